@@ -1,0 +1,49 @@
+# qv_library(NAME DIR dir [DEPS ...])
+# Builds every .cpp/.h of DIR (not recursive) into static library NAME; with no sources yet it is an
+# INTERFACE library, so an empty subsystem links fine. Includes are rooted at the project top:
+#   #include "core/TConstantes.h"
+function(qv_library name)
+  cmake_parse_arguments(QL "" "DIR" "DEPS;RESOURCES" ${ARGN})
+  if(NOT QL_DIR)
+    set(QL_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB _src CONFIGURE_DEPENDS ${QL_DIR}/*.cpp ${QL_DIR}/*.h ${QL_DIR}/*.qrc)
+  list(FILTER _src EXCLUDE REGEX "/\\.#")
+  set(_has_cpp FALSE)
+  foreach(f ${_src})
+    if(f MATCHES "\\.cpp$")
+      set(_has_cpp TRUE)
+    endif()
+  endforeach()
+  if(_has_cpp)
+    add_library(${name} STATIC ${_src} ${QL_RESOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+    target_link_libraries(${name} PUBLIC ${QL_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+    target_link_libraries(${name} INTERFACE ${QL_DEPS})
+  endif()
+endfunction()
+
+# qv_tests(LABEL [DEPS ...])
+# One test program per tests/LABEL/*_test.cpp, each Google Test case a CTest test labelled LABEL and
+# run on Qt's offscreen platform. Other .cpp files of the folder are shared helpers of its tests.
+function(qv_tests label)
+  cmake_parse_arguments(QT "" "" "DEPS" ${ARGN})
+  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB _helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER _helpers EXCLUDE REGEX "_test\\.cpp$")
+  foreach(t ${_tests})
+    get_filename_component(_n ${t} NAME_WE)
+    set(_target ${label}_${_n})
+    add_executable(${_target} ${t} ${_helpers})
+    target_link_libraries(${_target} PRIVATE qv_testsupport ${QT_DEPS})
+    gtest_discover_tests(${_target}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS ${label}
+                 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QV_SOURCE_DIR=${PROJECT_SOURCE_DIR};QV_SHARED_DIR=${PROJECT_SOURCE_DIR}/../shared"
+                 TIMEOUT 600)
+  endforeach()
+endfunction()
