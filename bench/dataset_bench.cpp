@@ -1,0 +1,230 @@
+// Data layer against the raw client API on an embedded database built for the run:
+// fetching 100,000 rows (Query vs. a raw cursor) and posting 10,000 rows in one transaction
+// (Table vs. a raw prepared insert). Goals: fetch <= 1.5x raw, post <= 2x raw.
+#include "platform/db/Connection.h"
+#include "platform/db/FbApi.h"
+#include "platform/db/Query.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Table.h"
+#include "platform/db/Transaction.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int kFetchRows = 100000;
+constexpr int kPostRows = 10000;
+
+std::unique_ptr<QTemporaryDir> g_dir;
+std::unique_ptr<Connection> g_db;
+
+const char *kSelect = "SELECT CODIGO, NOMBRE, PRECIO, CANTIDAD, FECHA FROM TBENCH";
+
+void setUpDatabase()
+{
+    g_dir = std::make_unique<QTemporaryDir>();
+    const QString file = g_dir->filePath(QStringLiteral("bench.fdb"));
+    Connection::createDatabase(file, QStringLiteral("SYSDBA"), QString());
+    g_db = std::make_unique<Connection>(file, QStringLiteral("SYSDBA"), QString());
+    g_db->connect();
+    for (const char *table : {"TBENCH", "TPOST"})
+        g_db->executeSql(QStringLiteral("CREATE TABLE %1 (CODIGO INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(40), "
+                                        "PRECIO NUMERIC(15,2), CANTIDAD INTEGER, FECHA DATE)")
+                             .arg(QLatin1String(table)));
+    Transaction tx(*g_db);
+    tx.start();
+    Statement ins(*g_db, &tx);
+    ins.prepare(QStringLiteral("INSERT INTO TBENCH VALUES (?, ?, ?, ?, ?)"));
+    const QDateTime when(QDate(2024, 1, 1), QTime(0, 0));
+    for (int i = 0; i < kFetchRows; ++i) {
+        ins.setParam(0, i);
+        ins.setParam(1, QStringLiteral("Artículo de prueba %1").arg(i));
+        ins.setParam(2, i * 0.25);
+        ins.setParam(3, i % 17);
+        ins.setParam(4, when.addDays(i % 365));
+        ins.execute();
+    }
+    tx.commit();
+}
+
+void clearPostTable()
+{
+    g_db->executeSql(QStringLiteral("DELETE FROM TPOST"));
+    g_db->selectValue(QStringLiteral("SELECT COUNT(*) FROM TPOST"));   // collects the garbage now
+}
+
+void BM_FetchQuery(benchmark::State &state)
+{
+    for (auto _ : state) {
+        Query q(*g_db);
+        q.setSqlText(QString::fromLatin1(kSelect));
+        q.open();
+        const int n = q.recordCount();   // fetches every row
+        if (n != kFetchRows)
+            state.SkipWithError("wrong row count");
+        q.close();
+    }
+    state.SetItemsProcessed(state.iterations() * kFetchRows);
+}
+
+void BM_FetchRaw(benchmark::State &state)
+{
+    using namespace Firebird;
+    for (auto _ : state) {
+        FbStatus st;
+        ITransaction *tra = Transaction::startEngineTransaction(*g_db, Transaction::Isolation::ReadCommitted);
+        IStatement *stmt = g_db->attachment()->prepare(&st, tra, 0, kSelect, FbApi::kDialect,
+                                                       IStatement::PREPARE_PREFETCH_METADATA);
+        IMessageMetadata *meta = stmt->getOutputMetadata(&st);
+        std::vector<unsigned char> buf(meta->getMessageLength(&st));
+        unsigned off[5], nul[5];
+        for (unsigned i = 0; i < 5; ++i) {
+            off[i] = meta->getOffset(&st, i);
+            nul[i] = meta->getNullOffset(&st, i);
+        }
+        IResultSet *rs = stmt->openCursor(&st, tra, nullptr, nullptr, meta, 0);
+        long long sum = 0;
+        int rows = 0;
+        while (rs->fetchNext(&st, buf.data()) == IStatus::RESULT_OK) {
+            // Read every column into plain values, as a hand-written loop would.
+            int code, qty;
+            double price;
+            ISC_TIMESTAMP when;
+            unsigned short len;
+            char name[161];
+            std::memcpy(&code, &buf[off[0]], 4);
+            std::memcpy(&len, &buf[off[1]], 2);
+            std::memcpy(name, &buf[off[1] + 2], len);
+            std::memcpy(&price, &buf[off[2]], 8);
+            std::memcpy(&qty, &buf[off[3]], 4);
+            std::memcpy(&when, &buf[off[4]], sizeof when);
+            sum += code + qty + len + when.timestamp_date + static_cast<long long>(price) + name[0]
+                 + *reinterpret_cast<short *>(&buf[nul[1]]);
+            ++rows;
+        }
+        benchmark::DoNotOptimize(sum);
+        rs->close(&st);
+        meta->release();
+        stmt->free(&st);
+        tra->commit(&st);
+        if (rows != kFetchRows)
+            state.SkipWithError("wrong row count");
+    }
+    state.SetItemsProcessed(state.iterations() * kFetchRows);
+}
+
+void BM_PostTable(benchmark::State &state)
+{
+    const QDateTime when(QDate(2024, 1, 1), QTime(0, 0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        clearPostTable();
+        state.ResumeTiming();
+        Transaction tx(*g_db);
+        tx.start();
+        Table t(*g_db);
+        t.setTransaction(&tx);
+        t.setTableName(QStringLiteral("TPOST"));
+        t.open();
+        for (int i = 0; i < kPostRows; ++i) {
+            t.append();
+            t.setFieldValue(QStringLiteral("CODIGO"), i);
+            t.setFieldValue(QStringLiteral("NOMBRE"), QStringLiteral("Artículo de prueba %1").arg(i));
+            t.setFieldValue(QStringLiteral("PRECIO"), i * 0.25);
+            t.setFieldValue(QStringLiteral("CANTIDAD"), i % 17);
+            t.setFieldValue(QStringLiteral("FECHA"), when);
+            t.post();
+        }
+        tx.commit();
+    }
+    state.SetItemsProcessed(state.iterations() * kPostRows);
+}
+
+void BM_PostRaw(benchmark::State &state)
+{
+    using namespace Firebird;
+    struct Msg {
+        int code;
+        short codeNull;
+        unsigned short nameLen;
+        char name[160];
+        short nameNull;
+        double price;
+        short priceNull;
+        int qty;
+        short qtyNull;
+        ISC_TIMESTAMP when;
+        short whenNull;
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        clearPostTable();
+        state.ResumeTiming();
+        FbStatus st;
+        ITransaction *tra = Transaction::startEngineTransaction(*g_db, Transaction::Isolation::ReadCommitted);
+        const char *sql = "INSERT INTO TPOST VALUES (?, ?, ?, ?, ?)";
+        IStatement *stmt = g_db->attachment()->prepare(&st, tra, 0, sql, FbApi::kDialect,
+                                                       IStatement::PREPARE_PREFETCH_METADATA);
+        IMetadataBuilder *b = stmt->getInputMetadata(&st)->getBuilder(&st);
+        const unsigned types[] = {SQL_LONG, SQL_VARYING, SQL_DOUBLE, SQL_LONG, SQL_TIMESTAMP};
+        const unsigned lengths[] = {4, 160, 8, 4, 8};
+        for (unsigned i = 0; i < 5; ++i) {
+            b->setType(&st, i, types[i]);
+            b->setLength(&st, i, lengths[i]);
+            b->setScale(&st, i, 0);
+            if (types[i] == SQL_VARYING)
+                b->setCharSet(&st, i, FbApi::kCharsetUtf8);
+        }
+        IMessageMetadata *meta = b->getMetadata(&st);
+        b->release();
+        std::vector<unsigned char> buf(meta->getMessageLength(&st));
+        unsigned off[5], nul[5];
+        for (unsigned i = 0; i < 5; ++i) {
+            off[i] = meta->getOffset(&st, i);
+            nul[i] = meta->getNullOffset(&st, i);
+            *reinterpret_cast<short *>(&buf[nul[i]]) = 0;
+        }
+        ISC_TIMESTAMP when{ISC_DATE(QDate(2024, 1, 1).toJulianDay() - 2400001), 0};
+        for (int i = 0; i < kPostRows; ++i) {
+            const QByteArray name = QStringLiteral("Artículo de prueba %1").arg(i).toUtf8();
+            const unsigned short len = static_cast<unsigned short>(name.size());
+            const double price = i * 0.25;
+            const int qty = i % 17;
+            std::memcpy(&buf[off[0]], &i, 4);
+            std::memcpy(&buf[off[1]], &len, 2);
+            std::memcpy(&buf[off[1] + 2], name.constData(), len);
+            std::memcpy(&buf[off[2]], &price, 8);
+            std::memcpy(&buf[off[3]], &qty, 4);
+            std::memcpy(&buf[off[4]], &when, sizeof when);
+            stmt->execute(&st, tra, meta, buf.data(), nullptr, nullptr);
+        }
+        meta->release();
+        stmt->free(&st);
+        tra->commit(&st);
+    }
+    state.SetItemsProcessed(state.iterations() * kPostRows);
+}
+
+BENCHMARK(BM_FetchQuery)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FetchRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PostTable)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PostRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    setUpDatabase();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_db.reset();
+    g_dir.reset();
+    return 0;
+}

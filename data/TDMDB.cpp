@@ -1,0 +1,376 @@
+#include "data/TDMDB.h"
+
+#include "core/TConstantes.h"
+#include "core/TLocalConfig.h"
+#include "core/TUtilDatos.h"
+#include "core/TUtilMensajes.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Table.h"
+#include "platform/db/TransactionGuard.h"
+#include "platform/ini/SecretStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+TDMDB *g_dmdb = nullptr;
+
+QString acceso() { return QString::fromLatin1(TLocalConfig::kSeccionAcceso); }
+
+QString motivo(const std::exception &e)
+{
+    if (auto *db = dynamic_cast<const DbError *>(&e))
+        return db->message();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+// ---- Acceso ----
+
+Connection &TDMDB::Acceso::connection() const
+{
+    if (!m_connection)
+        throw TErrorConexion(QStringLiteral("No hay ningún ejercicio conectado."));
+    return *m_connection;
+}
+
+Transaction &TDMDB::Acceso::transaction() const
+{
+    if (!m_transaction)
+        throw TErrorConexion(QStringLiteral("No hay ningún ejercicio conectado."));
+    return *m_transaction;
+}
+
+void TDMDB::Acceso::StartTransaction()
+{
+    if (!Connected())
+        throw TErrorConexion(QStringLiteral("No hay ningún ejercicio conectado."));
+    m_transaction->start();
+}
+
+void TDMDB::Acceso::Commit()
+{
+    transaction().commit();
+}
+
+void TDMDB::Acceso::Rollback()
+{
+    transaction().rollback();
+}
+
+void TDMDB::Acceso::CommitRetaining()
+{
+    transaction().commitRetaining();
+}
+
+void TDMDB::Acceso::RollbackRetaining()
+{
+    transaction().rollbackRetaining();
+}
+
+// ---- TDMDB ----
+
+TDMDB *TDMDB::Global() { return g_dmdb; }
+void TDMDB::SetGlobal(TDMDB *d) { g_dmdb = d; }
+
+TDMDB::ParametrosConexion TDMDB::Parametros(const QString &ruta, int timeout)
+{
+    ParametrosConexion p;
+    p.LoginTimeout = timeout;
+    const qsizetype dosPuntos = ruta.indexOf(u':');
+    if (dosPuntos < 0) {
+        p.Database = ruta;
+    } else {
+        p.Server = ruta.left(dosPuntos);
+        p.Database = ruta.mid(dosPuntos + 1);
+    }
+    return p;
+}
+
+TDMDB::TDMDB(TConstantes *constantes, const TLocalConfig *config)
+    : m_constantes(constantes ? constantes : TConstantes::Global()),
+      m_config(config ? config : TLocalConfig::Global()),
+      m_ejercicio(std::make_unique<Connection>()),
+      m_central(std::make_unique<Connection>()),
+      m_tienda(std::make_unique<Connection>())
+{
+    m_tiendaTx = std::make_unique<Transaction>(*m_tienda);
+    // An empty stored password means the user is asked at each server connection.
+    m_loginPrompt = PasswordBD().isEmpty();
+    if (m_constantes) {
+        const QString sesion = m_constantes->NETDir();
+        m_netDir = sesion + QStringLiteral("NET/");
+        m_privDir = sesion + QStringLiteral("PRIV/");
+    }
+    FDArvelo.m_propia = std::make_unique<Transaction>(*m_ejercicio, Transaction::Isolation::ReadCommitted);
+    IBFArvelo.m_propia = std::make_unique<Transaction>(*m_ejercicio, Transaction::Isolation::ReadCommittedNoWait);
+}
+
+TDMDB::~TDMDB()
+{
+    // Work left on the long transaction is kept, as when the program ends normally.
+    try {
+        if (FDArvelo.InTransaction())
+            FDArvelo.Commit();
+    } catch (...) {
+    }
+    DesconectarEjercicio();
+    FDArvelo.m_propia.reset();
+    IBFArvelo.m_propia.reset();
+    m_tiendaTx.reset();
+    m_tienda->disconnect();
+    m_central->disconnect();
+    if (g_dmdb == this)
+        g_dmdb = nullptr;
+}
+
+QString TDMDB::UsuarioBD() const
+{
+    QString u;
+    if (m_config)
+        u = m_config->LeerRegistro(QString::fromLatin1(TLocalConfig::kAccesoPreguntaUser), QString(), acceso());
+    u = u.trimmed();
+    return u.isEmpty() ? QString::fromLatin1(TLocalConfig::kUsuarioAdministradorDefecto) : u;
+}
+
+QString TDMDB::PasswordBD() const
+{
+    if (!m_config)
+        return QString();
+    return m_config->LeerRegistro(QString::fromLatin1(TLocalConfig::kAccesoNiPreguntes), QString(), acceso());
+}
+
+QString TDMDB::ClaveAdministrador() const
+{
+    const QString defecto = QString::fromLatin1(TLocalConfig::kClaveAdministradorDefecto);
+    if (!m_config)
+        return defecto;
+    SecretStore secretos(m_config->FicheroSecretos());
+    const QString id = acceso() + u'/' + QString::fromLatin1(kClaveAdministrador);
+    const QString v = secretos.Value(id);
+    return v.isEmpty() ? defecto : v;
+}
+
+void TDMDB::conectaCon(Connection &c, const QString &ruta, int timeout, const QString &usuario,
+                       const QString &password)
+{
+    c.disconnect();
+    if (ruta.trimmed().isEmpty())
+        throw TErrorConexion(QStringLiteral("No se ha indicado la base de datos."));
+    if (Connection::isLocalPath(ruta) && !QFileInfo::exists(ruta))
+        throw TErrorConexion(QStringLiteral("No existe la base de datos \"%1\".").arg(ruta));
+    c.setDatabase(ruta);
+    c.setUser(usuario);
+    c.setPassword(password);
+    c.setConnectTimeout(timeout);
+    c.connect();
+}
+
+void TDMDB::cierraAccesos()
+{
+    for (Acceso *a : {&DBFArvelo, &FDArvelo, &IBFArvelo}) {
+        a->m_conectado = false;
+        a->m_connection = nullptr;
+        a->m_transaction = nullptr;
+    }
+}
+
+void TDMDB::ConectarEjercicio(const QString &ruta, const QString &usuario, const QString &password)
+{
+    DesconectarEjercicio();
+    QString u = usuario.isEmpty() ? UsuarioBD() : usuario;
+    QString p = password.isEmpty() ? PasswordBD() : password;
+    if (!Connection::isLocalPath(ruta)) {
+        if (p.isEmpty() && m_loginPrompt && PedirCredenciales && !PedirCredenciales(u, p))
+            throw TErrorConexion(QStringLiteral("Conexión cancelada por el usuario."));
+        if (p.isEmpty())
+            p = ClaveAdministrador();
+    }
+    try {
+        conectaCon(*m_ejercicio, ruta, kTimeoutEjercicio, u, p);
+        DBFArvelo.m_transaction = &m_ejercicio->defaultTransaction();
+        FDArvelo.m_transaction = FDArvelo.m_propia.get();
+        IBFArvelo.m_transaction = IBFArvelo.m_propia.get();
+        for (Acceso *a : {&DBFArvelo, &FDArvelo, &IBFArvelo}) {
+            a->m_connection = m_ejercicio.get();
+            a->m_conectado = true;
+        }
+        FDArvelo.m_propia->start();
+    } catch (const TErrorConexion &) {
+        DesconectarEjercicio();
+        throw;
+    } catch (const std::exception &e) {
+        DesconectarEjercicio();
+        throw TErrorConexion(QStringLiteral("No se puede conectar a la base de datos \"%1\".\n%2")
+                                 .arg(ruta, motivo(e)));
+    }
+}
+
+void TDMDB::DesconectarEjercicio()
+{
+    // Connection::disconnect rolls back every transaction still open on the attachment.
+    m_ejercicio->disconnect();
+    cierraAccesos();
+}
+
+void TDMDB::CompruebaConexion()
+{
+    if (!m_ejercicio->connected())
+        throw TErrorConexion(QStringLiteral("No hay ningún ejercicio conectado."));
+    try {
+        m_ejercicio->ping();
+    } catch (const DbError &e) {
+        const QString ruta = m_ejercicio->database();
+        DesconectarEjercicio();
+        throw TErrorConexion(QStringLiteral("Se ha perdido la conexión con la base de datos \"%1\".\n%2")
+                                 .arg(ruta, e.message()));
+    }
+}
+
+// ---- central office ----
+
+void TDMDB::AbreConsultaDirectaCentral(const QString &consulta, bool aplicar, QString &resultado,
+                                       const QVariantList &parametros)
+{
+    if (!m_central->connected())
+        throw TErrorConexion(QStringLiteral("No está conectado a la central."));
+    Transaction tx(*m_central, Transaction::Isolation::ReadCommitted);
+    TransactionGuard guard(tx);
+    QList<FieldDef> defs;
+    QList<Row> rows;
+    {
+        Statement st(*m_central, &tx);
+        st.prepare(consulta);
+        for (int i = 0; i < parametros.size(); ++i)
+            st.setParam(i, parametros[i]);
+        st.execute();
+        if (st.isSelect()) {
+            defs = st.fields();
+            st.fetchRows(rows, -1);
+            st.close();
+        }
+    }
+    if (aplicar)
+        guard.commit();
+    else
+        guard.rollback();
+    CDSClonCentral.close();
+    CDSCentral.close();
+    if (!defs.isEmpty())
+        CDSCentral.loadRows(defs, rows);
+    if (!rows.isEmpty() && !rows.first().isEmpty())
+        resultado = rows.first().first().toString();
+}
+
+void TDMDB::ConectarDelegacion(bool avisar)
+{
+    if (GrabaEmpresaEjercicio)
+        GrabaEmpresaEjercicio();
+    Connection &local = DBFArvelo.connection();
+    QString ruta, usuario, contrasena;
+    {
+        Statement st(local);
+        st.prepare(QStringLiteral("SELECT DATADIR_CENTRAL, USUARIO_CENTRAL, CONTRASENA_CENTRAL FROM TEMPRESA_EJERCICIO"));
+        st.execute();
+        Row r;
+        if (st.fetch(r)) {
+            ruta = r.value(0).toString().trimmed();
+            usuario = r.value(1).toString();
+            contrasena = r.value(2).toString();
+        }
+        st.close();
+    }
+    if (ruta.isEmpty())
+        throw TErrorConexion(QStringLiteral("Debe tener asignada la ruta de la central"));
+    try {
+        conectaCon(*m_central, ruta, kTimeoutCentral, QString::fromLatin1(TLocalConfig::kUsuarioAdministradorDefecto),
+                   ClaveAdministrador());
+    } catch (const std::exception &) {
+        m_central->disconnect();
+        throw TErrorConexion(QStringLiteral("No se puede conectar a la central %1").arg(ruta));
+    }
+    // The shop's credentials travel as parameters, never inside the SQL text.
+    QString codigo;
+    AbreConsultaDirectaCentral(
+        QStringLiteral("SELECT CODIGO FROM TDELEGACION WHERE USUARIO = ? AND CONTRASENA = ?"), true, codigo,
+        {usuario, contrasena});
+    if (codigo.isEmpty())
+        throw TErrorConexion(QStringLiteral("Datos de acceso incorrectos"));
+    {
+        TransactionGuard guard(DBFArvelo.transaction());
+        local.executeSql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET C_DELEGACION = ?"), {codigo.toInt()});
+        guard.commit();
+    }
+    QString altas;
+    std::unique_ptr<Table> propia;
+    DataSet *destino = TablaDelegaciones ? TablaDelegaciones() : nullptr;
+    if (!destino) {
+        propia = std::make_unique<Table>(local);
+        propia->setTableName(QStringLiteral("TDELEGACION"));
+        destino = propia.get();
+    }
+    ConsultaToDbLocal(QStringLiteral("SELECT CODIGO, DESCRIPCION, DATADIR, CORREO FROM TDELEGACION"), *destino,
+                      altas, 0, QStringLiteral("CODIGO"));
+    if (avisar)
+        TUtilMensajes::Aviso(QStringLiteral("WRN_CONEXION_VERIFICADA"));
+}
+
+void TDMDB::ConsultaToDbLocal(const QString &consulta, DataSet &tabladestino, QString &altas, int tipo,
+                              const QString &campo)
+{
+    QString nada;
+    AbreConsultaDirectaCentral(consulta, false, nada);
+    if (!CDSCentral.active())
+        return;
+    CDSClonCentral.cloneCursor(&CDSCentral, true, false);
+    const int registros = CDSClonCentral.recordCount();
+    if (registros == 0)
+        return;
+    if (!tabladestino.active())
+        tabladestino.open();
+    int contador = 0;
+    for (CDSClonCentral.first(); !CDSClonCentral.eof(); CDSClonCentral.next()) {
+        QVariant clave;
+        switch (tipo) {
+        case 0:
+            if (TUtilDatos::InsertaSiNoExiste(CDSClonCentral, tabladestino, campo))
+                ++contador;
+            break;
+        case 1: {
+            const bool existia = tabladestino.locate(campo, CDSClonCentral.fieldValue(campo));
+            TUtilDatos::CopiaRegistro(CDSClonCentral, tabladestino, clave, campo);
+            tabladestino.post();
+            if (!existia)
+                ++contador;
+            break;
+        }
+        default:
+            TUtilDatos::InsertaCopiaRegistro(CDSClonCentral, tabladestino, clave, campo);
+            tabladestino.post();
+            ++contador;
+            break;
+        }
+    }
+    const QString nombre = [&] {
+        if (auto *t = qobject_cast<Table *>(&tabladestino))
+            return t->tableName();
+        return tabladestino.objectName();
+    }();
+    altas = QStringLiteral("Rev. %1, Registros : %2, Altas: %3").arg(nombre).arg(registros).arg(contador);
+}
+
+// ---- branch ----
+
+void TDMDB::parametrosConexion(Connection &conexion, const QString &ruta)
+{
+    try {
+        conectaCon(conexion, ruta, kTimeoutDelegacion, QString::fromLatin1(TLocalConfig::kUsuarioAdministradorDefecto),
+                   ClaveAdministrador());
+    } catch (const std::exception &) {
+        conexion.disconnect();
+        throw TErrorConexion(QStringLiteral("No se puede conectar a la delegación"));
+    }
+}

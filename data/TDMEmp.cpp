@@ -1,0 +1,248 @@
+#include "data/TDMEmp.h"
+
+#include "core/TConstantes.h"
+#include "data/TDMDB.h"
+#include "data/TDMPadre.h"
+#include "data/TDatosEmpresa.h"
+#include "platform/db/DbError.h"
+#include "platform/db/TransactionGuard.h"
+
+#include <QFileInfo>
+#include <QImage>
+
+namespace {
+
+TDMEmp *g_dmemp = nullptr;
+
+QString textoError(const std::exception &e)
+{
+    if (auto *db = dynamic_cast<const DbError *>(&e))
+        return db->message();
+    if (auto *c = dynamic_cast<const TErrorConexion *>(&e))
+        return c->message();
+    if (auto *d = dynamic_cast<const DataSetError *>(&e))
+        return d->message();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+TDMEmp *TDMEmp::Global() { return g_dmemp; }
+void TDMEmp::SetGlobal(TDMEmp *e) { g_dmemp = e; }
+
+TDMEmp::TDMEmp(TDMDB &dmdb, TDatosEmpresa *datos, TConstantes *constantes)
+    : m_multi(std::make_unique<Connection>()), TEmpresa(*m_multi), TEjercicio(*m_multi), m_dmdb(dmdb),
+      m_datos(datos), m_constantes(constantes ? constantes : TConstantes::Global())
+{
+    TEmpresa.setObjectName(QStringLiteral("TEmpresa"));
+    TEmpresa.setTableName(QStringLiteral("TEMPRESA"));
+    TEmpresa.setIndexFieldNames(QStringLiteral("CODIGO"));
+    TEjercicio.setObjectName(QStringLiteral("TEjercicio"));
+    TEjercicio.setTableName(QStringLiteral("TEJERCICIO"));
+    TEjercicio.setIndexFieldNames(QStringLiteral("CODIGO"));
+    TEjercicio.setMasterSource(&TEmpresa);
+    TEjercicio.setMasterFields(QStringLiteral("CODIGO"));
+    TEjercicio.setDetailFields(QStringLiteral("C_EMPRESA"));
+    TEjercicio.setFilter(QStringLiteral("BORRADO = 0 and VISIBLE = 1"));
+    TEjercicio.setFiltered(true);
+    TEjercicio.addCalculatedField(QStringLiteral("ESTADOCALC"), FieldType::String, 10);
+    TEjercicio.onCalcFields = [this](DataSet &d) { TEjercicioCalcFields(d); };
+    for (Table *t : {&TEmpresa, &TEjercicio}) {
+        t->afterOpen = [this](DataSet &d) { enlazaCampos(d); };
+        t->afterInsert = [this](DataSet &d) { NuevoCodigoAfterInsert(d); };
+        // MAX + 1 can collide with another workstation's new row: take the next maximum and retry.
+        t->onPostError = [this, t](DataSet &, const std::exception &e, DataAction &action) {
+            auto *db = dynamic_cast<const DbError *>(&e);
+            if (db && db->constraintName().startsWith(QLatin1String("PK_")) && t->state() == DataSetState::Insert) {
+                (*t)[QStringLiteral("CODIGO")].setAsInteger(maximoCodigo(*t) + 1);
+                action = DataAction::Retry;
+            }
+        };
+    }
+}
+
+TDMEmp::~TDMEmp()
+{
+    CerrarEmpresas();
+    if (g_dmemp == this)
+        g_dmemp = nullptr;
+}
+
+QString TDMEmp::DataDir() const
+{
+    return m_constantes ? m_constantes->DataDir() : QString();
+}
+
+QString TDMEmp::NombreUser() const
+{
+    return m_dmdb.UsuarioBD().toUpper();
+}
+
+QString TDMEmp::PasswordNipreguntes() const
+{
+    return m_dmdb.PasswordBD();
+}
+
+void TDMEmp::enlazaCampos(DataSet &d)
+{
+    for (const char *nombre : {"NOMBRE", "DESCRIPCION"})
+        if (Field *f = d.findField(QString::fromLatin1(nombre)))
+            f->onSetText = [this](Field &campo, const QString &text) { mayusculasSetText(campo, text); };
+}
+
+void TDMEmp::mayusculasSetText(Field &f, const QString &text)
+{
+    TDMPadre::AsignaMayusculas(f, text);
+}
+
+void TDMEmp::TEjercicioCalcFields(DataSet &d)
+{
+    d[QStringLiteral("ESTADOCALC")].setValue(d[QStringLiteral("ESTADO")].asInteger() == 1 ? QStringLiteral("ABIERTO")
+                                                                                            : QStringLiteral("CERRADO"));
+}
+
+int TDMEmp::maximoCodigo(Table &t)
+{
+    // The whole table, not only the rows the filter or the master link show.
+    return m_multi->selectValue(QStringLiteral("SELECT MAX(CODIGO) FROM %1").arg(t.tableName())).toInt();
+}
+
+void TDMEmp::NuevoCodigoAfterInsert(DataSet &d)
+{
+    auto &t = static_cast<Table &>(d);
+    d[QStringLiteral("CODIGO")].setAsInteger(maximoCodigo(t) + 1);
+}
+
+void TDMEmp::AbrirEmpresas()
+{
+    CerrarEmpresas();
+    const QString ruta = DataDir() + QString::fromLatin1(kFicheroMultiEmpresa);
+    try {
+        if (Connection::isLocalPath(ruta) && !QFileInfo::exists(ruta))
+            throw TErrorConexion(QStringLiteral("No existe la base de datos \"%1\".").arg(ruta));
+        m_multi->setDatabase(ruta);
+        m_multi->setUser(QStringLiteral("SYSDBA"));
+        m_multi->setPassword(Connection::isLocalPath(ruta) ? QString() : m_dmdb.ClaveAdministrador());
+        m_multi->connect();
+    } catch (const std::exception &e) {
+        m_multi->disconnect();
+        throw TErrorConexion(QStringLiteral("No se ha podido conectar a las empresas.Error: ") + textoError(e));
+    }
+    TEmpresa.open();
+    TEjercicio.open();
+    if (TEmpresa.isEmpty())
+        throw TErrorConexion(QStringLiteral("No se ha creado ninguna empresa. No podrá seleccionar ningún ejercicio"));
+}
+
+void TDMEmp::CerrarEmpresas()
+{
+    TEjercicio.close();
+    TEmpresa.close();
+    m_multi->disconnect();
+}
+
+void TDMEmp::PosicionaEjercicioActual()
+{
+    try {
+        TEjercicio.refresh();
+        if (m_datos && m_datos->CodigoEmpresa != 0 && m_datos->CodigoEjercicio != 0) {
+            if (!TEmpresa.locate(QStringLiteral("CODIGO"), m_datos->CodigoEmpresa))
+                throw TErrorConexion(QStringLiteral("La Empresa actual no existe o ha sido revocado su permiso de acceso."));
+            if (!TEjercicio.locate(QStringLiteral("CODIGO"), m_datos->CodigoEjercicio))
+                throw TErrorConexion(QStringLiteral("El Ejercicio actual no existe o ha sido revocado su permiso de acceso."));
+        }
+    } catch (...) {
+        desconectar_ejercicio();
+        throw;
+    }
+}
+
+void TDMEmp::desconectar_ejercicio()
+{
+    m_dmdb.DesconectarEjercicio();
+}
+
+void TDMEmp::llenaDatosEmpresa()
+{
+    if (!m_datos)
+        return;
+    TDatosEmpresa d = *m_datos;
+    auto s = [this](const char *n) { return TEmpresa[QString::fromLatin1(n)].asString(); };
+    d.CodigoEmpresa = TEmpresa[QStringLiteral("CODIGO")].asInteger();
+    d.CodigoEjercicio = TEjercicio[QStringLiteral("CODIGO")].asInteger();
+    d.DigitosN3 = TEmpresa[QStringLiteral("DIGITOSN3")].asInteger();
+    d.DigitosN4 = TEmpresa[QStringLiteral("DIGITOSN4")].asInteger();
+    d.DigitosN5 = TEmpresa[QStringLiteral("DIGITOSN5")].asInteger();
+    d.NombreEmpresa = s("RAZONSOCIAL");
+    d.AliasEmpresa = s("NOMBRE");
+    d.DescripcionEjercicio = TEjercicio[QStringLiteral("DESCRIPCION")].asString();
+    d.NifEmpresa = s("NIF");
+    d.Direccion = s("DOMICILIO");
+    d.Poblacion = s("POBLACION");
+    d.Provincia = s("PROVINCIA");
+    d.cp = s("CPOSTAL");
+    d.telf = s("TELEFONO");
+    // A company without a logo must not show the previous company's.
+    d.Logotipo = QImage();
+    if (!TEmpresa[QStringLiteral("LOGOTIPO")].isNull())
+        d.Logotipo.loadFromData(TEmpresa[QStringLiteral("LOGOTIPO")].asBytes());
+    d.DirectorioContabilidad = s("DIRCONTABILIDAD");
+    *m_datos = d;
+}
+
+void TDMEmp::copiaEmpresaEjercicio(DataSet &destino)
+{
+    if (!destino.active())
+        destino.open();
+    if (destino.isEmpty())
+        destino.append();
+    else
+        destino.edit();
+    // Year first, then company: where both have a column the company's value wins.
+    for (Table *origen : {&TEjercicio, &TEmpresa})
+        for (int i = 0; i < origen->fieldCount(); ++i) {
+            Field *f = origen->field(i);
+            if (f->kind() != FieldKind::Data)
+                continue;
+            if (Field *g = destino.findField(f->fieldName()))
+                g->setValue(f->value());
+        }
+    destino[QStringLiteral("C_EJERCICIO")].setValue(TEjercicio[QStringLiteral("CODIGO")].value());
+    destino.post();
+}
+
+void TDMEmp::conectar_ejercicio(const QString &ruta)
+{
+    // Failures of the connection itself are raised unchanged.
+    m_dmdb.ConectarEjercicio(ruta, NombreUser(), PasswordNipreguntes());
+    try {
+        if (!TEmpresa.active() || !TEjercicio.active() || TEjercicio.isEmpty())
+            throw TErrorConexion(QStringLiteral("No hay ningún ejercicio seleccionado."));
+        if (AbrirModuloPrincipal)
+            AbrirModuloPrincipal();
+        Transaction &tx = m_dmdb.DBFArvelo.transaction();
+        TransactionGuard guard(tx);
+        std::unique_ptr<Table> propia;
+        DataSet *destino = TablaEmpresaEjercicio ? TablaEmpresaEjercicio() : nullptr;
+        if (!destino) {
+            propia = std::make_unique<Table>(m_dmdb.Ejercicio());
+            propia->setTableName(QStringLiteral("TEMPRESA_EJERCICIO"));
+            destino = propia.get();
+        }
+        try {
+            copiaEmpresaEjercicio(*destino);
+        } catch (...) {
+            if (destino->isEditing())
+                destino->cancel();
+            throw;
+        }
+        guard.commit();
+        llenaDatosEmpresa();
+    } catch (const std::exception &e) {
+        const QString texto = QStringLiteral("Error al intentar conectar al ejercicio.\"%1\"\nDebido al error :\n\n%2")
+                                  .arg(ruta, textoError(e));
+        // Nothing stays half-connected: the year is either fully open or closed.
+        m_dmdb.DesconectarEjercicio();
+        throw TErrorConexion(texto);
+    }
+}

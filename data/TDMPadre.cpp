@@ -1,0 +1,952 @@
+#include "data/TDMPadre.h"
+
+#include "core/EIncorrectNif.h"
+#include "core/EInvalidNif.h"
+#include "core/TConstantes.h"
+#include "core/TUtilCadena.h"
+#include "core/TUtilMensajes.h"
+#include "core/Uutil.h"
+#include "data/TDMDB.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "platform/db/TransactionGuard.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr qint64 kSinPermiso = 335544352;   // isc_no_priv
+
+const QString kCodigo = QStringLiteral("CODIGO");
+
+bool nuloOCero(const Field &f)
+{
+    return f.isNull() || f.asInteger() == 0;
+}
+
+// Procedure names come from the program, never from outside; still, only identifiers pass.
+void compruebaIdentificador(const QString &nombre)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,30}$"));
+    if (!re.match(nombre).hasMatch())
+        throw DataSetError(QStringLiteral("Nombre de procedimiento no válido: %1").arg(nombre));
+}
+
+QString quitaBlancosFinales(const QString &s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1).isSpace())
+        --n;
+    return s.left(n);
+}
+
+} // namespace
+
+TDMPadre::TDMPadre(TDMDB &dmdb) : m_dmdb(dmdb), m_conn(dmdb.Ejercicio())
+{
+    // DMCreate: nothing connected yet, no company.
+    DatosEmpresa.CodigoEmpresa = 0;
+    DatosEmpresa.CodigoEjercicio = 0;
+    preparaDatasets();
+}
+
+TDMPadre::~TDMPadre() = default;
+
+Transaction &TDMPadre::transaccion() const
+{
+    return m_conn.defaultTransaction();
+}
+
+void TDMPadre::preparaDatasets()
+{
+    struct Def {
+        Table *t;
+        const char *nombre;
+        const char *tabla;
+    };
+    const Def defs[] = {
+        {&TCliente, "TCliente", "TCLIENTE"},       {&TArticulo, "TArticulo", "TARTICULO"},
+        {&TFormaPago, "TFormaPago", "TFORMAPAGO"}, {&TBanco, "TBanco", "TBANCO"},
+        {&TAlbaran, "TAlbaran", "TALBARAN"},       {&TDtAlbaran, "TDtAlbaran", "TDETALLEALBARAN"},
+        {&TFactura, "TFactura", "TFACTURA"},       {&TIva, "TIva", "TIVA"},
+        {&TSerie, "TSerie", "TSERIE"},             {&TDivisa, "TDivisa", "TDIVISA"},
+        {&TRecibo, "TRecibo", "TRECIBO"},          {&TDiaNoNatural, "TDiaNoNatural", "TDIANONATURAL"},
+        {&TDtFormaPago, "TDtFormaPago", "TDETALLEFORMAPAGO"}, {&TListado, "TListado", "TLISTADO"},
+        {&TProveedores, "TProveedores", "TPROVEEDOR"}, {&TPedido, "TPedido", "TPEDIDO"},
+        {&TFacturaProveedor, "TFacturaProveedor", "TFACTURAPAGO"}, {&TDtPedido, "TDtPedido", "TDETALLEPEDIDO"},
+        {&TCobro, "TCobro", "TCOBRO"},
+    };
+    for (const Def &d : defs) {
+        d.t->setObjectName(QString::fromLatin1(d.nombre));
+        d.t->setTableName(QString::fromLatin1(d.tabla));
+        d.t->afterOpen = [this](DataSet &ds) { enlazaCampos(ds); };
+        if (d.t != &TCobro) {
+            d.t->onPostError = [this](DataSet &ds, const std::exception &e, DataAction &a) { TGeneralPostError(ds, e, a); };
+            d.t->onDeleteError = [this](DataSet &ds, const std::exception &e, DataAction &a) { TGeneralDeleteError(ds, e, a); };
+            d.t->onEditError = [this](DataSet &ds, const std::exception &e, DataAction &a) { TGeneralEditError(ds, e, a); };
+        }
+    }
+    TArticulo.setIndexFieldNames(QStringLiteral("TARIFA1"));
+    TDtFormaPago.setIndexFieldNames(QStringLiteral("NUMPLAZO"));
+    TDtAlbaran.setMasterSource(&TAlbaran);
+    TDtAlbaran.setMasterFields(kCodigo);
+    TDtAlbaran.setDetailFields(QStringLiteral("C_ALBARAN"));
+    TDtPedido.setMasterSource(&TPedido);
+    TDtPedido.setMasterFields(kCodigo);
+    TDtPedido.setDetailFields(QStringLiteral("C_PEDIDO"));
+    TDtFormaPago.setMasterSource(&TFormaPago);
+    TDtFormaPago.setMasterFields(kCodigo);
+    TDtFormaPago.setDetailFields(QStringLiteral("C_FORMAPAGO"));
+
+    QDetallesFactura.setObjectName(QStringLiteral("QDetallesFactura"));
+    QDetallesFactura.sql() << QStringLiteral("SELECT D.* FROM TDETALLEALBARAN D")
+                           << QStringLiteral("WHERE D.C_ALBARAN IN (SELECT A.CODIGO FROM TALBARAN A WHERE A.C_FACTURA = :CODIGO)")
+                           << QStringLiteral("ORDER BY D.CODIGO, D.C_ALBARAN");
+    QDetallesFactura.setUpdateTable(QStringLiteral("TDETALLEALBARAN"));
+    QDtFacturaProveedor.setObjectName(QStringLiteral("QDtFacturaProveedor"));
+    QDtFacturaProveedor.sql() << QStringLiteral("SELECT D.* FROM TDETALLEPEDIDO D")
+                              << QStringLiteral("WHERE D.C_PEDIDO IN (SELECT P.CODIGO FROM TPEDIDO P WHERE P.C_FACTURAPAGO = :CODIGO)")
+                              << QStringLiteral("ORDER BY D.C_PEDIDO");
+    QDtFacturaProveedor.setUpdateTable(QStringLiteral("TDETALLEPEDIDO"));
+    for (Query *q : {&QDetallesFactura, &QDtFacturaProveedor}) {
+        q->afterOpen = [this](DataSet &ds) { enlazaCampos(ds); };
+        q->onEditError = [this](DataSet &ds, const std::exception &e, DataAction &a) { TGeneralEditError(ds, e, a); };
+    }
+
+    // Record handlers: each hook calls the virtual at event time, so the main module's wins.
+    TCliente.afterInsert = [this](DataSet &d) { TClienteAfterInsert(d); };
+    TProveedores.afterInsert = [this](DataSet &d) { TProveedoresAfterInsert(d); };
+    TProveedores.onNewRecord = [this](DataSet &d) { TProveedoresNewRecord(d); };
+    TBanco.afterInsert = [this](DataSet &d) { TBancoAfterInsert(d); };
+    TAlbaran.afterInsert = [this](DataSet &d) { TAlbaranAfterInsert(d); };
+    TPedido.afterInsert = [this](DataSet &d) { TPedidoAfterInsert(d); };
+    TDtAlbaran.onNewRecord = [this](DataSet &d) { TDtAlbaranNewRecord(d); };
+    TDtAlbaran.afterPost = [this](DataSet &d) { TControlStocksAfterPost(d); };
+    TDtPedido.onNewRecord = [this](DataSet &d) { TDtPedidoNewRecord(d); };
+    TDtPedido.afterPost = [this](DataSet &d) { TControlStocksAfterPost(d); };
+    TRecibo.onNewRecord = [this](DataSet &d) { TReciboNewRecord(d); };
+    TDiaNoNatural.onNewRecord = [this](DataSet &d) { TDiaNoNaturalNewRecord(d); };
+    TIva.onNewRecord = [this](DataSet &d) { TIvaNewRecord(d); };
+    TIva.beforePost = [this](DataSet &d) { TIvaBeforePost(d); };
+    TFormaPago.onNewRecord = [this](DataSet &d) { TFormaPagoNewRecord(d); };
+    TDtFormaPago.onNewRecord = [this](DataSet &d) { TDtFormaPagoNewRecord(d); };
+    TListado.beforePost = [this](DataSet &d) { TListadoBeforePost(d); };
+    TFacturaProveedor.beforePost = [this](DataSet &d) { TFacturaProveedorBeforePost(d); };
+    TArticulo.onNewRecord = [this](DataSet &d) { TArticuloNewRecord(d); };
+    TArticulo.afterPost = [this](DataSet &d) { TArticuloStockAfterPost(d); };
+    TDivisa.beforeDelete = [this](DataSet &d) { TDivisaBeforeDelete(d); };
+    TFactura.onNewRecord = [this](DataSet &d) { TFacturaNewRecord(d); };
+
+    // The invoice's number and the series counter move in the posting transaction; when the
+    // module started that transaction it ends it with the post.
+    TFactura.beforePost = [this](DataSet &d) {
+        try {
+            TFacturaBeforePost(d);
+            if (d.state() == DataSetState::Insert)
+                NumeraFacturaAlGrabar(d);
+        } catch (...) {
+            if (m_facturaTxPropia) {
+                m_facturaTxPropia = false;
+                transaccion().rollback();
+            }
+            throw;
+        }
+    };
+    TFactura.afterPost = [this](DataSet &) {
+        m_numeroPropuesto = QVariant();
+        if (m_facturaTxPropia) {
+            m_facturaTxPropia = false;
+            transaccion().commit();
+        }
+    };
+    TFactura.onPostError = [this](DataSet &d, const std::exception &e, DataAction &action) {
+        const bool propia = m_facturaTxPropia;
+        if (propia) {
+            m_facturaTxPropia = false;
+            transaccion().rollback();
+        }
+        TFacturaPostError(d, e, action);
+        // A retried insert takes its number again under the lock.
+        if (action == DataAction::Retry && d.state() == DataSetState::Insert)
+            NumeraFacturaAlGrabar(d);
+    };
+}
+
+void TDMPadre::enlazaCampos(DataSet &d)
+{
+    auto setText = [this](DataSet &ds, const char *campo, void (TDMPadre::*h)(Field &, const QString &)) {
+        if (Field *f = ds.findField(QString::fromLatin1(campo)))
+            f->onSetText = [this, h](Field &x, const QString &t) { (this->*h)(x, t); };
+    };
+    auto getText = [this](DataSet &ds, const char *campo, void (TDMPadre::*h)(Field &, QString &, bool)) {
+        if (Field *f = ds.findField(QString::fromLatin1(campo)))
+            f->onGetText = [this, h](Field &x, QString &t, bool disp) { (this->*h)(x, t, disp); };
+    };
+    auto change = [this](DataSet &ds, const char *campo, void (TDMPadre::*h)(Field &)) {
+        if (Field *f = ds.findField(QString::fromLatin1(campo)))
+            f->onChange = [this, h](Field &x) { (this->*h)(x); };
+    };
+    auto validate = [this](DataSet &ds, const char *campo, void (TDMPadre::*h)(Field &)) {
+        if (Field *f = ds.findField(QString::fromLatin1(campo)))
+            f->onValidate = [this, h](Field &x) { (this->*h)(x); };
+    };
+    auto fecha = [&](DataSet &ds, const char *campo) {
+        getText(ds, campo, &TDMPadre::DateTimeToFechaGetText);
+        setText(ds, campo, &TDMPadre::FechaToDateTimeSetText);
+        change(ds, campo, &TDMPadre::FechaSinHoraChange);
+    };
+    auto siNo = [&](DataSet &ds, const char *campo) {
+        getText(ds, campo, &TDMPadre::SiNoGetText);
+        setText(ds, campo, &TDMPadre::SiNoSetText);
+    };
+    // Bank-account parts: a text longer than 10 is refused before it is stored; once stored, the
+    // check digits follow the entity, office and account.
+    auto cuenta = [&](DataSet &ds, const char *campo, void (TDMPadre::*h)(Field &)) {
+        if (Field *f = ds.findField(QString::fromLatin1(campo))) {
+            f->onValidate = [](Field &x) { CompruebaLongitudCC(x); };
+            f->onChange = [this, h](Field &x) { (this->*h)(x); };
+        }
+    };
+
+    for (const char *c : {"NOMBRE", "RAZONSOCIAL", "TITULAR", "DESCRIPCION"})
+        if (&d == &TCliente || &d == &TProveedores || &d == &TBanco || &d == &TFormaPago || &d == &TSerie)
+            setText(d, c, &TDMPadre::MayusculasSetText);
+    for (const char *c : {"C_SERIE", "C_DIVISA"})
+        if (&d == &TFactura || &d == &TAlbaran || &d == &TPedido || &d == &TFacturaProveedor)
+            setText(d, c, &TDMPadre::MayusculasSetText);
+    if (&d == &TSerie || &d == &TDivisa)
+        setText(d, "CODIGO", &TDMPadre::MayusculasSetText);
+
+    if (&d == &TCliente || &d == &TProveedores) {
+        setText(d, "NIF", &TDMPadre::NIFSetText);
+        validate(d, "NIF", &TDMPadre::NIFValidate);
+    }
+    if (&d == &TCliente || &d == &TProveedores || &d == &TRecibo)
+        for (const char *c : {"ENTIDAD", "AGENCIA", "DIGITOCONTROL", "CUENTACORRIENTE"})
+            cuenta(d, c, &TDMPadre::CuentaCorrienteValidate);
+    if (&d == &TRecibo)
+        change(d, "C_BANCO", &TDMPadre::CuentaCorrienteValidate);
+    if (&d == &TBanco) {
+        for (const char *c : {"ENTIDAD", "AGENCIA", "DIGITOCONTROL"})
+            cuenta(d, c, &TDMPadre::TBancoAGENCIAValidate);
+        cuenta(d, "CUENTACORRIENTE", &TDMPadre::CuentaCorrienteValidate);
+    }
+
+    if (&d == &TAlbaran || &d == &TPedido || &d == &TFactura || &d == &TFacturaProveedor || &d == &TCobro)
+        fecha(d, "FECHA");
+    if (&d == &TRecibo)
+        for (const char *c : {"FECHAEMISION", "FECHAVENCIMIENTO"})
+            fecha(d, c);
+    if (&d == &TDiaNoNatural)
+        fecha(d, "FECHA");
+
+    if (&d == &TAlbaran || &d == &TPedido)
+        getText(d, "CODIGO", &TDMPadre::FacturaGetText);
+    if (&d == &TDtAlbaran)
+        getText(d, "C_ALBARAN", &TDMPadre::FacturaGetText);
+    if (&d == &TDtPedido)
+        getText(d, "C_PEDIDO", &TDMPadre::FacturaGetText);
+    if (&d == &TRecibo)
+        getText(d, "C_COBRO", &TDMPadre::TReciboC_COBROGetText);
+    if (&d == &TDtAlbaran) {
+        getText(d, "C_IVA", &TDMPadre::TAlbaranNullGetText);
+        setText(d, "C_IVA", &TDMPadre::TAlbaranNullSetText);
+    }
+    for (const char *c : {"EXENTOIMPUESTOS", "EXENTORECARGO", "REGIMENGENERAL", "REQUIERERECIBO", "PORDEFECTO",
+                          "CONTABILIZARSTOCK", "CONTABILIZADO", "FACTURADO", "RECTIFICATIVA"})
+        siNo(d, c);
+    if (&d == &TFactura || &d == &TAlbaran || &d == &TPedido)
+        change(d, "C_DIVISA", &TDMPadre::TAlbaranC_DIVISAChange);
+    if (&d == &TArticulo)
+        change(d, "C_DIVISA", &TDMPadre::TArticuloC_DIVISAChange);
+}
+
+// ---- opening ----
+
+void TDMPadre::OpenTables(const QList<DataSet *> &T)
+{
+    if (Tarea)
+        Tarea(QStringLiteral("Abriendo Tablas"), int(T.size()) + 1);
+    for (DataSet *d : T) {
+        if (!d->active())
+            AbreTablaPermisos(*d);
+        if (Paso)
+            Paso();
+    }
+}
+
+void TDMPadre::inicializarDB()
+{
+    if (Tarea)
+        Tarea(QStringLiteral("Abriendo Database"), 5);
+    // The connections data module has (re)opened the database; what remains is the tables.
+    m_dmdb.CompruebaConexion();
+    OpenTables({&TFormaPago, &TIva, &TBanco, &TSerie, &TArticulo, &TCliente, &TAlbaran, &TDtAlbaran, &TFactura,
+                &TCobro, &TRecibo, &TDivisa, &TDiaNoNatural, &TDtFormaPago, &TProveedores, &TPedido, &TDtPedido,
+                &TFacturaProveedor, &TListado});
+}
+
+void TDMPadre::traduce(const DbError &e)
+{
+    if (TraductorErrores && Complete)
+        TraductorErrores(e);
+    else
+        throw e;
+}
+
+void TDMPadre::AbreTablaPermisos(DataSet &D)
+{
+    try {
+        D.open();
+        D.first();
+    } catch (const DbError &e) {
+        if (e.hasCode(kSinPermiso)) {
+            D.close();
+            D.setProperty("Tag", 1);
+            return;
+        }
+        D.close();
+        traduce(e);
+    }
+}
+
+// ---- new-record defaults ----
+
+void TDMPadre::DoDtAlbaranNewArticulo(const QString &C_Articulo, const QString &C_Divisa, int C_Cliente,
+                                      DataSet &table, int &, int &, int &)
+{
+    StoredProc &sp = SPNuevoArticuloDtAlbaran;
+    sp.setStoredProcName(QStringLiteral("PNUEVOARTICULODETALLEALBARAN"));
+    sp.clearParams();
+    sp.setParam(QStringLiteral("PARC_CLIENTE"), C_Cliente);
+    sp.setParam(QStringLiteral("PARC_ARTICULO"), C_Articulo);
+    sp.setParam(QStringLiteral("PARC_DIVISA"), C_Divisa);
+    try {
+        sp.execProc();
+    } catch (const DbError &e) {
+        traduce(e);
+    }
+    if (!table.isEditing())
+        table.edit();
+    table[QStringLiteral("DESCRIPCION")].setValue(sp.param(QStringLiteral("PARDESCRIPCION")));
+    table[QStringLiteral("PRECIO")].setValue(sp.param(QStringLiteral("PARTARIFA")));
+    table[QStringLiteral("DESCUENTO")].setValue(sp.param(QStringLiteral("PARDESCUENTO")));
+    table[QStringLiteral("C_IVA")].setValue(sp.param(QStringLiteral("PARC_IVA")));
+}
+
+void TDMPadre::DoDtPedidoNewArticulo(const QString &C_Articulo, const QString &C_Divisa, int C_Proveedor,
+                                     DataSet &table, int &, int &, int &)
+{
+    StoredProc &sp = SPNuevoArticuloDtPedido;
+    sp.setStoredProcName(QStringLiteral("PNUEVOARTICULODETALLEPEDIDO"));
+    sp.clearParams();
+    sp.setParam(QStringLiteral("PARC_PROVEEDOR"), C_Proveedor);
+    sp.setParam(QStringLiteral("PARC_ARTICULO"), C_Articulo);
+    sp.setParam(QStringLiteral("PARC_DIVISA"), C_Divisa);
+    try {
+        sp.execProc();
+    } catch (const DbError &e) {
+        traduce(e);
+    }
+    if (!table.isEditing())
+        table.edit();
+    table[QStringLiteral("DESCRIPCION")].setValue(sp.param(QStringLiteral("PARDESCRIPCION")));
+    table[QStringLiteral("PRECIO")].setValue(sp.param(QStringLiteral("PARTARIFA")));
+    table[QStringLiteral("DESCUENTO")].setValue(sp.param(QStringLiteral("PARDESCUENTO")));
+    table[QStringLiteral("C_IVA")].setValue(sp.param(QStringLiteral("PARC_IVA")));
+}
+
+void TDMPadre::DoAlbaranNewCliente(int C_Cliente)
+{
+    SPNuevoClienteAlbaran.setStoredProcName(QStringLiteral("PNUEVOCLIENTEALBARAN"));
+    SPNuevoClienteAlbaran.clearParams();
+    SPNuevoClienteAlbaran.setParam(QStringLiteral("PARC_CLIENTE"), C_Cliente);
+    SPNuevoClienteAlbaran.execProc();
+    if (!TAlbaran.isEditing())
+        TAlbaran.edit();
+    TAlbaran[QStringLiteral("C_FORMAPAGO")].setValue(SPNuevoClienteAlbaran.param(QStringLiteral("PARC_FORMAPAGO")));
+}
+
+void TDMPadre::DoPedidoNewProveedor(int C_Proveedor)
+{
+    SPNuevoProveedorPedido.setStoredProcName(QStringLiteral("PNUEVOPROVEEDORALBARAN"));
+    SPNuevoProveedorPedido.clearParams();
+    SPNuevoProveedorPedido.setParam(QStringLiteral("PARC_PROVEEDOR"), C_Proveedor);
+    SPNuevoProveedorPedido.execProc();
+    if (!TPedido.isEditing())
+        TPedido.edit();
+    TPedido[QStringLiteral("C_FORMAPAGO")].setValue(SPNuevoProveedorPedido.param(QStringLiteral("PARC_FORMAPAGO")));
+}
+
+void TDMPadre::DoFacturaNewCliente(int C_Cliente)
+{
+    StoredProc &sp = SPNuevoClienteFactura;
+    sp.setStoredProcName(QStringLiteral("PNUEVOCLIENTEFACTURA"));
+    sp.clearParams();
+    sp.setParam(QStringLiteral("PARC_CLIENTE"), C_Cliente);
+    sp.execProc();
+    if (!TFactura.isEditing())
+        TFactura.edit();
+    TFactura[QStringLiteral("C_FORMAPAGO")].setValue(sp.param(QStringLiteral("PARC_FORMAPAGO")));
+    TFactura[QStringLiteral("EXENTOIMPUESTOS")].setValue(sp.param(QStringLiteral("PAREXENTOIMPUESTOS")));
+    TFactura[QStringLiteral("EXENTORECARGO")].setValue(sp.param(QStringLiteral("PAREXENTORECARGO")));
+    TFactura[QStringLiteral("RETENCION")].setAsFloat(sp.param(QStringLiteral("PARRETENCION")).toInt());
+}
+
+void TDMPadre::DoFacturaNewProveedor(int C_Proveedor)
+{
+    if (!TProveedores.active() || TProveedores[kCodigo].asInteger() != C_Proveedor) {
+        try {
+            if (!TProveedores.active())
+                TProveedores.open();
+            TProveedores.locate(kCodigo, C_Proveedor);
+        } catch (const std::exception &) {
+            // A failed search leaves the supplier table where it was.
+        }
+    }
+    StoredProc &sp = SPNuevoProveedorFactura;
+    sp.setStoredProcName(QStringLiteral("PNUEVOPROVEEDORFACTURAPAGO"));
+    sp.clearParams();
+    sp.setParam(QStringLiteral("PARC_PROVEEDOR"), C_Proveedor);
+    sp.execProc();
+    if (!TFacturaProveedor.isEditing())
+        TFacturaProveedor.edit();
+    TFacturaProveedor[QStringLiteral("C_FORMAPAGO")].setValue(sp.param(QStringLiteral("PARC_FORMAPAGO")));
+    TFacturaProveedor[QStringLiteral("EXENTOIMPUESTOS")].setValue(sp.param(QStringLiteral("PAREXENTOIMPUESTOS")));
+    TFacturaProveedor[QStringLiteral("EXENTORECARGO")].setValue(sp.param(QStringLiteral("PAREXENTORECARGO")));
+    TFacturaProveedor[QStringLiteral("RETENCION")].setAsFloat(sp.param(QStringLiteral("PARRETENCION")).toInt());
+    if (TProveedores.active() && !TProveedores.isEmpty())
+        TFacturaProveedor[QStringLiteral("REGIMENGENERAL")].setValue(TProveedores[QStringLiteral("REGIMENGENERAL")].value());
+}
+
+// ---- next codes ----
+
+int TDMPadre::SiguienteCodigo(const QString &procedimiento)
+{
+    compruebaIdentificador(procedimiento);
+    Statement st(m_conn, &transaccion());
+    st.prepare(QStringLiteral("EXECUTE PROCEDURE ") + procedimiento);
+    st.execute();
+    return st.outputRow().value(0).toInt();
+}
+
+int TDMPadre::NuevoCodigo(DataSet &Dataset, const QString &NombreProcedure)
+{
+    const int codigo = SiguienteCodigo(NombreProcedure);
+    Dataset[QStringLiteral("codigo")].setAsInteger(codigo);
+    return codigo;
+}
+
+void TDMPadre::SugiereCodigo(DataSet &, Field &campo, const QVariant &DbSuggest)
+{
+    try {
+        campo.setValue(DbSuggest);
+        return;
+    } catch (const std::exception &) {
+    }
+    qint64 propuesto = DbSuggest.toLongLong();
+    for (int reintento = 1;; ++reintento) {
+        ++propuesto;
+        try {
+            campo.setValue(propuesto);
+            return;
+        } catch (const std::exception &) {
+            if (reintento > 10)
+                throw;
+        }
+    }
+}
+
+void TDMPadre::DevuelveCodigo(const QString &procedimiento, int codigo)
+{
+    compruebaIdentificador(procedimiento);
+    TransactionGuard guard(transaccion());
+    Statement st(m_conn, &transaccion());
+    st.prepare(QStringLiteral("EXECUTE PROCEDURE ") + procedimiento + QStringLiteral("(?)"));
+    st.setParam(0, codigo);
+    st.execute();
+    guard.commit();
+}
+
+// ---- invoice numbering ----
+
+void TDMPadre::RequestNUMEROFACTURA(DataSet &ds)
+{
+    Statement st(m_conn, &transaccion());
+    st.prepare(QStringLiteral("SELECT PARNUMEROFACTURA FROM PNUMEROFACTURAVALIDO(?, ?)"));
+    st.setParam(0, ds[QStringLiteral("C_SERIE")].value());
+    st.setParam(1, ds[QStringLiteral("NUMEROFACTURA")].isNull() ? 0 : ds[QStringLiteral("NUMEROFACTURA")].asInteger());
+    st.execute();
+    Row r;
+    const QVariant numero = st.fetch(r) ? r.value(0) : QVariant();
+    st.close();
+    ds[QStringLiteral("NUMEROFACTURA")].setValue(numero);
+    if (&ds == &TFactura && ds.state() == DataSetState::Insert)
+        m_numeroPropuesto = numero;
+}
+
+void TDMPadre::TSerieLocalizar(const QVariant &C_Serie)
+{
+    if (!TSerie.active())
+        TSerie.open();
+    if (!TSerie.isEmpty() && TSerie[kCodigo].value() == C_Serie)
+        return;
+    if (!TSerie.locate(kCodigo, C_Serie))
+        throw DataSetError(QStringLiteral("La serie ha sido cambiada y no se puede localizar"));
+}
+
+void TDMPadre::AumentarNumeroFactura(DataSet &dataset)
+{
+    const QVariant numero = dataset[QStringLiteral("NUMEROFACTURA")].value();
+    Statement st(m_conn, &transaccion());
+    st.prepare(QStringLiteral("SELECT PARNUMEROFACTURA FROM PNUMEROFACTURAVALIDO(?, ?)"));
+    st.setParam(0, dataset[QStringLiteral("C_SERIE")].value());
+    st.setParam(1, numero.isNull() ? 0 : numero.toInt());
+    st.execute();
+    Row r;
+    const QVariant valido = st.fetch(r) ? r.value(0) : QVariant();
+    st.close();
+    // A number typed by hand (a gap or an old number) leaves the counter alone.
+    if (numero.isNull() || valido.isNull() || numero.toInt() != valido.toInt())
+        return;
+    TSerieLocalizar(dataset[QStringLiteral("C_SERIE")].value());
+    TSerie.refresh();
+    TSerieLocalizar(dataset[QStringLiteral("C_SERIE")].value());
+    TSerie.edit();
+    TSerie[QStringLiteral("SNUMEROFACTURA")].setValue(numero);
+    TSerie.post();
+}
+
+void TDMPadre::NumeraFacturaAlGrabar(DataSet &factura)
+{
+    Transaction &tx = transaccion();
+    if (!tx.inTransaction()) {
+        tx.start();
+        m_facturaTxPropia = true;
+    }
+    const QVariant serie = factura[QStringLiteral("C_SERIE")].value();
+    // Locks the series row until the posting transaction ends: a second workstation numbering
+    // in the same series waits (or, without wait, fails) instead of taking the same number.
+    const int filas = m_conn.executeSql(QStringLiteral("UPDATE TSERIE SET SNUMEROFACTURA = SNUMEROFACTURA WHERE CODIGO = ?"),
+                                        {serie});
+    if (filas == 0)
+        throw DataSetError(QStringLiteral("La serie ha sido cambiada y no se puede localizar"));
+    Statement st(m_conn, &tx);
+    st.prepare(QStringLiteral("SELECT PARNUMEROFACTURA FROM PNUMEROFACTURAVALIDO(?, 0)"));
+    st.setParam(0, serie);
+    st.execute();
+    Row r;
+    const int siguiente = st.fetch(r) ? r.value(0).toInt() : 1;
+    st.close();
+    Field &numero = factura[QStringLiteral("NUMEROFACTURA")];
+    const bool propuesto = numero.isNull() || numero.asInteger() == 0
+                           || (m_numeroPropuesto.isValid() && numero.value().toInt() == m_numeroPropuesto.toInt());
+    if (propuesto)
+        numero.setAsInteger(siguiente);
+    if (numero.asInteger() == siguiente)
+        m_conn.executeSql(QStringLiteral("UPDATE TSERIE SET SNUMEROFACTURA = ? WHERE CODIGO = ?"), {siguiente, serie});
+}
+
+// ---- record handlers ----
+
+void TDMPadre::TClienteAfterInsert(DataSet &d)
+{
+    d[kCodigo].setAsInteger(SiguienteCodigo(QStringLiteral("PC_CLIENTESIGUIENTE")));
+}
+
+void TDMPadre::TProveedoresAfterInsert(DataSet &d)
+{
+    d[kCodigo].setAsInteger(SiguienteCodigo(QStringLiteral("PC_PROVEEDORSIGUIENTE")));
+}
+
+void TDMPadre::TBancoAfterInsert(DataSet &d)
+{
+    d[kCodigo].setAsInteger(SiguienteCodigo(QStringLiteral("PC_BANCOSIGUIENTE")));
+}
+
+void TDMPadre::TAlbaranAfterInsert(DataSet &d)
+{
+    if (nuloOCero(d[kCodigo]))
+        SugiereCodigo(d, d[kCodigo], SiguienteCodigo(QStringLiteral("PC_ALBARANSIGUIENTE")));
+}
+
+void TDMPadre::TPedidoAfterInsert(DataSet &d)
+{
+    if (nuloOCero(d[kCodigo]))
+        SugiereCodigo(d, d[kCodigo], SiguienteCodigo(QStringLiteral("PC_PEDIDOSIGUIENTE")));
+}
+
+void TDMPadre::TDtAlbaranNewRecord(DataSet &d)
+{
+    NuevoCodigo(d, QStringLiteral("PC_DETALLEALBARANSIGUIENTE"));
+}
+
+void TDMPadre::TDtPedidoNewRecord(DataSet &d)
+{
+    NuevoCodigo(d, QStringLiteral("PC_DETALLEPEDIDOSIGUIENTE"));
+}
+
+void TDMPadre::TReciboNewRecord(DataSet &d)
+{
+    NuevoCodigo(d, QStringLiteral("PC_RECIBOSIGUIENTE"));
+}
+
+void TDMPadre::TDiaNoNaturalNewRecord(DataSet &d)
+{
+    NuevoCodigo(d, QStringLiteral("PC_DIANONATURALSIGUIENTE"));
+}
+
+void TDMPadre::TIvaNewRecord(DataSet &d)
+{
+    NuevoCodigo(d, QStringLiteral("PC_IVASIGUIENTE"));
+}
+
+void TDMPadre::TFormaPagoNewRecord(DataSet &d)
+{
+    NuevoCodigo(d, QStringLiteral("PC_FORMAPAGOSIGUIENTE"));
+}
+
+void TDMPadre::TDtFormaPagoNewRecord(DataSet &d)
+{
+    NuevoCodigo(d, QStringLiteral("PC_DETALLEFORMAPAGOSIGUIENTE"));
+}
+
+void TDMPadre::TListadoBeforePost(DataSet &d)
+{
+    if (nuloOCero(d[kCodigo]))
+        d[kCodigo].setAsInteger(SiguienteCodigo(QStringLiteral("PC_LISTADOSIGUIENTE")));
+}
+
+void TDMPadre::TIvaBeforePost(DataSet &d)
+{
+    if (nuloOCero(d[kCodigo]))
+        d[kCodigo].setAsInteger(SiguienteCodigo(QStringLiteral("PC_IVASIGUIENTE")));
+}
+
+void TDMPadre::TFacturaBeforePost(DataSet &d)
+{
+    if (nuloOCero(d[kCodigo]))
+        d[kCodigo].setAsInteger(SiguienteCodigo(QStringLiteral("PC_FACTURASIGUIENTE")));
+}
+
+void TDMPadre::TFacturaProveedorBeforePost(DataSet &d)
+{
+    if (nuloOCero(d[kCodigo]))
+        d[kCodigo].setAsInteger(SiguienteCodigo(QStringLiteral("PC_FACTURAPAGOSIGUIENTE")));
+}
+
+void TDMPadre::TArticuloNewRecord(DataSet &d)
+{
+    if (Field *f = d.findField(QStringLiteral("ARTICULOESPECIAL")))
+        f->setAsInteger(1);
+}
+
+void TDMPadre::TProveedoresNewRecord(DataSet &d)
+{
+    d[QStringLiteral("REGIMENGENERAL")].setAsInteger(1);
+}
+
+void TDMPadre::TFacturaNewRecord(DataSet &d)
+{
+    if (!TSerie.active())
+        TSerie.open();
+    TSerie.first();
+    if (TSerie.isEmpty())
+        throw DataSetError(QStringLiteral("No existe ninguna serie, no podra realizar ninguna factura"));
+    QString serie;
+    if (TConstantes::Global())
+        serie = SerieFacturasDefecto();
+    d[QStringLiteral("C_SERIE")].setValue(serie.isEmpty() ? TSerie[kCodigo].value() : QVariant(serie));
+    RequestNUMEROFACTURA(d);
+}
+
+void TDMPadre::TDivisaBeforeDelete(DataSet &d)
+{
+    const QString codigo = d[kCodigo].asString().trimmed().toUpper();
+    if (codigo == QLatin1String("EURO") || codigo == QLatin1String("PTAS"))
+        throw DataSetError(QStringLiteral("No es posible borrar esta divisa."));
+}
+
+void TDMPadre::TControlStocksAfterPost(DataSet &d)
+{
+    if (!TArticulo.active())
+        TArticulo.open();
+    const Bookmark posicion = TArticulo.bookmark();
+    if (!TArticulo.locate(kCodigo, d[QStringLiteral("C_ARTICULO")].value()))
+        throw DataSetError(QStringLiteral("Error buscando la referencia del artículo para el control de stock"));
+    if (posicion.isValid() && TArticulo.bookmarkValid(posicion))
+        TArticulo.gotoBookmark(posicion);
+}
+
+void TDMPadre::TArticuloStockAfterPost(DataSet &) {}
+
+// ---- error handlers ----
+
+void TDMPadre::TGeneralPostError(DataSet &, const std::exception &e, DataAction &action)
+{
+    if (auto *db = dynamic_cast<const DbError *>(&e); db && TraductorErrores && Complete) {
+        TraductorErrores(*db);
+        action = DataAction::Abort;   // the translator returned: the error is dropped
+    }
+}
+
+void TDMPadre::TGeneralDeleteError(DataSet &d, const std::exception &e, DataAction &action)
+{
+    TGeneralPostError(d, e, action);
+}
+
+void TDMPadre::TGeneralEditError(DataSet &d, const std::exception &e, DataAction &action)
+{
+    TGeneralPostError(d, e, action);
+}
+
+void TDMPadre::TFacturaPostError(DataSet &d, const std::exception &e, DataAction &action)
+{
+    auto *db = dynamic_cast<const DbError *>(&e);
+    if (db && db->constraintName().compare(QLatin1String("FACTUNICA"), Qt::CaseInsensitive) == 0) {
+        const QString serie = d[QStringLiteral("C_SERIE")].asString();
+        if (TUtilMensajes::Pregunta(QStringLiteral("El número de factura ya ha sido introducido por otro usuario, "
+                                                   "¿desea un nuevo número en la serie \"%1\"? ")
+                                        .arg(serie))) {
+            d[QStringLiteral("NUMEROFACTURA")].clear();
+            RequestNUMEROFACTURA(d);
+            action = DataAction::Retry;
+        }
+        return;
+    }
+    TGeneralPostError(d, e, action);
+}
+
+// ---- shared field handlers ----
+
+QString TDMPadre::Mayusculas(const QString &texto)
+{
+    return quitaBlancosFinales(texto).toUpper();
+}
+
+void TDMPadre::AsignaMayusculas(Field &f, const QString &texto)
+{
+    f.setValue(Mayusculas(texto));
+}
+
+void TDMPadre::MayusculasSetText(Field &Sender, const QString &Text)
+{
+    AsignaMayusculas(Sender, Text);
+}
+
+void TDMPadre::SiNoGetText(Field &Sender, QString &Text, bool)
+{
+    if (Sender.isNull())
+        Text.clear();
+    else
+        Text = Sender.asInteger() == 0 ? QStringLiteral("No") : QStringLiteral("Sí");
+}
+
+void TDMPadre::SiNoSetText(Field &Sender, const QString &Text)
+{
+    const bool no = Text.compare(QLatin1String("NO"), Qt::CaseInsensitive) == 0 || Text == QLatin1String("0");
+    Sender.setAsInteger(no ? 0 : 1);
+}
+
+void TDMPadre::DateTimeToFechaGetText(Field &Sender, QString &Text, bool)
+{
+    Text = Sender.isNull() ? QString() : Sender.asDateTime().date().toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+void TDMPadre::FechaToDateTimeSetText(Field &Sender, const QString &Text)
+{
+    const QString t = Text.trimmed();
+    if (t.isEmpty()) {
+        Sender.clear();
+        return;
+    }
+    QDate fecha;
+    for (const char *formato : {"dd/MM/yyyy", "d/M/yyyy", "dd/MM/yy", "d/M/yy"}) {
+        fecha = QDate::fromString(t, QString::fromLatin1(formato));
+        if (fecha.isValid()) {
+            if (fecha.year() < 1950)
+                fecha = fecha.addYears(100);
+            break;
+        }
+    }
+    if (!fecha.isValid())
+        throw DataSetError(QStringLiteral("'%1' no es una fecha válida").arg(Text));
+    Sender.setValue(QDateTime(fecha, QTime(0, 0)));
+    if (fecha.year() != QDate::currentDate().year())
+        TUtilMensajes::AvisoFmt(QStringLiteral("WRN_FECHA"), {fecha.toString(QStringLiteral("dd/MM/yyyy"))});
+}
+
+void TDMPadre::FechaSinHoraChange(Field &Sender)
+{
+    if (CambiandoFecha || Sender.isNull())
+        return;
+    const QDateTime v = Sender.asDateTime();
+    if (v.time() == QTime(0, 0))
+        return;
+    CambiandoFecha = true;
+    try {
+        Sender.setValue(QDateTime(v.date(), QTime(0, 0)));
+    } catch (...) {
+        CambiandoFecha = false;
+        throw;
+    }
+    CambiandoFecha = false;
+}
+
+void TDMPadre::FacturaGetText(Field &Sender, QString &Text, bool)
+{
+    if (!Sender.isNull() && Sender.asInteger() < 0)
+        Text = QStringLiteral("Factura");
+    else
+        Text = Sender.isNull() ? QString() : QString::number(Sender.asInteger());
+}
+
+void TDMPadre::TReciboC_COBROGetText(Field &Sender, QString &Text, bool)
+{
+    if (Sender.dataSet() && !Sender.dataSet()->isEmpty() && Sender.isNull())
+        Text = QStringLiteral("Sin Cobro");
+    else
+        Text = Sender.isNull() ? QString() : Sender.asString();
+}
+
+void TDMPadre::TAlbaranNullGetText(Field &Sender, QString &Text, bool)
+{
+    Text = Sender.isNull() ? QStringLiteral("Null") : Sender.asString();
+}
+
+void TDMPadre::TAlbaranNullSetText(Field &Sender, const QString &Text)
+{
+    if (Text.isEmpty() || Text.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+        Sender.clear();
+    else
+        Sender.setValue(Text);
+}
+
+QString TDMPadre::LimpiaNIF(const QString &texto)
+{
+    QString s = quitaBlancosFinales(texto).toUpper();
+    s.remove(u'-');
+    s.remove(QRegularExpression(QStringLiteral("\\s")));
+    return s;
+}
+
+void TDMPadre::NIFSetText(Field &Sender, const QString &Text)
+{
+    const QString s = LimpiaNIF(Text);
+    if (s.isEmpty())
+        Sender.clear();
+    else
+        Sender.setValue(s);
+}
+
+void TDMPadre::NIFValidate(Field &Sender)
+{
+    DataSet *d = Sender.dataSet();
+    if (!d || !d->isEditing())
+        return;
+    QString nif = Sender.asString();
+    try {
+        TUtilCadena::TesteaNif(nif);
+    } catch (const EInvalidNif &) {
+    } catch (const EIncorrectNif &e) {
+        TUtilMensajes::Aviso(e.mensaje(), TUtilMensajes::IconoAviso);
+        Sender.focusControl();
+    }
+}
+
+void TDMPadre::CompruebaLongitudCC(const Field &f)
+{
+    if (f.asString().size() > 10)
+        throw DataSetError(QStringLiteral("La longitud de C.C. no puede ser mayor de 10."));
+}
+
+void TDMPadre::CuentaCorrienteValidate(Field &Sender)
+{
+    CompruebaLongitudCC(Sender);
+    TBancoAGENCIAValidate(Sender);
+}
+
+QString TDMPadre::DigitosControlCCC(const QString &entidad, const QString &oficina, const QString &cuenta)
+{
+    static const int pesos[] = {1, 2, 4, 8, 5, 10, 9, 7, 3, 6};
+    auto digito = [](const QString &cifras) {
+        if (cifras.size() > 10)
+            throw DataSetError(QStringLiteral("'%1' no es un valor entero válido").arg(cifras));
+        int suma = 0;
+        const int desde = 10 - int(cifras.size());
+        for (int i = 0; i < cifras.size(); ++i) {
+            const QChar c = cifras.at(i);
+            if (!c.isDigit() || c.unicode() > '9')
+                throw DataSetError(QStringLiteral("'%1' no es un valor entero válido").arg(cifras));
+            suma += (c.unicode() - '0') * pesos[desde + i];
+        }
+        int d = 11 - suma % 11;
+        if (d == 11)
+            d = 0;
+        else if (d == 10)
+            d = 1;
+        return d;
+    };
+    const QString primero = entidad.rightJustified(4, u'0') + oficina.rightJustified(4, u'0');
+    const QString segundo = cuenta.rightJustified(10, u'0');
+    return QString::number(10 * digito(primero) + digito(segundo));
+}
+
+void TDMPadre::TBancoAGENCIAValidate(Field &Sender)
+{
+    DataSet *d = Sender.dataSet();
+    if (!d || !d->isEditing())
+        return;
+    Field *entidad = d->findField(QStringLiteral("ENTIDAD"));
+    Field *agencia = d->findField(QStringLiteral("AGENCIA"));
+    Field *cuenta = d->findField(QStringLiteral("CUENTACORRIENTE"));
+    Field *control = d->findField(QStringLiteral("DIGITOCONTROL"));
+    if (!entidad || !agencia || !cuenta || !control)
+        return;
+    if (entidad->isNull() || agencia->isNull() || cuenta->isNull()) {
+        if (!control->isNull())
+            control->clear();
+        return;
+    }
+    const QString digitos = DigitosControlCCC(entidad->asString().trimmed(), agencia->asString().trimmed(),
+                                              cuenta->asString().trimmed());
+    if (control->isNull() || control->asString().trimmed() != digitos)
+        control->setValue(digitos);
+}
+
+void TDMPadre::cambioDivisa(Field &f)
+{
+    if (Cambiando)
+        return;
+    DataSet *d = f.dataSet();
+    if (!d)
+        return;
+    Cambiando = true;
+    try {
+        const DataSetState antes = d->state();
+        // Posting lets the server recompute what depends on the currency.
+        if (d->isEditing())
+            d->post();
+        if (antes == DataSetState::Edit || antes == DataSetState::Insert)
+            d->edit();
+    } catch (...) {
+        Cambiando = false;
+        throw;
+    }
+    Cambiando = false;
+}
+
+void TDMPadre::TAlbaranC_DIVISAChange(Field &Sender)
+{
+    cambioDivisa(Sender);
+}
+
+void TDMPadre::TArticuloC_DIVISAChange(Field &Sender)
+{
+    if (Sender.dataSet() && Sender.dataSet()->state() == DataSetState::Insert)
+        return;
+    cambioDivisa(Sender);
+}

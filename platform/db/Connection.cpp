@@ -1,0 +1,223 @@
+#include "platform/db/Connection.h"
+
+#include "platform/db/DbError.h"
+#include "platform/db/FbApi.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+#include <QRegularExpression>
+
+using namespace Firebird;
+
+namespace {
+
+// DPB shared by attach and create.
+IXpbBuilder *buildDpb(FbStatus &st, const QString &database, const QString &user,
+                      const QString &password, int timeout)
+{
+    IXpbBuilder *dpb = FbApi::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertString(&st, isc_dpb_user_name, user.toUtf8().constData());
+    if (!password.isEmpty())
+        dpb->insertString(&st, isc_dpb_password, password.toUtf8().constData());
+    dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
+    dpb->insertInt(&st, isc_dpb_sql_dialect, int(FbApi::kDialect));
+    if (timeout > 0)
+        dpb->insertInt(&st, isc_dpb_connect_timeout, timeout);
+    // A path with no host opens the file in this process.
+    if (Connection::isLocalPath(database))
+        dpb->insertString(&st, isc_dpb_config, "Providers=Engine12");
+    return dpb;
+}
+
+} // namespace
+
+Connection::Connection() = default;
+
+Connection::Connection(const QString &database, const QString &user, const QString &password)
+    : m_database(database), m_user(user), m_password(password)
+{
+}
+
+Connection::~Connection()
+{
+    disconnect();
+    m_default.reset();
+    // Whatever still refers to this connection keeps a dangling pointer; detach it from us.
+}
+
+void Connection::setDatabase(const QString &database)
+{
+    m_database = database;
+}
+
+bool Connection::isLocalPath(const QString &database)
+{
+    // "host:path" and "host/port:path" name a server; a plain path (or a drive letter path)
+    // does not.
+    const int colon = database.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return true;
+    if (colon == 1 && database.at(0).isLetter())
+        return true;   // "C:\..." : a drive letter, not a host
+    const int slash = database.indexOf(QLatin1Char('/'));
+    const int backslash = database.indexOf(QLatin1Char('\\'));
+    // A colon after the first path separator belongs to the path ("/data/a:b.gdb").
+    if ((slash >= 0 && slash < colon && !database.left(colon).contains(QRegularExpression(QStringLiteral("^[^/]+/\\d+$"))))
+        || (backslash >= 0 && backslash < colon))
+        return true;
+    return false;
+}
+
+void Connection::connect()
+{
+    if (m_attachment)
+        return;
+    if (m_database.isEmpty())
+        throw DbError(QStringLiteral("No se ha indicado la base de datos"));
+    FbStatus st;
+    IXpbBuilder *dpb = nullptr;
+    try {
+        dpb = buildDpb(st, m_database, m_user, m_password, m_timeout);
+        m_attachment = FbApi::provider()->attachDatabase(&st, m_database.toUtf8().constData(),
+                                                         dpb->getBufferLength(&st),
+                                                         dpb->getBuffer(&st));
+        dpb->dispose();
+    } catch (const FbException &e) {
+        if (dpb)
+            dpb->dispose();
+        throw FbApi::toDbError(e);
+    }
+}
+
+void Connection::disconnect()
+{
+    if (!m_attachment)
+        return;
+    for (Statement *s : std::as_const(m_statements))
+        s->dropHandles();
+    for (Transaction *t : std::as_const(m_transactions))
+        t->dropHandle();
+    fbRelease(m_prepareTra);
+    FbStatus st;
+    try {
+        m_attachment->detach(&st);   // releases on success
+        m_attachment = nullptr;
+    } catch (const FbException &) {
+        fbRelease(m_attachment);     // lost connection: just let the interface go
+    }
+}
+
+void Connection::createDatabase(const QString &database, const QString &user,
+                                const QString &password, int pageSize, bool forcedWrites)
+{
+    FbStatus st;
+    IXpbBuilder *dpb = nullptr;
+    try {
+        dpb = buildDpb(st, database, user, password, 0);
+        dpb->insertInt(&st, isc_dpb_page_size, pageSize);
+        dpb->insertString(&st, isc_dpb_set_db_charset, "WIN1252");
+        if (!forcedWrites)
+            dpb->insertInt(&st, isc_dpb_force_write, 0);
+        IAttachment *att = FbApi::provider()->createDatabase(&st, database.toUtf8().constData(),
+                                                             dpb->getBufferLength(&st),
+                                                             dpb->getBuffer(&st));
+        dpb->dispose();
+        dpb = nullptr;
+        att->detach(&st);
+    } catch (const FbException &e) {
+        if (dpb)
+            dpb->dispose();
+        throw FbApi::toDbError(e);
+    }
+}
+
+Transaction &Connection::defaultTransaction()
+{
+    if (!m_default)
+        m_default = std::make_unique<Transaction>(*this);
+    return *m_default;
+}
+
+int Connection::executeSql(const QString &sql, const QVariantList &params)
+{
+    Statement s(*this);
+    s.prepare(sql);
+    for (int i = 0; i < params.size(); ++i)
+        s.setParam(i, params[i]);
+    s.execute();
+    return s.rowsAffected();
+}
+
+QVariant Connection::selectValue(const QString &sql, const QVariantList &params)
+{
+    // Inside the caller's transaction when one is open; else a short read-only one.
+    Transaction readOnly(*this, Transaction::Isolation::ReadOnly);
+    Statement s(*this, defaultTransaction().inTransaction() ? &defaultTransaction() : &readOnly);
+    s.prepare(sql);
+    for (int i = 0; i < params.size(); ++i)
+        s.setParam(i, params[i]);
+    s.execute();
+    Row row;
+    QVariant v;
+    if (s.isSelect()) {
+        if (s.fetch(row) && !row.isEmpty())
+            v = row.first();
+    } else if (!s.outputRow().isEmpty()) {
+        v = s.outputRow().first();
+    }
+    s.close();
+    return v;
+}
+
+IAttachment *Connection::attachment() const
+{
+    checkConnected();
+    return m_attachment;
+}
+
+ITransaction *Connection::prepareTransaction(Transaction *preferred)
+{
+    checkConnected();
+    if (preferred && preferred->inTransaction())
+        return preferred->handle();
+    if (!m_prepareTra)
+        m_prepareTra = Transaction::startEngineTransaction(*this, Transaction::Isolation::ReadOnly);
+    return m_prepareTra;
+}
+
+void Connection::ping()
+{
+    checkConnected();
+    FbStatus st;
+    try {
+        m_attachment->ping(&st);
+    } catch (const FbException &e) {
+        throw FbApi::toDbError(e);
+    }
+}
+
+void Connection::checkConnected() const
+{
+    if (!m_attachment)
+        throw DbError(QStringLiteral("No hay conexión con la base de datos"));
+}
+
+void Connection::registerTransaction(Transaction *t)
+{
+    m_transactions.append(t);
+}
+
+void Connection::unregisterTransaction(Transaction *t)
+{
+    m_transactions.removeAll(t);
+}
+
+void Connection::registerStatement(Statement *s)
+{
+    m_statements.append(s);
+}
+
+void Connection::unregisterStatement(Statement *s)
+{
+    m_statements.removeAll(s);
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+// A connection to one Firebird database (SQL dialect 1, WIN1252 data, UTF-8 on our side).
+//
+// Usage:
+//   Connection db;                              // or Connection db(path, user, password)
+//   db.setDatabase("/data/emp1/2024.gdb");      // no host: the engine runs in-process
+//   db.setDatabase("server:/data/2024.gdb");    // or "server/3051:/data/2024.gdb"
+//   db.setUser(user); db.setPassword(password); // from the settings, never built in
+//   db.connect();                               // throws DbError (connectionLost() on network loss)
+//
+//   // Auto-commit: with no transaction started each statement commits by itself.
+//   Statement st(db);
+//   st.prepare("UPDATE TCLIENTE SET NOMBRE = :NOMBRE WHERE CODIGO = :CODIGO");
+//   st.setParam("NOMBRE", name); st.setParam("CODIGO", 12); st.execute();
+//
+//   // Explicit work: statements and datasets on db.defaultTransaction() join it.
+//   TransactionGuard guard(db.defaultTransaction());   // starts it
+//   ...statements, posts...
+//   guard.commit();                                     // else the destructor rolls back
+//
+//   QVariant n = db.selectValue("SELECT COUNT(*) FROM TCLIENTE WHERE ZONA = ?", {zone});
+//
+// A Connection must outlive its transactions, statements and datasets. Single thread only.
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <memory>
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+}
+
+class Transaction;
+class Statement;
+
+class Connection
+{
+public:
+    Connection();
+    Connection(const QString &database, const QString &user, const QString &password);
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // "path" (embedded), "host:path" or "host/port:path" (server).
+    void setDatabase(const QString &database);
+    QString database() const { return m_database; }
+    void setUser(const QString &user) { m_user = user; }
+    QString user() const { return m_user; }
+    void setPassword(const QString &password) { m_password = password; }
+    // Seconds to wait for a server; 0 = the client's default.
+    void setConnectTimeout(int seconds) { m_timeout = seconds; }
+
+    void connect();
+    // Rolls back open transactions, frees statements, detaches. Never throws.
+    void disconnect();
+    bool connected() const { return m_attachment != nullptr; }
+    bool isEmbedded() const { return isLocalPath(m_database); }
+    static bool isLocalPath(const QString &database);
+
+    // Creates a dialect-1 WIN1252 database file (embedded for a path, or on a server).
+    // forcedWrites off trades crash safety for speed: for throw-away test databases only.
+    static void createDatabase(const QString &database, const QString &user, const QString &password,
+                               int pageSize = 8192, bool forcedWrites = true);
+
+    // The transaction statements and datasets use when given none: auto-commit until started.
+    Transaction &defaultTransaction();
+
+    // One statement on the default transaction; returns rows affected.
+    int executeSql(const QString &sql, const QVariantList &params = {});
+    // First column of the first row (null when there is no row); runs in the default transaction
+    // when it is started, else in a short read-only one.
+    QVariant selectValue(const QString &sql, const QVariantList &params = {});
+
+    // Engine access for Statement and Transaction.
+    Firebird::IAttachment *attachment() const;
+    // A transaction in which statements can be prepared (the caller's own when active).
+    Firebird::ITransaction *prepareTransaction(Transaction *preferred);
+    // Checks that the attachment is still alive: a lost one raises DbError with connectionLost().
+    void ping();
+
+private:
+    friend class Transaction;
+    friend class Statement;
+    void registerTransaction(Transaction *t);
+    void unregisterTransaction(Transaction *t);
+    void registerStatement(Statement *s);
+    void unregisterStatement(Statement *s);
+    void checkConnected() const;
+
+    QString m_database;
+    QString m_user = QStringLiteral("SYSDBA");
+    QString m_password;
+    int m_timeout = 0;
+    Firebird::IAttachment *m_attachment = nullptr;
+    Firebird::ITransaction *m_prepareTra = nullptr;
+    std::unique_ptr<Transaction> m_default;
+    QList<Transaction *> m_transactions;
+    QList<Statement *> m_statements;
+};

@@ -1,0 +1,261 @@
+#include "platform/db/FbTableWriter.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+namespace {
+
+bool isNull(const QVariant &v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (isNull(a) || isNull(b))
+        return isNull(a) == isNull(b);
+    if (a.typeId() == QMetaType::Double || b.typeId() == QMetaType::Double)
+        return qFuzzyCompare(1.0 + a.toDouble(), 1.0 + b.toDouble());
+    return a == b;
+}
+
+QStringList splitNames(const QString &names)
+{
+    QStringList out;
+    for (const QString &n : names.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        out << n.trimmed().toUpper();
+    return out;
+}
+
+} // namespace
+
+FbTableWriter::FbTableWriter(Connection &connection) : m_connection(connection) {}
+
+FbTableWriter::~FbTableWriter() = default;
+
+Statement &FbTableWriter::statement(const QString &sql)
+{
+    auto it = m_cache.find(sql);
+    if (it == m_cache.end()) {
+        auto st = std::make_shared<Statement>(m_connection, m_transaction);
+        st->prepare(sql, false);
+        it = m_cache.insert(sql, st);
+    }
+    it.value()->setTransaction(m_transaction);
+    return *it.value();
+}
+
+bool FbTableWriter::hasColumn(const QString &name) const
+{
+    for (const Column &c : m_columns)
+        if (c.name == name)
+            return true;
+    return false;
+}
+
+void FbTableWriter::load(const QString &table, const QString &keyFields)
+{
+    const QString name = table.trimmed().toUpper();
+    m_cache.clear();
+    m_insertCache.clear();
+    m_columns.clear();
+    m_key.clear();
+    m_table.clear();
+    Statement cols(m_connection, m_transaction);
+    cols.prepare(QStringLiteral(
+        "SELECT RF.RDB$FIELD_NAME, CASE WHEN F.RDB$COMPUTED_SOURCE IS NULL THEN 0 ELSE 1 END, "
+        "COALESCE(RF.RDB$NULL_FLAG, F.RDB$NULL_FLAG, 0), F.RDB$FIELD_TYPE "
+        "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+        "WHERE RF.RDB$RELATION_NAME = ? ORDER BY RF.RDB$FIELD_POSITION"));
+    cols.setParam(0, name);
+    cols.execute();
+    Row r;
+    while (cols.fetch(r))
+        m_columns.append(Column{r[0].toString(), r[1].toInt() != 0, r[2].toInt() != 0, r[3].toInt() == 261});
+    if (m_columns.isEmpty())
+        throw DbError(QStringLiteral("No existe la tabla %1").arg(name));
+
+    if (!keyFields.trimmed().isEmpty()) {
+        m_key = splitNames(keyFields);
+        for (const QString &k : std::as_const(m_key))
+            if (!hasColumn(k))
+                throw DbError(QStringLiteral("La tabla %1 no tiene el campo %2").arg(name, k));
+    } else {
+        Statement pk(m_connection, m_transaction);
+        pk.prepare(QStringLiteral(
+            "SELECT S.RDB$FIELD_NAME FROM RDB$RELATION_CONSTRAINTS RC "
+            "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = RC.RDB$INDEX_NAME "
+            "WHERE RC.RDB$RELATION_NAME = ? AND RC.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
+            "ORDER BY S.RDB$FIELD_POSITION"));
+        pk.setParam(0, name);
+        pk.execute();
+        while (pk.fetch(r))
+            m_key << r[0].toString();
+    }
+    Statement trg(m_connection, m_transaction);
+    trg.prepare(QStringLiteral(
+        "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$RELATION_NAME = ? AND RDB$TRIGGER_TYPE < 8192 "
+        "AND MOD(RDB$TRIGGER_TYPE, 2) = 1 AND COALESCE(RDB$TRIGGER_INACTIVE, 0) = 0"));
+    trg.setParam(0, name);
+    trg.execute();
+    m_beforeTrigger = trg.fetch(r) && r[0].toInt() > 0;
+    trg.close();
+    m_table = name;
+}
+
+void FbTableWriter::bind(QList<FieldDef> &defs)
+{
+    m_insertCache.clear();
+    m_fieldColumn.clear();
+    m_keyFields.clear();
+    for (FieldDef &d : defs) {
+        int col = -1;
+        const bool fromHere = d.originTable.isEmpty() || d.originTable == m_table;
+        const QString colName = d.originTable.isEmpty() ? d.name : d.originColumn;
+        if (fromHere) {
+            for (int i = 0; i < m_columns.size(); ++i)
+                if (m_columns[i].name == colName)
+                    col = i;
+        }
+        m_fieldColumn << col;
+        if (col < 0)
+            continue;
+        const Column &c = m_columns[col];
+        if (c.computed)
+            d.readOnly = true;
+        d.inPrimaryKey = m_key.contains(c.name);
+        // A key that a trigger fills may be left empty by the user.
+        if (d.inPrimaryKey && m_beforeTrigger)
+            d.required = false;
+    }
+    for (const QString &k : std::as_const(m_key)) {
+        int found = -1;
+        for (int i = 0; i < m_fieldColumn.size(); ++i)
+            if (m_fieldColumn[i] >= 0 && m_columns[m_fieldColumn[i]].name == k)
+                found = i;
+        m_keyFields << found;
+    }
+}
+
+QString FbTableWriter::returningList() const
+{
+    QStringList names;
+    for (int col : m_fieldColumn)
+        if (col >= 0)
+            names << m_columns[col].name;
+    return names.join(QStringLiteral(", "));
+}
+
+void FbTableWriter::applyReturned(Row &row, const Row &returned) const
+{
+    int j = 0;
+    for (int i = 0; i < m_fieldColumn.size() && i < row.size(); ++i)
+        if (m_fieldColumn[i] >= 0)
+            row[i] = returned.value(j++);
+}
+
+void FbTableWriter::insert(Row &row)
+{
+    // Null values are left out, so column defaults and triggers apply; the statement for each
+    // set of columns is prepared once.
+    const int n = int(qMin<qsizetype>(m_fieldColumn.size(), row.size()));
+    QByteArray mask(n, '0');
+    for (int i = 0; i < n; ++i) {
+        const int col = m_fieldColumn[i];
+        if (col >= 0 && !m_columns[col].computed && !isNull(row[i]))
+            mask[i] = '1';
+    }
+    auto it = m_insertCache.find(mask);
+    if (it == m_insertCache.end()) {
+        QStringList names, marks;
+        for (int i = 0; i < n; ++i) {
+            if (mask[i] == '1') {
+                names << m_columns[m_fieldColumn[i]].name;
+                marks << QStringLiteral("?");
+            }
+        }
+        QString sql = QStringLiteral("INSERT INTO ") + m_table;
+        if (names.isEmpty())
+            sql += QStringLiteral(" DEFAULT VALUES");
+        else
+            sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+                 + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+        sql += QStringLiteral(" RETURNING ") + returningList();
+        auto st = std::make_shared<Statement>(m_connection, m_transaction);
+        st->prepare(sql, false);
+        it = m_insertCache.insert(mask, st);
+    }
+    Statement &st = *it.value();
+    st.setTransaction(m_transaction);
+    int p = 0;
+    for (int i = 0; i < n; ++i)
+        if (mask[i] == '1')
+            st.setParam(p++, row[i]);
+    st.execute();
+    applyReturned(row, st.outputRow());
+}
+
+void FbTableWriter::update(Row &row, const Row &original)
+{
+    if (m_key.isEmpty())
+        throw DbError(QStringLiteral("No se puede modificar %1: no tiene clave").arg(m_table));
+    for (int k : std::as_const(m_keyFields))
+        if (k < 0)
+            throw DbError(QStringLiteral("No se puede modificar %1: falta su clave").arg(m_table));
+    QStringList sets, checks;
+    QVariantList setValues, checkValues;
+    for (int i = 0; i < m_fieldColumn.size() && i < row.size(); ++i) {
+        const int col = m_fieldColumn[i];
+        if (col < 0 || m_columns[col].computed || sameValue(row[i], original.value(i)))
+            continue;
+        const QString &name = m_columns[col].name;
+        sets << name + QStringLiteral(" = ?");
+        setValues << row[i];
+        if (!m_columns[col].blob && !m_key.contains(name)) {
+            checks << name + QStringLiteral(" IS NOT DISTINCT FROM ?");
+            checkValues << original.value(i);
+        }
+    }
+    if (sets.isEmpty())
+        return;
+    QStringList where;
+    QVariantList whereValues;
+    for (int j = 0; j < m_key.size(); ++j) {
+        where << m_key[j] + QStringLiteral(" = ?");
+        whereValues << original.value(m_keyFields[j]);
+    }
+    where += checks;
+    whereValues += checkValues;
+    const QString sql = QStringLiteral("UPDATE ") + m_table + QStringLiteral(" SET ")
+                      + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ")
+                      + where.join(QStringLiteral(" AND ")) + QStringLiteral(" RETURNING ") + returningList();
+    Statement &st = statement(sql);
+    int p = 0;
+    for (const QVariant &v : std::as_const(setValues))
+        st.setParam(p++, v);
+    for (const QVariant &v : std::as_const(whereValues))
+        st.setParam(p++, v);
+    st.execute();
+    if (st.rowsAffected() == 0)
+        throw DbError(QStringLiteral("El registro ha sido modificado por otro usuario"));
+    applyReturned(row, st.outputRow());
+}
+
+void FbTableWriter::remove(const Row &original)
+{
+    if (m_key.isEmpty())
+        throw DbError(QStringLiteral("No se puede borrar en %1: no tiene clave").arg(m_table));
+    QStringList where;
+    for (int j = 0; j < m_key.size(); ++j) {
+        if (m_keyFields[j] < 0)
+            throw DbError(QStringLiteral("No se puede borrar en %1: falta su clave").arg(m_table));
+        where << m_key[j] + QStringLiteral(" = ?");
+    }
+    Statement &st = statement(QStringLiteral("DELETE FROM ") + m_table + QStringLiteral(" WHERE ")
+                              + where.join(QStringLiteral(" AND ")));
+    for (int j = 0; j < m_key.size(); ++j)
+        st.setParam(j, original.value(m_keyFields[j]));
+    st.execute();
+}

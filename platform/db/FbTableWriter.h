@@ -1,0 +1,68 @@
+#pragma once
+
+// Private helper of Table and Query: catalogue facts of one table and the writes to it by key.
+
+#include "platform/db/FieldDef.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class Connection;
+class Statement;
+class Transaction;
+
+class FbTableWriter
+{
+public:
+    struct Column {
+        QString name;
+        bool computed = false;
+        bool notNull = false;
+        bool blob = false;
+    };
+
+    explicit FbTableWriter(Connection &connection);
+    ~FbTableWriter();
+
+    void setTransaction(Transaction *transaction) { m_transaction = transaction; }
+    // Reads the table's columns and key from the catalogue; throws DbError for an unknown table.
+    // keyFields "A;B" overrides the primary key.
+    void load(const QString &table, const QString &keyFields = QString());
+    bool loaded() const { return !m_table.isEmpty(); }
+    QString table() const { return m_table; }
+    const QList<Column> &columns() const { return m_columns; }
+    QStringList keyColumns() const { return m_key; }
+    bool hasColumn(const QString &name) const;
+    bool hasBeforeTrigger() const { return m_beforeTrigger; }
+
+    // Ties the fields of a dataset to the table's columns: a field whose origin is this table, or
+    // (with no origin) whose name is a column. Marks key and computed fields in `defs`.
+    void bind(QList<FieldDef> &defs);
+
+    // Writes; `row` receives the values the engine stored (defaults, triggers, generators).
+    void insert(Row &row);
+    // Only changed columns are written, and only while they still hold their original values in
+    // the database; otherwise "El registro ha sido modificado por otro usuario".
+    void update(Row &row, const Row &original);
+    void remove(const Row &original);
+
+private:
+    Statement &statement(const QString &sql);
+    QString returningList() const;
+    void applyReturned(Row &row, const Row &returned) const;
+
+    Connection &m_connection;
+    Transaction *m_transaction = nullptr;
+    QString m_table;
+    QList<Column> m_columns;
+    QStringList m_key;
+    bool m_beforeTrigger = false;
+    // Per dataset field: index of its column in m_columns, or -1.
+    QList<int> m_fieldColumn;
+    QList<int> m_keyFields;   // dataset field indexes of the key columns
+    QHash<QString, std::shared_ptr<Statement>> m_cache;
+    QHash<QByteArray, std::shared_ptr<Statement>> m_insertCache;   // by the columns sent
+};

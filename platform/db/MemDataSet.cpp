@@ -1,0 +1,431 @@
+#include "platform/db/MemDataSet.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+
+struct MemDataSet::Store {
+    QList<DataPacket::FieldInfo> fields;
+    QList<QPair<QString, QString>> params;
+    QList<Row> rows;
+    QList<QPointer<MemDataSet>> users;
+
+    QList<FieldDef> defs() const
+    {
+        QList<FieldDef> out;
+        for (const auto &f : fields)
+            out << f.def;
+        return out;
+    }
+};
+
+namespace {
+
+QStringList names(const QString &s)
+{
+    QStringList out;
+    for (const QString &n : s.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (!n.trimmed().isEmpty())
+            out << n.trimmed();
+    return out;
+}
+
+} // namespace
+
+MemDataSet::MemDataSet(QObject *parent) : DataSet(parent) {}
+
+MemDataSet::~MemDataSet()
+{
+    if (m_store)
+        m_store->users.removeAll(QPointer<MemDataSet>(this));
+}
+
+void MemDataSet::attach(std::shared_ptr<Store> store)
+{
+    if (m_store)
+        m_store->users.removeAll(QPointer<MemDataSet>(this));
+    m_store = std::move(store);
+    if (m_store)
+        m_store->users << QPointer<MemDataSet>(this);
+}
+
+void MemDataSet::notifyOthers()
+{
+    if (!m_store)
+        return;
+    for (const QPointer<MemDataSet> &u : std::as_const(m_store->users)) {
+        if (!u || u == this || !u->active() || u->isEditing())
+            continue;
+        u->reloadRows(m_store->rows);
+    }
+}
+
+void MemDataSet::addFieldDef(const FieldDef &def)
+{
+    if (active())
+        throw DataSetError(QStringLiteral("No se pueden añadir campos a un conjunto de datos abierto"));
+    m_pendingDefs << def;
+}
+
+void MemDataSet::addFieldDef(const QString &name, FieldType type, int size, bool required)
+{
+    FieldDef d = makeFieldDef(name, type, size);
+    d.required = required;
+    addFieldDef(d);
+}
+
+void MemDataSet::clearFieldDefs()
+{
+    if (active())
+        throw DataSetError(QStringLiteral("No se pueden quitar campos de un conjunto de datos abierto"));
+    m_pendingDefs.clear();
+}
+
+void MemDataSet::createDataSet()
+{
+    const QList<FieldDef> defs = m_pendingDefs.isEmpty() ? fieldDefs() : m_pendingDefs;
+    if (defs.isEmpty())
+        throw DataSetError(QStringLiteral("No se puede crear el conjunto de datos: no tiene campos definidos"));
+    close();
+    auto s = std::make_shared<Store>();
+    for (const FieldDef &d : defs) {
+        DataPacket::FieldInfo fi;
+        fi.def = d;
+        s->fields << fi;
+    }
+    attach(s);
+    m_pendingDefs.clear();
+    open();
+}
+
+void MemDataSet::emptyDataSet()
+{
+    checkBrowseMode();
+    if (!m_store)
+        return;
+    m_store->rows.clear();
+    reloadRows({});
+    notifyOthers();
+}
+
+void MemDataSet::loadRows(const QList<FieldDef> &defs, const QList<Row> &rows)
+{
+    close();
+    auto s = std::make_shared<Store>();
+    for (const FieldDef &d : defs) {
+        DataPacket::FieldInfo fi;
+        fi.def = d;
+        s->fields << fi;
+    }
+    s->rows = rows;
+    attach(s);
+    open();
+}
+
+void MemDataSet::loadFromFile(const QString &path)
+{
+    const DataPacket pk = DataPacket::loadFile(path);
+    close();
+    auto s = std::make_shared<Store>();
+    s->fields = pk.fields;
+    s->params = pk.params;
+    s->rows = pk.rows;
+    attach(s);
+    applyDefaultOrder();
+    open();
+}
+
+void MemDataSet::loadFromXml(const QByteArray &xml)
+{
+    const DataPacket pk = DataPacket::fromXml(xml);
+    close();
+    auto s = std::make_shared<Store>();
+    s->fields = pk.fields;
+    s->params = pk.params;
+    s->rows = pk.rows;
+    attach(s);
+    applyDefaultOrder();
+    open();
+}
+
+void MemDataSet::applyDefaultOrder()
+{
+    // DEFAULT_ORDER names the 1-based fields the rows are shown in when no index is chosen.
+    DataPacket pk;
+    pk.params = m_store->params;
+    const QStringList order = pk.param(QStringLiteral("DEFAULT_ORDER")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (order.isEmpty() || !m_indexName.isEmpty() || !indexFieldNames().isEmpty())
+        return;
+    QList<OrderKey> keys;
+    for (const QString &o : order) {
+        const int i = o.toInt() - 1;
+        if (i >= 0 && i < m_store->fields.size()) {
+            OrderKey k;
+            k.field = m_store->fields[i].def.name;
+            keys << k;
+        }
+    }
+    setOrderKeys(keys);
+}
+
+DataPacket MemDataSet::packet()
+{
+    if (active())
+        checkBrowseMode();
+    DataPacket pk;
+    if (!m_store)
+        return pk;
+    pk.fields = m_store->fields;
+    pk.params = m_store->params;
+    pk.rows = m_store->rows;
+    return pk;
+}
+
+void MemDataSet::saveToFile(const QString &path) { packet().saveFile(path); }
+
+QByteArray MemDataSet::saveToXml() { return packet().toXml(); }
+
+void MemDataSet::providerOpen(QList<FieldDef> &defs, QList<Row> &rows)
+{
+    if (!m_store) {
+        if (m_pendingDefs.isEmpty())
+            throw DataSetError(QStringLiteral("%1: no hay datos; cree el conjunto de datos o cárguelo de un fichero")
+                                   .arg(objectName().isEmpty() ? QStringLiteral("Conjunto de datos") : objectName()));
+        auto s = std::make_shared<Store>();
+        for (const FieldDef &d : m_pendingDefs) {
+            DataPacket::FieldInfo fi;
+            fi.def = d;
+            s->fields << fi;
+        }
+        m_pendingDefs.clear();
+        attach(s);
+    }
+    defs = m_store->defs();
+    rows = m_store->rows;
+}
+
+void MemDataSet::providerInsert(Row &row)
+{
+    row.resize(m_store->fields.size());
+    DataPacket pk;
+    pk.params = m_store->params;
+    for (int i = 0; i < m_store->fields.size(); ++i) {
+        if (!m_store->fields[i].autoInc || !row[i].isNull())
+            continue;
+        // Next value from AUTOINCVALUE, never below the largest held value.
+        qint64 next = pk.param(QStringLiteral("AUTOINCVALUE")).toLongLong();
+        for (const Row &r : std::as_const(m_store->rows))
+            next = std::max(next, r.value(i).toLongLong() + 1);
+        if (next <= 0)
+            next = 1;
+        row[i] = m_store->fields[i].def.type == FieldType::LargeInt ? QVariant(next) : QVariant(int(next));
+        pk.setParam(QStringLiteral("AUTOINCVALUE"), QString::number(next + 1));
+        m_store->params = pk.params;
+    }
+    m_store->rows << row;
+    notifyOthers();
+}
+
+void MemDataSet::providerUpdate(Row &row, const Row &original)
+{
+    const int i = int(m_store->rows.indexOf(original));
+    if (i >= 0)
+        m_store->rows[i] = row;
+    else
+        m_store->rows << row;
+    notifyOthers();
+}
+
+void MemDataSet::providerDelete(const Row &original)
+{
+    const int i = int(m_store->rows.indexOf(original));
+    if (i >= 0)
+        m_store->rows.removeAt(i);
+    notifyOthers();
+}
+
+// ------------------------------------------------------------------ indexes
+
+void MemDataSet::addIndex(const QString &name, const QString &fields, int options, const QString &descFields,
+                          const QString &caseInsFields)
+{
+    if (hasIndex(name))
+        throw DataSetError(QStringLiteral("Ya existe un índice llamado '%1'").arg(name));
+    if (names(fields).isEmpty())
+        throw DataSetError(QStringLiteral("El índice '%1' no tiene campos").arg(name));
+    m_indexes << IndexDef{name, fields, options, descFields, caseInsFields};
+}
+
+void MemDataSet::deleteIndex(const QString &name)
+{
+    for (int i = 0; i < m_indexes.size(); ++i)
+        if (m_indexes[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+            m_indexes.removeAt(i);
+            if (m_indexName.compare(name, Qt::CaseInsensitive) == 0)
+                setIndexName(QString());
+            return;
+        }
+}
+
+bool MemDataSet::hasIndex(const QString &name) const
+{
+    for (const IndexDef &d : m_indexes)
+        if (d.name.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void MemDataSet::setIndexName(const QString &name)
+{
+    if (name.isEmpty()) {
+        m_indexName.clear();
+        setOrderKeys({});
+        if (m_store && active())
+            applyDefaultOrder();
+        return;
+    }
+    const IndexDef *def = nullptr;
+    for (const IndexDef &d : m_indexes)
+        if (d.name.compare(name, Qt::CaseInsensitive) == 0)
+            def = &d;
+    if (!def)
+        throw DataSetError(QStringLiteral("Índice '%1' no encontrado").arg(name));
+    const QStringList desc = names(def->descFields), ci = names(def->caseInsFields);
+    QList<OrderKey> keys;
+    for (const QString &f : names(def->fields)) {
+        if (active())
+            fieldByName(f);
+        OrderKey k;
+        k.field = f;
+        k.descending = (def->options & IndexDescending) || desc.contains(f, Qt::CaseInsensitive);
+        k.caseInsensitive = (def->options & IndexCaseInsensitive) || ci.contains(f, Qt::CaseInsensitive);
+        keys << k;
+    }
+    m_indexName = def->name;
+    DataSet::setIndexFieldNames(QString());
+    setOrderKeys(keys);
+}
+
+void MemDataSet::setIndexFieldNames(const QString &names)
+{
+    m_indexName.clear();
+    DataSet::setIndexFieldNames(names);
+    if (names.trimmed().isEmpty() && m_store && active())
+        applyDefaultOrder();
+}
+
+// ------------------------------------------------------------------ clones
+
+void MemDataSet::cloneCursor(MemDataSet *source, bool reset, bool keepSettings)
+{
+    if (!source || !source->active())
+        throw DataSetError(QStringLiteral("No se puede clonar un conjunto de datos cerrado"));
+    source->checkBrowseMode();
+    close();
+    attach(source->m_store);
+    m_indexes = source->m_indexes;
+    if (!reset && !keepSettings) {
+        setFilterOptions(source->filterOptions());
+        setFilter(source->filter());
+        setFiltered(source->filtered());
+        onFilterRecord = source->onFilterRecord;
+        if (!source->indexName().isEmpty())
+            setIndexName(source->indexName());
+        else
+            DataSet::setIndexFieldNames(source->indexFieldNames());
+        setMasterSource(source->masterSource());
+        setMasterFields(source->masterFields());
+        setDetailFields(source->detailFields());
+    } else if (reset) {
+        setFiltered(false);
+        setFilter(QString());
+        m_indexName.clear();
+        DataSet::setIndexFieldNames(QString());
+        setMasterSource(nullptr);
+    }
+    open();
+    if (reset || (!keepSettings && source->indexName().isEmpty() && source->indexFieldNames().isEmpty()))
+        applyDefaultOrder();
+}
+
+// ------------------------------------------------------------------ aggregates
+
+Field *MemDataSet::addAggregateField(const QString &name, const QString &expression, const QString &label)
+{
+    if (Field *f = findField(name))
+        return f;
+    static const QRegularExpression re(QStringLiteral("^\\s*(SUM|COUNT|MIN|MAX|AVG)\\s*\\(\\s*([^)]*?)\\s*\\)\\s*$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(expression);
+    if (!m.hasMatch())
+        throw DataSetError(QStringLiteral("Expresión de agregado no válida: %1").arg(expression));
+    const QString fn = m.captured(1).toUpper();
+    const FieldType t = fn == QLatin1String("COUNT") ? FieldType::Integer : FieldType::Float;
+    const bool wasActive = active();
+    Bookmark b;
+    if (wasActive) {
+        b = bookmark();
+        close();
+    }
+    Field *f = addCalculatedField(name, t);
+    f->m_kind = FieldKind::Aggregate;
+    f->setExpression(expression);
+    f->setDisplayLabel(label);
+    f->setAlignment(Qt::AlignRight);
+    if (wasActive) {
+        open();
+        if (bookmarkValid(b))
+            gotoBookmark(b);
+    }
+    return f;
+}
+
+void MemDataSet::setAggregatesActive(bool a)
+{
+    m_aggregatesActive = a;
+    notifyDataChanged();
+}
+
+QVariant MemDataSet::aggregateValue(const Field *f) const
+{
+    if (!m_aggregatesActive || !active())
+        return QVariant();
+    static const QRegularExpression re(QStringLiteral("^\\s*(SUM|COUNT|MIN|MAX|AVG)\\s*\\(\\s*([^)]*?)\\s*\\)\\s*$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(f->expression());
+    if (!m.hasMatch())
+        return QVariant();
+    const QString fn = m.captured(1).toUpper();
+    const QString arg = m.captured(2);
+    Field *src = (arg == QLatin1String("*")) ? nullptr : findField(arg);
+    if (!src && arg != QLatin1String("*"))
+        return QVariant();
+    qint64 count = 0;
+    double sum = 0;
+    QVariant best;
+    const int n = rowCount();
+    for (int i = 0; i < n; ++i) {
+        QVariant v;
+        withRow(i, [&] { v = src ? src->value() : QVariant(1); });
+        if (v.isNull())
+            continue;
+        ++count;
+        if (fn == QLatin1String("SUM") || fn == QLatin1String("AVG")) {
+            sum += v.toDouble();
+        } else if (fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) {
+            const bool better = best.isNull()
+                                || (fn == QLatin1String("MIN") ? QVariant::compare(v, best) == QPartialOrdering::Less
+                                                               : QVariant::compare(v, best) == QPartialOrdering::Greater);
+            if (better)
+                best = v;
+        }
+    }
+    if (fn == QLatin1String("COUNT"))
+        return int(count);
+    if (count == 0)
+        return QVariant();
+    if (fn == QLatin1String("SUM"))
+        return sum;
+    if (fn == QLatin1String("AVG"))
+        return sum / double(count);
+    return best.toDouble();
+}

@@ -1,0 +1,196 @@
+#include "platform/db/ScriptRunner.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+// Words after SET that only steer the interactive tool.
+const QStringList kConsoleSets = {
+    QStringLiteral("SQL"), QStringLiteral("NAMES"), QStringLiteral("ECHO"), QStringLiteral("LIST"),
+    QStringLiteral("STATS"), QStringLiteral("COUNT"), QStringLiteral("PLAN"),
+    QStringLiteral("PLANONLY"), QStringLiteral("TIME"), QStringLiteral("HEADING"),
+    QStringLiteral("BAIL"), QStringLiteral("WARNINGS"), QStringLiteral("WNG"),
+    QStringLiteral("BLOBDISPLAY"), QStringLiteral("BLOB"), QStringLiteral("ROWCOUNT"),
+    QStringLiteral("SQLDA_DISPLAY"), QStringLiteral("EXPLAIN"), QStringLiteral("PER_TABLE_STATS"),
+    QStringLiteral("KEEP_TRAN_PARAMS"), QStringLiteral("MAXROWS")};
+
+QStringList words(const QString &text)
+{
+    return text.simplified().toUpper().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+ScriptRunner::ScriptRunner(Connection &connection, Transaction *transaction)
+    : m_connection(connection), m_transaction(transaction)
+{
+    if (!m_transaction) {
+        m_own = std::make_unique<Transaction>(connection);
+        m_transaction = m_own.get();
+    }
+}
+
+ScriptRunner::~ScriptRunner() = default;
+
+QList<ScriptRunner::Item> ScriptRunner::split(const QString &script)
+{
+    QList<Item> items;
+    QString term = QStringLiteral(";");
+    QString current;
+    int startLine = -1;
+    int line = 0;
+    const int n = int(script.size());
+    int i = 0;
+    auto finish = [&]() {
+        const QString text = current.trimmed();
+        if (!text.isEmpty()) {
+            const QStringList w = words(text);
+            if (w.size() >= 3 && w[0] == QLatin1String("SET") && w[1] == QLatin1String("TERM")) {
+                // "SET TERM ^ ;": the new terminator is the first token after TERM.
+                term = text.simplified().section(QLatin1Char(' '), 2, 2);
+            } else {
+                items.append(Item{text, startLine < 0 ? line : startLine});
+            }
+        }
+        current.clear();
+        startLine = -1;
+    };
+    while (i < n) {
+        const QChar c = script.at(i);
+        if (c == QLatin1Char('\n')) {
+            current += c;
+            ++line;
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && script.at(i + 1) == QLatin1Char('-')) {
+            int j = int(script.indexOf(QLatin1Char('\n'), i));
+            if (j < 0)
+                j = n;
+            if (startLine >= 0)
+                current += QStringView(script).mid(i, j - i);
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && script.at(i + 1) == QLatin1Char('*')) {
+            int j = int(script.indexOf(QStringLiteral("*/"), i + 2));
+            j = j < 0 ? n : j + 2;
+            const QStringView comment = QStringView(script).mid(i, j - i);
+            line += int(comment.count(QLatin1Char('\n')));
+            if (startLine >= 0)
+                current += comment;
+            else
+                current += QString(int(comment.count(QLatin1Char('\n'))), QLatin1Char('\n'));
+            i = j;
+            continue;
+        }
+        if (!c.isSpace() && startLine < 0) {
+            startLine = line;
+            current = current.trimmed();
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            int j = i + 1;
+            while (j < n) {
+                if (script.at(j) == c) {
+                    if (j + 1 < n && script.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            const QStringView quoted = QStringView(script).mid(i, qMin(j + 1, n) - i);
+            line += int(quoted.count(QLatin1Char('\n')));
+            current += quoted;
+            i = j + 1;
+            continue;
+        }
+        if (QStringView(script).mid(i, term.size()) == term) {
+            finish();
+            i += int(term.size());
+            continue;
+        }
+        current += c;
+        ++i;
+    }
+    finish();
+    return items;
+}
+
+void ScriptRunner::restart()
+{
+    if (!m_transaction->inTransaction())
+        m_transaction->start();
+}
+
+bool ScriptRunner::handleCommand(const QString &text)
+{
+    const QStringList w = words(text);
+    if (w.isEmpty())
+        return true;
+    if (w[0] == QLatin1String("COMMIT") && (w.size() == 1 || (w.size() == 2 && w[1] == QLatin1String("WORK")))) {
+        m_transaction->commit();
+        restart();
+        return true;
+    }
+    if (w[0] == QLatin1String("ROLLBACK") && (w.size() == 1 || (w.size() == 2 && w[1] == QLatin1String("WORK")))) {
+        m_transaction->rollback();
+        restart();
+        return true;
+    }
+    if (w[0] == QLatin1String("SET") && w.size() >= 2) {
+        if (w[1] == QLatin1String("AUTODDL") || w[1] == QLatin1String("AUTO")) {
+            m_autoDdl = w.size() < 3 || w[2] == QLatin1String("ON");
+            return true;
+        }
+        if (kConsoleSets.contains(w[1]))
+            return true;
+    }
+    return false;
+}
+
+void ScriptRunner::fail(const Item &item, const DbError &error)
+{
+    ++m_errors;
+    if (!m_handler || m_handler(item.text, item.lineIndex, error) == ErrorAction::Stop)
+        throw error;
+}
+
+bool ScriptRunner::run(const QString &script)
+{
+    const QList<Item> items = split(script);
+    m_errors = 0;
+    m_executed = 0;
+    restart();
+    // With AUTODDL on, DDL runs in auto-commit mode, apart from the pending data changes.
+    Transaction ddlTransaction(m_connection);
+    Statement st(m_connection, m_transaction);
+    for (const Item &item : items) {
+        try {
+            if (handleCommand(item.text))
+                continue;
+            st.setTransaction(m_transaction);
+            st.prepare(item.text, false);
+            if (st.isDdl() && m_autoDdl)
+                st.setTransaction(&ddlTransaction);
+            st.execute();
+            st.close();
+            ++m_executed;
+        } catch (const DbError &e) {
+            try {
+                st.close();
+            } catch (const DbError &) {
+            }
+            fail(item, e);
+        }
+    }
+    if (m_own && m_own->inTransaction())
+        m_own->commit();
+    return m_errors == 0;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class Connection;
+class DbError;
+class Transaction;
+
+// Runs scripts in the style of the engine's interactive tool: statements end with ";" or with the
+// terminator chosen by SET TERM; SET AUTODDL ON/OFF (on by default: each DDL statement is committed
+// at once); COMMIT [WORK] and ROLLBACK [WORK]; both quote kinds are strings (dialect 1); "--" and
+// "/* */" comments. Console-only SET commands (SQL DIALECT, NAMES, LIST, ...) are skipped.
+//
+//   ScriptRunner runner(db);                      // own transaction, committed at the end
+//   runner.setErrorHandler([&](const QString &sql, int line, const DbError &e) {
+//       log << e.message() << line;  return ScriptRunner::ErrorAction::Continue; });
+//   runner.run(scriptText);
+//
+// Given a transaction, the runner starts it when needed and leaves it active at the end (COMMIT
+// WORK and AUTODDL still commit it on the way). A failed statement is undone by the engine alone;
+// without a handler, or when the handler says Stop, the error is thrown.
+class ScriptRunner
+{
+public:
+    enum class ErrorAction { Continue, Stop };
+    // lineIndex: 0-based index of the script line where the statement starts.
+    using ErrorHandler =
+        std::function<ErrorAction(const QString &statement, int lineIndex, const DbError &error)>;
+
+    struct Item {
+        QString text;        // statement or command, without its terminator
+        int lineIndex = 0;   // 0-based line where it starts
+    };
+
+    explicit ScriptRunner(Connection &connection, Transaction *transaction = nullptr);
+    ~ScriptRunner();
+
+    void setErrorHandler(ErrorHandler handler) { m_handler = std::move(handler); }
+    void setAutoDdl(bool on) { m_autoDdl = on; }
+    bool autoDdl() const { return m_autoDdl; }
+
+    // Returns true when no statement failed.
+    bool run(const QString &script);
+    int errorCount() const { return m_errors; }
+    int executedCount() const { return m_executed; }
+
+    // The statements and commands of a script, SET TERM applied (the SET TERM commands themselves
+    // are not returned).
+    static QList<Item> split(const QString &script);
+
+private:
+    bool handleCommand(const QString &text);
+    void fail(const Item &item, const DbError &error);
+    void restart();
+
+    Connection &m_connection;
+    Transaction *m_transaction;
+    std::unique_ptr<Transaction> m_own;
+    ErrorHandler m_handler;
+    bool m_autoDdl = true;
+    int m_errors = 0;
+    int m_executed = 0;
+};

@@ -1,0 +1,865 @@
+#include "platform/db/Statement.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/FbApi.h"
+#include "platform/db/Transaction.h"
+
+#include <QDateTime>
+#include <QHash>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using namespace Firebird;
+
+namespace {
+
+// Days between the engine's day zero (1858-11-17) and the Julian day count.
+constexpr qint64 kJulianOffset = 2400001;
+constexpr unsigned kMaxVarchar = 32765;
+
+double pow10(int n)
+{
+    static const double table[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
+                                   1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    return (n >= 0 && n <= 18) ? table[n] : std::pow(10.0, n);
+}
+
+// How one column of a message is read.
+struct Column {
+    unsigned type = 0;
+    int subType = 0;
+    int scale = 0;
+    unsigned length = 0;
+    unsigned charset = 0;
+    unsigned offset = 0;
+    unsigned nullOffset = 0;
+};
+
+// Layout of one input parameter as we send it.
+struct ParamSig {
+    unsigned type = 0;
+    unsigned length = 0;
+    unsigned charset = 0;
+    int scale = 0;
+    int subType = 0;
+    bool operator==(const ParamSig &o) const
+    {
+        return type == o.type && length == o.length && charset == o.charset && scale == o.scale
+            && subType == o.subType;
+    }
+};
+
+FieldType fieldTypeOf(const Column &c)
+{
+    switch (c.type) {
+    case SQL_VARYING: return FieldType::String;
+    case SQL_TEXT: return FieldType::FixedChar;
+    case SQL_SHORT: return c.scale < 0 ? FieldType::Numeric : FieldType::SmallInt;
+    case SQL_LONG: return c.scale < 0 ? FieldType::Numeric : FieldType::Integer;
+    case SQL_INT64: return c.scale < 0 ? FieldType::Numeric : FieldType::LargeInt;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        // Dialect 1 keeps NUMERIC(15,2) as a double that still declares its scale.
+        return c.scale < 0 ? FieldType::Numeric : FieldType::Float;
+    case SQL_TIMESTAMP: return FieldType::DateTime;
+    case SQL_TYPE_DATE: return FieldType::Date;
+    case SQL_TYPE_TIME: return FieldType::Time;
+    case SQL_BOOLEAN: return FieldType::Boolean;
+    case SQL_BLOB: return c.subType == 1 ? FieldType::Memo : FieldType::Blob;
+    default: return FieldType::String;
+    }
+}
+
+int bytesPerChar(unsigned charset)
+{
+    return charset == FbApi::kCharsetUtf8 ? 4 : 1;
+}
+
+QList<Column> readColumns(FbStatus &st, IMessageMetadata *meta)
+{
+    QList<Column> cols;
+    const unsigned n = meta->getCount(&st);
+    cols.reserve(int(n));
+    for (unsigned i = 0; i < n; ++i) {
+        Column c;
+        c.type = meta->getType(&st, i) & ~1u;
+        c.subType = meta->getSubType(&st, i);
+        c.scale = meta->getScale(&st, i);
+        c.length = meta->getLength(&st, i);
+        c.charset = meta->getCharSet(&st, i);
+        c.offset = meta->getOffset(&st, i);
+        c.nullOffset = meta->getNullOffset(&st, i);
+        cols.append(c);
+    }
+    return cols;
+}
+
+QList<FieldDef> fieldDefsOf(FbStatus &st, IMessageMetadata *meta, const QList<Column> &cols,
+                            bool useAlias)
+{
+    QList<FieldDef> defs;
+    for (int i = 0; i < cols.size(); ++i) {
+        const Column &c = cols[i];
+        FieldDef f;
+        const char *alias = useAlias ? meta->getAlias(&st, unsigned(i)) : nullptr;
+        const char *field = meta->getField(&st, unsigned(i));
+        f.name = QString::fromUtf8(alias && *alias ? alias : field);
+        f.type = fieldTypeOf(c);
+        if (c.type == SQL_VARYING || c.type == SQL_TEXT)
+            f.size = int(c.length) / bytesPerChar(c.charset);
+        f.scale = c.scale < 0 ? -c.scale : 0;
+        f.required = !meta->isNullable(&st, unsigned(i));
+        f.originTable = QString::fromUtf8(meta->getRelation(&st, unsigned(i)));
+        f.originColumn = QString::fromUtf8(field);
+        defs.append(f);
+    }
+    return defs;
+}
+
+QByteArray readBlob(FbStatus &st, IAttachment *att, ITransaction *tra, ISC_QUAD id)
+{
+    IBlob *blob = att->openBlob(&st, tra, &id, 0, nullptr);
+    QByteArray data;
+    char buf[32768];
+    try {
+        for (;;) {
+            unsigned len = 0;
+            const int r = blob->getSegment(&st, sizeof buf, buf, &len);
+            if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT)
+                data.append(buf, int(len));
+            else
+                break;
+        }
+        blob->close(&st);
+    } catch (...) {
+        blob->release();
+        throw;
+    }
+    return data;
+}
+
+ISC_QUAD writeBlob(FbStatus &st, IAttachment *att, ITransaction *tra, const QByteArray &data)
+{
+    ISC_QUAD id{};
+    IBlob *blob = att->createBlob(&st, tra, &id, 0, nullptr);
+    try {
+        for (qsizetype pos = 0; pos < data.size(); pos += 32768) {
+            const qsizetype n = qMin<qsizetype>(32768, data.size() - pos);
+            blob->putSegment(&st, unsigned(n), data.constData() + pos);
+        }
+        blob->close(&st);
+    } catch (...) {
+        blob->release();
+        throw;
+    }
+    return id;
+}
+
+// Building a local QDateTime asks the C library for the time zone each time, which is slow;
+// columns repeat the same values (dialect-1 dates at midnight) so recent ones are kept.
+QDateTime localDateTime(const ISC_TIMESTAMP &ts)
+{
+    static QHash<quint64, QDateTime> cache;
+    const quint64 key = (quint64(quint32(ts.timestamp_date)) << 32) | quint32(ts.timestamp_time);
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return it.value();
+    if (cache.size() > 4096)
+        cache.clear();
+    const QDateTime dt(QDate::fromJulianDay(qint64(ts.timestamp_date) + kJulianOffset),
+                       QTime::fromMSecsSinceStartOfDay(int(ts.timestamp_time / 10)));
+    cache.insert(key, dt);
+    return dt;
+}
+
+QVariant decode(const Column &c, const unsigned char *buf, FbStatus &st, IAttachment *att,
+                ITransaction *tra)
+{
+    if (*reinterpret_cast<const short *>(buf + c.nullOffset))
+        return QVariant();
+    const unsigned char *p = buf + c.offset;
+    switch (c.type) {
+    case SQL_VARYING: {
+        unsigned short len;
+        std::memcpy(&len, p, sizeof len);
+        const char *s = reinterpret_cast<const char *>(p + 2);
+        if (c.charset == FbApi::kCharsetOctets)
+            return QByteArray(s, len);
+        return QString::fromUtf8(s, len);
+    }
+    case SQL_TEXT: {
+        const char *s = reinterpret_cast<const char *>(p);
+        int len = int(c.length);
+        if (c.charset == FbApi::kCharsetOctets)
+            return QByteArray(s, len);
+        while (len > 0 && s[len - 1] == ' ')
+            --len;
+        return QString::fromUtf8(s, len);
+    }
+    case SQL_SHORT: {
+        qint16 v;
+        std::memcpy(&v, p, sizeof v);
+        return c.scale < 0 ? QVariant(double(v) / pow10(-c.scale)) : QVariant(int(v));
+    }
+    case SQL_LONG: {
+        qint32 v;
+        std::memcpy(&v, p, sizeof v);
+        return c.scale < 0 ? QVariant(double(v) / pow10(-c.scale)) : QVariant(int(v));
+    }
+    case SQL_INT64: {
+        qint64 v;
+        std::memcpy(&v, p, sizeof v);
+        return c.scale < 0 ? QVariant(double(v) / pow10(-c.scale)) : QVariant(v);
+    }
+    case SQL_FLOAT: {
+        float v;
+        std::memcpy(&v, p, sizeof v);
+        return double(v);
+    }
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {
+        double v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    case SQL_TIMESTAMP: {
+        ISC_TIMESTAMP ts;
+        std::memcpy(&ts, p, sizeof ts);
+        return localDateTime(ts);
+    }
+    case SQL_TYPE_DATE: {
+        ISC_DATE d;
+        std::memcpy(&d, p, sizeof d);
+        return QDate::fromJulianDay(qint64(d) + kJulianOffset);
+    }
+    case SQL_TYPE_TIME: {
+        ISC_TIME t;
+        std::memcpy(&t, p, sizeof t);
+        return QTime::fromMSecsSinceStartOfDay(int(t / 10));
+    }
+    case SQL_BOOLEAN:
+        return bool(*p);
+    case SQL_BLOB: {
+        ISC_QUAD id;
+        std::memcpy(&id, p, sizeof id);
+        const QByteArray data = readBlob(st, att, tra, id);
+        if (c.subType == 1)
+            return QString::fromUtf8(data);
+        return data;
+    }
+    default:
+        return QVariant();
+    }
+}
+
+bool isTextType(unsigned t)
+{
+    return t == SQL_VARYING || t == SQL_TEXT;
+}
+
+QString textOf(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QTime)
+        return v.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+    return v.toString();
+}
+
+// How a value is sent for a parameter the engine described as `engine`.
+ParamSig signatureFor(const QVariant &v, const Column &engine)
+{
+    ParamSig s;
+    if (!v.isValid() || v.isNull() || engine.type == SQL_BLOB) {
+        s.type = engine.type == SQL_NULL ? SQL_VARYING : engine.type;
+        s.length = engine.type == SQL_NULL ? 1 : engine.length;
+        s.charset = engine.charset;
+        s.scale = engine.scale;
+        s.subType = engine.subType;
+        return s;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        if (engine.type == SQL_BOOLEAN) {
+            s.type = SQL_BOOLEAN;
+            s.length = 1;
+        } else {
+            s.type = SQL_LONG;
+            s.length = 4;
+        }
+        return s;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        s.type = SQL_LONG;
+        s.length = 4;
+        return s;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong: {
+        const qint64 n = v.toLongLong();
+        if (n >= INT32_MIN && n <= INT32_MAX) {
+            s.type = SQL_LONG;
+            s.length = 4;
+        } else {
+            s.type = SQL_INT64;
+            s.length = 8;
+        }
+        return s;
+    }
+    case QMetaType::Double:
+    case QMetaType::Float:
+        s.type = SQL_DOUBLE;
+        s.length = 8;
+        return s;
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        s.type = SQL_TIMESTAMP;
+        s.length = 8;
+        return s;
+    case QMetaType::QByteArray: {
+        s.type = SQL_VARYING;
+        s.charset = FbApi::kCharsetOctets;
+        const unsigned need = unsigned(v.toByteArray().size());
+        s.length = qBound(1u, qMax(need, isTextType(engine.type) ? engine.length : 0u), kMaxVarchar);
+        return s;
+    }
+    default: {
+        s.type = SQL_VARYING;
+        s.charset = FbApi::kCharsetUtf8;
+        // UTF-8 never takes more than three bytes per UTF-16 unit: measure only when it may not fit.
+        unsigned need = 0;
+        if (v.typeId() == QMetaType::QString) {
+            const QString &text = *static_cast<const QString *>(v.constData());
+            const bool surelyFits = isTextType(engine.type) && unsigned(text.size()) * 3 <= engine.length;
+            if (!surelyFits)
+                need = unsigned(text.toUtf8().size());
+        } else {
+            need = unsigned(textOf(v).toUtf8().size());
+        }
+        // The engine's own length keeps the layout stable from row to row.
+        s.length = qBound(1u, qMax(need, isTextType(engine.type) ? engine.length : 0u), kMaxVarchar);
+        return s;
+    }
+    }
+}
+
+void encode(const QVariant &v, const ParamSig &sig, unsigned char *p, FbStatus &st,
+            IAttachment *att, ITransaction *tra)
+{
+    switch (sig.type) {
+    case SQL_BOOLEAN:
+        *p = v.toBool() ? 1 : 0;
+        break;
+    case SQL_SHORT: {
+        const qint16 n = qint16(v.toInt());
+        std::memcpy(p, &n, sizeof n);
+        break;
+    }
+    case SQL_LONG: {
+        const qint32 n = qint32(v.toLongLong());
+        std::memcpy(p, &n, sizeof n);
+        break;
+    }
+    case SQL_INT64: {
+        const qint64 n = v.toLongLong();
+        std::memcpy(p, &n, sizeof n);
+        break;
+    }
+    case SQL_DOUBLE: {
+        const double d = v.toDouble();
+        std::memcpy(p, &d, sizeof d);
+        break;
+    }
+    case SQL_TIMESTAMP: {
+        const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0))
+                                                            : v.toDateTime();
+        ISC_TIMESTAMP ts;
+        ts.timestamp_date = ISC_DATE(dt.date().toJulianDay() - kJulianOffset);
+        ts.timestamp_time = ISC_TIME(qint64(dt.time().msecsSinceStartOfDay()) * 10);
+        std::memcpy(p, &ts, sizeof ts);
+        break;
+    }
+    case SQL_BLOB: {
+        QByteArray data;
+        if (v.typeId() == QMetaType::QByteArray)
+            data = v.toByteArray();
+        else
+            data = textOf(v).toUtf8();
+        const ISC_QUAD id = writeBlob(st, att, tra, data);
+        std::memcpy(p, &id, sizeof id);
+        break;
+    }
+    case SQL_VARYING: {
+        const QByteArray data = sig.charset == FbApi::kCharsetOctets ? v.toByteArray()
+                                                                     : textOf(v).toUtf8();
+        const unsigned short len = static_cast<unsigned short>(qMin<qsizetype>(data.size(), sig.length));
+        std::memcpy(p, &len, sizeof len);
+        std::memcpy(p + 2, data.constData(), len);
+        break;
+    }
+    default:
+        throw DbError(QStringLiteral("Tipo de parámetro no admitido"));
+    }
+}
+
+} // namespace
+
+struct Statement::Impl {
+    IStatement *stmt = nullptr;
+    unsigned type = 0;
+    IMessageMetadata *inEngine = nullptr;    // parameters as the engine describes them
+    QList<Column> inEngineCols;
+    IMessageMetadata *inMeta = nullptr;      // parameters as we send them
+    std::vector<ParamSig> inSig;
+    QList<Column> inCols;
+    std::vector<unsigned char> inBuf;
+    IMessageMetadata *outMeta = nullptr;
+    QList<Column> outCols;
+    std::vector<unsigned char> outBuf;
+    IResultSet *cursor = nullptr;
+    ITransaction *cursorTra = nullptr;       // transaction the cursor reads in
+    ITransaction *ownTra = nullptr;          // auto-commit transaction of the cursor
+    FbStatus st;
+
+    void releaseAll()
+    {
+        fbRelease(cursor);
+        fbRelease(ownTra);
+        cursorTra = nullptr;
+        fbRelease(inMeta);
+        fbRelease(inEngine);
+        fbRelease(outMeta);
+        fbRelease(stmt);
+        inSig.clear();
+        inCols.clear();
+        inEngineCols.clear();
+        outCols.clear();
+    }
+};
+
+Statement::Statement(Connection &connection, Transaction *transaction)
+    : m_connection(&connection), m_transaction(transaction), d(std::make_unique<Impl>())
+{
+    m_connection->registerStatement(this);
+}
+
+Statement::~Statement()
+{
+    try {
+        close();
+    } catch (...) {
+    }
+    d->releaseAll();
+    m_connection->unregisterStatement(this);
+}
+
+Transaction &Statement::transaction() const
+{
+    return m_transaction ? *m_transaction : m_connection->defaultTransaction();
+}
+
+void Statement::setTransaction(Transaction *transaction)
+{
+    close();
+    m_transaction = transaction;
+}
+
+QString Statement::convertNamedParams(const QString &sql, QStringList *names)
+{
+    QString out;
+    out.reserve(sql.size());
+    const int n = int(sql.size());
+    int i = 0;
+    auto isIdentStart = [](QChar c) { return c.isLetter() || c == QLatin1Char('_'); };
+    auto isIdentChar = [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+    };
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // Both quote kinds are strings in dialect 1; a doubled quote stays inside.
+            int j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == c) {
+                    if (j + 1 < n && sql.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += QStringView(sql).mid(i, qMin(j + 1, n) - i);
+            i = j + 1;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            int j = int(sql.indexOf(QLatin1Char('\n'), i));
+            if (j < 0)
+                j = n;
+            out += QStringView(sql).mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            int j = int(sql.indexOf(QStringLiteral("*/"), i + 2));
+            j = j < 0 ? n : j + 2;
+            out += QStringView(sql).mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('?')) {
+            if (names)
+                names->append(QString());
+            out += c;
+            ++i;
+        } else if (c == QLatin1Char(':') && i + 1 < n && isIdentStart(sql.at(i + 1))) {
+            int j = i + 1;
+            while (j < n && isIdentChar(sql.at(j)))
+                ++j;
+            if (names)
+                names->append(sql.mid(i + 1, j - i - 1).toUpper());
+            out += QLatin1Char('?');
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+void Statement::prepare(const QString &sql, bool namedParams)
+{
+    close();
+    d->releaseAll();
+    m_sql = sql;
+    m_paramNames.clear();
+    m_params.clear();
+    m_fields.clear();
+    m_outputRow.clear();
+    QString text = sql;
+    if (namedParams)
+        text = convertNamedParams(sql, &m_paramNames);
+    const QByteArray utf8 = text.toUtf8();
+    FbStatus &st = d->st;
+    try {
+        ITransaction *tra = m_connection->prepareTransaction(&transaction());
+        d->stmt = m_connection->attachment()->prepare(&st, tra, unsigned(utf8.size()), utf8.constData(),
+                                                      FbApi::kDialect,
+                                                      IStatement::PREPARE_PREFETCH_METADATA);
+        d->type = d->stmt->getType(&st);
+        d->inEngine = d->stmt->getInputMetadata(&st);
+        d->inEngineCols = readColumns(st, d->inEngine);
+        d->outMeta = d->stmt->getOutputMetadata(&st);
+        d->outCols = readColumns(st, d->outMeta);
+        d->outBuf.assign(d->outMeta->getMessageLength(&st), 0);
+        m_fields = fieldDefsOf(st, d->outMeta, d->outCols, true);
+    } catch (const FbException &e) {
+        d->releaseAll();
+        throw FbApi::toDbError(e);
+    }
+    const int count = int(d->inEngineCols.size());
+    while (m_paramNames.size() < count)
+        m_paramNames.append(QString());
+    m_params = QList<QVariant>(count);
+}
+
+bool Statement::isPrepared() const
+{
+    return d->stmt != nullptr;
+}
+
+void Statement::checkPrepared() const
+{
+    if (!d->stmt)
+        throw DbError(QStringLiteral("La sentencia no está preparada"));
+}
+
+int Statement::paramIndex(const QString &name) const
+{
+    const QString up = name.toUpper();
+    return int(m_paramNames.indexOf(up));
+}
+
+void Statement::setParam(int index, const QVariant &value)
+{
+    if (index < 0 || index >= m_params.size())
+        throw DbError(QStringLiteral("Parámetro fuera de rango: %1").arg(index));
+    m_params[index] = value;
+}
+
+void Statement::setParam(const QString &name, const QVariant &value)
+{
+    const QString up = name.toUpper();
+    bool found = false;
+    for (int i = 0; i < m_paramNames.size(); ++i) {
+        if (m_paramNames[i] == up) {
+            m_params[i] = value;
+            found = true;
+        }
+    }
+    if (!found)
+        throw DbError(QStringLiteral("Parámetro no encontrado: %1").arg(name));
+}
+
+void Statement::clearParams()
+{
+    for (QVariant &v : m_params)
+        v = QVariant();
+}
+
+QList<FieldDef> Statement::paramDefs() const
+{
+    checkPrepared();
+    FbStatus st;
+    try {
+        QList<FieldDef> defs = fieldDefsOf(st, d->inEngine, d->inEngineCols, false);
+        for (int i = 0; i < defs.size() && i < m_paramNames.size(); ++i)
+            if (!m_paramNames[i].isEmpty())
+                defs[i].name = m_paramNames[i];
+        return defs;
+    } catch (const FbException &e) {
+        throw FbApi::toDbError(e);
+    }
+}
+
+bool Statement::isSelect() const
+{
+    return d->type == isc_info_sql_stmt_select || d->type == isc_info_sql_stmt_select_for_upd;
+}
+
+bool Statement::isDdl() const
+{
+    return d->type == isc_info_sql_stmt_ddl;
+}
+
+bool Statement::cursorOpen() const
+{
+    return d->cursor != nullptr || !m_pending.isEmpty();
+}
+
+void Statement::execute()
+{
+    checkPrepared();
+    close();
+    m_outputRow.clear();
+    m_affected = 0;
+    m_affectedKnown = true;
+    FbStatus &st = d->st;
+    Transaction &tx = transaction();
+    IAttachment *att = m_connection->attachment();
+    ITransaction *tra = tx.handle();
+    ITransaction *own = nullptr;
+    try {
+        if (!tra) {
+            own = tx.startEngineTransaction();
+            tra = own;
+        }
+        // Layout of the input message, rebuilt only when the kinds of values change.
+        const int n = int(d->inEngineCols.size());
+        std::vector<ParamSig> sig(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            sig[size_t(i)] = signatureFor(m_params[i], d->inEngineCols[i]);
+        if (n > 0 && (sig != d->inSig || !d->inMeta)) {
+            IMetadataBuilder *b = d->inEngine->getBuilder(&st);
+            try {
+                for (int i = 0; i < n; ++i) {
+                    const ParamSig &s = sig[size_t(i)];
+                    b->setType(&st, unsigned(i), s.type);
+                    b->setSubType(&st, unsigned(i), s.subType);
+                    b->setLength(&st, unsigned(i), s.length);
+                    b->setCharSet(&st, unsigned(i), s.charset);
+                    b->setScale(&st, unsigned(i), s.scale);
+                }
+                IMessageMetadata *meta = b->getMetadata(&st);
+                b->release();
+                fbRelease(d->inMeta);
+                d->inMeta = meta;
+            } catch (...) {
+                b->release();
+                throw;
+            }
+            d->inCols = readColumns(st, d->inMeta);
+            d->inBuf.assign(d->inMeta->getMessageLength(&st), 0);
+            d->inSig = sig;
+        }
+        for (int i = 0; i < n; ++i) {
+            const Column &c = d->inCols[i];
+            short *nullFlag = reinterpret_cast<short *>(d->inBuf.data() + c.nullOffset);
+            const QVariant &v = m_params[i];
+            if (!v.isValid() || v.isNull()) {
+                *nullFlag = -1;
+            } else {
+                *nullFlag = 0;
+                encode(v, sig[size_t(i)], d->inBuf.data() + c.offset, st, att, tra);
+            }
+        }
+        IMessageMetadata *inMeta = n > 0 ? d->inMeta : nullptr;
+        void *inBuf = n > 0 ? d->inBuf.data() : nullptr;
+
+        if (isSelect()) {
+            d->cursor = d->stmt->openCursor(&st, tra, inMeta, inBuf, d->outMeta, 0);
+            d->cursorTra = tra;
+            d->ownTra = own;
+            own = nullptr;
+            m_exhausted = false;
+            if (!d->ownTra) {
+                // The caller's transaction: read the rest before it ends.
+                tx.addEndListener(this, [this] { drainCursor(); });
+            }
+            return;
+        }
+        const bool hasOutput = !d->outCols.isEmpty();
+        d->stmt->execute(&st, tra, inMeta, inBuf, hasOutput ? d->outMeta : nullptr,
+                         hasOutput ? d->outBuf.data() : nullptr);
+        m_affectedKnown = false;
+        if (hasOutput) {
+            m_outputRow.resize(d->outCols.size());
+            for (int i = 0; i < d->outCols.size(); ++i)
+                m_outputRow[i] = decode(d->outCols[i], d->outBuf.data(), st, att, tra);
+        }
+        if (own) {
+            own->commit(&st);
+            own = nullptr;
+        }
+    } catch (const FbException &e) {
+        fbRelease(own);
+        throw FbApi::toDbError(e);
+    } catch (...) {
+        fbRelease(own);
+        throw;
+    }
+}
+
+int Statement::rowsAffected() const
+{
+    // Asked of the engine only when wanted: it is one more call per execution.
+    if (!m_affectedKnown && d->stmt) {
+        m_affectedKnown = true;
+        try {
+            m_affected = int(d->stmt->getAffectedRecords(&d->st));
+        } catch (const FbException &e) {
+            throw FbApi::toDbError(e);
+        }
+    }
+    return m_affected;
+}
+
+bool Statement::fetch(Row &row)
+{
+    if (!m_pending.isEmpty()) {
+        row = m_pending.takeFirst();
+        return true;
+    }
+    if (!d->cursor)
+        return false;
+    FbStatus &st = d->st;
+    try {
+        if (d->cursor->fetchNext(&st, d->outBuf.data()) != IStatus::RESULT_OK) {
+            m_exhausted = true;
+            closeCursor(true);
+            return false;
+        }
+        const int n = int(d->outCols.size());
+        row.resize(n);
+        IAttachment *att = m_connection->attachment();
+        for (int i = 0; i < n; ++i)
+            row[i] = decode(d->outCols[i], d->outBuf.data(), st, att, d->cursorTra);
+        return true;
+    } catch (const FbException &e) {
+        DbError err = FbApi::toDbError(e);
+        try {
+            closeCursor(false);
+        } catch (...) {
+        }
+        throw err;
+    }
+}
+
+int Statement::fetchRows(QList<Row> &rows, int max)
+{
+    int added = 0;
+    while (max < 0 || added < max) {
+        Row row;   // a fresh vector each time: no copy-on-write of the previous one
+        if (!fetch(row))
+            break;
+        rows.append(std::move(row));
+        ++added;
+    }
+    return added;
+}
+
+void Statement::drainCursor()
+{
+    // Called while the cursor's transaction ends: keep what is left for later fetch() calls.
+    if (!d->cursor)
+        return;
+    QList<Row> rest;
+    Row row;
+    FbStatus &st = d->st;
+    IAttachment *att = m_connection->attachment();
+    try {
+        while (d->cursor->fetchNext(&st, d->outBuf.data()) == IStatus::RESULT_OK) {
+            row.resize(d->outCols.size());
+            for (int i = 0; i < d->outCols.size(); ++i)
+                row[i] = decode(d->outCols[i], d->outBuf.data(), st, att, d->cursorTra);
+            rest.append(row);
+        }
+    } catch (const FbException &) {
+        // Rows that cannot be read any more are simply not there.
+    }
+    m_pending += rest;
+    m_exhausted = true;
+    fbRelease(d->cursor);
+    d->cursorTra = nullptr;
+}
+
+void Statement::closeCursor(bool commitOwn)
+{
+    if (!d->cursor && !d->ownTra)
+        return;
+    FbStatus &st = d->st;
+    if (d->cursor) {
+        try {
+            d->cursor->close(&st);
+            d->cursor = nullptr;
+        } catch (const FbException &) {
+            fbRelease(d->cursor);
+        }
+    }
+    if (!d->ownTra)
+        transaction().removeEndListener(this);
+    d->cursorTra = nullptr;
+    if (d->ownTra) {
+        ITransaction *t = d->ownTra;
+        d->ownTra = nullptr;
+        try {
+            if (commitOwn)
+                t->commit(&st);
+            else
+                t->rollback(&st);
+        } catch (const FbException &e) {
+            t->release();
+            if (commitOwn)
+                throw FbApi::toDbError(e);
+        }
+    }
+}
+
+void Statement::close()
+{
+    m_pending.clear();
+    m_exhausted = true;
+    closeCursor(true);
+}
+
+void Statement::dropHandles()
+{
+    if (!d->ownTra && d->cursor)
+        transaction().removeEndListener(this);
+    m_pending.clear();
+    d->releaseAll();
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "platform/db/FieldDef.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+class Connection;
+class Transaction;
+
+// One SQL statement: prepare (":NAME" parameters or "?"), bind values, execute, fetch rows.
+//
+//   Statement st(db);                 // default transaction of db; or Statement st(db, &tx)
+//   st.prepare("SELECT CODIGO, NOMBRE FROM TCLIENTE WHERE ZONA = :ZONA");
+//   st.setParam("ZONA", 3);
+//   st.execute();
+//   Row row;
+//   while (st.fetch(row)) use(row[0].toInt(), row[1].toString());
+//
+// With the transaction not started the statement runs in auto-commit mode: its own engine
+// transaction is committed after a write, or once a cursor has been read to the end (close()
+// also ends it). Values always travel as bound parameters; text is sent as UTF-8.
+// CHAR values come back without their trailing blanks; scaled numerics come back as double;
+// dialect-1 DATE columns (timestamps) as QDateTime.
+class Statement
+{
+public:
+    explicit Statement(Connection &connection, Transaction *transaction = nullptr);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    Connection &connection() const { return *m_connection; }
+    Transaction &transaction() const;
+    void setTransaction(Transaction *transaction);
+
+    // namedParams off passes the text unchanged (stored procedure bodies use ":variable").
+    void prepare(const QString &sql, bool namedParams = true);
+    bool isPrepared() const;
+    QString sql() const { return m_sql; }
+
+    int paramCount() const { return int(m_params.size()); }
+    QStringList paramNames() const { return m_paramNames; }   // per position, "" for "?"
+    int paramIndex(const QString &name) const;                // first position, -1 when absent
+    void setParam(int index, const QVariant &value);
+    void setParam(const QString &name, const QVariant &value); // every occurrence of the name
+    QVariant param(int index) const { return m_params.value(index); }
+    void clearParams();
+    // Types the engine expects for the parameters.
+    QList<FieldDef> paramDefs() const;
+
+    bool isSelect() const;
+    bool isDdl() const;
+    // Runs the statement; a SELECT opens its cursor.
+    void execute();
+    int rowsAffected() const;
+    // Output values of EXECUTE PROCEDURE or of a statement with RETURNING.
+    const Row &outputRow() const { return m_outputRow; }
+
+    const QList<FieldDef> &fields() const { return m_fields; }
+    bool fetch(Row &row);
+    // Appends up to max rows (all when max < 0); returns how many were added.
+    int fetchRows(QList<Row> &rows, int max);
+    bool cursorOpen() const;
+    bool exhausted() const { return m_exhausted; }
+    // Closes the cursor; auto-commit work of a cursor is committed here.
+    void close();
+    // Frees the engine handles (the connection is closing); prepare() again to reuse.
+    void dropHandles();
+
+    // ":NAME" -> "?" outside quotes and comments; names (upper case) per "?" in order.
+    static QString convertNamedParams(const QString &sql, QStringList *names);
+
+private:
+    struct Impl;
+    void closeCursor(bool commitOwn);
+    void drainCursor();
+    void checkPrepared() const;
+
+    Connection *m_connection;
+    Transaction *m_transaction;
+    QString m_sql;
+    QStringList m_paramNames;
+    QList<QVariant> m_params;
+    QList<FieldDef> m_fields;
+    QList<Row> m_pending;        // rows read ahead when the transaction ended
+    Row m_outputRow;
+    mutable int m_affected = 0;
+    mutable bool m_affectedKnown = true;
+    bool m_exhausted = true;
+    std::unique_ptr<Impl> d;
+};

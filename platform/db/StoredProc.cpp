@@ -1,0 +1,128 @@
+#include "platform/db/StoredProc.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+namespace {
+const int kFirstBatch = 500;
+}
+
+StoredProc::StoredProc(Connection &connection, QObject *parent)
+    : DataSet(parent), m_connection(connection)
+{
+}
+
+StoredProc::~StoredProc() = default;
+
+void StoredProc::setTransaction(Transaction *transaction)
+{
+    m_transaction = transaction;
+    if (m_exec)
+        m_exec->setTransaction(transaction);
+    if (m_select)
+        m_select->setTransaction(transaction);
+}
+
+void StoredProc::setStoredProcName(const QString &name)
+{
+    if (active())
+        throw DataSetError(QStringLiteral("No se puede cambiar el procedimiento de un conjunto abierto"));
+    m_name = name.trimmed().toUpper();
+    m_inputs.clear();
+    m_outputs.clear();
+    m_exec.reset();
+    m_select.reset();
+}
+
+void StoredProc::prepare()
+{
+    if (m_exec)
+        return;
+    if (m_name.isEmpty())
+        throw DataSetError(QStringLiteral("No se ha indicado el procedimiento"));
+    // Parameter names come from the catalogue (the name is checked there before any SQL uses it).
+    Statement cat(m_connection, m_transaction);
+    cat.prepare(QStringLiteral("SELECT RDB$PARAMETER_NAME, RDB$PARAMETER_TYPE FROM RDB$PROCEDURE_PARAMETERS "
+                               "WHERE RDB$PROCEDURE_NAME = ? ORDER BY RDB$PARAMETER_TYPE, RDB$PARAMETER_NUMBER"));
+    cat.setParam(0, m_name);
+    cat.execute();
+    QStringList inputs;
+    Row r;
+    while (cat.fetch(r))
+        if (r[1].toInt() == 0)
+            inputs << r[0].toString();
+    const QVariant exists = m_connection.selectValue(
+        QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = ?"), {m_name});
+    if (exists.toInt() == 0)
+        throw DbError(QStringLiteral("No existe el procedimiento %1").arg(m_name));
+
+    QString args;
+    if (!inputs.isEmpty())
+        args = QStringLiteral(" (") + QStringList(QList<QString>(inputs.size(), QStringLiteral("?"))).join(QStringLiteral(", "))
+             + QLatin1Char(')');
+    auto exec = std::make_unique<Statement>(m_connection, m_transaction);
+    exec->prepare(QStringLiteral("EXECUTE PROCEDURE ") + m_name + args, false);
+    m_inputs = exec->paramDefs();
+    for (int i = 0; i < m_inputs.size() && i < inputs.size(); ++i)
+        m_inputs[i].name = inputs[i];
+    m_outputs = exec->fields();
+    m_exec = std::move(exec);
+}
+
+void StoredProc::setParam(const QString &name, const QVariant &value)
+{
+    m_values.insert(name.toUpper(), value);
+}
+
+void StoredProc::bindInputs(Statement &st) const
+{
+    for (int i = 0; i < m_inputs.size(); ++i)
+        st.setParam(i, m_values.value(m_inputs[i].name));
+}
+
+void StoredProc::execProc()
+{
+    prepare();
+    m_exec->setTransaction(m_transaction);
+    bindInputs(*m_exec);
+    m_exec->execute();
+    const Row &out = m_exec->outputRow();
+    for (int i = 0; i < m_outputs.size() && i < out.size(); ++i)
+        m_values.insert(m_outputs[i].name, out[i]);
+}
+
+void StoredProc::providerOpen(QList<FieldDef> &defs, QList<Row> &rows)
+{
+    prepare();
+    if (!m_select) {
+        QString args;
+        if (!m_inputs.isEmpty())
+            args = QStringLiteral("(") + QStringList(QList<QString>(m_inputs.size(), QStringLiteral("?"))).join(QStringLiteral(", "))
+                 + QLatin1Char(')');
+        m_select = std::make_unique<Statement>(m_connection, m_transaction);
+        m_select->prepare(QStringLiteral("SELECT * FROM ") + m_name + args, false);
+    }
+    m_select->setTransaction(m_transaction);
+    bindInputs(*m_select);
+    m_select->execute();
+    defs = m_select->fields();
+    for (FieldDef &d : defs)
+        d.readOnly = true;
+    m_select->fetchRows(rows, kFirstBatch);
+}
+
+bool StoredProc::providerFetchMore(QList<Row> &rows, int max)
+{
+    if (!m_select || !m_select->cursorOpen())
+        return false;
+    m_select->fetchRows(rows, max);
+    return m_select->cursorOpen();
+}
+
+void StoredProc::providerClose()
+{
+    if (m_select)
+        m_select->close();
+}

@@ -1,0 +1,139 @@
+#include "platform/db/Table.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/FbTableWriter.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+namespace {
+// Rows read at open; DataSet asks for the rest in its own batches.
+const int kFirstBatch = 500;
+}
+
+Table::Table(Connection &connection, QObject *parent)
+    : DataSet(parent), m_connection(connection), m_writer(std::make_unique<FbTableWriter>(connection))
+{
+}
+
+Table::~Table() = default;
+
+void Table::setTransaction(Transaction *transaction)
+{
+    m_transaction = transaction;
+    m_writer->setTransaction(transaction);
+    if (m_cursor)
+        m_cursor->setTransaction(transaction);
+}
+
+void Table::setTableName(const QString &name)
+{
+    if (active())
+        throw DataSetError(QStringLiteral("No se puede cambiar la tabla de un conjunto abierto"));
+    m_tableName = name.trimmed().toUpper();
+}
+
+void Table::setIndexFieldNames(const QString &names)
+{
+    const bool changed = names != indexFieldNames();
+    DataSet::setIndexFieldNames(names);
+    if (changed && active())
+        refresh();
+}
+
+void Table::openCursor()
+{
+    if (!m_writer->loaded() || m_writer->table() != m_tableName)
+        m_writer->load(m_tableName, m_keyFields);
+    QStringList cols;
+    for (const FbTableWriter::Column &c : m_writer->columns())
+        cols << c.name;
+    QString sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+                + m_tableName;
+    // Detail: only the rows of the master's current record.
+    QVariantList link;
+    if (masterSource() && !masterFields().isEmpty()) {
+        const QStringList detail = detailFieldList();
+        link = masterLinkValues();
+        QStringList where;
+        for (const QString &d : detail) {
+            const QString up = d.trimmed().toUpper();
+            if (!m_writer->hasColumn(up))
+                throw DataSetError(QStringLiteral("La tabla %1 no tiene el campo %2").arg(m_tableName, up));
+            where << up + QStringLiteral(" = ?");
+        }
+        if (!where.isEmpty())
+            sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    }
+    QStringList order;
+    for (const QString &n : indexFieldNames().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString up = n.trimmed().toUpper();
+        if (!m_writer->hasColumn(up))
+            throw DataSetError(QStringLiteral("La tabla %1 no tiene el campo %2").arg(m_tableName, up));
+        order << up;
+    }
+    if (!order.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+
+    if (!m_cursor)
+        m_cursor = std::make_unique<Statement>(m_connection, m_transaction);
+    m_cursor->setTransaction(m_transaction);
+    if (m_cursor->sql() != sql || !m_cursor->isPrepared())
+        m_cursor->prepare(sql, false);
+    for (int i = 0; i < link.size(); ++i)
+        m_cursor->setParam(i, link[i]);
+    m_cursor->execute();
+}
+
+void Table::providerOpen(QList<FieldDef> &defs, QList<Row> &rows)
+{
+    if (m_tableName.isEmpty())
+        throw DataSetError(QStringLiteral("No se ha indicado la tabla"));
+    openCursor();
+    defs = m_cursor->fields();
+    m_writer->bind(defs);
+    m_cursor->fetchRows(rows, kFirstBatch);
+}
+
+bool Table::providerFetchMore(QList<Row> &rows, int max)
+{
+    if (!m_cursor || !m_cursor->cursorOpen())
+        return false;
+    m_cursor->fetchRows(rows, max);
+    return m_cursor->cursorOpen();
+}
+
+void Table::providerInsert(Row &row)
+{
+    m_writer->insert(row);
+}
+
+void Table::providerUpdate(Row &row, const Row &original)
+{
+    m_writer->update(row, original);
+}
+
+void Table::providerDelete(const Row &original)
+{
+    m_writer->remove(original);
+}
+
+void Table::providerClose()
+{
+    if (m_cursor)
+        m_cursor->close();
+}
+
+void Table::masterChanged()
+{
+    if (!active())
+        return;
+    if (m_cursor)
+        m_cursor->close();
+    openCursor();
+    QList<Row> rows;
+    m_cursor->fetchRows(rows, -1);
+    reloadRows(rows);
+    // The base places the cursor on the first detail record and tells the views.
+    DataSet::masterChanged();
+}

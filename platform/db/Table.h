@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/db/DataSet.h"
+
+#include <memory>
+
+class Connection;
+class FbTableWriter;
+class Statement;
+class Transaction;
+
+// A dataset over one table: every column, ordered by IndexFieldNames (sent to the server as
+// ORDER BY), rows fetched in batches. Writes go to the table by primary key (or setKeyFields);
+// an update writes only the changed columns and fails with "El registro ha sido modificado por
+// otro usuario" when another user changed one of them since it was read. After a post the row
+// holds what the engine stored (defaults, trigger-set values, generated codes).
+// As a detail (setMasterSource + setMasterFields / setDetailFields) it re-reads its rows with the
+// master's link values whenever the master moves.
+//
+//   Table t(db);  t.setTableName("TCLIENTE");  t.setIndexFieldNames("NOMBRE");  t.open();
+class Table : public DataSet
+{
+    Q_OBJECT
+public:
+    explicit Table(Connection &connection, QObject *parent = nullptr);
+    ~Table() override;
+
+    Connection &connection() const { return m_connection; }
+    // The transaction reads and writes use; null = the connection's default (auto-commit).
+    void setTransaction(Transaction *transaction);
+    Transaction *transaction() const { return m_transaction; }
+    void setTableName(const QString &name);
+    QString tableName() const { return m_tableName; }
+    // Key used for writes instead of the primary key ("A;B").
+    void setKeyFields(const QString &names) { m_keyFields = names; }
+    QString keyFields() const { return m_keyFields; }
+    // Ordering is done by the server: an open table is read again in the new order.
+    void setIndexFieldNames(const QString &names) override;
+
+protected:
+    void providerOpen(QList<FieldDef> &defs, QList<Row> &rows) override;
+    bool providerFetchMore(QList<Row> &rows, int max) override;
+    void providerInsert(Row &row) override;
+    void providerUpdate(Row &row, const Row &original) override;
+    void providerDelete(const Row &original) override;
+    void providerClose() override;
+    void masterChanged() override;
+    bool providerOrdersRows() const override { return true; }
+
+private:
+    void openCursor();
+
+    Connection &m_connection;
+    Transaction *m_transaction = nullptr;
+    QString m_tableName;
+    QString m_keyFields;
+    std::unique_ptr<FbTableWriter> m_writer;
+    std::unique_ptr<Statement> m_cursor;
+};

@@ -1,0 +1,171 @@
+#include "platform/db/Transaction.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/FbApi.h"
+
+using namespace Firebird;
+
+Transaction::Transaction(Connection &connection, Isolation isolation)
+    : m_connection(&connection), m_isolation(isolation)
+{
+    m_connection->registerTransaction(this);
+}
+
+Transaction::~Transaction()
+{
+    if (m_handle) {
+        notifyEnd();
+        fbRelease(m_handle);   // release() of an active transaction rolls it back
+    }
+    m_connection->unregisterTransaction(this);
+}
+
+void Transaction::setIsolation(Isolation isolation)
+{
+    if (m_handle)
+        throw DbError(QStringLiteral("No se puede cambiar el aislamiento de una transacción activa"));
+    m_isolation = isolation;
+}
+
+ITransaction *Transaction::startEngineTransaction(Connection &c, Isolation isolation)
+{
+    FbStatus st;
+    try {
+        IXpbBuilder *tpb = FbApi::util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+        switch (isolation) {
+        case Isolation::ReadCommitted:
+            tpb->insertTag(&st, isc_tpb_read_committed);
+            tpb->insertTag(&st, isc_tpb_rec_version);
+            tpb->insertTag(&st, isc_tpb_wait);
+            tpb->insertTag(&st, isc_tpb_write);
+            break;
+        case Isolation::ReadCommittedNoWait:
+            tpb->insertTag(&st, isc_tpb_read_committed);
+            tpb->insertTag(&st, isc_tpb_rec_version);
+            tpb->insertTag(&st, isc_tpb_nowait);
+            tpb->insertTag(&st, isc_tpb_write);
+            break;
+        case Isolation::Snapshot:
+            tpb->insertTag(&st, isc_tpb_concurrency);
+            tpb->insertTag(&st, isc_tpb_wait);
+            tpb->insertTag(&st, isc_tpb_write);
+            break;
+        case Isolation::ReadOnly:
+            tpb->insertTag(&st, isc_tpb_read_committed);
+            tpb->insertTag(&st, isc_tpb_rec_version);
+            tpb->insertTag(&st, isc_tpb_read);
+            break;
+        }
+        ITransaction *t = c.attachment()->startTransaction(&st, tpb->getBufferLength(&st),
+                                                             tpb->getBuffer(&st));
+        tpb->dispose();
+        return t;
+    } catch (const FbException &e) {
+        throw FbApi::toDbError(e);
+    }
+}
+
+ITransaction *Transaction::startEngineTransaction() const
+{
+    return startEngineTransaction(*m_connection, m_isolation);
+}
+
+void Transaction::start()
+{
+    if (m_handle)
+        throw DbError(QStringLiteral("La transacción ya está activa"));
+    m_handle = startEngineTransaction();
+}
+
+void Transaction::commit()
+{
+    if (!m_handle)
+        throw DbError(QStringLiteral("No hay ninguna transacción activa"));
+    notifyEnd();
+    FbStatus st;
+    try {
+        m_handle->commit(&st);   // releases the interface on success
+        m_handle = nullptr;
+    } catch (const FbException &e) {
+        DbError err = FbApi::toDbError(e);
+        if (err.connectionLost())
+            fbRelease(m_handle);
+        throw err;
+    }
+}
+
+void Transaction::rollback()
+{
+    if (!m_handle)
+        throw DbError(QStringLiteral("No hay ninguna transacción activa"));
+    notifyEnd();
+    FbStatus st;
+    try {
+        m_handle->rollback(&st);
+        m_handle = nullptr;
+    } catch (const FbException &e) {
+        // A transaction that cannot be rolled back is gone anyway (lost connection).
+        fbRelease(m_handle);
+        throw FbApi::toDbError(e);
+    }
+}
+
+void Transaction::commitRetaining()
+{
+    if (!m_handle)
+        throw DbError(QStringLiteral("No hay ninguna transacción activa"));
+    FbStatus st;
+    try {
+        m_handle->commitRetaining(&st);
+    } catch (const FbException &e) {
+        throw FbApi::toDbError(e);
+    }
+}
+
+void Transaction::rollbackRetaining()
+{
+    if (!m_handle)
+        throw DbError(QStringLiteral("No hay ninguna transacción activa"));
+    FbStatus st;
+    try {
+        m_handle->rollbackRetaining(&st);
+    } catch (const FbException &e) {
+        throw FbApi::toDbError(e);
+    }
+}
+
+void Transaction::addEndListener(const void *key, std::function<void()> fn)
+{
+    removeEndListener(key);
+    m_listeners.append({key, std::move(fn)});
+}
+
+void Transaction::removeEndListener(const void *key)
+{
+    for (int i = m_listeners.size() - 1; i >= 0; --i)
+        if (m_listeners[i].first == key)
+            m_listeners.removeAt(i);
+}
+
+void Transaction::notifyEnd()
+{
+    // Listeners remove themselves while running; work on a copy.
+    const auto listeners = m_listeners;
+    m_listeners.clear();
+    for (const auto &l : listeners) {
+        try {
+            l.second();
+        } catch (...) {
+            // A cursor that cannot read its remaining rows just ends early.
+        }
+    }
+}
+
+void Transaction::dropHandle()
+{
+    if (m_handle) {
+        notifyEnd();
+        fbRelease(m_handle);
+    }
+}

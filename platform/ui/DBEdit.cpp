@@ -1,0 +1,109 @@
+#include "platform/ui/DBEdit.h"
+
+#include "platform/db/DataSet.h"
+#include "platform/ui/DialogService.h"
+
+#include <QKeyEvent>
+
+DBEdit::DBEdit(QWidget *parent)
+    : QLineEdit(parent), m_link(new DataLink(this))
+{
+    connect(m_link, &DataLink::reload, this, &DBEdit::load);
+    connect(m_link, &DataLink::focusWanted, this, [this] { setFocus(Qt::OtherFocusReason); });
+    connect(this, &QLineEdit::textEdited, this, &DBEdit::onEdited);
+    // Before a post the typed text goes to the field; a refusal stops the post.
+    connect(m_link, &DataLink::updateRecord, this, [this] {
+        if (m_dirty) {
+            m_link->writeText(text());
+            m_dirty = false;
+        }
+    });
+    load();
+}
+
+void DBEdit::bind(DataSet *ds, const QString &fieldName)
+{
+    m_link->setFieldName(fieldName);
+    m_link->setDataSet(ds);
+}
+
+bool DBEdit::isNumericField() const
+{
+    Field *f = m_link->field();
+    return f && fieldtype::isNumeric(f->dataType());
+}
+
+void DBEdit::load()
+{
+    if (m_link->writing())
+        return;
+    Field *f = m_link->field();
+    QLineEdit::setReadOnly(!m_link->canModify());
+    m_dirty = false;
+    if (!f) {
+        setText(QString());
+        return;
+    }
+    if (f->size() > 0 && fieldtype::isText(f->dataType()))
+        setMaxLength(f->size());
+    setAlignment(f->alignment());
+    setText(hasFocus() ? f->text() : f->displayText());
+}
+
+void DBEdit::onEdited()
+{
+    if (!m_link->canModify())
+        return;
+    try {
+        Field *f = m_link->field();
+        if (f && fieldtype::isText(f->dataType())) {
+            m_link->writeText(text());
+            m_dirty = false;
+        } else {
+            m_link->edit();
+            m_dirty = true;
+        }
+    } catch (...) {
+        DialogService::showException(std::current_exception());
+    }
+}
+
+bool DBEdit::commit()
+{
+    if (!m_dirty)
+        return true;
+    try {
+        m_link->writeText(text());
+        m_dirty = false;
+        return true;
+    } catch (...) {
+        DialogService::showException(std::current_exception());
+        return false;
+    }
+}
+
+void DBEdit::focusInEvent(QFocusEvent *e)
+{
+    QLineEdit::focusInEvent(e);
+    if (Field *f = m_link->field(); f && !m_dirty)
+        setText(f->text());
+}
+
+void DBEdit::focusOutEvent(QFocusEvent *e)
+{
+    QLineEdit::focusOutEvent(e);
+    // A refused value keeps the typed text so nothing is lost; the user corrects it.
+    if (commit())
+        load();
+}
+
+void DBEdit::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        commit();
+    else if (e->key() == Qt::Key_Escape && m_dirty) {
+        m_dirty = false;
+        load();
+    }
+    QLineEdit::keyPressEvent(e);
+}

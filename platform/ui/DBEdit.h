@@ -1,0 +1,34 @@
+#pragma once
+// Line edit bound to a field: shows the display text, or the edit text while focused; typing puts
+// the dataset into edit. Text fields take each keystroke; other fields take the text when the
+// editor is left, Enter is pressed or the record is posted.
+#include "platform/ui/DataLink.h"
+
+#include <QLineEdit>
+
+class DBEdit : public QLineEdit, public DataAware
+{
+    Q_OBJECT
+public:
+    explicit DBEdit(QWidget *parent = nullptr);
+    void bind(DataSet *ds, const QString &fieldName);
+
+    DataLink *dataLink() const override { return m_link; }
+    void setDataReadOnly(bool r) override { m_link->setReadOnly(r); }
+    // Hands the typed text to the field now; false (and the error shown) when the field refuses it.
+    bool commit();
+    // True for a field of a numeric type (the "." -> "," rule of the key filter applies).
+    bool isNumericField() const;
+
+protected:
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    void load();
+    void onEdited();
+
+    DataLink *m_link;
+    bool m_dirty = false;
+};

@@ -1,0 +1,142 @@
+#include "platform/ui/DialogService.h"
+
+#if __has_include("platform/db/SilentAbort.h")
+#include "platform/db/SilentAbort.h"
+#define QV_HAS_SILENT_ABORT 1
+#endif
+
+#include <QApplication>
+#include <QDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+std::unique_ptr<DialogService> &slot()
+{
+    static std::unique_ptr<DialogService> s;
+    return s;
+}
+
+QMessageBox::Icon iconOf(int flags)
+{
+    switch (flags & MsgBox::IconMask) {
+    case MsgBox::IconError: return QMessageBox::Critical;
+    case MsgBox::IconQuestion: return QMessageBox::Question;
+    case MsgBox::IconWarning: return QMessageBox::Warning;
+    case MsgBox::IconInformation: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+} // namespace
+
+DialogService::~DialogService() = default;
+
+DialogService &DialogService::instance()
+{
+    auto &s = slot();
+    if (!s)
+        s = std::make_unique<QtDialogService>();
+    return *s;
+}
+
+std::unique_ptr<DialogService> DialogService::install(std::unique_ptr<DialogService> service)
+{
+    auto previous = std::move(slot());
+    slot() = std::move(service);
+    return previous;
+}
+
+bool DialogService::isSilentAbort(std::exception_ptr error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    }
+#ifdef QV_HAS_SILENT_ABORT
+    catch (const SilentAbort &) {
+        return true;
+    }
+#endif
+    catch (...) {
+    }
+    return false;
+}
+
+QString DialogService::exceptionText(std::exception_ptr error)
+{
+    if (!error || isSilentAbort(error))
+        return QString();
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (const QString &s) {
+        return s;
+    } catch (...) {
+        return QStringLiteral("Error desconocido");
+    }
+}
+
+bool DialogService::showException(std::exception_ptr error)
+{
+    if (!error || isSilentAbort(error))
+        return false;
+    instance().messageBox(QStringLiteral("Atención"), exceptionText(error), MsgBox::Ok | MsgBox::IconError);
+    return true;
+}
+
+int QtDialogService::messageBox(const QString &caption, const QString &text, int flags)
+{
+    QMessageBox box(iconOf(flags), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QList<QPair<QPushButton *, int>> buttons;
+    auto add = [&](const QString &label, QMessageBox::ButtonRole role, int result) {
+        buttons.append({box.addButton(label, role), result});
+    };
+    switch (flags & MsgBox::ButtonMask) {
+    case MsgBox::YesNoCancel:
+        add(QStringLiteral("&Sí"), QMessageBox::YesRole, MsgBox::IdYes);
+        add(QStringLiteral("&No"), QMessageBox::NoRole, MsgBox::IdNo);
+        add(QStringLiteral("Cancelar"), QMessageBox::RejectRole, MsgBox::IdCancel);
+        break;
+    case MsgBox::YesNo:
+        add(QStringLiteral("&Sí"), QMessageBox::YesRole, MsgBox::IdYes);
+        add(QStringLiteral("&No"), QMessageBox::NoRole, MsgBox::IdNo);
+        break;
+    case MsgBox::OkCancel:
+        add(QStringLiteral("Aceptar"), QMessageBox::AcceptRole, MsgBox::IdOk);
+        add(QStringLiteral("Cancelar"), QMessageBox::RejectRole, MsgBox::IdCancel);
+        break;
+    default:
+        add(QStringLiteral("Aceptar"), QMessageBox::AcceptRole, MsgBox::IdOk);
+        break;
+    }
+    const int def = (flags & MsgBox::DefMask) >> 8;
+    if (def < buttons.size())
+        box.setDefaultButton(buttons.at(def).first);
+    // Closing the box presses the last button: Cancel where there is one, otherwise No or OK.
+    box.setEscapeButton(buttons.last().first);
+    box.exec();
+    for (const auto &b : buttons)
+        if (box.clickedButton() == b.first)
+            return b.second;
+    return buttons.last().second;
+}
+
+bool QtDialogService::inputText(const QString &caption, const QString &prompt, QString &value)
+{
+    bool ok = false;
+    const QString answer =
+        QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
+    if (ok)
+        value = answer;
+    return ok;
+}
+
+int QtDialogService::execDialog(QDialog &dialog)
+{
+    return dialog.exec();
+}

@@ -1,0 +1,14 @@
+/* INFORME TEMPORADA */
+SET AUTODDL ON;
+
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE PINFORMECONTROLTEMPORADA
+AS
+BEGIN
+  -- logic added later
+  EXIT;
+END^
+SET TERM ; ^
+COMMIT WORK;
+insert into tversiones (codigo, descripcion, fechaAPLICACION) values ("V 1.0.13","INFORME TEMPORADA", "06/21/17");
+COMMIT WORK;

@@ -1,0 +1,14 @@
+/* REVISAR ENTREGAS */
+SET AUTODDL ON;
+
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE PREVISARENTREGA
+AS
+BEGIN
+  -- logic added later
+  EXIT;
+END^
+SET TERM ; ^
+COMMIT WORK;
+insert into tversiones (codigo, descripcion, fechaAPLICACION) values ("V 1.0.19","REVISAR ENTREGAS", "09/02/19");
+COMMIT WORK;

@@ -1,0 +1,14 @@
+/* REVISAR ENTREGAS V2 */
+SET AUTODDL ON;
+
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE PREVISARENTREGA
+AS
+BEGIN
+  -- logic added later
+  EXIT;
+END^
+SET TERM ; ^
+COMMIT WORK;
+insert into tversiones (codigo, descripcion, fechaAPLICACION) values ("V 1.0.20","REVISAR ENTREGAS V2", "03/26/19");
+COMMIT WORK;

@@ -1,0 +1,14 @@
+/* MOVIMIENTOS DETALLE */
+SET AUTODDL ON;
+
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE PMOVIMIENTOSDETALLE
+AS
+BEGIN
+  -- logic added later
+  EXIT;
+END^
+SET TERM ; ^
+COMMIT WORK;
+insert into tversiones (codigo, descripcion, fechaAPLICACION) values ("V 1.0.22","MOVIMIENTOS DETALLE", "05/23/19");
+COMMIT WORK;

@@ -1,0 +1,20 @@
+/* REVISA SERVICIO */
+SET AUTODDL ON;
+
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE PREVISIONSERVICIODETALLE
+AS
+BEGIN
+  -- logic added later
+  EXIT;
+END^
+CREATE OR ALTER PROCEDURE PREVISIONSERVICIO
+AS
+BEGIN
+  -- logic added later
+  EXIT;
+END^
+SET TERM ; ^
+COMMIT WORK;
+insert into tversiones (codigo, descripcion, fechaAPLICACION) values ("V 1.0.33","REVISA SERVICIO", "02/16/20");
+COMMIT WORK;

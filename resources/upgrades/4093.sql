@@ -1,0 +1,14 @@
+/* MEJORA VENCIMIENTOS */
+SET AUTODDL ON;
+
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE PVENCIMIENTOS
+AS
+BEGIN
+  -- logic added later
+  EXIT;
+END^
+SET TERM ; ^
+COMMIT WORK;
+insert into tversiones (codigo, descripcion, fechaAPLICACION) values ("V 4.0.93","MEJORA VENCIMIENTOS", "08/10/10");
+COMMIT WORK;

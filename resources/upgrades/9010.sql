@@ -1,0 +1,17 @@
+/* FUNCION ANUAL */
+SET AUTODDL ON;
+
+/* Adds whole years to a date (negative values go back). */
+SET TERM ^ ;
+CREATE OR ALTER FUNCTION F_ADDYEAR (FECHA TIMESTAMP, ANOS INTEGER)
+RETURNS TIMESTAMP
+AS
+BEGIN
+  IF (FECHA IS NULL OR ANOS IS NULL) THEN
+    RETURN NULL;
+  RETURN DATEADD(ANOS YEAR TO FECHA);
+END^
+SET TERM ; ^
+COMMIT WORK;
+insert into tversiones (codigo, descripcion, fechaAPLICACION) values ("V 9.0.10","FUNCION ANUAL", "09/06/12");
+COMMIT WORK;

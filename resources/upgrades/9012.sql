@@ -1,0 +1,14 @@
+/* CAMBIO ARTICULO */
+SET AUTODDL ON;
+
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE PTRASPASAARTICULO
+AS
+BEGIN
+  -- logic added later
+  EXIT;
+END^
+SET TERM ; ^
+COMMIT WORK;
+insert into tversiones (codigo, descripcion, fechaAPLICACION) values ("V 9.0.12","CAMBIO ARTICULO", "10/30/12");
+COMMIT WORK;

@@ -1,0 +1,167 @@
+#include "core/EUtilError.h"
+#include "core/TXMLSettings.h"
+#include "support/TempDir.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <memory>
+
+namespace {
+
+// The program log (written when a save fails on destruction) goes into this test's folder.
+class XmlSettingsTest : public qvtest::TempDirTest
+{
+protected:
+    QByteArray oldData;
+    void SetUp() override
+    {
+        oldData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(path()));
+    }
+    void TearDown() override { qputenv("XDG_DATA_HOME", oldData); }
+};
+
+QDomElement rootOf(const QByteArray &xml)
+{
+    static QDomDocument doc;
+    doc.setContent(xml);
+    return doc.documentElement();
+}
+
+} // namespace
+
+TEST_F(XmlSettingsTest, MissingFileWritesDefaultOnDestruction)
+{
+    const QString f = path(QStringLiteral("config.xml"));
+    {
+        TXMLSettings s(f);
+        EXPECT_EQ(s.ReadString(QStringLiteral("Tienda1"), QStringLiteral("Server"), QStringLiteral("localhost"), true),
+                  QStringLiteral("localhost"));
+        EXPECT_EQ(s.ReadString(QStringLiteral("Tienda2"), QStringLiteral("Server"), QStringLiteral("otro"), false),
+                  QStringLiteral("otro"));
+        EXPECT_FALSE(QFileInfo::exists(f));  // nothing written before Save or destruction
+    }
+    const QByteArray xml = readFile(QStringLiteral("config.xml"));
+    EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    const QDomElement root = rootOf(xml);
+    EXPECT_EQ(root.tagName(), QStringLiteral("Root"));
+    EXPECT_EQ(root.firstChildElement(QStringLiteral("Tienda1")).attribute(QStringLiteral("Server")),
+              QStringLiteral("localhost"));
+    EXPECT_TRUE(root.firstChildElement(QStringLiteral("Tienda2")).isNull());
+
+    // An empty document is written too.
+    { TXMLSettings vacio(path(QStringLiteral("vacio.xml"))); }
+    EXPECT_EQ(rootOf(readFile(QStringLiteral("vacio.xml"))).tagName(), QStringLiteral("Root"));
+}
+
+TEST_F(XmlSettingsTest, DefaultGoesIntoTheExistingFirstSection)
+{
+    writeFile(QStringLiteral("config.xml"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root><Tienda1 Database=\"/db/a.gdb\"/>"
+              "<Tienda1 Database=\"/db/segunda.gdb\" Server=\"s2\"/></Root>");
+    {
+        TXMLSettings s(path(QStringLiteral("config.xml")));
+        EXPECT_EQ(s.ReadString(QStringLiteral("Tienda1"), QStringLiteral("Database"), QString(), true),
+                  QStringLiteral("/db/a.gdb"));
+        EXPECT_EQ(s.ReadString(QStringLiteral("Tienda1"), QStringLiteral("Server"), QStringLiteral("srv"), true),
+                  QStringLiteral("srv"));
+        EXPECT_EQ(s.ReadString(QStringLiteral("tienda1"), QStringLiteral("Database"), QStringLiteral("d"), false),
+                  QStringLiteral("d"));  // names are case-sensitive
+        s.WriteString(QStringLiteral("Tienda1"), QStringLiteral("Database"), QStringLiteral("/db/b.gdb"));
+    }
+    const QDomElement root = rootOf(readFile(QStringLiteral("config.xml")));
+    EXPECT_EQ(root.elementsByTagName(QStringLiteral("Tienda1")).size(), 2);
+    const QDomElement first = root.firstChildElement(QStringLiteral("Tienda1"));
+    EXPECT_EQ(first.attribute(QStringLiteral("Server")), QStringLiteral("srv"));
+    EXPECT_EQ(first.attribute(QStringLiteral("Database")), QStringLiteral("/db/b.gdb"));
+    EXPECT_EQ(first.nextSiblingElement().attribute(QStringLiteral("Database")), QStringLiteral("/db/segunda.gdb"));
+}
+
+TEST_F(XmlSettingsTest, TypedValues)
+{
+    TXMLSettings s(path(QStringLiteral("t.xml")));
+    const QString S = QStringLiteral("S");
+    s.WriteBoolean(S, QStringLiteral("b"), true);
+    EXPECT_TRUE(s.ReadBoolean(S, QStringLiteral("b"), false));
+    EXPECT_EQ(s.ReadString(S, QStringLiteral("b"), QString(), false), QStringLiteral("1"));
+
+    const struct
+    {
+        const char *stored;
+        bool expected;
+    } booleans[] = {{"0", false}, {"1", true}, {"256", false}, {"257", true}, {"-1", true}, {"2", true}};
+    for (const auto &c : booleans) {
+        s.WriteString(S, QStringLiteral("x"), QString::fromLatin1(c.stored));
+        EXPECT_EQ(s.ReadBoolean(S, QStringLiteral("x"), !c.expected), c.expected) << c.stored;
+    }
+    EXPECT_TRUE(s.ReadBoolean(S, QStringLiteral("nada"), true));
+    EXPECT_EQ(s.ReadString(S, QStringLiteral("nada"), QStringLiteral("?"), false), QStringLiteral("?"));  // not written
+
+    s.WriteInteger(S, QStringLiteral("i"), -42);
+    EXPECT_EQ(s.ReadInteger(S, QStringLiteral("i"), 0, false), -42);
+    EXPECT_EQ(s.ReadInteger(S, QStringLiteral("j"), 7, true), 7);
+    EXPECT_EQ(s.ReadString(S, QStringLiteral("j"), QString(), false), QStringLiteral("7"));
+
+    s.WriteDouble(S, QStringLiteral("d"), 1234.5);
+    EXPECT_EQ(s.ReadString(S, QStringLiteral("d"), QString(), false), QStringLiteral("1234,5"));
+    EXPECT_DOUBLE_EQ(s.ReadDouble(S, QStringLiteral("d"), 0), 1234.5);
+    EXPECT_DOUBLE_EQ(s.ReadDouble(S, QStringLiteral("falta"), 0.25), 0.25);
+
+    s.WriteDate(S, QStringLiteral("f"), QDate(2024, 3, 5));
+    EXPECT_EQ(s.ReadString(S, QStringLiteral("f"), QString(), false), QStringLiteral("05/03/2024"));
+    EXPECT_EQ(s.ReadDate(S, QStringLiteral("f"), QDate()), QDate(2024, 3, 5));
+    const QDateTime dt(QDate(2024, 3, 5), QTime(14, 7, 9));
+    s.WriteDatetime(S, QStringLiteral("fh"), dt);
+    EXPECT_EQ(s.ReadString(S, QStringLiteral("fh"), QString(), false), QStringLiteral("05/03/2024 14:07:09"));
+    EXPECT_EQ(s.ReadDateTime(S, QStringLiteral("fh"), QDateTime()), dt);
+    s.WriteDatetime(S, QStringLiteral("medianoche"), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+    EXPECT_EQ(s.ReadDateTime(S, QStringLiteral("medianoche"), QDateTime()), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+}
+
+TEST_F(XmlSettingsTest, ValuesThatCannotBeConvertedRaise)
+{
+    TXMLSettings s(path(QStringLiteral("t.xml")));
+    const QString S = QStringLiteral("S");
+    s.WriteString(S, QStringLiteral("v"), QStringLiteral("abc"));
+    EXPECT_EQ(s.ReadString(S, QStringLiteral("v"), QString(), false), QStringLiteral("abc"));
+    EXPECT_THROW(s.ReadInteger(S, QStringLiteral("v"), 0, false), EUtilError);
+    EXPECT_THROW(s.ReadBoolean(S, QStringLiteral("v"), false), EUtilError);
+    EXPECT_THROW(s.ReadDouble(S, QStringLiteral("v"), 0), EUtilError);
+    EXPECT_THROW(s.ReadDate(S, QStringLiteral("v"), QDate()), EUtilError);
+    EXPECT_THROW(s.ReadDateTime(S, QStringLiteral("v"), QDateTime()), EUtilError);
+    s.WriteString(S, QStringLiteral("v"), QStringLiteral("2024-03-05"));
+    EXPECT_THROW(s.ReadDate(S, QStringLiteral("v"), QDate()), EUtilError);
+    EXPECT_THROW(s.WriteString(QStringLiteral("con blanco"), QStringLiteral("k"), QStringLiteral("v")), EUtilError);
+    EXPECT_THROW(s.WriteString(S, QStringLiteral("1k"), QStringLiteral("v")), EUtilError);
+}
+
+TEST_F(XmlSettingsTest, MalformedFileIsReportedAndKept)
+{
+    const QByteArray cases[] = {
+        "<Root><Tienda1 Server=\"a\"></Root>",
+        "<Root><Tienda1 Server=\"a\"/>",
+        "no es xml",
+        "",
+    };
+    for (const QByteArray &bad : cases) {
+        SCOPED_TRACE(bad.toStdString());
+        const QString f = writeFile(QStringLiteral("config.xml"), bad);
+        try {
+            TXMLSettings s(f);
+            ADD_FAILURE() << "no error";
+        } catch (const EUtilError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("no es un XML válido"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("config.xml")));
+        }
+        EXPECT_EQ(readFile(QStringLiteral("config.xml")), bad);
+    }
+}
+
+TEST_F(XmlSettingsTest, SaveFailureRaisesAndDestructionDoesNotThrow)
+{
+    auto s = std::make_unique<TXMLSettings>(path(QStringLiteral("sin/carpeta/config.xml")));
+    s->WriteString(QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("c"));
+    EXPECT_THROW(s->Save(), EUtilError);
+    EXPECT_NO_THROW(s.reset());  // destruction logs instead of throwing
+}

@@ -1,0 +1,275 @@
+// A new fiscal-year database (base schema + every upgrade script) and a new multi-company
+// database, built from the embedded schema files.
+#include "data/SchemaBuilder.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
+
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kUser = QStringLiteral("SYSDBA");
+
+QList<QVariantList> selectRows(Connection &db, const QString &sql)
+{
+    Statement st(db);
+    st.prepare(sql);
+    st.execute();
+    QList<QVariantList> rows;
+    Row row;
+    while (st.fetch(row))
+        rows.append(QVariantList(row.begin(), row.end()));
+    return rows;
+}
+
+// The two databases are built once for the whole program; tests that write copy the file.
+class SchemaTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new QTemporaryDir;
+        fiscal = dir->filePath(QStringLiteral("EMPRESA1.FDB"));
+        multi = dir->filePath(QStringLiteral("qvmultiemp.gdb"));
+        builder = new SchemaBuilder;
+        builder->createFiscalYearDatabase(fiscal, kUser, QString());
+        builder->createMultiCompanyDatabase(multi, kUser, QString());
+    }
+    static void TearDownTestSuite()
+    {
+        delete builder;
+        delete dir;
+    }
+    void SetUp() override
+    {
+        db.setDatabase(fiscal);
+        db.setUser(kUser);
+        db.connect();
+    }
+
+    static QTemporaryDir *dir;
+    static QString fiscal;
+    static QString multi;
+    static SchemaBuilder *builder;
+    Connection db;
+};
+
+QTemporaryDir *SchemaTest::dir = nullptr;
+QString SchemaTest::fiscal;
+QString SchemaTest::multi;
+SchemaBuilder *SchemaTest::builder = nullptr;
+
+TEST(SchemaUpgradeList, ParsesTheEmbeddedList)
+{
+    QString error;
+    const QList<SchemaBuilder::Upgrade> list = SchemaBuilder::upgradeList(&error);
+    EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+    ASSERT_EQ(list.size(), 95);
+    EXPECT_EQ(list.first().code, QStringLiteral("V 4.0.93"));
+    EXPECT_EQ(list.first().date, QDate(2010, 8, 10));
+    EXPECT_EQ(list.last().code, QStringLiteral("V 1.1.16"));
+    QSet<QString> codes;
+    for (const auto &u : list) {
+        EXPECT_FALSE(u.script.isEmpty()) << qPrintable(u.code);
+        EXPECT_LE(u.description.size(), 120);
+        EXPECT_EQ(u.description, u.description.toUpper());
+        codes.insert(u.code);
+    }
+    EXPECT_EQ(codes.size(), 95);
+    EXPECT_FALSE(codes.contains(QStringLiteral("V 9.0.20")));
+    EXPECT_FALSE(codes.contains(QStringLiteral("V 9.0.21")));
+}
+
+TEST(SchemaUpgradeList, LineCases)
+{
+    struct Case {
+        const char *line;
+        bool ok;
+        const char *code;
+        QDate date;
+    } cases[] = {
+        {"V 1.0.42;LOG;26/06/20", true, "V 1.0.42", QDate(2020, 6, 26)},
+        {"V 9.0.22;REF. PROV. CODIGO BARRAS;1/10/2015", true, "V 9.0.22", QDate(2015, 10, 1)},
+        {"V 1.0.00;MIGRACION DXE 6;26/11/2016", true, "V 1.0.00", QDate(2016, 11, 26)},
+        {"V 1.0.42;LOG", false, "", QDate()},
+        {"V 1.0.42;LOG;31/02/20", false, "", QDate()},
+        {"V 1.0.42;LOG;hoy", false, "", QDate()},
+        {";LOG;26/06/20", false, "", QDate()},
+    };
+    for (const Case &c : cases) {
+        SchemaBuilder::Upgrade u;
+        EXPECT_EQ(SchemaBuilder::parseListLine(QString::fromUtf8(c.line), u), c.ok) << c.line;
+        if (c.ok) {
+            EXPECT_EQ(u.code, QString::fromUtf8(c.code));
+            EXPECT_EQ(u.date, c.date) << c.line;
+        }
+    }
+    EXPECT_EQ(SchemaBuilder::scriptName(QStringLiteral("V 4.0.93")), QStringLiteral("4093"));
+    EXPECT_EQ(SchemaBuilder::scriptName(QStringLiteral("V 1.0.42")), QStringLiteral("1042"));
+}
+
+TEST_F(SchemaTest, BothDatabasesBuiltWithoutAFailedStatement)
+{
+    EXPECT_TRUE(builder->ok()) << qPrintable(builder->failureReport());
+    EXPECT_TRUE(QFile::exists(fiscal));
+    EXPECT_TRUE(QFile::exists(multi));
+}
+
+TEST_F(SchemaTest, VersionsHoldEveryCodeInListOrder)
+{
+    const auto list = SchemaBuilder::upgradeList();
+    // A fresh table is read back in insertion order.
+    const auto rows = selectRows(db, QStringLiteral("SELECT CODIGO FROM TVERSIONES"));
+    ASSERT_EQ(rows.size(), list.size());
+    for (int i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i][0].toString(), list[i].code) << i;
+    const QVariant d = db.selectValue(QStringLiteral("SELECT FECHAAPLICACION FROM TVERSIONES WHERE CODIGO = 'V 1.0.42'"));
+    EXPECT_EQ(d.toDateTime().date(), QDate(2020, 6, 26));
+}
+
+TEST_F(SchemaTest, SecondPassAppliesNothing)
+{
+    SchemaBuilder again;
+    EXPECT_TRUE(again.applyPendingUpgrades(db).isEmpty());
+    EXPECT_TRUE(again.ok()) << qPrintable(again.failureReport());
+}
+
+TEST_F(SchemaTest, UserExceptionsKeepTheTranslatorNumbers)
+{
+    const auto rows = selectRows(db, QStringLiteral(
+        "SELECT RDB$EXCEPTION_NUMBER, TRIM(RDB$EXCEPTION_NAME) FROM RDB$EXCEPTIONS ORDER BY 1"));
+    const char *names[] = {"EARTICULONOVALIDO", "EALBARANFACTURADO", "EPEDIDOFACTURADO", "EDOCCOBROENCOBRO",
+                           "ECLIENTENOEXISTE", "EPROVEEDORNOEXISTE"};
+    ASSERT_GE(rows.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(rows[i][0].toInt(), i + 1);
+        EXPECT_EQ(rows[i][1].toString(), QString::fromUtf8(names[i]));
+    }
+    const QVariant msg = db.selectValue(QStringLiteral(
+        "SELECT RDB$MESSAGE FROM RDB$EXCEPTIONS WHERE RDB$EXCEPTION_NUMBER = 1"));
+    EXPECT_EQ(msg.toString(), QStringLiteral("El artículo no es válido"));
+}
+
+TEST_F(SchemaTest, ConstraintsCarryTheTranslatorNumbers)
+{
+    // No constraint named by the engine itself (they would take the numbers below).
+    EXPECT_EQ(db.selectValue(QStringLiteral(
+                  "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_TYPE = 'NOT NULL' "
+                  "AND RDB$CONSTRAINT_NAME STARTING WITH 'INTEG_'")).toInt(), 0);
+
+    // Constraint on (table, first column) of a kind -> the numbers the translator gives that meaning.
+    struct Case {
+        const char *table;
+        const char *column;
+        const char *type;
+        QList<int> numbers;
+    } cases[] = {
+        {"TALBARAN", "C_CLIENTE", "FOREIGN KEY", {52, 55, 99, 102, 179, 204, 228}},
+        {"TFACTURA", "C_CLIENTE", "FOREIGN KEY", {52, 55, 99, 102, 179, 204, 228}},
+        {"TDETALLEALBARAN", "C_ARTICULO", "FOREIGN KEY", {6, 58, 78, 101, 105, 114, 137, 138, 139, 174, 185, 188, 193}},
+        {"TALBARAN", "C_SERIE", "FOREIGN KEY", {54, 62, 121, 169, 178, 217, 227}},
+        {"TALBARAN", "C_FORMAPAGO", "FOREIGN KEY", {51, 53, 57, 70, 76, 83, 104, 171, 180, 205, 229}},
+        {"TDETALLEALBARAN", "C_ALBARAN", "FOREIGN KEY", {59, 79, 100, 106, 113, 173, 184}},
+        {"TFORMAPAGO", "C_BANCO", "FOREIGN KEY", {97}},
+        {"TRECIBO", "C_COBRO", "FOREIGN KEY", {98}},
+        {"REPORTS", "CODIGO", "PRIMARY KEY", {2}},
+        {"TALBARAN", "CODIGO", "PRIMARY KEY", {4}},
+        {"TARTICULO", "CODIGO", "PRIMARY KEY", {7}},
+        {"TDETALLEALBARAN", "CODIGO", "PRIMARY KEY", {14}},
+        {"TCLIENTE", "CODIGO", "PRIMARY KEY", {3, 5, 8, 9, 10, 12, 13, 15, 16, 17, 18, 19, 21, 22, 23, 24}},
+        {"TLOG", "CODIGO", "PRIMARY KEY", {225}},
+    };
+    for (const Case &c : cases) {
+        Statement st(db);
+        st.prepare(QStringLiteral(
+            "SELECT TRIM(RC.RDB$CONSTRAINT_NAME) FROM RDB$RELATION_CONSTRAINTS RC "
+            "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = RC.RDB$INDEX_NAME AND S.RDB$FIELD_POSITION = 0 "
+            "WHERE RC.RDB$RELATION_NAME = :T AND RC.RDB$CONSTRAINT_TYPE = :K AND S.RDB$FIELD_NAME = :C"));
+        st.setParam("T", QString::fromUtf8(c.table));
+        st.setParam("K", QString::fromUtf8(c.type));
+        st.setParam("C", QString::fromUtf8(c.column));
+        st.execute();
+        Row row;
+        ASSERT_TRUE(st.fetch(row)) << c.table << "." << c.column;
+        const QString name = row.value(0).toString();
+        ASSERT_TRUE(name.startsWith(QStringLiteral("INTEG_"))) << qPrintable(name);
+        EXPECT_TRUE(c.numbers.contains(name.mid(6).toInt())) << c.table << "." << c.column << " " << qPrintable(name);
+    }
+    EXPECT_EQ(db.selectValue(QStringLiteral(
+                  "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = 'FACTUNICA'"))
+                  .toString(),
+              QStringLiteral("TFACTURA"));
+}
+
+TEST_F(SchemaTest, ScriptObjectsExistAtTheEnd)
+{
+    struct Case {
+        const char *sql;
+        int expected;
+    } cases[] = {
+        // tables created by scripts, the first pattern tables replaced
+        {"SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN ('TLOG','TBIC','TPATRON','TARTICULOPATRON',"
+         "'TRESTOPATRON','TREGULARIZAR','TIMG','TTEMPDIFERENCIARECTIFICATIVA','TDELEGACION','TTIPOFORMAPAGOTICKET')", 10},
+        {"SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'TPATRON' AND RDB$FIELD_NAME = 'TKR'", 1},
+        // dropped columns and procedures
+        {"SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'TCIERRE' AND RDB$FIELD_NAME = 'TOTALRESTO'", 0},
+        {"SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'TTICKET' AND RDB$FIELD_NAME = 'IMPORTEFIDELIZA'", 0},
+        {"SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'TIMG' AND RDB$FIELD_NAME = 'ID_ARTICULO'", 0},
+        {"SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME IN ('PEXPORTACONTAPRO','PEXPORTACONTAPLUS','AA',"
+         "'PC_PATRONSIGUIENTE','PRETRASACONTADORPATRON')", 0},
+        {"SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'GC_PATRON'", 0},
+        // generators, functions, exceptions of the scripts
+        {"SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME IN ('GC_LOG','GC_RESTOPATRON','GC_REGULARIZAR','GC_IMG')", 4},
+        {"SELECT COUNT(*) FROM RDB$FUNCTIONS WHERE RDB$FUNCTION_NAME = 'F_ADDYEAR'", 1},
+        {"SELECT COUNT(*) FROM RDB$EXCEPTIONS WHERE RDB$EXCEPTION_NAME IN ('EMITIDOTBAI','PEDIDOACUMULADO')", 2},
+        {"SELECT GEN_ID(GC_BARRAS, 0) FROM RDB$DATABASE", 1000000000},
+        {"SELECT COUNT(*) FROM TTIPOFORMAPAGOTICKET", 4},
+        // the date columns rebuilt by the last script are date-and-time (type 35)
+        {"SELECT COUNT(*) FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+         "WHERE RF.RDB$RELATION_NAME = 'TPEDIDOVENTA' AND RF.RDB$FIELD_NAME IN "
+         "('FECHAENTREGAPEDIDOVENTA','FECHAENTREGAPEDIDOVENTAFIN','FECHAENTREGA') AND F.RDB$FIELD_TYPE = 35", 3},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(db.selectValue(QString::fromUtf8(c.sql)).toInt(), c.expected) << c.sql;
+}
+
+TEST_F(SchemaTest, AScriptWhoseRowIsMissingRunsAgain)
+{
+    // Work on a copy: this test changes the database.
+    db.disconnect();
+    const QString copy = dir->filePath(QStringLiteral("copia.fdb"));
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::copy(fiscal, copy));
+    Connection c(copy, kUser, QString());
+    c.connect();
+    c.executeSql(QStringLiteral("DELETE FROM TVERSIONES WHERE CODIGO = 'V 1.0.19'"));
+    SchemaBuilder b;
+    EXPECT_EQ(b.applyPendingUpgrades(c), QStringList{QStringLiteral("V 1.0.19")});
+    EXPECT_TRUE(b.ok()) << qPrintable(b.failureReport());
+    EXPECT_EQ(c.selectValue(QStringLiteral("SELECT COUNT(*) FROM TVERSIONES WHERE CODIGO = 'V 1.0.19'")).toInt(), 1);
+    c.disconnect();
+}
+
+TEST_F(SchemaTest, MultiCompanyDatabaseHasItsTablesAndFirstYear)
+{
+    db.disconnect();
+    Connection m(multi, kUser, QString());
+    m.connect();
+    EXPECT_EQ(m.selectValue(QStringLiteral("SELECT COUNT(*) FROM TEMPRESA")).toInt(), 1);
+    const auto rows = selectRows(m, QStringLiteral(
+        "SELECT a.CODIGO, a.DESCRIPCION Ejercicio, a.RUTA, b.nombre empresa "
+        "from TEJERCICIO a left outer join tempresa b on a.c_empresa = b.codigo order by b.codigo, a.codigo"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0][2].toString(), QStringLiteral("EMPRESA1.FDB"));
+    // A year of a company that does not exist is refused.
+    EXPECT_THROW(m.executeSql(QStringLiteral(
+                     "INSERT INTO TEJERCICIO (CODIGO, C_EMPRESA, DESCRIPCION) VALUES (2, 9, 'X')")),
+                 DbError);
+    m.disconnect();
+}
+
+} // namespace

@@ -1,0 +1,315 @@
+// Table, Query and StoredProc over an embedded database of the test's own.
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+#include "platform/db/ScriptRunner.h"
+#include "platform/db/Statement.h"
+#include "platform/db/StoredProc.h"
+#include "platform/db/Table.h"
+#include "platform/db/Transaction.h"
+#include "platform/db/TransactionGuard.h"
+#include "support/TempDir.h"
+
+namespace {
+
+const char *kSchema = R"(
+CREATE TABLE TCLIENTE (CODIGO INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(40) NOT NULL,
+  ZONA INTEGER, SALDO NUMERIC(15,2) DEFAULT 0, NOMBREMAY VARCHAR(40));
+CREATE TABLE TTICKET (CODIGO INTEGER NOT NULL PRIMARY KEY, C_CLIENTE INTEGER REFERENCES TCLIENTE (CODIGO),
+  TOTAL NUMERIC(15,2) DEFAULT 0);
+CREATE TABLE TDETALLETICKET (C_TICKET INTEGER NOT NULL REFERENCES TTICKET (CODIGO),
+  CODIGO INTEGER NOT NULL, DESCRIPCION VARCHAR(254), CANTIDAD INTEGER, PRECIO NUMERIC(15,2),
+  PRIMARY KEY (C_TICKET, CODIGO));
+CREATE GENERATOR GC_TICKET;
+SET TERM ^ ;
+CREATE TRIGGER TRCLIENTE FOR TCLIENTE BEFORE INSERT OR UPDATE AS
+BEGIN
+  NEW.NOMBREMAY = UPPER(NEW.NOMBRE);
+END^
+CREATE TRIGGER TRTICKET FOR TTICKET BEFORE INSERT AS
+BEGIN
+  IF (NEW.CODIGO IS NULL OR NEW.CODIGO <= 0) THEN NEW.CODIGO = GEN_ID(GC_TICKET, 1);
+END^
+CREATE PROCEDURE PC_TICKETSIGUIENTE RETURNS (SIGCOD INTEGER) AS
+BEGIN
+  SIGCOD = GEN_ID(GC_TICKET, 1);
+END^
+CREATE PROCEDURE PVENTASCLIENTE (DESDE INTEGER) RETURNS (C_CLIENTE INTEGER, TOTAL NUMERIC(15,2)) AS
+BEGIN
+  FOR SELECT C_CLIENTE, SUM(TOTAL) FROM TTICKET WHERE C_CLIENTE >= :DESDE GROUP BY C_CLIENTE
+    INTO :C_CLIENTE, :TOTAL DO SUSPEND;
+END^
+SET TERM ; ^
+INSERT INTO TCLIENTE (CODIGO, NOMBRE, ZONA) VALUES (1, "Ana", 1);
+INSERT INTO TCLIENTE (CODIGO, NOMBRE, ZONA) VALUES (2, "Bea", 2);
+INSERT INTO TCLIENTE (CODIGO, NOMBRE, ZONA) VALUES (3, "Carmen", 1);
+INSERT INTO TTICKET (CODIGO, C_CLIENTE, TOTAL) VALUES (10, 1, 5);
+INSERT INTO TTICKET (CODIGO, C_CLIENTE, TOTAL) VALUES (11, 2, 7.5);
+INSERT INTO TDETALLETICKET VALUES (10, 1, 'Bota', 1, 5);
+INSERT INTO TDETALLETICKET VALUES (11, 1, 'Zapato', 1, 4);
+INSERT INTO TDETALLETICKET VALUES (11, 2, 'Sandalia', 1, 3.5);
+COMMIT WORK;
+)";
+
+class DbDataSetTest : public qvtest::TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        file = path(QStringLiteral("ds.fdb"));
+        Connection::createDatabase(file, QStringLiteral("SYSDBA"), QString(), 8192, false);
+        db.setDatabase(file);
+        db.connect();
+        ScriptRunner(db).run(QString::fromUtf8(kSchema));
+    }
+    QString file;
+    Connection db;
+};
+
+TEST_F(DbDataSetTest, TableReadsOrderedAndPostsReadBackTriggerValues)
+{
+    Table t(db);
+    t.setTableName(QStringLiteral("tcliente"));
+    t.setIndexFieldNames(QStringLiteral("NOMBRE"));
+    t.open();
+    EXPECT_EQ(t.recordCount(), 3);
+    EXPECT_EQ(t.fieldValue(QStringLiteral("NOMBRE")).toString(), QStringLiteral("Ana"));
+    // A new order is asked of the server while open.
+    t.setIndexFieldNames(QStringLiteral("ZONA;NOMBRE"));
+    t.first();
+    t.next();
+    EXPECT_EQ(t.fieldValue(QStringLiteral("NOMBRE")).toString(), QStringLiteral("Carmen"));
+
+    t.append();
+    t.setFieldValue(QStringLiteral("CODIGO"), 4);
+    t.setFieldValue(QStringLiteral("NOMBRE"), QStringLiteral("Dolores"));
+    t.post();
+    // The trigger's value and the column default are there without a refresh.
+    EXPECT_EQ(t.fieldValue(QStringLiteral("NOMBREMAY")).toString(), QStringLiteral("DOLORES"));
+    EXPECT_DOUBLE_EQ(t.fieldValue(QStringLiteral("SALDO")).toDouble(), 0.0);
+
+    ASSERT_TRUE(t.locate(QStringLiteral("CODIGO"), 2));
+    t.edit();
+    t.setFieldValue(QStringLiteral("NOMBRE"), QStringLiteral("Beatriz"));
+    t.post();
+    EXPECT_EQ(t.fieldValue(QStringLiteral("NOMBREMAY")).toString(), QStringLiteral("BEATRIZ"));
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT NOMBRE FROM TCLIENTE WHERE CODIGO = 2")).toString(), QStringLiteral("Beatriz"));
+
+    ASSERT_TRUE(t.locate(QStringLiteral("CODIGO"), 3));
+    t.deleteRecord();
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TCLIENTE")).toInt(), 3);
+}
+
+TEST_F(DbDataSetTest, RefusedPostKeepsTheRecordAndCarriesTheConstraint)
+{
+    Table t(db);
+    t.setTableName(QStringLiteral("TCLIENTE"));
+    t.open();
+    t.append();
+    t.setFieldValue(QStringLiteral("CODIGO"), 1);   // already used
+    t.setFieldValue(QStringLiteral("NOMBRE"), QStringLiteral("Duplicado"));
+    try {
+        t.post();
+        ADD_FAILURE() << "the duplicate key should be refused";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.constraintName(), QStringLiteral("INTEG_2")) << qPrintable(e.details());
+    }
+    EXPECT_EQ(t.state(), DataSetState::Insert);
+    EXPECT_EQ(t.fieldValue(QStringLiteral("NOMBRE")).toString(), QStringLiteral("Duplicado"));
+    t.setFieldValue(QStringLiteral("CODIGO"), 9);
+    t.post();
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT NOMBRE FROM TCLIENTE WHERE CODIGO = 9")).toString(), QStringLiteral("Duplicado"));
+}
+
+TEST_F(DbDataSetTest, ChangeByAnotherUserSinceReadIsRefused)
+{
+    Connection other(file, QStringLiteral("SYSDBA"), QString());
+    other.connect();
+    Table mine(db), theirs(other);
+    for (Table *t : {&mine, &theirs}) {
+        t->setTableName(QStringLiteral("TCLIENTE"));
+        t->open();
+        ASSERT_TRUE(t->locate(QStringLiteral("CODIGO"), 1));
+    }
+    theirs.edit();
+    theirs.setFieldValue(QStringLiteral("NOMBRE"), QStringLiteral("Ana María"));
+    theirs.post();
+
+    // The same column: refused, and the typed value stays for the user.
+    mine.edit();
+    mine.setFieldValue(QStringLiteral("NOMBRE"), QStringLiteral("Anita"));
+    try {
+        mine.post();
+        ADD_FAILURE() << "the other user's change should be detected";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("El registro ha sido modificado por otro usuario"));
+    }
+    EXPECT_EQ(mine.state(), DataSetState::Edit);
+    EXPECT_EQ(mine.fieldValue(QStringLiteral("NOMBRE")).toString(), QStringLiteral("Anita"));
+    mine.cancel();
+    // A column the other user did not touch can still be written; the row read back shows theirs.
+    mine.edit();
+    mine.setFieldValue(QStringLiteral("ZONA"), 7);
+    mine.post();
+    EXPECT_EQ(mine.fieldValue(QStringLiteral("NOMBRE")).toString(), QStringLiteral("Ana María"));
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT NOMBRE FROM TCLIENTE WHERE CODIGO = 1")).toString(), QStringLiteral("Ana María"));
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT ZONA FROM TCLIENTE WHERE CODIGO = 1")).toInt(), 7);
+}
+
+TEST_F(DbDataSetTest, DetailFollowsTheMasterAndTakesItsLink)
+{
+    Table tickets(db), lines(db);
+    tickets.setTableName(QStringLiteral("TTICKET"));
+    tickets.setIndexFieldNames(QStringLiteral("CODIGO"));
+    lines.setTableName(QStringLiteral("TDETALLETICKET"));
+    lines.setIndexFieldNames(QStringLiteral("C_TICKET;CODIGO"));
+    tickets.open();
+    lines.setMasterSource(&tickets);
+    lines.setMasterFields(QStringLiteral("CODIGO"));
+    lines.setDetailFields(QStringLiteral("C_TICKET"));
+    lines.open();
+    EXPECT_EQ(lines.recordCount(), 1);
+    EXPECT_EQ(lines.fieldValue(QStringLiteral("DESCRIPCION")).toString(), QStringLiteral("Bota"));
+    tickets.next();
+    EXPECT_EQ(lines.recordCount(), 2);
+    EXPECT_EQ(lines.fieldValue(QStringLiteral("DESCRIPCION")).toString(), QStringLiteral("Zapato"));
+
+    // A new ticket (code from its trigger) and a line that takes the ticket's code.
+    tickets.append();
+    tickets.setFieldValue(QStringLiteral("C_CLIENTE"), 3);
+    tickets.post();
+    const int code = tickets.fieldValue(QStringLiteral("CODIGO")).toInt();
+    EXPECT_GT(code, 0);
+    EXPECT_EQ(lines.recordCount(), 0);
+    lines.append();
+    lines.setFieldValue(QStringLiteral("CODIGO"), 1);
+    lines.setFieldValue(QStringLiteral("DESCRIPCION"), QStringLiteral("Botín"));
+    lines.post();
+    EXPECT_EQ(lines.fieldValue(QStringLiteral("C_TICKET")).toInt(), code);
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT DESCRIPCION FROM TDETALLETICKET WHERE C_TICKET = ?"), {code}).toString(),
+              QStringLiteral("Botín"));
+}
+
+TEST_F(DbDataSetTest, StoredProceduresExecutableAndSelectable)
+{
+    StoredProc next(db);
+    next.setStoredProcName(QStringLiteral("PC_TICKETSIGUIENTE"));
+    next.execProc();
+    const int first = next.param(QStringLiteral("SIGCOD")).toInt();
+    next.execProc();
+    EXPECT_EQ(next.param(QStringLiteral("SIGCOD")).toInt(), first + 1);
+    ASSERT_EQ(next.outputDefs().size(), 1);
+    EXPECT_EQ(next.outputDefs()[0].type, FieldType::Integer);
+
+    StoredProc sales(db);
+    sales.setStoredProcName(QStringLiteral("PVENTASCLIENTE"));
+    ASSERT_NO_THROW(sales.prepare());
+    ASSERT_EQ(sales.inputDefs().size(), 1);
+    EXPECT_EQ(sales.inputDefs()[0].name, QStringLiteral("DESDE"));
+    sales.setParam(QStringLiteral("DESDE"), 2);
+    sales.open();
+    EXPECT_EQ(sales.recordCount(), 1);
+    EXPECT_EQ(sales.fieldValue(QStringLiteral("C_CLIENTE")).toInt(), 2);
+    EXPECT_DOUBLE_EQ(sales.fieldValue(QStringLiteral("TOTAL")).toDouble(), 7.5);
+
+    StoredProc missing(db);
+    missing.setStoredProcName(QStringLiteral("PNOEXISTE"));
+    EXPECT_THROW(missing.execProc(), DbError);
+}
+
+TEST_F(DbDataSetTest, QueryLinesParamsAndWritesToItsTable)
+{
+    Query q(db);
+    q.sql() << QStringLiteral("SELECT A.CODIGO, A.NOMBRE, A.ZONA, A.NOMBREMAY FROM TCLIENTE A")
+            << QStringLiteral("WHERE 1=1") << QStringLiteral("ORDER BY A.NOMBRE DESC");
+    q.open();
+    EXPECT_EQ(q.recordCount(), 3);
+    q.close();
+    q.sql().insert(2, QStringLiteral("AND A.ZONA = :ZONA"));
+    q.setParam(QStringLiteral("zona"), 1);
+    EXPECT_EQ(q.paramNames(), QStringList{QStringLiteral("ZONA")});
+    q.open();
+    EXPECT_EQ(q.recordCount(), 2);
+    EXPECT_EQ(q.fieldValue(QStringLiteral("NOMBRE")).toString(), QStringLiteral("Carmen"));
+
+    // Without an update table the rows are read-only.
+    q.edit();
+    q.setFieldValue(QStringLiteral("NOMBRE"), QStringLiteral("X"));
+    EXPECT_ANY_THROW(q.post());
+    q.cancel();
+    q.close();
+
+    q.setUpdateTable(QStringLiteral("TCLIENTE"));
+    q.open();
+    q.edit();
+    q.setFieldValue(QStringLiteral("NOMBRE"), QStringLiteral("Carmela"));
+    q.post();
+    EXPECT_EQ(q.fieldValue(QStringLiteral("NOMBREMAY")).toString(), QStringLiteral("CARMELA"));
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT NOMBRE FROM TCLIENTE WHERE CODIGO = 3")).toString(), QStringLiteral("Carmela"));
+
+    Query cmd(db);
+    cmd.setSqlText(QStringLiteral("UPDATE TCLIENTE SET ZONA = :NUEVA WHERE ZONA = :VIEJA"));
+    cmd.setParam(QStringLiteral("NUEVA"), 5);
+    cmd.setParam(QStringLiteral("VIEJA"), 1);
+    EXPECT_EQ(cmd.execSql(), 2);
+}
+
+TEST_F(DbDataSetTest, QueryDetailTakesParamsFromTheMaster)
+{
+    Table clients(db);
+    clients.setTableName(QStringLiteral("TCLIENTE"));
+    clients.setIndexFieldNames(QStringLiteral("CODIGO"));
+    clients.open();
+    Query tickets(db);
+    tickets.setSqlText(QStringLiteral("SELECT CODIGO AS C_TICKET, C_CLIENTE, TOTAL FROM TTICKET WHERE C_CLIENTE = :CODIGO"));
+    tickets.setMasterSource(&clients);
+    tickets.setMasterFields(QStringLiteral("CODIGO"));
+    tickets.setDetailFields(QStringLiteral("C_CLIENTE"));
+    tickets.open();
+    EXPECT_EQ(tickets.recordCount(), 1);
+    EXPECT_EQ(tickets.fieldValue(QStringLiteral("C_TICKET")).toInt(), 10);
+    clients.next();
+    EXPECT_EQ(tickets.recordCount(), 1);
+    EXPECT_EQ(tickets.fieldValue(QStringLiteral("C_TICKET")).toInt(), 11);
+    clients.next();
+    EXPECT_EQ(tickets.recordCount(), 0);
+}
+
+TEST_F(DbDataSetTest, LargeResultsComeInBatchesAndSurviveCommit)
+{
+    {
+        Transaction fill(db);
+        fill.start();
+        Statement ins(db, &fill);
+        ins.prepare(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, NOMBRE) VALUES (?, ?)"));
+        for (int i = 100; i < 1400; ++i) {
+            ins.setParam(0, i);
+            ins.setParam(1, QStringLiteral("Cliente %1").arg(i));
+            ins.execute();
+        }
+        fill.commit();
+    }
+    Transaction &tx = db.defaultTransaction();
+    tx.start();
+    Query q(db);
+    q.setSqlText(QStringLiteral("SELECT CODIGO, NOMBRE FROM TCLIENTE ORDER BY CODIGO"));
+    q.open();
+    EXPECT_EQ(q.fieldValue(QStringLiteral("CODIGO")).toInt(), 1);
+    // The commit ends the cursor's transaction; the rows not yet fetched are kept.
+    tx.commit();
+    EXPECT_EQ(q.recordCount(), 1303);
+    q.last();
+    EXPECT_EQ(q.fieldValue(QStringLiteral("CODIGO")).toInt(), 1399);
+
+    // In auto-commit mode the cursor keeps its own transaction until the end.
+    Table t(db);
+    t.setTableName(QStringLiteral("TCLIENTE"));
+    t.setIndexFieldNames(QStringLiteral("CODIGO"));
+    t.open();
+    int n = 0;
+    for (t.first(); !t.eof(); t.next())
+        ++n;
+    EXPECT_EQ(n, 1303);
+}
+
+} // namespace

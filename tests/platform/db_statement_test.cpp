@@ -1,0 +1,314 @@
+// Connection, transactions, statements and engine errors on an embedded database of the test's own.
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "platform/db/TransactionGuard.h"
+#include "support/TempDir.h"
+
+#include <ibase.h>
+
+#include <QDateTime>
+
+namespace {
+
+class DbStatementTest : public qvtest::TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        file = path(QStringLiteral("test.fdb"));
+        Connection::createDatabase(file, QStringLiteral("SYSDBA"), QString(), 8192, false);
+        db.setDatabase(file);
+        db.connect();
+        db.executeSql(QStringLiteral(
+            "CREATE TABLE TCLIENTE (CODIGO INTEGER NOT NULL, NOMBRE VARCHAR(40), "
+            "NIF CHAR(9), SALDO NUMERIC(15,2), DESCUENTO NUMERIC(5,2), ALTA DATE, NOTAS BLOB SUB_TYPE TEXT, "
+            "FOTO BLOB, PRIMARY KEY (CODIGO), CONSTRAINT CKSALDO CHECK (SALDO >= -1000))"));
+        db.executeSql(QStringLiteral("CREATE EXCEPTION ECLIENTE 'El Cliente no existe'"));
+    }
+
+    int count(const QString &where = QString())
+    {
+        return db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TCLIENTE ") + where).toInt();
+    }
+
+    QString file;
+    Connection db;
+};
+
+TEST(DbStatementParams, NamedParametersSkipQuotesAndComments)
+{
+    struct Case {
+        const char *sql;
+        const char *converted;
+        QStringList names;
+    } cases[] = {
+        {"SELECT * FROM T WHERE A = :A AND B = :b", "SELECT * FROM T WHERE A = ? AND B = ?", {"A", "B"}},
+        {"SELECT ':X', \":Y\" FROM T WHERE C = :C", "SELECT ':X', \":Y\" FROM T WHERE C = ?", {"C"}},
+        {"SELECT 'it''s :no' FROM T -- :NOPE\nWHERE D = :D_1", "SELECT 'it''s :no' FROM T -- :NOPE\nWHERE D = ?", {"D_1"}},
+        {"/* :Z */ UPDATE T SET A = ? WHERE K = :K", "/* :Z */ UPDATE T SET A = ? WHERE K = ?", {"", "K"}},
+        {"SELECT CAST('10:30' AS TIME) FROM T", "SELECT CAST('10:30' AS TIME) FROM T", {}},
+    };
+    for (const Case &c : cases) {
+        QStringList names;
+        EXPECT_EQ(Statement::convertNamedParams(QString::fromUtf8(c.sql), &names), QString::fromUtf8(c.converted)) << c.sql;
+        EXPECT_EQ(names, c.names) << c.sql;
+    }
+}
+
+TEST_F(DbStatementTest, ConnectsInDialectOneWithWin1252Data)
+{
+    EXPECT_TRUE(db.isEmbedded());
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT MON$SQL_DIALECT FROM MON$DATABASE")).toInt(), 1);
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT RDB$CHARACTER_SET_NAME FROM RDB$DATABASE")).toString().trimmed(),
+              QStringLiteral("WIN1252"));
+}
+
+TEST(DbConnectionPaths, HostIsRecognised)
+{
+    struct Case {
+        const char *database;
+        bool local;
+    } cases[] = {
+        {"/data/2024.gdb", true},         {"C:\\QV\\DATOS\\2024.GDB", true},
+        {"server:/data/2024.gdb", false}, {"server/3051:/data/2024.gdb", false},
+        {"localhost:C:\\DATOS\\X.GDB", false}, {"/data/odd:name.gdb", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Connection::isLocalPath(QString::fromUtf8(c.database)), c.local) << c.database;
+}
+
+TEST_F(DbStatementTest, DialectOneLiteralsAreAccepted)
+{
+    // Double quotes are strings and dates are month/day/year.
+    db.executeSql(QStringLiteral(
+        "INSERT INTO TCLIENTE (CODIGO, NOMBRE, ALTA) VALUES (1, \"Zapatería Ñandú\", \"11/26/16\")"));
+    Statement s(db);
+    s.prepare(QStringLiteral("SELECT NOMBRE, ALTA FROM TCLIENTE WHERE NOMBRE = \"Zapatería Ñandú\""));
+    s.execute();
+    Row row;
+    ASSERT_TRUE(s.fetch(row));
+    EXPECT_EQ(row[0].toString(), QStringLiteral("Zapatería Ñandú"));
+    EXPECT_EQ(row[1].toDateTime(), QDateTime(QDate(2016, 11, 26), QTime(0, 0)));
+    EXPECT_FALSE(s.fetch(row));
+}
+
+TEST_F(DbStatementTest, ValuesRoundTripWithTheirTypes)
+{
+    const QDateTime alta(QDate(2021, 3, 14), QTime(9, 26, 53, 589));
+    const QByteArray foto("\x00\x01\xfe\xff", 4);
+    Statement ins(db);
+    ins.prepare(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, NOMBRE, NIF, SALDO, DESCUENTO, ALTA, NOTAS, FOTO) "
+                               "VALUES (:CODIGO, :NOMBRE, :NIF, :SALDO, :DESCUENTO, :ALTA, :NOTAS, :FOTO)"));
+    ins.setParam("CODIGO", 7);
+    ins.setParam("NOMBRE", QStringLiteral("Calzados Peña €"));
+    ins.setParam("NIF", QStringLiteral("123"));
+    ins.setParam("SALDO", 0.1 + 0.2);
+    ins.setParam("DESCUENTO", QStringLiteral("12.5"));
+    ins.setParam("ALTA", alta);
+    ins.setParam("NOTAS", QStringLiteral("línea 1\nlínea 2 ñ"));
+    ins.setParam("FOTO", foto);
+    ins.execute();
+    EXPECT_EQ(ins.rowsAffected(), 1);
+    // A second row with nulls reuses the prepared statement.
+    ins.clearParams();
+    ins.setParam("CODIGO", 8);
+    ins.execute();
+
+    Statement s(db);
+    s.prepare(QStringLiteral("SELECT CODIGO, NOMBRE, NIF, SALDO, DESCUENTO, ALTA, NOTAS, FOTO FROM TCLIENTE ORDER BY CODIGO"));
+    s.execute();
+    const QList<FieldDef> &f = s.fields();
+    ASSERT_EQ(f.size(), 8);
+    EXPECT_EQ(f[0].name, QStringLiteral("CODIGO"));
+    EXPECT_EQ(f[0].type, FieldType::Integer);
+    EXPECT_TRUE(f[0].required);
+    EXPECT_EQ(f[1].type, FieldType::String);
+    EXPECT_EQ(f[1].size, 40);
+    EXPECT_EQ(f[1].originTable, QStringLiteral("TCLIENTE"));
+    EXPECT_EQ(f[2].type, FieldType::FixedChar);
+    EXPECT_EQ(f[3].type, FieldType::Numeric);
+    EXPECT_EQ(f[3].scale, 2);
+    EXPECT_EQ(f[5].type, FieldType::DateTime);
+    EXPECT_EQ(f[6].type, FieldType::Memo);
+    EXPECT_EQ(f[7].type, FieldType::Blob);
+
+    Row row;
+    ASSERT_TRUE(s.fetch(row));
+    EXPECT_EQ(row[0].toInt(), 7);
+    EXPECT_EQ(row[1].toString(), QStringLiteral("Calzados Peña €"));
+    EXPECT_EQ(row[2].toString(), QStringLiteral("123"));   // CHAR blanks trimmed
+    EXPECT_DOUBLE_EQ(row[3].toDouble(), 0.3);
+    EXPECT_DOUBLE_EQ(row[4].toDouble(), 12.5);
+    EXPECT_EQ(row[5].toDateTime(), alta);
+    EXPECT_EQ(row[6].toString(), QStringLiteral("línea 1\nlínea 2 ñ"));
+    EXPECT_EQ(row[7].toByteArray(), foto);
+    ASSERT_TRUE(s.fetch(row));
+    EXPECT_EQ(row[0].toInt(), 8);
+    for (int i = 1; i < row.size(); ++i)
+        EXPECT_TRUE(row[i].isNull()) << i;
+    EXPECT_FALSE(s.fetch(row));
+}
+
+TEST_F(DbStatementTest, OutsideTextStaysAValue)
+{
+    const QString hostile = QStringLiteral("x'; DELETE FROM TCLIENTE; --");
+    db.executeSql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, NOMBRE) VALUES (1, 'A')"));
+    db.executeSql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, NOMBRE) VALUES (?, ?)"), {2, hostile});
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT CODIGO FROM TCLIENTE WHERE NOMBRE = ?"), {hostile}).toInt(), 2);
+}
+
+TEST_F(DbStatementTest, AutoCommitUnlessATransactionIsStarted)
+{
+    Connection other(file, QStringLiteral("SYSDBA"), QString());
+    other.connect();
+    auto seenByOther = [&] { return other.selectValue(QStringLiteral("SELECT COUNT(*) FROM TCLIENTE")).toInt(); };
+
+    // No transaction started: the insert is committed at once.
+    db.executeSql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO) VALUES (1)"));
+    EXPECT_EQ(seenByOther(), 1);
+
+    // Started: nothing is visible until commit, and a rollback undoes it.
+    Transaction &tx = db.defaultTransaction();
+    tx.start();
+    db.executeSql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO) VALUES (2)"));
+    EXPECT_EQ(count(), 2);          // the same transaction sees its own work
+    EXPECT_EQ(seenByOther(), 1);
+    tx.rollback();
+    EXPECT_FALSE(tx.inTransaction());
+    EXPECT_EQ(count(), 1);
+
+    {
+        TransactionGuard guard(tx);
+        db.executeSql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO) VALUES (3)"));
+        // No commit: the guard rolls back.
+    }
+    EXPECT_EQ(count(), 1);
+    {
+        TransactionGuard guard(tx);
+        db.executeSql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO) VALUES (4)"));
+        {
+            TransactionGuard nested(tx);   // joins the outer one
+            EXPECT_FALSE(nested.ownsTransaction());
+            db.executeSql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO) VALUES (5)"));
+            nested.commit();
+        }
+        EXPECT_TRUE(tx.inTransaction());
+        EXPECT_EQ(seenByOther(), 1);
+        guard.commit();
+    }
+    EXPECT_EQ(seenByOther(), 3);
+}
+
+TEST_F(DbStatementTest, RetainingKeepsTheTransactionAndItsCursor)
+{
+    for (int i = 1; i <= 5; ++i)
+        db.executeSql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO) VALUES (?)"), {i});
+    Transaction tx(db, Transaction::Isolation::ReadCommittedNoWait);
+    tx.start();
+    Statement s(db, &tx);
+    s.prepare(QStringLiteral("SELECT CODIGO FROM TCLIENTE ORDER BY CODIGO"));
+    s.execute();
+    Row row;
+    ASSERT_TRUE(s.fetch(row));
+    Statement upd(db, &tx);
+    upd.prepare(QStringLiteral("UPDATE TCLIENTE SET NOMBRE = 'X' WHERE CODIGO = 1"));
+    upd.execute();
+    tx.commitRetaining();
+    EXPECT_TRUE(tx.inTransaction());
+    ASSERT_TRUE(s.fetch(row));
+    EXPECT_EQ(row[0].toInt(), 2);
+    upd.prepare(QStringLiteral("UPDATE TCLIENTE SET NOMBRE = 'Y' WHERE CODIGO = 2"));
+    upd.execute();
+    tx.rollbackRetaining();
+    EXPECT_TRUE(tx.inTransaction());
+    // A commit ends the cursor's transaction: the remaining rows were read before it.
+    tx.commit();
+    QList<int> rest;
+    while (s.fetch(row))
+        rest << row[0].toInt();
+    EXPECT_EQ(rest, (QList<int>{3, 4, 5}));
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT NOMBRE FROM TCLIENTE WHERE CODIGO = 1")).toString(), QStringLiteral("X"));
+    EXPECT_TRUE(db.selectValue(QStringLiteral("SELECT NOMBRE FROM TCLIENTE WHERE CODIGO = 2")).isNull());
+}
+
+TEST_F(DbStatementTest, EngineErrorsCarryTheirEntries)
+{
+    db.executeSql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO) VALUES (1)"));
+    struct Case {
+        QString sql;
+        qint64 code;
+        QString constraint;
+        QString exception;
+    } cases[] = {
+        {QStringLiteral("INSERT INTO TCLIENTE (CODIGO) VALUES (1)"), isc_unique_key_violation, QStringLiteral("INTEG_2"), {}},
+        {QStringLiteral("UPDATE TCLIENTE SET SALDO = -5000"), isc_check_constraint, QStringLiteral("CKSALDO"), {}},
+        {QStringLiteral("EXECUTE BLOCK AS BEGIN EXCEPTION ECLIENTE; END"), isc_except, {}, QStringLiteral("ECLIENTE")},
+        {QStringLiteral("SELEC 1 FROM RDB$DATABASE"), isc_dsql_error, {}, {}},
+    };
+    for (const Case &c : cases) {
+        try {
+            db.executeSql(c.sql);
+            ADD_FAILURE() << qPrintable(c.sql);
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.hasCode(c.code)) << qPrintable(e.details());
+            EXPECT_EQ(e.constraintName(), c.constraint) << qPrintable(c.sql);
+            EXPECT_EQ(e.exceptionName(), c.exception) << qPrintable(c.sql);
+            EXPECT_FALSE(e.connectionLost());
+            EXPECT_LT(e.sqlCode(), 0);
+            EXPECT_FALSE(e.message().isEmpty());
+        }
+    }
+    try {
+        db.executeSql(QStringLiteral("EXECUTE BLOCK AS BEGIN EXCEPTION ECLIENTE; END"));
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.exceptionMessage(), QStringLiteral("El Cliente no existe"));
+    }
+    // The failed statements changed nothing and auto-commit stays usable.
+    EXPECT_EQ(count(), 1);
+}
+
+TEST_F(DbStatementTest, ExecutableProcedureGivesItsOutputParameters)
+{
+    db.executeSql(QStringLiteral("CREATE GENERATOR GC_CLIENTE"));
+    Statement ddl(db);
+    ddl.prepare(QStringLiteral(
+                    "CREATE PROCEDURE PC_CLIENTESIGUIENTE (SALTO INTEGER) RETURNS (SIGCOD INTEGER, TEXTO VARCHAR(20)) AS "
+                    "BEGIN SIGCOD = GEN_ID(GC_CLIENTE, :SALTO); TEXTO = 'C' || :SIGCOD; END"),
+                false);
+    ddl.execute();
+    Statement p(db);
+    p.prepare(QStringLiteral("EXECUTE PROCEDURE PC_CLIENTESIGUIENTE :SALTO"));
+    p.setParam("SALTO", 5);
+    p.execute();
+    ASSERT_EQ(p.outputRow().size(), 2);
+    EXPECT_EQ(p.outputRow()[0].toInt(), 5);
+    EXPECT_EQ(p.outputRow()[1].toString(), QStringLiteral("C5"));
+    EXPECT_EQ(p.fields()[0].name, QStringLiteral("SIGCOD"));
+}
+
+TEST_F(DbStatementTest, UnknownDatabaseAndBrokenAttachmentAreReported)
+{
+    Connection missing(path(QStringLiteral("nope.fdb")), QStringLiteral("SYSDBA"), QString());
+    EXPECT_THROW(missing.connect(), DbError);
+    EXPECT_FALSE(missing.connected());
+
+    // A second attachment forces this one out, as a server shutdown would.
+    Connection admin(file, QStringLiteral("SYSDBA"), QString());
+    admin.connect();
+    const int myId = db.selectValue(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")).toInt();
+    admin.executeSql(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ?"), {myId});
+    try {
+        db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TCLIENTE"));
+        ADD_FAILURE() << "the attachment should be gone";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.connectionLost()) << qPrintable(e.details());
+    }
+    db.disconnect();
+    db.connect();
+    EXPECT_EQ(count(), 0);
+}
+
+} // namespace

@@ -1,0 +1,187 @@
+#include "platform/net/CurlTransfer.h"
+#include "support/TempDir.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QProcess>
+
+namespace {
+
+const QString kUser = QStringLiteral("cliente");
+const QString kPass = QStringLiteral("secreto");
+
+// A local FTP server over a folder of this test: "pub" holds the remote files.
+class FtpTest : public qvtest::TempDirTest
+{
+protected:
+    QProcess server;
+    QString port;
+
+    void SetUp() override
+    {
+        QDir().mkpath(path(QStringLiteral("srv/pub")));
+        QDir().mkpath(path(QStringLiteral("local")));
+        server.start(QStringLiteral("/usr/bin/python3"),
+                     {qvtest::sourceDir() + QStringLiteral("/tests/servers/ftp_server.py"), QStringLiteral("--root"),
+                      path(QStringLiteral("srv")), QStringLiteral("--user"), kUser, QStringLiteral("--password"),
+                      kPass});
+        ASSERT_TRUE(server.waitForStarted());
+        while (!server.canReadLine() && server.waitForReadyRead(20000)) {
+        }
+        const QString line = QString::fromLatin1(server.readLine()).trimmed();
+        ASSERT_TRUE(line.startsWith(QStringLiteral("PORT "))) << line.toStdString()
+                                                              << server.readAllStandardError().toStdString();
+        port = line.mid(5);
+    }
+
+    void TearDown() override
+    {
+        server.kill();
+        server.waitForFinished();
+    }
+
+    CurlTransfer::Account account() const
+    {
+        return {QStringLiteral("127.0.0.1:") + port, QStringLiteral("pub"), kUser, kPass};
+    }
+
+    QString remote(const QString &name, const QByteArray &bytes) { return writeFile(QStringLiteral("srv/pub/") + name, bytes); }
+    QString local(const QString &name) const { return path(QStringLiteral("local/") + name); }
+    QStringList localEntries() const
+    {
+        return QDir(path(QStringLiteral("local"))).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+};
+
+QByteArray bigContent()
+{
+    QByteArray b;
+    for (int i = 0; i < 200000; ++i)
+        b += char('a' + i % 26);
+    return b;
+}
+
+QString sha(const QByteArray &b)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
+
+TEST_F(FtpTest, DownloadWritesTheWholeFileAndLeavesNoTemporary)
+{
+    const QByteArray content = bigContent();
+    remote(QStringLiteral("programa.exe"), content);
+    qint64 lastReceived = 0;
+    CurlTransfer::Options opt;
+    opt.progress = [&](qint64 received, qint64) {
+        lastReceived = received;
+        return true;
+    };
+    opt.expectedSha256 = sha(content).toUpper();  // case of the published digest does not matter
+    CurlTransfer::download(account(), QStringLiteral("programa.exe"), local(QStringLiteral("programa.exe")), opt);
+    EXPECT_EQ(readFile(QStringLiteral("local/programa.exe")), content);
+    EXPECT_EQ(lastReceived, content.size());
+    EXPECT_EQ(localEntries(), QStringList{QStringLiteral("programa.exe")});
+}
+
+TEST_F(FtpTest, BackupPathReceivesThePreviousCopyOnlyAfterSuccess)
+{
+    writeFile(QStringLiteral("local/bic.xml"), "viejo");
+    remote(QStringLiteral("bic.xml"), "nuevo");
+    CurlTransfer::Options opt;
+    opt.backupPath = local(QStringLiteral("bic.old"));
+    CurlTransfer::download(account(), QStringLiteral("bic.xml"), local(QStringLiteral("bic.xml")), opt);
+    EXPECT_EQ(readFile(QStringLiteral("local/bic.xml")), QByteArray("nuevo"));
+    EXPECT_EQ(readFile(QStringLiteral("local/bic.old")), QByteArray("viejo"));
+
+    // A failed transfer touches neither file.
+    EXPECT_THROW(CurlTransfer::download(account(), QStringLiteral("falta.xml"), local(QStringLiteral("bic.xml")), opt),
+                 NetError);
+    EXPECT_EQ(readFile(QStringLiteral("local/bic.xml")), QByteArray("nuevo"));
+    EXPECT_EQ(readFile(QStringLiteral("local/bic.old")), QByteArray("viejo"));
+}
+
+// Every failure leaves the previous local copy as it was and no partial file beside it.
+TEST_F(FtpTest, FailuresKeepThePreviousCopyAndGiveSpanishErrors)
+{
+    remote(QStringLiteral("prog.exe"), bigContent());
+    struct Case
+    {
+        const char *name;
+        std::function<void(CurlTransfer::Account &, CurlTransfer::Options &)> change;
+        QString remoteName;
+        NetError::Kind kind;
+        QString message;  // empty: not compared
+    };
+    const QString host = QStringLiteral("127.0.0.1:") + port;
+    const Case cases[] = {
+        {"missing file", [](auto &, auto &) {}, QStringLiteral("nada.exe"), NetError::Kind::NotFound,
+         QStringLiteral("El fichero nada.exe no existe en el servidor ") + host},
+        {"wrong hash", [](auto &, auto &o) { o.expectedSha256 = QString(64, QLatin1Char('0')); },
+         QStringLiteral("prog.exe"), NetError::Kind::Checksum, {}},
+        {"wrong password", [](auto &a, auto &) { a.password = QStringLiteral("mala"); }, QStringLiteral("prog.exe"),
+         NetError::Kind::Connect, QStringLiteral("No se ha podido conectar con el servidor ") + host},
+        {"missing folder", [](auto &a, auto &) { a.folder = QStringLiteral("otra"); }, QStringLiteral("prog.exe"),
+         NetError::Kind::Folder, QStringLiteral("No se ha podido conectar con el nodo otra")},
+        {"cancelled", [](auto &, auto &o) { o.progress = [](qint64 r, qint64) { return r == 0; }; },
+         QStringLiteral("prog.exe"), NetError::Kind::Cancelled, {}},
+        {"closed port", [](auto &a, auto &) { a.host = QStringLiteral("127.0.0.1:1"); }, QStringLiteral("prog.exe"),
+         NetError::Kind::Connect, QStringLiteral("No se ha podido conectar con el servidor 127.0.0.1:1")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(QStringLiteral("local/prog.exe"), "anterior");
+        CurlTransfer::Account a = account();
+        CurlTransfer::Options o;
+        c.change(a, o);
+        try {
+            CurlTransfer::download(a, c.remoteName, local(QStringLiteral("prog.exe")), o);
+            ADD_FAILURE() << "no error";
+        } catch (const NetError &e) {
+            EXPECT_EQ(e.kind(), c.kind) << e.message().toStdString();
+            if (!c.message.isEmpty()) {
+                EXPECT_EQ(e.message(), c.message);
+            }
+            EXPECT_FALSE(e.message().contains(kPass));
+        }
+        EXPECT_EQ(readFile(QStringLiteral("local/prog.exe")), QByteArray("anterior"));
+        EXPECT_EQ(localEntries(), QStringList{QStringLiteral("prog.exe")});
+    }
+}
+
+TEST_F(FtpTest, FetchAndConnectionTest)
+{
+    remote(QStringLiteral("prog.exe.sha256"), "abc");
+    EXPECT_EQ(CurlTransfer::fetch(account(), QStringLiteral("prog.exe.sha256")), QByteArray("abc"));
+    EXPECT_THROW(CurlTransfer::fetch(account(), QStringLiteral("prog.exe.sha256"), 2), NetError);
+    EXPECT_NO_THROW(CurlTransfer::testConnection(account()));
+    CurlTransfer::Account a = account();
+    a.folder = QStringLiteral("no-existe");
+    try {
+        CurlTransfer::testConnection(a);
+        ADD_FAILURE() << "no error";
+    } catch (const NetError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("No se ha podido conectar con el nodo no-existe"));
+    }
+}
+
+TEST(CurlTransferSha256, ParsesPublishedDigests)
+{
+    const QString d = QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08");
+    const struct
+    {
+        QByteArray text;
+        QString expected;
+    } cases[] = {
+        {d.toLatin1(), d},
+        {d.toUpper().toLatin1() + "\n", d},
+        {"  " + d.toLatin1() + "  programa.exe\n", d},
+        {d.left(63).toLatin1(), QString()},
+        {d.toLatin1() + "0", QString()},
+        {"", QString()},
+        {"not a digest", QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CurlTransfer::parseSha256(c.text), c.expected) << c.text.toStdString();
+}

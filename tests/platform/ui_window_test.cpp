@@ -1,0 +1,358 @@
+#include "platform/db/MemDataSet.h"
+#include "platform/ui/DBCheckBox.h"
+#include "platform/ui/DBDateEdit.h"
+#include "platform/ui/DBEdit.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DBImage.h"
+#include "platform/ui/DBLookupCombo.h"
+#include "platform/ui/DBMemo.h"
+#include "platform/ui/DBRadioGroup.h"
+#include "platform/ui/DataSetModel.h"
+#include "platform/ui/KeyFilter.h"
+#include "platform/ui/ReadOnlySwitch.h"
+#include "platform/ui/ScriptedDialogService.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A small record window over an article table and a zone list, the way record forms are built.
+class RecordWindow : public ::testing::Test
+{
+protected:
+    MemDataSet articles;
+    MemDataSet zones;
+    QDialog window;
+    DBEdit *code = nullptr, *name = nullptr, *price = nullptr;
+    DBMemo *notes = nullptr;
+    DBCheckBox *active = nullptr, *flag = nullptr;
+    DBRadioGroup *kind = nullptr;
+    DBLookupCombo *zone = nullptr;
+    DBDateEdit *since = nullptr;
+    QPushButton *ok = nullptr;
+    DBGrid *grid = nullptr;
+    ScopedScriptedDialogs boxes;
+
+    void SetUp() override
+    {
+        articles.addFieldDef(QStringLiteral("CODIGO"), FieldType::Integer);
+        articles.addFieldDef(QStringLiteral("NOMBRE"), FieldType::String, 30);
+        articles.addFieldDef(QStringLiteral("PRECIO"), FieldType::Float);
+        articles.addFieldDef(QStringLiteral("ACTIVO"), FieldType::SmallInt);
+        articles.addFieldDef(QStringLiteral("MARCA"), FieldType::String, 1);
+        articles.addFieldDef(QStringLiteral("TIPO"), FieldType::String, 1);
+        articles.addFieldDef(QStringLiteral("C_ZONA"), FieldType::Integer);
+        articles.addFieldDef(QStringLiteral("FECHAALTA"), FieldType::Date);
+        articles.addFieldDef(QStringLiteral("NOTAS"), FieldType::Memo);
+        articles.createDataSet();
+        articles.appendRecord({1, QStringLiteral("Camisa"), 19.5, 1, QStringLiteral("1"), QStringLiteral("B"), 2,
+                               QDate(2024, 3, 1), QStringLiteral("algodón")});
+        articles.appendRecord({2, QStringLiteral("Zapato"), 45.0, 0, QStringLiteral("0"), QStringLiteral("A"), 1,
+                               QVariant(), QVariant()});
+        articles.first();
+        articles[QStringLiteral("NOMBRE")].setDisplayLabel(QStringLiteral("Nombre"));
+        articles[QStringLiteral("PRECIO")].setDisplayLabel(QStringLiteral("Precio"));
+
+        zones.addFieldDef(QStringLiteral("CODIGO"), FieldType::Integer);
+        zones.addFieldDef(QStringLiteral("DESCRIPCION"), FieldType::String, 20);
+        zones.createDataSet();
+        zones.appendRecord({1, QStringLiteral("Norte")});
+        zones.appendRecord({2, QStringLiteral("Sur")});
+
+        auto *lay = new QVBoxLayout(&window);
+        auto add = [&](auto *w, const char *objName) {
+            w->setObjectName(QString::fromLatin1(objName));
+            lay->addWidget(w);
+            return w;
+        };
+        code = add(new DBEdit(&window), "DBECodigo");
+        code->bind(&articles, QStringLiteral("CODIGO"));
+        name = add(new DBEdit(&window), "DBENombre");
+        name->bind(&articles, QStringLiteral("NOMBRE"));
+        price = add(new DBEdit(&window), "DBEPrecio");
+        price->bind(&articles, QStringLiteral("PRECIO"));
+        notes = add(new DBMemo(&window), "DBMNotas");
+        notes->bind(&articles, QStringLiteral("NOTAS"));
+        active = add(new DBCheckBox(QStringLiteral("Activo"), &window), "DBCBActivo");
+        active->bind(&articles, QStringLiteral("ACTIVO"));
+        flag = add(new DBCheckBox(QStringLiteral("Marca"), &window), "DBCBMarca");
+        flag->bind(&articles, QStringLiteral("MARCA"));
+        kind = add(new DBRadioGroup(QStringLiteral("Tipo"), &window), "DBRGTipo");
+        kind->setItems({QStringLiteral("Alta"), QStringLiteral("Baja"), QStringLiteral("Otra")},
+                       {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+        kind->bind(&articles, QStringLiteral("TIPO"));
+        zone = add(new DBLookupCombo(&window), "DBLCBZona");
+        zone->setListSource(&zones, QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"));
+        zone->bind(&articles, QStringLiteral("C_ZONA"));
+        since = add(new DBDateEdit(&window), "DBDEFechaAlta");
+        since->bind(&articles, QStringLiteral("FECHAALTA"));
+        ok = add(new QPushButton(QStringLiteral("&Aceptar"), &window), "BBTOk");
+        grid = add(new DBGrid(&window), "DBGDatos");
+        grid->setDataSet(&articles);
+        KeyFilter::install(&window);
+        window.show();
+        window.activateWindow();
+        QApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        EXPECT_TRUE(boxes->unexpected().isEmpty()) << boxes->unexpected().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(boxes->pending(), 0);
+    }
+
+    static void key(QWidget *w, int k, const QString &text = {})
+    {
+        QKeyEvent ev(QEvent::KeyPress, k, Qt::NoModifier, text);
+        QApplication::sendEvent(w, &ev);
+    }
+    void focus(QWidget *w)
+    {
+        w->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), w);
+    }
+};
+
+TEST_F(RecordWindow, EditorsShowTheCurrentRecordAndFollowMoves)
+{
+    EXPECT_EQ(name->text(), QStringLiteral("Camisa"));
+    EXPECT_EQ(notes->toPlainText(), QStringLiteral("algodón"));
+    EXPECT_TRUE(active->isChecked());
+    EXPECT_TRUE(flag->isChecked());
+    EXPECT_EQ(kind->itemIndex(), 1);
+    EXPECT_EQ(zone->currentText(), QStringLiteral("Sur"));
+    EXPECT_EQ(since->value(), QDate(2024, 3, 1));
+    articles.next();
+    EXPECT_EQ(name->text(), QStringLiteral("Zapato"));
+    EXPECT_FALSE(active->isChecked());
+    EXPECT_FALSE(flag->isChecked());
+    EXPECT_EQ(kind->itemIndex(), 0);
+    EXPECT_EQ(zone->currentText(), QStringLiteral("Norte"));
+    EXPECT_FALSE(since->value().isValid());
+    EXPECT_EQ(notes->toPlainText(), QString());
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+}
+
+TEST_F(RecordWindow, TypingPutsTheDatasetIntoEditAndReachesTheField)
+{
+    focus(name);
+    name->selectAll();
+    key(name, Qt::Key_A, QStringLiteral("Blusa"));
+    EXPECT_EQ(articles.state(), DataSetState::Edit);
+    EXPECT_EQ(articles[QStringLiteral("NOMBRE")].asString(), QStringLiteral("Blusa"));
+
+    // A number is handed over when Enter moves on; "." typed there becomes the decimal comma.
+    focus(price);
+    price->selectAll();
+    key(price, Qt::Key_2, QStringLiteral("2"));
+    key(price, Qt::Key_Period, QStringLiteral("."));
+    key(price, Qt::Key_5, QStringLiteral("5"));
+    EXPECT_EQ(price->text(), QStringLiteral("2,5"));
+    key(price, Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_DOUBLE_EQ(articles[QStringLiteral("PRECIO")].asFloat(), 2.5);
+    EXPECT_EQ(QApplication::focusWidget(), notes);
+
+    // In a text field "." stays a point.
+    focus(name);
+    name->end(false);
+    key(name, Qt::Key_Period, QStringLiteral("."));
+    EXPECT_EQ(articles[QStringLiteral("NOMBRE")].asString(), QStringLiteral("Blusa."));
+    articles.post();
+    EXPECT_EQ(articles.state(), DataSetState::Browse);
+}
+
+TEST_F(RecordWindow, EnterMovesOnExceptInMemosAndButtons)
+{
+    focus(code);
+    key(code, Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(QApplication::focusWidget(), name);
+    focus(notes);
+    notes->moveCursor(QTextCursor::End);
+    key(notes, Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(QApplication::focusWidget(), notes);
+    EXPECT_EQ(articles[QStringLiteral("NOTAS")].asString(), QStringLiteral("algodón\n"));
+    EXPECT_FALSE(KeyFilter::enterMovesFrom(ok));
+    EXPECT_FALSE(KeyFilter::enterMovesFrom(grid));
+    EXPECT_TRUE(KeyFilter::enterMovesFrom(code));
+}
+
+TEST_F(RecordWindow, ChoicesStoreTheirValues)
+{
+    active->click();
+    EXPECT_EQ(articles.state(), DataSetState::Edit);
+    EXPECT_EQ(articles[QStringLiteral("ACTIVO")].asInteger(), 0);
+    flag->click();
+    EXPECT_EQ(articles[QStringLiteral("MARCA")].asString(), QStringLiteral("0"));
+    flag->click();
+    EXPECT_EQ(articles[QStringLiteral("MARCA")].asString(), QStringLiteral("1"));
+    kind->setItemIndex(2);
+    EXPECT_EQ(articles[QStringLiteral("TIPO")].asString(), QStringLiteral("C"));
+    zone->setCurrentIndex(0);
+    emit zone->activated(0);
+    EXPECT_EQ(articles[QStringLiteral("C_ZONA")].asInteger(), 1);
+    since->setValue(QDate(2025, 1, 31));
+    EXPECT_EQ(articles[QStringLiteral("FECHAALTA")].asDate(), QDate(2025, 1, 31));
+    since->setValue(QDate());
+    EXPECT_TRUE(articles[QStringLiteral("FECHAALTA")].isNull());
+    articles.post();
+    articles.first();
+    EXPECT_EQ(kind->itemIndex(), 2);
+}
+
+TEST_F(RecordWindow, ReadOnlyWindowRefusesEveryChange)
+{
+    ReadOnlySwitch::apply(&window, true);
+    EXPECT_TRUE(name->isReadOnly());
+    EXPECT_TRUE(notes->isReadOnly());
+    active->click();
+    kind->setItemIndex(0);
+    since->setValue(QDate(2020, 1, 1));
+    EXPECT_EQ(articles.state(), DataSetState::Browse);
+    EXPECT_TRUE(active->isChecked());
+    EXPECT_EQ(kind->itemIndex(), 1);
+    EXPECT_FALSE(grid->model()->flags(grid->model()->index(0, 1)) & Qt::ItemIsEditable);
+    ReadOnlySwitch::apply(&window, false);
+    EXPECT_FALSE(name->isReadOnly());
+    EXPECT_TRUE(grid->model()->flags(grid->model()->index(0, 1)) & Qt::ItemIsEditable);
+}
+
+TEST_F(RecordWindow, GridShowsLabelsAndPostsWhenTheRowIsLeft)
+{
+    DataSetModel *m = grid->dataModel();
+    const int col = m->columnOf(QStringLiteral("NOMBRE"));
+    ASSERT_GE(col, 0);
+    EXPECT_EQ(m->headerData(col, Qt::Horizontal).toString(), QStringLiteral("Nombre"));
+    m->setHeaderData(col, Qt::Horizontal, QStringLiteral("Descripción"));
+    EXPECT_EQ(m->headerData(col, Qt::Horizontal).toString(), QStringLiteral("Descripción"));
+    EXPECT_EQ(m->rowCount(), 2);
+    EXPECT_EQ(m->data(m->index(1, col)).toString(), QStringLiteral("Zapato"));
+
+    grid->setCurrentIndex(m->index(0, col));
+    EXPECT_TRUE(m->setData(m->index(0, col), QStringLiteral("Camiseta")));
+    EXPECT_EQ(articles.state(), DataSetState::Edit);
+    EXPECT_EQ(name->text(), QStringLiteral("Camiseta"));
+    grid->setCurrentIndex(m->index(1, col));
+    EXPECT_EQ(articles.state(), DataSetState::Browse);
+    EXPECT_EQ(articles.recNo(), 2);
+    articles.first();
+    EXPECT_EQ(articles[QStringLiteral("NOMBRE")].asString(), QStringLiteral("Camiseta"));
+    // Titles set at run time survive a refresh of the rows.
+    articles.refresh();
+    EXPECT_EQ(m->headerData(col, Qt::Horizontal).toString(), QStringLiteral("Descripción"));
+}
+
+TEST_F(RecordWindow, RefusedPostKeepsTheUserOnTheRowWithHisValues)
+{
+    articles.beforePost = [](DataSet &d) {
+        if (d[QStringLiteral("NOMBRE")].asString().isEmpty())
+            throw DataSetError(QStringLiteral("Falta el nombre"));
+    };
+    DataSetModel *m = grid->dataModel();
+    const int col = m->columnOf(QStringLiteral("NOMBRE"));
+    grid->setCurrentIndex(m->index(0, col));
+    ASSERT_TRUE(m->setData(m->index(0, col), QString()));
+    boxes->answerBox(MsgBox::IdOk, QStringLiteral("Falta el nombre"));
+    grid->setCurrentIndex(m->index(1, col));
+    EXPECT_EQ(boxes->shown().last().caption, QStringLiteral("Atención"));
+    EXPECT_EQ(articles.state(), DataSetState::Edit);
+    EXPECT_EQ(articles.recNo(), 1);
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+}
+
+TEST_F(RecordWindow, GridKeepsItsColumnAndTakesTheDecimalComma)
+{
+    DataSetModel *m = grid->dataModel();
+    const int col = m->columnOf(QStringLiteral("PRECIO"));
+    grid->setCurrentIndex(m->index(0, col));
+    ASSERT_TRUE(m->setData(m->index(0, col), QStringLiteral("21,5")));
+    EXPECT_EQ(grid->currentIndex().column(), col);
+    EXPECT_DOUBLE_EQ(articles[QStringLiteral("PRECIO")].asFloat(), 21.5);
+    EXPECT_TRUE(KeyFilter::isNumericControl(grid));
+    grid->setCurrentIndex(m->index(0, m->columnOf(QStringLiteral("NOMBRE"))));
+    EXPECT_FALSE(KeyFilter::isNumericControl(grid));
+    articles.cancel();
+}
+
+TEST_F(RecordWindow, EnterPicksFromAnOpenLookupList)
+{
+    EXPECT_TRUE(KeyFilter::enterMovesFrom(zone));
+    zone->showPopup();
+    EXPECT_FALSE(KeyFilter::enterMovesFrom(zone));
+    zone->hidePopup();
+    EXPECT_TRUE(KeyFilter::enterMovesFrom(zone));
+}
+
+TEST_F(RecordWindow, ImageShowsTheBlobPicture)
+{
+    MemDataSet pics;
+    pics.addFieldDef(QStringLiteral("FOTO"), FieldType::Blob);
+    pics.createDataSet();
+    QImage img(8, 4, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    pics.appendRecord({png});
+    pics.appendRecord({QByteArray("no es una imagen")});
+    pics.first();
+    DBImage image;
+    image.resize(80, 40);
+    image.bind(&pics, QStringLiteral("FOTO"));
+    EXPECT_TRUE(image.hasImage());
+    pics.next();
+    EXPECT_FALSE(image.hasImage());
+}
+
+TEST_F(RecordWindow, RowColourComesFromTheCallback)
+{
+    DataSetModel *m = grid->dataModel();
+    m->rowColor = [](DataSet &d) { return d[QStringLiteral("ACTIVO")].asInteger() ? QColor(Qt::green) : QColor(); };
+    EXPECT_EQ(m->data(m->index(0, 0), Qt::BackgroundRole).value<QColor>(), QColor(Qt::green));
+    EXPECT_FALSE(m->data(m->index(1, 0), Qt::BackgroundRole).isValid());
+}
+
+TEST_F(RecordWindow, PostTakesTheNumberStillBeingTyped)
+{
+    focus(price);
+    price->selectAll();
+    key(price, Qt::Key_7, QStringLiteral("7"));
+    articles.post();
+    EXPECT_EQ(articles.state(), DataSetState::Browse);
+    EXPECT_DOUBLE_EQ(articles[QStringLiteral("PRECIO")].asFloat(), 7.0);
+
+    // A text the field refuses stops the post; the record stays in edit with the typed text.
+    price->selectAll();
+    key(price, Qt::Key_X, QStringLiteral("x"));
+    EXPECT_ANY_THROW(articles.post());
+    EXPECT_EQ(articles.state(), DataSetState::Edit);
+    EXPECT_EQ(price->text(), QStringLiteral("x"));
+    articles.cancel();
+    EXPECT_EQ(price->text(), QStringLiteral("7"));
+}
+
+TEST_F(RecordWindow, AnUnexpectedBoxFromAnEditorIsCaught)
+{
+    // The price refuses a text that is not a number; nobody expected the message.
+    focus(price);
+    price->selectAll();
+    key(price, Qt::Key_X, QStringLiteral("x"));
+    EXPECT_THROW(price->commit(), UnexpectedDialog);
+    EXPECT_EQ(boxes->unexpected().size(), 1);
+    boxes->forgetUnexpected();
+    // Answered, the refusal keeps the typed text.
+    boxes->answerBox(MsgBox::IdOk);
+    EXPECT_FALSE(price->commit());
+    EXPECT_EQ(price->text(), QStringLiteral("x"));
+    articles.cancel();
+}
+
+} // namespace
