@@ -1,9 +1,19 @@
-#include <QApplication>
+#include "data/TArranque.h"
+#include "platform/ui/QvApplication.h"
+
+#ifndef QV_VERSION_PROYECTO
+#define QV_VERSION_PROYECTO "4.0.0"
+#endif
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    QvApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Qv40ZevTPV"));
-    QApplication::setApplicationDisplayName(QStringLiteral("QV 4.0"));
-    return 0;
+    QApplication::setApplicationVersion(QStringLiteral(QV_VERSION_PROYECTO));
+    int codigo = 0;
+    {
+        TArranque arranque({QCoreApplication::arguments().mid(1)});
+        codigo = arranque.Ejecutar();
+    }
+    return codigo;
 }

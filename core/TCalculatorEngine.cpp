@@ -1,14 +1,15 @@
 #include "core/TCalculatorEngine.h"
 
+#include "core/UtilRedondeo.h"
+
 #include <QLocale>
 #include <cmath>
 
 namespace {
-// Half away from zero on a value corrected for binary error.
+// Cents, half away from zero on a value corrected for binary error.
 double redondeaDos(double v)
 {
-    const double s = v * 100.0;
-    return std::trunc(s + (s >= 0 ? 0.5 + 1e-9 : -0.5 - 1e-9)) / 100.0;
+    return UtilRedondeo::escaladoRedondeado(v, 2) / 100.0;
 }
 } // namespace
 

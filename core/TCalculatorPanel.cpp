@@ -5,7 +5,7 @@
 
 namespace {
 
-struct Spec {
+struct ButtonDef {
     TCalcBtnKind kind;
     const char *caption;
     int left, top, width;
@@ -13,7 +13,7 @@ struct Spec {
 };
 
 // Dialog layout: buttons of 36 x 22 on a panel of 240 x 129.
-const Spec kSpecs[] = {
+const ButtonDef kButtons[] = {
     {cbNum0, "0", 47, 104, 36, nullptr}, {cbNum1, "1", 47, 80, 36, nullptr}, {cbNum2, "2", 85, 80, 36, nullptr},
     {cbNum3, "3", 123, 80, 36, nullptr}, {cbNum4, "4", 47, 56, 36, nullptr}, {cbNum5, "5", 85, 56, 36, nullptr},
     {cbNum6, "6", 123, 56, 36, nullptr}, {cbNum7, "7", 47, 32, 36, nullptr}, {cbNum8, "8", 85, 32, 36, nullptr},
@@ -71,7 +71,7 @@ TCalculatorPanel::TCalculatorPanel(QWidget *parent, TCalcPanelLayout layout)
     QFont f = QApplication::font();
     f.setBold(true);
     setFont(f);
-    for (const Spec &s : kSpecs) {
+    for (const ButtonDef &s : kButtons) {
         auto *b = new TCalcButton(s.kind, this);
         b->setGeometry(s.left, s.top, s.width, 22);
         if (s.kind == cbDcm)

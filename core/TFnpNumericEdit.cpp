@@ -1,5 +1,7 @@
 #include "core/TFnpNumericEdit.h"
 
+#include "core/UtilRedondeo.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -41,10 +43,8 @@ QString TFnpNumericEdit::format(double v) const
 {
     QLocale loc = locale();
     loc.setNumberOptions(QLocale::OmitGroupSeparator);
-    // Round half away from zero on the value corrected for binary error, as the money rules ask.
-    const double p = std::pow(10.0, m_decimals);
-    const double scaled = v * p;
-    const double r = std::round(scaled + (scaled >= 0 ? 1e-9 : -1e-9)) / p;
+    // Half away from zero on the value corrected for binary error, as the money rules ask.
+    const double r = UtilRedondeo::escaladoRedondeado(v, m_decimals) / std::pow(10.0, m_decimals);
     QString s = loc.toString(r, 'f', m_decimals);
     bool allZero = true;
     for (const QChar c : s)

@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -338,7 +337,7 @@ TDatosPC TUtilFicheros::ObtenerDatosPC()
         hints.ai_family = AF_INET;
         hints.ai_socktype = SOCK_STREAM;
         addrinfo *res = nullptr;
-        if (::getaddrinfo(host, nullptr, &hints, &res) == 0 && res) {
+        if (::getaddrinfo(datos.Nombre.toLocal8Bit().constData(), nullptr, &hints, &res) == 0 && res) {
             char buf[INET_ADDRSTRLEN] = {};
             const auto *sin = reinterpret_cast<const sockaddr_in *>(res->ai_addr);
             if (::inet_ntop(AF_INET, &sin->sin_addr, buf, sizeof buf))

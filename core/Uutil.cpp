@@ -176,6 +176,11 @@ QString LeeIni(const QString &fichero, const QString &seccion, const QString &cl
     return v;
 }
 
+QString LeerValorIni(const QString &fichero, const QString &seccion, const QString &clave)
+{
+    return LeeIni(fichero, seccion, clave);
+}
+
 QString LeeConfig(const QString &clave)
 {
     return LeeIni(ficheroConfig(), kSeccion, clave);

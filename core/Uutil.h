@@ -40,6 +40,8 @@ void CopiaCamposLista(DataSet &S, DataSet &T, const QStringList &origen, const Q
 // --- workstation ini file (section CONFIG of the file TConstantes::CIniFile names at each call) ---
 // The stored text; a key missing or empty is written back empty and gives an empty text.
 QString LeeIni(const QString &fichero, const QString &seccion, const QString &clave);
+// The name the updater's callers use for LeeIni.
+QString LeerValorIni(const QString &fichero, const QString &seccion, const QString &clave);
 QString LeeConfig(const QString &clave);
 void EscribeConfig(const QString &clave, const QString &valor);
 // Encoded values: only A-Z and 0-9 can be stored; lower-case letters are stored upper-cased.

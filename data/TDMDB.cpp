@@ -4,6 +4,7 @@
 #include "core/TLocalConfig.h"
 #include "core/TUtilDatos.h"
 #include "core/TUtilMensajes.h"
+#include "data/DbContext.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Table.h"
@@ -107,6 +108,7 @@ TDMDB::TDMDB(TConstantes *constantes, const TLocalConfig *config)
     }
     FDArvelo.m_propia = std::make_unique<Transaction>(*m_ejercicio, Transaction::Isolation::ReadCommitted);
     IBFArvelo.m_propia = std::make_unique<Transaction>(*m_ejercicio, Transaction::Isolation::ReadCommittedNoWait);
+    m_ctx = std::make_unique<DbContext>(*m_ejercicio, FDArvelo.m_propia.get());
 }
 
 TDMDB::~TDMDB()
@@ -118,6 +120,9 @@ TDMDB::~TDMDB()
     } catch (...) {
     }
     DesconectarEjercicio();
+    if (DbContext::Global() == m_ctx.get())
+        DbContext::SetGlobal(nullptr);
+    m_ctx.reset();
     FDArvelo.m_propia.reset();
     IBFArvelo.m_propia.reset();
     m_tiendaTx.reset();
@@ -199,6 +204,8 @@ void TDMDB::ConectarEjercicio(const QString &ruta, const QString &usuario, const
             a->m_conectado = true;
         }
         FDArvelo.m_propia->start();
+        if (g_dmdb == this || !DbContext::Global())
+            DbContext::SetGlobal(m_ctx.get());
     } catch (const TErrorConexion &) {
         DesconectarEjercicio();
         throw;

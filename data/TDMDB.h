@@ -32,6 +32,7 @@
 #include <stdexcept>
 
 class DataSet;
+class DbContext;
 class TConstantes;
 class TLocalConfig;
 
@@ -118,6 +119,9 @@ public:
     // created on it before the first connection).
     Connection &Ejercicio() { return *m_ejercicio; }
     bool EjercicioConectado() const { return DBFArvelo.Connected(); }
+    // The shared data-layer routines' view of this database; made global at each connection
+    // when this module is the program's one (or no other context is set).
+    DbContext &Contexto() { return *m_ctx; }
 
     // Connects the three stacks to the database `ruta` ("server:path", or a path: embedded).
     // Throws TErrorConexion; on failure every stack is left disconnected.
@@ -178,6 +182,7 @@ private:
     TConstantes *m_constantes;
     const TLocalConfig *m_config;
     std::unique_ptr<Connection> m_ejercicio;
+    std::unique_ptr<DbContext> m_ctx;
     std::unique_ptr<Connection> m_central;
     std::unique_ptr<Connection> m_tienda;
     std::unique_ptr<Transaction> m_tiendaTx;

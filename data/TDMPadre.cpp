@@ -6,7 +6,10 @@
 #include "core/TUtilCadena.h"
 #include "core/TUtilMensajes.h"
 #include "core/Uutil.h"
+#include "data/EDBNoTienePermisos.h"
 #include "data/TDMDB.h"
+#include "data/TPostErrorHandlers.h"
+#include "data/UUtil2.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
@@ -14,6 +17,7 @@
 #include "platform/db/TransactionGuard.h"
 
 #include <QDate>
+#include <cmath>
 #include <QRegularExpression>
 
 namespace {
@@ -33,6 +37,16 @@ void compruebaIdentificador(const QString &nombre)
     static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,30}$"));
     if (!re.match(nombre).hasMatch())
         throw DataSetError(QStringLiteral("Nombre de procedimiento no válido: %1").arg(nombre));
+}
+
+// Text of a bank-account part: numeric columns as plain integers (no exponent, no decimals).
+QString textoCuenta(const Field &f)
+{
+    if (f.isNull())
+        return QString();
+    if (fieldtype::isNumeric(f.dataType()))
+        return QString::number(qint64(std::llround(f.asFloat())));
+    return f.asString().trimmed();
 }
 
 QString quitaBlancosFinales(const QString &s)
@@ -90,7 +104,7 @@ void TDMPadre::preparaDatasets()
         }
     }
     TArticulo.setIndexFieldNames(QStringLiteral("TARIFA1"));
-    TDtFormaPago.setIndexFieldNames(QStringLiteral("NUMPLAZO"));
+    TDtFormaPago.setIndexFieldNames(QStringLiteral("C_FORMAPAGO;NUMEROPLAZO"));
     TDtAlbaran.setMasterSource(&TAlbaran);
     TDtAlbaran.setMasterFields(kCodigo);
     TDtAlbaran.setDetailFields(QStringLiteral("C_ALBARAN"));
@@ -235,13 +249,15 @@ void TDMPadre::enlazaCampos(DataSet &d)
         cuenta(d, "CUENTACORRIENTE", &TDMPadre::CuentaCorrienteValidate);
     }
 
-    if (&d == &TAlbaran || &d == &TPedido || &d == &TFactura || &d == &TFacturaProveedor || &d == &TCobro)
-        fecha(d, "FECHA");
-    if (&d == &TRecibo)
-        for (const char *c : {"FECHAEMISION", "FECHAVENCIMIENTO"})
-            fecha(d, c);
-    if (&d == &TDiaNoNatural)
-        fecha(d, "FECHA");
+    // Dates of documents, receipts and holidays are days: shown and typed as dd/mm/yyyy.
+    if (&d == &TAlbaran || &d == &TPedido || &d == &TFactura || &d == &TFacturaProveedor || &d == &TCobro
+        || &d == &TRecibo || &d == &TDiaNoNatural)
+        for (int i = 0; i < d.fieldCount(); ++i) {
+            Field *f = d.field(i);
+            if (f->kind() == FieldKind::Data && fieldtype::isDateTime(f->dataType())
+                && f->fieldName().startsWith(QLatin1String("FECHA")))
+                fecha(d, f->fieldName().toLatin1().constData());
+        }
 
     if (&d == &TAlbaran || &d == &TPedido)
         getText(d, "CODIGO", &TDMPadre::FacturaGetText);
@@ -291,10 +307,12 @@ void TDMPadre::inicializarDB()
 
 void TDMPadre::traduce(const DbError &e)
 {
-    if (TraductorErrores && Complete)
+    if (!Complete)
+        throw e;
+    if (TraductorErrores)
         TraductorErrores(e);
     else
-        throw e;
+        TraduceErrorBD(e);
 }
 
 void TDMPadre::AbreTablaPermisos(DataSet &D)
@@ -303,13 +321,15 @@ void TDMPadre::AbreTablaPermisos(DataSet &D)
         D.open();
         D.first();
     } catch (const DbError &e) {
-        if (e.hasCode(kSinPermiso)) {
-            D.close();
-            D.setProperty("Tag", 1);
-            return;
-        }
         D.close();
-        traduce(e);
+        try {
+            if (e.hasCode(kSinPermiso))
+                throw EDBNoTienePermisos();
+            traduce(e);
+        } catch (const EDBNoTienePermisos &) {
+            // Forms test the tag and show the table as forbidden; nothing is reported.
+            D.setProperty("Tag", 1);
+        }
     }
 }
 
@@ -473,16 +493,20 @@ void TDMPadre::DevuelveCodigo(const QString &procedimiento, int codigo)
 
 // ---- invoice numbering ----
 
-void TDMPadre::RequestNUMEROFACTURA(DataSet &ds)
+QVariant TDMPadre::NumeroFacturaValido(const QVariant &serie, const QVariant &noContar)
 {
     Statement st(m_conn, &transaccion());
-    st.prepare(QStringLiteral("SELECT PARNUMEROFACTURA FROM PNUMEROFACTURAVALIDO(?, ?)"));
-    st.setParam(0, ds[QStringLiteral("C_SERIE")].value());
-    st.setParam(1, ds[QStringLiteral("NUMEROFACTURA")].isNull() ? 0 : ds[QStringLiteral("NUMEROFACTURA")].asInteger());
+    st.prepare(QStringLiteral("EXECUTE PROCEDURE PNUMEROFACTURAVALIDO(?, ?)"));
+    st.setParam(0, serie);
+    st.setParam(1, noContar.isNull() ? 0 : noContar.toInt());
     st.execute();
-    Row r;
-    const QVariant numero = st.fetch(r) ? r.value(0) : QVariant();
-    st.close();
+    return st.outputRow().value(0);
+}
+
+void TDMPadre::RequestNUMEROFACTURA(DataSet &ds)
+{
+    const QVariant numero = NumeroFacturaValido(ds[QStringLiteral("C_SERIE")].value(),
+                                                ds[QStringLiteral("NUMEROFACTURA")].value());
     ds[QStringLiteral("NUMEROFACTURA")].setValue(numero);
     if (&ds == &TFactura && ds.state() == DataSetState::Insert)
         m_numeroPropuesto = numero;
@@ -501,14 +525,7 @@ void TDMPadre::TSerieLocalizar(const QVariant &C_Serie)
 void TDMPadre::AumentarNumeroFactura(DataSet &dataset)
 {
     const QVariant numero = dataset[QStringLiteral("NUMEROFACTURA")].value();
-    Statement st(m_conn, &transaccion());
-    st.prepare(QStringLiteral("SELECT PARNUMEROFACTURA FROM PNUMEROFACTURAVALIDO(?, ?)"));
-    st.setParam(0, dataset[QStringLiteral("C_SERIE")].value());
-    st.setParam(1, numero.isNull() ? 0 : numero.toInt());
-    st.execute();
-    Row r;
-    const QVariant valido = st.fetch(r) ? r.value(0) : QVariant();
-    st.close();
+    const QVariant valido = NumeroFacturaValido(dataset[QStringLiteral("C_SERIE")].value(), numero);
     // A number typed by hand (a gap or an old number) leaves the counter alone.
     if (numero.isNull() || valido.isNull() || numero.toInt() != valido.toInt())
         return;
@@ -534,13 +551,8 @@ void TDMPadre::NumeraFacturaAlGrabar(DataSet &factura)
                                         {serie});
     if (filas == 0)
         throw DataSetError(QStringLiteral("La serie ha sido cambiada y no se puede localizar"));
-    Statement st(m_conn, &tx);
-    st.prepare(QStringLiteral("SELECT PARNUMEROFACTURA FROM PNUMEROFACTURAVALIDO(?, 0)"));
-    st.setParam(0, serie);
-    st.execute();
-    Row r;
-    const int siguiente = st.fetch(r) ? r.value(0).toInt() : 1;
-    st.close();
+    const QVariant valido = NumeroFacturaValido(serie, 0);
+    const int siguiente = valido.isNull() ? 1 : valido.toInt();
     Field &numero = factura[QStringLiteral("NUMEROFACTURA")];
     const bool propuesto = numero.isNull() || numero.asInteger() == 0
                            || (m_numeroPropuesto.isValid() && numero.value().toInt() == m_numeroPropuesto.toInt());
@@ -685,39 +697,27 @@ void TDMPadre::TArticuloStockAfterPost(DataSet &) {}
 
 // ---- error handlers ----
 
-void TDMPadre::TGeneralPostError(DataSet &, const std::exception &e, DataAction &action)
+void TDMPadre::TGeneralPostError(DataSet &d, const std::exception &e, DataAction &action)
 {
-    if (auto *db = dynamic_cast<const DbError *>(&e); db && TraductorErrores && Complete) {
-        TraductorErrores(*db);
-        action = DataAction::Abort;   // the translator returned: the error is dropped
-    }
+    TPostErrorHandlers::TGeneralPostError(d, e, action);
 }
 
 void TDMPadre::TGeneralDeleteError(DataSet &d, const std::exception &e, DataAction &action)
 {
-    TGeneralPostError(d, e, action);
+    TPostErrorHandlers::TGeneralDeleteError(d, e, action);
 }
 
 void TDMPadre::TGeneralEditError(DataSet &d, const std::exception &e, DataAction &action)
 {
-    TGeneralPostError(d, e, action);
+    TPostErrorHandlers::TGeneralEditError(d, e, action);
 }
 
 void TDMPadre::TFacturaPostError(DataSet &d, const std::exception &e, DataAction &action)
 {
-    auto *db = dynamic_cast<const DbError *>(&e);
-    if (db && db->constraintName().compare(QLatin1String("FACTUNICA"), Qt::CaseInsensitive) == 0) {
-        const QString serie = d[QStringLiteral("C_SERIE")].asString();
-        if (TUtilMensajes::Pregunta(QStringLiteral("El número de factura ya ha sido introducido por otro usuario, "
-                                                   "¿desea un nuevo número en la serie \"%1\"? ")
-                                        .arg(serie))) {
-            d[QStringLiteral("NUMEROFACTURA")].clear();
-            RequestNUMEROFACTURA(d);
-            action = DataAction::Retry;
-        }
-        return;
-    }
-    TGeneralPostError(d, e, action);
+    TPostErrorHandlers::TFacturaPostError(d, e, action, [this](DataSet &x) {
+        x[QStringLiteral("NUMEROFACTURA")].clear();
+        RequestNUMEROFACTURA(x);
+    });
 }
 
 // ---- shared field handlers ----
@@ -859,7 +859,7 @@ void TDMPadre::NIFValidate(Field &Sender)
 
 void TDMPadre::CompruebaLongitudCC(const Field &f)
 {
-    if (f.asString().size() > 10)
+    if (textoCuenta(f).size() > 10)
         throw DataSetError(QStringLiteral("La longitud de C.C. no puede ser mayor de 10."));
 }
 
@@ -911,9 +911,8 @@ void TDMPadre::TBancoAGENCIAValidate(Field &Sender)
             control->clear();
         return;
     }
-    const QString digitos = DigitosControlCCC(entidad->asString().trimmed(), agencia->asString().trimmed(),
-                                              cuenta->asString().trimmed());
-    if (control->isNull() || control->asString().trimmed() != digitos)
+    const QString digitos = DigitosControlCCC(textoCuenta(*entidad), textoCuenta(*agencia), textoCuenta(*cuenta));
+    if (control->isNull() || textoCuenta(*control) != digitos)
         control->setValue(digitos);
 }
 

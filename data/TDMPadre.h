@@ -11,8 +11,11 @@
 //   dm.DevuelveCodigo("PRETRASACONTADORCLIENTE", code);   // a cancelled new record
 //
 // Datasets work on the DBFArvelo stack of TDMDB: auto-commit unless a transaction is started.
+// TFactura's beforePost, afterPost and onPostError hooks also carry the invoice-numbering
+// transaction: a derived module overrides the virtual handlers and leaves those hooks as bound.
 
 #include "data/TDatosEmpresa.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/StoredProc.h"
 #include "platform/db/Table.h"
@@ -21,7 +24,6 @@
 #include <QString>
 #include <functional>
 
-class Connection;
 class DbError;
 class TDMDB;
 class Transaction;
@@ -50,7 +52,7 @@ public:
     std::function<void(const QString &tarea, int pasos)> Tarea;
     std::function<void()> Paso;
     // The engine-error translator: raises the program's message; returning drops the error.
-    // Unset: the error is raised as it is.
+    // Unset: the data layer's translator (TraduceErrorBD).
     std::function<void(const DbError &)> TraductorErrores;
 
     // ---- datasets ----
@@ -115,6 +117,9 @@ public:
     void DevuelveCodigo(const QString &procedimiento, int codigo);
 
     // ---- invoice numbering ----
+    // PARNUMEROFACTURA of PNUMEROFACTURAVALIDO: the next valid number of the series, `noContar`
+    // (the invoice's own number) not counted as taken.
+    QVariant NumeroFacturaValido(const QVariant &serie, const QVariant &noContar);
     void RequestNUMEROFACTURA(DataSet &ds);
     void AumentarNumeroFactura(DataSet &dataset);
     void TSerieLocalizar(const QVariant &C_Serie);
@@ -147,7 +152,7 @@ public:
     virtual void TControlStocksAfterPost(DataSet &d);
     virtual void TArticuloStockAfterPost(DataSet &d);
 
-    // ---- error handlers (the translator's, when set) ----
+    // ---- error handlers (the data layer's shared ones) ----
     virtual void TGeneralPostError(DataSet &d, const std::exception &e, DataAction &action);
     virtual void TGeneralDeleteError(DataSet &d, const std::exception &e, DataAction &action);
     virtual void TGeneralEditError(DataSet &d, const std::exception &e, DataAction &action);

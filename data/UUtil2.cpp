@@ -82,6 +82,10 @@ void CargaResultado(Connection &conexion, Transaction &transaccion, const QStrin
         campos = st.fields();
         st.fetchRows(filas, -1);
         st.close();
+    } else if (!st.outputRow().isEmpty()) {
+        // EXECUTE PROCEDURE with outputs: one row of them.
+        campos = st.fields();
+        filas << st.outputRow();
     }
     destino.close();
     destino.loadRows(campos, filas);

@@ -29,7 +29,8 @@ class Transaction;
 
 // ---- query helpers ----
 // Runs `sql` in `transaccion` and puts every row into `destino` (closed first, then opened on its
-// first row). A statement with no rows leaves `destino` open and empty with no fields.
+// first row). EXECUTE PROCEDURE gives its outputs as one row; a statement with no rows leaves
+// `destino` open and empty with no fields.
 void CargaResultado(Connection &conexion, Transaction &transaccion, const QString &sql,
                     const QVariantList &params, MemDataSet &destino);
 // Field `Index` (0-based) of the first row as text; empty with no row; "No hay tantos campos" when

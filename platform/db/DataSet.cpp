@@ -244,14 +244,8 @@ void DataSet::bindFields(const QList<FieldDef> &defs)
             m_fields[i]->m_dataIndex = int(i);
     }
     m_defs = defs;
+    m_hasFixedChar = std::any_of(defs.begin(), defs.end(), [](const FieldDef &d) { return d.type == FieldType::FixedChar; });
     indexFields();
-}
-
-void DataSet::setFieldDefsClosed(const QList<FieldDef> &defs)
-{
-    if (active())
-        throw DataSetError(QStringLiteral("No se pueden cambiar los campos de un conjunto de datos abierto"));
-    bindFields(defs);
 }
 
 // ------------------------------------------------------------------ fields
@@ -292,6 +286,23 @@ Field *DataSet::addCalculatedField(const QString &name, FieldType type, int size
     if (Field *f = findField(name))
         return f;
     auto f = std::make_unique<Field>(this, makeFieldDef(name.toUpper(), type, size), FieldKind::Calculated);
+    int calcCount = 0;
+    for (const auto &x : m_fields)
+        if (x->kind() != FieldKind::Data)
+            ++calcCount;
+    f->m_dataIndex = calcCount;
+    f->m_index = int(m_fields.size());
+    Field *raw = f.get();
+    m_fields.push_back(std::move(f));
+    indexFields();
+    return raw;
+}
+
+Field *DataSet::addAggregate(const QString &name, FieldType type)
+{
+    if (Field *f = findField(name))
+        return f;
+    auto f = std::make_unique<Field>(this, makeFieldDef(name.toUpper(), type), FieldKind::Aggregate);
     int calcCount = 0;
     for (const auto &x : m_fields)
         if (x->kind() != FieldKind::Data)
@@ -485,16 +496,21 @@ void DataSet::computeCalc(Rec *r) const
 DataSet::Rec *DataSet::newRec(const Row &values)
 {
     auto r = std::make_unique<Rec>();
-    r->values = values;
-    r->values.resize(m_defs.size());
-    for (int i = 0; i < m_defs.size(); ++i) {
-        if (m_defs[i].type == FieldType::FixedChar && r->values[i].metaType().id() == QMetaType::QString) {
-            QString s = r->values[i].toString();
+    r->values = values;   // shared with the provider's batch until written
+    if (r->values.size() != m_defs.size())
+        r->values.resize(m_defs.size());
+    if (m_hasFixedChar) {
+        const Row &cv = std::as_const(r->values);
+        for (int i = 0; i < m_defs.size(); ++i) {
+            if (m_defs[i].type != FieldType::FixedChar || cv[i].metaType().id() != QMetaType::QString)
+                continue;
+            const QString &s = *static_cast<const QString *>(cv[i].constData());
+            if (!s.endsWith(QLatin1Char(' ')))
+                continue;
             int n = s.size();
             while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
                 --n;
-            if (n != s.size())
-                r->values[i] = s.left(n);
+            r->values[i] = s.left(n);
         }
     }
     r->id = m_nextId++;
@@ -707,19 +723,6 @@ QList<Row> DataSet::heldRows() const
     QList<Row> out;
     for (const auto &r : m_recs)
         out << r->values;
-    return out;
-}
-
-QList<const Row *> DataSet::visibleRows() const
-{
-    QList<const Row *> out;
-    for (const Rec *r : m_view) {
-        if (r == m_insertPlaceholder)
-            continue;
-        out << (isEditing() && (r == m_editing) ? &m_buf->values : &r->values);
-    }
-    if (m_state == DataSetState::Insert && m_buf)
-        out << &m_buf->values;
     return out;
 }
 
@@ -1098,34 +1101,33 @@ void DataSet::post()
             providerUpdate(row, m_editing->values);
     }, onPostError);
     Rec *rec;
+    int at;   // view index of the posted record
     if (inserting) {
         rec = newRec(row);
-        const int at = int(m_view.indexOf(m_insertPlaceholder));
-        // Held rows keep the place the record was inserted at.
-        Rec *neighbour = nullptr;
-        bool after = true;
-        if (at > 0) {
-            neighbour = m_view[at - 1];
-        } else if (at == 0 && m_view.size() > 1) {
-            neighbour = m_view[1];
-            after = false;
-        }
-        if (neighbour) {
+        at = viewIndexOf(m_insertPlaceholder);
+        // Held rows keep the place the record was inserted at; an appended one stays last.
+        const bool appended = at == int(m_view.size()) - 1;
+        if (!appended && at >= 0 && m_view.size() > 1) {
+            Rec *neighbour = at > 0 ? m_view[at - 1] : m_view[1];
+            const bool after = at > 0;
+            std::unique_ptr<Rec> tmp = std::move(m_recs.back());
+            m_recs.pop_back();
             auto it = std::find_if(m_recs.begin(), m_recs.end(), [&](const auto &p) { return p.get() == neighbour; });
-            if (it != m_recs.end()) {
-                std::unique_ptr<Rec> tmp = std::move(m_recs.back());
-                m_recs.pop_back();
-                it = std::find_if(m_recs.begin(), m_recs.end(), [&](const auto &p) { return p.get() == neighbour; });
+            if (it == m_recs.end())
+                m_recs.push_back(std::move(tmp));
+            else
                 m_recs.insert(after ? it + 1 : it, std::move(tmp));
-            }
         }
-        if (at >= 0)
+        if (at >= 0) {
             m_view[at] = rec;
-        else
+        } else {
             m_view.push_back(rec);
+            at = int(m_view.size()) - 1;
+        }
         m_insertPlaceholder = nullptr;
     } else {
         rec = m_editing;
+        at = viewIndexOf(rec);
         for (int i = 0; i < m_defs.size() && i < row.size(); ++i)
             if (m_defs[i].type == FieldType::FixedChar && row[i].metaType().id() == QMetaType::QString) {
                 QString s = row[i].toString();
@@ -1142,17 +1144,19 @@ void DataSet::post()
     m_modified = false;
     m_state = DataSetState::Browse;
     // An ordered view takes the record to its place.
-    if (!m_order.isEmpty() && !providerOrdersRows()) {
-        m_view.removeOne(rec);
+    if (!m_order.isEmpty() && !providerOrdersRows() && at >= 0) {
+        m_view.remove(at);
         const std::vector<ResolvedKey> keys = resolvedOrder();
         auto it = std::upper_bound(m_view.begin(), m_view.end(), rec,
                                    [&](const Rec *a, const Rec *b) { return lessThan(keys, a, b); });
+        at = int(it - m_view.begin());
         m_view.insert(it, rec);
     }
-    m_pos = int(m_view.indexOf(rec));
+    m_pos = at;
     m_bof = m_eof = false;
     emitState();
     notifyDataChanged();
+    editEnded();
     fire(afterPost);
 }
 
@@ -1163,7 +1167,7 @@ void DataSet::cancel()
         return;
     fire(beforeCancel);
     if (m_state == DataSetState::Insert) {
-        const int at = int(m_view.indexOf(m_insertPlaceholder));
+        const int at = viewIndexOf(m_insertPlaceholder);
         if (at >= 0)
             m_view.remove(at);
         m_insertPlaceholder = nullptr;
@@ -1177,6 +1181,7 @@ void DataSet::cancel()
     m_state = DataSetState::Browse;
     emitState();
     notifyDataChanged();
+    editEnded();
     fire(afterCancel);
 }
 
@@ -1195,7 +1200,7 @@ void DataSet::deleteRecord()
     fire(beforeDelete);
     fire(beforeScroll);
     runWrite([&] { providerDelete(cur->values); }, onDeleteError);
-    const int at = int(m_view.indexOf(cur));
+    const int at = viewIndexOf(cur);
     if (at >= 0)
         m_view.remove(at);
     for (auto it = m_recs.begin(); it != m_recs.end(); ++it)
@@ -1207,11 +1212,13 @@ void DataSet::deleteRecord()
     m_editing = nullptr;
     m_modified = false;
     m_state = DataSetState::Browse;
-    if (m_view.isEmpty() && m_moreRows)
+    if (at >= m_view.size() && m_moreRows)
         fetchMoreRows();
     m_pos = m_view.isEmpty() ? -1 : std::clamp(at, 0, int(m_view.size()) - 1);
     m_bof = m_view.isEmpty();
-    m_eof = m_view.isEmpty();
+    // Deleting the last record leaves the cursor on the new last one at eof, so a loop
+    // "while not eof: delete or next" ends.
+    m_eof = m_view.isEmpty() || at >= m_view.size();
     emitState();
     notifyDataChanged();
     fire(afterDelete);
@@ -1322,6 +1329,16 @@ QVariantList DataSet::keyOf(const Rec *r) const
 }
 
 int DataSet::findRecPos(const Rec *r) const { return int(m_view.indexOf(const_cast<Rec *>(r))); }
+
+int DataSet::viewIndexOf(const Rec *r) const
+{
+    // The current record and the last one are the usual answers; avoid the scan for them.
+    if (m_pos >= 0 && m_pos < m_view.size() && m_view[m_pos] == r)
+        return m_pos;
+    if (!m_view.isEmpty() && m_view.back() == r)
+        return int(m_view.size()) - 1;
+    return findRecPos(r);
+}
 
 Bookmark DataSet::bookmark() const
 {

@@ -7,7 +7,9 @@
 //   ds.insert();  ds["NOMBRE"].setAsString("X");  ds.post();   // or edit() / cancel() / deleteRecord()
 //   ds.beforePost = [](DataSet &d) { if (d["NOMBRE"].isNull()) throw DataSetError("..."); };
 //   ds["PRECIO"].setDisplayFormat("#,#0.00##");  ds["PRECIO"].displayText();  // "1.234,50"
-//   ds.locate("NOMBRE;CIUDAD", QVariantList{"gar", "bil"}, LocateOptions(CaseInsensitive|PartialKey));
+//   ds.locate("NOMBRE;CIUDAD", QVariantList{"gar", "bil"}, CaseInsensitive | PartialKey);
+//   ds.addCalculatedField("TOTAL", FieldType::Float);   // while closed; filled in onCalcFields
+//   lines.setMasterSource(&hdr); lines.setMasterFields("CODIGO"); lines.setDetailFields("C_ALBARAN");
 //
 // Events are std::function members called in the toolkit's order (insert: BeforeInsert,
 // BeforeScroll, OnNewRecord, AfterInsert, AfterScroll; post: BeforePost, write, AfterPost).
@@ -214,6 +216,8 @@ protected:
     // True when providerOpen/providerFetchMore already deliver rows in indexFieldNames() order
     // (ORDER BY on the server): the client sort and the fetch-all before it are skipped.
     virtual bool providerOrdersRows() const { return false; }
+    // Called when an edit ends (post or cancel), before AfterPost/AfterCancel; default nothing.
+    virtual void editEnded() {}
     // Value of an aggregate field over the visible rows; base: null.
     virtual QVariant aggregateValue(const Field *f) const;
 
@@ -231,10 +235,8 @@ protected:
     // Sends the notifications for a change made behind the dataset's back (unless disabled).
     void notifyDataChanged();
     void fetchAll();
-    // Values of every visible row, in view order (aggregates).
-    QList<const Row *> visibleRows() const;
-    // Clears field objects (before new definitions are built without an open).
-    void setFieldDefsClosed(const QList<FieldDef> &defs);
+    // An aggregate field (no row storage); allowed open or closed. Returns the existing one by name.
+    Field *addAggregate(const QString &name, FieldType type);
 
 private:
     struct Rec {
@@ -279,6 +281,7 @@ private:
     bool recMatches(Rec *r, const QList<int> &fields, const QVariantList &values, LocateOptions opts) const;
     QVariantList keyOf(const Rec *r) const;
     int findRecPos(const Rec *r) const;
+    int viewIndexOf(const Rec *r) const;
     // First visible record that matches, fetching further batches only as far as needed.
     int findPos(const std::function<bool(const Rec *)> &match);
 
@@ -321,6 +324,7 @@ private:
     QVector<LinkKey> m_link;
     bool m_linkActive = false, m_linkNone = false;
     QHash<QString, Field *> m_fieldIndex;   // upper-case name -> field
+    bool m_hasFixedChar = false;
     bool m_linkApplied = false;
 
     int m_disableCount = 0;

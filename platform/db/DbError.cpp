@@ -69,11 +69,3 @@ QString DbError::details() const
     }
     return lines.join(QLatin1Char('\n'));
 }
-
-DbError DbError::withContext(const QString &context) const
-{
-    DbError copy(*this);
-    copy.m_message = context.isEmpty() ? m_message : m_message + QLatin1Char('\n') + context;
-    copy.m_what = copy.m_message.toUtf8();
-    return copy;
-}

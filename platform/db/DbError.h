@@ -43,9 +43,6 @@ public:
     // Every entry on its own line: code, arguments, message (for logs and raw details).
     QString details() const;
 
-    // Prefixes the message with a context (e.g. the statement); entries stay as they are.
-    DbError withContext(const QString &context) const;
-
 private:
     QString m_message;
     QByteArray m_what;

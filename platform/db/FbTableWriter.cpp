@@ -120,8 +120,10 @@ void FbTableWriter::bind(QList<FieldDef> &defs)
                     col = i;
         }
         m_fieldColumn << col;
-        if (col < 0)
+        if (col < 0) {
+            d.required = false;   // not written here: a joined column is never asked of the user
             continue;
+        }
         const Column &c = m_columns[col];
         if (c.computed)
             d.readOnly = true;

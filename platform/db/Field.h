@@ -125,7 +125,6 @@ public:
 
 private:
     friend class DataSet;
-    friend class MemDataSet;
     DataSet *m_dataSet;
     FieldDef m_def;
     FieldKind m_kind;

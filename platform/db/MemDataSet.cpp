@@ -53,10 +53,21 @@ void MemDataSet::notifyOthers()
     if (!m_store)
         return;
     for (const QPointer<MemDataSet> &u : std::as_const(m_store->users)) {
-        if (!u || u == this || !u->active() || u->isEditing())
+        if (!u || u == this || !u->active())
             continue;
-        u->reloadRows(m_store->rows);
+        if (u->isEditing())
+            u->m_stale = true;   // catches up when its edit ends
+        else
+            u->reloadRows(m_store->rows);
     }
+}
+
+void MemDataSet::editEnded()
+{
+    if (!m_stale || !m_store)
+        return;
+    m_stale = false;
+    reloadRows(m_store->rows);
 }
 
 void MemDataSet::addFieldDef(const FieldDef &def)
@@ -119,6 +130,21 @@ void MemDataSet::loadRows(const QList<FieldDef> &defs, const QList<Row> &rows)
     s->rows = rows;
     attach(s);
     open();
+}
+
+void MemDataSet::loadFromDataSet(DataSet &source)
+{
+    if (!source.active())
+        throw DataSetError(QStringLiteral("El conjunto de datos de origen está cerrado"));
+    source.checkBrowseMode();
+    source.recordCount();   // reads every row of a large result
+    const QList<FieldDef> defs = source.fieldDefs();
+    QList<Row> rows;
+    const int n = source.rowCount();
+    rows.reserve(n);
+    for (int i = 0; i < n; ++i)
+        source.withRow(i, [&] { rows << source.currentValues(); });
+    loadRows(defs, rows);
 }
 
 void MemDataSet::loadFromFile(const QString &path)
@@ -360,22 +386,11 @@ Field *MemDataSet::addAggregateField(const QString &name, const QString &express
         throw DataSetError(QStringLiteral("Expresión de agregado no válida: %1").arg(expression));
     const QString fn = m.captured(1).toUpper();
     const FieldType t = fn == QLatin1String("COUNT") ? FieldType::Integer : FieldType::Float;
-    const bool wasActive = active();
-    Bookmark b;
-    if (wasActive) {
-        b = bookmark();
-        close();
-    }
-    Field *f = addCalculatedField(name, t);
-    f->m_kind = FieldKind::Aggregate;
+    Field *f = addAggregate(name, t);
     f->setExpression(expression);
     f->setDisplayLabel(label);
     f->setAlignment(Qt::AlignRight);
-    if (wasActive) {
-        open();
-        if (bookmarkValid(b))
-            gotoBookmark(b);
-    }
+    notifyDataChanged();
     return f;
 }
 

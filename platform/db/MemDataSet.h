@@ -38,6 +38,8 @@ public:
     void emptyDataSet();
     // Rows of any origin (a query result, a copy), opened; definitions as given.
     void loadRows(const QList<FieldDef> &defs, const QList<Row> &rows);
+    // A copy of the visible rows of any dataset (a query's result), in its order; opened.
+    void loadFromDataSet(DataSet &source);
 
     // ---- data packets ----
     void loadFromFile(const QString &path);       // replaces definitions and rows; opened
@@ -72,6 +74,7 @@ protected:
     void providerUpdate(Row &row, const Row &original) override;
     void providerDelete(const Row &original) override;
     QVariant aggregateValue(const Field *f) const override;
+    void editEnded() override;
 
 private:
     struct Store;
@@ -84,4 +87,5 @@ private:
     QList<IndexDef> m_indexes;
     QString m_indexName;
     bool m_aggregatesActive = false;
+    bool m_stale = false;   // another cursor wrote while this one was editing
 };

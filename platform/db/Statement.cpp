@@ -6,7 +6,6 @@
 #include "platform/db/Transaction.h"
 
 #include <QDateTime>
-#include <QHash>
 
 #include <cmath>
 #include <cstring>
@@ -163,17 +162,19 @@ ISC_QUAD writeBlob(FbStatus &st, IAttachment *att, ITransaction *tra, const QByt
 // columns repeat the same values (dialect-1 dates at midnight) so recent ones are kept.
 QDateTime localDateTime(const ISC_TIMESTAMP &ts)
 {
-    static QHash<quint64, QDateTime> cache;
+    struct Slot {
+        quint64 key = ~quint64(0);
+        QDateTime value;
+    };
+    static Slot cache[1024];
     const quint64 key = (quint64(quint32(ts.timestamp_date)) << 32) | quint32(ts.timestamp_time);
-    auto it = cache.constFind(key);
-    if (it != cache.constEnd())
-        return it.value();
-    if (cache.size() > 4096)
-        cache.clear();
-    const QDateTime dt(QDate::fromJulianDay(qint64(ts.timestamp_date) + kJulianOffset),
-                       QTime::fromMSecsSinceStartOfDay(int(ts.timestamp_time / 10)));
-    cache.insert(key, dt);
-    return dt;
+    Slot &slot = cache[(key * 0x9E3779B97F4A7C15ull) >> 54];   // 10 bits of a Fibonacci hash
+    if (slot.key != key) {
+        slot.key = key;
+        slot.value = QDateTime(QDate::fromJulianDay(qint64(ts.timestamp_date) + kJulianOffset),
+                               QTime::fromMSecsSinceStartOfDay(int(ts.timestamp_time / 10)));
+    }
+    return slot.value;
 }
 
 QVariant decode(const Column &c, const unsigned char *buf, FbStatus &st, IAttachment *att,
@@ -764,10 +765,12 @@ bool Statement::fetch(Row &row)
             return false;
         }
         const int n = int(d->outCols.size());
-        row.resize(n);
+        row.clear();
+        row.reserve(n);
         IAttachment *att = m_connection->attachment();
+        const unsigned char *buf = d->outBuf.data();
         for (int i = 0; i < n; ++i)
-            row[i] = decode(d->outCols[i], d->outBuf.data(), st, att, d->cursorTra);
+            row.append(decode(d->outCols[i], buf, st, att, d->cursorTra));
         return true;
     } catch (const FbException &e) {
         DbError err = FbApi::toDbError(e);
@@ -782,6 +785,8 @@ bool Statement::fetch(Row &row)
 int Statement::fetchRows(QList<Row> &rows, int max)
 {
     int added = 0;
+    if (max > 0 && (d->cursor || !m_pending.isEmpty()))
+        rows.reserve(rows.size() + max);
     while (max < 0 || added < max) {
         Row row;   // a fresh vector each time: no copy-on-write of the previous one
         if (!fetch(row))

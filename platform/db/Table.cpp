@@ -41,6 +41,81 @@ void Table::setIndexFieldNames(const QString &names)
         refresh();
 }
 
+bool Table::serverFind(const QString &keyFields, const QVariant &keyValues, const QStringList &columns,
+                       bool &found, QVariantList &values)
+{
+    if (!active() || !m_cursor || !m_cursor->cursorOpen() || filtered() || onFilterRecord)
+        return false;
+    const QStringList keys = keyFields.toUpper().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QVariantList keyList = keyValues.typeId() == QMetaType::QVariantList ? keyValues.toList()
+                                                                          : QVariantList{keyValues};
+    if (keys.isEmpty() || keyList.size() != keys.size())
+        return false;
+    QStringList where;
+    for (int i = 0; i < keys.size(); ++i) {
+        const QString k = keys[i].trimmed();
+        if (!m_writer->hasColumn(k) || !keyList[i].isValid() || keyList[i].isNull())
+            return false;
+        where << k + QStringLiteral(" = ?");
+    }
+    for (const QString &c : columns)
+        if (!m_writer->hasColumn(c))
+            return false;
+    QVariantList params = keyList;
+    if (masterSource() && !masterFields().isEmpty()) {
+        const QStringList detail = detailFieldList();
+        const QVariantList link = masterLinkValues();
+        for (int i = 0; i < detail.size(); ++i) {
+            const QString d = detail[i].trimmed().toUpper();
+            if (!m_writer->hasColumn(d))
+                return false;
+            where << d + QStringLiteral(" = ?");
+            params << link.value(i);
+        }
+    }
+    Statement st(m_connection, m_transaction);
+    st.prepare(QStringLiteral("SELECT FIRST 1 ") + (columns.isEmpty() ? QStringLiteral("1") : columns.join(QStringLiteral(", ")))
+                   + QStringLiteral(" FROM ") + m_tableName + QStringLiteral(" WHERE ")
+                   + where.join(QStringLiteral(" AND ")),
+               false);
+    for (int i = 0; i < params.size(); ++i)
+        st.setParam(i, params[i]);
+    st.execute();
+    Row row;
+    found = st.fetch(row);
+    st.close();
+    values.clear();
+    if (found)
+        for (const QVariant &v : std::as_const(row))
+            values << v;
+    return true;
+}
+
+bool Table::locate(const QString &keyFields, const QVariant &keyValues, LocateOptions options)
+{
+    bool found = false;
+    QVariantList values;
+    // A miss would otherwise read the whole table.
+    if (options == 0 && serverFind(keyFields, keyValues, {}, found, values) && !found)
+        return false;
+    return DataSet::locate(keyFields, keyValues, options);
+}
+
+QVariant Table::lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields)
+{
+    QStringList columns;
+    for (const QString &c : resultFields.toUpper().split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        columns << c.trimmed();
+    bool found = false;
+    QVariantList values;
+    if (!columns.isEmpty() && !isEditing() && serverFind(keyFields, keyValues, columns, found, values)) {
+        if (!found)
+            return QVariant();
+        return columns.size() == 1 ? values.value(0) : QVariant(values);
+    }
+    return DataSet::lookup(keyFields, keyValues, resultFields);
+}
+
 void Table::openCursor()
 {
     if (!m_writer->loaded() || m_writer->table() != m_tableName)

@@ -36,6 +36,9 @@ public:
     QString keyFields() const { return m_keyFields; }
     // Ordering is done by the server: an open table is read again in the new order.
     void setIndexFieldNames(const QString &names) override;
+    // While rows remain on the server these ask it first instead of fetching every row.
+    bool locate(const QString &keyFields, const QVariant &keyValues, LocateOptions options = 0) override;
+    QVariant lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields) override;
 
 protected:
     void providerOpen(QList<FieldDef> &defs, QList<Row> &rows) override;
@@ -49,6 +52,10 @@ protected:
 
 private:
     void openCursor();
+    // Values of `columns` in the first row matching the keys, asked of the server; false when the
+    // server cannot answer for this dataset (filtered, fields not columns, all rows already here).
+    bool serverFind(const QString &keyFields, const QVariant &keyValues, const QStringList &columns,
+                    bool &found, QVariantList &values);
 
     Connection &m_connection;
     Transaction *m_transaction = nullptr;

@@ -1,5 +1,7 @@
 #include "platform/ui/DialogService.h"
 
+#include "platform/ui/ScriptedDialogService.h"
+
 #if __has_include("platform/db/SilentAbort.h")
 #include "platform/db/SilentAbort.h"
 #define QV_HAS_SILENT_ABORT 1
@@ -85,6 +87,13 @@ bool DialogService::showException(std::exception_ptr error)
 {
     if (!error || isSilentAbort(error))
         return false;
+    // A box a test did not expect is the test's failure, not a message to show in another box.
+    try {
+        std::rethrow_exception(error);
+    } catch (const UnexpectedDialog &) {
+        throw;
+    } catch (...) {
+    }
     instance().messageBox(QStringLiteral("Atención"), exceptionText(error), MsgBox::Ok | MsgBox::IconError);
     return true;
 }

@@ -1,4 +1,5 @@
 #include "core/EUtilError.h"
+#include "core/TIdioma.h"
 #include "core/TUtilDatos.h"
 #include "core/TUtilFechas.h"
 #include "core/UtilIdentificadores.h"
@@ -102,6 +103,16 @@ TEST(TUtilDatosFormato, FieldConventionsByTypeAndName)
         EXPECT_EQ(f.editMask(), c.editMask);
         EXPECT_EQ(f.defaultExpression(), QString::fromLatin1(c.defaultExpr));
     }
+}
+
+TEST(TUtilDatosFormato, LabelsAreTranslatedOutsideSpanish)
+{
+    auto anterior = TIdioma::instalar(std::make_unique<TIdioma>(QStringLiteral("EUS")));
+    auto m = dataset({{"FECHAALTA", FieldType::Date, 0}, {"DESCUENTO", FieldType::Float, 0}});
+    TUtilDatos::FormateaCampos(*m);
+    EXPECT_EQ(m->field(0)->displayLabel(), QStringLiteral("Alta data"));  // the row "F.ALTA"
+    EXPECT_EQ(m->field(1)->displayLabel(), TIdioma::instancia().BuscarDiccionario(QStringLiteral("Dto")));
+    TIdioma::instalar(std::move(anterior));
 }
 
 TEST(TUtilDatosFormato, TextHandlersNormaliseWhatIsTyped)

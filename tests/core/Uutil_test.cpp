@@ -45,6 +45,8 @@ TEST_F(ConfigTest, LeeConfigOfAMissingKeyLeavesItEmptyInTheFile)
     EXPECT_EQ(LeeConfig(QStringLiteral("AlmacenDefecto")), QStringLiteral("3"));
     EXPECT_EQ(LeeIni(constantes->CIniFile(), QStringLiteral("ACCESO"), QStringLiteral("MASTER")), QString());
     EXPECT_TRUE(ini().contains("[ACCESO]\r\nMASTER=\r\n"));
+    EXPECT_EQ(LeerValorIni(constantes->CIniFile(), QStringLiteral("ACCESO"), QStringLiteral("MASTER")), QString());
+    EXPECT_EQ(ini().count("MASTER="), 1);
 }
 
 TEST_F(ConfigTest, PrintButtonAndInvoiceSeries)

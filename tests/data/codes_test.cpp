@@ -1,9 +1,9 @@
 // Next codes, give-backs, series numbering, helper functions and the audit-log key, run through
 // the database they live in.
-#include "data/SchemaBuilder.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
+#include "TemplateDb.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,24 +17,12 @@ const QString kUser = QStringLiteral("SYSDBA");
 class CodesTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        dir = new QTemporaryDir;
-        templ = dir->filePath(QStringLiteral("plantilla.fdb"));
-        SchemaBuilder b;
-        b.createFiscalYearDatabase(templ, kUser, QString());
-        buildReport = b.failureReport();
-    }
-    static void TearDownTestSuite() { delete dir; }
-
-    // Each test works on its own copy of the template.
+    // Each test works on its own copy of the run's template database.
     void SetUp() override
     {
-        ASSERT_TRUE(buildReport.isEmpty()) << qPrintable(buildReport);
-        file = dir->filePath(QStringLiteral("copia.fdb"));
-        QFile::remove(file);
-        ASSERT_TRUE(QFile::copy(templ, file));
-        QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        const QString templ = qvtest::fiscalTemplate();
+        ASSERT_FALSE(templ.isEmpty());
+        file = qvtest::copyTemplate(templ, dir.filePath(QStringLiteral("copia.fdb")));
         db.setDatabase(file);
         db.setUser(kUser);
         db.connect();
@@ -55,16 +43,10 @@ protected:
         return db.selectValue(QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(name)).toInt();
     }
 
-    static QTemporaryDir *dir;
-    static QString templ;
-    static QString buildReport;
+    QTemporaryDir dir;
     QString file;
     Connection db;
 };
-
-QTemporaryDir *CodesTest::dir = nullptr;
-QString CodesTest::templ;
-QString CodesTest::buildReport;
 
 TEST_F(CodesTest, NextCodeSkipsCodesInUse)
 {

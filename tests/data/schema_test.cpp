@@ -1,5 +1,6 @@
 // A new fiscal-year database (base schema + every upgrade script) and a new multi-company
 // database, built from the embedded schema files.
+#include "TemplateDb.h"
 #include "data/SchemaBuilder.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -32,36 +33,27 @@ class SchemaTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        dir = new QTemporaryDir;
-        fiscal = dir->filePath(QStringLiteral("EMPRESA1.FDB"));
-        multi = dir->filePath(QStringLiteral("qvmultiemp.gdb"));
-        builder = new SchemaBuilder;
-        builder->createFiscalYearDatabase(fiscal, kUser, QString());
-        builder->createMultiCompanyDatabase(multi, kUser, QString());
+        // Built from nothing once per test run (base schema + every script); a failing statement
+        // fails the build and names the statement.
+        fiscal = qvtest::fiscalTemplate();
+        multi = qvtest::multiCompanyTemplate();
     }
-    static void TearDownTestSuite()
-    {
-        delete builder;
-        delete dir;
-    }
+    // Each test opens its own copies: an embedded database file is held by one process at a time.
     void SetUp() override
     {
-        db.setDatabase(fiscal);
+        db.setDatabase(qvtest::copyTemplate(fiscal, tmp.filePath(QStringLiteral("EMPRESA1.FDB"))));
         db.setUser(kUser);
         db.connect();
     }
 
-    static QTemporaryDir *dir;
     static QString fiscal;
     static QString multi;
-    static SchemaBuilder *builder;
+    QTemporaryDir tmp;
     Connection db;
 };
 
-QTemporaryDir *SchemaTest::dir = nullptr;
 QString SchemaTest::fiscal;
 QString SchemaTest::multi;
-SchemaBuilder *SchemaTest::builder = nullptr;
 
 TEST(SchemaUpgradeList, ParsesTheEmbeddedList)
 {
@@ -82,6 +74,14 @@ TEST(SchemaUpgradeList, ParsesTheEmbeddedList)
     EXPECT_EQ(codes.size(), 95);
     EXPECT_FALSE(codes.contains(QStringLiteral("V 9.0.20")));
     EXPECT_FALSE(codes.contains(QStringLiteral("V 9.0.21")));
+
+    // One byte per character and Windows line ends, as the upgrade window reads it.
+    QFile raw(QStringLiteral(":/upgrades/list.txt"));
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray bytes = raw.readAll();
+    EXPECT_EQ(bytes.count("\r\n"), 95);
+    EXPECT_EQ(bytes.count('\n'), 95);
+    EXPECT_TRUE(bytes.startsWith("V 4.0.93;MEJORA VENCIMIENTOS;10/08/2010\r\n"));
 }
 
 TEST(SchemaUpgradeList, LineCases)
@@ -114,7 +114,8 @@ TEST(SchemaUpgradeList, LineCases)
 
 TEST_F(SchemaTest, BothDatabasesBuiltWithoutAFailedStatement)
 {
-    EXPECT_TRUE(builder->ok()) << qPrintable(builder->failureReport());
+    ASSERT_FALSE(fiscal.isEmpty());
+    ASSERT_FALSE(multi.isEmpty());
     EXPECT_TRUE(QFile::exists(fiscal));
     EXPECT_TRUE(QFile::exists(multi));
 }
@@ -241,9 +242,7 @@ TEST_F(SchemaTest, AScriptWhoseRowIsMissingRunsAgain)
 {
     // Work on a copy: this test changes the database.
     db.disconnect();
-    const QString copy = dir->filePath(QStringLiteral("copia.fdb"));
-    QFile::remove(copy);
-    ASSERT_TRUE(QFile::copy(fiscal, copy));
+    const QString copy = qvtest::copyTemplate(fiscal, tmp.filePath(QStringLiteral("copia.fdb")));
     Connection c(copy, kUser, QString());
     c.connect();
     c.executeSql(QStringLiteral("DELETE FROM TVERSIONES WHERE CODIGO = 'V 1.0.19'"));
@@ -257,7 +256,7 @@ TEST_F(SchemaTest, AScriptWhoseRowIsMissingRunsAgain)
 TEST_F(SchemaTest, MultiCompanyDatabaseHasItsTablesAndFirstYear)
 {
     db.disconnect();
-    Connection m(multi, kUser, QString());
+    Connection m(qvtest::copyTemplate(multi, tmp.filePath(QStringLiteral("qvmultiemp.gdb"))), kUser, QString());
     m.connect();
     EXPECT_EQ(m.selectValue(QStringLiteral("SELECT COUNT(*) FROM TEMPRESA")).toInt(), 1);
     const auto rows = selectRows(m, QStringLiteral(
@@ -265,6 +264,14 @@ TEST_F(SchemaTest, MultiCompanyDatabaseHasItsTablesAndFirstYear)
         "from TEJERCICIO a left outer join tempresa b on a.c_empresa = b.codigo order by b.codigo, a.codigo"));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0][2].toString(), QStringLiteral("EMPRESA1.FDB"));
+    // New codes come from the generators and skip the first company and year.
+    Statement next(m);
+    next.prepare(QStringLiteral("EXECUTE PROCEDURE PC_EMPRESASIGUIENTE"));
+    next.execute();
+    EXPECT_EQ(next.outputRow().value(0).toInt(), 2);
+    next.prepare(QStringLiteral("EXECUTE PROCEDURE PC_EJERCICIOSIGUIENTE"));
+    next.execute();
+    EXPECT_EQ(next.outputRow().value(0).toInt(), 2);
     // A year of a company that does not exist is refused.
     EXPECT_THROW(m.executeSql(QStringLiteral(
                      "INSERT INTO TEJERCICIO (CODIGO, C_EMPRESA, DESCRIPCION) VALUES (2, 9, 'X')")),

@@ -338,3 +338,22 @@ TEST(DataSetEvents, CalcFieldsHandlerCannotWriteDataFields)
     ds.open();
     EXPECT_THROW(ds["TOTAL"].value(), DataSetError);
 }
+
+TEST(DataSetEvents, DeletingInALoopVisitsEveryRecordOnce)
+{
+    ListDataSet ds;
+    ds.stored << Row{3, QStringLiteral("TRES"), 3.5} << Row{4, QStringLiteral("CUATRO"), 4.5};
+    ds.open();
+    QList<int> seen;
+    ds.first();
+    while (!ds.eof()) {
+        seen << ds["CODIGO"].asInteger();
+        if (ds["CODIGO"].asInteger() % 2 == 0)
+            ds.deleteRecord();
+        else
+            ds.next();
+    }
+    EXPECT_EQ(seen, (QList<int>{1, 2, 3, 4}));
+    EXPECT_EQ(ds.recordCount(), 2);
+    EXPECT_EQ(ds["CODIGO"].asInteger(), 3) << "the cursor rests on the new last record";
+}

@@ -153,6 +153,7 @@ TEST(DataSetNavigation, FilterExpressions)
         {"ALTA IS NULL", 0, {3}},
         {"ALTA is not null and ALTA < '01/01/2025'", 0, {1, 2, 5}},
         {"CODIGO IN (1, 3, 9)", 0, {1, 3}},
+        {" CODIGO > 1 AND NOMBRE = 'GAR*'", FilterCaseInsensitive, {2, 5}},
         {"CIUDAD = 'O''Donnell'", 0, {}},
     };
     ds.setFiltered(true);
@@ -355,7 +356,7 @@ TEST(DataSetNavigation, CalculatedAndLookupFields)
     cities.edit();
     cities["PROVINCIA"].setAsString(QStringLiteral("Bizkaia (BI)"));
     cities.post();
-    ds.first();
+    ds.locate(QStringLiteral("CODIGO"), 1);
     EXPECT_EQ(ds["PROV"].asString(), QStringLiteral("Bizkaia (BI)"));
 }
 

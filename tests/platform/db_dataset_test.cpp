@@ -247,6 +247,21 @@ TEST_F(DbDataSetTest, QueryLinesParamsAndWritesToItsTable)
     EXPECT_EQ(q.fieldValue(QStringLiteral("NOMBREMAY")).toString(), QStringLiteral("CARMELA"));
     EXPECT_EQ(db.selectValue(QStringLiteral("SELECT NOMBRE FROM TCLIENTE WHERE CODIGO = 3")).toString(), QStringLiteral("Carmela"));
 
+    // Joined columns are shown but never written, nor asked of the user.
+    Query joined(db);
+    joined.setSqlText(QStringLiteral("SELECT T.CODIGO, T.C_CLIENTE, T.TOTAL, C.NOMBRE FROM TTICKET T "
+                                     "JOIN TCLIENTE C ON C.CODIGO = T.C_CLIENTE ORDER BY T.CODIGO"));
+    joined.setUpdateTable(QStringLiteral("TTICKET"));
+    joined.open();
+    EXPECT_EQ(joined.fieldValue(QStringLiteral("NOMBRE")).toString(), QStringLiteral("Ana"));
+    joined.append();
+    joined.setFieldValue(QStringLiteral("C_CLIENTE"), 2);
+    joined.setFieldValue(QStringLiteral("TOTAL"), 3.25);
+    joined.post();
+    const int ticket = joined.fieldValue(QStringLiteral("CODIGO")).toInt();
+    EXPECT_GT(ticket, 0);   // from the table's trigger
+    EXPECT_DOUBLE_EQ(db.selectValue(QStringLiteral("SELECT TOTAL FROM TTICKET WHERE CODIGO = ?"), {ticket}).toDouble(), 3.25);
+
     Query cmd(db);
     cmd.setSqlText(QStringLiteral("UPDATE TCLIENTE SET ZONA = :NUEVA WHERE ZONA = :VIEJA"));
     cmd.setParam(QStringLiteral("NUEVA"), 5);
@@ -306,6 +321,13 @@ TEST_F(DbDataSetTest, LargeResultsComeInBatchesAndSurviveCommit)
     t.setTableName(QStringLiteral("TCLIENTE"));
     t.setIndexFieldNames(QStringLiteral("CODIGO"));
     t.open();
+    // Searches beyond the rows fetched so far.
+    EXPECT_EQ(t.lookup(QStringLiteral("CODIGO"), 1350, QStringLiteral("NOMBRE")).toString(), QStringLiteral("Cliente 1350"));
+    EXPECT_TRUE(t.lookup(QStringLiteral("CODIGO"), 99999, QStringLiteral("NOMBRE")).isNull());
+    EXPECT_FALSE(t.locate(QStringLiteral("CODIGO"), 99999));
+    EXPECT_EQ(t.fieldValue(QStringLiteral("CODIGO")).toInt(), 1);
+    ASSERT_TRUE(t.locate(QStringLiteral("CODIGO"), 1300));
+    EXPECT_EQ(t.fieldValue(QStringLiteral("NOMBRE")).toString(), QStringLiteral("Cliente 1300"));
     int n = 0;
     for (t.first(); !t.eof(); t.next())
         ++n;

@@ -50,6 +50,7 @@ TEST(DisplayFormat, DateMasks)
         {"dd/MM/yyyy", "05/03/2026"},
         {"dd/mm/yyyy", "05/03/2026"},
         {"d/m/yy", "5/3/26"},
+        {"dd/mm/yy", "05/03/26"},
         {"hh:nn", "09:07"},
         {"hh:mm", "09:07"},              // mm right after hh is minutes
         {"dd/mm/yy hh:mm:ss", "05/03/26 09:07:03"},

@@ -229,9 +229,23 @@ TEST_F(TempDirTest, CloneCursorsShareRowsAndAggregatesFollowTheFilter)
     ds.post();
     EXPECT_EQ(sel.recordCount(), 3);
     EXPECT_DOUBLE_EQ(sel["SUMA"].asFloat(), 35.75);
+    MemDataSet copy;
+    copy.loadFromDataSet(sel);
+    EXPECT_EQ(copy.recordCount(), 3) << "a copy takes the visible rows";
+    EXPECT_EQ(copy.fieldCount(), 3) << "and the data fields only";
     sel.last();
     sel.deleteRecord();
+    EXPECT_EQ(copy.recordCount(), 3) << "a copy does not share rows";
     EXPECT_EQ(ds.recordCount(), 2);
+    // A cursor that is editing catches up with the others' writes when its edit ends.
+    sel.first();
+    sel.edit();
+    sel["IMPORTE"].setAsFloat(1);
+    ds.appendRecord({9, 9.0, 1});
+    EXPECT_EQ(sel.rowCount(), 2);
+    sel.post();
+    EXPECT_EQ(sel.recordCount(), 3);
+    EXPECT_DOUBLE_EQ(sel["SUMA"].asFloat(), 1 + 20.25 + 9);
     ds.emptyDataSet();
     EXPECT_TRUE(sel.isEmpty());
     EXPECT_EQ(sel["LINEAS"].asInteger(), 0);

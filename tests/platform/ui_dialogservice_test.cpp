@@ -48,6 +48,10 @@ TEST(DialogService, UnexpectedOrMismatchedBoxesFailTheTest)
     EXPECT_THROW(ds.messageBox(QStringLiteral("Atención"), QStringLiteral("Un aviso"), MsgBox::Ok), UnexpectedDialog);
     EXPECT_EQ(s->unexpected().size(), 3);
     EXPECT_TRUE(s->unexpected().at(0).contains(QStringLiteral("Sin respuesta")));
+    // The default handler passes such a failure on instead of showing it in another box.
+    EXPECT_THROW(runGuarded([&] { ds.messageBox(QStringLiteral("Atención"), QStringLiteral("Otro"), MsgBox::Ok); }),
+                 UnexpectedDialog);
+    EXPECT_EQ(s->unexpected().size(), 4);
 }
 
 TEST(DialogService, DefaultHandlerShowsTheSpanishTextButNeverASilentAbort)

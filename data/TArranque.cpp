@@ -1,0 +1,246 @@
+#include "data/TArranque.h"
+
+#include "core/TConstantes.h"
+#include "core/TIdioma.h"
+#include "core/TLocalConfig.h"
+#include "core/TRxCalculator.h"
+#include "core/TUtilCadena.h"
+#include "core/TUtilFechas.h"
+#include "core/TUtilFicheros.h"
+#include "data/TDM.h"
+#include "data/TDMDB.h"
+#include "data/TDMEmp.h"
+#include "data/TDMTiendas.h"
+#include "data/TFRPral25TPV.h"
+#include "data/TFRMDSelEmpresas.h"
+#include "data/TFrActualizar.h"
+#include "platform/ui/DialogService.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+
+
+
+namespace {
+const QString kFicheroBloqueo = QStringLiteral("Qv40ZevTPV.lock");
+}
+
+void TArranque::AjustesProceso()
+{
+    QApplication::setApplicationDisplayName(QString::fromLatin1(kTitulo));
+    if (qApp) {
+        qApp->setProperty("ficheroAyuda", QString::fromLatin1(kFicheroAyuda));
+        qApp->setProperty("formatoFechaCorta", QString::fromLatin1(kFormatoFechaCorta));
+    }
+}
+
+QString TArranque::UltimoArgumento(const QStringList &argumentos)
+{
+    return argumentos.isEmpty() ? QString() : argumentos.last().toUpper();
+}
+
+bool TArranque::EsIniLocal(const QStringList &argumentos)
+{
+    return UltimoArgumento(argumentos) == QLatin1String("/INI_LOCAL");
+}
+
+bool TArranque::EsActDB(const QStringList &argumentos)
+{
+    return UltimoArgumento(argumentos) == QLatin1String("/ACT_DB");
+}
+
+std::function<std::shared_ptr<void>()> &TArranque::CrearCajaActual()
+{
+    static std::function<std::shared_ptr<void>()> crear;
+    return crear;
+}
+
+TArranque::TArranque(Opciones opciones)
+    : m_opciones(std::move(opciones))
+{
+    ActualizarEsquema = [] {
+        TFrActualizar w(nullptr);
+        w.act_db = true;
+        DialogService::instance().execDialog(w);
+    };
+    MostrarError = [](const QString &texto) {
+        DialogService::instance().messageBox(QStringLiteral("Atención"), texto, MsgBox::Ok | MsgBox::IconError);
+    };
+}
+
+TArranque::~TArranque()
+{
+    apagar();
+}
+
+void TArranque::error(const QString &texto) const
+{
+    TUtilFicheros::log(texto);
+    if (MostrarError)
+        MostrarError(texto);
+}
+
+bool TArranque::CarpetaLocal(const QString &dataDir, QString *carpeta)
+{
+    const auto p = TDMDB::Parametros(dataDir, 0);
+    if (!p.Server.isEmpty())
+        return false;
+    if (carpeta)
+        *carpeta = p.Database;
+    return true;
+}
+
+bool TArranque::CompruebaCarpetaDatos(QString &mensaje)
+{
+    QString carpeta;
+    if (!m_constantes || !CarpetaLocal(m_constantes->DataDir(), &carpeta))
+        return true;   // a server checks its own files; several workstations share them
+    const QString ini = m_constantes->CIniFile();
+    if (carpeta.isEmpty() || !QFileInfo::exists(QDir(carpeta).filePath(QString::fromLatin1(TDMEmp::kFicheroMultiEmpresa)))) {
+        mensaje = QStringLiteral("No se encuentra la base de datos de empresas \"%1\" en la carpeta de datos \"%2\".\n"
+                                 "Cree la carpeta de datos con QvCrearDatos o corrija la clave DataDir de la sección "
+                                 "[ACCESO] del fichero %3.")
+                      .arg(QString::fromLatin1(TDMEmp::kFicheroMultiEmpresa), carpeta, ini);
+        return false;
+    }
+    // The embedded engine opens a database in one process only: a second copy of the program on
+    // the same folder would fail later, half-started. It is refused here instead.
+    auto bloqueo = std::make_unique<QLockFile>(QDir(carpeta).filePath(kFicheroBloqueo));
+    bloqueo->setStaleLockTime(0);
+    if (!bloqueo->tryLock(0)) {
+        qint64 pid = 0;
+        QString host, app;
+        bloqueo->getLockInfo(&pid, &host, &app);
+        if (bloqueo->error() == QLockFile::LockFailedError)
+            mensaje = QStringLiteral("El programa ya está abierto con la carpeta de datos \"%1\" (proceso %2).\n"
+                                     "Ciérrelo antes de volver a abrirlo; para que varios puestos trabajen a la vez "
+                                     "use un servidor de bases de datos.")
+                          .arg(carpeta)
+                          .arg(pid);
+        else
+            mensaje = QStringLiteral("No se puede escribir en la carpeta de datos \"%1\". Revise sus permisos.").arg(carpeta);
+        return false;
+    }
+    m_bloqueo = std::move(bloqueo);
+    return true;
+}
+
+bool TArranque::Iniciar()
+{
+    if (m_iniciado)
+        return true;
+    AjustesProceso();
+    TRxCalculator::registraTeclaF4();
+
+    // Shared helper objects, program paths and the workstation configuration.
+    m_utilCadena = std::make_unique<TUtilCadena>();
+    m_utilFechas = std::make_unique<TUtilFechas>();
+    m_constantes = std::make_unique<TConstantes>(QString::fromLatin1(kCarpetaConfiguracion));
+    if (!m_opciones.dirPrograma.isEmpty())
+        m_constantes->setDirPrograma(m_opciones.dirPrograma);
+    if (!m_opciones.raizConfiguracion.isEmpty())
+        m_constantes->setRaizConfiguracion(m_opciones.raizConfiguracion);
+    if (!m_opciones.raizDatos.isEmpty())
+        m_constantes->setRaizDatos(m_opciones.raizDatos);
+    TConstantes::SetGlobal(m_constantes.get());
+    runGuarded([this] { m_constantes->InicializarFicherosConfiguracion(); });
+    m_config = std::make_unique<TLocalConfig>(*m_constantes);
+    TLocalConfig::SetGlobal(m_config.get());
+    m_constantes->setLocalConfig(m_config.get());
+
+    QString idioma = QStringLiteral("ESP");
+    runGuarded([&] { idioma = m_config->Idioma.AsString(); });
+    m_idiomaPrevio = TIdioma::instalar(std::make_unique<TIdioma>(idioma, m_constantes->DirPrograma()));
+    m_idiomaInstalado = true;
+    for (const QString &i : TIdioma::instancia().incidencias())
+        TUtilFicheros::log(i);
+
+    m_constantes->CashLogyConected = false;
+    m_constantes->setLangQRD(m_constantes->DirPrograma() + QStringLiteral("QRDLANG.SPA"));
+
+    // Only the last argument counts, so the two switches never both apply.
+    m_constantes->setIni_local(EsIniLocal(m_opciones.argumentos));
+
+    // A local data folder that cannot be used ends the start-up before anything opens on it.
+    QString motivo;
+    if (!CompruebaCarpetaDatos(motivo)) {
+        error(motivo);
+        return false;
+    }
+    if (EsActDB(m_opciones.argumentos) && ActualizarEsquema)
+        runGuarded(ActualizarEsquema);
+
+    m_ventana = std::make_unique<TFRPral25TPV>();
+    m_ventana->setWindowIcon(QApplication::windowIcon());
+
+    // The data modules. The connections come first because the others are built on them.
+    m_dmdb = std::make_unique<TDMDB>(m_constantes.get(), m_config.get());
+    TDMDB::SetGlobal(m_dmdb.get());
+    m_dm = std::make_unique<TDM>(*m_dmdb, m_config.get());
+    TDM::SetGlobal(m_dm.get());
+    m_dmemp = std::make_unique<TDMEmp>(*m_dmdb, &m_dm->DatosEmpresa, m_constantes.get());
+    TDMEmp::SetGlobal(m_dmemp.get());
+    TDM *dm = m_dm.get();
+    m_dmemp->AbrirModuloPrincipal = [dm] { dm->inicializarDB(); };
+    m_dmemp->TablaEmpresaEjercicio = [dm]() -> DataSet * { return &dm->TEmpresaEjercicio; };
+    runGuarded([this] {
+        m_dmtiendas = std::make_unique<TDMTiendas>(m_constantes->DirIni() + QStringLiteral("config.xml"),
+                                                   m_dmdb->ClaveAdministrador());
+    });
+    if (CrearCajaActual())
+        runGuarded([this] { m_cajaActual = CrearCajaActual()(); });
+
+    m_ventana->SeleccionEmpresa = [](QWidget *owner) { return TFRMDSelEmpresas::Seleccionar(owner); };
+    m_ventana->AcDBConnectedUpdate();
+    m_iniciado = true;
+    return true;
+}
+
+int TArranque::Ejecutar()
+{
+    if (!Iniciar())
+        return 1;
+    m_ventana->show();
+    return QApplication::exec();
+}
+
+void TArranque::apagar()
+{
+    // Reverse order of creation.
+    m_cajaActual.reset();
+    m_dmtiendas.reset();
+    if (m_dmemp) {
+        TDMEmp::SetGlobal(nullptr);
+        m_dmemp.reset();
+    }
+    if (m_dm) {
+        TDM::SetGlobal(nullptr);
+        m_dm.reset();
+    }
+    if (m_dmdb) {
+        m_dmdb->DesconectarEjercicio();
+        TDMDB::SetGlobal(nullptr);
+        m_dmdb.reset();
+    }
+    m_ventana.reset();
+    m_bloqueo.reset();
+    if (m_idiomaInstalado) {
+        TIdioma::instalar(std::move(m_idiomaPrevio));
+        m_idiomaInstalado = false;
+    }
+    if (m_constantes)
+        m_constantes->setLocalConfig(nullptr);
+    if (m_config) {
+        TLocalConfig::SetGlobal(nullptr);
+        m_config.reset();
+    }
+    if (m_constantes) {
+        TConstantes::SetGlobal(nullptr);
+        m_constantes.reset();
+    }
+    m_utilCadena.reset();
+    m_utilFechas.reset();
+    m_iniciado = false;
+}

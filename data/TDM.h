@@ -1,0 +1,312 @@
+#pragma once
+
+// The main data module: every table, query and procedure of the fiscal-year database that the
+// forms work on, the record handlers that give new rows their codes and defaults, the login, and
+// the document and point-of-sale services. One instance lives for the whole run (Global()).
+//
+//   TDM dm(dmdb);  TDM::SetGlobal(&dm);
+//   dm.inicializarDB();                  // after the fiscal year is connected: login, open tables
+//   dm.TCliente.insert();                // code, defaults and first payment method
+//   dm.NuevoArticuloTicket(dm.TDtTicket);
+//
+// The module's concerns live in separate files of the same class: TDM.cpp (tables, start-up,
+// login, document utilities), TDMEventos.cpp (record events), TDMBorrado.cpp (delete guards),
+// TDMDefectos.cpp (new-line and new-party defaults, stock warning), TDMTPV.cpp (point of sale).
+// Everything runs in the current transaction of the DBFArvelo stack (auto-commit when none).
+
+#include "data/TAuditLog.h"
+#include "data/TCanalSQL.h"
+#include "data/TDMPadre.h"
+#include "data/TPermisos.h"
+#include "data/TTallas.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+
+class ProgressWindow;
+class TLocalConfig;
+
+class TDM : public TDMPadre
+{
+public:
+    // `config`: the workstation settings (null: the program's global ones at each use).
+    explicit TDM(TDMDB &dmdb, const TLocalConfig *config = nullptr);
+    ~TDM() override;
+
+    static TDM *Global();
+    static void SetGlobal(TDM *dm);
+
+    // ---- state ----
+    QString usuario;            // the logged-in user's name
+    QString password;           // typed at login; kept in memory only
+    bool EditarImpresos = false;
+    bool AccesoPropiedades = false;
+    QStringList ConsultaArticulos;   // article query's lines after creation (filter dialog restores it)
+    QStringList Starifas;
+    double importeVale = 0;
+    DataSet *tablaMaster = nullptr;  // header / lines the last delete guard read
+    DataSet *tablaDt = nullptr;
+    QPointer<ProgressWindow> Fsplash;
+    // The permission questions of the logged-in user (follows usuario/password).
+    TPermisos Permisos{connection(), usuario, password};
+
+    // The super-user test; by default the permissions module's.
+    std::function<bool(const QString &usuario, const QString &password)> PruebaSuperUsuario;
+    // The number dialog (label, decimals, warning limit, value in and out); false = cancelled.
+    // Unset: an input box of the dialog service.
+    std::function<bool(const QString &etiqueta, int decimales, double limite, double &valor)> PedirNumero;
+    // Prints the cash-movement template once; unset: nothing is printed.
+    std::function<void()> ImprimirMovCaja;
+    // Shows the risk window (granted, consumed by notes, by receipts, total, exceeded by).
+    // Unset: a warning box with the same figures.
+    std::function<void(double, double, double, double, double)> MostrarRiesgo;
+    // The per-user settings file of the remembered names (empty: the user's configuration folder).
+    QString FicheroRegistro;
+
+    // ---- collaborators ----
+    TCanalSQL Canal;
+    TAuditLog Log;
+    TTallas Tallas;
+
+    // ---- datasets (those of the base module are inherited) ----
+    Table TAlmacen{connection()};
+    Table TArticuloBuscar{connection()};
+    Table TFamilia{connection()};
+    Table TAgente{connection()};
+    Table TZona{connection()};
+    Table TTipoMovimiento{connection()};
+    Table TTransformaciones{connection()};
+    Table TDtMovimiento{connection()};
+    Table TImpreso{connection()};
+    Table TDocPago{connection()};
+    Table TPago{connection()};
+    Table TMovAlmacen{connection()};
+    Table TColor{connection()};
+    Table TTalla{connection()};
+    Table TTemporada{connection()};
+    Table TPedidoVenta{connection()};
+    Table TPedidoCompra{connection()};
+    Table TDtPedidoVenta{connection()};
+    Table TDtPedidoCompra{connection()};
+    Table TEmpresaEjercicio{connection()};
+    Table TPresupuesto{connection()};
+    Table TDtPresupuesto{connection()};
+    Table TDtPartida{connection()};
+    Table TAgenteCompra{connection()};
+    Table TSeccion{connection()};
+    Table TProceso{connection()};
+    Table TDtProceso{connection()};
+    Table TRegularizacion{connection()};
+    Table TArticuloAlmacen{connection()};
+    Table TArticuloAlmacenTodos{connection()};
+    Table TPermiso{connection()};
+    Table TFormulario{connection()};
+    Table TPermisoReport{connection()};
+    Table TAgenteCliente{connection()};
+    Table TArticuloCliente{connection()};
+    Table TPromocionPuntos{connection()};
+    Table TRiesgo{connection()};
+    Table TBIC{connection()};
+    Table TTempEtiqueta{connection()};
+    Table TPatron{connection()};
+    Table TArticuloPatron{connection()};
+    Table TRestoPatron{connection()};
+    Table TTemporadaFiltro{connection()};
+    Table TImg{connection()};
+    Table TDelegacion{connection()};
+    Table TCodigoBarras{connection()};
+    Table TTipoFormaPagoTicket{connection()};
+    Table TUsuario{connection()};
+    Table TTicket{connection()};
+    Table TDtTicket{connection()};
+    Table TCaja{connection()};
+    Table TCierre{connection()};
+    Table TMovimientosCaja{connection()};
+
+    Query QFacturas{connection()};
+    Query QPedidos{connection()};
+    Query QPedidosCompra{connection()};
+    Query QArticulos{connection()};
+    Query QProvincia{connection()};
+    Query QCierre{connection()};
+    Query QTickets{connection()};
+    Query QTemporada{connection()};
+    Query QDtFormaPagoCierre{connection()};
+    Query QConsulta{connection()};
+
+    StoredProc SPGeneral{connection()};
+
+    // ---- start-up and login ----
+    void inicializarDB() override;
+    void OpenTables(const QList<DataSet *> &T) override;
+    // The login: true when accepted; raises "Error de usuario. Los datos de acceso no son válidos"
+    // (and disconnects the fiscal year) after three refused attempts or a cancel.
+    bool CompruebaUsuario();
+    // Whether name and password are those of a user row (the cursor of TUsuario left on it).
+    bool UsuarioValido(const QString &nombre, const QString &clave);
+    // The 63 tables opened at each connection, in their order.
+    QList<DataSet *> TablasPrincipales();
+
+    // ---- document utilities ----
+    static int LineaOrderBy(const QStringList &strings);
+    // Inserts `linea` before the last ORDER BY line (nothing when there is none or it is the first).
+    static void InsertaAntesOrderBy(QStringList &sql, const QString &linea);
+    void IniciarTarifas();
+    QString LeerNombreTarifa(int numero) const;
+    void GuardarNombreTarifa(int, const QString &) {}
+    QString ProvinciaCorrespondiente(const QString &CPostal, Field *CampoProvincia);
+    quint16 CPostalCorrespondiente(const QString &NombreProvincia);
+    double UnidadesPorCaja(const QString &c_articulo);
+    QString LeerResponsablePresupuesto() const;
+    void GuardarResponsablePresupuesto(const QString &valor) const;
+    QString LeerResponsableTransformacion() const;
+    void GuardarResponsableTransformacion(const QString &valor) const;
+    static QColor colorSegunSerie(const QString &c_serie);
+    static bool CanOrderBy(const Field &f);
+    void cambiarSigno(DataSet &d);
+    void AsignaPacks(DataSet &ds);
+    int CopiarPresupuesto();
+    int CrearAlbaranIncompleto(int C_albaran, bool Completar, const QString &NuevaSerie);
+    int TransformacionPlantilla(int CodigoProceso, double factor);
+    void ConfeccionAuto();
+    void CalculoRiesgo(int c_cliente);
+    void PasarPresupuestoAlbaran();
+
+    // ---- permissions, delegated ----
+    bool ubberusuario() const { return Permisos.ubberusuario(); }
+    int validausuario(const QString &Formulario) const { return Permisos.validausuario(Formulario); }
+    bool RaisePermisosAccTotal(const QString &Formname) const { return Permisos.RaisePermisosAccTotal(Formname); }
+    int validausuariocodigo(int codigo) const { return Permisos.validausuariocodigo(codigo); }
+    bool PermisoImpreso(int codigo) const { return Permisos.PermisoImpreso(codigo); }
+
+    // ---- shared services, delegated ----
+    QString AbreConsultaDirecta(const QString &sql, bool aplicar, const QVariantList &p = {})
+    {
+        return Canal.AbreConsultaDirecta(sql, aplicar, p);
+    }
+    int AbreConsultaDirectaToInteger(const QString &sql, const QString &error, bool raise, bool aplicar,
+                                     const QVariantList &p = {})
+    {
+        return Canal.AbreConsultaDirectaToInteger(sql, error, raise, aplicar, p);
+    }
+    void EjecutaComandoDirecto(const QString &sql, bool aplicar, const QVariantList &p = {})
+    {
+        Canal.EjecutaComandoDirecto(sql, aplicar, p);
+    }
+    MemDataSet &CDSQuery() { return Canal.CDSQuery(); }
+    bool InsertaLog(const QString &Documento, const QString &c_documento, int c_cteprov, int c_temporada,
+                    int c_agente, const QDateTime &FechaDocumento, const QString &c_articulo,
+                    const QString &descripcion, int c_color, double cantidad, double precio, double dto)
+    {
+        return Log.InsertaLog(Documento, c_documento, c_cteprov, c_temporada, c_agente, FechaDocumento, c_articulo,
+                              descripcion, c_color, cantidad, precio, dto);
+    }
+
+    // ---- record events (TDMEventos.cpp) ----
+    void TClienteAfterInsert(DataSet &d) override;
+    void TAlbaranAfterInsert(DataSet &d) override;
+    void TPedidoAfterInsert(DataSet &d) override;
+    void TArticuloNewRecord(DataSet &d) override;
+    void TFacturaNewRecord(DataSet &d) override;
+    void TProveedoresNewRecord(DataSet &d) override;
+    void TFormaPagoNewRecord(DataSet &d) override;
+    void NIFValidate(Field &Sender) override;
+    void TClienteNewRecord(DataSet &d);
+    void TClienteNIFSetText(Field &Sender, const QString &Text);
+    void CODIGOPOSTALSetText(Field &Sender, const QString &Text);
+    void TTemporadaNewRecord(DataSet &d);
+    void TAcabadoTallaColorBeforePost(DataSet &d);
+    void TTallaBeforePost(DataSet &d);
+    void TSerieNewRecord(DataSet &d);
+    void TDelegacionNewRecord(DataSet &d);
+    void TImpresoAfterInsert(DataSet &d);
+    void TFormularioBeforePost(DataSet &d);
+    void TPresupuestoAfterInsert(DataSet &d);
+    void TPresupuestoBeforePost(DataSet &d);
+    void TPresupuestoACEPTADOGetText(Field &Sender, QString &Text, bool DisplayText);
+    void TPresupuestoACEPTADOSetText(Field &Sender, const QString &Text);
+    void TAlbaranNewRecord(DataSet &d);
+    void TDtAlbaranCalcFields(DataSet &d);
+    void CAJASChange(Field &Sender);
+    void TPedidoNewRecord(DataSet &d);
+    void TPedidoSUBTOTALGetText(Field &Sender, QString &Text, bool DisplayText);
+    void TDtPedidoAfterPost(DataSet &d);
+    void TPedidoVentaAfterInsert(DataSet &d);
+    void TPedidoCompraAfterInsert(DataSet &d);
+    void TFacturaProveedorNewRecord(DataSet &d);
+    void TPagoNewRecord(DataSet &d);
+    void TDocPagoC_PAGOGetText(Field &Sender, QString &Text, bool DisplayText);
+    void TTransformacionesNewRecord(DataSet &d);
+    void TTransformacionesAfterPost(DataSet &d);
+    void TDtLineaSinArticuloBeforePost(DataSet &d);
+    void DSDtLineaDataChange(DataSet &linea, Field *Field);
+
+    // ---- delete guards (TDMBorrado.cpp) ----
+    void TAlbaranBeforeDelete(DataSet &d);
+    void TDtAlbaranBeforeDelete(DataSet &d);
+    void TPedidoBeforeDelete(DataSet &d);
+    void TDtPedidoBeforeDelete(DataSet &d);
+    void TPedidoVentaBeforeDelete(DataSet &d);
+    void TDtPedidoVentaBeforeDelete(DataSet &d);
+    void TPedidoCompraBeforeDelete(DataSet &d);
+    void TDtPedidoCompraBeforeDelete(DataSet &d);
+    void TFacturaBeforeDelete(DataSet &d);
+    void TFacturaProveedorBeforeDelete(DataSet &d);
+    void TClienteBeforeDelete(DataSet &d);
+    void TProveedoresBeforeDelete(DataSet &d);
+
+    // ---- new-line and new-party defaults, stock warning (TDMDefectos.cpp) ----
+    void DoDtAlbaranNewArticulo(const QString &C_Articulo, const QString &C_Divisa, int C_Cliente, DataSet &table,
+                                int &TALLA, int &defaulttalla, int &c_color) override;
+    void DoDtPedidoNewArticulo(const QString &C_Articulo, const QString &C_Divisa, int C_Proveedor, DataSet &table,
+                               int &TALLA, int &defaulttalla, int &c_color) override;
+    void DoAlbaranNewCliente(int C_Cliente) override;
+    void DoPedidoNewProveedor(int C_Proveedor) override;
+    void DoPresupuestoNewCliente(int C_Cliente);
+    void DoDtPresupuestoNewArticulo(const QString &C_Articulo, const QString &C_Divisa, int C_Cliente, DataSet &table);
+    void TControlStocksAfterPost(DataSet &d) override;
+
+    // ---- point of sale (TDMTPV.cpp) ----
+    void TTicketNewRecord(DataSet &d);
+    void TDtTicketNewRecord(DataSet &d);
+    void TDtTicketAfterPost(DataSet &d);
+    void TCajaNewRecord(DataSet &d);
+    void TCierreNewRecord(DataSet &d);
+    void TCierreCalcFields(DataSet &d);
+    void DSCierreDataChange(Field *Field);
+    void TMovimientosCajaNewRecord(DataSet &d);
+    bool NuevoArticuloTicket(DataSet &Dataset);
+    int PonerNTicket();
+    int CierreActualTPV(int caja);
+    void RecalcularCierre(int Codigo);
+    void altaIngresosGastos(double d, const QString &concepto, int tipo);
+    int TicketAAlbaran(int c_ticket);
+    // The series of a desk; raises "No se encuentra la Caja %s" when it does not exist.
+    QString SerieCaja(int caja);
+
+    // The workstation settings this module reads.
+    const TLocalConfig &config() const;
+
+private:
+    void preparaTablas();
+    void preparaConsultas();
+    void preparaEventos();
+    void preparaBorrado();
+    void preparaTPV();
+    void enlazaCamposTDM(DataSet &d);
+    // Adds `extra` after the current afterOpen hook of `d` (the base module's field bindings stay).
+    void trasAbrir(DataSet &d, std::function<void(DataSet &)> extra);
+    StoredProc &procedimiento(const QString &nombre);
+    // The warehouse setting as text: empty, or a whole number (anything else raises).
+    QVariant almacenDefecto() const;
+    void codigoTrasInsertar(DataSet &d, const char *proc);
+    void auditaBorrado(const char *evento, DataSet &cabecera, DataSet *lineas, const char *campoTercero,
+                       const char *campoAgente, const char *campoFecha, const char *campoReferencia,
+                       bool subtotalEnCantidad, const char *campoImporte, bool conTemporada);
+
+    const TLocalConfig *m_config;
+    bool m_enCambioLinea = false;
+};

@@ -1,0 +1,467 @@
+// Record events of the main data module: codes and defaults of new rows, entry checks and
+// conversions of fields, and the side effects after a post.
+#include "data/TDM.h"
+
+#include "core/EIncorrectNif.h"
+#include "core/EInvalidNif.h"
+#include "core/TUtilCadena.h"
+#include "core/TUtilMensajes.h"
+#include "data/UUtil2.h"
+#include "platform/db/DataSetError.h"
+#include "platform/db/DisplayFormat.h"
+#include "platform/db/SilentAbort.h"
+#include "platform/db/Statement.h"
+
+#include <QDate>
+
+namespace {
+
+const QString kCodigo = QStringLiteral("CODIGO");
+
+bool nuloOCero(const Field &f)
+{
+    return f.isNull() || f.asInteger() == 0;
+}
+
+void pon(DataSet &d, const char *campo, const QVariant &v)
+{
+    d[QString::fromLatin1(campo)].setValue(v);
+}
+
+} // namespace
+
+void TDM::codigoTrasInsertar(DataSet &d, const char *proc)
+{
+    d[kCodigo].setAsInteger(SiguienteCodigo(QString::fromLatin1(proc)));
+}
+
+void TDM::preparaEventos()
+{
+    // Code of a new row from its own next-code procedure, after the insert.
+    const std::pair<Table *, const char *> codigos[] = {
+        {&TAgente, "PC_AGENTESIGUIENTE"},       {&TZona, "PC_ZONASIGUIENTE"},
+        {&TSeccion, "PC_SECCIONSIGUIENTE"},     {&TFamilia, "PC_FAMILIASIGUIENTE"},
+        {&TAgenteCompra, "PC_CENTROPESAJESIGUIENTE"}, {&TAlmacen, "PC_ALMACENSIGUIENTE"},
+        {&TColor, "PC_COLORSIGUIENTE"},         {&TMovAlmacen, "PC_MOVIMIENTOALMACENSIGUIENTE"},
+        {&TTransformaciones, "PC_MOVIMIENTOSIGUIENTE"}, {&TProceso, "PC_PROCESOSIGUIENTE"},
+        {&TDtMovimiento, "PC_DETALLEMOVIMIENTOSIGUIENTE"}, {&TDtProceso, "PC_DETALLEPROCESOSIGUIENTE"},
+    };
+    for (const auto &[tabla, proc] : codigos) {
+        const char *p = proc;
+        tabla->afterInsert = [this, p](DataSet &d) { codigoTrasInsertar(d, p); };
+    }
+    // Code by NuevoCodigo on a new record.
+    const std::pair<Table *, const char *> nuevos[] = {
+        {&TRiesgo, "PC_RIESGOSIGUIENTE"},         {&TTempEtiqueta, "PC_TEMPETIQUETASIGUIENTE"},
+        {&TRestoPatron, "PC_RESTOPATRONSIGUIENTE"}, {&TDtPresupuesto, "PC_DETALLEPRESUPUESTOSIGUIENTE"},
+        {&TDtPartida, "PC_DETALLEPRESUPUESTOSIGUIENTE"}, {&TDtPedidoVenta, "PC_DETALLEPEDIDOVENTASIGUIENTE"},
+        {&TDtPedidoCompra, "PC_DETALLEPEDIDOCOMPRASIGUIENTE"}, {&TDocPago, "PC_DOCPAGOSIGUIENTE"},
+        {&TRegularizacion, "PC_REGULARIZACIONSIGUIENTE"},
+    };
+    for (const auto &[tabla, proc] : nuevos) {
+        const QString p = QString::fromLatin1(proc);
+        tabla->onNewRecord = [this, p](DataSet &d) { NuevoCodigo(d, p); };
+    }
+
+    TColor.beforePost = [this](DataSet &d) { TAcabadoTallaColorBeforePost(d); };
+    TTemporada.onNewRecord = [this](DataSet &d) { TTemporadaNewRecord(d); };
+    TTalla.beforePost = [this](DataSet &d) { TTallaBeforePost(d); };
+    TCliente.onNewRecord = [this](DataSet &d) { TClienteNewRecord(d); };
+    TSerie.onNewRecord = [this](DataSet &d) { TSerieNewRecord(d); };
+    TDelegacion.onNewRecord = [this](DataSet &d) { TDelegacionNewRecord(d); };
+    TImpreso.afterInsert = [this](DataSet &d) { TImpresoAfterInsert(d); };
+    TFormulario.beforePost = [this](DataSet &d) { TFormularioBeforePost(d); };
+    TPresupuesto.afterInsert = [this](DataSet &d) { TPresupuestoAfterInsert(d); };
+    TPresupuesto.beforePost = [this](DataSet &d) { TPresupuestoBeforePost(d); };
+    TDtPresupuesto.afterPost = [this](DataSet &d) { TControlStocksAfterPost(d); };
+    TDtPartida.afterPost = [this](DataSet &d) { TControlStocksAfterPost(d); };
+    TAlbaran.onNewRecord = [this](DataSet &d) { TAlbaranNewRecord(d); };
+    TDtAlbaran.onCalcFields = [this](DataSet &d) { TDtAlbaranCalcFields(d); };
+    TDtAlbaran.addCalculatedField(QStringLiteral("c_temporada"), FieldType::Integer);
+    TPedido.onNewRecord = [this](DataSet &d) { TPedidoNewRecord(d); };
+    TDtPedido.afterPost = [this](DataSet &d) { TDtPedidoAfterPost(d); };
+    TPedidoVenta.afterInsert = [this](DataSet &d) { TPedidoVentaAfterInsert(d); };
+    TPedidoCompra.afterInsert = [this](DataSet &d) { TPedidoCompraAfterInsert(d); };
+    TFacturaProveedor.onNewRecord = [this](DataSet &d) { TFacturaProveedorNewRecord(d); };
+    TPago.onNewRecord = [this](DataSet &d) { TPagoNewRecord(d); };
+    for (Table *t : {&TMovAlmacen, &TTransformaciones, &TProceso})
+        t->onNewRecord = [this](DataSet &d) { TTransformacionesNewRecord(d); };
+    TTransformaciones.afterPost = [this](DataSet &d) { TTransformacionesAfterPost(d); };
+    for (Table *t : {&TDtMovimiento, &TDtProceso}) {
+        t->beforePost = [this](DataSet &d) { TDtLineaSinArticuloBeforePost(d); };
+        QObject::connect(t, &DataSet::recordChanged, t, [this, t](Field *f) { DSDtLineaDataChange(*t, f); });
+    }
+
+    for (DataSet *d : {static_cast<DataSet *>(&TCliente), static_cast<DataSet *>(&TProveedores),
+                       static_cast<DataSet *>(&TAgente), static_cast<DataSet *>(&TPresupuesto),
+                       static_cast<DataSet *>(&TDtAlbaran), static_cast<DataSet *>(&TDtPedido),
+                       static_cast<DataSet *>(&TDtPedidoVenta), static_cast<DataSet *>(&TDtPedidoCompra),
+                       static_cast<DataSet *>(&TPedido), static_cast<DataSet *>(&TDocPago),
+                       static_cast<DataSet *>(&TCierre)})
+        trasAbrir(*d, [this](DataSet &ds) { enlazaCamposTDM(ds); });
+}
+
+void TDM::enlazaCamposTDM(DataSet &d)
+{
+    if (&d == &TCliente || &d == &TProveedores || &d == &TAgente) {
+        if (Field *f = d.findField(QStringLiteral("NIF"))) {
+            f->onSetText = [this](Field &x, const QString &t) { TClienteNIFSetText(x, t); };
+            f->onValidate = [this](Field &x) { NIFValidate(x); };
+        }
+        if (Field *f = d.findField(QStringLiteral("CPOSTAL")))
+            f->onSetText = [this](Field &x, const QString &t) { CODIGOPOSTALSetText(x, t); };
+    }
+    if (&d == &TPresupuesto) {
+        Field &f = d[QStringLiteral("ACEPTADO")];
+        f.onGetText = [this](Field &x, QString &t, bool disp) { TPresupuestoACEPTADOGetText(x, t, disp); };
+        f.onSetText = [this](Field &x, const QString &t) { TPresupuestoACEPTADOSetText(x, t); };
+    }
+    if (&d == &TDtAlbaran || &d == &TDtPedido || &d == &TDtPedidoVenta || &d == &TDtPedidoCompra)
+        if (Field *f = d.findField(QStringLiteral("CAJAS")))
+            f->onChange = [this](Field &x) { CAJASChange(x); };
+    if (&d == &TPedido) {
+        Field &f = d[QStringLiteral("SUBTOTAL")];
+        f.setDisplayFormat(QStringLiteral(",##########0.########"));
+        f.onGetText = [this](Field &x, QString &t, bool disp) { TPedidoSUBTOTALGetText(x, t, disp); };
+    }
+    if (&d == &TDocPago)
+        d[QStringLiteral("C_PAGO")].onGetText = [this](Field &x, QString &t, bool disp) {
+            TDocPagoC_PAGOGetText(x, t, disp);
+        };
+}
+
+// ---- master data ----
+
+void TDM::TTemporadaNewRecord(DataSet &d)
+{
+    d[kCodigo].setAsInteger(SiguienteCodigo(QStringLiteral("PC_ACABADOSIGUIENTE")));
+    pon(d, "SELECCION", 0);
+    pon(d, "ACTIVA", 1);
+    pon(d, "VISIBLE", 1);
+}
+
+void TDM::TAcabadoTallaColorBeforePost(DataSet &d)
+{
+    if (d.state() != DataSetState::Insert || !d[QStringLiteral("DESCRIPCION")].asString().trimmed().isEmpty())
+        return;
+    // A new colour without description is dropped and its code given back.
+    const int codigo = d[kCodigo].asInteger();
+    d.cancel();
+    DevuelveCodigo(QStringLiteral("PRETRASACONTADORCOLOR"), codigo);
+    throw SilentAbort();
+}
+
+void TDM::TTallaBeforePost(DataSet &d)
+{
+    QString descripcion;
+    for (char letra = 'A'; letra <= 'K'; ++letra)
+        descripcion += d[QStringLiteral("D") + QLatin1Char(letra)].asString() + QLatin1Char(' ');
+    const Field &f = d[QStringLiteral("DESCRIPCION")];
+    if (f.size() > 0 && descripcion.size() > f.size())
+        descripcion.truncate(f.size());
+    d[QStringLiteral("DESCRIPCION")].setValue(descripcion);
+}
+
+void TDM::TArticuloNewRecord(DataSet &d)
+{
+    d[QStringLiteral("CODIGOINTERNO")].setAsInteger(SiguienteCodigo(QStringLiteral("PC_ARTICULOINTERNOSIGUIENTE")));
+    TDMPadre::TArticuloNewRecord(d);
+    for (const char *c : {"ARTICULOESPECIAL", "SELECCION", "SELECCIONIMPORTACION", "PATRON", "BAJA", "PEDIRPRECIO",
+                          "PEDIRCANTIDAD", "ENLACEWEB"})
+        pon(d, c, 0);
+    pon(d, "F_ALTA", QDateTime::currentDateTime());
+    pon(d, "MARGEN", 1);
+    pon(d, "CAUSAEXENCION", QStringLiteral("E1"));
+}
+
+void TDM::TClienteNewRecord(DataSet &d)
+{
+    for (const char *c : {"TIPOADEUDO", "MOD_MANDATO", "BAJA", "ESPROVEEDOR", "DESCUENTO", "FACTURAPORALBARAN",
+                          "EXENTOIMPUESTOS", "USADIAPAGO"})
+        pon(d, c, 0);
+    pon(d, "PAIS", QStringLiteral("ES"));
+    pon(d, "NTARIFA", 1);
+    pon(d, "C_IVA", IvaPorDefecto(&TIva));
+}
+
+void TDM::TClienteAfterInsert(DataSet &d)
+{
+    TDMPadre::TClienteAfterInsert(d);
+    if (!TFormaPago.active())
+        TFormaPago.open();
+    TFormaPago.first();
+    if (!TFormaPago.isEmpty())
+        d[QStringLiteral("C_FORMAPAGO")].setValue(TFormaPago[kCodigo].value());
+}
+
+void TDM::TProveedoresNewRecord(DataSet &d)
+{
+    TDMPadre::TProveedoresNewRecord(d);
+    pon(d, "C_IVA", IvaPorDefecto(&TIva));
+}
+
+void TDM::TFormaPagoNewRecord(DataSet &d)
+{
+    TDMPadre::TFormaPagoNewRecord(d);
+    pon(d, "C_CONTABLE", 0);
+}
+
+void TDM::TSerieNewRecord(DataSet &d)
+{
+    pon(d, "SUJETATBAI", 0);
+}
+
+void TDM::TDelegacionNewRecord(DataSet &d)
+{
+    // No generator exists for branches; the key refuses a code another workstation took meanwhile.
+    d[kCodigo].setAsInteger(MaximoCampo(TDelegacion, kCodigo) + 1);
+}
+
+void TDM::TImpresoAfterInsert(DataSet &d)
+{
+    // From the layouts' generator, so two workstations never propose the same code.
+    d[kCodigo].setAsInteger(SiguienteCodigo(QStringLiteral("PC_REPORTSIGUIENTE")));
+}
+
+void TDM::TFormularioBeforePost(DataSet &d)
+{
+    if (nuloOCero(d[kCodigo]))
+        d[kCodigo].setAsInteger(SiguienteCodigo(QStringLiteral("PC_FORMULARIOSIGUIENTE")));
+}
+
+void TDM::NIFValidate(Field &)
+{
+    // The check lives in TClienteNIFSetText.
+}
+
+void TDM::TClienteNIFSetText(Field &Sender, const QString &Text)
+{
+    NIFSetText(Sender, Text);
+    DataSet *d = Sender.dataSet();
+    if (!d || !d->isEditing() || Sender.isNull())
+        return;
+    QString nif = Sender.asString();
+    try {
+        TUtilCadena::TesteaNif(nif);
+    } catch (const EInvalidNif &) {
+    } catch (const EIncorrectNif &e) {
+        TUtilMensajes::Aviso(e.mensaje(), TUtilMensajes::IconoAviso);
+        Sender.setValue(e.NifSinLetra + e.LetraCorrecta);
+        Sender.focusControl();
+    }
+}
+
+void TDM::CODIGOPOSTALSetText(Field &Sender, const QString &Text)
+{
+    if (Text.isEmpty()) {
+        Sender.clear();
+        return;
+    }
+    Sender.setValue(Text);
+    DataSet *d = Sender.dataSet();
+    ProvinciaCorrespondiente(Text, d ? d->findField(QStringLiteral("PROVINCIA")) : nullptr);
+}
+
+// ---- documents ----
+
+void TDM::TPresupuestoAfterInsert(DataSet &d)
+{
+    if (!nuloOCero(d[kCodigo]))
+        return;
+    SugiereCodigo(d, d[kCodigo], SiguienteCodigo(QStringLiteral("PC_PRESUPUESTOSIGUIENTE")));
+    pon(d, "REFERENCIA", QString::number(d[kCodigo].asInteger()));
+    pon(d, "RESPONSABLE", LeerResponsablePresupuesto());
+}
+
+void TDM::TPresupuestoBeforePost(DataSet &d)
+{
+    const QString referencia = d[QStringLiteral("REFERENCIA")].asString();
+    if (referencia.isEmpty())
+        return;
+    // Equality, not a pattern: "%" or "_" in a reference match only themselves. The check reads
+    // inside the posting transaction when there is one.
+    Statement st(connection(), &connection().defaultTransaction());
+    st.prepare(QStringLiteral("SELECT COUNT(*) FROM TPRESUPUESTO WHERE REFERENCIA = ? AND CODIGO <> ?"));
+    st.setParam(0, referencia);
+    st.setParam(1, d[kCodigo].isNull() ? QVariant(-2147483647) : d[kCodigo].value());
+    st.execute();
+    Row r;
+    const int otros = st.fetch(r) ? r.value(0).toInt() : 0;
+    st.close();
+    if (otros > 0)
+        throw DataSetError(QStringLiteral("Excepcion 4\n\rLa referencia ya existe."));
+    GuardarResponsablePresupuesto(d[QStringLiteral("RESPONSABLE")].asString());
+}
+
+void TDM::TPresupuestoACEPTADOGetText(Field &Sender, QString &Text, bool)
+{
+    Text.clear();
+    if (Sender.isNull())
+        return;
+    switch (Sender.asInteger()) {
+    case 0: Text = QStringLiteral("Pendiente"); break;
+    case 1: Text = QStringLiteral("Aceptado"); break;
+    case 2: Text = QStringLiteral("Rechazado"); break;
+    default: break;
+    }
+}
+
+void TDM::TPresupuestoACEPTADOSetText(Field &Sender, const QString &Text)
+{
+    if (Text.compare(QLatin1String("PENDIENTE"), Qt::CaseInsensitive) == 0 || Text == QLatin1String("0"))
+        Sender.setAsInteger(0);
+    else if (Text.compare(QLatin1String("ACEPTADO"), Qt::CaseInsensitive) == 0 || Text == QLatin1String("1"))
+        Sender.setAsInteger(1);
+    else
+        Sender.setAsInteger(2);
+}
+
+void TDM::TAlbaranNewRecord(DataSet &d)
+{
+    pon(d, "EXPORTABLE", 0);
+}
+
+void TDM::TAlbaranAfterInsert(DataSet &d)
+{
+    TDMPadre::TAlbaranAfterInsert(d);
+    pon(d, "FECHAPEDIDO", QDateTime::currentDateTime());
+}
+
+void TDM::TDtAlbaranCalcFields(DataSet &d)
+{
+    if (!TArticuloBuscar.active())
+        TArticuloBuscar.open();
+    d[QStringLiteral("c_temporada")].setValue(
+        TArticuloBuscar.lookup(kCodigo, d[QStringLiteral("C_ARTICULO")].value(), QStringLiteral("C_ACABADO")));
+}
+
+void TDM::CAJASChange(Field &Sender)
+{
+    DataSet *d = Sender.dataSet();
+    if (!d)
+        return;
+    const QString articulo = (*d)[QStringLiteral("C_ARTICULO")].asString();
+    if (articulo.isEmpty() || !(*d)[QStringLiteral("CANTIDAD")].isNull() || Sender.isNull())
+        return;
+    (*d)[QStringLiteral("CANTIDAD")].setAsFloat(Sender.asFloat() * UnidadesPorCaja(articulo));
+}
+
+void TDM::TPedidoNewRecord(DataSet &d)
+{
+    pon(d, "GESTIONADO_CENTRAL", 0);
+}
+
+void TDM::TPedidoAfterInsert(DataSet &d)
+{
+    TDMPadre::TPedidoAfterInsert(d);
+    pon(d, "C_SERIE", QStringLiteral("A"));
+}
+
+void TDM::TPedidoSUBTOTALGetText(Field &Sender, QString &Text, bool)
+{
+    Text = Sender.isNull() ? QString() : DisplayFormat::formatFloat(Sender.displayFormat(), Sender.asFloat());
+}
+
+void TDM::TDtPedidoAfterPost(DataSet &d)
+{
+    TControlStocksAfterPost(d);
+}
+
+void TDM::TPedidoVentaAfterInsert(DataSet &d)
+{
+    codigoTrasInsertar(d, "PC_PEDIDOVENTASIGUIENTE");
+    pon(d, "C_DIVISA", DivisaPorDefecto(&TDivisa));
+    pon(d, "FECHAPEDIDOVENTA", QDateTime(QDate::currentDate(), QTime(0, 0)));
+    pon(d, "C_SERIE", QStringLiteral("A"));
+}
+
+void TDM::TPedidoCompraAfterInsert(DataSet &d)
+{
+    codigoTrasInsertar(d, "PC_PEDIDOCOMPRASIGUIENTE");
+    pon(d, "C_DIVISA", DivisaPorDefecto(&TDivisa));
+    pon(d, "FECHAPEDIDOCOMPRA", QDateTime(QDate::currentDate(), QTime(0, 0)));
+    pon(d, "C_SERIE", QStringLiteral("A"));
+}
+
+void TDM::TFacturaNewRecord(DataSet &d)
+{
+    TDMPadre::TFacturaNewRecord(d);
+    pon(d, "RECTIFICATIVA", 0);
+    pon(d, "SUSTITUCIONSIMPLIFICADA", 0);
+    d[QStringLiteral("FECHAFACTURARECTIFICADA")].clear();
+    if (!TEmpresaEjercicio.active())
+        TEmpresaEjercicio.open();
+    if (!TEmpresaEjercicio.isEmpty())
+        pon(d, "REGIMENIVA", TEmpresaEjercicio[QStringLiteral("REGIMENIVA_DEFECTO")].value());
+}
+
+void TDM::TFacturaProveedorNewRecord(DataSet &d)
+{
+    pon(d, "C_SERIE", QStringLiteral("A"));
+    Statement st(connection(), &connection().defaultTransaction());
+    st.prepare(QStringLiteral("SELECT PARNUMEROFACTURA FROM PNUMEROFACTURAPAGOVALIDO(?, 0)"));
+    st.setParam(0, QStringLiteral("A"));
+    st.execute();
+    Row r;
+    if (st.fetch(r))
+        pon(d, "NUMEROFACTURAPAGO", r.value(0));
+    st.close();
+}
+
+void TDM::TPagoNewRecord(DataSet &d)
+{
+    NuevoCodigo(d, QStringLiteral("PC_PAGOSIGUIENTE"));
+    pon(d, "C_DIVISA", DivisaPorDefecto(&TDivisa));
+}
+
+void TDM::TDocPagoC_PAGOGetText(Field &Sender, QString &Text, bool)
+{
+    DataSet *d = Sender.dataSet();
+    if (!d || d->isEmpty()) {
+        Text.clear();
+        return;
+    }
+    Text = Sender.isNull() ? QStringLiteral("Sin Pago") : Sender.asString();
+}
+
+void TDM::TTransformacionesNewRecord(DataSet &d)
+{
+    const QString responsable = LeerResponsableTransformacion();
+    if (!responsable.isEmpty())
+        pon(d, "RESPONSABLE", responsable);
+}
+
+void TDM::TTransformacionesAfterPost(DataSet &d)
+{
+    if (!LeerResponsableTransformacion().isEmpty())
+        GuardarResponsableTransformacion(d[QStringLiteral("RESPONSABLE")].asString());
+}
+
+void TDM::TDtLineaSinArticuloBeforePost(DataSet &d)
+{
+    if (d.state() == DataSetState::Insert && d[QStringLiteral("C_ARTICULO")].asString().isEmpty()) {
+        d.cancel();
+        throw SilentAbort();
+    }
+}
+
+void TDM::DSDtLineaDataChange(DataSet &linea, Field *Field)
+{
+    if (m_enCambioLinea || !Field || Field->fieldName() != QLatin1String("C_ARTICULO") || !linea.isEditing())
+        return;
+    if (!TArticulo.active())
+        TArticulo.open();
+    const QString codigo = Field->asString();
+    if (!TArticulo.isEmpty() && TArticulo[kCodigo].asString() == codigo)
+        return;
+    if (!TArticulo.locate(kCodigo, codigo))
+        return;
+    m_enCambioLinea = true;
+    try {
+        linea[QStringLiteral("C_ALMACEN")].setValue(TArticulo[QStringLiteral("C_ALMACENDEFECTO")].value());
+    } catch (...) {
+        m_enCambioLinea = false;
+        throw;
+    }
+    m_enCambioLinea = false;
+}

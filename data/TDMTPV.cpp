@@ -1,0 +1,256 @@
+// Point-of-sale records of the main data module: defaults of tickets, lines, desks, closings and
+// cash movements, a ticket line from a typed or scanned code, ticket numbers, closing balances.
+#include "data/TDM.h"
+
+#include "core/TIdioma.h"
+#include "core/TLocalConfig.h"
+#include "core/TUtilDatos.h"
+#include "platform/db/DataSetError.h"
+#include "platform/db/DisplayFormat.h"
+#include "platform/db/SilentAbort.h"
+#include "platform/ui/DialogService.h"
+
+namespace {
+
+const QString kCodigo = QStringLiteral("CODIGO");
+
+double real(const DataSet &d, const char *campo)
+{
+    const Field *f = d.findField(QString::fromLatin1(campo));
+    return f && !f->isNull() ? f->asFloat() : 0.0;
+}
+
+} // namespace
+
+void TDM::preparaTPV()
+{
+    TTicket.onNewRecord = [this](DataSet &d) { TTicketNewRecord(d); };
+    TDtTicket.onNewRecord = [this](DataSet &d) { TDtTicketNewRecord(d); };
+    TDtTicket.afterPost = [this](DataSet &d) { TDtTicketAfterPost(d); };
+    TCaja.onNewRecord = [this](DataSet &d) { TCajaNewRecord(d); };
+    TCierre.onNewRecord = [this](DataSet &d) { TCierreNewRecord(d); };
+    for (const char *c : {"IngresosContadoCalc", "SaldoTeoricoCalc", "DescuadreCalc"})
+        TCierre.addCalculatedField(QString::fromLatin1(c), FieldType::Float);
+    TCierre.onCalcFields = [this](DataSet &d) { TCierreCalcFields(d); };
+    QObject::connect(&TCierre, &DataSet::recordChanged, &TCierre, [this](Field *f) { DSCierreDataChange(f); });
+    TMovimientosCaja.onNewRecord = [this](DataSet &d) { TMovimientosCajaNewRecord(d); };
+}
+
+QString TDM::SerieCaja(int caja)
+{
+    if (!TCaja.active())
+        TCaja.open();
+    // A desk created meanwhile (here or on another workstation) is looked for again after a re-read.
+    if (!TCaja.locate(kCodigo, caja)) {
+        TCaja.refresh();
+        if (!TCaja.locate(kCodigo, caja))
+            throw DataSetError(QStringLiteral("No se encuentra la Caja %1").arg(caja));
+    }
+    return TCaja[QStringLiteral("C_SERIE")].asString();
+}
+
+void TDM::TTicketNewRecord(DataSet &d)
+{
+    NuevoCodigo(d, QStringLiteral("PC_TICKETSIGUIENTE"));
+    const int caja = config().DefaultCaja();
+    SerieCaja(caja);
+    d[QStringLiteral("FECHAHORA")].setValue(QDateTime::currentDateTime());
+    d[QStringLiteral("FECHAFACTURARECTIFICADA")].clear();
+    d[QStringLiteral("C_SERIE")].setValue(TCaja[QStringLiteral("C_SERIE")].value());
+    d[QStringLiteral("C_AGENTE")].setValue(TCaja[QStringLiteral("C_AGENTEDEFECTO")].value());
+    d[QStringLiteral("C_CLIENTE")].setValue(TCaja[QStringLiteral("C_CLIENTEDEFECTO")].value());
+    d[QStringLiteral("C_FORMAPAGO")].setValue(TCaja[QStringLiteral("C_FORMAPAGODEFECTO")].value());
+    for (const char *c : {"ENTREGADO", "RECTIFICATIVA", "PAGOPARCIAL", "CONTABILIZADO"})
+        d[QString::fromLatin1(c)].setAsInteger(0);
+}
+
+void TDM::TDtTicketNewRecord(DataSet &d)
+{
+    NuevoCodigo(d, QStringLiteral("PC_DETALLETICKETSIGUIENTE"));
+    d[QStringLiteral("C_ALMACEN")].setAsInteger(1);
+}
+
+void TDM::TDtTicketAfterPost(DataSet &)
+{
+    if (TTicket.isEditing())
+        TTicket.post();
+    // The totals the database keeps on the ticket.
+    TTicket.refresh();
+}
+
+void TDM::TCajaNewRecord(DataSet &d)
+{
+    d[kCodigo].setAsInteger(SiguienteCodigo(QStringLiteral("PC_CAJASIGUIENTE")));
+    if (!TSerie.active())
+        TSerie.open();
+    TSerie.first();
+    if (TSerie.isEmpty())
+        throw DataSetError(QStringLiteral("No existe ninguna serie, no podrá crear una nueva caja"));
+    d[QStringLiteral("C_SERIE")].setValue(TSerie[kCodigo].value());
+}
+
+void TDM::TCierreNewRecord(DataSet &d)
+{
+    NuevoCodigo(d, QStringLiteral("PC_CIERRESIGUIENTE"));
+}
+
+void TDM::TCierreCalcFields(DataSet &d)
+{
+    const double contado = real(d, "TOTALCONTADO");
+    const double movimientos = real(d, "TOTALMOVIMIENTOSCAJA");
+    const double teorico = real(d, "TOTALINICIALCAJA") + contado + movimientos;
+    d[QStringLiteral("IngresosContadoCalc")].setAsFloat(contado + movimientos);
+    d[QStringLiteral("SaldoTeoricoCalc")].setAsFloat(teorico);
+    d[QStringLiteral("DescuadreCalc")].setAsFloat(real(d, "TOTALFINALCAJA") - teorico);
+}
+
+void TDM::DSCierreDataChange(Field *Field)
+{
+    if (!Field || Field->fieldName() != QLatin1String("C_CAJA") || !TCierre.isEditing() || Field->isNull())
+        return;
+    TCierre[QStringLiteral("C_SERIE")].setValue(SerieCaja(Field->asInteger()));
+}
+
+void TDM::TMovimientosCajaNewRecord(DataSet &d)
+{
+    d[kCodigo].setAsInteger(SiguienteCodigo(QStringLiteral("PC_MOVIMIENTOCAJASIGUIENTE")));
+    d[QStringLiteral("FECHAHORA")].setValue(QDateTime::currentDateTime());
+    if (Field *f = d.findField(QStringLiteral("TIPO")))
+        f->setAsInteger(0);
+}
+
+bool TDM::NuevoArticuloTicket(DataSet &Dataset)
+{
+    const QString codigo = Dataset[QStringLiteral("C_ARTICULO")].asString();
+    if (!TArticulo.active())
+        TArticulo.open();
+    bool resultado = false;
+    int tallaje = 0, numTalla = 0, color = 0;
+    if (!TArticulo.locate(kCodigo, codigo)) {
+        const QString interno = TTallas::ExtraerInfoCBarras(codigo, tallaje, numTalla, color);
+        bool ok = false;
+        const int n = interno.toInt(&ok);
+        if (!ok || interno == QLatin1String("-1") || !TArticulo.locate(QStringLiteral("CODIGOINTERNO"), n))
+            throw DataSetError(QStringLiteral("No se encuentra el artículo ó código de barras \"%1\"").arg(codigo));
+        resultado = true;
+    }
+    // The warehouse is settled (and a bad setting refused) before the line is touched.
+    QVariant almacen = TArticulo[QStringLiteral("C_ALMACENDEFECTO")].value();
+    if (almacen.isNull())
+        almacen = almacenDefecto();
+
+    TUtilDatos::EditaTablas({&Dataset});
+    Dataset[QStringLiteral("C_ARTICULO")].setValue(TArticulo[kCodigo].value());
+    if (almacen.isValid() && !almacen.isNull())
+        Dataset[QStringLiteral("C_ALMACEN")].setValue(almacen);
+    else
+        Dataset[QStringLiteral("C_ALMACEN")].clear();
+    Dataset[QStringLiteral("DESCRIPCION")].setValue(TArticulo[QStringLiteral("DESCRIPCION")].value());
+    Dataset[QStringLiteral("PRECIO")].setValue(TArticulo[QStringLiteral("PVP")].value());
+
+    auto pide = [this, &Dataset](const char *etiqueta, const char *campo) {
+        double valor = Dataset[QString::fromLatin1(campo)].asFloat();
+        bool ok;
+        if (PedirNumero) {
+            ok = PedirNumero(QString::fromUtf8(etiqueta), 2, 999, valor);
+        } else {
+            QString texto = DisplayFormat::floatToStr(valor);
+            ok = DialogService::instance().inputText(QStringLiteral("Introduzca valor"), QString::fromUtf8(etiqueta), texto);
+            if (ok) {
+                bool numero = false;
+                valor = QString(texto).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&numero);
+                if (!numero)
+                    throw DataSetError(QStringLiteral("'%1' no es un número válido").arg(texto));
+            }
+        }
+        if (!ok)
+            throw SilentAbort();
+        Dataset[QString::fromLatin1(campo)].setAsFloat(valor);
+    };
+    if (TArticulo[QStringLiteral("PEDIRCANTIDAD")].asInteger() == 1)
+        pide("Cantidad:", "CANTIDAD");
+    if (TArticulo[QStringLiteral("PEDIRPRECIO")].asInteger() == 1)
+        pide("Precio:", "PRECIO");
+
+    if (color > 0)
+        Dataset[QStringLiteral("C_COLOR")].setAsInteger(color);
+    if (numTalla > 0)
+        Dataset[TTallas::NombreCampoTalla(numTalla, false)].setAsFloat(1);
+
+    const QDateTime ahora = QDateTime::currentDateTime();
+    const Field &inicio = TArticulo[QStringLiteral("FECHAINIREBAJAS")];
+    const Field &fin = TArticulo[QStringLiteral("FECHAFINREBAJAS")];
+    // An empty date is the zero date: without an end date there is no sales discount.
+    if (!fin.isNull() && ahora < fin.asDateTime() && (inicio.isNull() || ahora > inicio.asDateTime()))
+        Dataset[QStringLiteral("DESCUENTO")].setValue(TArticulo[QStringLiteral("DESCUENTOREBAJAS")].value());
+    return resultado;
+}
+
+int TDM::PonerNTicket()
+{
+    StoredProc &sp = procedimiento(QStringLiteral("PNUMEROTICKETSIGUIENTE"));
+    sp.setParam(QStringLiteral("PARC_SERIE"), TTicket[QStringLiteral("C_SERIE")].value());
+    sp.execProc();
+    const QVariant numero = sp.param(QStringLiteral("PARNUMEROTICKET"));
+    TUtilDatos::EditaTablas({&TTicket});
+    TTicket[QStringLiteral("NUMEROTICKET")].setValue(numero);
+    return numero.toInt();
+}
+
+int TDM::CierreActualTPV(int caja)
+{
+    return AbreConsultaDirectaToInteger(QStringLiteral("Select CODIGO from tcierre where c_caja = ? and abierto = 1"),
+                                        TIdioma::instancia().BuscarDiccionarioWRN(QStringLiteral("WRN_CAJACERRADA")),
+                                        true, true, {caja});
+}
+
+void TDM::RecalcularCierre(int Codigo)
+{
+    StoredProc &sp = procedimiento(QStringLiteral("PRECALCULARCIERRE"));
+    sp.setParam(QStringLiteral("PARC_CIERRE"), Codigo);
+    sp.execProc();
+    if (TCierre.active())
+        TCierre.refresh();
+}
+
+void TDM::altaIngresosGastos(double d, const QString &concepto, int tipo)
+{
+    if (!TMovimientosCaja.active())
+        TMovimientosCaja.open();
+    TUtilDatos::GrabaTablas({&TMovimientosCaja});
+    // The movement belongs to this workstation's own desk, and only to its open closing.
+    const int caja = config().DefaultCaja();
+    const int cierre = AbreConsultaDirectaToInteger(
+        QStringLiteral("Select CODIGO from tcierre where c_caja = ? and abierto = 1"),
+        QStringLiteral("No hay ningun cierre abierto para la caja %1").arg(caja), true, false, {caja});
+    TMovimientosCaja.disableControls();
+    try {
+        TMovimientosCaja.append();
+        TMovimientosCaja[QStringLiteral("C_CIERRE")].setAsInteger(cierre);
+        if (TAgente.active() && !TAgente.isEmpty())
+            TMovimientosCaja[QStringLiteral("C_AGENTE")].setValue(TAgente[kCodigo].value());
+        TMovimientosCaja[QStringLiteral("FECHAHORA")].setValue(QDateTime::currentDateTime());
+        TMovimientosCaja[QStringLiteral("DESCRIPCION")].setValue(concepto.toUpper());
+        TMovimientosCaja[QStringLiteral("TOTAL")].setAsFloat(d);
+        if (Field *f = TMovimientosCaja.findField(QStringLiteral("TIPO")))
+            f->setAsInteger(tipo);
+        TMovimientosCaja.post();
+        TUtilDatos::RefrescaQuery(TMovimientosCaja);
+    } catch (...) {
+        if (TMovimientosCaja.isEditing())
+            TMovimientosCaja.cancel();
+        TMovimientosCaja.enableControls();
+        throw;
+    }
+    TMovimientosCaja.enableControls();
+    if (ImprimirMovCaja)
+        ImprimirMovCaja();
+}
+
+int TDM::TicketAAlbaran(int c_ticket)
+{
+    StoredProc &sp = procedimiento(QStringLiteral("PTICKETALBARAN"));
+    sp.setParam(QStringLiteral("PARC_TICKET"), c_ticket);
+    sp.execProc();
+    return sp.param(QStringLiteral("PARC_ALBARAN")).toInt();
+}

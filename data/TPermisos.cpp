@@ -1,0 +1,302 @@
+#include "data/TPermisos.h"
+
+#include "core/TLocalConfig.h"
+#include "data/PasswordHash.h"
+#include "data/TDMPadre.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DataSetError.h"
+#include "platform/db/TransactionGuard.h"
+
+namespace {
+
+TPermisos *g_permisos = nullptr;
+
+const QString kUsuarioSuper = QStringLiteral("sysdba");
+const QString kClaveMaestraDefecto = QStringLiteral("ZEKTO");
+const QString kClaveMaestraClave = QStringLiteral("ClaveMaestra");
+
+// Runs one write as an action: its own transaction committed at the end, or the caller's open one.
+int ejecutaEnTransaccion(Connection &db, const QString &sql, const QVariantList &params)
+{
+    TransactionGuard guard(db.defaultTransaction());
+    const int filas = db.executeSql(sql, params);
+    guard.commit();
+    return filas;
+}
+
+// Adds `extra` after whatever the event already does.
+void encadena(DataSet::Event &evento, const DataSet::Event &extra)
+{
+    DataSet::Event previo = evento;
+    evento = [previo, extra](DataSet &d) {
+        if (previo)
+            previo(d);
+        extra(d);
+    };
+}
+
+void mayusculas(DataSet &d, const char *campo)
+{
+    if (Field *f = d.findField(QString::fromLatin1(campo)))
+        f->onSetText = [](Field &x, const QString &t) { TDMPadre::AsignaMayusculas(x, t); };
+}
+
+void getText(DataSet &d, const char *campo, const Field::GetText &h)
+{
+    if (Field *f = d.findField(QString::fromLatin1(campo)))
+        f->onGetText = h;
+}
+
+void enlazaUsuario(DataSet &d)
+{
+    if (Field *f = d.findField(QStringLiteral("NOMBRE")))
+        f->onSetText = &TPermisos::TUsuarioNOMBRESetText;
+    getText(d, "CLAVE", &TPermisos::TUsuarioCLAVEGetText);
+}
+
+void enlazaPermiso(DataSet &d)
+{
+    mayusculas(d, "NOMBRE");
+    getText(d, "TIPOPERMISO", &TPermisos::TPermisoTIPOPERMISOGetText);
+}
+
+void enlazaPermisoReport(DataSet &d)
+{
+    mayusculas(d, "NOMBRE");
+    getText(d, "TIPOPERMISO", &TPermisos::TPermisoReportTIPOPERMISOGetText);
+}
+
+void enlazaFormulario(DataSet &d)
+{
+    mayusculas(d, "NOMBREINTERNO");
+    mayusculas(d, "DESCRIPCION");
+}
+
+void enlaza(DataSet *d, void (*fn)(DataSet &))
+{
+    if (!d)
+        return;
+    if (d->active())
+        fn(*d);
+    encadena(d->afterOpen, fn);
+}
+
+} // namespace
+
+TPermisos::TPermisos(Connection &db, const QString &usuario, const QString &password)
+    : m_db(&db), m_usuario(&usuario), m_password(&password)
+{
+}
+
+TPermisos *TPermisos::Global()
+{
+    return g_permisos;
+}
+
+void TPermisos::SetGlobal(TPermisos *permisos)
+{
+    g_permisos = permisos;
+}
+
+// ---- the super-user ----
+
+QString TPermisos::ClaveMaestra()
+{
+    // Read raw: a missing key is never written back, so the default does not land in the ini.
+    if (const TLocalConfig *c = TLocalConfig::Global()) {
+        const auto v = TLocalConfig::LeerTexto(c->FicheroIni(), c->FicheroSecretos(),
+                                               QString::fromLatin1(TLocalConfig::kSeccionAcceso), kClaveMaestraClave);
+        if (v && !v->isEmpty())
+            return *v;
+    }
+    return kClaveMaestraDefecto;
+}
+
+bool TPermisos::EsSuperUsuario(const QString &usuario, const QString &password)
+{
+    if (usuario.compare(kUsuarioSuper, Qt::CaseInsensitive) != 0)
+        return false;
+    return password == ClaveMaestra();
+}
+
+bool TPermisos::ubberusuario() const
+{
+    return EsSuperUsuario(*m_usuario, *m_password);
+}
+
+// ---- questions ----
+
+int TPermisos::validausuario(const QString &Formulario) const
+{
+    int nivel = NoExiste;
+    // The first form of that name by code, as a locate on the forms table finds it.
+    const QVariant formulario = m_db->selectValue(
+        QStringLiteral("SELECT FIRST 1 CODIGO FROM TFORMULARIO WHERE UPPER(NOMBREINTERNO) = ? ORDER BY CODIGO"),
+        {Formulario.toUpper()});
+    if (!formulario.isNull()) {
+        const int codigo = validausuariocodigo(formulario.toInt());
+        if (codigo != NoExiste)
+            nivel = codigo;
+    }
+    if (ubberusuario())
+        nivel = Todo;
+    return nivel;
+}
+
+bool TPermisos::RaisePermisosAccTotal(const QString &Formname) const
+{
+    switch (validausuario(Formname)) {
+    case Todo:
+        return true;
+    case SoloLectura:
+        return false;
+    case SinPermiso:
+        throw DataSetError(QStringLiteral("No tiene permiso para acceder a este formulario"));
+    case NoExiste:
+        throw DataSetError(QStringLiteral("No exite el permiso para el el formulario ") + Formname);
+    default:
+        // A code no window stores: refused like a missing one would be.
+        throw DataSetError(QStringLiteral("No tiene permiso para acceder a este formulario"));
+    }
+}
+
+int TPermisos::validausuariocodigo(int codigo) const
+{
+    // A row with a NULL code gives 0; only a missing row gives no value.
+    const QVariant fila = m_db->selectValue(
+        QStringLiteral("SELECT COALESCE(TIPOPERMISO, 0) FROM TPERMISO WHERE NOMBRE = ? AND C_FORMULARIO = ?"),
+        {*m_usuario, codigo});
+    return fila.isNull() ? int(NoExiste) : fila.toInt();
+}
+
+bool TPermisos::PermisoImpreso(int codigo) const
+{
+    const QVariant v = m_db->selectValue(
+        QStringLiteral("SELECT TIPOPERMISO FROM TPERMISOREPORT WHERE NOMBRE = ? AND C_REPORT = ?"),
+        {*m_usuario, codigo});
+    const bool permitido = !v.isNull() && v.toInt() == Todo;
+    return permitido || ubberusuario();
+}
+
+// ---- changes ----
+
+void TPermisos::AsignaPermiso(Connection &db, const QString &usuario, int c_formulario, int tipo)
+{
+    const int filas = ejecutaEnTransaccion(
+        db, QStringLiteral("UPDATE TPERMISO SET TIPOPERMISO = ? WHERE C_FORMULARIO = ? AND NOMBRE = ?"),
+        {tipo, c_formulario, usuario});
+    if (filas == 0)
+        throw DataSetError(QStringLiteral("No se encuentra el formulario/usuario %1/%2").arg(c_formulario).arg(usuario));
+}
+
+void TPermisos::AsignaPermisoReport(Connection &db, const QString &usuario, int c_report, int tipo)
+{
+    const int filas = ejecutaEnTransaccion(
+        db, QStringLiteral("UPDATE TPERMISOREPORT SET TIPOPERMISO = ? WHERE C_REPORT = ? AND NOMBRE = ?"),
+        {tipo, c_report, usuario});
+    if (filas == 0)
+        throw DataSetError(QStringLiteral("No se encuentra el informe/usuario %1/%2").arg(c_report).arg(usuario));
+}
+
+void TPermisos::PermisoTodosFormularios(Connection &db, const QString &usuario, int tipo)
+{
+    ejecutaEnTransaccion(db, QStringLiteral("UPDATE TPERMISO SET TIPOPERMISO = ? WHERE NOMBRE = ?"), {tipo, usuario});
+}
+
+void TPermisos::PermisoTodosReports(Connection &db, const QString &usuario, int tipo)
+{
+    ejecutaEnTransaccion(db, QStringLiteral("UPDATE TPERMISOREPORT SET TIPOPERMISO = ? WHERE NOMBRE = ?"),
+                         {tipo, usuario});
+}
+
+void TPermisos::PermisoReportsPorFormulario(Connection &db, const QString &usuario, bool incluirSoloLectura)
+{
+    // Conditions on the user's form code are fixed texts; only the user name is a value.
+    const QString permitido = incluirSoloLectura ? QStringLiteral("< 2") : QStringLiteral("= 0");
+    const QString refusado = incluirSoloLectura ? QStringLiteral(">= 2") : QStringLiteral("<> 0");
+    const QString plantilla = QStringLiteral(
+        "UPDATE TPERMISOREPORT SET TIPOPERMISO = %1 WHERE NOMBRE = ? AND C_REPORT IN "
+        "(SELECT A.CODIGO FROM REPORTS A, TPERMISO C WHERE A.C_FORMULARIO = C.C_FORMULARIO "
+        "AND C.TIPOPERMISO %2 AND C.NOMBRE = ?)");
+    TransactionGuard guard(db.defaultTransaction());
+    db.executeSql(plantilla.arg(QStringLiteral("0"), permitido), {usuario, usuario});
+    db.executeSql(plantilla.arg(QStringLiteral("2"), refusado), {usuario, usuario});
+    guard.commit();
+}
+
+// ---- passwords ----
+
+QString TPermisos::ClaveParaGuardar(const QString &tecleada)
+{
+    return PasswordHash::hash(tecleada.toUpper());
+}
+
+// ---- field handlers ----
+
+void TPermisos::TUsuarioNewRecord(DataSet &d)
+{
+    if (Field *f = d.findField(QStringLiteral("ACCESO_TOTAL")))
+        f->setAsInteger(0);
+}
+
+void TPermisos::TUsuarioNOMBRESetText(Field &Sender, const QString &Text)
+{
+    if (Text.contains(QLatin1Char('%')))
+        throw DataSetError(QStringLiteral("El nombre de usuario no puede contener el caracter \"%\""));
+    TDMPadre::AsignaMayusculas(Sender, Text);
+}
+
+void TPermisos::TUsuarioCLAVEGetText(Field &, QString &Text, bool DisplayText)
+{
+    Text = DisplayText ? QStringLiteral("*************") : QString();
+}
+
+QString TPermisos::TextoPermisoFormulario(int codigo)
+{
+    switch (codigo) {
+    case Todo:
+        return QStringLiteral("Todo");
+    case SoloLectura:
+        return QStringLiteral("Solo Lectura");
+    case SinPermiso:
+        return QStringLiteral("Sin Permiso");
+    default:
+        return QString();
+    }
+}
+
+QString TPermisos::TextoPermisoReport(int codigo)
+{
+    return codigo == SoloLectura ? QString() : TextoPermisoFormulario(codigo);
+}
+
+void TPermisos::TPermisoTIPOPERMISOGetText(Field &Sender, QString &Text, bool DisplayText)
+{
+    if (Sender.isNull())
+        Text.clear();
+    else if (!DisplayText)
+        Text = QString::number(Sender.asInteger());
+    else
+        Text = TextoPermisoFormulario(Sender.asInteger());
+}
+
+void TPermisos::TPermisoReportTIPOPERMISOGetText(Field &Sender, QString &Text, bool DisplayText)
+{
+    if (Sender.isNull())
+        Text.clear();
+    else if (!DisplayText)
+        Text = QString::number(Sender.asInteger());
+    else
+        Text = TextoPermisoReport(Sender.asInteger());
+}
+
+void TPermisos::EnlazaCampos(DataSet *TUsuario, DataSet *TPermiso, DataSet *TPermisoReport, DataSet *TFormulario)
+{
+    enlaza(TUsuario, &enlazaUsuario);
+    if (TUsuario)
+        encadena(TUsuario->onNewRecord, &TPermisos::TUsuarioNewRecord);
+    enlaza(TPermiso, &enlazaPermiso);
+    enlaza(TPermisoReport, &enlazaPermisoReport);
+    enlaza(TFormulario, &enlazaFormulario);
+}

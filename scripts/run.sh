@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Starts the program on this machine: installs what is missing, builds, creates a demo data folder
+# the first time and points a new workstation at it. An existing data folder or workstation ini is
+# never touched. Extra arguments go to the program (for example /INI_LOCAL).
+#   bash scripts/run.sh
+#   xvfb-run -a bash scripts/run.sh        (no screen: a virtual one)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No hay pantalla gráfica (DISPLAY y WAYLAND_DISPLAY están vacías): el programa no puede abrir sus ventanas." >&2
+  echo "Ejecútelo desde una sesión gráfica, o con una pantalla virtual:" >&2
+  echo "  xvfb-run -a bash scripts/run.sh" >&2
+  exit 1
+fi
+
+bash scripts/install-deps.sh
+
+BUILD_DIR=${BUILD_DIR:-build}
+JOBS=$(nproc)
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD_DIR" -j "$JOBS" --target Qv40ZevTPV QvCrearDatos
+
+DATA_HOME=${XDG_DATA_HOME:-$HOME/.local/share}
+CONFIG_HOME=${XDG_CONFIG_HOME:-$HOME/.config}
+DEMO="$DATA_HOME/QV40Zev/demo"
+INI="$CONFIG_HOME/QV40Zev/QV40Zev.ini"
+
+# The demo password is stored as the login compares it: the login upper-cases what is typed,
+# so "admin" typed in any case logs in.
+CREAR=()
+if [ ! -e "$DEMO/qvmultiemp.gdb" ]; then
+  CREAR=(--dir "$DEMO" --demo --user ADMIN --password ADMIN)
+  # A workstation that has no settings yet is pointed at the new folder by the creator itself.
+  [ -e "$INI" ] || CREAR+=(--ini "$INI")
+  echo "Creando los datos de demostración en $DEMO (tarda alrededor de un minuto)..."
+  mkdir -p "$DEMO"
+  "$BUILD_DIR/tools/QvCrearDatos" "${CREAR[@]}"
+fi
+
+if [ ! -e "$INI" ]; then
+  mkdir -p "$(dirname "$INI")"
+  printf '[ACCESO]\r\nDataDir=%s/\r\n' "$DEMO" > "$INI"
+  echo "Puesto configurado con los datos de demostración: $INI"
+elif [ ${#CREAR[@]} -gt 0 ] && [[ " ${CREAR[*]} " == *" --ini "* ]]; then
+  echo "Puesto configurado con los datos de demostración: $INI"
+else
+  echo "Se usa la configuración existente del puesto: $INI"
+fi
+
+echo "Usuario de demostración: ADMIN  Contraseña: admin"
+exec "$BUILD_DIR/app/Qv40ZevTPV" "$@"

@@ -1,0 +1,288 @@
+// Start-up of the program on a data folder: command line, refused data folders, and the road from
+// the first showing (company selection, login) to the main window with its database actions.
+#include "TemplateDb.h"
+#include "core/TConstantes.h"
+#include "core/TLocalConfig.h"
+#include "data/PasswordHash.h"
+#include "data/TArranque.h"
+#include "data/TDM.h"
+#include "data/TDMDB.h"
+#include "data/TFRAccesoUsuario.h"
+#include "data/TFRMDSelEmpresas.h"
+#include "data/TFRPral25TPV.h"
+#include "data/TRegistroVentanas.h"
+#include "platform/db/Connection.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/ScriptedDialogService.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLockFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CasoArgumentos {
+    QStringList argumentos;
+    bool iniLocal;
+    bool actDB;
+};
+
+class ArgumentosTest : public ::testing::TestWithParam<CasoArgumentos>
+{
+};
+
+TEST_P(ArgumentosTest, SoloCuentaElUltimo)
+{
+    const CasoArgumentos &c = GetParam();
+    EXPECT_EQ(TArranque::EsIniLocal(c.argumentos), c.iniLocal) << c.argumentos.join(u' ').toStdString();
+    EXPECT_EQ(TArranque::EsActDB(c.argumentos), c.actDB) << c.argumentos.join(u' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ArgumentosTest,
+    ::testing::Values(CasoArgumentos{{}, false, false}, CasoArgumentos{{QStringLiteral("/ini_local")}, true, false},
+                      CasoArgumentos{{QStringLiteral("/INI_LOCAL"), QStringLiteral("/ACT_DB")}, false, true},
+                      CasoArgumentos{{QStringLiteral("/ACT_DB"), QStringLiteral("/INI_LOCAL")}, true, false},
+                      CasoArgumentos{{QStringLiteral("/INI_LOCALX")}, false, false},
+                      CasoArgumentos{{QStringLiteral("/act_db"), QStringLiteral("otro")}, false, false}));
+
+// A workstation whose settings point at a demo data folder built from the template databases.
+class ArranqueTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString multi = qvtest::multiCompanyTemplate();
+        const QString fiscal = qvtest::fiscalTemplate();
+        ASSERT_FALSE(multi.isEmpty());
+        ASSERT_FALSE(fiscal.isEmpty());
+        datos = tmp.filePath(QStringLiteral("demo"));
+        QDir().mkpath(datos);
+        qvtest::copyTemplate(multi, QDir(datos).filePath(QStringLiteral("qvmultiemp.gdb")));
+        {
+            Connection db(QDir(datos).filePath(QStringLiteral("qvmultiemp.gdb")), QStringLiteral("SYSDBA"), QString());
+            db.connect();
+            ruta = db.selectValue(QStringLiteral("SELECT FIRST 1 RUTA FROM TEJERCICIO ORDER BY CODIGO")).toString().trimmed();
+            ejercicio = db.selectValue(QStringLiteral("SELECT FIRST 1 CODIGO FROM TEJERCICIO ORDER BY CODIGO")).toInt();
+            empresa = db.selectValue(QStringLiteral("SELECT FIRST 1 C_EMPRESA FROM TEJERCICIO ORDER BY CODIGO")).toInt();
+            db.disconnect();
+        }
+        ASSERT_FALSE(ruta.isEmpty());
+        qvtest::copyTemplate(fiscal, QDir(datos).filePath(ruta));
+        {
+            // The first user as the user window stores it: the hash of the upper-cased password.
+            Connection db(QDir(datos).filePath(ruta), QStringLiteral("SYSDBA"), QString());
+            db.connect();
+            db.executeSql(QStringLiteral("DELETE FROM TUSUARIO"));
+            db.executeSql(QStringLiteral("INSERT INTO TUSUARIO (NOMBRE, CLAVE, EDITARIMPRESOS, ACCESOPROPIEDADES) "
+                                         "VALUES ('ADMIN', ?, 1, 0)"),
+                          {PasswordHash::hash(QStringLiteral("ADMIN"))});
+            db.disconnect();
+        }
+        opciones.dirPrograma = tmp.filePath(QStringLiteral("programa"));
+        opciones.raizConfiguracion = tmp.filePath(QStringLiteral("config"));
+        opciones.raizDatos = tmp.filePath(QStringLiteral("datosusuario"));
+        QDir().mkpath(opciones.dirPrograma);
+        {
+            TConstantes k(QString::fromLatin1(TArranque::kCarpetaConfiguracion));
+            k.setRaizConfiguracion(opciones.raizConfiguracion);
+            QDir().mkpath(k.DirIni());
+            IniFile ini(k.CIniFile());
+            ini.WriteString(QStringLiteral("ACCESO"), QStringLiteral("DataDir"), datos + u'/');
+        }
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(boxes->unexpected().isEmpty()) << boxes->unexpected().join(u'\n').toStdString();
+    }
+
+    // Answers the login dialog as a user does: types and presses "Acceder".
+    void respondeLogin(const QString &nombre, const QString &clave)
+    {
+        boxes->answerDialog(
+            [nombre, clave](QDialog &d) {
+                auto &login = static_cast<TFRAccesoUsuario &>(d);
+                login.ENombre->setText(nombre);
+                login.EPassword->setText(clave);
+                login.BAcceder->click();
+                return d.result();
+            },
+            QStringLiteral("TFRAccesoUsuario"));
+    }
+    // Answers the selection window: picks the demo year, then closes the window.
+    void respondeSeleccion(bool *conectado = nullptr)
+    {
+        boxes->answerDialog(
+            [this, conectado](QDialog &d) {
+                const bool ok = static_cast<TFRMDSelEmpresas &>(d).SeleccionaEjercicio(empresa, ejercicio);
+                if (conectado)
+                    *conectado = ok;
+                return ok ? int(QDialog::Accepted) : int(QDialog::Rejected);
+            },
+            QStringLiteral("TFRMDSelEmpresas"));
+    }
+
+    QTemporaryDir tmp;
+    QString datos, ruta;
+    int empresa = 0, ejercicio = 0;
+    TArranque::Opciones opciones;
+    ScopedScriptedDialogs boxes;
+};
+
+TEST_F(ArranqueTest, SeleccionYAccesoHabilitanLasAccionesDeBaseDeDatos)
+{
+    // A routine of a later library, so that a database action is available at all.
+    int abiertos = 0;
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("GestionClientes"),
+                                       [&](QWidget *, const QVariantMap &p) {
+                                           ++abiertos;
+                                           EXPECT_EQ(p.value(QStringLiteral("modo")).toString(), QStringLiteral("gestion"));
+                                       });
+    struct Quita {
+        ~Quita() { TRegistroVentanas::Quitar(QStringLiteral("GestionClientes")); }
+    } quita;
+
+    TArranque arranque(opciones);
+    ASSERT_TRUE(arranque.Iniciar());
+    TFRPral25TPV *w = arranque.Ventana();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->AcClientes->isEnabled());
+    EXPECT_TRUE(w->AcEmpresas->isEnabled());
+
+    respondeSeleccion();
+    respondeLogin(QStringLiteral("admin"), QStringLiteral("admin"));
+    w->show();
+    EXPECT_EQ(boxes->pending(), 0);
+
+    ASSERT_TRUE(TFRPral25TPV::BaseConectada());
+    EXPECT_TRUE(w->AcClientes->isEnabled());
+    EXPECT_TRUE(w->LEmpresa->text().startsWith(QStringLiteral("Empresa: ")));
+    EXPECT_TRUE(w->LEmpresa->text().contains(QStringLiteral("     Ejercicio: ")));
+    EXPECT_EQ(arranque.DM()->usuario, QStringLiteral("ADMIN"));
+    // Not built in this version: visibly unavailable, whatever the connection.
+    EXPECT_FALSE(w->AcTPV->isEnabled());
+    EXPECT_EQ(w->AcTPV->toolTip(), QStringLiteral("No disponible en esta versión"));
+
+    w->AcClientes->trigger();
+    EXPECT_EQ(abiertos, 1);
+
+    arranque.DMDB()->DesconectarEjercicio();
+    w->AcClientes->trigger();   // re-checked before running: nothing opens
+    EXPECT_EQ(abiertos, 1);
+    EXPECT_FALSE(w->AcClientes->isEnabled());
+    EXPECT_TRUE(w->AcEmpresas->isEnabled());
+}
+
+// Bad input at the selection: the main window stays, without a company, its database actions off.
+struct CasoFallo {
+    const char *nombre;
+    bool borraEjercicio;
+    int intentosErroneos;
+    const char *mensaje;
+};
+
+class ArranqueFalloTest : public ArranqueTest, public ::testing::WithParamInterface<CasoFallo>
+{
+};
+
+TEST_P(ArranqueFalloTest, VuelveASeleccionSinEmpresa)
+{
+    const CasoFallo &c = GetParam();
+    if (c.borraEjercicio) {
+        ASSERT_TRUE(QFile::remove(QDir(datos).filePath(ruta)));
+    }
+    TArranque arranque(opciones);
+    ASSERT_TRUE(arranque.Iniciar());
+    bool conectado = true;
+    respondeSeleccion(&conectado);
+    for (int i = 0; i < c.intentosErroneos; ++i)
+        respondeLogin(QStringLiteral("ADMIN"), QStringLiteral("mala"));
+    boxes->answerBox(MsgBox::IdOk, QString::fromUtf8(c.mensaje));
+    arranque.Ventana()->show();
+    EXPECT_EQ(boxes->pending(), 0);
+    EXPECT_FALSE(conectado);
+    EXPECT_FALSE(TFRPral25TPV::BaseConectada());
+    EXPECT_EQ(arranque.Ventana()->LEmpresa->text(), TFRPral25TPV::TextoSinEmpresa());
+    for (QAction *a : arranque.Ventana()->Acciones()) {
+        if (arranque.Ventana()->EsAccionDB(a)) {
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        }
+    }
+    EXPECT_TRUE(arranque.Ventana()->AcEmpresas->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, ArranqueFalloTest,
+                         ::testing::Values(CasoFallo{"SinFicheroDeEjercicio", true, 0, "base de datos"},
+                                           CasoFallo{"TresClavesErroneas", false, 3,
+                                                     "Los datos de acceso no son válidos"}),
+                         [](const auto &info) { return std::string(info.param.nombre); });
+
+TEST_F(ArranqueTest, SinBaseDeEmpresasNoArranca)
+{
+    ASSERT_TRUE(QFile::remove(QDir(datos).filePath(QStringLiteral("qvmultiemp.gdb"))));
+    boxes->answerBox(MsgBox::IdOk, QStringLiteral("No se encuentra la base de datos de empresas"));
+    TArranque arranque(opciones);
+    EXPECT_FALSE(arranque.Iniciar());
+    EXPECT_EQ(arranque.Ventana(), nullptr);
+    EXPECT_EQ(arranque.DM(), nullptr);
+    EXPECT_EQ(boxes->pending(), 0);
+}
+
+TEST_F(ArranqueTest, CarpetaEnUsoPorOtraCopiaNoArranca)
+{
+    QLockFile otra(QDir(datos).filePath(QStringLiteral("Qv40ZevTPV.lock")));
+    ASSERT_TRUE(otra.tryLock(0));
+    boxes->answerBox(MsgBox::IdOk, QStringLiteral("ya está abierto"));
+    TArranque arranque(opciones);
+    EXPECT_FALSE(arranque.Iniciar());
+    EXPECT_EQ(arranque.DMDB(), nullptr);
+    EXPECT_EQ(boxes->pending(), 0);
+}
+
+// The upgrade window runs for "/ACT_DB" as the last argument, before any data module exists.
+TEST_F(ArranqueTest, ActDBEjecutaLaActualizacionAntesDeLosModulos)
+{
+    const QList<std::pair<QStringList, bool>> casos = {
+        {{QStringLiteral("/act_db")}, true},
+        {{QStringLiteral("/ACT_DB"), QStringLiteral("/INI_LOCAL")}, false},
+        {{}, false}};
+    for (const auto &[argumentos, actualiza] : casos) {
+        TArranque::Opciones o = opciones;
+        o.argumentos = argumentos;
+        TArranque arranque(o);
+        int veces = 0;
+        arranque.ActualizarEsquema = [&] {
+            ++veces;
+            EXPECT_EQ(TDMDB::Global(), nullptr);
+            EXPECT_NE(TConstantes::Global(), nullptr);
+        };
+        ASSERT_TRUE(arranque.Iniciar());
+        EXPECT_EQ(veces, actualiza ? 1 : 0) << argumentos.join(u' ').toStdString();
+        EXPECT_EQ(arranque.Constantes()->ini_local(), TArranque::EsIniLocal(argumentos));
+    }
+}
+
+TEST_F(ArranqueTest, ApagadoDejaLosGlobalesVacios)
+{
+    {
+        TArranque arranque(opciones);
+        ASSERT_TRUE(arranque.Iniciar());
+        EXPECT_EQ(TConstantes::Global(), arranque.Constantes());
+        EXPECT_FALSE(TConstantes::Global()->ini_local());
+    }
+    EXPECT_EQ(TConstantes::Global(), nullptr);
+    EXPECT_EQ(TLocalConfig::Global(), nullptr);
+    EXPECT_EQ(TDMDB::Global(), nullptr);
+    // The folder is free again for the next start.
+    TArranque otra(opciones);
+    EXPECT_TRUE(otra.Iniciar());
+}
+
+} // namespace

@@ -1,0 +1,167 @@
+// The data-folder creator program, run as an administrator would run it.
+#include "data/PasswordHash.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+#include "platform/ini/IniFile.h"
+#include "TemplateDb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Resultado {
+    int codigo = -1;
+    QString salida;
+    QString errores;
+};
+
+Resultado ejecuta(const QStringList &args)
+{
+    Resultado r;
+#ifdef QV_CREARDATOS_EXE
+    QProcess p;
+    p.start(QStringLiteral(QV_CREARDATOS_EXE), args);
+    if (!p.waitForStarted(-1) || !p.waitForFinished(-1)) {
+        r.errores = p.errorString();
+        return r;
+    }
+    r.codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.salida = QString::fromUtf8(p.readAllStandardOutput());
+    r.errores = QString::fromUtf8(p.readAllStandardError());
+#else
+    Q_UNUSED(args);
+#endif
+    return r;
+}
+
+class CrearDatosTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+#ifndef QV_CREARDATOS_EXE
+        GTEST_SKIP() << "QvCrearDatos is not part of this build";
+#endif
+        plantilla = qvtest::fiscalTemplate();
+        ASSERT_FALSE(plantilla.isEmpty());
+    }
+    QString ruta(const QString &name) const { return QDir(dir.path()).filePath(name); }
+    // Files left in a folder, hidden ones (temporary names) included.
+    static QStringList ficheros(const QString &folder)
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
+
+    QTemporaryDir dir;
+    QString plantilla;
+};
+
+TEST_F(CrearDatosTest, DemoFolderWorks)
+{
+    const QString datos = ruta(QStringLiteral("datos"));
+    const QString ini = ruta(QStringLiteral("conf/QVZev.ini"));
+    const Resultado r = ejecuta({QStringLiteral("--dir"), datos, QStringLiteral("--demo"), QStringLiteral("--user"),
+                                 QStringLiteral("TIENDA"), QStringLiteral("--password"), QStringLiteral("s3creta ñ"),
+                                 QStringLiteral("--ini"), ini, QStringLiteral("--plantilla"), plantilla});
+    ASSERT_EQ(r.codigo, 0) << qPrintable(r.salida + r.errores);
+    EXPECT_FALSE(r.salida.contains(QStringLiteral("s3creta"))) << "a given password is never printed";
+    EXPECT_EQ(ficheros(datos), (QStringList{QStringLiteral("EMPRESA1.FDB"), QStringLiteral("qvmultiemp.gdb")}));
+
+    {
+        Connection multi(QDir(datos).filePath(QStringLiteral("qvmultiemp.gdb")), QStringLiteral("SYSDBA"), QString());
+        multi.connect();
+        EXPECT_EQ(multi.selectValue(QStringLiteral("SELECT COUNT(*) FROM TEMPRESA")).toInt(), 1);
+        EXPECT_EQ(multi.selectValue(QStringLiteral("SELECT RUTA FROM TEJERCICIO")).toString(), QStringLiteral("EMPRESA1.FDB"));
+    }
+
+    Connection db(QDir(datos).filePath(QStringLiteral("EMPRESA1.FDB")), QStringLiteral("SYSDBA"), QString());
+    db.connect();
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TARTICULO WHERE CODIGO IN "
+                                            "('CAM001', 'SUD001', 'PAN001', 'ZAP001', 'CAL001')")).toInt(), 5);
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TVERSIONES")).toInt(), 95);
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TUSUARIO WHERE CLAVE = '#CLAVE_INICIAL#'")).toInt(), 0);
+    const QString stored = db.selectValue(QStringLiteral("SELECT CLAVE FROM TUSUARIO WHERE NOMBRE = 'TIENDA'")).toString();
+    EXPECT_TRUE(PasswordHash::verify(QStringLiteral("s3creta ñ"), stored)) << qPrintable(stored);
+    EXPECT_FALSE(PasswordHash::verify(QStringLiteral("admin"), stored));
+
+    IniFile f(ini);
+    EXPECT_EQ(f.ReadString(QStringLiteral("ACCESO"), QStringLiteral("DataDir")), datos + QLatin1Char('/'));
+}
+
+TEST_F(CrearDatosTest, DemoDefaultsArePrintedAndVerify)
+{
+    const QString datos = ruta(QStringLiteral("demo"));
+    const Resultado r = ejecuta({QStringLiteral("--dir"), datos, QStringLiteral("--demo"), QStringLiteral("--plantilla"), plantilla});
+    ASSERT_EQ(r.codigo, 0) << qPrintable(r.salida + r.errores);
+    EXPECT_TRUE(r.salida.contains(QStringLiteral("Usuario: ADMIN  Contraseña: admin"))) << qPrintable(r.salida);
+    Connection db(QDir(datos).filePath(QStringLiteral("EMPRESA1.FDB")), QStringLiteral("SYSDBA"), QString());
+    db.connect();
+    EXPECT_TRUE(PasswordHash::verify(QStringLiteral("admin"),
+                                     db.selectValue(QStringLiteral("SELECT CLAVE FROM TUSUARIO WHERE NOMBRE = 'ADMIN'")).toString()));
+}
+
+TEST_F(CrearDatosTest, BadInputIsRefusedAndLeavesNothingBehind)
+{
+    const QByteArray marca("no tocar");
+    const QString conMulti = ruta(QStringLiteral("conmulti"));
+    const QString conEjercicio = ruta(QStringLiteral("conejercicio"));
+    QDir().mkpath(conMulti);
+    QDir().mkpath(conEjercicio);
+    for (const QString &f : {QDir(conMulti).filePath(QStringLiteral("qvmultiemp.gdb")),
+                             QDir(conEjercicio).filePath(QStringLiteral("EMPRESA1.FDB")), ruta(QStringLiteral("fichero"))}) {
+        QFile out(f);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(marca);
+    }
+    const QString nuevo = ruta(QStringLiteral("nuevo"));
+
+    struct Caso {
+        const char *nombre;
+        QStringList args;
+        QString carpeta;    // folder whose contents must stay as they were (empty: must not exist)
+        QString mensaje;
+    };
+    const QString pl = plantilla;
+    const Caso casos[] = {
+        {"existing multi-company database", {QStringLiteral("--dir"), conMulti, QStringLiteral("--demo"), QStringLiteral("--plantilla"), pl},
+         conMulti, QStringLiteral("Ya existe la base de datos")},
+        {"existing fiscal-year database", {QStringLiteral("--dir"), conEjercicio, QStringLiteral("--demo"), QStringLiteral("--plantilla"), pl},
+         conEjercicio, QStringLiteral("Ya existe la base de datos")},
+        {"folder under a file", {QStringLiteral("--dir"), ruta(QStringLiteral("fichero/datos")), QStringLiteral("--demo")},
+         QString(), QStringLiteral("No se puede crear la carpeta")},
+        {"no password outside the demo", {QStringLiteral("--dir"), nuevo}, QString(), QStringLiteral("--password")},
+        {"user without password", {QStringLiteral("--dir"), nuevo, QStringLiteral("--demo"), QStringLiteral("--user"), QStringLiteral("X")},
+         QString(), QStringLiteral("--password")},
+        {"user name too long", {QStringLiteral("--dir"), nuevo, QStringLiteral("--user"), QString(21, QLatin1Char('U')),
+                                QStringLiteral("--password"), QStringLiteral("x")},
+         QString(), QStringLiteral("20 caracteres")},
+        {"no folder", {QStringLiteral("--demo")}, QString(), QStringLiteral("--dir")},
+        {"unknown option", {QStringLiteral("--dir"), nuevo, QStringLiteral("--demo"), QStringLiteral("--sobrescribir")},
+         QString(), QStringLiteral("Opción desconocida")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const QStringList antes = c.carpeta.isEmpty() ? QStringList() : ficheros(c.carpeta);
+        const Resultado r = ejecuta(c.args);
+        EXPECT_EQ(r.codigo, 1) << qPrintable(r.salida + r.errores);
+        EXPECT_TRUE(r.errores.contains(c.mensaje)) << qPrintable(r.errores);
+        if (c.carpeta.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(nuevo));
+        } else {
+            EXPECT_EQ(ficheros(c.carpeta), antes);
+        }
+    }
+    // The existing files were not touched.
+    for (const QString &f : {QDir(conMulti).filePath(QStringLiteral("qvmultiemp.gdb")),
+                             QDir(conEjercicio).filePath(QStringLiteral("EMPRESA1.FDB"))}) {
+        QFile in(f);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        EXPECT_EQ(in.readAll(), marca);
+    }
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+// Login of the main data module: salted password check, three attempts, Cancel, the super-user,
+// the audit row of a login, and the opening of the main tables afterwards.
+#include "tdm_fixture.h"
+
+#include "data/PasswordHash.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+class LoginTest : public TdmTest
+{
+protected:
+    void SetUp() override
+    {
+        TdmTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        sql(QStringLiteral("INSERT INTO TUSUARIO (NOMBRE, CLAVE, EDITARIMPRESOS, ACCESOPROPIEDADES) VALUES (?, ?, 1, 0)"),
+            {QStringLiteral("ANA"), PasswordHash::hash(QStringLiteral("SECRETO"), 1000)});
+        sql(QStringLiteral("INSERT INTO TUSUARIO (NOMBRE, CLAVE) VALUES (?, ?)"),
+            {QStringLiteral("luis"), PasswordHash::hash(QStringLiteral("clave"), 1000)});
+        dm->DatosEmpresa.NombreEmpresa = QStringLiteral("EMPRESA");
+        dm->DatosEmpresa.DescripcionEjercicio = QStringLiteral("2026");
+    }
+    // One attempt: the texts typed (null: leave the prefilled ones) and the button pressed.
+    void intento(const char *nombre, const char *clave, bool acceder = true)
+    {
+        dialogos->answerDialog(
+            [nombre, clave, acceder, this](QDialog &d) {
+                auto *n = d.findChild<QLineEdit *>(QStringLiteral("ENombre"));
+                auto *c = d.findChild<QLineEdit *>(QStringLiteral("EPassword"));
+                prefijados << n->text() + QLatin1Char('/') + c->text();
+                if (nombre)
+                    n->setText(QString::fromUtf8(nombre));
+                if (clave)
+                    c->setText(QString::fromUtf8(clave));
+                d.findChild<QPushButton *>(acceder ? QStringLiteral("BAcceder") : QStringLiteral("BCancelar"))->click();
+                return d.result();
+            },
+            QStringLiteral("TFRAccesoUsuario"));
+    }
+    QStringList prefijados;
+};
+
+const QString kRechazo = QStringLiteral("Error de usuario. Los datos de acceso no son válidos");
+
+TEST_F(LoginTest, Attempts)
+{
+    struct Intento {
+        const char *nombre, *clave;
+        bool acceder;
+    };
+    struct Caso {
+        const char *nombre;
+        QList<Intento> intentos;
+        bool aceptado;
+        const char *usuario;
+    };
+    const QList<Caso> casos = {
+        {"right password, typed in lower case", {{"ana", "secreto", true}}, true, "ANA"},
+        {"wrong, then right", {{"ANA", "MAL", true}, {"ANA", "SECRETO", true}}, true, "ANA"},
+        {"wrong three times", {{"ANA", "A", true}, {"ANA", "B", true}, {"ANA", "C", true}}, false, ""},
+        {"cancel with the right texts", {{"ANA", "SECRETO", false}}, false, ""},
+        // "Acceder" upper-cases both texts: a lower-case row never matches.
+        {"row stored in lower case", {{"luis", "clave", true}, {"LUIS", "CLAVE", true}, {"luis", "clave", true}}, false, ""},
+        {"the hash itself as password", {{"ANA", nullptr, true}, {"X", "X", false}}, false, ""},
+        {"super-user", {{"sysdba", "zekto", true}}, true, "SYSDBA"},
+    };
+    const QString hash = valor(QStringLiteral("SELECT CLAVE FROM TUSUARIO WHERE NOMBRE = 'ANA'")).toString();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        if (!dmdb->EjercicioConectado())
+            dmdb->ConectarEjercicio(ruta);
+        config->setMiPasswordLocal(QString::fromLatin1(c.nombre) == QLatin1String("the hash itself as password")
+                                       ? hash : QString());
+        for (const Intento &i : c.intentos)
+            intento(i.nombre, i.clave, i.acceder);
+        const int antes = valor(QStringLiteral("SELECT COUNT(*) FROM TLOG")).toInt();
+        const QString m = mensaje([&] { dm->CompruebaUsuario(); });
+        EXPECT_EQ(dialogos->pending(), 0);
+        if (c.aceptado) {
+            EXPECT_TRUE(m.isEmpty()) << qPrintable(m);
+            EXPECT_EQ(dm->usuario, QString::fromLatin1(c.usuario));
+            EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TLOG")).toInt(), antes + 1);
+            EXPECT_EQ(valor(QStringLiteral("SELECT FIRST 1 C_DOCUMENTO FROM TLOG WHERE DOCUMENTO = 'Acceso Usuario' "
+                                           "ORDER BY CODIGO DESC")).toString(),
+                      QString::fromLatin1(c.usuario));
+        } else {
+            EXPECT_EQ(m, kRechazo);
+            EXPECT_FALSE(dmdb->EjercicioConectado());
+            EXPECT_TRUE(dm->password.isEmpty());
+        }
+    }
+}
+
+TEST_F(LoginTest, EachAttemptStartsFromTheRememberedTexts)
+{
+    config->setMiUsuarioLocal(QStringLiteral("ANA"));
+    config->setMiPasswordLocal(QStringLiteral("SECRETO"));
+    intento("OTRO", "MAL");
+    intento(nullptr, nullptr);   // the remembered texts as they are
+    dm->CompruebaUsuario();
+    EXPECT_EQ(prefijados, (QStringList{QStringLiteral("ANA/SECRETO"), QStringLiteral("ANA/SECRETO")}));
+    EXPECT_EQ(dm->usuario, QStringLiteral("ANA"));
+}
+
+TEST_F(LoginTest, RightsFollowTheUserRow)
+{
+    intento("ANA", "SECRETO");
+    dm->CompruebaUsuario();
+    EXPECT_TRUE(dm->EditarImpresos);
+    EXPECT_FALSE(dm->AccesoPropiedades);
+    intento("sysdba", "ZEKTO");
+    dm->CompruebaUsuario();
+    EXPECT_TRUE(dm->EditarImpresos);
+    EXPECT_TRUE(dm->AccesoPropiedades);
+}
+
+TEST_F(LoginTest, InicializarDBOpensTheMainTablesAfterTheLogin)
+{
+    intento("ANA", "SECRETO");
+    dm->inicializarDB();
+    const QList<DataSet *> tablas = dm->TablasPrincipales();
+    EXPECT_EQ(tablas.size(), 63);
+    for (DataSet *t : tablas)
+        EXPECT_TRUE(t->active()) << qPrintable(t->objectName());
+    EXPECT_TRUE(dm->Fsplash.isNull());
+    EXPECT_TRUE(dm->QCierre.sql().size() > 0 && !dm->QCierre.active());
+
+    // A refused login opens nothing more and leaves the year disconnected.
+    dm->TFamilia.close();
+    dmdb->ConectarEjercicio(ruta);
+    intento("ANA", "MAL", false);
+    EXPECT_EQ(mensaje([&] { dm->inicializarDB(); }), kRechazo);
+    EXPECT_FALSE(dm->TFamilia.active());
+    EXPECT_TRUE(dm->Fsplash.isNull());
+}
+
+TEST(TDMConsultas, OrderBySpliceRule)
+{
+    struct Caso {
+        QStringList sql;
+        int linea;
+        QStringList despues;
+    };
+    const QList<Caso> casos = {
+        {{"SELECT *", "FROM T", "order by A"}, 2, {"SELECT *", "FROM T", "X", "order by A"}},
+        {{"SELECT * FROM T ORDER BY A"}, 0, {"SELECT * FROM T ORDER BY A"}},
+        {{"SELECT *", "FROM T"}, 0, {"SELECT *", "FROM T"}},
+        {{"A", "ORDER BY B", "C", "Order By D"}, 3, {"A", "ORDER BY B", "C", "X", "Order By D"}},
+    };
+    for (Caso c : casos) {
+        EXPECT_EQ(TDM::LineaOrderBy(c.sql), c.linea);
+        TDM::InsertaAntesOrderBy(c.sql, QStringLiteral("X"));
+        EXPECT_EQ(c.sql, c.despues);
+    }
+}
+
+} // namespace

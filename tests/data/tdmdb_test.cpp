@@ -1,0 +1,593 @@
+// The connections to the fiscal-year database (three access stacks as one unit), the central
+// office and a branch, through real embedded databases and, when it can start here, a server.
+#include "core/TConstantes.h"
+#include "core/TLocalConfig.h"
+#include "TemplateDb.h"
+#include "data/SchemaBuilder.h"
+#include "data/TDMDB.h"
+#include "data/TDMEmp.h"
+#include "data/TDatosEmpresa.h"
+#include "data/TDMTiendas.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Table.h"
+#include "platform/db/TransactionGuard.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/ScriptedDialogService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kUser = QStringLiteral("SYSDBA");
+
+class TDMDBTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        templ = qvtest::fiscalTemplate();
+        buildReport = templ.isEmpty() ? QStringLiteral("sin plantilla") : QString();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(buildReport.isEmpty()) << qPrintable(buildReport);
+        config = std::make_unique<TLocalConfig>(tmp.filePath(QStringLiteral("qv.ini")),
+                                                tmp.filePath(QStringLiteral("secretos")));
+        dmdb = std::make_unique<TDMDB>(nullptr, config.get());
+    }
+
+    // A fresh copy of the template database.
+    QString copia(const QString &nombre)
+    {
+        const QString f = tmp.filePath(nombre);
+        EXPECT_TRUE(QFile::copy(templ, f));
+        QFile(f).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        return f;
+    }
+    static QString mensaje(const std::function<void()> &f)
+    {
+        try {
+            f();
+        } catch (const TErrorConexion &e) {
+            return e.message();
+        } catch (const DataSetError &e) {
+            return e.message();
+        } catch (const DbError &e) {
+            return QStringLiteral("DbError: ") + e.message();
+        }
+        return QString();
+    }
+    void noHayNingunoConectado()
+    {
+        EXPECT_FALSE(dmdb->DBFArvelo.Connected());
+        EXPECT_FALSE(dmdb->FDArvelo.Connected());
+        EXPECT_FALSE(dmdb->IBFArvelo.Connected());
+    }
+
+    static QString templ;
+    static QString buildReport;
+    QTemporaryDir tmp;
+    std::unique_ptr<TLocalConfig> config;
+    std::unique_ptr<TDMDB> dmdb;
+};
+QString TDMDBTest::templ;
+QString TDMDBTest::buildReport;
+
+TEST_F(TDMDBTest, TheThreeStacksConnectAndDisconnectAsOneUnit)
+{
+    noHayNingunoConectado();
+    const QString ruta = copia(QStringLiteral("e1.fdb"));
+    dmdb->ConectarEjercicio(ruta);
+    for (TDMDB::Acceso *a : {&dmdb->DBFArvelo, &dmdb->FDArvelo, &dmdb->IBFArvelo}) {
+        EXPECT_TRUE(a->Connected()) << qPrintable(a->Nombre());
+        EXPECT_EQ(a->DatabaseName(), ruta);
+    }
+    // Only the long stack holds a transaction from the start.
+    EXPECT_FALSE(dmdb->DBFArvelo.InTransaction());
+    EXPECT_TRUE(dmdb->FDArvelo.InTransaction());
+    EXPECT_FALSE(dmdb->IBFArvelo.InTransaction());
+
+    // Work left pending on the long stack is rolled back by the disconnection.
+    {
+        Statement st(dmdb->Ejercicio(), &dmdb->FDArvelo.transaction());
+        st.prepare(QStringLiteral("UPDATE TSERIE SET DESCRIPCION = 'PENDIENTE' WHERE CODIGO = 'A'"));
+        st.execute();
+    }
+    dmdb->FDArvelo.CommitRetaining();   // kept: retaining leaves the transaction open
+    EXPECT_TRUE(dmdb->FDArvelo.InTransaction());
+    {
+        Statement st(dmdb->Ejercicio(), &dmdb->FDArvelo.transaction());
+        st.prepare(QStringLiteral("UPDATE TSERIE SET DESCRIPCION = 'PERDIDA' WHERE CODIGO = 'A'"));
+        st.execute();
+    }
+    dmdb->DesconectarEjercicio();
+    noHayNingunoConectado();
+    EXPECT_THROW(dmdb->DBFArvelo.transaction(), TErrorConexion);
+
+    dmdb->ConectarEjercicio(ruta);
+    EXPECT_EQ(dmdb->Ejercicio().selectValue(QStringLiteral("SELECT DESCRIPCION FROM TSERIE WHERE CODIGO = 'A'")).toString(),
+              QStringLiteral("PENDIENTE"));
+    // A second connection replaces the first on all three stacks.
+    const QString otra = copia(QStringLiteral("e2.fdb"));
+    dmdb->ConectarEjercicio(otra);
+    for (TDMDB::Acceso *a : {&dmdb->DBFArvelo, &dmdb->FDArvelo, &dmdb->IBFArvelo})
+        EXPECT_EQ(a->DatabaseName(), otra);
+}
+
+TEST_F(TDMDBTest, BadDatabasePathsGiveASpanishMessageAndLeaveNothingConnected)
+{
+    const QString buena = copia(QStringLiteral("buena.fdb"));
+    const QString noBd = tmp.filePath(QStringLiteral("texto.fdb"));
+    QFile f(noBd);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("esto no es una base de datos");
+    f.close();
+    const struct {
+        QString ruta;
+        QString texto;
+    } casos[] = {
+        {tmp.filePath(QStringLiteral("no/existe/EMPRESA1.FDB")), QStringLiteral("No existe la base de datos \"")},
+        {QString(), QStringLiteral("No se ha indicado la base de datos.")},
+        {noBd, QStringLiteral("No se puede conectar a la base de datos \"")},
+    };
+    for (const auto &c : casos) {
+        dmdb->ConectarEjercicio(buena);   // a failure also closes what was open before
+        const QString m = mensaje([&] { dmdb->ConectarEjercicio(c.ruta); });
+        EXPECT_TRUE(m.startsWith(c.texto)) << qPrintable(m);
+        noHayNingunoConectado();
+    }
+}
+
+TEST_F(TDMDBTest, ServerPathsSplitAtTheFirstColon)
+{
+    const struct {
+        const char *ruta, *server, *database;
+    } casos[] = {
+        {"SERVIDOR:/datos/EMPRESA1.FDB", "SERVIDOR", "/datos/EMPRESA1.FDB"},
+        {"SERVIDOR:C:\\datos\\EMPRESA1.FDB", "SERVIDOR", "C:\\datos\\EMPRESA1.FDB"},
+        {"/datos/EMPRESA1.FDB", "", "/datos/EMPRESA1.FDB"},
+    };
+    for (const auto &c : casos) {
+        const auto p = TDMDB::Parametros(QString::fromLatin1(c.ruta), TDMDB::kTimeoutDelegacion);
+        EXPECT_EQ(p.Server, QString::fromLatin1(c.server));
+        EXPECT_EQ(p.Database, QString::fromLatin1(c.database));
+        EXPECT_EQ(p.LoginTimeout, 20);
+    }
+}
+
+TEST_F(TDMDBTest, TheNoWaitStackFailsAtOnceOnARowAnotherStackHolds)
+{
+    dmdb->ConectarEjercicio(copia(QStringLiteral("e.fdb")));
+    {
+        Statement st(dmdb->Ejercicio(), &dmdb->FDArvelo.transaction());
+        st.prepare(QStringLiteral("UPDATE TSERIE SET DESCRIPCION = 'X' WHERE CODIGO = 'A'"));
+        st.execute();
+    }
+    TransactionGuard g(dmdb->IBT());
+    Statement st(dmdb->Ejercicio(), &dmdb->IBT());
+    st.prepare(QStringLiteral("UPDATE TSERIE SET DESCRIPCION = 'Y' WHERE CODIGO = 'A'"));
+    EXPECT_THROW(st.execute(), DbError);
+}
+
+TEST_F(TDMDBTest, TheStoredPasswordDecidesTheLoginPromptAndTheAdministratorPasswordIsASetting)
+{
+    EXPECT_TRUE(dmdb->LoginPrompt());
+    EXPECT_EQ(dmdb->UsuarioBD(), QStringLiteral("sysdba"));
+    EXPECT_EQ(dmdb->ClaveAdministrador(), QString::fromLatin1(TLocalConfig::kClaveAdministradorDefecto));
+    config->EscribirRegistro(QString::fromLatin1(TLocalConfig::kAccesoNiPreguntes), QStringLiteral("otra"),
+                             QString::fromLatin1(TLocalConfig::kSeccionAcceso));
+    TDMDB conClave(nullptr, config.get());
+    EXPECT_FALSE(conClave.LoginPrompt());
+    EXPECT_EQ(conClave.PasswordBD(), QStringLiteral("otra"));
+    // The password is a secret: it never stays in the ini file.
+    QFile ini(config->FicheroIni());
+    if (ini.open(QIODevice::ReadOnly)) {
+        EXPECT_FALSE(ini.readAll().contains("otra"));
+    }
+}
+
+TEST_F(TDMDBTest, SessionFoldersAreMadeUnderTheUsersDataFolder)
+{
+    TConstantes c;
+    c.setRaizDatos(tmp.filePath(QStringLiteral("datos")));
+    c.setRaizConfiguracion(tmp.filePath(QStringLiteral("cfg")));
+    TDMDB d(&c, config.get());
+    EXPECT_TRUE(d.NetDir().startsWith(tmp.filePath(QStringLiteral("datos")))) << qPrintable(d.NetDir());
+    EXPECT_TRUE(d.NetDir().endsWith(QStringLiteral("NET/")));
+    EXPECT_TRUE(QDir(d.NetDir()).exists());
+    EXPECT_TRUE(QDir(d.PrivDir()).exists());
+}
+
+// ---- central office ----
+
+class CentralTest : public TDMDBTest
+{
+protected:
+    void SetUp() override
+    {
+        TDMDBTest::SetUp();
+        central = copia(QStringLiteral("central.fdb"));
+        Connection c(central, kUser, QString());
+        c.connect();
+        c.executeSql(QStringLiteral("INSERT INTO TDELEGACION (CODIGO, DESCRIPCION, DATADIR, USUARIO, CONTRASENA) "
+                                    "VALUES (1, 'CENTRO', 'SRV:/d/c.fdb', 'TIENDA1', 'clave1')"));
+        c.executeSql(QStringLiteral("INSERT INTO TDELEGACION (CODIGO, DESCRIPCION, DATADIR, USUARIO, CONTRASENA) "
+                                    "VALUES (2, 'PUERTO', 'SRV:/d/p.fdb', 'TIENDA2', 'clave2')"));
+        c.disconnect();
+        dmdb->ConectarEjercicio(copia(QStringLiteral("tienda.fdb")));
+    }
+    void datosCentral(const QVariant &ruta, const QString &usuario, const QString &clave)
+    {
+        dmdb->Ejercicio().executeSql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET DATADIR_CENTRAL = ?, "
+                                                    "USUARIO_CENTRAL = ?, CONTRASENA_CENTRAL = ?"),
+                                     {ruta, usuario, clave});
+    }
+    int local(const QString &sql) { return dmdb->Ejercicio().selectValue(sql).toInt(); }
+    QString central;
+};
+
+TEST_F(CentralTest, ConnectingTheCentralOfficeRecordsTheBranchAndCopiesTheBranchList)
+{
+    datosCentral(central, QStringLiteral("TIENDA2"), QStringLiteral("clave2"));
+    ScopedScriptedDialogs dialogos;
+    dialogos->answerBox(0, QStringLiteral("Conexión verificada."));
+    dmdb->ConectarDelegacion(true);
+    EXPECT_TRUE(dialogos->unexpected().isEmpty());
+    EXPECT_EQ(dialogos->pending(), 0);
+    EXPECT_TRUE(dmdb->FDCentral().connected());
+    EXPECT_EQ(local(QStringLiteral("SELECT C_DELEGACION FROM TEMPRESA_EJERCICIO")), 2);
+    EXPECT_EQ(local(QStringLiteral("SELECT COUNT(*) FROM TDELEGACION")), 2);
+    // The shop's credentials at the central office are not copied.
+    EXPECT_EQ(local(QStringLiteral("SELECT COUNT(*) FROM TDELEGACION WHERE USUARIO IS NOT NULL")), 0);
+
+    // Bringing the same rows again inserts nothing.
+    Table destino(dmdb->Ejercicio());
+    destino.setTableName(QStringLiteral("TDELEGACION"));
+    QString altas;
+    dmdb->ConsultaToDbLocal(QStringLiteral("SELECT CODIGO, DESCRIPCION, DATADIR, CORREO FROM TDELEGACION"), destino,
+                            altas, 0, QStringLiteral("CODIGO"));
+    EXPECT_EQ(altas, QStringLiteral("Rev. TDELEGACION, Registros : 2, Altas: 0"));
+
+    // A query with no row leaves the caller's value alone.
+    QString resultado = QStringLiteral("antes");
+    dmdb->AbreConsultaDirectaCentral(QStringLiteral("SELECT CODIGO FROM TDELEGACION WHERE CODIGO = 99"), false,
+                                     resultado);
+    EXPECT_EQ(resultado, QStringLiteral("antes"));
+}
+
+TEST_F(CentralTest, CentralFailuresGiveTheirMessagesAndRecordNothing)
+{
+    const QString noExiste = tmp.filePath(QStringLiteral("no_existe.fdb"));
+    const struct {
+        QVariant ruta;   // "@" stands for the central office's database
+        QString usuario, clave, texto;
+    } casos[] = {
+        {QVariant(), QStringLiteral("TIENDA1"), QStringLiteral("clave1"),
+         QStringLiteral("Debe tener asignada la ruta de la central")},
+        {noExiste, QStringLiteral("TIENDA1"), QStringLiteral("clave1"),
+         QStringLiteral("No se puede conectar a la central ") + noExiste},
+        {QStringLiteral("@"), QStringLiteral("TIENDA1"), QStringLiteral("mala"), QStringLiteral("Datos de acceso incorrectos")},
+        // A password built to widen the SQL text is only a wrong password.
+        {QStringLiteral("@"), QStringLiteral("TIENDA1"), QStringLiteral("x' OR '1'='1"),
+         QStringLiteral("Datos de acceso incorrectos")},
+    };
+    for (const auto &c : casos) {
+        datosCentral(c.ruta == QVariant(QStringLiteral("@")) ? QVariant(central) : c.ruta, c.usuario, c.clave);
+        EXPECT_EQ(mensaje([&] { dmdb->ConectarDelegacion(false); }), c.texto);
+        EXPECT_EQ(local(QStringLiteral("SELECT COUNT(*) FROM TEMPRESA_EJERCICIO WHERE C_DELEGACION IS NOT NULL")), 0);
+        EXPECT_EQ(local(QStringLiteral("SELECT COUNT(*) FROM TDELEGACION")), 0);
+    }
+}
+
+TEST_F(CentralTest, ABranchThatCannotBeReachedGivesTheBranchMessage)
+{
+    dmdb->parametrosConexion(dmdb->FDTienda(), central);
+    EXPECT_TRUE(dmdb->FDTienda().connected());
+    EXPECT_EQ(mensaje([&] { dmdb->parametrosConexion(dmdb->FDTienda(), tmp.filePath(QStringLiteral("x.fdb"))); }),
+              QStringLiteral("No se puede conectar a la delegación"));
+    EXPECT_FALSE(dmdb->FDTienda().connected());
+}
+
+TEST_F(TDMDBTest, ShopsAreReadFromTheSettingsFileAndMissingKeysAreWritten)
+{
+    const QString xml = tmp.filePath(QStringLiteral("config.xml"));
+    const QString tienda = copia(QStringLiteral("t1.fdb"));
+    QFile f(xml);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("<Root><Tienda1 Database=\"%1\" Server=\"\"/></Root>").arg(tienda).toUtf8());
+    f.close();
+    {
+        TDMTiendas t(xml);
+        EXPECT_EQ(t.dbtienda1, tienda);
+        EXPECT_EQ(t.dbtienda2, TDMTiendas::DatabaseDefecto());
+        EXPECT_EQ(t.iptienda2, QStringLiteral("localhost"));
+        EXPECT_TRUE(t.Connect(1));
+        EXPECT_EQ(t.Estado(), QStringLiteral("Base de datos conectada: ") + tienda);
+        EXPECT_FALSE(t.Connect(3));
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray escrito = f.readAll();
+    EXPECT_TRUE(escrito.contains("Tienda2")) << escrito.constData();
+}
+
+// ---- companies and fiscal years ----
+
+class TDMEmpTest : public TDMDBTest
+{
+protected:
+    void SetUp() override
+    {
+        TDMDBTest::SetUp();
+        datos = tmp.filePath(QStringLiteral("datos")) + u'/';
+        QDir().mkpath(datos);
+        constantes.setRaizConfiguracion(tmp.filePath(QStringLiteral("cfg")));
+        constantes.setRaizDatos(tmp.filePath(QStringLiteral("usuario")));
+        QDir().mkpath(constantes.DirIni());
+        IniFile ini(constantes.CIniFile());
+        ini.WriteString(QStringLiteral("ACCESO"), QStringLiteral("DataDir"), datos);
+        cfg = std::make_unique<TLocalConfig>(constantes);
+        dmdb = std::make_unique<TDMDB>(&constantes, cfg.get());
+        qvtest::copyTemplate(qvtest::multiCompanyTemplate(), datos + QStringLiteral("qvmultiemp.gdb"));
+        ASSERT_TRUE(QFile::copy(templ, datos + QStringLiteral("EMPRESA1.FDB")));
+        QFile(datos + QStringLiteral("EMPRESA1.FDB")).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        emp = std::make_unique<TDMEmp>(*dmdb, &DatosEmpresa, &constantes);
+        emp->AbrirModuloPrincipal = [this] { ++aperturas; };
+    }
+    void TearDown() override
+    {
+        emp.reset();
+        dmdb.reset();
+    }
+    void multi(const QString &sql)
+    {
+        Connection c(datos + QStringLiteral("qvmultiemp.gdb"), kUser, QString());
+        c.connect();
+        c.executeSql(sql);
+    }
+
+    TConstantes constantes;
+    std::unique_ptr<TLocalConfig> cfg;
+    QString datos;
+    TDatosEmpresa DatosEmpresa;
+    std::unique_ptr<TDMEmp> emp;
+    int aperturas = 0;
+};
+
+TEST_F(TDMEmpTest, ConnectingAYearFillsTheCompanyRecordAndTheYearsOwnRow)
+{
+    multi(QStringLiteral("UPDATE TEMPRESA SET NOMBRE = 'ZAPATERIA', RAZONSOCIAL = 'ZAPATOS SL', NIF = 'B12345678', "
+                         "CPOSTAL = 20001, TELEFONO = '943000000', DIRCONTABILIDAD = '/conta' WHERE CODIGO = 1"));
+    multi(QStringLiteral("UPDATE TEJERCICIO SET DESCRIPCION = '2026' WHERE CODIGO = 1"));
+    emp->AbrirEmpresas();
+    EXPECT_EQ(emp->DataDir(), datos);
+    ASSERT_EQ(emp->TEjercicio[QStringLiteral("RUTA")].asString(), QStringLiteral("EMPRESA1.FDB"));
+    const QString ruta = emp->DataDir() + emp->TEjercicio[QStringLiteral("RUTA")].asString();
+    emp->conectar_ejercicio(ruta);
+
+    EXPECT_EQ(aperturas, 1);
+    EXPECT_TRUE(dmdb->DBFArvelo.Connected());
+    EXPECT_EQ(DatosEmpresa.CodigoEmpresa, 1);
+    EXPECT_EQ(DatosEmpresa.CodigoEjercicio, 1);
+    EXPECT_EQ(DatosEmpresa.NombreEmpresa, QStringLiteral("ZAPATOS SL"));
+    EXPECT_EQ(DatosEmpresa.AliasEmpresa, QStringLiteral("ZAPATERIA"));
+    EXPECT_EQ(DatosEmpresa.DescripcionEjercicio, QStringLiteral("2026"));
+    EXPECT_EQ(DatosEmpresa.cp, QStringLiteral("20001"));
+    EXPECT_EQ(DatosEmpresa.DigitosN5, 8);
+    EXPECT_EQ(DatosEmpresa.DirectorioContabilidad, QStringLiteral("/conta"));
+    EXPECT_TRUE(DatosEmpresa.Logotipo.isNull());
+
+    Connection &db = dmdb->Ejercicio();
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TEMPRESA_EJERCICIO")).toInt(), 1);
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT RAZONSOCIAL FROM TEMPRESA_EJERCICIO")).toString(), QStringLiteral("ZAPATOS SL"));
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT DESCRIPCION FROM TEMPRESA_EJERCICIO")).toString(), QStringLiteral("2026"));
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT C_EJERCICIO FROM TEMPRESA_EJERCICIO")).toInt(), 1);
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT CPOSTAL FROM TEMPRESA_EJERCICIO")).toInt(), 20001);
+
+    emp->CerrarEmpresas();
+    emp->desconectar_ejercicio();
+    EXPECT_FALSE(dmdb->DBFArvelo.Connected());
+    EXPECT_FALSE(dmdb->FDArvelo.Connected());
+    EXPECT_EQ(DatosEmpresa.CodigoEmpresa, 1);   // kept: the window finds the last year again
+}
+
+TEST_F(TDMEmpTest, AFailureAfterConnectingIsWrappedAndLeavesTheYearClosedAndUnwritten)
+{
+    multi(QStringLiteral("UPDATE TEMPRESA SET RAZONSOCIAL = 'OTRA SA' WHERE CODIGO = 1"));
+    emp->AbrirEmpresas();
+    const QString ruta = datos + QStringLiteral("EMPRESA1.FDB");
+    emp->AbrirModuloPrincipal = [] { throw DataSetError(QStringLiteral("Usuario o clave incorrectos")); };
+    EXPECT_EQ(mensaje([&] { emp->conectar_ejercicio(ruta); }),
+              QStringLiteral("Error al intentar conectar al ejercicio.\"%1\"\nDebido al error :\n\nUsuario o clave incorrectos")
+                  .arg(ruta));
+    EXPECT_FALSE(dmdb->DBFArvelo.Connected());
+    EXPECT_EQ(DatosEmpresa.CodigoEmpresa, 0);
+    Connection c(ruta, kUser, QString());
+    c.connect();
+    EXPECT_EQ(c.selectValue(QStringLiteral("SELECT COUNT(*) FROM TEMPRESA_EJERCICIO WHERE RAZONSOCIAL = 'OTRA SA'")).toInt(), 0);
+
+    // A year database that is not there: the connection's own message, unchanged.
+    emp->AbrirModuloPrincipal = nullptr;
+    const QString m = mensaje([&] { emp->conectar_ejercicio(datos + QStringLiteral("NOESTA.FDB")); });
+    EXPECT_TRUE(m.startsWith(QStringLiteral("No existe la base de datos"))) << qPrintable(m);
+}
+
+TEST_F(TDMEmpTest, TheCompaniesDatabaseMissingOrEmptyGivesItsMessage)
+{
+    multi(QStringLiteral("DELETE FROM TEJERCICIO"));
+    multi(QStringLiteral("DELETE FROM TEMPRESA"));
+    EXPECT_EQ(mensaje([&] { emp->AbrirEmpresas(); }),
+              QStringLiteral("No se ha creado ninguna empresa. No podrá seleccionar ningún ejercicio"));
+    emp->CerrarEmpresas();
+    QFile::remove(datos + QStringLiteral("qvmultiemp.gdb"));
+    const QString m = mensaje([&] { emp->AbrirEmpresas(); });
+    EXPECT_TRUE(m.startsWith(QStringLiteral("No se ha podido conectar a las empresas.Error: "))) << qPrintable(m);
+    EXPECT_FALSE(emp->DBMultiEmp().connected());
+}
+
+TEST_F(TDMEmpTest, YearsListOnlyVisibleOnesAndNewRowsTakeTheHighestCodePlusOne)
+{
+    multi(QStringLiteral("INSERT INTO TEJERCICIO (CODIGO, C_EMPRESA, DESCRIPCION, RUTA, ESTADO, VISIBLE, BORRADO) "
+                         "VALUES (2, 1, 'OCULTO', 'E2.FDB', 2, 0, 0)"));
+    multi(QStringLiteral("INSERT INTO TEJERCICIO (CODIGO, C_EMPRESA, DESCRIPCION, RUTA, ESTADO, VISIBLE, BORRADO) "
+                         "VALUES (5, 1, 'BORRADO', 'E5.FDB', 2, 1, 1)"));
+    multi(QStringLiteral("INSERT INTO TEJERCICIO (CODIGO, C_EMPRESA, DESCRIPCION, RUTA, ESTADO, VISIBLE, BORRADO) "
+                         "VALUES (3, 1, 'CERRADO', 'E3.FDB', 2, 1, 0)"));
+    emp->AbrirEmpresas();
+    QStringList listados, estados;
+    for (emp->TEjercicio.first(); !emp->TEjercicio.eof(); emp->TEjercicio.next()) {
+        listados << emp->TEjercicio[QStringLiteral("DESCRIPCION")].asString();
+        estados << emp->TEjercicio[QStringLiteral("ESTADOCALC")].asString();
+    }
+    EXPECT_EQ(listados, QStringList({QStringLiteral("EJERCICIO 1"), QStringLiteral("CERRADO")}));
+    EXPECT_EQ(estados, QStringList({QStringLiteral("ABIERTO"), QStringLiteral("CERRADO")}));
+
+    emp->TEjercicio.insert();
+    EXPECT_EQ(emp->TEjercicio[QStringLiteral("CODIGO")].asInteger(), 6);   // hidden rows count too
+    emp->TEjercicio[QStringLiteral("DESCRIPCION")].setText(QStringLiteral("ejercicio nuevo  "));
+    emp->TEjercicio[QStringLiteral("RUTA")].setValue(QStringLiteral("E6.FDB"));
+    emp->TEjercicio.post();
+    EXPECT_EQ(emp->DBMultiEmp().selectValue(QStringLiteral("SELECT DESCRIPCION FROM TEJERCICIO WHERE CODIGO = 6")).toString(),
+              QStringLiteral("EJERCICIO NUEVO"));
+    EXPECT_EQ(emp->DBMultiEmp().selectValue(QStringLiteral("SELECT C_EMPRESA FROM TEJERCICIO WHERE CODIGO = 6")).toInt(), 1);
+
+    emp->TEmpresa.insert();
+    EXPECT_EQ(emp->TEmpresa[QStringLiteral("CODIGO")].asInteger(), 2);
+    emp->TEmpresa.cancel();
+}
+
+TEST_F(TDMEmpTest, AConnectedCompanyThatIsNoLongerListedDisconnectsTheYear)
+{
+    emp->AbrirEmpresas();
+    emp->conectar_ejercicio(datos + QStringLiteral("EMPRESA1.FDB"));
+    emp->PosicionaEjercicioActual();
+    EXPECT_TRUE(dmdb->DBFArvelo.Connected());
+    DatosEmpresa.CodigoEjercicio = 9;
+    EXPECT_EQ(mensaje([&] { emp->PosicionaEjercicioActual(); }),
+              QStringLiteral("El Ejercicio actual no existe o ha sido revocado su permiso de acceso."));
+    EXPECT_FALSE(dmdb->DBFArvelo.Connected());
+}
+
+// ---- a real server ----
+
+int puertoLibre()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    socklen_t n = sizeof a;
+    int puerto = 0;
+    if (::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0
+        && ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &n) == 0)
+        puerto = ntohs(a.sin_port);
+    ::close(s);
+    return puerto;
+}
+
+QString claveServidor()
+{
+    QFile f(QStringLiteral("/etc/firebird/3.0/SYSDBA.password"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    for (const QByteArray &linea : f.readAll().split('\n'))
+        if (linea.startsWith("ISC_PASSWORD=")) {
+            QByteArray v = linea.mid(13).trimmed();
+            if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"'))
+                v = v.mid(1, v.size() - 2);
+            return QString::fromUtf8(v);
+        }
+    return QString();
+}
+
+TEST_F(TDMDBTest, AServerDatabaseConnectsWithTheStoredPasswordAndALostServerIsReported)
+{
+    const QString clave = claveServidor();
+    if (::geteuid() != 0 || !QFile::exists(QStringLiteral("/usr/sbin/firebird")) || clave.isEmpty())
+        GTEST_SKIP() << "no se puede arrancar un servidor Firebird aquí (hace falta root, /usr/sbin/firebird y la clave)";
+    const int puerto = puertoLibre();
+    QProcess servidor;
+    servidor.start(QStringLiteral("/usr/sbin/firebird"), {QStringLiteral("-p"), QString::number(puerto)});
+    if (!servidor.waitForStarted(10000))
+        GTEST_SKIP() << "el servidor Firebird no arranca: " << qPrintable(servidor.errorString());
+    struct Parada {
+        QProcess &p;
+        ~Parada()
+        {
+            if (p.state() != QProcess::NotRunning) {
+                p.terminate();
+                if (!p.waitForFinished(15000)) {
+                    p.kill();
+                    p.waitForFinished(5000);
+                }
+            }
+        }
+    } parada{servidor};
+
+    const QString ruta = QStringLiteral("localhost/%1:%2").arg(puerto).arg(tmp.filePath(QStringLiteral("srv.fdb")));
+    bool creada = false;
+    QString error;
+    for (int intento = 0; intento < 50 && !creada; ++intento) {
+        try {
+            Connection::createDatabase(ruta, kUser, clave);
+            creada = true;
+        } catch (const DbError &e) {
+            error = e.message();
+            QThread::msleep(200);
+        }
+    }
+    if (!creada)
+        GTEST_SKIP() << "el servidor Firebird no acepta conexiones: " << qPrintable(error);
+
+    // No stored password: the user is asked; a cancel connects nothing.
+    {
+        TDMDB sinClave(nullptr, config.get());
+        ASSERT_TRUE(sinClave.LoginPrompt());
+        sinClave.PedirCredenciales = [](QString &, QString &) { return false; };
+        EXPECT_EQ(mensaje([&] { sinClave.ConectarEjercicio(ruta); }), QStringLiteral("Conexión cancelada por el usuario."));
+        EXPECT_FALSE(sinClave.DBFArvelo.Connected());
+        sinClave.PedirCredenciales = [&](QString &, QString &p) {
+            p = clave;
+            return true;
+        };
+        sinClave.ConectarEjercicio(ruta);
+        EXPECT_TRUE(sinClave.IBFArvelo.Connected());
+    }
+
+    // Wrong stored password: the server refuses; nothing stays connected.
+    config->EscribirRegistro(QString::fromLatin1(TLocalConfig::kAccesoNiPreguntes), QStringLiteral("mala"),
+                             QString::fromLatin1(TLocalConfig::kSeccionAcceso));
+    TDMDB d(nullptr, config.get());
+    const QString m = mensaje([&] { d.ConectarEjercicio(ruta); });
+    EXPECT_TRUE(m.startsWith(QStringLiteral("No se puede conectar a la base de datos \"") + ruta)) << qPrintable(m);
+    EXPECT_FALSE(d.DBFArvelo.Connected());
+
+    config->EscribirRegistro(QString::fromLatin1(TLocalConfig::kAccesoNiPreguntes), clave,
+                             QString::fromLatin1(TLocalConfig::kSeccionAcceso));
+    d.ConectarEjercicio(ruta);
+    EXPECT_TRUE(d.DBFArvelo.Connected());
+    EXPECT_TRUE(d.FDArvelo.InTransaction());
+    EXPECT_EQ(d.Ejercicio().selectValue(QStringLiteral("SELECT 7 FROM RDB$DATABASE")).toInt(), 7);
+    d.CompruebaConexion();
+
+    servidor.kill();
+    servidor.waitForFinished(10000);
+    const QString perdida = mensaje([&] { d.CompruebaConexion(); });
+    EXPECT_TRUE(perdida.startsWith(QStringLiteral("Se ha perdido la conexión con la base de datos"))) << qPrintable(perdida);
+    EXPECT_FALSE(d.DBFArvelo.Connected());
+    EXPECT_FALSE(d.FDArvelo.Connected());
+}
+
+} // namespace

@@ -1,0 +1,372 @@
+// The schema upgrade over every fiscal year of the multi-company database: the engine alone, and
+// its window on the offscreen platform.
+#include "data/TFrActualizar.h"
+#include "core/TLocalConfig.h"
+#include "platform/ini/SecretStore.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetModel.h"
+#include "platform/ui/DialogService.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "TemplateDb.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kUser = QStringLiteral("SYSDBA");
+const QString kHyphens = QString(21, QLatin1Char('-'));
+
+SchemaBuilder::Upgrade entrada(const QString &code, const QString &description, const QString &script)
+{
+    SchemaBuilder::Upgrade u;
+    u.code = code;
+    u.description = description;
+    u.date = QDate(2020, 6, 26);
+    u.script = script;
+    return u;
+}
+
+// A script that inserts its own TVERSIONES row, as every script of the list does.
+QString conVersion(const QString &code, const QString &description, const QString &body)
+{
+    return QStringLiteral("SET AUTODDL ON;\n%1\ninsert into tversiones (codigo, descripcion, fechaAPLICACION) "
+                          "values (\"%2\",\"%3\", \"06/26/20\");\nCOMMIT WORK;\n")
+        .arg(body, code, description);
+}
+
+class ActualizarTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString fiscal = qvtest::fiscalTemplate();
+        const QString multi = qvtest::multiCompanyTemplate();
+        ASSERT_FALSE(fiscal.isEmpty());
+        ASSERT_FALSE(multi.isEmpty());
+        fiscalTemplate = fiscal;
+        qvtest::copyTemplate(multi, ruta(QStringLiteral("qvmultiemp.gdb")));
+        qvtest::copyTemplate(fiscal, ruta(QStringLiteral("EMPRESA1.FDB")));
+    }
+
+    QString ruta(const QString &name) const { return QDir(dir.path()).filePath(name); }
+    QString datadir() const { return dir.path() + QLatin1Char('/'); }
+
+    QStringList select(const QString &file, const QString &sql)
+    {
+        Connection db(file, kUser, QString());
+        db.connect();
+        Statement st(db);
+        st.prepare(sql);
+        st.execute();
+        QStringList out;
+        Row row;
+        while (st.fetch(row)) {
+            QStringList cols;
+            for (const QVariant &v : row)
+                cols << v.toString();
+            out << cols.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    void exec(const QString &file, const QString &sql)
+    {
+        Connection db(file, kUser, QString());
+        db.connect();
+        db.executeSql(sql);
+    }
+    QStringList versiones(const QString &file)
+    {
+        return select(file, QStringLiteral("SELECT CODIGO FROM TVERSIONES ORDER BY CODIGO"));
+    }
+
+    QTemporaryDir dir;
+    QString fiscalTemplate;
+};
+
+// ---- the engine ----
+
+TEST_F(ActualizarTest, DatabaseHoldingEveryCodeRunsNothing)
+{
+    const QStringList antes = versiones(ruta(QStringLiteral("EMPRESA1.FDB")));
+    TActualizadorDB m;
+    EXPECT_TRUE(m.errorLista().isEmpty()) << qPrintable(m.errorLista());
+    EXPECT_EQ(m.CDSActualizaciones.recordCount(), 95);
+    m.datadir = dir.path();   // a missing trailing separator is added
+    m.abrirEjercicios();
+    m.AcActualizarDB();
+    EXPECT_EQ(m.lineasLog, (QStringList{QStringLiteral("Aplicando DB: EMPRESA -- EJERCICIO 1 -- EMPRESA1.FDB"),
+                                        QStringLiteral("Actualización terminada"), kHyphens}));
+    EXPECT_TRUE(m.lineasError.isEmpty()) << qPrintable(m.lineasError.join(QLatin1Char('\n')));
+    EXPECT_EQ(versiones(ruta(QStringLiteral("EMPRESA1.FDB"))), antes);
+}
+
+TEST_F(ActualizarTest, FailingStatementWritesFiveLinesAndTheScriptStillCounts)
+{
+    TActualizadorDB m;
+    m.cargarLista({entrada(QStringLiteral("V 9.9.90"), QStringLiteral("PRUEBA FALLO"),
+                           conVersion(QStringLiteral("V 9.9.90"), QStringLiteral("PRUEBA FALLO"),
+                                      QStringLiteral("CREATE TABLE TPRUEBAACT (A INTEGER);\n"
+                                                     "INSERT INTO TNOEXISTE (A) VALUES (1);\n"
+                                                     "INSERT INTO TPRUEBAACT (A) VALUES (7);")))});
+    m.datadir = datadir();
+    m.abrirEjercicios();
+    m.AcActualizarDB();
+
+    ASSERT_EQ(m.lineasError.size(), 5) << qPrintable(m.lineasError.join(QLatin1Char('\n')));
+    EXPECT_EQ(m.lineasError[0], QStringLiteral("EMPRESA1.FDB"));
+    EXPECT_TRUE(m.lineasError[1].contains(QStringLiteral("TNOEXISTE"))) << qPrintable(m.lineasError[1]);
+    EXPECT_FALSE(m.lineasError[1].contains(QLatin1Char('\n')));
+    EXPECT_EQ(m.lineasError[2], QStringLiteral("2"));   // 0-based line of the statement in the script
+    EXPECT_EQ(m.lineasError[3], QString(23, QLatin1Char('*')));
+    EXPECT_EQ(m.lineasError[4], QString(23, QLatin1Char(' ')));
+
+    EXPECT_EQ(m.lineasLog, (QStringList{QStringLiteral("Aplicando DB: EMPRESA -- EJERCICIO 1 -- EMPRESA1.FDB"),
+                                        QStringLiteral("PRUEBA FALLO"), QStringLiteral("Actualización terminada"),
+                                        kHyphens}));
+    const QString file = ruta(QStringLiteral("EMPRESA1.FDB"));
+    EXPECT_TRUE(versiones(file).contains(QStringLiteral("V 9.9.90")));
+    // The statements after the failing one ran.
+    EXPECT_EQ(select(file, QStringLiteral("SELECT A FROM TPRUEBAACT")), QStringList{QStringLiteral("7")});
+}
+
+TEST_F(ActualizarTest, ListOrderDecidesAndAScriptRunsOnce)
+{
+    TActualizadorDB m;
+    m.cargarLista({entrada(QStringLiteral("V 9.9.92"), QStringLiteral("PRIMERA"),
+                           conVersion(QStringLiteral("V 9.9.92"), QStringLiteral("PRIMERA"),
+                                      QStringLiteral("CREATE TABLE TORDEN (N INTEGER);"))),
+                   entrada(QStringLiteral("V 9.9.91"), QStringLiteral("SEGUNDA"),
+                           conVersion(QStringLiteral("V 9.9.91"), QStringLiteral("SEGUNDA"),
+                                      QStringLiteral("INSERT INTO TORDEN (N) VALUES (2);")))});
+    m.datadir = datadir();
+    m.abrirEjercicios();
+    m.AcActualizarDB();
+    EXPECT_TRUE(m.lineasError.isEmpty()) << qPrintable(m.lineasError.join(QLatin1Char('\n')));
+    EXPECT_EQ(m.lineasLog.mid(1, 2), (QStringList{QStringLiteral("PRIMERA"), QStringLiteral("SEGUNDA")}));
+
+    // A second pass finds both codes and runs nothing (the insert would otherwise run again).
+    m.lineasLog.clear();
+    m.AcActualizarDB();
+    EXPECT_EQ(m.lineasLog.size(), 3) << qPrintable(m.lineasLog.join(QLatin1Char('\n')));
+    EXPECT_EQ(select(ruta(QStringLiteral("EMPRESA1.FDB")), QStringLiteral("SELECT N FROM TORDEN")),
+              QStringList{QStringLiteral("2")});
+}
+
+TEST_F(ActualizarTest, MissingFiscalYearStopsTheRun)
+{
+    // Year 1's file is missing; year 2 comes after it and must be left alone.
+    const QString multi = ruta(QStringLiteral("qvmultiemp.gdb"));
+    exec(multi, QStringLiteral("INSERT INTO TEJERCICIO (CODIGO, C_EMPRESA, DESCRIPCION, RUTA) "
+                               "VALUES (2, 1, 'EJERCICIO 2', 'EMPRESA2.FDB')"));
+    ASSERT_TRUE(QFile::rename(ruta(QStringLiteral("EMPRESA1.FDB")), ruta(QStringLiteral("EMPRESA2.FDB"))));
+
+    TActualizadorDB m;
+    m.cargarLista({entrada(QStringLiteral("V 9.9.93"), QStringLiteral("PENDIENTE"),
+                           conVersion(QStringLiteral("V 9.9.93"), QStringLiteral("PENDIENTE"), QString()))});
+    m.datadir = datadir();
+    m.abrirEjercicios();
+    try {
+        m.AcActualizarDB();
+        FAIL() << "a missing fiscal year must stop the run";
+    } catch (const EActualizacion &e) {
+        EXPECT_TRUE(e.message().contains(ruta(QStringLiteral("EMPRESA1.FDB")))) << qPrintable(e.message());
+    }
+    EXPECT_EQ(m.lineasLog, QStringList{QStringLiteral("Aplicando DB: EMPRESA -- EJERCICIO 1 -- EMPRESA1.FDB")});
+    EXPECT_FALSE(versiones(ruta(QStringLiteral("EMPRESA2.FDB"))).contains(QStringLiteral("V 9.9.93")));
+    EXPECT_FALSE(m.FActualizar.connected());
+}
+
+TEST_F(ActualizarTest, MultiCompanyDatabaseMissing)
+{
+    ASSERT_TRUE(QFile::remove(ruta(QStringLiteral("qvmultiemp.gdb"))));
+    TActualizadorDB m;
+    m.datadir = datadir();
+    try {
+        m.abrirEjercicios();
+        FAIL() << "expected an error";
+    } catch (const EActualizacion &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("No se ha podido conectar a las empresas.Error: ")))
+            << qPrintable(e.message());
+    }
+    EXPECT_THROW(m.AcActualizarDB(), EActualizacion);
+    EXPECT_TRUE(m.lineasLog.isEmpty());
+}
+
+TEST_F(ActualizarTest, ReportEntryRefreshesReportsByMostrar)
+{
+    const QString file = ruta(QStringLiteral("EMPRESA1.FDB"));
+    exec(file, QStringLiteral("INSERT INTO REPORTS (CODIGO, REPORTNAME, MOSTRAR, VERSION) VALUES (50, 'viejo', 'VENTAS', '1')"));
+
+    MemDataSet paquete;
+    paquete.addFieldDef(QStringLiteral("MOSTRAR"), FieldType::String, 50);
+    paquete.addFieldDef(QStringLiteral("REPORTNAME"), FieldType::String, 40);
+    paquete.addFieldDef(QStringLiteral("VERSION"), FieldType::String, 10);
+    paquete.addFieldDef(QStringLiteral("COPIAS"), FieldType::Integer);
+    paquete.createDataSet();
+    paquete.appendRecord({QStringLiteral("VENTAS"), QStringLiteral("ventas"), QStringLiteral("2"), 3});
+    paquete.appendRecord({QStringLiteral("NUEVO"), QStringLiteral("nuevo"), QStringLiteral("1"), 1});
+    const QByteArray xml = paquete.saveToXml();
+
+    TActualizadorDB m;
+    QString pedido;
+    m.recursoImpresos = [&](const QString &nombre) {
+        pedido = nombre;
+        return xml;
+    };
+    m.cargarLista({entrada(QStringLiteral("R 1.0.05"), QStringLiteral("IMPRESOS"),
+                           conVersion(QStringLiteral("R 1.0.05"), QStringLiteral("IMPRESOS"), QString()))});
+    m.datadir = datadir();
+    m.abrirEjercicios();
+    m.AcActualizarDB();
+
+    EXPECT_EQ(pedido, QStringLiteral("11005"));
+    EXPECT_TRUE(m.lineasError.isEmpty()) << qPrintable(m.lineasError.join(QLatin1Char('\n')));
+    EXPECT_EQ(m.lineasLog.mid(1, 4), (QStringList{QStringLiteral("Modificando impresos: 2"),
+                                                   QStringLiteral("Modificando impreso: VENTAS"),
+                                                   QStringLiteral("Añadiendo impreso: NUEVO"),
+                                                   QStringLiteral("IMPRESOS")}));
+    EXPECT_EQ(select(file, QStringLiteral("SELECT CODIGO, REPORTNAME, VERSION, COPIAS FROM REPORTS "
+                                          "WHERE MOSTRAR = 'VENTAS'")),
+              QStringList{QStringLiteral("50|ventas|2|3")});
+    const QStringList nuevo = select(file, QStringLiteral("SELECT CODIGO, REPORTNAME FROM REPORTS WHERE MOSTRAR = 'NUEVO'"));
+    ASSERT_EQ(nuevo.size(), 1);
+    EXPECT_NE(nuevo[0].section(QLatin1Char('|'), 0, 0), QStringLiteral("50"));
+    EXPECT_EQ(nuevo[0].section(QLatin1Char('|'), 1), QStringLiteral("nuevo"));
+}
+
+TEST(ActualizarCredenciales, AdministratorAccountComesFromTheSettings)
+{
+    QTemporaryDir d;
+    const QString ini = QDir(d.path()).filePath(QStringLiteral("QVZev.ini"));
+    const QString secretos = QDir(d.path()).filePath(QStringLiteral("secretos"));
+
+    TActualizadorDB m;   // no configuration: the built-in account
+    EXPECT_EQ(m.usuario, QStringLiteral("sysdba"));
+    EXPECT_EQ(m.clave, QStringLiteral("vorpalqux"));
+
+    TLocalConfig config(ini, secretos);
+    m.leerCredenciales(&config);   // nothing stored yet: still the defaults
+    EXPECT_EQ(m.usuario, QStringLiteral("sysdba"));
+    EXPECT_EQ(m.clave, QStringLiteral("vorpalqux"));
+
+    config.EscribirRegistro(QStringLiteral("UsuarioAdministrador"), QStringLiteral("ADMINQV"), QStringLiteral("ACCESO"));
+    ASSERT_TRUE(SecretStore(secretos).SetValue(QStringLiteral("ACCESO/ClaveAdministrador"), QStringLiteral("otra")));
+    m.leerCredenciales(&config);
+    EXPECT_EQ(m.usuario, QStringLiteral("ADMINQV"));
+    EXPECT_EQ(m.clave, QStringLiteral("otra"));
+    // The password is a secret: it never lands in the ini file.
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(f.readAll().contains("otra"));
+}
+
+// ---- the window ----
+
+// Lets the window's queued work (the automatic run) happen; a bounded number of passes.
+void procesaEventos()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+TEST_F(ActualizarTest, WindowOpensOffscreen)
+{
+    ScopedScriptedDialogs dialogs;
+    TFrActualizar w(nullptr, datadir());
+    w.show();
+    procesaEventos();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Actualización de QV"));
+    EXPECT_EQ(w.AcActualizarDB->text(), QStringLiteral("Actualizar DB"));
+    EXPECT_EQ(w.AcSalir->text(), QStringLiteral("Salir"));
+    ASSERT_EQ(w.PCPaginas->count(), 4);
+    const QStringList paginas = {QStringLiteral("Actualizaciones"), QStringLiteral("Errores"),
+                                 QStringLiteral("Versiones"), QStringLiteral("DLL")};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(w.PCPaginas->tabText(i), paginas[i]);
+    EXPECT_EQ(w.GEjercicios->dataModel()->rowCount(), 1);
+    EXPECT_EQ(w.GEjercicios->dataModel()->columnOf(QStringLiteral("RUTA")), 3);
+    EXPECT_EQ(w.GVersiones->dataModel()->rowCount(), 95);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(dialogs->unexpected().isEmpty());
+
+    // The tool-bar action runs the upgrade and logs into the memo.
+    w.AcActualizarDB->trigger();
+    EXPECT_TRUE(w.MScript->toPlainText().startsWith(QStringLiteral("Aplicando DB: EMPRESA -- EJERCICIO 1")));
+    w.AcSalir->trigger();
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(ActualizarTest, AutomaticRunClosesTheWindowOnlyWhenAllWentWell)
+{
+    struct Caso {
+        const char *nombre;
+        bool quitarEjercicio;      // the fiscal-year file is missing: the run stops with a message
+        bool sentenciaFallida;     // a statement fails: written in MErrores
+        bool cierra;
+    };
+    const Caso casos[] = {
+        {"everything applied", false, false, true},
+        {"fiscal year missing", true, false, false},
+        {"failing statement", false, true, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        qvtest::copyTemplate(fiscalTemplate, ruta(QStringLiteral("EMPRESA1.FDB")));
+        if (c.quitarEjercicio) {
+            ASSERT_TRUE(QFile::remove(ruta(QStringLiteral("EMPRESA1.FDB"))));
+        }
+        ScopedScriptedDialogs dialogs;
+        if (c.quitarEjercicio)
+            dialogs->answerBox(MsgBox::IdOk, QStringLiteral("No existe la base de datos"));
+        TFrActualizar w(nullptr, datadir());
+        if (c.sentenciaFallida)
+            w.motor().cargarLista({entrada(QStringLiteral("V 9.9.94"), QStringLiteral("FALLO"),
+                                           conVersion(QStringLiteral("V 9.9.94"), QStringLiteral("FALLO"),
+                                                      QStringLiteral("DROP TABLE TNOEXISTE;")))});
+        w.act_db = true;
+        w.show();
+        procesaEventos();
+        EXPECT_EQ(!w.isVisible(), c.cierra);
+        EXPECT_TRUE(w.MScript->toPlainText().startsWith(QStringLiteral("Aplicando DB: ")));
+        EXPECT_EQ(dialogs->pending(), 0);
+        EXPECT_TRUE(dialogs->unexpected().isEmpty()) << qPrintable(dialogs->unexpected().join(QLatin1Char('\n')));
+        if (c.sentenciaFallida) {
+            EXPECT_EQ(w.PCPaginas->currentWidget(), w.MErrores);
+            EXPECT_EQ(w.MErrores->toPlainText().split(QLatin1Char('\n')).size(), 5);
+        }
+        // Shown again, it does not run again.
+        const QString log = w.MScript->toPlainText();
+        w.hide();
+        w.show();
+        procesaEventos();
+        EXPECT_EQ(w.MScript->toPlainText(), log);
+    }
+}
+
+TEST_F(ActualizarTest, WindowShowsCreationErrorAndStillOpens)
+{
+    ASSERT_TRUE(QFile::remove(ruta(QStringLiteral("qvmultiemp.gdb"))));
+    ScopedScriptedDialogs dialogs;
+    dialogs->answerBox(MsgBox::IdOk, QStringLiteral("No se ha podido conectar a las empresas.Error: "));
+    dialogs->answerBox(MsgBox::IdOk, QStringLiteral("no se ha actualizado ninguna base de datos"));
+    TFrActualizar w(nullptr, datadir());
+    w.act_db = true;
+    w.show();
+    procesaEventos();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.GEjercicios->dataModel()->rowCount(), 0);
+    EXPECT_EQ(w.GVersiones->dataModel()->rowCount(), 95);
+    EXPECT_EQ(dialogs->pending(), 0);
+    EXPECT_TRUE(dialogs->unexpected().isEmpty()) << qPrintable(dialogs->unexpected().join(QLatin1Char('\n')));
+}
+
+} // namespace

@@ -1,0 +1,221 @@
+// The main window on one workstation: enabling, registry windows, the transaction wrap, the
+// default-warehouse prompt and the ticket printer chosen by mask.
+#include "tdm_fixture.h"
+
+#include "data/TFRPral25TPV.h"
+#include "data/TRegistroVentanas.h"
+#include "platform/ini/IniFile.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+
+namespace {
+
+// The window with the workstation's modules made global, as the start-up leaves them.
+class TFRPralTest : public TdmTest
+{
+protected:
+    void SetUp() override
+    {
+        TdmTest::SetUp();
+        TLocalConfig::SetGlobal(config.get());
+        TDMDB::SetGlobal(dmdb.get());
+        TDM::SetGlobal(dm.get());
+        // The super-user passes every permission check.
+        dm->usuario = QStringLiteral("SYSDBA");
+        dm->password = TPermisos::ClaveMaestra();
+        w = std::make_unique<TFRPral25TPV>();
+    }
+    void TearDown() override
+    {
+        for (const QString &n : registrados)
+            TRegistroVentanas::Quitar(n);
+        w.reset();
+        TDM::SetGlobal(nullptr);
+        TDMDB::SetGlobal(nullptr);
+        TLocalConfig::SetGlobal(nullptr);
+        EXPECT_TRUE(dialogos->unexpected().isEmpty()) << dialogos->unexpected().join(u'\n').toStdString();
+        EXPECT_EQ(dialogos->pending(), 0);
+        TdmTest::TearDown();
+    }
+    void registraVentana(const QString &nombre, std::function<int(QDialog &)> alMostrar)
+    {
+        registrados << nombre;
+        TRegistroVentanas::RegistrarVentana(nombre, [nombre](QWidget *o) {
+            auto d = std::make_unique<QDialog>(o);
+            d->setObjectName(nombre);
+            return d;
+        });
+        dialogos->answerDialog(std::move(alMostrar), nombre);
+    }
+    QString ini(const QString &clave)
+    {
+        return TLocalConfig::LeerTexto(config->FicheroIni(), config->FicheroSecretos(), QStringLiteral("CONFIG"), clave)
+            .value_or(QStringLiteral("<falta>"));
+    }
+
+    std::unique_ptr<TFRPral25TPV> w;
+    QStringList registrados;
+};
+
+TEST_F(TFRPralTest, CadaAccionLlevaSuNombreYLasNoConstruidasSeVenNoDisponibles)
+{
+    EXPECT_EQ(w->Acciones().size(), 50);
+    EXPECT_EQ(w->AcLppal->objectName(), QStringLiteral("AcLppal"));
+    EXPECT_EQ(w->AcRegularizacionAutomatica->objectName(), QStringLiteral("AcRegularizacionAutomática"));
+    EXPECT_EQ(w->AcTPV->shortcut(), QKeySequence(Qt::Key_F10));
+    for (QAction *a : w->Acciones()) {
+        EXPECT_TRUE(a->objectName().startsWith(QStringLiteral("Ac"))) << a->text().toStdString();
+        if (!w->Disponible(a)) {
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+            EXPECT_EQ(a->toolTip(), QStringLiteral("No disponible en esta versión"));
+        }
+    }
+    EXPECT_TRUE(w->AcSalir->isEnabled());
+    EXPECT_TRUE(w->AcVerificaCBarras->isEnabled());
+    EXPECT_TRUE(w->AcAlmacenDefecto->isEnabled());
+    EXPECT_TRUE(w->LEmpresa->text().contains(QStringLiteral("     Ejercicio: ")));
+    dmdb->DesconectarEjercicio();
+    w->MuestraEmpresa();
+    EXPECT_EQ(w->LEmpresa->text(), QStringLiteral("Empresa: NO HAY EMPRESA SELECCIONADA "));
+}
+
+TEST_F(TFRPralTest, UnaVentanaRegistradaSeAbreYSeLibera)
+{
+    EXPECT_FALSE(w->AcImportacionDatos->isEnabled());
+    bool mostrada = false;
+    registraVentana(QStringLiteral("TFrImportacionDatos"), [&](QDialog &d) {
+        mostrada = true;
+        EXPECT_EQ(d.parent(), w.get());
+        return int(QDialog::Accepted);
+    });
+    w->AcDBConnectedUpdate();
+    ASSERT_TRUE(w->AcImportacionDatos->isEnabled());
+    w->AcImportacionDatos->trigger();
+    EXPECT_TRUE(mostrada);
+    EXPECT_TRUE(w->findChildren<QDialog *>().isEmpty());
+}
+
+// The central link: committed on OK, rolled back otherwise; a window that ended the transaction
+// itself is left alone.
+struct CasoEnvoltura {
+    int resultado;
+    bool terminaElla;
+    bool quedaFila;
+};
+
+class EnvolturaTest : public TFRPralTest, public ::testing::WithParamInterface<CasoEnvoltura>
+{
+};
+
+TEST_P(EnvolturaTest, EnlaceCentral)
+{
+    const CasoEnvoltura c = GetParam();
+    registraVentana(QStringLiteral("TFrEnlaceCentral"), [&](QDialog &) {
+        EXPECT_TRUE(dmdb->DBFArvelo.InTransaction());
+        sql(QStringLiteral("INSERT INTO TZONA (CODIGO, DESCRIPCION) VALUES (901, 'ENLACE')"));
+        if (c.terminaElla)
+            dmdb->DBFArvelo.Commit();
+        return c.resultado;
+    });
+    w->AcDBConnectedUpdate();
+    ASSERT_TRUE(w->AcComunicaciones->isEnabled());
+    w->AcComunicaciones->trigger();
+    EXPECT_FALSE(dmdb->DBFArvelo.InTransaction());
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TZONA WHERE CODIGO = 901")).toInt(), c.quedaFila ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, EnvolturaTest,
+                         ::testing::Values(CasoEnvoltura{QDialog::Accepted, false, true},
+                                           CasoEnvoltura{QDialog::Rejected, false, false},
+                                           CasoEnvoltura{QDialog::Rejected, true, true}));
+
+TEST_F(TFRPralTest, UnaVentanaEnvueltaQueFallaNoDejaTransaccionAbierta)
+{
+    registraVentana(QStringLiteral("TFrEnlaceCentral"), [&](QDialog &) -> int {
+        sql(QStringLiteral("INSERT INTO TZONA (CODIGO, DESCRIPCION) VALUES (902, 'FALLA')"));
+        throw DataSetError(QStringLiteral("Fallo del enlace"));
+    });
+    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Fallo del enlace"));
+    w->AcDBConnectedUpdate();
+    w->AcComunicaciones->trigger();
+    EXPECT_FALSE(dmdb->DBFArvelo.InTransaction());
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TZONA WHERE CODIGO = 902")).toInt(), 0);
+}
+
+struct CasoAlmacen {
+    const char *respuesta;
+    bool ok;
+    const char *queda;   // value of CONFIG/AlmacenDefecto afterwards
+    const char *error;   // expected error box, or empty
+};
+
+class AlmacenTest : public TFRPralTest, public ::testing::WithParamInterface<CasoAlmacen>
+{
+};
+
+TEST_P(AlmacenTest, AlmacenPorDefecto)
+{
+    const CasoAlmacen c = GetParam();
+    dialogos->answerInput(QString::fromUtf8(c.respuesta), c.ok, QStringLiteral("Introduzca el Nuevo Almacén por defecto"));
+    if (*c.error)
+        dialogos->answerBox(MsgBox::IdOk, QString::fromUtf8(c.error));
+    w->AcAlmacenDefecto->trigger();
+    EXPECT_EQ(ini(QStringLiteral("AlmacenDefecto")), QString::fromUtf8(c.queda));
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, AlmacenTest,
+                         ::testing::Values(CasoAlmacen{"7", true, "7", ""},
+                                           CasoAlmacen{"abc", true, "", "no es un valor entero"},
+                                           CasoAlmacen{"9", false, "", ""}));
+
+struct CasoMascara {
+    const char *mascara;
+    QStringList impresoras;
+    const char *queda;
+};
+
+class MascaraTest : public TFRPralTest, public ::testing::WithParamInterface<CasoMascara>
+{
+};
+
+TEST_P(MascaraTest, ImpresoraDeTickets)
+{
+    const CasoMascara c = GetParam();
+    config->setPrinterPort(QStringLiteral("ANTERIOR"));
+    config->setCajonPort(QStringLiteral("ANTERIOR"));
+    config->setMascaraImpresoraTickets(QString::fromUtf8(c.mascara));
+    w->ImpresorasInstaladas = [&] { return c.impresoras; };
+    w->ImpresoraPorMascara();
+    EXPECT_EQ(config->PrinterPort(), QString::fromUtf8(c.queda));
+    EXPECT_EQ(config->CajonPort(), QString::fromUtf8(c.queda));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, MascaraTest,
+    ::testing::Values(
+        // The later of two matches in alphabetical order wins, whatever the order given.
+        CasoMascara{"TM-", {QStringLiteral("TM-T88"), QStringLiteral("Laser"), QStringLiteral("TM-T20")}, "TM-T88"},
+        CasoMascara{"tm-", {QStringLiteral("TM-T88")}, "ANTERIOR"},   // case-sensitive
+        CasoMascara{"XP", {QStringLiteral("TM-T88")}, "ANTERIOR"},
+        CasoMascara{"", {QStringLiteral("TM-T88")}, "ANTERIOR"}));
+
+TEST_F(TFRPralTest, ConfigurarEmpresasSinEjercicioAbreLaSeleccion)
+{
+    dmdb->DesconectarEjercicio();
+    QStringList orden;
+    registrados << QStringLiteral("GestionEmpresas");
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("GestionEmpresas"),
+                                       [&](QWidget *, const QVariantMap &) { orden << QStringLiteral("empresas"); });
+    w->SeleccionEmpresa = [&](QWidget *) {
+        orden << QStringLiteral("seleccion");
+        return false;
+    };
+    w->AcDBConnectedUpdate();
+    w->AcConfigurarEmpresas->trigger();
+    EXPECT_EQ(orden, (QStringList{QStringLiteral("empresas"), QStringLiteral("seleccion")}));
+    EXPECT_EQ(w->LEmpresa->text(), TFRPral25TPV::TextoSinEmpresa());
+}
+
+} // namespace
