@@ -12,7 +12,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(QV_VERSION_PROYECTO));
     int codigo = 0;
     {
-        TArranque arranque({QCoreApplication::arguments().mid(1)});
+        TArranque::Opciones opciones;
+        opciones.argumentos = QCoreApplication::arguments().mid(1);
+        TArranque arranque(opciones);
         codigo = arranque.Ejecutar();
     }
     return codigo;

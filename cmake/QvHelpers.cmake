@@ -43,7 +43,7 @@ function(qv_tests label)
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${label}
-                 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QV_SOURCE_DIR=${PROJECT_SOURCE_DIR};QV_SHARED_DIR=${PROJECT_SOURCE_DIR}/../shared;QV_TEST_CACHE=${PROJECT_BINARY_DIR}/test-cache"
+                 ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                  TIMEOUT 600)
   endforeach()
 endfunction()

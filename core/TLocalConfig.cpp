@@ -77,6 +77,8 @@ bool TLocalConfig::EsClaveSecreta(const QString &grupo, const QString &Key)
         {kSeccionConfig, "MiPasswordLocal"},
         {kSeccionConfig, "PassCertTBAI"},
         {kSeccionAcceso, kAccesoNiPreguntes},
+        {kSeccionAcceso, "ClaveAdministrador"},
+        {kSeccionAcceso, "ClaveMaestra"},
     };
     for (const auto &s : kSecretos)
         if (grupo.compare(QLatin1String(s.grupo), Qt::CaseInsensitive) == 0

@@ -435,6 +435,71 @@ QString TUtilCadena::RandomString(int ALength)
     return r;
 }
 
+namespace {
+
+// The cipher's own key stream: a linear congruential generator (seed * 134775813 + 1 mod 2^32, a
+// draw below n being the upper half of seed * n). It is local to each call, so ciphering never
+// makes the program's other random values predictable.
+class FlujoCifrado
+{
+public:
+    explicit FlujoCifrado(int clave) : m_semilla(quint32(clave)) {}
+    int siguiente(quint32 n)
+    {
+        m_semilla = m_semilla * 134775813u + 1u;
+        return int((quint64(m_semilla) * n) >> 32);
+    }
+
+private:
+    quint32 m_semilla;
+};
+
+int valorHex(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+QString TUtilCadena::Cifrar(const QString &Texto, int Clave)
+{
+    FlujoCifrado flujo(Clave);
+    QString r;
+    r.reserve(Texto.size() * 2);
+    for (const QChar c : Texto) {
+        // Two digits hold one byte: a wider character could not be given back.
+        if (c.unicode() > 0xFF)
+            throw EConversion(QStringLiteral("Carácter \"%1\" no permitido en el texto a cifrar").arg(c));
+        const int v = flujo.siguiente(256) ^ c.unicode();
+        r += QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return r;
+}
+
+QString TUtilCadena::Descifrar(const QString &Texto, int Clave)
+{
+    FlujoCifrado flujo(Clave);
+    QString r;
+    for (qsizetype i = 0; i < Texto.size(); i += 2) {
+        int v = 0;
+        for (qsizetype j = i; j < qMin(i + 2, Texto.size()); ++j) {
+            const int d = valorHex(Texto.at(j));
+            if (d < 0)
+                return QString();
+            v = v * 16 + d;
+        }
+        r += QChar(char16_t(flujo.siguiente(256) ^ v));
+    }
+    return r;
+}
+
 QString TUtilCadena::bintostr(const QByteArray &bytes)
 {
     return QString::fromLatin1(bytes.toHex().toUpper());

@@ -77,6 +77,11 @@ public:
     static QString preety(const QString &campo);
     static QString tituloSegunModo(int modo, const QString &formulario);
     static QString RandomString(int ALength);
+    // Each character (codes up to 255; a wider one throws EConversion) as two upper-case hex
+    // digits, XORed with a key stream seeded by Clave. The same Clave always gives the same text.
+    static QString Cifrar(const QString &Texto, int Clave);
+    // Inverse of Cifrar; empty when the text is not hexadecimal. A single last digit counts alone.
+    static QString Descifrar(const QString &Texto, int Clave);
     static QString bintostr(const QByteArray &bytes);
     static QByteArray StrToByteArr(const QString &texto);   // code page 857
     static bool VarIsAssigned(const QVariant &valor);

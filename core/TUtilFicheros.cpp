@@ -459,7 +459,8 @@ void TUtilFicheros::DescargarFicheroFTPUserPass(const QString &shost, const QStr
     CurlTransfer::download({shost, carpeta, usuario, clave}, sArchivoInternet, sArchivoLocal, opt);
 }
 
-void TUtilFicheros::DescargarProgramaFTP(const QString &sArchivo, const CurlTransfer::Progress &progreso)
+void TUtilFicheros::DescargarProgramaFTP(const QString &sArchivo, const CurlTransfer::Progress &progreso,
+                                         bool borrarAnterior)
 {
     const CurlTransfer::Account cuenta = CuentaDescargas();
     const QString remoto = QFileInfo(sArchivo).fileName();
@@ -479,6 +480,9 @@ void TUtilFicheros::DescargarProgramaFTP(const QString &sArchivo, const CurlTran
     if (opt.expectedSha256.isEmpty())
         throw NetError(NetError::Kind::Checksum,
                        QStringLiteral("La suma SHA-256 publicada para %1 no es válida; no se ha instalado").arg(remoto));
+    if (borrarAnterior && QFileInfo::exists(sArchivo) && !QFile::remove(sArchivo))
+        throw NetError(NetError::Kind::LocalFile,
+                       QStringLiteral("No se puede borrar el fichero %1").arg(QDir::toNativeSeparators(sArchivo)));
     QDir().mkpath(QFileInfo(sArchivo).absolutePath());
     CurlTransfer::download(cuenta, remoto, sArchivo, opt);
     QFile::setPermissions(sArchivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner

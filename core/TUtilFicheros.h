@@ -90,7 +90,10 @@ public:
                                             const CurlTransfer::Progress &progreso = {});
     // A program from the vendor's download folder: installed only when its SHA-256 matches the value
     // published beside it (remote name + ".sha256"), then made executable. Throws NetError.
-    static void DescargarProgramaFTP(const QString &sArchivo, const CurlTransfer::Progress &progreso = {});
+    // Downloads a program only when its published SHA-256 matches. With `borrarAnterior` the old
+    // copy is removed once the server has answered, so a failed transfer leaves nothing to start.
+    static void DescargarProgramaFTP(const QString &sArchivo, const CurlTransfer::Progress &progreso = {},
+                                     bool borrarAnterior = false);
     // Logs in and changes to the folder; shows "Test correcto". Throws NetError.
     static void testFTP(const QString &servidor, const QString &nodo, const QString &usuario, const QString &pass);
     static void AppRubricon(bool forzarActulizar);

@@ -15,7 +15,9 @@
 #include "platform/ini/EIniFileError.h"
 #include "platform/ini/IniFile.h"
 
+#include <QApplication>
 #include <QMutex>
+#include <QWidget>
 #include <malloc.h>
 
 namespace {
@@ -282,6 +284,25 @@ QString NombreClasePadre(const QObject *ventana)
 void LiberaMemoria()
 {
     ::malloc_trim(0);
+}
+
+void HabilitaControles(const QList<QWidget *> &controles, bool E)
+{
+    TUtilFormularios::HabilitaControles(controles, E);
+}
+
+QToolButton *AnadeBotonAccion(QToolBar *barra, QAction *accion, int imagen)
+{
+    return TUtilFormularios::AnadeBotonAccion(barra, accion, imagen);
+}
+
+void MinimizaTodo()
+{
+    // Only the program's own windows can be minimised portably; the desktop then shows through.
+    const QList<QWidget *> ventanas = QApplication::topLevelWidgets();
+    for (QWidget *w : ventanas)
+        if (w->isVisible() && !w->isMinimized())
+            w->showMinimized();
 }
 
 // --- twins ----------------------------------------------------------------------------------------

@@ -9,7 +9,11 @@
 
 #include "platform/db/DataSet.h"
 
+class QAction;
 class QObject;
+class QToolBar;
+class QToolButton;
+class QWidget;
 
 // --- datasets ---
 // Where the current row of a dataset is, so it can be found again after a re-read: by bookmark when
@@ -63,6 +67,11 @@ double Redondea(double valor, int decimales);
 QString NombreClasePadre(const QObject *ventana);
 // Gives freed heap memory back to the system.
 void LiberaMemoria();
+// See TUtilFormularios::HabilitaControles and TUtilFormularios::AnadeBotonAccion.
+void HabilitaControles(const QList<QWidget *> &controles, bool E);
+QToolButton *AnadeBotonAccion(QToolBar *barra, QAction *accion, int imagen);
+// Minimises every visible window of the program, uncovering the desktop.
+void MinimizaTodo();
 
 // --- twins of the utility classes ---
 QString Checkslash(const QString &ruta, int terminador);

@@ -86,34 +86,10 @@ QString TActualizacion::RutaVersion()
 
 void TActualizacion::Descargar(const QString &destino, const Avance &avance)
 {
-    const CurlTransfer::Account cuenta = TUtilFicheros::CuentaDescargas();
-    const QString remoto = QFileInfo(destino).fileName();
-    const QString publicado = remoto + QStringLiteral(".sha256");
-
-    // The published digest comes first: it proves the server and the folder before anything local
-    // is touched, and a program without one is never installed.
-    QByteArray texto;
-    try {
-        texto = CurlTransfer::fetch(cuenta, publicado);
-    } catch (const NetError &e) {
-        if (e.kind() != NetError::Kind::NotFound)
-            throw;
-        throw NetError(NetError::Kind::Checksum,
-                       QStringLiteral("El servidor no publica la suma SHA-256 de %1; no se ha descargado").arg(remoto));
-    }
-    CurlTransfer::Options opt;
-    opt.expectedSha256 = CurlTransfer::parseSha256(texto);
-    if (opt.expectedSha256.isEmpty())
-        throw NetError(NetError::Kind::Checksum,
-                       QStringLiteral("La suma SHA-256 publicada para %1 no es válida; no se ha descargado").arg(remoto));
-
-    // An old copy goes first, so a failed transfer leaves no updater that could be started by hand.
-    if (QFileInfo::exists(destino) && !QFile::remove(destino))
-        throw NetError(NetError::Kind::LocalFile,
-                       QStringLiteral("No se puede borrar el fichero %1").arg(nativo(destino)));
-
+    // The old copy goes once the server has answered, so a failed transfer leaves no updater that
+    // could be started by hand.
     int maximo = -1;
-    opt.progress = [&](qint64 recibidos, qint64 total) {
+    const CurlTransfer::Progress progreso = [&](qint64 recibidos, qint64 total) {
         if (total > 0 && maximo < 0) {
             maximo = int(total / 1024);
             if (avance.maximo)
@@ -123,10 +99,7 @@ void TActualizacion::Descargar(const QString &destino, const Avance &avance)
             avance.posicion(int(recibidos / 1024));
         return true;
     };
-    CurlTransfer::download(cuenta, remoto, destino, opt);
-    QFile::setPermissions(destino, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                       | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                       | QFileDevice::ExeOther);
+    TUtilFicheros::DescargarProgramaFTP(destino, progreso, true);
 }
 
 void TActualizacion::ActualizarYTerminar(const QString &destino, const Avance &avance)

@@ -200,7 +200,15 @@ bool TArranque::Iniciar()
 
 int TArranque::Ejecutar()
 {
-    if (!Iniciar())
+    bool iniciado = false;
+    try {
+        iniciado = Iniciar();
+    } catch (...) {
+        // Whatever could not be created ends the start-up cleanly instead of leaving it half done.
+        DialogService::showException(std::current_exception());
+        apagar();
+    }
+    if (!iniciado)
         return 1;
     m_ventana->show();
     return QApplication::exec();

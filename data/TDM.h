@@ -10,7 +10,7 @@
 //   dm.NuevoArticuloTicket(dm.TDtTicket);
 //
 // The module's concerns live in separate files of the same class: TDM.cpp (tables, start-up,
-// login, document utilities), TDMEventos.cpp (record events), TDMBorrado.cpp (delete guards),
+// login), TDMDocumentos.cpp (document utilities), TDMEventos.cpp (record events), TDMBorrado.cpp (delete guards),
 // TDMDefectos.cpp (new-line and new-party defaults, stock warning), TDMTPV.cpp (point of sale).
 // Everything runs in the current transaction of the DBFArvelo stack (auto-commit when none).
 
@@ -150,7 +150,7 @@ public:
     // The 63 tables opened at each connection, in their order.
     QList<DataSet *> TablasPrincipales();
 
-    // ---- document utilities ----
+    // ---- document utilities (TDMDocumentos.cpp) ----
     static int LineaOrderBy(const QStringList &strings);
     // Inserts `linea` before the last ORDER BY line (nothing when there is none or it is the first).
     static void InsertaAntesOrderBy(QStringList &sql, const QString &linea);

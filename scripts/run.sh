@@ -26,11 +26,9 @@ CONFIG_HOME=${XDG_CONFIG_HOME:-$HOME/.config}
 DEMO="$DATA_HOME/QV40Zev/demo"
 INI="$CONFIG_HOME/QV40Zev/QV40Zev.ini"
 
-# The demo password is stored as the login compares it: the login upper-cases what is typed,
-# so "admin" typed in any case logs in.
 CREAR=()
 if [ ! -e "$DEMO/qvmultiemp.gdb" ]; then
-  CREAR=(--dir "$DEMO" --demo --user ADMIN --password ADMIN)
+  CREAR=(--dir "$DEMO" --demo)
   # A workstation that has no settings yet is pointed at the new folder by the creator itself.
   [ -e "$INI" ] || CREAR+=(--ini "$INI")
   echo "Creando los datos de demostración en $DEMO (tarda alrededor de un minuto)..."

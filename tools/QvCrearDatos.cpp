@@ -178,7 +178,8 @@ void ponUsuario(Connection &db, const QString &usuario, const QString &clave)
     Statement st(db);
     st.prepare(QStringLiteral("UPDATE TUSUARIO SET NOMBRE = :NOMBRE, CLAVE = :CLAVE WHERE CLAVE = :MARCA"));
     st.setParam(QStringLiteral("NOMBRE"), usuario);
-    st.setParam(QStringLiteral("CLAVE"), PasswordHash::hash(clave));
+    // The login upper-cases what is typed before comparing: store the password the same way.
+    st.setParam(QStringLiteral("CLAVE"), PasswordHash::hash(clave.toUpper()));
     st.setParam(QStringLiteral("MARCA"), kPlaceholder);
     st.execute();
     if (st.rowsAffected() != 1)

@@ -5,7 +5,14 @@
 #include "platform/db/MemDataSet.h"
 #include "support/TempDir.h"
 
+#include "platform/ui/DBDateEdit.h"
+#include "platform/ui/DBGrid.h"
+
+#include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -131,6 +138,48 @@ TEST(Uutil, TextAndNumberHelpers)
     EXPECT_DOUBLE_EQ(Redondea(1.005, 2), 1.01);
     EXPECT_EQ(Checkslash(QStringLiteral("/datos"), 1), QStringLiteral("/datos/"));
     EXPECT_TRUE(DirectorioTemporal().endsWith(QLatin1Char('/')));
+}
+
+TEST(Uutil, HabilitaControlesKeepsGridsEnabledAndLocksDateFields)
+{
+    QWidget ventana;
+    QPalette fondo = ventana.palette();
+    fondo.setColor(QPalette::Window, QColor(10, 120, 10));
+    ventana.setPalette(fondo);
+    auto *grid = new DBGrid(&ventana);
+    auto *fecha = new DBDateEdit(&ventana);
+
+    HabilitaControles({grid, fecha}, false);
+    EXPECT_TRUE(grid->isEnabled());
+    EXPECT_EQ(grid->palette().color(QPalette::Active, QPalette::Base), QColor(10, 120, 10));
+    EXPECT_FALSE(fecha->isEnabled());
+    EXPECT_EQ(fecha->palette().color(QPalette::Active, QPalette::Base), QColor(10, 120, 10));
+
+    HabilitaControles({grid, fecha}, true);
+    const QColor base = QApplication::palette().color(QPalette::Active, QPalette::Base);
+    EXPECT_TRUE(fecha->isEnabled());
+    EXPECT_EQ(grid->palette().color(QPalette::Active, QPalette::Base), base);
+    EXPECT_EQ(fecha->palette().color(QPalette::Active, QPalette::Base), base);
+}
+
+TEST(Uutil, AnadeBotonAccionAndMinimizaTodo)
+{
+    QWidget ventana, otra, oculta;
+    auto *barra = new QToolBar(&ventana);
+    QAction accion(QStringLiteral("Imprimir"), &ventana);
+    QToolButton *boton = AnadeBotonAccion(barra, &accion, 4);
+    ASSERT_NE(boton, nullptr);
+    EXPECT_EQ(boton->defaultAction(), &accion);
+    EXPECT_EQ(boton->property("imageIndex").toInt(), 4);
+    EXPECT_EQ(barra->actions().size(), 1);
+
+    ventana.show();
+    otra.show();
+    QApplication::processEvents();
+    MinimizaTodo();
+    EXPECT_TRUE(ventana.isMinimized());
+    EXPECT_TRUE(otra.isMinimized());
+    EXPECT_FALSE(oculta.isVisible()) << "a hidden window is not shown by minimising";
 }
 
 // --- datasets -------------------------------------------------------------------------------------

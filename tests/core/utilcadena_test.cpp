@@ -448,3 +448,62 @@ TEST(UtilCadenaMemo, TagAroundTheSelection)
     TUtilCadena::InsertaTagInMemo(memo, "i");
     EXPECT_EQ(memo.toPlainText(), "x<i></i>");
 }
+
+TEST(TUtilCadena, CifrarGivesTheKnownHexTexts)
+{
+    const struct
+    {
+        const char16_t *texto;
+        int clave;
+        const char *cifrado;
+    } cases[] = {
+        {u"ABC", 12345, "230857"},
+        {u"Hola, mundo", 0, "4867B052698B3C5C31087B"},
+        {u"ñÑ", -1, "06E2"},
+        {u"", 7, ""},
+    };
+    for (const auto &c : cases) {
+        const QString texto = QString::fromUtf16(c.texto);
+        EXPECT_EQ(TUtilCadena::Cifrar(texto, c.clave), QLatin1String(c.cifrado)) << texto.toStdString();
+        EXPECT_EQ(TUtilCadena::Descifrar(QLatin1String(c.cifrado), c.clave), texto) << c.cifrado;
+    }
+}
+
+TEST(TUtilCadena, CifrarRoundTripsEveryByteAndDependsOnTheKey)
+{
+    QString todos;
+    for (int i = 0; i < 256; ++i)
+        todos += QChar(char16_t(i));
+    for (const int clave : {0, 1, 42, -7, 2147483647}) {
+        const QString cifrado = TUtilCadena::Cifrar(todos, clave);
+        EXPECT_EQ(cifrado.size(), 512);
+        EXPECT_EQ(cifrado, cifrado.toUpper());
+        EXPECT_EQ(TUtilCadena::Cifrar(todos, clave), cifrado) << "same key, same text";
+        EXPECT_EQ(TUtilCadena::Descifrar(cifrado, clave), todos) << clave;
+        EXPECT_EQ(TUtilCadena::Descifrar(cifrado.toLower(), clave), todos) << clave;
+        EXPECT_NE(TUtilCadena::Descifrar(cifrado, clave + 1), todos) << clave;
+    }
+}
+
+TEST(TUtilCadena, DescifrarEdgeCases)
+{
+    const struct
+    {
+        const char *texto;
+        const char *esperado;
+    } cases[] = {
+        {"230857", "ABC"},
+        {"230", "AJ"},        // a single last digit counts alone
+        {"23G857", ""},       // not hexadecimal: nothing at all
+        {"2308 7", ""},
+        {"-1", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TUtilCadena::Descifrar(QLatin1String(c.texto), 12345), QLatin1String(c.esperado)) << c.texto;
+}
+
+TEST(TUtilCadena, CifrarRefusesCharactersItCannotGiveBack)
+{
+    EXPECT_THROW(TUtilCadena::Cifrar(QStringLiteral("10 €"), 5), EConversion);
+}

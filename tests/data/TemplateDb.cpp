@@ -14,8 +14,12 @@ namespace {
 
 QString schemaKey(const QString &kind)
 {
-    // Any change to the schema sources builds new templates.
-    static const QString hash = hashOfTree(sourceDir() + QStringLiteral("/resources")).left(16);
+    // Keyed by the schema embedded in this very program: a program built before a schema edit
+    // must not store its old schema under the new files' key.
+    static const QString hash = [] {
+        SchemaBuilder::baseFiles(SchemaBuilder::Kind::FiscalYear); // registers the embedded files
+        return hashOfTree(QStringLiteral(":/schema")).left(16);
+    }();
     return kind + QLatin1Char('-') + hash;
 }
 
@@ -63,6 +67,19 @@ QString copyTemplate(const QString &templatePath, const QString &dest)
         ADD_FAILURE() << "no se pudo copiar " << templatePath.toStdString();
     QFile(dest).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     return dest;
+}
+
+void FiscalDbTest::SetUp()
+{
+    const QString plantilla = fiscalTemplate();
+    ASSERT_FALSE(plantilla.isEmpty());
+    db.setDatabase(copyTemplate(plantilla, path(QStringLiteral("EJ.FDB"))));
+    db.connect();
+}
+
+void FiscalDbTest::TearDown()
+{
+    db.disconnect();
 }
 
 } // namespace qvtest

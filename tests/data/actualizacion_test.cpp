@@ -9,6 +9,7 @@
 #include "data/TFRMDSelEmpresas.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "support/FtpServer.h"
 #include "support/TempDir.h"
 
 #include <QCryptographicHash>
@@ -25,7 +26,7 @@ namespace {
 
 TEST(VersionXml, IsWrittenWithoutEmptyElementsAndWithoutIndentation)
 {
-    const QByteArray cabecera = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>";
+    const QByteArray cabecera = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n";
     const struct
     {
         QString version, fecha;
@@ -137,8 +138,7 @@ QByteArray programa()
 class ActualizacionTest : public qvtest::TempDirTest
 {
 protected:
-    QProcess server;
-    QString port;
+    qvtest::FtpServer server;
     FakeLauncher launcher;
     int terminado = 0;
     std::unique_ptr<TConstantes> constantes;
@@ -148,16 +148,7 @@ protected:
     {
         QDir().mkpath(path(QStringLiteral("srv/pub")));
         QDir().mkpath(path(QStringLiteral("prog")));
-        server.start(QStringLiteral("/usr/bin/python3"),
-                     {qvtest::sourceDir() + QStringLiteral("/tests/servers/ftp_server.py"), QStringLiteral("--root"),
-                      path(QStringLiteral("srv")), QStringLiteral("--user"), kUser, QStringLiteral("--password"), kPass});
-        ASSERT_TRUE(server.waitForStarted());
-        while (!server.canReadLine() && server.waitForReadyRead(20000)) {
-        }
-        const QString line = QString::fromLatin1(server.readLine()).trimmed();
-        ASSERT_TRUE(line.startsWith(QStringLiteral("PORT "))) << line.toStdString()
-                                                              << server.readAllStandardError().toStdString();
-        port = line.mid(5);
+        ASSERT_TRUE(server.start(path(QStringLiteral("srv")), kUser, kPass)) << server.error().toStdString();
 
         constantes = std::make_unique<TConstantes>();
         constantes->setDirPrograma(path(QStringLiteral("prog")));
@@ -167,7 +158,7 @@ protected:
         config = std::make_unique<TLocalConfig>(*constantes);
         TConstantes::SetGlobal(constantes.get());
         TLocalConfig::SetGlobal(config.get());
-        TUtilFicheros::setCuentaDescargas({QStringLiteral("127.0.0.1:") + port, QStringLiteral("pub"), kUser, kPass});
+        TUtilFicheros::setCuentaDescargas({server.host(), QStringLiteral("pub"), kUser, kPass});
         TActualizacion::setLauncher(&launcher);
         TActualizacion::setTerminarPrograma([this] { ++terminado; });
     }
@@ -179,8 +170,7 @@ protected:
         TUtilFicheros::restableceCuentaDescargas();
         TLocalConfig::SetGlobal(nullptr);
         TConstantes::SetGlobal(nullptr);
-        server.kill();
-        server.waitForFinished();
+        server.stop();
     }
 
     QString destino() const { return path(QStringLiteral("prog/kalvex.exe")); }
@@ -250,7 +240,7 @@ TEST_F(ActualizacionTest, FailuresNeverStartTheUpdaterNorEndTheProgram)
         if (!c.publicado.isEmpty())
             writeFile(QStringLiteral("srv/pub/kalvex.exe.sha256"), c.publicado);
         writeFile(QStringLiteral("prog/kalvex.exe"), "viejo");
-        TUtilFicheros::setCuentaDescargas({QStringLiteral("127.0.0.1:") + (c.servidor ? port : QStringLiteral("1")),
+        TUtilFicheros::setCuentaDescargas({QStringLiteral("127.0.0.1:") + (c.servidor ? server.port() : QStringLiteral("1")),
                                            QStringLiteral("pub"), kUser, kPass});
         launcher.programs.clear();
         launcher.answer = c.arranca;
@@ -292,6 +282,15 @@ TEST_F(ActualizacionTest, TheWindowsButtonShowsTheFailureAndRestoresItsStatus)
     EXPECT_EQ(w.LEstado->text(), antes);
     EXPECT_TRUE(launcher.programs.isEmpty());
     EXPECT_EQ(terminado, 0);
+
+    // Published right: the bar counts whole kilobytes, the updater starts, the program ends.
+    const QByteArray contenido = programa();
+    writeFile(QStringLiteral("srv/pub/kalvex.exe.sha256"), sha(contenido).toLatin1());
+    EXPECT_TRUE(w.SpeedButton1Click());
+    EXPECT_EQ(w.Barra->maximum(), int(contenido.size() / 1024));
+    EXPECT_EQ(w.Barra->value(), int(contenido.size() / 1024));
+    EXPECT_EQ(launcher.programs, QStringList{destino()});
+    EXPECT_EQ(terminado, 1);
 
     // The unlabelled button writes the running program's version file beside it.
     EXPECT_TRUE(w.SpeedButton2Click());

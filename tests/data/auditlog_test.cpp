@@ -15,15 +15,12 @@
 
 namespace {
 
-class AuditLog : public qvtest::TempDirTest
+class AuditLog : public qvtest::FiscalDbTest
 {
 protected:
     void SetUp() override
     {
-        const QString plantilla = qvtest::fiscalTemplate();
-        ASSERT_FALSE(plantilla.isEmpty());
-        db.setDatabase(qvtest::copyTemplate(plantilla, path(QStringLiteral("EJ.FDB"))));
-        db.connect();
+        ASSERT_NO_FATAL_FAILURE(FiscalDbTest::SetUp());
         ctx = std::make_unique<DbContext>(db);
         log = std::make_unique<TAuditLog>(ctx.get());
         log->setUsuario(QStringLiteral("ANA"));
@@ -33,7 +30,7 @@ protected:
     {
         log.reset();
         ctx.reset();
-        db.disconnect();
+        FiscalDbTest::TearDown();
     }
 
     Row filaLog(const QString &documento)
@@ -53,7 +50,6 @@ protected:
 
     int filasLog() { return db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TLOG")).toInt(); }
 
-    Connection db;
     std::unique_ptr<DbContext> ctx;
     std::unique_ptr<TAuditLog> log;
     QStringList avisos;

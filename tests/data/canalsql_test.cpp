@@ -16,15 +16,12 @@
 
 namespace {
 
-class CanalSQL : public qvtest::TempDirTest
+class CanalSQL : public qvtest::FiscalDbTest
 {
 protected:
     void SetUp() override
     {
-        const QString plantilla = qvtest::fiscalTemplate();
-        ASSERT_FALSE(plantilla.isEmpty());
-        db.setDatabase(qvtest::copyTemplate(plantilla, path(QStringLiteral("EJ.FDB"))));
-        db.connect();
+        ASSERT_NO_FATAL_FAILURE(FiscalDbTest::SetUp());
         db.executeSql(QStringLiteral("CREATE TABLE TF1CANAL (CODIGO INTEGER NOT NULL PRIMARY KEY, TEXTO VARCHAR(20), NOTA BLOB SUB_TYPE 1)"));
         ctx = std::make_unique<DbContext>(db);
         DbContext::SetGlobal(ctx.get());
@@ -35,7 +32,7 @@ protected:
         canal.reset();
         DbContext::SetGlobal(nullptr);
         ctx.reset();
-        db.disconnect();
+        FiscalDbTest::TearDown();
     }
 
     // Rows as another workstation sees them (committed work only).
@@ -47,7 +44,6 @@ protected:
         return otro.selectValue(QStringLiteral("SELECT COUNT(*) FROM TF1CANAL WHERE ") + where).toInt();
     }
 
-    Connection db;
     std::unique_ptr<DbContext> ctx;
     std::unique_ptr<TCanalSQL> canal;
 };

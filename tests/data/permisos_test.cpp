@@ -26,15 +26,12 @@ constexpr int kRepAlbaran = 952;
 constexpr int kRepEtiqueta = 953;
 constexpr int kRepNulo = 954;
 
-class Permisos : public qvtest::TempDirTest
+class Permisos : public qvtest::FiscalDbTest
 {
 protected:
     void SetUp() override
     {
-        const QString plantilla = qvtest::fiscalTemplate();
-        ASSERT_FALSE(plantilla.isEmpty());
-        db.setDatabase(qvtest::copyTemplate(plantilla, path(QStringLiteral("EJ.FDB"))));
-        db.connect();
+        ASSERT_NO_FATAL_FAILURE(FiscalDbTest::SetUp());
         exec("INSERT INTO TUSUARIO (NOMBRE, CLAVE) VALUES ('PEPE', 'x')");
         exec("INSERT INTO TUSUARIO (NOMBRE, CLAVE) VALUES ('JUAN', 'x')");
         // Rows for both users come from the schema's triggers, each with code 0.
@@ -59,7 +56,7 @@ protected:
     void TearDown() override
     {
         TLocalConfig::SetGlobal(nullptr);
-        db.disconnect();
+        FiscalDbTest::TearDown();
     }
 
     void exec(const char *sql) { db.executeSql(QString::fromLatin1(sql)); }
@@ -94,7 +91,6 @@ protected:
                               {QString::fromLatin1(usuario), c_report});
     }
 
-    Connection db;
     QString usuario = QStringLiteral("PEPE");
     QString password = QStringLiteral("CUALQUIERA");
     TPermisos permisos{db, usuario, password};

@@ -85,7 +85,7 @@ TEST_F(CrearDatosTest, DemoFolderWorks)
     EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TVERSIONES")).toInt(), 95);
     EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TUSUARIO WHERE CLAVE = '#CLAVE_INICIAL#'")).toInt(), 0);
     const QString stored = db.selectValue(QStringLiteral("SELECT CLAVE FROM TUSUARIO WHERE NOMBRE = 'TIENDA'")).toString();
-    EXPECT_TRUE(PasswordHash::verify(QStringLiteral("s3creta ñ"), stored)) << qPrintable(stored);
+    EXPECT_TRUE(PasswordHash::verify(QStringLiteral("S3CRETA Ñ"), stored)) << qPrintable(stored);
     EXPECT_FALSE(PasswordHash::verify(QStringLiteral("admin"), stored));
 
     IniFile f(ini);
@@ -100,7 +100,8 @@ TEST_F(CrearDatosTest, DemoDefaultsArePrintedAndVerify)
     EXPECT_TRUE(r.salida.contains(QStringLiteral("Usuario: ADMIN  Contraseña: admin"))) << qPrintable(r.salida);
     Connection db(QDir(datos).filePath(QStringLiteral("EMPRESA1.FDB")), QStringLiteral("SYSDBA"), QString());
     db.connect();
-    EXPECT_TRUE(PasswordHash::verify(QStringLiteral("admin"),
+    // The login upper-cases what is typed before it compares.
+    EXPECT_TRUE(PasswordHash::verify(QStringLiteral("admin").toUpper(),
                                      db.selectValue(QStringLiteral("SELECT CLAVE FROM TUSUARIO WHERE NOMBRE = 'ADMIN'")).toString()));
 }
 

@@ -85,15 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoCodigo{"1234XA7B", "-1", 1, -5},   // a colour that is no number: size already set
                       CasoCodigo{"", "-1", -5, -5}));
 
-class TallasDb : public qvtest::TempDirTest
+class TallasDb : public qvtest::FiscalDbTest
 {
 protected:
     void SetUp() override
     {
-        const QString plantilla = qvtest::fiscalTemplate();
-        ASSERT_FALSE(plantilla.isEmpty());
-        db.setDatabase(qvtest::copyTemplate(plantilla, path(QStringLiteral("EJ.FDB"))));
-        db.connect();
+        ASSERT_NO_FATAL_FAILURE(FiscalDbTest::SetUp());
         ctx = std::make_unique<DbContext>(db);
         DbContext::SetGlobal(ctx.get());
         db.executeSql(QStringLiteral("INSERT INTO TTALLA (CODIGO, DESCRIPCION, DA, DB, DC, DK) VALUES ('F1', 'S M L', 'S', 'M', 'L', 'XXL')"));
@@ -107,10 +104,9 @@ protected:
     {
         DbContext::SetGlobal(nullptr);
         ctx.reset();
-        db.disconnect();
+        FiscalDbTest::TearDown();
     }
 
-    Connection db;
     std::unique_ptr<DbContext> ctx;
     TTallas tallas;
 };

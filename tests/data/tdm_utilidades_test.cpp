@@ -82,6 +82,37 @@ TEST_F(UtilidadesTest, CopiedQuoteGetsNewCodesAndItsOwnReference)
                                    "C_ARTICULO = 'ART' AND CANTIDAD = 2"), {copia}).toInt(), 1);
 }
 
+TEST_F(UtilidadesTest, QuoteBecomesADeliveryNoteWithItsLines)
+{
+    sql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL) VALUES (3, 'C')"));
+    sql(QStringLiteral("INSERT INTO TARTICULO (CODIGO, DESCRIPCION, TARIFA1) VALUES ('ART', 'CATALOGO', 10)"));
+    sql(QStringLiteral("INSERT INTO TPRESUPUESTO (CODIGO, REFERENCIA, C_CLIENTE) VALUES (40, 'Q40', 3)"));
+    sql(QStringLiteral("INSERT INTO TDETALLEPRESUPUESTO (CODIGO, C_PRESUPUESTO, C_ARTICULO, DESCRIPCION, CANTIDAD, "
+                       "PRECIO, DESCUENTO) VALUES (400, 40, 'ART', 'PACTADO', 3, 7.5, 10)"));
+    dm->TPresupuesto.open();
+    ASSERT_TRUE(dm->TPresupuesto.locate(QStringLiteral("CODIGO"), 40));
+    dm->TDtPresupuesto.open();
+    dm->TDtPresupuesto.first();
+    dm->PasarPresupuestoAlbaran();
+    const QVariant albaran = valor(QStringLiteral("SELECT MAX(CODIGO) FROM TALBARAN"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT C_CLIENTE FROM TALBARAN WHERE CODIGO = ?"), {albaran}).toInt(), 3);
+    EXPECT_EQ(valor(QStringLiteral("SELECT C_SERIE FROM TALBARAN WHERE CODIGO = ?"), {albaran}).toString(),
+              QStringLiteral("A"));
+    // The quote's own texts and prices win over the article's.
+    EXPECT_EQ(valor(QStringLiteral("SELECT DESCRIPCION FROM TDETALLEALBARAN WHERE C_ALBARAN = ?"), {albaran}).toString(),
+              QStringLiteral("PACTADO"));
+    EXPECT_DOUBLE_EQ(valor(QStringLiteral("SELECT PRECIO FROM TDETALLEALBARAN WHERE C_ALBARAN = ?"), {albaran}).toDouble(),
+                     7.5);
+}
+
+TEST_F(UtilidadesTest, AutomaticConfectionEndsSilentlyOnNo)
+{
+    dialogos->answerBox(MsgBox::IdNo, QStringLiteral("confecciones"));
+    dm->ConfeccionAuto();
+    EXPECT_EQ(dialogos->pending(), 0);
+    EXPECT_TRUE(dialogos->unexpected().isEmpty());
+}
+
 TEST_F(UtilidadesTest, SmallLookups)
 {
     EXPECT_EQ(dm->LeerNombreTarifa(1), QStringLiteral("Tarifa 1"));

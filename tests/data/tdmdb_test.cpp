@@ -15,17 +15,12 @@
 #include "platform/db/TransactionGuard.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "support/FirebirdServer.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -481,75 +476,18 @@ TEST_F(TDMEmpTest, AConnectedCompanyThatIsNoLongerListedDisconnectsTheYear)
 
 // ---- a real server ----
 
-int puertoLibre()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    socklen_t n = sizeof a;
-    int puerto = 0;
-    if (::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0
-        && ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &n) == 0)
-        puerto = ntohs(a.sin_port);
-    ::close(s);
-    return puerto;
-}
-
-QString claveServidor()
-{
-    QFile f(QStringLiteral("/etc/firebird/3.0/SYSDBA.password"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    for (const QByteArray &linea : f.readAll().split('\n'))
-        if (linea.startsWith("ISC_PASSWORD=")) {
-            QByteArray v = linea.mid(13).trimmed();
-            if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"'))
-                v = v.mid(1, v.size() - 2);
-            return QString::fromUtf8(v);
-        }
-    return QString();
-}
-
 TEST_F(TDMDBTest, AServerDatabaseConnectsWithTheStoredPasswordAndALostServerIsReported)
 {
-    const QString clave = claveServidor();
-    if (::geteuid() != 0 || !QFile::exists(QStringLiteral("/usr/sbin/firebird")) || clave.isEmpty())
-        GTEST_SKIP() << "no se puede arrancar un servidor Firebird aquí (hace falta root, /usr/sbin/firebird y la clave)";
-    const int puerto = puertoLibre();
-    QProcess servidor;
-    servidor.start(QStringLiteral("/usr/sbin/firebird"), {QStringLiteral("-p"), QString::number(puerto)});
-    if (!servidor.waitForStarted(10000))
-        GTEST_SKIP() << "el servidor Firebird no arranca: " << qPrintable(servidor.errorString());
-    struct Parada {
-        QProcess &p;
-        ~Parada()
-        {
-            if (p.state() != QProcess::NotRunning) {
-                p.terminate();
-                if (!p.waitForFinished(15000)) {
-                    p.kill();
-                    p.waitForFinished(5000);
-                }
-            }
-        }
-    } parada{servidor};
-
-    const QString ruta = QStringLiteral("localhost/%1:%2").arg(puerto).arg(tmp.filePath(QStringLiteral("srv.fdb")));
-    bool creada = false;
-    QString error;
-    for (int intento = 0; intento < 50 && !creada; ++intento) {
-        try {
-            Connection::createDatabase(ruta, kUser, clave);
-            creada = true;
-        } catch (const DbError &e) {
-            error = e.message();
-            QThread::msleep(200);
-        }
+    qvtest::FirebirdServer servidor;
+    if (!servidor.start())
+        GTEST_SKIP() << qPrintable(servidor.reason());
+    const QString clave = servidor.password();
+    const QString ruta = servidor.database(tmp.filePath(QStringLiteral("srv.fdb")));
+    try {
+        Connection::createDatabase(ruta, kUser, clave);
+    } catch (const DbError &e) {
+        GTEST_SKIP() << "el servidor Firebird no acepta conexiones: " << qPrintable(e.message());
     }
-    if (!creada)
-        GTEST_SKIP() << "el servidor Firebird no acepta conexiones: " << qPrintable(error);
 
     // No stored password: the user is asked; a cancel connects nothing.
     {
@@ -583,7 +521,6 @@ TEST_F(TDMDBTest, AServerDatabaseConnectsWithTheStoredPasswordAndALostServerIsRe
     d.CompruebaConexion();
 
     servidor.kill();
-    servidor.waitForFinished(10000);
     const QString perdida = mensaje([&] { d.CompruebaConexion(); });
     EXPECT_TRUE(perdida.startsWith(QStringLiteral("Se ha perdido la conexión con la base de datos"))) << qPrintable(perdida);
     EXPECT_FALSE(d.DBFArvelo.Connected());

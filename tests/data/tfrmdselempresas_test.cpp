@@ -197,7 +197,9 @@ TEST_F(SelEmpresasTest, BadDataFolderShowsASpanishMessageAndTheWindowStays)
         EXPECT_EQ(aperturasModulo, 0);
         if (c.arregla) {
             c.arregla();
-            EXPECT_TRUE(w->SeleccionarEjercicio());
+            // A double click on the year grid chooses it as the button does.
+            emit w->DBGEjercicios->doubleClicked(w->DBGEjercicios->model()->index(0, 0));
+            EXPECT_EQ(w->result(), QDialog::Accepted);
             conectadoA(anio);
             emp->desconectar_ejercicio();
             datosEmpresa = TDatosEmpresa();

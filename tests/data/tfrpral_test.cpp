@@ -201,6 +201,15 @@ INSTANTIATE_TEST_SUITE_P(
         CasoMascara{"XP", {QStringLiteral("TM-T88")}, "ANTERIOR"},
         CasoMascara{"", {QStringLiteral("TM-T88")}, "ANTERIOR"}));
 
+TEST_F(TFRPralTest, VerificaCBarras)
+{
+    dialogos->answerInput(QString(), false, QStringLiteral("Introduzca el codigo de barras a buscar"));
+    w->AcVerificaCBarras->trigger();   // cancelled: nothing more is shown
+    dialogos->answerInput(QStringLiteral("zz999a1"));
+    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("El código de barras no se encuentra en la lista de artículos"));
+    w->AcVerificaCBarras->trigger();
+}
+
 TEST_F(TFRPralTest, ConfigurarEmpresasSinEjercicioAbreLaSeleccion)
 {
     dmdb->DesconectarEjercicio();

@@ -43,15 +43,12 @@ void teclea(QLineEdit *e, const QString &texto)
     }
 }
 
-class UsuariosVentanas : public qvtest::TempDirTest
+class UsuariosVentanas : public qvtest::FiscalDbTest
 {
 protected:
     void SetUp() override
     {
-        const QString plantilla = qvtest::fiscalTemplate();
-        ASSERT_FALSE(plantilla.isEmpty());
-        db.setDatabase(qvtest::copyTemplate(plantilla, path(QStringLiteral("EJ.FDB"))));
-        db.connect();
+        ASSERT_NO_FATAL_FAILURE(FiscalDbTest::SetUp());
         sql("INSERT INTO TUSUARIO (NOMBRE, CLAVE) VALUES ('PEPE', 'x')");
         sql("INSERT INTO TUSUARIO (NOMBRE, CLAVE) VALUES ('JUAN', 'x')");
         sql("INSERT INTO TUSUARIO (NOMBRE, CLAVE) VALUES ('LUIS', 'x')");
@@ -77,7 +74,7 @@ protected:
         EXPECT_TRUE(boxes->unexpected().isEmpty()) << boxes->unexpected().join(QStringLiteral("\n")).toStdString();
         EXPECT_EQ(boxes->pending(), 0);
         usuarios.close();
-        db.disconnect();
+        FiscalDbTest::TearDown();
     }
 
     void sql(const char *texto) { db.executeSql(QString::fromLatin1(texto)); }
@@ -132,7 +129,6 @@ protected:
     }
 
     ScopedScriptedDialogs boxes;
-    Connection db;
     Table usuarios{db};
 };
 

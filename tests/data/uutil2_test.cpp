@@ -26,15 +26,12 @@ void PrintTo(const QString &s, std::ostream *os)
 
 namespace {
 
-class UUtil2Db : public qvtest::TempDirTest
+class UUtil2Db : public qvtest::FiscalDbTest
 {
 protected:
     void SetUp() override
     {
-        const QString plantilla = qvtest::fiscalTemplate();
-        ASSERT_FALSE(plantilla.isEmpty());
-        db.setDatabase(qvtest::copyTemplate(plantilla, path(QStringLiteral("EJ.FDB"))));
-        db.connect();
+        ASSERT_NO_FATAL_FAILURE(FiscalDbTest::SetUp());
         ctx = std::make_unique<DbContext>(db);
         DbContext::SetGlobal(ctx.get());
     }
@@ -42,7 +39,7 @@ protected:
     {
         DbContext::SetGlobal(nullptr);
         ctx.reset();
-        db.disconnect();
+        FiscalDbTest::TearDown();
     }
 
     // The engine error a statement raises (auto-commit); fails the test when it runs cleanly.
@@ -73,7 +70,6 @@ protected:
         db.executeSql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL) VALUES (?, 'CLIENTE')"), {codigo});
     }
 
-    Connection db;
     std::unique_ptr<DbContext> ctx;
 };
 

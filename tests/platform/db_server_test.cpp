@@ -2,76 +2,28 @@
 // lost when that server goes away. Skipped where no server program can be started.
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "support/FirebirdServer.h"
 #include "support/TempDir.h"
 
-#include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QThread>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace {
-
-const char *kServer = "/usr/sbin/firebird";
-const char *kPasswordFile = "/etc/firebird/3.0/SYSDBA.password";
-
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    ::close(fd);
-    return port;
-}
 
 class DbServerTest : public qvtest::TempDirTest
 {
 protected:
     void SetUp() override
     {
-        QFile pw(QString::fromLatin1(kPasswordFile));
-        if (::geteuid() != 0 || !QFile::exists(QString::fromLatin1(kServer)) || !pw.open(QIODevice::ReadOnly))
-            GTEST_SKIP() << "no database server can be started here";
-        const QRegularExpression re(QStringLiteral("ISC_PASSWORD=\"?([^\"\\s]*)"));
-        password = re.match(QString::fromLatin1(pw.readAll())).captured(1);
-        port = freePort();
-        server.start(QString::fromLatin1(kServer), {QStringLiteral("-p"), QString::number(port)});
-        ASSERT_TRUE(server.waitForStarted());
-        database = QStringLiteral("localhost/%1:%2").arg(port).arg(path(QStringLiteral("server.fdb")));
-        // The server needs a moment before it listens.
-        QString lastError;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            try {
-                Connection::createDatabase(database, QStringLiteral("SYSDBA"), password);
-                return;
-            } catch (const DbError &e) {
-                lastError = e.message();
-                QThread::msleep(100);
-            }
-        }
-        FAIL() << qPrintable(lastError);
-    }
-
-    void TearDown() override
-    {
-        if (server.state() != QProcess::NotRunning) {
-            server.kill();
-            server.waitForFinished();
+        if (!server.start())
+            GTEST_SKIP() << qPrintable(server.reason());
+        password = server.password();
+        database = server.database(path(QStringLiteral("server.fdb")));
+        try {
+            Connection::createDatabase(database, QStringLiteral("SYSDBA"), password);
+        } catch (const DbError &e) {
+            FAIL() << qPrintable(e.message());
         }
     }
 
-    QProcess server;
-    int port = 0;
+    qvtest::FirebirdServer server;
     QString password;
     QString database;
 };
@@ -90,7 +42,6 @@ TEST_F(DbServerTest, ServerDatabaseWorksAndALostServerIsReportedAsSuch)
     EXPECT_THROW(wrong.connect(), DbError);
 
     server.kill();
-    server.waitForFinished();
     try {
         db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TZONA"));
         ADD_FAILURE() << "the server is gone";

@@ -1,9 +1,9 @@
 #include "platform/net/CurlTransfer.h"
+#include "support/FtpServer.h"
 #include "support/TempDir.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QProcess>
 
 namespace {
 
@@ -14,35 +14,18 @@ const QString kPass = QStringLiteral("secreto");
 class FtpTest : public qvtest::TempDirTest
 {
 protected:
-    QProcess server;
-    QString port;
+    qvtest::FtpServer server;
 
     void SetUp() override
     {
         QDir().mkpath(path(QStringLiteral("srv/pub")));
         QDir().mkpath(path(QStringLiteral("local")));
-        server.start(QStringLiteral("/usr/bin/python3"),
-                     {qvtest::sourceDir() + QStringLiteral("/tests/servers/ftp_server.py"), QStringLiteral("--root"),
-                      path(QStringLiteral("srv")), QStringLiteral("--user"), kUser, QStringLiteral("--password"),
-                      kPass});
-        ASSERT_TRUE(server.waitForStarted());
-        while (!server.canReadLine() && server.waitForReadyRead(20000)) {
-        }
-        const QString line = QString::fromLatin1(server.readLine()).trimmed();
-        ASSERT_TRUE(line.startsWith(QStringLiteral("PORT "))) << line.toStdString()
-                                                              << server.readAllStandardError().toStdString();
-        port = line.mid(5);
-    }
-
-    void TearDown() override
-    {
-        server.kill();
-        server.waitForFinished();
+        ASSERT_TRUE(server.start(path(QStringLiteral("srv")), kUser, kPass)) << server.error().toStdString();
     }
 
     CurlTransfer::Account account() const
     {
-        return {QStringLiteral("127.0.0.1:") + port, QStringLiteral("pub"), kUser, kPass};
+        return {server.host(), QStringLiteral("pub"), kUser, kPass};
     }
 
     QString remote(const QString &name, const QByteArray &bytes) { return writeFile(QStringLiteral("srv/pub/") + name, bytes); }
@@ -114,7 +97,7 @@ TEST_F(FtpTest, FailuresKeepThePreviousCopyAndGiveSpanishErrors)
         NetError::Kind kind;
         QString message;  // empty: not compared
     };
-    const QString host = QStringLiteral("127.0.0.1:") + port;
+    const QString host = server.host();
     const Case cases[] = {
         {"missing file", [](auto &, auto &) {}, QStringLiteral("nada.exe"), NetError::Kind::NotFound,
          QStringLiteral("El fichero nada.exe no existe en el servidor ") + host},

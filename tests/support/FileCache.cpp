@@ -13,7 +13,7 @@ QString cachedFolder(const QString &key, const std::function<void(const QString 
 {
     QString root = qEnvironmentVariable("QV_TEST_CACHE");
     if (root.isEmpty())
-        root = QDir::temp().filePath(QStringLiteral("qv-test-cache"));
+        root = QString::fromUtf8(QV_TEST_CACHE_DEFAULT);
     QDir().mkpath(root);
     const QString folder = QDir(root).filePath(key);
     const QString doneMark = folder + QStringLiteral("/.complete");

@@ -6,7 +6,7 @@
 
 namespace qvtest {
 
-// Returns a folder named after `key` under the run's cache ($QV_TEST_CACHE, else the system temp
+// Returns a folder named after `key` under the run's cache ($QV_TEST_CACHE, else test-cache in the build
 // folder). The first caller builds it with `build(folder)` while holding a lock; the others wait and
 // reuse it. Put a hash of the inputs in `key` so a change of inputs builds a new folder.
 // A build that throws leaves no folder behind and rethrows.

@@ -1,0 +1,318 @@
+// Document and master-data services of the main data module: tariff names, province lookup,
+// units per box, remembered names, series colours, sign of refund lines, pack patterns, and the
+// calls of the document procedures.
+#include "data/TDM.h"
+
+#include "core/TUtilMensajes.h"
+#include "data/UUtil2.h"
+#include "platform/db/DataSetError.h"
+#include "platform/ui/DialogService.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QPalette>
+#include <QSettings>
+
+namespace {
+
+const QString kCodigo = QStringLiteral("CODIGO");
+
+} // namespace
+
+// ---- document utilities ----
+
+void TDM::IniciarTarifas()
+{
+    Starifas = {QStringLiteral("Tarifa 1"), QStringLiteral("Tarifa 2"), QStringLiteral("Tarifa 3"),
+                QStringLiteral("Tarifa 4")};
+}
+
+QString TDM::LeerNombreTarifa(int numero) const
+{
+    if (numero < 1 || numero > Starifas.size())
+        throw DataSetError(QStringLiteral("Índice de lista fuera de límites (%1)").arg(numero - 1));
+    return Starifas.at(numero - 1);
+}
+
+QString TDM::ProvinciaCorrespondiente(const QString &CPostal, Field *CampoProvincia)
+{
+    QString resultado;
+    if (!QProvincia.active())
+        QProvincia.open();
+    if (CPostal.size() > 2) {
+        bool ok = false;
+        const int codigo = CPostal.left(2).toInt(&ok);
+        if (ok && QProvincia.locate(kCodigo, codigo)) {
+            resultado = QProvincia[QStringLiteral("PROVINCIA")].asString();
+            if (CampoProvincia)
+                CampoProvincia->setValue(resultado);
+        }
+    }
+    return resultado;
+}
+
+quint16 TDM::CPostalCorrespondiente(const QString &NombreProvincia)
+{
+    if (!QProvincia.active())
+        QProvincia.open();
+    if (QProvincia.locate(QStringLiteral("PROVINCIA"), NombreProvincia, CaseInsensitive | PartialKey))
+        return quint16(QProvincia[kCodigo].asInteger());
+    return 0;
+}
+
+double TDM::UnidadesPorCaja(const QString &c_articulo)
+{
+    if (!TArticulo.active())
+        TArticulo.open();
+    if (!TArticulo.locate(kCodigo, c_articulo))
+        throw DataSetError(QStringLiteral("No se puede localozar el artículo \"%1\"").arg(c_articulo));
+    return TArticulo[QStringLiteral("UNIDADESPORCAJA")].asFloat();
+}
+
+namespace {
+std::unique_ptr<QSettings> registro(const QString &fichero)
+{
+    if (!fichero.isEmpty())
+        return std::make_unique<QSettings>(fichero, QSettings::IniFormat);
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Arvelo"),
+                                       QStringLiteral("QV40"));
+}
+} // namespace
+
+QString TDM::LeerResponsablePresupuesto() const
+{
+    return registro(FicheroRegistro)->value(QStringLiteral("ResponsablePresupuesto")).toString();
+}
+
+void TDM::GuardarResponsablePresupuesto(const QString &valor) const
+{
+    registro(FicheroRegistro)->setValue(QStringLiteral("ResponsablePresupuesto"), valor);
+}
+
+QString TDM::LeerResponsableTransformacion() const
+{
+    return registro(FicheroRegistro)->value(QStringLiteral("ResponsableTransformacion")).toString();
+}
+
+void TDM::GuardarResponsableTransformacion(const QString &valor) const
+{
+    registro(FicheroRegistro)->setValue(QStringLiteral("ResponsableTransformacion"), valor);
+}
+
+QColor TDM::colorSegunSerie(const QString &c_serie)
+{
+    if (c_serie == QLatin1String("P"))
+        return QColor(0, 128, 0);
+    if (c_serie == QLatin1String("N"))
+        return QColor(255, 0, 0);
+    return QApplication::palette().color(QPalette::Base);
+}
+
+bool TDM::CanOrderBy(const Field &f)
+{
+    return !f.isCalculated() && !f.isLookup() && f.dataType() != FieldType::Blob && f.dataType() != FieldType::Memo;
+}
+
+void TDM::cambiarSigno(DataSet &d)
+{
+    if (d.isEditing())
+        d.post();
+    d.disableControls();
+    try {
+        for (d.first(); !d.eof(); d.next()) {
+            d.edit();
+            for (int i = 1; i <= TTallas::NumeroTallas; ++i) {
+                Field &f = d[TTallas::NombreCampoTalla(i, false)];
+                if (!f.isNull())
+                    f.setAsFloat(-f.asFloat());
+            }
+            d.post();
+        }
+    } catch (...) {
+        d.enableControls();
+        throw;
+    }
+    d.enableControls();
+}
+
+void TDM::AsignaPacks(DataSet &ds)
+{
+    if (ds.isEditing())
+        ds.post();
+    if (!TArticulo.active())
+        TArticulo.open();
+    if (!TPatron.active())
+        TPatron.open();
+    for (ds.first(); !ds.eof(); ds.next()) {
+        if (!TArticulo.locate(kCodigo, ds[QStringLiteral("C_ARTICULO")].value()))
+            throw DataSetError(QStringLiteral("No se encuentra el artículo"));
+        if (!ds[QStringLiteral("C_PATRON")].isNull() || TArticulo[QStringLiteral("PATRON")].asInteger() != 1)
+            continue;
+        int cantidades[TTallas::NumeroTallas];
+        int total = 0, factor = 0;
+        for (int i = 0; i < TTallas::NumeroTallas; ++i) {
+            cantidades[i] = ds[TTallas::NombreCampoTalla(i + 1, false)].asInteger();
+            total += cantidades[i];
+            if (cantidades[i] != 0 && (factor == 0 || cantidades[i] < factor))
+                factor = cantidades[i];
+        }
+        if (factor == 0)
+            continue;
+        // The patterns of the article, in their order.
+        Query patrones(connection());
+        patrones.sql() << QStringLiteral("SELECT P.* FROM TARTICULOPATRON AP JOIN TPATRON P ON P.CODIGO = AP.C_PATRON")
+                       << QStringLiteral("WHERE AP.C_ARTICULO = :ART");
+        patrones.setParam(QStringLiteral("ART"), ds[QStringLiteral("C_ARTICULO")].value());
+        patrones.open();
+        for (patrones.first(); !patrones.eof(); patrones.next()) {
+            int suma = 0;
+            bool encaja = true;
+            for (int i = 0; i < TTallas::NumeroTallas && encaja; ++i) {
+                const int p = patrones[TTallas::NombreCampoTalla(i + 1, false)].asInteger();
+                const int q = cantidades[i];
+                suma += p;
+                if (p == 0)
+                    encaja = q == 0;
+                else
+                    encaja = q != 0 && q % p == 0 && q / p == factor;
+            }
+            if (encaja && suma == total / factor) {
+                ds.edit();
+                ds[QStringLiteral("C_PATRON")].setValue(patrones[kCodigo].value());
+                ds[QStringLiteral("CANTIDADPATRON")].setAsInteger(factor);
+                ds.post();
+                break;
+            }
+        }
+    }
+}
+
+StoredProc &TDM::procedimiento(const QString &nombre)
+{
+    SPGeneral.setStoredProcName(nombre);
+    SPGeneral.clearParams();
+    return SPGeneral;
+}
+
+int TDM::CopiarPresupuesto()
+{
+    StoredProc &sp = procedimiento(QStringLiteral("PDUPLICAPRESUPUESTO"));
+    sp.setParam(QStringLiteral("PARC_PRESUPUESTO"), TPresupuesto[kCodigo].value());
+    sp.execProc();
+    return sp.param(QStringLiteral("RC_PRESUPUESTO")).toInt();
+}
+
+int TDM::CrearAlbaranIncompleto(int C_albaran, bool Completar, const QString &NuevaSerie)
+{
+    if (!TSerie.active())
+        TSerie.open();
+    TSerie.refresh();
+    if (!TSerie.locate(kCodigo, NuevaSerie))
+        throw DataSetError(QStringLiteral("No se encuentra la serie de albaranes \"%1\"").arg(NuevaSerie));
+    StoredProc &sp = procedimiento(QStringLiteral("PCREARALBARANINCOMPLETO"));
+    sp.setParam(QStringLiteral("PARC_ALBARAN"), C_albaran);
+    sp.setParam(QStringLiteral("PARCREAPEDIDO"), Completar ? 1 : 0);
+    sp.setParam(QStringLiteral("PARC_NUEVASERIE"), NuevaSerie);
+    sp.execProc();
+    return sp.param(QStringLiteral("C_NUEVOALBARAN")).toInt();
+}
+
+int TDM::TransformacionPlantilla(int CodigoProceso, double factor)
+{
+    if (!TProceso.active())
+        TProceso.open();
+    if ((TProceso.isEmpty() || TProceso[kCodigo].asInteger() != CodigoProceso)
+        && !TProceso.locate(kCodigo, CodigoProceso))
+        throw DataSetError(QStringLiteral("No se puede encontrar el proceso (plantilla \"%1\"").arg(CodigoProceso));
+    StoredProc &sp = procedimiento(QStringLiteral("PCREAMOVIMIENTOPROCESO"));
+    sp.setParam(QStringLiteral("PARC_PROCESO"), TProceso[kCodigo].value());
+    sp.setParam(QStringLiteral("PARREFERENCIA"), TProceso[QStringLiteral("C_TIPOMOVIMIENTO")].asString()
+                                                     + QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
+    sp.setParam(QStringLiteral("PARFECHA"), QDateTime::currentDateTime());
+    sp.setParam(QStringLiteral("PARRESPONSABLE"), QString());
+    sp.setParam(QStringLiteral("PARANOTACIONES"), QString());
+    sp.setParam(QStringLiteral("PARFACTOR"), factor);
+    sp.execProc();
+    const int movimiento = sp.param(QStringLiteral("C_MOVIMIENTO")).toInt();
+    if (!TTransformaciones.active())
+        TTransformaciones.open();
+    TTransformaciones.refresh();
+    if (!TTransformaciones.locate(kCodigo, movimiento))
+        throw DataSetError(QStringLiteral(
+            "La transformación no se realizó correctamente: \"No se encuentra el codigo de movimiento recien creado\""));
+    return movimiento;
+}
+
+void TDM::ConfeccionAuto()
+{
+    if (!TUtilMensajes::Pregunta(QStringLiteral(
+            "Genera Automáticamente confecciones en función del stock. ¿Desea continar?")))
+        return;
+    procedimiento(QStringLiteral("PCONFECCIONAUTOMATICA")).execProc();
+    TUtilMensajes::Aviso(QStringLiteral("WRN_CONFECCION_REALIZADA"));
+}
+
+void TDM::CalculoRiesgo(int c_cliente)
+{
+    if (!TCliente.active())
+        TCliente.open();
+    if (!TCliente.locate(kCodigo, c_cliente))
+        return;
+    Field *caucion = TCliente.findField(QStringLiteral("CREDITOYCAUCION"));
+    if (!caucion || caucion->asInteger() == 0 || TCliente[QStringLiteral("RIESGO")].asFloat() == 0)
+        return;
+    StoredProc &sp = procedimiento(QStringLiteral("PCALCULORIESGO"));
+    sp.setParam(QStringLiteral("PARC_CLIENTE"), c_cliente);
+    sp.execProc();
+    const double riesgo = sp.param(QStringLiteral("RRIESGO")).toDouble();
+    const double albaranes = sp.param(QStringLiteral("RCONSUMIDOALBARANES")).toDouble();
+    const double recibos = sp.param(QStringLiteral("RCONSUMIDORECIBOS")).toDouble();
+    const double consumido = sp.param(QStringLiteral("RRIESGOCONSUMIDO")).toDouble();
+    if (riesgo >= consumido)
+        return;
+    if (MostrarRiesgo) {
+        MostrarRiesgo(riesgo, albaranes, recibos, consumido, consumido - riesgo);
+        return;
+    }
+    DialogService::instance().messageBox(
+        QStringLiteral("Riego del cliente sobrepasado"),
+        QStringLiteral("RIESGO CONCEDIDO: %1\nCONSUMIDO ALBARANES: %2\nCONSUMIDO RECIBOS: %3\nTOTAL CONSUMIDO: %4\n"
+                       "SOBREPASADO: %5")
+            .arg(riesgo)
+            .arg(albaranes)
+            .arg(recibos)
+            .arg(consumido)
+            .arg(consumido - riesgo),
+        MsgBox::Ok | MsgBox::IconWarning);
+}
+
+void TDM::PasarPresupuestoAlbaran()
+{
+    if (!TAlbaran.active())
+        TAlbaran.open();
+    if (!TDtAlbaran.active())
+        TDtAlbaran.open();
+    TAlbaran.append();
+    TAlbaran[QStringLiteral("FECHAALBARAN")].setValue(QDateTime(QDate::currentDate(), QTime(0, 0)));
+    TAlbaran[QStringLiteral("C_DIVISA")].setValue(DivisaPorDefecto(&TDivisa));
+    const int cliente = TPresupuesto[QStringLiteral("C_CLIENTE")].asInteger();
+    TAlbaran[QStringLiteral("C_CLIENTE")].setAsInteger(cliente);
+    TAlbaran[QStringLiteral("C_SERIE")].setValue(QStringLiteral("A"));
+    DoAlbaranNewCliente(cliente);
+    TAlbaran.post();
+    const QString divisa = TAlbaran[QStringLiteral("C_DIVISA")].asString();
+    for (; !TDtPresupuesto.eof(); TDtPresupuesto.next()) {
+        TDtAlbaran.append();
+        const QString articulo = TDtPresupuesto[QStringLiteral("C_ARTICULO")].asString();
+        TDtAlbaran[QStringLiteral("C_ARTICULO")].setValue(articulo);
+        int talla = 0, defecto = 0, color = 0;
+        DoDtAlbaranNewArticulo(articulo, divisa, cliente, TDtAlbaran, talla, defecto, color);
+        for (const char *c : {"DESCRIPCION", "DESCRIPCIONLARGA", "CANTIDAD", "PRECIO", "DESCUENTO"}) {
+            const QString campo = QString::fromLatin1(c);
+            if (Field *f = TDtAlbaran.findField(campo))
+                f->setValue(TDtPresupuesto[campo].value());
+        }
+        TDtAlbaran.post();
+    }
+    TAlbaran.refresh();
+}
