@@ -60,9 +60,6 @@ public:
     std::function<bool(const QString &etiqueta, int decimales, double limite, double &valor)> PedirNumero;
     // Prints the cash-movement template once; unset: nothing is printed.
     std::function<void()> ImprimirMovCaja;
-    // Shows the risk window (granted, consumed by notes, by receipts, total, exceeded by).
-    // Unset: a warning box with the same figures.
-    std::function<void(double, double, double, double, double)> MostrarRiesgo;
     // The per-user settings file of the remembered names (empty: the user's configuration folder).
     QString FicheroRegistro;
 

@@ -4,6 +4,7 @@
 #include "data/TDM.h"
 
 #include "core/TUtilMensajes.h"
+#include "data/TFRiesgo.h"
 #include "data/UUtil2.h"
 #include "platform/db/DataSetError.h"
 #include "platform/ui/DialogService.h"
@@ -264,26 +265,16 @@ void TDM::CalculoRiesgo(int c_cliente)
     StoredProc &sp = procedimiento(QStringLiteral("PCALCULORIESGO"));
     sp.setParam(QStringLiteral("PARC_CLIENTE"), c_cliente);
     sp.execProc();
-    const double riesgo = sp.param(QStringLiteral("RRIESGO")).toDouble();
-    const double albaranes = sp.param(QStringLiteral("RCONSUMIDOALBARANES")).toDouble();
-    const double recibos = sp.param(QStringLiteral("RCONSUMIDORECIBOS")).toDouble();
-    const double consumido = sp.param(QStringLiteral("RRIESGOCONSUMIDO")).toDouble();
-    if (riesgo >= consumido)
+    const QVariant riesgo = sp.param(QStringLiteral("RRIESGO"));
+    const QVariant consumido = sp.param(QStringLiteral("RRIESGOCONSUMIDO"));
+    if (riesgo.toDouble() >= consumido.toDouble())
         return;
-    if (MostrarRiesgo) {
-        MostrarRiesgo(riesgo, albaranes, recibos, consumido, consumido - riesgo);
-        return;
-    }
-    DialogService::instance().messageBox(
-        QStringLiteral("Riego del cliente sobrepasado"),
-        QStringLiteral("RIESGO CONCEDIDO: %1\nCONSUMIDO ALBARANES: %2\nCONSUMIDO RECIBOS: %3\nTOTAL CONSUMIDO: %4\n"
-                       "SOBREPASADO: %5")
-            .arg(riesgo)
-            .arg(albaranes)
-            .arg(recibos)
-            .arg(consumido)
-            .arg(consumido - riesgo),
-        MsgBox::Ok | MsgBox::IconWarning);
+    // Only informs: the document goes on whatever the user does with the window.
+    TFRiesgo ventana;
+    ventana.setValores(riesgo.toString(), sp.param(QStringLiteral("RCONSUMIDOALBARANES")).toString(),
+                       sp.param(QStringLiteral("RCONSUMIDORECIBOS")).toString(), consumido.toString(),
+                       consumido.toDouble() - riesgo.toDouble());
+    DialogService::instance().execDialog(ventana);
 }
 
 void TDM::PasarPresupuestoAlbaran()

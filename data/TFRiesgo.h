@@ -1,0 +1,26 @@
+#pragma once
+
+// The credit-risk window shown when a customer's consumed risk passes the risk granted. It only
+// informs: "Aceptar" (or Escape) closes it. The first four figures are shown as the risk procedure
+// gives them; the exceeded amount is a number shown with two decimals.
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+class TFRiesgo : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFRiesgo(QWidget *parent = nullptr);
+
+    void setValores(const QString &riesgo, const QString &consumidoAlbaranes, const QString &consumidoRecibos,
+                    const QString &totalConsumido, double sobrepasado);
+
+    QLabel *ERiesgo;
+    QLabel *EConsumidoAlbaranes;
+    QLabel *EConsumidoRecibos;
+    QLabel *ETotalConsumido;
+    QLabel *ESobrepasado;
+    QPushButton *BAceptar;
+};
