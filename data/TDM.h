@@ -299,6 +299,9 @@ private:
     StoredProc &procedimiento(const QString &nombre);
     // The warehouse setting as text: empty, or a whole number (anything else raises).
     QVariant almacenDefecto() const;
+    // The article code of a new line: as typed, or decoded from the internal bar code.
+    QString codigoArticuloLinea(const QString &C_Articulo, int &TALLA, int &defaulttalla, int &c_color,
+                                bool &decodificado);
     void codigoTrasInsertar(DataSet &d, const char *proc);
     void auditaBorrado(const char *evento, DataSet &cabecera, DataSet *lineas, const char *campoTercero,
                        const char *campoAgente, const char *campoFecha, const char *campoReferencia,

@@ -37,6 +37,26 @@ QVariant TDM::almacenDefecto() const
     return almacen == 0 ? QVariant() : QVariant(almacen);
 }
 
+QString TDM::codigoArticuloLinea(const QString &C_Articulo, int &TALLA, int &defaulttalla, int &c_color,
+                                 bool &decodificado)
+{
+    // A typed article code stands as it is; otherwise it is read as the internal bar code
+    // (internal article code, size letter, colour).
+    decodificado = false;
+    if (!TArticulo.active())
+        TArticulo.open();
+    if (TArticulo.locate(kCodigo, C_Articulo))
+        return C_Articulo;
+    QString codigo = TTallas::ExtraerInfoCBarras(C_Articulo, TALLA, defaulttalla, c_color);
+    bool ok = false;
+    const int interno = codigo.toInt(&ok);
+    if (ok && codigo != QLatin1String("-1") && TArticulo.locate(QStringLiteral("CODIGOINTERNO"), interno)) {
+        codigo = TArticulo[kCodigo].asString();
+        decodificado = true;
+    }
+    return codigo;
+}
+
 void TDM::DoDtAlbaranNewArticulo(const QString &C_Articulo, const QString &C_Divisa, int C_Cliente, DataSet &table,
                                  int &TALLA, int &defaulttalla, int &c_color)
 {
@@ -44,19 +64,8 @@ void TDM::DoDtAlbaranNewArticulo(const QString &C_Articulo, const QString &C_Div
     defaulttalla = 0;
     // The setting is checked before the line is touched.
     const QVariant almacen = almacenDefecto();
-    if (!TArticulo.active())
-        TArticulo.open();
-    QString codigo = C_Articulo;
     bool decodificado = false;
-    if (!TArticulo.locate(kCodigo, C_Articulo)) {
-        codigo = TTallas::ExtraerInfoCBarras(C_Articulo, TALLA, defaulttalla, c_color);
-        bool ok = false;
-        const int interno = codigo.toInt(&ok);
-        if (ok && codigo != QLatin1String("-1") && TArticulo.locate(QStringLiteral("CODIGOINTERNO"), interno)) {
-            codigo = TArticulo[kCodigo].asString();
-            decodificado = true;
-        }
-    }
+    const QString codigo = codigoArticuloLinea(C_Articulo, TALLA, defaulttalla, c_color, decodificado);
     TDMPadre::DoDtAlbaranNewArticulo(codigo, C_Divisa, C_Cliente, table, TALLA, defaulttalla, c_color);
     asigna(table, "CODEXTERNO", SPNuevoArticuloDtAlbaran.param(QStringLiteral("PARCODEXTERNO")));
     asigna(table, "C_ALMACEN",
@@ -71,19 +80,8 @@ void TDM::DoDtPedidoNewArticulo(const QString &C_Articulo, const QString &C_Divi
     TALLA = 0;
     defaulttalla = 0;
     const QVariant almacen = almacenDefecto();
-    if (!TArticulo.active())
-        TArticulo.open();
-    QString codigo = C_Articulo;
     bool decodificado = false;
-    if (!TArticulo.locate(kCodigo, C_Articulo)) {
-        codigo = TTallas::ExtraerInfoCBarras(C_Articulo, TALLA, defaulttalla, c_color);
-        bool ok = false;
-        const int interno = codigo.toInt(&ok);
-        if (ok && codigo != QLatin1String("-1") && TArticulo.locate(QStringLiteral("CODIGOINTERNO"), interno)) {
-            codigo = TArticulo[kCodigo].asString();
-            decodificado = true;
-        }
-    }
+    const QString codigo = codigoArticuloLinea(C_Articulo, TALLA, defaulttalla, c_color, decodificado);
     TDMPadre::DoDtPedidoNewArticulo(codigo, C_Divisa, C_Proveedor, table, TALLA, defaulttalla, c_color);
     asigna(table, "C_ALMACEN",
            almacen.isValid() ? almacen : SPNuevoArticuloDtPedido.param(QStringLiteral("PARC_ALMACENDEFECTO")));
