@@ -1,4 +1,5 @@
 #include "data/TArranque.h"
+#include "platform/db/HeapTuning.h"
 #include "platform/ui/QvApplication.h"
 
 #ifndef QV_VERSION_PROYECTO
@@ -7,6 +8,7 @@
 
 int main(int argc, char *argv[])
 {
+    tuneHeapForDatasets();
     QvApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Qv40ZevTPV"));
     QApplication::setApplicationVersion(QStringLiteral(QV_VERSION_PROYECTO));

@@ -1,13 +1,12 @@
 // Data layer against the raw client API on an embedded database built for the run:
 // fetching 100,000 rows (Query vs. a raw cursor) and posting 10,000 rows in one transaction
 // (Table vs. a raw prepared insert). Goals: fetch <= 1.5x raw, post <= 2x raw.
-// The dataset holds every row (~35 MB here) while the raw loop holds none: with glibc's default
-// heap trimming that memory goes back to the system at each close and is faulted in again at the
-// next open, which dominates the Query figure on a virtual machine. Compare both ways:
-//   build/bench/dataset_bench
-//   MALLOC_TRIM_THRESHOLD_=2000000000 build/bench/dataset_bench
+// The dataset holds every row (~35 MB here) while the raw loop holds none. The program tunes the
+// heap at start (tuneHeapForDatasets) so that memory is not handed back at each close and faulted
+// in again at the next open; the benchmark does the same for both sides.
 #include "platform/db/Connection.h"
 #include "platform/db/FbApi.h"
+#include "platform/db/HeapTuning.h"
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Table.h"
@@ -224,6 +223,7 @@ BENCHMARK(BM_PostRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv)
 {
+    tuneHeapForDatasets();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     setUpDatabase();
