@@ -38,6 +38,11 @@ struct EngineCase {
     const char *memoryLabel;
 };
 
+void PrintTo(const EngineCase &c, std::ostream *os)
+{
+    *os << '"' << c.keys << '"';
+}
+
 class CalculatorEngine : public ::testing::TestWithParam<EngineCase>
 {
 };

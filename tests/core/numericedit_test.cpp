@@ -40,6 +40,11 @@ struct KeyCase {
     int caretAfter;        // -1: not checked
 };
 
+void PrintTo(const KeyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class NumericEditKeys : public ::testing::TestWithParam<KeyCase>
 {
 };

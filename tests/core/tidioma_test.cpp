@@ -25,6 +25,11 @@ struct LabelCase {
     const char *expected;
 };
 
+void PrintTo(const LabelCase &c, std::ostream *os)
+{
+    *os << '"' << c.text << '"';
+}
+
 class EusLabels : public ::testing::TestWithParam<LabelCase>
 {
 };

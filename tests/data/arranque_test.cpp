@@ -34,6 +34,11 @@ struct CasoArgumentos {
     bool actDB;
 };
 
+void PrintTo(const CasoArgumentos &c, std::ostream *os)
+{
+    *os << '[' << c.argumentos.join(QLatin1Char(' ')).toStdString() << ']';
+}
+
 class ArgumentosTest : public ::testing::TestWithParam<CasoArgumentos>
 {
 };
@@ -187,6 +192,11 @@ struct CasoFallo {
     int intentosErroneos;
     const char *mensaje;
 };
+
+void PrintTo(const CasoFallo &c, std::ostream *os)
+{
+    *os << c.nombre;
+}
 
 class ArranqueFalloTest : public ArranqueTest, public ::testing::WithParamInterface<CasoFallo>
 {

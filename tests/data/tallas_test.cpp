@@ -62,6 +62,11 @@ struct CasoCodigo {
     int color;
 };
 
+void PrintTo(const CasoCodigo &c, std::ostream *os)
+{
+    *os << c.codigo;
+}
+
 class ExtraerInfoCBarras : public ::testing::TestWithParam<CasoCodigo>
 {
 };

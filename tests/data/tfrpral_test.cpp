@@ -105,6 +105,11 @@ struct CasoEnvoltura {
     bool quedaFila;
 };
 
+void PrintTo(const CasoEnvoltura &c, std::ostream *os)
+{
+    *os << "resultado " << c.resultado << (c.terminaElla ? ", la ventana termina" : "");
+}
+
 class EnvolturaTest : public TFRPralTest, public ::testing::WithParamInterface<CasoEnvoltura>
 {
 };
@@ -151,6 +156,11 @@ struct CasoAlmacen {
     const char *error;   // expected error box, or empty
 };
 
+void PrintTo(const CasoAlmacen &c, std::ostream *os)
+{
+    *os << '"' << c.respuesta << '"' << (c.ok ? "" : " cancelado");
+}
+
 class AlmacenTest : public TFRPralTest, public ::testing::WithParamInterface<CasoAlmacen>
 {
 };
@@ -175,6 +185,11 @@ struct CasoMascara {
     QStringList impresoras;
     const char *queda;
 };
+
+void PrintTo(const CasoMascara &c, std::ostream *os)
+{
+    *os << '"' << c.mascara << "\" -> " << c.queda;
+}
 
 class MascaraTest : public TFRPralTest, public ::testing::WithParamInterface<CasoMascara>
 {

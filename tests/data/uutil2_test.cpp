@@ -83,6 +83,11 @@ struct CasoError {
     bool prefijo;
 };
 
+void PrintTo(const CasoError &c, std::ostream *os)
+{
+    *os << c.nombre;
+}
+
 class TraduccionReal : public UUtil2Db, public ::testing::WithParamInterface<CasoError>
 {
 };
@@ -169,6 +174,11 @@ struct CasoEntradas {
     const char *esperado;   // raised text; empty: returns
     int devuelto;
 };
+
+void PrintTo(const CasoEntradas &c, std::ostream *os)
+{
+    *os << c.nombre;
+}
 
 class ReglasEntradas : public ::testing::TestWithParam<CasoEntradas>
 {
