@@ -36,6 +36,26 @@ QByteArray aUtf16(const QString &s)
     return b;
 }
 
+// Finds the first entry "[token]value" of `s`: the position of its "]" and where its value ends
+// (the next "[" or the end). False when there is none.
+bool buscaEntrada(const QString &s, const QString &token, qsizetype &cierre, qsizetype &fin)
+{
+    qsizetype i = 0;
+    while ((i = s.indexOf(QLatin1Char('['), i)) >= 0) {
+        cierre = s.indexOf(QLatin1Char(']'), i + 1);
+        if (cierre < 0)
+            return false;
+        if (QStringView(s).mid(i + 1, cierre - i - 1) == token) {
+            fin = s.indexOf(QLatin1Char('['), cierre + 1);
+            if (fin < 0)
+                fin = s.size();
+            return true;
+        }
+        i = cierre + 1;
+    }
+    return false;
+}
+
 } // namespace
 
 QString TSecuriti::leeTodo(const QString &nombre, bool *ok)
@@ -88,21 +108,11 @@ void TSecuriti::EscribirRegistroFich(const QString &text, const QString &nombre,
         return;
     }
     // The first entry whose name is exactly `token`.
-    qsizetype i = 0;
-    while ((i = s.indexOf(QLatin1Char('['), i)) >= 0) {
-        const qsizetype cierre = s.indexOf(QLatin1Char(']'), i + 1);
-        if (cierre < 0)
-            break;
-        if (QStringView(s).mid(i + 1, cierre - i - 1) == token) {
-            qsizetype fin = s.indexOf(QLatin1Char('['), cierre + 1);
-            if (fin < 0)
-                fin = s.size();
-            escribe(nombre, s.left(cierre + 1) + text + s.mid(fin));
-            return;
-        }
-        i = cierre + 1;
-    }
-    error();
+    qsizetype cierre = 0, fin = 0;
+    if (buscaEntrada(s, token, cierre, fin))
+        escribe(nombre, s.left(cierre + 1) + text + s.mid(fin));
+    else
+        error();
 }
 
 QString TSecuriti::LeerRegistroFich(const QString &nombre, const QString &token)
@@ -119,20 +129,9 @@ QString TSecuriti::LeerRegistroFich(const QString &nombre, const QString &token)
     f.close();
 
     QString valor;
-    qsizetype i = 0;
-    while ((i = s.indexOf(QLatin1Char('['), i)) >= 0) {
-        const qsizetype cierre = s.indexOf(QLatin1Char(']'), i + 1);
-        if (cierre < 0)
-            break;
-        if (QStringView(s).mid(i + 1, cierre - i - 1) == token) {
-            qsizetype fin = s.indexOf(QLatin1Char('['), cierre + 1);
-            if (fin < 0)
-                fin = s.size();
-            valor = s.mid(cierre + 1, fin - cierre - 1);
-            break;
-        }
-        i = cierre + 1;
-    }
+    qsizetype cierre = 0, fin = 0;
+    if (buscaEntrada(s, token, cierre, fin))
+        valor = s.mid(cierre + 1, fin - cierre - 1);
     if (valor.isEmpty())
         error();
     return valor;

@@ -149,20 +149,16 @@ void MemDataSet::loadFromDataSet(DataSet &source)
 
 void MemDataSet::loadFromFile(const QString &path)
 {
-    const DataPacket pk = DataPacket::loadFile(path);
-    close();
-    auto s = std::make_shared<Store>();
-    s->fields = pk.fields;
-    s->params = pk.params;
-    s->rows = pk.rows;
-    attach(s);
-    applyDefaultOrder();
-    open();
+    loadPacket(DataPacket::loadFile(path));
 }
 
 void MemDataSet::loadFromXml(const QByteArray &xml)
 {
-    const DataPacket pk = DataPacket::fromXml(xml);
+    loadPacket(DataPacket::fromXml(xml));
+}
+
+void MemDataSet::loadPacket(const DataPacket &pk)
+{
     close();
     auto s = std::make_shared<Store>();
     s->fields = pk.fields;

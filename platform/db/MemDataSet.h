@@ -79,6 +79,7 @@ protected:
 private:
     struct Store;
     void attach(std::shared_ptr<Store> store);
+    void loadPacket(const DataPacket &packet);
     void notifyOthers();
     void applyDefaultOrder();
 
