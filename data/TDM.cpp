@@ -38,6 +38,19 @@ void TDM::SetGlobal(TDM *dm)
     TPermisos::SetGlobal(dm ? &dm->Permisos : nullptr);
 }
 
+namespace {
+std::function<bool(const QString &, int, double, double &)> &pedirNumeroDefecto()
+{
+    static std::function<bool(const QString &, int, double, double &)> f;
+    return f;
+}
+} // namespace
+
+void TDM::setPedirNumeroDefecto(std::function<bool(const QString &, int, double, double &)> f)
+{
+    pedirNumeroDefecto() = std::move(f);
+}
+
 TDM::TDM(TDMDB &dmdb, const TLocalConfig *config) : TDMPadre(dmdb), m_config(config)
 {
     // DMCreate: the event list, the tariff names, then the tables and their handlers.
@@ -51,6 +64,7 @@ TDM::TDM(TDMDB &dmdb, const TLocalConfig *config) : TDMPadre(dmdb), m_config(con
     // After this module's own hooks on these tables, so both sets stay bound.
     TPermisos::EnlazaCampos(&TUsuario, &TPermiso, &TPermisoReport, &TFormulario);
     PruebaSuperUsuario = &TPermisos::EsSuperUsuario;
+    PedirNumero = pedirNumeroDefecto();
 }
 
 TDM::~TDM()

@@ -58,6 +58,8 @@ public:
     // The number dialog (label, decimals, warning limit, value in and out); false = cancelled.
     // Unset: an input box of the dialog service.
     std::function<bool(const QString &etiqueta, int decimales, double limite, double &valor)> PedirNumero;
+    // What PedirNumero starts as in every module made afterwards (the forms library's number dialog).
+    static void setPedirNumeroDefecto(std::function<bool(const QString &, int, double, double &)> f);
     // Prints the cash-movement template once; unset: nothing is printed.
     std::function<void()> ImprimirMovCaja;
     // The per-user settings file of the remembered names (empty: the user's configuration folder).

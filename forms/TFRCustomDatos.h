@@ -1,0 +1,117 @@
+#pragma once
+
+// Base of the single-record windows: edits the current record of one data-module table in place.
+// The opener puts the table into insert, edit or browse state, creates the form and shows it
+// modally; the mode is fixed from that state when the concrete form calls FormCreate().
+//
+//   class TFRDatosAgente : public TFRCustomDatos {
+//       TFRDatosAgente(TDM &dm, QWidget *o) : TFRCustomDatos(o) {
+//           TablaDatos = &dm.TAgente;  setWindowTitle("Datos de Agente");
+//           ... controls on Panel3 ...;  DBECodigo->bind(TablaDatos, "CODIGO");
+//           FormCreate();
+//           DevolverCodigoCon("PRETRASACONTADORAGENTE");
+//       }
+//   };
+//   dm.TAgente.insert();  TFRDatosAgente f(dm, this);  DialogService::instance().execDialog(f);
+//
+// Transactions: when no transaction is open on the table's connection, the form starts one and
+// owns it: OK commits what it posted (each record in repeat mode), Cancel rolls it back. When the
+// opener already holds one, the form only posts into it and the opener commits or rolls back;
+// repeat mode is then off, because the opener's final rollback would undo records the user saw
+// accepted.
+//
+// Code give-back: a code proposed for a new record is given back (OnCancelaCodigo, with the code)
+// when the record is cancelled or was posted under another code. A failed give-back never undoes
+// the post: the code stays a gap and the user is told.
+
+#include "platform/db/DataSet.h"
+
+#include <QDialog>
+#include <QVariant>
+#include <functional>
+
+class DBEdit;
+class QAction;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QWidget;
+class Transaction;
+
+class TFRCustomDatos : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFRCustomDatos(QWidget *owner = nullptr);
+    ~TFRCustomDatos() override;
+
+    // ---- state ----
+    QString TituloDatosInicial;
+    QVariant ValorSugerido;                  // proposed code of a new record; null when none
+    DataSetState EstadoOriginal = DataSetState::Browse;
+    // Gives back a proposed code that will not be used (the code travels with the call).
+    std::function<void(const QVariant &codigo)> OnCancelaCodigo;
+    // The concrete form's last validation before the post; throwing keeps the form open.
+    std::function<void()> BeforeAceptarCambios;
+    bool Consultando = false;
+    bool repetible = false;
+    DataSet *TablaDatos = nullptr;           // set by the concrete form before FormCreate()
+
+    // ---- components ----
+    QLabel *PTituloDatos;
+    QFrame *Panel3;                          // client area of the concrete form
+    DBEdit *DBECodigo;
+    QFrame *Panel1;
+    QFrame *Panel2;
+    QPushButton *BBTOk;
+    QPushButton *BBTCancelar;
+    QAction *AcCalcular;
+
+    // ---- virtual operations ----
+    virtual void PonerSoloLectura(bool soloLectura);
+    virtual void NuevoRegistro();
+
+    // ---- handlers (called by the window; public so tests and derived forms reach them) ----
+    void FormCreate();
+    void FormShow();
+    // The close query: true when the window may close with `resultado`.
+    virtual bool FormCloseQuery(int resultado);
+    void SetSelfFocusClick();
+    void AcCalcularExecute();
+
+    // Binds OnCancelaCodigo to the table's give-back procedure (PRETRASACONTADOR<entity>).
+    void DevolverCodigoCon(const QString &procedimiento);
+    // True when the form started the transaction it works in.
+    bool TransaccionPropia() const { return m_txPropia; }
+    // The title the form shows for its mode (Spanish, or Basque by the dictionary's language).
+    static QString TituloEstado(const QString &caption, DataSetState estado, const QString &idioma);
+
+    // ---- shared by the record-form bases ----
+    // The transaction the dataset reads and writes in (a table's or query's own, else its
+    // connection's default); null for a dataset with no database behind it.
+    static Transaction *TransaccionDe(DataSet &ds);
+    // Runs "EXECUTE PROCEDURE <procedimiento>(codigo)" in the dataset's open transaction (or in a
+    // short one of its own). A code that is not a whole number (a text code) cannot be stepped back
+    // and stays a gap. Raises the engine error.
+    static void DevolverCodigo(DataSet &ds, const QString &procedimiento, const QVariant &codigo);
+    // The code as the give-back procedure takes it; null when it is no whole number.
+    static QVariant CodigoEntero(const QVariant &codigo);
+
+    void done(int r) override;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+    // Gives a proposed code back through OnCancelaCodigo; a failure is reported, never raised.
+    void DevolverCodigoSugerido(const QVariant &codigo);
+    // Starts the form's own transaction when none is open (repeat mode and the first open).
+    void IniciaTransaccionPropia();
+    void ConfirmaTransaccionPropia();
+    void DeshaceTransaccionPropia();
+    // The value of the field DBECodigo is bound to; invalid when it is not bound.
+    QVariant ValorCodigo() const;
+    bool CodigoEnlazado() const;
+
+    bool m_txPropia = false;
+    bool m_creado = false;
+};
