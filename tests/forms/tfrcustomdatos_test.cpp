@@ -42,6 +42,8 @@ struct Caso {
     int pasoGenerador;     // generator at the end, relative to before the form
     int avisosDevolucion;  // warnings about a code that could not be given back
 };
+void PrintTo(const Caso &c, std::ostream *os) { *os << c.nombre; }
+
 
 class TFRCustomDatosCasos : public FormsDbTest, public ::testing::WithParamInterface<Caso>
 {
