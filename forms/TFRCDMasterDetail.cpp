@@ -130,12 +130,10 @@ void TFRCDMasterDetail::FormCreate()
         DBGDetail->setDataSet(TDetail);
     if (!Consultando)
         DBGDetail->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    if (!DSVerificarCampos.dataSet)
-        DSVerificarCampos.dataSet = TablaDatos;
-    m_conns << connect(DSVerificarCampos.dataSet, &DataSet::recordChanged, this, [this](Field *f) {
-        if (!f || !acabado || !DSVerificarCampos.dataSet || !DSVerificarCampos.dataSet->isEditing())
+    m_conns << connect(TablaDatos, &DataSet::recordChanged, this, [this](Field *f) {
+        if (!f || !acabado || !TablaDatos->isEditing())
             return;
-        if (!DSVerificarCampos.campos.contains(f->fieldName(), Qt::CaseInsensitive))
+        if (!DSVerificarCampos.contains(f->fieldName(), Qt::CaseInsensitive))
             return;
         runGuarded([&] { DSVerificarCamposDataChange(f); });
     });

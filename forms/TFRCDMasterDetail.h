@@ -27,12 +27,6 @@ public:
     explicit TFRCDMasterDetail(QWidget *owner = nullptr);
     ~TFRCDMasterDetail() override;
 
-    // The header fields whose change posts the header (and refreshes the lines); CODIGO always.
-    // A concrete form names its series, customer, currency, payment method, date...
-    struct VerificarCampos {
-        DataSet *dataSet = nullptr;
-        QStringList campos{QStringLiteral("CODIGO")};
-    };
 
     QVariant AnteriorCodigo;
     bool acabado = true;
@@ -40,7 +34,9 @@ public:
     DataSet *TDetail = nullptr;                   // set by the concrete form before FormCreate()
     DataSet *TAsociado = nullptr;                 // for concrete forms
     QString CampoAsociacion;                      // for concrete forms
-    VerificarCampos DSVerificarCampos;
+    // The header fields whose change posts the header and refreshes the lines: CODIGO, and what a
+    // concrete form adds (series, customer, currency, payment method, date...), at any time.
+    QStringList DSVerificarCampos{QStringLiteral("CODIGO")};
 
     // ---- components ----
     QFrame *PAsociado;

@@ -113,12 +113,21 @@ TFRConsulta::ExportarExcel TFRConsulta::exportarExcel()
 void TFRConsulta::SetDataSet(DataSet *ds)
 {
     m_ds = ds;
+    disconnect(m_connsArticulo);
+    m_connsArticulo = {};
     RxDBGConsulta->setDataSet(ds);
-    if (ds)
-        connect(ds, &DataSet::currentChanged, this, [this] {
-            if (contallas)
-                runGuarded([&] { DSConsultaDataChange(); });
-        });
+    disconnect(m_conns);
+    m_conns = {};
+    if (!ds)
+        return;
+    m_conns = connect(ds, &DataSet::currentChanged, this, [this] {
+        if (contallas)
+            runGuarded([&] { DSConsultaDataChange(); });
+    });
+    m_connsArticulo = connect(ds, &DataSet::recordChanged, this, [this](Field *f) {
+        if (contallas && f && f->fieldName().compare(QLatin1String("C_ARTICULO"), Qt::CaseInsensitive) == 0)
+            runGuarded([&] { DSConsultaDataChange(); });
+    });
 }
 
 void TFRConsulta::showEvent(QShowEvent *e)

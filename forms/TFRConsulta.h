@@ -67,5 +67,6 @@ private:
     static bool muestra(const QString &Titulo, DataSet &Dataset, bool tallas);
 
     DataSet *m_ds = nullptr;
+    QMetaObject::Connection m_conns, m_connsArticulo;
     std::unique_ptr<Query> QConsulta;
 };

@@ -245,7 +245,9 @@ void TFRCustomDatos::FormShow()
     QFont f = PTituloDatos->font();
     f.setPointSize(14);
     PTituloDatos->setFont(f);
-    const QString titulo = TituloEstado(windowTitle(), EstadoOriginal, TIdioma::instancia().Idioma());
+    // From the caption the form was made with, so showing it again does not stack the prefix.
+    const QString base = m_creado ? TituloDatosInicial : windowTitle();
+    const QString titulo = TituloEstado(base, EstadoOriginal, TIdioma::instancia().Idioma());
     setWindowTitle(titulo);
     PTituloDatos->setText(titulo);
     TIdioma::instancia().DiccionarioFormlario(this);

@@ -169,7 +169,10 @@ void TFRDatos::showEvent(QShowEvent *e)
 void TFRDatos::FormShow()
 {
     QString titulo;
-    PonerTitulo(windowTitle(), titulo);
+    // From the caption the form was made with, so showing it again does not stack the prefix.
+    if (m_tituloInicial.isNull())
+        m_tituloInicial = windowTitle();
+    PonerTitulo(m_tituloInicial, titulo);
     if (!focusWidget())
         PTituloDatos->setFocus();
     RxDBGrid1->setVisible(MasterDetail);

@@ -103,5 +103,6 @@ private:
     bool m_creado = false;
     bool m_txPropia = false;
     QVariant m_codigoInicial;
+    QString m_tituloInicial;
     QList<QMetaObject::Connection> m_conns;
 };

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QPushButton>
+#include "platform/ui/DBGrid.h"
 
 namespace {
 
@@ -233,6 +234,45 @@ TEST(TFRCDMasterDetailRutinas, EnlaceDelDetalleSeRestauraAlCerrar)
     lin["CODIGO"].setValue(9);
     EXPECT_FALSE(TFRCDMasterDetail::ExisteEnTabla(&lin["CODIGO"], cab, QStringLiteral("CODIGO")));
     lin.cancel();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TFRCDMasterDetailTest, MasterExistGrabaLaCabeceraYHabilitaLasLineas)
+{
+    dm->TPedidoVenta.insert();
+    const QVariant numero = dm->TPedidoVenta["CODIGO"].value();
+    TFRDatosPedidoPrueba f(*dm);
+    f.show();
+    EXPECT_FALSE(f.MasterExist());
+    f.HabilitarDetalle(false);
+    f.setMasterExist(true);
+    EXPECT_TRUE(f.DBGDetail->isEnabled());
+    EXPECT_EQ(dm->TPedidoVenta.state(), DataSetState::Edit);
+    EXPECT_EQ(propias(numero), 1);
+    f.setMasterExist(false);
+    EXPECT_FALSE(f.DBGDetail->isEnabled());
+    f.BBTCancelar->click();
+    EXPECT_EQ(propias(numero), 0);
+}
+
+TEST_F(TFRCDMasterDetailTest, CampoVigiladoDeLaCabeceraLaGraba)
+{
+    sql(QStringLiteral("INSERT INTO TAGENTE (CODIGO, NOMBRE) VALUES (3, 'TRES')"));
+    dm->TPedidoVenta.insert();
+    const QVariant numero = dm->TPedidoVenta["CODIGO"].value();
+    TFRDatosPedidoPrueba f(*dm);
+    f.DSVerificarCampos << QStringLiteral("C_AGENTE");
+    f.show();
+    dm->TPedidoVenta["FECHAENTREGA"].setValue(QDateTime::currentDateTime());   // not watched
+    EXPECT_EQ(propias(numero), 0);
+    dm->TPedidoVenta["C_AGENTE"].setValue(3);
+    EXPECT_EQ(propias(numero), 1);
+    EXPECT_EQ(dm->TPedidoVenta.state(), DataSetState::Edit);
+    f.BBTCancelar->click();
+    EXPECT_EQ(propias(numero), 0);
 }
 
 } // namespace

@@ -254,3 +254,36 @@ TEST_F(TFRConsultaVentana, SelectorDevuelveLaClaveOTerminaEnSilencio)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TFRConsultaVentana, ColumnasDeTallasSegunElArticuloDeLaFila)
+{
+    sql(QStringLiteral("INSERT INTO TTALLA (CODIGO, DESCRIPCION) VALUES ('Z1', 'S M L XL')"));
+    sql(QStringLiteral("INSERT INTO TTALLA (CODIGO, DESCRIPCION) VALUES ('Z2', '38 39 40')"));
+    sql(QStringLiteral("INSERT INTO TARTICULO (CODIGO, C_TALLA) VALUES ('CAMISA', 'Z1')"));
+    sql(QStringLiteral("INSERT INTO TARTICULO (CODIGO, C_TALLA) VALUES ('ZAPATO', 'Z2')"));
+    MemDataSet ds;
+    ds.addFieldDef(QStringLiteral("C_ARTICULO"), FieldType::String, 20);
+    ds.addFieldDef(QStringLiteral("TA"), FieldType::Float);
+    ds.addFieldDef(QStringLiteral("TB"), FieldType::Float);
+    ds.createDataSet();
+    ds.appendRecord({QStringLiteral("CAMISA"), 1.0, 2.0});
+    ds.appendRecord({QStringLiteral("ZAPATO"), 3.0, 4.0});
+    ds.first();
+    dialogos->answerDialog(
+        [&](QDialog &d) {
+            auto &f = static_cast<TFRConsulta &>(d);
+            d.show();
+            QAbstractItemModel *m = f.RxDBGConsulta->model();
+            EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString().trimmed(), QStringLiteral("S"));
+            ds.next();
+            EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString().trimmed(), QStringLiteral("38"));
+            EXPECT_EQ(m->headerData(2, Qt::Horizontal).toString().trimmed(), QStringLiteral("39"));
+            return int(QDialog::Rejected);
+        },
+        QStringLiteral("TFRConsulta"));
+    EXPECT_FALSE(TFRConsulta::CreateFromDatasetTallas(QStringLiteral("Stock"), ds));
+}
+
+} // namespace

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -275,6 +276,44 @@ TEST_F(TFRDatosTest, CambioDeCodigoRechazadoEnModificacionVuelveAlDeApertura)
     EXPECT_FALSE(f.CambiandoCodigo);
     f.BBTCancelar->click();
     EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TPEDIDOVENTA WHERE CODIGO IN (5, 6)")).toInt(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TFRDatosTest, SinPermisoParaCambiarElCodigoNoSeEntraEnEl)
+{
+    sql(QStringLiteral("INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (700, 'ROJO')"));
+    dm->TColor.open();
+    ASSERT_TRUE(dm->TColor.locate(QStringLiteral("CODIGO"), 700));
+    dm->TColor.edit();
+    TFRDatosColorPrueba f(*dm, QStringLiteral("PRETRASACONTADORCOLOR"));
+    auto *codigo = new DBEdit(f.PDatos);
+    codigo->bind(&dm->TColor, QStringLiteral("CODIGO"));
+    f.PermitirCambiarElCodigo = false;
+    f.show();
+    EXPECT_FALSE(codigo->isEnabled());
+    EXPECT_TRUE(codigo->dataLink()->readOnly());
+    f.BBTCancelar->click();
+}
+
+TEST_F(TFRDatosTest, EnEuskeraTituloYBotones)
+{
+    auto previo = TIdioma::instalar(std::make_unique<TIdioma>(QStringLiteral("EUS")));
+    sql(QStringLiteral("INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (700, 'ROJO')"));
+    dm->TColor.open();
+    ASSERT_TRUE(dm->TColor.locate(QStringLiteral("CODIGO"), 700));
+    {
+        TFRDatosColorPrueba f(*dm, QStringLiteral("PRETRASACONTADORCOLOR"));
+        f.setWindowTitle(QStringLiteral("Datos Cliente"));
+        f.show();
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("Bezeroa datuak ikusi"));
+        EXPECT_EQ(f.PTituloDatos->text(), f.windowTitle());
+        EXPECT_EQ(f.BBTCancelar->text().remove(QLatin1Char('&')), QStringLiteral("Utzi"));
+        f.BBTCancelar->click();
+    }
+    TIdioma::instalar(std::move(previo));
 }
 
 } // namespace
