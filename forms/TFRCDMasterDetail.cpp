@@ -100,7 +100,7 @@ TFRCDMasterDetail::~TFRCDMasterDetail()
 {
     for (const auto &c : m_conns)
         disconnect(c);
-    if (TDetail) {
+    if (TDetail && m_creado) {
         TDetail->afterPost = m_afterPostPrevio;
         restauraEnlace();
     }
@@ -109,8 +109,10 @@ TFRCDMasterDetail::~TFRCDMasterDetail()
 void TFRCDMasterDetail::FormCreate()
 {
     fOnException = false;
-    if (TDetail) {
+    if (TDetail)
         GuardaMasterdetail(*TDetail);
+    TFRCustomDatos::FormCreate();
+    if (TDetail) {
         m_afterPostPrevio = TDetail->afterPost;
         TDetail->afterPost = [this](DataSet &d) {
             // A line that finally posts lifts the suspension a failed one set.
@@ -119,7 +121,6 @@ void TFRCDMasterDetail::FormCreate()
                 m_afterPostPrevio(d);
         };
     }
-    TFRCustomDatos::FormCreate();
     DBECodigo->setEnabled(true);
     DBECodigo->setBackgroundRole(QPalette::Base);
     m_masterExist = EstadoOriginal != DataSetState::Insert;

@@ -1,6 +1,7 @@
 #include "forms/TFrConsultaCDS.h"
 
 #include "core/TIdioma.h"
+#include "core/TUtilFormularios.h"
 #include "data/DbContext.h"
 #include "data/TRegistroVentanas.h"
 #include "forms/TDiccionarioCampos.h"
@@ -13,6 +14,8 @@
 #include "platform/ui/KeyFilter.h"
 
 #include <QAction>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -57,6 +60,10 @@ TFrConsultaCDS::TFrConsultaCDS(QWidget *owner) : QDialog(owner)
         });
     });
     connect(DBGConsulta, &QAbstractItemView::doubleClicked, this, &QDialog::accept);
+    // The shared grid conventions: a title click orders by that column, Ctrl+Del deletes nothing.
+    connect(DBGConsulta->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int columna) { runGuarded([&] { TUtilFormularios::OrdenaColumna(DBGConsulta, columna); }); });
+    DBGConsulta->installEventFilter(this);
     KeyFilter::install(this);
 }
 
@@ -107,4 +114,16 @@ QVariant TFrConsultaCDS::CreateFromQuery(const QString &Titulo, const QString &c
     if (q.isEmpty())
         throw SilentAbort();
     return q.fieldByName(campoClave)->value();
+}
+
+bool TFrConsultaCDS::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == DBGConsulta && e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        int tecla = k->key();
+        TUtilFormularios::GridKeyDownSinBorrar(DBGConsulta, tecla, k->modifiers());
+        if (tecla == 0)
+            return true;
+    }
+    return QDialog::eventFilter(o, e);
 }

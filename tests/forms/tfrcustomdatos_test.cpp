@@ -4,7 +4,10 @@
 #include "forms/TFRCustomDatos.h"
 #include "platform/ui/DBEdit.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLayout>
+#include <QLocale>
 #include <QPushButton>
 
 namespace {
@@ -224,6 +227,49 @@ TEST(TFRCustomDatosCodigo, SoloUnCodigoEnteroSePuedeDevolver)
     EXPECT_TRUE(TFRCustomDatos::CodigoEntero(QStringLiteral("A12")).isNull());
     EXPECT_TRUE(TFRCustomDatos::CodigoEntero(QVariant()).isNull());
     EXPECT_TRUE(TFRCustomDatos::CodigoEntero(0).isNull());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TFRCustomDatosTest, TeclasDelFormulario)
+{
+    dm->TAgente.open();
+    dm->TAgente.insert();
+    TFRDatosAgentePrueba f(*dm, kAgente);
+    auto *comision = new DBEdit(f.Panel3);
+    f.Panel3->layout()->addWidget(comision);
+    f.show();
+    QApplication::setActiveWindow(&f);
+    Field *numerico = nullptr;
+    for (int i = 0; i < dm->TAgente.fieldCount() && !numerico; ++i)
+        if (fieldtype::isFloat(dm->TAgente.field(i)->dataType()))
+            numerico = dm->TAgente.field(i);
+    ASSERT_NE(numerico, nullptr);
+    comision->bind(&dm->TAgente, numerico->fieldName());
+
+    // Enter moves on from an edit.
+    f.DBENombre->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), f.DBENombre);
+    QKeyEvent intro(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(f.DBENombre, &intro);
+    EXPECT_NE(QApplication::focusWidget(), f.DBENombre);
+
+    // "." is a decimal comma in a numeric field and stays a dot in a text field.
+    const QChar sep = QLocale().decimalPoint().at(0);
+    for (DBEdit *e : {comision, f.DBENombre}) {
+        e->setFocus();
+        e->clear();
+        for (const auto &[tecla, texto] : {std::pair{Qt::Key_1, "1"}, {Qt::Key_Period, "."}, {Qt::Key_5, "5"}}) {
+            QKeyEvent k(QEvent::KeyPress, tecla, Qt::NoModifier, QString::fromLatin1(texto));
+            QApplication::sendEvent(e, &k);
+        }
+        const bool esNumero = e == comision && sep == QLatin1Char(',');
+        EXPECT_EQ(e->text(), esNumero ? QStringLiteral("1,5") : QStringLiteral("1.5")) << e->objectName().toStdString();
+    }
+    f.DBENombre->clear();
+    f.BBTCancelar->click();
 }
 
 } // namespace
