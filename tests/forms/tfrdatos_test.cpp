@@ -196,7 +196,15 @@ TEST_F(TFRDatosTest, TeclasNoVanAlRegistroYUnaLecturaSi)
     QApplication::setActiveWindow(&f);
     f.ENota->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), f.ENota);
+    // A log of this test's own (tests running alongside write theirs).
+    const QByteArray xdgPrevio = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", tmp.filePath(QStringLiteral("xdg")).toUtf8());
+    struct Restaura {
+        QByteArray v;
+        ~Restaura() { v.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", v); }
+    } restaura{xdgPrevio};
     QFile log(TUtilFicheros::RutaLog());
+    ASSERT_TRUE(log.fileName().startsWith(tmp.path()));
     const qint64 antes = log.exists() ? log.size() : 0;
     const QString codigo = QStringLiteral("8400000000017");
     for (QChar ch : codigo) {
