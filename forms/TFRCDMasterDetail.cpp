@@ -85,7 +85,7 @@ TFRCDMasterDetail::TFRCDMasterDetail(QWidget *owner) : TFRCustomDatos(owner)
     DBGDetail->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGDetail, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { PopupDetail->popup(DBGDetail->viewport()->mapToGlobal(p)); });
-    DBGDetail->installEventFilter(this);
+    UsarTeclasDetalle(DBGDetail);
 
     // The accept button first takes the focus, so the last edited control hands its value over.
     disconnect(BBTOk, &QPushButton::clicked, nullptr, nullptr);
@@ -266,22 +266,34 @@ void TFRCDMasterDetail::DataSetDelete1Execute()
 
 void TFRCDMasterDetail::ActualizaAcciones()
 {
-    const bool escribe = !Consultando;
     for (QAction *a : {DataSetDelete1, DataSetEdit1, DataSetInsert1})
-        a->setEnabled(escribe);
-    DataSetPost1->setEnabled(escribe && TDetail && TDetail->isEditing());
+        a->setEnabled(ReadOnlyUpdate());
+    DataSetPost1->setEnabled(PostUpdate(TDetail));
+}
+
+bool TFRCDMasterDetail::DBGDetailKeyPress(QAbstractItemView *grid, QKeyEvent *e)
+{
+    if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter)
+        return false;
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(grid, &tab);
+    return true;
+}
+
+void TFRCDMasterDetail::UsarTeclasDetalle(QAbstractItemView *grid)
+{
+    if (!grid || m_rejillas.contains(grid))
+        return;
+    m_rejillas << grid;
+    grid->installEventFilter(this);
 }
 
 bool TFRCDMasterDetail::eventFilter(QObject *o, QEvent *e)
 {
-    if (o == DBGDetail && e->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(e);
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            // Enter in the lines moves on to the next cell, as Tab does.
-            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-            QApplication::sendEvent(DBGDetail, &tab);
-            return true;
-        }
+    if (e->type() == QEvent::KeyPress) {
+        for (const auto &g : std::as_const(m_rejillas))
+            if (g && o == g && DBGDetailKeyPress(g, static_cast<QKeyEvent *>(e)))
+                return true;
     }
     return TFRCustomDatos::eventFilter(o, e);
 }

@@ -17,7 +17,9 @@
 
 class DBGrid;
 class DataSet;
+class QAbstractItemView;
 class QAction;
+class QKeyEvent;
 class QMenu;
 
 class TFRCDMasterDetail : public TFRCustomDatos
@@ -66,6 +68,14 @@ public:
     void DSVerificarCamposDataChange(Field *campo);
     void DataSetDelete1Execute();
     void ActualizaAcciones();
+    // Enabled state of the actions that write lines: not while viewing; accepting changes also
+    // needs the dataset in edit or insert.
+    bool ReadOnlyUpdate() const { return !Consultando; }
+    bool PostUpdate(const DataSet *ds) const { return ReadOnlyUpdate() && ds && ds->isEditing(); }
+    // Enter in a lines grid moves on as Tab; true when the key was taken. DBGDetail has it; other
+    // lines grids of a concrete form get it with UsarTeclasDetalle.
+    bool DBGDetailKeyPress(QAbstractItemView *grid, QKeyEvent *e);
+    void UsarTeclasDetalle(QAbstractItemView *grid);
 
     void GuardaMasterdetail(DataSet &tabla);
     void RestauraMasterdetail(DataSet &tabla);
@@ -91,4 +101,5 @@ private:
     QString FAntDetailMasterField, FAntDetailDetailField, FAntDetailIndexName;
     DataSet::Event m_afterPostPrevio;
     QList<QMetaObject::Connection> m_conns;
+    QList<QPointer<QAbstractItemView>> m_rejillas;
 };

@@ -6,7 +6,10 @@
 #include "platform/db/MemDataSet.h"
 #include "platform/ui/DBEdit.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include "platform/ui/DBGrid.h"
 
@@ -273,6 +276,25 @@ TEST_F(TFRCDMasterDetailTest, CampoVigiladoDeLaCabeceraLaGraba)
     EXPECT_EQ(dm->TPedidoVenta.state(), DataSetState::Edit);
     f.BBTCancelar->click();
     EXPECT_EQ(propias(numero), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TFRCDMasterDetailTest, IntroEnLasLineasPasaALaCeldaSiguiente)
+{
+    dm->TPedidoVenta.insert();
+    TFRDatosPedidoPrueba f(*dm);
+    f.show();
+    f.DBGDetailEnter();
+    QAbstractItemModel *m = f.DBGDetail->model();
+    ASSERT_GT(m->columnCount(), 2);
+    f.DBGDetail->setCurrentIndex(m->index(0, 0));
+    QKeyEvent intro(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(f.DBGDetail, &intro);
+    EXPECT_EQ(f.DBGDetail->currentIndex().column(), 1);
+    f.BBTCancelar->click();
 }
 
 } // namespace
