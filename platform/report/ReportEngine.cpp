@@ -474,8 +474,6 @@ std::shared_ptr<Document> Engine::run()
                 if (changed == ng && (first || keys[i] != b.groupHeaders[i]->lastGroupValue))
                     changed = i;
             }
-            if (!first && changed < ng)
-                footers(changed);
             for (size_t i = changed; i < ng; ++i) {
                 CompiledBand &h = *b.groupHeaders[i];
                 h.lastGroupValue = keys[i];
@@ -509,10 +507,22 @@ std::shared_ptr<Document> Engine::run()
             for (CompiledBand *c : b.dataChildren)
                 runData(*c);
             first = false;
+            // Footers print while the group's last row is still current, so they show its values.
             ds.next();
+            if (ds.eof()) {
+                footers(0);
+                break;
+            }
+            size_t breakAt = ng;
+            for (size_t i = 0; i < ng && breakAt == ng; ++i)
+                if (b.groupHeaders[i]->groupExpr.evaluate() != keys[i])
+                    breakAt = i;
+            if (breakAt < ng) {
+                ds.prior();
+                footers(breakAt);
+                ds.next();
+            }
         }
-        if (!first)
-            footers(0);
     };
 
     try {

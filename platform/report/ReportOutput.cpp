@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QSaveFile>
 
 namespace report {
@@ -91,6 +92,18 @@ void printDocument(const Document &doc, QPrinter &printer, int copies)
     }
     if (!painter.end())
         throw ReportError(QStringLiteral("La impresión del informe \"%1\" ha fallado.").arg(doc.name));
+}
+
+void printOnPrinter(const Document &doc, const QString &printerName, int copies)
+{
+    const QPrinterInfo info = printerName.isEmpty() ? QPrinterInfo::defaultPrinter()
+                                                    : QPrinterInfo::printerInfo(printerName);
+    if (info.isNull())
+        throw ReportError(printerName.isEmpty()
+                              ? QStringLiteral("No hay ninguna impresora instalada: el informe \"%1\" no se ha impreso.").arg(doc.name)
+                              : QStringLiteral("La impresora \"%1\" no existe: el informe \"%2\" no se ha impreso.").arg(printerName, doc.name));
+    QPrinter printer(info, QPrinter::HighResolution);
+    printDocument(doc, printer, copies);
 }
 
 QImage renderPage(const Document &doc, int index, int dpi)
