@@ -57,6 +57,12 @@ std::optional<BarcodeDrawing> encodeBarcode(BarcodeKind kind, const QString &dat
     if (kind == BarcodeKind::Qr)
         return encodeQr(data, error);
     const QString value = data.trimmed();
+    if (kind == BarcodeKind::Auto) {
+        bool digits = value.size() == 12 || value.size() == 13;
+        for (QChar c : value)
+            digits = digits && c.unicode() >= '0' && c.unicode() <= '9';
+        kind = digits ? BarcodeKind::Ean13 : BarcodeKind::Code128;
+    }
     if (kind == BarcodeKind::Ean13) {
         // zint also accepts short EANs and add-ons; the shop's labels want exactly EAN-13.
         bool digits = !value.isEmpty();

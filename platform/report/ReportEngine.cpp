@@ -184,6 +184,8 @@ std::shared_ptr<Document> Engine::run()
     };
     for (const DataSetDef &def : m_layout.datasets)
         openDs(def, 0);
+    if (afterDataSetsOpened)
+        afterDataSetsOpened(*this);
 
     // 2. Bands and their objects, compiled against the fields of their datasets.
     I.doc = std::make_shared<Document>();

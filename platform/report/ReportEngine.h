@@ -37,6 +37,9 @@ public:
     void setParam(const QString &name, const QVariant &value);
     // Called for each query just before it opens; may set parameters or throw to abort.
     std::function<void(const QString &dataset, Query &query)> beforeOpenQuery;
+    // Called once every dataset is open and before objects are prepared: the place to fill named
+    // objects from what binding the queries learnt (the parameter summary).
+    std::function<void(Engine &)> afterDataSetsOpened;
     // Text of the named text object (host-filled labels such as "LParametros").
     void setObjectText(const QString &objectName, const QString &text);
     // A value names in expressions can use (company fields: "EMPRESA.NOMBRE").

@@ -44,7 +44,7 @@ const std::pair<ObjectKind, const char *> kObjectKinds[] = {
     {ObjectKind::Image, "image"}, {ObjectKind::Barcode, "barcode"}};
 const std::pair<BarcodeKind, const char *> kBarcodeKinds[] = {
     {BarcodeKind::Ean13, "ean13"}, {BarcodeKind::Code128, "code128"},
-    {BarcodeKind::Code39, "code39"}, {BarcodeKind::Qr, "qr"}};
+    {BarcodeKind::Code39, "code39"}, {BarcodeKind::Qr, "qr"}, {BarcodeKind::Auto, "auto"}};
 
 struct Reader {
     QString report;

@@ -34,7 +34,8 @@ struct DataSetDef {
 };
 
 enum class ObjectKind { Text, Line, Rect, Image, Barcode };
-enum class BarcodeKind { Ean13, Code128, Code39, Qr };
+// Auto: EAN-13 for 12 or 13 digits, Code 128 otherwise (shop labels carry both kinds of code).
+enum class BarcodeKind { Ean13, Code128, Code39, Qr, Auto };
 
 struct ReportObject {
     ObjectKind kind = ObjectKind::Text;
