@@ -1,4 +1,5 @@
 #include "data/TArranque.h"
+#include "forms/RegistroImpresos.h"
 #include "platform/db/HeapTuning.h"
 #include "platform/ui/QvApplication.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
     QvApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Qv40ZevTPV"));
     QApplication::setApplicationVersion(QStringLiteral(QV_VERSION_PROYECTO));
+    RegistrarImpresos();
     int codigo = 0;
     {
         TArranque::Opciones opciones;
