@@ -1,5 +1,6 @@
 #include "data/TArranque.h"
 #include "forms/RegistroForms.h"
+#include "forms/RegistroImpresos.h"
 #include "platform/db/HeapTuning.h"
 #include "platform/ui/QvApplication.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Qv40ZevTPV"));
     QApplication::setApplicationVersion(QStringLiteral(QV_VERSION_PROYECTO));
     RegistrarVentanasForms();
+    RegistrarImpresos();
     int codigo = 0;
     {
         TArranque::Opciones opciones;

@@ -3,6 +3,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/ScriptRunner.h"
+#include "platform/report/ShippedReports.h"
 #include "platform/db/Statement.h"
 
 #include <QDir>
@@ -192,6 +193,11 @@ void SchemaBuilder::createFiscalYearDatabase(const QString &database, const QStr
     db.connect();
     runBaseSchema(db, Kind::FiscalYear);
     applyPendingUpgrades(db);
+    try {
+        report::ShippedReports::load(db);
+    } catch (const DbError &e) {
+        m_failures.append({QStringLiteral("resources/reports"), 0, QString(), e.message()});
+    }
     db.disconnect();
 }
 

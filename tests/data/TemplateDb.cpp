@@ -1,6 +1,7 @@
 #include "TemplateDb.h"
 
 #include "data/SchemaBuilder.h"
+#include "platform/report/ShippedReports.h"
 #include "support/FileCache.h"
 #include "support/TempDir.h"
 
@@ -18,7 +19,8 @@ QString schemaKey(const QString &kind)
     // must not store its old schema under the new files' key.
     static const QString hash = [] {
         SchemaBuilder::baseFiles(SchemaBuilder::Kind::FiscalYear); // registers the embedded files
-        return hashOfTree(QStringLiteral(":/schema")).left(16);
+        report::ShippedReports::catalogue();                       // and the shipped layouts
+        return (hashOfTree(QStringLiteral(":/schema")).left(8) + hashOfTree(QStringLiteral(":/reports")).left(8));
     }();
     return kind + QLatin1Char('-') + hash;
 }

@@ -1,0 +1,37 @@
+#include "forms/RegistroImpresos.h"
+
+#include "data/TDM.h"
+#include "data/TRegistroVentanas.h"
+#include "forms/TFRImpresosDeForm.h"
+#include "forms/TFRListadosEstadisticos.h"
+#include "forms/TFRParametrosListado.h"
+#include "forms/TOpcionesImpresosForm.h"
+#include "platform/db/Table.h"
+
+void RegistrarImpresos()
+{
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("TFRListadosEstadisticos"),
+                                       [](QWidget *, const QVariantMap &p) {
+                                           TFRListadosEstadisticos::Select(p.value(QStringLiteral("ModoExperto")).toBool());
+                                       });
+    // The parameter dialog on the REPORTS row of that CODIGO (or the current one).
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("TFRParametrosListado"), [](QWidget *owner, const QVariantMap &p) {
+        if (TDM *d = TDM::Global(); d && p.contains(QStringLiteral("CODIGO"))) {
+            if (!d->TImpreso.active())
+                d->TImpreso.open();
+            d->TImpreso.locate(QStringLiteral("CODIGO"), p.value(QStringLiteral("CODIGO")));
+        }
+        TFRParametrosListado::execute(owner);
+    });
+    // Printing a window's data: "dataset" (QObject*), "formulario", "codigo" (CODIGO field name),
+    // "desdeFormDatos", "directa".
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("TFRImpresosDeForm"), [](QWidget *owner, const QVariantMap &p) {
+        auto *ds = qobject_cast<DataSet *>(p.value(QStringLiteral("dataset")).value<QObject *>());
+        TOpcionesImpresosForm opciones(nullptr, ds);
+        opciones.UsarEsteNombreDeFormulario = p.value(QStringLiteral("formulario")).toString();
+        if (ds && p.contains(QStringLiteral("codigo")))
+            opciones.CampoCodigo = ds->findField(p.value(QStringLiteral("codigo")).toString());
+        opciones.ImpresionDirecta = p.value(QStringLiteral("directa")).toBool();
+        TFRImpresosDeForm::Ver(owner, &opciones, p.value(QStringLiteral("desdeFormDatos")).toBool());
+    });
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class DataSet;
+class Field;
+
+// What a browse or a document form tells the print window: its data, the window name under which
+// its reports are listed, the card key, and the document PDF and mail settings.
+class TOpcionesImpresosForm : public QObject
+{
+    Q_OBJECT
+public:
+    TOpcionesImpresosForm(QObject *owner, DataSet *ds);
+
+    QString DestinoEmail;
+    QString NombreDocumento;
+    bool NOImprimir = false;
+    DataSet *Dataset = nullptr;
+    QString consultaSQL;
+    QString QueryImpreso;             // the layout's dataset that receives consultaSQL ("QDatos")
+    QString TablaImpreso;
+    Field *CampoCodigo = nullptr;
+    QString ParametroCampoCodigoFicha;
+    QString UsarEsteNombreDeFormulario;
+    Field *CampoEmitido = nullptr;
+    QString RutaPDF;
+    Field *CampoEMAIL = nullptr;
+    DataSet *TablaEMAIL = nullptr;
+    QString CampoEnlaceTablaEMAIL;
+    QString CampoDesPDF1, CampoDesPDF2;
+    QString NombreImpresoPDF;
+    Field *CampoEmitidoEMAIL = nullptr;
+    QString Asunto;
+    QStringList Cuerpo;
+    bool ImpresionDirecta = false;
+    bool SoloUnRegistro = false;
+    bool SoporteUsuario = true;
+
+    // The master-detail filter of a browse publishes the line of its condition (0: none), the
+    // text "AND <column> = " and the master field; the browse fills this when it has one.
+    struct FiltroMaestro {
+        int linea = 0;
+        QString texto;
+        const Field *campoMaestro = nullptr;
+    };
+    std::function<FiltroMaestro()> FiltroMaestroDetalle;
+
+    // True for a query dataset: consultaSQL := its SQL text (with the master-detail condition
+    // carrying the master's current value, quoted). Other datasets: false, consultaSQL unchanged.
+    bool isQuery();
+};

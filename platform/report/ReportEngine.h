@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/report/ReportDocument.h"
+#include "platform/report/ReportExpression.h"
+#include "platform/report/ReportLayout.h"
+
+#include <QHash>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+class Connection;
+class DataSet;
+class Query;
+class Transaction;
+
+namespace report {
+
+// Binds a layout to its data and lays it out into a Document. Everything is checked (datasets
+// open, expressions compiled against their fields, images read) before the first page is laid
+// out, and the whole document is laid out before anything is printed, so a failure never leaves
+// half a report on paper. Sums and counts run over the rows of the innermost data bands: per
+// group in group bands, per page in the page footer, for the whole report elsewhere.
+class Engine : public ExprResolver
+{
+public:
+    Engine(Layout layout, QString reportName);
+    ~Engine() override;
+
+    // Datasets with SQL run on `connection` (the caller's transaction when given).
+    void setConnection(Connection *connection, Transaction *transaction = nullptr);
+    // The host's own dataset for the layout's dataset `name` (not owned, used as it stands).
+    void bindDataSet(const QString &name, DataSet *dataset);
+    // Replaces the SQL of dataset `name` (the caller's query text for "QDatos").
+    void setSql(const QString &name, const QString &sql);
+    // Value for every :param of that name (any case) in the layout's queries.
+    void setParam(const QString &name, const QVariant &value);
+    // Called for each query just before it opens; may set parameters or throw to abort.
+    std::function<void(const QString &dataset, Query &query)> beforeOpenQuery;
+    // Called once every dataset is open and before objects are prepared: the place to fill named
+    // objects from what binding the queries learnt (the parameter summary).
+    std::function<void(Engine &)> afterDataSetsOpened;
+    // Text of the named text object (host-filled labels such as "LParametros").
+    void setObjectText(const QString &objectName, const QString &text);
+    // A value names in expressions can use (company fields: "EMPRESA.NOMBRE").
+    void setValue(const QString &name, const QVariant &value);
+    void registerFunction(const QString &name, HostFunction fn);
+    // Called after each finished page with the document so far (the preview shows page 1 early).
+    std::function<void(const Document &)> onPage;
+
+    // Lays the report out; throws ReportError with a Spanish message naming the report and object.
+    std::shared_ptr<Document> run();
+
+    const Layout &layout() const { return m_layout; }
+    QString reportName() const { return m_reportName; }
+    DataSet *dataSet(const QString &name) const;
+
+    Getter resolveName(const QString &name) override;
+    HostFunction resolveFunction(const QString &name) override;
+
+private:
+    struct Impl;
+    Layout m_layout;
+    QString m_reportName;
+    Connection *m_connection = nullptr;
+    Transaction *m_transaction = nullptr;
+    QHash<QString, DataSet *> m_bound;
+    QHash<QString, QString> m_sql;
+    QHash<QString, QVariant> m_params;
+    QHash<QString, QString> m_objectTexts;
+    QHash<QString, QVariant> m_values;
+    QHash<QString, HostFunction> m_functions;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace report
