@@ -1,11 +1,11 @@
 #include "platform/db/DataPacket.h"
 
 #include "platform/db/DataSetError.h"
+#include "platform/ini/AtomicFile.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
@@ -429,10 +429,7 @@ QByteArray DataPacket::toXml() const
 
 void DataPacket::saveFile(const QString &path) const
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw DataSetError(QStringLiteral("No se puede escribir el fichero \"%1\": %2").arg(path, f.errorString()));
-    f.write(toXml());
-    if (!f.commit())
-        throw DataSetError(QStringLiteral("No se puede escribir el fichero \"%1\": %2").arg(path, f.errorString()));
+    QString error;
+    if (!AtomicFile::write(path, toXml(), &error))
+        throw DataSetError(error);
 }
