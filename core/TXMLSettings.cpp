@@ -59,7 +59,7 @@ QString decodifica(const QByteArray &bytes, const QString &fichero)
     const QString t = utf8(bytes);
     if (utf8.hasError())
         throw rechaza(QStringLiteral("tiene caracteres que no son UTF-8"));
-    return t;
+    return t.startsWith(QChar(0xFEFF)) ? t.mid(1) : t; // the mark some editors put first
 }
 
 [[noreturn]] void errorConversion(const QString &texto, const QString &tipo, const QString &Section, const QString &Key)

@@ -176,6 +176,7 @@ TEST_F(XmlSettingsTest, ReadingLeavesTheFileAsItWasAndAWriteKeepsBytesAndDeclara
         {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<Root><Tienda1 Pais=\"Espa\xF1" "a\"/></Root>"},
         {"windows-1252", "<?xml version='1.0' encoding='windows-1252'?><Root><Tienda1 Pais=\"Espa\xF1" "a \x80\"/></Root>"},
         {"UTF-8 without declaration", "<Root>\n <Tienda1 Pais=\"Espa\xC3\xB1" "a\"/></Root>"},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><Root><Tienda1 Pais=\"Espa\xC3\xB1" "a\"/></Root>"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -372,3 +372,17 @@ TEST_F(TempDirTest, WriterRefusesWhatItsReaderWouldNotTakeBackAndKeepsTheOldFile
     }
     EXPECT_EQ(DataPacket::loadFile(file).rows.size(), 1);
 }
+
+// The packets the program carries pass the reader's checks (widths, types), or the program would not start.
+TEST(PacketValues, ShippedPacketsLoad)
+{
+    for (const char *name : {"label", "msg", "wrn", "rse"}) {
+        SCOPED_TRACE(name);
+        const QString file = qvtest::sourceDir() + QStringLiteral("/resources/dictionary/%1.xml").arg(QString::fromLatin1(name));
+        try {
+            EXPECT_FALSE(DataPacket::loadFile(file).fields.isEmpty());
+        } catch (const DataSetError &e) {
+            ADD_FAILURE() << qPrintable(e.message());
+        }
+    }
+}
