@@ -91,6 +91,8 @@ std::optional<QString> TLocalConfig::LeerTexto(const QString &ficheroIni, const 
                                                const QString &grupo, const QString &Key)
 {
     IniFile ini(ficheroIni);
+    if (!ini.ErrorString().isEmpty()) // a file that cannot be read is not taken for an empty one
+        throw EIniFileError(ini.ErrorString());
     if (!EsClaveSecreta(grupo, Key)) {
         if (!ini.ValueExists(grupo, Key))
             return std::nullopt;

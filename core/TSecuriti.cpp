@@ -1,7 +1,8 @@
 #include "core/TSecuriti.h"
 
+#include "platform/ini/AtomicFile.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 TSecuriti::TSecuriti(QObject *AOwner)
     : TCript(AOwner)
@@ -71,13 +72,8 @@ QString TSecuriti::leeTodo(const QString &nombre, bool *ok)
 
 void TSecuriti::escribe(const QString &nombre, const QString &contenido)
 {
-    QSaveFile f(nombre);
-    if (!f.open(QIODevice::WriteOnly)) {
-        error();
-        return;
-    }
-    f.write(aUtf16(contenido));
-    if (!f.commit())
+    QString motivo;
+    if (!AtomicFile::write(nombre, aUtf16(contenido), &motivo))
         error();
 }
 

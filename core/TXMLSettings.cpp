@@ -2,17 +2,23 @@
 
 #include "core/EUtilError.h"
 #include "core/TUtilFicheros.h"
+#include "platform/ini/AtomicFile.h"
+#include "platform/ini/BoundedXml.h"
+#include "platform/ini/Cp1252.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
 
 namespace {
 
 const QString kFecha = QStringLiteral("dd/MM/yyyy");
+// A settings file holds a handful of sections: these bounds are far above any real one.
+constexpr BoundedXml::Limits kLimites{1024 * 1024, 32};
 const QString kFechaHora = QStringLiteral("dd/MM/yyyy hh:mm:ss");
 
 QString nativo(const QString &p)
@@ -27,6 +33,35 @@ void compruebaNombre(const QString &nombre)
         throw EUtilError(QStringLiteral("«%1» no es un nombre válido para el fichero de configuración").arg(nombre));
 }
 
+// The text of the file in the encoding its declaration names (UTF-8 when none); an encoding that
+// cannot be read without loss is refused.
+QString decodifica(const QByteArray &bytes, const QString &fichero)
+{
+    auto rechaza = [&](const QString &porque) {
+        return EUtilError(QStringLiteral("No se puede leer el fichero de configuración %1: %2").arg(nativo(fichero), porque));
+    };
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(QStringDecoder::Utf16, QStringDecoder::Flag::Stateless);
+        const QString t = utf16(bytes);
+        if (utf16.hasError())
+            throw rechaza(QStringLiteral("tiene caracteres UTF-16 incorrectos"));
+        return t;
+    }
+    const QString declarada = BoundedXml::declaredEncoding(bytes).toLower();
+    if (declarada == QLatin1String("iso-8859-1") || declarada == QLatin1String("latin1")
+        || declarada == QLatin1String("iso8859-1"))
+        return QString::fromLatin1(bytes);
+    if (declarada == QLatin1String("windows-1252") || declarada == QLatin1String("cp1252"))
+        return Cp1252::decode(bytes);
+    if (!declarada.isEmpty() && declarada != QLatin1String("utf-8") && declarada != QLatin1String("utf8"))
+        throw rechaza(QStringLiteral("la codificación «%1» no se admite (guárdelo en UTF-8)").arg(declarada));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString t = utf8(bytes);
+    if (utf8.hasError())
+        throw rechaza(QStringLiteral("tiene caracteres que no son UTF-8"));
+    return t.startsWith(QChar(0xFEFF)) ? t.mid(1) : t; // the mark some editors put first
+}
+
 [[noreturn]] void errorConversion(const QString &texto, const QString &tipo, const QString &Section, const QString &Key)
 {
     throw EUtilError(QStringLiteral("«%1» no es %2 válido (%3, %4)").arg(texto, tipo, Section, Key));
@@ -39,11 +74,17 @@ TXMLSettings::TXMLSettings(const QString &fileName)
 {
     QFile f(fileName);
     if (f.exists()) {
+        FExistia = true;
         if (!f.open(QIODevice::ReadOnly))
             throw EUtilError(QStringLiteral("No se puede leer el fichero de configuración %1").arg(nativo(fileName)));
+        if (f.size() > kLimites.maxBytes)
+            throw EUtilError(QStringLiteral("El fichero de configuración %1 es demasiado grande").arg(nativo(fileName)));
+        const QString texto = decodifica(f.readAll(), fileName);
         QString msg;
+        if (!BoundedXml::check(texto, kLimites, &msg))
+            throw EUtilError(QStringLiteral("El fichero de configuración %1 no es un XML válido: %2").arg(nativo(fileName), msg));
         int linea = 0, columna = 0;
-        if (!FXMLDoc.setContent(f.readAll(), &msg, &linea, &columna))
+        if (!FXMLDoc.setContent(texto, &msg, &linea, &columna))
             throw EUtilError(QStringLiteral("El fichero de configuración %1 no es un XML válido (línea %2, columna %3): %4")
                                  .arg(nativo(fileName))
                                  .arg(linea)
@@ -60,6 +101,9 @@ TXMLSettings::TXMLSettings(const QString &fileName)
 
 TXMLSettings::~TXMLSettings()
 {
+    // A file only read is left as it was; a new one is still created, as callers expect.
+    if (!FModificado && FExistia)
+        return;
     try {
         Save();
     } catch (const EUtilError &e) {
@@ -69,14 +113,21 @@ TXMLSettings::~TXMLSettings()
 
 void TXMLSettings::Save()
 {
-    QSaveFile f(FFileName);
-    if (!f.open(QIODevice::WriteOnly))
-        throw EUtilError(QStringLiteral("No se puede escribir el fichero de configuración %1: %2")
-                             .arg(nativo(FFileName), f.errorString()));
-    f.write(FXMLDoc.toByteArray(2));
-    if (!f.commit())
-        throw EUtilError(QStringLiteral("No se puede escribir el fichero de configuración %1: %2")
-                             .arg(nativo(FFileName), f.errorString()));
+    // Always written as UTF-8, so the declaration must say so whatever the file said before.
+    for (QDomNode n = FXMLDoc.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        if (n.isProcessingInstruction() && n.toProcessingInstruction().target() == QLatin1String("xml")) {
+            FXMLDoc.removeChild(n);
+            break;
+        }
+    }
+    FXMLDoc.insertBefore(FXMLDoc.createProcessingInstruction(QStringLiteral("xml"),
+                                                             QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")),
+                         FXMLDoc.firstChild());
+    QString error;
+    if (!AtomicFile::write(FFileName, FXMLDoc.toString(2).toUtf8(), &error))
+        throw EUtilError(QStringLiteral("Error en el fichero de configuración: %1").arg(error));
+    FModificado = false;
+    FExistia = true;
 }
 
 bool TXMLSettings::lee(const QString &Section, const QString &Key, QString &valor) const
@@ -161,7 +212,10 @@ void TXMLSettings::WriteString(const QString &Section, const QString &Key, const
     QDomElement s = root.firstChildElement(Section);
     if (s.isNull())
         s = root.appendChild(FXMLDoc.createElement(Section)).toElement();
+    if (s.hasAttribute(Key) && s.attribute(Key) == Value)
+        return;
     s.setAttribute(Key, Value);
+    FModificado = true;
 }
 
 void TXMLSettings::WriteInteger(const QString &Section, const QString &Key, int Value)

@@ -9,8 +9,12 @@
 // one element per section, each key an attribute of it. Names are case-sensitive; with two elements
 // of the same section the first one is used.
 //
-// Changes stay in memory until Save() or destruction. A file that exists but is not well-formed XML
-// makes the constructor throw and is left untouched.
+// Changes stay in memory until Save() or destruction; destruction writes only when something
+// changed or the file did not exist, so reading never rewrites a file. The file is read in the
+// encoding its declaration names (UTF-8, ISO-8859-1, windows-1252, UTF-16 with its mark) and always
+// written as UTF-8 with a declaration that says so. A file that exists but is not well-formed XML,
+// holds a DTD or entities, nests too deep or is too large makes the constructor throw and is left
+// untouched.
 class TXMLSettings
 {
 public:
@@ -54,4 +58,6 @@ private:
 
     QString FFileName;
     QDomDocument FXMLDoc;
+    bool FModificado = false;
+    bool FExistia = false;
 };

@@ -6,6 +6,8 @@
 #include "core/TLocalConfig.h"
 #include "core/TUtilFicheros.h"
 #include "core/TUtilXML.h"
+#include "platform/ini/AtomicFile.h"
+#include "platform/ini/BoundedXml.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cstdlib>
 
@@ -146,12 +147,9 @@ QByteArray TActualizacion::GeneraVersionXML(const QString &appVersion, const QSt
 void TActualizacion::EscribeVersionXML(const QString &ruta, const QString &appVersion, const QDate &fecha)
 {
     const QString texto = fecha.isValid() ? fecha.toString(QStringLiteral("dd/MM/yyyy")) : QString();
-    QSaveFile f(ruta);
-    if (!f.open(QIODevice::WriteOnly))
-        throw EUtilError(QStringLiteral("No se puede escribir el fichero %1: %2").arg(nativo(ruta), f.errorString()));
-    f.write(GeneraVersionXML(appVersion, texto));
-    if (!f.commit())
-        throw EUtilError(QStringLiteral("No se puede escribir el fichero %1: %2").arg(nativo(ruta), f.errorString()));
+    QString error;
+    if (!AtomicFile::write(ruta, GeneraVersionXML(appVersion, texto), &error))
+        throw EUtilError(error);
 }
 
 QString TActualizacion::EscribeVersionXML()
@@ -170,6 +168,9 @@ TActualizacion::DatosVersion TActualizacion::LeeVersionXML(const QByteArray &xml
     QDomDocument doc;
     QString error;
     int linea = 0;
+    // Downloaded: bounded before the tree is built.
+    if (!BoundedXml::check(xml, {64 * 1024, 16}, &error))
+        throw invalido(error);
     if (!doc.setContent(xml, &error, &linea))
         throw invalido(QStringLiteral("%1 (línea %2)").arg(error).arg(linea));
     const QDomElement version = doc.documentElement().firstChildElement();

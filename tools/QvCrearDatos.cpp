@@ -2,14 +2,20 @@
 // year's database (base schema, every upgrade script, seed rows) with the first user's password,
 // and with --demo the demo rows. Optionally points a workstation ini file at the folder.
 //
-//   QvCrearDatos --dir /srv/qv/datos --user ADMIN --password '...'
+//   QvCrearDatos --dir /srv/qv/datos --user ADMIN            (asks for the password on the terminal)
+//   QvCrearDatos --dir /srv/qv/datos --user ADMIN --password-file - < clave.txt
 //   QvCrearDatos --dir /tmp/demo --demo                     (user ADMIN, password "admin")
 //   QvCrearDatos --dir F --demo --ini ~/.config/QV40Zev/QVZev.ini
 //   QvCrearDatos --dir F --plantilla EJERCICIO.FDB          (fiscal year copied from a database
 //                                                            built before; pending scripts applied)
 //
-// Nothing existing is ever replaced, and a failure leaves no database behind: both files are built
-// under temporary names and renamed only when complete. Exit code 0 on success, 1 on any error.
+// The password never goes on the command line, where every local user could read it in the process
+// list: it comes from a file, from standard input or from the terminal.
+//
+// Nothing existing is ever replaced, and a failure leaves no database behind: the whole folder is
+// built under a hidden temporary name beside it and renamed as the very last step, so a run killed at
+// any moment leaves either no folder or a complete one. What a killed run left behind is removed by
+// the next run. Exit code 0 on success, 1 on any error.
 
 #include "core/TLocalConfig.h"
 #include "data/PasswordHash.h"
@@ -26,9 +32,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <stdexcept>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,14 +70,19 @@ void progreso(const QString &linea)
 }
 
 const char *kUso =
-    "Uso: QvCrearDatos --dir CARPETA [--demo] [--user NOMBRE --password CLAVE] [--ini FICHERO]\n"
+    "Uso: QvCrearDatos --dir CARPETA [--demo] [--user NOMBRE] [--password-file FICHERO|-] [--ini FICHERO]\n"
     "                  [--plantilla FICHERO]\n"
-    "  --dir        carpeta de datos que se crea (qvmultiemp.gdb y la base de datos del ejercicio)\n"
-    "  --demo       carga los datos de demostración (usuario y contraseña por defecto: ADMIN / admin)\n"
-    "  --user       nombre del primer usuario (por defecto ADMIN)\n"
-    "  --password   contraseña del primer usuario (obligatoria sin --demo)\n"
-    "  --ini        fichero ini del puesto en el que se escribe la carpeta de datos ([ACCESO] DataDir)\n"
-    "  --plantilla  base de datos de ejercicio ya creada que se copia en lugar de crearla\n";
+    "  --dir            carpeta de datos que se crea (nueva o vacía): qvmultiemp.gdb y la base de datos\n"
+    "                   del ejercicio\n"
+    "  --demo           carga los datos de demostración (usuario y contraseña por defecto: ADMIN / admin)\n"
+    "  --user           nombre del primer usuario (por defecto ADMIN)\n"
+    "  --password-file  fichero cuya primera línea es la contraseña del primer usuario; con \"-\" se lee\n"
+    "                   de la entrada estándar. Sin él (y sin --demo) se pide en el terminal\n"
+    "  --ini            fichero ini del puesto en el que se escribe la carpeta de datos ([ACCESO] DataDir)\n"
+    "  --plantilla      base de datos de ejercicio ya creada que se copia en lugar de crearla\n";
+
+// Set by the creator's own test: stop at the named point until killed, as a power cut would.
+const char *kVariablePausa = "QVCREARDATOS_PAUSA";
 
 struct Opciones {
     QString dir;
@@ -72,10 +90,56 @@ struct Opciones {
     QString usuario;
     QString clave;
     bool hayClave = false;
+    QString ficheroClave;
     QString ini;
     QString plantilla;
     bool ayuda = false;
 };
+
+// The first line of the text, without its line end.
+QString primeraLinea(const QByteArray &bytes)
+{
+    QString t = QString::fromUtf8(bytes);
+    const qsizetype fin = t.indexOf(QLatin1Char('\n'));
+    if (fin >= 0)
+        t.truncate(fin);
+    if (t.endsWith(QLatin1Char('\r')))
+        t.chop(1);
+    return t;
+}
+
+QString leeClaveDeFichero(const QString &fichero)
+{
+    QFile f;
+    const bool abierto = fichero == QLatin1String("-") ? f.open(stdin, QIODevice::ReadOnly) : (f.setFileName(fichero), f.open(QIODevice::ReadOnly));
+    if (!abierto)
+        throw Fallo(QStringLiteral("No se puede leer la contraseña de \"%1\": %2").arg(fichero, f.errorString()));
+    // A password is one short line: a larger input is a mistake, not a password.
+    return primeraLinea(f.read(4096));
+}
+
+// Read from the terminal without echo; empty when there is no terminal to ask.
+QString preguntaClave(const QString &pregunta)
+{
+    if (!::isatty(STDIN_FILENO))
+        return QString();
+    QTextStream err(stderr);
+    err << pregunta << Qt::flush;
+    termios antes {};
+    const bool hayTermios = ::tcgetattr(STDIN_FILENO, &antes) == 0;
+    if (hayTermios) {
+        termios sinEco = antes;
+        sinEco.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &sinEco);
+    }
+    QByteArray linea;
+    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar())
+        linea += char(c);
+    if (hayTermios)
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &antes);
+    err << Qt::endl;
+    return primeraLinea(linea);
+}
 
 Opciones leeOpciones(const QStringList &args)
 {
@@ -93,9 +157,15 @@ Opciones leeOpciones(const QStringList &args)
             o.demo = true;
         else if (a == QLatin1String("--user"))
             o.usuario = valor(i).trimmed();
-        else if (a == QLatin1String("--password")) {
-            o.clave = valor(i);
-            o.hayClave = true;
+        else if (a == QLatin1String("--password") || a.startsWith(QLatin1String("--password=")))
+            throw Fallo(QStringLiteral("La contraseña no se admite en la línea de órdenes, donde la ve cualquier usuario "
+                                       "del equipo: use --password-file FICHERO, --password-file - (entrada estándar) "
+                                       "o escríbala cuando se le pida."));
+        else if (a == QLatin1String("--password-file")) {
+            // "-" is a value here, not an option.
+            if (i + 1 >= args.size())
+                throw Fallo(QStringLiteral("Falta el valor de la opción %1.").arg(a));
+            o.ficheroClave = args.at(++i);
         } else if (a == QLatin1String("--ini"))
             o.ini = valor(i);
         else if (a == QLatin1String("--plantilla"))
@@ -109,17 +179,28 @@ Opciones leeOpciones(const QStringList &args)
         return o;
     if (o.dir.trimmed().isEmpty())
         throw Fallo(QStringLiteral("Indique la carpeta de datos con --dir."));
-    if (!o.usuario.isEmpty() && !o.hayClave)
-        throw Fallo(QStringLiteral("Indique la contraseña del usuario %1 con --password.").arg(o.usuario));
-    if (!o.hayClave && !o.demo)
-        throw Fallo(QStringLiteral("Indique la contraseña del primer usuario con --password "
-                                   "(solo los datos de demostración tienen una por defecto)."));
-    if (o.hayClave && o.clave.isEmpty())
-        throw Fallo(QStringLiteral("La contraseña no puede estar vacía."));
     if (o.usuario.size() > kLongitudUsuario)
         throw Fallo(QStringLiteral("El nombre de usuario no puede tener más de %1 caracteres.").arg(kLongitudUsuario));
     if (!o.plantilla.isEmpty() && !QFileInfo(o.plantilla).isFile())
         throw Fallo(QStringLiteral("No existe la plantilla \"%1\".").arg(o.plantilla));
+    // Only the demo rows have a password of their own; any other first user needs one.
+    const bool necesitaClave = !o.demo || !o.usuario.isEmpty();
+    if (!o.ficheroClave.isEmpty()) {
+        o.clave = leeClaveDeFichero(o.ficheroClave);
+        o.hayClave = true;
+    } else if (necesitaClave) {
+        const QString quien = o.usuario.isEmpty() ? kUsuarioDemo : o.usuario;
+        o.clave = preguntaClave(QStringLiteral("Contraseña del usuario %1: ").arg(quien));
+        if (o.clave.isEmpty() && !::isatty(STDIN_FILENO))
+            throw Fallo(QStringLiteral("Indique la contraseña del usuario %1 con --password-file FICHERO o "
+                                       "--password-file - (entrada estándar), o ejecute el programa en un terminal "
+                                       "para que se la pida.").arg(quien));
+        if (!o.clave.isEmpty() && preguntaClave(QStringLiteral("Repítala: ")) != o.clave)
+            throw Fallo(QStringLiteral("Las dos contraseñas escritas no coinciden."));
+        o.hayClave = true;
+    }
+    if (o.hayClave && o.clave.isEmpty())
+        throw Fallo(QStringLiteral("La contraseña no puede estar vacía."));
     return o;
 }
 
@@ -138,27 +219,83 @@ void compruebaSchema(const SchemaBuilder &b, const QString &que)
         throw Fallo(QStringLiteral("Ha fallado la creación de %1:\n%2").arg(que, b.failureReport()));
 }
 
-// The temporary files of this run; removed unless the run completes.
-class Temporales
+// The folder this run builds in, beside the data folder; removed unless the run completes.
+class CarpetaTemporal
 {
 public:
-    ~Temporales()
+    explicit CarpetaTemporal(const QString &ruta) : m_ruta(ruta) {}
+    ~CarpetaTemporal()
     {
-        for (const QString &f : m_ficheros)
-            QFile::remove(f);
+        if (!m_conservar)
+            QDir(m_ruta).removeRecursively();
     }
-    QString nuevo(const QDir &dir, const QString &nombre)
-    {
-        const QString f = dir.filePath(QStringLiteral(".%1.%2.tmp").arg(nombre).arg(QCoreApplication::applicationPid()));
-        QFile::remove(f);   // left by an earlier run of this same process id
-        m_ficheros << f;
-        return f;
-    }
-    void conservar(const QString &f) { m_ficheros.removeAll(f); }
+    QString ruta() const { return m_ruta; }
+    void conservar() { m_conservar = true; }
 
 private:
-    QStringList m_ficheros;
+    QString m_ruta;
+    bool m_conservar = false;
 };
+
+QString nombreTemporal(const QString &nombre, qint64 pid)
+{
+    return QStringLiteral(".%1.creando-%2").arg(nombre).arg(pid);
+}
+
+bool procesoVivo(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+// What runs that were killed left behind, and only that: this program's temporary folders beside the
+// data folder and, from older versions, its temporary databases inside it, whose process is gone.
+void limpiaRestos(const QString &padre, const QString &nombre, const QString &carpeta)
+{
+    const QRegularExpression carpetas(QStringLiteral("^\\.%1\\.creando-(\\d+)$").arg(QRegularExpression::escape(nombre)));
+    for (const QFileInfo &fi : QDir(padre).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QRegularExpressionMatch m = carpetas.match(fi.fileName());
+        if (!m.hasMatch() || procesoVivo(m.captured(1).toLongLong()))
+            continue;
+        if (QDir(fi.absoluteFilePath()).removeRecursively())
+            progreso(QStringLiteral("Eliminados los restos de una creación interrumpida: %1").arg(fi.absoluteFilePath()));
+    }
+    const QRegularExpression ficheros(QStringLiteral("^\\..+\\.(fdb|gdb)\\.(\\d+)\\.tmp$"),
+                                      QRegularExpression::CaseInsensitiveOption);
+    for (const QFileInfo &fi : QDir(carpeta).entryInfoList(QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch m = ficheros.match(fi.fileName());
+        if (!m.hasMatch() || procesoVivo(m.captured(2).toLongLong()))
+            continue;
+        if (QFile::remove(fi.absoluteFilePath()))
+            progreso(QStringLiteral("Eliminados los restos de una creación interrumpida: %1").arg(fi.absoluteFilePath()));
+    }
+}
+
+// The data folder may exist only empty: it is replaced as a whole at the end.
+void compruebaDestino(const QString &carpeta)
+{
+    const QFileInfo info(carpeta);
+    if (!info.exists())
+        return;
+    if (!info.isDir())
+        throw Fallo(QStringLiteral("No se puede crear la carpeta \"%1\": ya existe un fichero con ese nombre.").arg(carpeta));
+    const QFileInfoList dentro = QDir(carpeta).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &fi : dentro) {
+        const QString ext = fi.suffix().toLower();
+        if (fi.isFile() && (ext == QLatin1String("gdb") || ext == QLatin1String("fdb")))
+            throw Fallo(QStringLiteral("Ya existe la base de datos \"%1\": no se sobrescribe.").arg(fi.absoluteFilePath()));
+    }
+    if (!dentro.isEmpty())
+        throw Fallo(QStringLiteral("La carpeta \"%1\" ya existe y no está vacía: indique una carpeta nueva o vacía.").arg(carpeta));
+}
+
+void pausaDePrueba(const char *punto)
+{
+    if (qgetenv(kVariablePausa) != punto)
+        return;
+    progreso(QStringLiteral("En pausa: %1").arg(QString::fromLatin1(punto)));
+    for (;;)
+        ::pause();
+}
 
 // The fiscal year the multi-company seed lists: its file name relative to the data folder.
 QString rutaEjercicio(const QString &multi)
@@ -217,49 +354,44 @@ void escribeIni(const QString &fichero, const QString &carpeta)
 int crea(const Opciones &o)
 {
     const QString carpeta = QDir::cleanPath(QFileInfo(o.dir).absoluteFilePath());
-    QDir dir(carpeta);
-    if (!QDir().mkpath(carpeta) || !QFileInfo(carpeta).isDir())
+    const QFileInfo info(carpeta);
+    const QString nombre = info.fileName();
+    const QString padre = info.absolutePath();
+    if (nombre.isEmpty() || !QDir().mkpath(padre) || !QFileInfo(padre).isDir())
         throw Fallo(QStringLiteral("No se puede crear la carpeta \"%1\".").arg(carpeta));
-    {
-        QTemporaryFile prueba(dir.filePath(QStringLiteral(".prueba-XXXXXX")));
-        if (!prueba.open())
-            throw Fallo(QStringLiteral("No se puede escribir en la carpeta \"%1\".").arg(carpeta));
-    }
+    limpiaRestos(padre, nombre, carpeta);
+    compruebaDestino(carpeta);
 
-    const QString multi = dir.filePath(QStringLiteral("qvmultiemp.gdb"));
-    if (QFileInfo::exists(multi))
-        throw Fallo(QStringLiteral("Ya existe la base de datos \"%1\": no se sobrescribe.").arg(multi));
+    CarpetaTemporal temporal(QDir(padre).filePath(nombreTemporal(nombre, QCoreApplication::applicationPid())));
+    if (!QDir().mkdir(temporal.ruta()))
+        throw Fallo(QStringLiteral("No se puede crear la carpeta \"%1\": no se puede escribir en \"%2\".").arg(carpeta, padre));
+    const QDir dir(temporal.ruta());
 
-    Temporales temporales;
     progreso(QStringLiteral("Creando la base de datos de empresas..."));
-    const QString multiTmp = temporales.nuevo(dir, QStringLiteral("qvmultiemp.gdb"));
+    const QString multi = dir.filePath(QStringLiteral("qvmultiemp.gdb"));
     {
         SchemaBuilder b;
-        b.createMultiCompanyDatabase(multiTmp, kDba, QString());
+        b.createMultiCompanyDatabase(multi, kDba, QString());
         compruebaSchema(b, QStringLiteral("la base de datos de empresas"));
     }
-    const QString ruta = rutaEjercicio(multiTmp);
+    const QString ruta = rutaEjercicio(multi);
     const QString fiscal = dir.filePath(ruta);
-    if (QFileInfo::exists(fiscal))
-        throw Fallo(QStringLiteral("Ya existe la base de datos \"%1\": no se sobrescribe.").arg(fiscal));
-
-    const QString fiscalTmp = temporales.nuevo(dir, ruta);
     if (o.plantilla.isEmpty()) {
         progreso(QStringLiteral("Creando la base de datos del ejercicio %1 (esquema y scripts de actualización)...").arg(ruta));
         SchemaBuilder b;
-        b.createFiscalYearDatabase(fiscalTmp, kDba, QString());
+        b.createFiscalYearDatabase(fiscal, kDba, QString());
         compruebaSchema(b, QStringLiteral("la base de datos del ejercicio"));
     } else {
         progreso(QStringLiteral("Copiando la base de datos del ejercicio %1 de la plantilla...").arg(ruta));
-        if (!QFile::copy(o.plantilla, fiscalTmp))
+        if (!QFile::copy(o.plantilla, fiscal))
             throw Fallo(QStringLiteral("No se ha podido copiar la plantilla \"%1\".").arg(o.plantilla));
-        QFile(fiscalTmp).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        QFile(fiscal).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
 
     const QString usuario = o.usuario.isEmpty() ? kUsuarioDemo : o.usuario;
     const QString clave = o.hayClave ? o.clave : kClaveDemo;
     {
-        Connection db(fiscalTmp, kDba, QString());
+        Connection db(fiscal, kDba, QString());
         db.connect();
         if (!o.plantilla.isEmpty()) {
             SchemaBuilder b;
@@ -277,19 +409,20 @@ int crea(const Opciones &o)
         db.disconnect();
     }
 
-    // Complete: the final names, never over an existing file.
-    if (!QFile::rename(fiscalTmp, fiscal))
-        throw Fallo(QStringLiteral("No se ha podido dar el nombre \"%1\" a la base de datos del ejercicio.").arg(fiscal));
-    temporales.conservar(fiscalTmp);
-    if (!QFile::rename(multiTmp, multi)) {
-        QFile::remove(fiscal);
-        throw Fallo(QStringLiteral("No se ha podido dar el nombre \"%1\" a la base de datos de empresas.").arg(multi));
-    }
-    temporales.conservar(multiTmp);
+    // Complete: one rename gives the folder its name. An empty folder of that name (made by the
+    // administrator beforehand) is replaced, keeping its permissions; anything else is never touched.
+    pausaDePrueba("antes-de-renombrar");
+    compruebaDestino(carpeta);
+    if (QFileInfo::exists(carpeta))
+        QFile::setPermissions(temporal.ruta(), QFileInfo(carpeta).permissions());
+    if (std::rename(QFile::encodeName(temporal.ruta()).constData(), QFile::encodeName(carpeta).constData()) != 0)
+        throw Fallo(QStringLiteral("No se ha podido dar el nombre \"%1\" a la carpeta de datos: %2")
+                        .arg(carpeta, QString::fromLocal8Bit(std::strerror(errno))));
+    temporal.conservar();
 
     progreso(QStringLiteral("Creada la carpeta de datos \"%1\":").arg(carpeta));
-    progreso(QStringLiteral("  %1").arg(multi));
-    progreso(QStringLiteral("  %1").arg(fiscal));
+    progreso(QStringLiteral("  %1").arg(QDir(carpeta).filePath(QStringLiteral("qvmultiemp.gdb"))));
+    progreso(QStringLiteral("  %1").arg(QDir(carpeta).filePath(ruta)));
     if (o.hayClave)
         progreso(QStringLiteral("Usuario: %1").arg(usuario));
     else

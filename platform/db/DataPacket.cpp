@@ -1,15 +1,22 @@
 #include "platform/db/DataPacket.h"
 
 #include "platform/db/DataSetError.h"
+#include "platform/ini/AtomicFile.h"
+#include "platform/ini/BoundedXml.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
 namespace {
+
+// A packet is a table for the program's own use (messages, banks, reports): these bounds are far
+// above any real one and keep a hostile file from taking the machine.
+constexpr qsizetype kMaxPacketBytes = 256 * 1024 * 1024;
+constexpr int kMaxPacketDepth = 16;
 
 struct TypeInfo {
     FieldType type;
@@ -106,46 +113,88 @@ QString textFromBytes(const QByteArray &b, bool wide)
     return out;
 }
 
-QVariant valueFromXml(const DataPacket::FieldInfo &fi, const QString &text, bool wideText)
+// What a field of the packet accepts beyond its FieldDef: the integer range of its XML type.
+struct FieldLimits {
+    qint64 min = 0;
+    qint64 max = 0;
+};
+
+FieldLimits limitsOf(const QString &fieldType)
+{
+    const QString t = fieldType.toLower();
+    if (t == QLatin1String("i1")) return {-128, 127};
+    if (t == QLatin1String("ui1")) return {0, 255};
+    if (t == QLatin1String("i2")) return {-32768, 32767};
+    if (t == QLatin1String("ui2")) return {0, 65535};
+    if (t == QLatin1String("i4")) return {INT_MIN, INT_MAX};
+    if (t == QLatin1String("ui4")) return {0, INT_MAX}; // held in a 32-bit integer field
+    if (t == QLatin1String("ui8")) return {0, LLONG_MAX};
+    return {LLONG_MIN, LLONG_MAX};
+}
+
+// Strict base64: whitespace between groups is allowed, anything else that is not base64 is an error
+// instead of silently decoding to nothing.
+bool decodeBase64(const QString &text, QByteArray *out)
+{
+    QByteArray b;
+    b.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.isSpace())
+            continue;
+        if (c.unicode() > 127)
+            return false;
+        b += char(c.unicode());
+    }
+    const auto r = QByteArray::fromBase64Encoding(b, QByteArray::AbortOnBase64DecodingErrors);
+    if (!r)
+        return false;
+    *out = r.decoded;
+    return true;
+}
+
+// The value of one attribute; a text that is not a value of the field's type (and range, and width)
+// raises with the reason, the caller adds the row and field.
+QVariant valueFromXml(const DataPacket::FieldInfo &fi, const FieldLimits &limits, const QString &text, bool wideText)
 {
     const FieldDef &d = fi.def;
+    auto bad = [&](const QString &what) {
+        return DataSetError(QStringLiteral("%1 \"%2\"").arg(what, text.left(40)));
+    };
     switch (d.type) {
     case FieldType::String:
     case FieldType::FixedChar:
+        if (d.size > 0 && text.size() > d.size)
+            throw DataSetError(QStringLiteral("texto de %1 caracteres en un campo de %2").arg(text.size()).arg(d.size));
         return text;
     case FieldType::SmallInt:
-    case FieldType::Integer: {
-        bool ok = false;
-        const int v = text.trimmed().toInt(&ok);
-        if (!ok)
-            throw DataSetError(QStringLiteral("Valor entero incorrecto \"%1\" en el campo %2").arg(text, d.name));
-        return v;
-    }
+    case FieldType::Integer:
     case FieldType::LargeInt: {
         bool ok = false;
         const qint64 v = text.trimmed().toLongLong(&ok);
         if (!ok)
-            throw DataSetError(QStringLiteral("Valor entero incorrecto \"%1\" en el campo %2").arg(text, d.name));
-        return v;
+            throw bad(QStringLiteral("valor entero incorrecto"));
+        if (v < limits.min || v > limits.max)
+            throw bad(QStringLiteral("valor fuera del rango del campo (%1 a %2):").arg(limits.min).arg(limits.max));
+        return d.type == FieldType::LargeInt ? QVariant(v) : QVariant(int(v));
     }
     case FieldType::Float:
     case FieldType::Numeric: {
         bool ok = false;
         const double v = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
-        if (!ok)
-            throw DataSetError(QStringLiteral("Valor numérico incorrecto \"%1\" en el campo %2").arg(text, d.name));
+        if (!ok || !qIsFinite(v))
+            throw bad(QStringLiteral("valor numérico incorrecto"));
         return v;
     }
     case FieldType::Date: {
         const QDate v = parseDate(text.left(text.indexOf(QLatin1Char('T')) < 0 ? text.size() : text.indexOf(QLatin1Char('T'))));
         if (!v.isValid())
-            throw DataSetError(QStringLiteral("Fecha incorrecta \"%1\" en el campo %2").arg(text, d.name));
+            throw bad(QStringLiteral("fecha incorrecta"));
         return v;
     }
     case FieldType::Time: {
         const QTime v = parseTime(text);
         if (!v.isValid())
-            throw DataSetError(QStringLiteral("Hora incorrecta \"%1\" en el campo %2").arg(text, d.name));
+            throw bad(QStringLiteral("hora incorrecta"));
         return v;
     }
     case FieldType::DateTime: {
@@ -153,32 +202,58 @@ QVariant valueFromXml(const DataPacket::FieldInfo &fi, const QString &text, bool
         const QDate dd = parseDate(t < 0 ? text : text.left(t));
         const QTime tt = t < 0 ? QTime(0, 0) : parseTime(text.mid(t + 1));
         if (!dd.isValid() || !tt.isValid())
-            throw DataSetError(QStringLiteral("Fecha y hora incorrecta \"%1\" en el campo %2").arg(text, d.name));
+            throw bad(QStringLiteral("fecha y hora incorrecta"));
         return QDateTime(dd, tt);
     }
     case FieldType::Boolean:
-        return text.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0 || text == QLatin1String("1");
+        if (text.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0 || text == QLatin1String("1"))
+            return true;
+        if (text.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0 || text == QLatin1String("0"))
+            return false;
+        throw bad(QStringLiteral("valor lógico incorrecto"));
     case FieldType::Memo:
-        return textFromBytes(QByteArray::fromBase64(text.toLatin1()), wideText);
-    case FieldType::Blob:
-        return QByteArray::fromBase64(text.toLatin1());
+    case FieldType::Blob: {
+        QByteArray bytes;
+        if (!decodeBase64(text, &bytes))
+            throw bad(QStringLiteral("contenido base64 incorrecto"));
+        if (d.type == FieldType::Blob)
+            return bytes;
+        return textFromBytes(bytes, wideText);
+    }
     }
     return text;
 }
 
+// The text of a value as the reader takes it back; a value the field cannot hold is refused, so the
+// writer never leaves a packet its own reader rejects.
 QString valueToXml(const FieldDef &d, const QVariant &v)
 {
     switch (d.type) {
     case FieldType::String:
-    case FieldType::FixedChar:
-        return v.toString();
+    case FieldType::FixedChar: {
+        const QString t = v.toString();
+        if (d.size > 0 && t.size() > d.size)
+            throw DataSetError(QStringLiteral("texto de %1 caracteres en un campo de %2").arg(t.size()).arg(d.size));
+        return t;
+    }
     case FieldType::SmallInt:
     case FieldType::Integer:
-    case FieldType::LargeInt:
-        return QString::number(v.toLongLong());
+    case FieldType::LargeInt: {
+        const qint64 n = v.toLongLong();
+        const FieldLimits l = limitsOf(d.type == FieldType::SmallInt ? QStringLiteral("i2")
+                                       : d.type == FieldType::Integer ? QStringLiteral("i4")
+                                                                      : QStringLiteral("i8"));
+        if (n < l.min || n > l.max)
+            throw DataSetError(QStringLiteral("el valor %1 no cabe en el campo").arg(n));
+        return QString::number(n);
+    }
     case FieldType::Float:
-    case FieldType::Numeric:
-        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case FieldType::Numeric: {
+        const double x = v.toDouble();
+        if (!qIsFinite(x))
+            throw DataSetError(QStringLiteral("el valor no es un número"));
+        return QString::number(x, 'g', QLocale::FloatingPointShortest);
+    }
     case FieldType::Date:
         return dateText(v.metaType().id() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate());
     case FieldType::Time:
@@ -215,6 +290,10 @@ QString escape(const QString &s)
                 code = QChar::surrogateToUcs4(c, s.at(i + 1));
                 ++i;
             }
+            // XML 1.0 has no way to write the other control characters, half surrogates or U+FFFE/F.
+            if ((code < 0x20 && code != '\t' && code != '\n' && code != '\r') || QChar::isSurrogate(code)
+                || code == 0xFFFE || code == 0xFFFF)
+                throw DataSetError(QStringLiteral("el carácter de código %1 no se puede guardar").arg(code));
             out += QStringLiteral("&#%1;").arg(code);
         } else {
             out += c;
@@ -263,13 +342,21 @@ void DataPacket::setParam(const QString &name, const QString &value)
 
 DataPacket DataPacket::fromXml(const QByteArray &xml)
 {
+    if (xml.size() > kMaxPacketBytes)
+        throw DataSetError(QStringLiteral("Paquete de datos demasiado grande (%1 MB)").arg(xml.size() >> 20));
     DataPacket pk;
     QXmlStreamReader r(xml);
     QStringList attrNames;      // ROW attribute of each field
+    QSet<QString> names;        // field names seen, folded: a packet names each field once
     QList<bool> wide;
+    QList<FieldLimits> limits;
     bool sawRoot = false, sawFields = false;
+    int depth = 0;
+    QString why;
     while (!r.atEnd()) {
         r.readNext();
+        if (!BoundedXml::accept(r, depth, kMaxPacketDepth, &why))
+            throw DataSetError(QStringLiteral("Paquete de datos incorrecto: %1").arg(why));
         if (!r.isStartElement())
             continue;
         const QStringView name = r.name();
@@ -283,17 +370,26 @@ DataPacket DataPacket::fromXml(const QByteArray &xml)
             const QString attr = a.value(QLatin1String("attrname")).toString();
             const QString shown = a.value(QLatin1String("fieldname")).toString();
             fi.def.name = shown.isEmpty() ? attr : shown;
-            int size = a.value(QLatin1String("WIDTH")).toInt();
+            bool widthOk = true;
+            int size = a.hasAttribute(QLatin1String("WIDTH")) ? a.value(QLatin1String("WIDTH")).toInt(&widthOk) : 0;
+            if (!widthOk || size < 0)
+                throw DataSetError(QStringLiteral("Paquete de datos incorrecto: anchura \"%1\" del campo %2")
+                                       .arg(a.value(QLatin1String("WIDTH")).toString(), fi.def.name));
             const QString subType = a.value(QLatin1String("SUBTYPE")).toString();
-            const TypeInfo ti = typeFromXml(a.value(QLatin1String("fieldtype")).toString(), subType, size);
+            const QString fieldType = a.value(QLatin1String("fieldtype")).toString();
+            const TypeInfo ti = typeFromXml(fieldType, subType, size);
             fi.def.type = ti.type;
             fi.def.size = size;
             fi.def.scale = a.value(QLatin1String("DECIMALS")).toInt();
             fi.def.readOnly = a.value(QLatin1String("readonly")).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
             fi.def.required = a.value(QLatin1String("required")).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
             fi.autoInc = subType.compare(QLatin1String("Autoinc"), Qt::CaseInsensitive) == 0;
-            if (fi.def.name.isEmpty())
+            if (fi.def.name.isEmpty() || attr.isEmpty())
                 throw DataSetError(QStringLiteral("Paquete de datos incorrecto: un campo no tiene nombre"));
+            // Two fields of one name would make one of them unreachable, or read one attribute twice.
+            if (names.contains(fi.def.name.toCaseFolded()) || attrNames.contains(attr))
+                throw DataSetError(QStringLiteral("Paquete de datos incorrecto: el campo %1 está repetido").arg(fi.def.name));
+            names.insert(fi.def.name.toCaseFolded());
             // PARAM children
             while (r.readNextStartElement()) {
                 if (r.name() == QLatin1String("PARAM")) {
@@ -303,8 +399,10 @@ DataPacket DataPacket::fromXml(const QByteArray &xml)
                 }
                 r.skipCurrentElement();
             }
+            --depth; // the FIELD's end element went by inside the loop above
             attrNames << attr;
             wide << (subType.compare(QLatin1String("WideText"), Qt::CaseInsensitive) == 0);
+            limits << limitsOf(fieldType);
             pk.fields << fi;
         } else if (name == QLatin1String("PARAMS")) {
             for (const QXmlStreamAttribute &a : r.attributes())
@@ -315,7 +413,13 @@ DataPacket DataPacket::fromXml(const QByteArray &xml)
             for (int i = 0; i < pk.fields.size(); ++i) {
                 if (!a.hasAttribute(attrNames[i]))
                     continue;
-                row[i] = valueFromXml(pk.fields[i], a.value(attrNames[i]).toString(), wide[i]);
+                try {
+                    row[i] = valueFromXml(pk.fields[i], limits[i], a.value(attrNames[i]).toString(), wide[i]);
+                } catch (const DataSetError &e) {
+                    throw DataSetError(QStringLiteral("Paquete de datos incorrecto: fila %1, campo %2: %3")
+                                           .arg(pk.rows.size() + 1)
+                                           .arg(pk.fields[i].def.name, e.message()));
+                }
             }
             pk.rows << row;
         }
@@ -338,6 +442,8 @@ DataPacket DataPacket::loadFile(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw DataSetError(QStringLiteral("No se puede abrir el fichero \"%1\": %2").arg(path, f.errorString()));
+    if (f.size() > kMaxPacketBytes)
+        throw DataSetError(QStringLiteral("El fichero \"%1\" es demasiado grande para un paquete de datos").arg(path));
     const QByteArray data = f.readAll();
     // The binary packet form has no published layout; only the XML form is read.
     const QByteArray head = data.left(64).trimmed();
@@ -356,12 +462,19 @@ QByteArray DataPacket::toXml() const
     out += QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
     out += QLatin1String("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
     QStringList attrNames;
+    QSet<QString> names;
+    for (const FieldInfo &fi : fields)
+        names.insert(fi.def.name.toCaseFolded());
+    if (names.size() != fields.size())
+        throw DataSetError(QStringLiteral("No se puede guardar el paquete de datos: hay dos campos con el mismo nombre"));
     for (int i = 0; i < fields.size(); ++i) {
         const FieldInfo &fi = fields[i];
         const FieldDef &d = fi.def;
         QString attr = d.name;
         if (!isXmlName(attr)) {
             attr = QStringLiteral("F%1").arg(i + 1);
+            while (names.contains(attr.toCaseFolded()) || attrNames.contains(attr))
+                attr += QLatin1Char('_');
         }
         attrNames << attr;
         out += QLatin1String("<FIELD attrname=\"") + escape(attr) + QLatin1Char('"');
@@ -411,15 +524,28 @@ QByteArray DataPacket::toXml() const
         }
     }
     out += QLatin1String("</FIELDS><PARAMS");
-    for (const auto &p : params)
+    for (const auto &p : params) {
+        // The name becomes an attribute name: one that is not an XML name would spoil the file.
+        if (!isXmlName(p.first))
+            throw DataSetError(QStringLiteral("No se puede guardar el parámetro \"%1\" del paquete de datos: "
+                                              "el nombre no es válido").arg(p.first));
         out += QLatin1Char(' ') + p.first + QLatin1String("=\"") + escape(p.second) + QLatin1Char('"');
+    }
     out += QLatin1String("/></METADATA><ROWDATA>");
-    for (const Row &row : rows) {
+    for (int r = 0; r < rows.size(); ++r) {
+        const Row &row = rows[r];
         out += QLatin1String("<ROW");
         for (int i = 0; i < fields.size() && i < row.size(); ++i) {
             if (row[i].isNull())
                 continue;
-            out += QLatin1Char(' ') + attrNames[i] + QLatin1String("=\"") + escape(valueToXml(fields[i].def, row[i])) + QLatin1Char('"');
+            try {
+                out += QLatin1Char(' ') + attrNames[i] + QLatin1String("=\"") + escape(valueToXml(fields[i].def, row[i]))
+                       + QLatin1Char('"');
+            } catch (const DataSetError &e) {
+                throw DataSetError(QStringLiteral("No se puede guardar el paquete de datos: fila %1, campo %2: %3")
+                                       .arg(r + 1)
+                                       .arg(fields[i].def.name, e.message()));
+            }
         }
         out += QLatin1String("/>");
     }
@@ -429,10 +555,7 @@ QByteArray DataPacket::toXml() const
 
 void DataPacket::saveFile(const QString &path) const
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw DataSetError(QStringLiteral("No se puede escribir el fichero \"%1\": %2").arg(path, f.errorString()));
-    f.write(toXml());
-    if (!f.commit())
-        throw DataSetError(QStringLiteral("No se puede escribir el fichero \"%1\": %2").arg(path, f.errorString()));
+    QString error;
+    if (!AtomicFile::write(path, toXml(), &error))
+        throw DataSetError(error);
 }

@@ -31,6 +31,8 @@ struct Token {
     QString text;
 };
 
+constexpr int kMaxDepth = 200;
+
 class Parser
 {
 public:
@@ -50,7 +52,9 @@ public:
 private:
     [[noreturn]] void fail(const QString &what) const
     {
-        throw DataSetError(QStringLiteral("Filtro incorrecto \"%1\": %2").arg(m_text.trimmed(), what));
+        const QString text = m_text.trimmed();
+        throw DataSetError(QStringLiteral("Filtro incorrecto \"%1\": %2")
+                               .arg(text.size() > 120 ? text.left(120) + QStringLiteral("...") : text, what));
     }
 
     bool isKeyword(const char *kw) const
@@ -128,36 +132,58 @@ private:
         fail(QStringLiteral("carácter inesperado '%1'").arg(c));
     }
 
+    // A chain of OR (or AND) is one node with every operand, so a long list of alternatives does
+    // not deepen the tree (and the recursion that evaluates and frees it).
     NodeP parseOr()
     {
         NodeP left = parseAnd();
+        if (!isKeyword("OR"))
+            return left;
+        auto n = std::make_shared<N>();
+        n->kind = N::Or;
+        n->kids = {left};
         while (isKeyword("OR")) {
             advance();
-            auto n = std::make_shared<N>();
-            n->kind = N::Or;
-            n->kids = {left, parseAnd()};
-            left = n;
+            n->kids << parseAnd();
         }
-        return left;
+        return n;
     }
 
     NodeP parseAnd()
     {
         NodeP left = parseNot();
+        if (!isKeyword("AND"))
+            return left;
+        auto n = std::make_shared<N>();
+        n->kind = N::And;
+        n->kids = {left};
         while (isKeyword("AND")) {
             advance();
-            auto n = std::make_shared<N>();
-            n->kind = N::And;
-            n->kids = {left, parseNot()};
-            left = n;
+            n->kids << parseNot();
         }
-        return left;
+        return n;
     }
+
+    // Nesting (parentheses, NOT, functions) recurses: it is capped well below what the stack holds.
+    class Nesting
+    {
+    public:
+        explicit Nesting(Parser &p) : m_p(p)
+        {
+            if (++m_p.m_depth > kMaxDepth)
+                m_p.fail(QStringLiteral("demasiados niveles de paréntesis o NOT (máximo %1)").arg(kMaxDepth));
+        }
+        ~Nesting() { --m_p.m_depth; }
+
+    private:
+        Parser &m_p;
+    };
 
     NodeP parseNot()
     {
         if (isKeyword("NOT")) {
             advance();
+            Nesting nesting(*this);
             auto n = std::make_shared<N>();
             n->kind = N::Not;
             n->kids = {parseNot()};
@@ -255,6 +281,7 @@ private:
         }
         case Token::LParen: {
             advance();
+            Nesting nesting(*this);
             NodeP inner = parseOr();
             if (m_tok.type != Token::RParen)
                 fail(QStringLiteral("se esperaba ')'"));
@@ -272,6 +299,7 @@ private:
                 if (m_tok.type == Token::LParen
                     && (up == QLatin1String("UPPER") || up == QLatin1String("LOWER") || up == QLatin1String("TRIM"))) {
                     advance();
+                    Nesting nesting(*this);
                     n->kind = N::Func;
                     n->op = up;
                     n->kids = {parseOr()};
@@ -300,6 +328,7 @@ private:
     QString m_text;
     const FilterExpression::Resolver &m_resolve;
     int m_pos = 0;
+    int m_depth = 0;
     Token m_tok;
 };
 
@@ -436,9 +465,15 @@ QVariant eval(const N &n, const Ctx &c)
     case N::Not:
         return !truthy(eval(*n.kids[0], c));
     case N::And:
-        return truthy(eval(*n.kids[0], c)) && truthy(eval(*n.kids[1], c));
+        for (const auto &k : n.kids)
+            if (!truthy(eval(*k, c)))
+                return false;
+        return true;
     case N::Or:
-        return truthy(eval(*n.kids[0], c)) || truthy(eval(*n.kids[1], c));
+        for (const auto &k : n.kids)
+            if (truthy(eval(*k, c)))
+                return true;
+        return false;
     case N::Compare:
         return evalCompare(n, c);
     case N::Like: {

@@ -37,15 +37,26 @@ ScriptRunner::ScriptRunner(Connection &connection, Transaction *transaction)
 
 ScriptRunner::~ScriptRunner() = default;
 
-QList<ScriptRunner::Item> ScriptRunner::split(const QString &script)
+QList<ScriptRunner::Item> ScriptRunner::split(const QString &script, Fault *fault)
 {
     QList<Item> items;
+    Fault found;
+    auto lineOf = [&](qsizetype pos) { return int(QStringView(script).left(pos).count(QLatin1Char('\n'))); };
+    // The engine would end the statement at a NUL and run what comes before it.
+    const qsizetype nul = script.indexOf(QChar(0));
+    if (nul >= 0) {
+        found = {QStringLiteral("el script tiene un carácter nulo en la línea %1").arg(lineOf(nul) + 1), lineOf(nul), QString()};
+        if (fault)
+            *fault = found;
+        return items;
+    }
+
     QString term = QStringLiteral(";");
     QString current;
     int startLine = -1;
     int line = 0;
-    const int n = int(script.size());
-    int i = 0;
+    const qsizetype n = script.size();
+    qsizetype i = 0;
     auto finish = [&]() {
         const QString text = current.trimmed();
         if (!text.isEmpty()) {
@@ -60,7 +71,10 @@ QList<ScriptRunner::Item> ScriptRunner::split(const QString &script)
         current.clear();
         startLine = -1;
     };
-    while (i < n) {
+    auto stop = [&](const QString &message, int atLine) {
+        found = {message, atLine, current.trimmed()};
+    };
+    while (i < n && found.message.isEmpty()) {
         const QChar c = script.at(i);
         if (c == QLatin1Char('\n')) {
             current += c;
@@ -69,7 +83,7 @@ QList<ScriptRunner::Item> ScriptRunner::split(const QString &script)
             continue;
         }
         if (c == QLatin1Char('-') && i + 1 < n && script.at(i + 1) == QLatin1Char('-')) {
-            int j = int(script.indexOf(QLatin1Char('\n'), i));
+            qsizetype j = script.indexOf(QLatin1Char('\n'), i);
             if (j < 0)
                 j = n;
             if (startLine >= 0)
@@ -78,8 +92,13 @@ QList<ScriptRunner::Item> ScriptRunner::split(const QString &script)
             continue;
         }
         if (c == QLatin1Char('/') && i + 1 < n && script.at(i + 1) == QLatin1Char('*')) {
-            int j = int(script.indexOf(QStringLiteral("*/"), i + 2));
-            j = j < 0 ? n : j + 2;
+            const qsizetype close = script.indexOf(QStringLiteral("*/"), i + 2);
+            if (close < 0) {
+                // Whatever follows would be swallowed without a word.
+                stop(QStringLiteral("el comentario que empieza en la línea %1 no se cierra con */").arg(line + 1), line);
+                break;
+            }
+            const qsizetype j = close + 2;
             const QStringView comment = QStringView(script).mid(i, j - i);
             line += int(comment.count(QLatin1Char('\n')));
             if (startLine >= 0)
@@ -94,32 +113,45 @@ QList<ScriptRunner::Item> ScriptRunner::split(const QString &script)
             current = current.trimmed();
         }
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            int j = i + 1;
+            qsizetype j = i + 1;
+            bool closed = false;
             while (j < n) {
                 if (script.at(j) == c) {
                     if (j + 1 < n && script.at(j + 1) == c) {
                         j += 2;
                         continue;
                     }
+                    closed = true;
                     break;
                 }
                 ++j;
             }
-            const QStringView quoted = QStringView(script).mid(i, qMin(j + 1, n) - i);
+            if (!closed) {
+                stop(QStringLiteral("el texto entre comillas que empieza en la línea %1 no se cierra").arg(line + 1), startLine);
+                break;
+            }
+            const QStringView quoted = QStringView(script).mid(i, j + 1 - i);
             line += int(quoted.count(QLatin1Char('\n')));
             current += quoted;
             i = j + 1;
             continue;
         }
         if (QStringView(script).mid(i, term.size()) == term) {
+            i += term.size(); // before finish(): a SET TERM changes the terminator's length
             finish();
-            i += int(term.size());
             continue;
         }
         current += c;
         ++i;
     }
-    finish();
+    // A script cut short: its last statement must not run as if it were whole.
+    if (found.message.isEmpty() && !current.trimmed().isEmpty())
+        stop(QStringLiteral("la sentencia de la línea %1 no termina con \"%2\" (¿script incompleto?)")
+                 .arg(startLine + 1)
+                 .arg(term),
+             startLine);
+    if (fault)
+        *fault = found;
     return items;
 }
 
@@ -164,9 +196,16 @@ void ScriptRunner::fail(const Item &item, const DbError &error)
 
 bool ScriptRunner::run(const QString &script)
 {
-    const QList<Item> items = split(script);
+    Fault fault;
+    const QList<Item> items = split(script, &fault);
     m_errors = 0;
     m_executed = 0;
+    if (!fault.message.isEmpty()) {
+        // A damaged script runs no statement at all: what it was meant to do is unknown.
+        fail(Item{fault.text, fault.lineIndex},
+             DbError(QStringLiteral("Script incorrecto: %1; no se ha ejecutado ninguna sentencia").arg(fault.message)));
+        return false;
+    }
     restart();
     // With AUTODDL on, DDL runs in auto-commit mode, apart from the pending data changes.
     Transaction ddlTransaction(m_connection);

@@ -21,7 +21,8 @@ class Transaction;
 //
 // Given a transaction, the runner starts it when needed and leaves it active at the end (COMMIT
 // WORK and AUTODDL still commit it on the way). A failed statement is undone by the engine alone;
-// without a handler, or when the handler says Stop, the error is thrown.
+// without a handler, or when the handler says Stop, the error is thrown. A script with a fault
+// (see Fault) runs nothing: the fault goes to the handler (or is thrown) with its line.
 class ScriptRunner
 {
 public:
@@ -47,9 +48,17 @@ public:
     int errorCount() const { return m_errors; }
     int executedCount() const { return m_executed; }
 
+    // What makes a script unfit to run: a NUL, a comment or quoted text left open, a last
+    // statement without its terminator (a file cut short).
+    struct Fault {
+        QString message;     // empty: no fault
+        int lineIndex = 0;   // 0-based line of the statement or construct at fault
+        QString text;        // the statement at fault, as far as it goes
+    };
+
     // The statements and commands of a script, SET TERM applied (the SET TERM commands themselves
-    // are not returned).
-    static QList<Item> split(const QString &script);
+    // are not returned). On a fault, the statements before it and the fault in `fault`.
+    static QList<Item> split(const QString &script, Fault *fault = nullptr);
 
 private:
     bool handleCommand(const QString &text);

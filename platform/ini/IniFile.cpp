@@ -1,10 +1,11 @@
 #include "platform/ini/IniFile.h"
 
+#include "platform/ini/AtomicFile.h"
 #include "platform/ini/Cp1252.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QSet>
+#include <QStringDecoder>
 
 namespace {
 
@@ -33,27 +34,56 @@ bool IniFile::Reload()
     m_lines.clear();
     m_error.clear();
     m_readFailed = false;
+    m_utf8 = false;
     QFile f(m_fileName);
     if (!f.exists())
         return true;
-    if (!f.open(QIODevice::ReadOnly)) {
+    auto refuse = [&](const QString &why) {
+        m_lines.clear();
         m_readFailed = true;
-        m_error = QStringLiteral("No se puede leer el fichero \"%1\": %2").arg(m_fileName, f.errorString());
+        m_error = QStringLiteral("No se puede leer el fichero \"%1\": %2").arg(m_fileName, why);
         return false;
+    };
+    if (!f.open(QIODevice::ReadOnly))
+        return refuse(f.errorString());
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return refuse(f.errorString());
+    // Only what reads back byte for byte is taken; anything else would come out empty or garbled
+    // and be written over on the next change.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || bytes.contains('\0'))
+        return refuse(QStringLiteral("está en UTF-16 o no es un fichero de texto; guárdelo como ANSI o UTF-8"));
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8(QByteArrayView(bytes).sliced(3));
+        if (utf8.hasError())
+            return refuse(QStringLiteral("dice estar en UTF-8 pero tiene caracteres que no lo son"));
+        m_utf8 = true;
+        parse(text);
+        return true;
     }
-    parse(Cp1252::decode(f.readAll()));
+    parse(Cp1252::decode(bytes));
     return true;
 }
 
 void IniFile::parse(const QString &text)
 {
-    QStringList rows = text.split(u'\n');
-    if (!rows.isEmpty() && rows.last().isEmpty())
-        rows.removeLast(); // the line end of the last line
+    // Lines end with CRLF, LF or a lone CR (old Mac editors).
+    QStringList rows;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\n' && c != u'\r')
+            continue;
+        rows.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        rows.append(text.mid(start));
     bool inSection = false;
-    for (QString &row : rows) {
-        if (row.endsWith(u'\r'))
-            row.chop(1);
+    for (const QString &row : rows) {
         Line line;
         line.raw = row;
         const QString t = row.trimmed();
@@ -166,12 +196,18 @@ bool IniFile::ValueExists(const QString &section, const QString &key) const
 QStringList IniFile::ReadSection(const QString &section) const
 {
     QStringList keys;
+    QSet<QString> seen;
     bool in = false;
     for (const Line &l : m_lines) {
-        if (l.kind == Kind::Section)
+        if (l.kind == Kind::Section) {
             in = sameName(l.name, section);
-        else if (in && l.kind == Kind::Key && !keys.contains(l.name, Qt::CaseInsensitive))
-            keys.append(l.name);
+        } else if (in && l.kind == Kind::Key) {
+            const QString folded = l.name.toCaseFolded();
+            if (!seen.contains(folded)) {
+                seen.insert(folded);
+                keys.append(l.name);
+            }
+        }
     }
     return keys;
 }
@@ -200,7 +236,7 @@ bool IniFile::WriteString(const QString &section, const QString &key, const QStr
         return false;
     }
     QChar bad;
-    if (!Cp1252::canEncode(section + key + value, &bad)) {
+    if (!m_utf8 && !Cp1252::canEncode(section + key + value, &bad)) {
         m_error = QStringLiteral("El carácter \"%1\" de \"%2\" no se puede guardar en el fichero \"%3\"")
                       .arg(QString(bad), key, m_fileName);
         return false;
@@ -304,20 +340,11 @@ bool IniFile::UpdateFile()
     }
     QByteArray bytes;
     QChar bad;
-    if (!Cp1252::encode(text, &bytes, &bad)) { // only lines read from the file are unchecked, and they decode from bytes
+    if (m_utf8) {
+        bytes = QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8(); // written back as it was found
+    } else if (!Cp1252::encode(text, &bytes, &bad)) { // only lines read from the file are unchecked, and they decode from bytes
         m_error = QStringLiteral("El carácter \"%1\" no se puede guardar en el fichero \"%2\"").arg(QString(bad), m_fileName);
         return false;
     }
-    const QFileInfo info(m_fileName);
-    if (info.exists() && !info.isWritable()) {
-        m_error = QStringLiteral("No se puede escribir el fichero \"%1\": es de solo lectura").arg(m_fileName);
-        return false;
-    }
-    QSaveFile f(m_fileName);
-    f.setDirectWriteFallback(false);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        m_error = QStringLiteral("No se puede escribir el fichero \"%1\": %2").arg(m_fileName, f.errorString());
-        return false;
-    }
-    return true;
+    return AtomicFile::write(m_fileName, bytes, &m_error);
 }

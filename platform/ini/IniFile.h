@@ -5,7 +5,7 @@
 #include <QStringList>
 
 // A Windows-style ini file ("[SECCION]" lines, then "clave=valor" lines) byte-compatible with the
-// workstation files: CP1252 text, CRLF line ends on write (LF or CRLF accepted on read), sections
+// workstation files: CP1252 text, CRLF line ends on write (CRLF, LF or CR accepted on read), sections
 // and keys matched without regard to case, the first occurrence of a key wins, keys and values are
 // trimmed and a value enclosed in one pair of matching quotes loses them (as the Windows profile
 // functions do). Comments (";" or "#"), lines without "=" and keys before the first section are
@@ -15,7 +15,8 @@
 // erase changes the lines in memory and, with autoFlush on (the default), rewrites the file at once.
 // Errors never throw: the operation returns false and ErrorString() holds a Spanish text. A change
 // whose save failed stays in memory, so nothing is lost and UpdateFile() can try again. A file that
-// exists but could not be read is never overwritten.
+// exists but could not be read is never overwritten. A file that starts with the UTF-8 mark is read
+// and written as UTF-8; UTF-16 and binary files are refused with an error, never read as empty.
 class IniFile
 {
 public:
@@ -73,4 +74,5 @@ private:
     QString m_error;
     bool m_autoFlush = true;
     bool m_readFailed = false;
+    bool m_utf8 = false; // the file began with a UTF-8 mark and is written back the same way
 };

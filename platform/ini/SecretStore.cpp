@@ -1,10 +1,12 @@
 #include "platform/ini/SecretStore.h"
 
+#include "platform/ini/AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
+#include <QStringDecoder>
 
 namespace {
 
@@ -57,8 +59,25 @@ bool SecretStore::load(QList<Entry> *entries) const
     }
     if ((f.permissions() & ~(kOwnerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) != 0)
         f.setPermissions(kOwnerOnly); // someone widened it: narrow it again before trusting it further
-    const QStringList rows = QString::fromUtf8(f.readAll()).split(u'\n');
-    for (const QString &row : rows) {
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        m_error = QStringLiteral("No se puede leer el fichero de claves \"%1\": %2").arg(m_filePath, f.errorString());
+        return false;
+    }
+    // One encoding only: bytes that are not UTF-8 (a value typed in by hand in another code page)
+    // would come back as U+FFFD and be written over on the next save, so the file is refused.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    if (utf8.hasError() || bytes.contains('\0')) {
+        m_error = QStringLiteral("El fichero de claves \"%1\" tiene caracteres que no son UTF-8; "
+                                 "corríjalo o bórrelo y vuelva a escribir las contraseñas").arg(m_filePath);
+        return false;
+    }
+    // A hand editor may have added a byte-order mark or CRLF line ends.
+    const QStringList rows = (text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text).split(u'\n');
+    for (QString row : rows) {
+        if (row.endsWith(u'\r'))
+            row.chop(1);
         const qsizetype eq = row.indexOf(u'=');
         if (eq <= 0)
             continue;
@@ -80,15 +99,8 @@ bool SecretStore::save(const QList<Entry> &entries)
     QByteArray bytes;
     for (const Entry &e : entries)
         bytes += (escape(e.key) + u'=' + escape(e.value) + u'\n').toUtf8();
-    QSaveFile f(m_filePath);
-    f.setDirectWriteFallback(false);
     // The temporary file is made 0600 before a byte of secret reaches it.
-    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(kOwnerOnly) || f.write(bytes) != bytes.size()
-        || !f.commit()) {
-        m_error = QStringLiteral("No se puede escribir el fichero de claves \"%1\": %2").arg(m_filePath, f.errorString());
-        return false;
-    }
-    return true;
+    return AtomicFile::write(m_filePath, bytes, &m_error, kOwnerOnly);
 }
 
 bool SecretStore::Contains(const QString &key) const

@@ -9,6 +9,7 @@
 // Nothing is cached: every call reads the file, every change rewrites it at once (atomically).
 // Errors never throw: a false return and ErrorString() (Spanish text). A file that exists but
 // cannot be read is never overwritten; a file found with looser permissions is narrowed to 0600.
+// A file with bytes that are not UTF-8 is refused (read and write fail) rather than re-encoded.
 class SecretStore
 {
 public:

@@ -1,6 +1,7 @@
 #include "core/EUtilError.h"
 #include "core/TXMLSettings.h"
 #include "support/TempDir.h"
+#include "support/TinyDisk.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -164,4 +165,102 @@ TEST_F(XmlSettingsTest, SaveFailureRaisesAndDestructionDoesNotThrow)
     s->WriteString(QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("c"));
     EXPECT_THROW(s->Save(), EUtilError);
     EXPECT_NO_THROW(s.reset());  // destruction logs instead of throwing
+}
+
+TEST_F(XmlSettingsTest, ReadingLeavesTheFileAsItWasAndAWriteKeepsBytesAndDeclarationTogether)
+{
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<Root><Tienda1 Pais=\"Espa\xF1" "a\"/></Root>"},
+        {"windows-1252", "<?xml version='1.0' encoding='windows-1252'?><Root><Tienda1 Pais=\"Espa\xF1" "a \x80\"/></Root>"},
+        {"UTF-8 without declaration", "<Root>\n <Tienda1 Pais=\"Espa\xC3\xB1" "a\"/></Root>"},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><Root><Tienda1 Pais=\"Espa\xC3\xB1" "a\"/></Root>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString f = writeFile(QStringLiteral("config.xml"), c.bytes);
+        const QString expected = QString::fromUtf8(c.what) == QLatin1String("windows-1252") ? QStringLiteral("España €")
+                                                                                        : QStringLiteral("España");
+        for (int vuelta = 0; vuelta < 2; ++vuelta) {
+            TXMLSettings s(f);
+            EXPECT_EQ(s.ReadString(QStringLiteral("Tienda1"), QStringLiteral("Pais"), QString(), true), expected);
+            EXPECT_EQ(s.ReadInteger(QStringLiteral("Tienda1"), QStringLiteral("Falta"), 3, false), 3);
+        }
+        EXPECT_EQ(readFile(QStringLiteral("config.xml")), c.bytes);
+
+        // A change rewrites it as UTF-8 under a declaration that says so, and it reads back the same.
+        for (int vuelta = 0; vuelta < 2; ++vuelta) {
+            TXMLSettings s(f);
+            s.WriteString(QStringLiteral("Tienda2"), QStringLiteral("Server"), QStringLiteral("n%1").arg(vuelta));
+        }
+        const QByteArray xml = readFile(QStringLiteral("config.xml"));
+        EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << xml.left(60).toStdString();
+        EXPECT_TRUE(xml.contains("Espa\xC3\xB1" "a")) << xml.toStdString();
+        TXMLSettings s(f);
+        EXPECT_EQ(s.ReadString(QStringLiteral("Tienda1"), QStringLiteral("Pais"), QString(), false), expected);
+        EXPECT_EQ(s.ReadString(QStringLiteral("Tienda2"), QStringLiteral("Server"), QString(), false), QStringLiteral("n1"));
+    }
+}
+
+TEST_F(XmlSettingsTest, HostileFilesAreRefusedQuicklyAndKept)
+{
+    QByteArray bomb = "<?xml version=\"1.0\"?><!DOCTYPE Root [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaa\">"
+                      "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
+                      "<Root><T v=\"";
+    for (int i = 0; i < 5000; ++i)
+        bomb += "&c;";
+    bomb += "\"/></Root>";
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        const char *reason;
+    } cases[] = {
+        {"20000 nested elements", "<Root>" + QByteArray("<a>").repeated(20000) + QByteArray("</a>").repeated(20000) + "</Root>",
+         "anidados"},
+        {"entity expansion", bomb, "DTD"},
+        {"external entity", "<!DOCTYPE Root [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><Root a=\"&x;\"/>", "DTD"},
+        {"larger than a settings file can be", "<Root a=\"" + QByteArray(2 * 1024 * 1024, 'x') + "\"/>", "grande"},
+        {"encoding that cannot be read", "<?xml version=\"1.0\" encoding=\"EBCDIC-CP-ES\"?><Root/>", "codificaci"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString f = writeFile(QStringLiteral("config.xml"), c.bytes);
+        try {
+            TXMLSettings s(f);
+            ADD_FAILURE() << "no error";
+        } catch (const EUtilError &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.reason))) << e.message().toStdString();
+        }
+        EXPECT_EQ(readFile(QStringLiteral("config.xml")), c.bytes);
+    }
+}
+
+TEST_F(XmlSettingsTest, FullDiskKeepsTheOldFileAndRaises)
+{
+    qvtest::TinyDisk disk(path(QStringLiteral("disco")));
+    QVTEST_NEED_TINY_DISK(disk);
+    const QString f = disk.path(QStringLiteral("config.xml"));
+    {
+        TXMLSettings s(f);
+        s.WriteString(QStringLiteral("Tienda1"), QStringLiteral("Server"), QStringLiteral("central"));
+    }
+    QFile original(f);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+
+    disk.fill();
+    TXMLSettings s(f);
+    s.WriteString(QStringLiteral("Tienda1"), QStringLiteral("Server"), QStringLiteral("x"));
+    try {
+        s.Save();
+        ADD_FAILURE() << "no error";
+    } catch (const EUtilError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("espacio"))) << e.message().toStdString();
+    }
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), before);
+    EXPECT_EQ(disk.entries(), QStringList{QStringLiteral("config.xml")});
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -19,13 +20,18 @@ struct Resultado {
     QString errores;
 };
 
-Resultado ejecuta(const QStringList &args)
+// `entrada` goes to the program's standard input, which is then closed.
+Resultado ejecuta(const QStringList &args, const QByteArray &entrada = QByteArray())
 {
     Resultado r;
 #ifdef QV_CREARDATOS_EXE
     QProcess p;
     p.start(QStringLiteral(QV_CREARDATOS_EXE), args);
-    if (!p.waitForStarted(-1) || !p.waitForFinished(-1)) {
+    if (p.waitForStarted(-1)) {
+        p.write(entrada);
+        p.closeWriteChannel();
+    }
+    if (!p.waitForFinished(-1)) {
         r.errores = p.errorString();
         return r;
     }
@@ -34,6 +40,7 @@ Resultado ejecuta(const QStringList &args)
     r.errores = QString::fromUtf8(p.readAllStandardError());
 #else
     Q_UNUSED(args);
+    Q_UNUSED(entrada);
 #endif
     return r;
 }
@@ -56,6 +63,12 @@ protected:
         return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     }
 
+    // Every entry, folders and hidden ones included.
+    static QStringList todo(const QString &folder)
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
     QTemporaryDir dir;
     QString plantilla;
 };
@@ -64,8 +77,15 @@ TEST_F(CrearDatosTest, DemoFolderWorks)
 {
     const QString datos = ruta(QStringLiteral("datos"));
     const QString ini = ruta(QStringLiteral("conf/QVZev.ini"));
+    const QString clave = ruta(QStringLiteral("clave.txt"));
+    {
+        QFile f(clave);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("s3creta \xC3\xB1\r\nlo que sigue no cuenta\n");
+    }
+    QDir().mkpath(datos); // an empty folder made beforehand is taken
     const Resultado r = ejecuta({QStringLiteral("--dir"), datos, QStringLiteral("--demo"), QStringLiteral("--user"),
-                                 QStringLiteral("TIENDA"), QStringLiteral("--password"), QStringLiteral("s3creta ñ"),
+                                 QStringLiteral("TIENDA"), QStringLiteral("--password-file"), clave,
                                  QStringLiteral("--ini"), ini, QStringLiteral("--plantilla"), plantilla});
     ASSERT_EQ(r.codigo, 0) << qPrintable(r.salida + r.errores);
     EXPECT_FALSE(r.salida.contains(QStringLiteral("s3creta"))) << "a given password is never printed";
@@ -119,6 +139,8 @@ TEST_F(CrearDatosTest, BadInputIsRefusedAndLeavesNothingBehind)
         out.write(marca);
     }
     const QString nuevo = ruta(QStringLiteral("nuevo"));
+    const QString conOtros = ruta(QStringLiteral("conotros"));
+    QDir().mkpath(conOtros + QStringLiteral("/informes"));
 
     struct Caso {
         const char *nombre;
@@ -138,22 +160,28 @@ TEST_F(CrearDatosTest, BadInputIsRefusedAndLeavesNothingBehind)
         {"user without password", {QStringLiteral("--dir"), nuevo, QStringLiteral("--demo"), QStringLiteral("--user"), QStringLiteral("X")},
          QString(), QStringLiteral("--password")},
         {"user name too long", {QStringLiteral("--dir"), nuevo, QStringLiteral("--user"), QString(21, QLatin1Char('U')),
-                                QStringLiteral("--password"), QStringLiteral("x")},
+                                QStringLiteral("--password-file"), QStringLiteral("-")},
          QString(), QStringLiteral("20 caracteres")},
+        {"password on the command line", {QStringLiteral("--dir"), nuevo, QStringLiteral("--password"), QStringLiteral("x")},
+         QString(), QStringLiteral("línea de órdenes")},
+        {"empty password from standard input", {QStringLiteral("--dir"), nuevo, QStringLiteral("--password-file"), QStringLiteral("-")},
+         QString(), QStringLiteral("no puede estar vacía")},
+        {"folder with other things in it", {QStringLiteral("--dir"), conOtros, QStringLiteral("--demo"), QStringLiteral("--plantilla"), pl},
+         conOtros, QStringLiteral("no está vacía")},
         {"no folder", {QStringLiteral("--demo")}, QString(), QStringLiteral("--dir")},
         {"unknown option", {QStringLiteral("--dir"), nuevo, QStringLiteral("--demo"), QStringLiteral("--sobrescribir")},
          QString(), QStringLiteral("Opción desconocida")},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
-        const QStringList antes = c.carpeta.isEmpty() ? QStringList() : ficheros(c.carpeta);
+        const QStringList antes = c.carpeta.isEmpty() ? QStringList() : todo(c.carpeta);
         const Resultado r = ejecuta(c.args);
         EXPECT_EQ(r.codigo, 1) << qPrintable(r.salida + r.errores);
         EXPECT_TRUE(r.errores.contains(c.mensaje)) << qPrintable(r.errores);
         if (c.carpeta.isEmpty()) {
             EXPECT_FALSE(QFileInfo::exists(nuevo));
         } else {
-            EXPECT_EQ(ficheros(c.carpeta), antes);
+            EXPECT_EQ(todo(c.carpeta), antes);
         }
     }
     // The existing files were not touched.
@@ -163,6 +191,53 @@ TEST_F(CrearDatosTest, BadInputIsRefusedAndLeavesNothingBehind)
         ASSERT_TRUE(in.open(QIODevice::ReadOnly));
         EXPECT_EQ(in.readAll(), marca);
     }
+}
+
+// A run killed at the last moment leaves no data folder at all (never half of one), and the next run
+// removes what the killed one left and succeeds.
+TEST_F(CrearDatosTest, KilledBeforeTheRenameLeavesNoFolderAndTheNextRunCleansUp)
+{
+#ifdef QV_CREARDATOS_EXE
+    const QString datos = ruta(QStringLiteral("datos"));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QVCREARDATOS_PAUSA"), QStringLiteral("antes-de-renombrar"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QV_CREARDATOS_EXE), {QStringLiteral("--dir"), datos, QStringLiteral("--demo"),
+                                                 QStringLiteral("--plantilla"), plantilla});
+    ASSERT_TRUE(p.waitForStarted(-1));
+    QByteArray salida;
+    while (!salida.contains("En pausa") && p.state() == QProcess::Running) {
+        p.waitForReadyRead(1000);
+        salida += p.readAllStandardOutput();
+    }
+    ASSERT_TRUE(salida.contains("En pausa")) << salida.toStdString() << p.readAllStandardError().toStdString();
+    const qint64 muerto = p.processId();
+    p.kill();
+    ASSERT_TRUE(p.waitForFinished(-1));
+
+    EXPECT_FALSE(QFileInfo::exists(datos));
+    const QStringList restos = todo(dir.path());
+    ASSERT_EQ(restos.size(), 1) << qPrintable(restos.join(u' '));
+    EXPECT_TRUE(restos[0].startsWith(QStringLiteral(".datos.creando-")));
+    // An older version, killed between its two renames, left a temporary database inside the folder.
+    QDir().mkpath(datos);
+    QFile viejo(QDir(datos).filePath(QStringLiteral(".qvmultiemp.gdb.%1.tmp").arg(muerto)));
+    ASSERT_TRUE(viejo.open(QIODevice::WriteOnly));
+    viejo.close();
+
+    const Resultado r = ejecuta({QStringLiteral("--dir"), datos, QStringLiteral("--user"), QStringLiteral("TIENDA"),
+                                 QStringLiteral("--password-file"), QStringLiteral("-"), QStringLiteral("--plantilla"), plantilla},
+                                "otra clave\n");
+    ASSERT_EQ(r.codigo, 0) << qPrintable(r.salida + r.errores);
+    EXPECT_TRUE(r.salida.contains(QStringLiteral("restos de una creación interrumpida"))) << qPrintable(r.salida);
+    EXPECT_EQ(todo(dir.path()), QStringList{QStringLiteral("datos")});
+    EXPECT_EQ(todo(datos), (QStringList{QStringLiteral("EMPRESA1.FDB"), QStringLiteral("qvmultiemp.gdb")}));
+    Connection db(QDir(datos).filePath(QStringLiteral("EMPRESA1.FDB")), QStringLiteral("SYSDBA"), QString());
+    db.connect();
+    EXPECT_TRUE(PasswordHash::verify(QStringLiteral("OTRA CLAVE"),
+                                     db.selectValue(QStringLiteral("SELECT CLAVE FROM TUSUARIO WHERE NOMBRE = 'TIENDA'")).toString()));
+#endif
 }
 
 } // namespace

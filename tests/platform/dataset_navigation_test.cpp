@@ -1,3 +1,4 @@
+#include "platform/db/DataSetError.h"
 #include "platform/db/MemDataSet.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,8 @@ TEST(DataSetNavigation, FilterExpressions)
         {"CODIGO IN (1, 3, 9)", 0, {1, 3}},
         {" CODIGO > 1 AND NOMBRE = 'GAR*'", FilterCaseInsensitive, {2, 5}},
         {"CIUDAD = 'O''Donnell'", 0, {}},
+        {"CIUDAD = 'Getxo' OR CODIGO = 1 AND SALDO < 0 OR CODIGO = 4 AND NOT CODIGO = 5", 0, {2, 4}},
+        {"NOT NOT (SALDO > 0 AND SALDO < 200 AND CODIGO <> 5)", 0, {1}},
     };
     ds.setFiltered(true);
     for (const Case &c : cases) {
@@ -168,6 +171,39 @@ TEST(DataSetNavigation, FilterExpressions)
     EXPECT_EQ(ds.recordCount(), 5);
     EXPECT_THROW(ds.setFilter(QStringLiteral("CIUDAD = ")), DataSetError);
     EXPECT_THROW(ds.setFilter(QStringLiteral("NADA = 1")), DataSetError);
+}
+
+TEST(DataSetNavigation, DeepFiltersAreRefusedAndLongChainsWork)
+{
+    MemDataSet ds;
+    ds.loadRows(customerDefs(), customerRows());
+    ds.setFiltered(true);
+    auto nested = [](int depth, const char *open, const char *close) {
+        return QString::fromLatin1(open).repeated(depth) + QStringLiteral("CODIGO = 1") + QString::fromLatin1(close).repeated(depth);
+    };
+    // Too deep to recurse into safely: a clear error, and the filter in force stays.
+    ds.setFilter(QStringLiteral("CODIGO = 2"));
+    for (const QString &deep : {nested(20000, "(", ")"), nested(40000, "NOT ", ""), nested(20000, "UPPER(", ")")}) {
+        try {
+            ds.setFilter(deep);
+            ADD_FAILURE() << "no error";
+        } catch (const DataSetError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("niveles"))) << qPrintable(e.message().left(300));
+            EXPECT_LT(e.message().size(), 400);
+        }
+        EXPECT_EQ(codes(ds), QList<int>{2});
+    }
+    // Within the cap, nesting still works.
+    ds.setFilter(nested(150, "(", ")"));
+    EXPECT_EQ(codes(ds), QList<int>{1});
+    // A long list of alternatives is no nesting at all.
+    QStringList alternatives;
+    for (int i = 0; i < 40000; ++i)
+        alternatives << QStringLiteral("CODIGO = %1").arg(i % 2 == 0 ? 100 + i : 3);
+    ds.setFilter(alternatives.join(QStringLiteral(" OR ")) + QStringLiteral(" OR CODIGO = 5"));
+    EXPECT_EQ(codes(ds), (QList<int>{3, 5}));
+    ds.setFilter(alternatives.join(QStringLiteral(" AND ")));
+    EXPECT_EQ(codes(ds), QList<int>{});
 }
 
 TEST(DataSetNavigation, OnFilterRecordAndKeepingTheRowWhileFiltering)

@@ -5,6 +5,9 @@
 #include "platform/db/Transaction.h"
 #include "support/TempDir.h"
 
+#include <QDirIterator>
+#include <QFile>
+
 namespace {
 
 class DbScriptTest : public qvtest::TempDirTest
@@ -37,7 +40,8 @@ TEST(DbScriptSplit, TerminatorsQuotesAndComments)
         "SET TERM ; ^\n"                               // 10
         "COMMIT WORK;\n"                               // 11
         "  \n"                                         // 12
-        "SELECT 1 FROM RDB$DATABASE");                 // 13, no terminator
+        "SELECT 1 FROM RDB$DATABASE;\n"                // 13
+        "-- a closing comment is no statement\n");
     const QList<ScriptRunner::Item> items = ScriptRunner::split(script);
     struct Expect {
         const char *start;
@@ -109,6 +113,96 @@ TEST_F(DbScriptTest, StopOnErrorThrowsAndAutoDdlOffWaitsForCommit)
     tx.rollback();
     EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'C'")).toInt(), 0);
     EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM A")).toInt(), 0);
+}
+
+struct FaultCase {
+    const char *what;
+    QString script;
+    int line;             // 0-based line the handler is given
+    const char *message;  // part of the error text
+};
+
+// Ten rows the damaged scripts below would delete or change if any of their statements ran.
+TEST_F(DbScriptTest, DamagedScriptsRunNothingAndNameTheLine)
+{
+    ASSERT_TRUE(ScriptRunner(db).run(QStringLiteral(
+        "CREATE TABLE T (ID INTEGER, NOMBRE VARCHAR(20));\n"
+        "INSERT INTO T SELECT 1, 'a' FROM RDB$DATABASE;\n"
+        "INSERT INTO T SELECT ID + 1, 'a' FROM T;\nINSERT INTO T SELECT ID + 2, 'a' FROM T;\n"
+        "INSERT INTO T SELECT ID + 4, 'a' FROM T;\nINSERT INTO T SELECT ID + 8, 'a' FROM T WHERE ID <= 2;\n")));
+    ASSERT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 10);
+
+    const FaultCase cases[] = {
+        {"cut before its terminator", QStringLiteral("INSERT INTO T VALUES (11, 'b');\nDELETE FROM T WHERE ID = 1"), 1,
+         "no termina con \";\""},
+        {"cut inside a procedure", QStringLiteral("SET TERM ^ ;\nCREATE PROCEDURE P AS\nBEGIN\n  DELETE FROM T;\nEND"), 1,
+         "no termina con \"^\""},
+        {"NUL inside a statement", QStringLiteral("INSERT INTO T VALUES (11, 'b');\nDELETE FROM T") + QChar(0)
+                                      + QStringLiteral("WHERE ID = 5;\n"), 1, "carácter nulo en la línea 2"},
+        {"comment left open", QStringLiteral("DELETE FROM T WHERE ID = 5;\n\n/* quitado\nDELETE FROM T;\n"), 2,
+         "no se cierra con */"},
+        {"quote left open", QStringLiteral("INSERT INTO T VALUES (11, 'b');\nUPDATE T SET NOMBRE = 'x WHERE ID = 1;\n"), 1,
+         "comillas que empieza en la línea 2"},
+    };
+    for (const FaultCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        int line = -1;
+        QString message;
+        ScriptRunner runner(db);
+        runner.setErrorHandler([&](const QString &, int l, const DbError &e) {
+            line = l;
+            message = e.message();
+            return ScriptRunner::ErrorAction::Continue;
+        });
+        EXPECT_FALSE(runner.run(c.script));
+        EXPECT_EQ(line, c.line);
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.message))) << qPrintable(message);
+        EXPECT_EQ(runner.executedCount(), 0);
+        EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 10);
+        EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM T WHERE NOMBRE <> 'a'")).toInt(), 0);
+        // Without a handler the fault is thrown.
+        EXPECT_THROW(ScriptRunner(db).run(c.script), DbError);
+    }
+}
+
+TEST(DbScriptSplit, AnyTerminatorIsTakenWhole)
+{
+    const QString script = QStringLiteral(
+        "SET TERM !! ;\n"
+        "CREATE PROCEDURE P AS BEGIN EXIT; END!!\n"
+        "SET TERM ; !!\n"
+        "INSERT INTO T VALUES (1);\n"
+        "SET TERM ^^^ ;\n"
+        "SELECT 1 FROM RDB$DATABASE^^^\n"
+        "SET TERM ;^^^\n"
+        "SELECT 2 FROM RDB$DATABASE;\n");
+    ScriptRunner::Fault fault;
+    const QList<ScriptRunner::Item> items = ScriptRunner::split(script, &fault);
+    EXPECT_TRUE(fault.message.isEmpty()) << qPrintable(fault.message);
+    QStringList texts;
+    for (const ScriptRunner::Item &it : items)
+        texts << it.text;
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("CREATE PROCEDURE P AS BEGIN EXIT; END"),
+                                  QStringLiteral("INSERT INTO T VALUES (1)"), QStringLiteral("SELECT 1 FROM RDB$DATABASE"),
+                                  QStringLiteral("SELECT 2 FROM RDB$DATABASE")}));
+}
+
+// Every script the program carries must split cleanly, or it would now be refused as damaged.
+TEST(DbScriptSplit, ShippedScriptsHaveNoFault)
+{
+    QDirIterator it(qvtest::sourceDir() + QStringLiteral("/resources"), {QStringLiteral("*.sql")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    int seen = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(path);
+        ScriptRunner::Fault fault;
+        ScriptRunner::split(QString::fromUtf8(f.readAll()), &fault);
+        EXPECT_TRUE(fault.message.isEmpty()) << qPrintable(path) << ": " << qPrintable(fault.message);
+        ++seen;
+    }
+    EXPECT_GT(seen, 0);
 }
 
 } // namespace

@@ -28,6 +28,8 @@ TEST_F(IniFileTest, ReadsTrickyFiles)
     const ReadCase cases[] = {
         {"CRLF", "[CONFIG]\r\nCajaDefecto=3\r\n", "CONFIG", "CajaDefecto", QStringLiteral("3")},
         {"LF only", "[CONFIG]\nCajaDefecto=3\n", "CONFIG", "CajaDefecto", QStringLiteral("3")},
+        {"CR only", "[CONFIG]\rA=1\rCajaDefecto=3\r", "CONFIG", "CajaDefecto", QStringLiteral("3")},
+        {"UTF-8 with BOM", "\xEF\xBB\xBF[CONFIG]\r\nN=Pe\xC3\xB1" "a\r\n", "CONFIG", "N", QStringLiteral("Peña")},
         {"no line end at the end", "[CONFIG]\r\nA=x", "CONFIG", "A", QStringLiteral("x")},
         {"first duplicate wins", "[CONFIG]\r\nA=1\r\nA=2\r\n", "CONFIG", "A", QStringLiteral("1")},
         {"section and key case", "[config]\r\ncajadefecto=4\r\n", "CONFIG", "CAJADEFECTO", QStringLiteral("4")},
@@ -199,6 +201,46 @@ TEST_F(IniFileTest, UnreadableFileIsNeverOverwritten)
     EXPECT_FALSE(ini.WriteString(QStringLiteral("CONFIG"), QStringLiteral("A"), QStringLiteral("1")));
     EXPECT_FALSE(ini.ErrorString().isEmpty());
     EXPECT_TRUE(QFileInfo(p).isDir());
+}
+
+TEST_F(IniFileTest, FilesThatCannotBeReadWithoutLossAreRefusedAndKept)
+{
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"UTF-16 LE with BOM", QByteArray("\xFF\xFE[\0C\0]\0\r\0\n\0A\0=\0" "1\0", 20)},
+        {"UTF-16 BE with BOM", QByteArray("\xFE\xFF\0[\0C\0]\0\r\0\n\0A\0=\0" "1", 20)},
+        {"UTF-16 without BOM", QByteArray("[\0C\0]\0\r\0\n\0A\0=\0" "1\0", 18)},
+        {"UTF-8 mark but Latin-1 bytes", "\xEF\xBB\xBF[C]\r\nN=Pe\xF1" "a\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString p = file(c.bytes);
+        IniFile ini(p);
+        EXPECT_TRUE(ini.ErrorString().contains(QStringLiteral("No se puede leer"))) << qPrintable(ini.ErrorString());
+        EXPECT_FALSE(ini.WriteString(QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("2")));
+        EXPECT_EQ(bytes(), c.bytes);
+    }
+}
+
+TEST_F(IniFileTest, Utf8FileIsWrittenBackAsUtf8AndCrOnlyAsCrlf)
+{
+    file("\xEF\xBB\xBF[C]\r\nN=Pe\xC3\xB1" "a\r\n");
+    IniFile utf8(path(QStringLiteral("w.ini")));
+    ASSERT_TRUE(utf8.WriteString(QStringLiteral("C"), QStringLiteral("M"), QStringLiteral("Ōsaka")));
+    EXPECT_EQ(bytes(), QByteArray("\xEF\xBB\xBF[C]\r\nN=Pe\xC3\xB1" "a\r\nM=\xC5\x8Csaka\r\n"));
+
+    file("[C]\rA=1\r;nota\r");
+    IniFile cr(path(QStringLiteral("w.ini")));
+    ASSERT_TRUE(cr.WriteString(QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("2")));
+    EXPECT_EQ(bytes(), QByteArray("[C]\r\nA=2\r\n;nota\r\n"));
+}
+
+TEST_F(IniFileTest, ReadSectionListsEachKeyOnceInFileOrder)
+{
+    IniFile ini(file("[C]\r\nb=1\r\nA=2\r\nB=3\r\n[D]\r\nz=1\r\n[c]\r\na=4\r\nd=5\r\n"));
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("C")), (QStringList{QStringLiteral("b"), QStringLiteral("A"), QStringLiteral("d")}));
 }
 
 TEST_F(IniFileTest, WithoutAutoFlushNothingReachesTheFileUntilUpdateFile)

@@ -50,6 +50,22 @@ TEST_F(SecretStoreTest, NarrowsAWidenedFile)
     EXPECT_EQ(QFileInfo(p).permissions() & kGroupOther, QFileDevice::Permissions());
 }
 
+TEST_F(SecretStoreTest, BytesThatAreNotUtf8AreRefusedNotReencoded)
+{
+    // A password typed into the file by hand in Latin-1.
+    const QByteArray original = "CONFIG/Otra=x\nCONFIG/Smtp=contrase\xF1" "a\n";
+    const QString p = writeFile(QStringLiteral("claves"), original);
+    SecretStore s(p);
+    EXPECT_EQ(s.Value(QStringLiteral("CONFIG/Smtp"), QStringLiteral("def")), QStringLiteral("def"));
+    EXPECT_TRUE(s.ErrorString().contains(QStringLiteral("UTF-8"))) << qPrintable(s.ErrorString());
+    EXPECT_FALSE(s.SetValue(QStringLiteral("CONFIG/Nueva"), QStringLiteral("y")));
+    EXPECT_EQ(readFile(QStringLiteral("claves")), original);
+
+    // A mark and CRLF from a hand editor are read as the same secrets.
+    writeFile(QStringLiteral("claves"), "\xEF\xBB\xBF" "CONFIG/Smtp=contrase\xC3\xB1" "a\r\n");
+    EXPECT_EQ(s.Value(QStringLiteral("CONFIG/Smtp")), QStringLiteral("contraseña"));
+}
+
 TEST_F(SecretStoreTest, ReportsAFileItCannotWrite)
 {
     const QString p = path(QStringLiteral("claves"));

@@ -1,8 +1,10 @@
 #include "platform/db/DataPacket.h"
+#include "platform/db/DataSetError.h"
 #include "platform/db/MemDataSet.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 
 using qvtest::TempDirTest;
 
@@ -250,4 +252,137 @@ TEST_F(TempDirTest, CloneCursorsShareRowsAndAggregatesFollowTheFilter)
     EXPECT_TRUE(sel.isEmpty());
     EXPECT_EQ(sel["LINEAS"].asInteger(), 0);
     EXPECT_TRUE(sel["SUMA"].isNull());
+}
+
+namespace {
+
+QByteArray onePacket(const QByteArray &field, const QByteArray &badValue)
+{
+    return "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"N\" fieldtype=\"i4\"/>" + field
+           + "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW N=\"1\"/><ROW N=\"2\" A=\"" + badValue
+           + "\"/></ROWDATA></DATAPACKET>";
+}
+
+QString errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const DataSetError &e) {
+        return e.message();
+    }
+    return QStringLiteral("<sin error>");
+}
+
+} // namespace
+
+TEST(PacketValues, AValueTheFieldCannotHoldIsRefusedNamingRowAndField)
+{
+    const struct {
+        const char *field;
+        QByteArray value;
+        const char *reason;
+    } cases[] = {
+        {"<FIELD attrname=\"A\" fieldtype=\"i2\"/>", "70000", "rango"},
+        {"<FIELD attrname=\"A\" fieldtype=\"ui1\"/>", "-5", "rango"},
+        {"<FIELD attrname=\"A\" fieldtype=\"i1\"/>", "128", "rango"},
+        {"<FIELD attrname=\"A\" fieldtype=\"i4\"/>", "3000000000", "rango"},
+        {"<FIELD attrname=\"A\" fieldtype=\"i4\"/>", "12abc", "entero"},
+        {"<FIELD attrname=\"A\" fieldtype=\"r8\"/>", "NaN", "numérico"},
+        {"<FIELD attrname=\"A\" fieldtype=\"r8\"/>", "inf", "numérico"},
+        {"<FIELD attrname=\"A\" fieldtype=\"boolean\"/>", "maybe", "lógico"},
+        {"<FIELD attrname=\"A\" fieldtype=\"string\" WIDTH=\"5\"/>", "abcdef", "caracteres"},
+        {"<FIELD attrname=\"A\" fieldtype=\"string.uni\" WIDTH=\"4\"/>", "abc", "caracteres"},
+        {"<FIELD attrname=\"A\" fieldtype=\"string\" WIDTH=\"20\"/>", QByteArray(1 << 20, 'x'), "caracteres"},
+        {"<FIELD attrname=\"A\" fieldtype=\"bin.hex\" SUBTYPE=\"Binary\"/>", "@@@@", "base64"},
+        {"<FIELD attrname=\"A\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>", "QUJD*", "base64"},
+        {"<FIELD attrname=\"A\" fieldtype=\"date\"/>", "20231301", "fecha"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field + std::string(" ") + c.value.left(20).toStdString());
+        const QString e = errorOf([&] { DataPacket::fromXml(onePacket(c.field, c.value)); });
+        EXPECT_TRUE(e.contains(QStringLiteral("fila 2, campo A"))) << qPrintable(e.left(200));
+        EXPECT_TRUE(e.contains(QString::fromUtf8(c.reason))) << qPrintable(e.left(200));
+    }
+    // The same fields take their good values, base64 broken over lines included.
+    const DataPacket ok = DataPacket::fromXml(onePacket("<FIELD attrname=\"A\" fieldtype=\"bin.hex\" SUBTYPE=\"Binary\"/>",
+                                                        "QU&#10;JD"));
+    EXPECT_EQ(ok.rows[1][1].toByteArray(), QByteArray("ABC"));
+}
+
+TEST(PacketValues, MalformedAndHostilePacketsAreRefused)
+{
+    QByteArray bomb = "<!DOCTYPE DATAPACKET [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+                      "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"string\"/></FIELDS></METADATA>"
+                      "<ROWDATA>";
+    for (int i = 0; i < 20000; ++i)
+        bomb += "<ROW A=\"&b;&b;&b;&b;\"/>";
+    bomb += "</ROWDATA></DATAPACKET>";
+    const struct {
+        const char *what;
+        QByteArray xml;
+        const char *reason;
+    } cases[] = {
+        {"entity expansion", bomb, "DTD"},
+        {"field named twice", "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"i4\"/>"
+                              "<FIELD attrname=\"a\" fieldtype=\"i4\"/></FIELDS></METADATA></DATAPACKET>", "repetido"},
+        {"width that is no number", "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"string\" WIDTH=\"x\"/>"
+                                    "</FIELDS></METADATA></DATAPACKET>", "anchura"},
+        {"deep nesting", "<DATAPACKET>" + QByteArray("<X>").repeated(20000) + QByteArray("</X>").repeated(20000)
+                             + "</DATAPACKET>", "niveles"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString e = errorOf([&] { DataPacket::fromXml(c.xml); });
+        EXPECT_TRUE(e.contains(QString::fromUtf8(c.reason))) << qPrintable(e.left(200));
+    }
+}
+
+TEST_F(TempDirTest, WriterRefusesWhatItsReaderWouldNotTakeBackAndKeepsTheOldFile)
+{
+    DataPacket good;
+    DataPacket::FieldInfo name, small, price;
+    name.def = makeFieldDef(QStringLiteral("NOMBRE"), FieldType::String, 5);
+    small.def = makeFieldDef(QStringLiteral("CORTO"), FieldType::SmallInt);
+    price.def = makeFieldDef(QStringLiteral("PRECIO"), FieldType::Float);
+    good.fields << name << small << price;
+    good.rows << Row{QStringLiteral("bien"), 1, 2.5};
+    const QString file = path(QStringLiteral("p.xml"));
+    good.saveFile(file);
+    const QByteArray before = readFile(QStringLiteral("p.xml"));
+
+    const struct {
+        const char *what;
+        std::function<void(DataPacket &)> spoil;
+        const char *reason;
+    } cases[] = {
+        {"control character", [](DataPacket &p) { p.rows << Row{QStringLiteral("a\x01" "b"), 1, 1.0}; }, "fila 2, campo NOMBRE"},
+        {"longer than its width", [](DataPacket &p) { p.rows << Row{QStringLiteral("seis c"), 1, 1.0}; }, "fila 2, campo NOMBRE"},
+        {"small integer out of range", [](DataPacket &p) { p.rows << Row{QStringLiteral("a"), 70000, 1.0}; }, "fila 2, campo CORTO"},
+        {"not a number", [](DataPacket &p) { p.rows << Row{QStringLiteral("a"), 1, qQNaN()}; }, "fila 2, campo PRECIO"},
+        {"parameter name", [](DataPacket &p) { p.setParam(QStringLiteral("a\"b c"), QStringLiteral("1")); }, "parámetro"},
+        {"field named twice", [](DataPacket &p) { p.fields << p.fields[0]; }, "mismo nombre"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DataPacket p = good;
+        c.spoil(p);
+        const QString e = errorOf([&] { p.saveFile(file); });
+        EXPECT_TRUE(e.contains(QString::fromUtf8(c.reason))) << qPrintable(e);
+        EXPECT_EQ(readFile(QStringLiteral("p.xml")), before);
+    }
+    EXPECT_EQ(DataPacket::loadFile(file).rows.size(), 1);
+}
+
+// The packets the program carries pass the reader's checks (widths, types), or the program would not start.
+TEST(PacketValues, ShippedPacketsLoad)
+{
+    for (const char *name : {"label", "msg", "wrn", "rse"}) {
+        SCOPED_TRACE(name);
+        const QString file = qvtest::sourceDir() + QStringLiteral("/resources/dictionary/%1.xml").arg(QString::fromLatin1(name));
+        try {
+            EXPECT_FALSE(DataPacket::loadFile(file).fields.isEmpty());
+        } catch (const DataSetError &e) {
+            ADD_FAILURE() << qPrintable(e.message());
+        }
+    }
 }

@@ -1,0 +1,290 @@
+#include "platform/db/DataSet.h"
+
+#include "platform/db/DataSetSupport.h"
+#include "platform/db/SilentAbort.h"
+
+using namespace datasetdetail;
+
+// ------------------------------------------------------------------ editing
+
+void DataSet::runWrite(const std::function<void()> &op, const ErrorEvent &handler)
+{
+    for (;;) {
+        try {
+            op();
+            return;
+        } catch (const SilentAbort &) {
+            throw;
+        } catch (const std::exception &e) {
+            DataAction action = DataAction::Fail;
+            if (handler)
+                handler(*this, e, action);
+            if (action == DataAction::Fail)
+                throw;
+            if (action == DataAction::Abort)
+                throw SilentAbort();
+            // Retry
+        }
+    }
+}
+
+void DataSet::checkRequired()
+{
+    for (const auto &f : m_fields) {
+        if (f->kind() == FieldKind::Data && f->required() && !f->readOnly()
+            && m_buf->values.value(f->dataIndex()).isNull()) {
+            emit focusRequested(f.get());
+            throw DataSetError(QStringLiteral("El campo '%1' debe tener un valor").arg(f->displayLabel()));
+        }
+    }
+}
+
+void DataSet::checkBrowseMode()
+{
+    checkActive();
+    if (!isEditing())
+        return;
+    emit updateRecordRequested();
+    if (m_modified)
+        post();
+    else
+        cancel();
+}
+
+void DataSet::insert() { beginInsertAppend(false); }
+
+void DataSet::append() { beginInsertAppend(true); }
+
+void DataSet::beginInsertAppend(bool append)
+{
+    checkActive();
+    checkBrowseMode();
+    if (m_readOnly)
+        throw DataSetError(QStringLiteral("No se puede modificar un conjunto de datos de solo lectura"));
+    fire(beforeInsert);
+    fire(beforeScroll);
+    if (append)
+        fetchAll();
+    m_buf = std::make_unique<Rec>();
+    m_buf->values = Row(m_defs.size());
+    m_buf->calcValid = false;
+    m_editing = nullptr;
+    int at = append || m_pos < 0 ? int(m_view.size()) : m_pos;
+    m_view.insert(at, m_buf.get());
+    m_insertPlaceholder = m_buf.get();
+    m_pos = at;
+    m_bof = m_eof = false;
+    m_state = DataSetState::Insert;
+    m_modified = false;
+    try {
+        // The master's link values, then defaults, then the handler.
+        if (m_master && !m_masterFields.isEmpty()) {
+            const QVariantList mv = masterLinkValues();
+            const QStringList df = detailFieldList();
+            for (int i = 0; i < df.size(); ++i)
+                if (Field *f = findField(df[i]); f && f->kind() == FieldKind::Data)
+                    m_buf->values[f->dataIndex()] = f->convert(mv.value(i));
+        }
+        for (const auto &f : m_fields) {
+            QString e = f->defaultExpression().trimmed();
+            if (f->kind() != FieldKind::Data || e.isEmpty())
+                continue;
+            if (e.size() >= 2 && e.startsWith(QLatin1Char('\'')) && e.endsWith(QLatin1Char('\'')))
+                e = e.mid(1, e.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+            m_buf->values[f->dataIndex()] = f->convert(fieldtype::isFloat(f->dataType()) ? QVariant(e.replace(QLatin1Char('.'), QLatin1Char(','))) : QVariant(e));
+        }
+        emitState();
+        notifyDataChanged();
+        fire(onNewRecord);
+    } catch (...) {
+        m_view.removeOne(m_insertPlaceholder);
+        m_insertPlaceholder = nullptr;
+        m_buf.reset();
+        m_state = DataSetState::Browse;
+        m_pos = m_view.isEmpty() ? -1 : std::min(at, int(m_view.size()) - 1);
+        m_eof = m_view.isEmpty();
+        emitState();
+        notifyDataChanged();
+        throw;
+    }
+    m_modified = false;
+    fire(afterInsert);
+    fire(afterScroll);
+}
+
+void DataSet::edit()
+{
+    checkActive();
+    if (isEditing())
+        return;
+    if (isEmpty()) {
+        insert();
+        return;
+    }
+    if (m_readOnly)
+        throw DataSetError(QStringLiteral("No se puede modificar un conjunto de datos de solo lectura"));
+    fire(beforeEdit);
+    Rec *cur = currentRec();
+    if (!cur)
+        throw DataSetError(QStringLiteral("No hay un registro actual"));
+    m_editing = cur;
+    m_buf = std::make_unique<Rec>(*cur);
+    m_modified = false;
+    setState(DataSetState::Edit);
+    emitRecord(nullptr);
+    fire(afterEdit);
+}
+
+void DataSet::post()
+{
+    checkActive();
+    if (!isEditing())
+        return;
+    emit updateRecordRequested();
+    fire(beforePost);
+    if (!isEditing())
+        return;   // the handler cancelled
+    const bool inserting = m_state == DataSetState::Insert;
+    Row row;
+    runWrite([&] {
+        checkRequired();
+        row = m_buf->values;
+        if (inserting)
+            providerInsert(row);
+        else
+            providerUpdate(row, m_editing->values);
+    }, onPostError);
+    Rec *rec;
+    int at;   // view index of the posted record
+    if (inserting) {
+        rec = newRec(row);
+        at = viewIndexOf(m_insertPlaceholder);
+        // Held rows keep the place the record was inserted at; an appended one stays last.
+        const bool appended = at == int(m_view.size()) - 1;
+        if (!appended && at >= 0 && m_view.size() > 1) {
+            Rec *neighbour = at > 0 ? m_view[at - 1] : m_view[1];
+            const bool after = at > 0;
+            std::unique_ptr<Rec> tmp = std::move(m_recs.back());
+            m_recs.pop_back();
+            auto it = std::find_if(m_recs.begin(), m_recs.end(), [&](const auto &p) { return p.get() == neighbour; });
+            if (it == m_recs.end())
+                m_recs.push_back(std::move(tmp));
+            else
+                m_recs.insert(after ? it + 1 : it, std::move(tmp));
+        }
+        if (at >= 0) {
+            m_view[at] = rec;
+        } else {
+            m_view.push_back(rec);
+            at = int(m_view.size()) - 1;
+        }
+        m_insertPlaceholder = nullptr;
+    } else {
+        rec = m_editing;
+        at = viewIndexOf(rec);
+        for (int i = 0; i < m_defs.size() && i < row.size(); ++i)
+            if (m_defs[i].type == FieldType::FixedChar && row[i].metaType().id() == QMetaType::QString) {
+                QString s = row[i].toString();
+                while (s.endsWith(QLatin1Char(' ')))
+                    s.chop(1);
+                row[i] = s;
+            }
+        rec->values = row;
+        rec->values.resize(m_defs.size());
+        rec->calcValid = false;
+    }
+    m_buf.reset();
+    m_editing = nullptr;
+    m_modified = false;
+    m_state = DataSetState::Browse;
+    // An ordered view takes the record to its place.
+    if (!m_order.isEmpty() && !providerOrdersRows() && at >= 0) {
+        m_view.remove(at);
+        const std::vector<ResolvedKey> keys = resolvedOrder();
+        auto it = std::upper_bound(m_view.begin(), m_view.end(), rec,
+                                   [&](const Rec *a, const Rec *b) { return lessThan(keys, a, b); });
+        at = int(it - m_view.begin());
+        m_view.insert(it, rec);
+    }
+    m_pos = at;
+    m_bof = m_eof = false;
+    emitState();
+    notifyDataChanged();
+    editEnded();
+    fire(afterPost);
+}
+
+void DataSet::cancel()
+{
+    checkActive();
+    if (!isEditing())
+        return;
+    fire(beforeCancel);
+    if (m_state == DataSetState::Insert) {
+        const int at = viewIndexOf(m_insertPlaceholder);
+        if (at >= 0)
+            m_view.remove(at);
+        m_insertPlaceholder = nullptr;
+        m_pos = m_view.isEmpty() ? -1 : std::clamp(at, 0, int(m_view.size()) - 1);
+    }
+    m_buf.reset();
+    m_editing = nullptr;
+    m_modified = false;
+    m_bof = m_pos <= 0 && m_view.isEmpty();
+    m_eof = m_view.isEmpty();
+    m_state = DataSetState::Browse;
+    emitState();
+    notifyDataChanged();
+    editEnded();
+    fire(afterCancel);
+}
+
+void DataSet::deleteRecord()
+{
+    checkActive();
+    if (m_state == DataSetState::Insert) {
+        cancel();
+        return;
+    }
+    if (isEmpty())
+        throw DataSetError(QStringLiteral("No se puede realizar esta operación con un conjunto de datos vacío"));
+    if (m_readOnly)
+        throw DataSetError(QStringLiteral("No se puede modificar un conjunto de datos de solo lectura"));
+    Rec *cur = currentRec();
+    fire(beforeDelete);
+    fire(beforeScroll);
+    runWrite([&] { providerDelete(cur->values); }, onDeleteError);
+    const int at = viewIndexOf(cur);
+    if (at >= 0)
+        m_view.remove(at);
+    for (auto it = m_recs.begin(); it != m_recs.end(); ++it)
+        if (it->get() == cur) {
+            m_recs.erase(it);
+            break;
+        }
+    m_buf.reset();
+    m_editing = nullptr;
+    m_modified = false;
+    m_state = DataSetState::Browse;
+    if (at >= m_view.size() && m_moreRows)
+        fetchMoreRows();
+    m_pos = m_view.isEmpty() ? -1 : std::clamp(at, 0, int(m_view.size()) - 1);
+    m_bof = m_view.isEmpty();
+    // Deleting the last record leaves the cursor on the new last one at eof, so a loop
+    // "while not eof: delete or next" ends.
+    m_eof = m_view.isEmpty() || at >= m_view.size();
+    emitState();
+    notifyDataChanged();
+    fire(afterDelete);
+    fire(afterScroll);
+}
+
+void DataSet::appendRecord(const QVariantList &values)
+{
+    // A failure leaves the record in insert state with the values given, as post() does.
+    append();
+    for (int i = 0; i < values.size() && i < fieldCount(); ++i)
+        if (field(i)->kind() == FieldKind::Data)
+            field(i)->setValue(values[i]);
+    post();
+}
