@@ -76,7 +76,7 @@ TFRDialogoPadre::TFRDialogoPadre(QWidget *owner) : QDialog(owner)
 
     TDM *d = TDM::Global();
     if (!d)
-        throw EUtilError(QStringLiteral("No hay ninguna empresa abierta."));
+        throw EUtilError(TraduceMensaje(QStringLiteral("RSE_SIN_EMPRESA")));
     if (!d->TImpreso.active() || d->TImpreso.isEmpty())
         throw EUtilError(TraduceMensaje(QStringLiteral("MSG_FALTA_IMPRESO")));
     fila = TImpresoFila::DeRegistro(d->TImpreso);
@@ -150,13 +150,13 @@ void TFRDialogoPadre::Imprimir(bool preview)
                                                     fila.nombreVisible());
         if (CBFormato->currentIndex() == 2) {
             if (!TRegistroVentanas::Disponible(QStringLiteral("EnviarMail")))
-                throw EUtilError(QStringLiteral("El PDF se ha guardado en \"%1\", pero el envío de correo no está disponible.").arg(UltimoPDF));
+                throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CORREO_NO_DISPONIBLE"), {UltimoPDF}));
             TRegistroVentanas::Ejecutar(QStringLiteral("EnviarMail"), this,
                                         {{QStringLiteral("asunto"), QStringLiteral("Envío listado estadístico")},
                                          {QStringLiteral("adjunto"), UltimoPDF},
                                          {QStringLiteral("vistaPrevia"), true}});
         } else {
-            TUtilMensajes::Aviso(QStringLiteral("PDF guardado en %1").arg(UltimoPDF), TUtilMensajes::IconoInfo);
+            TUtilMensajes::AvisoFmt(QStringLiteral("WRN_PDF_GUARDADO"), {UltimoPDF}, TUtilMensajes::IconoInfo);
         }
         break;
     }

@@ -45,7 +45,7 @@ TDM &dm()
 {
     TDM *d = TDM::Global();
     if (!d)
-        throw EUtilError(QStringLiteral("No hay ninguna empresa abierta."));
+        throw EUtilError(TraduceMensaje(QStringLiteral("RSE_SIN_EMPRESA")));
     return *d;
 }
 
@@ -274,7 +274,7 @@ void TFRImpresosDeForm::ejecutar(const TImpresoFila &fila, Modo modo)
         };
         preview.onPdf = [&](const report::Document &doc) {
             const QString ruta = TServicioImpresion::ExportarPdf(doc, TUtilFicheros::GetMisDocumentosQV40(), fila.nombreVisible());
-            TUtilMensajes::Aviso(QStringLiteral("PDF guardado en %1").arg(ruta), TUtilMensajes::IconoInfo);
+            TUtilMensajes::AvisoFmt(QStringLiteral("WRN_PDF_GUARDADO"), {ruta}, TUtilMensajes::IconoInfo);
         };
         preview.runEngine(*engine);
         DialogService::instance().execDialog(preview);
@@ -425,8 +425,7 @@ static report::Layout layoutPantalla(const FilaFormulario &f, const QString &tit
     if (report::Layout::isOurs(f.datos))
         return report::Layout::parse(f.datos, titulo);
     if (!f.datos.isEmpty())
-        throw ReportError(QStringLiteral("El listado de pantalla de \"%1\" tiene un diseño antiguo que este programa no "
-                                                 "puede ejecutar: edítelo o impórtelo de nuevo.").arg(titulo));
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_LISTADO_PANTALLA_ANTIGUO"), {titulo}));
     return report::screenListing(titulo, ds ? report::columnsOf(*ds) : QList<report::ListColumn>());
 }
 
@@ -464,7 +463,7 @@ void TFRImpresosDeForm::PrevisualizarListadoPantalla()
     preview.onPrint = [&](const report::Document &dd) { TServicioImpresion::Imprimir(dd, ImpresoraSeleccionada(), RxCopias->value()); };
     preview.onPdf = [&](const report::Document &dd) {
         const QString ruta = TServicioImpresion::ExportarPdf(dd, TUtilFicheros::GetMisDocumentosQV40(), titulo);
-        TUtilMensajes::Aviso(QStringLiteral("PDF guardado en %1").arg(ruta), TUtilMensajes::IconoInfo);
+        TUtilMensajes::AvisoFmt(QStringLiteral("WRN_PDF_GUARDADO"), {ruta}, TUtilMensajes::IconoInfo);
     };
     preview.setDocument(doc);
     DialogService::instance().execDialog(preview);
@@ -476,6 +475,7 @@ void TFRImpresosDeForm::EditarListadoPantalla()
     const FilaFormulario f = filaFormulario(d.connection(), nombreFormulario());
     const QString titulo = nombreFormulario();
     report::ReportDesignerDialog dlg(layoutPantalla(f, titulo, Opciones ? Opciones->Dataset : nullptr), this);
+    TIdioma::instancia().DiccionarioFormlario(&dlg);
     if (DialogService::instance().execDialog(dlg) != QDialog::Accepted)
         return;
     guardarListadoPantalla(d.connection(), f.codigo, dlg.layout().toText());
@@ -498,7 +498,7 @@ void TFRImpresosDeForm::ExportarListadoPantalla()
     const QByteArray datos = f.datos.isEmpty() ? layoutPantalla(f, nombreFormulario(), Opciones ? Opciones->Dataset : nullptr).toText() : f.datos;
     QSaveFile out(ruta);
     if (!out.open(QIODevice::WriteOnly) || out.write(datos) != datos.size() || !out.commit())
-        throw EUtilError(QStringLiteral("No se puede escribir el fichero \"%1\": %2").arg(ruta, out.errorString()));
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_FICHERO_NO_ESCRITO"), {ruta, out.errorString()}));
 }
 
 void TFRImpresosDeForm::ImportarListadoPantalla()
@@ -513,7 +513,7 @@ void TFRImpresosDeForm::ImportarListadoPantalla()
         return;
     QFile in(dlg.selectedFiles().first());
     if (in.size() > 16 * 1024 * 1024 || !in.open(QIODevice::ReadOnly))
-        throw EUtilError(QStringLiteral("No se puede leer el fichero \"%1\".").arg(in.fileName()));
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_FICHERO_NO_LEIDO"), {in.fileName()}));
     const QByteArray datos = in.readAll();
     // Checked before it is stored: a file that is not a layout of ours changes nothing.
     report::Layout layout = report::Layout::parse(datos, in.fileName());
@@ -534,7 +534,7 @@ bool TFRImpresosDeForm::Ver(QWidget *form, TOpcionesImpresosForm *opciones, bool
                                : form ? form->objectName() : QString();
         if (!TCatalogoImpresos::SeleccionDirecta(*w.QImpresosVisibles, nombre, TCatalogoImpresos::NombreClasePadre(form),
                                                  d.usuario, d.password))
-            throw EUtilError(QStringLiteral("No hay ningún impreso de ficha para imprimir directamente desde \"%1\".").arg(nombre));
+            throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_SIN_FICHA_DIRECTA"), {nombre}));
         w.RxCopias->setValue(w.QImpresosVisibles->fieldValue(QStringLiteral("COPIAS")).toInt());
         w.Imprimir();
         return false;
