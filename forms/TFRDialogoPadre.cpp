@@ -6,6 +6,7 @@
 #include "core/TUtilMensajes.h"
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
+#include "forms/TFRImpresosDeForm.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/report/ReportPreview.h"
@@ -44,6 +45,7 @@ TFRDialogoPadre::TFRDialogoPadre(QWidget *owner) : QDialog(owner)
     });
     QAction *conf = barra->addAction(QStringLiteral("Conf. Impresora"));
     conf->setObjectName(QStringLiteral("AcConfImpresora"));
+    connect(conf, &QAction::triggered, this, [this] { runGuarded([&] { ConfigurarImpresora(LBImpresoras, this); }); });
     lay->addWidget(barra);
     LTitulo = new QLabel(QStringLiteral("Impresión de"), this);
     LTitulo->setObjectName(QStringLiteral("LTitulo"));

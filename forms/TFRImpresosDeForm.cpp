@@ -33,6 +33,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QSaveFile>
 #include <QSpinBox>
@@ -101,6 +103,7 @@ TFRImpresosDeForm::TFRImpresosDeForm(QWidget *owner, QWidget *form, TOpcionesImp
     };
     QAction *conf = bar->addAction(QStringLiteral("Conf. Imp."));
     conf->setObjectName(QStringLiteral("AcConfigurarImpresora"));
+    connect(conf, &QAction::triggered, this, [this] { runGuarded([&] { ConfigurarImpresora(LBImpresoras, this); }); });
     accion("AcPrevisualizar", QStringLiteral("&Ver Previo"), QKeySequence(QStringLiteral("Ctrl+V")), &TFRImpresosDeForm::Previsualizar);
     accion("AcImprimir", QStringLiteral("&Imprimir "), QKeySequence(QStringLiteral("Ctrl+I")), &TFRImpresosDeForm::Imprimir);
     AcPDF = bar->addAction(QStringLiteral("PDF"));
@@ -206,6 +209,19 @@ TFRImpresosDeForm::TFRImpresosDeForm(QWidget *owner, QWidget *form, TOpcionesImp
 }
 
 TFRImpresosDeForm::~TFRImpresosDeForm() = default;
+
+void ConfigurarImpresora(QListWidget *lista, QWidget *owner)
+{
+    const QString actual = lista->currentItem() ? lista->currentItem()->text() : QString();
+    QPrinter printer(actual.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(actual));
+    QPrintDialog dlg(&printer, owner);
+    dlg.setObjectName(QStringLiteral("PrintDialog"));
+    if (DialogService::instance().execDialog(dlg) != QDialog::Accepted)
+        return;
+    const auto encontrados = lista->findItems(printer.printerName(), Qt::MatchExactly);
+    if (!encontrados.isEmpty())
+        lista->setCurrentItem(encontrados.first());
+}
 
 QString TFRImpresosDeForm::nombreFormulario() const
 {
@@ -439,26 +455,7 @@ void TFRImpresosDeForm::PrevisualizarListadoPantalla()
     TServicioImpresion::ValoresComunes(engine, d.connection());
     if (ds)
         engine.bindDataSet(QStringLiteral("QDatos"), ds);
-    // The caller's grid must not follow the listing's pass over its rows.
-    if (ds)
-        ds->disableControls();
-    const auto bookmark = ds ? ds->bookmark() : Bookmark();
-    std::shared_ptr<report::Document> doc;
-    try {
-        doc = engine.run();
-    } catch (...) {
-        if (ds) {
-            if (ds->bookmarkValid(bookmark))
-                ds->gotoBookmark(bookmark);
-            ds->enableControls();
-        }
-        throw;
-    }
-    if (ds) {
-        if (ds->bookmarkValid(bookmark))
-            ds->gotoBookmark(bookmark);
-        ds->enableControls();
-    }
+    const std::shared_ptr<report::Document> doc = engine.run();
     report::ReportPreview preview(this);
     preview.onPrint = [&](const report::Document &dd) { TServicioImpresion::Imprimir(dd, ImpresoraSeleccionada(), RxCopias->value()); };
     preview.onPdf = [&](const report::Document &dd) {
@@ -474,7 +471,16 @@ void TFRImpresosDeForm::EditarListadoPantalla()
     TDM &d = dm();
     const FilaFormulario f = filaFormulario(d.connection(), nombreFormulario());
     const QString titulo = nombreFormulario();
-    report::ReportDesignerDialog dlg(layoutPantalla(f, titulo, Opciones ? Opciones->Dataset : nullptr), this);
+    DataSet *ds = Opciones ? Opciones->Dataset : nullptr;
+    report::ReportDesignerDialog dlg(layoutPantalla(f, titulo, ds), this);
+    // The live preview runs on the window's own rows, the grid kept where it was.
+    dlg.runner = [this, ds, &d](const report::Layout &l) {
+        report::Engine engine(l, nombreFormulario());
+        TServicioImpresion::ValoresComunes(engine, d.connection());
+        if (ds)
+            engine.bindDataSet(QStringLiteral("QDatos"), ds);
+        return engine.run();
+    };
     TIdioma::instancia().DiccionarioFormlario(&dlg);
     if (DialogService::instance().execDialog(dlg) != QDialog::Accepted)
         return;

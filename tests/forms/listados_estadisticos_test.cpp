@@ -1,5 +1,7 @@
 #include "impresos_fixture.h"
 
+#include "data/TRegistroVentanas.h"
+#include "forms/RegistroImpresos.h"
 #include "forms/TFMoverInforme.h"
 #include "forms/TFRListadosEstadisticos.h"
 #include "forms/TListadosEstadisticos.h"
@@ -175,4 +177,31 @@ TEST_F(ListadosEstadisticosTest, ClearingMarksReachesEveryGroup)
     TFRListadosEstadisticos w;
     w.DesmarcarTodos();
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM REPORTS WHERE PERFIL <> 0")).toInt(), 0);
+}
+
+TEST_F(ListadosEstadisticosTest, MainWindowOpensTheCatalogueThroughTheRegistryWhenTheUserMay)
+{
+    RegistrarImpresos();
+    for (const char *n : {"TFRListadosEstadisticos", "TFRParametrosListado", "TFRImpresosDeForm"})
+        EXPECT_TRUE(TRegistroVentanas::Disponible(QLatin1String(n))) << n;
+    sql(QStringLiteral("EXECUTE PROCEDURE PINSERTARFORMULARIO('FRListadosEstadisticos', 'LISTADOS')"));
+    dialogos->answerDialog([](QDialog &d) {
+        EXPECT_EQ(static_cast<TFRListadosEstadisticos &>(d).grupoActual(), 5);
+        EXPECT_TRUE(d.findChild<QAction *>(QStringLiteral("AcBorrar"))->isEnabled());
+        return int(QDialog::Accepted);
+    }, QStringLiteral("FRListadosEstadisticos"));
+    TRegistroVentanas::Ejecutar(QStringLiteral("TFRListadosEstadisticos"), nullptr, {{QStringLiteral("ModoExperto"), false}});
+    // Read-only permission: the listings run, nothing changes them.
+    sql(QStringLiteral("UPDATE TPERMISO SET TIPOPERMISO = 1 WHERE NOMBRE = 'ADMIN' AND C_FORMULARIO = "
+                       "(SELECT CODIGO FROM TFORMULARIO WHERE NOMBREINTERNO = 'FRLISTADOSESTADISTICOS')"));
+    dialogos->answerDialog([](QDialog &d) {
+        EXPECT_TRUE(static_cast<TFRListadosEstadisticos &>(d).consultado);
+        EXPECT_FALSE(d.findChild<QAction *>(QStringLiteral("AcBorrar"))->isEnabled());
+        EXPECT_TRUE(d.findChild<QAction *>(QStringLiteral("AcVerConsulta"))->isEnabled());
+        return int(QDialog::Accepted);
+    }, QStringLiteral("FRListadosEstadisticos"));
+    TFRListadosEstadisticos::Select();
+    sql(QStringLiteral("UPDATE TPERMISO SET TIPOPERMISO = 2 WHERE NOMBRE = 'ADMIN'"));
+    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("No tiene acceso a este formulario"));
+    TFRListadosEstadisticos::Select();
 }

@@ -436,3 +436,17 @@ TEST(ReportEngineTest, UnboundDatasetIsReported)
         EXPECT_TRUE(e.message().contains(QStringLiteral("\"QDatos\""))) << e.message().toStdString();
     }
 }
+
+TEST(ReportEngineTest, HostDatasetKeepsItsCursorAndControlsWhateverHappens)
+{
+    auto data = salesData(10);
+    data->setRecNo(4);
+    runListing(*data);
+    EXPECT_EQ(data->recNo(), 4);
+    EXPECT_FALSE(data->controlsDisabled());
+    QByteArray roto = kListing;
+    roto.replace("SUM(IMPORTE))", "SUM(IMPORTE) / 0)");
+    EXPECT_THROW(runListing(*data, roto), ReportError);
+    EXPECT_EQ(data->recNo(), 4);
+    EXPECT_FALSE(data->controlsDisabled());
+}
