@@ -283,3 +283,44 @@ TEST_F(VentanasImpresosTest, EditorKeepsTheParameterGroupsAndTheLayoutFile)
     ed.Cancelar();
     EXPECT_EQ(valor(QStringLiteral("SELECT REPORTNAME FROM REPORTS WHERE CODIGO = ?"), {codigo}).toString(), QStringLiteral("Parametrizado"));
 }
+
+TEST_F(VentanasImpresosTest, EveryVisibleRecordGetsItsCardAndDocumentsAreMarkedEmitted)
+{
+    sql(QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, FECHAALBARAN, EMITIDO) VALUES (8001, 'A', 9001, '01/02/2026', 0)"));
+    sql(QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, FECHAALBARAN, EMITIDO) VALUES (8002, 'A', 9002, '01/02/2026', 0)"));
+    Table albaranes(db());
+    albaranes.setTableName(QStringLiteral("TALBARAN"));
+    albaranes.open();
+    albaranes.setFilter(QStringLiteral("CODIGO >= 8001"));
+    albaranes.setFiltered(true);
+    const int tarjeta = nuevoImpreso(QStringLiteral("Albaran"), 1, QStringLiteral("FRALBARANES"),
+                                     disenoSimple(QStringLiteral("SELECT CODIGO FROM TALBARAN WHERE CODIGO = :CODIGO")), 1, 1, 2);
+    ASSERT_GT(tarjeta, 0);
+    TOpcionesImpresosForm o(nullptr, &albaranes);
+    o.UsarEsteNombreDeFormulario = QStringLiteral("FRALBARANES");
+    o.CampoCodigo = albaranes.findField(QStringLiteral("CODIGO"));
+    o.CampoEmitido = albaranes.findField(QStringLiteral("EMITIDO"));
+    TFRBrowsePrueba browse;
+    dialogos->answerDialog([&](QDialog &d) {
+        d.findChild<QAction *>(QStringLiteral("AcLista"))->trigger();
+        return int(QDialog::Accepted);
+    }, QStringLiteral("FRImpresosDeForm"));
+    dialogos->answerBox(MsgBox::IdYes, QStringLiteral("Va a exportar/imprimir 2 registros"));
+    TFRImpresosDeForm::Ver(&browse, &o, false);
+    ASSERT_EQ(impresos.size(), 2);
+    EXPECT_EQ(impresos[1].copias, 2);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TALBARAN WHERE CODIGO >= 8001 AND EMITIDO = 1")).toInt(), 2);
+
+    // From a record form the emitted mark is not set.
+    sql(QStringLiteral("UPDATE TALBARAN SET EMITIDO = 0"));
+    albaranes.refresh();
+    albaranes.first();
+    dialogos->answerDialog([&](QDialog &d) {
+        EXPECT_FALSE(d.findChild<QAction *>(QStringLiteral("AcLista"))->isVisible());
+        d.findChild<QAction *>(QStringLiteral("AcImprimir"))->trigger();
+        return int(QDialog::Accepted);
+    }, QStringLiteral("FRImpresosDeForm"));
+    TFRImpresosDeForm::Ver(&browse, &o, true);
+    EXPECT_EQ(impresos.size(), 3);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TALBARAN WHERE EMITIDO = 1")).toInt(), 0);
+}
