@@ -83,6 +83,8 @@ std::unique_ptr<Engine> TServicioImpresion::Preparar(const TImpresoFila &fila, C
     ValoresComunes(*engine, db);
     if (!opciones)
         return engine;
+    if (opciones->AfterReportLoadEvent)
+        engine->afterDataSetsOpened = opciones->AfterReportLoadEvent;
     const bool ficha = fila.tipo == 1 && opciones->CampoCodigo;
     if (ficha) {
         const QString parametro = opciones->ParametroCampoCodigoFicha.isEmpty()

@@ -108,11 +108,13 @@ TEST_F(InformesEnviadosTest, DeliveryNoteShowsHeaderLinesTotalsAndCompany)
     ASSERT_TRUE(albaranes.locate(QStringLiteral("CODIGO"), 7001));
     TOpcionesImpresosForm opciones(nullptr, &albaranes);
     opciones.CampoCodigo = albaranes.findField(QStringLiteral("CODIGO"));
+    // The document window fills a named object of the loaded layout.
+    opciones.AfterReportLoadEvent = [](report::Engine &e) { e.setObjectText(QStringLiteral("LTitulo"), QStringLiteral("ALBARÁN VALORADO")); };
     auto engine = TServicioImpresion::Preparar(fila(QStringLiteral("ALBARAN")), db(), &opciones);
     int paginas = 0;
     const QString texto = pdf(*engine, QStringLiteral("albaran"), &paginas);
     EXPECT_EQ(paginas, 1);
-    for (const char *t : {"ALBARÁN", "Nº A/7001", "Fecha: 05/03/2026", "ZAPATERIA ANE", "NIF: 12345678Z", "48001 BILBAO",
+    for (const char *t : {"ALBARÁN VALORADO", "Nº A/7001", "Fecha: 05/03/2026", "ZAPATERIA ANE", "NIF: 12345678Z", "48001 BILBAO",
                           "BOTA PIEL OUTLET", "179,80", "Unidades: 3", "Total: 224,80 €", "Página 1 de 1"})
         EXPECT_TRUE(texto.contains(QString::fromUtf8(t))) << t << "\n" << texto.toStdString();
     const QString empresa = valor(QStringLiteral("SELECT FIRST 1 RAZONSOCIAL FROM TEMPRESA_EJERCICIO ORDER BY CODIGO")).toString();
