@@ -191,13 +191,7 @@ ReportDesignerDialog::ReportDesignerDialog(const Layout &layout, QWidget *parent
     auto add = [&](const char *name, const QString &text, std::function<void()> fn) {
         QAction *a = bar->addAction(text);
         a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, [this, fn] {
-            try {
-                fn();
-            } catch (const ReportError &e) {
-                DialogService::instance().messageBox(QStringLiteral("Atención"), e.message(), MsgBox::IconWarning);
-            }
-        });
+        connect(a, &QAction::triggered, this, [fn] { runGuarded([&] { fn(); }); });
         return a;
     };
     add("AcTexto", QStringLiteral("Texto"), [this] { addObject(ObjectKind::Text); });
