@@ -3,6 +3,8 @@
 #include "data/TRegistroVentanas.h"
 #include "forms/RegistroImpresos.h"
 #include "forms/TFMoverInforme.h"
+#include "forms/TFrDatosImpreso.h"
+#include <QCheckBox>
 #include "forms/TFRListadosEstadisticos.h"
 #include "forms/TListadosEstadisticos.h"
 #include "platform/ui/ScriptedDialogService.h"
@@ -204,4 +206,29 @@ TEST_F(ListadosEstadisticosTest, MainWindowOpensTheCatalogueThroughTheRegistryWh
     sql(QStringLiteral("UPDATE TPERMISO SET TIPOPERMISO = 2 WHERE NOMBRE = 'ADMIN'"));
     dialogos->answerBox(MsgBox::IdOk, QStringLiteral("No tiene acceso a este formulario"));
     TFRListadosEstadisticos::Select();
+}
+
+TEST_F(ListadosEstadisticosTest, ACancelledDesignDiscardsWhatTheEditorPosted)
+{
+    TFRListadosEstadisticos w;
+    dm->TImpreso.locate(QStringLiteral("MOSTRAR"), QStringLiteral("Uno"));
+    const int codigo = codigos[QStringLiteral("Uno")];
+    dialogos->answerDialog([](QDialog &d) {
+        auto &ed = static_cast<TFrDatosImpreso &>(d);
+        ed.grupo(0)->setChecked(true);
+        ed.GuardarGrupos();   // posts at once
+        ed.Cancelar();
+        return d.result();
+    }, QStringLiteral("FrDatosImpreso"));
+    w.Diseno();
+    EXPECT_TRUE(valor(QStringLiteral("SELECT VERSION FROM REPORTS WHERE CODIGO = ?"), {codigo}).isNull());
+    dialogos->answerDialog([](QDialog &d) {
+        auto &ed = static_cast<TFrDatosImpreso &>(d);
+        ed.grupo(0)->setChecked(true);
+        ed.GuardarGrupos();
+        ed.Aceptar();
+        return d.result();
+    }, QStringLiteral("FrDatosImpreso"));
+    w.Diseno();
+    EXPECT_EQ(valor(QStringLiteral("SELECT VERSION FROM REPORTS WHERE CODIGO = ?"), {codigo}).toString(), QStringLiteral("10000000"));
 }
