@@ -88,13 +88,11 @@ QVariant TCatalogoImpresos::CodigoFormulario(Connection &db, const QString &nomb
 
 void TCatalogoImpresos::PermitirAlCreador(Connection &db, int codigo, const QString &usuario)
 {
-    if (usuario.isEmpty())
-        return;
-    if (db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TPERMISOREPORT WHERE C_REPORT = ? AND UPPER(NOMBRE) = UPPER(?)"),
-                       {codigo, usuario}).toInt() > 0)
-        return;
-    db.executeSql(QStringLiteral("INSERT INTO TPERMISOREPORT (NOMBRE, C_REPORT, TIPOPERMISO) VALUES (?, ?, 0)"),
-                  {usuario.toUpper().left(20), codigo});
+    // Only users of TUSUARIO hold permission rows (the super user needs none).
+    db.executeSql(QStringLiteral("INSERT INTO TPERMISOREPORT (NOMBRE, C_REPORT, TIPOPERMISO) "
+                                 "SELECT U.NOMBRE, ?, 0 FROM TUSUARIO U WHERE UPPER(U.NOMBRE) = UPPER(?) "
+                                 "AND NOT EXISTS (SELECT 1 FROM TPERMISOREPORT P WHERE P.NOMBRE = U.NOMBRE AND P.C_REPORT = ?)"),
+                  {codigo, usuario, codigo});
 }
 
 static void permitirSiGuardado(DataSet &impresos, Connection &db, const QString &usuario)

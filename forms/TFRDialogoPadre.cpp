@@ -6,6 +6,7 @@
 #include "core/TUtilMensajes.h"
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
+#include "forms/TFRImpresosDeForm.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/report/ReportPreview.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -44,6 +46,7 @@ TFRDialogoPadre::TFRDialogoPadre(QWidget *owner) : QDialog(owner)
     });
     QAction *conf = barra->addAction(QStringLiteral("Conf. Impresora"));
     conf->setObjectName(QStringLiteral("AcConfImpresora"));
+    connect(conf, &QAction::triggered, this, [this] { runGuarded([&] { ConfigurarImpresora(LBImpresoras, this); }); });
     lay->addWidget(barra);
     LTitulo = new QLabel(QStringLiteral("Impresión de"), this);
     LTitulo->setObjectName(QStringLiteral("LTitulo"));
@@ -76,7 +79,7 @@ TFRDialogoPadre::TFRDialogoPadre(QWidget *owner) : QDialog(owner)
 
     TDM *d = TDM::Global();
     if (!d)
-        throw EUtilError(QStringLiteral("No hay ninguna empresa abierta."));
+        throw EUtilError(TraduceMensaje(QStringLiteral("RSE_SIN_EMPRESA")));
     if (!d->TImpreso.active() || d->TImpreso.isEmpty())
         throw EUtilError(TraduceMensaje(QStringLiteral("MSG_FALTA_IMPRESO")));
     fila = TImpresoFila::DeRegistro(d->TImpreso);
@@ -150,13 +153,13 @@ void TFRDialogoPadre::Imprimir(bool preview)
                                                     fila.nombreVisible());
         if (CBFormato->currentIndex() == 2) {
             if (!TRegistroVentanas::Disponible(QStringLiteral("EnviarMail")))
-                throw EUtilError(QStringLiteral("El PDF se ha guardado en \"%1\", pero el envío de correo no está disponible.").arg(UltimoPDF));
+                throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CORREO_NO_DISPONIBLE"), {UltimoPDF}));
             TRegistroVentanas::Ejecutar(QStringLiteral("EnviarMail"), this,
                                         {{QStringLiteral("asunto"), QStringLiteral("Envío listado estadístico")},
                                          {QStringLiteral("adjunto"), UltimoPDF},
                                          {QStringLiteral("vistaPrevia"), true}});
         } else {
-            TUtilMensajes::Aviso(QStringLiteral("PDF guardado en %1").arg(UltimoPDF), TUtilMensajes::IconoInfo);
+            TUtilMensajes::AvisoFmt(QStringLiteral("WRN_PDF_GUARDADO"), {UltimoPDF}, TUtilMensajes::IconoInfo);
         }
         break;
     }

@@ -33,6 +33,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QSaveFile>
 #include <QSpinBox>
@@ -45,7 +47,7 @@ TDM &dm()
 {
     TDM *d = TDM::Global();
     if (!d)
-        throw EUtilError(QStringLiteral("No hay ninguna empresa abierta."));
+        throw EUtilError(TraduceMensaje(QStringLiteral("RSE_SIN_EMPRESA")));
     return *d;
 }
 
@@ -101,6 +103,7 @@ TFRImpresosDeForm::TFRImpresosDeForm(QWidget *owner, QWidget *form, TOpcionesImp
     };
     QAction *conf = bar->addAction(QStringLiteral("Conf. Imp."));
     conf->setObjectName(QStringLiteral("AcConfigurarImpresora"));
+    connect(conf, &QAction::triggered, this, [this] { runGuarded([&] { ConfigurarImpresora(LBImpresoras, this); }); });
     accion("AcPrevisualizar", QStringLiteral("&Ver Previo"), QKeySequence(QStringLiteral("Ctrl+V")), &TFRImpresosDeForm::Previsualizar);
     accion("AcImprimir", QStringLiteral("&Imprimir "), QKeySequence(QStringLiteral("Ctrl+I")), &TFRImpresosDeForm::Imprimir);
     AcPDF = bar->addAction(QStringLiteral("PDF"));
@@ -207,6 +210,19 @@ TFRImpresosDeForm::TFRImpresosDeForm(QWidget *owner, QWidget *form, TOpcionesImp
 
 TFRImpresosDeForm::~TFRImpresosDeForm() = default;
 
+void ConfigurarImpresora(QListWidget *lista, QWidget *owner)
+{
+    const QString actual = lista->currentItem() ? lista->currentItem()->text() : QString();
+    QPrinter printer(actual.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(actual));
+    QPrintDialog dlg(&printer, owner);
+    dlg.setObjectName(QStringLiteral("PrintDialog"));
+    if (DialogService::instance().execDialog(dlg) != QDialog::Accepted)
+        return;
+    const auto encontrados = lista->findItems(printer.printerName(), Qt::MatchExactly);
+    if (!encontrados.isEmpty())
+        lista->setCurrentItem(encontrados.first());
+}
+
 QString TFRImpresosDeForm::nombreFormulario() const
 {
     if (Opciones && !Opciones->UsarEsteNombreDeFormulario.isEmpty())
@@ -274,7 +290,7 @@ void TFRImpresosDeForm::ejecutar(const TImpresoFila &fila, Modo modo)
         };
         preview.onPdf = [&](const report::Document &doc) {
             const QString ruta = TServicioImpresion::ExportarPdf(doc, TUtilFicheros::GetMisDocumentosQV40(), fila.nombreVisible());
-            TUtilMensajes::Aviso(QStringLiteral("PDF guardado en %1").arg(ruta), TUtilMensajes::IconoInfo);
+            TUtilMensajes::AvisoFmt(QStringLiteral("WRN_PDF_GUARDADO"), {ruta}, TUtilMensajes::IconoInfo);
         };
         preview.runEngine(*engine);
         DialogService::instance().execDialog(preview);
@@ -425,8 +441,7 @@ static report::Layout layoutPantalla(const FilaFormulario &f, const QString &tit
     if (report::Layout::isOurs(f.datos))
         return report::Layout::parse(f.datos, titulo);
     if (!f.datos.isEmpty())
-        throw ReportError(QStringLiteral("El listado de pantalla de \"%1\" tiene un diseño antiguo que este programa no "
-                                                 "puede ejecutar: edítelo o impórtelo de nuevo.").arg(titulo));
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_LISTADO_PANTALLA_ANTIGUO"), {titulo}));
     return report::screenListing(titulo, ds ? report::columnsOf(*ds) : QList<report::ListColumn>());
 }
 
@@ -440,31 +455,12 @@ void TFRImpresosDeForm::PrevisualizarListadoPantalla()
     TServicioImpresion::ValoresComunes(engine, d.connection());
     if (ds)
         engine.bindDataSet(QStringLiteral("QDatos"), ds);
-    // The caller's grid must not follow the listing's pass over its rows.
-    if (ds)
-        ds->disableControls();
-    const auto bookmark = ds ? ds->bookmark() : Bookmark();
-    std::shared_ptr<report::Document> doc;
-    try {
-        doc = engine.run();
-    } catch (...) {
-        if (ds) {
-            if (ds->bookmarkValid(bookmark))
-                ds->gotoBookmark(bookmark);
-            ds->enableControls();
-        }
-        throw;
-    }
-    if (ds) {
-        if (ds->bookmarkValid(bookmark))
-            ds->gotoBookmark(bookmark);
-        ds->enableControls();
-    }
+    const std::shared_ptr<report::Document> doc = engine.run();
     report::ReportPreview preview(this);
     preview.onPrint = [&](const report::Document &dd) { TServicioImpresion::Imprimir(dd, ImpresoraSeleccionada(), RxCopias->value()); };
     preview.onPdf = [&](const report::Document &dd) {
         const QString ruta = TServicioImpresion::ExportarPdf(dd, TUtilFicheros::GetMisDocumentosQV40(), titulo);
-        TUtilMensajes::Aviso(QStringLiteral("PDF guardado en %1").arg(ruta), TUtilMensajes::IconoInfo);
+        TUtilMensajes::AvisoFmt(QStringLiteral("WRN_PDF_GUARDADO"), {ruta}, TUtilMensajes::IconoInfo);
     };
     preview.setDocument(doc);
     DialogService::instance().execDialog(preview);
@@ -475,7 +471,17 @@ void TFRImpresosDeForm::EditarListadoPantalla()
     TDM &d = dm();
     const FilaFormulario f = filaFormulario(d.connection(), nombreFormulario());
     const QString titulo = nombreFormulario();
-    report::ReportDesignerDialog dlg(layoutPantalla(f, titulo, Opciones ? Opciones->Dataset : nullptr), this);
+    DataSet *ds = Opciones ? Opciones->Dataset : nullptr;
+    report::ReportDesignerDialog dlg(layoutPantalla(f, titulo, ds), this);
+    // The live preview runs on the window's own rows, the grid kept where it was.
+    dlg.runner = [this, ds, &d](const report::Layout &l) {
+        report::Engine engine(l, nombreFormulario());
+        TServicioImpresion::ValoresComunes(engine, d.connection());
+        if (ds)
+            engine.bindDataSet(QStringLiteral("QDatos"), ds);
+        return engine.run();
+    };
+    TIdioma::instancia().DiccionarioFormlario(&dlg);
     if (DialogService::instance().execDialog(dlg) != QDialog::Accepted)
         return;
     guardarListadoPantalla(d.connection(), f.codigo, dlg.layout().toText());
@@ -498,7 +504,7 @@ void TFRImpresosDeForm::ExportarListadoPantalla()
     const QByteArray datos = f.datos.isEmpty() ? layoutPantalla(f, nombreFormulario(), Opciones ? Opciones->Dataset : nullptr).toText() : f.datos;
     QSaveFile out(ruta);
     if (!out.open(QIODevice::WriteOnly) || out.write(datos) != datos.size() || !out.commit())
-        throw EUtilError(QStringLiteral("No se puede escribir el fichero \"%1\": %2").arg(ruta, out.errorString()));
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_FICHERO_NO_ESCRITO"), {ruta, out.errorString()}));
 }
 
 void TFRImpresosDeForm::ImportarListadoPantalla()
@@ -513,7 +519,7 @@ void TFRImpresosDeForm::ImportarListadoPantalla()
         return;
     QFile in(dlg.selectedFiles().first());
     if (in.size() > 16 * 1024 * 1024 || !in.open(QIODevice::ReadOnly))
-        throw EUtilError(QStringLiteral("No se puede leer el fichero \"%1\".").arg(in.fileName()));
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_FICHERO_NO_LEIDO"), {in.fileName()}));
     const QByteArray datos = in.readAll();
     // Checked before it is stored: a file that is not a layout of ours changes nothing.
     report::Layout layout = report::Layout::parse(datos, in.fileName());
@@ -534,7 +540,7 @@ bool TFRImpresosDeForm::Ver(QWidget *form, TOpcionesImpresosForm *opciones, bool
                                : form ? form->objectName() : QString();
         if (!TCatalogoImpresos::SeleccionDirecta(*w.QImpresosVisibles, nombre, TCatalogoImpresos::NombreClasePadre(form),
                                                  d.usuario, d.password))
-            throw EUtilError(QStringLiteral("No hay ningún impreso de ficha para imprimir directamente desde \"%1\".").arg(nombre));
+            throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_SIN_FICHA_DIRECTA"), {nombre}));
         w.RxCopias->setValue(w.QImpresosVisibles->fieldValue(QStringLiteral("COPIAS")).toInt());
         w.Imprimir();
         return false;

@@ -15,6 +15,9 @@ class QSpinBox;
 class TOpcionesImpresosForm;
 struct TImpresoFila;
 
+// The printer setup dialog for the printer chosen in `lista`; accepted: that printer is chosen.
+void ConfigurarImpresora(QListWidget *lista, QWidget *owner);
+
 // "Imprimir": the reports of the calling window, printed, previewed or written to PDF for the
 // caller's data; also the list maintenance and the window's own screen-listing layout.
 class TFRImpresosDeForm : public QDialog

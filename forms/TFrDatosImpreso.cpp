@@ -240,6 +240,7 @@ void TFrDatosImpreso::ModificarInforme()
             return engine.run();
         };
     }
+    TIdioma::instancia().DiccionarioFormlario(&dlg);
     if (DialogService::instance().execDialog(dlg) != QDialog::Accepted)
         return;
     if (!m_impresos.isEditing())
@@ -261,7 +262,7 @@ void TFrDatosImpreso::ImportarInforme()
     const QString ruta = dlg.selectedFiles().first();
     QFile in(ruta);
     if (in.size() > 64 * 1024 * 1024 || !in.open(QIODevice::ReadOnly))
-        throw EUtilError(QStringLiteral("No se puede leer el fichero \"%1\".").arg(ruta));
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_FICHERO_NO_LEIDO"), {ruta}));
     const QByteArray datos = in.readAll();
     if (!m_impresos.isEditing())
         m_impresos.edit();
@@ -290,7 +291,7 @@ void TFrDatosImpreso::ExportarInforme()
         ruta += ext;
     QSaveFile out(ruta);
     if (!out.open(QIODevice::WriteOnly) || out.write(datos) != datos.size() || !out.commit())
-        throw EUtilError(QStringLiteral("No se puede escribir el fichero \"%1\": %2").arg(ruta, out.errorString()));
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_FICHERO_NO_ESCRITO"), {ruta, out.errorString()}));
 }
 
 void TFrDatosImpreso::Aceptar()

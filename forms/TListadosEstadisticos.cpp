@@ -174,6 +174,7 @@ QVariant Importar(DataSet &impresos, Connection &db, const QString &ruta)
     if (!inicio.startsWith("<?xml") && !inicio.startsWith("<DATAPACKET"))
         throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_PAQUETE_BINARIO"), {QFileInfo(ruta).fileName()}));
     MemDataSet m;
+    impresos.refresh();
     try {
         m.loadFromFile(ruta);
     } catch (const DataSetError &e) {

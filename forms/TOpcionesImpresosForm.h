@@ -7,6 +7,7 @@
 #include <functional>
 
 class DataSet;
+namespace report { class Engine; }
 class Field;
 
 // What a browse or a document form tells the print window: its data, the window name under which
@@ -27,6 +28,9 @@ public:
     Field *CampoCodigo = nullptr;
     QString ParametroCampoCodigoFicha;
     QString UsarEsteNombreDeFormulario;
+    // Called once a layout's datasets are open, before anything is laid out: the caller may fill
+    // named objects or values of its own.
+    std::function<void(report::Engine &)> AfterReportLoadEvent;
     Field *CampoEmitido = nullptr;
     QString RutaPDF;
     Field *CampoEMAIL = nullptr;

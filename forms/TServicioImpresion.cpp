@@ -2,6 +2,7 @@
 
 #include "core/NumerosALetras.h"
 #include "core/TIdioma.h"
+#include "data/TDM.h"
 #include "forms/TOpcionesImpresosForm.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
@@ -62,6 +63,11 @@ void TServicioImpresion::ValoresComunes(Engine &engine, Connection &db)
     engine.registerFunction(QStringLiteral("LETRAS"), [](const QVariantList &a) {
         return QVariant(NumerosALetras::importeLetra(a.value(0).toDouble()));
     });
+    // Size caption of an article's size column: TALLA('BOTA01', 'TC').
+    engine.registerFunction(QStringLiteral("TALLA"), [](const QVariantList &a) {
+        TDM *d = TDM::Global();
+        return d ? QVariant(d->Tallas.DescripcionTalla(a.value(0).toString(), a.value(1).toString())) : QVariant(QString());
+    });
     engine.registerFunction(QStringLiteral("TR"), [](const QVariantList &a) {
         return QVariant(TIdioma::instancia().traduce(a.value(0).toString()));
     });
@@ -77,12 +83,20 @@ std::unique_ptr<Engine> TServicioImpresion::Preparar(const TImpresoFila &fila, C
     ValoresComunes(*engine, db);
     if (!opciones)
         return engine;
+    if (opciones->AfterReportLoadEvent)
+        engine->afterDataSetsOpened = opciones->AfterReportLoadEvent;
     const bool ficha = fila.tipo == 1 && opciones->CampoCodigo;
     if (ficha) {
         const QString parametro = opciones->ParametroCampoCodigoFicha.isEmpty()
                                       ? QStringLiteral("codigo") : opciones->ParametroCampoCodigoFicha;
         engine->setParam(parametro, opciones->CampoCodigo->value());
         return engine;
+    }
+    // A table the layout leaves to the host gets the caller's dataset itself, with its filter and order.
+    if (!opciones->TablaImpreso.isEmpty() && opciones->Dataset) {
+        const report::DataSetDef *tabla = engine->layout().dataset(opciones->TablaImpreso);
+        if (tabla && tabla->sql.isEmpty())
+            engine->bindDataSet(opciones->TablaImpreso, opciones->Dataset);
     }
     const QString destino = opciones->QueryImpreso.isEmpty() ? QStringLiteral("QDatos") : opciones->QueryImpreso;
     const report::DataSetDef *def = engine->layout().dataset(destino);

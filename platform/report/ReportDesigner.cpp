@@ -191,13 +191,7 @@ ReportDesignerDialog::ReportDesignerDialog(const Layout &layout, QWidget *parent
     auto add = [&](const char *name, const QString &text, std::function<void()> fn) {
         QAction *a = bar->addAction(text);
         a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, [this, fn] {
-            try {
-                fn();
-            } catch (const ReportError &e) {
-                DialogService::instance().messageBox(QStringLiteral("Atención"), e.message(), MsgBox::IconWarning);
-            }
-        });
+        connect(a, &QAction::triggered, this, [fn] { runGuarded([&] { fn(); }); });
         return a;
     };
     add("AcTexto", QStringLiteral("Texto"), [this] { addObject(ObjectKind::Text); });
@@ -253,6 +247,15 @@ ReportDesignerDialog::ReportDesignerDialog(const Layout &layout, QWidget *parent
     form->addRow(QStringLiteral("Grupo"), m_bandGroup);
     m_bandPrintIf = line("EImprimirSi");
     form->addRow(QStringLiteral("Imprimir si"), m_bandPrintIf);
+    auto flag = [&](const char *name, const QString &label) {
+        auto *c = new QCheckBox(props);
+        c->setObjectName(QLatin1String(name));
+        connect(c, &QCheckBox::toggled, this, [this] { storeProperties(); });
+        form->addRow(label, c);
+        return c;
+    };
+    m_keepTogether = flag("CBMantenerJunto", QStringLiteral("Mantener junto"));
+    m_newPage = flag("CBNuevaPagina", QStringLiteral("Nueva página"));
     m_name = line("ENombre");
     form->addRow(QStringLiteral("Nombre"), m_name);
     m_text = line("ETexto");
@@ -400,9 +403,11 @@ void ReportDesignerDialog::loadProperties()
     m_pageKind->setCurrentIndex(int(l.page.kind));
     const int b = m_canvas->selectedBand();
     const Band *band = b >= 0 && b < l.bands.size() ? &l.bands[b] : nullptr;
-    for (QWidget *w : std::initializer_list<QWidget *>{m_bandHeight, m_bandDataset, m_bandGroup, m_bandPrintIf})
+    for (QWidget *w : std::initializer_list<QWidget *>{m_bandHeight, m_bandDataset, m_bandGroup, m_bandPrintIf, m_keepTogether, m_newPage})
         w->setEnabled(band);
     if (band) {
+        m_keepTogether->setChecked(band->keepTogether);
+        m_newPage->setChecked(band->newPage);
         m_bandHeight->setValue(band->height);
         m_bandDataset->setText(band->dataset);
         m_bandGroup->setText(band->group);
@@ -441,6 +446,8 @@ void ReportDesignerDialog::storeProperties()
         band.dataset = m_bandDataset->text().trimmed();
         band.group = m_bandGroup->text();
         band.printIf = m_bandPrintIf->text();
+        band.keepTogether = m_keepTogether->isChecked();
+        band.newPage = m_newPage->isChecked();
     }
     if (ReportObject *o = m_canvas->selected()) {
         o->name = m_name->text().trimmed();

@@ -89,7 +89,7 @@ private:
     QLineEdit *m_name = nullptr, *m_text = nullptr, *m_expr = nullptr, *m_format = nullptr;
     QDoubleSpinBox *m_x = nullptr, *m_y = nullptr, *m_w = nullptr, *m_h = nullptr, *m_size = nullptr,
                    *m_bandHeight = nullptr;
-    QCheckBox *m_bold = nullptr;
+    QCheckBox *m_bold = nullptr, *m_keepTogether = nullptr, *m_newPage = nullptr;
     QComboBox *m_align = nullptr, *m_barcode = nullptr, *m_pageKind = nullptr;
     QLineEdit *m_bandDataset = nullptr, *m_bandGroup = nullptr, *m_bandPrintIf = nullptr;
     QTableWidget *m_datasets = nullptr;

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QImageReader>
+#include <algorithm>
 #include <limits>
 
 namespace report {
@@ -129,11 +130,45 @@ Getter Engine::resolveName(const QString &name)
 
 HostFunction Engine::resolveFunction(const QString &name) { return m_functions.value(name); }
 
+namespace {
+
+// A host's dataset is walked by the layout: its grids do not follow, and its cursor comes back.
+class CursorGuard
+{
+public:
+    explicit CursorGuard(const QHash<QString, DataSet *> &bound)
+    {
+        for (DataSet *ds : bound) {
+            if (!ds || !ds->active() || std::any_of(m_held.begin(), m_held.end(), [ds](const auto &h) { return h.first == ds; }))
+                continue;
+            m_held.push_back({ds, ds->bookmark()});
+            ds->disableControls();
+        }
+    }
+    ~CursorGuard()
+    {
+        for (auto &[ds, mark] : m_held) {
+            try {
+                if (ds->bookmarkValid(mark))
+                    ds->gotoBookmark(mark);
+            } catch (...) {
+            }
+            ds->enableControls();
+        }
+    }
+
+private:
+    std::vector<std::pair<DataSet *, Bookmark>> m_held;
+};
+
+} // namespace
+
 std::shared_ptr<Document> Engine::run()
 {
     Impl &I = *d;
     I = Impl{};
     const QString rn = m_reportName;
+    CursorGuard cursores(m_bound);
 
     // 1. Datasets, masters before their details.
     std::function<void(const DataSetDef &, int)> openDs = [&](const DataSetDef &def, int depth) {

@@ -29,7 +29,8 @@ public:
 
     // Datasets with SQL run on `connection` (the caller's transaction when given).
     void setConnection(Connection *connection, Transaction *transaction = nullptr);
-    // The host's own dataset for the layout's dataset `name` (not owned, used as it stands).
+    // The host's own dataset for the layout's dataset `name` (not owned, used as it stands; its
+    // cursor is back where it was and its controls enabled when run() returns).
     void bindDataSet(const QString &name, DataSet *dataset);
     // Replaces the SQL of dataset `name` (the caller's query text for "QDatos").
     void setSql(const QString &name, const QString &sql);

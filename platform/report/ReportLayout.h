@@ -62,7 +62,9 @@ struct Band {
     QString name;
     QString dataset;             // data bands; groups: the dataset the group breaks on
     double height = 5;
-    QString group;               // GroupHeader: expression whose change starts a new group
+    QString group;               // GroupHeader: expression whose change starts a new group;
+                                 // GroupFooter: name of its header (empty: the innermost header
+                                 // still without a footer)
     bool keepTogether = false;   // GroupHeader: moved to a new page when its first row won't fit
     bool newPage = false;        // GroupHeader: every group but the first starts a new page
     QString printIf;             // empty: always

@@ -71,15 +71,16 @@ int ShippedReports::load(Connection &db)
             db.executeSql(QStringLiteral("EXECUTE PROCEDURE PINSERTARFORMULARIO(?, ?)"), {r.formulario, r.formulario});
             formulario = db.selectValue(QStringLiteral("SELECT CODIGO FROM TFORMULARIO WHERE UPPER(NOMBREINTERNO) = UPPER(?)"), {r.formulario});
         }
-        const int codigo = db.selectValue(QStringLiteral("SELECT SIGCOD FROM PC_REPORTSIGUIENTE")).toInt();
+        Statement siguiente(db, &t);
+        siguiente.prepare(QStringLiteral("EXECUTE PROCEDURE PC_REPORTSIGUIENTE"));
+        siguiente.execute();
+        const int codigo = siguiente.outputRow().value(0).toInt();
         db.executeSql(QStringLiteral("INSERT INTO REPORTS (CODIGO, REPORTNAME, REPORTDATA, MOSTRAR, VERSION, TIPOINFORME, "
                                      "PARAMETROS, ORDEN, PERFIL, C_FORMULARIO, TIPO, PRINCIPAL, PORDEFECTO, COPIAS, FASTREPORT) "
                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, 0, ?, 1, ?)"),
                       {codigo, r.reportName, blob, r.mostrar, r.version.isEmpty() ? QVariant() : QVariant(r.version),
                        nullIfZero(r.tipoInforme), r.parametros.isEmpty() ? QVariant() : QVariant(r.parametros.join(QLatin1Char('\n'))),
                        r.orden, formulario, nullIfZero(r.tipo), r.porDefecto, EngineFlag});
-        db.executeSql(QStringLiteral("INSERT INTO TPERMISOREPORT (NOMBRE, C_REPORT, TIPOPERMISO) "
-                                     "SELECT NOMBRE, ?, 0 FROM TUSUARIO"), {codigo});
         ++added;
     }
     guard.commit();

@@ -29,7 +29,8 @@ public:
     static constexpr int EngineFlag = 2;
 
     // Inserts the shipped layouts a database does not have yet (by REPORTNAME), each attached to
-    // its window (registered when missing) and usable by every user of TUSUARIO. One
+    // its window (registered when missing); the database's trigger gives every user its permission
+    // row. One
     // transaction; returns how many were added.
     static int load(Connection &db);
 };

@@ -195,11 +195,12 @@ TEST_F(CodesTest, NewUserGetsARowPerFormAndReport)
     db.executeSql(QStringLiteral("EXECUTE PROCEDURE PINSERTARFORMULARIO('GESTION IMPRESOS', 'OTRA')"));   // no twin
     EXPECT_EQ(db.selectValue(QStringLiteral(
                   "SELECT COUNT(*) FROM TFORMULARIO WHERE NOMBREINTERNO = 'GESTION IMPRESOS'")).toInt(), 1);
-    db.executeSql(QStringLiteral("INSERT INTO REPORTS (CODIGO, REPORTNAME) VALUES (1, 'FACTURA')"));
+    db.executeSql(QStringLiteral("INSERT INTO REPORTS (CODIGO, REPORTNAME) VALUES (9999, 'FACTURA')"));
+    const int reports = db.selectValue(QStringLiteral("SELECT COUNT(*) FROM REPORTS")).toInt();   // with the shipped ones
     db.executeSql(QStringLiteral("INSERT INTO TUSUARIO (NOMBRE) VALUES ('PEPE')"));
     const int forms = db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TFORMULARIO")).toInt();
     EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TPERMISO WHERE NOMBRE = 'PEPE'")).toInt(), forms);
-    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TPERMISOREPORT WHERE NOMBRE = 'PEPE'")).toInt(), 1);
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TPERMISOREPORT WHERE NOMBRE = 'PEPE'")).toInt(), reports);
     // Removing the user removes its rows.
     db.executeSql(QStringLiteral("DELETE FROM TUSUARIO WHERE NOMBRE = 'PEPE'"));
     EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TPERMISO WHERE NOMBRE = 'PEPE'")).toInt(), 0);

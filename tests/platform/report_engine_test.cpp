@@ -228,6 +228,14 @@ TEST(ReportEngineTest, GroupsSumsAndPageNumbersOverManyPages)
     EXPECT_TRUE(t.contains(QStringLiteral("Total general: 123.450,00 en 100 líneas")));
     EXPECT_EQ(t.filter(QStringLiteral("Ventas por familia")).size(), 1);           // title once
     EXPECT_EQ(t.filter(QStringLiteral("Artículo")).size(), doc->pageCount());      // header per page
+    // A group header is never left alone at the foot of a page.
+    for (const Page &p : doc->pages) {
+        QString ultimo;
+        for (const DrawOp &op : p.ops)
+            if (op.kind == DrawOp::Text && !op.text.startsWith(QStringLiteral("Página")))
+                ultimo = op.text;
+        EXPECT_FALSE(ultimo.startsWith(QStringLiteral("Familia "))) << ultimo.toStdString();
+    }
     // Nothing drawn below the footer's top or past the page.
     for (const Page &p : doc->pages)
         for (const DrawOp &op : p.ops)
@@ -435,4 +443,18 @@ TEST(ReportEngineTest, UnboundDatasetIsReported)
     } catch (const ReportError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("\"QDatos\""))) << e.message().toStdString();
     }
+}
+
+TEST(ReportEngineTest, HostDatasetKeepsItsCursorAndControlsWhateverHappens)
+{
+    auto data = salesData(10);
+    data->setRecNo(4);
+    runListing(*data);
+    EXPECT_EQ(data->recNo(), 4);
+    EXPECT_FALSE(data->controlsDisabled());
+    QByteArray roto = kListing;
+    roto.replace("SUM(IMPORTE))", "SUM(IMPORTE) / 0)");
+    EXPECT_THROW(runListing(*data, roto), ReportError);
+    EXPECT_EQ(data->recNo(), 4);
+    EXPECT_FALSE(data->controlsDisabled());
 }
