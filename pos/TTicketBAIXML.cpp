@@ -11,8 +11,6 @@
 
 namespace {
 
-const QString kNsT = QStringLiteral("urn:ticketbai:emision");
-
 QString fecha(const QDate &d)
 {
     return d.isValid() ? d.toString(QStringLiteral("dd-MM-yyyy")) : QString();
@@ -93,10 +91,9 @@ QByteArray TTicketBAI::GenerarXML() const
     const TTipoFactura &f = facturaActual;
     QDomDocument doc;
     doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
-    QDomElement raiz = doc.createElementNS(kNsT, QStringLiteral("T:TicketBai"));
-    raiz.setAttribute(QStringLiteral("xmlns:xsi"), QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"));
-    raiz.setAttribute(QStringLiteral("xmlns:ds"), QStringLiteral("http://www.w3.org/2000/09/xmldsig#"));
-    raiz.setAttribute(QStringLiteral("xsi:schemaLocation"), QStringLiteral("urn:ticketbai:emision ticketBaiV12.xsd"));
+    // The root's attributes are written into the text below: the document model keeps attributes in
+    // a hash, whose order changes from run to run, and a record must come out the same every time.
+    QDomElement raiz = doc.createElement(QStringLiteral("T:TicketBai"));
     doc.appendChild(raiz);
 
     hoja(hijo(doc, raiz, QStringLiteral("Cabecera")), QStringLiteral("IDVersionTBAI"), QStringLiteral("1.2"));
@@ -152,7 +149,15 @@ QByteArray TTicketBAI::GenerarXML() const
     hoja(software, QStringLiteral("Version"), idvesionSoftwareTBAI);
     hoja(huella, QStringLiteral("NumSerieDispositivo"), DispositivoTBAI);
 
-    return doc.toByteArray(2);
+    QByteArray xml = doc.toByteArray(2);
+    const QByteArray etiqueta("<T:TicketBai>");
+    const qsizetype donde = xml.indexOf(etiqueta);
+    if (donde >= 0)
+        xml.replace(donde, etiqueta.size(),
+                    "<T:TicketBai xmlns:T=\"urn:ticketbai:emision\" xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\" "
+                    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                    "xsi:schemaLocation=\"urn:ticketbai:emision ticketBaiV12.xsd\">");
+    return xml;
 }
 
 void TTicketBAI::NodoRectificativa(QDomDocument &doc, QDomElement &cabecera) const
