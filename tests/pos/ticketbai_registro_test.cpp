@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -260,5 +261,299 @@ TEST_P(TicketBAIGolden, ValidaVerificaYCoincideByteAByte)
 
 INSTANTIATE_TEST_SUITE_P(Casos, TicketBAIGolden, ::testing::ValuesIn(kCasosGolden),
                          [](const ::testing::TestParamInfo<CasoGolden> &i) { return std::string(i.param.nombre); });
+
+
+// ---- chain --------------------------------------------------------------------------------------
+
+TEST_F(TicketBAIRegistro, TresRegistrosSeguidosNombranCadaUnoAlAnterior)
+{
+    ticket(1, 154, "A", dia(25), {{"CAM", "Camiseta", 1, 12.10, 0, 12.10}});
+    ticket(2, 155, "A", dia(25, 11), {{"CAM", "Camiseta", 1, 12.10, 0, 12.10}});
+    factura(3, 40, QDate(2022, 2, 26), 7, {{"LIB", "Libros", 1, 10, 0, 10}}, 11);
+    ASSERT_FALSE(TTicketBAI::createFromTicket(entorno, 1, false).isEmpty());
+    ASSERT_FALSE(TTicketBAI::createFromTicket(entorno, 2, false).isEmpty());
+    const QString ruta3 = TTicketBAI::createFromFactura(entorno, 3, false);
+    ASSERT_FALSE(ruta3.isEmpty());
+
+    // The first names nobody: empty series, 0, the zero date, no signature.
+    EXPECT_EQ(columna("TTICKET", "ANTERIORNUMEROTBAI", 1).toInt(), 0);
+    EXPECT_EQ(columna("TTICKET", "ANTERIORSIGNATURETBAI", 1).toString(), QString());
+    EXPECT_EQ(columna("TTICKET", "ANTERIORFECHATBAI", 1).toDateTime().date(), QDate(1899, 12, 30));
+    EXPECT_FALSE(QFile(columna("TTICKET", "XMLTBAI", 1).toString()).exists());
+    EXPECT_FALSE(columna("TTICKET", "XMLTBAI", 1).toString().contains(QStringLiteral("EncadenamientoFacturaAnterior")));
+
+    const struct {
+        const char *tabla;
+        int codigo;
+        const char *tablaAnterior;
+        int anterior;
+        const char *serieAnterior;
+        int numeroAnterior;
+    } eslabones[] = {{"TTICKET", 2, "TTICKET", 1, "TK-2022-A", 154}, {"TFACTURA", 3, "TTICKET", 2, "TK-2022-A", 155}};
+    for (const auto &e : eslabones) {
+        const QString firmaAnterior = columna(e.tablaAnterior, "SIGNATURETBAI", e.anterior).toString();
+        ASSERT_GT(firmaAnterior.size(), 100);
+        EXPECT_EQ(columna(e.tabla, "ANTERIORSERIETBAI", e.codigo).toString(), QString::fromLatin1(e.serieAnterior));
+        EXPECT_EQ(columna(e.tabla, "ANTERIORNUMEROTBAI", e.codigo).toInt(), e.numeroAnterior);
+        EXPECT_EQ(columna(e.tabla, "ANTERIORFECHATBAI", e.codigo).toDateTime().date(), QDate(2022, 2, 25));
+        EXPECT_EQ(columna(e.tabla, "ANTERIORSIGNATURETBAI", e.codigo).toString(), firmaAnterior);
+        const QString xml = columna(e.tabla, "XMLTBAI", e.codigo).toString();
+        EXPECT_TRUE(xml.contains(QStringLiteral("<SerieFacturaAnterior>%1</SerieFacturaAnterior>").arg(QString::fromLatin1(e.serieAnterior))));
+        EXPECT_TRUE(xml.contains(QStringLiteral("<NumFacturaAnterior>%1</NumFacturaAnterior>").arg(e.numeroAnterior)));
+        EXPECT_TRUE(xml.contains(QStringLiteral("<FechaExpedicionFacturaAnterior>25-02-2022</FechaExpedicionFacturaAnterior>")));
+        EXPECT_TRUE(xml.contains(QStringLiteral("<SignatureValueFirmaFacturaAnterior>%1</SignatureValueFirmaFacturaAnterior>")
+                                     .arg(firmaAnterior.left(100))));
+    }
+    const QVariantList h = cabeza();
+    EXPECT_EQ(h.at(0).toString(), QStringLiteral("FR-2022-A"));
+    EXPECT_EQ(h.at(1).toInt(), 40);
+    EXPECT_EQ(h.at(2).toDateTime().date(), QDate(2022, 2, 26));
+    EXPECT_EQ(h.at(3).toString(), columna("TFACTURA", "SIGNATURETBAI", 3).toString());
+    EXPECT_EQ(tbai::validarEsquema(ruta3).codigo, 0);
+}
+
+TEST_F(TicketBAIRegistro, DosPuestosALaVezEncadenanUnoTrasOtro)
+{
+    // The second till either waits on the head (wait mode) or meets a lock conflict at once and
+    // retries (no-wait mode); both end chained after the first.
+    const Transaction::Isolation modos[] = {Transaction::Isolation::ReadCommitted, Transaction::Isolation::ReadCommittedNoWait};
+    int numero = 154;
+    for (const auto modo : modos) {
+        SCOPED_TRACE(modo == Transaction::Isolation::ReadCommitted ? "espera" : "sin espera");
+        const int a = numero++, b = numero++;
+        ticket(a, a, "A", dia(25), {{"CAM", "Camiseta", 1, 12.10, 0, 12.10}});
+        ticket(b, b, "A", dia(25, 11), {{"LIB", "Libro", 1, 11, 0, 11}});
+
+        // Till A issues inside its sale's transaction and keeps it open.
+        db.defaultTransaction().start();
+        ASSERT_FALSE(TTicketBAI::createFromTicket(entorno, a, false).isEmpty());
+
+        std::atomic<bool> terminado{false};
+        QString errorB, rutaB;
+        std::thread hilo([&] {
+            try {
+                Connection otra(db.database(), db.user(), QString());
+                otra.connect();
+                otra.defaultTransaction().setIsolation(modo);
+                TTicketBAI::Entorno e = entorno;
+                e.conexion = &otra;
+                e.idFirma = [] { return QStringLiteral("Signature-B"); };
+                rutaB = TTicketBAI::createFromTicket(e, b, false);
+            } catch (const std::exception &ex) {
+                errorB = QString::fromUtf8(ex.what());
+            }
+            terminado = true;
+        });
+        QThread::msleep(300);
+        EXPECT_FALSE(terminado.load()) << "el segundo puesto no esperó a la cabeza de la cadena";
+        db.defaultTransaction().commit();
+        hilo.join();
+        ASSERT_TRUE(errorB.isEmpty()) << errorB.toStdString();
+        ASSERT_FALSE(rutaB.isEmpty());
+
+        EXPECT_EQ(columna("TTICKET", "ANTERIORNUMEROTBAI", b).toInt(), a);
+        EXPECT_EQ(columna("TTICKET", "ANTERIORSIGNATURETBAI", b).toString(), columna("TTICKET", "SIGNATURETBAI", a).toString());
+        EXPECT_EQ(cabeza().at(1).toInt(), b);
+    }
+}
+
+// ---- nothing left behind ----------------------------------------------------------------------
+
+TEST_F(TicketBAIRegistro, FalloTrasFirmarNoDejaFilaBlobNiCabeza)
+{
+    ticket(1, 154, "A", dia(25), {{"CAM", "Camiseta", 1, 12.10, 0, 12.10}});
+    ticket(2, 155, "A", dia(25, 11), {{"CAM", "Camiseta", 1, 12.10, 0, 12.10}});
+    ASSERT_FALSE(TTicketBAI::createFromTicket(entorno, 1, false).isEmpty());
+    const QVariantList antes = cabeza();
+    // The record file cannot be written (a folder holds its name): signing is done by then.
+    QDir().mkpath(carpeta + QStringLiteral("/TK_2022_A_155.xml"));
+
+    for (bool transaccionDelLlamador : {false, true}) {
+        SCOPED_TRACE(transaccionDelLlamador ? "en la transacción del llamador" : "en transacción propia");
+        if (transaccionDelLlamador) {
+            db.defaultTransaction().start();
+            db.executeSql(QStringLiteral("UPDATE TTICKET SET PENDIENTE = 1 WHERE CODIGO = 2"));
+        }
+        try {
+            TTicketBAI::createFromTicket(entorno, 2, false);
+            ADD_FAILURE() << "no falló";
+        } catch (const ETicketBAI &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("TK_2022_A_155.xml"))) << e.message().toStdString();
+        }
+        EXPECT_TRUE(columna("TTICKET", "IDTBAI", 2).isNull());
+        EXPECT_TRUE(columna("TTICKET", "XMLTBAI", 2).isNull());
+        EXPECT_TRUE(columna("TTICKET", "SIGNATURETBAI", 2).isNull());
+        EXPECT_EQ(cabeza(), antes);
+        if (transaccionDelLlamador) {
+            // The caller's own work in the same transaction is still there to commit or undo.
+            EXPECT_EQ(columna("TTICKET", "PENDIENTE", 2).toInt(), 1);
+            db.defaultTransaction().rollback();
+        }
+    }
+}
+
+TEST_F(TicketBAIRegistro, SerieNoSujetaYSegundaLlamadaNoHacenNada)
+{
+    ticket(1, 1, "N", dia(25), {{"CAM", "Camiseta", 1, 12.10, 0, 12.10}});
+    ticket(2, 154, "A", dia(25), {{"CAM", "Camiseta", 1, 12.10, 0, 12.10}});
+    EXPECT_EQ(TTicketBAI::createFromTicket(entorno, 1, false), QString());
+    EXPECT_TRUE(columna("TTICKET", "IDTBAI", 1).isNull());
+    ASSERT_FALSE(TTicketBAI::createFromTicket(entorno, 2, false).isEmpty());
+    const QString id = columna("TTICKET", "IDTBAI", 2).toString();
+    const QVariantList h = cabeza();
+    EXPECT_EQ(TTicketBAI::createFromTicket(entorno, 2, false), QString());
+    EXPECT_EQ(columna("TTICKET", "IDTBAI", 2).toString(), id);
+    EXPECT_EQ(cabeza(), h);
+    EXPECT_EQ(QDir(carpeta).entryList(QDir::Files).size(), 1);
+}
+
+// ---- bad input: refused before signing, nothing written -----------------------------------------
+
+struct CasoMalo {
+    const char *nombre;
+    void (*preparar)(TicketBAIRegistro &, TTicketBAI::Entorno &);
+    const char *mensaje;
+    bool esFactura;
+};
+
+class TicketBAIRechazo : public TicketBAIRegistro, public ::testing::WithParamInterface<CasoMalo>
+{
+public:
+    using TicketBAIRegistro::carpeta;
+    using TicketBAIRegistro::db;
+    using TicketBAIRegistro::factura;
+    using TicketBAIRegistro::ticket;
+};
+
+void PrintTo(const CasoMalo &c, std::ostream *os)
+{
+    *os << c.nombre;
+}
+
+TicketBAIRechazo &R(TicketBAIRegistro &r)
+{
+    return static_cast<TicketBAIRechazo &>(r);
+}
+
+const CasoMalo kCasosMalos[] = {
+    {"sin_certificado", [](TicketBAIRegistro &, TTicketBAI::Entorno &e) { e.ajustes.CertificadoTBAI = QStringLiteral("/no/existe.p12"); },
+     "No se puede acceder al ceriticado. Revise la configuración", false},
+    {"clave_erronea", [](TicketBAIRegistro &, TTicketBAI::Entorno &e) { e.ajustes.PassCertTBAI = QStringLiteral("mala"); },
+     "Certificate invalid for signed. Check user and password", false},
+    {"certificado_sin_clave",
+     [](TicketBAIRegistro &, TTicketBAI::Entorno &e) { e.ajustes.CertificadoTBAI = tbai::fixture(QStringLiteral("sin_clave.p12")); },
+     "Certificate invalid for signed. Check user and password", false},
+    {"sin_carpeta",
+     [](TicketBAIRegistro &r, TTicketBAI::Entorno &) {
+         R(r).db.executeSql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET RUTATBAI = '/no/existe'"));
+     },
+     "Debe configurar un dato válido para la ruta TBAI", false},
+    {"sin_dispositivo", [](TicketBAIRegistro &, TTicketBAI::Entorno &e) { e.ajustes.NumeroSerieDispositivoTBAI = QStringLiteral("  "); },
+     "Número de serie de DispositivoTBAI", false},
+    {"tbai_deshabilitado", [](TicketBAIRegistro &, TTicketBAI::Entorno &e) { e.ajustes.HabilitarTBAI = false; },
+     "no está habilitado", false},
+    {"nif_emisor_mal",
+     [](TicketBAIRegistro &r, TTicketBAI::Entorno &) { R(r).db.executeSql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET NIF = 'B-1234567'")); },
+     "no tiene un formato válido", false},
+    {"importe_de_13_cifras",
+     [](TicketBAIRegistro &r, TTicketBAI::Entorno &) { R(r).db.executeSql(QStringLiteral("UPDATE TTICKET SET SUBTOTAL = 1234567890123")); },
+     "supera las 12 cifras", false},
+    {"descripcion_de_251",
+     [](TicketBAIRegistro &r, TTicketBAI::Entorno &) {
+         R(r).db.executeSql(QStringLiteral("UPDATE TDETALLETICKET SET DESCRIPCION = ?"), {QString(251, QLatin1Char('x'))});
+     },
+     "supera los 250 caracteres", false},
+    {"caracter_que_la_base_de_datos_no_guarda",
+     [](TicketBAIRegistro &, TTicketBAI::Entorno &e) { e.ajustes.NumeroSerieDispositivoTBAI = QStringLiteral("TPV-\u03A9"); },
+     "tiene un carácter", false},
+    {"linea_sin_tipo_de_iva",
+     [](TicketBAIRegistro &r, TTicketBAI::Entorno &) {
+         R(r).db.executeSql(QStringLiteral("UPDATE TDETALLETICKET SET C_ARTICULO = 'SIN', DESCRIPCION = 'Gorro'"));
+     },
+     "La línea 1 (Gorro) no tiene tipo de IVA", false},
+    {"cabeza_con_numero_sin_firma",
+     [](TicketBAIRegistro &r, TTicketBAI::Entorno &) {
+         R(r).db.executeSql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET ULTIMASERIETBAI = 'TK-2022-A', ULTIMANUMEROTBAI = 153, "
+                                           "ULTIMAFECHATBAI = '2/24/2022', ULTIMASIGNATURETBAI = NULL"));
+     },
+     "no tiene firma o fecha", false},
+    {"factura_sin_nombre_de_destinatario", [](TicketBAIRegistro &, TTicketBAI::Entorno &) {}, "nombre del destinatario", true},
+};
+
+TEST_P(TicketBAIRechazo, NoDejaFicheroColumnaNiCabeza)
+{
+    if (GetParam().esFactura)
+        factura(1, 50, QDate(2022, 3, 1), QVariant(), {{"CAM", "Camisetas", 1, 10, 0, 10}}, 12.1);
+    else
+        ticket(1, 154, "A", dia(25), {{"CAM", "Camiseta", 1, 12.10, 0, 12.10}});
+    GetParam().preparar(*this, entorno);
+    const QVariantList h = cabeza();
+    try {
+        if (GetParam().esFactura)
+            TTicketBAI::createFromFactura(entorno, 1, true);
+        else
+            TTicketBAI::createFromTicket(entorno, 1, true);
+        ADD_FAILURE() << "se emitió";
+    } catch (const ETicketBAI &e) {
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(GetParam().mensaje))) << e.message().toStdString();
+    }
+    const char *tabla = GetParam().esFactura ? "TFACTURA" : "TTICKET";
+    EXPECT_TRUE(columna(tabla, "IDTBAI", 1).isNull());
+    EXPECT_TRUE(columna(tabla, "XMLTBAI", 1).isNull());
+    EXPECT_EQ(cabeza(), h);
+    EXPECT_TRUE(QDir(carpeta).entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(db.defaultTransaction().inTransaction());
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, TicketBAIRechazo, ::testing::ValuesIn(kCasosMalos),
+                         [](const ::testing::TestParamInfo<CasoMalo> &i) { return std::string(i.param.nombre); });
+
+// ---- province and submission ------------------------------------------------------------------
+
+TEST_F(TicketBAIRegistro, BizkaiaGuardaBase64YNoEnvia)
+{
+    db.executeSql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET HACIENDATBAI = 1"));
+    ticket(1, 154, "A", dia(25), {{"CAM", "Camiseta", 1, 12.10, 0, 12.10}});
+    int enviados = 0;
+    TTicketBAI::EnvioTrasCommit() = [&](Connection &, int, bool) { ++enviados; };
+    ASSERT_FALSE(TTicketBAI::createFromTicket(entorno, 1, true).isEmpty());
+    TTicketBAI::EnvioTrasCommit() = nullptr;
+    const QByteArray xml = columna("TTICKET", "XMLTBAI", 1).toString().toUtf8();
+    EXPECT_EQ(QByteArray::fromBase64(columna("TTICKET", "ENCODEBASE64", 1).toString().toLatin1()), xml);
+    EXPECT_TRUE(columna("TTICKET", "QRTBAI", 1).toString().startsWith(QStringLiteral("https://batuz.eus/QRTBAI/?id=")));
+    EXPECT_TRUE(xml.contains("sinadura_elektronikoaren_zehaztapenak"));
+    EXPECT_EQ(enviados, 0);
+    const auto firma = tbai::verificarFirma(writeFile(QStringLiteral("desde_columna.xml"), xml));
+    EXPECT_EQ(firma.codigo, 0) << firma.texto.toStdString();
+}
+
+TEST_F(TicketBAIRegistro, GipuzkoaEnviaDespuesDelCommit)
+{
+    ticket(1, 154, "A", dia(25), {{"CAM", "Camiseta", 1, 12.10, 0, 12.10}});
+    ticket(2, 155, "A", dia(25), {{"CAM", "Camiseta", 1, 12.10, 0, 12.10}});
+    ticket(3, 156, "A", dia(25), {{"CAM", "Camiseta", 1, 12.10, 0, 12.10}});
+    QList<int> enviados;
+    QList<bool> visibles;
+    TTicketBAI::EnvioTrasCommit() = [&](Connection &c, int codigo, bool esTicket) {
+        EXPECT_TRUE(esTicket);
+        enviados << codigo;
+        // Sent only once committed: another attachment already sees the record.
+        Connection otra(c.database(), c.user(), QString());
+        otra.connect();
+        visibles << !otra.selectValue(QStringLiteral("SELECT IDTBAI FROM TTICKET WHERE CODIGO = ?"), {codigo}).isNull();
+        throw std::runtime_error("servicio caído");   // swallowed: the record stays stored
+    };
+    ASSERT_FALSE(TTicketBAI::createFromTicket(entorno, 1, true).isEmpty());
+    ASSERT_FALSE(TTicketBAI::createFromTicket(entorno, 2, false).isEmpty());
+    db.defaultTransaction().start();
+    ASSERT_FALSE(TTicketBAI::createFromTicket(entorno, 3, true).isEmpty());
+    EXPECT_EQ(enviados, QList<int>{1});
+    db.defaultTransaction().commit();
+    TTicketBAI::EnviarPendientes(db);
+    TTicketBAI::EnvioTrasCommit() = nullptr;
+    EXPECT_EQ(enviados, (QList<int>{1, 3}));
+    EXPECT_EQ(visibles, (QList<bool>{true, true}));
+    EXPECT_FALSE(columna("TTICKET", "IDTBAI", 1).isNull());
+}
 
 } // namespace
