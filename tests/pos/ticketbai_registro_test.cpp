@@ -1,5 +1,6 @@
 // Records made from ticket and invoice rows of a real fiscal-year database: schema, signature,
 // golden bytes, chain, two tills at once, failures that must leave nothing behind.
+#include "core/TIdioma.h"
 #include "data/TemplateDb.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
@@ -507,6 +508,21 @@ TEST_P(TicketBAIRechazo, NoDejaFicheroColumnaNiCabeza)
 
 INSTANTIATE_TEST_SUITE_P(Casos, TicketBAIRechazo, ::testing::ValuesIn(kCasosMalos),
                          [](const ::testing::TestParamInfo<CasoMalo> &i) { return std::string(i.param.nombre); });
+
+TEST_F(TicketBAIRegistro, ElRechazoSeLeeEnEuskera)
+{
+    ticket(1, 154, "A", dia(25), {{"CAM", "Camiseta", 1, 12.10, 0, 12.10}});
+    entorno.ajustes.HabilitarTBAI = false;
+    auto previo = TIdioma::instalar(std::make_unique<TIdioma>(QStringLiteral("EUS")));
+    QString mensaje;
+    try {
+        TTicketBAI::createFromTicket(entorno, 1, false);
+    } catch (const ETicketBAI &e) {
+        mensaje = e.message();
+    }
+    TIdioma::instalar(std::move(previo));
+    EXPECT_TRUE(mensaje.startsWith(QStringLiteral("Dokumentu honen serieak TicketBAI erregistroa eskatzen du"))) << mensaje.toStdString();
+}
 
 // ---- province and submission ------------------------------------------------------------------
 
