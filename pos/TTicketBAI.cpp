@@ -21,9 +21,10 @@
 #include <QMap>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QUuid>
+#include <filesystem>
 
 namespace {
 
@@ -716,10 +717,24 @@ QString TTicketBAI::Unidad::guardarResultado(const QByteArray &firmado, int codi
                             "ULTIMAFECHATBAI = ?, ULTIMASIGNATURETBAI = ? WHERE CODIGO = ?"),
              {f.serie, f.numerofactura, QDateTime(f.FechaExpedicion, QTime(0, 0)), f.FirmaTBAI, codigoEmpresa});
 
-    // The file last: a failure here still undoes the columns and the head.
-    QSaveFile file(t.ruta);
-    if (!file.open(QIODevice::WriteOnly) || file.write(firmado) != firmado.size() || !file.commit())
-        rechaza("RSE_TBAI_FICHERO", "No se pudo guardar el fichero TicketBAI %s: %s", {t.ruta, file.errorString()});
+    // The file last: a failure here still undoes the columns and the head. It is written under a
+    // temporary name and renamed when complete. Not synced to disk: the record of truth is the
+    // row, committed by the database, and a sync per sale would double the time of a record.
+    QTemporaryFile file(t.ruta + QStringLiteral(".XXXXXX"));
+    QString error;
+    if (!file.open() || file.write(firmado) != firmado.size() || !file.flush())
+        error = file.errorString();
+    file.close();
+    if (error.isEmpty()) {
+        std::error_code ec;
+        std::filesystem::rename(file.fileName().toStdString(), t.ruta.toStdString(), ec);
+        if (ec)
+            error = QString::fromLocal8Bit(ec.message().c_str());
+        else
+            file.setAutoRemove(false);
+    }
+    if (!error.isEmpty())
+        rechaza("RSE_TBAI_FICHERO", "No se pudo guardar el fichero TicketBAI %s: %s", {t.ruta, error});
 
     enviarTrasCommit = f.Enviar && !bizkaia;
     return t.ruta;

@@ -385,6 +385,7 @@ TEST_F(TicketBAIRegistro, FalloTrasFirmarNoDejaFilaBlobNiCabeza)
         EXPECT_TRUE(columna("TTICKET", "XMLTBAI", 2).isNull());
         EXPECT_TRUE(columna("TTICKET", "SIGNATURETBAI", 2).isNull());
         EXPECT_EQ(cabeza(), antes);
+        EXPECT_EQ(QDir(carpeta).entryList(QDir::Files), QStringList{QStringLiteral("TK_2022_A_154.xml")}) << "ni temporales";
         if (transaccionDelLlamador) {
             // The caller's own work in the same transaction is still there to commit or undo.
             EXPECT_EQ(columna("TTICKET", "PENDIENTE", 2).toInt(), 1);
