@@ -257,12 +257,12 @@ struct TTicketBAI::Unidad {
     QString hacer();
     bool leerTicket();
     bool leerFactura();
-    void cargarConfiguracion(const Row &empresa);
+    void CargarConfiguracion(const Row &empresa);
     void lineasTicket();
     void lineasFactura(bool exentoRecargo);
     void rectificadaTicket();
     void rectificadaFactura();
-    QString guardarResultado(const QByteArray &firmado, int codigoEmpresa);
+    QString GuardarResultado(const QByteArray &firmado, int codigoEmpresa);
 };
 
 QString TTicketBAI::crear(const Entorno &entornoDado, int codigo, bool enviar, bool esTicket)
@@ -344,7 +344,7 @@ QString TTicketBAI::Unidad::hacer()
     const Row cabeza = fila(QStringLiteral("SELECT ULTIMASERIETBAI, ULTIMANUMEROTBAI, ULTIMAFECHATBAI, ULTIMASIGNATURETBAI "
                                            "FROM TEMPRESA_EJERCICIO WHERE CODIGO = ? WITH LOCK"),
                             {codigoEmpresa});
-    cargarConfiguracion(empresa);
+    CargarConfiguracion(empresa);
 
     // The row may have been emitted by another till while this one waited for the head.
     const QString tabla = esTicket ? QStringLiteral("TTICKET") : QStringLiteral("TFACTURA");
@@ -367,38 +367,14 @@ QString TTicketBAI::Unidad::hacer()
     t.ValidarDatos();
     const QByteArray xml = t.GenerarXML();
 
-    // Signing: the certificate is read once while path, file and password stay the same.
-    const Ajustes &a = entorno.ajustes;
-    if (a.CertificadoTBAI.isEmpty() || !QFileInfo(a.CertificadoTBAI).isFile())
-        rechaza("RSE_TBAI_SIN_CERTIFICADO", "No se puede acceder al ceriticado. Revise la configuración");
-    std::shared_ptr<const Pkcs12Credential> credencial;
-    try {
-        credencial = Pkcs12Credential::cached(a.CertificadoTBAI, a.PassCertTBAI);
-    } catch (const SignError &e) {
-        if (e.kind() == SignError::Kind::FileMissing)
-            rechaza("RSE_TBAI_SIN_CERTIFICADO", "No se puede acceder al ceriticado. Revise la configuración");
-        rechaza("RSE_TBAI_CERTIFICADO_INVALIDO", "Certificate invalid for signed. Check user and password");
-    }
-    XadesSigner::Params p;
-    p.signatureId = entorno.idFirma();
-    // The real instant of signing, stated in UTC.
-    p.signingTime = entorno.reloj().toUTC();
-    p.policyIdentifier = TTicketBAIConstantes::PoliticaFirma(t.HaciendaTBAI);
-    p.policyHashBase64 = TTicketBAIConstantes::HashPoliticaFirma(t.HaciendaTBAI);
-    p.claimedRole = QStringLiteral("Emisor");
-    p.dataDescription = QStringLiteral("TBAI");
-    p.dataMimeType = QStringLiteral("text/xml");
-    XadesSigner::Result firmado;
-    try {
-        firmado = XadesSigner::sign(xml, *credencial, p);
-    } catch (const SignError &e) {
-        rechaza("RSE_TBAI_FIRMA", "No se pudo firmar el registro TicketBAI: %s", {e.message()});
-    }
-    t.facturaActual.FirmaTBAI = firmado.signatureValue;
-    return guardarResultado(firmado.signedXml, codigoEmpresa);
+    QString firma;
+    const QByteArray firmado = t.FirmarFichero(xml, entorno.ajustes.CertificadoTBAI, firma, entorno.ajustes.PassCertTBAI,
+                                               entorno.idFirma(), entorno.reloj());
+    t.facturaActual.FirmaTBAI = firma;
+    return GuardarResultado(firmado, codigoEmpresa);
 }
 
-void TTicketBAI::Unidad::cargarConfiguracion(const Row &empresa)
+void TTicketBAI::Unidad::CargarConfiguracion(const Row &empresa)
 {
     t.facturaActual.EmisorRazonSocial = empresa.at(1).toString().trimmed();
     t.facturaActual.EmisorNIF = empresa.at(2).toString().trimmed();
@@ -566,7 +542,10 @@ bool TTicketBAI::Unidad::leerFactura()
     if (f.DestinatarioNIF.isEmpty())
         f.DestinatarioNIF = QStringLiteral("00000000T");
     f.DestinatarioRazonSocial = r.at(7).toString().trimmed();
-    f.DestinatarioCodigoPostal = r.at(9).isNull() ? QString() : QString::number(r.at(9).toInt());
+    // Postcodes are kept as integers: Araba's 01xxx must get their leading zero back.
+    const int cp = r.at(9).toInt();
+    f.DestinatarioCodigoPostal = cp <= 0 ? QString() : cp < 100000 ? QStringLiteral("%1").arg(cp, 5, 10, QLatin1Char('0'))
+                                                                   : QString::number(cp);
     f.DestinatarioDireccion = r.at(10).toString().trimmed();
     f.IDFactura = r.at(1).toInt();
     const QDate fecha = r.at(4).toDateTime().date();
@@ -678,11 +657,11 @@ void TTicketBAI::Unidad::lineasFactura(bool exentoRecargo)
     }
 }
 
-QString TTicketBAI::Unidad::guardarResultado(const QByteArray &firmado, int codigoEmpresa)
+QString TTicketBAI::Unidad::GuardarResultado(const QByteArray &firmado, int codigoEmpresa)
 {
     TTipoFactura &f = t.facturaActual;
     f.PrintFacturaTBAI = Identificador(f.EmisorNIF, f.FechaExpedicion, f.FirmaTBAI);
-    f.QRTBAI = TextoQR(t.HaciendaTBAI, f.PrintFacturaTBAI, f.serie, f.numerofactura, f.ImporteTotal);
+    f.QRTBAI = t.GenerarQR();
     int pl = 0, ph = 0;
     StorePLPH(f.QRTBAI, pl, ph);
     const QString tabla = f.esTicket ? QStringLiteral("TTICKET") : QStringLiteral("TFACTURA");
@@ -738,6 +717,47 @@ QString TTicketBAI::Unidad::guardarResultado(const QByteArray &firmado, int codi
 
     enviarTrasCommit = f.Enviar && !bizkaia;
     return t.ruta;
+}
+
+// ---------------------------------------------------------------------------------------------
+// signature
+
+QByteArray TTicketBAI::FirmarFichero(const QByteArray &xml, const QString &certificado, QString &firma,
+                                     const QString &clave, const QString &idFirma, const QDateTime &ahora) const
+{
+    if (certificado.isEmpty() || !QFileInfo(certificado).isFile())
+        rechaza("RSE_TBAI_SIN_CERTIFICADO", "No se puede acceder al ceriticado. Revise la configuración");
+    // Read once while path, file and password stay the same.
+    std::shared_ptr<const Pkcs12Credential> credencial;
+    try {
+        credencial = Pkcs12Credential::cached(certificado, clave);
+    } catch (const SignError &e) {
+        if (e.kind() == SignError::Kind::FileMissing)
+            rechaza("RSE_TBAI_SIN_CERTIFICADO", "No se puede acceder al ceriticado. Revise la configuración");
+        rechaza("RSE_TBAI_CERTIFICADO_INVALIDO", "Certificate invalid for signed. Check user and password");
+    }
+    XadesSigner::Result r;
+    try {
+        r = XadesSigner::sign(xml, *credencial, ConfigurarFirmaXAdES(idFirma, ahora));
+    } catch (const SignError &e) {
+        rechaza("RSE_TBAI_FIRMA", "No se pudo firmar el registro TicketBAI: %s", {e.message()});
+    }
+    firma = r.signatureValue;
+    return r.signedXml;
+}
+
+XadesSigner::Params TTicketBAI::ConfigurarFirmaXAdES(const QString &idFirma, const QDateTime &ahora) const
+{
+    XadesSigner::Params p;
+    p.signatureId = idFirma;
+    // The real instant of signing, stated as UTC.
+    p.signingTime = ahora.toUTC();
+    p.policyIdentifier = TTicketBAIConstantes::PoliticaFirma(HaciendaTBAI);
+    p.policyHashBase64 = TTicketBAIConstantes::HashPoliticaFirma(HaciendaTBAI);
+    p.claimedRole = QStringLiteral("Emisor");
+    p.dataDescription = QStringLiteral("TBAI");
+    p.dataMimeType = QStringLiteral("text/xml");
+    return p;
 }
 
 // ---------------------------------------------------------------------------------------------

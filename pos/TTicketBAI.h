@@ -12,6 +12,7 @@
 // conflict with another till is retried a few times from a savepoint. Every failure undoes what the
 // unit wrote (row columns, head, file) and raises ETicketBAI with a Spanish text.
 
+#include "platform/sign/XadesSigner.h"
 #include "pos/TTipoFactura.h"
 
 #include <QByteArray>
@@ -104,8 +105,17 @@ public:
     static QString TextoQR(int hacienda, const QString &identificador, const QString &serie, int numero, double importe);
     static void StorePLPH(const QString &qr, int &pl, int &ph);
 
+    // The QR text of facturaActual (identifier already set).
+    QString GenerarQR() const;
+
     // The document of facturaActual with its lines, groups and chain link (unsigned, UTF-8).
     QByteArray GenerarXML() const;
+    // Signs the document with the PKCS#12 certificate: the signed bytes, the signature value in
+    // `firma`. Raises ETicketBAI with the user's text for a missing file, a wrong password or a
+    // certificate without key.
+    QByteArray FirmarFichero(const QByteArray &xml, const QString &certificado, QString &firma, const QString &clave,
+                             const QString &idFirma, const QDateTime &ahora) const;
+    XadesSigner::Params ConfigurarFirmaXAdES(const QString &idFirma, const QDateTime &ahora) const;
 
     // ---- state of one record ----
     QString ruta;

@@ -79,6 +79,12 @@ QString TTicketBAI::TextoQR(int hacienda, const QString &identificador, const QS
     return texto + QStringLiteral("&cr=") + QStringLiteral("%1").arg(CalcularCRC8(texto), 3, 10, QLatin1Char('0'));
 }
 
+QString TTicketBAI::GenerarQR() const
+{
+    const TTipoFactura &f = facturaActual;
+    return TextoQR(HaciendaTBAI, f.PrintFacturaTBAI, f.serie, f.numerofactura, f.ImporteTotal);
+}
+
 void TTicketBAI::StorePLPH(const QString &qr, int &pl, int &ph)
 {
     const int n = int(qr.size()) + 3;

@@ -78,6 +78,58 @@ TEST(TicketBAICalculos, LongitudDelQRParaLaImpresora)
     }
 }
 
+// What the schema would refuse is refused before anything is signed, naming the datum.
+TEST(TicketBAIValidacion, RechazaLoQueElEsquemaNoAdmite)
+{
+    const auto valido = [] {
+        TTicketBAI t;
+        TTipoFactura &f = t.facturaActual;
+        f.EmisorNIF = QStringLiteral("B12345674");
+        f.EmisorRazonSocial = QStringLiteral("Denda Proba SL");
+        f.FacturaSimplificada = QStringLiteral("N");
+        f.DestinatarioNIF = QStringLiteral("12345678Z");
+        f.DestinatarioRazonSocial = QStringLiteral("Bezeroa");
+        f.serie = QStringLiteral("FR-2022-A");
+        f.DescripcionFactura = QStringLiteral("SERVICIOS");
+        f.ImporteTotal = 10;
+        t.LicenciaTBAI = TTicketBAIConstantes::LicenciaDefecto();
+        t.NIFDesarrollador = TTicketBAIConstantes::NIFDesarrolladorDefecto();
+        t.DispositivoTBAI = QStringLiteral("TPV-01");
+        t.lineas = {{QStringLiteral("Camiseta"), 1, 10, 0, 10}};
+        return t;
+    };
+    EXPECT_NO_THROW(valido().ValidarDatos());
+    const struct {
+        const char *nombre;
+        void (*cambiar)(TTicketBAI &);
+        const char *mensaje;
+    } casos[] = {
+        {"serie de 21", [](TTicketBAI &t) { t.facturaActual.serie = QString(21, QLatin1Char('S')); }, "supera los 20"},
+        {"nombre de 121", [](TTicketBAI &t) { t.facturaActual.DestinatarioRazonSocial = QString(121, QLatin1Char('n')); }, "supera los 120"},
+        {"razón social vacía", [](TTicketBAI &t) { t.facturaActual.EmisorRazonSocial = QStringLiteral("  "); }, "Falta el dato"},
+        {"NIF de 8", [](TTicketBAI &t) { t.facturaActual.DestinatarioNIF = QStringLiteral("1234567Z"); }, "formato válido"},
+        {"dirección de 251", [](TTicketBAI &t) { t.facturaActual.DestinatarioDireccion = QString(251, QLatin1Char('d')); }, "supera los 250"},
+        {"importe de 13 cifras", [](TTicketBAI &t) { t.facturaActual.ImporteTotal = -1e12; }, "12 cifras"},
+        {"línea sin descripción", [](TTicketBAI &t) { t.lineas[0].Descripcion = QString(); }, "La línea 1 no tiene descripción"},
+        {"rectificativa R9", [](TTicketBAI &t) {
+             t.facturaActual.FacturaRectificativa = true;
+             t.facturaActual.CodigoFacturaRectificactiva = QStringLiteral("R9");
+             t.facturaActual.TipoFacturaRectificactiva = QStringLiteral("S");
+         }, "no son válidos"},
+        {"exenta sin causa", [](TTicketBAI &t) { t.grupos = {{QString(), 0, 10, 0, false, 0, 0}}; }, "causa de exención"},
+    };
+    for (const auto &c : casos) {
+        TTicketBAI t = valido();
+        c.cambiar(t);
+        try {
+            t.ValidarDatos();
+            ADD_FAILURE() << c.nombre << ": aceptado";
+        } catch (const ETicketBAI &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.mensaje))) << c.nombre << ": " << e.message().toStdString();
+        }
+    }
+}
+
 TEST(TicketBAICertificado, AbreModernoYHeredadoYRechazaLoDemas)
 {
     for (const char *f : {"firmante.p12", "firmante_legacy.p12"}) {

@@ -525,6 +525,16 @@ TEST_F(TicketBAIRegistro, ElRechazoSeLeeEnEuskera)
     EXPECT_TRUE(mensaje.startsWith(QStringLiteral("Dokumentu honen serieak TicketBAI erregistroa eskatzen du"))) << mensaje.toStdString();
 }
 
+TEST_F(TicketBAIRegistro, CodigoPostalDeArabaConserva5Cifras)
+{
+    db.executeSql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL, NIF, CPOSTAL) VALUES (8, 'Gasteizko Bezeroa', '12345678Z', 1001)"));
+    factura(1, 60, QDate(2022, 3, 1), 8, {{"CAM", "Camisetas", 1, 10, 0, 10}}, 12.1);
+    const QString ruta = TTicketBAI::createFromFactura(entorno, 1, false);
+    ASSERT_FALSE(ruta.isEmpty());
+    EXPECT_TRUE(columna("TFACTURA", "XMLTBAI", 1).toString().contains(QStringLiteral("<CodigoPostal>01001</CodigoPostal>")));
+    EXPECT_EQ(tbai::validarEsquema(ruta).codigo, 0);
+}
+
 // ---- province and submission ------------------------------------------------------------------
 
 TEST_F(TicketBAIRegistro, BizkaiaGuardaBase64YNoEnvia)
@@ -567,9 +577,21 @@ TEST_F(TicketBAIRegistro, GipuzkoaEnviaDespuesDelCommit)
     EXPECT_EQ(enviados, QList<int>{1});
     db.defaultTransaction().commit();
     TTicketBAI::EnviarPendientes(db);
-    TTicketBAI::EnvioTrasCommit() = nullptr;
     EXPECT_EQ(enviados, (QList<int>{1, 3}));
-    EXPECT_EQ(visibles, (QList<bool>{true, true}));
+    // Debug mode sends whatever the caller asked, and opens the viewer afterwards.
+    ticket(4, 157, "A", dia(25), {{"CAM", "Camiseta", 1, 12.10, 0, 12.10}});
+    entorno.ajustes.DebugModeTBAI = true;
+    QList<int> vistos;
+    TTicketBAI::VisorDepuracion() = [&](int codigo, bool esTicket) {
+        EXPECT_TRUE(esTicket);
+        vistos << codigo;
+    };
+    ASSERT_FALSE(TTicketBAI::createFromTicket(entorno, 4, false).isEmpty());
+    TTicketBAI::EnvioTrasCommit() = nullptr;
+    TTicketBAI::VisorDepuracion() = nullptr;
+    EXPECT_EQ(enviados, (QList<int>{1, 3, 4}));
+    EXPECT_EQ(vistos, QList<int>{4});
+    EXPECT_EQ(visibles, (QList<bool>{true, true, true}));
     EXPECT_FALSE(columna("TTICKET", "IDTBAI", 1).isNull());
 }
 
