@@ -260,8 +260,6 @@ struct TTicketBAI::Unidad {
     void CargarConfiguracion(const Row &empresa);
     void lineasTicket();
     void lineasFactura(bool exentoRecargo);
-    void rectificadaTicket();
-    void rectificadaFactura();
     QString GuardarResultado(const QByteArray &firmado, int codigoEmpresa);
 };
 
@@ -345,6 +343,8 @@ QString TTicketBAI::Unidad::hacer()
                                            "FROM TEMPRESA_EJERCICIO WHERE CODIGO = ? WITH LOCK"),
                             {codigoEmpresa});
     CargarConfiguracion(empresa);
+    if (esTicket)
+        lineasTicket();
 
     // The row may have been emitted by another till while this one waited for the head.
     const QString tabla = esTicket ? QStringLiteral("TTICKET") : QStringLiteral("TFACTURA");
@@ -401,11 +401,13 @@ void TTicketBAI::Unidad::CargarConfiguracion(const Row &empresa)
     f.DescripcionFactura = f.esTicket ? t.DescripcionFactura_Ticket : t.DescripcionFactura_Factura;
     // The file name carries the series: two series share numbers.
     const QString prefijo = f.esTicket ? QStringLiteral("TK_") : QStringLiteral("FR_");
-    const QString serieFila = f.serie.section(QLatin1Char('-'), 2);
+    // A series code is typed by the shop: only letters and digits reach the path.
+    QString serieFila = f.serie.section(QLatin1Char('-'), 2);
+    for (QChar &ch : serieFila)
+        if (!(ch.isLetterOrNumber() && ch.unicode() < 128))
+            ch = QLatin1Char('_');
     t.ruta += prefijo + QString::number(f.FechaExpedicion.year()) + QLatin1Char('_') + serieFila + QLatin1Char('_')
               + QString::number(f.numerofactura) + QStringLiteral(".xml");
-    if (f.esTicket)
-        lineasTicket();
 }
 
 bool TTicketBAI::Unidad::leerTicket()

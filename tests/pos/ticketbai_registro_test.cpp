@@ -535,6 +535,16 @@ TEST_F(TicketBAIRegistro, CodigoPostalDeArabaConserva5Cifras)
     EXPECT_EQ(tbai::validarEsquema(ruta).codigo, 0);
 }
 
+TEST_F(TicketBAIRegistro, LaSerieNoSacaElFicheroDeLaCarpeta)
+{
+    db.executeSql(QStringLiteral("INSERT INTO TSERIE (CODIGO, DESCRIPCION, SUJETATBAI) VALUES ('/', 'BARRA', 1)"));
+    ticket(1, 154, "/", dia(25), {{"CAM", "Camiseta", 1, 12.10, 0, 12.10}});
+    const QString ruta = TTicketBAI::createFromTicket(entorno, 1, false);
+    EXPECT_EQ(ruta, carpeta + QStringLiteral("/TK_2022___154.xml"));
+    EXPECT_TRUE(QFile::exists(ruta));
+    EXPECT_TRUE(columna("TTICKET", "XMLTBAI", 1).toString().contains(QStringLiteral("<SerieFactura>TK-2022-/</SerieFactura>")));
+}
+
 // ---- province and submission ------------------------------------------------------------------
 
 TEST_F(TicketBAIRegistro, BizkaiaGuardaBase64YNoEnvia)
