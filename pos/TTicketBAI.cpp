@@ -671,8 +671,11 @@ QString TTicketBAI::Unidad::GuardarResultado(const QByteArray &firmado, int codi
     // The first record of a chain names no predecessor: empty series, 0, the zero date, no signature.
     const TTipoFactura &ant = t.facturaAnterior;
     const QDateTime fechaAnterior(t.hayAnterior ? ant.FechaExpedicion : QDate(1899, 12, 30), QTime(0, 0));
+    // The document's own date and time: a ticket's moment of sale, an invoice's date.
+    const QDateTime fechaTBAI(f.FechaExpedicion, f.esTicket ? QTime::fromString(f.HoraExpedicion, QStringLiteral("HH:mm:ss"))
+                                                            : QTime(0, 0));
     QVariantList params{f.PrintFacturaTBAI,
-                        QDateTime(f.FechaExpedicion, QTime::fromString(f.HoraExpedicion, QStringLiteral("HH:mm:ss"))),
+                        fechaTBAI,
                         f.FirmaTBAI,
                         f.QRTBAI,
                         pl,
