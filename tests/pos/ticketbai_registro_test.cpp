@@ -276,6 +276,9 @@ TEST_F(TicketBAIRegistro, TresRegistrosSeguidosNombranCadaUnoAlAnterior)
     const QString ruta3 = TTicketBAI::createFromFactura(entorno, 3, false);
     ASSERT_FALSE(ruta3.isEmpty());
 
+    EXPECT_EQ(columna("TTICKET", "FECHATBAI", 1).toDateTime(), dia(25));
+    EXPECT_EQ(columna("TTICKET", "STORE_PL", 1).toInt() + 256 * columna("TTICKET", "STORE_PH", 1).toInt(),
+              columna("TTICKET", "QRTBAI", 1).toString().size() + 3);
     // The first names nobody: empty series, 0, the zero date, no signature.
     EXPECT_EQ(columna("TTICKET", "ANTERIORNUMEROTBAI", 1).toInt(), 0);
     EXPECT_EQ(columna("TTICKET", "ANTERIORSIGNATURETBAI", 1).toString(), QString());
