@@ -96,7 +96,7 @@ public:
     static void EnviarPendientes(Connection &conexion);
     static void DescartarPendientes(Connection &conexion);
 
-    // ---- pure pieces ----
+    // ---- pure routines ----
     static QString FormatoImporte(double importe);
     static quint8 CalcularCRC8(const QString &texto, quint8 polinomio = 7, quint8 inicial = 0);
     // Reads the value as UTC and gives the workstation's local time; unchanged when invalid.

@@ -8,8 +8,8 @@ struct Hacienda {
     const char *qr;
 };
 
-// Policy addresses and hashes as each authority publishes them with its signature specification;
-// QR bases from each authority's QR specification.
+// Policy addresses and hashes as each tax authority publishes its signature policy; QR bases as each
+// publishes the address its inspectors' QR reader checks.
 const Hacienda kHaciendas[] = {
     {"https://www.gipuzkoa.eus/ticketbai/sinadura", "6NrKAm60o7u62FUQwzZew24ra2ve9PRQYwC21AM6In0=",
      "https://tbai.egoitza.gipuzkoa.eus/qr/"},
