@@ -9,7 +9,7 @@ struct Hacienda {
 };
 
 // Policy addresses and hashes as each tax authority publishes its signature policy; QR bases as each
-// publishes the address its inspectors' QR reader checks.
+// publishes the address where a customer checks a record.
 const Hacienda kHaciendas[] = {
     {"https://www.gipuzkoa.eus/ticketbai/sinadura", "6NrKAm60o7u62FUQwzZew24ra2ve9PRQYwC21AM6In0=",
      "https://tbai.egoitza.gipuzkoa.eus/qr/"},
