@@ -1,0 +1,858 @@
+#include "pos/TTicketBAI.h"
+
+#include "core/TIdioma.h"
+#include "core/TLocalConfig.h"
+#include "core/TUtilFicheros.h"
+#include "core/UtilRedondeo.h"
+#include "data/TDM.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "platform/db/TransactionGuard.h"
+#include "platform/ini/Cp1252.h"
+#include "platform/sign/Pkcs12Credential.h"
+#include "platform/sign/SignError.h"
+#include "platform/sign/XadesSigner.h"
+#include "pos/TTicketBAIConstantes.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <QThread>
+#include <QUuid>
+#include <filesystem>
+
+namespace {
+
+// Engine codes of a row another transaction holds or changed first.
+constexpr qint64 kDeadlock = 335544336;
+constexpr qint64 kLockConflict = 335544345;
+constexpr qint64 kUpdateConflict = 335544451;
+// Attempts of one record against other tills before the conflict is shown.
+constexpr int kIntentos = 6;
+
+// The user's text of a message key, in the workstation's language; the Spanish text when the
+// packet lacks the key.
+QString texto(const char *clave, const char *espanol, const QVariantList &args = {})
+{
+    const QString k = QString::fromLatin1(clave);
+    const QString t = TIdioma::instancia().TraduceFormat(k, args);
+    if (t == TIdioma::Formatea(k, args))
+        return TIdioma::Formatea(QString::fromUtf8(espanol), args);
+    return t;
+}
+
+[[noreturn]] void rechaza(const char *clave, const char *espanol, const QVariantList &args = {})
+{
+    throw ETicketBAI(texto(clave, espanol, args));
+}
+
+bool esConflicto(const DbError &e)
+{
+    return e.hasCode(kDeadlock) || e.hasCode(kLockConflict) || e.hasCode(kUpdateConflict);
+}
+
+double redondea(double v, int decimales)
+{
+    return UtilRedondeo::escaladoRedondeado(v, decimales) / std::pow(10.0, decimales);
+}
+
+
+struct Pendiente {
+    Connection *conexion;
+    int codigo;
+    bool esTicket;
+    bool enviar;
+    bool depurar;
+};
+
+QMutex &mutexPendientes()
+{
+    static QMutex m;
+    return m;
+}
+
+QList<Pendiente> &pendientes()
+{
+    static QList<Pendiente> p;
+    return p;
+}
+
+void ejecuta(Connection &c, Transaction &tx, const QString &sql)
+{
+    Statement st(c, &tx);
+    st.prepare(sql, false);
+    st.execute();
+}
+
+void trasCommit(Connection &c, const Pendiente &p)
+{
+    if (p.enviar) {
+        if (auto &envio = TTicketBAI::EnvioTrasCommit()) {
+            try {
+                envio(c, p.codigo, p.esTicket);
+            } catch (...) {
+                // The record is stored; without an answer it is offered for resending.
+            }
+        }
+    }
+    if (p.depurar) {
+        if (auto &visor = TTicketBAI::VisorDepuracion())
+            visor(p.codigo, p.esTicket);
+    }
+}
+
+const QRegularExpression &patronNIF()
+{
+    static const QRegularExpression re(QStringLiteral("^(([A-Za-z]\\d{7}[A-Za-z])|(\\d{8}[A-Za-z])|([A-Za-z]\\d{8}))$"));
+    return re;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// settings and entry points
+
+TTicketBAI::Ajustes TTicketBAI::Ajustes::desde(const TLocalConfig &config)
+{
+    Ajustes a;
+    a.HabilitarTBAI = config.HabilitarTBAI.Valor().toBool();
+    a.CertificadoTBAI = config.CertificadoTBAI.Valor().toString();
+    a.PassCertTBAI = config.PassCertTBAI.Valor().toString();
+    a.NumeroSerieDispositivoTBAI = config.NumeroSerieDispositivoTBAI.Valor().toString();
+    a.DebugModeTBAI = config.DebugModeTBAI.Valor().toBool();
+    a.LicenciaTBAI = config.LeerCadena(QStringLiteral("LicenciaTBAI"), TTicketBAIConstantes::LicenciaDefecto());
+    a.LicenciaTBAIPruebas =
+        config.LeerCadena(QStringLiteral("LicenciaTBAIPruebas"), TTicketBAIConstantes::LicenciaPruebasDefecto());
+    a.NIFDesarrolladorTBAI =
+        config.LeerCadena(QStringLiteral("NIFDesarrolladorTBAI"), TTicketBAIConstantes::NIFDesarrolladorDefecto());
+    a.Version = TUtilFicheros::version();
+    return a;
+}
+
+TTicketBAI::Entorno TTicketBAI::Entorno::Global()
+{
+    TDM *dm = TDM::Global();
+    if (!dm)
+        throw ETicketBAI(QStringLiteral("No hay base de datos abierta"));
+    Entorno e;
+    e.conexion = &dm->connection();
+    e.ajustes = Ajustes::desde(dm->config());
+    return e;
+}
+
+QString TTicketBAI::createFromTicket(int codigo, bool enviar)
+{
+    return crear(Entorno::Global(), codigo, enviar, true);
+}
+
+QString TTicketBAI::createFromFactura(int codigo, bool enviar)
+{
+    return crear(Entorno::Global(), codigo, enviar, false);
+}
+
+QString TTicketBAI::createFromTicket(const Entorno &entorno, int codigo, bool enviar)
+{
+    return crear(entorno, codigo, enviar, true);
+}
+
+QString TTicketBAI::createFromFactura(const Entorno &entorno, int codigo, bool enviar)
+{
+    return crear(entorno, codigo, enviar, false);
+}
+
+std::function<void(Connection &, int, bool)> &TTicketBAI::EnvioTrasCommit()
+{
+    static std::function<void(Connection &, int, bool)> f;
+    return f;
+}
+
+std::function<void(int, bool)> &TTicketBAI::VisorDepuracion()
+{
+    static std::function<void(int, bool)> f;
+    return f;
+}
+
+void TTicketBAI::EnviarPendientes(Connection &conexion)
+{
+    QList<Pendiente> mios;
+    {
+        QMutexLocker l(&mutexPendientes());
+        auto &p = pendientes();
+        for (auto it = p.begin(); it != p.end();) {
+            if (it->conexion == &conexion) {
+                mios << *it;
+                it = p.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const Pendiente &p : mios)
+        trasCommit(conexion, p);
+}
+
+void TTicketBAI::DescartarPendientes(Connection &conexion)
+{
+    QMutexLocker l(&mutexPendientes());
+    auto &p = pendientes();
+    p.erase(std::remove_if(p.begin(), p.end(), [&](const Pendiente &x) { return x.conexion == &conexion; }), p.end());
+}
+
+// ---------------------------------------------------------------------------------------------
+// one record
+
+struct TTicketBAI::Unidad {
+    const Entorno &entorno;
+    Connection &c;
+    Transaction &tx;
+    bool esTicket;
+    int codigo;
+    bool enviar;
+    TTicketBAI t;
+    bool enviarTrasCommit = false;
+
+    Row fila(const QString &sql, const QVariantList &params, bool *hay = nullptr)
+    {
+        Statement st(c, &tx);
+        st.prepare(sql);
+        for (int i = 0; i < params.size(); ++i)
+            st.setParam(i, params.at(i));
+        st.execute();
+        Row r;
+        const bool ok = st.fetch(r);
+        st.close();
+        if (hay)
+            *hay = ok;
+        return r;
+    }
+
+    QList<Row> filas(const QString &sql, const QVariantList &params)
+    {
+        Statement st(c, &tx);
+        st.prepare(sql);
+        for (int i = 0; i < params.size(); ++i)
+            st.setParam(i, params.at(i));
+        st.execute();
+        QList<Row> out;
+        st.fetchRows(out, -1);
+        st.close();
+        return out;
+    }
+
+    int ejecutar(const QString &sql, const QVariantList &params)
+    {
+        Statement st(c, &tx);
+        st.prepare(sql);
+        for (int i = 0; i < params.size(); ++i)
+            st.setParam(i, params.at(i));
+        st.execute();
+        return st.rowsAffected();
+    }
+
+    QString hacer();
+    bool leerTicket();
+    bool leerFactura();
+    void CargarConfiguracion(const Row &empresa);
+    void lineasTicket();
+    void lineasFactura(bool exentoRecargo);
+    QString GuardarResultado(const QByteArray &firmado, int codigoEmpresa);
+};
+
+QString TTicketBAI::crear(const Entorno &entornoDado, int codigo, bool enviar, bool esTicket)
+{
+    Entorno entorno = entornoDado;
+    if (!entorno.conexion)
+        throw ETicketBAI(QStringLiteral("No hay base de datos abierta"));
+    if (!entorno.reloj)
+        entorno.reloj = [] { return QDateTime::currentDateTime(); };
+    if (!entorno.idFirma)
+        entorno.idFirma = [] { return QStringLiteral("Signature-") + QUuid::createUuid().toString(QUuid::WithoutBraces); };
+    Connection &c = *entorno.conexion;
+    Transaction &tx = c.defaultTransaction();
+    TransactionGuard guard(tx);
+    const bool propia = guard.ownsTransaction();
+
+    QString resultado;
+    Pendiente pendiente{&c, codigo, esTicket, false, false};
+    for (int intento = 1;; ++intento) {
+        ejecuta(c, tx, QStringLiteral("SAVEPOINT TBAI_REGISTRO"));
+        try {
+            Unidad u{entorno, c, tx, esTicket, codigo, enviar, TTicketBAI(), false};
+            resultado = u.hacer();
+            pendiente.enviar = u.enviarTrasCommit;
+            pendiente.depurar = !resultado.isEmpty() && entorno.ajustes.DebugModeTBAI;
+            ejecuta(c, tx, QStringLiteral("RELEASE SAVEPOINT TBAI_REGISTRO"));
+            break;
+        } catch (const DbError &e) {
+            try {
+                ejecuta(c, tx, QStringLiteral("ROLLBACK TO SAVEPOINT TBAI_REGISTRO"));
+            } catch (...) {
+            }
+            if (!esConflicto(e))
+                throw;
+            // Another till holds or just moved the chain head: read it again after it commits.
+            if (intento >= kIntentos)
+                rechaza("RSE_TBAI_CONFLICTO",
+                        "Otro puesto está emitiendo registros TicketBAI. No se ha guardado nada; vuelva a intentarlo.");
+            QThread::msleep(unsigned(50 * intento));
+        } catch (...) {
+            try {
+                ejecuta(c, tx, QStringLiteral("ROLLBACK TO SAVEPOINT TBAI_REGISTRO"));
+            } catch (...) {
+            }
+            throw;
+        }
+    }
+    if (resultado.isEmpty())
+        return resultado;
+    if (propia) {
+        guard.commit();
+        trasCommit(c, pendiente);
+    } else if (pendiente.enviar || pendiente.depurar) {
+        QMutexLocker l(&mutexPendientes());
+        pendientes() << pendiente;
+    }
+    return resultado;
+}
+
+QString TTicketBAI::Unidad::hacer()
+{
+    const bool emitir = esTicket ? leerTicket() : leerFactura();
+    if (!emitir)
+        return QString();
+    if (!entorno.ajustes.HabilitarTBAI)
+        rechaza("RSE_TBAI_DESHABILITADO",
+                "La serie de este documento exige registro TicketBAI, pero TicketBAI no está habilitado en la "
+                "configuración local de este puesto. No se ha guardado nada.");
+
+    // The chain head first: another till waits here until this record is committed.
+    bool hay = false;
+    const Row empresa = fila(QStringLiteral("SELECT CODIGO, RAZONSOCIAL, NIF, EXPEDIDORREGIMENSIMPLIFICADO, "
+                                            "DESCRIPCIONFACTURATBAI, DESCRIPCIONTICKETTBAI, RUTATBAI, HACIENDATBAI, "
+                                            "ENTORNOPRUEBASTBAI FROM TEMPRESA_EJERCICIO ORDER BY CODIGO"),
+                             {}, &hay);
+    if (!hay)
+        rechaza("RSE_TBAI_SIN_EMPRESA", "No se encuentran los datos de la empresa del ejercicio.");
+    const int codigoEmpresa = empresa.at(0).toInt();
+    const Row cabeza = fila(QStringLiteral("SELECT ULTIMASERIETBAI, ULTIMANUMEROTBAI, ULTIMAFECHATBAI, ULTIMASIGNATURETBAI "
+                                           "FROM TEMPRESA_EJERCICIO WHERE CODIGO = ? WITH LOCK"),
+                            {codigoEmpresa});
+    CargarConfiguracion(empresa);
+    if (esTicket)
+        lineasTicket();
+
+    // The row may have been emitted by another till while this one waited for the head.
+    const QString tabla = esTicket ? QStringLiteral("TTICKET") : QStringLiteral("TFACTURA");
+    if (!fila(QStringLiteral("SELECT IDTBAI FROM %1 WHERE CODIGO = ?").arg(tabla), {codigo}).value(0).toString().isEmpty())
+        return QString();
+
+    if (!cabeza.at(1).isNull()) {
+        t.hayAnterior = true;
+        t.facturaAnterior.serie = cabeza.at(0).toString();
+        t.facturaAnterior.numerofactura = cabeza.at(1).toInt();
+        t.facturaAnterior.FechaExpedicion = cabeza.at(2).toDateTime().date();
+        t.facturaAnterior.FirmaTBAI = cabeza.at(3).toString();
+        if (t.facturaAnterior.FirmaTBAI.trimmed().isEmpty() || !t.facturaAnterior.FechaExpedicion.isValid())
+            rechaza("RSE_TBAI_CABEZA_INCOMPLETA",
+                    "El último registro TicketBAI guardado (%s %d) no tiene firma o fecha; no se puede encadenar el "
+                    "siguiente. Revise los datos TicketBAI de la empresa.",
+                    {t.facturaAnterior.serie, t.facturaAnterior.numerofactura});
+    }
+
+    t.ValidarDatos();
+    const QByteArray xml = t.GenerarXML();
+
+    QString firma;
+    const QByteArray firmado = t.FirmarFichero(xml, entorno.ajustes.CertificadoTBAI, firma, entorno.ajustes.PassCertTBAI,
+                                               entorno.idFirma(), entorno.reloj());
+    t.facturaActual.FirmaTBAI = firma;
+    return GuardarResultado(firmado, codigoEmpresa);
+}
+
+void TTicketBAI::Unidad::CargarConfiguracion(const Row &empresa)
+{
+    t.facturaActual.EmisorRazonSocial = empresa.at(1).toString().trimmed();
+    t.facturaActual.EmisorNIF = empresa.at(2).toString().trimmed();
+    t.ExpedidorRegimenSimplificado = empresa.at(3).toInt() == 1 ? QStringLiteral("S") : QStringLiteral("N");
+    t.DescripcionFactura_Factura = empresa.at(4).toString();
+    t.DescripcionFactura_Ticket = empresa.at(5).toString();
+    t.HaciendaTBAI = empresa.at(7).toInt();
+    t.EntornoPruebasTBAI = empresa.at(8).toInt() == 1;
+
+    const QString carpeta = empresa.at(6).toString().trimmed();
+    if (carpeta.isEmpty() || !QFileInfo(carpeta).isDir())
+        rechaza("RSE_TBAI_RUTA", "Debe configurar un dato válido para la ruta TBAI en la configuración local");
+    t.ruta = QDir(carpeta).absolutePath() + QLatin1Char('/');
+    t.DispositivoTBAI = entorno.ajustes.NumeroSerieDispositivoTBAI.trimmed();
+    if (t.DispositivoTBAI.isEmpty())
+        rechaza("RSE_TBAI_DISPOSITIVO",
+                "Debe configurar el valor de Número de serie de DispositivoTBAI en la configuración local");
+    t.idvesionSoftwareTBAI = entorno.ajustes.Version;
+    t.LicenciaTBAI = TTicketBAIConstantes::Licencia(t.HaciendaTBAI, t.EntornoPruebasTBAI, entorno.ajustes.LicenciaTBAI,
+                                                    entorno.ajustes.LicenciaTBAIPruebas);
+    t.NIFDesarrollador = entorno.ajustes.NIFDesarrolladorTBAI;
+
+    TTipoFactura &f = t.facturaActual;
+    f.DescripcionFactura = f.esTicket ? t.DescripcionFactura_Ticket : t.DescripcionFactura_Factura;
+    // The file name carries the series: two series share numbers.
+    const QString prefijo = f.esTicket ? QStringLiteral("TK_") : QStringLiteral("FR_");
+    // A series code is typed by the shop: only letters and digits reach the path.
+    QString serieFila = f.serie.section(QLatin1Char('-'), 2);
+    for (QChar &ch : serieFila)
+        if (!(ch.isLetterOrNumber() && ch.unicode() < 128))
+            ch = QLatin1Char('_');
+    t.ruta += prefijo + QString::number(f.FechaExpedicion.year()) + QLatin1Char('_') + serieFila + QLatin1Char('_')
+              + QString::number(f.numerofactura) + QStringLiteral(".xml");
+}
+
+bool TTicketBAI::Unidad::leerTicket()
+{
+    bool hay = false;
+    const Row r = fila(QStringLiteral("SELECT T.IDTBAI, T.CODIGO, T.NUMEROTICKET, T.C_SERIE, T.FECHAHORA, T.SUBTOTAL, "
+                                      "S.SUJETATBAI, T.RECTIFICATIVA, T.CODIGORECTIFICATIVA, T.TIPORECTIFICATIVA, "
+                                      "T.NUMEROFACTURARECTIFICADA, T.SERIEFACTURARECTIFICADA, T.FECHAFACTURARECTIFICADA, "
+                                      "T.CAUSANOSUJETA FROM TTICKET T LEFT JOIN TSERIE S ON S.CODIGO = T.C_SERIE "
+                                      "WHERE T.CODIGO = ?"),
+                       {codigo}, &hay);
+    if (!hay)
+        rechaza("RSE_TBAI_NO_TICKET", "No se encuentra el ticket %d", {codigo});
+    if (r.at(6).toInt() != 1 || !r.at(0).toString().isEmpty())
+        return false;
+    TTipoFactura &f = t.facturaActual;
+    f.esTicket = true;
+    f.FacturaSimplificada = QStringLiteral("S");
+    f.IDFactura = r.at(1).toInt();
+    const QDateTime fh = r.at(4).toDateTime();
+    f.serie = QStringLiteral("TK-") + QString::number(fh.date().year()) + QLatin1Char('-') + r.at(3).toString().trimmed();
+    f.numerofactura = r.at(2).toInt();
+    f.FechaExpedicion = f.FechaOperacion = fh.date();
+    f.HoraExpedicion = fh.time().toString(QStringLiteral("HH:mm:ss"));
+    f.ImporteTotal = r.at(5).toDouble();
+    f.RentecionSoportada = 0;
+    f.RegimenIVA = QStringLiteral("01");
+    f.SujetaIVA = true;
+    f.CausaNoSujeta = r.at(13).toString();
+    f.FacturaRectificativa = r.at(7).toInt() != 0;
+    f.CodigoFacturaRectificactiva = r.at(8).toString().trimmed();
+    f.TipoFacturaRectificactiva = r.at(9).toString().trimmed();
+    f.NumeroFacturaRectificactiva = r.at(10).toInt();
+    f.FechaFacturaRectificativa = r.at(12).toDateTime().date();
+    // The corrected ticket was issued under its full series, not the bare code.
+    const QString serieCorregida = r.at(11).toString().trimmed();
+    f.SerieFacturaRectificativa = QStringLiteral("TK-") + QString::number(f.FechaFacturaRectificativa.year())
+                                  + QLatin1Char('-') + serieCorregida;
+    f.Enviar = enviar || entorno.ajustes.DebugModeTBAI;
+    f.IDTicketBAI = r.at(0).toString();
+    if (f.FacturaRectificativa) {
+        if (!f.FechaFacturaRectificativa.isValid())
+            rechaza("RSE_TBAI_RECTIFICADA_FECHA", "El documento rectificativo no indica la fecha del documento que corrige.");
+        // Amounts of the corrected ticket, from its lines.
+        const QList<Row> ls = filas(QStringLiteral("SELECT D.SUBTOTAL, I.IVA FROM TDETALLETICKET D "
+                                                   "JOIN TTICKET T ON T.CODIGO = D.C_TICKET "
+                                                   "LEFT JOIN TARTICULO A ON A.CODIGO = D.C_ARTICULO "
+                                                   "LEFT JOIN TIVA I ON I.CODIGO = A.C_IVA "
+                                                   "WHERE T.C_SERIE = ? AND T.NUMEROTICKET = ?"),
+                                    {serieCorregida, f.NumeroFacturaRectificactiva});
+        double base = 0, total = 0;
+        for (const Row &l : ls) {
+            base += l.at(0).toDouble() / (1 + l.at(1).toDouble() / 100);
+            total += l.at(0).toDouble();
+        }
+        f.BaseFacturaRectificativa = redondea(base, 2);
+        f.CuotaFacturaRectificativa = redondea(total - f.BaseFacturaRectificativa, 2);
+        f.CuotaRecargoFacturaRectificativa = 0;
+    }
+    return true;
+}
+
+void TTicketBAI::Unidad::lineasTicket()
+{
+    const QList<Row> ls = filas(QStringLiteral("SELECT D.DESCRIPCION, D.CANTIDAD, D.PRECIO, D.DESCUENTO, D.SUBTOTAL, "
+                                               "I.IVA, A.CAUSAEXENCION, D.C_ARTICULO FROM TDETALLETICKET D "
+                                               "LEFT JOIN TARTICULO A ON A.CODIGO = D.C_ARTICULO "
+                                               "LEFT JOIN TIVA I ON I.CODIGO = A.C_IVA "
+                                               "WHERE D.C_TICKET = ? ORDER BY D.CODIGO"),
+                                {codigo});
+    QMap<QString, GrupoIVA> exentos;
+    QMap<qint64, GrupoIVA> tipos;
+    QMap<qint64, double> brutoPorTipo;
+    int n = 0;
+    for (const Row &l : ls) {
+        ++n;
+        // A line without a rate would fall out of the breakdown, which then no longer adds up.
+        if (l.at(5).isNull())
+            rechaza("RSE_TBAI_LINEA_SIN_IVA",
+                    "La línea %d (%s) no tiene tipo de IVA; el registro TicketBAI no puede emitirse.",
+                    {n, l.at(0).toString().isEmpty() ? l.at(7).toString() : l.at(0).toString()});
+        const double rate = l.at(5).toDouble();
+        const double divisor = 1 + rate / 100;
+        Linea x;
+        x.Descripcion = l.at(0).toString();
+        x.Cantidad = l.at(1).toDouble();
+        x.ImporteUnitario = redondea(l.at(2).toDouble() / divisor, 3);
+        x.Descuento = redondea(l.at(1).toDouble() * l.at(2).toDouble() / divisor * l.at(3).toDouble() / 100, 3);
+        x.ImporteTotal = l.at(4).toDouble();
+        t.lineas << x;
+        if (rate == 0) {
+            const QString causa = l.at(6).toString().trimmed();
+            GrupoIVA &g = exentos[causa];
+            g.CausaExencion = causa;
+            g.Base += l.at(4).toDouble();
+        } else {
+            const qint64 k = qint64(UtilRedondeo::escaladoRedondeado(rate, 2));
+            brutoPorTipo[k] += l.at(4).toDouble();
+            GrupoIVA &g = tipos[k];
+            g.Tipo = rate;
+            g.Base += l.at(4).toDouble() / divisor;
+        }
+    }
+    for (GrupoIVA g : exentos) {
+        g.Base = redondea(g.Base, 2);
+        t.grupos << g;
+    }
+    for (auto it = tipos.begin(); it != tipos.end(); ++it) {
+        GrupoIVA g = it.value();
+        g.Base = redondea(g.Base, 2);
+        g.Cuota = redondea(brutoPorTipo.value(it.key()) - g.Base, 2);
+        t.grupos << g;
+    }
+}
+
+bool TTicketBAI::Unidad::leerFactura()
+{
+    bool hay = false;
+    const Row r = fila(QStringLiteral("SELECT F.IDTBAI, F.CODIGO, F.NUMEROFACTURA, F.C_SERIE, F.FECHAFACTURA, "
+                                      "F.TOTALFACTURA, F.TOTALRETENCION, C.RAZONSOCIAL, C.NIF, C.CPOSTAL, C.DOMICILIO, "
+                                      "S.SUJETATBAI, F.CAUSANOSUJETA, F.RECTIFICATIVA, F.CODIGORECTIFICATIVA, "
+                                      "F.TIPORECTIFICATIVA, F.NUMEROFACTURARECTIFICADA, F.SERIEFACTURARECTIFICADA, "
+                                      "F.FECHAFACTURARECTIFICADA, F.REGIMENIVA, F.EXENTOIMPUESTOS, F.EXENTORECARGO "
+                                      "FROM TFACTURA F LEFT JOIN TCLIENTE C ON C.CODIGO = F.C_CLIENTE "
+                                      "LEFT JOIN TSERIE S ON S.CODIGO = F.C_SERIE WHERE F.CODIGO = ?"),
+                       {codigo}, &hay);
+    if (!hay)
+        rechaza("RSE_TBAI_NO_FACTURA", "No se encuentra la factura %d", {codigo});
+    if (r.at(11).toInt() != 1 || !r.at(0).toString().isEmpty())
+        return false;
+    TTipoFactura &f = t.facturaActual;
+    f.esTicket = false;
+    f.DestinatarioNIF = r.at(8).toString().trimmed();
+    if (f.DestinatarioNIF.isEmpty())
+        f.DestinatarioNIF = QStringLiteral("00000000T");
+    f.DestinatarioRazonSocial = r.at(7).toString().trimmed();
+    // Postcodes are kept as integers: Araba's 01xxx must get their leading zero back.
+    const int cp = r.at(9).toInt();
+    f.DestinatarioCodigoPostal = cp <= 0 ? QString() : cp < 100000 ? QStringLiteral("%1").arg(cp, 5, 10, QLatin1Char('0'))
+                                                                   : QString::number(cp);
+    f.DestinatarioDireccion = r.at(10).toString().trimmed();
+    f.IDFactura = r.at(1).toInt();
+    const QDate fecha = r.at(4).toDateTime().date();
+    f.serie = QStringLiteral("FR-") + QString::number(fecha.year()) + QLatin1Char('-') + r.at(3).toString().trimmed();
+    f.numerofactura = r.at(2).toInt();
+    f.FechaExpedicion = f.FechaOperacion = fecha;
+    f.HoraExpedicion = entorno.reloj().time().toString(QStringLiteral("HH:mm:ss"));
+    f.ImporteTotal = r.at(5).toDouble();
+    f.RentecionSoportada = r.at(6).toDouble();
+    f.FacturaSimplificada = QStringLiteral("N");
+    f.RegimenIVA = r.at(19).toString().trimmed();
+    if (f.RegimenIVA.isEmpty())
+        f.RegimenIVA = QStringLiteral("01");
+    f.SujetaIVA = r.at(20).toInt() == 0;
+    f.CausaNoSujeta = r.at(12).toString().trimmed();
+    if (f.CausaNoSujeta.isEmpty())
+        f.CausaNoSujeta = QStringLiteral("OT");
+    f.FacturaRectificativa = r.at(13).toInt() != 0;
+    f.CodigoFacturaRectificactiva = r.at(14).toString().trimmed();
+    f.TipoFacturaRectificactiva = r.at(15).toString().trimmed();
+    f.NumeroFacturaRectificactiva = r.at(16).toInt();
+    f.FechaFacturaRectificativa = r.at(18).toDateTime().date();
+    const QString serieCorregida = r.at(17).toString().trimmed();
+    f.SerieFacturaRectificativa = QStringLiteral("FR-") + QString::number(f.FechaFacturaRectificativa.year())
+                                  + QLatin1Char('-') + serieCorregida;
+    f.Enviar = enviar || entorno.ajustes.DebugModeTBAI;
+    f.IDTicketBAI = r.at(0).toString();
+    const bool exentoRecargo = r.at(21).toInt() != 0;
+    if (f.FacturaRectificativa) {
+        if (!f.FechaFacturaRectificativa.isValid())
+            rechaza("RSE_TBAI_RECTIFICADA_FECHA", "El documento rectificativo no indica la fecha del documento que corrige.");
+        // The corrected invoice is the one of that series and number (unique in the fiscal year).
+        f.BaseFacturaRectificativa = f.CuotaFacturaRectificativa = f.CuotaRecargoFacturaRectificativa = 0;
+        bool encontrada = false;
+        const Row o = fila(QStringLiteral("SELECT BASEIMPONIBLE, TOTALIVA, TOTALRECARGO, EXENTOIMPUESTOS, EXENTORECARGO "
+                                          "FROM TFACTURA WHERE C_SERIE = ? AND NUMEROFACTURA = ?"),
+                           {serieCorregida, f.NumeroFacturaRectificactiva}, &encontrada);
+        if (encontrada) {
+            f.BaseFacturaRectificativa = o.at(0).toDouble();
+            if (o.at(3).toInt() == 0) {
+                f.CuotaFacturaRectificativa = o.at(1).toDouble();
+                if (o.at(4).toInt() == 0)
+                    f.CuotaRecargoFacturaRectificativa = o.at(2).toDouble();
+            }
+        }
+    }
+    lineasFactura(exentoRecargo);
+    return true;
+}
+
+void TTicketBAI::Unidad::lineasFactura(bool exentoRecargo)
+{
+    const QList<Row> ls = filas(QStringLiteral("SELECT D.DESCRIPCION, D.CANTIDAD, D.PRECIO, D.DESCUENTO, D.SUBTOTAL, "
+                                               "D.IVA, D.RECARGO, A.CAUSAEXENCION, D.C_ARTICULO FROM TDETALLEALBARAN D "
+                                               "JOIN TALBARAN AL ON AL.CODIGO = D.C_ALBARAN "
+                                               "LEFT JOIN TARTICULO A ON A.CODIGO = D.C_ARTICULO "
+                                               "WHERE AL.C_FACTURA = ? ORDER BY AL.CODIGO, D.CODIGO"),
+                                {codigo});
+    struct Suma {
+        GrupoIVA g;
+        double sumaIva = 0;
+        double sumaRecargo = 0;
+    };
+    QMap<QString, GrupoIVA> exentos;
+    QMap<QPair<qint64, qint64>, Suma> tipos;
+    int n = 0;
+    for (const Row &l : ls) {
+        ++n;
+        if (l.at(5).isNull())
+            rechaza("RSE_TBAI_LINEA_SIN_IVA",
+                    "La línea %d (%s) no tiene tipo de IVA; el registro TicketBAI no puede emitirse.",
+                    {n, l.at(0).toString().isEmpty() ? l.at(8).toString() : l.at(0).toString()});
+        const double sub = l.at(4).toDouble();
+        const double iva = l.at(5).toDouble();
+        const double recargo = l.at(6).toDouble();
+        Linea x;
+        x.Descripcion = l.at(0).toString();
+        x.Cantidad = l.at(1).toDouble();
+        x.ImporteUnitario = l.at(2).toDouble();
+        x.Descuento = redondea(l.at(1).toDouble() * l.at(2).toDouble() * l.at(3).toDouble() / 100, 3);
+        x.ImporteTotal = redondea(sub * (1 + iva / 100), 2) + (exentoRecargo ? 0 : redondea(sub * recargo / 100, 2));
+        t.lineas << x;
+        if (iva == 0) {
+            const QString causa = l.at(7).toString().trimmed();
+            GrupoIVA &g = exentos[causa];
+            g.CausaExencion = causa;
+            g.Base += sub;
+        } else {
+            const QPair<qint64, qint64> k(qint64(UtilRedondeo::escaladoRedondeado(iva, 2)),
+                                          qint64(UtilRedondeo::escaladoRedondeado(exentoRecargo ? 0 : recargo, 2)));
+            Suma &s = tipos[k];
+            s.g.Tipo = iva;
+            s.g.ConRecargo = !exentoRecargo;
+            s.g.TipoRecargo = exentoRecargo ? 0 : recargo;
+            s.g.Base += sub;
+            s.sumaIva += sub * iva / 100;
+            s.sumaRecargo += sub * recargo / 100;
+        }
+    }
+    for (GrupoIVA g : exentos) {
+        g.Base = redondea(g.Base, 2);
+        t.grupos << g;
+    }
+    for (Suma s : tipos) {
+        s.g.Base = redondea(s.g.Base, 2);
+        s.g.Cuota = redondea(s.sumaIva, 2);
+        s.g.CuotaRecargo = s.g.ConRecargo ? redondea(s.sumaRecargo, 2) : 0;
+        t.grupos << s.g;
+    }
+}
+
+QString TTicketBAI::Unidad::GuardarResultado(const QByteArray &firmado, int codigoEmpresa)
+{
+    TTipoFactura &f = t.facturaActual;
+    f.PrintFacturaTBAI = Identificador(f.EmisorNIF, f.FechaExpedicion, f.FirmaTBAI);
+    f.QRTBAI = t.GenerarQR();
+    int pl = 0, ph = 0;
+    StorePLPH(f.QRTBAI, pl, ph);
+    const QString tabla = f.esTicket ? QStringLiteral("TTICKET") : QStringLiteral("TFACTURA");
+    const bool bizkaia = t.HaciendaTBAI == TTicketBAIConstantes::kBizkaia;
+    // The first record of a chain names no predecessor: empty series, 0, the zero date, no signature.
+    const TTipoFactura &ant = t.facturaAnterior;
+    const QDateTime fechaAnterior(t.hayAnterior ? ant.FechaExpedicion : QDate(1899, 12, 30), QTime(0, 0));
+    // The document's own date and time: a ticket's moment of sale, an invoice's date.
+    const QDateTime fechaTBAI(f.FechaExpedicion, f.esTicket ? QTime::fromString(f.HoraExpedicion, QStringLiteral("HH:mm:ss"))
+                                                            : QTime(0, 0));
+    QVariantList params{f.PrintFacturaTBAI,
+                        fechaTBAI,
+                        f.FirmaTBAI,
+                        f.QRTBAI,
+                        pl,
+                        ph,
+                        t.hayAnterior ? ant.serie : QString(),
+                        t.hayAnterior ? ant.numerofactura : 0,
+                        fechaAnterior,
+                        t.hayAnterior ? ant.FirmaTBAI : QString(),
+                        firmado};
+    QString sql = QStringLiteral("UPDATE %1 SET IDTBAI = ?, FECHATBAI = ?, SIGNATURETBAI = ?, QRTBAI = ?, STORE_PL = ?, "
+                                 "STORE_PH = ?, ANTERIORSERIETBAI = ?, ANTERIORNUMEROTBAI = ?, ANTERIORFECHATBAI = ?, "
+                                 "ANTERIORSIGNATURETBAI = ?, XMLTBAI = ?")
+                      .arg(tabla);
+    if (bizkaia) {
+        sql += QStringLiteral(", ENCODEBASE64 = ?");
+        params << QString::fromLatin1(firmado.toBase64());
+    }
+    sql += QStringLiteral(" WHERE CODIGO = ? AND IDTBAI IS NULL");
+    params << f.IDFactura;
+    if (ejecutar(sql, params) != 1)
+        rechaza("RSE_TBAI_YA_EMITIDO", "El documento %d ya tiene registro TicketBAI.", {f.IDFactura});
+    ejecutar(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET ULTIMASERIETBAI = ?, ULTIMANUMEROTBAI = ?, "
+                            "ULTIMAFECHATBAI = ?, ULTIMASIGNATURETBAI = ? WHERE CODIGO = ?"),
+             {f.serie, f.numerofactura, QDateTime(f.FechaExpedicion, QTime(0, 0)), f.FirmaTBAI, codigoEmpresa});
+
+    // The file last: a failure here still undoes the columns and the head. It is written under a
+    // temporary name and renamed when complete. Not synced to disk: the record of truth is the
+    // row, committed by the database, and a sync per sale would double the time of a record.
+    QTemporaryFile file(t.ruta + QStringLiteral(".XXXXXX"));
+    QString error;
+    if (!file.open() || file.write(firmado) != firmado.size() || !file.flush())
+        error = file.errorString();
+    file.close();
+    if (error.isEmpty()) {
+        std::error_code ec;
+        std::filesystem::rename(file.fileName().toStdString(), t.ruta.toStdString(), ec);
+        if (ec)
+            error = QString::fromLocal8Bit(ec.message().c_str());
+        else
+            file.setAutoRemove(false);
+    }
+    if (!error.isEmpty())
+        rechaza("RSE_TBAI_FICHERO", "No se pudo guardar el fichero TicketBAI %s: %s", {t.ruta, error});
+
+    enviarTrasCommit = f.Enviar && !bizkaia;
+    return t.ruta;
+}
+
+// ---------------------------------------------------------------------------------------------
+// signature
+
+QByteArray TTicketBAI::FirmarFichero(const QByteArray &xml, const QString &certificado, QString &firma,
+                                     const QString &clave, const QString &idFirma, const QDateTime &ahora) const
+{
+    if (certificado.isEmpty() || !QFileInfo(certificado).isFile())
+        rechaza("RSE_TBAI_SIN_CERTIFICADO", "No se puede acceder al ceriticado. Revise la configuración");
+    // Read once while path, file and password stay the same.
+    std::shared_ptr<const Pkcs12Credential> credencial;
+    try {
+        credencial = Pkcs12Credential::cached(certificado, clave);
+    } catch (const SignError &e) {
+        if (e.kind() == SignError::Kind::FileMissing)
+            rechaza("RSE_TBAI_SIN_CERTIFICADO", "No se puede acceder al ceriticado. Revise la configuración");
+        rechaza("RSE_TBAI_CERTIFICADO_INVALIDO", "Certificate invalid for signed. Check user and password");
+    }
+    XadesSigner::Result r;
+    try {
+        r = XadesSigner::sign(xml, *credencial, ConfigurarFirmaXAdES(idFirma, ahora));
+    } catch (const SignError &e) {
+        rechaza("RSE_TBAI_FIRMA", "No se pudo firmar el registro TicketBAI: %s", {e.message()});
+    }
+    firma = r.signatureValue;
+    return r.signedXml;
+}
+
+XadesSigner::Params TTicketBAI::ConfigurarFirmaXAdES(const QString &idFirma, const QDateTime &ahora) const
+{
+    XadesSigner::Params p;
+    p.signatureId = idFirma;
+    // The real instant of signing, stated as UTC.
+    p.signingTime = ahora.toUTC();
+    p.policyIdentifier = TTicketBAIConstantes::PoliticaFirma(HaciendaTBAI);
+    p.policyHashBase64 = TTicketBAIConstantes::HashPoliticaFirma(HaciendaTBAI);
+    p.claimedRole = QStringLiteral("Emisor");
+    p.dataDescription = QStringLiteral("TBAI");
+    p.dataMimeType = QStringLiteral("text/xml");
+    return p;
+}
+
+// ---------------------------------------------------------------------------------------------
+// checks
+
+void TTicketBAI::ValidarDatos() const
+{
+    const TTipoFactura &f = facturaActual;
+    const auto largo = [](const QString &v, int max, const char *campo) {
+        if (v.trimmed().size() > max)
+            rechaza("RSE_TBAI_LARGO", "El dato %s supera los %d caracteres que admite TicketBAI: %s",
+                    {QString::fromUtf8(campo), max, v.trimmed()});
+    };
+    const auto obligatorio = [](const QString &v, const char *campo) {
+        if (v.trimmed().isEmpty())
+            rechaza("RSE_TBAI_FALTA", "Falta el dato %s, obligatorio en TicketBAI.", {QString::fromUtf8(campo)});
+    };
+    const auto nif = [](const QString &v, const char *campo) {
+        if (!patronNIF().match(v.trimmed()).hasMatch())
+            rechaza("RSE_TBAI_NIF", "El NIF %s (%s) no tiene un formato válido para TicketBAI.",
+                    {QString::fromUtf8(campo), v.trimmed()});
+    };
+    const auto importe = [](double v, const char *campo) {
+        if (std::fabs(UtilRedondeo::escaladoRedondeado(v, 2)) >= 1e14)
+            rechaza("RSE_TBAI_IMPORTE", "El importe %s (%s) supera las 12 cifras que admite TicketBAI.",
+                    {QString::fromUtf8(campo), FormatoImporte(v)});
+    };
+
+    nif(f.EmisorNIF, "del emisor");
+    obligatorio(f.EmisorRazonSocial, "razón social del emisor");
+    largo(f.EmisorRazonSocial, 120, "razón social del emisor");
+    if (f.FacturaSimplificada != QLatin1String("S")) {
+        nif(f.DestinatarioNIF, "del destinatario");
+        obligatorio(f.DestinatarioRazonSocial, "nombre del destinatario");
+        largo(f.DestinatarioRazonSocial, 120, "nombre del destinatario");
+        largo(f.DestinatarioCodigoPostal, 20, "código postal del destinatario");
+        largo(f.DestinatarioDireccion, 250, "dirección del destinatario");
+    }
+    largo(f.serie, 20, "serie");
+    obligatorio(f.DescripcionFactura, "descripción de la factura");
+    largo(f.DescripcionFactura, 250, "descripción de la factura");
+    importe(f.ImporteTotal, "total");
+    importe(f.RentecionSoportada, "retención");
+    largo(DispositivoTBAI, 30, "número de serie del dispositivo");
+    largo(LicenciaTBAI, 20, "licencia TicketBAI");
+    obligatorio(LicenciaTBAI, "licencia TicketBAI");
+    nif(NIFDesarrollador, "de la entidad desarrolladora");
+    if (f.RegimenIVA.size() != 2)
+        rechaza("RSE_TBAI_REGIMEN", "La clave de régimen de IVA %s no es válida.", {f.RegimenIVA});
+    if (!f.SujetaIVA)
+        obligatorio(f.CausaNoSujeta, "causa de no sujeción");
+    if (f.FacturaRectificativa) {
+        static const QStringList codigos{QStringLiteral("R1"), QStringLiteral("R2"), QStringLiteral("R3"),
+                                         QStringLiteral("R4"), QStringLiteral("R5")};
+        if (!codigos.contains(f.CodigoFacturaRectificactiva)
+            || (f.TipoFacturaRectificactiva != QLatin1String("S") && f.TipoFacturaRectificactiva != QLatin1String("I")))
+            rechaza("RSE_TBAI_RECTIFICATIVA", "El código (%s) o el tipo (%s) de la rectificativa no son válidos.",
+                    {f.CodigoFacturaRectificactiva, f.TipoFacturaRectificactiva});
+        largo(f.SerieFacturaRectificativa, 20, "serie del documento rectificado");
+        importe(f.BaseFacturaRectificativa, "base rectificada");
+        importe(f.CuotaFacturaRectificativa, "cuota rectificada");
+    }
+    if (lineas.size() > 1000)
+        rechaza("RSE_TBAI_LINEAS", "El documento tiene %d líneas; TicketBAI admite 1000.", {int(lineas.size())});
+    int n = 0;
+    for (const Linea &l : lineas) {
+        ++n;
+        if (l.Descripcion.trimmed().isEmpty())
+            rechaza("RSE_TBAI_LINEA_SIN_DESCRIPCION", "La línea %d no tiene descripción, obligatoria en TicketBAI.", {n});
+        largo(l.Descripcion, 250, "descripción de línea");
+        importe(l.ImporteTotal, "de línea");
+        importe(l.ImporteUnitario, "unitario");
+    }
+    if (f.SujetaIVA) {
+        for (const GrupoIVA &g : grupos) {
+            if (g.Tipo == 0 && g.CausaExencion.isEmpty())
+                rechaza("RSE_TBAI_SIN_CAUSA_EXENCION",
+                        "Hay líneas exentas de IVA cuyo artículo no tiene causa de exención.");
+            importe(g.Base, "base imponible");
+        }
+    }
+    // The record is stored in the database's code page: refuse what it cannot hold, naming it.
+    const QStringList textos{f.EmisorRazonSocial, f.DestinatarioRazonSocial, f.DestinatarioDireccion,
+                             f.DescripcionFactura, f.serie, DispositivoTBAI};
+    QChar malo;
+    for (const QString &v : textos)
+        if (!Cp1252::canEncode(v, &malo))
+            rechaza("RSE_TBAI_CARACTER", "El texto \"%s\" tiene un carácter (%s) que no se puede guardar.", {v, QString(malo)});
+    for (const Linea &l : lineas)
+        if (!Cp1252::canEncode(l.Descripcion, &malo))
+            rechaza("RSE_TBAI_CARACTER", "El texto \"%s\" tiene un carácter (%s) que no se puede guardar.",
+                    {l.Descripcion, QString(malo)});
+}

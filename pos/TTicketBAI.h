@@ -1,0 +1,147 @@
+#pragma once
+
+// The TicketBAI record of one ticket or customer invoice: read the row, build the XML document,
+// sign it (XAdES-EPES), derive identifier and QR text, store everything in the row and move the
+// chain head of the fiscal-year database.
+//
+//   QString ruta = TTicketBAI::createFromTicket(codigo, enviar);   // "" when nothing to do
+//
+// One unit of work: in the caller's open transaction when there is one (never committed here; the
+// caller commits, then calls EnviarPendientes), else in a transaction of its own committed at the
+// end. Inside it the chain head row is locked first, so two tills chain one after the other; a
+// conflict with another till is retried a few times from a savepoint. Every failure undoes what the
+// unit wrote (row columns, head, file) and raises ETicketBAI with a Spanish text.
+
+#include "platform/sign/XadesSigner.h"
+#include "pos/TTipoFactura.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <stdexcept>
+
+class Connection;
+class QDomDocument;
+class QDomElement;
+class TLocalConfig;
+
+class ETicketBAI : public std::runtime_error
+{
+public:
+    explicit ETicketBAI(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+class TTicketBAI
+{
+public:
+    // Workstation settings the record needs, read once per record.
+    struct Ajustes {
+        bool HabilitarTBAI = false;
+        QString CertificadoTBAI;
+        QString PassCertTBAI;
+        QString NumeroSerieDispositivoTBAI;
+        bool DebugModeTBAI = false;
+        QString LicenciaTBAI;
+        QString LicenciaTBAIPruebas;
+        QString NIFDesarrolladorTBAI;
+        QString Version;               // "V4.0.0.0"
+        static Ajustes desde(const TLocalConfig &config);
+    };
+
+    // Where a record is made. The program uses Global(); tests give their own database, clock and Ids.
+    struct Entorno {
+        Connection *conexion = nullptr;
+        Ajustes ajustes;
+        std::function<QDateTime()> reloj;       // local date and time; default: now
+        std::function<QString()> idFirma;       // Id of the signature; default: a fresh UUID
+        static Entorno Global();
+    };
+
+    // One line of the record, amounts already as the record writes them.
+    struct Linea {
+        QString Descripcion;
+        double Cantidad = 0;
+        double ImporteUnitario = 0;
+        double Descuento = 0;
+        double ImporteTotal = 0;
+    };
+    // One VAT group of the breakdown.
+    struct GrupoIVA {
+        QString CausaExencion;
+        double Tipo = 0;
+        double Base = 0;
+        double Cuota = 0;
+        bool ConRecargo = false;
+        double TipoRecargo = 0;
+        double CuotaRecargo = 0;
+    };
+
+    static QString createFromTicket(int codigo, bool enviar);
+    static QString createFromFactura(int codigo, bool enviar);
+    static QString createFromTicket(const Entorno &entorno, int codigo, bool enviar);
+    static QString createFromFactura(const Entorno &entorno, int codigo, bool enviar);
+
+    // Submission of a stored record (Gipuzkoa, Araba) after its transaction has committed; filled by
+    // the submission service. Its failures are swallowed: the row stays stored without an answer.
+    static std::function<void(Connection &, int codigo, bool esTicket)> &EnvioTrasCommit();
+    // The viewer of one row's TicketBAI columns, opened after the commit in debug mode.
+    static std::function<void(int codigo, bool esTicket)> &VisorDepuracion();
+    // Records stored in the caller's transaction wait here until the caller commits.
+    static void EnviarPendientes(Connection &conexion);
+    static void DescartarPendientes(Connection &conexion);
+
+    // ---- pure routines ----
+    static QString FormatoImporte(double importe);
+    static quint8 CalcularCRC8(const QString &texto, quint8 polinomio = 7, quint8 inicial = 0);
+    // Reads the value as UTC and gives the workstation's local time; unchanged when invalid.
+    static QDateTime HoraLocal(const QDateTime &fechaHora);
+    static QString Identificador(const QString &nif, const QDate &fecha, const QString &firma);
+    static QString TextoQR(int hacienda, const QString &identificador, const QString &serie, int numero, double importe);
+    static void StorePLPH(const QString &qr, int &pl, int &ph);
+
+    // The QR text of facturaActual (identifier already set).
+    QString GenerarQR() const;
+
+    // The document of facturaActual with its lines, groups and chain link (unsigned, UTF-8).
+    QByteArray GenerarXML() const;
+    // Signs the document with the PKCS#12 certificate: the signed bytes, the signature value in
+    // `firma`. Raises ETicketBAI with the user's text for a missing file, a wrong password or a
+    // certificate without key.
+    QByteArray FirmarFichero(const QByteArray &xml, const QString &certificado, QString &firma, const QString &clave,
+                             const QString &idFirma, const QDateTime &ahora) const;
+    XadesSigner::Params ConfigurarFirmaXAdES(const QString &idFirma, const QDateTime &ahora) const;
+
+    // ---- state of one record ----
+    QString ruta;
+    TTipoFactura facturaActual;
+    TTipoFactura facturaAnterior;
+    bool hayAnterior = false;
+    QString DispositivoTBAI;
+    QString idvesionSoftwareTBAI;
+    QString ExpedidorRegimenSimplificado = QStringLiteral("N");
+    QString DescripcionFactura_Ticket;
+    QString DescripcionFactura_Factura;
+    int HaciendaTBAI = 0;
+    bool EntornoPruebasTBAI = false;
+    QString LicenciaTBAI;
+    QString NIFDesarrollador;
+    QList<Linea> lineas;
+    QList<GrupoIVA> grupos;
+
+    // Checks what the schema and the database columns would refuse; raises ETicketBAI naming it.
+    void ValidarDatos() const;
+
+private:
+    struct Unidad;
+    static QString crear(const Entorno &entorno, int codigo, bool enviar, bool esTicket);
+    void NodoRectificativa(QDomDocument &doc, QDomElement &cabecera) const;
+    void NodoDetalles(QDomDocument &doc, QDomElement &datos) const;
+    void DesgloseSujeta(QDomDocument &doc, QDomElement &desglose) const;
+    void EncadenamientoAnterior(QDomDocument &doc, QDomElement &huella) const;
+};
