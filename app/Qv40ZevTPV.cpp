@@ -1,6 +1,7 @@
 #include "data/TArranque.h"
 #include "platform/db/HeapTuning.h"
 #include "platform/ui/QvApplication.h"
+#include "pos/RegistroTPV.h"
 
 #ifndef QV_VERSION_PROYECTO
 #define QV_VERSION_PROYECTO "4.0.0"
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
     QvApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Qv40ZevTPV"));
     QApplication::setApplicationVersion(QStringLiteral(QV_VERSION_PROYECTO));
+    RegistrarVentanasTPV();
     int codigo = 0;
     {
         TArranque::Opciones opciones;

@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3-pyftpdlib python3-aiosmtpd libxml2-utils xmlsec1 openssl
   xvfb xauth fonts-dejavu-core
+  libcups2-dev cups-daemon cups-client
 )
 
 missing=()

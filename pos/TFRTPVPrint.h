@@ -1,0 +1,85 @@
+#pragma once
+
+// Ticket-printer output: the one entry point Imprimir(template, copies), and shown as a window a
+// small workbench to preview, open and test-print the templates of the configuration folder.
+//
+//   TFRTPVPrint::Imprimir("iTicket.txt", 1);          // the data module's current ticket
+//   TFRTPVPrint::Imprimir("iTicket.txt", 1, codigo);   // that ticket's TicketBAI QR
+//   TFRTPVPrint::Imprimir("iAperturaCajon.txt", 1);    // the cash drawer
+//
+// Destinations come from the workstation settings: PrintPuerto false sends a raw CUPS job named
+// "TPV" to the queue PrinterPort/CajonPort ("" = default queue); true writes to that port (device,
+// "socket://host[:port]" or a file, a bare name landing in the user's data folder). The bytes go
+// out exactly as expanded. After a ticket template ("iTicket.txt", "iTicket2.txt") of a series
+// subject to TicketBAI, its QR (printer commands) and "iCorte.txt" follow in the same job; a
+// failure building them is a warning and the ticket still prints.
+
+#include <QByteArray>
+#include <QDialog>
+#include <memory>
+
+class QComboBox;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class TCajaActual;
+class TDM;
+class TLocalConfig;
+class TPlantillaTPV;
+
+class TFRTPVPrint : public QDialog
+{
+    Q_OBJECT
+public:
+    // Null arguments: the program's global data module, settings and folders.
+    explicit TFRTPVPrint(QWidget *parent = nullptr, TDM *dm = nullptr, const TLocalConfig *config = nullptr,
+                         const QString &dirIni = QString(), const QString &dirDatos = QString());
+    ~TFRTPVPrint() override;
+
+    static void Imprimir(const QString &plantilla, int copias, int ticketQR = 0);
+    static void Previsualizar(int plantilla, QWidget *owner = nullptr);
+
+    // Loads a template of the configuration folder.
+    void Cargar(const QString &nombre);
+    // 1: ticket printer, 0: cash drawer.
+    void EnviarImpresora(int destino);
+    // The QR commands and expanded "iCorte.txt" of a ticket; empty when none or on failure (warned).
+    QByteArray ImprimirQRTBAI(int ticket);
+    // The expansion of the loaded template.
+    QByteArray Expandido();
+    void setTicketQR(int ticket) { m_ticketQR = ticket; }
+
+    static QString AjustarColumna(const QString &texto, int ancho, bool izquierda);
+    TPlantillaTPV &PageProducer1() { return *m_motor; }
+
+    bool InPreview = false;
+    QComboBox *CBImpresos = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
+    QListWidget *LBAyuda = nullptr;
+    QPushButton *Preview = nullptr;
+    QPushButton *BitBtn1 = nullptr;
+    QPushButton *BitBtn2 = nullptr;
+    QPushButton *Button3 = nullptr;
+    QPushButton *Button4 = nullptr;
+
+    void PreviewClick();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void Button3Click();
+    void Button4Click();
+
+    static const QStringList &Plantillas();
+
+private:
+    void enviar(const QString &puerto, const QByteArray &bytes);
+    QString plantillaElegida() const;
+
+    TDM &m_dm;
+    const TLocalConfig &m_config;
+    QString m_dirIni;
+    QString m_dirDatos;
+    std::unique_ptr<TPlantillaTPV> m_motor;
+    QString m_nombre;
+    QByteArray m_plantilla;
+    int m_ticketQR = 0;
+};
