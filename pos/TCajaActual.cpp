@@ -9,7 +9,6 @@
 #include "data/TRegistroVentanas.h"
 #include "data/UUtil2.h"
 #include "platform/db/DataSetError.h"
-#include "platform/db/DbError.h"
 #include "platform/db/DisplayFormat.h"
 #include "platform/db/SilentAbort.h"
 #include "platform/db/TransactionGuard.h"
@@ -24,7 +23,6 @@ namespace {
 
 TCajaActual *g_caja = nullptr;
 const QString kCodigo = QStringLiteral("CODIGO");
-const QString kIndiceCierreAbierto = QStringLiteral("UNQ_TCIERRE_CAJAABIERTA");
 
 // "No earlier closing" is the only failure of UltimoCierre that means an opening cash of 0.
 class SinCierres : public DataSetError
@@ -55,12 +53,6 @@ int entero(const QString &texto)
     bool ok = false;
     const int n = texto.trimmed().toInt(&ok);
     return ok ? n : 0;
-}
-
-bool esCierreDuplicado(const DbError &e)
-{
-    return e.constraintName().compare(kIndiceCierreAbierto, Qt::CaseInsensitive) == 0
-           || e.message().contains(kIndiceCierreAbierto, Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -191,16 +183,22 @@ void TCajaActual::AbrirCaja(int caja)
             throw SilentAbort();
         dialogo.Aceptar();
         guard.commit();
-    } catch (const DbError &e) {
-        // Another workstation opened the desk between the check and this post.
+    } catch (const SilentAbort &) {
         if (c.isEditing())
             c.cancel();
-        if (esCierreDuplicado(e))
-            throw DataSetError(QStringLiteral("La caja %1 ya está abierta").arg(caja));
         throw;
     } catch (...) {
         if (c.isEditing())
             c.cancel();
+        // Another workstation opened the desk between the check and this post: the index of open
+        // closings refused this one.
+        bool otra = false;
+        try {
+            otra = CierreActual(caja, false) != 0;
+        } catch (...) {
+        }
+        if (otra)
+            throw DataSetError(QStringLiteral("La caja %1 ya está abierta").arg(caja));
         throw;
     }
     TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("WRN_CAJA"),
