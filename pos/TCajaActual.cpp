@@ -304,9 +304,9 @@ void TCajaActual::imprimeCierre()
     try {
         Imprimir(QStringLiteral("iCierre.txt"));
     } catch (const SilentAbort &) {
-    } catch (const std::exception &e) {
+    } catch (...) {
         const QString texto = DialogService::exceptionText(std::current_exception());
         qWarning().noquote() << "Cierre guardado; no se pudo imprimir:" << texto;
-        TUtilMensajes::Aviso(QStringLiteral("El cierre está guardado, pero no se pudo imprimir: %1").arg(texto));
+        TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("WRN_CIERRE_SIN_IMPRIMIR"), {texto}));
     }
 }

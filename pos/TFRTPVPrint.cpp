@@ -146,7 +146,7 @@ QByteArray TFRTPVPrint::ImprimirQRTBAI(int ticket)
     } catch (...) {
         const QString texto = DialogService::exceptionText(std::current_exception());
         qWarning().noquote() << "QR TicketBAI del ticket" << ticket << "no impreso:" << texto;
-        TUtilMensajes::Aviso(QStringLiteral("No se pudo imprimir el código QR TicketBAI: %1").arg(texto));
+        TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("WRN_QR_TBAI_SIN_IMPRIMIR"), {texto}));
         return QByteArray();
     }
 }
@@ -225,7 +225,7 @@ void TFRTPVPrint::Button3Click()
     QByteArray bytes;
     const QString texto = Memo1->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
     if (!Cp1252::encode(texto, &bytes))
-        throw DataSetError(QStringLiteral("El texto tiene caracteres que la impresora no puede imprimir"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_TEXTO_NO_IMPRIMIBLE")));
     enviar(m_config.PrinterPort(), bytes);
 }
 

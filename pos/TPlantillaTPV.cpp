@@ -1,5 +1,6 @@
 #include "pos/TPlantillaTPV.h"
 
+#include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
 #include "data/TDM.h"
 #include "platform/db/DisplayFormat.h"
@@ -89,10 +90,10 @@ QByteArray TPlantillaTPV::Cargar(const QString &nombre) const
     const QString ruta = m_dirIni + nombre;
     QFile f(ruta);
     if (!f.open(QIODevice::ReadOnly))
-        throw EPlantillaTPV(QStringLiteral("No se puede leer la plantilla \"%1\": %2").arg(ruta, f.errorString()));
+        throw EPlantillaTPV(TraduceMensajeFmt(QStringLiteral("RSE_PLANTILLA_ILEGIBLE"), {ruta, f.errorString()}));
     QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        throw EPlantillaTPV(QStringLiteral("No se puede leer la plantilla \"%1\": %2").arg(ruta, f.errorString()));
+        throw EPlantillaTPV(TraduceMensajeFmt(QStringLiteral("RSE_PLANTILLA_ILEGIBLE"), {ruta, f.errorString()}));
     return bytes;
 }
 
@@ -133,8 +134,7 @@ QByteArray TPlantillaTPV::Expandir(const QByteArray &plantilla)
         out.append(plantilla.constData() + pos, inicio - pos);
         const qsizetype fin = plantilla.indexOf('>', inicio + 2);
         if (fin < 0)
-            throw EPlantillaTPV(QStringLiteral("La plantilla tiene una etiqueta sin cerrar (falta \">\") en la posición %1")
-                                    .arg(inicio + 1));
+            throw EPlantillaTPV(TraduceMensajeFmt(QStringLiteral("RSE_PLANTILLA_ETIQUETA"), {inicio + 1}));
         // The name runs to the first blank; what follows it up to ">" are parameters, unused here.
         qsizetype finNombre = inicio + 2;
         while (finNombre < fin && !std::isspace(static_cast<unsigned char>(plantilla[finNombre])))
