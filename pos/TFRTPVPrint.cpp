@@ -1,45 +1,23 @@
 #include "pos/TFRTPVPrint.h"
 
-#include "core/TConstantes.h"
 #include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
 #include "core/TUtilMensajes.h"
 #include "data/TDM.h"
 #include "platform/db/DataSetError.h"
 #include "platform/ini/Cp1252.h"
-#include "platform/print/RawPrinting.h"
 #include "platform/ui/DialogService.h"
-#include "pos/TCajaActual.h"
 #include "pos/TPlantillaTPV.h"
+#include "pos/TSalidaTPV.h"
 
 #include <QComboBox>
-#include <QDebug>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
-
-namespace {
-
-TDM &dmGlobal(TDM *dm)
-{
-    if (dm)
-        return *dm;
-    if (!TDM::Global())
-        throw DataSetError(QStringLiteral("No hay conexión con la base de datos de la empresa"));
-    return *TDM::Global();
-}
-
-bool esPlantillaTicket(const QString &nombre)
-{
-    return nombre == QLatin1String("iTicket.txt") || nombre == QLatin1String("iTicket2.txt");
-}
-
-} // namespace
 
 const QStringList &TFRTPVPrint::Plantillas()
 {
@@ -50,15 +28,8 @@ const QStringList &TFRTPVPrint::Plantillas()
 
 TFRTPVPrint::TFRTPVPrint(QWidget *parent, TDM *dm, const TLocalConfig *config, const QString &dirIni,
                          const QString &dirDatos)
-    : QDialog(parent), m_dm(dmGlobal(dm)), m_config(config ? *config : m_dm.config())
+    : QDialog(parent), m_salida(std::make_unique<TSalidaTPV>(dm, config, dirIni, dirDatos))
 {
-    const TConstantes *c = TConstantes::Global();
-    m_dirIni = !dirIni.isEmpty() ? dirIni : c ? c->DirIni() : QString();
-    m_dirDatos = !dirDatos.isEmpty() ? dirDatos
-                 : c                 ? c->DirDatosUsuario()
-                                     : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u'/';
-    m_motor = std::make_unique<TPlantillaTPV>(m_dm, m_config, m_dirIni, TCajaActual::Global());
-
     setObjectName(QStringLiteral("TFRTPVPrint"));
     setWindowTitle(QStringLiteral("'"));
     CBImpresos = new QComboBox(this);
@@ -114,66 +85,41 @@ QString TFRTPVPrint::AjustarColumna(const QString &texto, int ancho, bool izquie
     return TPlantillaTPV::AjustarColumna(texto, ancho, izquierda);
 }
 
+TPlantillaTPV &TFRTPVPrint::PageProducer1()
+{
+    return m_salida->Motor();
+}
+
 void TFRTPVPrint::Cargar(const QString &nombre)
 {
-    m_plantilla = m_motor->Cargar(nombre);
-    m_nombre = nombre;
+    m_salida->Cargar(nombre);
 }
 
 QByteArray TFRTPVPrint::Expandido()
 {
-    return m_motor->Expandir(m_plantilla);
-}
-
-void TFRTPVPrint::enviar(const QString &puerto, const QByteArray &bytes)
-{
-    if (m_config.PrintPuerto.GetValor().toBool())
-        PrintPuertoRAW(puerto, QStringLiteral("TPV"), bytes, m_dirDatos);
-    else
-        PrintRAW(puerto, QStringLiteral("TPV"), bytes);
+    return m_salida->Expandido();
 }
 
 QByteArray TFRTPVPrint::ImprimirQRTBAI(int ticket)
 {
-    if (ticket <= 0)
-        return QByteArray();
-    try {
-        QByteArray qr = m_motor->ComandoQR(ticket);
-        if (qr.isEmpty())
-            return QByteArray();
-        const QByteArray corte = m_motor->Cargar(QStringLiteral("iCorte.txt"));
-        return qr + m_motor->Expandir(corte);
-    } catch (...) {
-        const QString texto = DialogService::exceptionText(std::current_exception());
-        qWarning().noquote() << "QR TicketBAI del ticket" << ticket << "no impreso:" << texto;
-        TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("WRN_QR_TBAI_SIN_IMPRIMIR"), {texto}));
-        return QByteArray();
-    }
+    return m_salida->ImprimirQRTBAI(ticket);
 }
 
 void TFRTPVPrint::EnviarImpresora(int destino)
 {
-    const QString puerto = destino == 1 ? m_config.PrinterPort() : m_config.CajonPort();
-    QByteArray bytes = Expandido();
-    if (destino == 1 && esPlantillaTicket(m_nombre)) {
-        int ticket = m_ticketQR;
-        if (ticket <= 0 && m_dm.TTicket.active() && !m_dm.TTicket.isEmpty())
-            ticket = m_dm.TTicket[QStringLiteral("CODIGO")].asInteger();
-        bytes += ImprimirQRTBAI(ticket);
-    }
-    enviar(puerto, bytes);
+    m_salida->EnviarImpresora(destino);
 }
 
 void TFRTPVPrint::Imprimir(const QString &plantilla, int copias, int ticketQR)
 {
     if (plantilla.isEmpty())
         return;
-    TFRTPVPrint f;
-    f.Cargar(plantilla);
-    f.setTicketQR(ticketQR);
+    TSalidaTPV salida;
+    salida.Cargar(plantilla);
+    salida.setTicketQR(ticketQR);
     const int destino = plantilla == QLatin1String("iAperturaCajon.txt") ? 0 : 1;
     for (int i = 0; i < copias; ++i)
-        f.EnviarImpresora(destino);
+        salida.EnviarImpresora(destino);
 }
 
 void TFRTPVPrint::Previsualizar(int plantilla, QWidget *owner)
@@ -195,27 +141,27 @@ QString TFRTPVPrint::plantillaElegida() const
 void TFRTPVPrint::PreviewClick()
 {
     InPreview = true;
-    m_motor->InPreview = true;
+    PageProducer1().InPreview = true;
     try {
         Cargar(plantillaElegida());
         Memo1->setPlainText(Cp1252::decode(Expandido()));
     } catch (...) {
         InPreview = false;
-        m_motor->InPreview = false;
+        PageProducer1().InPreview = false;
         throw;
     }
     InPreview = false;
-    m_motor->InPreview = false;
+    PageProducer1().InPreview = false;
 }
 
 void TFRTPVPrint::BitBtn1Click()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(m_dirIni + plantillaElegida()));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(m_salida->DirIni() + plantillaElegida()));
 }
 
 void TFRTPVPrint::BitBtn2Click()
 {
-    if (m_plantilla.isEmpty() && m_nombre.isEmpty())
+    if (!m_salida->Cargada())
         Cargar(plantillaElegida());
     EnviarImpresora(1);
 }
@@ -226,7 +172,7 @@ void TFRTPVPrint::Button3Click()
     const QString texto = Memo1->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
     if (!Cp1252::encode(texto, &bytes))
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_TEXTO_NO_IMPRIMIBLE")));
-    enviar(m_config.PrinterPort(), bytes);
+    m_salida->Enviar(m_salida->config().PrinterPort(), bytes);
 }
 
 void TFRTPVPrint::Button4Click()
@@ -241,5 +187,5 @@ void TFRTPVPrint::Button4Click()
         }
         carta += "\r\n";
     }
-    PrintPuertoRAW(m_config.PrinterPort(), QStringLiteral("TPV"), carta, m_dirDatos);
+    m_salida->EnviarDispositivo(m_salida->config().PrinterPort(), carta);
 }

@@ -7,12 +7,7 @@
 //   TFRTPVPrint::Imprimir("iTicket.txt", 1, codigo);   // that ticket's TicketBAI QR
 //   TFRTPVPrint::Imprimir("iAperturaCajon.txt", 1);    // the cash drawer
 //
-// Destinations come from the workstation settings: PrintPuerto false sends a raw CUPS job named
-// "TPV" to the queue PrinterPort/CajonPort ("" = default queue); true writes to that port (device,
-// "socket://host[:port]" or a file, a bare name landing in the user's data folder). The bytes go
-// out exactly as expanded. After a ticket template ("iTicket.txt", "iTicket2.txt") of a series
-// subject to TicketBAI, its QR (printer commands) and "iCorte.txt" follow in the same job; a
-// failure building them is a warning and the ticket still prints.
+// The output itself (destinations, QR and cut) is TSalidaTPV's; printing builds no window.
 
 #include <QByteArray>
 #include <QDialog>
@@ -26,6 +21,7 @@ class TCajaActual;
 class TDM;
 class TLocalConfig;
 class TPlantillaTPV;
+class TSalidaTPV;
 
 class TFRTPVPrint : public QDialog
 {
@@ -43,14 +39,12 @@ public:
     void Cargar(const QString &nombre);
     // 1: ticket printer, 0: cash drawer.
     void EnviarImpresora(int destino);
-    // The QR commands and expanded "iCorte.txt" of a ticket; empty when none or on failure (warned).
     QByteArray ImprimirQRTBAI(int ticket);
     // The expansion of the loaded template.
     QByteArray Expandido();
-    void setTicketQR(int ticket) { m_ticketQR = ticket; }
 
     static QString AjustarColumna(const QString &texto, int ancho, bool izquierda);
-    TPlantillaTPV &PageProducer1() { return *m_motor; }
+    TPlantillaTPV &PageProducer1();
 
     bool InPreview = false;
     QComboBox *CBImpresos = nullptr;
@@ -71,15 +65,7 @@ public:
     static const QStringList &Plantillas();
 
 private:
-    void enviar(const QString &puerto, const QByteArray &bytes);
     QString plantillaElegida() const;
 
-    TDM &m_dm;
-    const TLocalConfig &m_config;
-    QString m_dirIni;
-    QString m_dirDatos;
-    std::unique_ptr<TPlantillaTPV> m_motor;
-    QString m_nombre;
-    QByteArray m_plantilla;
-    int m_ticketQR = 0;
+    std::unique_ptr<TSalidaTPV> m_salida;
 };

@@ -6,6 +6,7 @@
 #include "platform/db/DisplayFormat.h"
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
 #include "platform/ini/Cp1252.h"
 #include "platform/ini/IniFile.h"
 #include "pos/TCajaActual.h"
@@ -74,7 +75,28 @@ TPlantillaTPV::TPlantillaTPV(TDM &dm, const TLocalConfig &config, const QString 
                      [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
 }
 
-TPlantillaTPV::~TPlantillaTPV() = default;
+TPlantillaTPV::~TPlantillaTPV()
+{
+    TerminarLectura();
+}
+
+void TPlantillaTPV::TerminarLectura()
+{
+    if (m_lectura && m_lectura->inTransaction())
+        m_lectura->commit();
+}
+
+Transaction &TPlantillaTPV::lectura()
+{
+    Transaction &principal = m_dm.connection().defaultTransaction();
+    if (principal.inTransaction())
+        return principal;
+    if (!m_lectura)
+        m_lectura = std::make_unique<Transaction>(m_dm.connection(), Transaction::Isolation::ReadOnly);
+    if (!m_lectura->inTransaction())
+        m_lectura->start();
+    return *m_lectura;
+}
 
 TCajaActual &TPlantillaTPV::caja()
 {
@@ -276,25 +298,78 @@ QString TPlantillaTPV::colorLinea()
     return d.isNull() ? QString() : d.toString();
 }
 
+void TPlantillaTPV::cargaTallas()
+{
+    // The size captions of every article of the ticket in one read; an article met later (a line
+    // not yet stored) is asked on its own.
+    m_captions.clear();
+    QStringList campos;
+    for (int n = 0; n < 11; ++n)
+        campos << QStringLiteral("T.D") + QChar(u'A' + n);
+    Statement st(m_dm.connection(), &lectura());
+    st.prepare(QStringLiteral("SELECT DISTINCT A.CODIGO, T.CODIGO, ") + campos.join(QStringLiteral(", "))
+               + QStringLiteral(" FROM TDETALLETICKET D JOIN TARTICULO A ON A.CODIGO = D.C_ARTICULO "
+                                "LEFT JOIN TTALLA T ON T.CODIGO = A.C_TALLA WHERE D.C_TICKET = ?"));
+    st.setParam(0, m_dm.TTicket[QStringLiteral("CODIGO")].value());
+    st.execute();
+    Row fila;
+    while (st.fetch(fila)) {
+        QStringList c;
+        if (!fila.value(1).isNull())
+            for (int n = 0; n < 11; ++n)
+                c << fila.value(2 + n).toString();
+        m_captions.insert(fila.value(0).toString(), c);
+    }
+}
+
+QString TPlantillaTPV::tallaLinea()
+{
+    // The caption of the first size with a quantity above 0 that has one (empty when the article
+    // has no size range), as the data module gives it.
+    DataSet &l = m_dm.TDtTicket;
+    const auto it = m_captions.constFind(cadena(l, "C_ARTICULO"));
+    if (it == m_captions.constEnd())
+        return m_dm.Tallas.DescripcionTallaLineaVenta(l);
+    for (int n = 0; n < it->size(); ++n) {
+        const Field *f = l.findField(QString(u'T') + QChar(u'A' + n));
+        if (f && f->asFloat() > 0 && !it->at(n).isEmpty())
+            return it->at(n);
+    }
+    return QString();
+}
+
+const TPlantillaTPV::Disposicion &TPlantillaTPV::disposicion()
+{
+    if (!m_disposicion) {
+        QString mascara = m_config.MascaraPreciosTickets();
+        if (mascara.isEmpty())
+            mascara = QStringLiteral("##0.00");
+        m_disposicion = Disposicion{m_config.ColumnasTickets(),   m_config.ColumnasDescripcion(),
+                                    m_config.ColumnasCantidad(),  m_config.ColumnasPrecio(),
+                                    m_config.ColumnasSubtotal(),  mascara,
+                                    m_config.conceptoTicketDescripcion()};
+    }
+    return *m_disposicion;
+}
+
 QString TPlantillaTPV::lineaDetalleTicket(bool conPrecio)
 {
     const DataSet &l = m_dm.TDtTicket;
-    const int wDesc = m_config.ColumnasDescripcion();
-    const int wTicket = m_config.ColumnasTickets();
-    QString mascara = m_config.MascaraPreciosTickets();
-    if (mascara.isEmpty())
-        mascara = QStringLiteral("##0.00");
-    const QString concepto = m_config.conceptoTicketDescripcion() ? cadena(l, "DESCRIPCION") : cadena(l, "C_ARTICULO");
+    const Disposicion &d = disposicion();
+    const int wDesc = d.descripcion;
+    const int wTicket = d.ticket;
+    const QString &mascara = d.mascara;
+    const QString concepto = d.conceptoDescripcion ? cadena(l, "DESCRIPCION") : cadena(l, "C_ARTICULO");
 
     QString s = AjustarColumna(concepto, wDesc, true)
-              + ColumnaNumero(DisplayFormat::floatToStr(real(l, "CANTIDAD")), m_config.ColumnasCantidad());
+              + ColumnaNumero(DisplayFormat::floatToStr(real(l, "CANTIDAD")), d.cantidad);
     if (conPrecio) {
         const double precio = real(l, "PRECIO");
         const double subtotal = real(l, "SUBTOTAL");
         if (precio != 0)
-            s += ColumnaNumero(DisplayFormat::formatFloat(mascara, precio), m_config.ColumnasPrecio());
+            s += ColumnaNumero(DisplayFormat::formatFloat(mascara, precio), d.precio);
         if (subtotal != 0)
-            s += ColumnaNumero(DisplayFormat::formatFloat(mascara, subtotal), m_config.ColumnasSubtotal());
+            s += ColumnaNumero(DisplayFormat::formatFloat(mascara, subtotal), d.subtotal);
         for (int i = wDesc; wDesc > 0 && i < concepto.size(); i += wDesc)
             s += kCRLF + concepto.mid(i, wDesc);
         s += kCRLF;
@@ -302,7 +377,7 @@ QString TPlantillaTPV::lineaDetalleTicket(bool conPrecio)
         s += kCRLF;
     }
     s += AjustarColumna(QStringLiteral("Color: ") + colorLinea(), wTicket, true) + kCRLF;
-    s += AjustarColumna(QStringLiteral("Talla: ") + m_dm.Tallas.DescripcionTallaLineaVenta(m_dm.TDtTicket), wTicket, true)
+    s += AjustarColumna(QStringLiteral("Talla: ") + tallaLinea(), wTicket, true)
        + kCRLF;
     if (conPrecio) {
         const double dto = real(l, "DESCUENTO");
@@ -316,6 +391,7 @@ QString TPlantillaTPV::lineaDetalleTicket(bool conPrecio)
 QString TPlantillaTPV::desgloseIva()
 {
     Query q(m_dm.connection());
+    q.setTransaction(&lectura());
     q.setSql({QStringLiteral("SELECT C.IVA, f_redondear(SUM(A.SUBTOTAL/(1+c.iva/100)),2)TOTAL, "
                              "sum(A.SUBTOTAL)-f_redondear(SUM(A.SUBTOTAL/(1+c.iva/100)),2)TOTALIVA"),
               QStringLiteral("FROM TDETALLETICKET A, TARTICULO B, TIVA C"),
@@ -337,6 +413,7 @@ QString TPlantillaTPV::desgloseIva()
 QString TPlantillaTPV::ventasFamilia()
 {
     Query q(m_dm.connection());
+    q.setTransaction(&lectura());
     q.setSql({QStringLiteral("SELECT D.CODIGO, D.DESCRIPCION, SUM(B.CANTIDAD) CANTIDAD, SUM(B.SUBTOTAL) IMPORTE"),
               QStringLiteral("FROM TDETALLEticket B LEFT OUTER JOIN TARTICULO C ON B.C_ARTICULO = C.CODIGO "),
               QStringLiteral("LEFT OUTER JOIN TFAMILIA D ON C.C_FAMILIA = D.CODIGO"),
@@ -380,6 +457,8 @@ bool TPlantillaTPV::CustomTag(const QString &tag, QByteArray &out)
             l.open();
         if (!m_dm.TColor.active())
             m_dm.TColor.open();
+        if (tieneFila(m_dm.TTicket))
+            cargaTallas();
         for (l.first(); !l.eof(); l.next())
             s += lineaDetalleTicket(conPrecio) + kCRLF;
     } else if (tag == QLatin1String("SUMATOTALESTICKET")) {
@@ -418,14 +497,31 @@ bool TPlantillaTPV::CustomTag(const QString &tag, QByteArray &out)
 
 QByteArray TPlantillaTPV::ComandoQR(int ticket)
 {
-    Statement st(m_dm.connection());
-    st.prepare(QStringLiteral("SELECT T.QRTBAI, T.STORE_PL, T.STORE_PH, S.SUJETATBAI FROM TTICKET T "
-                              "LEFT JOIN TSERIE S ON S.CODIGO = T.C_SERIE WHERE T.CODIGO = ?"));
-    st.setParam(0, ticket);
-    st.execute();
     Row fila;
-    if (!st.fetch(fila))
-        return QByteArray();
+    // The data module's own row answers when it stands on that ticket with its QR already read,
+    // or on a series not subject to TicketBAI; otherwise the stored row is read.
+    const DataSet &t = m_dm.TTicket;
+    bool leido = false;
+    if (tieneFila(t) && t[QStringLiteral("CODIGO")].asInteger() == ticket && m_dm.TSerie.active()) {
+        const QVariant sujeta = m_dm.TSerie.lookup(QStringLiteral("CODIGO"), t[QStringLiteral("C_SERIE")].value(),
+                                                   QStringLiteral("SUJETATBAI"));
+        if (!sujeta.isNull() && sujeta.toInt() != 1)
+            return QByteArray();
+        if (!sujeta.isNull() && !t[QStringLiteral("QRTBAI")].isNull()) {
+            fila = {t[QStringLiteral("QRTBAI")].value(), t[QStringLiteral("STORE_PL")].value(),
+                    t[QStringLiteral("STORE_PH")].value(), sujeta};
+            leido = true;
+        }
+    }
+    if (!leido) {
+        Statement st(m_dm.connection(), &lectura());
+        st.prepare(QStringLiteral("SELECT T.QRTBAI, T.STORE_PL, T.STORE_PH, S.SUJETATBAI FROM TTICKET T "
+                                  "LEFT JOIN TSERIE S ON S.CODIGO = T.C_SERIE WHERE T.CODIGO = ?"));
+        st.setParam(0, ticket);
+        st.execute();
+        if (!st.fetch(fila))
+            return QByteArray();
+    }
     const QString qr = fila.value(0).toString();
     if (fila.value(3).toInt() != 1 || qr.isEmpty())
         return QByteArray();

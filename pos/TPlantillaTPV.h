@@ -14,8 +14,10 @@
 // other prints "<??#tag>".
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPair>
+#include <QStringList>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -26,6 +28,7 @@ class IniFile;
 class TCajaActual;
 class TDM;
 class TLocalConfig;
+class Transaction;
 
 // A template that cannot be read or is malformed.
 class EPlantillaTPV : public std::runtime_error
@@ -59,6 +62,10 @@ public:
     // print), empty when its series is not subject or it has no QR text yet.
     QByteArray ComandoQR(int ticket);
 
+    // Ends the read-only transaction of this engine's reads (one per printout, not per read: each
+    // transaction costs the engine a header write).
+    void TerminarLectura();
+
     // Text cut to `ancho` characters and padded with blanks to exactly `ancho`.
     static QString AjustarColumna(const QString &texto, int ancho, bool izquierda);
     // A number right-aligned in `ancho`: padded, never cut (a wider amount widens the row).
@@ -78,7 +85,12 @@ private:
     QString ventasFamilia();
     QString formaPago();
     QString colorLinea();
+    QString tallaLinea();
+    void cargaTallas();
     TCajaActual &caja();
+    // The caller's open transaction (a sale not yet committed is read as it stands), else one
+    // read-only transaction for all the reads of this engine.
+    Transaction &lectura();
 
     TDM &m_dm;
     const TLocalConfig &m_config;
@@ -89,4 +101,14 @@ private:
     std::unique_ptr<IniFile> m_ecp;
     bool m_ecpLeido = false;
     int m_sustituidos = 0;
+    // The layout settings, read once per engine (each settings read opens the ini file).
+    struct Disposicion {
+        int ticket, descripcion, cantidad, precio, subtotal;
+        QString mascara;
+        bool conceptoDescripcion;
+    };
+    const Disposicion &disposicion();
+    std::optional<Disposicion> m_disposicion;
+    std::unique_ptr<Transaction> m_lectura;
+    QHash<QString, QStringList> m_captions;   // size captions by article (empty: no range)
 };

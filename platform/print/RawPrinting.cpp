@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTcpSocket>
 #include <QUrl>
 
@@ -61,11 +60,14 @@ void escribeDispositivo(const QString &ruta, const QString &port, const QString 
 
 void escribeFichero(const QString &ruta, const QString &port, const QString &doc, const QByteArray &bytes)
 {
-    // A print file replaces the last one whole, never left half-written.
-    QSaveFile f(ruta);
-    if (!f.open(QIODevice::WriteOnly))
+    // A port file stands for a printer: each job replaces the last one.
+    QFile f(ruta);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw ERAWPrintErrorPrinterName(noDisponible(port));
-    if (f.write(bytes) != bytes.size() || !f.commit())
+    if (f.write(bytes) != bytes.size() || !f.flush())
+        throw ERAWPrintError(errorDocumento(doc));
+    f.close();
+    if (f.error() != QFileDevice::NoError)
         throw ERAWPrintError(errorDocumento(doc));
 }
 
