@@ -267,8 +267,8 @@ void TCajaActual::CerrarCaja(int caja)
     {
         TransactionGuard guard(tx);
         try {
-            m_dm.connection().executeSql(
-                QStringLiteral("SELECT CODIGO FROM TCIERRE WHERE CODIGO = ? WITH LOCK"), {cierre});
+            // The row is locked when fetched: selectValue fetches it inside this transaction.
+            m_dm.connection().selectValue(QStringLiteral("SELECT CODIGO FROM TCIERRE WHERE CODIGO = ? WITH LOCK"), {cierre});
             if (!c.isEditing())
                 c.edit();
             if (rapido)

@@ -2,6 +2,7 @@
 // data modules, the cash-movement printout and the ticket-printer workbench by name.
 #include "data/tdm_fixture.h"
 
+#include "core/TConstantes.h"
 #include "data/TArranque.h"
 #include "data/TRegistroVentanas.h"
 #include "pos/RegistroTPV.h"
@@ -42,6 +43,23 @@ TEST_F(RegistroTest, ShellGetsTheDeskThePrintoutsAndTheWorkbench)
     EXPECT_TRUE(w->isVisible());
     EXPECT_NE(w->findChild<QWidget *>(QStringLiteral("CBImpresos")), nullptr);
     w->close();
+}
+
+TEST_F(RegistroTest, CashMovementStaysWhenItsPrintoutFails)
+{
+    RegistrarVentanasTPV();
+    TDM::SetGlobal(dm.get());
+    std::shared_ptr<void> caja = TArranque::CrearCajaActual()();
+    TConstantes constantes(QStringLiteral("QV40Zev/"));
+    constantes.setRaizConfiguracion(tmp.filePath(QStringLiteral("raiz")));
+    TConstantes::SetGlobal(&constantes);
+    sql(QStringLiteral("INSERT INTO TCIERRE (CODIGO, C_CAJA, ABIERTO) VALUES (4, 1, 1)"));
+    // No "iMovCaja.txt" in the configuration folder.
+    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("El movimiento de caja está guardado, pero no se pudo imprimir"));
+    dm->altaIngresosGastos(-20, QStringLiteral("cambio"), 0);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TMOVIMIENTOSCAJA WHERE C_CIERRE = 4 AND TOTAL = -20")).toInt(), 1);
+    EXPECT_TRUE(dialogos->unexpected().isEmpty());
+    TConstantes::SetGlobal(nullptr);
 }
 
 } // namespace
