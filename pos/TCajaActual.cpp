@@ -70,13 +70,13 @@ const TLocalConfig &TCajaActual::config() const
 void TCajaActual::localizaCaja(int caja)
 {
     if (!localiza(m_dm.TCaja, caja))
-        throw DataSetError(QStringLiteral("No se encuentra la Caja %1").arg(caja));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_CAJA_NO_ENCONTRADA"), {caja}));
 }
 
 QString TCajaActual::NombreFpago(int formaPago)
 {
     if (!localiza(m_dm.TFormaPago, formaPago))
-        throw DataSetError(QStringLiteral("No se encuentra la forma de pago \"%1\"").arg(formaPago));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_FORMAPAGO_NO_ENCONTRADA"), {formaPago}));
     return m_dm.TFormaPago[QStringLiteral("DESCRIPCION")].asString();
 }
 
@@ -107,7 +107,7 @@ QString TCajaActual::Serie(int caja)
 int TCajaActual::CajaDelcierre(int cierre)
 {
     if (!localiza(m_dm.TCierre, cierre))
-        throw DataSetError(QStringLiteral("No se encuentra el cierre %1").arg(cierre));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_CIERRE_NO_ENCONTRADO"), {cierre}));
     return m_dm.TCierre[QStringLiteral("C_CAJA")].asInteger();
 }
 
@@ -115,7 +115,7 @@ QString TCajaActual::NombreCajaDelcierre(int cierre)
 {
     const int caja = CajaDelcierre(cierre);
     if (!localiza(m_dm.TCaja, caja))
-        throw DataSetError(QStringLiteral("No se encuentra la Caja %1 del cierre %2").arg(caja).arg(cierre));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_CAJA_DEL_CIERRE"), {caja, cierre}));
     return m_dm.TCaja[QStringLiteral("DESCRIPCION")].asString();
 }
 
@@ -124,7 +124,7 @@ int TCajaActual::CierreActual(int caja, bool lanzar)
     const int cierre = entero(ValorCampoConsulta(
         QStringLiteral("Select CODIGO from tcierre where c_caja = ? and abierto = 1"), 0, {caja}));
     if (cierre == 0 && lanzar)
-        throw DataSetError(QStringLiteral("No hay ningun cierre abierto para la caja %1").arg(caja));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_SIN_CIERRE_ABIERTO"), {caja}));
     return cierre;
 }
 
@@ -134,7 +134,7 @@ int TCajaActual::CajaDefecto()
         QStringLiteral("SELECT Min(codigo) from TCAJA where Codigo in "
                        "(select c_caja from tcierre where abierto = 1 group by c_caja)"), 0);
     if (caja.isEmpty())
-        throw DataSetError(QStringLiteral("No hay ninguna caja por abierta"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_NINGUNA_CAJA_ABIERTA")));
     return entero(caja);
 }
 
@@ -144,7 +144,7 @@ void TCajaActual::UltimoCierre(int caja)
     if (cierre == 0)
         cierre = entero(ValorCampoConsulta(QStringLiteral("select Max(CODIGO) from TCIERRE where c_caja = ?"), 0, {caja}));
     if (cierre == 0 || !localiza(m_dm.TCierre, cierre))
-        throw SinCierres(QStringLiteral("No hay ningun cierre en esta caja"));
+        throw SinCierres(TraduceMensaje(QStringLiteral("RSE_SIN_CIERRES")));
 }
 
 double TCajaActual::SaldoCierreAnterior(int caja)
@@ -160,14 +160,14 @@ double TCajaActual::SaldoCierreAnterior(int caja)
     }
     DataSet &c = m_dm.TCierre;
     if (c[QStringLiteral("ABIERTO")].asInteger() != 0)
-        throw DataSetError(QStringLiteral("La caja %1 ya está abierta").arg(caja));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_CAJA_YA_ABIERTA"), {caja}));
     return c[QStringLiteral("TOTALFINALCAJA")].asFloat() - c[QStringLiteral("TOTALRETIRADO")].asFloat();
 }
 
 void TCajaActual::AbrirCaja(int caja)
 {
     if (!localiza(m_dm.TCaja, caja))
-        throw DataSetError(QStringLiteral("No existe la caja %1").arg(caja));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_NO_EXISTE_CAJA"), {caja}));
     const double saldo = DisplayFormat::roundTo(SaldoCierreAnterior(caja), 2);
 
     DataSet &c = m_dm.TCierre;
@@ -198,7 +198,7 @@ void TCajaActual::AbrirCaja(int caja)
         } catch (...) {
         }
         if (otra)
-            throw DataSetError(QStringLiteral("La caja %1 ya está abierta").arg(caja));
+            throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_CAJA_YA_ABIERTA"), {caja}));
         throw;
     }
     TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("WRN_CAJA"),
@@ -231,7 +231,7 @@ void TCajaActual::CerrarCaja(int caja)
     const int cierre = CierreActual(caja, true);
     DataSet &c = m_dm.TCierre;
     if (!localiza(c, cierre))
-        throw DataSetError(QStringLiteral("No hay ningun cierre abierto para la caja %1").arg(caja));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_SIN_CIERRE_ABIERTO"), {caja}));
 
     const bool revision = c[QStringLiteral("ABIERTO")].asInteger() == 0;
     if (revision) {

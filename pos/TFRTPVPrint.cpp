@@ -134,7 +134,7 @@ QString TFRTPVPrint::plantillaElegida() const
 {
     const int i = CBImpresos->currentIndex();
     if (i < 0 || i >= Plantillas().size())
-        throw DataSetError(QStringLiteral("Debe seleccionar una plantilla de impreso!"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_PLANTILLA_NO_ELEGIDA")));
     return Plantillas().at(i);
 }
 

@@ -1,6 +1,7 @@
 // The current cash desk: open closings, the lowest open desk, opening (also from two workstations
 // at once) and closing with its single printout after the closing is stored.
 #include "data/tdm_fixture.h"
+#include "core/TIdioma.h"
 #include "data/TRegistroVentanas.h"
 #include "platform/db/Transaction.h"
 #include "platform/print/RawPrinting.h"
@@ -135,6 +136,15 @@ TEST_F(CajaTest, RefusedOpeningsLeaveNoClosing)
         dm->TCierre.refresh();
     EXPECT_EQ(mensaje([&] { caja->AbrirCaja(1); }), QStringLiteral("La caja 1 ya está abierta"));
     EXPECT_EQ(cuenta(QStringLiteral("SELECT COUNT(*) FROM TCIERRE")), 1);
+}
+
+TEST_F(CajaTest, MessagesInBasque)
+{
+    auto previo = TIdioma::instalar(std::make_unique<TIdioma>(QStringLiteral("EUS")));
+    EXPECT_EQ(mensaje([&] { caja->AbrirCaja(9); }), QStringLiteral("Ez dago 9 kutxarik"));
+    EXPECT_EQ(mensaje([&] { caja->CierreActual(1, true); }), QStringLiteral("Ez dago itxiera irekirik 1 kutxarentzat"));
+    EXPECT_EQ(TIdioma::instancia().traduce(QStringLiteral("Total Final Ant.")), QStringLiteral("Aurreko amaierako guztira."));
+    TIdioma::instalar(std::move(previo));
 }
 
 TEST_F(CajaTest, TwoWorkstationsOpenOneDesk)
