@@ -3,6 +3,7 @@
 #include "forms/RegistroImpresos.h"
 #include "platform/db/HeapTuning.h"
 #include "platform/ui/QvApplication.h"
+#include "pos/RegistroTPV.h"
 
 #ifndef QV_VERSION_PROYECTO
 #define QV_VERSION_PROYECTO "4.0.0"
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(QV_VERSION_PROYECTO));
     RegistrarVentanasForms();
     RegistrarImpresos();
+    RegistrarVentanasTPV();
     int codigo = 0;
     {
         TArranque::Opciones opciones;

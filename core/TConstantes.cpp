@@ -51,7 +51,7 @@ const QStringList &TConstantes::FicherosConfiguracion()
         QStringLiteral("qv40.ini"),      QStringLiteral("qv40Zev.ini"),  QStringLiteral("QRDLANG.SPA"),
         QStringLiteral("iTicket.txt"),   QStringLiteral("iCierre.txt"),  QStringLiteral("iMovCaja.txt"),
         QStringLiteral("iAperturaCajon.txt"), QStringLiteral("iAlbaran.txt"), QStringLiteral("iVale.txt"),
-        QStringLiteral("iPromocion.txt"), QStringLiteral("iTicket2.txt"), QStringLiteral("iCorte.txt"),
+        QStringLiteral("iPromocion.txt"), QStringLiteral("iTicket2.txt"), QStringLiteral("iCorte.txt"), QStringLiteral("ECP.ini"),
     };
     return kFicheros;
 }

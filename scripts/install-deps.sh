@@ -13,6 +13,7 @@ PACKAGES=(
   python3-pyftpdlib python3-aiosmtpd libxml2-utils xmlsec1 openssl
   xvfb xauth fonts-dejavu-core
   libzint-dev zbar-tools poppler-utils
+  libcups2-dev cups-daemon cups-client
 )
 
 missing=()

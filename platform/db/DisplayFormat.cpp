@@ -6,6 +6,13 @@
 
 namespace {
 
+// Any digit but 0; compiled once, as formatting runs per printed and shown value.
+const QRegularExpression &digitoNoCero()
+{
+    static const QRegularExpression r(QStringLiteral("[1-9]"));
+    return r;
+}
+
 struct Digits {
     QString intPart;   // no sign, at least "0"
     QString fracPart;  // exactly `decimals` digits
@@ -140,8 +147,8 @@ QString applySection(const QString &section, double value, bool withSign)
         ip.clear();
     if (ip.size() < m.minInt)
         ip.prepend(QString(m.minInt - ip.size(), QLatin1Char('0')));
-    const bool isZero = !ip.contains(QRegularExpression(QStringLiteral("[1-9]")))
-                        && !frac.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    const bool isZero = !ip.contains(digitoNoCero())
+                        && !frac.contains(digitoNoCero());
     bool sign = withSign && value < 0 && !isZero;
 
     QString out;
@@ -226,7 +233,7 @@ QString DisplayFormat::formatFloat(const QString &mask, double value)
         if (sections.size() > 2 && !sections.at(2).isEmpty()) {
             const NumberMask m = analyse(sections.at(0));
             if (toDigits(value, m.decPlaces).intPart == QLatin1String("0")
-                && !toDigits(value, m.decPlaces).fracPart.contains(QRegularExpression(QStringLiteral("[1-9]"))))
+                && !toDigits(value, m.decPlaces).fracPart.contains(digitoNoCero()))
                 return applySection(sections.at(2), 0, false);
         }
         return applySection(sections.at(1), value, false);
@@ -234,7 +241,7 @@ QString DisplayFormat::formatFloat(const QString &mask, double value)
     if (sections.size() > 2 && !sections.at(2).isEmpty()) {
         const NumberMask m = analyse(sections.at(0));
         const Digits d = toDigits(value, m.decPlaces);
-        if (d.intPart == QLatin1String("0") && !d.fracPart.contains(QRegularExpression(QStringLiteral("[1-9]"))))
+        if (d.intPart == QLatin1String("0") && !d.fracPart.contains(digitoNoCero()))
             return applySection(sections.at(2), 0, false);
     }
     return applySection(sections.at(0), value, true);

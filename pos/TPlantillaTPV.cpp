@@ -1,0 +1,547 @@
+#include "pos/TPlantillaTPV.h"
+
+#include "core/TIdioma.h"
+#include "core/TLocalConfig.h"
+#include "data/TDM.h"
+#include "platform/db/DisplayFormat.h"
+#include "platform/db/Query.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "platform/ini/Cp1252.h"
+#include "platform/ini/IniFile.h"
+#include "pos/TCajaActual.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kCRLF = QStringLiteral("\r\n");
+
+double real(const DataSet &d, const char *campo)
+{
+    const Field *f = d.findField(QString::fromLatin1(campo));
+    return f && !f->isNull() ? f->asFloat() : 0.0;
+}
+
+QString cadena(const DataSet &d, const char *campo)
+{
+    const Field *f = d.findField(QString::fromLatin1(campo));
+    return f && !f->isNull() ? f->asString() : QString();
+}
+
+bool tieneFila(const DataSet &d)
+{
+    return d.active() && !d.isEmpty();
+}
+
+QString fmt(const char *mascara, double v)
+{
+    return DisplayFormat::formatFloat(QString::fromLatin1(mascara), v);
+}
+
+bool esAsciiUpper(const QString &s, QString &upper)
+{
+    upper.resize(0);
+    upper.reserve(s.size());
+    for (QChar c : s) {
+        if (c.unicode() >= 0x80)
+            return false;
+        upper += (c >= u'a' && c <= u'z') ? QChar(c.unicode() - 32) : c;
+    }
+    return true;
+}
+
+} // namespace
+
+TPlantillaTPV::TPlantillaTPV(TDM &dm, const TLocalConfig &config, const QString &dirIni, TCajaActual *caja)
+    : m_dm(dm), m_config(config), m_dirIni(dirIni), m_caja(caja)
+{
+    // The data-module tables a T tag can name, longest name first so that a table whose name
+    // begins another's (TTicket, TTicketX) never steals its fields.
+    QList<DataSet *> tablas = m_dm.TablasPrincipales();
+    tablas += {&m_dm.TTicket, &m_dm.TDtTicket, &m_dm.TCaja, &m_dm.TCierre, &m_dm.TMovimientosCaja,
+               &m_dm.TArticuloAlmacenTodos, &m_dm.TUsuario};
+    for (DataSet *d : std::as_const(tablas)) {
+        const QString n = d->objectName().toUpper();
+        if (n.startsWith(u'T') && std::none_of(m_tablas.cbegin(), m_tablas.cend(), [&](const auto &p) { return p.first == n; }))
+            m_tablas.append({n, d});
+    }
+    std::stable_sort(m_tablas.begin(), m_tablas.end(),
+                     [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
+}
+
+TPlantillaTPV::~TPlantillaTPV()
+{
+    TerminarLectura();
+}
+
+void TPlantillaTPV::TerminarLectura()
+{
+    if (m_lectura && m_lectura->inTransaction())
+        m_lectura->commit();
+}
+
+Transaction &TPlantillaTPV::lectura()
+{
+    Transaction &principal = m_dm.connection().defaultTransaction();
+    if (principal.inTransaction())
+        return principal;
+    if (!m_lectura)
+        m_lectura = std::make_unique<Transaction>(m_dm.connection(), Transaction::Isolation::ReadOnly);
+    if (!m_lectura->inTransaction())
+        m_lectura->start();
+    return *m_lectura;
+}
+
+TCajaActual &TPlantillaTPV::caja()
+{
+    if (m_caja)
+        return *m_caja;
+    if (!m_cajaPropia)
+        m_cajaPropia = std::make_unique<TCajaActual>(m_dm, &m_config);
+    return *m_cajaPropia;
+}
+
+QByteArray TPlantillaTPV::Cargar(const QString &nombre) const
+{
+    const QString ruta = m_dirIni + nombre;
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EPlantillaTPV(TraduceMensajeFmt(QStringLiteral("RSE_PLANTILLA_ILEGIBLE"), {ruta, f.errorString()}));
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw EPlantillaTPV(TraduceMensajeFmt(QStringLiteral("RSE_PLANTILLA_ILEGIBLE"), {ruta, f.errorString()}));
+    return bytes;
+}
+
+QByteArray TPlantillaTPV::texto(const QString &s)
+{
+    QByteArray out;
+    if (Cp1252::encode(s, &out))
+        return out;
+    out.clear();
+    out.reserve(s.size());
+    for (int i = 0; i < s.size(); ++i) {
+        QString uno(s[i]);
+        if (s[i].isHighSurrogate() && i + 1 < s.size())
+            uno += s[++i];
+        QByteArray b;
+        if (Cp1252::encode(uno, &b)) {
+            out += b;
+        } else {
+            out += '?';
+            ++m_sustituidos;
+            qWarning().noquote() << "Carácter sin equivalente en la impresora:" << uno;
+        }
+    }
+    return out;
+}
+
+QByteArray TPlantillaTPV::Expandir(const QByteArray &plantilla)
+{
+    QByteArray out;
+    out.reserve(plantilla.size() * 2);
+    qsizetype pos = 0;
+    while (pos < plantilla.size()) {
+        const qsizetype inicio = plantilla.indexOf("<#", pos);
+        if (inicio < 0) {
+            out.append(plantilla.constData() + pos, plantilla.size() - pos);
+            break;
+        }
+        out.append(plantilla.constData() + pos, inicio - pos);
+        const qsizetype fin = plantilla.indexOf('>', inicio + 2);
+        if (fin < 0)
+            throw EPlantillaTPV(TraduceMensajeFmt(QStringLiteral("RSE_PLANTILLA_ETIQUETA"), {inicio + 1}));
+        // The name runs to the first blank; what follows it up to ">" are parameters, unused here.
+        qsizetype finNombre = inicio + 2;
+        while (finNombre < fin && !std::isspace(static_cast<unsigned char>(plantilla[finNombre])))
+            ++finNombre;
+        const QString escrito = Cp1252::decode(plantilla.mid(inicio + 2, finNombre - inicio - 2));
+        out += etiqueta(escrito);
+        pos = fin + 1;
+    }
+    return out;
+}
+
+QByteArray TPlantillaTPV::etiqueta(const QString &escrito)
+{
+    QString nombre;
+    if (!esAsciiUpper(escrito, nombre))
+        nombre = escrito.toUpper();
+
+    static const QStringList kEnlaces = {QStringLiteral("LINK"), QStringLiteral("IMAGE"), QStringLiteral("TABLE"),
+                                         QStringLiteral("IMAGEMAP"), QStringLiteral("OBJECT"), QStringLiteral("EMBED")};
+    if (kEnlaces.contains(nombre))
+        return QByteArrayLiteral("nose");
+    if (nombre == QLatin1String("DATE"))
+        return texto(DisplayFormat::dateToStr(QDate::currentDate()));
+    if (nombre == QLatin1String("DATETIME"))
+        return texto(DisplayFormat::dateTimeToStr(QDateTime::currentDateTime()));
+    if (nombre == QLatin1String("TIME"))
+        return texto(DisplayFormat::timeToStr(QTime::currentTime()));
+
+    if (nombre.size() > 1 && nombre[0] == u'T' && nombre[1] < u'Z')
+        return etiquetaT(nombre, escrito).value_or(texto(QStringLiteral("<#") + escrito + QStringLiteral("?no encontrado>")));
+    if (nombre.size() > 1 && nombre[0] == u'I' && nombre[1] < u'Z')
+        return codigosECP(nombre);
+    if (nombre == QLatin1String("BR"))
+        return QByteArrayLiteral("\r\n");
+    if (nombre.size() > 1 && nombre[0] == u'C') {
+        // Only a byte code: a name such as CAMBIO is no character and goes on to the blocks.
+        bool ok = false;
+        const int codigo = nombre.mid(1).toInt(&ok);
+        if (ok && codigo >= 0 && codigo <= 255)
+            return InPreview ? QByteArray() : QByteArray(1, char(codigo));
+    }
+    static const QList<QPair<QString, char>> kModos = {
+        {QStringLiteral("U"), char(0x82)},  {QStringLiteral("U1"), char(0x83)}, {QStringLiteral("B"), char(0x0A)},
+        {QStringLiteral("B1"), char(0x0B)}, {QStringLiteral("N"), char(0x02)},  {QStringLiteral("N1"), char(0x03)},
+        {QStringLiteral("K"), char(0x42)},  {QStringLiteral("K1"), char(0x43)}, {QStringLiteral("BK"), char(0x4A)},
+        {QStringLiteral("BK1"), char(0x4B)}};
+    for (const auto &m : kModos)
+        if (m.first == nombre)
+            return InPreview ? QByteArray() : QByteArray("\x1B!", 2) + m.second;
+
+    QByteArray bloque;
+    if (CustomTag(nombre, bloque))
+        return bloque;
+    return texto(QStringLiteral("<??#") + escrito + u'>');
+}
+
+std::optional<QByteArray> TPlantillaTPV::etiquetaT(const QString &nombre, const QString &)
+{
+    for (const auto &[tabla, ds] : std::as_const(m_tablas)) {
+        if (!nombre.startsWith(tabla))
+            continue;
+        if (nombre.size() == tabla.size())
+            return texto(ds->objectName());
+        const Field *f = ds->findField(nombre.mid(tabla.size()));
+        if (!f)
+            continue;
+        return texto(tieneFila(*ds) && !f->isNull() ? f->text() : QString());
+    }
+    return std::nullopt;
+}
+
+QByteArray TPlantillaTPV::codigosECP(const QString &nombre)
+{
+    if (!m_ecpLeido) {
+        m_ecpLeido = true;
+        const QString ruta = m_dirIni + QStringLiteral("ECP.ini");
+        if (QFileInfo(ruta).isFile())
+            m_ecp = std::make_unique<IniFile>(ruta);
+    }
+    QString valor;
+    if (!m_ecp)
+        valor = QStringLiteral("No fichero ECP");
+    else {
+        valor = m_ecp->ReadString(QStringLiteral("ECP"), nombre);
+        if (valor.isEmpty())
+            valor = QStringLiteral("Tag no definido");
+    }
+    // A value is a list "27;112;0": without any ";" it names no code at all.
+    if (!valor.contains(u';'))
+        return QByteArray();
+    QByteArray out;
+    for (const QString &campo : valor.split(u';')) {
+        const QString c = campo.trimmed();
+        if (c.isEmpty())
+            continue;
+        bool ok = false;
+        const int n = c.toInt(&ok);
+        if (ok && n >= 0 && n <= 255) {
+            out += char(n);
+        } else {
+            qWarning().noquote() << "ECP.ini: el código" << c << "de" << nombre << "no es un entero de 0 a 255";
+            out += "ERROR";
+        }
+    }
+    return out;
+}
+
+QString TPlantillaTPV::AjustarColumna(const QString &texto, int ancho, bool izquierda)
+{
+    if (ancho <= 0)
+        return QString();
+    const QString t = texto.left(ancho);
+    return izquierda ? t.leftJustified(ancho, u' ') : t.rightJustified(ancho, u' ');
+}
+
+QString TPlantillaTPV::ColumnaNumero(const QString &texto, int ancho)
+{
+    return texto.size() >= ancho ? texto : texto.rightJustified(ancho, u' ');
+}
+
+void TPlantillaTPV::posicionaCliente()
+{
+    if (!tieneFila(m_dm.TTicket))
+        return;
+    const Field &c = m_dm.TTicket[QStringLiteral("C_CLIENTE")];
+    if (c.isNull())
+        return;
+    if (!m_dm.TCliente.active())
+        m_dm.TCliente.open();
+    m_dm.TCliente.locate(QStringLiteral("CODIGO"), c.asInteger());
+}
+
+QString TPlantillaTPV::colorLinea()
+{
+    const Field &c = m_dm.TDtTicket[QStringLiteral("C_COLOR")];
+    if (c.isNull())
+        return QString();
+    const QVariant d = m_dm.TColor.lookup(QStringLiteral("CODIGO"), c.asInteger(), QStringLiteral("DESCRIPCION"));
+    return d.isNull() ? QString() : d.toString();
+}
+
+void TPlantillaTPV::cargaTallas()
+{
+    // The size captions of every article of the ticket in one read; an article met later (a line
+    // not yet stored) is asked on its own.
+    m_captions.clear();
+    QStringList campos;
+    for (int n = 0; n < 11; ++n)
+        campos << QStringLiteral("T.D") + QChar(u'A' + n);
+    Statement st(m_dm.connection(), &lectura());
+    st.prepare(QStringLiteral("SELECT DISTINCT A.CODIGO, T.CODIGO, ") + campos.join(QStringLiteral(", "))
+               + QStringLiteral(" FROM TDETALLETICKET D JOIN TARTICULO A ON A.CODIGO = D.C_ARTICULO "
+                                "LEFT JOIN TTALLA T ON T.CODIGO = A.C_TALLA WHERE D.C_TICKET = ?"));
+    st.setParam(0, m_dm.TTicket[QStringLiteral("CODIGO")].value());
+    st.execute();
+    Row fila;
+    while (st.fetch(fila)) {
+        QStringList c;
+        if (!fila.value(1).isNull())
+            for (int n = 0; n < 11; ++n)
+                c << fila.value(2 + n).toString();
+        m_captions.insert(fila.value(0).toString(), c);
+    }
+}
+
+QString TPlantillaTPV::tallaLinea()
+{
+    // The caption of the first size with a quantity above 0 that has one (empty when the article
+    // has no size range), as the data module gives it.
+    DataSet &l = m_dm.TDtTicket;
+    const auto it = m_captions.constFind(cadena(l, "C_ARTICULO"));
+    if (it == m_captions.constEnd())
+        return m_dm.Tallas.DescripcionTallaLineaVenta(l);
+    for (int n = 0; n < it->size(); ++n) {
+        const Field *f = l.findField(QString(u'T') + QChar(u'A' + n));
+        if (f && f->asFloat() > 0 && !it->at(n).isEmpty())
+            return it->at(n);
+    }
+    return QString();
+}
+
+const TPlantillaTPV::Disposicion &TPlantillaTPV::disposicion()
+{
+    if (!m_disposicion) {
+        QString mascara = m_config.MascaraPreciosTickets();
+        if (mascara.isEmpty())
+            mascara = QStringLiteral("##0.00");
+        m_disposicion = Disposicion{m_config.ColumnasTickets(),   m_config.ColumnasDescripcion(),
+                                    m_config.ColumnasCantidad(),  m_config.ColumnasPrecio(),
+                                    m_config.ColumnasSubtotal(),  mascara,
+                                    m_config.conceptoTicketDescripcion()};
+    }
+    return *m_disposicion;
+}
+
+QString TPlantillaTPV::lineaDetalleTicket(bool conPrecio)
+{
+    const DataSet &l = m_dm.TDtTicket;
+    const Disposicion &d = disposicion();
+    const int wDesc = d.descripcion;
+    const int wTicket = d.ticket;
+    const QString &mascara = d.mascara;
+    const QString concepto = d.conceptoDescripcion ? cadena(l, "DESCRIPCION") : cadena(l, "C_ARTICULO");
+
+    QString s = AjustarColumna(concepto, wDesc, true)
+              + ColumnaNumero(DisplayFormat::floatToStr(real(l, "CANTIDAD")), d.cantidad);
+    if (conPrecio) {
+        const double precio = real(l, "PRECIO");
+        const double subtotal = real(l, "SUBTOTAL");
+        if (precio != 0)
+            s += ColumnaNumero(DisplayFormat::formatFloat(mascara, precio), d.precio);
+        if (subtotal != 0)
+            s += ColumnaNumero(DisplayFormat::formatFloat(mascara, subtotal), d.subtotal);
+        for (int i = wDesc; wDesc > 0 && i < concepto.size(); i += wDesc)
+            s += kCRLF + concepto.mid(i, wDesc);
+        s += kCRLF;
+    } else {
+        s += kCRLF;
+    }
+    s += AjustarColumna(QStringLiteral("Color: ") + colorLinea(), wTicket, true) + kCRLF;
+    s += AjustarColumna(QStringLiteral("Talla: ") + tallaLinea(), wTicket, true)
+       + kCRLF;
+    if (conPrecio) {
+        const double dto = real(l, "DESCUENTO");
+        if (dto != 0)
+            s += kCRLF + QStringLiteral(" --- Dto: ") + QString::number(qint64(DisplayFormat::roundTo(dto, 0)))
+               + QStringLiteral("% --- ") + kCRLF;
+    }
+    return s;
+}
+
+QString TPlantillaTPV::desgloseIva()
+{
+    Query q(m_dm.connection());
+    q.setTransaction(&lectura());
+    q.setSql({QStringLiteral("SELECT C.IVA, f_redondear(SUM(A.SUBTOTAL/(1+c.iva/100)),2)TOTAL, "
+                             "sum(A.SUBTOTAL)-f_redondear(SUM(A.SUBTOTAL/(1+c.iva/100)),2)TOTALIVA"),
+              QStringLiteral("FROM TDETALLETICKET A, TARTICULO B, TIVA C"),
+              QStringLiteral("WHERE A.C_ARTICULO = B.CODIGO"),
+              QStringLiteral("AND B.C_IVA = C.CODIGO"),
+              QStringLiteral("AND A.C_TICKET = :c_ticket"),
+              QStringLiteral("GROUP BY C.IVA")});
+    q.setParam(QStringLiteral("c_ticket"), m_dm.TTicket[QStringLiteral("CODIGO")].value());
+    q.open();
+    QString s;
+    for (q.first(); !q.eof(); q.next())
+        s += ColumnaNumero(fmt("##0", real(q, "IVA")), 3) + QStringLiteral("%: B.I.-")
+           + ColumnaNumero(fmt("##0.00", real(q, "TOTAL")), 7) + QStringLiteral(" IVA: ")
+           + ColumnaNumero(fmt("##0.00", real(q, "TOTALIVA")), 7) + kCRLF;
+    q.close();
+    return s;
+}
+
+QString TPlantillaTPV::ventasFamilia()
+{
+    Query q(m_dm.connection());
+    q.setTransaction(&lectura());
+    q.setSql({QStringLiteral("SELECT D.CODIGO, D.DESCRIPCION, SUM(B.CANTIDAD) CANTIDAD, SUM(B.SUBTOTAL) IMPORTE"),
+              QStringLiteral("FROM TDETALLEticket B LEFT OUTER JOIN TARTICULO C ON B.C_ARTICULO = C.CODIGO "),
+              QStringLiteral("LEFT OUTER JOIN TFAMILIA D ON C.C_FAMILIA = D.CODIGO"),
+              QStringLiteral("WHERE B.C_TICKET IN (SELECT CODIGO FROM TTICKET"),
+              QStringLiteral("  WHERE C_CIERRE = :codigo)"),
+              QStringLiteral("GROUP BY D.CODIGO, D.DESCRIPCION")});
+    q.setParam(QStringLiteral("codigo"), tieneFila(m_dm.TCierre) ? m_dm.TCierre[QStringLiteral("CODIGO")].value() : QVariant());
+    q.open();
+    QString s;
+    for (q.first(); !q.eof(); q.next()) {
+        const QString familia = cadena(q, "DESCRIPCION");
+        s += (familia.isEmpty() && q[QStringLiteral("DESCRIPCION")].isNull() ? QStringLiteral("SIN FAMILIA") : familia)
+           + ColumnaNumero(fmt("##0.00", real(q, "IMPORTE")), 7) + kCRLF;
+    }
+    q.close();
+    return s;
+}
+
+QString TPlantillaTPV::formaPago()
+{
+    const DataSet &t = m_dm.TTicket;
+    QString s = QStringLiteral("F.Pago Ticket: %1").arg(caja().NombreFpago(t[QStringLiteral("C_FORMAPAGO")].asInteger()));
+    const double parcial = real(t, "PAGOPARCIAL");
+    if (parcial != 0)
+        s += kCRLF + QStringLiteral("Pago Parcial: %1 EUR %2")
+                         .arg(fmt("#,##0.00", parcial),
+                              caja().NombreFpago(t[QStringLiteral("C_FORMAPAGOPARCIAL")].asInteger()));
+    return s;
+}
+
+bool TPlantillaTPV::CustomTag(const QString &tag, QByteArray &out)
+{
+    posicionaCliente();
+    const DataSet &cierre = m_dm.TCierre;
+    auto saldo = [&] { return real(cierre, "TOTALINICIALCAJA") + real(cierre, "TOTALCONTADO") + real(cierre, "TOTALMOVIMIENTOSCAJA"); };
+    QString s;
+    if (tag == QLatin1String("DETALLETICKET") || tag == QLatin1String("DETALLETICKETSINPRECIO")) {
+        const bool conPrecio = tag == QLatin1String("DETALLETICKET");
+        DataSet &l = m_dm.TDtTicket;
+        if (!l.active())
+            l.open();
+        if (!m_dm.TColor.active())
+            m_dm.TColor.open();
+        if (tieneFila(m_dm.TTicket))
+            cargaTallas();
+        for (l.first(); !l.eof(); l.next())
+            s += lineaDetalleTicket(conPrecio) + kCRLF;
+    } else if (tag == QLatin1String("SUMATOTALESTICKET")) {
+        const double total = real(m_dm.TTicket, "SUBTOTAL");
+        if (total != 0)
+            s = ColumnaNumero(fmt("#,##0.00", std::fabs(total)), 8);
+    } else if (tag == QLatin1String("DESGLOSEIVA")) {
+        s = desgloseIva();
+    } else if (tag == QLatin1String("FORMAPAGO")) {
+        s = formaPago();
+    } else if (tag == QLatin1String("VALEIMPRIMIR")) {
+        s = fmt("0.00", std::fabs(m_dm.importeVale));
+    } else if (tag == QLatin1String("PROMOCIONPUNTOS")) {
+        const Field &p = m_dm.TTicket[QStringLiteral("C_PROMOCIONPUNTOS")];
+        if (!p.isNull()) {
+            if (!m_dm.TPromocionPuntos.active())
+                m_dm.TPromocionPuntos.open();
+            const QVariant d = m_dm.TPromocionPuntos.lookup(QStringLiteral("CODIGO"), p.asInteger(), QStringLiteral("DESCRIPCION"));
+            s = d.isNull() ? QString() : d.toString();
+        }
+    } else if (tag == QLatin1String("SALDOCAJA")) {
+        s = fmt("0.##", saldo());
+    } else if (tag == QLatin1String("DIFERENCIASALDOS")) {
+        s = fmt("0.##", real(cierre, "TOTALFINALCAJA") - saldo());
+    } else if (tag == QLatin1String("ENCAJA")) {
+    } else if (tag == QLatin1String("OTRASVENTAS")) {
+        s = fmt("0.00", real(cierre, "TOTALTARJETA") + real(cierre, "TOTALVALE") + real(cierre, "TOTALBIZUM"));
+    } else if (tag == QLatin1String("VENTASFAMILIATPV")) {
+        s = ventasFamilia();
+    } else {
+        return false;
+    }
+    out = texto(s);
+    return true;
+}
+
+QByteArray TPlantillaTPV::ComandoQR(int ticket)
+{
+    Row fila;
+    // The data module's own row answers when it stands on that ticket with its QR already read,
+    // or on a series not subject to TicketBAI; otherwise the stored row is read.
+    const DataSet &t = m_dm.TTicket;
+    bool leido = false;
+    if (tieneFila(t) && t[QStringLiteral("CODIGO")].asInteger() == ticket && m_dm.TSerie.active()) {
+        const QVariant sujeta = m_dm.TSerie.lookup(QStringLiteral("CODIGO"), t[QStringLiteral("C_SERIE")].value(),
+                                                   QStringLiteral("SUJETATBAI"));
+        if (!sujeta.isNull() && sujeta.toInt() != 1)
+            return QByteArray();
+        if (!sujeta.isNull() && !t[QStringLiteral("QRTBAI")].isNull()) {
+            fila = {t[QStringLiteral("QRTBAI")].value(), t[QStringLiteral("STORE_PL")].value(),
+                    t[QStringLiteral("STORE_PH")].value(), sujeta};
+            leido = true;
+        }
+    }
+    if (!leido) {
+        Statement st(m_dm.connection(), &lectura());
+        st.prepare(QStringLiteral("SELECT T.QRTBAI, T.STORE_PL, T.STORE_PH, S.SUJETATBAI FROM TTICKET T "
+                                  "LEFT JOIN TSERIE S ON S.CODIGO = T.C_SERIE WHERE T.CODIGO = ?"));
+        st.setParam(0, ticket);
+        st.execute();
+        if (!st.fetch(fila))
+            return QByteArray();
+    }
+    const QString qr = fila.value(0).toString();
+    if (fila.value(3).toInt() != 1 || qr.isEmpty())
+        return QByteArray();
+    const QByteArray datos = texto(qr);
+    // pL pH count the data plus the three bytes "1 P 0"; the stored pair is used when it agrees.
+    const int largo = int(datos.size()) + 3;
+    int pl = largo % 256, ph = largo / 256;
+    if (!fila.value(1).isNull() && !fila.value(2).isNull()) {
+        if (fila.value(1).toInt() + 256 * fila.value(2).toInt() == largo) {
+            pl = fila.value(1).toInt();
+            ph = fila.value(2).toInt();
+        } else {
+            qWarning() << "STORE_PL/STORE_PH del ticket" << ticket << "no corresponden al QR; se calculan de nuevo";
+        }
+    }
+    QByteArray c;
+    c += QByteArray("\x1D(k\x04\x00\x31\x41\x32\x00", 9);   // 165: model 2
+    c += QByteArray("\x1D(k\x03\x00\x31\x43\x05", 8);       // 167: module size 5 dots
+    c += QByteArray("\x1D(k\x03\x00\x31\x45\x31", 8);       // 169: error correction M
+    c += QByteArray("\x1D(k", 3) + char(pl) + char(ph) + QByteArray("\x31\x50\x30", 3) + datos;   // 180: store
+    c += QByteArray("\x1D(k\x03\x00\x31\x51\x30", 8);       // 181: print
+    return c;
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+// The ticket-printer template engine: a template (the shop's file, CP1252 bytes, line ends kept)
+// is copied byte for byte except for its tags "<#NAME ...>", each replaced by its expansion
+// against the rows the main data module stands on. Data values go out in CP1252 ("?" for a
+// character the code page lacks); printer codes go out as the bytes they name.
+//
+//   TPlantillaTPV p(dm, config, dirIni);
+//   QByteArray bytes = p.Expandir(p.Cargar("iTicket.txt"));
+//
+// Tag order: LINK/IMAGE/TABLE/IMAGEMAP/OBJECT/EMBED -> "nose"; DATE, DATETIME, TIME; T... (up
+// to TZ) a data-module table or "table + field"; I... (up to IZ) codes of ECP.ini; BR; C<n>;
+// print modes (U, U1, B, B1, N, N1, K, K1, BK, BK1); then the document blocks (CustomTag); any
+// other prints "<??#tag>".
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QStringList>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class DataSet;
+class IniFile;
+class TCajaActual;
+class TDM;
+class TLocalConfig;
+class Transaction;
+
+// A template that cannot be read or is malformed.
+class EPlantillaTPV : public std::runtime_error
+{
+public:
+    explicit EPlantillaTPV(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+class TPlantillaTPV
+{
+public:
+    TPlantillaTPV(TDM &dm, const TLocalConfig &config, const QString &dirIni, TCajaActual *caja = nullptr);
+    ~TPlantillaTPV();
+
+    // True while building a preview: control codes and print modes expand to nothing.
+    bool InPreview = false;
+
+    // The bytes of dirIni + name.
+    QByteArray Cargar(const QString &nombre) const;
+    QByteArray Expandir(const QByteArray &plantilla);
+
+    // The document blocks: true and `texto` set for a known tag (upper-cased name).
+    bool CustomTag(const QString &tag, QByteArray &texto);
+
+    // The TicketBAI QR of a ticket as printer commands (GS ( k: model, size, error level, store,
+    // print), empty when its series is not subject or it has no QR text yet.
+    QByteArray ComandoQR(int ticket);
+
+    // Ends the read-only transaction of this engine's reads (one per printout, not per read: each
+    // transaction costs the engine a header write).
+    void TerminarLectura();
+
+    // Text cut to `ancho` characters and padded with blanks to exactly `ancho`.
+    static QString AjustarColumna(const QString &texto, int ancho, bool izquierda);
+    // A number right-aligned in `ancho`: padded, never cut (a wider amount widens the row).
+    static QString ColumnaNumero(const QString &texto, int ancho);
+
+    // Characters that had no CP1252 byte in the last expansions (each printed as "?").
+    int SustituidosCp1252() const { return m_sustituidos; }
+
+private:
+    QByteArray etiqueta(const QString &escrito);
+    std::optional<QByteArray> etiquetaT(const QString &nombre, const QString &escrito);
+    QByteArray codigosECP(const QString &nombre);
+    QByteArray texto(const QString &s);
+    void posicionaCliente();
+    QString lineaDetalleTicket(bool conPrecio);
+    QString desgloseIva();
+    QString ventasFamilia();
+    QString formaPago();
+    QString colorLinea();
+    QString tallaLinea();
+    void cargaTallas();
+    TCajaActual &caja();
+    // The caller's open transaction (a sale not yet committed is read as it stands), else one
+    // read-only transaction for all the reads of this engine.
+    Transaction &lectura();
+
+    TDM &m_dm;
+    const TLocalConfig &m_config;
+    QString m_dirIni;
+    TCajaActual *m_caja;
+    std::unique_ptr<TCajaActual> m_cajaPropia;
+    QList<QPair<QString, DataSet *>> m_tablas;   // upper-cased names, longest first
+    std::unique_ptr<IniFile> m_ecp;
+    bool m_ecpLeido = false;
+    int m_sustituidos = 0;
+    // The layout settings, read once per engine (each settings read opens the ini file).
+    struct Disposicion {
+        int ticket, descripcion, cantidad, precio, subtotal;
+        QString mascara;
+        bool conceptoDescripcion;
+    };
+    const Disposicion &disposicion();
+    std::optional<Disposicion> m_disposicion;
+    std::unique_ptr<Transaction> m_lectura;
+    QHash<QString, QStringList> m_captions;   // size captions by article (empty: no range)
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+// Ticket-printer output without a window: loads a template of the configuration folder, expands
+// it against the main data module and sends the bytes to the ticket printer or the cash drawer as
+// the workstation settings say. TFRTPVPrint::Imprimir and the workbench both use it.
+//
+// Destinations: PrintPuerto false sends a raw CUPS job named "TPV" to the queue PrinterPort or
+// CajonPort ("" = default queue); true writes to that port (device, "socket://host[:port]" or a
+// file, a bare name landing in the user's data folder). The bytes go out exactly as expanded.
+// After a ticket template ("iTicket.txt", "iTicket2.txt") of a series subject to TicketBAI, its
+// QR (printer commands) and "iCorte.txt" follow in the same job; a failure building them is a
+// warning and the ticket still prints.
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+class TDM;
+class TLocalConfig;
+class TPlantillaTPV;
+
+class TSalidaTPV
+{
+public:
+    // Null arguments: the program's global data module, settings and folders.
+    explicit TSalidaTPV(TDM *dm = nullptr, const TLocalConfig *config = nullptr, const QString &dirIni = QString(),
+                        const QString &dirDatos = QString());
+    ~TSalidaTPV();
+
+    void Cargar(const QString &nombre);
+    QString Nombre() const { return m_nombre; }
+    bool Cargada() const { return !m_nombre.isEmpty(); }
+    QByteArray Expandido();
+    // 1: ticket printer, 0: cash drawer.
+    void EnviarImpresora(int destino);
+    // The QR commands and expanded "iCorte.txt" of a ticket; empty when none or on failure (warned).
+    QByteArray ImprimirQRTBAI(int ticket);
+    // The ticket whose QR follows a ticket template (0: the data module's current ticket).
+    void setTicketQR(int ticket) { m_ticketQR = ticket; }
+    // Sends bytes to a port as the settings say.
+    void Enviar(const QString &puerto, const QByteArray &bytes);
+    // Writes bytes to the device named by the port, whatever the output mode.
+    void EnviarDispositivo(const QString &puerto, const QByteArray &bytes);
+
+    TPlantillaTPV &Motor() { return *m_motor; }
+    TDM &dm() const { return m_dm; }
+    const TLocalConfig &config() const { return m_config; }
+    QString DirIni() const { return m_dirIni; }
+
+private:
+    TDM &m_dm;
+    const TLocalConfig &m_config;
+    QString m_dirIni;
+    QString m_dirDatos;
+    std::unique_ptr<TPlantillaTPV> m_motor;
+    QString m_nombre;
+    QByteArray m_plantilla;
+    int m_ticketQR = 0;
+};

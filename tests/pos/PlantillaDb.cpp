@@ -1,0 +1,2 @@
+// The template databases of the data tests, shared with the point-of-sale tests.
+#include "data/TemplateDb.cpp"

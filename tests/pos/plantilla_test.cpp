@@ -1,0 +1,193 @@
+// The template engine: tags in their order, printer codes of ECP.ini, data-module fields and the
+// ticket, voucher and closing blocks, byte for byte.
+#include "tpv_fixture.h"
+
+#include "platform/db/DisplayFormat.h"
+#include "pos/TFRTPVPrint.h"
+#include "pos/TPlantillaTPV.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QPlainTextEdit>
+
+namespace {
+
+const QByteArray CRLF("\r\n");
+
+QByteArray pad(const char *s, int n)
+{
+    return QByteArray(s).leftJustified(n, ' ');
+}
+
+class PlantillaTest : public TpvFixture
+{
+protected:
+    QByteArray expande(const QByteArray &plantilla, bool preview = false)
+    {
+        TPlantillaTPV p(*dm, *config, dirIni);
+        p.InPreview = preview;
+        return p.Expandir(plantilla);
+    }
+};
+
+TEST_F(PlantillaTest, TagsInTheirOrder)
+{
+    escribe(QStringLiteral("ECP.ini"), "[ECP]\r\nIXYZ=27;64\r\nIMALO=27;X\r\nIFUERA=27;300\r\nIUNO=7\r\nIFIN=29;86;\r\n");
+    struct Caso {
+        const char *plantilla;
+        QByteArray impreso;
+        QByteArray previo;
+    };
+    const Caso casos[] = {
+        {"<#C27>", "\x1B", ""},
+        {"<#B>", QByteArray("\x1B!\x0A", 3), ""},
+        {"<#BK1>x", QByteArray("\x1B!\x4Bx", 4), "x"},
+        {"<#IXYZ>", "\x1B@", "\x1B@"},
+        {"<#IMALO>", "\x1B" "ERROR", "\x1B" "ERROR"},
+        {"<#IFUERA>", "\x1B" "ERROR", "\x1B" "ERROR"},
+        {"<#IUNO>", "", ""},                     // a value without ";" names no code
+        {"<#INADA>", "", ""},                    // "Tag no definido" has no ";"
+        {"<#IFIN>", "\x1DV", "\x1DV"},           // a trailing ";" adds nothing
+        {"<#TZ>", "<??#TZ>", "<??#TZ>"},
+        {"<#TZONADESCRIPCION>", "<??#TZONADESCRIPCION>", "<??#TZONADESCRIPCION>"},
+        {"<#TTICKETCODIGO>", "1", "1"},
+        {"<#ttICKETnumeroticket>", "7", "7"},
+        {"<#TDTTICKETDESCRIPCION>", "CAMISA", "CAMISA"},
+        {"<#TTICKET>", "TTicket", "TTicket"},
+        {"<#TFOO>", "<#TFOO?no encontrado>", "<#TFOO?no encontrado>"},
+        {"<#TABLE>", "nose", "nose"},
+        {"<#BR>", "\r\n", "\r\n"},
+        {"<#XYZ a=1>", "<??#XYZ>", "<??#XYZ>"},
+        {"<#CAMBIO>", "<??#CAMBIO>", "<??#CAMBIO>"},
+        {"<#TOTALVALESCIERRE>", "<#TOTALVALESCIERRE?no encontrado>", "<#TOTALVALESCIERRE?no encontrado>"},
+        {"a\xE9\nb\r\n<#BR>", "a\xE9\nb\r\n\r\n", "a\xE9\nb\r\n\r\n"},   // bytes and line ends kept
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.plantilla);
+        EXPECT_EQ(expande(c.plantilla), c.impreso);
+        EXPECT_EQ(expande(c.plantilla, true), c.previo);
+    }
+    EXPECT_EQ(expande("<#DATE>"), DisplayFormat::dateToStr(QDate::currentDate()).toLatin1());
+}
+
+TEST_F(PlantillaTest, BadTemplates)
+{
+    // Without ECP.ini the printer codes print nothing ("No fichero ECP" has no ";").
+    EXPECT_EQ(expande("<#IXYZ>-"), QByteArray("-"));
+    try {
+        expande("abc<#TTICKETCODIGO");
+        ADD_FAILURE() << "sin error";
+    } catch (const EPlantillaTPV &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("sin cerrar"))) << qPrintable(e.message());
+    }
+    TPlantillaTPV p(*dm, *config, dirIni);
+    try {
+        p.Cargar(QStringLiteral("iNoHay.txt"));
+        ADD_FAILURE() << "sin error";
+    } catch (const EPlantillaTPV &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("No se puede leer la plantilla"))) << qPrintable(e.message());
+    }
+}
+
+TEST_F(PlantillaTest, DataGoesOutInCp1252)
+{
+    sql(QStringLiteral("UPDATE TCLIENTE SET RAZONSOCIAL = ? WHERE CODIGO = 1"), {QStringLiteral("ZOË € Ñ")});
+    situa(1);
+    TPlantillaTPV p(*dm, *config, dirIni);
+    dm->TCliente.locate(QStringLiteral("CODIGO"), 2);
+    // A customer field follows the ticket's customer once a block tag has run.
+    EXPECT_EQ(p.Expandir("<#TCLIENTERAZONSOCIAL>|<#ENCAJA><#TCLIENTERAZONSOCIAL>"), QByteArray("DOS|ZO\xCB \x80 \xD1"));
+    EXPECT_EQ(p.SustituidosCp1252(), 0);
+    // A value the code page lacks (only possible from memory: the database is WIN1252) prints "?".
+    dm->TTicket.edit();
+    dm->TTicket[QStringLiteral("RAZONPENDIENTE")].setValue(QStringLiteral("Ω-😀"));
+    EXPECT_EQ(p.Expandir("<#TTICKETRAZONPENDIENTE>"), QByteArray("?-?"));
+    EXPECT_EQ(p.SustituidosCp1252(), 2);
+    dm->TTicket.cancel();
+}
+
+TEST_F(PlantillaTest, TicketLinesByteForByte)
+{
+    const QByteArray color = pad("Color: AZUL", 40), sinColor = pad("Color: ", 40);
+    const QByteArray tallaS = pad("Talla: S", 40), tallaM = pad("Talla: M", 40);
+    const QByteArray conPrecio =
+        // price and subtotal in 7; a wider amount widens the row instead of losing digits
+        "CAMISA                   1  19,90  19,90" + CRLF + color + CRLF + tallaS + CRLF + CRLF +
+        // 45 characters in 20: two more rows of 20 and 5; price and subtotal 0 are left out
+        "ABCDEFGHIJKLMNOPQRST     2" + CRLF + "UVWXYZ0123456789ABCD" + CRLF + "EFGHI" + CRLF + sinColor + CRLF + tallaM + CRLF + CRLF +
+        "CAMISA                   112345,6711111,10" + CRLF + color + CRLF + tallaS + CRLF + CRLF + " --- Dto: 10% --- " + CRLF + CRLF;
+    EXPECT_EQ(expande("<#DETALLETICKET>"), conPrecio);
+
+    const QByteArray sinPrecio = "CAMISA                   1" + CRLF + color + CRLF + tallaS + CRLF + CRLF +
+                                 "ABCDEFGHIJKLMNOPQRST     2" + CRLF + sinColor + CRLF + tallaM + CRLF + CRLF +
+                                 "CAMISA                   1" + CRLF + color + CRLF + tallaS + CRLF + CRLF;
+    EXPECT_EQ(expande("<#DETALLETICKETSINPRECIO>"), sinPrecio);
+
+    config->setConceptoTicketDescripcion(false);
+    config->setColumnasDescripcion(4);
+    EXPECT_TRUE(expande("<#DETALLETICKETSINPRECIO>").startsWith("ART      1" + CRLF));
+}
+
+TEST_F(PlantillaTest, TotalsVatAndPayments)
+{
+    EXPECT_EQ(expande("[<#SUMATOTALESTICKET>]"), QByteArray("[11.131,00]"));
+    EXPECT_EQ(expande("<#DESGLOSEIVA>"), " 10%: B.I.-   0,00 IVA:    0,00" + CRLF + " 21%: B.I.-9199,17 IVA: 1931,83" + CRLF);
+    EXPECT_EQ(expande("<#FORMAPAGO>"), QByteArray("F.Pago Ticket: CONTADO"));
+
+    sql(QStringLiteral("INSERT INTO TTICKET (CODIGO, C_SERIE, C_CLIENTE, C_FORMAPAGO, PAGOPARCIAL, C_FORMAPAGOPARCIAL) "
+                       "VALUES (2, 'A', 1, 1, 5, 2)"));
+    linea(10, "ART", "CAMISA", 12, "TA", -1, 10, 0, 2);
+    situa(2);
+    EXPECT_EQ(expande("[<#SUMATOTALESTICKET>]"), QByteArray("[   10,00]"));   // a refund prints without sign
+    EXPECT_EQ(expande("<#FORMAPAGO>"), "F.Pago Ticket: CONTADO" + CRLF + "Pago Parcial: 5,00 EUR TARJETA");
+    sql(QStringLiteral("DELETE FROM TDETALLETICKET WHERE C_TICKET = 2"));
+    situa(2);
+    EXPECT_EQ(expande("[<#SUMATOTALESTICKET>]"), QByteArray("[]"));
+
+    dm->importeVale = -12.5;
+    EXPECT_EQ(expande("<#VALEIMPRIMIR>"), QByteArray("12,50"));
+}
+
+TEST_F(PlantillaTest, ClosingBlocks)
+{
+    sql(QStringLiteral("INSERT INTO TCIERRE (CODIGO, C_CAJA, ABIERTO, TOTALINICIALCAJA, TOTALFINALCAJA) VALUES (30, 1, 0, 100, 90)"));
+    sql(QStringLiteral("EXECUTE PROCEDURE PRECALCULARCIERRE(30)"));
+    situa(1);
+    ASSERT_TRUE(dm->TCierre.locate(QStringLiteral("CODIGO"), 30));
+    // A closing without tickets: the drawer is the opening cash, no family rows.
+    EXPECT_EQ(expande("<#SALDOCAJA>|<#DIFERENCIASALDOS>|<#OTRASVENTAS>|<#VENTASFAMILIATPV>|<#ENCAJA>"),
+              QByteArray("100|-10|0,00||"));
+
+    sql(QStringLiteral("UPDATE TTICKET SET C_CIERRE = 30, C_FORMAPAGO = 2 WHERE CODIGO = 1"));
+    sql(QStringLiteral("EXECUTE PROCEDURE PRECALCULARCIERRE(30)"));
+    situa(1);
+    ASSERT_TRUE(dm->TCierre.locate(QStringLiteral("CODIGO"), 30));
+    EXPECT_EQ(expande("<#OTRASVENTAS>"), QByteArray("11131,00"));
+    const QByteArray familias = expande("<#VENTASFAMILIATPV>");
+    EXPECT_TRUE(familias.contains("SIN FAMILIA   0,00" + CRLF)) << familias.constData();
+    EXPECT_TRUE(familias.contains("CAMISAS11131,00" + CRLF)) << familias.constData();
+    EXPECT_EQ(familias.count(CRLF), 2);
+}
+
+TEST_F(PlantillaTest, WorkbenchPreviewsOffscreen)
+{
+    escribe(QStringLiteral("iTicket.txt"), "<#B>N. <#TTICKETNUMEROTICKET>\r\n<#C27>");
+    TFRTPVPrint w(nullptr, dm.get(), config.get(), dirIni, dirDatos);
+    w.show();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("'"));
+    EXPECT_EQ(w.CBImpresos->count(), 6);
+    try {
+        w.PreviewClick();
+        ADD_FAILURE() << "sin plantilla elegida";
+    } catch (const std::exception &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Debe seleccionar una plantilla de impreso!"));
+    }
+    EXPECT_FALSE(w.InPreview);
+    w.CBImpresos->setCurrentIndex(0);
+    w.PreviewClick();
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("N. 7\n"));
+    EXPECT_FALSE(w.InPreview);
+    w.close();
+}
+
+} // namespace

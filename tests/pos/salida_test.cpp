@@ -1,0 +1,228 @@
+// Ticket-printer output through the three sinks, byte for byte: a file, a TCP printer port and a
+// CUPS raw queue; with the TicketBAI QR and cut after a ticket, and the cash drawer.
+#include "CupsdPrivado.h"
+#include "tpv_fixture.h"
+
+#include "core/TConstantes.h"
+#include "platform/print/RawPrinting.h"
+#include "pos/TFRTPVPrint.h"
+#include "support/FreePort.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray kQrDatos("https://tbai/qr?id=1");
+
+QByteArray qr()
+{
+    return QByteArray("\x1D(k\x04\x00\x31\x41\x32\x00", 9) + QByteArray("\x1D(k\x03\x00\x31\x43\x05", 8)
+           + QByteArray("\x1D(k\x03\x00\x31\x45\x31", 8) + QByteArray("\x1D(k\x17\x00\x31\x50\x30", 8) + kQrDatos
+           + QByteArray("\x1D(k\x03\x00\x31\x51\x30", 8);
+}
+
+// Reads what one connection sent to a local port.
+class PuertoTcp
+{
+public:
+    PuertoTcp() { servidor.listen(QHostAddress::LocalHost, 0); }
+    QString nombre() const { return QStringLiteral("socket://127.0.0.1:%1").arg(servidor.serverPort()); }
+    QByteArray recibido()
+    {
+        if (!servidor.hasPendingConnections() && !servidor.waitForNewConnection(3000))
+            return "<sin conexión>";
+        QTcpSocket *s = servidor.nextPendingConnection();
+        QByteArray b = s->readAll();
+        while (s->state() == QAbstractSocket::ConnectedState && s->waitForReadyRead(1000))
+            b += s->readAll();
+        b += s->readAll();
+        delete s;
+        return b;
+    }
+    QTcpServer servidor;
+};
+
+class SalidaTest : public TpvFixture
+{
+protected:
+    void SetUp() override
+    {
+        TpvFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        constantes.setRaizConfiguracion(tmp.filePath(QStringLiteral("raiz")));
+        constantes.setRaizDatos(tmp.filePath(QStringLiteral("raizdatos")));
+        dirIni = constantes.DirIni();
+        QDir().mkpath(dirIni);
+        QDir().mkpath(constantes.DirDatosUsuario());
+        TConstantes::SetGlobal(&constantes);
+        TDM::SetGlobal(dm.get());
+        escribe(QStringLiteral("ECP.ini"), "[ECP]\r\nIINICIO=27;64\r\nICORTE=29;86;66;0\r\nICAJON=27;112;0;25;250\r\n");
+        escribe(QStringLiteral("iTicket.txt"), "<#IINICIO>T<#TTICKETNUMEROTICKET><#B>\n");
+        escribe(QStringLiteral("iCierre.txt"), "C\r\n");
+        escribe(QStringLiteral("iCorte.txt"), "<#ICORTE>");
+        escribe(QStringLiteral("iAperturaCajon.txt"), "<#ICAJON>");
+        // A ticket of a series subject to TicketBAI, already emitted.
+        sql(QStringLiteral("UPDATE TSERIE SET SUJETATBAI = 1 WHERE CODIGO = 'A'"));
+        sql(QStringLiteral("UPDATE TTICKET SET IDTBAI = 'TBAI-1', QRTBAI = ?, STORE_PL = 23, STORE_PH = 0 WHERE CODIGO = 1"),
+            {QString::fromLatin1(kQrDatos)});
+        situa(1);
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(dialogos->unexpected().isEmpty()) << qPrintable(dialogos->unexpected().join(u'|'));
+        TDM::SetGlobal(nullptr);
+        TConstantes::SetGlobal(nullptr);
+        TpvFixture::TearDown();
+    }
+    void puertos(bool modoPuerto, const QString &impresora, const QString &cajon)
+    {
+        config->PrintPuerto.SetValor(modoPuerto);
+        config->setPrinterPort(impresora);
+        config->setCajonPort(cajon);
+    }
+    static QString error(const std::function<void()> &f)
+    {
+        try {
+            f();
+        } catch (const ERAWPrintErrorPrinterName &e) {
+            return QStringLiteral("nombre: ") + e.message();
+        } catch (const ERAWPrintError &e) {
+            return QStringLiteral("trabajo: ") + e.message();
+        }
+        return QString();
+    }
+
+    TConstantes constantes{QStringLiteral("QV40Zev/")};
+    const QByteArray ticket = QByteArray("\x1B@T7\x1B!\x0A\n", 8) + qr() + QByteArray("\x1DVB\x00", 4);
+    const QByteArray cajon = QByteArray("\x1Bp\x00\x19\xFA", 5);
+};
+
+TEST_F(SalidaTest, FileSink)
+{
+    puertos(true, QStringLiteral("LPT1"), tmp.filePath(QStringLiteral("cajon.prn")));
+    TFRTPVPrint::Imprimir(QStringLiteral("iTicket.txt"), 1);
+    QFile f(constantes.DirDatosUsuario() + QStringLiteral("LPT1"));   // a bare name lands in the data folder
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), ticket);
+    TFRTPVPrint::Imprimir(QStringLiteral("iAperturaCajon.txt"), 1);
+    QFile c(tmp.filePath(QStringLiteral("cajon.prn")));
+    ASSERT_TRUE(c.open(QIODevice::ReadOnly));
+    EXPECT_EQ(c.readAll(), cajon);
+}
+
+TEST_F(SalidaTest, TcpPrinterPort)
+{
+    PuertoTcp impresora, cajonTcp;
+    puertos(true, impresora.nombre(), cajonTcp.nombre());
+    TFRTPVPrint::Imprimir(QStringLiteral("iTicket.txt"), 2);
+    EXPECT_EQ(impresora.recibido(), ticket);
+    EXPECT_EQ(impresora.recibido(), ticket);   // each copy expanded and sent again
+    TFRTPVPrint::Imprimir(QStringLiteral("iAperturaCajon.txt"), 1);
+    EXPECT_EQ(cajonTcp.recibido(), cajon);
+    // A closing printed right after the TicketBAI sale carries no QR.
+    TFRTPVPrint::Imprimir(QStringLiteral("iCierre.txt"), 1);
+    EXPECT_EQ(impresora.recibido(), QByteArray("C\r\n"));
+}
+
+TEST_F(SalidaTest, CupsRawQueue)
+{
+    CupsdPrivado cups(tmp.filePath(QStringLiteral("cups")));
+    if (!cups.activo()) {
+        std::cout << "Sin cupsd privado: " << cups.razon().toStdString() << '\n';
+        GTEST_SKIP();
+    }
+    puertos(false, QStringLiteral("TICKETS"), QStringLiteral("TICKETS"));
+    TFRTPVPrint::Imprimir(QStringLiteral("iTicket.txt"), 1);
+    EXPECT_EQ(cups.salida(), ticket);
+    cups.vaciar();
+    TFRTPVPrint::Imprimir(QStringLiteral("iAperturaCajon.txt"), 1);
+    EXPECT_EQ(cups.salida(), cajon);
+
+    EXPECT_EQ(error([] { PrintRAW(QStringLiteral("NOEXISTE"), QStringLiteral("TPV"), "x"); }),
+              QStringLiteral("nombre: The printer \"NOEXISTE\" is not available."));
+    EXPECT_EQ(error([] { PrintRAW(QString(), QStringLiteral("TPV"), "x"); }),
+              QStringLiteral("nombre: No default printer found."));
+}
+
+TEST_F(SalidaTest, PortsThatNameNothingOrFail)
+{
+    const int libre = qvtest::freePort();
+    struct Caso {
+        QString puerto;
+        QString esperado;
+    };
+    const QList<Caso> casos = {
+        {QStringLiteral("socket://127.0.0.1:%1").arg(libre), QStringLiteral("nombre: The printer \"socket://127.0.0.1:%1\" is not available.").arg(libre)},
+        {QStringLiteral("socket://"), QStringLiteral("nombre: The printer \"socket://\" is not available.")},
+        {QStringLiteral("/no/existe/LPT1"), QStringLiteral("nombre: The printer \"/no/existe/LPT1\" is not available.")},
+        {QString(), QStringLiteral("nombre: The printer \"\" is not available.")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.puerto.toStdString());
+        EXPECT_EQ(error([&] { PrintPuertoRAW(c.puerto, QStringLiteral("TPV"), "x", dirDatos, 2000); }), c.esperado);
+    }
+
+    // A printer that takes the connection and then reads nothing: the job times out.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    socklen_t l = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &l);
+    ::listen(fd, 1);
+    const QString mudo = QStringLiteral("socket://127.0.0.1:%1").arg(ntohs(a.sin_port));
+    EXPECT_EQ(error([&] { PrintPuertoRAW(mudo, QStringLiteral("TPV"), QByteArray(64 << 20, 'x'), dirDatos, 300); }),
+              QStringLiteral("trabajo: Error printing the document \"TPV\"."));
+    ::close(fd);
+
+    // A printer that hangs up in the middle of the job.
+    const int fd2 = ::socket(AF_INET, SOCK_STREAM, 0);
+    a.sin_port = 0;
+    ASSERT_EQ(::bind(fd2, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    l = sizeof a;
+    ::getsockname(fd2, reinterpret_cast<sockaddr *>(&a), &l);
+    ::listen(fd2, 1);
+    std::thread cuelga([fd2] {
+        const int c = ::accept(fd2, nullptr, nullptr);
+        char b[4096];
+        ::recv(c, b, sizeof b, 0);
+        linger lg{1, 0};   // reset, as a printer switched off
+        ::setsockopt(c, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+        ::close(c);
+    });
+    const QString corta = QStringLiteral("socket://127.0.0.1:%1").arg(ntohs(a.sin_port));
+    EXPECT_EQ(error([&] { PrintPuertoRAW(corta, QStringLiteral("TPV"), QByteArray(64 << 20, 'x'), dirDatos, 3000); }),
+              QStringLiteral("trabajo: Error printing the document \"TPV\"."));
+    cuelga.join();
+    ::close(fd2);
+}
+
+TEST_F(SalidaTest, QrFailureIsAWarningAndTheTicketStillPrints)
+{
+    QFile::remove(dirIni + QStringLiteral("iCorte.txt"));
+    puertos(true, QStringLiteral("LPT1"), QStringLiteral("LPT1"));
+    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("No se pudo imprimir el código QR TicketBAI"));
+    TFRTPVPrint::Imprimir(QStringLiteral("iTicket.txt"), 1);
+    QFile f(constantes.DirDatosUsuario() + QStringLiteral("LPT1"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\x1B@T7\x1B!\x0A\n", 8));
+
+    // A series not subject to TicketBAI prints no QR; the named ticket decides, not the current one.
+    sql(QStringLiteral("UPDATE TSERIE SET SUJETATBAI = 0 WHERE CODIGO = 'A'"));
+    escribe(QStringLiteral("iCorte.txt"), "<#ICORTE>");
+    TFRTPVPrint::Imprimir(QStringLiteral("iTicket.txt"), 1, 1);
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\x1B@T7\x1B!\x0A\n", 8));
+    EXPECT_THROW(TFRTPVPrint::Imprimir(QStringLiteral("iVale.txt"), 1), std::exception);   // no such template
+}
+
+} // namespace
