@@ -1,0 +1,106 @@
+#include "platform/db/ConflictRetry.h"
+
+#include "platform/db/DataSetError.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+#include <QRandomGenerator>
+#include <QThread>
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+constexpr qint64 kDeadlock = 335544336;          // isc_deadlock
+constexpr qint64 kLockConflict = 335544345;      // isc_lock_conflict
+constexpr qint64 kUpdateConflict = 335544451;    // isc_update_conflict
+constexpr qint64 kConcurrentTx = 335544878;      // isc_concurrent_transaction
+
+const QString kSavepoint = QStringLiteral("QV_REINTENTO");
+
+thread_local int t_intentos = 0;
+
+void ejecutaSql(Transaction &tx, const QString &sql)
+{
+    Statement st(tx.connection(), &tx);
+    st.prepare(sql, false);
+    st.execute();
+}
+
+// A pause that grows with the try and is spread a little, so two workstations that met once do
+// not meet again at the same instant.
+void pausa(const ConflictRetry::Opciones &o, int intento)
+{
+    const int base = std::min(o.pausaMaximaMs, o.pausaInicialMs * intento);
+    const int extra = int(QRandomGenerator::global()->bounded(std::max(1, base)));
+    QThread::msleep(static_cast<unsigned long>(base + extra));
+}
+
+} // namespace
+
+QString ConflictRetry::MensajeConflicto()
+{
+    return QStringLiteral("Otro puesto está grabando en el mismo registro y no ha terminado. "
+                          "No se ha grabado nada; inténtelo de nuevo en unos segundos.");
+}
+
+bool ConflictRetry::EsConflicto(const std::exception &e)
+{
+    const auto *db = dynamic_cast<const DbError *>(&e);
+    if (!db || db->connectionLost())
+        return false;
+    return db->hasCode(kUpdateConflict) || db->hasCode(kLockConflict) || db->hasCode(kDeadlock)
+        || db->hasCode(kConcurrentTx);
+}
+
+void ConflictRetry::Ejecutar(Transaction &tx, const std::function<void()> &paso)
+{
+    Ejecutar(tx, paso, Opciones{});
+}
+
+void ConflictRetry::Ejecutar(Transaction &tx, const std::function<void()> &paso, const Opciones &opciones)
+{
+    const int intentos = std::max(1, opciones.intentos);
+    for (int intento = 1;; ++intento) {
+        t_intentos = intento;
+        const bool propia = !tx.inTransaction();
+        if (propia)
+            tx.start();
+        else
+            ejecutaSql(tx, QStringLiteral("SAVEPOINT ") + kSavepoint);
+        try {
+            paso();
+            if (propia)
+                tx.commit();
+            else
+                ejecutaSql(tx, QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint);
+            return;
+        } catch (const std::exception &e) {
+            // Nothing of this try stays: back to the savepoint, or the whole own transaction.
+            const std::exception_ptr original = std::current_exception();
+            try {
+                if (propia) {
+                    if (tx.inTransaction())
+                        tx.rollback();
+                } else if (tx.inTransaction()) {
+                    ejecutaSql(tx, QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepoint);
+                    ejecutaSql(tx, QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint);
+                }
+            } catch (...) {
+                // The undo failed too (a lost connection): the original error says more.
+                std::rethrow_exception(original);
+            }
+            if (!EsConflicto(e))
+                throw;
+            if (intento >= intentos)
+                throw DataSetError(MensajeConflicto());
+        }
+        pausa(opciones, intento);
+    }
+}
+
+int ConflictRetry::UltimosIntentos()
+{
+    return t_intentos;
+}
