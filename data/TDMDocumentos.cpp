@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QPalette>
+#include <QRegularExpression>
 #include <QSettings>
 
 namespace {
@@ -206,14 +207,16 @@ int TDM::Sig_codPartida()
 
 void TDM::IntercambiaCodigoString(const QString &T, int Codigo1, int Codigo2)
 {
-    // The name reaches the statement text, so only a table of this database passes, quoted.
-    const QVariant tabla = connection().selectValue(
+    // The name reaches the statement text, so only a plain name of a table of this database passes
+    // (dialect 1 has no quoted identifiers).
+    static const QRegularExpression identificador(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
+    const QVariant tabla = !identificador.match(T.trimmed()).hasMatch() ? QVariant() : connection().selectValue(
         QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ? "
                        "AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL"),
         {T.trimmed().toUpper()});
     if (tabla.isNull())
         throw DataSetError(QStringLiteral("La tabla \"%1\" no existe").arg(T));
-    const QString nombre = QLatin1Char('"') + tabla.toString() + QLatin1Char('"');
+    const QString nombre = tabla.toString();
     // A failure half-way would leave a row on its negative code: the three go together.
     TransactionGuard guard(connection().defaultTransaction());
     connection().executeSql(QStringLiteral("UPDATE %1 SET CODIGO = CODIGO*(-1) WHERE CODIGO = ?").arg(nombre), {Codigo2});

@@ -20,6 +20,7 @@ constexpr qint64 kConcurrentTx = 335544878;      // isc_concurrent_transaction
 const QString kSavepoint = QStringLiteral("QV_REINTENTO");
 
 thread_local int t_intentos = 0;
+ConflictRetry::Opciones g_porDefecto;
 
 void ejecutaSql(Transaction &tx, const QString &sql)
 {
@@ -56,7 +57,17 @@ bool ConflictRetry::EsConflicto(const std::exception &e)
 
 void ConflictRetry::Ejecutar(Transaction &tx, const std::function<void()> &paso)
 {
-    Ejecutar(tx, paso, Opciones{});
+    Ejecutar(tx, paso, g_porDefecto);
+}
+
+ConflictRetry::Opciones ConflictRetry::OpcionesPorDefecto()
+{
+    return g_porDefecto;
+}
+
+void ConflictRetry::setOpcionesPorDefecto(const Opciones &opciones)
+{
+    g_porDefecto = opciones;
 }
 
 void ConflictRetry::Ejecutar(Transaction &tx, const std::function<void()> &paso, const Opciones &opciones)

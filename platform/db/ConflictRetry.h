@@ -44,6 +44,10 @@ public:
     static void Ejecutar(Transaction &tx, const std::function<void()> &paso);
     static void Ejecutar(Transaction &tx, const std::function<void()> &paso, const Opciones &opciones);
 
+    // The options of Ejecutar without options (benchmarks measure with a single try).
+    static Opciones OpcionesPorDefecto();
+    static void setOpcionesPorDefecto(const Opciones &opciones);
+
     // Tries made by the last Ejecutar of this thread (1 when the first try succeeded); for the
     // figures of benchmarks and tests.
     static int UltimosIntentos();
