@@ -280,3 +280,41 @@ TEST_F(SchemaTest, MultiCompanyDatabaseHasItsTablesAndFirstYear)
 }
 
 } // namespace
+
+namespace {
+
+// A year created before the provinces, the invoice defaults and the closing and agent constraint
+// numbers existed receives them through the upgrade, and keeps a province name the shop changed.
+TEST_F(SchemaTest, AnOlderYearReceivesTheProvincesAndConstraintsThroughTheUpgrade)
+{
+    for (const char *s : {"DELETE FROM TPROVINCIA WHERE CODIGO <> 20",
+                          "UPDATE TPROVINCIA SET PROVINCIA = 'GUIPUZCOA' WHERE CODIGO = 20",
+                          "DROP PROCEDURE PNUEVOCLIENTEFACTURA", "DROP PROCEDURE PNUEVOPROVEEDORFACTURAPAGO",
+                          "ALTER TABLE TTICKET DROP CONSTRAINT INTEG_223",
+                          "ALTER TABLE TTICKET ADD CONSTRAINT INTEG_349 FOREIGN KEY (C_CIERRE) REFERENCES TCIERRE (CODIGO)",
+                          "ALTER TABLE TMOVIMIENTOSCAJA DROP CONSTRAINT INTEG_226",
+                          "ALTER TABLE TMOVIMIENTOSCAJA ADD CONSTRAINT INTEG_326 FOREIGN KEY (C_CIERRE) REFERENCES TCIERRE (CODIGO)",
+                          "ALTER TABLE TCAJA DROP CONSTRAINT INTEG_216", "ALTER TABLE TPROVEEDOR DROP CONSTRAINT INTEG_231",
+                          "DELETE FROM TVERSIONES WHERE CODIGO = 'V 1.1.17'"})
+        db.executeSql(QString::fromLatin1(s));
+
+    SchemaBuilder b;
+    EXPECT_EQ(b.applyPendingUpgrades(db), QStringList{QStringLiteral("V 1.1.17")});
+    EXPECT_TRUE(b.ok()) << qPrintable(b.failureReport());
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TPROVINCIA")).toInt(), 52);
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT PROVINCIA FROM TPROVINCIA WHERE CODIGO = 20")).toString(),
+              QStringLiteral("GUIPUZCOA"));
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT PROVINCIA FROM TPROVINCIA WHERE CODIGO = 48")).toString(),
+              QStringLiteral("BIZKAIA"));
+    const auto nombres = selectRows(db, QStringLiteral(
+        "SELECT TRIM(RDB$CONSTRAINT_NAME) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME IN "
+        "('INTEG_216', 'INTEG_223', 'INTEG_226', 'INTEG_231', 'INTEG_326', 'INTEG_349') ORDER BY 1"));
+    QStringList hay;
+    for (const auto &r : nombres)
+        hay << r.first().toString();
+    EXPECT_EQ(hay, (QStringList{"INTEG_216", "INTEG_223", "INTEG_226", "INTEG_231"}));
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME IN "
+                                            "('PNUEVOCLIENTEFACTURA', 'PNUEVOPROVEEDORFACTURAPAGO')")).toInt(), 2);
+}
+
+} // namespace
