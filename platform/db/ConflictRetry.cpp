@@ -17,9 +17,10 @@ constexpr qint64 kLockConflict = 335544345;      // isc_lock_conflict
 constexpr qint64 kUpdateConflict = 335544451;    // isc_update_conflict
 constexpr qint64 kConcurrentTx = 335544878;      // isc_concurrent_transaction
 
-const QString kSavepoint = QStringLiteral("QV_REINTENTO");
-
 thread_local int t_intentos = 0;
+// Steps may nest (a retried step that calls another); each level has its own savepoint, since a
+// savepoint of the same name would replace the outer one.
+thread_local int t_nivel = 0;
 ConflictRetry::Opciones g_porDefecto;
 
 void ejecutaSql(Transaction &tx, const QString &sql)
@@ -73,19 +74,25 @@ void ConflictRetry::setOpcionesPorDefecto(const Opciones &opciones)
 void ConflictRetry::Ejecutar(Transaction &tx, const std::function<void()> &paso, const Opciones &opciones)
 {
     const int intentos = std::max(1, opciones.intentos);
+    struct Nivel {
+        Nivel() { ++t_nivel; }
+        ~Nivel() { --t_nivel; }
+    } nivel;
+    const QString savepoint = QStringLiteral("QV_REINTENTO_%1").arg(t_nivel);
     for (int intento = 1;; ++intento) {
         t_intentos = intento;
         const bool propia = !tx.inTransaction();
         if (propia)
             tx.start();
         else
-            ejecutaSql(tx, QStringLiteral("SAVEPOINT ") + kSavepoint);
+            ejecutaSql(tx, QStringLiteral("SAVEPOINT ") + savepoint);
         try {
             paso();
+            t_intentos = intento;
             if (propia)
                 tx.commit();
             else
-                ejecutaSql(tx, QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint);
+                ejecutaSql(tx, QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
             return;
         } catch (const std::exception &e) {
             // Nothing of this try stays: back to the savepoint, or the whole own transaction.
@@ -95,8 +102,8 @@ void ConflictRetry::Ejecutar(Transaction &tx, const std::function<void()> &paso,
                     if (tx.inTransaction())
                         tx.rollback();
                 } else if (tx.inTransaction()) {
-                    ejecutaSql(tx, QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepoint);
-                    ejecutaSql(tx, QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint);
+                    ejecutaSql(tx, QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
+                    ejecutaSql(tx, QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
                 }
             } catch (...) {
                 // The undo failed too (a lost connection): the original error says more.

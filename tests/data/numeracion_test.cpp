@@ -230,6 +230,22 @@ TEST_F(ReintentoTest, AConflictThatOutlastsTheTriesLeavesNothingOfTheStep)
               QStringLiteral("otro error"));
     EXPECT_EQ(ConflictRetry::UltimosIntentos(), 1);
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TCOLOR WHERE CODIGO = 53")).toInt(), 0);
+
+    // A step inside a step: each undoes only its own work.
+    tx.start();
+    sql(QStringLiteral("INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (60, 'ANTES')"));
+    EXPECT_FALSE(mensaje([&] {
+                     ConflictRetry::Ejecutar(tx, [&] {
+                         sql(QStringLiteral("INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (61, 'FUERA')"));
+                         ConflictRetry::Ejecutar(tx, [&] {
+                             sql(QStringLiteral("INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (62, 'DENTRO')"));
+                             sql(QStringLiteral("INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (60, 'REPETIDO')"));
+                         });
+                     });
+                 }).isEmpty());
+    EXPECT_EQ(valor(QStringLiteral("SELECT LIST(CODIGO) FROM TCOLOR WHERE CODIGO BETWEEN 60 AND 62")).toString(),
+              QStringLiteral("60"));
+    tx.rollback();
 }
 
 } // namespace
