@@ -325,9 +325,8 @@ bool TDM::PreparaFiltroFacturas()
         // setting to correct.
         QFacturas.close();
         QFacturas.sql().removeAll(m_filtroFacturas);
-        TUtilMensajes::Aviso(QStringLiteral("El filtro de facturas de la configuración del puesto "
-                                            "([CONFIG] FiltroBaseFacturas) no es válido y no se aplica:\n%1\n\n%2")
-                                 .arg(m_filtroFacturas, e.message()),
+        TUtilMensajes::Aviso(TIdioma::instancia().TraduceFormat(QStringLiteral("WRN_FILTROFACTURAS"),
+                                                                {m_filtroFacturas, e.message()}),
                              TUtilMensajes::IconoAviso);
         m_filtroFacturas.clear();
         return false;

@@ -1,5 +1,7 @@
 #include "data/TTallas.h"
 
+#include "core/TIdioma.h"
+
 #include "core/UtilIdentificadores.h"
 #include "data/DbContext.h"
 #include "platform/db/Connection.h"
@@ -186,7 +188,7 @@ bool TTallas::EncuentraCbarras(const QString &cod, QString &leyenda)
     // With no fiscal year open there is no list to look in: say so rather than "not found".
     DbContext *global = m_contexto ? m_contexto : DbContext::Global();
     if (!global || !global->conexion().connected())
-        Lanza(QStringLiteral("No hay ninguna empresa abierta: seleccione una empresa y un ejercicio antes de buscar el código de barras."));
+        Lanza(TraduceMensaje(QStringLiteral("RSE_SINEMPRESA")));
     DbContext &ctx = *global;
     int tallaje = 0, numTalla = 0, c_color = 0;
     const QString interno = ExtraerInfoCBarras(cod, tallaje, numTalla, c_color);
