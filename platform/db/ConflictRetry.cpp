@@ -94,7 +94,7 @@ void ConflictRetry::Ejecutar(Transaction &tx, const std::function<void()> &paso,
             else
                 ejecutaSql(tx, QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
             return;
-        } catch (const std::exception &e) {
+        } catch (...) {
             // Nothing of this try stays: back to the savepoint, or the whole own transaction.
             const std::exception_ptr original = std::current_exception();
             try {
@@ -107,10 +107,16 @@ void ConflictRetry::Ejecutar(Transaction &tx, const std::function<void()> &paso,
                 }
             } catch (...) {
                 // The undo failed too (a lost connection): the original error says more.
-                std::rethrow_exception(original);
             }
-            if (!EsConflicto(e))
-                throw;
+            bool conflicto = false;
+            try {
+                std::rethrow_exception(original);
+            } catch (const std::exception &e) {
+                conflicto = EsConflicto(e);
+            } catch (...) {
+            }
+            if (!conflicto)
+                std::rethrow_exception(original);
             if (intento >= intentos)
                 throw DataSetError(MensajeConflicto());
         }
