@@ -50,7 +50,7 @@ void BM_CrearEjercicioDesdeCero(benchmark::State &state)
         QFile::remove(path);
         state.ResumeTiming();
     }
-    state.SetLabel("base + 95 scripts");
+    state.SetLabel("base + 96 scripts");
 }
 BENCHMARK(BM_CrearEjercicioDesdeCero)->Unit(benchmark::kSecond)->Iterations(2);
 

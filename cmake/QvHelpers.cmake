@@ -39,11 +39,18 @@ function(qv_tests label)
     set(_target ${label}_${_n})
     add_executable(${_target} ${t} ${_helpers})
     target_link_libraries(${_target} PRIVATE qv_testsupport ${QT_DEPS})
+    # A database server started by a test holds the installation's security database: one at a time.
+    file(READ ${t} _src)
+    set(_lock "")
+    if(_src MATCHES "FirebirdServer")
+      set(_lock RESOURCE_LOCK firebird_server)
+    endif()
     gtest_discover_tests(${_target}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${label}
                  ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-                 TIMEOUT 600)
+                 TIMEOUT 600
+                 ${_lock})
   endforeach()
 endfunction()

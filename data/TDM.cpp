@@ -1,8 +1,13 @@
 #include "data/TDM.h"
 
 #include "core/TConstantes.h"
+#include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
 #include "core/TUtilDatos.h"
+#include "core/TUtilFicheros.h"
+#include "core/TUtilMensajes.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
 #include "data/PasswordHash.h"
 #include "data/TDMDB.h"
 #include "data/TFRAccesoUsuario.h"
@@ -191,9 +196,10 @@ void TDM::preparaConsultas()
         QStringList sql;
     };
     const QList<DefConsulta> defs = {
+        // Alias A: the default base filter of the workstation settings names the invoice "a".
         {&QFacturas, "QFacturas",
-         {QStringLiteral("SELECT F.* FROM TFACTURA F"), QStringLiteral("WHERE 1=1"),
-          QStringLiteral("ORDER BY F.C_SERIE, F.NUMEROFACTURA")}},
+         {QStringLiteral("SELECT A.* FROM TFACTURA A"), QStringLiteral("WHERE 1=1"),
+          QStringLiteral("ORDER BY A.C_SERIE, A.NUMEROFACTURA")}},
         {&QPedidos, "QPedidos",
          {QStringLiteral("SELECT P.* FROM TPEDIDOVENTA P"), QStringLiteral("WHERE 1=1"),
           QStringLiteral("ORDER BY P.CODIGO")}},
@@ -222,8 +228,12 @@ void TDM::preparaConsultas()
     const TLocalConfig *c = m_config ? m_config : TLocalConfig::Global();
     if (c && c->filtroBase()) {
         const QString filtro = c->FiltroBaseFactura();
-        if (!filtro.trimmed().isEmpty())
+        if (!filtro.trimmed().isEmpty()) {
+            const qsizetype antes = QFacturas.sql().size();
             InsertaAntesOrderBy(QFacturas.sql(), filtro);
+            if (QFacturas.sql().size() > antes)
+                m_filtroFacturas = filtro;
+        }
     }
     const QString lineaPedidos = QStringLiteral(
         "AND (C_TEMPORADA IN (SELECT CODIGO FROM TACABADO WHERE VISIBLE = 1)OR (C_TEMPORADA IS NULL))");
@@ -302,9 +312,39 @@ void TDM::inicializarDB()
     if (Fsplash)
         Fsplash->setValue(5);
     CompruebaUsuario();
+    // Forms the program gained since the year was created get their permission rows now.
+    try {
+        TPermisos::AltaFormulariosPrograma(connection());
+    } catch (const std::exception &e) {
+        TUtilFicheros::log(QStringLiteral("No se pudieron dar de alta los formularios del programa: ")
+                           + QString::fromUtf8(e.what()));
+    }
     OpenTables(TablasPrincipales());
     // Field conventions for the closing and ticket queries, left closed for their users.
     TUtilDatos::PreparaTablas({&QCierre, &QTickets, &QTemporada, &QDtFormaPagoCierre}, false);
+    PreparaFiltroFacturas();
+}
+
+bool TDM::PreparaFiltroFacturas()
+{
+    if (m_filtroFacturas.isEmpty())
+        return true;
+    try {
+        Statement st(connection(), &connection().defaultTransaction());
+        st.prepare(QFacturas.sqlText());
+        st.close();
+        return true;
+    } catch (const DbError &e) {
+        // The invoices stay usable with their design text; the administrator learns which
+        // setting to correct.
+        QFacturas.close();
+        QFacturas.sql().removeAll(m_filtroFacturas);
+        TUtilMensajes::Aviso(TIdioma::instancia().TraduceFormat(QStringLiteral("WRN_FILTROFACTURAS"),
+                                                                {m_filtroFacturas, e.message()}),
+                             TUtilMensajes::IconoAviso);
+        m_filtroFacturas.clear();
+        return false;
+    }
 }
 
 void TDM::OpenTables(const QList<DataSet *> &T)
@@ -320,6 +360,9 @@ void TDM::OpenTables(const QList<DataSet *> &T)
                 const auto *t = qobject_cast<Table *>(d);
                 throw DataSetError(QStringLiteral("Table error %1").arg(t ? t->tableName() : d->objectName()));
             }
+            // A workstation in another language sees the field labels in it.
+            if (TIdioma::instancia().VerificaIdioma())
+                TIdioma::instancia().DiccionarioDataSet(*d);
         }
         if (Paso)
             Paso();
@@ -373,7 +416,7 @@ bool TDM::CompruebaUsuario()
 
     Log.setUsuario(usuario);
     InsertaLog(QStringLiteral("Acceso Usuario"), usuario.toUpper().left(20), 0, 0, 0, QDateTime::currentDateTime(),
-               QString(), DatosEmpresa.NombreEmpresa + QStringLiteral(" - ") + DatosEmpresa.DescripcionEjercicio, 0, 0,
+               QString(), DatosEmpresa.AliasEmpresa + QStringLiteral(" - ") + DatosEmpresa.DescripcionEjercicio, 0, 0,
                0, 0);
     TConstantes *k = TConstantes::Global();
     if (!superUsuario) {

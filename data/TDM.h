@@ -146,6 +146,10 @@ public:
     bool CompruebaUsuario();
     // Whether name and password are those of a user row (the cursor of TUsuario left on it).
     bool UsuarioValido(const QString &nombre, const QString &clave);
+    // Prepares the invoice query with the workstation's base filter once the year is open. A filter
+    // that does not prepare is taken out again (the design text stays) and a warning names the
+    // setting; false then.
+    bool PreparaFiltroFacturas();
     // The 63 tables opened at each connection, in their order.
     QList<DataSet *> TablasPrincipales();
 
@@ -173,6 +177,17 @@ public:
     void ConfeccionAuto();
     void CalculoRiesgo(int c_cliente);
     void PasarPresupuestoAlbaran();
+
+    // ---- codes of this module (TDMDocumentos.cpp) ----
+    // Next negative code of a hidden sales delivery note / purchase note, as text.
+    QString GeneradorNegativoAlbaran();
+    QString GeneradorNegativoPedido();
+    int Sig_codPartida();
+    // Swaps the CODIGO of two rows (the second parks on its negative code meanwhile), all three
+    // steps in one transaction: the caller's when open, else one committed here. `T` is refreshed.
+    void IntercambiaCodigo(Table &T, int Codigo1, int Codigo2);
+    // The same by table name (checked against the database's tables), without refreshing.
+    void IntercambiaCodigoString(const QString &T, int Codigo1, int Codigo2);
 
     // ---- permissions, delegated ----
     bool ubberusuario() const { return Permisos.ubberusuario(); }
@@ -311,4 +326,5 @@ private:
 
     const TLocalConfig *m_config;
     bool m_enCambioLinea = false;
+    QString m_filtroFacturas;   // the base filter line spliced into QFacturas, empty when none
 };

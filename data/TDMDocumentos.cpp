@@ -7,11 +7,13 @@
 #include "data/TFRiesgo.h"
 #include "data/UUtil2.h"
 #include "platform/db/DataSetError.h"
+#include "platform/db/TransactionGuard.h"
 #include "platform/ui/DialogService.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QPalette>
+#include <QRegularExpression>
 #include <QSettings>
 
 namespace {
@@ -186,6 +188,48 @@ void TDM::AsignaPacks(DataSet &ds)
             }
         }
     }
+}
+
+QString TDM::GeneradorNegativoAlbaran()
+{
+    return QString::number(SiguienteCodigo(QStringLiteral("PC_ALBARANNEGATIVOSIGUIENTE")));
+}
+
+QString TDM::GeneradorNegativoPedido()
+{
+    return QString::number(SiguienteCodigo(QStringLiteral("PC_PEDIDONEGATIVOSIGUIENTE")));
+}
+
+int TDM::Sig_codPartida()
+{
+    return SiguienteCodigo(QStringLiteral("PC_DETALLEPARTIDASIGUIENTE"));
+}
+
+void TDM::IntercambiaCodigoString(const QString &T, int Codigo1, int Codigo2)
+{
+    // The name reaches the statement text, so only a plain name of a table of this database passes
+    // (dialect 1 has no quoted identifiers).
+    static const QRegularExpression identificador(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
+    const QVariant tabla = !identificador.match(T.trimmed()).hasMatch() ? QVariant() : connection().selectValue(
+        QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ? "
+                       "AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL"),
+        {T.trimmed().toUpper()});
+    if (tabla.isNull())
+        throw DataSetError(QStringLiteral("La tabla \"%1\" no existe").arg(T));
+    const QString nombre = tabla.toString();
+    // A failure half-way would leave a row on its negative code: the three go together.
+    TransactionGuard guard(connection().defaultTransaction());
+    connection().executeSql(QStringLiteral("UPDATE %1 SET CODIGO = CODIGO*(-1) WHERE CODIGO = ?").arg(nombre), {Codigo2});
+    connection().executeSql(QStringLiteral("UPDATE %1 SET CODIGO = ? WHERE CODIGO = ?").arg(nombre), {Codigo2, Codigo1});
+    connection().executeSql(QStringLiteral("UPDATE %1 SET CODIGO = ? WHERE CODIGO = ?").arg(nombre), {Codigo1, -Codigo2});
+    guard.commit();
+}
+
+void TDM::IntercambiaCodigo(Table &T, int Codigo1, int Codigo2)
+{
+    IntercambiaCodigoString(T.tableName(), Codigo1, Codigo2);
+    if (T.active())
+        T.refresh();
 }
 
 StoredProc &TDM::procedimiento(const QString &nombre)

@@ -215,9 +215,13 @@ void TDMEmp::conectar_ejercicio(const QString &ruta)
 {
     // Failures of the connection itself are raised unchanged.
     m_dmdb.ConectarEjercicio(ruta, NombreUser(), PasswordNipreguntes());
+    // The login's audit row and everything the main module opens already name the year being
+    // entered; a failure puts the previous company record back.
+    const TDatosEmpresa anterior = m_datos ? *m_datos : TDatosEmpresa();
     try {
         if (!TEmpresa.active() || !TEjercicio.active() || TEjercicio.isEmpty())
             throw TErrorConexion(QStringLiteral("No hay ningún ejercicio seleccionado."));
+        llenaDatosEmpresa();
         if (AbrirModuloPrincipal)
             AbrirModuloPrincipal();
         Transaction &tx = m_dmdb.DBFArvelo.transaction();
@@ -237,8 +241,9 @@ void TDMEmp::conectar_ejercicio(const QString &ruta)
             throw;
         }
         guard.commit();
-        llenaDatosEmpresa();
     } catch (const std::exception &e) {
+        if (m_datos)
+            *m_datos = anterior;
         const QString texto = QStringLiteral("Error al intentar conectar al ejercicio.\"%1\"\nDebido al error :\n\n%2")
                                   .arg(ruta, textoError(e));
         // Nothing stays half-connected: the year is either fully open or closed.

@@ -398,14 +398,7 @@ void TDM::TFacturaNewRecord(DataSet &d)
 void TDM::TFacturaProveedorNewRecord(DataSet &d)
 {
     pon(d, "C_SERIE", QStringLiteral("A"));
-    Statement st(connection(), &connection().defaultTransaction());
-    st.prepare(QStringLiteral("SELECT PARNUMEROFACTURA FROM PNUMEROFACTURAPAGOVALIDO(?, 0)"));
-    st.setParam(0, QStringLiteral("A"));
-    st.execute();
-    Row r;
-    if (st.fetch(r))
-        pon(d, "NUMEROFACTURAPAGO", r.value(0));
-    st.close();
+    RequestNumeroFacturaPagoValido(d);
 }
 
 void TDM::TPagoNewRecord(DataSet &d)

@@ -10,6 +10,7 @@
 #include "data/TDMDB.h"
 #include "data/TPostErrorHandlers.h"
 #include "data/UUtil2.h"
+#include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
@@ -148,7 +149,6 @@ void TDMPadre::preparaDatasets()
     TFormaPago.onNewRecord = [this](DataSet &d) { TFormaPagoNewRecord(d); };
     TDtFormaPago.onNewRecord = [this](DataSet &d) { TDtFormaPagoNewRecord(d); };
     TListado.beforePost = [this](DataSet &d) { TListadoBeforePost(d); };
-    TFacturaProveedor.beforePost = [this](DataSet &d) { TFacturaProveedorBeforePost(d); };
     TArticulo.onNewRecord = [this](DataSet &d) { TArticuloNewRecord(d); };
     TArticulo.afterPost = [this](DataSet &d) { TArticuloStockAfterPost(d); };
     TDivisa.beforeDelete = [this](DataSet &d) { TDivisaBeforeDelete(d); };
@@ -156,36 +156,56 @@ void TDMPadre::preparaDatasets()
 
     // The invoice's number and the series counter move in the posting transaction; when the
     // module started that transaction it ends it with the post.
-    TFactura.beforePost = [this](DataSet &d) {
+    enlazaNumeracion(
+        TFactura, kFactura, m_numeroPropuesto, m_facturaTxPropia, [this](DataSet &d) { TFacturaBeforePost(d); },
+        [this](DataSet &d, const std::exception &e, DataAction &a) { TFacturaPostError(d, e, a); });
+    enlazaNumeracion(
+        TFacturaProveedor, kFacturaPago, m_numeroPagoPropuesto, m_facturaPagoTxPropia,
+        [this](DataSet &d) { TFacturaProveedorBeforePost(d); },
+        [this](DataSet &d, const std::exception &e, DataAction &a) { TGeneralPostError(d, e, a); });
+}
+
+void TDMPadre::enlazaNumeracion(Table &t, const Numeracion &n, QVariant &propuesto, bool &txPropia,
+                                const std::function<void(DataSet &)> &antesDeGrabar,
+                                const std::function<void(DataSet &, const std::exception &, DataAction &)> &errorGrabar)
+{
+    auto terminaPropia = [this, &txPropia](bool confirmar) {
+        if (!txPropia)
+            return;
+        txPropia = false;
+        if (confirmar)
+            transaccion().commit();
+        else if (transaccion().inTransaction())
+            transaccion().rollback();
+    };
+    auto numera = [this, n, &propuesto, &txPropia](DataSet &d) {
+        Transaction &tx = transaccion();
+        if (!tx.inTransaction()) {
+            tx.start();
+            txPropia = true;
+        }
+        numeraAlGrabar(d, n, propuesto);
+    };
+    t.beforePost = [antesDeGrabar, numera, terminaPropia](DataSet &d) {
         try {
-            TFacturaBeforePost(d);
+            antesDeGrabar(d);
             if (d.state() == DataSetState::Insert)
-                NumeraFacturaAlGrabar(d);
+                numera(d);
         } catch (...) {
-            if (m_facturaTxPropia) {
-                m_facturaTxPropia = false;
-                transaccion().rollback();
-            }
+            terminaPropia(false);
             throw;
         }
     };
-    TFactura.afterPost = [this](DataSet &) {
-        m_numeroPropuesto = QVariant();
-        if (m_facturaTxPropia) {
-            m_facturaTxPropia = false;
-            transaccion().commit();
-        }
+    t.afterPost = [&propuesto, terminaPropia](DataSet &) {
+        propuesto = QVariant();
+        terminaPropia(true);
     };
-    TFactura.onPostError = [this](DataSet &d, const std::exception &e, DataAction &action) {
-        const bool propia = m_facturaTxPropia;
-        if (propia) {
-            m_facturaTxPropia = false;
-            transaccion().rollback();
-        }
-        TFacturaPostError(d, e, action);
+    t.onPostError = [errorGrabar, numera, terminaPropia](DataSet &d, const std::exception &e, DataAction &action) {
+        terminaPropia(false);
+        errorGrabar(d, e, action);
         // A retried insert takes its number again under the lock.
         if (action == DataAction::Retry && d.state() == DataSetState::Insert)
-            NumeraFacturaAlGrabar(d);
+            numera(d);
     };
 }
 
@@ -493,14 +513,27 @@ void TDMPadre::DevuelveCodigo(const QString &procedimiento, int codigo)
 
 // ---- invoice numbering ----
 
-QVariant TDMPadre::NumeroFacturaValido(const QVariant &serie, const QVariant &noContar)
+const TDMPadre::Numeracion TDMPadre::kFactura{"NUMEROFACTURA", "SNUMEROFACTURA", "PNUMEROFACTURAVALIDO"};
+const TDMPadre::Numeracion TDMPadre::kFacturaPago{"NUMEROFACTURAPAGO", "SNUMEROFACTURAPAGO", "PNUMEROFACTURAPAGOVALIDO"};
+
+QVariant TDMPadre::numeroValido(const Numeracion &n, const QVariant &serie, const QVariant &noContar)
 {
     Statement st(m_conn, &transaccion());
-    st.prepare(QStringLiteral("EXECUTE PROCEDURE PNUMEROFACTURAVALIDO(?, ?)"));
+    st.prepare(QStringLiteral("EXECUTE PROCEDURE %1(?, ?)").arg(QLatin1String(n.procedimiento)));
     st.setParam(0, serie);
     st.setParam(1, noContar.isNull() ? 0 : noContar.toInt());
     st.execute();
     return st.outputRow().value(0);
+}
+
+QVariant TDMPadre::NumeroFacturaValido(const QVariant &serie, const QVariant &noContar)
+{
+    return numeroValido(kFactura, serie, noContar);
+}
+
+QVariant TDMPadre::NumeroFacturaPagoValido(const QVariant &serie, const QVariant &noContar)
+{
+    return numeroValido(kFacturaPago, serie, noContar);
 }
 
 void TDMPadre::RequestNUMEROFACTURA(DataSet &ds)
@@ -510,6 +543,15 @@ void TDMPadre::RequestNUMEROFACTURA(DataSet &ds)
     ds[QStringLiteral("NUMEROFACTURA")].setValue(numero);
     if (&ds == &TFactura && ds.state() == DataSetState::Insert)
         m_numeroPropuesto = numero;
+}
+
+void TDMPadre::RequestNumeroFacturaPagoValido(DataSet &dataset)
+{
+    const QVariant numero = NumeroFacturaPagoValido(dataset[QStringLiteral("C_SERIE")].value(),
+                                                    dataset[QStringLiteral("NUMEROFACTURAPAGO")].value());
+    dataset[QStringLiteral("NUMEROFACTURAPAGO")].setValue(numero);
+    if (&dataset == &TFacturaProveedor && dataset.state() == DataSetState::Insert)
+        m_numeroPagoPropuesto = numero;
 }
 
 void TDMPadre::TSerieLocalizar(const QVariant &C_Serie)
@@ -522,19 +564,58 @@ void TDMPadre::TSerieLocalizar(const QVariant &C_Serie)
         throw DataSetError(QStringLiteral("La serie ha sido cambiada y no se puede localizar"));
 }
 
-void TDMPadre::AumentarNumeroFactura(DataSet &dataset)
+void TDMPadre::aumentaContador(DataSet &doc, const Numeracion &n)
 {
-    const QVariant numero = dataset[QStringLiteral("NUMEROFACTURA")].value();
-    const QVariant valido = NumeroFacturaValido(dataset[QStringLiteral("C_SERIE")].value(), numero);
+    const QString campo = QString::fromLatin1(n.campo);
+    const QVariant serie = doc[QStringLiteral("C_SERIE")].value();
+    const QVariant numero = doc[campo].value();
+    const QVariant valido = numeroValido(n, serie, numero);
     // A number typed by hand (a gap or an old number) leaves the counter alone.
     if (numero.isNull() || valido.isNull() || numero.toInt() != valido.toInt())
         return;
-    TSerieLocalizar(dataset[QStringLiteral("C_SERIE")].value());
+    TSerieLocalizar(serie);
+    // The counter row is written by one statement in the current transaction, retried when another
+    // workstation holds it; the table then shows what was stored.
+    ConflictRetry::Ejecutar(transaccion(), [&] {
+        m_conn.executeSql(QStringLiteral("UPDATE TSERIE SET %1 = ? WHERE CODIGO = ?").arg(QLatin1String(n.contador)),
+                          {numero.toInt(), serie});
+    });
     TSerie.refresh();
-    TSerieLocalizar(dataset[QStringLiteral("C_SERIE")].value());
-    TSerie.edit();
-    TSerie[QStringLiteral("SNUMEROFACTURA")].setValue(numero);
-    TSerie.post();
+    TSerieLocalizar(serie);
+}
+
+void TDMPadre::AumentarNumeroFactura(DataSet &dataset)
+{
+    aumentaContador(dataset, kFactura);
+}
+
+void TDMPadre::AumentarNumeroFacturaPago(DataSet &dataset)
+{
+    aumentaContador(dataset, kFacturaPago);
+}
+
+void TDMPadre::numeraAlGrabar(DataSet &doc, const Numeracion &n, const QVariant &propuesto)
+{
+    const QString contador = QString::fromLatin1(n.contador);
+    const QVariant serie = doc[QStringLiteral("C_SERIE")].value();
+    Field &numero = doc[QString::fromLatin1(n.campo)];
+    const QVariant tecleado = numero.value();
+    const bool propuestoONulo = tecleado.isNull() || tecleado.toInt() == 0
+                                || (propuesto.isValid() && tecleado.toInt() == propuesto.toInt());
+    ConflictRetry::Ejecutar(transaccion(), [&] {
+        // Locks the series row until the posting transaction ends: a second workstation numbering
+        // in the same series waits for it, then meets a conflict that is retried from here.
+        const int filas = m_conn.executeSql(
+            QStringLiteral("UPDATE TSERIE SET %1 = %1 WHERE CODIGO = ?").arg(contador), {serie});
+        if (filas == 0)
+            throw DataSetError(QStringLiteral("La serie ha sido cambiada y no se puede localizar"));
+        const QVariant valido = numeroValido(n, serie, 0);
+        const int siguiente = valido.isNull() ? 1 : valido.toInt();
+        numero.setValue(propuestoONulo ? QVariant(siguiente) : tecleado);
+        if (numero.asInteger() == siguiente)
+            m_conn.executeSql(QStringLiteral("UPDATE TSERIE SET %1 = ? WHERE CODIGO = ?").arg(contador),
+                              {siguiente, serie});
+    });
 }
 
 void TDMPadre::NumeraFacturaAlGrabar(DataSet &factura)
@@ -544,22 +625,34 @@ void TDMPadre::NumeraFacturaAlGrabar(DataSet &factura)
         tx.start();
         m_facturaTxPropia = true;
     }
-    const QVariant serie = factura[QStringLiteral("C_SERIE")].value();
-    // Locks the series row until the posting transaction ends: a second workstation numbering
-    // in the same series waits (or, without wait, fails) instead of taking the same number.
-    const int filas = m_conn.executeSql(QStringLiteral("UPDATE TSERIE SET SNUMEROFACTURA = SNUMEROFACTURA WHERE CODIGO = ?"),
-                                        {serie});
-    if (filas == 0)
-        throw DataSetError(QStringLiteral("La serie ha sido cambiada y no se puede localizar"));
-    const QVariant valido = NumeroFacturaValido(serie, 0);
-    const int siguiente = valido.isNull() ? 1 : valido.toInt();
-    Field &numero = factura[QStringLiteral("NUMEROFACTURA")];
-    const bool propuesto = numero.isNull() || numero.asInteger() == 0
-                           || (m_numeroPropuesto.isValid() && numero.value().toInt() == m_numeroPropuesto.toInt());
-    if (propuesto)
-        numero.setAsInteger(siguiente);
-    if (numero.asInteger() == siguiente)
-        m_conn.executeSql(QStringLiteral("UPDATE TSERIE SET SNUMEROFACTURA = ? WHERE CODIGO = ?"), {siguiente, serie});
+    numeraAlGrabar(factura, kFactura, m_numeroPropuesto);
+}
+
+void TDMPadre::NumeraFacturaPagoAlGrabar(DataSet &factura)
+{
+    Transaction &tx = transaccion();
+    if (!tx.inTransaction()) {
+        tx.start();
+        m_facturaPagoTxPropia = true;
+    }
+    numeraAlGrabar(factura, kFacturaPago, m_numeroPagoPropuesto);
+}
+
+void TDMPadre::RequestNumeroLoteValido(DataSet &dataset)
+{
+    Field &lote = dataset[QStringLiteral("NUMEROLOTE")];
+    const QVariant serie = dataset[QStringLiteral("C_SERIE")].value();
+    const QVariant actual = lote.value();
+    QVariant numero;
+    ConflictRetry::Ejecutar(transaccion(), [&] {
+        Statement st(m_conn, &transaccion());
+        st.prepare(QStringLiteral("EXECUTE PROCEDURE PNUMEROLOTEVALIDO(?, ?)"));
+        st.setParam(0, serie);
+        st.setParam(1, actual.isNull() ? 0 : actual.toInt());
+        st.execute();
+        numero = st.outputRow().value(0);
+    });
+    lote.setValue(numero);
 }
 
 // ---- record handlers ----

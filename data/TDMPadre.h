@@ -125,8 +125,21 @@ public:
     void TSerieLocalizar(const QVariant &C_Serie);
     // Takes the invoice's number inside the posting transaction with its series row locked:
     // a number proposed by RequestNUMEROFACTURA (or none) becomes the next free one of the series,
-    // and the series counter advances in the same transaction. A typed number is kept.
+    // and the series counter advances in the same transaction. A typed number is kept. A lock
+    // held by another workstation is waited out and retried (ConflictRetry).
     void NumeraFacturaAlGrabar(DataSet &factura);
+
+    // ---- supplier-invoice and lot numbering (same rules as customer invoices) ----
+    QVariant NumeroFacturaPagoValido(const QVariant &serie, const QVariant &noContar);
+    void RequestNumeroFacturaPagoValido(DataSet &dataset);
+    void AumentarNumeroFacturaPago(DataSet &dataset);
+    void NumeraFacturaPagoAlGrabar(DataSet &factura);
+    // NUMEROLOTE := the next lot number of the row's series. The procedure advances the series
+    // counter itself, so the number is taken in the current transaction (or one of its own,
+    // committed at once) and never handed out twice.
+    void RequestNumeroLoteValido(DataSet &dataset);
+    // Lot numbers advance only through RequestNumeroLoteValido.
+    void AumentarNumeroLote(DataSet &) {}
 
     // ---- record handlers ----
     virtual void TClienteAfterInsert(DataSet &d);
@@ -192,8 +205,26 @@ private:
     void traduce(const DbError &e);
     Transaction &transaccion() const;
 
+    // One kind of series number: its field, its TSERIE counter and its validating procedure.
+    struct Numeracion {
+        const char *campo;
+        const char *contador;
+        const char *procedimiento;
+    };
+    static const Numeracion kFactura;
+    static const Numeracion kFacturaPago;
+    QVariant numeroValido(const Numeracion &n, const QVariant &serie, const QVariant &noContar);
+    void numeraAlGrabar(DataSet &doc, const Numeracion &n, const QVariant &propuesto);
+    void aumentaContador(DataSet &doc, const Numeracion &n);
+    // Binds the hooks that number a new document of `t` in its posting transaction.
+    void enlazaNumeracion(Table &t, const Numeracion &n, QVariant &propuesto, bool &txPropia,
+                          const std::function<void(DataSet &)> &antesDeGrabar,
+                          const std::function<void(DataSet &, const std::exception &, DataAction &)> &errorGrabar);
+
     // The number RequestNUMEROFACTURA proposed for the invoice being inserted.
     QVariant m_numeroPropuesto;
     // NumeraFacturaAlGrabar started the transaction itself: committed after the post.
     bool m_facturaTxPropia = false;
+    QVariant m_numeroPagoPropuesto;
+    bool m_facturaPagoTxPropia = false;
 };

@@ -5,6 +5,7 @@
 #include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
 #include "core/TUtilDatos.h"
+#include "platform/db/ConflictRetry.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/DisplayFormat.h"
 #include "platform/db/SilentAbort.h"
@@ -188,10 +189,15 @@ bool TDM::NuevoArticuloTicket(DataSet &Dataset)
 
 int TDM::PonerNTicket()
 {
-    StoredProc &sp = procedimiento(QStringLiteral("PNUMEROTICKETSIGUIENTE"));
-    sp.setParam(QStringLiteral("PARC_SERIE"), TTicket[QStringLiteral("C_SERIE")].value());
-    sp.execProc();
-    const QVariant numero = sp.param(QStringLiteral("PARNUMEROTICKET"));
+    const QVariant serie = TTicket[QStringLiteral("C_SERIE")].value();
+    QVariant numero;
+    // The procedure locks the series row: another till that holds it is waited out and retried.
+    ConflictRetry::Ejecutar(connection().defaultTransaction(), [&] {
+        StoredProc &sp = procedimiento(QStringLiteral("PNUMEROTICKETSIGUIENTE"));
+        sp.setParam(QStringLiteral("PARC_SERIE"), serie);
+        sp.execProc();
+        numero = sp.param(QStringLiteral("PARNUMEROTICKET"));
+    });
     TUtilDatos::EditaTablas({&TTicket});
     TTicket[QStringLiteral("NUMEROTICKET")].setValue(numero);
     return numero.toInt();

@@ -3,6 +3,9 @@
 #include "core/TLocalConfig.h"
 #include "data/PasswordHash.h"
 #include "data/TDMPadre.h"
+#include "data/TRegistroVentanas.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSetError.h"
@@ -177,6 +180,60 @@ bool TPermisos::PermisoImpreso(int codigo) const
         {*m_usuario, codigo});
     const bool permitido = !v.isNull() && v.toInt() == Todo;
     return permitido || ubberusuario();
+}
+
+// ---- the forms the program knows ----
+
+namespace {
+// The names the main window asks for besides its windows (its own actions).
+QStringList &formulariosShell()
+{
+    static QStringList nombres{QStringLiteral("AlmacenDefecto"), QStringLiteral("TFrProcesoFacturacion"),
+                               QStringLiteral("TFRMantenimiento")};
+    return nombres;
+}
+} // namespace
+
+void TPermisos::RegistrarFormulario(const QString &nombre)
+{
+    if (!nombre.trimmed().isEmpty() && !formulariosShell().contains(nombre, Qt::CaseInsensitive))
+        formulariosShell().append(nombre.trimmed());
+}
+
+QStringList TPermisos::FormulariosPrograma()
+{
+    QStringList todos;
+    for (const QString &n : formulariosShell() + TRegistroVentanas::Nombres())
+        if (!todos.contains(n, Qt::CaseInsensitive))
+            todos.append(n);
+    return todos;
+}
+
+int TPermisos::AltaFormulariosPrograma(Connection &db)
+{
+    int altas = 0;
+    for (const QString &nombre : FormulariosPrograma()) {
+        const QString interno = nombre.toUpper().left(200);
+        if (!db.selectValue(QStringLiteral("SELECT 1 FROM TFORMULARIO WHERE UPPER(NOMBREINTERNO) = ?"), {interno}).isNull())
+            continue;
+        try {
+            TransactionGuard guard(db.defaultTransaction());
+            Statement st(db, &db.defaultTransaction());
+            st.prepare(QStringLiteral("EXECUTE PROCEDURE PINSERTARFORMULARIO(?, ?)"));
+            st.setParam(0, interno);
+            st.setParam(1, interno.left(120));
+            st.execute();
+            st.close();
+            guard.commit();
+            ++altas;
+        } catch (const DbError &e) {
+            // Another workstation registered it first (unique name); anything else is raised.
+            if (db.selectValue(QStringLiteral("SELECT 1 FROM TFORMULARIO WHERE UPPER(NOMBREINTERNO) = ?"), {interno})
+                    .isNull())
+                throw;
+        }
+    }
+    return altas;
 }
 
 // ---- changes ----

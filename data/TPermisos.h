@@ -71,6 +71,17 @@ public:
     // forms without a row for the user keep their code.
     static void PermisoReportsPorFormulario(Connection &db, const QString &usuario, bool incluirSoloLectura);
 
+    // ---- the forms the program knows ----
+    // Permission names the program asks for: every registered window and routine
+    // (TRegistroVentanas) and the names the application shell asks under (RegistrarFormulario).
+    static QStringList FormulariosPrograma();
+    static void RegistrarFormulario(const QString &nombre);
+    // Adds to TFORMULARIO each of those forms it lacks (PINSERTARFORMULARIO); the database then
+    // gives every user a full-access row for it, so forms added after the year was created are
+    // usable at once. Each form in its own committed transaction; a form another workstation added
+    // meanwhile is skipped. Returns how many were added.
+    static int AltaFormulariosPrograma(Connection &db);
+
     // ---- passwords ----
     // Value for TUSUARIO.CLAVE of a typed password: upper-cased as the login dialog sends it, then
     // salted and hashed. The clear text is never stored.

@@ -1,5 +1,7 @@
 #include "data/TTallas.h"
 
+#include "core/TIdioma.h"
+
 #include "core/UtilIdentificadores.h"
 #include "data/DbContext.h"
 #include "platform/db/Connection.h"
@@ -183,15 +185,19 @@ QString TTallas::ExtraerInfoCBarras(const QString &CBarra, int &tallaje, int &nu
 
 bool TTallas::EncuentraCbarras(const QString &cod, QString &leyenda)
 {
+    // With no fiscal year open there is no list to look in: say so rather than "not found".
+    DbContext *global = m_contexto ? m_contexto : DbContext::Global();
+    if (!global || !global->conexion().connected())
+        Lanza(TraduceMensaje(QStringLiteral("RSE_SINEMPRESA")));
+    DbContext &ctx = *global;
     int tallaje = 0, numTalla = 0, c_color = 0;
     const QString interno = ExtraerInfoCBarras(cod, tallaje, numTalla, c_color);
-    DbContext &ctx = contexto();
     Row fila;
     try {
         bool ok = false;
         const int codigoInterno = interno.toInt(&ok);
         if (!ok || !PrimeraFila(ctx, SqlArticuloYTallas(QStringLiteral("A.CODIGOINTERNO = ?")), {codigoInterno}, fila))
-            return false;
+            return EncuentraCbarrasExterno(ctx, cod, leyenda);
     } catch (const std::exception &) {
         return false;   // any error of the search counts as not found
     }
@@ -208,6 +214,39 @@ bool TTallas::EncuentraCbarras(const QString &cod, QString &leyenda)
     }
     leyenda = r;
     return true;
+}
+
+bool TTallas::EncuentraCbarrasExterno(DbContext &ctx, const QString &cod, QString &leyenda)
+{
+    // A manufacturer's code (EAN-13 and the like) is not an internal code: the bar-code list of
+    // the articles, and the article's own bar code, hold it.
+    const QString codigo = cod.trimmed();
+    if (codigo.isEmpty() || codigo.size() > 25)
+        return false;
+    Row fila;
+    try {
+        if (PrimeraFila(ctx,
+                        QStringLiteral("SELECT A.CODIGO, A.DESCRIPCION, C.DESCRIPCION, B.DESCRIPCIONTALLA "
+                                       "FROM TCODIGOBARRAS B JOIN TARTICULO A ON A.CODIGO = B.C_ARTICULO "
+                                       "LEFT JOIN TCOLOR C ON C.CODIGO = B.C_COLOR "
+                                       "WHERE B.CODIGOBARRAS = ? AND COALESCE(B.ANULADO, 0) = 0"),
+                        {codigo}, fila)) {
+            QString r = fila.at(0).toString() + QLatin1Char(' ') + fila.at(1).toString();
+            if (!fila.at(2).isNull())
+                r += QLatin1Char(' ') + fila.at(2).toString();
+            if (!fila.at(3).isNull() && !fila.at(3).toString().trimmed().isEmpty())
+                r += QStringLiteral(" Talla:") + fila.at(3).toString().trimmed();
+            leyenda = r;
+            return true;
+        }
+        if (PrimeraFila(ctx, QStringLiteral("SELECT CODIGO, DESCRIPCION FROM TARTICULO WHERE CODIGOBARRAS = ?"),
+                        {codigo}, fila)) {
+            leyenda = fila.at(0).toString() + QLatin1Char(' ') + fila.at(1).toString();
+            return true;
+        }
+    } catch (const std::exception &) {
+    }
+    return false;
 }
 
 QString TTallas::nuevoCodigoBarras()

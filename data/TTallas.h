@@ -46,8 +46,10 @@ public:
     // keep what was set before a failure; `tallaje` is not changed.
     static QString ExtraerInfoCBarras(const QString &CBarra, int &tallaje, int &numTalla, int &c_color);
     // Finds the article of an internal bar code: leyenda := "CODIGO DESCRIPCION[ colour][ Talla:caption]".
-    // False (leyenda untouched) when no article has that internal code. A size letter outside A..K
-    // on an article with a size range raises a Spanish error naming the letter.
+    // A code that is no internal one of an article is looked up as a manufacturer's code in the
+    // articles' bar-code list (then the article's own bar code). False (leyenda untouched) when
+    // nothing has it. A size letter outside A..K on an article with a size range raises a Spanish
+    // error naming the letter; with no fiscal year open a Spanish error says so.
     bool EncuentraCbarras(const QString &cod, QString &leyenda);
     // A new EAN-13 code ("4" + the last 11 characters of PC_BARRASSIGUIENTE + check digit) that no
     // article uses yet.
@@ -55,6 +57,7 @@ public:
 
 private:
     DbContext &contexto() const;
+    bool EncuentraCbarrasExterno(DbContext &ctx, const QString &cod, QString &leyenda);
 
     DbContext *m_contexto;
 };

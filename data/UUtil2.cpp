@@ -537,5 +537,6 @@ bool ExisteValorCampo(const Field &campo, DataSet &tabla, const QString &campoCl
         return false;
     if (!tabla.active())
         tabla.open();
-    return tabla.locate(campoClave, campo.value());
+    // A lookup: the table stays on its row (a form's header checks must not move its grids).
+    return !tabla.lookup(campoClave, campo.value(), campoClave).isNull();
 }

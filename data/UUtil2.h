@@ -113,6 +113,6 @@ int NumeroCampos(const QString &texto, const QString &delimitador);
 // ---- dataset helpers ----
 void OrdenarTabla(DataSet &tabla, const QString &campos);
 bool CampoNoNulo(const Field &campo);
-// False for a NULL field; else whether `tabla` has a row whose campoClave equals its value; the
-// table is left on that row (header checks read it afterwards).
+// False for a NULL field; else whether `tabla` has a row whose campoClave equals its value. The
+// table does not move: a caller that needs that row locates it itself.
 bool ExisteValorCampo(const Field &campo, DataSet &tabla, const QString &campoClave);

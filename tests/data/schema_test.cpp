@@ -60,10 +60,10 @@ TEST(SchemaUpgradeList, ParsesTheEmbeddedList)
     QString error;
     const QList<SchemaBuilder::Upgrade> list = SchemaBuilder::upgradeList(&error);
     EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
-    ASSERT_EQ(list.size(), 95);
+    ASSERT_EQ(list.size(), 96);
     EXPECT_EQ(list.first().code, QStringLiteral("V 4.0.93"));
     EXPECT_EQ(list.first().date, QDate(2010, 8, 10));
-    EXPECT_EQ(list.last().code, QStringLiteral("V 1.1.16"));
+    EXPECT_EQ(list.last().code, QStringLiteral("V 1.1.17"));
     QSet<QString> codes;
     for (const auto &u : list) {
         EXPECT_FALSE(u.script.isEmpty()) << qPrintable(u.code);
@@ -71,7 +71,7 @@ TEST(SchemaUpgradeList, ParsesTheEmbeddedList)
         EXPECT_EQ(u.description, u.description.toUpper());
         codes.insert(u.code);
     }
-    EXPECT_EQ(codes.size(), 95);
+    EXPECT_EQ(codes.size(), 96);
     EXPECT_FALSE(codes.contains(QStringLiteral("V 9.0.20")));
     EXPECT_FALSE(codes.contains(QStringLiteral("V 9.0.21")));
 
@@ -79,8 +79,8 @@ TEST(SchemaUpgradeList, ParsesTheEmbeddedList)
     QFile raw(QStringLiteral(":/upgrades/list.txt"));
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     const QByteArray bytes = raw.readAll();
-    EXPECT_EQ(bytes.count("\r\n"), 95);
-    EXPECT_EQ(bytes.count('\n'), 95);
+    EXPECT_EQ(bytes.count("\r\n"), 96);
+    EXPECT_EQ(bytes.count('\n'), 96);
     EXPECT_TRUE(bytes.startsWith("V 4.0.93;MEJORA VENCIMIENTOS;10/08/2010\r\n"));
 }
 
@@ -277,6 +277,44 @@ TEST_F(SchemaTest, MultiCompanyDatabaseHasItsTablesAndFirstYear)
                      "INSERT INTO TEJERCICIO (CODIGO, C_EMPRESA, DESCRIPCION) VALUES (2, 9, 'X')")),
                  DbError);
     m.disconnect();
+}
+
+} // namespace
+
+namespace {
+
+// A year created before the provinces, the invoice defaults and the closing and agent constraint
+// numbers existed receives them through the upgrade, and keeps a province name the shop changed.
+TEST_F(SchemaTest, AnOlderYearReceivesTheProvincesAndConstraintsThroughTheUpgrade)
+{
+    for (const char *s : {"DELETE FROM TPROVINCIA WHERE CODIGO <> 20",
+                          "UPDATE TPROVINCIA SET PROVINCIA = 'GUIPUZCOA' WHERE CODIGO = 20",
+                          "DROP PROCEDURE PNUEVOCLIENTEFACTURA", "DROP PROCEDURE PNUEVOPROVEEDORFACTURAPAGO",
+                          "ALTER TABLE TTICKET DROP CONSTRAINT INTEG_223",
+                          "ALTER TABLE TTICKET ADD CONSTRAINT INTEG_349 FOREIGN KEY (C_CIERRE) REFERENCES TCIERRE (CODIGO)",
+                          "ALTER TABLE TMOVIMIENTOSCAJA DROP CONSTRAINT INTEG_226",
+                          "ALTER TABLE TMOVIMIENTOSCAJA ADD CONSTRAINT INTEG_326 FOREIGN KEY (C_CIERRE) REFERENCES TCIERRE (CODIGO)",
+                          "ALTER TABLE TCAJA DROP CONSTRAINT INTEG_216", "ALTER TABLE TPROVEEDOR DROP CONSTRAINT INTEG_231",
+                          "DELETE FROM TVERSIONES WHERE CODIGO = 'V 1.1.17'"})
+        db.executeSql(QString::fromLatin1(s));
+
+    SchemaBuilder b;
+    EXPECT_EQ(b.applyPendingUpgrades(db), QStringList{QStringLiteral("V 1.1.17")});
+    EXPECT_TRUE(b.ok()) << qPrintable(b.failureReport());
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TPROVINCIA")).toInt(), 52);
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT PROVINCIA FROM TPROVINCIA WHERE CODIGO = 20")).toString(),
+              QStringLiteral("GUIPUZCOA"));
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT PROVINCIA FROM TPROVINCIA WHERE CODIGO = 48")).toString(),
+              QStringLiteral("BIZKAIA"));
+    const auto nombres = selectRows(db, QStringLiteral(
+        "SELECT TRIM(RDB$CONSTRAINT_NAME) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME IN "
+        "('INTEG_216', 'INTEG_223', 'INTEG_226', 'INTEG_231', 'INTEG_326', 'INTEG_349') ORDER BY 1"));
+    QStringList hay;
+    for (const auto &r : nombres)
+        hay << r.first().toString();
+    EXPECT_EQ(hay, (QStringList{"INTEG_216", "INTEG_223", "INTEG_226", "INTEG_231"}));
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME IN "
+                                            "('PNUEVOCLIENTEFACTURA', 'PNUEVOPROVEEDORFACTURAPAGO')")).toInt(), 2);
 }
 
 } // namespace

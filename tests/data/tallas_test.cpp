@@ -183,7 +183,17 @@ TEST_F(TallasDb, LegendOfAnInternalBarCode)
         {"8802XC", true, "F1SIN SIN TALLA"},           // no size range: no size text
         {"9999XA", false, "sin tocar"},
         {"ABCXA", false, "sin tocar"},
+        // A manufacturer's code: from the articles' bar-code list, then the article's own.
+        {"8412345000010", true, "F1CAM CAMISA GRANATE Talla:M"},
+        {"8412345000027", false, "sin tocar"},   // annulled
+        {"8400000000017", true, "F1SIN SIN TALLA"},
+        {"8499999999999", false, "sin tocar"},
     };
+    db.executeSql(QStringLiteral("INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR, DESCRIPCIONTALLA, "
+                                 "ANULADO) VALUES ('8412345000010', 'F1CAM', 'B', 905, 'M', 0)"));
+    db.executeSql(QStringLiteral("INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR, DESCRIPCIONTALLA, "
+                                 "ANULADO) VALUES ('8412345000027', 'F1CAM', 'A', 905, 'S', 1)"));
+    db.executeSql(QStringLiteral("UPDATE TARTICULO SET CODIGOBARRAS = '8400000000017' WHERE CODIGO = 'F1SIN'"));
     for (const auto &c : casos) {
         QString leyenda = QStringLiteral("sin tocar");
         EXPECT_EQ(tallas.EncuentraCbarras(QString::fromUtf8(c.codigo), leyenda), c.encontrado) << c.codigo;
@@ -196,6 +206,24 @@ TEST_F(TallasDb, LegendOfAnInternalBarCode)
     } catch (const DataSetError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("de la A a la K"))) << e.message().toStdString();
     }
+}
+
+TEST_F(TallasDb, WithNoFiscalYearOpenTheBarCodeCheckSaysSo)
+{
+    const QString esperado = QStringLiteral("No hay ninguna empresa abierta");
+    QString leyenda;
+    Connection sinAbrir;
+    DbContext cerrado(sinAbrir);
+    for (DbContext *c : {static_cast<DbContext *>(nullptr), &cerrado}) {
+        DbContext::SetGlobal(c);
+        try {
+            tallas.EncuentraCbarras(QStringLiteral("8801XB905"), leyenda);
+            ADD_FAILURE();
+        } catch (const DataSetError &e) {
+            EXPECT_TRUE(e.message().startsWith(esperado)) << e.message().toStdString();
+        }
+    }
+    DbContext::SetGlobal(ctx.get());
 }
 
 TEST_F(TallasDb, NewBarCodeIsAValidUnusedEan13)

@@ -139,21 +139,22 @@ TEST_F(EventosTest, NifWithWrongLetterIsCorrectedWithAWarning)
     dm->TCliente.cancel();
 }
 
+// A new fiscal year holds the 52 provinces: a typed postal code fills the province at once.
 TEST_F(EventosTest, PostalCodeSetsProvinceFromItsFirstTwoDigits)
 {
-    sql(QStringLiteral("INSERT INTO TPROVINCIA (CODIGO, PROVINCIA) VALUES (20, 'GIPUZKOA')"));
-    sql(QStringLiteral("INSERT INTO TPROVINCIA (CODIGO, PROVINCIA) VALUES (8, 'BARCELONA')"));
     dm->TCliente.open();
     dm->TCliente.insert();
     struct Caso {
         const char *cp;
         const char *provincia;
     };
-    const Caso casos[] = {{"20001", "GIPUZKOA"}, {"08001", "BARCELONA"}, {"20", "BARCELONA"}, {"99001", "BARCELONA"}};
+    const Caso casos[] = {{"20001", "GIPUZKOA"}, {"08001", "BARCELONA"}, {"20", "BARCELONA"}, {"99001", "BARCELONA"},
+                          {"01001", "ÁLAVA/ARABA"}, {"52001", "MELILLA"}, {"15001", "A CORUÑA"}, {"53001", "A CORUÑA"}};
     for (const Caso &c : casos) {
         dm->TCliente[QStringLiteral("CPOSTAL")].setText(QString::fromLatin1(c.cp));
-        EXPECT_EQ(dm->TCliente[QStringLiteral("PROVINCIA")].asString(), QString::fromLatin1(c.provincia)) << c.cp;
+        EXPECT_EQ(dm->TCliente[QStringLiteral("PROVINCIA")].asString(), QString::fromUtf8(c.provincia)) << c.cp;
     }
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TPROVINCIA WHERE CODIGO BETWEEN 1 AND 52")).toInt(), 52);
     dm->TCliente[QStringLiteral("CPOSTAL")].setText(QString());
     EXPECT_TRUE(dm->TCliente[QStringLiteral("CPOSTAL")].isNull());
     EXPECT_EQ(dm->ProvinciaCorrespondiente(QStringLiteral("08"), nullptr), QString());

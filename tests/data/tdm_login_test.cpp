@@ -2,7 +2,9 @@
 // the audit row of a login, and the opening of the main tables afterwards.
 #include "tdm_fixture.h"
 
+#include "core/TIdioma.h"
 #include "data/PasswordHash.h"
+#include "data/TRegistroVentanas.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -22,7 +24,8 @@ protected:
             {QStringLiteral("ANA"), PasswordHash::hash(QStringLiteral("SECRETO"), 1000)});
         sql(QStringLiteral("INSERT INTO TUSUARIO (NOMBRE, CLAVE) VALUES (?, ?)"),
             {QStringLiteral("luis"), PasswordHash::hash(QStringLiteral("clave"), 1000)});
-        dm->DatosEmpresa.NombreEmpresa = QStringLiteral("EMPRESA");
+        dm->DatosEmpresa.NombreEmpresa = QStringLiteral("ZAPATOS SL");
+        dm->DatosEmpresa.AliasEmpresa = QStringLiteral("ZAPATERIA");
         dm->DatosEmpresa.DescripcionEjercicio = QStringLiteral("2026");
     }
     // One attempt: the texts typed (null: leave the prefilled ones) and the button pressed.
@@ -107,6 +110,15 @@ TEST_F(LoginTest, EachAttemptStartsFromTheRememberedTexts)
     EXPECT_EQ(dm->usuario, QStringLiteral("ANA"));
 }
 
+TEST_F(LoginTest, TheAuditRowNamesTheCompanyAndTheYearEntered)
+{
+    intento("ANA", "SECRETO");
+    dm->CompruebaUsuario();
+    EXPECT_EQ(valor(QStringLiteral("SELECT FIRST 1 DESCRIPCION FROM TLOG WHERE DOCUMENTO = 'Acceso Usuario' "
+                                   "ORDER BY CODIGO DESC")).toString(),
+              QStringLiteral("ZAPATERIA - 2026"));
+}
+
 TEST_F(LoginTest, RightsFollowTheUserRow)
 {
     intento("ANA", "SECRETO");
@@ -137,6 +149,75 @@ TEST_F(LoginTest, InicializarDBOpensTheMainTablesAfterTheLogin)
     EXPECT_EQ(mensaje([&] { dm->inicializarDB(); }), kRechazo);
     EXPECT_FALSE(dm->TFamilia.active());
     EXPECT_TRUE(dm->Fsplash.isNull());
+}
+
+TEST_F(LoginTest, InBasqueTheOpenedTablesShowTheirLabelsInBasque)
+{
+    auto previo = TIdioma::instalar(std::make_unique<TIdioma>(QStringLiteral("EUS")));
+    intento("ANA", "SECRETO");
+    dm->inicializarDB();
+    EXPECT_EQ(dm->TRegularizacion[QStringLiteral("FECHA")].displayLabel(), QStringLiteral("Data"));
+    EXPECT_EQ(dm->TArticulo[QStringLiteral("SELECCION")].displayLabel(), QStringLiteral("Selección"));
+    TIdioma::instalar(std::move(previo));
+}
+
+TEST_F(LoginTest, EveryUserHasFullRightsOnTheFormsTheProgramKnowsIncludingNewOnes)
+{
+    intento("ANA", "SECRETO");
+    dm->inicializarDB();
+    for (const char *f : {"AlmacenDefecto", "TFrProcesoFacturacion", "TFRMantenimiento"})
+        EXPECT_TRUE(dm->RaisePermisosAccTotal(QString::fromLatin1(f))) << f;
+    const auto derecho = [this](const char *usuario, const char *form) {
+        return valor(QStringLiteral("SELECT P.TIPOPERMISO FROM TPERMISO P JOIN TFORMULARIO F ON F.CODIGO = P.C_FORMULARIO "
+                                    "WHERE P.NOMBRE = ? AND F.NOMBREINTERNO = ?"),
+                     {QString::fromLatin1(usuario), QString::fromLatin1(form)});
+    };
+    EXPECT_EQ(derecho("ADMIN", "ALMACENDEFECTO"), QVariant(0));
+
+    // A window of a later version, registered after the year was created: rows at the next login.
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrVentanaNueva"),
+                                        [](QWidget *) { return std::unique_ptr<QDialog>(); });
+    EXPECT_EQ(dm->validausuario(QStringLiteral("TFrVentanaNueva")), TPermisos::NoExiste);
+    intento("ANA", "SECRETO");
+    dm->inicializarDB();
+    TRegistroVentanas::Quitar(QStringLiteral("TFrVentanaNueva"));
+    EXPECT_EQ(dm->validausuario(QStringLiteral("TFrVentanaNueva")), TPermisos::Todo);
+    EXPECT_EQ(derecho("ADMIN", "TFRVENTANANUEVA"), QVariant(0));
+    // A right the administrator took away is not given back.
+    sql(QStringLiteral("UPDATE TPERMISO SET TIPOPERMISO = 2 WHERE NOMBRE = 'ANA' AND C_FORMULARIO = "
+                       "(SELECT CODIGO FROM TFORMULARIO WHERE NOMBREINTERNO = 'ALMACENDEFECTO')"));
+    intento("ANA", "SECRETO");
+    dm->inicializarDB();
+    EXPECT_EQ(dm->validausuario(QStringLiteral("AlmacenDefecto")), TPermisos::SinPermiso);
+}
+
+TEST_F(LoginTest, TheDefaultInvoiceFilterWorksAndABadOneIsNamedAndLeftOut)
+{
+    sql(QStringLiteral("INSERT INTO TFACTURA (CODIGO, C_SERIE, NUMEROFACTURA, FECHAFACTURA) VALUES (1, 'A', 1, ?)"),
+        {QDateTime(QDate::currentDate().addYears(-3), QTime(0, 0))});
+    sql(QStringLiteral("INSERT INTO TFACTURA (CODIGO, C_SERIE, NUMEROFACTURA, FECHAFACTURA) VALUES (2, 'A', 2, ?)"),
+        {QDateTime(QDate::currentDate(), QTime(0, 0))});
+    config->setFiltroBase(true);   // with the workstation's default text
+    {
+        TDM conFiltro(*dmdb, config.get());
+        ASSERT_EQ(conFiltro.QFacturas.sql().size(), 4);
+        intento("ANA", "SECRETO");
+        conFiltro.inicializarDB();
+        for (const auto &v : dialogos->shown())
+            EXPECT_NE(v.kind, QStringLiteral("box")) << qPrintable(v.text);
+        conFiltro.QFacturas.open();
+        EXPECT_EQ(conFiltro.QFacturas.recordCount(), 1);   // only last year's invoices
+    }
+    dmdb->ConectarEjercicio(ruta);
+    config->setFiltroBaseFactura(QStringLiteral("and F.NOEXISTE = 1"));
+    TDM malo(*dmdb, config.get());
+    intento("ANA", "SECRETO");
+    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("[CONFIG] FiltroBaseFacturas"));
+    malo.inicializarDB();
+    EXPECT_TRUE(dialogos->unexpected().isEmpty()) << qPrintable(dialogos->unexpected().join(';'));
+    EXPECT_EQ(malo.QFacturas.sql().size(), 3);
+    malo.QFacturas.open();
+    EXPECT_EQ(malo.QFacturas.recordCount(), 2);
 }
 
 TEST(TDMConsultas, OrderBySpliceRule)

@@ -127,9 +127,9 @@ TEST_F(UtilidadesTest, SmallLookups)
     EXPECT_EQ(mensaje([&] { dm->UnidadesPorCaja(QStringLiteral("NO")); }),
               QStringLiteral("No se puede localozar el artículo \"NO\""));
 
-    sql(QStringLiteral("INSERT INTO TPROVINCIA (CODIGO, PROVINCIA) VALUES (20, 'GIPUZKOA')"));
     EXPECT_EQ(dm->CPostalCorrespondiente(QStringLiteral("gipu")), 20);
-    EXPECT_EQ(dm->CPostalCorrespondiente(QStringLiteral("ARABA")), 0);
+    EXPECT_EQ(dm->CPostalCorrespondiente(QStringLiteral("melilla")), 52);
+    EXPECT_EQ(dm->CPostalCorrespondiente(QStringLiteral("ATLANTIDA")), 0);
 }
 
 TEST_F(UtilidadesTest, InvoiceBaseFilterOnlyWhenTheSettingIsOn)
@@ -137,10 +137,10 @@ TEST_F(UtilidadesTest, InvoiceBaseFilterOnlyWhenTheSettingIsOn)
     // The module built by the fixture had the setting off: design text.
     EXPECT_EQ(dm->QFacturas.sql().size(), 3);
     config->setFiltroBase(true);
-    config->setFiltroBaseFactura(QStringLiteral("AND F.C_SERIE = 'A'"));
+    config->setFiltroBaseFactura(QStringLiteral("AND A.C_SERIE = 'A'"));
     TDM otro(*dmdb, config.get());
     ASSERT_EQ(otro.QFacturas.sql().size(), 4);
-    EXPECT_EQ(otro.QFacturas.sql().at(2), QStringLiteral("AND F.C_SERIE = 'A'"));
+    EXPECT_EQ(otro.QFacturas.sql().at(2), QStringLiteral("AND A.C_SERIE = 'A'"));
     EXPECT_TRUE(otro.QArticulos.sql().join(' ').contains(QStringLiteral("VISIBLE = 1")));
     EXPECT_EQ(otro.ConsultaArticulos, otro.QArticulos.sql());
     otro.QFacturas.open();   // the spliced text still runs

@@ -369,9 +369,16 @@ TEST_F(TDMEmpTest, ConnectingAYearFillsTheCompanyRecordAndTheYearsOwnRow)
     EXPECT_EQ(emp->DataDir(), datos);
     ASSERT_EQ(emp->TEjercicio[QStringLiteral("RUTA")].asString(), QStringLiteral("EMPRESA1.FDB"));
     const QString ruta = emp->DataDir() + emp->TEjercicio[QStringLiteral("RUTA")].asString();
+    // The main module (its login's audit row) already sees the year being entered.
+    QString alAbrir;
+    emp->AbrirModuloPrincipal = [&] {
+        ++aperturas;
+        alAbrir = DatosEmpresa.AliasEmpresa + QStringLiteral(" - ") + DatosEmpresa.DescripcionEjercicio;
+    };
     emp->conectar_ejercicio(ruta);
 
     EXPECT_EQ(aperturas, 1);
+    EXPECT_EQ(alAbrir, QStringLiteral("ZAPATERIA - 2026"));
     EXPECT_TRUE(dmdb->DBFArvelo.Connected());
     EXPECT_EQ(DatosEmpresa.CodigoEmpresa, 1);
     EXPECT_EQ(DatosEmpresa.CodigoEjercicio, 1);

@@ -404,6 +404,31 @@ TEST_F(UUtil2Db, EjecutaSQLJoinsTheCallersTransactionAndCountsRows)
     EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TCOLOR WHERE CODIGO = 981")).toInt(), 1);
 }
 
+TEST_F(UUtil2Db, ExisteValorCampoLooksUpWithoutMovingTheTable)
+{
+    for (int c : {901, 902, 903})
+        db.executeSql(QStringLiteral("INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (?, 'C')"), {c});
+    Table colores(db);
+    colores.setTableName(QStringLiteral("TCOLOR"));
+    colores.setIndexFieldNames(QStringLiteral("CODIGO"));
+    colores.open();
+    ASSERT_TRUE(colores.locate(QStringLiteral("CODIGO"), 902));
+    MemDataSet cabecera;
+    cabecera.addFieldDef(QStringLiteral("C_COLOR"), FieldType::Integer);
+    cabecera.createDataSet();
+    cabecera.append();
+    Field &campo = cabecera[QStringLiteral("C_COLOR")];
+    const struct {
+        QVariant valor;
+        bool existe;
+    } casos[] = {{903, true}, {901, true}, {999, false}, {QVariant(), false}};
+    for (const auto &c : casos) {
+        campo.setValue(c.valor);
+        EXPECT_EQ(ExisteValorCampo(campo, colores, QStringLiteral("CODIGO")), c.existe) << c.valor.toString().toStdString();
+        EXPECT_EQ(colores[QStringLiteral("CODIGO")].asInteger(), 902);   // the grid's row stays
+    }
+}
+
 TEST_F(UUtil2Db, MaximoCampoAndCuentaRegistros)
 {
     db.executeSql(QStringLiteral("CREATE TABLE TF1NUM (CODIGO INTEGER, GRUPO INTEGER)"));

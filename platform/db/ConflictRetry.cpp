@@ -1,0 +1,130 @@
+#include "platform/db/ConflictRetry.h"
+
+#include "platform/db/DataSetError.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+#include <QRandomGenerator>
+#include <QThread>
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+constexpr qint64 kDeadlock = 335544336;          // isc_deadlock
+constexpr qint64 kLockConflict = 335544345;      // isc_lock_conflict
+constexpr qint64 kUpdateConflict = 335544451;    // isc_update_conflict
+constexpr qint64 kConcurrentTx = 335544878;      // isc_concurrent_transaction
+
+thread_local int t_intentos = 0;
+// Steps may nest (a retried step that calls another); each level has its own savepoint, since a
+// savepoint of the same name would replace the outer one.
+thread_local int t_nivel = 0;
+ConflictRetry::Opciones g_porDefecto;
+
+void ejecutaSql(Transaction &tx, const QString &sql)
+{
+    Statement st(tx.connection(), &tx);
+    st.prepare(sql, false);
+    st.execute();
+}
+
+// A pause that grows with the try and is spread a little, so two workstations that met once do
+// not meet again at the same instant.
+void pausa(const ConflictRetry::Opciones &o, int intento)
+{
+    const int base = std::min(o.pausaMaximaMs, o.pausaInicialMs * intento);
+    const int extra = int(QRandomGenerator::global()->bounded(std::max(1, base)));
+    QThread::msleep(static_cast<unsigned long>(base + extra));
+}
+
+} // namespace
+
+QString ConflictRetry::MensajeConflicto()
+{
+    return QStringLiteral("Otro puesto está grabando en el mismo registro y no ha terminado. "
+                          "No se ha grabado nada; inténtelo de nuevo en unos segundos.");
+}
+
+bool ConflictRetry::EsConflicto(const std::exception &e)
+{
+    const auto *db = dynamic_cast<const DbError *>(&e);
+    if (!db || db->connectionLost())
+        return false;
+    return db->hasCode(kUpdateConflict) || db->hasCode(kLockConflict) || db->hasCode(kDeadlock)
+        || db->hasCode(kConcurrentTx);
+}
+
+void ConflictRetry::Ejecutar(Transaction &tx, const std::function<void()> &paso)
+{
+    Ejecutar(tx, paso, g_porDefecto);
+}
+
+ConflictRetry::Opciones ConflictRetry::OpcionesPorDefecto()
+{
+    return g_porDefecto;
+}
+
+void ConflictRetry::setOpcionesPorDefecto(const Opciones &opciones)
+{
+    g_porDefecto = opciones;
+}
+
+void ConflictRetry::Ejecutar(Transaction &tx, const std::function<void()> &paso, const Opciones &opciones)
+{
+    const int intentos = std::max(1, opciones.intentos);
+    struct Nivel {
+        Nivel() { ++t_nivel; }
+        ~Nivel() { --t_nivel; }
+    } nivel;
+    const QString savepoint = QStringLiteral("QV_REINTENTO_%1").arg(t_nivel);
+    for (int intento = 1;; ++intento) {
+        t_intentos = intento;
+        const bool propia = !tx.inTransaction();
+        if (propia)
+            tx.start();
+        else
+            ejecutaSql(tx, QStringLiteral("SAVEPOINT ") + savepoint);
+        try {
+            paso();
+            t_intentos = intento;
+            if (propia)
+                tx.commit();
+            else
+                ejecutaSql(tx, QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+            return;
+        } catch (...) {
+            // Nothing of this try stays: back to the savepoint, or the whole own transaction.
+            const std::exception_ptr original = std::current_exception();
+            try {
+                if (propia) {
+                    if (tx.inTransaction())
+                        tx.rollback();
+                } else if (tx.inTransaction()) {
+                    ejecutaSql(tx, QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
+                    ejecutaSql(tx, QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+                }
+            } catch (...) {
+                // The undo failed too (a lost connection): the original error says more.
+            }
+            bool conflicto = false;
+            try {
+                std::rethrow_exception(original);
+            } catch (const std::exception &e) {
+                conflicto = EsConflicto(e);
+            } catch (...) {
+            }
+            if (!conflicto)
+                std::rethrow_exception(original);
+            if (intento >= intentos)
+                throw DataSetError(MensajeConflicto());
+        }
+        pausa(opciones, intento);
+    }
+}
+
+int ConflictRetry::UltimosIntentos()
+{
+    return t_intentos;
+}
