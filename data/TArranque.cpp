@@ -145,6 +145,8 @@ bool TArranque::Iniciar()
     if (!m_opciones.raizDatos.isEmpty())
         m_constantes->setRaizDatos(m_opciones.raizDatos);
     TConstantes::SetGlobal(m_constantes.get());
+    // A missing label program comes from the vendor's folder, installed only when its checksum matches.
+    m_constantes->setDescargador([](const QString &destino) { TUtilFicheros::DescargarProgramaFTP(destino); });
     runGuarded([this] { m_constantes->InicializarFicherosConfiguracion(); });
     m_config = std::make_unique<TLocalConfig>(*m_constantes);
     TLocalConfig::SetGlobal(m_config.get());

@@ -3,6 +3,7 @@
 #include "TemplateDb.h"
 #include "core/TConstantes.h"
 #include "core/TLocalConfig.h"
+#include "core/TUtilFicheros.h"
 #include "data/PasswordHash.h"
 #include "data/TArranque.h"
 #include "data/TDM.h"
@@ -14,11 +15,14 @@
 #include "platform/db/Connection.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "support/FtpServer.h"
 
 #include <QAction>
+#include <QCryptographicHash>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
@@ -183,6 +187,60 @@ TEST_F(ArranqueTest, SeleccionYAccesoHabilitanLasAccionesDeBaseDeDatos)
     EXPECT_EQ(abiertos, 1);
     EXPECT_FALSE(w->AcClientes->isEnabled());
     EXPECT_TRUE(w->AcEmpresas->isEnabled());
+}
+
+TEST_F(ArranqueTest, ElProgramaDeEtiquetasQueFaltaSeDescargaComprobado)
+{
+    const QString srv = tmp.filePath(QStringLiteral("srv"));
+    QDir().mkpath(srv + QStringLiteral("/pub"));
+    const QByteArray programa = "#!/bin/sh\nexit 0\n";
+    auto publica = [&](const QByteArray &contenido, const QByteArray &suma) {
+        QFile f(srv + QStringLiteral("/pub/Prensalia.exe"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(contenido);
+        f.close();
+        QFile h(srv + QStringLiteral("/pub/Prensalia.exe.sha256"));
+        ASSERT_TRUE(h.open(QIODevice::WriteOnly));
+        h.write(suma + "  Prensalia.exe\n");
+    };
+    const QByteArray suma = QCryptographicHash::hash(programa, QCryptographicHash::Sha256).toHex();
+    publica("otro contenido", suma); // what arrives does not match what is published
+    qvtest::FtpServer server;
+    ASSERT_TRUE(server.start(srv, QStringLiteral("u"), QStringLiteral("p"))) << server.error().toStdString();
+    TUtilFicheros::setCuentaDescargas({server.host(), QStringLiteral("pub"), QStringLiteral("u"), QStringLiteral("p")});
+    struct Restablece {
+        ~Restablece() { TUtilFicheros::restableceCuentaDescargas(); }
+    } restablece;
+
+    TArranque arranque(opciones);
+    ASSERT_TRUE(arranque.Iniciar());
+    EXPECT_ANY_THROW(arranque.Constantes()->AppPrensalia());
+    const QString destino = arranque.Constantes()->DirDatosUsuario() + QStringLiteral("Prensalia.exe");
+    EXPECT_FALSE(QFileInfo::exists(destino));
+
+    publica(programa, suma);
+    EXPECT_EQ(arranque.Constantes()->AppPrensalia(), destino);
+    QFile f(destino);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), programa);
+}
+
+TEST_F(ArranqueTest, UnPuestoNuevoUsaLasCarpetasDelPrograma)
+{
+    QString dirIni, dirDatos;
+    {
+        TArranque arranque(opciones);
+        ASSERT_TRUE(arranque.Iniciar());
+        dirIni = arranque.Constantes()->DirIni();
+        dirDatos = arranque.Constantes()->DirDatosUsuario();
+        TUtilFicheros::log(QStringLiteral("prueba de arranque"));
+        EXPECT_TRUE(TUtilFicheros::RutaLog().startsWith(dirDatos)) << TUtilFicheros::RutaLog().toStdString();
+    }
+    QFile f(dirIni + QStringLiteral("config.xml"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(f.readAll());
+    EXPECT_FALSE(xml.contains(u'\\')) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("Database=\"%1QV1.vacia.fDB\"").arg(dirDatos))) << xml.toStdString();
 }
 
 // Bad input at the selection: the main window stays, without a company, its database actions off.
