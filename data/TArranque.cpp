@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QTemporaryFile>
 
 
 
@@ -127,6 +128,38 @@ bool TArranque::CompruebaCarpetaDatos(QString &mensaje)
     return true;
 }
 
+namespace {
+// The folder exists (created when missing) and a file can be made in it.
+bool escribible(const QString &carpeta)
+{
+    if (!QDir().mkpath(carpeta))
+        return false;
+    QTemporaryFile prueba(QDir(carpeta).filePath(QStringLiteral(".escritura-XXXXXX")));
+    return prueba.open();
+}
+} // namespace
+
+bool TArranque::CompruebaCarpetasUsuario(QString &mensaje) const
+{
+    const struct {
+        QString carpeta;
+        const char *para;
+    } carpetas[] = {
+        {m_constantes->DirIni(), "la configuración del puesto"},
+        {m_constantes->DirDatosUsuario(), "el registro del programa, las sesiones y las descargas"},
+    };
+    for (const auto &c : carpetas) {
+        if (escribible(c.carpeta))
+            continue;
+        mensaje = QStringLiteral("No se puede escribir en la carpeta \"%1\", donde el programa guarda %2.\n"
+                                 "Revise que la carpeta (o la que la contiene) exista y que su usuario pueda "
+                                 "escribir en ella.")
+                      .arg(QDir::toNativeSeparators(c.carpeta), QString::fromUtf8(c.para));
+        return false;
+    }
+    return true;
+}
+
 bool TArranque::Iniciar()
 {
     if (m_iniciado)
@@ -145,6 +178,14 @@ bool TArranque::Iniciar()
     if (!m_opciones.raizDatos.isEmpty())
         m_constantes->setRaizDatos(m_opciones.raizDatos);
     TConstantes::SetGlobal(m_constantes.get());
+    // Settings, log and session folders must be writable; say so once, in Spanish, before anything
+    // tries and fails with the system's own text.
+    QString noEscribible;
+    if (!CompruebaCarpetasUsuario(noEscribible)) {
+        error(noEscribible);
+        apagar();
+        return false;
+    }
     // A missing label program comes from the vendor's folder, installed only when its checksum matches.
     m_constantes->setDescargador([](const QString &destino) { TUtilFicheros::DescargarProgramaFTP(destino); });
     runGuarded([this] { m_constantes->InicializarFicherosConfiguracion(); });

@@ -87,6 +87,10 @@ public:
     // running copy of the program holds it. Sets `error` to the Spanish reason otherwise.
     bool CompruebaCarpetaDatos(QString &error);
 
+    // The configuration and data folders of this user can be written; otherwise `mensaje` says which
+    // one, in Spanish.
+    bool CompruebaCarpetasUsuario(QString &mensaje) const;
+
 private:
     void error(const QString &texto) const;
     void apagar();

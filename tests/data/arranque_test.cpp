@@ -243,6 +243,27 @@ TEST_F(ArranqueTest, UnPuestoNuevoUsaLasCarpetasDelPrograma)
     EXPECT_TRUE(xml.contains(QStringLiteral("Database=\"%1QV1.vacia.fDB\"").arg(dirDatos))) << xml.toStdString();
 }
 
+TEST_F(ArranqueTest, UnaCarpetaDelUsuarioSinEscrituraSeDiceUnaVezEnCastellano)
+{
+    // A plain file where a folder should be: nothing can be made under it, even by the superuser.
+    const QString bloqueo = tmp.filePath(QStringLiteral("fichero"));
+    QFile f(bloqueo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    for (const bool configuracion : {true, false}) {
+        TArranque::Opciones o = opciones;
+        (configuracion ? o.raizConfiguracion : o.raizDatos) = bloqueo + QStringLiteral("/xdg");
+        const QString carpeta = bloqueo + QStringLiteral("/xdg/QV40Zev/");
+        boxes->answerBox(MsgBox::Ok, QStringLiteral("No se puede escribir en la carpeta \"%1\"").arg(carpeta));
+        TArranque arranque(o);
+        EXPECT_FALSE(arranque.Iniciar());
+        EXPECT_EQ(arranque.Ventana(), nullptr);
+        EXPECT_EQ(boxes->pending(), 0) << configuracion;
+    }
+    EXPECT_EQ(boxes->shown().size(), 2);
+    EXPECT_EQ(TConstantes::Global(), nullptr);
+}
+
 // Bad input at the selection: the main window stays, without a company, its database actions off.
 struct CasoFallo {
     const char *nombre;
