@@ -227,6 +227,7 @@ bool TArranque::Iniciar()
     TDMEmp::SetGlobal(m_dmemp.get());
     TDM *dm = m_dm.get();
     m_dmemp->AbrirModuloPrincipal = [dm] { dm->inicializarDB(); };
+    m_dmemp->ReabrirModuloPrincipal = [dm] { dm->OpenTables(dm->TablasPrincipales()); };
     m_dmemp->TablaEmpresaEjercicio = [dm]() -> DataSet * { return &dm->TEmpresaEjercicio; };
     runGuarded([this] {
         m_dmtiendas = std::make_unique<TDMTiendas>(m_constantes->DirIni() + QStringLiteral("config.xml"),

@@ -5,6 +5,7 @@
 #include "data/TDMPadre.h"
 #include "data/TDatosEmpresa.h"
 #include "platform/db/DbError.h"
+#include "platform/db/SilentAbort.h"
 #include "platform/db/TransactionGuard.h"
 
 #include <QFileInfo>
@@ -211,8 +212,24 @@ void TDMEmp::copiaEmpresaEjercicio(DataSet &destino)
     destino.post();
 }
 
+void TDMEmp::reconectaPrevio(const QString &ruta)
+{
+    try {
+        m_dmdb.ConectarEjercicio(ruta, NombreUser(), PasswordNipreguntes());
+        if (ReabrirModuloPrincipal)
+            ReabrirModuloPrincipal();
+    } catch (const std::exception &e) {
+        m_dmdb.DesconectarEjercicio();
+        throw TErrorConexion(QStringLiteral("No se ha podido volver a abrir el ejercicio \"%1\".\nDebido al error :\n\n%2")
+                                 .arg(ruta, textoError(e)));
+    }
+}
+
 void TDMEmp::conectar_ejercicio(const QString &ruta)
 {
+    // What a cancelled login goes back to.
+    const QString previa = m_dmdb.EjercicioConectado() ? m_dmdb.Ejercicio().database() : QString();
+    const TDatosEmpresa datosPrevios = m_datos ? *m_datos : TDatosEmpresa();
     // Failures of the connection itself are raised unchanged.
     m_dmdb.ConectarEjercicio(ruta, NombreUser(), PasswordNipreguntes());
     try {
@@ -238,6 +255,14 @@ void TDMEmp::conectar_ejercicio(const QString &ruta)
         }
         guard.commit();
         llenaDatosEmpresa();
+    } catch (const SilentAbort &) {
+        // The user cancelled the login: the year that was open before stays open, its user logged in.
+        m_dmdb.DesconectarEjercicio();
+        if (m_datos)
+            *m_datos = datosPrevios;
+        if (!previa.isEmpty())
+            reconectaPrevio(previa);
+        throw;
     } catch (const std::exception &e) {
         const QString texto = QStringLiteral("Error al intentar conectar al ejercicio.\"%1\"\nDebido al error :\n\n%2")
                                   .arg(ruta, textoError(e));

@@ -18,6 +18,8 @@
 #include "support/FtpServer.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QCryptographicHash>
 #include <QDialog>
 #include <QDir>
@@ -264,6 +266,83 @@ TEST_F(ArranqueTest, UnaCarpetaDelUsuarioSinEscrituraSeDiceUnaVezEnCastellano)
     EXPECT_EQ(TConstantes::Global(), nullptr);
 }
 
+TEST_F(ArranqueTest, CancelarElAccesoDeOtroEjercicioDejaElQueHabia)
+{
+    // A second year of the same company, in its own database, with its own ADMIN.
+    const QString ruta2 = QStringLiteral("segundo.gdb");
+    qvtest::copyTemplate(qvtest::fiscalTemplate(), QDir(datos).filePath(ruta2));
+    {
+        Connection db(QDir(datos).filePath(ruta2), QStringLiteral("SYSDBA"), QString());
+        db.connect();
+        db.executeSql(QStringLiteral("DELETE FROM TUSUARIO"));
+        db.executeSql(QStringLiteral("INSERT INTO TUSUARIO (NOMBRE, CLAVE) VALUES ('ADMIN', ?)"),
+                      {PasswordHash::hash(QStringLiteral("ADMIN"))});
+        db.disconnect();
+        Connection multi(QDir(datos).filePath(QStringLiteral("qvmultiemp.gdb")), QStringLiteral("SYSDBA"), QString());
+        multi.connect();
+        multi.executeSql(QStringLiteral("INSERT INTO TEJERCICIO (CODIGO, C_EMPRESA, DESCRIPCION, RUTA) VALUES (?, ?, 'OTRO', ?)"),
+                         {ejercicio + 100, empresa, ruta2});
+        multi.disconnect();
+    }
+    TArranque arranque(opciones);
+    ASSERT_TRUE(arranque.Iniciar());
+    TFRPral25TPV *w = arranque.Ventana();
+    respondeSeleccion();
+    respondeLogin(QStringLiteral("admin"), QStringLiteral("admin"));
+    w->show();
+    ASSERT_TRUE(TFRPral25TPV::BaseConectada());
+    const QString base = arranque.DMDB()->Ejercicio().database();
+    const QString etiqueta = w->LEmpresa->text();
+    ASSERT_TRUE(base.endsWith(ruta));
+    const auto habilitadas = [w] {
+        QStringList r;
+        for (QAction *a : w->Acciones())
+            if (a->isEnabled())
+                r << a->objectName();
+        return r;
+    };
+    const QStringList antes = habilitadas();
+
+    // The other year is chosen and its login left with Cancel, then with Escape: not a word is
+    // said and the first year stays open, with its user and its tables.
+    for (const bool escape : {false, true}) {
+        bool conectado = true;
+        boxes->answerDialog(
+            [&](QDialog &d) {
+                conectado = static_cast<TFRMDSelEmpresas &>(d).SeleccionaEjercicio(empresa, ejercicio + 100);
+                return int(QDialog::Rejected);
+            },
+            QStringLiteral("TFRMDSelEmpresas"));
+        boxes->answerDialog(
+            [escape](QDialog &d) {
+                auto &login = static_cast<TFRAccesoUsuario &>(d);
+                login.ENombre->setText(QStringLiteral("ADMIN"));
+                login.EPassword->setText(QStringLiteral("ADMIN"));
+                if (escape) {
+                    QKeyEvent tecla(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QApplication::sendEvent(&d, &tecla);
+                } else {
+                    login.BCancelar->click();
+                }
+                return d.result();
+            },
+            QStringLiteral("TFRAccesoUsuario"));
+        w->AcEmpresas->trigger();
+        EXPECT_EQ(boxes->pending(), 0);
+        EXPECT_FALSE(conectado);
+        ASSERT_TRUE(TFRPral25TPV::BaseConectada()) << escape;
+        EXPECT_EQ(arranque.DMDB()->Ejercicio().database(), base);
+        EXPECT_EQ(w->LEmpresa->text(), etiqueta);
+        EXPECT_EQ(arranque.DM()->usuario, QStringLiteral("ADMIN"));
+        EXPECT_EQ(habilitadas(), antes);
+        DataSet &formas = arranque.DM()->TFormaPago;
+        ASSERT_TRUE(formas.active());
+        EXPECT_NO_THROW(formas.refresh());
+    }
+    for (const auto &b : boxes->shown())
+        EXPECT_NE(b.kind, QStringLiteral("box")) << b.text.toStdString();
+}
+
 // Bad input at the selection: the main window stays, without a company, its database actions off.
 struct CasoFallo {
     const char *nombre;
@@ -291,8 +370,11 @@ TEST_P(ArranqueFalloTest, VuelveASeleccionSinEmpresa)
     ASSERT_TRUE(arranque.Iniciar());
     bool conectado = true;
     respondeSeleccion(&conectado);
-    for (int i = 0; i < c.intentosErroneos; ++i)
+    for (int i = 0; i < c.intentosErroneos; ++i) {
         respondeLogin(QStringLiteral("ADMIN"), QStringLiteral("mala"));
+        if (i + 1 < c.intentosErroneos)
+            boxes->answerBox(MsgBox::IdOk, QStringLiteral("Intentos restantes: %1.").arg(2 - i));
+    }
     boxes->answerBox(MsgBox::IdOk, QString::fromUtf8(c.mensaje));
     arranque.Ventana()->show();
     EXPECT_EQ(boxes->pending(), 0);
