@@ -1,9 +1,11 @@
 #include "data/TArranque.h"
 
+#include "core/TAjusteVentanas.h"
 #include "core/TConstantes.h"
 #include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
 #include "core/TRxCalculator.h"
+#include "core/TTraductorQt.h"
 #include "core/TUtilCadena.h"
 #include "core/TUtilFechas.h"
 #include "core/TUtilFicheros.h"
@@ -199,6 +201,11 @@ bool TArranque::Iniciar()
     m_idiomaInstalado = true;
     for (const QString &i : TIdioma::instancia().incidencias())
         TUtilFicheros::log(i);
+    // No English toolkit text, and no window too narrow for its title, from here on.
+    m_traductorQt = std::make_unique<TTraductorQt>();
+    QCoreApplication::installTranslator(m_traductorQt.get());
+    m_ajusteVentanas = std::make_unique<TAjusteVentanas>();
+    qApp->installEventFilter(m_ajusteVentanas.get());
 
     m_constantes->CashLogyConected = false;
     m_constantes->setLangQRD(m_constantes->DirPrograma() + QStringLiteral("QRDLANG.SPA"));
@@ -278,6 +285,14 @@ void TArranque::apagar()
     }
     m_ventana.reset();
     m_bloqueo.reset();
+    if (m_ajusteVentanas) {
+        qApp->removeEventFilter(m_ajusteVentanas.get());
+        m_ajusteVentanas.reset();
+    }
+    if (m_traductorQt) {
+        QCoreApplication::removeTranslator(m_traductorQt.get());
+        m_traductorQt.reset();
+    }
     if (m_idiomaInstalado) {
         TIdioma::instalar(std::move(m_idiomaPrevio));
         m_idiomaInstalado = false;

@@ -49,8 +49,9 @@ TFRPral25TPV::TFRPral25TPV(QWidget *parent)
     construyeAcciones();
     construyeMenu();
     construyePanel();
-    // Single fixed border: the client area of the panel, no resizing.
-    setFixedSize(710, 475 + menuBar()->sizeHint().height());
+    // At least the panel's own area; it can grow and opens maximised.
+    setMinimumSize(710, 475 + menuBar()->sizeHint().height());
+    setWindowState(windowState() | Qt::WindowMaximized);
     AcDBConnectedUpdate();
     MuestraEmpresa();
 }
