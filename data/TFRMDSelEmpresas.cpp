@@ -281,6 +281,7 @@ void TFRMDSelEmpresas::showEvent(QShowEvent *event)
     if (!m_traducida) {
         m_traducida = true;
         TIdioma::instancia().DiccionarioFormlario(this);
+        TIdioma::instancia().DiccionarioDBGrid({DBGEmpresas, DBGEjercicios});
     }
     if (!m_descargando)
         LEstado->setText(TextoEstadoReposo());

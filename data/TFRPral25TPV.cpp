@@ -232,8 +232,11 @@ void TFRPral25TPV::construyeAcciones()
 
 void TFRPral25TPV::construyeMenu()
 {
+    // Named, so the window translation reaches the menu titles.
+    menuBar()->setObjectName(QStringLiteral("MainMenu1"));
     auto menu = [this](const QString &titulo, const QList<QAction *> &acciones) {
         QMenu *m = menuBar()->addMenu(titulo);
+        m->setObjectName(QStringLiteral("Mn") + QString(titulo).remove(u'&'));
         for (QAction *a : acciones) {
             if (a)
                 m->addAction(a);
@@ -369,11 +372,20 @@ void TFRPral25TPV::AcDBConnectedUpdate()
 void TFRPral25TPV::MuestraEmpresa()
 {
     const TDM *d = TDM::Global();
+    const TIdioma &idioma = TIdioma::instancia();
     if (BaseConectada() && d)
-        LEmpresa->setText(QStringLiteral("Empresa: %1     Ejercicio: %2")
-                              .arg(d->DatosEmpresa.NombreEmpresa, d->DatosEmpresa.DescripcionEjercicio));
+        LEmpresa->setText(QStringLiteral("%1 %2     %3 %4")
+                              .arg(idioma.traduce(QStringLiteral("Empresa:")), d->DatosEmpresa.NombreEmpresa,
+                                   idioma.traduce(QStringLiteral("Ejercicio:")), d->DatosEmpresa.DescripcionEjercicio));
     else
         LEmpresa->setText(TextoSinEmpresa());
+}
+
+QString TFRPral25TPV::TextoSinEmpresa()
+{
+    const TIdioma &idioma = TIdioma::instancia();
+    return idioma.traduce(QStringLiteral("Empresa:")) + u' ' + idioma.traduce(QStringLiteral("NO HAY EMPRESA SELECCIONADA"))
+           + u' ';
 }
 
 void TFRPral25TPV::ejecutaSeleccion()
