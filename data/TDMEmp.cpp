@@ -1,6 +1,7 @@
 #include "data/TDMEmp.h"
 
 #include "core/TConstantes.h"
+#include "core/TIdioma.h"
 #include "data/TDMDB.h"
 #include "data/TDMPadre.h"
 #include "data/TDatosEmpresa.h"
@@ -98,8 +99,8 @@ void TDMEmp::mayusculasSetText(Field &f, const QString &text)
 
 void TDMEmp::TEjercicioCalcFields(DataSet &d)
 {
-    d[QStringLiteral("ESTADOCALC")].setValue(d[QStringLiteral("ESTADO")].asInteger() == 1 ? QStringLiteral("ABIERTO")
-                                                                                            : QStringLiteral("CERRADO"));
+    d[QStringLiteral("ESTADOCALC")].setValue(TIdioma::instancia().traduce(
+        d[QStringLiteral("ESTADO")].asInteger() == 1 ? QStringLiteral("ABIERTO") : QStringLiteral("CERRADO")));
 }
 
 int TDMEmp::maximoCodigo(Table &t)

@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, EusLabels,
     ::testing::Values(LabelCase{"Cliente:", "Bezeroa:"}, LabelCase{"&Aceptar", "Ados"}, LabelCase{"Imp.Total", "Guztira"},
                       LabelCase{"Fecha.", "Data."}, LabelCase{"  fecha  ;", "Data;"},
-                      LabelCase{"F.Entrega", "Entrega D."}, LabelCase{"C.Entrega:", "Entrega K.:"},
+                      LabelCase{"F.Entrega", "Ematea D."}, LabelCase{"C.Entrega:", "Ematea K.:"},
                       // A blank after the point looks up " ENTREGA", which no row holds.
                       LabelCase{"F. Entrega", "F. Entrega"}, LabelCase{"F.Alta", "Alta data"},
                       LabelCase{"Conf. Local", "Konf. Lokala"}, LabelCase{"Desconocido:", "Desconocido:"},

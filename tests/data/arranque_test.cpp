@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QCryptographicHash>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -143,6 +144,20 @@ TEST_F(ArranqueTest, ElProgramaDeEtiquetasQueFaltaSeDescargaComprobado)
     QFile f(destino);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), programa);
+}
+
+TEST_F(ArranqueTest, LosTextosDelToolkitVanEnCastellanoMientrasDuraElPrograma)
+{
+    const auto textos = [] {
+        QDialogButtonBox caja(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        return caja.button(QDialogButtonBox::Ok)->text() + u'/' + caja.button(QDialogButtonBox::Cancel)->text();
+    };
+    {
+        TArranque arranque(opciones);
+        ASSERT_TRUE(arranque.Iniciar());
+        EXPECT_EQ(textos(), QStringLiteral("Aceptar/Cancelar"));
+    }
+    EXPECT_EQ(textos(), QStringLiteral("OK/Cancel")); // nothing left behind after shutdown
 }
 
 TEST_F(ArranqueTest, UnPuestoNuevoUsaLasCarpetasDelPrograma)

@@ -1,4 +1,5 @@
 // The login box next to the "Abriendo..." progress window: both stay in sight.
+#include "core/TAjusteVentanas.h"
 #include "data/TFRAccesoUsuario.h"
 #include "platform/ui/ProgressWindow.h"
 
@@ -31,6 +32,19 @@ TEST(TFRAccesoUsuario, DoesNotCoverTheProgressWindow)
         EXPECT_TRUE(pantalla.contains(login.frameGeometry())) << alto;
         login.close();
     }
+}
+
+TEST(TFRAccesoUsuario, ShowsItsWholeTitleAndCanGrow)
+{
+    TAjusteVentanas ajuste;
+    qApp->installEventFilter(&ajuste);
+    TFRAccesoUsuario login;
+    login.show();
+    QApplication::processEvents();
+    EXPECT_GE(login.width(), TAjusteVentanas::AnchoTitulo(&login));
+    EXPECT_GT(login.maximumWidth(), login.width());
+    login.close();
+    qApp->removeEventFilter(&ajuste);
 }
 
 } // namespace
