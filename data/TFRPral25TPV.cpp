@@ -365,7 +365,8 @@ void TFRPral25TPV::AcDBConnectedUpdate()
     for (QAction *a : std::as_const(m_orden)) {
         const bool disponible = Disponible(a);
         a->setEnabled(disponible && (!EsAccionDB(a) || conectada));
-        a->setToolTip(disponible ? sinAmpersand(a->text()) : TRegistroVentanas::TextoNoDisponible());
+        a->setToolTip(disponible ? sinAmpersand(a->text())
+                                 : TIdioma::instancia().traduce(TRegistroVentanas::TextoNoDisponible()));
     }
 }
 

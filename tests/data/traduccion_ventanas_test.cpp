@@ -176,6 +176,24 @@ TEST_F(TraduccionVentanas, EveryCaptionHasItsBasqueRowAndIsShownTranslated)
     EXPECT_TRUE(boxes->unexpected().isEmpty());
 }
 
+TEST_F(TraduccionVentanas, TheMainWindowsOwnTextsToo)
+{
+    auto previo = TIdioma::instalar(std::make_unique<TIdioma>(QStringLiteral("EUS")));
+    {
+        TFRPral25TPV w;
+        w.SeleccionEmpresa = [](QWidget *) { return true; };
+        w.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(w.LEmpresa->text().startsWith(QStringLiteral("Enpresa: "))) << w.LEmpresa->text().toStdString();
+        EXPECT_TRUE(w.LEmpresa->text().contains(QStringLiteral("     Ekitaldia: "))) << w.LEmpresa->text().toStdString();
+        EXPECT_EQ(w.AcTPV->toolTip(), QStringLiteral("Ez dago erabilgarri bertsio honetan"));
+        arranque->DMDB()->DesconectarEjercicio();
+        w.MuestraEmpresa();
+        EXPECT_EQ(w.LEmpresa->text(), QStringLiteral("Enpresa: Ez dago enpresarik hautatuta "));
+    }
+    TIdioma::instalar(std::move(previo));
+}
+
 TEST_F(TraduccionVentanas, TheMemoWindowOfAFieldToo)
 {
     DataSet &usuarios = arranque->DM()->TUsuario;
