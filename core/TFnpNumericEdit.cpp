@@ -11,7 +11,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPointer>
-#include <QRegularExpression>
 #include <cmath>
 
 TFnpNumericEdit::TFnpNumericEdit(QWidget *parent)

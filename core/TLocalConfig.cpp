@@ -19,7 +19,7 @@ QString idSecreto(const QString &grupo, const QString &key)
     return grupo + u'/' + key;
 }
 
-// By class name alone, so this library needs no widget class: a subclass matches too.
+// By class name, so a subclass matches too.
 bool esDeClase(const QObject *c, QByteArrayView nombre)
 {
     for (const QMetaObject *m = c->metaObject(); m; m = m->superClass()) {
