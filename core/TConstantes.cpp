@@ -1,5 +1,6 @@
 #include "core/TConstantes.h"
 
+#include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
 #include "platform/ini/EIniFileError.h"
 #include "platform/ini/IniFile.h"
@@ -254,7 +255,7 @@ void TConstantes::InicializarFicherosConfiguracion()
         if (fuente.isEmpty())
             continue;
         if (!QFile::copy(fuente, destino))
-            throw EConfiguracionInicial(QStringLiteral("No se puede copiar \"%1\" en \"%2\"").arg(fuente, destino));
+            throw EConfiguracionInicial(TraduceMensajeFmt(QStringLiteral("RSE_ROAMINGLISTA"), {fuente, destino}));
         // A read-only installation must not give the user a settings file he cannot write.
         QFile::setPermissions(destino, QFile::permissions(destino) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }

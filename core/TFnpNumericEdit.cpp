@@ -11,7 +11,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPointer>
-#include <QRegularExpression>
 #include <cmath>
 
 TFnpNumericEdit::TFnpNumericEdit(QWidget *parent)
@@ -278,15 +277,9 @@ void TFnpNumericEdit::pasteText(const QString &raw)
 {
     if (isReadOnly())
         return;
-    // Only a number is pasted; anything else leaves the value as it was.
-    const QString s = raw.trimmed();
-    const QString g = QRegularExpression::escape(locale().groupSeparator());
-    const QString d = QRegularExpression::escape(QString(decimalSeparator()));
-    const QRegularExpression numero(QStringLiteral("^-?(\\d+|\\d{1,3}(%1\\d{3})+)(%2\\d*)?$").arg(g, d));
-    if (!numero.match(s).hasMatch())
-        return;
+    // Each character goes through the key rules, so what is not a digit is simply filtered out.
     borraSeleccion();
-    for (const QChar c : s)
+    for (const QChar c : raw)
         typeChar(c);
 }
 

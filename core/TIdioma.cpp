@@ -237,6 +237,20 @@ QString TIdioma::BuscarDiccionario(const QString &texto) const
 {
     if (!VerificaIdioma())
         return texto;
+    bool ok = false;
+    const QString r = buscarEtiqueta(texto, &ok);
+    return ok ? r : texto;
+}
+
+bool TIdioma::TieneEtiqueta(const QString &texto) const
+{
+    bool ok = false;
+    buscarEtiqueta(texto, &ok);
+    return ok;
+}
+
+QString TIdioma::buscarEtiqueta(const QString &texto, bool *encontrado) const
+{
     QString t = texto;
     QString sufijo;
     if (!t.isEmpty() && (t.endsWith(QLatin1Char('.')) || t.endsWith(QLatin1Char(';')) || t.endsWith(QLatin1Char(':')))) {
@@ -246,14 +260,13 @@ QString TIdioma::BuscarDiccionario(const QString &texto) const
     QString clave = t;
     clave.remove(QLatin1Char('&'));
     clave = QuitaAcentos(clave).toUpper().trimmed();
-    bool ok = false;
-    QString r = buscarClave(m_labels, kEsp, clave, &ok);
-    if (ok)
+    QString r = buscarClave(m_labels, kEsp, clave, encontrado);
+    if (*encontrado)
         return r + sufijo;
     const QString inicio = t.left(2);
     if (inicio == QLatin1String("F.") || inicio == QLatin1String("C.")) {
-        r = buscarClave(m_labels, kEsp, clave.mid(2), &ok);
-        if (ok)
+        r = buscarClave(m_labels, kEsp, clave.mid(2), encontrado);
+        if (*encontrado)
             return r + (inicio == QLatin1String("F.") ? QStringLiteral(" D.") : QStringLiteral(" K.")) + sufijo;
     }
     return texto;

@@ -42,6 +42,9 @@ public:
     bool VerificaIdiomaMSG() const;
 
     QString BuscarDiccionario(const QString &texto) const;
+    // Whether the label table holds a row for the text, by the rules of BuscarDiccionario, whatever
+    // the language.
+    bool TieneEtiqueta(const QString &texto) const;
     QString traduce(const QString &texto) const;
     QString BuscarDiccionarioMSG(const QString &texto) const;
     QString BuscarDiccionarioWRN(const QString &texto) const;
@@ -79,6 +82,7 @@ public:
 
 private:
     void cargar(Tabla &tabla, const QString &paquete, const QString &carpeta);
+    QString buscarEtiqueta(const QString &texto, bool *encontrado) const;
     QString buscarClave(const Tabla &t, const QString &columnaClave, const QString &clave, bool *encontrado) const;
 
     QString m_idioma;

@@ -1,6 +1,7 @@
 #include "core/TLocalConfig.h"
 
 #include "core/TConstantes.h"
+#include "core/TFnpNumericEdit.h"
 #include "platform/ini/EIniFileError.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ini/SecretStore.h"
@@ -18,7 +19,7 @@ QString idSecreto(const QString &grupo, const QString &key)
     return grupo + u'/' + key;
 }
 
-// By class name alone, so this library needs no widget class: a subclass matches too.
+// By class name, so a subclass matches too.
 bool esDeClase(const QObject *c, QByteArrayView nombre)
 {
     for (const QMetaObject *m = c->metaObject(); m; m = m->superClass()) {
@@ -28,14 +29,6 @@ bool esDeClase(const QObject *c, QByteArrayView nombre)
             return true;
     }
     return false;
-}
-
-const char *propiedadValor(const QObject *c)
-{
-    for (const char *n : {"Value", "value"})
-        if (c->metaObject()->indexOfProperty(n) >= 0)
-            return n;
-    return nullptr;
 }
 
 } // namespace
@@ -224,15 +217,12 @@ void TLocalConfig::LeerEscribirConfig(const QList<QObject *> &controles, const Q
                 EscribirRegistroBool(clave, c->property("checked").toBool(), cfg());
             else
                 c->setProperty("checked", LeerRegistroBool(clave, Defecto[i].toBool(), cfg()));
-        } else if (esDeClase(c, "TFnpNumericEdit")) {
-            const char *prop = propiedadValor(c);
-            if (!prop)
-                continue;
+        } else if (auto *numero = qobject_cast<TFnpNumericEdit *>(c)) {
             if (TipoAcceso) {
-                const double v = std::trunc(c->property(prop).toDouble());
+                const double v = std::trunc(numero->Value());
                 EscribirRegistroInteger(clave, int(qBound(double(INT_MIN), v, double(INT_MAX))), cfg());
             } else {
-                c->setProperty(prop, double(LeerRegistroInteger(clave, Defecto[i].toInt(), cfg())));
+                numero->setValue(double(LeerRegistroInteger(clave, Defecto[i].toInt(), cfg())));
             }
         } else if (esDeClase(c, "QLineEdit")) {
             if (TipoAcceso)

@@ -1,6 +1,7 @@
 #include "core/TRxCalculator.h"
 
 #include "core/TFnpNumericEdit.h"
+#include "core/TLocalConfig.h"
 #include "core/TRxCalculatorForm.h"
 #include "core/UtilRedondeo.h"
 #include "platform/db/DataSet.h"
@@ -43,6 +44,18 @@ Field *campoDe(QWidget *w)
     if (auto *g = qobject_cast<DBGrid *>(w))
         return g->selectedField();
     return nullptr;
+}
+
+int decimalesConfigurados()
+{
+    TLocalConfig *cfg = TLocalConfig::Global();
+    if (!cfg)
+        return 2;
+    try {
+        return qBound(0, cfg->numerodecimalescalculadora(), 15);
+    } catch (const std::exception &) {
+        return 2; // a mangled setting must not keep the calculator shut
+    }
 }
 
 } // namespace
@@ -162,15 +175,10 @@ void TRxCalculator::registraTeclaF4()
                 w = p;
                 break;
             }
-        int decimales = 2;
-        if (auto *ne = qobject_cast<TFnpNumericEdit *>(w))
-            decimales = ne->Decimals();
-        else if (Field *f = campoDe(w)) {
-            if (fieldtype::isInteger(f->dataType()))
-                decimales = 0;
-            else if (f->dataType() == FieldType::Numeric && f->scale() > 0)
-                decimales = f->scale();
-        }
+        // The workstation's calculator decimals; an integer field cannot hold a fraction.
+        int decimales = decimalesConfigurados();
+        if (Field *f = campoDe(w); f && fieldtype::isInteger(f->dataType()))
+            decimales = 0;
         TRxCalculator calc(w->window());
         calc.CalculateFromControl(w, decimales);
     });

@@ -34,8 +34,8 @@ public:
 
     // Text of a value as written back: rounded to `decimales`, half away from zero, decimal comma.
     static QString textoResultado(double v, int decimales);
-    // Registers F4 of every window's key filter: opens a calculator on the focused control with
-    // the decimals that control implies (its numeric field's scale, a numeric edit's decimals, or 2).
+    // Registers F4 of every window's key filter: opens a calculator on the focused control with the
+    // workstation's calculator decimals (2 with no configuration; 0 for an integer field).
     static void registraTeclaF4();
 
 signals:

@@ -1,5 +1,7 @@
 #include "core/TRxCalculatorForm.h"
 
+#include "core/TIdioma.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -44,6 +46,7 @@ TRxCalculatorForm::TRxCalculatorForm(QWidget *parent)
     setFixedSize(242, 159);
 
     m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("PopupMenu1"));
     QAction *copiar = m_menu->addAction(QStringLiteral("&Copy"), this, &TRxCalculatorForm::copyDisplay);
     copiar->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
     QAction *pegar = m_menu->addAction(QStringLiteral("&Paste"), this, &TRxCalculatorForm::pasteDisplay);
@@ -58,6 +61,15 @@ TRxCalculatorForm::TRxCalculatorForm(QWidget *parent)
     connect(m_panel, &TCalculatorPanel::okPressed, this, &TRxCalculatorForm::okClick);
     connect(m_panel, &TCalculatorPanel::cancelPressed, this, &QDialog::reject);
     refresh();
+}
+
+void TRxCalculatorForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_traducida) {
+        m_traducida = true;
+        TIdioma::instancia().DiccionarioFormlario(this);
+    }
 }
 
 void TRxCalculatorForm::refresh()

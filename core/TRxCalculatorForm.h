@@ -26,10 +26,12 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void refresh();
 
+    bool m_traducida = false;
     TCalculatorPanel *m_panel;
     QLabel *m_display;
     QLabel *m_memory;

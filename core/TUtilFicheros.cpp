@@ -172,7 +172,10 @@ QString TUtilFicheros::GetMisDocumentosQV40()
 
 QString TUtilFicheros::RoamingDir()
 {
-    return withSlash(GetSpecialFolder(26)) + QStringLiteral("QV40/");
+    // One data folder for the whole program: the log and downloads sit beside the session folders.
+    if (const TConstantes *c = TConstantes::Global())
+        return c->DirDatosUsuario();
+    return withSlash(GetSpecialFolder(26)) + QStringLiteral("QV40Zev/");
 }
 
 QString TUtilFicheros::GetQV40TempDir()

@@ -36,7 +36,7 @@ public:
     static QString GetEscritorioQV40();       // no trailing "/"; created when missing
     static QString GetMisDocumentos();
     static QString GetMisDocumentosQV40();    // created when missing
-    static QString RoamingDir();              // the user's data folder + "QV40/"
+    static QString RoamingDir();              // the program's data folder (TConstantes::DirDatosUsuario)
     static QString GetQV40TempDir();          // RoamingDir() + "temp/"; created when missing
     static QString GetUserTempDir();
     static QString CreateUserTempDir();       // new folder with "PRIV" and "NET" in it

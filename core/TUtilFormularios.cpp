@@ -1,5 +1,6 @@
 #include "core/TUtilFormularios.h"
 
+#include "core/TIdioma.h"
 #include "core/TUtilCadena.h"
 #include "platform/db/MemDataSet.h"
 #include "platform/ui/DBCheckBox.h"
@@ -129,6 +130,7 @@ bool TUtilFormularios::EditaMemo(DataSet &dataSet, const QString &campo, bool so
         marco.moveCenter(pantalla->availableGeometry().center());
         ventana.move(marco.topLeft());
     }
+    TIdioma::instancia().DiccionarioFormlario(&ventana);
     return DialogService::instance().execDialog(ventana) == QDialog::Accepted;
 }
 

@@ -1,9 +1,11 @@
 #include "data/TArranque.h"
 
+#include "core/TAjusteVentanas.h"
 #include "core/TConstantes.h"
 #include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
 #include "core/TRxCalculator.h"
+#include "core/TTraductorQt.h"
 #include "core/TUtilCadena.h"
 #include "core/TUtilFechas.h"
 #include "core/TUtilFicheros.h"
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QTemporaryFile>
 
 
 
@@ -127,6 +130,38 @@ bool TArranque::CompruebaCarpetaDatos(QString &mensaje)
     return true;
 }
 
+namespace {
+// The folder exists (created when missing) and a file can be made in it.
+bool escribible(const QString &carpeta)
+{
+    if (!QDir().mkpath(carpeta))
+        return false;
+    QTemporaryFile prueba(QDir(carpeta).filePath(QStringLiteral(".escritura-XXXXXX")));
+    return prueba.open();
+}
+} // namespace
+
+bool TArranque::CompruebaCarpetasUsuario(QString &mensaje) const
+{
+    const struct {
+        QString carpeta;
+        const char *para;
+    } carpetas[] = {
+        {m_constantes->DirIni(), "la configuración del puesto"},
+        {m_constantes->DirDatosUsuario(), "el registro del programa, las sesiones y las descargas"},
+    };
+    for (const auto &c : carpetas) {
+        if (escribible(c.carpeta))
+            continue;
+        mensaje = QStringLiteral("No se puede escribir en la carpeta \"%1\", donde el programa guarda %2.\n"
+                                 "Revise que la carpeta (o la que la contiene) exista y que su usuario pueda "
+                                 "escribir en ella.")
+                      .arg(QDir::toNativeSeparators(c.carpeta), QString::fromUtf8(c.para));
+        return false;
+    }
+    return true;
+}
+
 bool TArranque::Iniciar()
 {
     if (m_iniciado)
@@ -145,6 +180,16 @@ bool TArranque::Iniciar()
     if (!m_opciones.raizDatos.isEmpty())
         m_constantes->setRaizDatos(m_opciones.raizDatos);
     TConstantes::SetGlobal(m_constantes.get());
+    // Settings, log and session folders must be writable; say so once, in Spanish, before anything
+    // tries and fails with the system's own text.
+    QString noEscribible;
+    if (!CompruebaCarpetasUsuario(noEscribible)) {
+        error(noEscribible);
+        apagar();
+        return false;
+    }
+    // A missing label program comes from the vendor's folder, installed only when its checksum matches.
+    m_constantes->setDescargador([](const QString &destino) { TUtilFicheros::DescargarProgramaFTP(destino); });
     runGuarded([this] { m_constantes->InicializarFicherosConfiguracion(); });
     m_config = std::make_unique<TLocalConfig>(*m_constantes);
     TLocalConfig::SetGlobal(m_config.get());
@@ -156,6 +201,11 @@ bool TArranque::Iniciar()
     m_idiomaInstalado = true;
     for (const QString &i : TIdioma::instancia().incidencias())
         TUtilFicheros::log(i);
+    // No English toolkit text, and no window too narrow for its title, from here on.
+    m_traductorQt = std::make_unique<TTraductorQt>();
+    QCoreApplication::installTranslator(m_traductorQt.get());
+    m_ajusteVentanas = std::make_unique<TAjusteVentanas>();
+    qApp->installEventFilter(m_ajusteVentanas.get());
 
     m_constantes->CashLogyConected = false;
     m_constantes->setLangQRD(m_constantes->DirPrograma() + QStringLiteral("QRDLANG.SPA"));
@@ -184,6 +234,7 @@ bool TArranque::Iniciar()
     TDMEmp::SetGlobal(m_dmemp.get());
     TDM *dm = m_dm.get();
     m_dmemp->AbrirModuloPrincipal = [dm] { dm->inicializarDB(); };
+    m_dmemp->ReabrirModuloPrincipal = [dm] { dm->OpenTables(dm->TablasPrincipales()); };
     m_dmemp->TablaEmpresaEjercicio = [dm]() -> DataSet * { return &dm->TEmpresaEjercicio; };
     runGuarded([this] {
         m_dmtiendas = std::make_unique<TDMTiendas>(m_constantes->DirIni() + QStringLiteral("config.xml"),
@@ -234,6 +285,14 @@ void TArranque::apagar()
     }
     m_ventana.reset();
     m_bloqueo.reset();
+    if (m_ajusteVentanas) {
+        qApp->removeEventFilter(m_ajusteVentanas.get());
+        m_ajusteVentanas.reset();
+    }
+    if (m_traductorQt) {
+        QCoreApplication::removeTranslator(m_traductorQt.get());
+        m_traductorQt.reset();
+    }
     if (m_idiomaInstalado) {
         TIdioma::instalar(std::move(m_idiomaPrevio));
         m_idiomaInstalado = false;

@@ -19,6 +19,7 @@
 #include <memory>
 
 class QLockFile;
+class TAjusteVentanas;
 class TConstantes;
 class TDM;
 class TDMDB;
@@ -27,6 +28,7 @@ class TDMTiendas;
 class TFRPral25TPV;
 class TIdioma;
 class TLocalConfig;
+class TTraductorQt;
 class TUtilCadena;
 class TUtilFechas;
 
@@ -87,6 +89,10 @@ public:
     // running copy of the program holds it. Sets `error` to the Spanish reason otherwise.
     bool CompruebaCarpetaDatos(QString &error);
 
+    // The configuration and data folders of this user can be written; otherwise `mensaje` says which
+    // one, in Spanish.
+    bool CompruebaCarpetasUsuario(QString &mensaje) const;
+
 private:
     void error(const QString &texto) const;
     void apagar();
@@ -100,6 +106,8 @@ private:
     std::unique_ptr<TLocalConfig> m_config;
     std::unique_ptr<TIdioma> m_idiomaPrevio;
     bool m_idiomaInstalado = false;
+    std::unique_ptr<TTraductorQt> m_traductorQt;
+    std::unique_ptr<TAjusteVentanas> m_ajusteVentanas;
     std::unique_ptr<TFRPral25TPV> m_ventana;
     std::unique_ptr<QLockFile> m_bloqueo;
     std::unique_ptr<TDMDB> m_dmdb;

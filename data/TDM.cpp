@@ -12,6 +12,7 @@
 #include "data/TDMDB.h"
 #include "data/TFRAccesoUsuario.h"
 #include "platform/db/DataSetError.h"
+#include "platform/db/SilentAbort.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/ProgressWindow.h"
 
@@ -390,23 +391,33 @@ bool TDM::CompruebaUsuario()
     TFRAccesoUsuario dialogo;
     bool aceptado = false;
     bool superUsuario = false;
-    for (int intento = 0; intento < 3 && !aceptado; ++intento) {
+    QString nombre, clave;
+    constexpr int kIntentos = 3;
+    for (int intento = 0; intento < kIntentos && !aceptado; ++intento) {
         // Each attempt starts from the workstation's remembered name and password.
         const TLocalConfig *c = m_config ? m_config : TLocalConfig::Global();
         dialogo.ENombre->setText(c ? c->MiUsuarioLocal() : QString());
         dialogo.EPassword->setText(c ? c->MiPasswordLocal() : QString());
         const int resultado = DialogService::instance().execDialog(dialogo);
-        // A cancelled dialog logs nobody in, whatever its boxes hold.
+        // Cancel, Escape or the close box: nobody logs in and the caller keeps what it had.
         if (resultado != QDialog::Accepted)
-            break;
-        usuario = dialogo.ENombre->text();
-        password = dialogo.EPassword->text();
-        if (UsuarioValido(usuario, password)) {
+            throw SilentAbort();
+        nombre = dialogo.ENombre->text();
+        clave = dialogo.EPassword->text();
+        if (UsuarioValido(nombre, clave)) {
             aceptado = true;
-        } else if (PruebaSuperUsuario && PruebaSuperUsuario(usuario, password)) {
+        } else if (PruebaSuperUsuario && PruebaSuperUsuario(nombre, clave)) {
             aceptado = true;
             superUsuario = true;
+        } else if (intento + 1 < kIntentos) {
+            // The last refusal is the error below; the earlier ones are told at once.
+            TUtilMensajes::AvisoFmt(QStringLiteral("WRN_ACCESO_NO_VALIDO"), {kIntentos - intento - 1});
         }
+    }
+    // The user logged in so far stays until another one is accepted.
+    if (aceptado) {
+        usuario = nombre;
+        password = clave;
     }
     if (!aceptado) {
         password.clear();

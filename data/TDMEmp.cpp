@@ -1,10 +1,12 @@
 #include "data/TDMEmp.h"
 
 #include "core/TConstantes.h"
+#include "core/TIdioma.h"
 #include "data/TDMDB.h"
 #include "data/TDMPadre.h"
 #include "data/TDatosEmpresa.h"
 #include "platform/db/DbError.h"
+#include "platform/db/SilentAbort.h"
 #include "platform/db/TransactionGuard.h"
 
 #include <QFileInfo>
@@ -97,8 +99,8 @@ void TDMEmp::mayusculasSetText(Field &f, const QString &text)
 
 void TDMEmp::TEjercicioCalcFields(DataSet &d)
 {
-    d[QStringLiteral("ESTADOCALC")].setValue(d[QStringLiteral("ESTADO")].asInteger() == 1 ? QStringLiteral("ABIERTO")
-                                                                                            : QStringLiteral("CERRADO"));
+    d[QStringLiteral("ESTADOCALC")].setValue(TIdioma::instancia().traduce(
+        d[QStringLiteral("ESTADO")].asInteger() == 1 ? QStringLiteral("ABIERTO") : QStringLiteral("CERRADO")));
 }
 
 int TDMEmp::maximoCodigo(Table &t)
@@ -211,13 +213,28 @@ void TDMEmp::copiaEmpresaEjercicio(DataSet &destino)
     destino.post();
 }
 
+void TDMEmp::reconectaPrevio(const QString &ruta)
+{
+    try {
+        m_dmdb.ConectarEjercicio(ruta, NombreUser(), PasswordNipreguntes());
+        if (ReabrirModuloPrincipal)
+            ReabrirModuloPrincipal();
+    } catch (const std::exception &e) {
+        m_dmdb.DesconectarEjercicio();
+        throw TErrorConexion(QStringLiteral("No se ha podido volver a abrir el ejercicio \"%1\".\nDebido al error :\n\n%2")
+                                 .arg(ruta, textoError(e)));
+    }
+}
+
 void TDMEmp::conectar_ejercicio(const QString &ruta)
 {
+    // What a cancelled login goes back to.
+    const QString previa = m_dmdb.EjercicioConectado() ? m_dmdb.Ejercicio().database() : QString();
+    const TDatosEmpresa datosPrevios = m_datos ? *m_datos : TDatosEmpresa();
     // Failures of the connection itself are raised unchanged.
     m_dmdb.ConectarEjercicio(ruta, NombreUser(), PasswordNipreguntes());
     // The login's audit row and everything the main module opens already name the year being
     // entered; a failure puts the previous company record back.
-    const TDatosEmpresa anterior = m_datos ? *m_datos : TDatosEmpresa();
     try {
         if (!TEmpresa.active() || !TEjercicio.active() || TEjercicio.isEmpty())
             throw TErrorConexion(QStringLiteral("No hay ningún ejercicio seleccionado."));
@@ -241,9 +258,17 @@ void TDMEmp::conectar_ejercicio(const QString &ruta)
             throw;
         }
         guard.commit();
+    } catch (const SilentAbort &) {
+        // The user cancelled the login: the year that was open before stays open, its user logged in.
+        m_dmdb.DesconectarEjercicio();
+        if (m_datos)
+            *m_datos = datosPrevios;
+        if (!previa.isEmpty())
+            reconectaPrevio(previa);
+        throw;
     } catch (const std::exception &e) {
         if (m_datos)
-            *m_datos = anterior;
+            *m_datos = datosPrevios;
         const QString texto = QStringLiteral("Error al intentar conectar al ejercicio.\"%1\"\nDebido al error :\n\n%2")
                                   .arg(ruta, textoError(e));
         // Nothing stays half-connected: the year is either fully open or closed.

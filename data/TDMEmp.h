@@ -67,6 +67,9 @@ public:
     // Hooks of the main data module (set when it exists):
     // opens the main data module on the connected year (reopen, log-in, tables).
     std::function<void()> AbrirModuloPrincipal;
+    // opens it again on a year it had open, without asking for the user (a cancelled login of
+    // another year goes back to the one before).
+    std::function<void()> ReabrirModuloPrincipal;
     // its TEMPRESA_EJERCICIO table; unset: an own table over the year database.
     std::function<DataSet *()> TablaEmpresaEjercicio;
 
@@ -80,6 +83,7 @@ private:
     void enlazaCampos(DataSet &d);
     void copiaEmpresaEjercicio(DataSet &destino);
     void llenaDatosEmpresa();
+    void reconectaPrevio(const QString &ruta);
 
     TDMDB &m_dmdb;
     TDatosEmpresa *m_datos;

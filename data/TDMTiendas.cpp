@@ -6,10 +6,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 
 QString TDMTiendas::DatabaseDefecto()
 {
-    return QStringLiteral("C:\\programacion\\basedatos\\zev\\QV1.vacia.fDB");
+    // In this program's own data folder, so a new workstation's config.xml names a path of this machine.
+    const QString dir = TConstantes::Global()
+                            ? TConstantes::Global()->DirDatosUsuario()
+                            : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/QV40Zev/");
+    return dir + QStringLiteral("QV1.vacia.fDB");
 }
 
 TDMTiendas::TDMTiendas(const QString &configXml, const QString &claveAdministrador)

@@ -22,4 +22,12 @@ public:
 
     // "Acceder": both texts in upper case, then OK.
     void acceder();
+    // Moves the box off a progress window it would cover.
+    void ApartaDeProgreso();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool m_traducida = false;
 };

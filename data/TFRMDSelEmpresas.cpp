@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -136,8 +137,9 @@ void TFRMDSelEmpresas::construyeVentana()
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
 
-    // Fixed border, centred on the screen.
-    setFixedSize(640, 480);
+    // Centred on the screen, as large as its contents need, and it can grow.
+    setMinimumSize(minimumSizeHint().expandedTo(QSize(480, 360)));
+    resize(QSize(640, 480).expandedTo(sizeHint()));
     if (QScreen *s = QGuiApplication::primaryScreen()) {
         QRect r = frameGeometry();
         r.moveCenter(s->availableGeometry().center());
@@ -234,7 +236,8 @@ bool TFRMDSelEmpresas::DesconectarEjercicio()
 
 QString TFRMDSelEmpresas::TextoEstadoReposo()
 {
-    return QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
+    // The program's file name, not the folder it was started from.
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
 }
 
 bool TFRMDSelEmpresas::SpeedButton1Click()
@@ -278,6 +281,7 @@ void TFRMDSelEmpresas::showEvent(QShowEvent *event)
     if (!m_traducida) {
         m_traducida = true;
         TIdioma::instancia().DiccionarioFormlario(this);
+        TIdioma::instancia().DiccionarioDBGrid({DBGEmpresas, DBGEjercicios});
     }
     if (!m_descargando)
         LEstado->setText(TextoEstadoReposo());

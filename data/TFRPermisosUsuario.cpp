@@ -101,7 +101,12 @@ void TFRPermisosUsuario::showEvent(QShowEvent *e)
 {
     if (!e->spontaneous()) {
         TIdioma::instancia().DiccionarioFormlario(this);
-        setWindowTitle(m_textos.captionUsuario + NombreUsuario);
+        // The caption is translated, its trailing blanks and the user's name are not.
+        const QString &c = m_textos.captionUsuario;
+        qsizetype n = c.size();
+        while (n > 0 && c.at(n - 1) == QLatin1Char(' '))
+            --n;
+        setWindowTitle(TIdioma::instancia().traduce(c.left(n)) + c.mid(n) + NombreUsuario);
         runGuarded([this] { Refresca(); });
     }
     QDialog::showEvent(e);
@@ -117,7 +122,7 @@ void TFRPermisosUsuario::Refresca()
         DataSetModel *m = grid->dataModel();
         m->setColumns(m_textos.columnas);
         for (int i = 0; i < m_textos.titulos.size(); ++i)
-            m->setHeaderData(i, Qt::Horizontal, m_textos.titulos.at(i));
+            m->setHeaderData(i, Qt::Horizontal, TIdioma::instancia().traduce(m_textos.titulos.at(i)));
     }
 }
 

@@ -49,8 +49,9 @@ TFRPral25TPV::TFRPral25TPV(QWidget *parent)
     construyeAcciones();
     construyeMenu();
     construyePanel();
-    // Single fixed border: the client area of the panel, no resizing.
-    setFixedSize(710, 475 + menuBar()->sizeHint().height());
+    // At least the panel's own area; it can grow and opens maximised.
+    setMinimumSize(710, 475 + menuBar()->sizeHint().height());
+    setWindowState(windowState() | Qt::WindowMaximized);
     AcDBConnectedUpdate();
     MuestraEmpresa();
 }
@@ -231,8 +232,11 @@ void TFRPral25TPV::construyeAcciones()
 
 void TFRPral25TPV::construyeMenu()
 {
+    // Named, so the window translation reaches the menu titles.
+    menuBar()->setObjectName(QStringLiteral("MainMenu1"));
     auto menu = [this](const QString &titulo, const QList<QAction *> &acciones) {
         QMenu *m = menuBar()->addMenu(titulo);
+        m->setObjectName(QStringLiteral("Mn") + QString(titulo).remove(u'&'));
         for (QAction *a : acciones) {
             if (a)
                 m->addAction(a);
@@ -361,18 +365,28 @@ void TFRPral25TPV::AcDBConnectedUpdate()
     for (QAction *a : std::as_const(m_orden)) {
         const bool disponible = Disponible(a);
         a->setEnabled(disponible && (!EsAccionDB(a) || conectada));
-        a->setToolTip(disponible ? sinAmpersand(a->text()) : TRegistroVentanas::TextoNoDisponible());
+        a->setToolTip(disponible ? sinAmpersand(a->text())
+                                 : TIdioma::instancia().traduce(TRegistroVentanas::TextoNoDisponible()));
     }
 }
 
 void TFRPral25TPV::MuestraEmpresa()
 {
     const TDM *d = TDM::Global();
+    const TIdioma &idioma = TIdioma::instancia();
     if (BaseConectada() && d)
-        LEmpresa->setText(QStringLiteral("Empresa: %1     Ejercicio: %2")
-                              .arg(d->DatosEmpresa.NombreEmpresa, d->DatosEmpresa.DescripcionEjercicio));
+        LEmpresa->setText(QStringLiteral("%1 %2     %3 %4")
+                              .arg(idioma.traduce(QStringLiteral("Empresa:")), d->DatosEmpresa.NombreEmpresa,
+                                   idioma.traduce(QStringLiteral("Ejercicio:")), d->DatosEmpresa.DescripcionEjercicio));
     else
         LEmpresa->setText(TextoSinEmpresa());
+}
+
+QString TFRPral25TPV::TextoSinEmpresa()
+{
+    const TIdioma &idioma = TIdioma::instancia();
+    return idioma.traduce(QStringLiteral("Empresa:")) + u' ' + idioma.traduce(QStringLiteral("NO HAY EMPRESA SELECCIONADA"))
+           + u' ';
 }
 
 void TFRPral25TPV::ejecutaSeleccion()

@@ -33,7 +33,8 @@ public:
     ~TFRPral25TPV() override;
 
     static constexpr int kHelpContext = 20;
-    static QString TextoSinEmpresa() { return QStringLiteral("Empresa: NO HAY EMPRESA SELECCIONADA "); }
+    // "Empresa: NO HAY EMPRESA SELECCIONADA ", in the workstation's language.
+    static QString TextoSinEmpresa();
 
     // The company and fiscal-year selection: shows the window modally and frees it; true when a
     // fiscal year is connected afterwards. Unset: "Selección de Empresa" is not available.

@@ -1,5 +1,7 @@
 #include "data/TFRiesgo.h"
 
+#include "core/TIdioma.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -57,6 +59,15 @@ TFRiesgo::TFRiesgo(QWidget *parent) : QDialog(parent)
     botones->addWidget(BAceptar);
     rejilla->addLayout(botones, fila, 0, 1, 2);
     connect(BAceptar, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TFRiesgo::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_traducida) {
+        m_traducida = true;
+        TIdioma::instancia().DiccionarioFormlario(this);
+    }
 }
 
 void TFRiesgo::setValores(const QString &riesgo, const QString &consumidoAlbaranes, const QString &consumidoRecibos,

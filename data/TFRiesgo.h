@@ -23,4 +23,10 @@ public:
     QLabel *ETotalConsumido;
     QLabel *ESobrepasado;
     QPushButton *BAceptar;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool m_traducida = false;
 };

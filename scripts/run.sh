@@ -14,17 +14,29 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 1
 fi
 
+DATA_HOME=${XDG_DATA_HOME:-$HOME/.local/share}
+CONFIG_HOME=${XDG_CONFIG_HOME:-$HOME/.config}
+DEMO="$DATA_HOME/QV40Zev/demo"
+INI="$CONFIG_HOME/QV40Zev/QV40Zev.ini"
+
+# Settings and data must be writable: say once, in Spanish, which folder is not, before building.
+carpeta_escribible() {
+  local carpeta=$1 para=$2
+  if ! mkdir -p "$carpeta" 2>/dev/null || [ ! -w "$carpeta" ]; then
+    echo "No se puede escribir en la carpeta \"$carpeta\", donde se guarda $para." >&2
+    echo "Revise que la carpeta (o la que la contiene) exista y que su usuario pueda escribir en ella." >&2
+    exit 1
+  fi
+}
+carpeta_escribible "$CONFIG_HOME/QV40Zev" "la configuración del puesto"
+carpeta_escribible "$DATA_HOME/QV40Zev" "los datos de demostración y el registro del programa"
+
 bash scripts/install-deps.sh
 
 BUILD_DIR=${BUILD_DIR:-build}
 JOBS=$(nproc)
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS" --target Qv40ZevTPV QvCrearDatos
-
-DATA_HOME=${XDG_DATA_HOME:-$HOME/.local/share}
-CONFIG_HOME=${XDG_CONFIG_HOME:-$HOME/.config}
-DEMO="$DATA_HOME/QV40Zev/demo"
-INI="$CONFIG_HOME/QV40Zev/QV40Zev.ini"
 
 CREAR=()
 if [ ! -e "$DEMO/qvmultiemp.gdb" ]; then

@@ -126,7 +126,7 @@ TEST_F(UtilFicherosTest, LogGoesToTheUserDataFolderAndNeverThrows)
     TUtilFicheros::log(QStringLiteral("primera ñ"));
     TUtilFicheros::log(QStringLiteral("segunda"));
     const QString ruta = TUtilFicheros::RutaLog();
-    EXPECT_TRUE(ruta.startsWith(path(QStringLiteral("datos/QV40/"))));
+    EXPECT_TRUE(ruta.startsWith(path(QStringLiteral("datos/QV40Zev/"))));
     EXPECT_TRUE(ruta.endsWith(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".log")));
     QFile f(ruta);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -184,12 +184,21 @@ TEST_F(UtilFicherosTest, LogTwoProcessesWriteCompleteLines)
 
 TEST_F(UtilFicherosTest, FoldersFollowTheUserDataAndTemporaryFolders)
 {
-    EXPECT_EQ(TUtilFicheros::RoamingDir(), path(QStringLiteral("datos/QV40/")));
+    EXPECT_EQ(TUtilFicheros::RoamingDir(), path(QStringLiteral("datos/QV40Zev/")));
     EXPECT_EQ(TUtilFicheros::GetSpecialFolder(26), path(QStringLiteral("datos")));
     EXPECT_EQ(TUtilFicheros::GetSpecialFolder(12345), QString());
     EXPECT_EQ(TUtilFicheros::GetUserTempDir(), path(QStringLiteral("tmp/")));
-    EXPECT_EQ(TUtilFicheros::GetQV40TempDir(), path(QStringLiteral("datos/QV40/temp/")));
-    EXPECT_TRUE(QFileInfo(path(QStringLiteral("datos/QV40/temp"))).isDir());
+    EXPECT_EQ(TUtilFicheros::GetQV40TempDir(), path(QStringLiteral("datos/QV40Zev/temp/")));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("datos/QV40Zev/temp"))).isDir());
+    {
+        // The running program's data folder, wherever its settings put it: the log goes there too.
+        TConstantes k;
+        k.setRaizDatos(path(QStringLiteral("otros")));
+        TConstantes::SetGlobal(&k);
+        EXPECT_EQ(TUtilFicheros::RoamingDir(), path(QStringLiteral("otros/QV40Zev/")));
+        EXPECT_TRUE(TUtilFicheros::RutaLog().startsWith(path(QStringLiteral("otros/QV40Zev/"))));
+        TConstantes::SetGlobal(nullptr);
+    }
     EXPECT_TRUE(TUtilFicheros::RutaApp().endsWith(QLatin1Char('/')));
 
     const QString t = TUtilFicheros::CreateUserTempDir();

@@ -1,5 +1,6 @@
 #include "core/TCalculatorEngine.h"
 #include "core/TFnpNumericEdit.h"
+#include "core/TLocalConfig.h"
 #include "core/TRxCalculator.h"
 #include "core/TRxCalculatorForm.h"
 #include "platform/db/MemDataSet.h"
@@ -13,6 +14,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -257,6 +260,44 @@ TEST_F(CalculatorWindow, F4OnAWindowOpensTheCalculatorOnTheFocusedEdit)
     answer(QStringLiteral("+1="), Qt::Key_F4);
     key(*amount, Qt::Key_F4);
     EXPECT_EQ(amount->text(), QStringLiteral("101,00"));
+}
+
+TEST_F(CalculatorWindow, F4RoundsToTheWorkstationCalculatorDecimals)
+{
+    TRxCalculator::registraTeclaF4();
+    QTemporaryDir tmp;
+    TLocalConfig cfg(tmp.path() + QStringLiteral("/QV40Zev.ini"), tmp.path() + QStringLiteral("/QV40Zev.claves"));
+    TLocalConfig::SetGlobal(&cfg);
+    struct Case {
+        int decimales;
+        const char *inicial;
+        const char *esperado;
+    };
+    // A numeric edit then shows the rounded result with its own decimals.
+    for (const Case &c : {Case{3, "10", "3,333"}, Case{0, "10", "3"}, Case{1, "10", "3,3"}}) {
+        cfg.setNumerodecimalescalculadora(c.decimales);
+        QWidget w;
+        auto *lay = new QVBoxLayout(&w);
+        auto *edit = new QLineEdit(QString::fromLatin1(c.inicial), &w);
+        auto *amount = new TFnpNumericEdit(&w);
+        amount->setDecimals(3);
+        amount->setValue(10);
+        lay->addWidget(edit);
+        lay->addWidget(amount);
+        KeyFilter::install(&w);
+        w.show();
+        w.activateWindow();
+        for (QWidget *target : {static_cast<QWidget *>(edit), static_cast<QWidget *>(amount)}) {
+            target->setFocus();
+            QApplication::processEvents();
+            answer(QStringLiteral("/3="), Qt::Key_F4);
+            key(*target, Qt::Key_F4);
+        }
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.esperado)) << c.decimales;
+        const QString enEdit = QLocale().toString(QLocale().toDouble(QString::fromLatin1(c.esperado)), 'f', 3);
+        EXPECT_EQ(amount->text(), enEdit) << c.decimales;
+    }
+    TLocalConfig::SetGlobal(nullptr);
 }
 
 TEST_F(CalculatorWindow, BoundEditorsAndGridCellsTakeTheResultThroughTheField)

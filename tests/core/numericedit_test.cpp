@@ -145,19 +145,26 @@ TEST(TFnpNumericEdit, ValuesReadAndWrite)
     EXPECT_DOUBLE_EQ(e.AsCurrency(), -12.75);
 }
 
-TEST(TFnpNumericEdit, PasteTakesOnlyANumber)
+TEST(TFnpNumericEdit, PasteFeedsEachCharacterThroughTheKeyRules)
 {
     const struct {
         const char *clip;
         const char *text;
-    } cases[] = {{"12", "12,00"}, {"1a2", "0,00"}, {"abc", "0,00"}, {"", "0,00"}, {" 7,5 ", "7,50"}, {"1.234,5", "1234,50"},
-                 {"1.5", "0,00"}, {"1e5", "0,00"}};
+    } cases[] = {{"12", "12,00"}, {"1a2", "12,00"}, {"abc", "0,00"}, {"", "0,00"}, {" 7,5 ", "7,50"},
+                 {"1.234,5", "1234,50"}, {"1e5", "15,00"}, {"-5", "5,00"}, {"3,456", "3,45"}};
     for (const auto &c : cases) {
         TFnpNumericEdit e;
         e.setCursorPosition(0);
         e.pasteText(QString::fromUtf8(c.clip));
         EXPECT_EQ(e.text().toStdString(), c.text) << c.clip;
     }
+    // The selection goes first, then the text is typed where it was.
+    TFnpNumericEdit e;
+    e.setMinValue(-100);
+    e.setValue(12.34);
+    e.selectAll();
+    e.pasteText(QStringLiteral("-8x"));
+    EXPECT_EQ(e.text(), QStringLiteral("-8,00"));
 }
 
 TEST(TFnpNumericEdit, PasteKeepsTheChangeEventWorking)

@@ -44,12 +44,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, EusLabels,
     ::testing::Values(LabelCase{"Cliente:", "Bezeroa:"}, LabelCase{"&Aceptar", "Ados"}, LabelCase{"Imp.Total", "Guztira"},
                       LabelCase{"Fecha.", "Data."}, LabelCase{"  fecha  ;", "Data;"},
-                      LabelCase{"F.Entrega", "Entrega D."}, LabelCase{"C.Entrega:", "Entrega K.:"},
+                      LabelCase{"F.Entrega", "Ematea D."}, LabelCase{"C.Entrega:", "Ematea K.:"},
                       // A blank after the point looks up " ENTREGA", which no row holds.
                       LabelCase{"F. Entrega", "F. Entrega"}, LabelCase{"F.Alta", "Alta data"},
                       LabelCase{"Conf. Local", "Konf. Lokala"}, LabelCase{"Desconocido:", "Desconocido:"},
                       // Rows that keep an accent or a trailing blank can never match.
-                      LabelCase{"Inserción manual", "Inserción manual"}, LabelCase{"Etiquetas", "Etiquetas"},
+                      // "Etiquetas" finds the later row without the blank.
+                      LabelCase{"Inserción manual", "Inserción manual"}, LabelCase{"Etiquetas", "Etiketak"},
                       LabelCase{"", ""}));
 
 TEST(TIdioma, SpanishLeavesLabelsButStillResolvesKeys)
@@ -194,7 +195,7 @@ TEST_F(TIdiomaFiles, ReplacingFileTakesThePlaceOfTheWholeTableAndTheFirstRowWins
     // Not merged with the built-in labels.
     EXPECT_EQ(d.BuscarDiccionario(QStringLiteral("Cliente")), QStringLiteral("Cliente"));
     // The message tables still come from the program.
-    EXPECT_EQ(d.BuscarDiccionarioWRN(QStringLiteral("WRN_PROCESO_TERMINADO")), QStringLiteral("Proceso terminado"));
+    EXPECT_EQ(d.BuscarDiccionarioWRN(QStringLiteral("WRN_PROCESO_TERMINADO")), QStringLiteral("Prozesua amaitu da"));
 }
 
 TEST_F(TIdiomaFiles, UnreadableReplacingFileFallsBackToTheBuiltInPacketAndIsReported)

@@ -1,4 +1,5 @@
 #include "core/TLocalConfig.h"
+#include "core/TFnpNumericEdit.h"
 #include "platform/ini/EIniFileError.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ini/SecretStore.h"
@@ -11,19 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <functional>
-
-namespace qvtest_fake {
-
-// Stands for the numeric edit control: LeerEscribirConfig finds it by class name and "Value".
-class TFnpNumericEdit : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(double Value MEMBER value)
-public:
-    double value = 0;
-};
-
-} // namespace qvtest_fake
 
 namespace {
 
@@ -322,7 +310,7 @@ TEST_F(TLocalConfigTest, ModoSincronoFollowsWhoeverReadsItFirst)
     TLocalConfig c = config();
     QCheckBox caja;
     QLineEdit idioma;
-    qvtest_fake::TFnpNumericEdit numero;
+    TFnpNumericEdit numero;
     caja.setChecked(true);
     // The settings window reads first, with its own default false.
     c.LeerEscribirConfig({&caja, &idioma, &numero},
@@ -330,13 +318,14 @@ TEST_F(TLocalConfigTest, ModoSincronoFollowsWhoeverReadsItFirst)
                          {false, QStringLiteral("ESP"), 3}, false);
     EXPECT_FALSE(caja.isChecked());
     EXPECT_EQ(idioma.text(), QStringLiteral("ESP"));
-    EXPECT_EQ(numero.value, 3.0);
+    EXPECT_EQ(numero.Value(), 3.0);
+    EXPECT_EQ(numero.text(), QStringLiteral("3,00"));
     EXPECT_EQ(guardado(QStringLiteral("ModoSincronoTicketBAI")), QStringLiteral("0"));
     EXPECT_EQ(c.ModoSincronoTicketBAI.Valor(), QVariant(false));
 
     caja.setChecked(true);
     idioma.setText(QStringLiteral("EUS"));
-    numero.value = 4.9;
+    numero.setValue(4.9);
     c.LeerEscribirConfig({&caja, &idioma, &numero},
                          {QStringLiteral("ModoSincronoTicketBAI"), QStringLiteral("IDIOMA"), QStringLiteral("Ncopias")},
                          {false, QStringLiteral("ESP"), 3}, true);
@@ -441,4 +430,3 @@ TEST_F(TLocalConfigTest, UnwritableIniRaisesAndKeepsEarlierWrites)
 
 } // namespace
 
-#include "tlocalconfig_test.moc"

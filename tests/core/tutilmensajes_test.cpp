@@ -134,14 +134,14 @@ TEST_F(TUtilMensajesTest, PreguntaCancelarReturnsTheButton)
     EXPECT_EQ(boxes->shown().last().caption, kAtencion);
 }
 
-TEST_F(TUtilMensajesTest, CaptionStaysSpanishWhenTheLabelsHaveNoRowForIt)
+TEST_F(TUtilMensajesTest, InBasqueTheCaptionAndTheTextAreBasque)
 {
     auto previous = TIdioma::instalar(std::make_unique<TIdioma>(QStringLiteral("EUS")));
     boxes->answerBox(1);
     TUtilMensajes::Aviso(QStringLiteral("WRN_PROCESO_TERMINADO"));
     TIdioma::instalar(std::move(previous));
-    EXPECT_EQ(boxes->shown().last().caption, kAtencion);
-    EXPECT_EQ(boxes->shown().last().text, QStringLiteral("Proceso terminado"));
+    EXPECT_EQ(boxes->shown().last().caption, QStringLiteral("Kontuz"));
+    EXPECT_EQ(boxes->shown().last().text, QStringLiteral("Prozesua amaitu da"));
 }
 
 TEST_F(TUtilMensajesTest, AnUnexpectedBoxFailsInsteadOfWaiting)

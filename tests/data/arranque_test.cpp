@@ -1,8 +1,9 @@
 // Start-up of the program on a data folder: command line, refused data folders, and the road from
 // the first showing (company selection, login) to the main window with its database actions.
-#include "TemplateDb.h"
+#include "arranque_fixture.h"
 #include "core/TConstantes.h"
 #include "core/TLocalConfig.h"
+#include "core/TUtilFicheros.h"
 #include "data/PasswordHash.h"
 #include "data/TArranque.h"
 #include "data/TDM.h"
@@ -14,11 +15,17 @@
 #include "platform/db/Connection.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "support/FtpServer.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QCryptographicHash>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
@@ -58,88 +65,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoArgumentos{{QStringLiteral("/INI_LOCALX")}, false, false},
                       CasoArgumentos{{QStringLiteral("/act_db"), QStringLiteral("otro")}, false, false}));
 
-// A workstation whose settings point at a demo data folder built from the template databases.
-class ArranqueTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        const QString multi = qvtest::multiCompanyTemplate();
-        const QString fiscal = qvtest::fiscalTemplate();
-        ASSERT_FALSE(multi.isEmpty());
-        ASSERT_FALSE(fiscal.isEmpty());
-        datos = tmp.filePath(QStringLiteral("demo"));
-        QDir().mkpath(datos);
-        qvtest::copyTemplate(multi, QDir(datos).filePath(QStringLiteral("qvmultiemp.gdb")));
-        {
-            Connection db(QDir(datos).filePath(QStringLiteral("qvmultiemp.gdb")), QStringLiteral("SYSDBA"), QString());
-            db.connect();
-            ruta = db.selectValue(QStringLiteral("SELECT FIRST 1 RUTA FROM TEJERCICIO ORDER BY CODIGO")).toString().trimmed();
-            ejercicio = db.selectValue(QStringLiteral("SELECT FIRST 1 CODIGO FROM TEJERCICIO ORDER BY CODIGO")).toInt();
-            empresa = db.selectValue(QStringLiteral("SELECT FIRST 1 C_EMPRESA FROM TEJERCICIO ORDER BY CODIGO")).toInt();
-            db.disconnect();
-        }
-        ASSERT_FALSE(ruta.isEmpty());
-        qvtest::copyTemplate(fiscal, QDir(datos).filePath(ruta));
-        {
-            // The first user as the user window stores it: the hash of the upper-cased password.
-            Connection db(QDir(datos).filePath(ruta), QStringLiteral("SYSDBA"), QString());
-            db.connect();
-            db.executeSql(QStringLiteral("DELETE FROM TUSUARIO"));
-            db.executeSql(QStringLiteral("INSERT INTO TUSUARIO (NOMBRE, CLAVE, EDITARIMPRESOS, ACCESOPROPIEDADES) "
-                                         "VALUES ('ADMIN', ?, 1, 0)"),
-                          {PasswordHash::hash(QStringLiteral("ADMIN"))});
-            db.disconnect();
-        }
-        opciones.dirPrograma = tmp.filePath(QStringLiteral("programa"));
-        opciones.raizConfiguracion = tmp.filePath(QStringLiteral("config"));
-        opciones.raizDatos = tmp.filePath(QStringLiteral("datosusuario"));
-        QDir().mkpath(opciones.dirPrograma);
-        {
-            TConstantes k(QString::fromLatin1(TArranque::kCarpetaConfiguracion));
-            k.setRaizConfiguracion(opciones.raizConfiguracion);
-            QDir().mkpath(k.DirIni());
-            IniFile ini(k.CIniFile());
-            ini.WriteString(QStringLiteral("ACCESO"), QStringLiteral("DataDir"), datos + u'/');
-        }
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(boxes->unexpected().isEmpty()) << boxes->unexpected().join(u'\n').toStdString();
-    }
-
-    // Answers the login dialog as a user does: types and presses "Acceder".
-    void respondeLogin(const QString &nombre, const QString &clave)
-    {
-        boxes->answerDialog(
-            [nombre, clave](QDialog &d) {
-                auto &login = static_cast<TFRAccesoUsuario &>(d);
-                login.ENombre->setText(nombre);
-                login.EPassword->setText(clave);
-                login.BAcceder->click();
-                return d.result();
-            },
-            QStringLiteral("TFRAccesoUsuario"));
-    }
-    // Answers the selection window: picks the demo year, then closes the window.
-    void respondeSeleccion(bool *conectado = nullptr)
-    {
-        boxes->answerDialog(
-            [this, conectado](QDialog &d) {
-                const bool ok = static_cast<TFRMDSelEmpresas &>(d).SeleccionaEjercicio(empresa, ejercicio);
-                if (conectado)
-                    *conectado = ok;
-                return ok ? int(QDialog::Accepted) : int(QDialog::Rejected);
-            },
-            QStringLiteral("TFRMDSelEmpresas"));
-    }
-
-    QTemporaryDir tmp;
-    QString datos, ruta;
-    int empresa = 0, ejercicio = 0;
-    TArranque::Opciones opciones;
-    ScopedScriptedDialogs boxes;
-};
 
 TEST_F(ArranqueTest, SeleccionYAccesoHabilitanLasAccionesDeBaseDeDatos)
 {
@@ -185,6 +110,172 @@ TEST_F(ArranqueTest, SeleccionYAccesoHabilitanLasAccionesDeBaseDeDatos)
     EXPECT_TRUE(w->AcEmpresas->isEnabled());
 }
 
+TEST_F(ArranqueTest, ElProgramaDeEtiquetasQueFaltaSeDescargaComprobado)
+{
+    const QString srv = tmp.filePath(QStringLiteral("srv"));
+    QDir().mkpath(srv + QStringLiteral("/pub"));
+    const QByteArray programa = "#!/bin/sh\nexit 0\n";
+    auto publica = [&](const QByteArray &contenido, const QByteArray &suma) {
+        QFile f(srv + QStringLiteral("/pub/Prensalia.exe"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(contenido);
+        f.close();
+        QFile h(srv + QStringLiteral("/pub/Prensalia.exe.sha256"));
+        ASSERT_TRUE(h.open(QIODevice::WriteOnly));
+        h.write(suma + "  Prensalia.exe\n");
+    };
+    const QByteArray suma = QCryptographicHash::hash(programa, QCryptographicHash::Sha256).toHex();
+    publica("otro contenido", suma); // what arrives does not match what is published
+    qvtest::FtpServer server;
+    ASSERT_TRUE(server.start(srv, QStringLiteral("u"), QStringLiteral("p"))) << server.error().toStdString();
+    TUtilFicheros::setCuentaDescargas({server.host(), QStringLiteral("pub"), QStringLiteral("u"), QStringLiteral("p")});
+    struct Restablece {
+        ~Restablece() { TUtilFicheros::restableceCuentaDescargas(); }
+    } restablece;
+
+    TArranque arranque(opciones);
+    ASSERT_TRUE(arranque.Iniciar());
+    EXPECT_ANY_THROW(arranque.Constantes()->AppPrensalia());
+    const QString destino = arranque.Constantes()->DirDatosUsuario() + QStringLiteral("Prensalia.exe");
+    EXPECT_FALSE(QFileInfo::exists(destino));
+
+    publica(programa, suma);
+    EXPECT_EQ(arranque.Constantes()->AppPrensalia(), destino);
+    QFile f(destino);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), programa);
+}
+
+TEST_F(ArranqueTest, LosTextosDelToolkitVanEnCastellanoMientrasDuraElPrograma)
+{
+    const auto textos = [] {
+        QDialogButtonBox caja(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        return caja.button(QDialogButtonBox::Ok)->text() + u'/' + caja.button(QDialogButtonBox::Cancel)->text();
+    };
+    {
+        TArranque arranque(opciones);
+        ASSERT_TRUE(arranque.Iniciar());
+        EXPECT_EQ(textos(), QStringLiteral("Aceptar/Cancelar"));
+    }
+    EXPECT_EQ(textos(), QStringLiteral("OK/Cancel")); // nothing left behind after shutdown
+}
+
+TEST_F(ArranqueTest, UnPuestoNuevoUsaLasCarpetasDelPrograma)
+{
+    QString dirIni, dirDatos;
+    {
+        TArranque arranque(opciones);
+        ASSERT_TRUE(arranque.Iniciar());
+        dirIni = arranque.Constantes()->DirIni();
+        dirDatos = arranque.Constantes()->DirDatosUsuario();
+        TUtilFicheros::log(QStringLiteral("prueba de arranque"));
+        EXPECT_TRUE(TUtilFicheros::RutaLog().startsWith(dirDatos)) << TUtilFicheros::RutaLog().toStdString();
+    }
+    QFile f(dirIni + QStringLiteral("config.xml"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(f.readAll());
+    EXPECT_FALSE(xml.contains(u'\\')) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("Database=\"%1QV1.vacia.fDB\"").arg(dirDatos))) << xml.toStdString();
+}
+
+TEST_F(ArranqueTest, UnaCarpetaDelUsuarioSinEscrituraSeDiceUnaVezEnCastellano)
+{
+    // A plain file where a folder should be: nothing can be made under it, even by the superuser.
+    const QString bloqueo = tmp.filePath(QStringLiteral("fichero"));
+    QFile f(bloqueo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    for (const bool configuracion : {true, false}) {
+        TArranque::Opciones o = opciones;
+        (configuracion ? o.raizConfiguracion : o.raizDatos) = bloqueo + QStringLiteral("/xdg");
+        const QString carpeta = bloqueo + QStringLiteral("/xdg/QV40Zev/");
+        boxes->answerBox(MsgBox::Ok, QStringLiteral("No se puede escribir en la carpeta \"%1\"").arg(carpeta));
+        TArranque arranque(o);
+        EXPECT_FALSE(arranque.Iniciar());
+        EXPECT_EQ(arranque.Ventana(), nullptr);
+        EXPECT_EQ(boxes->pending(), 0) << configuracion;
+    }
+    EXPECT_EQ(boxes->shown().size(), 2);
+    EXPECT_EQ(TConstantes::Global(), nullptr);
+}
+
+TEST_F(ArranqueTest, CancelarElAccesoDeOtroEjercicioDejaElQueHabia)
+{
+    // A second year of the same company, in its own database, with its own ADMIN.
+    const QString ruta2 = QStringLiteral("segundo.gdb");
+    qvtest::copyTemplate(qvtest::fiscalTemplate(), QDir(datos).filePath(ruta2));
+    {
+        Connection db(QDir(datos).filePath(ruta2), QStringLiteral("SYSDBA"), QString());
+        db.connect();
+        db.executeSql(QStringLiteral("DELETE FROM TUSUARIO"));
+        db.executeSql(QStringLiteral("INSERT INTO TUSUARIO (NOMBRE, CLAVE) VALUES ('ADMIN', ?)"),
+                      {PasswordHash::hash(QStringLiteral("ADMIN"))});
+        db.disconnect();
+        Connection multi(QDir(datos).filePath(QStringLiteral("qvmultiemp.gdb")), QStringLiteral("SYSDBA"), QString());
+        multi.connect();
+        multi.executeSql(QStringLiteral("INSERT INTO TEJERCICIO (CODIGO, C_EMPRESA, DESCRIPCION, RUTA) VALUES (?, ?, 'OTRO', ?)"),
+                         {ejercicio + 100, empresa, ruta2});
+        multi.disconnect();
+    }
+    TArranque arranque(opciones);
+    ASSERT_TRUE(arranque.Iniciar());
+    TFRPral25TPV *w = arranque.Ventana();
+    respondeSeleccion();
+    respondeLogin(QStringLiteral("admin"), QStringLiteral("admin"));
+    w->show();
+    ASSERT_TRUE(TFRPral25TPV::BaseConectada());
+    const QString base = arranque.DMDB()->Ejercicio().database();
+    const QString etiqueta = w->LEmpresa->text();
+    ASSERT_TRUE(base.endsWith(ruta));
+    const auto habilitadas = [w] {
+        QStringList r;
+        for (QAction *a : w->Acciones())
+            if (a->isEnabled())
+                r << a->objectName();
+        return r;
+    };
+    const QStringList antes = habilitadas();
+
+    // The other year is chosen and its login left with Cancel, then with Escape: not a word is
+    // said and the first year stays open, with its user and its tables.
+    for (const bool escape : {false, true}) {
+        bool conectado = true;
+        boxes->answerDialog(
+            [&](QDialog &d) {
+                conectado = static_cast<TFRMDSelEmpresas &>(d).SeleccionaEjercicio(empresa, ejercicio + 100);
+                return int(QDialog::Rejected);
+            },
+            QStringLiteral("TFRMDSelEmpresas"));
+        boxes->answerDialog(
+            [escape](QDialog &d) {
+                auto &login = static_cast<TFRAccesoUsuario &>(d);
+                login.ENombre->setText(QStringLiteral("ADMIN"));
+                login.EPassword->setText(QStringLiteral("ADMIN"));
+                if (escape) {
+                    QKeyEvent tecla(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QApplication::sendEvent(&d, &tecla);
+                } else {
+                    login.BCancelar->click();
+                }
+                return d.result();
+            },
+            QStringLiteral("TFRAccesoUsuario"));
+        w->AcEmpresas->trigger();
+        EXPECT_EQ(boxes->pending(), 0);
+        EXPECT_FALSE(conectado);
+        ASSERT_TRUE(TFRPral25TPV::BaseConectada()) << escape;
+        EXPECT_EQ(arranque.DMDB()->Ejercicio().database(), base);
+        EXPECT_EQ(w->LEmpresa->text(), etiqueta);
+        EXPECT_EQ(arranque.DM()->usuario, QStringLiteral("ADMIN"));
+        EXPECT_EQ(habilitadas(), antes);
+        DataSet &formas = arranque.DM()->TFormaPago;
+        ASSERT_TRUE(formas.active());
+        EXPECT_NO_THROW(formas.refresh());
+    }
+    for (const auto &b : boxes->shown())
+        EXPECT_NE(b.kind, QStringLiteral("box")) << b.text.toStdString();
+}
+
 // Bad input at the selection: the main window stays, without a company, its database actions off.
 struct CasoFallo {
     const char *nombre;
@@ -212,8 +303,11 @@ TEST_P(ArranqueFalloTest, VuelveASeleccionSinEmpresa)
     ASSERT_TRUE(arranque.Iniciar());
     bool conectado = true;
     respondeSeleccion(&conectado);
-    for (int i = 0; i < c.intentosErroneos; ++i)
+    for (int i = 0; i < c.intentosErroneos; ++i) {
         respondeLogin(QStringLiteral("ADMIN"), QStringLiteral("mala"));
+        if (i + 1 < c.intentosErroneos)
+            boxes->answerBox(MsgBox::IdOk, QStringLiteral("Intentos restantes: %1.").arg(2 - i));
+    }
     boxes->answerBox(MsgBox::IdOk, QString::fromUtf8(c.mensaje));
     arranque.Ventana()->show();
     EXPECT_EQ(boxes->pending(), 0);

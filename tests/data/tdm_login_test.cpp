@@ -61,15 +61,16 @@ TEST_F(LoginTest, Attempts)
         QList<Intento> intentos;
         bool aceptado;
         const char *usuario;
+        bool cancelado = false;
     };
     const QList<Caso> casos = {
         {"right password, typed in lower case", {{"ana", "secreto", true}}, true, "ANA"},
         {"wrong, then right", {{"ANA", "MAL", true}, {"ANA", "SECRETO", true}}, true, "ANA"},
         {"wrong three times", {{"ANA", "A", true}, {"ANA", "B", true}, {"ANA", "C", true}}, false, ""},
-        {"cancel with the right texts", {{"ANA", "SECRETO", false}}, false, ""},
+        {"cancel with the right texts", {{"ANA", "SECRETO", false}}, false, "", true},
         // "Acceder" upper-cases both texts: a lower-case row never matches.
         {"row stored in lower case", {{"luis", "clave", true}, {"LUIS", "CLAVE", true}, {"luis", "clave", true}}, false, ""},
-        {"the hash itself as password", {{"ANA", nullptr, true}, {"X", "X", false}}, false, ""},
+        {"the hash itself as password, then cancel", {{"ANA", nullptr, true}, {"X", "X", false}}, false, "", true},
         {"super-user", {{"sysdba", "zekto", true}}, true, "SYSDBA"},
     };
     const QString hash = valor(QStringLiteral("SELECT CLAVE FROM TUSUARIO WHERE NOMBRE = 'ANA'")).toString();
@@ -77,14 +78,27 @@ TEST_F(LoginTest, Attempts)
         SCOPED_TRACE(c.nombre);
         if (!dmdb->EjercicioConectado())
             dmdb->ConectarEjercicio(ruta);
-        config->setMiPasswordLocal(QString::fromLatin1(c.nombre) == QLatin1String("the hash itself as password")
+        config->setMiPasswordLocal(QString::fromLatin1(c.nombre).startsWith(QLatin1String("the hash itself"))
                                        ? hash : QString());
-        for (const Intento &i : c.intentos)
+        for (qsizetype n = 0; n < c.intentos.size(); ++n) {
+            const Intento &i = c.intentos[n];
             intento(i.nombre, i.clave, i.acceder);
+            // A refused attempt that is not the last says so at once, with the tries left.
+            if (i.acceder && n + 1 < c.intentos.size())
+                dialogos->answerBox(MsgBox::IdOk, QStringLiteral("El usuario o la clave no son correctos. Intentos restantes: %1.")
+                                                      .arg(2 - n));
+        }
         const int antes = valor(QStringLiteral("SELECT COUNT(*) FROM TLOG")).toInt();
+        const QString usuarioAntes = dm->usuario;
         const QString m = mensaje([&] { dm->CompruebaUsuario(); });
         EXPECT_EQ(dialogos->pending(), 0);
-        if (c.aceptado) {
+        if (c.cancelado) {
+            // Nobody else logs in and nothing is said; the caller keeps the year it had.
+            EXPECT_EQ(m, QStringLiteral("<abort>"));
+            EXPECT_TRUE(dmdb->EjercicioConectado());
+            EXPECT_EQ(dm->usuario, usuarioAntes);
+            EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TLOG")).toInt(), antes);
+        } else if (c.aceptado) {
             EXPECT_TRUE(m.isEmpty()) << qPrintable(m);
             EXPECT_EQ(dm->usuario, QString::fromLatin1(c.usuario));
             EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TLOG")).toInt(), antes + 1);
@@ -104,6 +118,7 @@ TEST_F(LoginTest, EachAttemptStartsFromTheRememberedTexts)
     config->setMiUsuarioLocal(QStringLiteral("ANA"));
     config->setMiPasswordLocal(QStringLiteral("SECRETO"));
     intento("OTRO", "MAL");
+    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Intentos restantes: 2."));
     intento(nullptr, nullptr);   // the remembered texts as they are
     dm->CompruebaUsuario();
     EXPECT_EQ(prefijados, (QStringList{QStringLiteral("ANA/SECRETO"), QStringLiteral("ANA/SECRETO")}));
@@ -145,8 +160,20 @@ TEST_F(LoginTest, InicializarDBOpensTheMainTablesAfterTheLogin)
     // A refused login opens nothing more and leaves the year disconnected.
     dm->TFamilia.close();
     dmdb->ConectarEjercicio(ruta);
-    intento("ANA", "MAL", false);
+    intento("ANA", "A");
+    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Intentos restantes: 2."));
+    intento("ANA", "B");
+    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Intentos restantes: 1."));
+    intento("ANA", "C");
     EXPECT_EQ(mensaje([&] { dm->inicializarDB(); }), kRechazo);
+    EXPECT_FALSE(dm->TFamilia.active());
+    EXPECT_FALSE(dmdb->EjercicioConectado());
+    EXPECT_TRUE(dm->Fsplash.isNull());
+
+    // A cancelled one opens nothing either, and leaves the connection to its caller.
+    dmdb->ConectarEjercicio(ruta);
+    intento("ANA", "SECRETO", false);
+    EXPECT_EQ(mensaje([&] { dm->inicializarDB(); }), QStringLiteral("<abort>"));
     EXPECT_FALSE(dm->TFamilia.active());
     EXPECT_TRUE(dm->Fsplash.isNull());
 }

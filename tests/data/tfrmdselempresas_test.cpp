@@ -16,6 +16,9 @@
 #include "support/TempDir.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <functional>
@@ -131,6 +134,18 @@ TEST_F(SelEmpresasTest, ListsTheCompanyAndConnectsTheChosenYearOnTheThreeStacks)
     EXPECT_FALSE(dmdb->EjercicioConectado());
     EXPECT_FALSE(otra->AcDesconectarEjercicio->isEnabled());
     EXPECT_EQ(otra->DBGEjercicios->model()->rowCount(), 1);
+}
+
+TEST_F(SelEmpresasTest, TheWindowCanGrowAndItsStatusNamesTheProgramNotItsFolder)
+{
+    auto w = ventana();
+    w->show();
+    EXPECT_GT(w->maximumWidth(), w->width());
+    EXPECT_GT(w->maximumHeight(), w->height());
+    EXPECT_GE(w->width(), w->minimumSizeHint().width());
+    const QString estado = w->LEstado->text();
+    EXPECT_FALSE(estado.contains(QLatin1Char('/'))) << estado.toStdString();
+    EXPECT_EQ(estado, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 }
 
 TEST_F(SelEmpresasTest, SeleccionarShowsTheWindowThroughTheDialogServiceAndTellsWhetherAYearIsConnected)

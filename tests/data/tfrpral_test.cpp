@@ -81,6 +81,14 @@ TEST_F(TFRPralTest, CadaAccionLlevaSuNombreYLasNoConstruidasSeVenNoDisponibles)
     EXPECT_EQ(w->LEmpresa->text(), QStringLiteral("Empresa: NO HAY EMPRESA SELECCIONADA "));
 }
 
+TEST_F(TFRPralTest, LaVentanaSeAbreMaximizadaYPuedeCrecer)
+{
+    EXPECT_TRUE(w->windowState() & Qt::WindowMaximized);
+    EXPECT_GT(w->maximumWidth(), w->minimumWidth());
+    EXPECT_GT(w->maximumHeight(), w->minimumHeight());
+    EXPECT_GE(w->minimumWidth(), 710);
+}
+
 TEST_F(TFRPralTest, UnaVentanaRegistradaSeAbreYSeLibera)
 {
     EXPECT_FALSE(w->AcImportacionDatos->isEnabled());

@@ -1,0 +1,75 @@
+// The message packets built into the program: every key the code asks for has its Spanish text and
+// a Basque one of its own, with the same placeholders in the same order.
+#include "core/TIdioma.h"
+#include "support/TempDir.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Keys written in the program's sources (tests and the dictionary itself aside), with a file each.
+QMap<QString, QString> clavesDelCodigo()
+{
+    QMap<QString, QString> r;
+    const QRegularExpression clave(QStringLiteral("\"((MSG|WRN|RSE)_[A-Z0-9_\\x{00D1}]+)\""));
+    for (const char *carpeta : {"app", "core", "data", "forms", "masters", "pos", "documents", "updater", "platform"}) {
+        QDirIterator it(qvtest::sourceDir() + u'/' + QLatin1String(carpeta), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString f = it.next();
+            QFile file(f);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QString texto = QString::fromUtf8(file.readAll());
+            for (auto m = clave.globalMatch(texto); m.hasNext();)
+                r.insert(m.next().captured(1), f.mid(qvtest::sourceDir().size() + 1));
+        }
+    }
+    return r;
+}
+
+QStringList marcadores(const QString &texto)
+{
+    QStringList r;
+    static const QRegularExpression m(QStringLiteral("%(\\d+:)?-?\\d*(\\.\\d+)?[sdufngemx]"));
+    for (auto i = m.globalMatch(texto); i.hasNext();)
+        r << i.next().captured(0);
+    return r;
+}
+
+TEST(PaquetesDeMensajes, EveryKeyTheCodeAsksForHasItsSpanishAndBasqueText)
+{
+    const TIdioma eus(QStringLiteral("EUS"));
+    const TIdioma esp(QStringLiteral("ESP"));
+    const QMap<QString, QString> claves = clavesDelCodigo();
+    ASSERT_FALSE(claves.isEmpty());
+    for (auto it = claves.cbegin(); it != claves.cend(); ++it) {
+        const QString &k = it.key();
+        const QString es = esp.TraduceFormat(k);
+        const QString eu = eus.TraduceFormat(k);
+        EXPECT_NE(es, k) << k.toStdString() << " (" << it.value().toStdString() << ") has no row";
+        EXPECT_NE(eu, es) << k.toStdString() << " has no Basque text of its own";
+    }
+}
+
+TEST(PaquetesDeMensajes, EveryRowHasABasqueTextWithTheSamePlaceholders)
+{
+    const TIdioma d;
+    for (const auto &[paquete, columna] : {std::pair{"msg", "MSG"}, std::pair{"wrn", "WRN"}, std::pair{"rse", "RSE"}}) {
+        const TIdioma::Tabla &t = d.tabla(QString::fromLatin1(paquete));
+        ASSERT_FALSE(t.filas.isEmpty()) << paquete;
+        for (const auto &fila : t.filas) {
+            const QString clave = fila.value(QString::fromLatin1(columna));
+            const QString es = fila.value(QStringLiteral("ESP"));
+            const QString eu = fila.value(QStringLiteral("EUS"));
+            EXPECT_FALSE(eu.isEmpty()) << clave.toStdString();
+            EXPECT_NE(eu, es) << clave.toStdString() << ": the Basque column repeats the Spanish one";
+            EXPECT_EQ(marcadores(eu), marcadores(es)) << clave.toStdString();
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+// What the toolkit shows by itself (standard buttons, edit menus, message and input boxes) speaks
+// the workstation's language, and no dialog is narrower than its title.
+#include "core/TAjusteVentanas.h"
+#include "core/TIdioma.h"
+#include "core/TTraductorQt.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// The program's translator and window watcher over a dictionary in the given language.
+class TextosQt : public ::testing::TestWithParam<const char *>
+{
+protected:
+    void SetUp() override
+    {
+        previo = TIdioma::instalar(std::make_unique<TIdioma>(QString::fromLatin1(GetParam())));
+        QCoreApplication::installTranslator(&traductor);
+        qApp->installEventFilter(&ajuste);
+    }
+    void TearDown() override
+    {
+        qApp->removeEventFilter(&ajuste);
+        QCoreApplication::removeTranslator(&traductor);
+        TIdioma::instalar(std::move(previo));
+    }
+    bool euskera() const { return QByteArray(GetParam()) == "EUS"; }
+    QString t(const char *es, const char *eu) const { return QString::fromUtf8(euskera() ? eu : es); }
+
+    std::unique_ptr<TIdioma> previo;
+    TTraductorQt traductor;
+    TAjusteVentanas ajuste;
+};
+
+QStringList textos(const QList<QAbstractButton *> &botones)
+{
+    QStringList r;
+    for (QAbstractButton *b : botones)
+        r << b->text();
+    r.sort();
+    return r;
+}
+
+TEST_P(TextosQt, StandardButtonsAndEditMenus)
+{
+    QDialogButtonBox caja(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Close);
+    EXPECT_EQ(caja.button(QDialogButtonBox::Ok)->text(), t("Aceptar", "Ados"));
+    EXPECT_EQ(caja.button(QDialogButtonBox::Cancel)->text(), t("Cancelar", "Utzi"));
+    EXPECT_EQ(caja.button(QDialogButtonBox::Close)->text(), t("Cerrar", "Itxi"));
+
+    QLineEdit edit(QStringLiteral("texto"));
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList acciones;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator())
+            acciones << a->text().section(QLatin1Char('\t'), 0, 0);
+    const QStringList esperadas = euskera()
+        ? QStringList{"Desegin", "Berregin", "Moztu", "Kopiatu", "Itsatsi", "Ezabatu", "Hautatu dena"}
+        : QStringList{"&Deshacer", "&Rehacer", "Cor&tar", "&Copiar", "&Pegar", "Borrar", "Seleccionar todo"};
+    EXPECT_EQ(acciones, esperadas);
+}
+
+TEST_P(TextosQt, InputAndMessageBoxesWithTheirWholeTitle)
+{
+    QInputDialog entrada;
+    entrada.setWindowTitle(QStringLiteral("Código de barras del artículo que se quiere comprobar"));
+    entrada.setLabelText(QStringLiteral("Código"));
+    entrada.show();
+    QApplication::processEvents();
+    EXPECT_EQ(textos(entrada.findChildren<QAbstractButton *>()),
+              euskera() ? (QStringList{"Ados", "Utzi"}) : (QStringList{"Aceptar", "Cancelar"}));
+    EXPECT_GE(entrada.width(), TAjusteVentanas::AnchoTitulo(&entrada));
+    EXPECT_GT(TAjusteVentanas::AnchoTitulo(&entrada), entrada.sizeHint().width());
+    entrada.close();
+
+    // The program's own boxes carry Spanish buttons: in Basque they are translated as they show.
+    QMessageBox caja(QMessageBox::Warning, QStringLiteral("Atención"), QStringLiteral("x"));
+    caja.addButton(QStringLiteral("&Sí"), QMessageBox::YesRole);
+    caja.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    caja.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+    caja.show();
+    QApplication::processEvents();
+    EXPECT_EQ(textos(caja.findChildren<QAbstractButton *>()),
+              euskera() ? (QStringList{"Bai", "Ez", "Utzi"}) : (QStringList{"&No", "&Sí", "Cancelar"}));
+    EXPECT_EQ(caja.windowTitle(), t("Atención", "Kontuz"));
+    caja.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Idiomas, TextosQt, ::testing::Values("ESP", "EUS"));
+
+TEST(AjusteVentanas, AFixedDialogKeepsItsSizeAFreeOneGrowsToItsTitle)
+{
+    TAjusteVentanas ajuste;
+    qApp->installEventFilter(&ajuste);
+    QDialog fija;
+    fija.setWindowTitle(QStringLiteral("Un título muy largo que no cabe en una ventana tan estrecha"));
+    fija.setFixedSize(120, 80);
+    fija.show();
+    QApplication::processEvents();
+    EXPECT_EQ(fija.width(), 120);
+    QDialog libre;
+    libre.setWindowTitle(fija.windowTitle());
+    libre.resize(120, 80);
+    libre.show();
+    QApplication::processEvents();
+    EXPECT_GE(libre.width(), TAjusteVentanas::AnchoTitulo(&libre));
+    qApp->removeEventFilter(&ajuste);
+}
+
+} // namespace
