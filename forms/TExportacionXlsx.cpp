@@ -1,0 +1,129 @@
+#include "forms/TExportacionXlsx.h"
+
+#include "platform/db/DataSet.h"
+#include "platform/db/DataSetError.h"
+#include "platform/db/Field.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+#include <xlsxwriter.h>
+
+namespace {
+
+// Excel's serial date: days since 1899-12-30, the time as a fraction.
+double serial(const QDateTime &dt)
+{
+    static const QDate base(1899, 12, 30);
+    const double dias = double(base.daysTo(dt.date()));
+    return dias + double(dt.time().msecsSinceStartOfDay()) / 86400000.0;
+}
+
+QString errorLibreria(lxw_error e)
+{
+    return QString::fromUtf8(lxw_strerror(e));
+}
+
+} // namespace
+
+void TExportacionXlsx::Escribir(const QString &fichero, DataSet &ds, const QList<Columna> &columnas,
+                                const Progreso &progreso)
+{
+    const QFileInfo destino(fichero);
+    const QString temporal = destino.absoluteDir().filePath(
+        QStringLiteral(".%1.%2.tmp.xlsx").arg(destino.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
+    const QByteArray ruta = QFile::encodeName(temporal);
+    lxw_workbook_options opciones{};
+    opciones.constant_memory = LXW_TRUE;
+    lxw_workbook *libro = workbook_new_opt(ruta.constData(), &opciones);
+    if (!libro)
+        throw DataSetError(QStringLiteral("No se puede crear el fichero \"%1\"").arg(fichero));
+    struct Limpieza {
+        lxw_workbook *&libro;
+        QString temporal;
+        bool hecho = false;
+        ~Limpieza()
+        {
+            if (libro)
+                workbook_close(libro);
+            if (!hecho)
+                QFile::remove(temporal);
+        }
+    } limpieza{libro, temporal};
+
+    lxw_worksheet *hoja = workbook_add_worksheet(libro, "Hoja1");
+    lxw_format *fFecha = workbook_add_format(libro);
+    format_set_num_format(fFecha, "dd/mm/yyyy");
+    lxw_format *fFechaHora = workbook_add_format(libro);
+    format_set_num_format(fFechaHora, "dd/mm/yyyy hh:mm:ss");
+    lxw_format *fHora = workbook_add_format(libro);
+    format_set_num_format(fHora, "hh:mm:ss");
+    lxw_format *fTitulo = workbook_add_format(libro);
+    format_set_bold(fTitulo);
+
+    QList<Field *> campos;
+    for (int c = 0; c < columnas.size(); ++c) {
+        campos.append(ds.findField(columnas.at(c).campo));
+        const QByteArray t = columnas.at(c).titulo.toUtf8();
+        worksheet_write_string(hoja, 0, lxw_col_t(c), t.constData(), fTitulo);
+    }
+
+    const Bookmark marca = ds.isEmpty() ? Bookmark() : ds.bookmark();
+    ds.disableControls();
+    struct Vuelta {
+        DataSet &ds;
+        Bookmark marca;
+        ~Vuelta()
+        {
+            if (marca.isValid() && ds.bookmarkValid(marca)) {
+                try {
+                    ds.gotoBookmark(marca);
+                } catch (...) {
+                }
+            }
+            ds.enableControls();
+        }
+    } vuelta{ds, marca};
+
+    const int total = ds.recordCount();
+    lxw_row_t fila = 1;
+    for (ds.first(); !ds.eof(); ds.next(), ++fila) {
+        for (int c = 0; c < campos.size(); ++c) {
+            Field *f = campos.at(c);
+            if (!f || f->isNull())
+                continue;
+            const lxw_col_t col = lxw_col_t(c);
+            const FieldType t = f->dataType();
+            if (fieldtype::isNumeric(t)) {
+                worksheet_write_number(hoja, fila, col, f->asFloat(), nullptr);
+            } else if (t == FieldType::Date) {
+                worksheet_write_number(hoja, fila, col, serial(QDateTime(f->asDate(), QTime(0, 0))), fFecha);
+            } else if (t == FieldType::DateTime) {
+                const QDateTime dt = f->asDateTime();
+                worksheet_write_number(hoja, fila, col, serial(dt), dt.time() == QTime(0, 0) ? fFecha : fFechaHora);
+            } else if (t == FieldType::Time) {
+                const QTime h = f->value().toTime();
+                worksheet_write_number(hoja, fila, col, double(h.msecsSinceStartOfDay()) / 86400000.0, fHora);
+            } else if (t == FieldType::Blob) {
+                continue;
+            } else {
+                const QString texto = t == FieldType::Memo || fieldtype::isText(t) ? f->asString() : f->displayText();
+                const QByteArray b = texto.toUtf8();
+                worksheet_write_string(hoja, fila, col, b.constData(), nullptr);
+            }
+        }
+        if (progreso && !progreso(int(fila), total))
+            throw DataSetError(QStringLiteral("Exportación cancelada"));
+    }
+
+    const lxw_error e = workbook_close(libro);
+    libro = nullptr;
+    if (e != LXW_NO_ERROR)
+        throw DataSetError(QStringLiteral("No se puede escribir el fichero \"%1\": %2").arg(fichero, errorLibreria(e)));
+    if (QFile::exists(fichero) && !QFile::remove(fichero))
+        throw DataSetError(QStringLiteral("No se puede reemplazar el fichero \"%1\". Puede que esté abierto en otro programa").arg(fichero));
+    if (!QFile::rename(temporal, fichero))
+        throw DataSetError(QStringLiteral("No se puede escribir el fichero \"%1\"").arg(fichero));
+    limpieza.hecho = true;
+}
