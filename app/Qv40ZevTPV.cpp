@@ -1,4 +1,5 @@
 #include "data/TArranque.h"
+#include "forms/RegistroBrowses.h"
 #include "platform/db/HeapTuning.h"
 #include "platform/ui/QvApplication.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char *argv[])
 {
     tuneHeapForDatasets();
     QvApplication app(argc, argv);
+    RegistrarBrowses();
     QApplication::setApplicationName(QStringLiteral("Qv40ZevTPV"));
     QApplication::setApplicationVersion(QStringLiteral(QV_VERSION_PROYECTO));
     int codigo = 0;

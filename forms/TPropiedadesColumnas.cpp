@@ -343,7 +343,8 @@ void TPropiedadesColumnas::Aplicar() const
             m_grid->setColumnWidth(i, c.Width);
         m_grid->setColumnHidden(i, !c.Visible);
     }
-    auto *d = m_grid->findChild<DelegadoColumnas *>(QString(), Qt::FindDirectChildrenOnly);
+    // The delegate has no meta-object of its own, so it is recognised by its C++ type.
+    DelegadoColumnas *d = dynamic_cast<DelegadoColumnas *>(m_grid->itemDelegate());
     if (!d) {
         d = new DelegadoColumnas(m_grid);
         m_grid->setItemDelegate(d);
