@@ -466,6 +466,12 @@ void TTFRBrowseQuery::OrdenarPor(const QList<Field *> &campos)
     Panel[0]->setText(m_modelo.orden());
 }
 
+void TTFRBrowseQuery::Ordenar(const QList<Field *> &campos)
+{
+    TTFRBrowse::Ordenar(campos);
+    Panel[0]->setText(m_modelo.orden());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Showing
 

@@ -50,6 +50,8 @@ public:
 
     void AplicarFiltroRapido() override;
     void OrdenarPor(const QList<Field *> &campos) override;
+    using TTFRBrowse::Ordenar;
+    void Ordenar(const QList<Field *> &campos) override;
     void DoAlta() override;
     void DoModificacion() override;
     void DoVer() override;
