@@ -182,14 +182,13 @@ protected:
 QByteArray TPropiedadesColumnas::Escribir(const QList<TColumna> &columnas)
 {
     QString t = QStringLiteral("%1 %2\n").arg(QLatin1String(kMagia)).arg(kVersion);
+    // Plain concatenation: percent-encoded values must never meet QString::arg's placeholders.
     for (const TColumna &c : columnas) {
-        t += QStringLiteral("FieldName=%1\tTitle=%2\tWidth=%3\tVisible=%4\tFont=%5\tAlignment=%6\tColor=%7\n")
-                 .arg(codifica(c.FieldName), codifica(c.Titulo))
-                 .arg(c.Width)
-                 .arg(c.Visible ? 1 : 0)
-                 .arg(codifica(c.Fuente))
-                 .arg(c.Alineacion)
-                 .arg(c.Color.isValid() ? c.Color.name() : QString());
+        t += QStringLiteral("FieldName=") + codifica(c.FieldName) + QStringLiteral("\tTitle=") + codifica(c.Titulo)
+             + QStringLiteral("\tWidth=") + QString::number(c.Width) + QStringLiteral("\tVisible=")
+             + (c.Visible ? QStringLiteral("1") : QStringLiteral("0")) + QStringLiteral("\tFont=") + codifica(c.Fuente)
+             + QStringLiteral("\tAlignment=") + QString::number(c.Alineacion) + QStringLiteral("\tColor=")
+             + (c.Color.isValid() ? c.Color.name() : QString()) + QLatin1Char('\n');
     }
     t += QStringLiteral("END\n");
     return t.toUtf8();
