@@ -86,31 +86,63 @@ void TExportacionXlsx::Escribir(const QString &fichero, DataSet &ds, const QList
         }
     } vuelta{ds, marca};
 
+    // The kind of each column is decided once; each cell reads its value once.
+    enum Tipo { Nada, Numero, Fecha, FechaHora, Hora, Texto, Mostrado };
+    QList<Tipo> tipos;
+    for (Field *f : campos) {
+        if (!f) {
+            tipos << Nada;
+            continue;
+        }
+        const FieldType t = f->dataType();
+        if (f->onGetText && !fieldtype::isNumeric(t) && !fieldtype::isDateTime(t))
+            tipos << Mostrado;
+        else if (fieldtype::isNumeric(t))
+            tipos << Numero;
+        else if (t == FieldType::Date)
+            tipos << Fecha;
+        else if (t == FieldType::DateTime)
+            tipos << FechaHora;
+        else if (t == FieldType::Time)
+            tipos << Hora;
+        else if (t == FieldType::Blob)
+            tipos << Nada;
+        else if (fieldtype::isText(t))
+            tipos << Texto;
+        else
+            tipos << Mostrado;
+    }
     const int total = ds.recordCount();
     lxw_row_t fila = 1;
     for (ds.first(); !ds.eof(); ds.next(), ++fila) {
         for (int c = 0; c < campos.size(); ++c) {
+            const Tipo tipo = tipos.at(c);
+            if (tipo == Nada)
+                continue;
             Field *f = campos.at(c);
-            if (!f || f->isNull())
+            const QVariant v = f->value();
+            if (v.isNull())
                 continue;
             const lxw_col_t col = lxw_col_t(c);
-            const FieldType t = f->dataType();
-            if (fieldtype::isNumeric(t)) {
-                worksheet_write_number(hoja, fila, col, f->asFloat(), nullptr);
-            } else if (t == FieldType::Date) {
-                worksheet_write_number(hoja, fila, col, serial(QDateTime(f->asDate(), QTime(0, 0))), fFecha);
-            } else if (t == FieldType::DateTime) {
-                const QDateTime dt = f->asDateTime();
+            switch (tipo) {
+            case Numero:
+                worksheet_write_number(hoja, fila, col, v.toDouble(), nullptr);
+                break;
+            case Fecha:
+                worksheet_write_number(hoja, fila, col, serial(QDateTime(v.toDate(), QTime(0, 0))), fFecha);
+                break;
+            case FechaHora: {
+                const QDateTime dt = v.toDateTime();
                 worksheet_write_number(hoja, fila, col, serial(dt), dt.time() == QTime(0, 0) ? fFecha : fFechaHora);
-            } else if (t == FieldType::Time) {
-                const QTime h = f->value().toTime();
-                worksheet_write_number(hoja, fila, col, double(h.msecsSinceStartOfDay()) / 86400000.0, fHora);
-            } else if (t == FieldType::Blob) {
-                continue;
-            } else {
-                const QString texto = t == FieldType::Memo || fieldtype::isText(t) ? f->asString() : f->displayText();
-                const QByteArray b = texto.toUtf8();
+                break;
+            }
+            case Hora:
+                worksheet_write_number(hoja, fila, col, double(v.toTime().msecsSinceStartOfDay()) / 86400000.0, fHora);
+                break;
+            default: {
+                const QByteArray b = (tipo == Texto ? v.toString() : f->displayText()).toUtf8();
                 worksheet_write_string(hoja, fila, col, b.constData(), nullptr);
+            }
             }
         }
         if (progreso && !progreso(int(fila), total))
