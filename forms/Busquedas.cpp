@@ -1,5 +1,6 @@
 #include "forms/Busquedas.h"
 
+#include "forms/TextosBrowse.h"
 #include "data/TDM.h"
 #include "forms/GestionBrowses.h"
 #include "forms/TFrBusquedaRapida.h"
@@ -86,7 +87,7 @@ void BuscaClienteRapido(QWidget *form, bool Consultando, Field *destino, bool fu
     if (!t.active())
         t.open();
     if (!t.locate(QStringLiteral("CODIGO"), codigo))
-        throw DataSetError(QStringLiteral("No se encuentra el Cliente"));
+        throw DataSetError(TextoRSE("RSE_SIN_CLIENTE"));
     AsignaCampo(t.fieldByName(QStringLiteral("CODIGO")), destino);
 }
 

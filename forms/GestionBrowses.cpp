@@ -1,5 +1,6 @@
 #include "forms/GestionBrowses.h"
 
+#include "forms/TextosBrowse.h"
 #include "core/TIdioma.h"
 #include "data/TDM.h"
 #include "data/TDMEmp.h"
@@ -584,7 +585,7 @@ static int empresasEjercicios(QWidget *owner, bool busqueda, bool ejercicios)
 {
     TDMEmp *e = TDMEmp::Global();
     if (!e)
-        throw DataSetError(QStringLiteral("No se ha abierto la base de datos de empresas."));
+        throw DataSetError(TextoRSE("RSE_SIN_EMPRESAS"));
     for (Table *t : {&e->TEmpresa, &e->TEjercicio}) {
         if (t->active())
             t->refresh();

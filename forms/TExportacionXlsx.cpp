@@ -1,5 +1,6 @@
 #include "forms/TExportacionXlsx.h"
 
+#include "forms/TextosBrowse.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/Field.h"
@@ -38,7 +39,7 @@ void TExportacionXlsx::Escribir(const QString &fichero, DataSet &ds, const QList
     opciones.constant_memory = LXW_TRUE;
     lxw_workbook *libro = workbook_new_opt(ruta.constData(), &opciones);
     if (!libro)
-        throw DataSetError(QStringLiteral("No se puede crear el fichero \"%1\"").arg(fichero));
+        throw DataSetError(TextoRSE("RSE_EXPORTA_CREAR", {fichero}));
     struct Limpieza {
         lxw_workbook *&libro;
         QString temporal;
@@ -146,16 +147,16 @@ void TExportacionXlsx::Escribir(const QString &fichero, DataSet &ds, const QList
             }
         }
         if (progreso && !progreso(int(fila), total))
-            throw DataSetError(QStringLiteral("Exportación cancelada"));
+            throw DataSetError(TextoRSE("RSE_EXPORTA_CANCELADA"));
     }
 
     const lxw_error e = workbook_close(libro);
     libro = nullptr;
     if (e != LXW_NO_ERROR)
-        throw DataSetError(QStringLiteral("No se puede escribir el fichero \"%1\": %2").arg(fichero, errorLibreria(e)));
+        throw DataSetError(TextoRSE("RSE_EXPORTA_ESCRIBIR_CAUSA", {fichero, errorLibreria(e)}));
     if (QFile::exists(fichero) && !QFile::remove(fichero))
-        throw DataSetError(QStringLiteral("No se puede reemplazar el fichero \"%1\". Puede que esté abierto en otro programa").arg(fichero));
+        throw DataSetError(TextoRSE("RSE_EXPORTA_REEMPLAZAR", {fichero}));
     if (!QFile::rename(temporal, fichero))
-        throw DataSetError(QStringLiteral("No se puede escribir el fichero \"%1\"").arg(fichero));
+        throw DataSetError(TextoRSE("RSE_EXPORTA_ESCRIBIR", {fichero}));
     limpieza.hecho = true;
 }

@@ -1,5 +1,6 @@
 #include "forms/TFExportarExcel.h"
 
+#include "forms/TextosBrowse.h"
 #include "core/DesktopUrlOpener.h"
 #include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
@@ -331,5 +332,5 @@ void TFExportarExcel::ExportarYAbrir()
         QStringLiteral("exportacion_%1.xlsx").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmsszzz"))));
     ExportarFichero(fichero);
     if (!Abridor() || !Abridor()->open(QUrl::fromLocalFile(fichero)))
-        throw DataSetError(QStringLiteral("No hay ninguna aplicación de hoja de cálculo para abrir \"%1\"").arg(fichero));
+        throw DataSetError(TextoRSE("RSE_EXPORTA_ABRIR", {fichero}));
 }

@@ -1,5 +1,6 @@
 #include "forms/TFRCrearFiltro.h"
 
+#include "forms/TextosBrowse.h"
 #include "core/TIdioma.h"
 #include "forms/TFiltroStorage.h"
 #include "platform/db/DataSetError.h"
@@ -181,7 +182,7 @@ void TFRCrearFiltro::Eliminar()
         return;
     const int i = CBLBListaFiltros->currentRow();
     if (i < 0)
-        throw DataSetError(QStringLiteral("Debe señalar en primer lugar un filtro"));
+        throw DataSetError(TextoRSE("RSE_SENALE_FILTRO"));
     Filtro->Delete(i);
     rellenaLista();
 }
@@ -190,7 +191,7 @@ void TFRCrearFiltro::Editar()
 {
     const int i = CBLBListaFiltros->currentRow();
     if (i < 0)
-        throw DataSetError(QStringLiteral("Debe señalar en primer lugar un filtro"));
+        throw DataSetError(TextoRSE("RSE_SENALE_FILTRO"));
     const TFiltro &c = Filtro->At(i);
     SeleccionaCampo(Campos.indexOf(c.Campo));
     CBOperador1->setCurrentIndex(CBOperador1->findText(c.Operador));

@@ -1,5 +1,6 @@
 #include "forms/TFRDialogoPropiedadesCol.h"
 
+#include "forms/TextosBrowse.h"
 #include "core/TIdioma.h"
 #include "data/TDM.h"
 #include "forms/TPropiedadesColumnas.h"
@@ -119,7 +120,7 @@ void TFRDialogoPropiedadesCol::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     if (!GuardaColumnas) {
-        runGuarded([] { throw DataSetError(QStringLiteral("Propiedad Guardacolumnas no asignada")); });
+        runGuarded([] { throw DataSetError(TextoRSE("RSE_SIN_GUARDACOLUMNAS")); });
         QMetaObject::invokeMethod(this, "reject", Qt::QueuedConnection);
         return;
     }
@@ -296,8 +297,7 @@ bool TFRDialogoPropiedadesCol::localizaFormulario(bool crear)
 void TFRDialogoPropiedadesCol::Guardar()
 {
     if (!localizaFormulario(true))
-        throw DataSetError(QStringLiteral("No se encuentra las propiedades para el formulario: ")
-                           + GuardaColumnas->UsarEsteNombreDeFormulario);
+        throw DataSetError(TextoRSE("RSE_SIN_PROPIEDADES_FORMULARIO", {GuardaColumnas->UsarEsteNombreDeFormulario}));
     Table &t = TDM::Global()->TFormulario;
     GuardaColumnas->SaveToBlob(t.fieldByName(QStringLiteral("OPCIONES")));
     t.post();
@@ -306,8 +306,7 @@ void TFRDialogoPropiedadesCol::Guardar()
 void TFRDialogoPropiedadesCol::Cargar()
 {
     if (!localizaFormulario(false))
-        throw DataSetError(QStringLiteral("No se encuentra las propiedades para el formulario: ")
-                           + GuardaColumnas->UsarEsteNombreDeFormulario);
+        throw DataSetError(TextoRSE("RSE_SIN_PROPIEDADES_FORMULARIO", {GuardaColumnas->UsarEsteNombreDeFormulario}));
     GuardaColumnas->LoadFromBlob(TDM::Global()->TFormulario.fieldByName(QStringLiteral("OPCIONES")));
     aplica();
     RellenaLista(0);

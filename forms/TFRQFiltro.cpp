@@ -1,5 +1,6 @@
 #include "forms/TFRQFiltro.h"
 
+#include "forms/TextosBrowse.h"
 #include "core/TIdioma.h"
 #include "forms/TFiltroManual.h"
 #include "platform/db/DataSetError.h"
@@ -83,7 +84,7 @@ void TFRQFiltro::done(int r)
             EValor->text().trimmed().toDouble(&ok);
             if (!ok) {
                 runGuarded([this] {
-                    throw DataSetError(QStringLiteral("El valor \"%1\" no es un número válido").arg(EValor->text()));
+                    throw DataSetError(TextoRSE("RSE_NO_NUMERO", {EValor->text()}));
                 });
                 return;
             }

@@ -1,5 +1,6 @@
 #include "forms/TFiltro.h"
 
+#include "forms/TextosBrowse.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/Field.h"
 
@@ -40,16 +41,16 @@ QString TFiltro::TextString() const
 void TFiltro::Verificar() const
 {
     if (!Campo)
-        throw DataSetError(QStringLiteral("El campo es nil, no se puede añadir al filtro"));
+        throw DataSetError(TextoRSE("RSE_FILTRO_SIN_CAMPO"));
     const bool numerico = fieldtype::isNumeric(Campo->dataType());
     if (numerico && (Operador == QLatin1String("LIKE") || Operador == QLatin1String("Empieza")))
-        throw DataSetError(QStringLiteral("No puede aplicar un filtro \"Contiene\" ó \"Empieza\" a un campo numérico"));
+        throw DataSetError(TextoRSE("RSE_FILTRO_NUMERICO"));
     static const QStringList validos = {QStringLiteral("LIKE"), QStringLiteral("="), QStringLiteral("<>"),
                                         QStringLiteral(">"), QStringLiteral(">="), QStringLiteral("<"),
                                         QStringLiteral("<="), QStringLiteral("Empieza"), QStringLiteral("is null"),
                                         QStringLiteral("is not null")};
     if (!validos.contains(Operador))
-        throw DataSetError(QStringLiteral("El operador \"%1\" no se encuentra entre los disponibles ").arg(Operador));
+        throw DataSetError(TextoRSE("RSE_FILTRO_OPERADOR", {Operador}));
     // A numeric value goes into the expression unquoted: it must be a number, or the expression
     // would say something else than what was typed.
     const QString op = Operador.toLower();
@@ -58,7 +59,6 @@ void TFiltro::Verificar() const
         QString v = Valor.trimmed();
         v.toDouble(&ok);
         if (!ok)
-            throw DataSetError(QStringLiteral("El valor \"%1\" no es un número válido para el campo %2")
-                                   .arg(Valor, Campo->displayName()));
+            throw DataSetError(TextoRSE("RSE_FILTRO_VALOR", {Valor, Campo->displayName()}));
     }
 }

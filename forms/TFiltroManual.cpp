@@ -1,5 +1,6 @@
 #include "forms/TFiltroManual.h"
 
+#include "forms/TextosBrowse.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/Field.h"
 
@@ -25,9 +26,9 @@ void conservaFila(DataSet *ds, const std::function<void()> &cambio)
 TFiltroManual::TFiltroManual(DataSet *dataset, Field *campo) : CampoCompara(campo), Ds(dataset)
 {
     if (!campo)
-        throw DataSetError(QStringLiteral("no se puede inicializar el filtro con un campo nil"));
+        throw DataSetError(TextoRSE("RSE_FILTRO_MANUAL_CAMPO"));
     if (!dataset)
-        throw DataSetError(QStringLiteral("no se puede inicializar el filtro sin un dataset"));
+        throw DataSetError(TextoRSE("RSE_FILTRO_MANUAL_DATASET"));
     AntOnfilterRecord = dataset->onFilterRecord;
 }
 

@@ -1,5 +1,6 @@
 #include "forms/TFiltroStorage.h"
 
+#include "forms/TextosBrowse.h"
 #include "platform/db/DataSetError.h"
 
 void TFiltroStorage::Add(Field *campo, const QString &operador, const QString &OperadorLinkado, const QString &valor)
@@ -12,7 +13,7 @@ void TFiltroStorage::Add(Field *campo, const QString &operador, const QString &O
 void TFiltroStorage::Delete(int index)
 {
     if (index < 0 || index >= Count())
-        throw DataSetError(QStringLiteral("Index out of bounds"));
+        throw DataSetError(TextoRSE("RSE_FILTRO_INDICE"));
     filtros.erase(filtros.begin() + index);
 }
 

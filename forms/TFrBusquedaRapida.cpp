@@ -1,5 +1,6 @@
 #include "forms/TFrBusquedaRapida.h"
 
+#include "forms/TextosBrowse.h"
 #include "core/TIdioma.h"
 #include "core/Uutil.h"
 #include "data/TDM.h"
@@ -160,11 +161,11 @@ void TFrBusquedaRapida::AltaRapida(bool editar)
 {
     if (editar) {
         if (!CDS->active() || CDS->rowCount() == 0)
-            throw DataSetError(QStringLiteral("No ha registro para modificar"));
+            throw DataSetError(TextoRSE("RSE_SIN_REGISTRO_MODIFICAR"));
         if (!tablareal->active())
             tablareal->open();
         if (!tablareal->locate(QStringLiteral("CODIGO"), CDS->fieldValue(QStringLiteral("CODIGO"))))
-            throw DataSetError(QStringLiteral("No se encuentra el registro original"));
+            throw DataSetError(TextoRSE("RSE_SIN_REGISTRO_ORIGINAL"));
         tablareal->edit();
     } else {
         if (!tablareal->active())

@@ -1,5 +1,6 @@
 #include "forms/TFrEstablecerFiltro.h"
 
+#include "forms/TextosBrowse.h"
 #include "core/TIdioma.h"
 #include "data/TDM.h"
 #include "platform/db/DataSetError.h"
@@ -45,7 +46,7 @@ int codigo(QComboBox *c, const QString &nombre)
     bool ok = false;
     const int v = c->currentData().toInt(&ok);
     if (c->currentIndex() < 0 || !ok)
-        throw DataSetError(QStringLiteral("Elija %1 antes de filtrar").arg(nombre));
+        throw DataSetError(TextoRSE("RSE_ELIJA_FILTRO", {TIdioma::instancia().BuscarDiccionario(nombre)}));
     return v;
 }
 
@@ -115,9 +116,9 @@ void TFrEstablecerFiltro::QuitarFiltro()
 void TFrEstablecerFiltro::Filtrar()
 {
     // Every choice is read first: a missing one leaves the query as it was.
-    const int t1 = codigo(RxDBLCTemporada1, QStringLiteral("la temporada 1"));
-    const int t2 = codigo(RxDBLCTemporada2, QStringLiteral("la temporada 2"));
-    const int proveedor = codigo(RxDBLCProveedor, QStringLiteral("el proveedor"));
+    const int t1 = codigo(RxDBLCTemporada1, QStringLiteral("Temporada 1"));
+    const int t2 = codigo(RxDBLCTemporada2, QStringLiteral("Temporada 2"));
+    const int proveedor = codigo(RxDBLCProveedor, QStringLiteral("Proveedor/Marca"));
     QStringList sql = QDatos->sql();
     LineaParaMiOrderBy = -1;
     for (int i = 0; i < sql.size(); ++i)

@@ -1,5 +1,6 @@
 #include "forms/TPropiedadesColumnas.h"
 
+#include "forms/TextosBrowse.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/Field.h"
@@ -27,7 +28,7 @@ QString decodifica(const QString &s)
 
 [[noreturn]] void ilegible()
 {
-    throw DataSetError(QStringLiteral("No se puede leer la configuración de columnas guardada; se usan las columnas por defecto"));
+    throw DataSetError(TextoRSE("RSE_COLUMNAS_ILEGIBLES"));
 }
 
 // Reader of the component stream: values are tagged by a type byte.
@@ -205,8 +206,7 @@ QList<TColumna> TPropiedadesColumnas::Leer(const QByteArray &datos)
     bool ok = false;
     const int version = cabecera.mid(int(qstrlen(kMagia)) + 1).trimmed().toInt(&ok);
     if (!ok || version != kVersion)
-        throw DataSetError(QStringLiteral("La configuración de columnas guardada es de una versión desconocida (%1); se usan las columnas por defecto")
-                               .arg(cabecera));
+        throw DataSetError(TextoRSE("RSE_COLUMNAS_VERSION", {cabecera}));
     QList<TColumna> r;
     bool fin = false;
     for (int i = 1; i < lineas.size(); ++i) {

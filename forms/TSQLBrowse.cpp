@@ -1,5 +1,6 @@
 #include "forms/TSQLBrowse.h"
 
+#include "forms/TextosBrowse.h"
 #include "platform/db/DataSetError.h"
 
 namespace {
@@ -175,7 +176,7 @@ void TSQLBrowse::setMasterDetalle(const QString &origenDetalle, const QString &p
 void TSQLBrowse::setNumerico(const QString &origen, qint64 desde, qint64 hasta)
 {
     if (desde > hasta)
-        throw DataSetError(QStringLiteral("El valor inical %1 debe ser menor o igual al final %2").arg(desde).arg(hasta));
+        throw DataSetError(TextoRSE("RSE_RANGO_NUMERICO", {desde, hasta}));
     quitar(Numerico);
     m_huecos[Numerico] = QStringLiteral("AND %1 between :%2 and :%3").arg(origen, kNumIni, kNumFin);
     m_params[Numerico].insert(kNumIni, desde);

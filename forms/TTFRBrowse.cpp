@@ -1,5 +1,6 @@
 #include "forms/TTFRBrowse.h"
 
+#include "forms/TextosBrowse.h"
 #include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
 #include "core/TUtilMensajes.h"
@@ -603,10 +604,9 @@ int TTFRBrowse::ValidarPermisos(bool lanzar)
     if (OpcionesImpresos.value(QStringLiteral("UsarEsteNombreDeFormulario")).toString().isEmpty())
         OpcionesImpresos.insert(QStringLiteral("UsarEsteNombreDeFormulario"), UsarEsteNombreDeFormulario);
     if (lanzar && nivel == 2)
-        throw DataSetError(QStringLiteral("No tiene permiso para acceder a este formulario"));
+        throw DataSetError(TextoRSE("RSE_SIN_PERMISO_FORMULARIO"));
     if (lanzar && nivel == 3)
-        throw DataSetError(QStringLiteral("No se ha encontrado el Formulario \"%1\" en la lista de Formularios")
-                               .arg(UsarEsteNombreDeFormulario));
+        throw DataSetError(TextoRSE("RSE_FORMULARIO_DESCONOCIDO", {UsarEsteNombreDeFormulario}));
     return nivel;
 }
 
@@ -731,7 +731,7 @@ Transaction &TTFRBrowse::TransaccionAcciones() const
         return t->transaction() ? *t->transaction() : t->connection().defaultTransaction();
     if (auto *q = qobject_cast<Query *>(d))
         return q->transaction() ? *q->transaction() : q->connection().defaultTransaction();
-    throw DataSetError(QStringLiteral("La lista no tiene una base de datos donde guardar los cambios"));
+    throw DataSetError(TextoRSE("RSE_LISTA_SIN_TABLA"));
 }
 
 void TTFRBrowse::EjecutarAccion(int Tipo)
@@ -928,7 +928,7 @@ bool TTFRBrowse::OrdenarPorTitulo(int columna)
         return false;
     if (!TDM::CanOrderBy(*f)) {
         marcaOrden();
-        throw DataSetError(QStringLiteral("No se puede ordenar por el campo calculado \"%1\"").arg(f->displayName()));
+        throw DataSetError(TextoRSE("RSE_ORDEN_CALCULADO", {f->displayName()}));
     }
     Ordenar(f);
     return true;
@@ -947,7 +947,7 @@ void TTFRBrowse::Filtrar(Field *campo, const QString &operador, const QString &v
 void TTFRBrowse::Filtrar(const QList<Field *> &campos, const QStringList &valores, const QStringList &operadores)
 {
     if (campos.size() != valores.size() || campos.size() != operadores.size())
-        throw DataSetError(QStringLiteral("El filtro no está completo"));
+        throw DataSetError(TextoRSE("RSE_FILTRO_INCOMPLETO"));
     for (int i = 0; i < campos.size(); ++i)
         Filtros.Add(campos.at(i), operadores.at(i), QStringLiteral("AND"), valores.at(i));
     FDatasetDatos->setFilterOptions(Filtros.Options());

@@ -1,5 +1,6 @@
 #include "forms/TTFRBrowseQuery.h"
 
+#include "forms/TextosBrowse.h"
 #include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
 #include "data/TDM.h"
@@ -396,9 +397,8 @@ void TTFRBrowseQuery::AplicarPeriodo()
     Field *campo = i >= 0 && i < m_fechas.size() ? m_fechas.at(i) : nullptr;
     const bool on = CBPorPeriodo->isChecked() && campo;
     if (on && DTPIni->date() > DTPFin->date())
-        throw DataSetError(QStringLiteral("La fecha inicial %1 es posterior a la final %2")
-                               .arg(DTPIni->date().toString(QStringLiteral("dd/MM/yyyy")),
-                                    DTPFin->date().toString(QStringLiteral("dd/MM/yyyy"))));
+        throw DataSetError(TextoRSE("RSE_RANGO_FECHAS", {DTPIni->date().toString(QStringLiteral("dd/MM/yyyy")),
+                                                         DTPFin->date().toString(QStringLiteral("dd/MM/yyyy"))}));
     cambia([&] {
         if (on)
             m_modelo.setPeriodo(Origen(campo), DTPIni->date(), DTPFin->date());
@@ -420,9 +420,9 @@ void TTFRBrowseQuery::AplicarNumerico()
     const qint64 desde = ENumericoInicial->text().trimmed().toLongLong(&ok1);
     const qint64 hasta = ENumericoFinal->text().trimmed().toLongLong(&ok2);
     if (!ok1)
-        throw DataSetError(QStringLiteral("'%1' no es un valor entero válido").arg(ENumericoInicial->text()));
+        throw DataSetError(TextoRSE("RSE_NO_ENTERO", {ENumericoInicial->text()}));
     if (!ok2)
-        throw DataSetError(QStringLiteral("'%1' no es un valor entero válido").arg(ENumericoFinal->text()));
+        throw DataSetError(TextoRSE("RSE_NO_ENTERO", {ENumericoFinal->text()}));
     cambia([&] { m_modelo.setNumerico(Origen(campo), desde, hasta); });
 }
 
@@ -485,10 +485,10 @@ int TTFRBrowseQuery::ValidarPermisos(bool lanzar)
     if (!t.active())
         t.open();
     if (!t.locate(QStringLiteral("NOMBREINTERNO"), UsarEsteNombreDeFormulario, CaseInsensitive))
-        throw DataSetError(QStringLiteral("No se encuentra el form \"%1\"").arg(UsarEsteNombreDeFormulario));
+        throw DataSetError(TextoRSE("RSE_SIN_SQL_FORMULARIO", {UsarEsteNombreDeFormulario}));
     const QString sql = t[QStringLiteral("SQL")].asString();
     if (sql.trimmed().isEmpty())
-        throw DataSetError(QStringLiteral("No se encuentra el form \"%1\"").arg(UsarEsteNombreDeFormulario));
+        throw DataSetError(TextoRSE("RSE_SIN_SQL_FORMULARIO", {UsarEsteNombreDeFormulario}));
     setSQL(sql.split(QRegularExpression(QStringLiteral("\r?\n"))));
     return nivel;
 }
@@ -547,7 +547,7 @@ void TTFRBrowseQuery::Releer()
 void TTFRBrowseQuery::LocalizarRegistroReal()
 {
     if (!TablaReal)
-        throw DataSetError(QStringLiteral("La lista no tiene tabla donde guardar los cambios"));
+        throw DataSetError(TextoRSE("RSE_LISTA_SIN_TABLA"));
     if (!TablaReal->active())
         TablaReal->open();
     TablaReal->refresh();
@@ -555,7 +555,7 @@ void TTFRBrowseQuery::LocalizarRegistroReal()
         return;
     Field *c = QDatos->findField(QStringLiteral("CODIGO"));
     if (!c || !TablaReal->locate(QStringLiteral("CODIGO"), c->value()))
-        throw DataSetError(QStringLiteral("No se encuentra el registro original de esta tabla. Puede que otro usuario lo halla borrado"));
+        throw DataSetError(TextoRSE("RSE_REGISTRO_ORIGINAL_BORRADO"));
 }
 
 void TTFRBrowseQuery::DoAlta()

@@ -179,7 +179,7 @@ TEST_F(Dialogos, ArticleFilterAddsSeasonsAndSupplierBeforeTheOrder)
     // A missing choice changes nothing.
     d.QuitarFiltro();
     d.RxDBLCProveedor->setCurrentIndex(-1);
-    EXPECT_EQ(mensaje([&] { d.Filtrar(); }), "Elija el proveedor antes de filtrar");
+    EXPECT_EQ(mensaje([&] { d.Filtrar(); }), "Elija un valor en \"Proveedor/Marca\" antes de filtrar");
     EXPECT_EQ(dm->QArticulos.sql(), dm->ConsultaArticulos);
 }
 

@@ -143,3 +143,27 @@ TEST_F(Filtros, QuickFilterKeepsTheRowAndRestoresTheDatasetWhenFreed)
 }
 
 } // namespace
+
+#include "core/TIdioma.h"
+#include "forms/TFRCrearFiltro.h"
+
+#include <QPushButton>
+
+namespace {
+
+// A workstation in Basque: the list's messages and the dialog's captions come from the packets.
+TEST_F(Filtros, BasqueWorkstationGetsBasqueTexts)
+{
+    auto previo = TIdioma::instalar(std::make_unique<TIdioma>(QStringLiteral("EUS")));
+    TFiltroStorage s;
+    EXPECT_EQ(mensaje([&] { s.Add(ds.fieldByName("CODIGO"), "LIKE", "AND", "1"); }),
+              "Ezin zaio \"Dauka\" edo \"Hasten da\" iragazkirik aplikatu zenbakizko eremu bati");
+    EXPECT_EQ(mensaje([&] { s.Delete(0); }), "Indizea mugetatik kanpo dago");
+    TFRCrearFiltro d(nullptr, &ds, &s);
+    d.show();
+    EXPECT_EQ(d.windowTitle(), "Iragazkia sortu");
+    EXPECT_EQ(d.BBTCancelar->text(), "Ez iragazi");
+    TIdioma::instalar(std::move(previo));
+}
+
+} // namespace
