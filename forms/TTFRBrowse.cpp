@@ -327,10 +327,18 @@ void TTFRBrowse::conectaAcciones()
     auto on = [this](QAction *a, std::function<void()> f) {
         connect(a, &QAction::triggered, this, [this, f] { Guardado(f); });
     };
-    on(AcAlta, [this] { EjecutarAccion(1); });
-    on(AcModificacion, [this] { EjecutarAccion(2); });
-    on(AcVer, [this] { EjecutarAccion(3); });
-    on(AcBorrar, [this] { EjecutarAccion(4); });
+    // After a record form closes the window activates again, whatever the action ended in.
+    auto accion = [this](int tipo) {
+        struct Activa {
+            TTFRBrowse *b;
+            ~Activa() { runGuarded([this] { b->FormActivate(); }); }
+        } activa{this};
+        EjecutarAccion(tipo);
+    };
+    on(AcAlta, [accion] { accion(1); });
+    on(AcModificacion, [accion] { accion(2); });
+    on(AcVer, [accion] { accion(3); });
+    on(AcBorrar, [accion] { accion(4); });
     auto imprimir = [this] {
         if (OpcionesImpresos.value(QStringLiteral("CampoCodigo")).toString().isEmpty())
             OpcionesImpresos.insert(QStringLiteral("CampoCodigo"), QStringLiteral("CODIGO"));
