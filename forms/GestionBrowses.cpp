@@ -60,6 +60,7 @@ struct DefConsulta {
     const char *condicionLectura = nullptr;
     bool colorFinalizado = false, colorSerie = false;
     QStringList acciones;
+    bool botones = false;   // the actions also as tool buttons
     QVariantMap impresion;
     const char *formAlta = nullptr;
 };
@@ -140,7 +141,7 @@ QVariant ejecutaConsulta(QWidget *owner, const DefConsulta &d, bool devolver = t
     }
     b.ActivarColorSerie = d.colorSerie;
     for (const QString &a : d.acciones)
-        b.AnadeAccion(accionDocumento(b, a, b.QDatos));
+        b.AnadeAccion(accionDocumento(b, a, b.QDatos), d.botones);
     const int r = TTFRBrowse::Mostrar(b);
     return devolver ? codigoElegido(r, d.busqueda, d.real) : QVariant();
 }
@@ -415,6 +416,7 @@ int GestionAlbaranes(QWidget *owner, bool busqueda)
     c.condicionLectura = "C_FACTURA";
     c.fechas = c.numerico = true;
     c.acciones = {QStringLiteral("Duplica Albarán"), QStringLiteral("Facturar")};
+    c.botones = true;
     c.impresion = impresionDocumento("RUTAPDF_ALBARAN", "TCLIENTE.E_MAIL_DOCUMENTOS", "C_CLIENTE", "FECHAALBARAN", "CODIGO",
                                      "IMPRESOALBARAN", "TALBARAN.EMITIDO", "EMITIDOEMAIL", "ASUNTOALBARAN");
     c.maestros = {{&d.TSerie, "CODIGO", "DESCRIPCION", "C_SERIE"}, {&d.TTemporada, "CODIGO", "DESCRIPCION", "C_TEMPORADA"},
@@ -465,6 +467,7 @@ void GestionFacturas(QWidget *owner, bool busqueda)
     c.transaccion = true;
     c.fechas = c.numerico = true;
     c.acciones = {QStringLiteral("Duplica Factura"), QStringLiteral("Abono"), QStringLiteral("TBAI")};
+    c.botones = true;
     c.impresion = impresionDocumento("RUTAPDF_FACTURA", "TCLIENTE.E_MAIL_DOCUMENTOS", "C_CLIENTE", "NUMEROFACTURA",
                                      "C_SERIE", "IMPRESOFACTURA", "TFACTURA.EMITIDO", "EMITIDOEMAIL", "ASUNTOFACTURA");
     c.maestros = {{&d.TSerie, "CODIGO", "DESCRIPCION", "C_SERIE"}, {&d.TCliente, "CODIGO", "RAZONSOCIAL", "C_CLIENTE"},
@@ -577,6 +580,7 @@ void GestionTickets(QWidget *owner, bool busqueda)
     c.transaccion = true;
     c.fechas = c.numerico = true;
     c.acciones = {QStringLiteral("F10 -Ticket "), QStringLiteral("Abono TK"), QStringLiteral("Imprimir Vale")};
+    c.botones = true;
     c.maestros = {{&d.TFormaPago, "CODIGO", "DESCRIPCION", "C_FORMAPAGO"}};
     ejecutaConsulta(owner, c, false);
 }
@@ -606,6 +610,14 @@ static int empresasEjercicios(QWidget *owner, bool busqueda, bool ejercicios)
     b.setModoBusqueda(busqueda);
     b.AcVer->setVisible(false);
     b.AcImprimir->setVisible(false);
+    if (ejercicios) {
+        // The "new" button closes the fiscal year through the documents library's action.
+        QObject::disconnect(b.AcAlta, &QAction::triggered, nullptr, nullptr);
+        QObject::connect(b.AcAlta, &QAction::triggered, &b, [&b] {
+            runGuarded([&b] { TRegistroVentanas::Ejecutar(QStringLiteral("AcCerrarEjercicio"), &b); });
+            b.Releer();
+        });
+    }
     const int r = TTFRBrowse::Mostrar(b);
     if (ejercicios && busqueda) {
         if (r != QDialog::Accepted)
