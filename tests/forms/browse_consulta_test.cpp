@@ -204,3 +204,34 @@ TEST_F(BrowseConsulta, ModifyWorksOnTheRealRecordAndSearchModeReturnsIt)
 }
 
 } // namespace
+
+namespace {
+
+// A list whose SQL is stored for its form name, written without WHERE and without ORDER BY.
+TEST_F(BrowseTest, StoredSqlWithoutWhereOrOrderStillFiltersAndOrders)
+{
+    for (const auto &[c, n] : {std::pair{901, "ZAPATOS ARANA"}, std::pair{902, "BOTAS LASA"}})
+        sql("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL, BAJA, CREDITOYCAUCION) VALUES (?, ?, 0, 0)", {c, n});
+    sql("EXECUTE PROCEDURE PINSERTARFORMULARIO 'FRBListaGuardada', 'Lista'");
+    sql("UPDATE TFORMULARIO SET SQL = ? WHERE UPPER(NOMBREINTERNO) = 'FRBLISTAGUARDADA'",
+        {QStringLiteral("SELECT A.CODIGO, A.RAZONSOCIAL FROM TCLIENTE A\r\n")});
+    TTFRBrowseQuery b(nullptr, nullptr, &dm->TCliente);
+    b.UsarEsteNombreDeFormulario = "FRBListaGuardada";
+    b.show();
+    ASSERT_TRUE(b.QDatos->active());
+    b.CBFiltroRS->setCurrentIndex(b.CBFiltroRS->findText("RAZONSOCIAL"));
+    b.EFiltroRS->setText("lasa");
+    EXPECT_EQ(mensaje([&] { b.AplicarFiltroRapido(); }), QString());
+    EXPECT_EQ(b.QDatos->rowCount(), 1);
+    b.Ordenar(b.QDatos->fieldByName("CODIGO"));
+    EXPECT_EQ(b.QDatos->sql().last(), "Order by A.CODIGO");
+    b.EFiltroRS->clear();
+    b.AplicarFiltroRapido();
+    EXPECT_EQ(b.QDatos->rowCount(), 2);
+
+    TTFRBrowseQuery sinSql(nullptr, nullptr, &dm->TCliente);
+    sinSql.UsarEsteNombreDeFormulario = "FRBNoGuardada";
+    EXPECT_EQ(mensaje([&] { sinSql.ValidarPermisos(false); }), "No se encuentra el form \"FRBNoGuardada\"");
+}
+
+} // namespace
