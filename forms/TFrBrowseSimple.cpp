@@ -1,6 +1,7 @@
 #include "forms/TFrBrowseSimple.h"
 
 #include "core/TIdioma.h"
+#include "core/TUtilFormularios.h"
 #include "data/TDM.h"
 #include "forms/TFiltro.h"
 #include "forms/TFiltroManual.h"
@@ -128,10 +129,28 @@ void TFrBrowseSimple::construye()
         if (PanelBusqueda->isVisible())
             BBTOk->click();
     });
-    connect(DBGDatos->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
-        if (Field *f = DBGDatos->dataModel()->fieldAt(c))
-            runGuarded([&] { CDSDatos->setIndexFieldNames(f->fieldName()); });
-    });
+    connect(DBGDatos->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int c) { runGuarded([&] { TUtilFormularios::OrdenaColumna(DBGDatos, c); }); });
+    DBGDatos->installEventFilter(this);
+}
+
+bool TFrBrowseSimple::eventFilter(QObject *o, QEvent *e)
+{
+    // The list never appends rows nor deletes them from the keyboard; Enter moves on like Tab.
+    if (o == DBGDatos && e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        int tecla = k->key();
+        TUtilFormularios::GridKeyDownSinBorrar(o, tecla, k->modifiers());
+        if (tecla == 0)
+            return true;
+        if (!k->text().isEmpty()) {
+            QChar c = k->text().at(0);
+            TUtilFormularios::EnterComoTab(o, c);
+            if (c.isNull())
+                return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
 }
 
 void TFrBrowseSimple::showEvent(QShowEvent *e)
