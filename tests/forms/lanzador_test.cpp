@@ -65,6 +65,26 @@ TEST_F(Lanzador, MainWindowActionOpensTheCustomerList)
     EXPECT_TRUE(visto);
 }
 
+TEST_F(Lanzador, MainWindowTableListsOpenThroughTheRegistry)
+{
+    TFRPral25TPV w;
+    w.AcDBConnectedUpdate();
+    ASSERT_TRUE(w.AcZonas->isEnabled());
+    QString titulo;
+    dialogos->answerDialog(
+        [&](QDialog &d) {
+            d.show();
+            titulo = d.windowTitle();
+            auto &b = dynamic_cast<TTFRBrowseTable &>(d);
+            EXPECT_EQ(b.DatasetDatos(), &dm->TZona);
+            EXPECT_EQ(b.UsarEsteNombreDeFormulario, "FRBZonas");
+            return int(QDialog::Rejected);
+        },
+        "TTFRBrowseTable");
+    w.AcZonas->trigger();
+    EXPECT_EQ(titulo, "Gestión de Zonas");
+}
+
 // Each routine's list opens on the template database (its SQL prepares, its filters find their
 // lines) and closes without leaving anything behind.
 TEST_F(Lanzador, EveryListOpens)
