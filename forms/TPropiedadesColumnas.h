@@ -1,7 +1,7 @@
 #pragma once
 // Column layout of a browse grid (fields, order, titles, widths, font, colour, alignment), kept per
 // form name in TFORMULARIO.OPCIONES. Our layouts are a readable versioned text; layouts written by
-// the former program (a binary component stream of the grid's columns) are read as well.
+// earlier versions (a binary component stream of the grid's columns) are read as well.
 #include <QByteArray>
 #include <QColor>
 #include <QList>
@@ -46,7 +46,7 @@ public:
 
     static QByteArray Escribir(const QList<TColumna> &columnas);
     static QList<TColumna> Leer(const QByteArray &datos);
-    // The former program's component stream ("TPF0").
+    // The binary component stream of older layouts ("TPF0").
     static QList<TColumna> LeerFlujoAntiguo(const QByteArray &datos);
 
     // One column per field of the dataset, with the field's defaults.

@@ -151,3 +151,25 @@ TEST_F(VentanaBrowse, EmptyListDisablesRowActions)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(VentanaBrowse, MasterDetailFilterOfATableList)
+{
+    TTFRBrowseTable b(nullptr, &dm->TCliente);
+    b.UsarEsteNombreDeFormulario = "FRBClientesAz";
+    b.TieneFiltroMD = true;
+    b.FiltroMasterDetail->Add(&dm->TZona, "CODIGO", "DESCRIPCION", "C_ZONA");
+    b.show();
+    dm->TZona.open();
+    ASSERT_TRUE(dm->TZona.locate("CODIGO", 2));
+    b.AcFiltroMD->trigger();
+    EXPECT_EQ(dm->TCliente.rowCount(), 1);
+    EXPECT_EQ(dm->TCliente.fieldValue("CODIGO").toInt(), 13);
+    EXPECT_FALSE(b.CBTablasMaster->isEnabled());
+    b.AcFiltroMD->trigger();
+    EXPECT_EQ(dm->TCliente.rowCount(), 3);
+    EXPECT_TRUE(b.CBTablasMaster->isEnabled());
+}
+
+} // namespace

@@ -1,4 +1,4 @@
-// Column layouts: our text format round-trips, layouts of the former program's component stream are
+// Column layouts: our text format round-trips, older layouts stored as a binary component stream are
 // read, unreadable ones fall back to the defaults without touching the stored row, and "Guardar"
 // registers a form that has no row yet.
 #include "browse_fixture.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-// Writer of the former program's component stream, from the format's description.
+// Writer of the binary component stream of older layouts, from the format's description.
 struct Flujo {
     QByteArray b;
     Flujo &corta(const QByteArray &s)
@@ -78,7 +78,7 @@ TEST(LayoutFormat, OwnTextRoundTrips)
     }
 }
 
-TEST(LayoutFormat, FormerProgramStreamIsRead)
+TEST(LayoutFormat, OlderBinaryStreamIsRead)
 {
     const QList<TColumna> c = TPropiedadesColumnas::Leer(flujoAntiguo());
     ASSERT_EQ(c.size(), 2);
