@@ -540,6 +540,9 @@ void TTFRBrowse::FormActivate()
     Releer();
     if (DBGDatos->dataSet() != FDatasetDatos)
         DBGDatos->setDataSet(FDatasetDatos);
+    // The actions follow the rows: a read-only row, an emptied list, a filter that hides every row.
+    connect(FDatasetDatos, &DataSet::currentChanged, this, &TTFRBrowse::ActualizarAcciones, Qt::UniqueConnection);
+    connect(FDatasetDatos, &DataSet::dataChanged, this, &TTFRBrowse::ActualizarAcciones, Qt::UniqueConnection);
     CargarColumnas();
     // The quick-filter field list, rebuilt from the dataset's fields.
     if (!m_filtroManual && FDatasetDatos->fieldCount() > 0)

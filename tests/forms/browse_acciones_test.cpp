@@ -153,3 +153,23 @@ TEST_F(AccionesRegistro, TableFilterIsBackAfterTheAction)
 }
 
 } // namespace
+
+namespace {
+
+// A row that may not be modified (an invoiced delivery note) turns Modify and Delete off as the
+// cursor reaches it.
+TEST_F(AccionesRegistro, ReadConditionFollowsTheCurrentRow)
+{
+    sql("INSERT INTO TAGENTE (CODIGO, NOMBRE, NIF) VALUES (902, 'SEGUNDO', 'X')");
+    b->campoCondicionLectura = "NIF";
+    b->valorCondicionLectura = QVariant();
+    b->Releer();
+    ASSERT_TRUE(dm->TAgente.locate("CODIGO", 901));
+    EXPECT_TRUE(b->AcModificacion->isEnabled());
+    ASSERT_TRUE(dm->TAgente.locate("CODIGO", 902));
+    EXPECT_FALSE(b->AcModificacion->isEnabled());
+    EXPECT_FALSE(b->AcBorrar->isEnabled());
+    EXPECT_TRUE(b->AcVer->isEnabled());
+}
+
+} // namespace
