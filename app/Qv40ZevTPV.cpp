@@ -1,6 +1,7 @@
 #include "data/TArranque.h"
 #include "forms/RegistroForms.h"
 #include "forms/RegistroImpresos.h"
+#include "forms/RegistroBrowses.h"
 #include "platform/db/HeapTuning.h"
 #include "platform/ui/QvApplication.h"
 #include "pos/RegistroTPV.h"
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
 {
     tuneHeapForDatasets();
     QvApplication app(argc, argv);
+    RegistrarBrowses();
     QApplication::setApplicationName(QStringLiteral("Qv40ZevTPV"));
     QApplication::setApplicationVersion(QStringLiteral(QV_VERSION_PROYECTO));
     RegistrarVentanasForms();
