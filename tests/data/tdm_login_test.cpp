@@ -184,7 +184,7 @@ TEST_F(LoginTest, InBasqueTheOpenedTablesShowTheirLabelsInBasque)
     intento("ANA", "SECRETO");
     dm->inicializarDB();
     EXPECT_EQ(dm->TRegularizacion[QStringLiteral("FECHA")].displayLabel(), QStringLiteral("Data"));
-    EXPECT_EQ(dm->TArticulo[QStringLiteral("SELECCION")].displayLabel(), QStringLiteral("Selección"));
+    EXPECT_EQ(dm->TArticulo[QStringLiteral("SELECCION")].displayLabel(), QStringLiteral("Hautaketa"));
     TIdioma::instalar(std::move(previo));
 }
 
