@@ -4,6 +4,7 @@
 #include "data/TRegistroVentanas.h"
 #include "forms/GestionBrowses.h"
 #include "forms/TFExportarExcel.h"
+#include "forms/TFRConsulta.h"
 #include "forms/TFrEstablecerFiltro.h"
 #include "forms/TTFRBrowseTable.h"
 #include "platform/db/DataSetError.h"
@@ -76,6 +77,8 @@ void RegistrarBrowses()
             b.setTitulo(titulo);
         TTFRBrowse::Mostrar(b);
     });
+    // The result windows export what they show through the same grid export.
+    TFRConsulta::setExportarExcel([](QWidget *, DataSet &ds) { TFExportarExcel::Select(&ds); });
     TRegistroVentanas::RegistrarAccion(QStringLiteral("TFExportarExcel"), [](QWidget *, const QVariantMap &p) {
         auto *d = qobject_cast<DataSet *>(p.value(QStringLiteral("dataset")).value<QObject *>());
         if (!d)
