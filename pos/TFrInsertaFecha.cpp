@@ -33,6 +33,8 @@ TFrInsertaFecha::TFrInsertaFecha(QWidget *owner) : QDialog(owner)
     hoy = [] { return QDate::currentDate(); };
 
     auto *raiz = new QVBoxLayout(this);
+    // The window has the two fixed sizes of its two modes, whatever the layout would ask.
+    raiz->setSizeConstraint(QLayout::SetNoConstraint);
     auto *rejilla = new QGridLayout;
     LFecha = new QLabel(QStringLiteral("Fecha Inicial"), this);
     LFecha->setObjectName(QStringLiteral("LFecha"));
