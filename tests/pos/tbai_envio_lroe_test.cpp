@@ -1,5 +1,6 @@
 // The Bizkaia LROE batch against the local service: files and their names, the document, the
 // sender's header, the answer read per record, and the batches that must not go.
+#include "core/TIdioma.h"
 #include "platform/db/Transaction.h"
 #include "pos/TLoteBatuz.h"
 #include "tbai_envio_fixture.h"
@@ -170,6 +171,16 @@ TEST_F(TbaiLote, LotesQueNoSalen)
     EXPECT_EQ(servidor.requests(), 0);
     for (int i : {1, 2})
         EXPECT_TRUE(columna("IDRESPUESTATBAI", i).isNull());
+    // A shop working in Basque reads the refusal in Basque.
+    auto previo = TIdioma::instalar(std::make_unique<TIdioma>(QStringLiteral("EUS")));
+    QString mensaje;
+    try {
+        TLoteBatuz::GenerarBatuz(lote, QDate(2022, 6, 30), QDate(2022, 6, 1));
+    } catch (const ETicketBAI &e) {
+        mensaje = e.message();
+    }
+    TIdioma::instalar(std::move(previo));
+    EXPECT_EQ(mensaje, QStringLiteral("Ez dago daturik kontsultarako"));
 }
 
 TEST_F(TbaiLote, UnErrorDelServicioDejaLosFicherosYNoTocaLosRegistros)
