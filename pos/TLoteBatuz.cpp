@@ -1,6 +1,5 @@
 #include "pos/TLoteBatuz.h"
 
-#include "core/TUtilXML.h"
 #include "data/TDM.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
@@ -11,12 +10,12 @@
 #include "pos/TTicketBAI.h"
 
 #include <QDir>
-#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlwriter.h>
 #include <zlib.h>
 
 #include <memory>
@@ -56,6 +55,23 @@ QString json(const QString &s)
             out += ch;
     }
     return out + QLatin1Char('"');
+}
+
+// Standard Base64 with its padding, checked without decoding a thousand records.
+bool esBase64(const QByteArray &b)
+{
+    if (b.isEmpty() || b.size() % 4 != 0)
+        return false;
+    const qsizetype n = b.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = b[i];
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/')
+            continue;
+        if (c == '=' && i >= n - 2 && (i == n - 1 || b[n - 1] == '='))
+            continue;
+        return false;
+    }
+    return true;
 }
 
 bool esElemento(xmlNode *n, const char *local)
@@ -222,45 +238,58 @@ void TLoteBatuz::GenerarLROE(QString &fichero, const QDate &fechaFinal, const QD
         rechaza("RSE_BATUZ_MAXIMO", "Máximo de registros superado (1000). Realice la operación en varios tramos");
 
     ejercicio = QString::number(fechaInicial.year());
-    QDomDocument doc;
-    doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
-                                                    QStringLiteral("version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"")));
-    QDomElement raiz = doc.createElementNS(EspacioNombresLROE(),
-                                           QStringLiteral("lrpjfecsgap:LROEPJ240FacturasEmitidasConSGAltaPeticion"));
-    doc.appendChild(raiz);
-    QDomElement cabecera = doc.createElement(QStringLiteral("Cabecera"));
-    raiz.appendChild(cabecera);
-    TUtilXML::AnadeNodo(cabecera, QStringLiteral("Modelo"), TipoEmpresa != 0 ? QStringLiteral("240") : QStringLiteral("140"));
-    TUtilXML::AnadeNodo(cabecera, QStringLiteral("Capitulo"), QStringLiteral("1"));
-    TUtilXML::AnadeNodo(cabecera, QStringLiteral("Subcapitulo"), QStringLiteral("1.1"));
-    TUtilXML::AnadeNodo(cabecera, QStringLiteral("Operacion"), QStringLiteral("A00"));
-    TUtilXML::AnadeNodo(cabecera, QStringLiteral("Version"), QStringLiteral("1.0"));
-    TUtilXML::AnadeNodo(cabecera, QStringLiteral("Ejercicio"), ejercicio);
-    QDomElement obligado = doc.createElement(QStringLiteral("ObligadoTributario"));
-    cabecera.appendChild(obligado);
-    TUtilXML::AnadeNodo(obligado, QStringLiteral("NIF"), EmisorNIF);
-    TUtilXML::AnadeNodo(obligado, QStringLiteral("ApellidosNombreRazonSocial"), EmisorRazonSocial);
-    QDomElement facturas = doc.createElement(QStringLiteral("FacturasEmitidas"));
-    raiz.appendChild(facturas);
+    // libxml2's writer: a thousand records of several kilobytes each go straight to UTF-8, with no
+    // tree of UTF-16 strings in between. Leaf elements follow the usual rule: trimmed, left out
+    // when empty.
+    std::unique_ptr<xmlBuffer, decltype(&xmlBufferFree)> buf(xmlBufferCreateSize(size_t(filas.size()) * 10000 + 4096),
+                                                             xmlBufferFree);
+    std::unique_ptr<xmlTextWriter, decltype(&xmlFreeTextWriter)> w(xmlNewTextWriterMemory(buf.get(), 0), xmlFreeTextWriter);
+    if (!buf || !w)
+        rechaza("RSE_BATUZ_MEMORIA", "No hay memoria suficiente para preparar el lote Batuz.");
+    auto hoja = [&w](const char *nombre, const QByteArray &texto) {
+        const QByteArray t = texto.trimmed();
+        if (!t.isEmpty())
+            xmlTextWriterWriteElement(w.get(), BAD_CAST nombre, BAD_CAST t.constData());
+    };
+    xmlTextWriterSetIndent(w.get(), 1);
+    xmlTextWriterSetIndentString(w.get(), BAD_CAST "  ");
+    xmlTextWriterStartDocument(w.get(), "1.0", "UTF-8", "no");
+    xmlTextWriterStartElementNS(w.get(), BAD_CAST "lrpjfecsgap", BAD_CAST "LROEPJ240FacturasEmitidasConSGAltaPeticion",
+                                BAD_CAST EspacioNombresLROE().toUtf8().constData());
+    xmlTextWriterStartElement(w.get(), BAD_CAST "Cabecera");
+    hoja("Modelo", TipoEmpresa != 0 ? "240" : "140");
+    hoja("Capitulo", "1");
+    hoja("Subcapitulo", "1.1");
+    hoja("Operacion", "A00");
+    hoja("Version", "1.0");
+    hoja("Ejercicio", ejercicio.toUtf8());
+    xmlTextWriterStartElement(w.get(), BAD_CAST "ObligadoTributario");
+    hoja("NIF", EmisorNIF.toUtf8());
+    hoja("ApellidosNombreRazonSocial", EmisorRazonSocial.toUtf8());
+    xmlTextWriterEndElement(w.get());
+    xmlTextWriterEndElement(w.get());
+    xmlTextWriterStartElement(w.get(), BAD_CAST "FacturasEmitidas");
     for (const Fila &f : filas) {
         const QByteArray b64 = TEnvioTBAI::Bytes(f.base64).trimmed();
         // A copy that cannot be read stops the batch: sending anything else in its place would
         // only earn a rejection and hide the damaged row.
-        if (b64.isEmpty()
-            || QByteArray::fromBase64Encoding(b64, QByteArray::AbortOnBase64DecodingErrors).decodingStatus
-                   != QByteArray::Base64DecodingStatus::Ok)
+        if (!esBase64(b64))
             rechaza("RSE_BATUZ_BASE64",
                     "El registro TicketBAI del %s %d no tiene una copia Base64 legible. No se ha enviado el lote.",
                     {f.reg.tipo == 1 ? QStringLiteral("ticket") : QStringLiteral("factura"), f.reg.codigo});
-        QDomElement fe = doc.createElement(QStringLiteral("FacturaEmitida"));
-        facturas.appendChild(fe);
-        TUtilXML::AnadeNodo(fe, QStringLiteral("TicketBai"), QString::fromLatin1(b64));
+        xmlTextWriterStartElement(w.get(), BAD_CAST "FacturaEmitida");
+        hoja("TicketBai", b64);
+        xmlTextWriterEndElement(w.get());
         registros << f.reg;
     }
+    if (xmlTextWriterEndDocument(w.get()) < 0)
+        rechaza("RSE_BATUZ_MEMORIA", "No hay memoria suficiente para preparar el lote Batuz.");
+    w.reset();
 
     fichero = carpeta + QStringLiteral("/LROE_") + fechaInicial.toString(QStringLiteral("yyMMdd")) + QLatin1Char('_')
               + fechaFinal.toString(QStringLiteral("yyMMdd")) + QStringLiteral(".xml");
-    guarda(fichero, doc.toByteArray(1));
+    guarda(fichero, QByteArray::fromRawData(reinterpret_cast<const char *>(xmlBufferContent(buf.get())),
+                                            qsizetype(xmlBufferLength(buf.get()))));
 }
 
 void TLoteBatuz::ComprimirGZ(const QString &fichero, QString &archivo)
@@ -274,7 +303,8 @@ void TLoteBatuz::ComprimirGZ(const QString &fichero, QString &archivo)
     archivo = fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".gz");
 
     z_stream z{};
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    // Base64 text packs nearly as well at the fastest level, at a third of the time.
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         rechaza("RSE_BATUZ_GZ", "No se pudo comprimir el fichero %s", {fichero});
     QByteArray out(qsizetype(deflateBound(&z, uLong(datos.size()))) + 32, Qt::Uninitialized);
     z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(datos.constData()));

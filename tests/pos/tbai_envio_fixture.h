@@ -50,6 +50,7 @@ protected:
     {
         TEnvioTBAI::SetConfigPrueba(nullptr);
         TTicketBAI::EnvioTrasCommit() = nullptr;
+        TTicketBAI::VisorDepuracion() = nullptr;
         servidor.stop();
         FiscalDbTest::TearDown();
     }

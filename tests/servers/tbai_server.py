@@ -13,6 +13,7 @@ server prints "OK" once it is queued. Keys:
   delay    seconds to wait before answering
   lroe     list, one entry per record of the batch: "Correcto", or an error code
            (the record is then answered "Incorrecto" with that code)
+  always   true: the answer of every request from now on (benchmarks)
 With nothing queued a request gets 500.
 
 Every request is kept as <dir>/req_<n>.body (bytes as received) and <dir>/req_<n>.json (method,
@@ -34,6 +35,7 @@ import time
 import xml.etree.ElementTree as ET
 
 respuestas = queue.Queue()
+siempre = [None]
 contador = [0]
 cerrojo = threading.Lock()
 carpeta = "."
@@ -101,7 +103,7 @@ class Manejador(http.server.BaseHTTPRequestHandler):
         try:
             r = respuestas.get_nowait()
         except queue.Empty:
-            r = {"status": 500, "body": "sin respuesta preparada"}
+            r = siempre[0] or {"status": 500, "body": "sin respuesta preparada"}
         estado = r.get("status", 200)
         texto = r.get("body", "")
         extra = dict(r.get("headers", {}))
@@ -140,7 +142,11 @@ def lee_control():
         linea = linea.strip()
         if not linea:
             continue
-        respuestas.put(json.loads(linea))
+        r = json.loads(linea)
+        if r.get("always"):
+            siempre[0] = r
+        else:
+            respuestas.put(r)
         print("OK", flush=True)
 
 
