@@ -353,7 +353,9 @@ void TLoteBatuz::EnviarBatuz(const QString &archivo)
     f.close();
     p.url = TEnvioTBAI::ConBase(Direccion(EntornoPruebas), m_entorno.config.baseUrl);
     p.tipoContenido = "application/octet-stream";
-    p.cabeceras = {"Accept-Encoding: gzip", "Content-Encoding: gzip", "eus-bizkaia-n3-version: 1.0",
+    // curl asks for a gzip answer itself, so that it also inflates one.
+    p.aceptaGzip = true;
+    p.cabeceras = {"Content-Encoding: gzip", "eus-bizkaia-n3-version: 1.0",
                    "eus-bizkaia-n3-content-type: application/xml",
                    "eus-bizkaia-n3-data: " + DatosCabeceraBatuz().toLatin1()};
     p.ficheroCA = m_entorno.config.ficheroCA;

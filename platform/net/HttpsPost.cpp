@@ -100,6 +100,8 @@ HttpsPost::Respuesta HttpsPost::post(const Peticion &p)
     curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &rc);
     curl_easy_setopt(c.get(), CURLOPT_HEADERFUNCTION, alCabecera);
     curl_easy_setopt(c.get(), CURLOPT_HEADERDATA, &rc);
+    if (p.aceptaGzip)
+        curl_easy_setopt(c.get(), CURLOPT_ACCEPT_ENCODING, "gzip");
     curl_easy_setopt(c.get(), CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c.get(), CURLOPT_SSL_VERIFYHOST, 2L);
     const QByteArray ca = p.ficheroCA.toLocal8Bit();

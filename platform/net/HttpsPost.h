@@ -22,6 +22,7 @@ public:
         QByteArray cuerpo;
         QByteArray tipoContenido;        // "application/xml"
         QList<QByteArray> cabeceras;     // extra lines, "Name: value"
+        bool aceptaGzip = false;         // sends "Accept-Encoding: gzip" and inflates such an answer
         QByteArray certificadoPem;       // client certificate; empty = none
         QByteArray clavePem;             // its private key
         QString ficheroCA;               // trusted roots; empty = the system's

@@ -86,6 +86,7 @@ TEST_F(TbaiLote, EneroEnviadoEl5DeFebreroDejaSusFicherosYLeeLaRespuestaPorRegist
     const QJsonObject cab = servidor.info(1).value("headers").toObject();
     EXPECT_EQ(cab.value("content-type").toString(), QStringLiteral("application/octet-stream"));
     EXPECT_EQ(cab.value("content-encoding").toString(), QStringLiteral("gzip"));
+    EXPECT_EQ(cab.value("accept-encoding").toString(), QStringLiteral("gzip"));
     EXPECT_EQ(cab.value("eus-bizkaia-n3-version").toString(), QStringLiteral("1.0"));
     EXPECT_EQ(cab.value("eus-bizkaia-n3-content-type").toString(), QStringLiteral("application/xml"));
     EXPECT_EQ(servidor.info(1).value("path").toString(), QStringLiteral("/N3B4000M/aurkezpena"));

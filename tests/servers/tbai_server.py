@@ -124,6 +124,10 @@ class Manejador(http.server.BaseHTTPRequestHandler):
         if r.get("delay"):
             time.sleep(float(r["delay"]))
         datos = texto.encode("utf-8")
+        if "lroe" in r and "gzip" in cabeceras.get("accept-encoding", ""):
+            # The batch service answers compressed to a client that accepts it.
+            datos = gzip.compress(datos)
+            extra["Content-Encoding"] = "gzip"
         try:
             self.send_response(estado)
             self.send_header("Content-Type", r.get("content_type", "application/xml;charset=UTF-8"))
