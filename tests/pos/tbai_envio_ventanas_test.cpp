@@ -230,6 +230,9 @@ TEST_F(TbaiVentanas, BatuzRechazaMasDeMilFilas)
     db().defaultTransaction().commit();
     auto w = ventana();
     w->show();
+    // Nothing pending emission in Bizkaia: the window goes to the batch page.
+    w->CargarDatos(QStringLiteral("2022-04-01 00:00:00"));
+    EXPECT_EQ(w->PC->currentIndex(), 2);
     dialogos->answerDialog(
         [](QDialog &d) {
             auto &f = dynamic_cast<TFrInsertaFecha &>(d);
