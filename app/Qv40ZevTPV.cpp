@@ -5,6 +5,7 @@
 #include "platform/db/HeapTuning.h"
 #include "platform/ui/QvApplication.h"
 #include "pos/RegistroTPV.h"
+#include "pos/RegistroTBAI.h"
 
 #ifndef QV_VERSION_PROYECTO
 #define QV_VERSION_PROYECTO "4.0.0"
@@ -20,6 +21,7 @@ int main(int argc, char *argv[])
     RegistrarVentanasForms();
     RegistrarImpresos();
     RegistrarVentanasTPV();
+    RegistrarTBAI();
     int codigo = 0;
     {
         TArranque::Opciones opciones;

@@ -5,7 +5,9 @@
 #include "core/TUtilFicheros.h"
 #include "core/UtilRedondeo.h"
 #include "data/TDM.h"
+#include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DataSetError.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -22,18 +24,10 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QTemporaryFile>
-#include <QThread>
 #include <QUuid>
 #include <filesystem>
 
 namespace {
-
-// Engine codes of a row another transaction holds or changed first.
-constexpr qint64 kDeadlock = 335544336;
-constexpr qint64 kLockConflict = 335544345;
-constexpr qint64 kUpdateConflict = 335544451;
-// Attempts of one record against other tills before the conflict is shown.
-constexpr int kIntentos = 6;
 
 // The user's text of a message key, in the workstation's language; the Spanish text when the
 // packet lacks the key.
@@ -49,11 +43,6 @@ QString texto(const char *clave, const char *espanol, const QVariantList &args =
 [[noreturn]] void rechaza(const char *clave, const char *espanol, const QVariantList &args = {})
 {
     throw ETicketBAI(texto(clave, espanol, args));
-}
-
-bool esConflicto(const DbError &e)
-{
-    return e.hasCode(kDeadlock) || e.hasCode(kLockConflict) || e.hasCode(kUpdateConflict);
 }
 
 double redondea(double v, int decimales)
@@ -80,13 +69,6 @@ QList<Pendiente> &pendientes()
 {
     static QList<Pendiente> p;
     return p;
-}
-
-void ejecuta(Connection &c, Transaction &tx, const QString &sql)
-{
-    Statement st(c, &tx);
-    st.prepare(sql, false);
-    st.execute();
 }
 
 void trasCommit(Connection &c, const Pendiente &p)
@@ -279,34 +261,20 @@ QString TTicketBAI::crear(const Entorno &entornoDado, int codigo, bool enviar, b
 
     QString resultado;
     Pendiente pendiente{&c, codigo, esTicket, false, false};
-    for (int intento = 1;; ++intento) {
-        ejecuta(c, tx, QStringLiteral("SAVEPOINT TBAI_REGISTRO"));
-        try {
+    try {
+        // Another till holds or just moved the chain head: the step runs again from a savepoint
+        // and reads the head anew once the other commits.
+        ConflictRetry::Ejecutar(tx, [&] {
             Unidad u{entorno, c, tx, esTicket, codigo, enviar, TTicketBAI(), false};
             resultado = u.hacer();
             pendiente.enviar = u.enviarTrasCommit;
             pendiente.depurar = !resultado.isEmpty() && entorno.ajustes.DebugModeTBAI;
-            ejecuta(c, tx, QStringLiteral("RELEASE SAVEPOINT TBAI_REGISTRO"));
-            break;
-        } catch (const DbError &e) {
-            try {
-                ejecuta(c, tx, QStringLiteral("ROLLBACK TO SAVEPOINT TBAI_REGISTRO"));
-            } catch (...) {
-            }
-            if (!esConflicto(e))
-                throw;
-            // Another till holds or just moved the chain head: read it again after it commits.
-            if (intento >= kIntentos)
-                rechaza("RSE_TBAI_CONFLICTO",
-                        "Otro puesto está emitiendo registros TicketBAI. No se ha guardado nada; vuelva a intentarlo.");
-            QThread::msleep(unsigned(50 * intento));
-        } catch (...) {
-            try {
-                ejecuta(c, tx, QStringLiteral("ROLLBACK TO SAVEPOINT TBAI_REGISTRO"));
-            } catch (...) {
-            }
-            throw;
-        }
+        });
+    } catch (const DataSetError &e) {
+        if (e.message() == ConflictRetry::MensajeConflicto())
+            rechaza("RSE_TBAI_CONFLICTO",
+                    "Otro puesto está emitiendo registros TicketBAI. No se ha guardado nada; vuelva a intentarlo.");
+        throw;
     }
     if (resultado.isEmpty())
         return resultado;

@@ -1,0 +1,231 @@
+// Submissions against the local reception service (tests/servers/tbai_server.py):
+//  - resending 200 stored records (read the row, post with the client certificate, read the answer,
+//    store it) against raw libcurl posts of the same bodies with the same certificate;
+//  - building and compressing a 1,000-record LROE batch (query, document, gzip, files) against
+//    writing the same XML with raw libxml2 and compressing it with raw zlib.
+//
+//   build/bench/tbai_envio_bench          (QV_SOURCE_DIR: source tree, for the server and certificate)
+#include "data/SchemaBuilder.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "pos/TEnvioTBAI.h"
+#include "pos/TLoteBatuz.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <libxml/xmlwriter.h>
+#include <zlib.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kReenvios = 200;
+constexpr int kLote = 1000;
+
+QString fuente(const QString &rel)
+{
+    QString raiz = qEnvironmentVariable("QV_SOURCE_DIR");
+    if (raiz.isEmpty())
+        raiz = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral(".."));
+    return QDir(raiz).filePath(rel);
+}
+
+struct Entorno {
+    QTemporaryDir dir;
+    Connection db;
+    QString carpeta;
+    QProcess servidor;
+    QString base;
+    TEnvioTBAI::Config config;
+    QList<QByteArray> cuerpos;
+
+    Entorno()
+    {
+        const QString ruta = dir.filePath(QStringLiteral("ej.fdb"));
+        SchemaBuilder b;
+        b.createFiscalYearDatabase(ruta, QStringLiteral("SYSDBA"), QString());
+        if (!b.ok())
+            throw std::runtime_error(b.failureReport().toStdString());
+        db.setDatabase(ruta);
+        db.connect();
+        carpeta = dir.filePath(QStringLiteral("tbai"));
+        QDir().mkpath(carpeta);
+        db.executeSql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET NIF = 'B12345674', RAZONSOCIAL = 'Denda Proba SL', "
+                                     "RUTATBAI = ?, HACIENDATBAI = 0, ENTORNOPRUEBASTBAI = 1, TIPOEMPRESA = 1"),
+                      {carpeta});
+        db.executeSql(QStringLiteral("UPDATE TSERIE SET SUJETATBAI = 1 WHERE CODIGO = 'A'"));
+        // Stored records of a realistic size (a signed ticket is some 6 KB).
+        QByteArray relleno(6000, 'x');
+        db.defaultTransaction().start();
+        for (int i = 1; i <= kLote; ++i) {
+            const QByteArray xml = "<T:TicketBai xmlns:T=\"urn:ticketbai:emision\"><n>" + QByteArray::number(i) + "</n><d>" + relleno + "</d></T:TicketBai>";
+            if (i <= kReenvios)
+                cuerpos << xml;
+            db.executeSql(QStringLiteral("INSERT INTO TTICKET (CODIGO, NUMEROTICKET, C_SERIE, FECHAHORA, SUBTOTAL, RECTIFICATIVA, "
+                                         "IDTBAI, XMLTBAI, ENCODEBASE64) VALUES (?, ?, 'A', ?, 1, 0, ?, ?, ?)"),
+                          {i, i, QDateTime(QDate(2022, 4, 1 + i % 28), QTime(10, 0)), QStringLiteral("TBAI-%1").arg(i), xml,
+                           QString::fromLatin1(xml.toBase64())});
+        }
+        db.defaultTransaction().commit();
+
+        servidor.start(QStringLiteral("/usr/bin/python3"),
+                       {fuente(QStringLiteral("tests/servers/tbai_server.py")), QStringLiteral("--dir"), dir.filePath(QStringLiteral("srv")),
+                        QStringLiteral("--client-ca"), fuente(QStringLiteral("tests/fixtures/ticketbai/ca.pem"))});
+        QDir().mkpath(dir.filePath(QStringLiteral("srv")));
+        servidor.waitForStarted();
+        while (!servidor.canReadLine() && servidor.waitForReadyRead(30000)) {
+        }
+        const QByteArray linea = servidor.readLine().trimmed();
+        if (!linea.startsWith("PORT "))
+            throw std::runtime_error("el servidor no arranca");
+        base = QStringLiteral("https://127.0.0.1:") + QString::fromLatin1(linea.mid(5));
+        servidor.write(R"({"always": true, "status": 200, "body": "<R><Estado>00</Estado><CSV>C</CSV></R>"})" "\n");
+        servidor.waitForBytesWritten();
+        while (!servidor.canReadLine() && servidor.waitForReadyRead(10000)) {
+        }
+        servidor.readLine();
+        config.certificado = fuente(QStringLiteral("tests/fixtures/ticketbai/firmante.p12"));
+        config.clave = QStringLiteral("prueba");
+        config.baseUrl = base;
+        config.ficheroCA = dir.filePath(QStringLiteral("srv/servidor.pem"));
+    }
+    ~Entorno()
+    {
+        servidor.kill();
+        servidor.waitForFinished();
+    }
+};
+
+Entorno &entorno()
+{
+    static Entorno e;
+    return e;
+}
+
+size_t descarta(char *, size_t t, size_t n, void *) { return t * n; }
+
+void BM_Reenviar200(benchmark::State &state)
+{
+    Entorno &e = entorno();
+    for (auto _ : state) {
+        state.PauseTiming();
+        e.db.executeSql(QStringLiteral("UPDATE TTICKET SET IDRESPUESTATBAI = NULL, RESPUESTATBAI = NULL WHERE CODIGO <= ?"), {kReenvios});
+        state.ResumeTiming();
+        for (int i = 1; i <= kReenvios; ++i)
+            if (!TEnvioTBAI::EnviarRegistro(e.db, i, true, e.config))
+                state.SkipWithError("no enviado");
+    }
+    state.SetLabel("leer fila, POST con certificado, leer respuesta, guardar");
+}
+BENCHMARK(BM_Reenviar200)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CurlEnBruto200(benchmark::State &state)
+{
+    Entorno &e = entorno();
+    QByteArray cert, clave;
+    TEnvioTBAI::CredencialPem(e.config.certificado, e.config.clave, cert, clave);
+    const QByteArray url = (e.base + QStringLiteral("/WAS/HACI/HTBRecepcionFacturasWEB/rest/recepcionFacturas/alta")).toUtf8();
+    const QByteArray ca = e.config.ficheroCA.toLocal8Bit();
+    for (auto _ : state) {
+        for (const QByteArray &cuerpo : e.cuerpos) {
+            CURL *c = curl_easy_init();
+            curl_blob bc{cert.data(), size_t(cert.size()), CURL_BLOB_NOCOPY};
+            curl_blob bk{clave.data(), size_t(clave.size()), CURL_BLOB_NOCOPY};
+            curl_easy_setopt(c, CURLOPT_URL, url.constData());
+            curl_easy_setopt(c, CURLOPT_POSTFIELDS, cuerpo.constData());
+            curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, long(cuerpo.size()));
+            curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData());
+            curl_easy_setopt(c, CURLOPT_SSLCERTTYPE, "PEM");
+            curl_easy_setopt(c, CURLOPT_SSLCERT_BLOB, &bc);
+            curl_easy_setopt(c, CURLOPT_SSLKEYTYPE, "PEM");
+            curl_easy_setopt(c, CURLOPT_SSLKEY_BLOB, &bk);
+            curl_slist *h = curl_slist_append(nullptr, "Content-Type: application/xml");
+            h = curl_slist_append(h, "Expect:");
+            curl_easy_setopt(c, CURLOPT_HTTPHEADER, h);
+            curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, descarta);
+            if (curl_easy_perform(c) != CURLE_OK)
+                state.SkipWithError("curl");
+            curl_slist_free_all(h);
+            curl_easy_cleanup(c);
+        }
+    }
+    state.SetLabel("curl_easy_perform de los mismos cuerpos");
+}
+BENCHMARK(BM_CurlEnBruto200)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LoteLROE1000(benchmark::State &state)
+{
+    Entorno &e = entorno();
+    e.db.executeSql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET HACIENDATBAI = 1"));
+    e.db.executeSql(QStringLiteral("UPDATE TTICKET SET IDRESPUESTATBAI = NULL, RESPUESTATBAI = NULL"));
+    TLoteBatuz::Entorno le;
+    le.conexion = &e.db;
+    le.config = e.config;
+    for (auto _ : state) {
+        TLoteBatuz lote(le);
+        QString fichero, archivo;
+        lote.GenerarLROE(fichero, QDate(2022, 4, 30), QDate(2022, 4, 1));
+        TLoteBatuz::ComprimirGZ(fichero, archivo);
+        if (lote.registros.size() != kLote)
+            state.SkipWithError("registros");
+    }
+    state.SetLabel("consulta, documento, fichero, gzip");
+}
+BENCHMARK(BM_LoteLROE1000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_LibxmlZlibEnBruto1000(benchmark::State &state)
+{
+    Entorno &e = entorno();
+    const QByteArray destino = e.dir.filePath(QStringLiteral("bruto.xml.gz")).toLocal8Bit();
+    for (auto _ : state) {
+        // The same rows read with one bare statement.
+        QList<QByteArray> b64;
+        {
+            Statement st(e.db);
+            st.prepare(QStringLiteral("SELECT ENCODEBASE64 FROM TTICKET WHERE FECHAHORA >= ? AND FECHAHORA < ? ORDER BY FECHAHORA, CODIGO"));
+            st.setParam(0, QDateTime(QDate(2022, 4, 1), QTime(0, 0)));
+            st.setParam(1, QDateTime(QDate(2022, 5, 1), QTime(0, 0)));
+            st.execute();
+            Row r;
+            while (st.fetch(r))
+                b64 << r.at(0).toString().toLatin1();
+            st.close();
+        }
+        xmlBufferPtr buf = xmlBufferCreate();
+        xmlTextWriterPtr w = xmlNewTextWriterMemory(buf, 0);
+        xmlTextWriterSetIndent(w, 1);
+        xmlTextWriterStartDocument(w, "1.0", "UTF-8", "no");
+        xmlTextWriterStartElementNS(w, BAD_CAST "lrpjfecsgap", BAD_CAST "LROEPJ240FacturasEmitidasConSGAltaPeticion",
+                                    BAD_CAST "https://www.batuz.eus/fitxategiak/batuz/LROE/esquemas/x.xsd");
+        xmlTextWriterStartElement(w, BAD_CAST "Cabecera");
+        xmlTextWriterWriteElement(w, BAD_CAST "Modelo", BAD_CAST "240");
+        xmlTextWriterWriteElement(w, BAD_CAST "Ejercicio", BAD_CAST "2022");
+        xmlTextWriterEndElement(w);
+        xmlTextWriterStartElement(w, BAD_CAST "FacturasEmitidas");
+        for (const QByteArray &t : b64) {
+            xmlTextWriterStartElement(w, BAD_CAST "FacturaEmitida");
+            xmlTextWriterWriteElement(w, BAD_CAST "TicketBai", BAD_CAST t.constData());
+            xmlTextWriterEndElement(w);
+        }
+        xmlTextWriterEndDocument(w);
+        xmlFreeTextWriter(w);
+        gzFile gz = gzopen(destino.constData(), "wb");
+        gzwrite(gz, xmlBufferContent(buf), unsigned(xmlBufferLength(buf)));
+        gzclose(gz);
+        xmlBufferFree(buf);
+    }
+    state.SetLabel("SELECT, xmlTextWriter, gzwrite");
+}
+BENCHMARK(BM_LibxmlZlibEnBruto1000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,35 @@
+#include "pos/RegistroTBAI.h"
+
+#include "data/TDM.h"
+#include "data/TRegistroVentanas.h"
+#include "platform/db/Connection.h"
+#include "pos/TEnvioTBAI.h"
+#include "pos/TFrDebugModeTBAI.h"
+#include "pos/TFrInsertaFecha.h"
+#include "pos/TFrSincronizaTBAI.h"
+#include "pos/TTicketBAI.h"
+
+#include <QDate>
+#include <QDebug>
+
+void RegistrarTBAI()
+{
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrSincronizaTBAI"), [](QWidget *owner) -> std::unique_ptr<QDialog> {
+        return std::make_unique<TFrSincronizaTBAI>(owner);
+    });
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrInsertaFecha"), [](QWidget *owner) -> std::unique_ptr<QDialog> {
+        return std::make_unique<TFrInsertaFecha>(owner);
+    });
+    // Parameters: "fecha" (QDate).
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("TFrSincronizaTBAI.Ejecutar"), [](QWidget *, const QVariantMap &p) {
+        TFrSincronizaTBAI::Ejecutar(p.value(QStringLiteral("fecha")).toDate());
+    });
+    // Parameters: "codigo" (int), "esTicket" (bool).
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("TFrDebugModeTBAI"), [](QWidget *, const QVariantMap &p) {
+        TFrDebugModeTBAI::createFromTicket(p.value(QStringLiteral("codigo")).toInt(), p.value(QStringLiteral("esTicket")).toBool());
+    });
+    TTicketBAI::EnvioTrasCommit() = [](Connection &c, int codigo, bool esTicket) {
+        TEnvioTBAI::EnviarRegistro(c, codigo, esTicket);
+    };
+    TTicketBAI::VisorDepuracion() = [](int codigo, bool esTicket) { TFrDebugModeTBAI::createFromTicket(codigo, esTicket); };
+}

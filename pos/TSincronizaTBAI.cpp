@@ -1,0 +1,83 @@
+#include "pos/TSincronizaTBAI.h"
+
+#include "data/TCanalSQL.h"
+#include "platform/db/Connection.h"
+#include "platform/db/MemDataSet.h"
+
+QString TSincronizaTBAI::SqlEmision()
+{
+    return QStringLiteral(
+        "SELECT 1 AS TIPO, 'TICKET' AS DOCUMENTO, T.CODIGO, T.C_SERIE, T.NUMEROTICKET AS NUMERO, T.FECHAHORA, "
+        "T.C_CLIENTE, T.SUBTOTAL AS TOTAL, T.XMLTBAI FROM TTICKET T JOIN TSERIE S ON S.CODIGO = T.C_SERIE "
+        "WHERE T.FECHAHORA >= ? AND T.IDTBAI IS NULL AND S.SUJETATBAI = 1 "
+        "UNION ALL "
+        "SELECT 0, 'FACTRA', F.CODIGO, F.C_SERIE, F.NUMEROFACTURA, F.FECHAHORA, F.C_CLIENTE, F.TOTALFACTURA, F.XMLTBAI "
+        "FROM TFACTURA F JOIN TSERIE S ON S.CODIGO = F.C_SERIE "
+        "WHERE F.FECHAHORA >= ? AND F.IDTBAI IS NULL AND S.SUJETATBAI = 1 "
+        "ORDER BY 6, 5");
+}
+
+QString TSincronizaTBAI::SqlSincronizacion()
+{
+    return QStringLiteral(
+        "SELECT 1 AS TIPO, 'TICKET' AS DOCUMENTO, T.IDRESPUESTATBAI, T.CODIGO, T.C_SERIE, T.NUMEROTICKET AS NUMERO, "
+        "T.FECHAHORA, T.C_CLIENTE, T.SUBTOTAL AS TOTAL, T.XMLTBAI FROM TTICKET T JOIN TSERIE S ON S.CODIGO = T.C_SERIE "
+        "WHERE T.FECHAHORA >= ? AND T.IDTBAI IS NOT NULL AND COALESCE(T.IDRESPUESTATBAI, '99') <> '00' "
+        "AND S.SUJETATBAI = 1 "
+        "UNION ALL "
+        "SELECT 0, 'FACTRA', F.IDRESPUESTATBAI, F.CODIGO, F.C_SERIE, F.NUMEROFACTURA, F.FECHAHORA, F.C_CLIENTE, "
+        "F.TOTALFACTURA, F.XMLTBAI FROM TFACTURA F JOIN TSERIE S ON S.CODIGO = F.C_SERIE "
+        "WHERE F.FECHAHORA >= ? AND F.IDTBAI IS NOT NULL AND COALESCE(F.IDRESPUESTATBAI, '99') <> '00' "
+        "AND S.SUJETATBAI = 1 "
+        "ORDER BY 7, 6");
+}
+
+QString TSincronizaTBAI::SqlBatuz()
+{
+    return QStringLiteral(
+        "SELECT 1 AS TIPO, 'TICKET' AS DOCUMENTO, T.CODIGO, T.C_SERIE, T.NUMEROTICKET AS NUMERO, T.FECHAHORA AS FECHA, "
+        "T.C_CLIENTE, T.SUBTOTAL AS TOTAL, T.ENCODEBASE64 FROM TTICKET T JOIN TSERIE S ON S.CODIGO = T.C_SERIE "
+        "WHERE T.FECHAHORA >= ? AND T.FECHAHORA < ? AND T.IDTBAI IS NOT NULL AND S.SUJETATBAI = 1 "
+        "UNION ALL "
+        "SELECT 0, 'FACTRA', F.CODIGO, F.C_SERIE, F.NUMEROFACTURA, F.FECHAFACTURA, F.C_CLIENTE, F.TOTALFACTURA, "
+        "F.ENCODEBASE64 FROM TFACTURA F JOIN TSERIE S ON S.CODIGO = F.C_SERIE "
+        "WHERE F.FECHAFACTURA >= ? AND F.FECHAFACTURA < ? AND F.IDTBAI IS NOT NULL AND S.SUJETATBAI = 1 "
+        "ORDER BY 6, 5");
+}
+
+void TSincronizaTBAI::CargarEmision(TCanalSQL &canal, MemDataSet &cds, const QDateTime &desde)
+{
+    canal.ClonaConsultaDirecta(cds, SqlEmision(), {desde, desde});
+}
+
+void TSincronizaTBAI::CargarSincronizacion(TCanalSQL &canal, MemDataSet &cds, const QDateTime &desde)
+{
+    canal.ClonaConsultaDirecta(cds, SqlSincronizacion(), {desde, desde});
+}
+
+void TSincronizaTBAI::CargarBatuz(TCanalSQL &canal, MemDataSet &cds, const QDate &ini, const QDate &fin)
+{
+    // Whole days: a ticket of the last day at 23:59 belongs to the range.
+    const QDateTime desde(ini, QTime(0, 0)), hasta(fin.addDays(1), QTime(0, 0));
+    canal.ClonaConsultaDirecta(cds, SqlBatuz(), {desde, hasta, desde, hasta});
+}
+
+int TSincronizaTBAI::HaciendaTBAI(Connection &c)
+{
+    return c.selectValue(QStringLiteral("SELECT HACIENDATBAI FROM TEMPRESA_EJERCICIO ORDER BY CODIGO")).toInt();
+}
+
+QDate TSincronizaTBAI::UltimaFechaTBAI(Connection &c)
+{
+    return c.selectValue(QStringLiteral("SELECT ULTIMAFECHATBAI FROM TEMPRESA_EJERCICIO ORDER BY CODIGO")).toDateTime().date();
+}
+
+QString TSincronizaTBAI::FechaLiteral(const QDate &fecha)
+{
+    return QDateTime(fecha, QTime(0, 0)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QDateTime TSincronizaTBAI::DesdeLiteral(const QString &literal)
+{
+    return QDateTime::fromString(literal, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}

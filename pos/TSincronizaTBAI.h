@@ -1,0 +1,33 @@
+#pragma once
+
+// The lists of the TicketBAI synchronisation window: documents of subject series still without a
+// record, records of Gipuzkoa or Araba not accepted yet, and the Bizkaia records of a date range.
+// Every value reaches the SQL bound.
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+class Connection;
+class MemDataSet;
+class TCanalSQL;
+
+class TSincronizaTBAI
+{
+public:
+    static QString SqlEmision();
+    static QString SqlSincronizacion();
+    static QString SqlBatuz();
+
+    // Loaded through the direct-query channel (a clone of its cursor).
+    static void CargarEmision(TCanalSQL &canal, MemDataSet &cds, const QDateTime &desde);
+    static void CargarSincronizacion(TCanalSQL &canal, MemDataSet &cds, const QDateTime &desde);
+    static void CargarBatuz(TCanalSQL &canal, MemDataSet &cds, const QDate &ini, const QDate &fin);
+
+    // Fiscal-year settings: the province (0 Gipuzkoa, 1 Bizkaia, 2 Araba) and the date of the last record.
+    static int HaciendaTBAI(Connection &conexion);
+    static QDate UltimaFechaTBAI(Connection &conexion);
+
+    // "fechaStr": the date as a date-time literal, and back.
+    static QString FechaLiteral(const QDate &fecha);
+    static QDateTime DesdeLiteral(const QString &literal);
+};
