@@ -4,6 +4,7 @@
 #include "forms/RegistroBrowses.h"
 #include "platform/db/HeapTuning.h"
 #include "platform/ui/QvApplication.h"
+#include "pos/RegistroCaja.h"
 #include "pos/RegistroTPV.h"
 
 #ifndef QV_VERSION_PROYECTO
@@ -20,6 +21,7 @@ int main(int argc, char *argv[])
     RegistrarVentanasForms();
     RegistrarImpresos();
     RegistrarVentanasTPV();
+    RegistrarCaja();
     int codigo = 0;
     {
         TArranque::Opciones opciones;

@@ -233,8 +233,9 @@ void TDM::altaIngresosGastos(double d, const QString &concepto, int tipo)
     try {
         TMovimientosCaja.append();
         TMovimientosCaja[QStringLiteral("C_CIERRE")].setAsInteger(cierre);
-        if (TAgente.active() && !TAgente.isEmpty())
-            TMovimientosCaja[QStringLiteral("C_AGENTE")].setValue(TAgente[kCodigo].value());
+        // The desk's cashier, not whatever agent row the module stands on.
+        TMovimientosCaja[QStringLiteral("C_AGENTE")].setValue(
+            connection().selectValue(QStringLiteral("SELECT C_AGENTEDEFECTO FROM TCAJA WHERE CODIGO = ?"), {caja}));
         TMovimientosCaja[QStringLiteral("FECHAHORA")].setValue(QDateTime::currentDateTime());
         TMovimientosCaja[QStringLiteral("DESCRIPCION")].setValue(concepto.toUpper());
         TMovimientosCaja[QStringLiteral("TOTAL")].setAsFloat(d);
