@@ -1,5 +1,6 @@
 #include "pos/RegistroCaja.h"
 
+#include "data/TPermisos.h"
 #include "data/TRegistroVentanas.h"
 #include "pos/TFRDatosCaja.h"
 #include "pos/TFrCerrarCaja.h"
@@ -26,4 +27,7 @@ void RegistrarCaja()
     registra<TFrDatosCierre>("TFrDatosCierre");
     registra<TFRDatosCaja>("TFRDatosCaja");
     registra<TFrIngresosGastos>("TFrIngresosGastos");
+    // The lists the desk record opens, so that the forms table knows them for user rights.
+    TPermisos::RegistrarFormulario(QStringLiteral("FRGestionDeCierres"));
+    TPermisos::RegistrarFormulario(QStringLiteral("FRBusquedaFormaPago"));
 }

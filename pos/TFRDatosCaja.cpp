@@ -228,14 +228,20 @@ void TFRDatosCaja::BHistoricoCierresClick()
         return;
     DataSet &c = m_dm.TCierre;
     abre(c);
-    struct QuitaFiltro {
+    // The closings table is shared: its filter is put back as it was, whatever way the list ends.
+    struct RestauraFiltro {
         DataSet &c;
-        ~QuitaFiltro()
+        QString texto = c.filter();
+        FilterOptions opciones = c.filterOptions();
+        bool filtrada = c.filtered();
+        ~RestauraFiltro()
         {
             c.setFiltered(false);
-            c.setFilter(QString());
+            c.setFilterOptions(opciones);
+            c.setFilter(texto);
+            c.setFiltered(filtrada);
         }
-    } quita{c};
+    } restaura{c};
     TTFRBrowseTable b(this, &c);
     b.TformDeDatos = QStringLiteral("TFrDatosCierre");
     b.UsarEsteNombreDeFormulario = QStringLiteral("FRGestionDeCierres");

@@ -5,6 +5,7 @@
 #include "data/TDM.h"
 #include "forms/TFRCustomDatos.h"
 #include "forms/TFrInsertaCantidad.h"
+#include "platform/db/ConflictRetry.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/DisplayFormat.h"
@@ -119,17 +120,31 @@ void TServicioCaja::IngresoGasto(bool gasto, const std::function<void()> &confir
 void TServicioCaja::RefrescarCierre(DataSet &cierre, bool confirmar)
 {
     const QVariant codigo = cierre[kCodigo].value();
+    // What the entry stores, to write it again when a try is rolled back to its savepoint.
+    QList<QPair<QString, QVariant>> importes;
+    for (const char *c : {"TOTALINICIALCAJA", "TOTALFINALCAJA", "TOTALRETIRADO"})
+        if (const Field *f = cierre.findField(QString::fromLatin1(c)))
+            importes.append({f->fieldName(), f->value()});
+    Transaction *t = TFRCustomDatos::TransaccionDe(cierre);
     cierre.disableControls();
     try {
-        if (cierre.isEditing())
-            cierre.post();
-        m_dm.RecalcularCierre(codigo.toInt());
-        if (confirmar) {
-            Transaction *t = TFRCustomDatos::TransaccionDe(cierre);
-            if (t && t->inTransaction()) {
-                t->commit();
-                t->start();
+        // Another workstation recomputing or closing the same closing is waited out and retried.
+        auto paso = [&] {
+            if (!cierre.isEditing()) {
+                cierre.edit();
+                for (const auto &[campo, valor] : importes)
+                    cierre[campo].setValue(valor);
             }
+            cierre.post();
+            m_dm.RecalcularCierre(codigo.toInt());
+        };
+        if (t)
+            ConflictRetry::Ejecutar(*t, paso);
+        else
+            paso();
+        if (confirmar && t && t->inTransaction()) {
+            t->commit();
+            t->start();
         }
         if (cierre.active() && !cierre.locate(kCodigo, codigo)) {
             cierre.refresh();

@@ -3,6 +3,7 @@
 // of one closing behind a filter that never stays, and the desk record with its two buttons.
 #include "data/tdm_fixture.h"
 #include "core/TIdioma.h"
+#include "data/TPermisos.h"
 #include "data/TRegistroVentanas.h"
 #include "forms/TFrInsertaCantidad.h"
 #include "core/TFnpNumericEdit.h"
@@ -385,6 +386,63 @@ TEST_F(CajaVentanasTest, DeskButtonsFollowTheDesksOwnOpenClosing)
         EXPECT_TRUE(f.BVerUltimoCierre->isEnabled());
         f.reject();
     }
+}
+
+TEST_F(CajaVentanasTest, DeskRecordShowsItsClosingsAndPicksItsDefaults)
+{
+    sql(QStringLiteral("INSERT INTO TCIERRE (CODIGO, C_CAJA, ABIERTO) VALUES (30, 2, 0)"));
+    sql(QStringLiteral("INSERT INTO TCIERRE (CODIGO, C_CAJA, ABIERTO) VALUES (31, 2, 0)"));
+    sql(QStringLiteral("INSERT INTO TCAJA (CODIGO, DESCRIPCION, C_SERIE) VALUES (3, 'SIN CIERRES', 'A')"));
+    dm->usuario = QStringLiteral("SYSDBA");
+    dm->password = TPermisos::ClaveMaestra();
+    dm->TCaja.open();
+    ASSERT_TRUE(dm->TCaja.locate(QStringLiteral("CODIGO"), 2));
+    dm->TCaja.edit();
+    TFRDatosCaja f;
+    f.show();
+
+    // The last closing of this desk, read-only.
+    dialogos->answerDialog(
+        [&](QDialog &d) {
+            auto &c = static_cast<TFrDatosCierre &>(d);
+            EXPECT_TRUE(c.Consultando);
+            EXPECT_EQ(dm->TCierre[QStringLiteral("CODIGO")].asInteger(), 31);
+            return int(QDialog::Rejected);
+        },
+        QStringLiteral("TFrDatosCierre"));
+    f.BVerUltimoCierreClick();
+
+    // The history lists only this desk's closings and leaves the shared table unfiltered.
+    dialogos->answerDialog(
+        [&](QDialog &) {
+            EXPECT_TRUE(dm->TCierre.filtered());
+            EXPECT_EQ(dm->TCierre.recordCount(), 2);
+            return int(QDialog::Rejected);
+        },
+        QStringLiteral("TFRBrowse"));
+    f.BHistoricoCierresClick();
+    EXPECT_FALSE(dm->TCierre.filtered());
+
+    // The payment-method picker: a cancel changes nothing, a choice fills the default.
+    for (int resultado : {int(QDialog::Rejected), int(QDialog::Accepted)}) {
+        dialogos->answerDialog(
+            [&](QDialog &) {
+                EXPECT_TRUE(dm->TFormaPago.locate(QStringLiteral("CODIGO"), 3));
+                return resultado;
+            },
+            QStringLiteral("TFRBrowse"));
+        EXPECT_EQ(mensaje([&] { f.SBFormaPagoClick(); }), resultado == QDialog::Accepted ? QString() : QStringLiteral("<abort>"));
+        EXPECT_EQ(dm->TCaja[QStringLiteral("C_FORMAPAGODEFECTO")].isNull() ? 0 : dm->TCaja[QStringLiteral("C_FORMAPAGODEFECTO")].asInteger(),
+                  resultado == QDialog::Accepted ? 3 : 0);
+    }
+    f.BBTOk->click();
+    EXPECT_EQ(entero(QStringLiteral("SELECT C_FORMAPAGODEFECTO FROM TCAJA WHERE CODIGO = 2")), 3);
+
+    ASSERT_TRUE(dm->TCaja.locate(QStringLiteral("CODIGO"), 3));
+    dm->TCaja.edit();
+    TFRDatosCaja g;
+    EXPECT_EQ(mensaje([&] { g.BVerUltimoCierreClick(); }), QStringLiteral("No hay ningun cierre en esta caja"));
+    g.reject();
 }
 
 TEST_F(CajaVentanasTest, NewDeskIsPostedThenOpenedFromItsRecord)
