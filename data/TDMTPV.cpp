@@ -97,12 +97,13 @@ void TDM::TCierreNewRecord(DataSet &d)
 
 void TDM::TCierreCalcFields(DataSet &d)
 {
+    // Whole cents: a difference of 0,00 must not show as -0,00 from binary error.
     const double contado = real(d, "TOTALCONTADO");
     const double movimientos = real(d, "TOTALMOVIMIENTOSCAJA");
-    const double teorico = real(d, "TOTALINICIALCAJA") + contado + movimientos;
-    d[QStringLiteral("IngresosContadoCalc")].setAsFloat(contado + movimientos);
+    const double teorico = DisplayFormat::roundTo(real(d, "TOTALINICIALCAJA") + contado + movimientos, 2);
+    d[QStringLiteral("IngresosContadoCalc")].setAsFloat(DisplayFormat::roundTo(contado + movimientos, 2));
     d[QStringLiteral("SaldoTeoricoCalc")].setAsFloat(teorico);
-    d[QStringLiteral("DescuadreCalc")].setAsFloat(real(d, "TOTALFINALCAJA") - teorico);
+    d[QStringLiteral("DescuadreCalc")].setAsFloat(DisplayFormat::roundTo(real(d, "TOTALFINALCAJA") - teorico, 2));
 }
 
 void TDM::DSCierreDataChange(Field *Field)

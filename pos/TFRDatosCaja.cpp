@@ -271,9 +271,11 @@ void TFRDatosCaja::fueraDeTransaccion(const std::function<void(int)> &operacion)
                     t.refresh();
                     t.locate(kCodigo, codigo);
                 }
-                f.IniciaTransaccionPropia();
-                if (!f.Consultando && !t.isEditing())
-                    t.edit();
+                if (!f.Consultando) {
+                    f.IniciaTransaccionPropia();
+                    if (!t.isEditing())
+                        t.edit();
+                }
             } catch (...) {
             }
         }

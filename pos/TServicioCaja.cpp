@@ -16,17 +16,10 @@
 #include "pos/TCajaActual.h"
 
 #include <QDebug>
-#include <cmath>
 
 namespace {
 
 const QString kCodigo = QStringLiteral("CODIGO");
-
-qint64 centimosDe(const DataSet &d, const char *campo)
-{
-    const Field *f = d.findField(QString::fromLatin1(campo));
-    return f && !f->isNull() ? TServicioCaja::Centimos(f->asFloat()) : 0;
-}
 
 // Holds back the data module's movement printout until the movement is durable.
 class SinImprimir
@@ -44,25 +37,6 @@ private:
 } // namespace
 
 TServicioCaja::TServicioCaja(TDM &dm) : m_dm(dm) {}
-
-qint64 TServicioCaja::Centimos(double importe)
-{
-    // 1e-9 absorbs the binary error of values such as 0.285 without moving a real half cent.
-    const double c = importe * 100.0;
-    return qint64(c < 0 ? -std::floor(-c + 0.5 + 1e-9) : std::floor(c + 0.5 + 1e-9));
-}
-
-double TServicioCaja::Importe(qint64 centimos) { return double(centimos) / 100.0; }
-
-TServicioCaja::Saldos TServicioCaja::SaldosDe(const DataSet &cierre)
-{
-    Saldos s;
-    s.inicial = centimosDe(cierre, "TOTALINICIALCAJA");
-    s.contado = centimosDe(cierre, "TOTALCONTADO");
-    s.movimientos = centimosDe(cierre, "TOTALMOVIMIENTOSCAJA");
-    s.final_ = centimosDe(cierre, "TOTALFINALCAJA");
-    return s;
-}
 
 QStringList TServicioCaja::SQLFormaPagoCierre()
 {

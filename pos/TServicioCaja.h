@@ -21,19 +21,6 @@ class TServicioCaja
 public:
     explicit TServicioCaja(TDM &dm);
 
-    // Whole cents of an amount, half away from zero on the value corrected for binary error.
-    static qint64 Centimos(double importe);
-    static double Importe(qint64 centimos);
-
-    // Theoretical balance and difference of a closing row, summed in cents.
-    struct Saldos {
-        qint64 inicial = 0, contado = 0, movimientos = 0, final_ = 0;
-        qint64 ingresosContado() const { return contado + movimientos; }
-        qint64 teorico() const { return inicial + contado + movimientos; }
-        qint64 descuadre() const { return final_ - teorico(); }
-    };
-    static Saldos SaldosDe(const DataSet &cierre);
-
     // The takings of a closing per payment method (parameter "codigo"): main and partial payments
     // added up per method; tickets without a method give no row.
     static QStringList SQLFormaPagoCierre();

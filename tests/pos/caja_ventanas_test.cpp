@@ -108,14 +108,23 @@ protected:
     QVariant abiertoAlImprimir;
 };
 
-TEST_F(CajaVentanasTest, CentsRoundHalfAwayFromZero)
+TEST_F(CajaVentanasTest, ClosingBalancesAreWholeCents)
 {
     const struct {
-        double importe;
-        qint64 centimos;
-    } casos[] = {{0.285, 29}, {-0.285, -29}, {1.005, 101}, {2.675, 268}, {-10.0, -1000}, {0.1 + 0.2, 30}, {0.004999, 0}};
-    for (const auto &c : casos)
-        EXPECT_EQ(TServicioCaja::Centimos(c.importe), c.centimos) << c.importe;
+        double inicial, contado, movimientos, final_;
+        double teorico, descuadre;
+    } casos[] = {{0.1, 0.2, 0, 0.3, 0.3, 0}, {100, 250, 50, 390, 400, -10}, {0.7, 0.1, -0.8, 0, 0, 0}, {1.15, 2.2, 0, 3.34, 3.35, -0.01}};
+    int codigo = 100;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(codigo);
+        sql(QStringLiteral("INSERT INTO TCIERRE (CODIGO, C_CAJA, ABIERTO, TOTALINICIALCAJA, TOTALCONTADO, TOTALMOVIMIENTOSCAJA, "
+                           "TOTALFINALCAJA) VALUES (?, 2, 0, ?, ?, ?, ?)"),
+            {++codigo, c.inicial, c.contado, c.movimientos, c.final_});
+        situaCierre(codigo);
+        // Exact: the difference shown is the rounded one, never a binary remainder.
+        EXPECT_EQ(dm->TCierre[QStringLiteral("SaldoTeoricoCalc")].asFloat(), c.teorico);
+        EXPECT_EQ(dm->TCierre[QStringLiteral("DescuadreCalc")].asFloat(), c.descuadre);
+    }
 }
 
 TEST_F(CajaVentanasTest, MovementsAreSignedStoredThenPrinted)
@@ -218,10 +227,7 @@ TEST_F(CajaVentanasTest, ClosingFormRecomputesAfterEveryEntryAndKeepsThemOnCance
     respondeImporte(390, QStringLiteral("Importe:"), 10000);
     f.AcFinalExecute();
 
-    const TServicioCaja::Saldos s = TServicioCaja::SaldosDe(dm->TCierre);
-    EXPECT_EQ(s.ingresosContado(), 30000);
-    EXPECT_EQ(s.teorico(), 40000);
-    EXPECT_EQ(s.descuadre(), -1000);
+    EXPECT_EQ(dm->TCierre[QStringLiteral("IngresosContadoCalc")].asFloat(), 300);
     EXPECT_DOUBLE_EQ(dm->TCierre[QStringLiteral("SaldoTeoricoCalc")].asFloat(), 400);
     EXPECT_DOUBLE_EQ(dm->TCierre[QStringLiteral("DescuadreCalc")].asFloat(), -10);
     EXPECT_TRUE(dm->TCierre.isEditing());
@@ -229,7 +235,7 @@ TEST_F(CajaVentanasTest, ClosingFormRecomputesAfterEveryEntryAndKeepsThemOnCance
     // A withdrawal is stored negative and recomputed at once.
     respondeImporte(30, QStringLiteral("Importe"), 999);
     f.AcRetirarDineroExecute();
-    EXPECT_EQ(TServicioCaja::SaldosDe(dm->TCierre).teorico(), 37000);
+    EXPECT_EQ(dm->TCierre[QStringLiteral("SaldoTeoricoCalc")].asFloat(), 370);
     EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT TOTAL FROM TMOVIMIENTOSCAJA WHERE DESCRIPCION = 'RETIRAR EFECTIVO CIERRE'")), -30);
 
     // An entry still being typed is dropped by Cancel; the stored ones stay, the closing stays open.
