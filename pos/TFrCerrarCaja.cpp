@@ -42,12 +42,6 @@ TFrCerrarCaja::TFrCerrarCaja(QWidget *owner) : TFRDatos(owner), m_dm(dmGlobal())
     accion(AcRetirado, "AcRetirado", "...");
     accion(AcIngresoCambio, "AcIngresoCambio", "Agregar Cambios");
     accion(AcRetirarDinero, "AcRetirarDinero", "Retirar Efectivo");
-    accion(AcInfoCashLogy, "AcInfoCashLogy", "Info CashLogy");
-    accion(AcStaker, "AcStaker", "Staker");
-    for (QAction *a : {AcInfoCashLogy, AcStaker}) {
-        a->setVisible(false);
-        a->setEnabled(false);
-    }
 
     GBImportes = new QGroupBox(this);
     GBImportes->setObjectName(QStringLiteral("GBImportes"));
@@ -87,7 +81,7 @@ TFrCerrarCaja::TFrCerrarCaja(QWidget *owner) : TFRDatos(owner), m_dm(dmGlobal())
     campo(DBETOTALRETIRADO, "TOTALRETIRADO", "Total Retirado", nullptr, AcRetirado);
 
     auto *botones = new QHBoxLayout;
-    for (QAction *a : {AcIngresoCambio, AcRetirarDinero, AcInfoCashLogy, AcStaker}) {
+    for (QAction *a : {AcIngresoCambio, AcRetirarDinero}) {
         auto *b = new QToolButton(GBImportes);
         b->setObjectName(QStringLiteral("B") + a->objectName().mid(2));
         b->setDefaultAction(a);

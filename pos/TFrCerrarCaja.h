@@ -18,19 +18,12 @@ class TFrCerrarCaja : public TFRDatos
 {
     Q_OBJECT
 public:
-    // Operations of the cash machine; only its client (never connected) would use them.
-    enum TTipoOperacion { clTotalEfectivo, clConsulta, clIngreso, clGasto, clVaciarStaker };
-
     explicit TFrCerrarCaja(QWidget *owner = nullptr);
-
-    TTipoOperacion OperacionCashLogy = clConsulta;
 
     QGroupBox *GBImportes;
     DBEdit *DBETOTALINICIALCAJA, *DBEIngresosContadoCalc, *DBESaldoTeoricoCalc, *DBETOTALFINALCAJA,
         *DBEDescuadreCalc, *DBETOTALRETIRADO, *DBEFECHAHORAAPERTURA, *DBEFECHAHORACIERRE;
     QAction *AcInicial, *AcFinal, *AcRetirado, *AcIngresoCambio, *AcRetirarDinero;
-    // Hidden, never enabled: the cash-machine client is not connected.
-    QAction *AcInfoCashLogy, *AcStaker;
 
     // Handlers (public so tests reach them).
     void AcInicialExecute();

@@ -41,9 +41,6 @@ TFrIngresosGastos::TFrIngresosGastos(QWidget *owner) : QDialog(owner), m_dm(dmGl
     accion(AcIngreso, "AcIngreso", "Ingreso");
     accion(AcGasto, "AcGasto", "Gasto");
     AcGasto->setData(1);
-    accion(AcCashLogy, "AcCashLogy", "Info CashLogy");
-    AcCashLogy->setVisible(false);
-    AcCashLogy->setEnabled(false);
     accion(AcSalir, "AcSalir", "Salir");
     AcSalir->setShortcut(Qt::Key_Escape);
     v->addWidget(TBAcciones);

@@ -20,8 +20,6 @@ public:
     DBGrid *DBGDatos;
     QToolBar *TBAcciones;
     QAction *AcIngreso, *AcGasto, *AcSalir;
-    // Never enabled: the cash-machine client is not connected.
-    QAction *AcCashLogy;
 
     // Handlers (public so tests reach them).
     void AcIngresoExecute();

@@ -216,7 +216,6 @@ TEST_F(CajaVentanasTest, ClosingFormRecomputesAfterEveryEntryAndKeepsThemOnCance
     auto &f = static_cast<TFrCerrarCaja &>(*forma);
     f.show();
     EXPECT_TRUE(f.GBImportes->isEnabled());
-    EXPECT_FALSE(f.AcInfoCashLogy->isVisible() || f.AcInfoCashLogy->isEnabled());
 
     respondeImporte(100, QStringLiteral("Importe:"), 10000);
     f.AcInicialExecute();
