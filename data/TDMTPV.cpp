@@ -220,16 +220,20 @@ void TDM::RecalcularCierre(int Codigo)
         TCierre.refresh();
 }
 
-void TDM::altaIngresosGastos(double d, const QString &concepto, int tipo)
+void TDM::altaIngresosGastos(double d, const QString &concepto, int tipo, int cierreDestino)
 {
     if (!TMovimientosCaja.active())
         TMovimientosCaja.open();
     TUtilDatos::GrabaTablas({&TMovimientosCaja});
     // The movement belongs to this workstation's own desk, and only to its open closing.
-    const int caja = config().DefaultCaja();
-    const int cierre = AbreConsultaDirectaToInteger(
-        QStringLiteral("Select CODIGO from tcierre where c_caja = ? and abierto = 1"),
-        QStringLiteral("No hay ningun cierre abierto para la caja %1").arg(caja), true, false, {caja});
+    int caja = config().DefaultCaja();
+    int cierre = cierreDestino;
+    if (cierre > 0)
+        caja = connection().selectValue(QStringLiteral("SELECT C_CAJA FROM TCIERRE WHERE CODIGO = ?"), {cierre}).toInt();
+    else
+        cierre = AbreConsultaDirectaToInteger(
+            QStringLiteral("Select CODIGO from tcierre where c_caja = ? and abierto = 1"),
+            QStringLiteral("No hay ningun cierre abierto para la caja %1").arg(caja), true, false, {caja});
     TMovimientosCaja.disableControls();
     try {
         TMovimientosCaja.append();

@@ -132,8 +132,10 @@ void TFrCerrarCaja::movimiento(const QString &concepto, bool retirar)
     double valor = TServicioCaja::PideImporte(QStringLiteral("Importe"), 999, 0);
     if (retirar)
         valor = -valor;
-    // The movement and the recomputed closing are stored together, before the paper.
-    TServicioCaja(m_dm).AltaMovimiento(concepto, valor, [this] { RefrescarCierre(); });
+    // In the closing on screen (whichever desk it belongs to); the movement and the recomputed
+    // closing are stored together, before the paper.
+    TServicioCaja(m_dm).AltaMovimiento(concepto, valor, [this] { RefrescarCierre(); },
+                                       (*Tabladatos)[QStringLiteral("CODIGO")].asInteger());
 }
 
 void TFrCerrarCaja::AcIngresoCambioExecute() { movimiento(QStringLiteral("Ingreso Cambios Cierre"), false); }

@@ -59,20 +59,21 @@ double TServicioCaja::PideImporte(const QString &etiqueta, double limite, double
     return DisplayFormat::roundTo(TFrInsertaCantidad::Ejecutar(etiqueta, 2, limite, defecto), 2);
 }
 
-void TServicioCaja::AltaMovimiento(const QString &concepto, double importe, const std::function<void()> &confirmar)
+void TServicioCaja::AltaMovimiento(const QString &concepto, double importe, const std::function<void()> &confirmar,
+                                   int cierre)
 {
     SinImprimir retenida(m_dm);
     if (confirmar) {
-        m_dm.altaIngresosGastos(importe, concepto, 0);
+        m_dm.altaIngresosGastos(importe, concepto, 0, cierre);
         confirmar();
     } else {
         Transaction *t = TFRCustomDatos::TransaccionDe(m_dm.TMovimientosCaja);
         if (t) {
             TransactionGuard guard(*t);
-            m_dm.altaIngresosGastos(importe, concepto, 0);
+            m_dm.altaIngresosGastos(importe, concepto, 0, cierre);
             guard.commit();
         } else {
-            m_dm.altaIngresosGastos(importe, concepto, 0);
+            m_dm.altaIngresosGastos(importe, concepto, 0, cierre);
         }
     }
     if (retenida.hook())

@@ -31,8 +31,9 @@ public:
     // Files a cash movement in the open closing of this workstation's desk and prints it once.
     // The movement is stored before the paper: `confirmar` (when given) runs between the two and
     // makes it durable; without it a transaction of our own is committed, or, inside a caller's
-    // transaction, the caller keeps it.
-    void AltaMovimiento(const QString &concepto, double importe, const std::function<void()> &confirmar = {});
+    // transaction, the caller keeps it. The closing form names its own closing in `cierre`.
+    void AltaMovimiento(const QString &concepto, double importe, const std::function<void()> &confirmar = {},
+                        int cierre = 0);
 
     // "Ingreso" / "Gasto": asks the concept (cancel ends it) and the amount (cancel ends it);
     // an expense is stored negative. SilentAbort when cancelled.

@@ -248,6 +248,23 @@ TEST_F(CajaVentanasTest, ClosingFormRecomputesAfterEveryEntryAndKeepsThemOnCance
     EXPECT_FALSE(db().defaultTransaction().inTransaction());
 }
 
+TEST_F(CajaVentanasTest, ClosingAnotherDeskFilesItsChangeInThatDesksClosing)
+{
+    // This workstation sells on desk 1; desk 2 is closed from its record here.
+    sql(QStringLiteral("UPDATE TCAJA SET C_AGENTEDEFECTO = 6 WHERE CODIGO = 2"));
+    sql(QStringLiteral("INSERT INTO TCIERRE (CODIGO, C_CAJA, ABIERTO, TOTALINICIALCAJA) VALUES (22, 2, 1, 0)"));
+    situaCierre(22);
+    dm->TCierre.edit();
+    TFrCerrarCaja f;
+    f.show();
+    respondeImporte(15, QStringLiteral("Importe"), 999);
+    f.AcIngresoCambioExecute();
+    EXPECT_EQ(entero(QStringLiteral("SELECT COUNT(*) FROM TMOVIMIENTOSCAJA WHERE C_CIERRE = 22 AND C_AGENTE = 6 AND TOTAL = 15")), 1);
+    EXPECT_EQ(entero(QStringLiteral("SELECT COUNT(*) FROM TMOVIMIENTOSCAJA WHERE C_CIERRE = 20")), 0);
+    EXPECT_DOUBLE_EQ(dm->TCierre[QStringLiteral("TOTALMOVIMIENTOSCAJA")].asFloat(), 15);
+    f.reject();
+}
+
 TEST_F(CajaVentanasTest, DeskClosingPrintsOnceAfterTheClosingIsStored)
 {
     sql(QStringLiteral("INSERT INTO TTICKET (CODIGO, C_CIERRE, C_SERIE, C_FORMAPAGO, SUBTOTAL, NUMEROTICKET) "
