@@ -152,6 +152,14 @@ TEST_F(CajaVentanasTest, MovementsAreSignedStoredThenPrinted)
     dm->RecalcularCierre(20);
     EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT TOTALMOVIMIENTOSCAJA FROM TCIERRE WHERE CODIGO = 20")), 7.5);
     EXPECT_FALSE(db().defaultTransaction().inTransaction());
+
+    // With desks 1 and 2 open, a workstation of desk 2 files in desk 2's closing, not the lowest.
+    sql(QStringLiteral("INSERT INTO TCIERRE (CODIGO, C_CAJA, ABIERTO) VALUES (23, 2, 1)"));
+    config->setDefaultCaja(2);
+    dialogos->answerInput(QStringLiteral("cambio"), true);
+    respondeImporte(1, QStringLiteral("Importe"), 999);
+    f.AcIngresoExecute();
+    EXPECT_EQ(entero(QStringLiteral("SELECT COUNT(*) FROM TMOVIMIENTOSCAJA WHERE C_CIERRE = 23")), 1);
 }
 
 TEST_F(CajaVentanasTest, CancelledOrRefusedMovementsFileNothing)
