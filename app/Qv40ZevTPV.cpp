@@ -4,6 +4,7 @@
 #include "forms/RegistroBrowses.h"
 #include "platform/db/HeapTuning.h"
 #include "platform/ui/QvApplication.h"
+#include "pos/RegistroCaja.h"
 #include "pos/RegistroTPV.h"
 #include "pos/RegistroTBAI.h"
 
@@ -22,6 +23,7 @@ int main(int argc, char *argv[])
     RegistrarImpresos();
     RegistrarVentanasTPV();
     RegistrarTBAI();
+    RegistrarCaja();
     int codigo = 0;
     {
         TArranque::Opciones opciones;

@@ -296,7 +296,9 @@ public:
     int PonerNTicket();
     int CierreActualTPV(int caja);
     void RecalcularCierre(int Codigo);
-    void altaIngresosGastos(double d, const QString &concepto, int tipo);
+    // Files a cash movement in the open closing of this workstation's desk, or in `cierre` when
+    // given (the closing form files in the closing on screen).
+    void altaIngresosGastos(double d, const QString &concepto, int tipo, int cierre = 0);
     int TicketAAlbaran(int c_ticket);
     // The series of a desk; raises "No se encuentra la Caja %s" when it does not exist.
     QString SerieCaja(int caja);

@@ -97,12 +97,13 @@ void TDM::TCierreNewRecord(DataSet &d)
 
 void TDM::TCierreCalcFields(DataSet &d)
 {
+    // Whole cents: a difference of 0,00 must not show as -0,00 from binary error.
     const double contado = real(d, "TOTALCONTADO");
     const double movimientos = real(d, "TOTALMOVIMIENTOSCAJA");
-    const double teorico = real(d, "TOTALINICIALCAJA") + contado + movimientos;
-    d[QStringLiteral("IngresosContadoCalc")].setAsFloat(contado + movimientos);
+    const double teorico = DisplayFormat::roundTo(real(d, "TOTALINICIALCAJA") + contado + movimientos, 2);
+    d[QStringLiteral("IngresosContadoCalc")].setAsFloat(DisplayFormat::roundTo(contado + movimientos, 2));
     d[QStringLiteral("SaldoTeoricoCalc")].setAsFloat(teorico);
-    d[QStringLiteral("DescuadreCalc")].setAsFloat(real(d, "TOTALFINALCAJA") - teorico);
+    d[QStringLiteral("DescuadreCalc")].setAsFloat(DisplayFormat::roundTo(real(d, "TOTALFINALCAJA") - teorico, 2));
 }
 
 void TDM::DSCierreDataChange(Field *Field)
@@ -219,22 +220,27 @@ void TDM::RecalcularCierre(int Codigo)
         TCierre.refresh();
 }
 
-void TDM::altaIngresosGastos(double d, const QString &concepto, int tipo)
+void TDM::altaIngresosGastos(double d, const QString &concepto, int tipo, int cierreDestino)
 {
     if (!TMovimientosCaja.active())
         TMovimientosCaja.open();
     TUtilDatos::GrabaTablas({&TMovimientosCaja});
     // The movement belongs to this workstation's own desk, and only to its open closing.
-    const int caja = config().DefaultCaja();
-    const int cierre = AbreConsultaDirectaToInteger(
-        QStringLiteral("Select CODIGO from tcierre where c_caja = ? and abierto = 1"),
-        QStringLiteral("No hay ningun cierre abierto para la caja %1").arg(caja), true, false, {caja});
+    int caja = config().DefaultCaja();
+    int cierre = cierreDestino;
+    if (cierre > 0)
+        caja = connection().selectValue(QStringLiteral("SELECT C_CAJA FROM TCIERRE WHERE CODIGO = ?"), {cierre}).toInt();
+    else
+        cierre = AbreConsultaDirectaToInteger(
+            QStringLiteral("Select CODIGO from tcierre where c_caja = ? and abierto = 1"),
+            QStringLiteral("No hay ningun cierre abierto para la caja %1").arg(caja), true, false, {caja});
     TMovimientosCaja.disableControls();
     try {
         TMovimientosCaja.append();
         TMovimientosCaja[QStringLiteral("C_CIERRE")].setAsInteger(cierre);
-        if (TAgente.active() && !TAgente.isEmpty())
-            TMovimientosCaja[QStringLiteral("C_AGENTE")].setValue(TAgente[kCodigo].value());
+        // The desk's cashier, not whatever agent row the module stands on.
+        TMovimientosCaja[QStringLiteral("C_AGENTE")].setValue(
+            connection().selectValue(QStringLiteral("SELECT C_AGENTEDEFECTO FROM TCAJA WHERE CODIGO = ?"), {caja}));
         TMovimientosCaja[QStringLiteral("FECHAHORA")].setValue(QDateTime::currentDateTime());
         TMovimientosCaja[QStringLiteral("DESCRIPCION")].setValue(concepto.toUpper());
         TMovimientosCaja[QStringLiteral("TOTAL")].setAsFloat(d);

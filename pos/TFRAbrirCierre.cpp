@@ -4,22 +4,24 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DisplayFormat.h"
 #include "platform/ui/DBEdit.h"
-#include "platform/ui/KeyFilter.h"
 
 #include <QDateTime>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
-TFRAbrirCierre::TFRAbrirCierre(DataSet &cierre, QWidget *parent) : QDialog(parent), m_cierre(cierre)
+namespace {
+const char *const kTitulo = "Apertura de Caja";
+}
+
+TFRAbrirCierre::TFRAbrirCierre(DataSet &cierre, QWidget *parent) : TFRCustomDatos(parent)
 {
     setObjectName(QStringLiteral("TFRAbrirCierre"));
-    setWindowTitle(QStringLiteral("Apertura de Caja"));
-    if (!m_cierre.isEditing())
-        m_cierre.edit();
-    m_cierre[QStringLiteral("FECHAHORAAPERTURA")].setValue(QDateTime::currentDateTime());
+    setWindowTitle(QString::fromUtf8(kTitulo));
+    TablaDatos = &cierre;
+    if (!cierre.isEditing())
+        cierre.edit();
+    cierre[QStringLiteral("FECHAHORAAPERTURA")].setValue(QDateTime::currentDateTime());
 
     QFont grande = font();
     grande.setPointSize(grande.pointSize() + 6);
@@ -27,50 +29,43 @@ TFRAbrirCierre::TFRAbrirCierre(DataSet &cierre, QWidget *parent) : QDialog(paren
 
     auto *forma = new QFormLayout;
     auto etiqueta = [this](const char *nombre, const char *texto) {
-        auto *l = new QLabel(QString::fromUtf8(texto), this);
+        auto *l = new QLabel(QString::fromUtf8(texto), Panel3);
         l->setObjectName(QString::fromLatin1(nombre));
         return l;
     };
-    DBECodigo = new DBEdit(this);
-    DBECodigo->setObjectName(QStringLiteral("DBECodigo"));
-    DBECodigo->bind(&m_cierre, QStringLiteral("CODIGO"));
+    DBECodigo->bind(&cierre, QStringLiteral("CODIGO"));
     DBECodigo->hide();
+    PTituloDatos->hide();
 
-    DBEFechaApertura = new DBEdit(this);
+    DBEFechaApertura = new DBEdit(Panel3);
     DBEFechaApertura->setObjectName(QStringLiteral("DBEFECHAHORAAPERTURA"));
-    DBEFechaApertura->bind(&m_cierre, QStringLiteral("FECHAHORAAPERTURA"));
+    DBEFechaApertura->bind(&cierre, QStringLiteral("FECHAHORAAPERTURA"));
     DBEFechaApertura->setDataReadOnly(true);
     forma->addRow(etiqueta("LApertura", "Apertura"), DBEFechaApertura);
 
-    LAnterior = new QLabel(this);
+    LAnterior = new QLabel(Panel3);
     LAnterior->setObjectName(QStringLiteral("LAnterior"));
     LAnterior->setStyleSheet(QStringLiteral("color: green"));
     forma->addRow(etiqueta("LTotalFinalAnt", "Total Final Ant."), LAnterior);
 
-    DBETotalInicial = new DBEdit(this);
+    DBETotalInicial = new DBEdit(Panel3);
     DBETotalInicial->setObjectName(QStringLiteral("DBETOTALINICIALCAJA"));
-    DBETotalInicial->bind(&m_cierre, QStringLiteral("TOTALINICIALCAJA"));
+    DBETotalInicial->bind(&cierre, QStringLiteral("TOTALINICIALCAJA"));
     forma->addRow(etiqueta("LTotalInicial", "Total Inicial"), DBETotalInicial);
-
-    BBTOk = new QPushButton(QStringLiteral("&Aceptar"), this);
-    BBTOk->setObjectName(QStringLiteral("BBTOk"));
+    static_cast<QBoxLayout *>(Panel3->layout())->addLayout(forma);
     BBTOk->setDefault(true);
-    BBTCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
-    BBTCancelar->setObjectName(QStringLiteral("BBTCancelar"));
-    connect(BBTOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BBTCancelar, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto *botones = new QHBoxLayout;
-    botones->addStretch();
-    botones->addWidget(BBTOk);
-    botones->addWidget(BBTCancelar);
-    auto *v = new QVBoxLayout(this);
-    v->addLayout(forma);
-    v->addLayout(botones);
 
     setSaldoAnterior(0);
-    KeyFilter::install(this);
-    TIdioma::instancia().DiccionarioFormlario(this);
+    FormCreate();
+    // One closing per opening: never in repeat mode.
+    repetible = false;
+}
+
+void TFRAbrirCierre::showEvent(QShowEvent *e)
+{
+    TFRCustomDatos::showEvent(e);
+    // The title panel is hidden: the caption stays the dialog's own, not the mode's.
+    setWindowTitle(TIdioma::instancia().traduce(QString::fromUtf8(kTitulo)));
 }
 
 void TFRAbrirCierre::setSaldoAnterior(double saldo)
@@ -81,6 +76,6 @@ void TFRAbrirCierre::setSaldoAnterior(double saldo)
 void TFRAbrirCierre::Aceptar()
 {
     DBETotalInicial->commit();
-    if (m_cierre.isEditing())
-        m_cierre.post();
+    if (TablaDatos->isEditing())
+        TablaDatos->post();
 }

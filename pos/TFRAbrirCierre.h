@@ -2,17 +2,15 @@
 
 // "Apertura de Caja": confirms a new closing row of the data module's TCierre (inserted by
 // TCajaActual::AbrirCaja). Shows the opening time, the previous closing's remaining cash and the
-// editable opening cash; OK posts the row (Aceptar), Cancel leaves it to the caller to cancel.
-// A record-form-like dialog of its own until it moves onto the record form base.
+// editable opening cash; OK posts the row as every record form does, Cancel cancels it.
 
-#include <QDialog>
+#include "forms/TFRCustomDatos.h"
 
 class DataSet;
 class DBEdit;
 class QLabel;
-class QPushButton;
 
-class TFRAbrirCierre : public QDialog
+class TFRAbrirCierre : public TFRCustomDatos
 {
     Q_OBJECT
 public:
@@ -20,16 +18,13 @@ public:
 
     // The previous closing's remaining cash, shown in LAnterior as "#,##0.00".
     void setSaldoAnterior(double saldo);
-    // Hands pending edits to the row and posts it.
+    // Hands pending edits to the row and posts it (for an opener that closed the dialog itself).
     void Aceptar();
 
     DBEdit *DBEFechaApertura = nullptr;
     DBEdit *DBETotalInicial = nullptr;
-    DBEdit *DBECodigo = nullptr;
     QLabel *LAnterior = nullptr;
-    QPushButton *BBTOk = nullptr;
-    QPushButton *BBTCancelar = nullptr;
 
-private:
-    DataSet &m_cierre;
+protected:
+    void showEvent(QShowEvent *e) override;
 };

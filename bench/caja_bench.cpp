@@ -1,0 +1,239 @@
+// Closing a desk against the bare SQL it needs, side by side, on a fiscal-year database built for
+// the run: one closing of 10,000 tickets (a third with a partial payment) and 500 cash movements.
+//  - BM_CerrarCajaPrograma: TCajaActual::CerrarCaja through the detailed closing form (accepted at
+//    once), its two recomputations, the close, "iCierre.txt" to a file sink, then the payment-method
+//    detail of the closing record read to the end;
+//  - BM_CerrarCajaSQL: the same statements by hand: recompute, read the closing, lock, close,
+//    recompute, commit, read the closing and write the same bytes, run the detail query.
+// Goal: program <= 1.2x bare. The closing is reopened outside the timed part of each iteration.
+//
+//   build/bench/caja_bench
+#include "core/TConstantes.h"
+#include "core/TLocalConfig.h"
+#include "data/SchemaBuilder.h"
+#include "data/TDM.h"
+#include "data/TDMDB.h"
+#include "data/TRegistroVentanas.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DisplayFormat.h"
+#include "platform/db/HeapTuning.h"
+#include "platform/db/Query.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "pos/RegistroCaja.h"
+#include "pos/TCajaActual.h"
+#include "pos/TFRTPVPrint.h"
+#include "pos/TServicioCaja.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kTickets = 10000;
+constexpr int kMovimientos = 500;
+constexpr int kCierre = 1;
+
+std::unique_ptr<QTemporaryDir> g_dir;
+std::unique_ptr<TLocalConfig> g_config;
+std::unique_ptr<TConstantes> g_constantes;
+std::unique_ptr<TDMDB> g_dmdb;
+std::unique_ptr<TDM> g_dm;
+std::unique_ptr<TCajaActual> g_caja;
+ScriptedDialogService *g_dialogos = nullptr;
+
+Connection &db() { return g_dmdb->Ejercicio(); }
+
+void prepara()
+{
+    g_dir = std::make_unique<QTemporaryDir>();
+    const QString ruta = g_dir->filePath(QStringLiteral("caja.fdb"));
+    SchemaBuilder b;
+    b.createFiscalYearDatabase(ruta, QStringLiteral("SYSDBA"), QString());
+    if (!b.ok())
+        throw std::runtime_error(b.failureReport().toStdString());
+
+    g_config = std::make_unique<TLocalConfig>(g_dir->filePath(QStringLiteral("qv.ini")), g_dir->filePath(QStringLiteral("s")));
+    g_config->PrintPuerto.SetValor(true);
+    g_config->setPrinterPort(QStringLiteral("LPT1"));
+    g_config->setDefaultCaja(1);
+    g_constantes = std::make_unique<TConstantes>(QStringLiteral("QV40Zev/"));
+    g_constantes->setRaizConfiguracion(g_dir->filePath(QStringLiteral("cfg")));
+    g_constantes->setRaizDatos(g_dir->filePath(QStringLiteral("datos")));
+    QDir().mkpath(g_constantes->DirIni());
+    QDir().mkpath(g_constantes->DirDatosUsuario());
+    TConstantes::SetGlobal(g_constantes.get());
+    QFile plantilla(g_constantes->DirIni() + QStringLiteral("iCierre.txt"));
+    plantilla.open(QIODevice::WriteOnly);
+    plantilla.write("CIERRE <#TCIERRECODIGO>\r\nVentas <#TCIERRETOTALVENTAS>\r\nContado <#TCIERRETOTALCONTADO>\r\n"
+                    "Tarjeta <#TCIERRETOTALTARJETA>\r\nMov. <#TCIERRETOTALMOVIMIENTOSCAJA>\r\n"
+                    "Final <#TCIERRETOTALFINALCAJA>\r\n");
+    plantilla.close();
+
+    auto s = std::make_unique<ScriptedDialogService>();
+    g_dialogos = s.get();
+    DialogService::install(std::move(s));
+
+    g_dmdb = std::make_unique<TDMDB>(nullptr, g_config.get());
+    g_dmdb->ConectarEjercicio(ruta);
+    g_dm = std::make_unique<TDM>(*g_dmdb, g_config.get());
+    TDM::SetGlobal(g_dm.get());
+    g_caja = std::make_unique<TCajaActual>(*g_dm, g_config.get());
+    g_caja->Imprimir = [](const QString &p) { TFRTPVPrint::Imprimir(p, 1); };
+    TCajaActual::SetGlobal(g_caja.get());
+    RegistrarCaja();
+
+    Connection &c = db();
+    c.executeSql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL) VALUES (1, 'CLIENTE')"));
+    c.executeSql(QStringLiteral("INSERT INTO TCIERRE (CODIGO, C_CAJA, ABIERTO, TOTALINICIALCAJA, TOTALFINALCAJA) "
+                                "VALUES (1, 1, 1, 100, 5000)"));
+    Transaction tx(c);
+    tx.start();
+    Statement tk(c, &tx);
+    tk.prepare(QStringLiteral("INSERT INTO TTICKET (CODIGO, C_CIERRE, C_SERIE, NUMEROTICKET, C_CLIENTE, C_FORMAPAGO, SUBTOTAL, "
+                              "PAGOPARCIAL, C_FORMAPAGOPARCIAL) VALUES (?, ?, 'A', ?, 1, ?, ?, ?, ?)"));
+    for (int i = 1; i <= kTickets; ++i) {
+        tk.setParam(0, i);
+        tk.setParam(1, kCierre);
+        tk.setParam(2, i);
+        tk.setParam(3, 1 + i % 4);
+        tk.setParam(4, 10.0 + i % 50);
+        const bool parcial = i % 3 == 0;
+        tk.setParam(5, parcial ? 5.0 : 0.0);
+        tk.setParam(6, parcial ? QVariant(1 + (i + 1) % 4) : QVariant());
+        tk.execute();
+    }
+    Statement mov(c, &tx);
+    mov.prepare(QStringLiteral("INSERT INTO TMOVIMIENTOSCAJA (CODIGO, C_CIERRE, TOTAL, DESCRIPCION) VALUES (?, 1, ?, 'MOV')"));
+    for (int i = 1; i <= kMovimientos; ++i) {
+        mov.setParam(0, i);
+        mov.setParam(1, i % 2 ? 10.0 : -5.0);
+        mov.execute();
+    }
+    tx.commit();
+    g_dm->TCaja.open();
+    g_dm->TCierre.open();
+}
+
+void reabre()
+{
+    db().executeSql(QStringLiteral("UPDATE TCIERRE SET ABIERTO = 1, FECHAHORACIERRE = NULL WHERE CODIGO = 1"));
+    g_dm->TCierre.refresh();
+}
+
+int leeDetalle(DataSet &q)
+{
+    int filas = 0;
+    for (q.first(); !q.eof(); q.next()) {
+        benchmark::DoNotOptimize(q.fieldByName(QStringLiteral("TOTAL"))->asFloat());
+        ++filas;
+    }
+    return filas;
+}
+
+void BM_CerrarCajaPrograma(benchmark::State &state)
+{
+    int filas = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        reabre();
+        g_dialogos->answerDialog([](QDialog &) { return int(QDialog::Accepted); }, QStringLiteral("TFrCerrarCaja"));
+        g_dialogos->answerBox(MsgBox::IdOk);
+        state.ResumeTiming();
+
+        g_caja->CerrarCaja(1);
+        Query &q = g_dm->QDtFormaPagoCierre;
+        q.close();
+        q.setSql(TServicioCaja::SQLFormaPagoCierre());
+        q.setParam(QStringLiteral("codigo"), kCierre);
+        q.open();
+        filas = leeDetalle(q);
+    }
+    state.counters["filas"] = filas;
+    state.counters["bytes"] = double(QFile(g_constantes->DirDatosUsuario() + QStringLiteral("LPT1")).size());
+}
+
+void BM_CerrarCajaSQL(benchmark::State &state)
+{
+    const QString salida = g_dir->filePath(QStringLiteral("bare.prn"));
+    int filas = 0;
+    Row r;
+    for (auto _ : state) {
+        state.PauseTiming();
+        reabre();
+        state.ResumeTiming();
+
+        Transaction tx(db());
+        tx.start();
+        Statement recalc(db(), &tx), leer(db(), &tx), bloqueo(db(), &tx), cerrar(db(), &tx);
+        recalc.prepare(QStringLiteral("EXECUTE PROCEDURE PRECALCULARCIERRE(?)"));
+        leer.prepare(QStringLiteral("SELECT * FROM TCIERRE WHERE CODIGO = ?"));
+        bloqueo.prepare(QStringLiteral("SELECT CODIGO FROM TCIERRE WHERE CODIGO = ? WITH LOCK"));
+        cerrar.prepare(QStringLiteral("UPDATE TCIERRE SET ABIERTO = 0, FECHAHORACIERRE = CURRENT_TIMESTAMP WHERE CODIGO = ?"));
+        for (Statement *s : {&recalc, &leer, &bloqueo, &cerrar, &recalc}) {
+            s->setParam(0, kCierre);
+            s->execute();
+            while (s->isSelect() && s->fetch(r))
+                benchmark::DoNotOptimize(r);
+        }
+        tx.commit();
+
+        Transaction lectura(db(), Transaction::Isolation::ReadOnly);
+        lectura.start();
+        Statement fila(db(), &lectura), detalle(db(), &lectura);
+        fila.prepare(QStringLiteral("SELECT CODIGO, TOTALVENTAS, TOTALCONTADO, TOTALTARJETA, TOTALMOVIMIENTOSCAJA, "
+                                    "TOTALFINALCAJA FROM TCIERRE WHERE CODIGO = ?"));
+        fila.setParam(0, kCierre);
+        fila.execute();
+        QByteArray papel;
+        if (fila.fetch(r)) {
+            const char *rotulos[] = {"CIERRE ", "Ventas ", "Contado ", "Tarjeta ", "Mov. ", "Final "};
+            for (int i = 0; i < 6; ++i)
+                papel += rotulos[i] + DisplayFormat::floatToStr(r.value(i).toDouble()).toLatin1() + "\r\n";
+        }
+        QFile f(salida);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(papel);
+        f.close();
+        detalle.prepare(TServicioCaja::SQLFormaPagoCierre().join(u'\n').replace(QStringLiteral(":codigo"), QStringLiteral("?")));
+        detalle.setParam(0, kCierre);
+        detalle.setParam(1, kCierre);
+        detalle.execute();
+        filas = 0;
+        while (detalle.fetch(r)) {
+            benchmark::DoNotOptimize(r);
+            ++filas;
+        }
+        lectura.commit();
+    }
+    state.counters["filas"] = filas;
+}
+
+BENCHMARK(BM_CerrarCajaPrograma)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CerrarCajaSQL)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    tuneHeapForDatasets();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    prepara();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    TCajaActual::SetGlobal(nullptr);
+    g_caja.reset();
+    TDM::SetGlobal(nullptr);
+    TConstantes::SetGlobal(nullptr);
+    g_dm.reset();
+    g_dmdb.reset();
+    return 0;
+}

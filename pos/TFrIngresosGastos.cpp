@@ -1,0 +1,91 @@
+#include "pos/TFrIngresosGastos.h"
+
+#include "core/TIdioma.h"
+#include "core/TUtilDatos.h"
+#include "data/TDM.h"
+#include "platform/db/DataSetError.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DialogService.h"
+#include "platform/ui/KeyFilter.h"
+#include "pos/TServicioCaja.h"
+
+#include <QAction>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+TDM &dmGlobal()
+{
+    TDM *d = TDM::Global();
+    if (!d)
+        throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
+    return *d;
+}
+
+} // namespace
+
+TFrIngresosGastos::TFrIngresosGastos(QWidget *owner) : QDialog(owner), m_dm(dmGlobal())
+{
+    setObjectName(QStringLiteral("TFrIngresosGastos"));
+    setWindowTitle(QStringLiteral("Ingresos/Gastos"));
+    resize(760, 520);
+    auto *v = new QVBoxLayout(this);
+    TBAcciones = new QToolBar(this);
+    TBAcciones->setObjectName(QStringLiteral("TBAcciones"));
+    TBAcciones->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    auto accion = [this](QAction *&a, const char *nombre, const char *texto) {
+        a = TBAcciones->addAction(QString::fromUtf8(texto));
+        a->setObjectName(QString::fromLatin1(nombre));
+    };
+    accion(AcIngreso, "AcIngreso", "Ingreso");
+    accion(AcGasto, "AcGasto", "Gasto");
+    AcGasto->setData(1);
+    accion(AcSalir, "AcSalir", "Salir");
+    AcSalir->setShortcut(Qt::Key_Escape);
+    v->addWidget(TBAcciones);
+
+    DBGDatos = new DBGrid(this);
+    DBGDatos->setObjectName(QStringLiteral("DBGDatos"));
+    DBGDatos->setReadOnly(true);
+    DBGDatos->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGDatos->setDataSet(&m_dm.TMovimientosCaja);
+    v->addWidget(DBGDatos, 1);
+
+    connect(AcIngreso, &QAction::triggered, this, [this] { runGuarded([&] { AcIngresoExecute(); }); });
+    connect(AcGasto, &QAction::triggered, this, [this] { runGuarded([&] { AcGastoExecute(); }); });
+    connect(AcSalir, &QAction::triggered, this, &QDialog::reject);
+    KeyFilter::install(this);
+    ActualizarAcciones();
+}
+
+void TFrIngresosGastos::showEvent(QShowEvent *e)
+{
+    runGuarded([&] {
+        DataSet &m = m_dm.TMovimientosCaja;
+        if (!m.active())
+            m.open();
+        TUtilDatos::RefrescaQuery(m);
+    });
+    ActualizarAcciones();
+    TIdioma::instancia().DiccionarioFormlario(this);
+    QDialog::showEvent(e);
+}
+
+void TFrIngresosGastos::ActualizarAcciones()
+{
+    // Opened on the movements of one closing, the window only shows them.
+    const bool filtrada = m_dm.TMovimientosCaja.filtered();
+    AcIngreso->setEnabled(!filtrada);
+    AcGasto->setEnabled(!filtrada);
+}
+
+void TFrIngresosGastos::AcIngresoExecute() { movimiento(false); }
+void TFrIngresosGastos::AcGastoExecute() { movimiento(true); }
+
+void TFrIngresosGastos::movimiento(bool gasto)
+{
+    if (m_dm.TMovimientosCaja.filtered())
+        return;
+    TServicioCaja(m_dm).IngresoGasto(gasto);
+}
