@@ -2,6 +2,7 @@
 #include "forms/RegistroForms.h"
 #include "forms/RegistroImpresos.h"
 #include "forms/RegistroBrowses.h"
+#include "forms/RegistroCorreo.h"
 #include "platform/db/HeapTuning.h"
 #include "platform/ui/QvApplication.h"
 #include "pos/RegistroTPV.h"
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(QV_VERSION_PROYECTO));
     RegistrarVentanasForms();
     RegistrarImpresos();
+    RegistrarCorreo();
     RegistrarVentanasTPV();
     int codigo = 0;
     {
