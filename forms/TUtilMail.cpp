@@ -301,7 +301,13 @@ bool TUtilMail::SendIndyFromEML(const QString &fichero)
         return false;
     }
     confirmado = true;
-    adjunto = TUtilFicheros::GetMisDocumentosQV40() + QStringLiteral("%1_%2").arg(c_cliente).arg(QFileInfo(fichero).fileName());
+    QString carpeta;
+    try {
+        carpeta = TUtilFicheros::GetMisDocumentosQV40();
+    } catch (const std::exception &) {
+        carpeta = TUtilFicheros::RoamingDir();   // the message left: its copy still goes somewhere
+    }
+    adjunto = carpeta + QStringLiteral("%1_%2").arg(c_cliente).arg(QFileInfo(fichero).fileName());
     guardarEML(mensaje);
     incidencias << QStringLiteral("OK Envio: %1 :: %2").arg(asunto, adjunto);
     return true;

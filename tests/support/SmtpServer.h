@@ -26,7 +26,8 @@ public:
     SmtpServer(const SmtpServer &) = delete;
     SmtpServer &operator=(const SmtpServer &) = delete;
 
-    bool start(const QString &out, const Options &options = {});
+    bool start(const QString &out, const Options &options);
+    bool start(const QString &out) { return start(out, Options()); }
     QString error() const { return m_error; }
     int port() const { return m_port; }
     // The messages received so far, oldest first.
