@@ -123,6 +123,9 @@ QString TServicioCorreoImpresos::MarcarEmitidoPapel(TOpcionesImpresosForm &o)
 TServicioCorreoImpresos::Resultado TServicioCorreoImpresos::Entregar(TOpcionesImpresosForm &o, const QString &pdf,
                                                                      const Entrega &e, TUtilMail &mail)
 {
+    // The addressee is found first so that every line names the right one.
+    QString direccion;
+    const Destino destino = EmailDestino(o, direccion);
     // The signed file is what is mailed: a document that could not be signed goes nowhere.
     if (e.firmar) {
         try {
@@ -137,8 +140,7 @@ TServicioCorreoImpresos::Resultado TServicioCorreoImpresos::Entregar(TOpcionesIm
     }
     if (!e.email)
         return Resultado::Guardado;
-    QString direccion;
-    switch (EmailDestino(o, direccion)) {
+    switch (destino) {
     case Destino::SinCampo:
         mail.incidencias << QStringLiteral("Sin destinatario de correo: %1").arg(o.NombreDocumento);
         break;
