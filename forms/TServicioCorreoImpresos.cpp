@@ -112,20 +112,13 @@ QString TServicioCorreoImpresos::MarcarEmitidoEmail(TOpcionesImpresosForm &o)
     return QStringLiteral("Envio Mail: %1 :: %2").arg(o.NombreDocumento, razonSocial(o));
 }
 
-QString TServicioCorreoImpresos::MarcarEmitidoPapel(TOpcionesImpresosForm &o)
-{
-    TServicioImpresion::MarcarEmitido(o);
-    if (!o.CampoEMAIL)
-        return {};
-    return QStringLiteral("Impreso documento: %1 :: %2").arg(o.NombreDocumento, razonSocial(o));
-}
-
 TServicioCorreoImpresos::Resultado TServicioCorreoImpresos::Entregar(TOpcionesImpresosForm &o, const QString &pdf,
                                                                      const Entrega &e, TUtilMail &mail)
 {
     // The addressee is found first so that every line names the right one.
     QString direccion;
     const Destino destino = EmailDestino(o, direccion);
+    const QString razon = destino == Destino::Encontrado ? razonSocial(o) : QString();
     // The signed file is what is mailed: a document that could not be signed goes nowhere.
     if (e.firmar) {
         try {
@@ -134,7 +127,7 @@ TServicioCorreoImpresos::Resultado TServicioCorreoImpresos::Entregar(TOpcionesIm
             e.firmador(pdf);
         } catch (const std::exception &) {
             mail.incidencias << QStringLiteral("Error Firma: %1 :: %2; %3")
-                                    .arg(o.NombreDocumento, razonSocial(o), DialogService::exceptionText(std::current_exception()));
+                                    .arg(o.NombreDocumento, razon, DialogService::exceptionText(std::current_exception()));
             return Resultado::SinFirma;
         }
     }
@@ -163,7 +156,7 @@ TServicioCorreoImpresos::Resultado TServicioCorreoImpresos::Entregar(TOpcionesIm
         return Resultado::Entregado;
     if (e.imprimirPapel)
         e.imprimirPapel();
-    const QString texto = MarcarEmitidoPapel(o);
-    mail.incidencias << (texto.isEmpty() ? QStringLiteral("Impreso documento: %1").arg(o.NombreDocumento) : texto);
+    TServicioImpresion::MarcarEmitido(o);
+    mail.incidencias << QStringLiteral("Impreso documento: %1 :: %2").arg(o.NombreDocumento, razon);
     return Resultado::Papel;
 }

@@ -28,8 +28,6 @@ public:
     static Destino EmailDestino(TOpcionesImpresosForm &o, QString &direccion);
     // Sets the mailed flag; "Envio Mail: %s :: %s".
     static QString MarcarEmitidoEmail(TOpcionesImpresosForm &o);
-    // Sets the emitted flag; "Impreso documento: %s :: %s" (empty without an addressee field).
-    static QString MarcarEmitidoPapel(TOpcionesImpresosForm &o);
 
     enum class Resultado {
         Guardado,      // PDF written, no mail asked

@@ -247,6 +247,11 @@ TEST_P(CorreoEntrega, MarcaSoloLoQueOcurrio)
     } else {
         EXPECT_TRUE(mail.incidencias.isEmpty()) << mail.incidencias.join(QLatin1Char('|')).toStdString();
     }
+    if (c.destinatario == Destinatario::NoEncontrado && c.email) {
+        // Not another party's name: the one that was not found has none.
+        EXPECT_EQ(mail.incidencias.last(), QStringLiteral("Impreso documento: 1234 :: "));
+        EXPECT_TRUE(mail.incidencias.contains(QStringLiteral("No se encuentra el destinatario: 1234")));
+    }
     if (c.recibidos) {
         const MensajeCorreo m = MensajeCorreo::leer(recibidos.last());
         EXPECT_EQ(m.asunto, QStringLiteral("Factura-1234"));
@@ -262,7 +267,7 @@ const CasoEntrega casosEntrega[] = {
     {"firmado_y_enviado", true, true, false, 0, true, Destinatario::Valido, R::Enviado, 0, 1, 0, 1, "Envio Mail: 1234"},
     {"sin_direccion_papel", true, false, false, 0, true, Destinatario::SinDireccion, R::Papel, 1, 0, 1, 0, "Impreso documento: 1234 :: Sin Correo SL"},
     {"direccion_incorrecta_papel", true, false, false, 0, true, Destinatario::Incorrecto, R::Papel, 1, 0, 1, 0, "Impreso documento: 1234 :: Mal Escrito"},
-    {"no_encontrado_papel", true, false, false, 0, true, Destinatario::NoEncontrado, R::Papel, 1, 0, 1, 0, "Impreso documento: 1234"},
+    {"no_encontrado_papel", true, false, false, 0, true, Destinatario::NoEncontrado, R::Papel, 1, 0, 1, 0, "Impreso documento: 1234 :: "},
     {"servidor_rechaza_papel", true, false, false, 0, true, Destinatario::Rechazado, R::Papel, 1, 0, 1, 0, "Impreso documento: 1234 :: Rechazado"},
     {"servidor_caido_papel", true, false, false, 0, false, Destinatario::Valido, R::Papel, 1, 0, 1, 0, "Impreso documento: 1234 :: Zapatería Txiki"},
     {"firma_falla", true, true, true, 0, true, Destinatario::Valido, R::SinFirma, 0, 0, 0, 0, "Error Firma: 1234 :: Zapatería Txiki; sin certificado"},
