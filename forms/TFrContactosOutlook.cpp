@@ -182,9 +182,9 @@ TListaContactos TFrContactosOutlook::LeerContactosBD(Connection &db)
     TListaContactos r;
     static const char *const consultas[] = {
         "SELECT COALESCE(TITULAR, RAZONSOCIAL), RAZONSOCIAL, E_MAIL_DOCUMENTOS, TELEFONO FROM TCLIENTE "
-        "WHERE E_MAIL_DOCUMENTOS IS NOT NULL AND E_MAIL_DOCUMENTOS <> '' ORDER BY RAZONSOCIAL",
+        "WHERE E_MAIL_DOCUMENTOS IS NOT NULL AND E_MAIL_DOCUMENTOS <> '' ORDER BY 2",
         "SELECT RAZONSOCIAL, RAZONSOCIAL, E_MAIL_DOCUMENTOS, TELEFONO FROM TPROVEEDOR "
-        "WHERE E_MAIL_DOCUMENTOS IS NOT NULL AND E_MAIL_DOCUMENTOS <> '' ORDER BY RAZONSOCIAL"};
+        "WHERE E_MAIL_DOCUMENTOS IS NOT NULL AND E_MAIL_DOCUMENTOS <> '' ORDER BY 2"};
     for (const char *sql : consultas) {
         Query q(db);
         q.setSqlText(QLatin1String(sql));
