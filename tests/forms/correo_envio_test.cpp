@@ -199,6 +199,8 @@ const Caso casos[] = {
     {"metodo_desconocido", 4, Plano, "cliente@ejemplo.test", "", "", 0, false, nullptr, false},
 };
 
+void PrintTo(const Caso &c, std::ostream *os) { *os << c.nombre; }
+
 class CorreoEnvioTabla : public CorreoEnvioTest, public ::testing::WithParamInterface<Caso> {};
 
 TEST_P(CorreoEnvioTabla, ResultadoIncidenciaCopiaYMensajeRecibido)

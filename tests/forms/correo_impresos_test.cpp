@@ -32,6 +32,8 @@ struct CasoNombre
     const char *documento;    // expected NombreDocumento
 };
 
+void PrintTo(const CasoNombre &c, std::ostream *os) { *os << c.nombre; }
+
 class CorreoNombres : public ::testing::TestWithParam<CasoNombre> {};
 
 TEST_P(CorreoNombres, NombreFicheroDelDocumento)
@@ -119,6 +121,8 @@ struct CasoEntrega
 };
 
 using R = TServicioCorreoImpresos::Resultado;
+
+void PrintTo(const CasoEntrega &c, std::ostream *os) { *os << c.nombre; }
 
 class CorreoEntrega : public ::testing::TestWithParam<CasoEntrega>
 {
