@@ -314,14 +314,24 @@ void TFRImpresosDeForm::ejecutar(const TImpresoFila &fila, Modo modo)
         DialogService::instance().execDialog(preview);
         return;
     }
-    const auto doc = engine->run();
     if (RxCopias->value() == 0)
         RxCopias->setValue(1);
     const bool pdf = CBPdf->isChecked() && Opciones && !Opciones->RutaPDF.isEmpty() && QDir(Opciones->RutaPDF).exists();
     if (pdf) {
-        salidaPdf(fila, *doc);
+        // A document PDF uses the company's PDF layout unless "Impreso Seleccionado" says otherwise;
+        // paper, when the mail does not leave, uses the selected one.
+        const bool otro = fila.tipo == 1 && !CBImpresoSeleccionado->isChecked();
+        const TImpresoFila filaPdf = otro ? ImpresoPDF(fila) : fila;
+        if (otro && filaPdf.codigo != fila.codigo)
+            engine = TServicioImpresion::Preparar(filaPdf, d.connection(), Opciones);
+        const auto docPdf = engine->run();
+        salidaPdf(fila, *docPdf, [&] {
+            TServicioImpresion::Imprimir(*TServicioImpresion::Preparar(fila, d.connection(), Opciones)->run(),
+                                         ImpresoraSeleccionada(), 1);
+        });
         return;
     }
+    const auto doc = engine->run();
     TServicioImpresion::Imprimir(*doc, ImpresoraSeleccionada(), RxCopias->value());
     if (fila.tipo == 1 && Opciones)
         TServicioImpresion::MarcarEmitido(*Opciones);
@@ -347,7 +357,21 @@ QVariant datoEmpresa(TDM &d, const QString &columna)
 // A card goes to its document file (replacing an older print of the same document), is signed and
 // mailed as asked, and marked for what really happened; a listing goes to a new file in the
 // company's listings folder and opens.
-void TFRImpresosDeForm::salidaPdf(const TImpresoFila &fila, const report::Document &doc)
+TImpresoFila TFRImpresosDeForm::ImpresoPDF(const TImpresoFila &seleccionado)
+{
+    if (!Opciones || Opciones->NombreImpresoPDF.isEmpty())
+        return seleccionado;
+    Query q(dm().connection());
+    q.setSqlText(QStringLiteral("SELECT * FROM REPORTS WHERE REPORTNAME = :NOMBRE"));
+    q.setParam(QStringLiteral("NOMBRE"), Opciones->NombreImpresoPDF);
+    q.open();
+    if (q.isEmpty())
+        return seleccionado;
+    return TImpresoFila::DeRegistro(q);
+}
+
+void TFRImpresosDeForm::salidaPdf(const TImpresoFila &fila, const report::Document &doc,
+                                  const std::function<void()> &imprimirPapel)
 {
     TDM &d = dm();
     if (fila.tipo != 1) {
@@ -366,9 +390,11 @@ void TFRImpresosDeForm::salidaPdf(const TImpresoFila &fila, const report::Docume
     const QString cuerpo = datoEmpresa(d, QStringLiteral("CUERPOMENSAGE")).toString();
     e.cuerpo = cuerpo.isEmpty() ? QStringList() : cuerpo.split(QRegularExpression(QStringLiteral("\\r?\\n")));
     e.firmador = Firmador;
-    e.imprimirPapel = [&] { TServicioImpresion::Imprimir(doc, ImpresoraSeleccionada(), 1); };
+    e.imprimirPapel = imprimirPapel;
     TUtilMail sinCorreo;
-    TServicioCorreoImpresos::Entregar(*Opciones, ruta, e, utilmail ? *utilmail : sinCorreo);
+    const auto r = TServicioCorreoImpresos::Entregar(*Opciones, ruta, e, utilmail ? *utilmail : sinCorreo);
+    if (r == TServicioCorreoImpresos::Resultado::Papel || r == TServicioCorreoImpresos::Resultado::SinFirma)
+        hayIncidencias = true;
     if (!utilmail && !sinCorreo.incidencias.isEmpty())
         sinCorreo.mostrarInicidencias();
 }
@@ -413,8 +439,9 @@ void TFRImpresosDeForm::Imprimir()
         return;
     iniciarCorreo(TVerCorreo::VistaPrevia);
     struct Fin { std::unique_ptr<TUtilMail> &m; ~Fin() { if (m) m->DesconectarSMTP(); m.reset(); } } fin{utilmail};
+    hayIncidencias = false;
     ejecutar(TImpresoFila::DeRegistro(*QImpresosVisibles), Modo::Imprimir);
-    if (utilmail && !utilmail->EnvioConfirmado())
+    if (utilmail && hayIncidencias)
         utilmail->mostrarInicidencias();
 }
 
@@ -638,6 +665,8 @@ bool TFRImpresosDeForm::Ver(QWidget *form, TOpcionesImpresosForm *opciones, bool
     const bool hayRuta = opciones && !opciones->RutaPDF.isEmpty() && QDir(opciones->RutaPDF).exists();
     for (QWidget *c : std::initializer_list<QWidget *>{w.CBPdf, w.CBEnvioEMAIL, w.CBFirmaCertificado})
         c->setVisible(hayRuta);
+    if (QAction *ruta = w.findChild<QAction *>(QStringLiteral("RutaPDF")))
+        ruta->setVisible(hayRuta);
     w.AcLista->setVisible(!(opciones && opciones->SoloUnRegistro));
     w.actualizarAcciones();
     TIdioma::instancia().DiccionarioFormlario(&w);

@@ -64,7 +64,9 @@ public:
 private:
     enum class Modo { Previo, Imprimir };
     void ejecutar(const TImpresoFila &fila, Modo modo);
-    void salidaPdf(const TImpresoFila &fila, const report::Document &doc);
+    void salidaPdf(const TImpresoFila &fila, const report::Document &doc, const std::function<void()> &imprimirPapel);
+    // The layout of document PDFs: the REPORTS row named NombreImpresoPDF, else the selected one.
+    TImpresoFila ImpresoPDF(const TImpresoFila &seleccionado);
     void iniciarCorreo(TVerCorreo ver);
     void actualizarAcciones();
     bool abrirEditor();
@@ -85,4 +87,5 @@ private:
     QList<QAction *> accionesGestion;
     std::unique_ptr<TUtilMail> utilmail;
     TVerCorreo vistaPreviaMail = TVerCorreo::VistaPrevia;
+    bool hayIncidencias = false;
 };

@@ -85,6 +85,9 @@ TEST_F(CorreoVentana, CadaAlbaranVaPorCorreoOEnPapelYQuedaMarcado)
     clientes.open();
     nuevoImpreso(QStringLiteral("Albaran"), 1, QStringLiteral("FRALBARANES"),
                  disenoSimple(QStringLiteral("SELECT CODIGO FROM TALBARAN WHERE CODIGO = :CODIGO")), 1, 1, 1);
+    // The company's PDF layout, in no window's list.
+    nuevoImpreso(QStringLiteral("AlbaranPDF"), 1, QString(),
+                 disenoSimple(QStringLiteral("SELECT 'COPIAPDF' AS MARCA FROM TALBARAN WHERE CODIGO = :CODIGO"), QStringLiteral("MARCA")));
     const QString rutaPdf = tmp.filePath(QStringLiteral("albaranes"));
     QDir().mkpath(rutaPdf);
     TOpcionesImpresosForm o(nullptr, &albaranes);
@@ -98,6 +101,7 @@ TEST_F(CorreoVentana, CadaAlbaranVaPorCorreoOEnPapelYQuedaMarcado)
     o.CampoDesPDF2 = QStringLiteral("CODIGO");
     o.Asunto = QStringLiteral("Albarán");
     o.RutaPDF = rutaPdf;
+    o.NombreImpresoPDF = QStringLiteral("AlbaranPDF");
     TFRBrowsePrueba browse;
     dialogos->answerDialog([&](QDialog &d) {
         d.findChild<QAction *>(QStringLiteral("AcMail"))->trigger();
@@ -112,7 +116,11 @@ TEST_F(CorreoVentana, CadaAlbaranVaPorCorreoOEnPapelYQuedaMarcado)
     // Files named after the document; the one without address went to paper once.
     for (int c : {8001, 8002, 8003})
         EXPECT_TRUE(QFileInfo::exists(QDir(rutaPdf).filePath(QStringLiteral("03152026_%1.pdf").arg(c)))) << c;
+    EXPECT_TRUE(herramienta(QStringLiteral("pdftotext"), {QDir(rutaPdf).filePath(QStringLiteral("03152026_8001.pdf")), QStringLiteral("-")})
+                    .contains(QStringLiteral("COPIAPDF")));
+    // Paper gets the selected layout, once.
     ASSERT_EQ(impresos.size(), 1);
+    EXPECT_EQ(impresos[0].informe, QStringLiteral("Albaran"));
     EXPECT_EQ(impresos[0].copias, 1);
     auto marcas = [&](int c) {
         return QPair<int, int>(valor(QStringLiteral("SELECT EMITIDO FROM TALBARAN WHERE CODIGO = ?"), {c}).toInt(),
