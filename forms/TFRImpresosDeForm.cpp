@@ -354,9 +354,6 @@ QVariant datoEmpresa(TDM &d, const QString &columna)
 
 } // namespace
 
-// A card goes to its document file (replacing an older print of the same document), is signed and
-// mailed as asked, and marked for what really happened; a listing goes to a new file in the
-// company's listings folder and opens.
 TImpresoFila TFRImpresosDeForm::ImpresoPDF(const TImpresoFila &seleccionado)
 {
     if (!Opciones || Opciones->NombreImpresoPDF.isEmpty())
@@ -370,6 +367,9 @@ TImpresoFila TFRImpresosDeForm::ImpresoPDF(const TImpresoFila &seleccionado)
     return TImpresoFila::DeRegistro(q);
 }
 
+// A card goes to its document file (replacing an older print of the same document), is signed and
+// mailed as asked, and marked for what really happened; a listing goes to a new file in the
+// company's listings folder and opens.
 void TFRImpresosDeForm::salidaPdf(const TImpresoFila &fila, const report::Document &doc,
                                   const std::function<void()> &imprimirPapel)
 {
