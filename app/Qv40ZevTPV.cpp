@@ -2,6 +2,7 @@
 #include "forms/RegistroForms.h"
 #include "forms/RegistroImpresos.h"
 #include "forms/RegistroBrowses.h"
+#include "forms/RegistroCorreo.h"
 #include "platform/db/HeapTuning.h"
 #include "platform/ui/QvApplication.h"
 #include "pos/RegistroCaja.h"
@@ -21,6 +22,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(QV_VERSION_PROYECTO));
     RegistrarVentanasForms();
     RegistrarImpresos();
+    RegistrarCorreo();
     RegistrarVentanasTPV();
     RegistrarTBAI();
     RegistrarCaja();

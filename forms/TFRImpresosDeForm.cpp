@@ -11,11 +11,15 @@
 #include "forms/TFrDatosImpreso.h"
 #include "forms/TOpcionesImpresosForm.h"
 #include "forms/TServicioImpresion.h"
+#include "forms/TServicioCorreoImpresos.h"
+#include "forms/TFirmaPDF.h"
+#include "core/TLocalConfig.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/report/ReportDesigner.h"
 #include "platform/report/ReportError.h"
+#include "platform/report/ReportOutput.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/report/ScreenListing.h"
 #include "platform/report/ShippedReports.h"
@@ -36,6 +40,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSpinBox>
 #include <QToolBar>
@@ -115,6 +120,9 @@ TFRImpresosDeForm::TFRImpresosDeForm(QWidget *owner, QWidget *form, TOpcionesImp
     AcLista = accion("AcLista", QStringLiteral("Imp. &Registros Visibles"), QKeySequence(QStringLiteral("Ctrl+L")), &TFRImpresosDeForm::ImprimirRegistrosVisibles);
     AcFirma = bar->addAction(QStringLiteral("Firma Electrónica"));
     AcFirma->setObjectName(QStringLiteral("AcFirma"));
+    QAction *ruta = bar->addAction(QStringLiteral("..."));
+    ruta->setObjectName(QStringLiteral("RutaPDF"));
+    connect(ruta, &QAction::triggered, this, [this] { runGuarded([this] { AbrirRutaPDF(); }); });
     QAction *prior = bar->addAction(QStringLiteral("<"));
     prior->setObjectName(QStringLiteral("AcPrior"));
     QAction *next = bar->addAction(QStringLiteral(">"));
@@ -197,6 +205,16 @@ TFRImpresosDeForm::TFRImpresosDeForm(QWidget *owner, QWidget *form, TOpcionesImp
         CBEnvioEMAIL->setChecked(!CBEnvioEMAIL->isChecked());
         CBPdf->setChecked(CBEnvioEMAIL->isChecked());
     });
+    connect(AcFirma, &QAction::triggered, this, [this] {
+        CBFirmaCertificado->setChecked(!CBFirmaCertificado->isChecked());
+        CBPdf->setChecked(CBFirmaCertificado->isChecked());
+    });
+    Firmador = [](const QString &pdf) {
+        TLocalConfig *c = TLocalConfig::Global();
+        if (!c)
+            throw EUtilError(TraduceMensaje(QStringLiteral("RSE_SIN_CONFIG_PUESTO")));
+        TFirmaPDF::DelPuesto(*c).Firmar(pdf);
+    };
     connect(sel, &QAction::triggered, this, [this] { CBImpresoSeleccionado->setChecked(!CBImpresoSeleccionado->isChecked()); });
     connect(prior, &QAction::triggered, this, [this] { if (Opciones && Opciones->Dataset) Opciones->Dataset->prior(); });
     connect(next, &QAction::triggered, this, [this] { if (Opciones && Opciones->Dataset) Opciones->Dataset->next(); });
@@ -296,18 +314,106 @@ void TFRImpresosDeForm::ejecutar(const TImpresoFila &fila, Modo modo)
         DialogService::instance().execDialog(preview);
         return;
     }
-    const auto doc = engine->run();
     if (RxCopias->value() == 0)
         RxCopias->setValue(1);
     const bool pdf = CBPdf->isChecked() && Opciones && !Opciones->RutaPDF.isEmpty() && QDir(Opciones->RutaPDF).exists();
     if (pdf) {
-        const QString base = Opciones->NombreDocumento.isEmpty() ? fila.nombreVisible() : Opciones->NombreDocumento;
-        Opciones->NombreDocumento = QFileInfo(TServicioImpresion::ExportarPdf(*doc, Opciones->RutaPDF, base)).completeBaseName();
-    } else {
-        TServicioImpresion::Imprimir(*doc, ImpresoraSeleccionada(), RxCopias->value());
+        // A document PDF uses the company's PDF layout unless "Impreso Seleccionado" says otherwise;
+        // paper, when the mail does not leave, uses the selected one.
+        const bool otro = fila.tipo == 1 && !CBImpresoSeleccionado->isChecked();
+        const TImpresoFila filaPdf = otro ? ImpresoPDF(fila) : fila;
+        if (otro && filaPdf.codigo != fila.codigo)
+            engine = TServicioImpresion::Preparar(filaPdf, d.connection(), Opciones);
+        const auto docPdf = engine->run();
+        salidaPdf(fila, *docPdf, [&] {
+            TServicioImpresion::Imprimir(*TServicioImpresion::Preparar(fila, d.connection(), Opciones)->run(),
+                                         ImpresoraSeleccionada(), 1);
+        });
+        return;
     }
+    const auto doc = engine->run();
+    TServicioImpresion::Imprimir(*doc, ImpresoraSeleccionada(), RxCopias->value());
     if (fila.tipo == 1 && Opciones)
         TServicioImpresion::MarcarEmitido(*Opciones);
+}
+
+namespace {
+
+// A column of the company's current fiscal-year row.
+QVariant datoEmpresa(TDM &d, const QString &columna)
+{
+    Table &t = d.TEmpresaEjercicio;
+    if (t.active() && !t.isEmpty())
+        if (const Field *f = t.findField(columna))
+            return f->value();
+    Query q(d.connection());
+    q.setSqlText(QStringLiteral("SELECT FIRST 1 RUTAPDF_LISTADOS, CUERPOMENSAGE FROM TEMPRESA_EJERCICIO ORDER BY CODIGO"));
+    q.open();
+    return q.isEmpty() ? QVariant() : q.fieldValue(columna);
+}
+
+} // namespace
+
+TImpresoFila TFRImpresosDeForm::ImpresoPDF(const TImpresoFila &seleccionado)
+{
+    if (!Opciones || Opciones->NombreImpresoPDF.isEmpty())
+        return seleccionado;
+    Query q(dm().connection());
+    q.setSqlText(QStringLiteral("SELECT * FROM REPORTS WHERE REPORTNAME = :NOMBRE"));
+    q.setParam(QStringLiteral("NOMBRE"), Opciones->NombreImpresoPDF);
+    q.open();
+    if (q.isEmpty())
+        return seleccionado;
+    return TImpresoFila::DeRegistro(q);
+}
+
+// A card goes to its document file (replacing an older print of the same document), is signed and
+// mailed as asked, and marked for what really happened; a listing goes to a new file in the
+// company's listings folder and opens.
+void TFRImpresosDeForm::salidaPdf(const TImpresoFila &fila, const report::Document &doc,
+                                  const std::function<void()> &imprimirPapel)
+{
+    TDM &d = dm();
+    if (fila.tipo != 1) {
+        const QString ruta = TServicioCorreoImpresos::RutaPDFListado(datoEmpresa(d, QStringLiteral("RUTAPDF_LISTADOS")).toString(),
+                                                                     fila.mostrar);
+        report::writePdf(doc, ruta);
+        TUtilFicheros::ShellOpen(ruta);
+        return;
+    }
+    const QString ruta = TServicioCorreoImpresos::NombreFichero(*Opciones);
+    report::writePdf(doc, ruta);
+    TServicioCorreoImpresos::Entrega e;
+    e.firmar = CBFirmaCertificado->isChecked();
+    e.email = CBEnvioEMAIL->isChecked() && utilmail;
+    e.ver = vistaPreviaMail;
+    const QString cuerpo = datoEmpresa(d, QStringLiteral("CUERPOMENSAGE")).toString();
+    e.cuerpo = cuerpo.isEmpty() ? QStringList() : cuerpo.split(QRegularExpression(QStringLiteral("\\r?\\n")));
+    e.firmador = Firmador;
+    e.imprimirPapel = imprimirPapel;
+    TUtilMail sinCorreo;
+    const auto r = TServicioCorreoImpresos::Entregar(*Opciones, ruta, e, utilmail ? *utilmail : sinCorreo);
+    if (r == TServicioCorreoImpresos::Resultado::Papel || r == TServicioCorreoImpresos::Resultado::SinFirma)
+        hayIncidencias = true;
+    if (!utilmail && !sinCorreo.incidencias.isEmpty())
+        sinCorreo.mostrarInicidencias();
+}
+
+void TFRImpresosDeForm::iniciarCorreo(TVerCorreo ver)
+{
+    utilmail.reset();
+    vistaPreviaMail = ver;
+    if (!CBEnvioEMAIL->isChecked() || !Opciones || Opciones->RutaPDF.isEmpty() || !QDir(Opciones->RutaPDF).exists())
+        return;
+    utilmail = std::make_unique<TUtilMail>();
+    // A server that cannot be reached now is reported and every document goes to paper.
+    utilmail->ConectarSMTP();
+}
+
+void TFRImpresosDeForm::AbrirRutaPDF()
+{
+    if (Opciones && !Opciones->RutaPDF.isEmpty())
+        TUtilFicheros::ShellOpen(QDir::cleanPath(Opciones->RutaPDF));
 }
 
 void TFRImpresosDeForm::Previsualizar()
@@ -331,7 +437,12 @@ void TFRImpresosDeForm::Imprimir()
 {
     if (!QImpresosVisibles->active() || QImpresosVisibles->isEmpty())
         return;
+    iniciarCorreo(TVerCorreo::VistaPrevia);
+    struct Fin { std::unique_ptr<TUtilMail> &m; ~Fin() { if (m) m->DesconectarSMTP(); m.reset(); } } fin{utilmail};
+    hayIncidencias = false;
     ejecutar(TImpresoFila::DeRegistro(*QImpresosVisibles), Modo::Imprimir);
+    if (utilmail && hayIncidencias)
+        utilmail->mostrarInicidencias();
 }
 
 void TFRImpresosDeForm::ImprimirRegistrosVisibles()
@@ -342,8 +453,12 @@ void TFRImpresosDeForm::ImprimirRegistrosVisibles()
     if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_EXPORTA_REGISTRO"), {ds.recordCount()}))
         return;
     const TImpresoFila fila = TImpresoFila::DeRegistro(*QImpresosVisibles);
+    iniciarCorreo(TVerCorreo::Ejecutar);
+    struct Fin { std::unique_ptr<TUtilMail> &m; ~Fin() { if (m) m->DesconectarSMTP(); m.reset(); } } fin{utilmail};
     for (ds.first(); !ds.eof(); ds.next())
         ejecutar(fila, Modo::Imprimir);
+    if (utilmail)
+        utilmail->mostrarInicidencias();
 }
 
 bool TFRImpresosDeForm::abrirEditor()
@@ -550,6 +665,8 @@ bool TFRImpresosDeForm::Ver(QWidget *form, TOpcionesImpresosForm *opciones, bool
     const bool hayRuta = opciones && !opciones->RutaPDF.isEmpty() && QDir(opciones->RutaPDF).exists();
     for (QWidget *c : std::initializer_list<QWidget *>{w.CBPdf, w.CBEnvioEMAIL, w.CBFirmaCertificado})
         c->setVisible(hayRuta);
+    if (QAction *ruta = w.findChild<QAction *>(QStringLiteral("RutaPDF")))
+        ruta->setVisible(hayRuta);
     w.AcLista->setVisible(!(opciones && opciones->SoloUnRegistro));
     w.actualizarAcciones();
     TIdioma::instancia().DiccionarioFormlario(&w);

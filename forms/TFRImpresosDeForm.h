@@ -1,7 +1,10 @@
 #pragma once
 
+#include "forms/TUtilMail.h"
+
 #include <QDialog>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class DBGrid;
@@ -14,6 +17,7 @@ class QListWidget;
 class QSpinBox;
 class TOpcionesImpresosForm;
 struct TImpresoFila;
+namespace report { class Document; }
 
 // The printer setup dialog for the printer chosen in `lista`; accepted: that printer is chosen.
 void ConfigurarImpresora(QListWidget *lista, QWidget *owner);
@@ -46,6 +50,13 @@ public:
     void QuitarImpreso();
     void DuplicarImpreso();
 
+    // The PDF folder of the caller's documents, opened on the desktop.
+    void AbrirRutaPDF();
+    // Signs a document PDF before it is mailed (the workstation's certificate unless replaced).
+    std::function<void(const QString &pdf)> Firmador;
+    // The mail sender of the print action under way (null when not mailing).
+    TUtilMail *Correo() const { return utilmail.get(); }
+
     Query &Lista() { return *QImpresosVisibles; }
     QString ImpresoraSeleccionada() const;
     bool permisoGestion = false;
@@ -53,6 +64,10 @@ public:
 private:
     enum class Modo { Previo, Imprimir };
     void ejecutar(const TImpresoFila &fila, Modo modo);
+    void salidaPdf(const TImpresoFila &fila, const report::Document &doc, const std::function<void()> &imprimirPapel);
+    // The layout of document PDFs: the REPORTS row named NombreImpresoPDF, else the selected one.
+    TImpresoFila ImpresoPDF(const TImpresoFila &seleccionado);
+    void iniciarCorreo(TVerCorreo ver);
     void actualizarAcciones();
     bool abrirEditor();
     int tipoActual() const;
@@ -70,4 +85,7 @@ private:
     QLabel *LImpresora = nullptr;
     QAction *AcPDF = nullptr, *AcMail = nullptr, *AcLista = nullptr, *AcFirma = nullptr;
     QList<QAction *> accionesGestion;
+    std::unique_ptr<TUtilMail> utilmail;
+    TVerCorreo vistaPreviaMail = TVerCorreo::VistaPrevia;
+    bool hayIncidencias = false;
 };

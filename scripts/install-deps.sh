@@ -14,6 +14,7 @@ PACKAGES=(
   xvfb xauth fonts-dejavu-core
   libzint-dev zbar-tools poppler-utils
   libcups2-dev cups-daemon cups-client
+  libgmime-3.0-dev libnss3-tools xdg-utils
 )
 
 missing=()

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <memory>
+
+class Connection;
+class DBGrid;
+class MemDataSet;
+class QComboBox;
+class QLineEdit;
+
+struct TContacto
+{
+    unsigned id = 0;
+    QString Empresa, Nombre, correoelectronico, telefono, fax, movil, domicilio, cpostal, poblacion, provincia;
+};
+using TListaContactos = QList<TContacto>;
+
+// "Contactos de Outlook": picks a recipient among the customers' and suppliers' document addresses
+// and, when the user opens one, the contacts of a vCard or CSV file.
+class TFrContactosOutlook : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFrContactosOutlook(QWidget *owner);
+    ~TFrContactosOutlook() override;
+
+    // The contacts of the open company (nothing when no company is open).
+    void CargarContactos();
+    void Anadir(const TListaContactos &lista);
+    // Locates the first row whose chosen field begins with the text (any case) and orders by it.
+    void Buscar();
+    void ImportarFichero();
+    QString Contacto() const;
+
+    static TListaContactos LeerContactosBD(Connection &db);
+    // vCard (.vcf) or CSV with a header row; throws EUtilError on a file that is neither.
+    static TListaContactos LeerContactosFichero(const QString &ruta);
+    static TListaContactos LeerVCard(const QString &texto);
+    static TListaContactos LeerCSV(const QString &texto);
+
+    MemDataSet &CDSMail() { return *cds; }
+
+private:
+    std::unique_ptr<MemDataSet> cds;
+    QLineEdit *EBuscar, *EContacto;
+    QComboBox *RGCampo;
+    DBGrid *DBGContactos;
+    unsigned siguienteId = 1;
+};
