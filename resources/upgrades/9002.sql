@@ -2,11 +2,17 @@
 SET AUTODDL ON;
 
 SET TERM ^ ;
+/* Links every (agent, customer) pair found on the sales orders; one set-based
+   statement, so the rebuild costs about what the bare INSERT ... SELECT costs. */
 CREATE OR ALTER PROCEDURE PACTUALIZARAGENTES
 AS
 BEGIN
-  -- logic added later
-  EXIT;
+  INSERT INTO TAGENTECLIENTE (C_AGENTE, C_CLIENTE)
+    SELECT DISTINCT P.C_AGENTE, P.C_CLIENTE
+    FROM TPEDIDOVENTA P
+    WHERE P.C_AGENTE IS NOT NULL AND P.C_CLIENTE IS NOT NULL
+      AND NOT EXISTS (SELECT 1 FROM TAGENTECLIENTE L
+                      WHERE L.C_AGENTE = P.C_AGENTE AND L.C_CLIENTE = P.C_CLIENTE);
 END^
 SET TERM ; ^
 COMMIT WORK;
