@@ -53,9 +53,9 @@ TFRArticuloCliente::TFRArticuloCliente(QWidget *owner, TDM *dm) : QDialog(owner)
     Table &t = m_dm.TArticuloCliente;
     if (!t.active())
         t.open();
-    t.setMasterSource(&m_dm.TCliente);
-    t.setMasterFields(QStringLiteral("CODIGO"));
     t.setDetailFields(QStringLiteral("C_CLIENTE"));
+    t.setMasterFields(QStringLiteral("CODIGO"));
+    t.setMasterSource(&m_dm.TCliente);
     t.setIndexFieldNames(QStringLiteral("C_CLIENTE;C_ARTICULO"));
     DBGrid1->setDataSet(&t);
 }
@@ -65,6 +65,8 @@ TFRArticuloCliente::~TFRArticuloCliente()
     Table &t = m_dm.TArticuloCliente;
     DBGrid1->setDataSet(nullptr);
     t.setMasterSource(nullptr);
+    t.setMasterFields(QString());
+    t.setDetailFields(QString());
     t.setIndexFieldNames(QString());
 }
 
