@@ -1,5 +1,6 @@
 #include "masters/TFRCDatosClienteAZ.h"
 
+#include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
@@ -166,8 +167,7 @@ void TFRCDatosClienteAZ::EsProveedorClick()
         return;
     const int r = DialogService::instance().messageBox(
         QStringLiteral("Atención"),
-        QStringLiteral("Si desmarca 'Es Proveedor' se eliminará la relación con el proveedor, pero no se eliminará al "
-                       "mismo. ¿Desea continuar de todas formas?"),
+        TIdioma::instancia().BuscarDiccionarioMSG(QStringLiteral("MSG_DESMARCA_PROVEEDOR")),
         MsgBox::OkCancel | MsgBox::IconWarning);
     if (r != MsgBox::IdOk) {
         TablaDatos->setFieldValue(QStringLiteral("ESPROVEEDOR"), 1);

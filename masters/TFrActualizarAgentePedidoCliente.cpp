@@ -104,8 +104,7 @@ void TFrActualizarAgentePedidoCliente::CargarAgentes()
 
 void TFrActualizarAgentePedidoCliente::Fallo()
 {
-    TUtilMensajes::Aviso(QStringLiteral("Se ha producido un error en las operaciones solicitadas. Es necesario reiniciar el proceso"),
-                         TUtilMensajes::IconoAviso);
+    TUtilMensajes::Aviso(QStringLiteral("WRN_ERROR_PROCESO_AGENTES"), TUtilMensajes::IconoAviso);
     reject();
 }
 
@@ -125,7 +124,7 @@ void TFrActualizarAgentePedidoCliente::TrasPedidosClick()
     }
     const QString o = origen.toString() + QLatin1Char('-') + DBLCBOrigen->currentText();
     const QString d = destino.toString() + QLatin1Char('-') + DBLCBDestino->currentText();
-    if (!TUtilMensajes::PreguntaFmt(QStringLiteral("Traspasar los datos del agente %s al agente %s. ¿Desea continar?"), {o, d}))
+    if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_TRASPASO_AGENTE"), {o, d}))
         return;
     try {
         TServicioAgente::Traspaso t;
@@ -146,8 +145,7 @@ void TFrActualizarAgentePedidoCliente::TrasPedidosClick()
 
 void TFrActualizarAgentePedidoCliente::ActCtesClick()
 {
-    if (!TUtilMensajes::Pregunta(QStringLiteral("Este proceso genera vinculaciones entre agentes y clientes a partir de los "
-                                                "pedidos de venta. ¿Desea continar?")))
+    if (!TUtilMensajes::Pregunta(QStringLiteral("MSG_VINCULA_AGENTES")))
         return;
     try {
         TServicioAgente::ActualizarAgentes();

@@ -1,5 +1,6 @@
 #include "masters/TPanelGemelo.h"
 
+#include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
 #include "data/TRegistroVentanas.h"
 #include "platform/db/DataSet.h"
@@ -108,9 +109,9 @@ void TPanelGemelo::AcBorrarExecute()
     bool borrar = false;
     if (localizado) {
         const QString texto = m_lado == LadoGemelo::Cliente
-                                  ? QStringLiteral("¿Desea borrar ademas el registro asociado (proveedor)?")
-                                  : QStringLiteral("¿Desea borrar ademas el registro asociado (cliente)?");
-        const int r = DialogService::instance().messageBox(QStringLiteral("Pregunta"), texto,
+                                  ? QStringLiteral("MSG_BORRAR_ASOCIADO_PROVEEDOR")
+                                  : QStringLiteral("MSG_BORRAR_ASOCIADO_CLIENTE");
+        const int r = DialogService::instance().messageBox(QStringLiteral("Pregunta"), TIdioma::instancia().BuscarDiccionarioMSG(texto),
                                                            MsgBox::YesNoCancel | MsgBox::IconQuestion);
         if (r != MsgBox::IdYes && r != MsgBox::IdNo)
             throw SilentAbort();
