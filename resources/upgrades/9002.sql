@@ -2,17 +2,21 @@
 SET AUTODDL ON;
 
 SET TERM ^ ;
-/* Links every (agent, customer) pair found on the sales orders; one set-based
-   statement, so the rebuild costs about what the bare INSERT ... SELECT costs. */
+/* Links every (agent, customer) pair found on the sales orders. The orders are
+   reduced to distinct pairs first and each pair is checked once: a check inside
+   the set-based insert would run once per order. */
 CREATE OR ALTER PROCEDURE PACTUALIZARAGENTES
 AS
+DECLARE VARIABLE VAGENTE INTEGER;
+DECLARE VARIABLE VCLIENTE INTEGER;
 BEGIN
-  INSERT INTO TAGENTECLIENTE (C_AGENTE, C_CLIENTE)
-    SELECT DISTINCT P.C_AGENTE, P.C_CLIENTE
-    FROM TPEDIDOVENTA P
-    WHERE P.C_AGENTE IS NOT NULL AND P.C_CLIENTE IS NOT NULL
-      AND NOT EXISTS (SELECT 1 FROM TAGENTECLIENTE L
-                      WHERE L.C_AGENTE = P.C_AGENTE AND L.C_CLIENTE = P.C_CLIENTE);
+  FOR SELECT DISTINCT C_AGENTE, C_CLIENTE FROM TPEDIDOVENTA
+      WHERE C_AGENTE IS NOT NULL AND C_CLIENTE IS NOT NULL
+      INTO :VAGENTE, :VCLIENTE
+  DO
+    IF (NOT EXISTS (SELECT 1 FROM TAGENTECLIENTE
+                    WHERE C_AGENTE = :VAGENTE AND C_CLIENTE = :VCLIENTE)) THEN
+      INSERT INTO TAGENTECLIENTE (C_AGENTE, C_CLIENTE) VALUES (:VAGENTE, :VCLIENTE);
 END^
 SET TERM ; ^
 COMMIT WORK;
