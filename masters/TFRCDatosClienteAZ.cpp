@@ -128,7 +128,8 @@ TFRCDatosClienteAZ::TFRCDatosClienteAZ(QWidget *owner, TDM *dm) : TFRCDatosClien
     DBGAgentes->setDataSet(&m_dm.TAgenteCliente);
     if (RefCircular)
         DBCBEsProveedor->setEnabled(false);
-    PonerSoloLectura(Consultando);
+    if (Consultando)
+        PonerSoloLectura(true);   // the controls added here too
     AplicarReglaImpuestos();
     AplicarReglaDiasPago();
     AplicarReglaRiesgo();

@@ -44,7 +44,8 @@ TFRCDatosProveedorQVA::TFRCDatosProveedorQVA(QWidget *owner, TDM *dm) : TFRCDato
             return;
         PanelGemelo->Servicio().CopiarAlGemelo(LadoGemelo::Proveedor);
     };
-    PonerSoloLectura(Consultando);
+    if (Consultando)
+        PonerSoloLectura(true);   // the controls added here too
     AplicarReglaImpuestos();
     AplicarReglaDiasPago();
     ActualizarEstado();

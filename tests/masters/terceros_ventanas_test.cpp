@@ -272,3 +272,61 @@ TEST_F(Ventanas, ReassignmentWindowRefusesTheSameAgentAndOffersEveryStep)
 }
 
 } // namespace
+
+#include "data/TFRPral25TPV.h"
+#include "data/TPermisos.h"
+
+namespace {
+
+// "Actualizar Agentes" of the main window: the reassignment runs in one transaction that OK
+// commits and Cancel undoes, whatever steps ran.
+class ActualizarAgentes : public TercerosTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(TercerosTest::SetUp());
+        TDMDB::SetGlobal(dmdb.get());
+        dm->usuario = QStringLiteral("SYSDBA");
+        dm->password = TPermisos::ClaveMaestra();
+        agente(1, "ANA");
+        agente(2, "BEA");
+        cliente(10, "UNO", 1);
+        sql("INSERT INTO TPEDIDOVENTA (CODIGO, C_CLIENTE, C_AGENTE, C_SERIE) VALUES (1, 10, 1, 'A')");
+        abre(dm->TAgente);
+        ASSERT_TRUE(dm->TAgente.locate("CODIGO", 1));
+    }
+    void TearDown() override
+    {
+        TDMDB::SetGlobal(nullptr);
+        TercerosTest::TearDown();
+    }
+};
+
+TEST_P(ActualizarAgentes, OkCommitsCancelUndoesEveryStep)
+{
+    const int resultado = GetParam();
+    TFRPral25TPV w;
+    w.AcDBConnectedUpdate();
+    ASSERT_TRUE(w.AcActualizarAgentes->isEnabled());
+    dialogos->answerDialog(
+        [&](QDialog &d) {
+            auto &v = static_cast<TFrActualizarAgentePedidoCliente &>(d);
+            v.DBLCBDestino->setCurrentIndex(v.DBLCBDestino->findData(2));
+            dialogos->answerBox(MsgBox::IdYes, "1-ANA");
+            dialogos->answerBox(MsgBox::IdOk, "Se han generado todos los procesos");
+            v.TrasPedidosClick();
+            return resultado;
+        },
+        "TFrActualizarAgentePedidoCliente");
+    w.AcActualizarAgentes->trigger();
+    EXPECT_FALSE(dmdb->DBFArvelo.InTransaction());
+    const bool ok = resultado == QDialog::Accepted;
+    EXPECT_EQ(comprometido("SELECT C_AGENTE FROM TPEDIDOVENTA WHERE CODIGO = 1").toInt(), ok ? 2 : 1);
+    EXPECT_EQ(comprometido("SELECT COUNT(*) FROM TAGENTE WHERE CODIGO = 1").toInt(), ok ? 0 : 1);
+    EXPECT_EQ(comprometido("SELECT LIST(C_AGENTE) FROM TAGENTECLIENTE WHERE C_CLIENTE = 10").toString(), ok ? "2" : "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Resultado, ActualizarAgentes, ::testing::Values(int(QDialog::Accepted), int(QDialog::Rejected)));
+
+} // namespace
