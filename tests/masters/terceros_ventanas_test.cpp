@@ -330,3 +330,98 @@ TEST_P(ActualizarAgentes, OkCommitsCancelUndoesEveryStep)
 INSTANTIATE_TEST_SUITE_P(Resultado, ActualizarAgentes, ::testing::Values(int(QDialog::Accepted), int(QDialog::Rejected)));
 
 } // namespace
+
+#include "core/TUtilCadena.h"
+#include "masters/TFRArticuloCliente.h"
+#include "masters/TFrDatosClienteAltaRapida.h"
+#include "masters/TListadoTercero.h"
+#include "platform/db/Query.h"
+
+#include <QLabel>
+
+namespace {
+
+TEST_F(Ventanas, QuickCustomerShowsOnlyTheHeadAndTakesTheFirstPaymentMethod)
+{
+    abre(dm->TCliente);
+    dm->TCliente.append();
+    auto w = TRegistroVentanas::CrearVentana("TFrDatosClienteAltaRapida", nullptr);
+    auto *f = static_cast<TFrDatosClienteAltaRapida *>(w.get());
+    f->show();
+    EXPECT_EQ(f->LRazonSocial->text(), "Nombre");
+    EXPECT_FALSE(f->PageControl1->isVisible());
+    EXPECT_FALSE(f->repetible);
+    dm->TCliente["RAZONSOCIAL"].setValue("RAPIDO");
+    const int codigo = dm->TCliente["CODIGO"].asInteger();
+    w->accept();
+    ASSERT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_EQ(comprometidoEn("TCLIENTE", "RAZONSOCIAL", codigo).toString(), "RAPIDO");
+    EXPECT_EQ(comprometidoEn("TCLIENTE", "C_FORMAPAGO", codigo).toInt(), 1);
+}
+
+TEST_F(Ventanas, PricesWindowRefusesNoNumberAndKeepsAnEditOnClose)
+{
+    cliente(10, "PRECIOS");
+    sql("INSERT INTO TARTICULO (CODIGO, DESCRIPCION) VALUES ('ART1', 'UNO')");
+    sql("INSERT INTO TARTICULO (CODIGO, DESCRIPCION) VALUES ('ART2', 'DOS')");
+    abre(dm->TCliente);
+    ASSERT_TRUE(dm->TCliente.locate("CODIGO", 10));
+    TFRArticuloCliente w(nullptr, dm.get());
+    w.ElegirArticulo = [](QWidget *) { return QStringLiteral("ART1"); };
+    const QString doce = QStringLiteral("12") + SeparadorDecimal() + QStringLiteral("5");
+    dialogos->answerInput(doce, true, "Precio para este cliente");
+    dialogos->answerInput("5", true, "% de descuento");
+    w.NuevoClick();
+    EXPECT_DOUBLE_EQ(valor("SELECT PRECIO FROM TARTICULOCLIENTE WHERE C_ARTICULO = 'ART1'").toDouble(), 12.5);
+
+    w.ElegirArticulo = [](QWidget *) { return QStringLiteral("ART2"); };
+    dialogos->answerInput("doce", true, "Precio para este cliente");
+    dialogos->answerInput("0", true, "% de descuento");
+    EXPECT_TRUE(error([&] { w.NuevoClick(); }).contains("no es un número válido"));
+    EXPECT_EQ(entero("SELECT COUNT(*) FROM TARTICULOCLIENTE"), 1);
+
+    ASSERT_TRUE(dm->TArticuloCliente.locate("C_ARTICULO", "ART1"));
+    dm->TArticuloCliente.edit();
+    dm->TArticuloCliente["PRECIO"].setValue(20.0);
+    w.done(QDialog::Accepted);
+    EXPECT_FALSE(dm->TArticuloCliente.isEditing());
+    EXPECT_DOUBLE_EQ(valor("SELECT PRECIO FROM TARTICULOCLIENTE WHERE C_ARTICULO = 'ART1'").toDouble(), 20.0);
+}
+
+TEST_F(Ventanas, DocumentListsOfAParty)
+{
+    cliente(10, "UNO");
+    proveedor(20, "PROV");
+    proveedor(21, "OTRO");
+    agente(1, "ANA");
+    sql("INSERT INTO TFACTURAPAGO (CODIGO, C_SERIE, C_PROVEEDOR) VALUES (1, 'A', 20)");
+    sql("INSERT INTO TPEDIDO (CODIGO, C_SERIE, C_PROVEEDOR) VALUES (1, 'A', 20)");
+    sql("INSERT INTO TPEDIDO (CODIGO, C_SERIE, C_PROVEEDOR, C_FACTURAPAGO) VALUES (2, 'A', 20, 1)");
+    sql("INSERT INTO TPEDIDO (CODIGO, C_SERIE, C_PROVEEDOR) VALUES (3, 'A', 21)");
+    auto q = TListadoTercero::Abrir(TListadoTercero::AlbaranesProveedor(), 20);
+    ASSERT_EQ(q->recordCount(), 1);
+    EXPECT_EQ(q->fieldValue("CODIGO").toInt(), 1);
+    EXPECT_EQ(q->fieldByName("CODIGO")->displayLabel(), "Número Alb.");
+    EXPECT_FALSE(q->fieldByName("C_PROVEEDOR")->visible());
+
+    sql("INSERT INTO TFACTURA (CODIGO, C_SERIE, C_CLIENTE, NUMEROFACTURA) VALUES (1, 'A', 10, 7)");
+    sql("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_AGENTE, C_FACTURA) VALUES (1, 'A', 10, 1, 1)");
+    sql("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_AGENTE) VALUES (2, 'A', 10, 1)");
+    auto a = TListadoTercero::Abrir(TListadoTercero::AlbaranesAgente(), 1);
+    QStringList facturado;
+    for (a->first(); !a->eof(); a->next())
+        facturado << a->fieldValue("CODIGO").toString() + "=" + a->fieldValue("FACTURADO").toString();
+    facturado.sort();
+    EXPECT_EQ(facturado.join(','), "1=Sí,2=No");
+
+    // lists of a customer being inserted are off
+    abre(dm->TCliente);
+    dm->TCliente.insert();
+    auto w = TRegistroVentanas::CrearVentana("TFRCDatosClienteAZ", nullptr);
+    auto *f = static_cast<TFRCDatosClienteAZ *>(w.get());
+    for (QPushButton *b : {f->AcVerAlbaranes, f->AcVerFacturas, f->AcVerDocumentos})
+        EXPECT_FALSE(b->isEnabled());
+    w->reject();
+}
+
+} // namespace
