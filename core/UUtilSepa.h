@@ -16,8 +16,8 @@ namespace UUtilSepa {
 // a digit nor an upper-case letter throws.
 QString DigitosControlIBAN(const QString &texto, const QString &pais);
 
-// Country + check digits + the 20-digit Spanish account (each part zero-filled, a longer part cut to
-// its first characters). The pieces arrive as plain digit texts.
+// Country + check digits + the 20-digit Spanish account (each field zero-filled, a longer field cut to
+// its first characters). The four fields arrive as plain digit texts.
 QString FormatearIBAN(const QString &entidad, const QString &oficina, const QString &dc,
                       const QString &cuenta, const QString &pais);
 
@@ -36,7 +36,7 @@ QString FormatearAT02(const QString &nif, const QString &pais, const QString &su
 QString RellenarCadena(bool izquierda, int ancho, const QString &texto, const QString &relleno);
 
 // Accents folded, characters outside the SEPA set dropped, apostrophes as "&apos;", cut to maxLen
-// without ever leaving part of an "&apos;".
+// without ever leaving a fragment of an "&apos;".
 QString ConvierteCaracterSepa(const QString &texto, int maxLen);
 
 // Amount with a point and two decimals, rounded half away from zero (".50" for 0.5). A negative or

@@ -8,7 +8,7 @@
 
 namespace {
 
-// A part as the plain digits FormatearIBAN takes; one longer than its width would be cut there and
+// An account field as the plain digits FormatearIBAN takes; one longer than its width would be cut there and
 // give the IBAN of another account, so it is refused here.
 QString parte(const Field &f, int ancho, const QString &nombre)
 {

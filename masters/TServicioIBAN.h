@@ -14,7 +14,7 @@ class TServicioIBAN
 {
 public:
     // The IBAN of the current row's account in `pais` and the entity's BIC from `tablaBIC` (TBIC).
-    // Raises the Spanish text of the first missing piece; nothing is written.
+    // Raises the Spanish text of the first missing datum; nothing is written.
     static PropuestaIBAN Calcular(DataSet &cuenta, DataSet &tablaBIC, const QString &pais);
     // Writes the proposal: a pending edit is posted first, then BIC and IBAN are set in edit state
     // (saved with the form).

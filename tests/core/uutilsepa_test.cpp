@@ -124,7 +124,7 @@ TEST(UUtilSepa, SepaTextAndAmounts)
         {"Cáceres", 4, "Cace"},
         {"a´b", 70, "a´b"},
         {"<\"x\">", 70, "<\"x\">"},
-        // a cut inside the entity drops the whole entity, never a piece of it
+        // a cut inside the entity drops the whole entity, never a fragment of it
         {"O'Neil", 4, "O"},
         {"O'Neil", 7, "O&apos;"},
         {"O'Neil", 0, ""},
