@@ -328,3 +328,24 @@ TEST_F(Reasignacion, RollbackUndoesEveryStep)
 }
 
 } // namespace
+
+namespace {
+
+// A row that did not come through the data module's account check (an import, another table).
+TEST_F(Bd, IbanOfAnAccountLongerThanTenDigitsIsRefused)
+{
+    sql("INSERT INTO TBIC (CODIGO, BANCO, BIC) VALUES (1, 'BANCO UNO', 'BUNOESMMXXX')");
+    abre(dm->TBIC);
+    MemDataSet cuenta;
+    cuenta.addFieldDef("ENTIDAD", FieldType::Integer);
+    cuenta.addFieldDef("AGENCIA", FieldType::Integer);
+    cuenta.addFieldDef("DIGITOCONTROL", FieldType::Integer);
+    cuenta.addFieldDef("CUENTACORRIENTE", FieldType::Float);
+    cuenta.createDataSet();
+    cuenta.appendRecord({1, 2, 3, 12345678901.0});
+    cuenta.first();
+    EXPECT_EQ(error([&] { TServicioIBAN::Calcular(cuenta, dm->TBIC, "ES"); }),
+              "El campo Cuenta corriente tiene más de 10 dígitos");
+}
+
+} // namespace
