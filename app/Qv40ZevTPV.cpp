@@ -3,6 +3,7 @@
 #include "forms/RegistroImpresos.h"
 #include "forms/RegistroBrowses.h"
 #include "forms/RegistroCorreo.h"
+#include "masters/RegistroTerceros.h"
 #include "platform/db/HeapTuning.h"
 #include "platform/ui/QvApplication.h"
 #include "pos/RegistroCaja.h"
@@ -26,6 +27,7 @@ int main(int argc, char *argv[])
     RegistrarVentanasTPV();
     RegistrarTBAI();
     RegistrarCaja();
+    RegistrarTerceros();
     int codigo = 0;
     {
         TArranque::Opciones opciones;

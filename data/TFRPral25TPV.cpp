@@ -175,6 +175,9 @@ void TFRPral25TPV::construyeAcciones()
               TUtilMensajes::Aviso(QStringLiteral("WRN_REGENERA_IBAN"), TUtilMensajes::IconoAviso);
               envuelveTransaccion(QStringLiteral("TFrActualizacionBIC"), false);
           });
+    nueva(AcActualizarAgentes, "AcActualizarAgentes", QStringLiteral("Actualizar Agentes"), true,
+          QStringLiteral("TFrActualizarAgentePedidoCliente"),
+          [this] { envuelveTransaccion(QStringLiteral("TFrActualizarAgentePedidoCliente"), false); });
     nueva(AcAlmacenDefecto, "AcAlmacenDefecto", QStringLiteral("Almacén por Defecto"), false, ninguno,
           [this] { almacenDefecto(); });
     nueva(AcAppStockTiendas, "AcAppStockTiendas", QStringLiteral("AppStockTiendas"), false,
@@ -261,7 +264,7 @@ void TFRPral25TPV::construyeMenu()
                                       facturasEmitidas, nullptr, AcDocumentosPago, AcPagos, nullptr, AcComunicaciones});
     menu(QStringLiteral("&Utilidades"), {AcIBANBIC, AcAlmacenDefecto, AcAppStockTiendas, nullptr, AcIncrementoTarifas, AcMovAlmacen,
                                          AcRegularizacionStock, AcImportacionDatos, nullptr, AcListados, nullptr,
-                                         AcVerificaCBarras, AcUltimasEtiquetas, AcMantenimiento, AcUsuarios});
+                                         AcVerificaCBarras, AcUltimasEtiquetas, AcMantenimiento, AcUsuarios, AcActualizarAgentes});
     auto *contenido = new QAction(QStringLiteral("&Contenido de la Ayuda"), this);
     contenido->setObjectName(QStringLiteral("MnContenidoAyuda"));
     connect(contenido, &QAction::triggered, AcAyuda, &QAction::trigger);

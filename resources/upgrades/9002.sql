@@ -2,11 +2,21 @@
 SET AUTODDL ON;
 
 SET TERM ^ ;
+/* Links every (agent, customer) pair found on the sales orders. The orders are
+   reduced to distinct pairs first and each pair is checked once: a check inside
+   the set-based insert would run once per order. */
 CREATE OR ALTER PROCEDURE PACTUALIZARAGENTES
 AS
+DECLARE VARIABLE VAGENTE INTEGER;
+DECLARE VARIABLE VCLIENTE INTEGER;
 BEGIN
-  -- logic added later
-  EXIT;
+  FOR SELECT DISTINCT C_AGENTE, C_CLIENTE FROM TPEDIDOVENTA
+      WHERE C_AGENTE IS NOT NULL AND C_CLIENTE IS NOT NULL
+      INTO :VAGENTE, :VCLIENTE
+  DO
+    IF (NOT EXISTS (SELECT 1 FROM TAGENTECLIENTE
+                    WHERE C_AGENTE = :VAGENTE AND C_CLIENTE = :VCLIENTE)) THEN
+      INSERT INTO TAGENTECLIENTE (C_AGENTE, C_CLIENTE) VALUES (:VAGENTE, :VCLIENTE);
 END^
 SET TERM ; ^
 COMMIT WORK;

@@ -1,0 +1,316 @@
+#include "core/UUtilSepa.h"
+
+#include "core/EUtilError.h"
+#include "core/TUtilFicheros.h"
+#include "core/UtilRedondeo.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+#include "platform/net/CurlTransfer.h"
+#include "platform/net/NetError.h"
+
+#include <QDomDocument>
+#include <QFileInfo>
+#include <cmath>
+#include <exception>
+#include <optional>
+
+namespace UUtilSepa {
+
+namespace {
+
+const QString kApos = QStringLiteral("&apos;");
+
+// Fixed prefix, the input, line feed + carriage return, then the caught message.
+[[noreturn]] void relanza(const QString &prefijo, const QString &entrada, const QString &mensaje)
+{
+    throw EUtilError(prefijo.arg(entrada) + QStringLiteral("\n\rMensaje de error:") + mensaje);
+}
+
+QString mensajeDe(const std::exception &e)
+{
+    if (auto *u = dynamic_cast<const EUtilError *>(&e))
+        return u->message();
+    return QString::fromUtf8(e.what());
+}
+
+bool esAlfanumericoAscii(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+}
+
+QString soloAlfanumericos(const QString &s)
+{
+    QString r;
+    r.reserve(s.size());
+    for (QChar c : s)
+        if (esAlfanumericoAscii(c))
+            r.append(c);
+    return r;
+}
+
+// Remainder modulo 97 of the decimal number the text spells, letters A..Z read as 10..35. Streams
+// digit by digit, so no length limit. nullopt when a character is neither.
+std::optional<int> resto97(const QString &texto)
+{
+    int resto = 0;
+    for (QChar c : texto) {
+        const ushort u = c.unicode();
+        if (u >= '0' && u <= '9') {
+            resto = (resto * 10 + (u - '0')) % 97;
+        } else if (u >= 'A' && u <= 'Z') {
+            const int v = u - 'A' + 10;
+            resto = (resto * 100 + v) % 97;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return resto;
+}
+
+bool enConjuntoSepa(QChar c)
+{
+    const ushort u = c.unicode();
+    if (esAlfanumericoAscii(c))
+        return true;
+    switch (u) {
+    case ' ': case '"': case '&': case '\'': case '(': case ')': case '+': case ',': case '-':
+    case '.': case '/': case ':': case '<': case '>': case '?': case 0xB4:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QString DigitosControlIBAN(const QString &texto, const QString &pais)
+{
+    const QString todo = texto + pais + QStringLiteral("00");
+    const auto resto = resto97(todo);
+    if (!resto)
+        throw EUtilError(QStringLiteral("El texto %1 no es un número de cuenta válido").arg(texto + pais));
+    return QStringLiteral("%1").arg(98 - *resto, 2, 10, QLatin1Char('0'));
+}
+
+QString RellenarCadena(bool izquierda, int ancho, const QString &texto, const QString &relleno)
+{
+    const int n = std::max(ancho, 0);
+    if (texto.size() > n)
+        return texto.left(n);
+    const QString pad = relleno.repeated(n - int(texto.size()));
+    return izquierda ? texto + pad : pad + texto;
+}
+
+QString FormatearIBAN(const QString &entidad, const QString &oficina, const QString &dc,
+                      const QString &cuenta, const QString &pais)
+{
+    try {
+        const QString z = QStringLiteral("0");
+        const QString ccc = RellenarCadena(false, 4, entidad.trimmed(), z)
+                            + RellenarCadena(false, 4, oficina.trimmed(), z)
+                            + RellenarCadena(false, 2, dc.trimmed(), z)
+                            + RellenarCadena(false, 10, cuenta.trimmed(), z);
+        return pais + DigitosControlIBAN(ccc, pais) + ccc;
+    } catch (const std::exception &e) {
+        relanza(QStringLiteral("Error Formatear IBAN (cuenta) %1"), cuenta, mensajeDe(e));
+    }
+}
+
+QString CuentaComoTexto(double cuenta)
+{
+    if (!std::isfinite(cuenta))
+        return QString();
+    return QString::number(std::trunc(cuenta), 'f', 0);
+}
+
+QString CleanIBAN(const QString &texto)
+{
+    QString s = texto.trimmed().toUpper();
+    if (s.startsWith(QLatin1String("IBAN")))
+        s.remove(0, 4);
+    return soloAlfanumericos(s);
+}
+
+bool ValidarIBAN(const QString &texto)
+{
+    if (texto.trimmed().isEmpty())
+        return false;
+    const QString s = CleanIBAN(texto.toUpper());
+    // Country letters and two check digits must lead: a bare number whose remainder happens to be 1
+    // is no IBAN.
+    if (s.size() < 5 || !s.at(0).isUpper() || !s.at(1).isUpper() || !s.at(2).isDigit() || !s.at(3).isDigit())
+        return false;
+    const auto resto = resto97(s.mid(4) + s.left(4));
+    return resto && *resto == 1;
+}
+
+QString FormatearNIF(const QString &nif)
+{
+    return soloAlfanumericos(nif.trimmed().toUpper());
+}
+
+QString FormatearAT02(const QString &nif, const QString &pais, const QString &sufijo)
+{
+    try {
+        const QString limpio = FormatearNIF(nif);
+        if (limpio.isEmpty())
+            throw EUtilError(QStringLiteral("El NIF está vacío"));
+        return pais + DigitosControlIBAN(limpio, pais) + sufijo + limpio;
+    } catch (const std::exception &e) {
+        relanza(QStringLiteral("Error Formatear AT02 %1"), nif, mensajeDe(e));
+    }
+}
+
+QString ConvierteCaracterSepa(const QString &texto, int maxLen)
+{
+    static const QList<QPair<QChar, QChar>> pliegues = {
+        {QChar(0xC1), QLatin1Char('A')}, {QChar(0xC9), QLatin1Char('E')}, {QChar(0xCD), QLatin1Char('I')},
+        {QChar(0xD3), QLatin1Char('O')}, {QChar(0xDA), QLatin1Char('U')}, {QChar(0xE1), QLatin1Char('a')},
+        {QChar(0xE9), QLatin1Char('e')}, {QChar(0xED), QLatin1Char('i')}, {QChar(0xF3), QLatin1Char('o')},
+        {QChar(0xFA), QLatin1Char('u')}, {QChar(0xD1), QLatin1Char('N')}, {QChar(0xF1), QLatin1Char('n')}};
+    QString s = texto;
+    for (const auto &p : pliegues)
+        s.replace(p.first, p.second);
+    QString r;
+    r.reserve(s.size() + 8);
+    for (QChar c : s) {
+        if (!enConjuntoSepa(c))
+            continue;
+        if (c == QLatin1Char('\''))
+            r += kApos;
+        else
+            r += c;
+    }
+    const int n = std::max(maxLen, 0);
+    if (r.size() <= n)
+        return r;
+    // The cut never splits an apostrophe entity: a partial "&apos;" at the end is dropped.
+    int corte = n;
+    const int inicio = int(r.lastIndexOf(kApos, corte - 1));
+    if (inicio >= 0 && inicio < corte && inicio + kApos.size() > corte)
+        corte = inicio;
+    return r.left(corte);
+}
+
+QString DevuelveDineroXml(double importe)
+{
+    try {
+        if (!std::isfinite(importe))
+            throw EUtilError(QStringLiteral("El importe no es un número"));
+        if (importe < 0)
+            throw EUtilError(QStringLiteral("El importe no puede ser negativo"));
+        const double centimos = UtilRedondeo::escaladoRedondeado(importe, 2);
+        if (centimos > 9.0e17)
+            throw EUtilError(QStringLiteral("El importe es demasiado grande"));
+        QString d = QString::number(qint64(centimos));
+        if (d.size() < 2)
+            d.prepend(QLatin1Char('0'));
+        d.insert(d.size() - 2, QLatin1Char('.'));
+        return d;
+    } catch (const std::exception &e) {
+        relanza(QStringLiteral("Error devuelve dinero xml %1"), QString::number(importe, 'g', 17), mensajeDe(e));
+    }
+}
+
+QVariant AsignarSiVacio(DataSet &tabla, const QString &campo, const QVariant &defecto)
+{
+    Field *f = tabla.fieldByName(campo);
+    if (f->isNull() || f->asString().isEmpty()) {
+        if (tabla.state() != DataSetState::Browse)
+            tabla.post();
+        tabla.edit();
+        f->setValue(defecto);
+        tabla.post();
+    }
+    return f->value();
+}
+
+QDomElement AnadirNodo(QDomElement padre, const QString &nombre, const QString &texto)
+{
+    QDomDocument doc = padre.ownerDocument();
+    QDomElement e = doc.createElement(nombre);
+    QString t = texto;
+    t.replace(kApos, QStringLiteral("'"));
+    e.appendChild(doc.createTextNode(t));
+    padre.appendChild(e);
+    return e;
+}
+
+QDomElement InsertaDireccion(QDomElement padre, const QString &nombre, const QString &direccion,
+                             const QString &poblacion, const QString &provincia, const QString &pais,
+                             const QVariant &cpostal)
+{
+    try {
+        QDomDocument doc = padre.ownerDocument();
+        QDomElement e = doc.createElement(nombre);
+        padre.appendChild(e);
+        QString p = pais.isEmpty() ? QStringLiteral("ES") : pais;
+        AnadirNodo(e, QStringLiteral("Ctry"), ConvierteCaracterSepa(p.toUpper(), 2));
+        if (!direccion.isEmpty())
+            AnadirNodo(e, QStringLiteral("AdrLine"), ConvierteCaracterSepa(direccion, 70));
+        QString cp;
+        if (!cpostal.isNull()) {
+            bool ok = false;
+            const qlonglong v = cpostal.toLongLong(&ok);
+            if (ok && v >= 0)
+                cp = QStringLiteral("%1").arg(v, 5, 10, QLatin1Char('0'));
+        }
+        const QString linea = ConvierteCaracterSepa(cp + QLatin1Char(' ') + poblacion + QLatin1Char(' ') + provincia, 70);
+        if (linea.size() > 5)
+            AnadirNodo(e, QStringLiteral("AdrLine"), linea);
+        return e;
+    } catch (const std::exception &ex) {
+        const QString unido = QStringList{nombre, direccion, poblacion, provincia, pais}.join(QLatin1Char('-'));
+        throw EUtilError(QStringLiteral("inserta direccion (nombre) %1 - %2").arg(unido, cpostal.toString())
+                         + QStringLiteral("\n\rMensaje de error:") + mensajeDe(ex));
+    }
+}
+
+namespace {
+QString fechaSepa(const QDate &d) { return d.toString(QStringLiteral("yyyyMMdd")); }
+} // namespace
+
+QString GenerarIdMensajeSepa(const QString &codigo, int cuaderno, const QDate &fecha)
+{
+    QString formato;
+    switch (cuaderno) {
+    case 19: formato = QStringLiteral("MSGSEPA-%1-%2"); break;
+    case 34: formato = QStringLiteral("TFRSEPA-%1-%2"); break;
+    case 58: formato = QStringLiteral("FSDDSEPA-%1-%2"); break;
+    default: throw EUtilError(QStringLiteral("Cuaderno no soportado"));
+    }
+    return formato.arg(codigo, fechaSepa(fecha));
+}
+
+QString GenerarIdPagoSepa(const QString &codigo, const QDate &fecha)
+{
+    return QStringLiteral("INFPAY-%1-%2").arg(codigo, fechaSepa(fecha));
+}
+
+QString GenerarIdReciboSepa(const QString &codigo, const QDate &fecha)
+{
+    return QStringLiteral("REC-%1-%2").arg(codigo, fechaSepa(fecha));
+}
+
+QString FormatearMandatoSepa(int codigo)
+{
+    return RellenarCadena(false, 12, QString::number(codigo), QStringLiteral("0"));
+}
+
+void DescargarFicheroBIC(const QString &ruta)
+{
+    CurlTransfer::Account cuenta = TUtilFicheros::CuentaDescargas();
+    cuenta.folder = QString::fromLatin1(kCarpetaBIC);
+    // CurlTransfer writes beside the target and renames only a complete copy, so a failed download
+    // leaves the previous bic.xml in place.
+    try {
+        CurlTransfer::download(cuenta, QFileInfo(ruta).fileName(), ruta);
+    } catch (const NetError &e) {
+        if (e.kind() == NetError::Kind::Connect)
+            throw EUtilError(QStringLiteral("No se ha podido conectar con el servidor ") + cuenta.host);
+        throw EUtilError(e.message());
+    }
+}
+
+} // namespace UUtilSepa

@@ -1,0 +1,69 @@
+#pragma once
+// Bank account, creditor identifier and SEPA text routines. Free routines without state: each returns
+// its result or throws EUtilError with a Spanish text; none shows a window. Runs on the UI thread.
+
+#include <QDate>
+#include <QDomElement>
+#include <QString>
+#include <QVariant>
+
+class DataSet;
+
+namespace UUtilSepa {
+
+// Two ISO 7064 MOD 97-10 check digits of text + country + "00" (letters A..Z count 10..35). The
+// remainder is taken by streaming the digits, so the length is unbounded. A character that is neither
+// a digit nor an upper-case letter throws.
+QString DigitosControlIBAN(const QString &texto, const QString &pais);
+
+// Country + check digits + the 20-digit Spanish account (each field zero-filled, a longer field cut to
+// its first characters). The four fields arrive as plain digit texts.
+QString FormatearIBAN(const QString &entidad, const QString &oficina, const QString &dc,
+                      const QString &cuenta, const QString &pais);
+
+// A float account column as the plain digits FormatearIBAN expects (no exponent, no decimals).
+QString CuentaComoTexto(double cuenta);
+
+QString CleanIBAN(const QString &texto);
+// True when the check digits of the IBAN are right; never throws.
+bool ValidarIBAN(const QString &texto);
+
+QString FormatearNIF(const QString &nif);
+// SEPA creditor identifier (AT-02): country, check digits of the cleaned NIF, suffix, cleaned NIF.
+QString FormatearAT02(const QString &nif, const QString &pais, const QString &sufijo);
+
+// The text cut to `ancho` characters, or padded with `relleno` repeated (ancho - length) times.
+QString RellenarCadena(bool izquierda, int ancho, const QString &texto, const QString &relleno);
+
+// Accents folded, characters outside the SEPA set dropped, apostrophes as "&apos;", cut to maxLen
+// without ever leaving a fragment of an "&apos;".
+QString ConvierteCaracterSepa(const QString &texto, int maxLen);
+
+// Amount with a point and two decimals, rounded half away from zero (".50" for 0.5). A negative or
+// non-finite amount throws.
+QString DevuelveDineroXml(double importe);
+
+// The field's value; a null or empty field first gets `defecto` stored and posted.
+QVariant AsignarSiVacio(DataSet &tabla, const QString &campo, const QVariant &defecto);
+
+// Appends <nombre>texto</nombre> to padre. A received "&apos;" becomes one apostrophe, which the XML
+// writer emits as is, so the file never holds "&amp;apos;".
+QDomElement AnadirNodo(QDomElement padre, const QString &nombre, const QString &texto);
+
+// Postal-address block: Ctry, the address line and "postal code town province" as a second line.
+QDomElement InsertaDireccion(QDomElement padre, const QString &nombre, const QString &direccion,
+                             const QString &poblacion, const QString &provincia, const QString &pais,
+                             const QVariant &cpostal);
+
+QString GenerarIdMensajeSepa(const QString &codigo, int cuaderno, const QDate &fecha);
+QString GenerarIdPagoSepa(const QString &codigo, const QDate &fecha);
+QString GenerarIdReciboSepa(const QString &codigo, const QDate &fecha);
+QString FormatearMandatoSepa(int codigo);
+
+// Folder of the vendor's file server that holds bic.xml.
+inline constexpr const char *kCarpetaBIC = "licencias";
+// Replaces the local file with the server's copy of its file name. The old file stays until the new
+// one is complete. The account is the program's download account (workstation settings over the built-in defaults).
+void DescargarFicheroBIC(const QString &ruta);
+
+} // namespace UUtilSepa

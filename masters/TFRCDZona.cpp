@@ -1,0 +1,34 @@
+#include "masters/TFRCDZona.h"
+
+#include "data/TDM.h"
+#include "masters/TConstructorCampos.h"
+#include "platform/db/DataSetError.h"
+
+#include <QVBoxLayout>
+
+namespace {
+TDM &dmDe(TDM *dm)
+{
+    if (dm)
+        return *dm;
+    if (TDM *g = TDM::Global())
+        return *g;
+    throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
+}
+} // namespace
+
+TFRCDZona::TFRCDZona(QWidget *owner, TDM *dm) : TFRCustomDatos(owner)
+{
+    TDM &d = dmDe(dm);
+    setObjectName(QStringLiteral("TFRCDZona"));
+    setWindowTitle(QStringLiteral("Datos de Zona"));
+    TablaDatos = &d.TZona;
+    DBECodigo->bind(TablaDatos, QStringLiteral("CODIGO"));
+    auto *pagina = new QWidget(Panel3);
+    qobject_cast<QVBoxLayout *>(Panel3->layout())->addWidget(pagina);
+    TConstructorCampos c(pagina, TablaDatos);
+    c.edit(QStringLiteral("DBEDescripcion"), QStringLiteral("Descripción"), QStringLiteral("DESCRIPCION"));
+    c.memo(QStringLiteral("DBMObservaciones"), QStringLiteral("Observaciones"), QStringLiteral("OBSERVACIONES"));
+    FormCreate();
+    DevolverCodigoCon(QStringLiteral("PRETRASACONTADORZONA"));
+}

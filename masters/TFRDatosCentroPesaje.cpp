@@ -1,0 +1,34 @@
+#include "masters/TFRDatosCentroPesaje.h"
+
+#include "data/TDM.h"
+#include "masters/TConstructorCampos.h"
+#include "platform/db/DataSetError.h"
+
+#include <QVBoxLayout>
+
+namespace {
+TDM &dmDe(TDM *dm)
+{
+    if (dm)
+        return *dm;
+    if (TDM *g = TDM::Global())
+        return *g;
+    throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
+}
+} // namespace
+
+TFRDatosCentroPesaje::TFRDatosCentroPesaje(QWidget *owner, TDM *dm) : TFRCustomDatos(owner)
+{
+    TDM &d = dmDe(dm);
+    setObjectName(QStringLiteral("TFRDatosCentroPesaje"));
+    setWindowTitle(QStringLiteral("Agentes de Compra"));
+    TablaDatos = &d.TAgenteCompra;
+    DBECodigo->bind(TablaDatos, QStringLiteral("CODIGO"));
+    auto *pagina = new QWidget(Panel3);
+    qobject_cast<QVBoxLayout *>(Panel3->layout())->addWidget(pagina);
+    TConstructorCampos c(pagina, TablaDatos);
+    c.edit(QStringLiteral("DBEDescripcion"), QStringLiteral("Descripción"), QStringLiteral("DESCRIPCION"));
+
+    FormCreate();
+    // A cancelled purchase-agent code is not given back: it stays a gap.
+}
