@@ -21,4 +21,7 @@ public:
     void Button1Click();
     // Article changed: description, price and, inside the sale period, the discount.
     void DSDatosDataChange(const QString &campo);
+
+private:
+    bool m_rellenando = false;
 };

@@ -7,6 +7,7 @@
 //   TFrAltaCB::EjecutarCB(&lineas, codigo);    // one silent scan (record-form key handlers)
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class DataSet;
@@ -26,6 +27,9 @@ public:
     static int EjecutarCB(DataSet *tabla, const QString &cb);
     static int EjecutarEnlaceWEB(DataSet *tabla);
     static int EjecutarRegularizaciones(DataSet *tabla, int c_prov, int c_temp, int c_alm);
+
+    // File chosen for the export (guardar) or the import; empty when cancelled. Tests replace it.
+    static std::function<QString(QWidget *, bool guardar)> &PedirFichero();
 
     explicit TFrAltaCB(QWidget *owner = nullptr);
     ~TFrAltaCB() override;

@@ -52,4 +52,5 @@ protected:
 
 private:
     std::unique_ptr<TServicioArticuloColor> m_servicio;
+    bool m_cargando = false;
 };
