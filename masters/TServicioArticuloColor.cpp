@@ -40,8 +40,6 @@ void TServicioArticuloColor::DefinirGrid(MemDataSet &grid)
     grid[QStringLiteral("COLOR")].setDisplayLabel(QStringLiteral("Color"));
     grid[QStringLiteral("TEMPORADA")].setDisplayLabel(QStringLiteral("Temporada"));
     grid[QStringLiteral("TEMPORADABASE")].setDisplayLabel(QStringLiteral("Temporada Base"));
-    grid[QStringLiteral("C_COLOR")].setReadOnly(true);
-    grid[QStringLiteral("COLOR")].setReadOnly(true);
 }
 
 void TServicioArticuloColor::Cargar(const QString &c_articulo, MemDataSet &grid)
@@ -55,6 +53,9 @@ void TServicioArticuloColor::Cargar(const QString &c_articulo, MemDataSet &grid)
     if (!grid.active() || grid.fieldCount() == 0)
         DefinirGrid(grid);
     grid.emptyDataSet();
+    // Colour columns are the user's to read only; the load itself writes them.
+    grid[QStringLiteral("C_COLOR")].setReadOnly(false);
+    grid[QStringLiteral("COLOR")].setReadOnly(false);
 
     // A season code that names no season shows "----"; no season shows nothing.
     Query q(m_dm.connection());
@@ -81,6 +82,8 @@ void TServicioArticuloColor::Cargar(const QString &c_articulo, MemDataSet &grid)
         grid[QStringLiteral("TEMPORADABASE")].setValue(q.field(5)->value());
         grid.post();
     }
+    grid[QStringLiteral("C_COLOR")].setReadOnly(true);
+    grid[QStringLiteral("COLOR")].setReadOnly(true);
     grid.first();
     grid.enableControls();
 }

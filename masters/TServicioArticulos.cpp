@@ -31,8 +31,7 @@ bool TServicioArticulos::EnRebajas(const DataSet &articulo, const QDateTime &aho
 int TServicioArticulos::AlmacenDefecto()
 {
     const TLocalConfig *c = TLocalConfig::Global();
-    const QString texto = c ? c->LeerCadena(QStringLiteral("AlmacenDefecto"), QStringLiteral("1")).trimmed()
-                            : QStringLiteral("1");
+    const QString texto = c ? c->LeerCadena(QStringLiteral("AlmacenDefecto"), QString()).trimmed() : QString();
     bool ok = false;
     const int n = texto.toInt(&ok);
     if (!ok || n <= 0)
