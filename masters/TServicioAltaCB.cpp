@@ -119,6 +119,9 @@ bool TServicioAltaCB::Escanear(const QString &texto, double &cantidad)
     if (!tabladatos)
         throw DataSetError(QStringLiteral("No se ha indicado dónde escribir las líneas"));
 
+    // Longer than the column: no such code (and never a truncation error from the engine).
+    if (codigo.size() > 13)
+        throw DataSetError(QStringLiteral("El código de barras no existe"));
     Query q(m_dm.connection());
     q.setSqlText(QStringLiteral(
         "SELECT A.C_ARTICULO, A.C_COLOR, A.C_TALLA, B.DESCRIPCION, B.TARIFA1, B.TARIFA2, B.TARIFA3, B.TARIFA4, "
