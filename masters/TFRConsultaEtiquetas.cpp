@@ -1,3 +1,4 @@
+#include "core/TIdioma.h"
 #include "masters/TFRConsultaEtiquetas.h"
 
 #include "data/TDM.h"
@@ -56,18 +57,18 @@ QStringList TFRConsultaEtiquetas::Fuentes()
 int TFRConsultaEtiquetas::RellenaTablaEtiquetas(int IndiceTabla, const QString &Parametro, int)
 {
     if (IndiceTabla < 0 || IndiceTabla >= kNumFuentes)
-        throw DataSetError(QStringLiteral("Origen de etiquetas no válido (%1)").arg(IndiceTabla));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_ORIGEN_ETIQUETAS"), {IndiceTabla}));
     QVariant valor = Parametro.trimmed();
     if (IndiceTabla > 0) {
         bool ok = false;
         const int n = Parametro.trimmed().toInt(&ok);
         if (!ok)
-            throw DataSetError(QStringLiteral("\"%1\" no es un número de documento válido").arg(Parametro));
+            throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_DOCUMENTO"), {Parametro}));
         valor = n;
     }
     TDM *dm = TDM::Global();
     if (!dm)
-        throw DataSetError(QStringLiteral("No hay conexión con la base de datos de la empresa"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_SIN_CONEXION")));
     Connection &c = dm->connection();
     Transaction &tx = c.defaultTransaction();
     TransactionGuard g(tx);

@@ -1,3 +1,4 @@
+#include "core/TIdioma.h"
 #include "masters/TFRDatosEtiqueta.h"
 
 #include "data/TDM.h"
@@ -18,7 +19,7 @@ TDM &dm()
 {
     TDM *d = TDM::Global();
     if (!d)
-        throw DataSetError(QStringLiteral("No hay conexión con la base de datos de la empresa"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_SIN_CONEXION")));
     return *d;
 }
 
@@ -116,7 +117,7 @@ void TFRDatosEtiqueta::DSDatosDataChange(const QString &campo)
     if (!art.active())
         art.open();
     if (!art.locate(QStringLiteral("CODIGO"), codigo))
-        throw DataSetError(QStringLiteral("no se encuentra el artículo ") + codigo);
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_NO_ENCONTRADO_ETIQUETA"), {codigo}));
     m_rellenando = true;
     struct Fin {
         bool &b;
@@ -163,15 +164,15 @@ void TFRDatosEtiqueta::Button1Click()
     DataSet &d = *Tabladatos;
     const QString articulo = d[QStringLiteral("C_ARTICULO")].asString().trimmed();
     if (articulo.isEmpty())
-        throw DataSetError(QStringLiteral("Debe seleccionar primero un artículo"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_ETIQUETA_SIN_ARTICULO")));
     const QString da = d[QStringLiteral("DA")].asString();
     if (da.trimmed().isEmpty())
-        throw DataSetError(QStringLiteral("Debe seleccionar primero una Talla"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_ETIQUETA_SIN_TALLA")));
     Table &art = dm().TArticulo;
     if (!art.active())
         art.open();
     if (!art.locate(QStringLiteral("CODIGO"), articulo))
-        throw DataSetError(QStringLiteral("no se encuentra el artículo ") + articulo);
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_NO_ENCONTRADO_ETIQUETA"), {articulo}));
     const QVariant tallas = dm().connection().selectValue(
         QStringLiteral("SELECT COALESCE(DA, '') || '|' || COALESCE(DB, '') || '|' || COALESCE(DC, '') || '|' || COALESCE(DD, '') || '|' || "
                        "COALESCE(DE, '') || '|' || COALESCE(DF, '') || '|' || COALESCE(DG, '') || '|' || COALESCE(DH, '') "
@@ -185,7 +186,7 @@ void TFRDatosEtiqueta::Button1Click()
         if (captions.at(i).toUpper() == da.toUpper())
             numero = i + 1;
     if (numero == 0)
-        throw DataSetError(QStringLiteral("La talla \"%1\" no se con corresponde ninguna del artículo").arg(da));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_ETIQUETA_TALLA"), {da}));
     QString cb = art[QStringLiteral("CODIGOINTERNO")].asString() + QLatin1Char('X') + TServicioArticulos::LetraTalla(numero);
     if (codigoColor >= 0)
         cb += QString::number(codigoColor);

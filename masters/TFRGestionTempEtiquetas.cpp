@@ -1,3 +1,4 @@
+#include "core/TIdioma.h"
 #include "masters/TFRGestionTempEtiquetas.h"
 
 #include "core/TUtilMensajes.h"
@@ -22,7 +23,7 @@ TDM &dm()
 {
     TDM *d = TDM::Global();
     if (!d)
-        throw DataSetError(QStringLiteral("No hay conexión con la base de datos de la empresa"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_SIN_CONEXION")));
     return *d;
 }
 
@@ -142,7 +143,7 @@ void TFRGestionTempEtiquetas::AcImprimirExecute(bool conCtrl)
     }
     const QByteArray blob = report::ShippedReports::layout(kLayoutEtiquetas);
     if (blob.isEmpty())
-        throw DataSetError(QStringLiteral("No se encuentra el formato de etiquetas"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_FORMATO_ETIQUETAS")));
     report::Engine motor(report::Layout::parse(blob, QStringLiteral("ETIQUETAS ARTICULOS")),
                          QStringLiteral("ETIQUETAS ARTICULOS"));
     motor.setConnection(&dm().connection(), nullptr);

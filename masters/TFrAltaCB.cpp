@@ -28,7 +28,7 @@ TDM &dm()
 {
     TDM *d = TDM::Global();
     if (!d)
-        throw DataSetError(QStringLiteral("No hay conexión con la base de datos de la empresa"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_SIN_CONEXION")));
     return *d;
 }
 

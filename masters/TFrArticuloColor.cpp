@@ -23,7 +23,7 @@ TDM &dm()
 {
     TDM *d = TDM::Global();
     if (!d)
-        throw DataSetError(QStringLiteral("No hay conexión con la base de datos de la empresa"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_SIN_CONEXION")));
     return *d;
 }
 } // namespace
@@ -40,7 +40,7 @@ TFrArticuloColor::TFrArticuloColor(QWidget *aowner, const QString &c_articulo, D
     setObjectName(QStringLiteral("FrArticuloColor"));
     setWindowTitle(QStringLiteral("Artículo colores"));
     if (!TablaDestino)
-        throw DataSetError(QStringLiteral("No se ha indicado dónde escribir las líneas"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_SIN_DESTINO")));
     tipoTabla = ReconocerTipo(*TablaDestino);
     TablaDatos = TablaDestino;
     c_temporada = temporada;

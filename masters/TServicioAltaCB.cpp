@@ -1,3 +1,4 @@
+#include "core/TIdioma.h"
 #include "masters/TServicioAltaCB.h"
 
 #include "core/TLocalConfig.h"
@@ -78,7 +79,7 @@ void TServicioAltaCB::PrepararEnlace()
     campofecha.clear();
     auto *t = qobject_cast<Table *>(tabladatos);
     if (!t)
-        throw DataSetError(QStringLiteral("Las líneas del documento deben ser una tabla de la base de datos"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_LINEAS_NO_TABLA")));
     TablaEnlace = t->tableName().toUpper();
     campoEnlace = t->indexFieldNames().section(QLatin1Char(';'), 0, 0).trimmed().toUpper();
     if (campoEnlace.isEmpty())
@@ -112,16 +113,16 @@ bool TServicioAltaCB::Escanear(const QString &texto, double &cantidad)
         bool ok = false;
         const int n = codigo.mid(1).trimmed().toInt(&ok);
         if (!ok)
-            throw DataSetError(QStringLiteral("'%1' no es un número entero válido").arg(codigo.mid(1)));
+            throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_NO_ENTERO"), {codigo.mid(1)}));
         cantidad = n;
         return true;
     }
     if (!tabladatos)
-        throw DataSetError(QStringLiteral("No se ha indicado dónde escribir las líneas"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_SIN_DESTINO")));
 
     // Longer than the column: no such code (and never a truncation error from the engine).
     if (codigo.size() > 13)
-        throw DataSetError(QStringLiteral("El código de barras no existe"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_CB_NO_EXISTE")));
     Query q(m_dm.connection());
     q.setSqlText(QStringLiteral(
         "SELECT A.C_ARTICULO, A.C_COLOR, A.C_TALLA, B.DESCRIPCION, B.TARIFA1, B.TARIFA2, B.TARIFA3, B.TARIFA4, "
@@ -132,7 +133,7 @@ bool TServicioAltaCB::Escanear(const QString &texto, double &cantidad)
     q.setParam(QStringLiteral("CODIGO"), codigo);
     q.open();
     if (q.isEmpty())
-        throw DataSetError(QStringLiteral("El código de barras no existe"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_CB_NO_EXISTE")));
     Lectura l;
     l.articulo = q.field(0)->asString();
     l.color = q.field(1)->asInteger();
@@ -153,7 +154,7 @@ bool TServicioAltaCB::Escanear(const QString &texto, double &cantidad)
     l.pedirCantidad = q.field(24)->asInteger();
     q.close();
     if (l.talla < 1 || q.field(2)->asString().trimmed().size() > 1)
-        throw DataSetError(QStringLiteral("El código de barras %1 no tiene una talla válida").arg(codigo));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_CB_TALLA"), {codigo}));
 
     if (config() && config()->avisoAnulado() && l.anulado == 1) {
         if (!TUtilMensajes::Pregunta(QStringLiteral("MSG_CBARRAS_ANULADO")))
@@ -214,10 +215,9 @@ bool TServicioAltaCB::Escanear(const QString &texto, double &cantidad)
 void TServicioAltaCB::regularizar(const Lectura &l, double cantidad)
 {
     if (l.proveedor != c_proveedorTabla)
-        throw DataSetError(QStringLiteral("No se puede regularizar artículos de distinto proveedor (%1)").arg(l.proveedor));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_REGULARIZAR_PROVEEDOR"), {l.proveedor}));
     if (l.acabado != 0 && l.acabado != c_temporadaTabla)
-        throw DataSetError(QStringLiteral("No se puede regularizar artículos de distinta temporada o continuidad (%1)")
-                               .arg(l.acabado));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_REGULARIZAR_TEMPORADA"), {l.acabado}));
     Query q(m_dm.connection());
     q.setSqlText(QStringLiteral(
         "SELECT 0 INVENTARIAR, A.C_ARTICULO, B.DESCRIPCION, A.C_COLOR, C.DESCRIPCION COLOR, B.C_ACABADO, "
@@ -271,7 +271,7 @@ void TServicioAltaCB::escribirLinea(const Lectura &l, double cantidad, bool &seg
             if (!m_dm.TArticulo.active())
                 m_dm.TArticulo.open();
             if (!m_dm.TArticulo.locate(QStringLiteral("CODIGO"), l.articulo))
-                throw DataSetError(QStringLiteral("No se encuentra el artículo ") + l.articulo);
+                throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_NO_ENCONTRADO_COD"), {l.articulo}));
             // The latest note of that customer and article before this document's date.
             Query u(m_dm.connection());
             u.setSqlText(QStringLiteral(
@@ -327,7 +327,7 @@ void TServicioAltaCB::escribirLinea(const Lectura &l, double cantidad, bool &seg
 QString TServicioAltaCB::TextoResumen() const
 {
     if (!identificador(TablaEnlace) || !identificador(campoEnlace))
-        throw DataSetError(QStringLiteral("No se pueden resumir estas líneas"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_RESUMEN")));
     QStringList partes;
     for (const QChar x : kTallas) {
         partes << QStringLiteral(
@@ -381,7 +381,7 @@ int TServicioAltaCB::Etiquetas()
 QStringList TServicioAltaCB::LineasExportacion()
 {
     if (TipoTabla == TFrAltaCB::esRegularizaciones || TipoTabla == TFrAltaCB::esEnlaceWEB)
-        throw DataSetError(QStringLiteral("Operación no permitida en esta entidad"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_NO_PERMITIDA")));
     DataSet &d = *tabladatos;
     if (d.isEditing())
         d.post();
@@ -455,10 +455,10 @@ void guardaTexto(const QString &fichero, const QStringList &lineas)
     QStringEncoder enc("windows-1252");
     QByteArray bytes = enc.encode(texto);
     if (enc.hasError())
-        throw DataSetError(QStringLiteral("El texto no cabe en el juego de caracteres del fichero %1").arg(fichero));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_JUEGO_CARACTERES"), {fichero}));
     QString error;
     if (!AtomicFile::write(fichero, bytes, &error))
-        throw DataSetError(QStringLiteral("No se ha podido escribir el fichero %1: %2").arg(fichero, error));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_FICHERO_NO_ESCRITO"), {fichero, error}));
 }
 } // namespace
 
@@ -471,10 +471,10 @@ void TServicioAltaCB::Exportar(const QString &fichero)
 QStringList TServicioAltaCB::Importar(const QString &fichero, const QString &ficheroLog)
 {
     if (!QFile::exists(fichero))
-        throw DataSetError(QStringLiteral("El fichero no existe"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_FICHERO_NO_EXISTE")));
     QFile f(fichero);
     if (!f.open(QIODevice::ReadOnly))
-        throw DataSetError(QStringLiteral("No se puede leer el fichero %1: %2").arg(fichero, f.errorString()));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_FICHERO_NO_LEIDO"), {fichero}));
     QByteArray bytes = f.readAll();
     f.close();
     QString texto;
@@ -498,13 +498,13 @@ QStringList TServicioAltaCB::Importar(const QString &fichero, const QString &fic
             bool ok = true;
             const double cant = leeNumero(campo(1), ok);
             if (!ok)
-                throw DataSetError(QStringLiteral("La cantidad \"%1\" del código %2 no es un número").arg(campo(1), codigo));
+                throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_IMPORTAR_NUMERO"), {campo(1), codigo}));
             leeNumero(campo(2), ok);
             if (!ok)
-                throw DataSetError(QStringLiteral("El precio \"%1\" del código %2 no es un número").arg(campo(2), codigo));
+                throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_IMPORTAR_NUMERO"), {campo(2), codigo}));
             leeNumero(campo(3), ok);
             if (!ok)
-                throw DataSetError(QStringLiteral("El descuento \"%1\" del código %2 no es un número").arg(campo(3), codigo));
+                throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_IMPORTAR_NUMERO"), {campo(3), codigo}));
             if (codigo.isEmpty())
                 continue;
             cantidad = cant;

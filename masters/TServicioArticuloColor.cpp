@@ -1,3 +1,4 @@
+#include "core/TIdioma.h"
 #include "masters/TServicioArticuloColor.h"
 
 #include "data/TDM.h"
@@ -48,7 +49,7 @@ void TServicioArticuloColor::Cargar(const QString &c_articulo, MemDataSet &grid)
     if (!art.active())
         art.open();
     if (!art.locate(QStringLiteral("CODIGO"), c_articulo))
-        throw DataSetError(QStringLiteral("No se encuentra el artículo"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_NO_ENCONTRADO")));
 
     if (!grid.active() || grid.fieldCount() == 0)
         DefinirGrid(grid);

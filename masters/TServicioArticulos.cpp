@@ -1,3 +1,4 @@
+#include "core/TIdioma.h"
 #include "masters/TServicioArticulos.h"
 
 #include "core/TLocalConfig.h"
@@ -35,8 +36,7 @@ int TServicioArticulos::AlmacenDefecto()
     bool ok = false;
     const int n = texto.toInt(&ok);
     if (!ok || n <= 0)
-        throw DataSetError(QStringLiteral("El almacén por defecto de este puesto (\"%1\") no es válido. "
-                                          "Revise la configuración.").arg(texto));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_ALMACEN_DEFECTO"), {texto}));
     return n;
 }
 

@@ -116,7 +116,7 @@ TEST_F(AltaCBTest, BadCodesLeaveTheLinesAsTheyWere)
     } casos[] = {
         {QStringLiteral("999"), QStringLiteral("El código de barras no existe")},
         {QStringLiteral("84'; DELETE FROM TARTICULO; --"), QStringLiteral("El código de barras no existe")},
-        {QStringLiteral("*x"), QStringLiteral("no es un número entero")},
+        {QStringLiteral("*x"), QStringLiteral("no es un valor entero")},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.codigo.toStdString());
