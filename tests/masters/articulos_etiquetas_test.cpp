@@ -245,3 +245,21 @@ TEST_F(EtiquetasTest, StockRowPickerFollowsTheCurrentArticle)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EtiquetasTest, NewEanCodesSkipCodesInTheBarCodeList)
+{
+    const QString primero = dm->Tallas.nuevoCodigoBarras();
+    ASSERT_EQ(primero.size(), 13);
+    // The same generator value again, now taken by a supplier's code of the list.
+    const qint64 g = valor(QStringLiteral("SELECT GEN_ID(GC_BARRAS, 0) FROM RDB$DATABASE")).toLongLong();
+    sql(QStringLiteral("SET GENERATOR GC_BARRAS TO %1").arg(g - 1));
+    sql(QStringLiteral("INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR) VALUES (?, 'CAM', 'C', 1)"),
+        {primero});
+    const QString segundo = dm->Tallas.nuevoCodigoBarras();
+    EXPECT_NE(segundo, primero);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TCODIGOBARRAS WHERE CODIGOBARRAS = ?"), {segundo}).toInt(), 0);
+}
+
+} // namespace
