@@ -80,8 +80,7 @@ int TFRConsultaEtiquetas::RellenaTablaEtiquetas(int IndiceTabla, const QString &
     const int filas = st.rowsAffected();
     st.close();
     g.commit();
-    if (dm->TTempEtiqueta.active())
-        dm->TTempEtiqueta.refresh();
+    // The queue window re-reads the table when it opens.
     return filas;
 }
 

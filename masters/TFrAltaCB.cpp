@@ -116,11 +116,16 @@ int TFrAltaCB::Ejecutar(DataSet *tabla)
 
 int TFrAltaCB::EjecutarCB(DataSet *tabla, const QString &cb)
 {
-    TFrAltaCB f(QApplication::activeWindow());
-    f.Preparar(tabla, TTipoTabla(TServicioAltaCB::Tipo(*tabla)), true);
-    // Never shown: the warehouse stays 0 and the line takes warehouse 1.
+    // The window would never be shown: the scan runs on its service alone (a scanner types fast).
+    if (!tabla)
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_SIN_DESTINO")));
+    TServicioAltaCB s(dm());
+    s.tabladatos = tabla;
+    s.TipoTabla = TServicioAltaCB::Tipo(*tabla);
+    s.PrepararEnlace();
+    // Never activated: the warehouse stays 0 and the line takes warehouse 1.
     double cantidad = 1;
-    f.Servicio().Escanear(cb, cantidad);
+    s.Escanear(cb, cantidad);
     return 0;
 }
 
