@@ -12,10 +12,12 @@
 #include "platform/report/ReportLayout.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/report/ShippedReports.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/DialogService.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QVBoxLayout>
 
 namespace {
@@ -85,6 +87,13 @@ void TFRGestionTempEtiquetas::FormCreate()
     for (const auto &c : titulos)
         if (Field *f = t.findField(QString::fromLatin1(c.campo)))
             f->setDisplayLabel(QString::fromUtf8(c.titulo));
+    // Columns: code printed, article, colour and size first, then the rest.
+    QHeaderView *h = DBGDatos->horizontalHeader();
+    int destino = 0;
+    for (const char *c : {"CBARRAS", "C_ARTICULO", "COLOR", "DA", "CANTIDAD", "CODIGO", "DESCRIPCION", "PVP",
+                          "DESCUENTOREBAJAS", "PRECIODESC"})
+        if (Field *f = t.findField(QString::fromLatin1(c)))
+            h->moveSection(h->visualIndex(f->index()), destino++);
     AcBorrarUpdate();
 }
 

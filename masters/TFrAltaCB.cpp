@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -220,8 +221,15 @@ void TFrAltaCB::AcExportarExecute()
     const QString fichero = PedirFichero()(this, true);
     if (fichero.isEmpty())
         return;
+    struct Abre {
+        QString f;
+        ~Abre()
+        {
+            if (QFile::exists(f))
+                TUtilFicheros::ShellOpen(f);
+        }
+    } abre{fichero};
     m_servicio->Exportar(fichero);
-    TUtilFicheros::ShellOpen(fichero);
 }
 
 void TFrAltaCB::AcImportarExecute()
@@ -230,10 +238,17 @@ void TFrAltaCB::AcImportarExecute()
     if (fichero.isEmpty())
         return;
     const QString log = TUtilFicheros::RoamingDir() + QStringLiteral("logimp.txt");
+    if (!QFile::exists(fichero))
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_FICHERO_NO_EXISTE")));
     struct Abre {
         QString f;
-        ~Abre() { TUtilFicheros::ShellOpen(f); }
+        ~Abre()
+        {
+            if (QFile::exists(f))
+                TUtilFicheros::ShellOpen(f);
+        }
     } abre{log};
+    QFile::remove(log);
     m_servicio->Importar(fichero, log);
 }
 

@@ -380,12 +380,18 @@ int TServicioAltaCB::Etiquetas()
 
 QStringList TServicioAltaCB::LineasExportacion()
 {
+    QStringList lineas;
+    lineasExportacion(lineas);
+    return lineas;
+}
+
+void TServicioAltaCB::lineasExportacion(QStringList &lineas)
+{
     if (TipoTabla == TFrAltaCB::esRegularizaciones || TipoTabla == TFrAltaCB::esEnlaceWEB)
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_NO_PERMITIDA")));
     DataSet &d = *tabladatos;
     if (d.isEditing())
         d.post();
-    QStringList lineas;
     Query q(m_dm.connection());
     q.setSqlText(QStringLiteral(
         "SELECT A.CODIGOBARRAS, A.C_ARTICULO, A.C_TALLA, A.C_COLOR, B.DESCRIPCION, B.TARIFA1, B.PRECIOCOMPRA, B.PVP, "
@@ -443,7 +449,6 @@ QStringList TServicioAltaCB::LineasExportacion()
                           .join(QLatin1Char(';'));
         }
     }
-    return lineas;
 }
 
 namespace {
@@ -464,8 +469,16 @@ void guardaTexto(const QString &fichero, const QStringList &lineas)
 
 void TServicioAltaCB::Exportar(const QString &fichero)
 {
-    LineasExportacion();   // raises for the kinds that cannot export, before any file exists
-    guardaTexto(fichero, LineasExportacion());
+    // What was gathered before an error is saved too, then the error goes on.
+    QStringList lineas;
+    try {
+        lineasExportacion(lineas);
+    } catch (...) {
+        if (!lineas.isEmpty())
+            guardaTexto(fichero, lineas);
+        throw;
+    }
+    guardaTexto(fichero, lineas);
 }
 
 QStringList TServicioAltaCB::Importar(const QString &fichero, const QString &ficheroLog)

@@ -51,6 +51,7 @@ public:
 
 private:
     struct Lectura;
+    void lineasExportacion(QStringList &lineas);
     void escribirLinea(const Lectura &l, double cantidad, bool &seguir);
     void regularizar(const Lectura &l, double cantidad);
     int tarifaCliente() const;
