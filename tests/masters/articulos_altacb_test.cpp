@@ -2,12 +2,15 @@
 // codes, prices, stock counts, the web flag), the summary labels, and the ";" export and import.
 #include "articulos_fixture.h"
 
+#include "core/IUrlOpener.h"
 #include "core/TFnpNumericEdit.h"
+#include "core/TUtilFicheros.h"
 #include "masters/TFrAltaCB.h"
 #include "masters/TServicioAltaCB.h"
 #include "platform/db/MemDataSet.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
+#include "platform/ui/DBGrid.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -352,6 +355,49 @@ TEST_F(AltaCBTest, ImportStopsOnANonNumberAndKeepsTheLog)
     ASSERT_TRUE(lf.open(QIODevice::ReadOnly));
     EXPECT_EQ(lf.readAll(), QByteArray("Art\xED" "culo OK: ") + kM.toLatin1() + "\r\n");
     EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TDETALLETICKET")).toInt(), 1);
+}
+
+class AbridorPrueba : public IUrlOpener
+{
+public:
+    bool open(const QUrl &url) override
+    {
+        abiertos << url.toLocalFile();
+        return true;
+    }
+    QStringList abiertos;
+};
+
+TEST_F(AltaCBTest, WindowActionsExportAndSummarise)
+{
+    Table &t = albaran(QStringLiteral("A"), 1);
+    TFrAltaCB::EjecutarCB(&t, kM);
+    AbridorPrueba abridor;
+    TUtilFicheros::setUrlOpener(&abridor);
+    const QString fichero = tmp.filePath(QStringLiteral("v.csv"));
+    auto previo = TFrAltaCB::PedirFichero();
+    QStringList respuestas{QString(), fichero};
+    TFrAltaCB::PedirFichero() = [&](QWidget *, bool guardar) {
+        EXPECT_TRUE(guardar);
+        return respuestas.takeFirst();
+    };
+    TFrAltaCB f;
+    f.Preparar(&t, TFrAltaCB::esVentas, true);
+    f.AcExportar->trigger();   // cancelled: nothing
+    EXPECT_FALSE(QFile::exists(fichero));
+    f.AcExportar->trigger();
+    EXPECT_TRUE(QFile::exists(fichero));
+    EXPECT_EQ(abridor.abiertos, QStringList{fichero});
+    int filas = -1;
+    dialogos->answerDialog([&](QDialog &d) {
+        auto *g = d.findChild<DBGrid *>();
+        filas = g && g->dataSet() ? g->dataSet()->recordCount() : 0;
+        return 0;
+    });
+    f.AcResumen->trigger();
+    EXPECT_EQ(filas, 1);
+    TFrAltaCB::PedirFichero() = previo;
+    TUtilFicheros::setUrlOpener(nullptr);
 }
 
 TEST_F(AltaCBTest, WindowsOpenAndTheScannerEntryIsInstalled)
