@@ -47,10 +47,7 @@ TFrArticuloColor::TFrArticuloColor(QWidget *aowner, const QString &c_articulo, D
 
     m_servicio->Cargar(c_articulo, CDSArticuloColor);
     // Rows come only from the stock rows: the user can never add one.
-    CDSArticuloColor.beforeInsert = [this](DataSet &) {
-        if (!m_cargando)
-            throw SilentAbort();
-    };
+    CDSArticuloColor.beforeInsert = [](DataSet &) { throw SilentAbort(); };
 
     auto *lay = new QVBoxLayout(this);
     CBFiltroTemporada = new QCheckBox(QStringLiteral("Filtro Temporada"), this);

@@ -52,5 +52,4 @@ protected:
 
 private:
     std::unique_ptr<TServicioArticuloColor> m_servicio;
-    bool m_cargando = false;
 };
