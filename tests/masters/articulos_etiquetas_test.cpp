@@ -8,6 +8,7 @@
 #include "masters/TFRConsultaEtiquetas.h"
 #include "masters/TFRDatosEtiqueta.h"
 #include "masters/TFRGestionTempEtiquetas.h"
+#include "masters/TFrArticuloColor.h"
 #include "platform/db/Table.h"
 #include "platform/report/ReportDocument.h"
 #include "platform/report/ReportPreview.h"
@@ -206,6 +207,30 @@ TEST_F(EtiquetasTest, QueueWindowDeletesAllAndPrintsTheLabels)
     EXPECT_FALSE(g.AcBorrar->isEnabled());
     for (const char *n : {"TFRGestionTempEtiquetas", "TFRDatosEtiqueta", "TFRArticulosAlmacen"})
         TRegistroVentanas::Quitar(QString::fromLatin1(n));
+}
+
+TEST_F(EtiquetasTest, AddingPicksAnArticleThenTheSizeByColourGrid)
+{
+    dm->usuario = QStringLiteral("SYSDBA");
+    dm->password = TPermisos::ClaveMaestra();
+    TFRGestionTempEtiquetas g(nullptr);
+    g.show();
+    dialogos->answerDialog([](QDialog &) { return int(QDialog::Accepted); });   // the article search: CAM
+    dialogos->answerDialog([](QDialog &d) {
+        auto &f = dynamic_cast<TFrArticuloColor &>(d);
+        EXPECT_EQ(f.tipoTabla, TFrArticuloColor::esEtiquetas);
+        EXPECT_EQ(f.c_temporada, 0);
+        f.CDSArticuloColor.first();
+        f.CDSArticuloColor.edit();
+        f.CDSArticuloColor[QStringLiteral("TB")].setAsFloat(2);
+        f.CDSArticuloColor.post();
+        f.AcOkExecute();
+        return f.result();
+    }, QStringLiteral("FrArticuloColor"));
+    g.AcAlta->trigger();
+    EXPECT_EQ(filas(), 1);
+    EXPECT_EQ(dm->TTempEtiqueta.recordCount(), 1);
+    EXPECT_EQ(dm->TArticulo[QStringLiteral("CODIGO")].asString(), QStringLiteral("CAM"));
 }
 
 TEST_F(EtiquetasTest, StockRowPickerFollowsTheCurrentArticle)
