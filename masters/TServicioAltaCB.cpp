@@ -77,9 +77,12 @@ void TServicioAltaCB::PrepararEnlace()
 {
     tablamaestra = nullptr;
     campofecha.clear();
+    TablaEnlace.clear();
+    campoEnlace.clear();
+    // Lines held in memory scan like any others; only the summary needs a table to read.
     auto *t = qobject_cast<Table *>(tabladatos);
     if (!t)
-        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_LINEAS_NO_TABLA")));
+        return;
     TablaEnlace = t->tableName().toUpper();
     campoEnlace = t->indexFieldNames().section(QLatin1Char(';'), 0, 0).trimmed().toUpper();
     if (campoEnlace.isEmpty())
@@ -326,6 +329,8 @@ void TServicioAltaCB::escribirLinea(const Lectura &l, double cantidad, bool &seg
 
 QString TServicioAltaCB::TextoResumen() const
 {
+    if (TablaEnlace.isEmpty())
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_LINEAS_NO_TABLA")));
     if (!identificador(TablaEnlace) || !identificador(campoEnlace))
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_RESUMEN")));
     QStringList partes;

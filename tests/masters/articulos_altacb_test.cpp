@@ -168,6 +168,38 @@ TEST_F(AltaCBTest, SalesPriceIsTheDocumentCustomersTariff)
     }
 }
 
+TEST_F(AltaCBTest, InMemoryLinesTakeThePriceOfTheirKind)
+{
+    // Without a header the sales tariff is the current customer's of the data module.
+    sql(QStringLiteral("UPDATE TCLIENTE SET NTARIFA = 3"));
+    dm->TCliente.open();
+    struct Caso {
+        const char *campoClave;
+        double precio;
+    } casos[] = {{"C_TICKET", 20}, {"C_PEDIDO", 7}, {"C_PEDIDOCOMPRA", 7}, {"C_ALBARAN", 13}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.campoClave);
+        MemDataSet m;
+        for (const char *f : {"C_ARTICULO", "DESCRIPCION"})
+            m.addFieldDef(QString::fromLatin1(f), FieldType::String, 120);
+        for (const char *f : {"C_COLOR", "C_ALMACEN", "C_IVA", "PRECIO", "DESCUENTO", "CANTIDAD"})
+            m.addFieldDef(QString::fromLatin1(f), FieldType::Float);
+        m.addFieldDef(QString::fromLatin1(c.campoClave), FieldType::Integer);
+        for (const QChar x : QStringLiteral("ABCDEFGHIJK"))
+            m.addFieldDef(QStringLiteral("T") + x, FieldType::Float);
+        m.createDataSet();
+        TFrAltaCB::EjecutarCB(&m, kS);
+        TFrAltaCB::EjecutarCB(&m, kS);
+        ASSERT_EQ(m.recordCount(), 1);
+        EXPECT_DOUBLE_EQ(m[QStringLiteral("TA")].asFloat(), 2);
+        EXPECT_DOUBLE_EQ(m[QStringLiteral("PRECIO")].asFloat(), c.precio);
+        EXPECT_EQ(m[QStringLiteral("C_ALMACEN")].asInteger(), 1);
+        TFrAltaCB f;
+        f.Preparar(&m, TFrAltaCB::esVentas, true);
+        EXPECT_THROW(f.Servicio().TextoResumen(), DataSetError);
+    }
+}
+
 TEST_F(AltaCBTest, ReplenishmentSeriesTakesTheLatestEarlierNote)
 {
     sql(QStringLiteral("INSERT INTO TSERIE (CODIGO, DESCRIPCION) VALUES ('P', 'REPOSICION')"));
