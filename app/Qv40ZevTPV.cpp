@@ -4,6 +4,7 @@
 #include "forms/RegistroBrowses.h"
 #include "forms/RegistroCorreo.h"
 #include "masters/RegistroTerceros.h"
+#include "masters/RegistroArticulos.h"
 #include "platform/db/HeapTuning.h"
 #include "platform/ui/QvApplication.h"
 #include "pos/RegistroCaja.h"
@@ -28,6 +29,7 @@ int main(int argc, char *argv[])
     RegistrarTBAI();
     RegistrarCaja();
     RegistrarTerceros();
+    RegistrarArticulos();
     int codigo = 0;
     {
         TArranque::Opciones opciones;

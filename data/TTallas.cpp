@@ -267,7 +267,10 @@ QString TTallas::nuevoCodigoBarras()
         const QString c = QStringLiteral("4") + s.mid(2);
         const QString codigo = c + DigitoControlEAN13(c);
         Row fila;
-        PrimeraFila(ctx, QStringLiteral("Select count(*) from tarticulo where CODIGOBARRAS = ?"), {codigo}, fila);
+        // Suppliers' codes of the bar-code list count as used too.
+        PrimeraFila(ctx, QStringLiteral("Select (select count(*) from tarticulo where CODIGOBARRAS = ?) + "
+                                        "(select count(*) from tcodigobarras where CODIGOBARRAS = ?) from rdb$database"),
+                    {codigo, codigo}, fila);
         if (fila.isEmpty() || fila.first().toInt() == 0)
             return codigo;
     }

@@ -19,6 +19,8 @@ protected:
         sql(QStringLiteral("INSERT INTO TARTICULO (CODIGO, DESCRIPCION, TARIFA1, TARIFA2, C_IVA, C_ALMACENDEFECTO, "
                            "CODEXTERNO1, CODIGOINTERNO, CODIGOBARRAS) "
                            "VALUES ('ART', 'CAMISA', 10, 12.5, 1, 3, 'EXT-1', 1234, '8400000000017')"));
+        // The database derives tariff 2 from tariff 1 on insert; a tariff 2 of its own is set after.
+        sql(QStringLiteral("UPDATE TARTICULO SET TARIFA2 = 12.5 WHERE CODIGO = 'ART'"));
         sql(QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE) VALUES (1, 'A', 3)"));
         dm->TAlbaran.open();
         ASSERT_TRUE(dm->TAlbaran.locate(QStringLiteral("CODIGO"), 1));

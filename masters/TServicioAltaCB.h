@@ -1,0 +1,60 @@
+#pragma once
+// What the bar-code entry window does apart from its window: the scan step into each kind of
+// destination, the summary by size, the labels of the lines, and the ";" export and import.
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+
+class DataSet;
+class Query;
+class TDM;
+
+class TServicioAltaCB
+{
+public:
+    explicit TServicioAltaCB(TDM &dm);
+
+    // Destination and its context (TFrAltaCB::TTipoTabla in TipoTabla).
+    DataSet *tabladatos = nullptr;
+    DataSet *tablamaestra = nullptr;
+    int TipoTabla = 0;
+    int c_proveedorTabla = 0;
+    int c_temporadaTabla = 0;
+    int c_almacen = 0;
+    QString TablaEnlace, campoEnlace, campofecha;
+
+    // Kind of a document destination: C_TICKET point of sale; C_PEDIDO or C_PEDIDOCOMPRA purchases;
+    // else sales.
+    static int Tipo(const DataSet &destino);
+    // Link of a document destination: its table, link column and header with its date column.
+    void PrepararEnlace();
+
+    // One scan. "*n" only sets `cantidad` to n. Otherwise the code's row is written (new line or
+    // grouped into one) inside one batch, and `cantidad` goes back to 1. False when the user
+    // stopped it (annulled code refused, a number dialog cancelled); errors raise, nothing written.
+    bool Escanear(const QString &codigo, double &cantidad);
+
+    // The summary of the destination's document by size (bound values), opened on `q`.
+    void AbrirResumen(Query &q) const;
+    QString TextoResumen() const;
+    // Empties the label queue and fills it from the summary, in one transaction. Rows written.
+    int Etiquetas();
+    // Lines of the export file (fifteen fields each, ";").
+    QStringList LineasExportacion();
+    // Writes the export in Windows-1252 with CRLF (whole file or nothing); the error of a row is
+    // raised after what was read before it is saved.
+    void Exportar(const QString &fichero);
+    // Reads the import file and scans every code; returns the log lines. `logimp.txt` is written to
+    // `ficheroLog`. A number that cannot be read stops the import (the log is still saved) and raises.
+    QStringList Importar(const QString &fichero, const QString &ficheroLog);
+
+private:
+    struct Lectura;
+    void lineasExportacion(QStringList &lineas);
+    void escribirLinea(const Lectura &l, double cantidad, bool &seguir);
+    void regularizar(const Lectura &l, double cantidad);
+    int tarifaCliente() const;
+
+    TDM &m_dm;
+};
