@@ -19,9 +19,10 @@ int main(int argc, char *argv[])
 {
     tuneHeapForDatasets();
     QvApplication app(argc, argv);
-    RegistrarBrowses();
     QApplication::setApplicationName(QStringLiteral("Qv40ZevTPV"));
     QApplication::setApplicationVersion(QStringLiteral(QV_VERSION_PROYECTO));
+    // Every library puts its windows and routines in the registry the shell asks.
+    RegistrarBrowses();
     RegistrarVentanasForms();
     RegistrarImpresos();
     RegistrarCorreo();

@@ -63,6 +63,7 @@ struct DefConsulta {
     bool botones = false;   // the actions also as tool buttons
     QVariantMap impresion;
     const char *formAlta = nullptr;
+    QStringList ocultos;    // columns no list may show (secrets)
 };
 
 QStringList sqlTabla(const QString &tabla, const QStringList &condiciones = {}, const QString &orden = QStringLiteral("A.CODIGO"))
@@ -142,6 +143,23 @@ QVariant ejecutaConsulta(QWidget *owner, const DefConsulta &d, bool devolver = t
     b.ActivarColorSerie = d.colorSerie;
     for (const QString &a : d.acciones)
         b.AnadeAccion(accionDocumento(b, a, b.QDatos), d.botones);
+    if (!d.ocultos.isEmpty()) {
+        // Hidden at every open, so a reopen after a filter change never brings them back.
+        const QStringList ocultos = d.ocultos;
+        auto ocultar = [ocultos](DataSet &ds) {
+            for (const QString &n : ocultos)
+                if (Field *f = ds.findField(n))
+                    f->setVisible(false);
+        };
+        auto previo = b.QDatos->afterOpen;
+        b.QDatos->afterOpen = [previo, ocultar](DataSet &ds) {
+            if (previo)
+                previo(ds);
+            ocultar(ds);
+        };
+        if (b.QDatos->active())
+            ocultar(*b.QDatos);
+    }
     const int r = TTFRBrowse::Mostrar(b);
     return devolver ? codigoElegido(r, d.busqueda, d.real) : QVariant();
 }
@@ -200,6 +218,7 @@ QVariant GestionClientes(QWidget *owner, bool busqueda)
     c.busqueda = busqueda;
     c.fechas = true;
     c.booleanos = {{"CyC", "AND A.CREDITOYCAUCION", false, 2}, {"Baja", "AND A.BAJA", false, 0}};
+    c.ocultos = {QStringLiteral("PASSWORDENLACE")};   // the web-shop password is typed masked, never listed
     return ejecutaConsulta(owner, c);
 }
 

@@ -20,7 +20,9 @@ QString schemaKey(const QString &kind)
     static const QString hash = [] {
         SchemaBuilder::baseFiles(SchemaBuilder::Kind::FiscalYear); // registers the embedded files
         report::ShippedReports::catalogue();                       // and the shipped layouts
-        return (hashOfTree(QStringLiteral(":/schema")).left(8) + hashOfTree(QStringLiteral(":/reports")).left(8));
+        // The upgrade scripts are part of the schema of a new database too.
+        return (hashOfTree(QStringLiteral(":/schema")).left(8) + hashOfTree(QStringLiteral(":/upgrades")).left(8)
+                + hashOfTree(QStringLiteral(":/reports")).left(8));
     }();
     return kind + QLatin1Char('-') + hash;
 }

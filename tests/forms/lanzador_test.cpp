@@ -57,6 +57,14 @@ TEST_F(Lanzador, MainWindowActionOpensTheCustomerList)
             EXPECT_TRUE(b->QDatos->locate("CODIGO", 700));
             EXPECT_TRUE(b->CBfiltrosBoolean[0]->isVisibleTo(b));
             EXPECT_EQ(b->CBfiltrosBoolean[1]->text(), "Baja");
+            // The customer's web-shop password never reaches the grid, before or after a reopen.
+            EXPECT_TRUE(b->QDatos->findField("PASSWORDENLACE"));
+            if (b->QDatos->findField("PASSWORDENLACE")) {
+                EXPECT_FALSE(b->QDatos->findField("PASSWORDENLACE")->visible());
+                b->QDatos->close();
+                b->QDatos->open();
+                EXPECT_FALSE(b->QDatos->findField("PASSWORDENLACE")->visible());
+            }
             visto = true;
             return int(QDialog::Rejected);
         },
