@@ -2,6 +2,7 @@
 // Rules of the company settings window apart from the window: instalment shares of a payment
 // method (kept in hundredths of a percent as integers, so 33.33 + 33.33 + 33.34 is exactly 100),
 // non-working days generated from a period, and moving the default VAT rate or currency.
+#include <QColor>
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -35,6 +36,11 @@ public:
     // Returns the number of days added or changed.
     using Pregunta = std::function<int(const QDate &dia, const QString &anterior, const QString &nueva)>;
     static int GeneraDias(DataSet &dias, const QList<Dia> &lista, const Pregunta &pregunta);
+
+    // Series colours are stored as Windows stores them (red in the low byte), so existing rows keep
+    // their meaning.
+    static int ColorAWindows(const QColor &c) { return c.red() | c.green() << 8 | c.blue() << 16; }
+    static QColor ColorDeWindows(int v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
 
     // Makes `codigo` the only default of TIVA or TDIVISA in one statement, so a default always exists.
     enum class PorDefecto { Iva, Divisa };

@@ -7,6 +7,7 @@
 #include "data/TDMDB.h"
 #include "forms/TConsolaSQL.h"
 #include "forms/TFExportarExcel.h"
+#include "forms/TUtilAdministracion.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
@@ -45,10 +46,7 @@ T *con(T *w, const char *nombre)
 
 Connection &TFrImportacionDatos::db() const
 {
-    TDMDB *d = TDMDB::Global();
-    if (!d || !d->EjercicioConectado())
-        throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
-    return d->Ejercicio();
+    return TUtilAdministracion::Ejercicio();
 }
 
 TFrImportacionDatos::TFrImportacionDatos(QWidget *owner) : QDialog(owner)
@@ -57,10 +55,8 @@ TFrImportacionDatos::TFrImportacionDatos(QWidget *owner) : QDialog(owner)
     setWindowTitle(QStringLiteral("Importación de Datos"));
     setModal(true);
     resize(900, 640);
-    if (TDM *dm = TDM::Global())
-        dm->RaisePermisosAccTotal(QStringLiteral("TFRMantenimiento"));
-    if (TDM *dm = TDM::Global())
-        dm->Canal.CommitAllTransactions();
+    TUtilAdministracion::DM().RaisePermisosAccTotal(QStringLiteral("TFRMantenimiento"));
+    TUtilAdministracion::DM().Canal.CommitAllTransactions();
 
     auto *raiz = new QVBoxLayout(this);
     auto *arriba = new QHBoxLayout;
