@@ -1,5 +1,6 @@
 #include "forms/TCatalogoTablas.h"
 
+#include "forms/TUtilAdministracion.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/Statement.h"
@@ -81,7 +82,7 @@ TCatalogoTablas::Tabla TCatalogoTablas::Describe(Connection &db, const QString &
         if (n.compare(buscado, Qt::CaseInsensitive) == 0)
             t.nombre = n;
     if (t.nombre.isEmpty())
-        throw DataSetError(QStringLiteral("La tabla \"%1\" no existe en la base de datos.").arg(buscado));
+        throw TUtilAdministracion::Error("RSE_TABLA_NO_EXISTE", {buscado});
 
     Statement st(db, tr);
     st.prepare(QStringLiteral(

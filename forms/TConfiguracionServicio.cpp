@@ -1,5 +1,6 @@
 #include "forms/TConfiguracionServicio.h"
 
+#include "forms/TUtilAdministracion.h"
 #include "core/TIdioma.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
@@ -17,7 +18,7 @@ int TConfiguracionServicio::Centesimas(const QString &texto)
     static const QRegularExpression re(QStringLiteral("^\\s*(\\d{1,3})(?:[.,](\\d{1,2}))?\\s*%?\\s*$"));
     const auto m = re.match(texto);
     if (!m.hasMatch())
-        throw DataSetError(QStringLiteral("\"%1\" no es un porcentaje válido (hasta dos decimales).").arg(texto));
+        throw TUtilAdministracion::Error("RSE_PORCENTAJE", {texto});
     const QString dec = m.captured(2).leftJustified(2, QLatin1Char('0'));
     return m.captured(1).toInt() * 100 + dec.toInt();
 }
@@ -41,9 +42,9 @@ int TConfiguracionServicio::SiguientePlazo(DataSet &cuotas)
 void TConfiguracionServicio::AnadeCuota(DataSet &cuotas, int formaPago, int centesimas, int dias)
 {
     if (centesimas == 0)
-        throw DataSetError(QStringLiteral("La cuota no puede ser cero."));
+        throw TUtilAdministracion::Error("RSE_CUOTA_CERO");
     if (SumaCuotas(cuotas) + centesimas > 10000)
-        throw DataSetError(QStringLiteral("El total de cuotas no puede superar el 100%"));
+        throw TUtilAdministracion::Error("RSE_CUOTAS_SUPERAN");
     const int plazo = SiguientePlazo(cuotas);
     cuotas.append();
     try {
@@ -70,9 +71,9 @@ QList<TConfiguracionServicio::Dia> TConfiguracionServicio::DiasDelPeriodo(const 
                                                                           const QString &descripcion)
 {
     if (!desde.isValid() || !hasta.isValid())
-        throw DataSetError(QStringLiteral("Indique las dos fechas del periodo."));
+        throw TUtilAdministracion::Error("RSE_PERIODO_FECHAS");
     if (desde > hasta)
-        throw DataSetError(QStringLiteral("La fecha inicial del periodo es posterior a la final."));
+        throw TUtilAdministracion::Error("RSE_PERIODO_INVERTIDO");
     QList<Dia> r;
     for (QDate d = desde; d <= hasta; d = d.addDays(1)) {
         const int dow = d.dayOfWeek();

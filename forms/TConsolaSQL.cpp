@@ -1,5 +1,6 @@
 #include "forms/TConsolaSQL.h"
 
+#include "forms/TUtilAdministracion.h"
 #include "core/TUtilMensajes.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/Query.h"
@@ -10,8 +11,8 @@ TConsolaSQL::TConsolaSQL(Connection &db, Transaction &tr) : m_db(db), m_tr(tr)
 {
     m_confirma = [](Tipo t) {
         return TUtilMensajes::Pregunta(t == Tipo::Esquema
-                                           ? QStringLiteral("La sentencia modifica la estructura de la base de datos. ¿Desea ejecutarla?")
-                                           : QStringLiteral("La sentencia modifica datos. ¿Desea ejecutarla?"),
+                                           ? QStringLiteral("MSG_MODIFICA_ESTRUCTURA")
+                                           : QStringLiteral("MSG_MODIFICA_DATOS"),
                                        2);
     };
 }

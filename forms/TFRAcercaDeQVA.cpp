@@ -60,7 +60,7 @@ TFRAcercaDeQVA::TFRAcercaDeQVA(QWidget *owner) : QDialog(owner)
     OKButton->setDefault(true);
     layout()->addWidget(OKButton);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
-    TIdioma::instancia().DiccionarioFormlario(this);
+    TUtilAdministracion::Traduce(this);
 }
 
 void TFRAcercaDeQVA::AbreEnlace(QLabel *etiqueta)

@@ -88,8 +88,8 @@ TFRConfiguracion::TFRConfiguracion(QWidget *owner) : QDialog(owner), m_dm(&TUtil
     anadePestana(QStringLiteral("&Iva"), &d.TIva,
                  {{"IVA", "I.V.A."}, {"RECARGO", "Recargo:"}, {"PORDEFECTO", "IVA por defecto"},
                   {"IVANIVEL5", "Op. Internas (N5)"}, {"RECARGONIVEL5", "Op. Internas (N5)"},
-                  {"IVAREPINTRACOMUNITARIO", "IVAREPINTRACOMUNITARIO"}, {"IVAEXPORTACION", "IVAEXPORTACION"},
-                  {"IVASOPINTRACOMUNITARIO", "IVASOPINTRACOMUNITARIO"}},
+                  {"IVAREPINTRACOMUNITARIO", "IVA rep. intracomunitario"}, {"IVAEXPORTACION", "IVA exportación"},
+                  {"IVASOPINTRACOMUNITARIO", "IVA sop. intracomunitario"}},
                  {QStringLiteral("PORDEFECTO")});
     anadePestana(QStringLiteral("S&eries"), &d.TSerie,
                  {{"CODIGO", "Código:"}, {"DESCRIPCION", "Descripción"}, {"SNUMEROFACTURA", "Nº Factura Siguiente"},
@@ -105,7 +105,7 @@ TFRConfiguracion::TFRConfiguracion(QWidget *owner) : QDialog(owner), m_dm(&TUtil
     Pestana &fp = anadePestana(QStringLiteral("&Formas de Pago"), &d.TFormaPago,
                                {{"DESCRIPCION", "Descripción"}, {"C_BANCO", "Banco"}, {"GRUPO", "Grupo (remesas)"},
                                 {"C_CONTABLE", "Cod. Contable"}, {"FORMAPAGOTICKET", "F. Pago para TPV"},
-                                {"EFECTIVOTICKET", "Tipo TPV"}, {"C_TIPOFORMAPAGOTICKET", "C_TIPOFORMAPAGOTICKET"},
+                                {"EFECTIVOTICKET", "Tipo TPV"}, {"C_TIPOFORMAPAGOTICKET", "Tipo de pago TPV"},
                                 {"SUGERIRENTREGADO", "Sugerir entregado"}, {"REQUIERERECIBO", "Genera Doc. de cobro"}},
                                {QStringLiteral("REQUIERERECIBO")});
     fp.transaccion = true;
@@ -131,15 +131,15 @@ TFRConfiguracion::TFRConfiguracion(QWidget *owner) : QDialog(owner), m_dm(&TUtil
     anadePestana(QStringLiteral("Código de &Listado"), &d.TListado, {{"CODIGO", "Código:"}, {"DESCRIPCION", "Descripción"}});
     Pestana &cont = anadePestana(
         QStringLiteral("Da&tos Contables"), &d.TSerie,
-        {{"CLIENTENIVEL3", "CLIENTENIVEL3"}, {"CLIENTENIVEL4", "CLIENTENIVEL4"}, {"VENTASNIVEL3", "VENTASNIVEL3"},
-         {"VENTASNIVEL4", "VENTASNIVEL4"}, {"VENTASNIVEL5", "VENTASNIVEL5"}, {"IVAREPERCUTIDONIVEL3", "IVAREPERCUTIDONIVEL3"},
-         {"IVAREPERCUTIDONIVEL4", "IVAREPERCUTIDONIVEL4"}, {"RECARGOREPERCUTIDONIVEL3", "RECARGOREPERCUTIDONIVEL3"},
-         {"RECARGOREPERCUTIDONIVEL4", "RECARGOREPERCUTIDONIVEL4"}, {"PROVEEDORNIVEL3", "PROVEEDORNIVEL3"},
-         {"PROVEEDORNIVEL4", "PROVEEDORNIVEL4"}, {"COMPRASNIVEL3", "COMPRASNIVEL3"}, {"COMPRASNIVEL4", "COMPRASNIVEL4"},
-         {"COMPRASNIVEL5", "COMPRASNIVEL5"}, {"IVASOPORTADONIVEL3", "IVASOPORTADONIVEL3"},
-         {"IVASOPORTADONIVEL4", "IVASOPORTADONIVEL4"}, {"RECARGOSOPORTADONIVEL3", "RECARGOSOPORTADONIVEL3"},
-         {"RECARGOSOPORTADONIVEL4", "RECARGOSOPORTADONIVEL4"}, {"RETENCIONPNIVEL3", "RETENCIONPNIVEL3"},
-         {"RETENCIONPNIVEL4", "RETENCIONPNIVEL4"}, {"RETENCIONPNIVEL5", "RETENCIONPNIVEL5"}});
+        {{"CLIENTENIVEL3", "Clientes (N3)"}, {"CLIENTENIVEL4", "Clientes (N4)"}, {"VENTASNIVEL3", "Ventas (N3)"},
+         {"VENTASNIVEL4", "Ventas (N4)"}, {"VENTASNIVEL5", "Ventas (N5)"}, {"IVAREPERCUTIDONIVEL3", "IVA repercutido (N3)"},
+         {"IVAREPERCUTIDONIVEL4", "IVA repercutido (N4)"}, {"RECARGOREPERCUTIDONIVEL3", "Recargo repercutido (N3)"},
+         {"RECARGOREPERCUTIDONIVEL4", "Recargo repercutido (N4)"}, {"PROVEEDORNIVEL3", "Proveedores (N3)"},
+         {"PROVEEDORNIVEL4", "Proveedores (N4)"}, {"COMPRASNIVEL3", "Compras (N3)"}, {"COMPRASNIVEL4", "Compras (N4)"},
+         {"COMPRASNIVEL5", "Compras (N5)"}, {"IVASOPORTADONIVEL3", "IVA soportado (N3)"},
+         {"IVASOPORTADONIVEL4", "IVA soportado (N4)"}, {"RECARGOSOPORTADONIVEL3", "Recargo soportado (N3)"},
+         {"RECARGOSOPORTADONIVEL4", "Recargo soportado (N4)"}, {"RETENCIONPNIVEL3", "Retenciones (N3)"},
+         {"RETENCIONPNIVEL4", "Retenciones (N4)"}, {"RETENCIONPNIVEL5", "Retenciones (N5)"}});
     cont.sinNuevo = true;
 
     connect(AcNuevo, &QAction::triggered, this, [this] { runGuarded([this] { Nuevo(); }); });
@@ -319,7 +319,7 @@ void TFRConfiguracion::Aceptar()
     if (p.tabla->isEditing()) {
         if (p.transaccion && p.tabla->findField(QStringLiteral("C_BANCO"))
             && p.tabla->fieldValue(QStringLiteral("C_BANCO")).isNull())
-            throw DataSetError(QStringLiteral("Debe especificar un banco por defecto para esta forma de pago"));
+            throw TUtilAdministracion::Error("RSE_BANCO_FORMA_PAGO");
         p.tabla->post();
     }
     if (p.transaccion) {
@@ -365,7 +365,7 @@ void TFRConfiguracion::Cuotas(bool entrada)
     DataSet &fp = *p.tabla;
     if (entrada && fp.isEditing()) {
         if (fp.findField(QStringLiteral("C_BANCO")) && fp.fieldValue(QStringLiteral("C_BANCO")).isNull())
-            throw DataSetError(QStringLiteral("Debe especificar un banco por defecto para esta forma de pago"));
+            throw TUtilAdministracion::Error("RSE_BANCO_FORMA_PAGO");
         fp.post();
     }
     actualizaTitulo(entrada ? QStringLiteral("Modificando cuotas") : QStringLiteral("Ver Cuotas"));

@@ -68,7 +68,7 @@ TFRConfiguracionQVA::TFRConfiguracionQVA(QWidget *owner) : TFRConfiguracion(owne
     connect(BColor, &QToolButton::clicked, this, [this] { runGuarded([this] { EligeColor(); }); });
     connect(AcConfLocal, &QAction::triggered, this, [this] { runGuarded([this] { ConfLocal(); }); });
     modoEdicion(false);
-    TIdioma::instancia().DiccionarioFormlario(this);
+    TUtilAdministracion::Traduce(this);
     actualizaTitulo();
 }
 
@@ -79,7 +79,7 @@ void marca(TDM &dm, DataSet &tabla, TConfiguracionServicio::PorDefecto que)
     if (tabla.isEmpty())
         return;
     if (tabla.fieldValue(QStringLiteral("PORDEFECTO")).toInt() == 1)
-        throw DataSetError(iva ? QStringLiteral("Debe haber algun IVA por defecto") : QStringLiteral("Debe haber alguna divisa por defecto"));
+        throw TUtilAdministracion::Error(iva ? "RSE_IVA_DEFECTO" : "RSE_DIVISA_DEFECTO");
     if (!TUtilMensajes::Pregunta(iva ? QStringLiteral("MSG_CAMBIA_IVA") : QStringLiteral("MSG_CAMBIA_DIVISA"), 2))
         return;
     const QVariant codigo = tabla.fieldValue(QStringLiteral("CODIGO"));

@@ -138,7 +138,7 @@ TFRConsultasSQLExplorer::TFRConsultasSQLExplorer(QWidget *owner) : QDialog(owner
         actualiza();
     });
     actualiza();
-    TIdioma::instancia().DiccionarioFormlario(this);
+    TUtilAdministracion::Traduce(this);
 }
 
 TFRConsultasSQLExplorer::~TFRConsultasSQLExplorer()
@@ -277,7 +277,7 @@ void TFRConsultasSQLExplorer::ManualMove()
 void TFRConsultasSQLExplorer::Importar(const QString &fichero)
 {
     if (!TDestino || !TDestino->active())
-        throw DataSetError(QStringLiteral("Abra primero la tabla de destino."));
+        throw TUtilAdministracion::Error("RSE_ABRA_DESTINO");
     TDestino->checkBrowseMode();
     auto filas = TLectorImportacion::Leer(fichero, {});
     if (filas.isEmpty())

@@ -1,6 +1,7 @@
 #include "forms/TFRDialogoPass.h"
 
 #include "core/TIdioma.h"
+#include "forms/TUtilAdministracion.h"
 #include "platform/ui/DialogService.h"
 
 #include <QLabel>
@@ -26,7 +27,7 @@ TFRDialogoPass::TFRDialogoPass(QWidget *owner) : QDialog(owner)
     l->addWidget(EPass);
     l->addWidget(BAceptar);
     connect(BAceptar, &QPushButton::clicked, this, &QDialog::accept);
-    TIdioma::instancia().DiccionarioFormlario(this);
+    TUtilAdministracion::Traduce(this);
 }
 
 QString TFRDialogoPass::Ejecutar(const QString &Titulo)

@@ -1,6 +1,7 @@
 #include "forms/TFRErroresRecibos.h"
 
 #include "core/TIdioma.h"
+#include "forms/TUtilAdministracion.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,5 +32,5 @@ TFRErroresRecibos::TFRErroresRecibos(QWidget *owner) : QDialog(owner)
     connect(BVerIncidencias, &QPushButton::clicked, this, [this] { done(VerIncidencias); });
     connect(BContinuar, &QPushButton::clicked, this, [this] { done(Continuar); });
     connect(BCancelar, &QPushButton::clicked, this, [this] { done(Cancelar); });
-    TIdioma::instancia().DiccionarioFormlario(this);
+    TUtilAdministracion::Traduce(this);
 }

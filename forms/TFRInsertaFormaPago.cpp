@@ -1,6 +1,7 @@
 #include "forms/TFRInsertaFormaPago.h"
 
 #include "core/TIdioma.h"
+#include "forms/TUtilAdministracion.h"
 #include "forms/TConfiguracionServicio.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSetError.h"
@@ -59,7 +60,7 @@ TFRInsertaFormaPago::TFRInsertaFormaPago(QWidget *owner, DataSet &cuotas, int fo
     connect(BQuitar, &QPushButton::clicked, this, [this] { runGuarded([this] { Quitar(); }); });
     connect(BSalir, &QPushButton::clicked, this, &QDialog::accept);
     ActualizaResta();
-    TIdioma::instancia().DiccionarioFormlario(this);
+    TUtilAdministracion::Traduce(this);
 }
 
 void TFRInsertaFormaPago::ActualizaResta()

@@ -55,7 +55,7 @@ TFRMantenimiento::TFRMantenimiento(QWidget *owner) : QDialog(owner)
 {
     // Nothing of the window exists for someone who does not know the password.
     if (!TMantenimientoServicio::ContrasenaValida(config(), TFRDialogoPass::Ejecutar()))
-        throw DataSetError(QStringLiteral("Clave Incorrecta"));
+        throw TUtilAdministracion::Error("RSE_CLAVE_INCORRECTA");
 
     setObjectName(QStringLiteral("TFRMantenimiento"));
     setWindowTitle(QStringLiteral("Mantenimiento"));
@@ -112,7 +112,7 @@ TFRMantenimiento::TFRMantenimiento(QWidget *owner) : QDialog(owner)
     connect(BModificacionDirecta, &QPushButton::clicked, this, [this] { runGuarded([this] { ModificacionDirecta(); }); });
     connect(BCambiarContrasena, &QPushButton::clicked, this, [this] { runGuarded([this] { CambiarContrasena(); }); });
     connect(BSalir, &QPushButton::clicked, this, &QDialog::accept);
-    TIdioma::instancia().DiccionarioFormlario(this);
+    TUtilAdministracion::Traduce(this);
 }
 
 void TFRMantenimiento::VerificarClientesProveedores()

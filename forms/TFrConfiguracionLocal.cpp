@@ -215,7 +215,7 @@ TFrConfiguracionLocal::TFrConfiguracionLocal(QWidget *owner)
     m_inicial = std::make_unique<TInstantaneaConfig>(m_cfg);
     Transaction &t = m_dm.connection().defaultTransaction();
     if (t.inTransaction())
-        throw DataSetError(QStringLiteral("Termine antes la edición en curso (hay una transacción abierta)."));
+        throw TUtilAdministracion::Error("RSE_TERMINE_EDICION");
     t.start();
     m_transaccionPropia = true;
     construye();
@@ -228,7 +228,7 @@ TFrConfiguracionLocal::TFrConfiguracionLocal(QWidget *owner)
     if (!e.isEmpty())
         e.edit();
     PageControl1->setCurrentIndex(0);
-    TIdioma::instancia().DiccionarioFormlario(this);
+    TUtilAdministracion::Traduce(this);
 }
 
 TFrConfiguracionLocal::~TFrConfiguracionLocal()
@@ -342,7 +342,7 @@ void TFrConfiguracionLocal::construye()
                                                                      QStringLiteral("E-MAIL"), v))
                                 return;
                             if (!CorreoValido(v))
-                                throw DataSetError(QStringLiteral("Dirección de correo incorrecta"));
+                                throw TUtilAdministracion::Error("RSE_CORREO_INCORRECTO");
                             e->setText(v);
                             return;
                         } else {
@@ -620,8 +620,7 @@ void TFrConfiguracionLocal::guardarValoresConfiguracionLocal()
             static const QRegularExpression entero(QStringLiteral("^-?\\d{1,9}$"));
             if (!entero.match(t).hasMatch()) {
                 w->setFocus();
-                throw DataSetError(TIdioma::instancia().TraduceFormat(QStringLiteral("RSE_VALOR_NO_ENTERO"),
-                                                                      {traduce(a.etiqueta), t}));
+                throw TUtilAdministracion::Error("RSE_VALOR_NO_ENTERO", {traduce(a.etiqueta), t});
             }
             valores.insert(a.nombre, t.toInt());
         } else {
@@ -630,12 +629,12 @@ void TFrConfiguracionLocal::guardarValoresConfiguracionLocal()
     }
     const int auth = valores.value(QStringLiteral("SmtpAuthType")).toInt();
     if (auth != 0 && auth != 1)
-        throw DataSetError(QStringLiteral("El valor de autentificación debe ser 0 o 1"));
+        throw TUtilAdministracion::Error("RSE_AUTENTIFICACION");
     if (!CorreoValido(valores.value(QStringLiteral("SmtpUserEmail")).toString()))
-        throw DataSetError(QStringLiteral("Dirección de correo incorrecta"));
+        throw TUtilAdministracion::Error("RSE_CORREO_INCORRECTO");
     if (QWidget *w = m_controles.value(QStringLiteral("CORREOPEDIDOS"))) {
         if (!CorreoValido(qobject_cast<QLineEdit *>(w)->text().trimmed()))
-            throw DataSetError(QStringLiteral("Dirección de correo incorrecta"));
+            throw TUtilAdministracion::Error("RSE_CORREO_INCORRECTO");
     }
 
     // 2. The row, then the files; a failure puts the files back and rolls the row back.

@@ -194,7 +194,7 @@ TFrImportacionDatos::TFrImportacionDatos(QWidget *owner) : QDialog(owner)
     connect(AcAlanteSQL, &QAction::triggered, this, [this] { MSQL->setPlainText(m_historial.Adelante()); });
     actualizaAcciones();
     PC->setCurrentIndex(0);
-    TIdioma::instancia().DiccionarioFormlario(this);
+    TUtilAdministracion::Traduce(this);
 }
 
 TFrImportacionDatos::~TFrImportacionDatos()
@@ -213,7 +213,8 @@ void TFrImportacionDatos::actualizaAcciones()
 
 bool TFrImportacionDatos::AplicaCambios()
 {
-    TDestino->checkBrowseMode();
+    if (TDestino->active())
+        TDestino->checkBrowseMode();
     for (;;) {
         try {
             if (FDTransaction1->inTransaction())
@@ -310,7 +311,7 @@ void TFrImportacionDatos::rellenaMapeo()
 TImportadorTabla::Resultado TFrImportacionDatos::Importar()
 {
     if (!TDestino->active())
-        throw DataSetError(QStringLiteral("Abra primero la tabla de destino."));
+        throw TUtilAdministracion::Error("RSE_ABRA_DESTINO");
     if (m_filas.isEmpty())
         PreparaFichero();
     TDestino->checkBrowseMode();
@@ -373,7 +374,8 @@ void TFrImportacionDatos::closeEvent(QCloseEvent *e)
     }
     bool cerrar = true;
     runGuarded([&] {
-        TDestino->checkBrowseMode();
+        if (TDestino->active())
+            TDestino->checkBrowseMode();
         if (m_pendiente) {
             const int r = TUtilMensajes::PreguntaCancelar(QStringLiteral("MSG_APLICAR_PENDIENTES"));
             if (r == MsgBox::IdCancel)

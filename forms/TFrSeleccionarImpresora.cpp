@@ -1,6 +1,7 @@
 #include "forms/TFrSeleccionarImpresora.h"
 
 #include "core/TIdioma.h"
+#include "forms/TUtilAdministracion.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -40,7 +41,7 @@ TFrSeleccionarImpresora::TFrSeleccionarImpresora(QWidget *owner) : QDialog(owner
     connect(b, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(b, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(LBImpresoras, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
-    TIdioma::instancia().DiccionarioFormlario(this);
+    TUtilAdministracion::Traduce(this);
 }
 
 QString TFrSeleccionarImpresora::Seleccionada() const

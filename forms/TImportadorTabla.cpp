@@ -1,5 +1,6 @@
 #include "forms/TImportadorTabla.h"
 
+#include "forms/TUtilAdministracion.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
@@ -179,16 +180,16 @@ TImportadorTabla::Resultado TImportadorTabla::Importar(const QList<QStringList> 
                                                        const Progreso &progreso)
 {
     if (m_mapeo.isEmpty())
-        throw DataSetError(QStringLiteral("No hay ninguna columna asignada para importar."));
+        throw TUtilAdministracion::Error("RSE_SIN_ASIGNAR");
     if (modo == Modo::AnadirOActualizar) {
         if (m_tabla.clave.isEmpty())
-            throw DataSetError(QStringLiteral("La tabla %1 no tiene clave primaria: sólo se puede añadir.").arg(m_tabla.nombre));
+            throw TUtilAdministracion::Error("RSE_SIN_CLAVE_PRIMARIA", {m_tabla.nombre});
         QStringList faltan;
         for (const QString &k : m_tabla.clave)
             if (!m_mapeo.contains(k))
                 faltan << k;
         if (!faltan.isEmpty())
-            throw DataSetError(QStringLiteral("Para actualizar por clave hay que asignar las columnas: %1").arg(faltan.join(u", ")));
+            throw TUtilAdministracion::Error("RSE_CLAVE_ACTUALIZAR", {faltan.join(u", ")});
     }
     // Columns in table order, so the statement text does not depend on hash order.
     QList<int> destino;

@@ -1,5 +1,6 @@
 #include "forms/TLectorImportacion.h"
 
+#include "forms/TUtilAdministracion.h"
 #include "platform/db/DataSetError.h"
 #include "platform/ini/Cp1252.h"
 
@@ -41,12 +42,12 @@ public:
                 break;
             }
         if (fin < 0)
-            falla(QStringLiteral("El fichero no es una hoja de cálculo .xlsx válida."));
+            throw TUtilAdministracion::Error("RSE_NO_XLSX");
         const int entradas = le16(m_d, fin + 10);
         qint64 p = le32(m_d, fin + 16);
         for (int i = 0; i < entradas; ++i) {
             if (p + 46 > n || le32(m_d, p) != 0x02014b50)
-                falla(QStringLiteral("El fichero .xlsx está dañado."));
+                throw TUtilAdministracion::Error("RSE_XLSX_DANADO");
             Entrada e;
             e.metodo = le16(m_d, p + 10);
             e.comprimido = le32(m_d, p + 20);
@@ -54,7 +55,7 @@ public:
             const int ln = le16(m_d, p + 28), lx = le16(m_d, p + 30), lc = le16(m_d, p + 32);
             e.local = le32(m_d, p + 42);
             if (p + 46 + ln > n)
-                falla(QStringLiteral("El fichero .xlsx está dañado."));
+                throw TUtilAdministracion::Error("RSE_XLSX_DANADO");
             m_entradas.insert(QString::fromUtf8(m_d.mid(p + 46, ln)), e);
             p += 46 + ln + lx + lc;
         }
@@ -68,10 +69,10 @@ public:
         const Entrada &e = *it;
         const qint64 p = e.local;
         if (p + 30 > m_d.size() || le32(m_d, p) != 0x04034b50)
-            falla(QStringLiteral("El fichero .xlsx está dañado."));
+            throw TUtilAdministracion::Error("RSE_XLSX_DANADO");
         const qint64 ini = p + 30 + le16(m_d, p + 26) + le16(m_d, p + 28);
         if (ini + qint64(e.comprimido) > m_d.size() || e.tamano > TLectorImportacion::kTamanoMaximo)
-            falla(QStringLiteral("El fichero .xlsx está dañado."));
+            throw TUtilAdministracion::Error("RSE_XLSX_DANADO");
         if (e.metodo == 0)
             return m_d.mid(ini, e.comprimido);
         if (e.metodo != 8)
@@ -87,7 +88,7 @@ public:
         const int r = inflate(&z, Z_FINISH);
         inflateEnd(&z);
         if (r != Z_STREAM_END || z.total_out != e.tamano)
-            falla(QStringLiteral("El fichero .xlsx está dañado."));
+            throw TUtilAdministracion::Error("RSE_XLSX_DANADO");
         return salida;
     }
 
@@ -199,12 +200,12 @@ QList<QStringList> TLectorImportacion::LeerTexto(const QByteArray &datos, const 
         QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         texto = dec.decode(datos);
         if (dec.hasError())
-            falla(QStringLiteral("El fichero no está en UTF-8: elija la codificación Windows-1252 (ANSI)."));
+            throw TUtilAdministracion::Error("RSE_NO_UTF8");
         if (texto.startsWith(QChar(0xFEFF)))
             texto.remove(0, 1);
     } else {
         if (datos.startsWith("\xEF\xBB\xBF"))
-            falla(QStringLiteral("El fichero está en UTF-8: elija la codificación UTF-8."));
+            throw TUtilAdministracion::Error("RSE_ES_UTF8");
         texto = Cp1252::decode(datos);
     }
     if (texto.contains(QChar(0)))
@@ -253,7 +254,7 @@ QList<QStringList> TLectorImportacion::LeerTexto(const QByteArray &datos, const 
         }
     }
     if (comillas)
-        falla(QStringLiteral("El fichero termina dentro de un texto entre comillas (línea %1).").arg(filas.size() + 1));
+        throw TUtilAdministracion::Error("RSE_COMILLAS_ABIERTAS", {QString::number(filas.size() + 1)});
     if (!campo.isEmpty() || !fila.isEmpty())
         cierraFila();
     return filas;
@@ -262,10 +263,10 @@ QList<QStringList> TLectorImportacion::LeerTexto(const QByteArray &datos, const 
 QList<QStringList> TLectorImportacion::LeerXlsx(const QByteArray &datos)
 {
     if (!datos.startsWith("PK"))
-        falla(QStringLiteral("El fichero no es una hoja de cálculo .xlsx válida."));
+        throw TUtilAdministracion::Error("RSE_NO_XLSX");
     Zip zip(datos);
     if (!zip.contiene(QStringLiteral("xl/workbook.xml")))
-        falla(QStringLiteral("El fichero no es una hoja de cálculo .xlsx válida."));
+        throw TUtilAdministracion::Error("RSE_NO_XLSX");
     const QStringList compartidas = cadenasCompartidas(zip.lee(QStringLiteral("xl/sharedStrings.xml")));
     const QString hoja = primeraHoja(zip);
     if (!zip.contiene(hoja))
@@ -298,7 +299,7 @@ QList<QStringList> TLectorImportacion::LeerXlsx(const QByteArray &datos)
             if (col < 0)
                 col = int(fila.size());
             if (col > 16383)
-                falla(QStringLiteral("El fichero .xlsx está dañado."));
+                throw TUtilAdministracion::Error("RSE_XLSX_DANADO");
             QString valor;
             while (!x.atEnd()) {
                 x.readNext();

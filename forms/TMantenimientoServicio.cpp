@@ -1,5 +1,6 @@
 #include "forms/TMantenimientoServicio.h"
 
+#include "forms/TUtilAdministracion.h"
 #include "core/TCript.h"
 #include "core/TLocalConfig.h"
 #include "core/Uutil.h"
@@ -141,7 +142,7 @@ QStringList TMantenimientoServicio::Generadores(Connection &db)
 qint64 TMantenimientoServicio::ValorGenerador(Connection &db, const QString &generador)
 {
     if (!Generadores(db).contains(generador))
-        throw DataSetError(QStringLiteral("El generador \"%1\" no existe.").arg(generador));
+        throw TUtilAdministracion::Error("RSE_GENERADOR_NO_EXISTE", {generador});
     return db.selectValue(QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(TCatalogoTablas::Cita(generador)))
         .toLongLong();
 }
@@ -159,16 +160,14 @@ bool TMantenimientoServicio::CambiaGenerador(Connection &db, const QString &gene
     static const QRegularExpression entero(QStringLiteral("^-?\\d{1,18}$"));
     const QString t = texto.trimmed();
     if (!entero.match(t).hasMatch())
-        throw DataSetError(QStringLiteral("\"%1\" no es un número entero válido.").arg(texto));
+        throw TUtilAdministracion::Error("RSE_GENERADOR_NO_ENTERO", {texto});
     const qint64 nuevo = t.toLongLong();
     const qint64 actual = ValorGenerador(db, generador);
     if (nuevo == actual)
         return false;
     const qint64 maximo = CodigoMaximo(db, generador);
     if (nuevo < maximo)
-        throw DataSetError(QStringLiteral("El valor %1 es menor que el código más alto ya usado (%2): se repetirían códigos.")
-                               .arg(nuevo)
-                               .arg(maximo));
+        throw TUtilAdministracion::Error("RSE_GENERADOR_MENOR", {QString::number(nuevo), QString::number(maximo)});
     db.executeSql(QStringLiteral("ALTER SEQUENCE %1 RESTART WITH %2").arg(TCatalogoTablas::Cita(generador)).arg(nuevo));
     return true;
 }
@@ -191,7 +190,7 @@ int TMantenimientoServicio::EjecutaScript(Connection &db, const QString &script,
     ScriptRunner::Fault fallo;
     const auto items = ScriptRunner::split(script, &fallo);
     if (!fallo.message.isEmpty())
-        throw DataSetError(QStringLiteral("El script no se puede ejecutar (línea %1): %2").arg(fallo.lineIndex + 1).arg(fallo.message));
+        throw TUtilAdministracion::Error("RSE_SCRIPT_DEFECTUOSO", {QString::number(fallo.lineIndex + 1), fallo.message});
     Transaction tr(db);
     TransactionGuard guard(tr);
     int n = 0;
@@ -200,10 +199,7 @@ int TMantenimientoServicio::EjecutaScript(Connection &db, const QString &script,
         const QString sentencia = item.text.trimmed();
         const QString primera = sentencia.section(QLatin1Char(' '), 0, 0).toUpper();
         if (primera == u"COMMIT" || primera == u"ROLLBACK")
-            throw DataSetError(QStringLiteral("La sentencia %1 (línea %2) controla la transacción: el script se ejecuta "
-                                              "entero en una sola transacción y no se ha aplicado nada.")
-                                   .arg(n)
-                                   .arg(item.lineIndex + 1));
+            throw TUtilAdministracion::Error("RSE_SCRIPT_TRANSACCION", {QString::number(n), QString::number(item.lineIndex + 1)});
         try {
             Statement st(db, &tr);
             QStringList nombres;
@@ -214,10 +210,7 @@ int TMantenimientoServicio::EjecutaScript(Connection &db, const QString &script,
             st.execute();
             st.close();
         } catch (const DbError &e) {
-            throw DataSetError(QStringLiteral("Error en la sentencia %1 (línea %2); no se ha aplicado ningún cambio:\n%3")
-                                   .arg(n)
-                                   .arg(item.lineIndex + 1)
-                                   .arg(e.message()));
+            throw TUtilAdministracion::Error("RSE_SCRIPT_ERROR", {QString::number(n), QString::number(item.lineIndex + 1), e.message()});
         }
     }
     guard.commit();
@@ -227,17 +220,15 @@ int TMantenimientoServicio::EjecutaScript(Connection &db, const QString &script,
 void TMantenimientoServicio::CambiaContrasena(TLocalConfig &cfg, const QString &nueva, const QString &confirmacion)
 {
     if (nueva != confirmacion)
-        throw DataSetError(QStringLiteral("Las contraseñas no coinciden. Debe escribir la misma palabra para cambiar la contraseña"));
+        throw TUtilAdministracion::Error("RSE_CONTRASENAS_DISTINTAS");
     const QString v = mayusculas(nueva);
     for (QChar ch : v)
         if (!((ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9')))
-            throw DataSetError(QStringLiteral("Carácter \"%1\" no permitido, la cadena solo puede contener letras A-Z "
-                                              "(excepto la ñ) y números ")
-                                   .arg(ch));
+            throw TUtilAdministracion::Error("RSE_CARACTER_NO_PERMITIDO", {QString(ch)});
     if (v.isEmpty())
-        throw DataSetError(QStringLiteral("La contraseña no puede estar vacía."));
+        throw TUtilAdministracion::Error("RSE_CONTRASENA_VACIA");
     if (v == mayusculas(TPermisos::ClaveMaestra()))
-        throw DataSetError(QStringLiteral("La contraseña de mantenimiento no puede ser la clave maestra."));
+        throw TUtilAdministracion::Error("RSE_CLAVE_MAESTRA");
     cfg.EscribirRegistro(QString::fromLatin1(kClave), PasswordHash::hash(v), QString::fromLatin1(TLocalConfig::kSeccionConfig));
 }
 

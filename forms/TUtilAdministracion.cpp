@@ -2,12 +2,15 @@
 
 #include "core/DesktopUrlOpener.h"
 #include "core/TConstantes.h"
+#include "core/TIdioma.h"
 #include "data/TDM.h"
 #include "data/TDMDB.h"
 #include "platform/db/DataSetError.h"
 #include "platform/ini/AtomicFile.h"
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QLabel>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
@@ -57,11 +60,28 @@ bool TUtilAdministracion::HayEjercicio()
 TDM &TUtilAdministracion::DM()
 {
     if (!HayEjercicio())
-        throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
+        throw Error("RSE_SIN_EJERCICIO");
     return *TDM::Global();
 }
 
 Connection &TUtilAdministracion::Ejercicio()
 {
     return DM().connection();
+}
+
+void TUtilAdministracion::Traduce(QWidget *ventana)
+{
+    int n = 0;
+    for (QLabel *l : ventana->findChildren<QLabel *>())
+        if (l->objectName().isEmpty())
+            l->setObjectName(QStringLiteral("LEtiqueta%1").arg(++n));
+    for (QAbstractButton *b : ventana->findChildren<QAbstractButton *>())
+        if (b->objectName().isEmpty())
+            b->setObjectName(QStringLiteral("BBoton%1").arg(++n));
+    TIdioma::instancia().DiccionarioFormlario(ventana);
+}
+
+DataSetError TUtilAdministracion::Error(const char *clave, const QVariantList &argumentos)
+{
+    return DataSetError(TIdioma::instancia().TraduceFormat(QString::fromLatin1(clave), argumentos));
 }
