@@ -49,10 +49,9 @@ QString numeroNormal(QString t, bool comaDecimal)
 {
     t.remove(QLatin1Char(' '));
     t.remove(QChar(0x20AC));   // currency sign of the settings
-    const QString g = comaDecimal ? QStringLiteral("\\.") : QStringLiteral(",");
-    const QString d = comaDecimal ? QStringLiteral(",") : QStringLiteral("\\.");
-    const QRegularExpression re(QStringLiteral("^[+-]?(\\d+|\\d{1,3}(%1\\d{3})+)(%2\\d+)?$").arg(g, d));
-    if (!re.match(t).hasMatch())
+    static const QRegularExpression coma(QStringLiteral("^[+-]?(\\d+|\\d{1,3}(\\.\\d{3})+)(,\\d+)?$"));
+    static const QRegularExpression punto(QStringLiteral("^[+-]?(\\d+|\\d{1,3}(,\\d{3})+)(\\.\\d+)?$"));
+    if (!(comaDecimal ? coma : punto).match(t).hasMatch())
         return QString();
     t.remove(comaDecimal ? QLatin1Char('.') : QLatin1Char(','));
     if (comaDecimal)
