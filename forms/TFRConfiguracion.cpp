@@ -249,8 +249,22 @@ void TFRConfiguracion::modoEdicion(bool editando)
 {
     m_editando = editando;
     Pestana &p = actual();
-    for (QWidget *w : p.edicion->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        w->setEnabled(editando && !w->property("soloLectura").toBool());
+    // Accounting levels the company does not use (0 digits) stay closed.
+    QList<int> digitos{1, 1, 1, 1, 1, 1};
+    if (p.sinNuevo && p.tabla == &dm().TSerie) {
+        DataSet &e = dm().TEmpresaEjercicio;
+        if (!e.active())
+            e.open();
+        for (int n = 3; n <= 5; ++n)
+            if (Field *f = e.findField(QStringLiteral("DIGITOSN%1").arg(n)); f && !e.isEmpty())
+                digitos[n] = f->value().toDouble() > 0 ? 1 : 0;
+    }
+    for (QWidget *w : p.edicion->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        const QString n = w->objectName();
+        const int nivel = n.size() > 1 && n.contains(QLatin1String("NIVEL")) ? n.right(1).toInt() : 0;
+        const bool nivelActivo = nivel < 3 || nivel > 5 || digitos[nivel];
+        w->setEnabled(editando && nivelActivo && !w->property("soloLectura").toBool());
+    }
     p.grid->setEnabled(!editando);
     BAceptar->setEnabled(editando);
     BCancelar->setEnabled(editando);

@@ -218,15 +218,23 @@ TFrConfiguracionLocal::TFrConfiguracionLocal(QWidget *owner)
         throw TUtilAdministracion::Error("RSE_TERMINE_EDICION");
     t.start();
     m_transaccionPropia = true;
-    construye();
-    carga();
-    DataSet &e = m_dm.TEmpresaEjercicio;
-    if (!e.active())
-        e.open();
-    if (e.isEditing())
-        e.post();
-    if (!e.isEmpty())
-        e.edit();
+    try {
+        construye();
+        carga();
+        DataSet &e = m_dm.TEmpresaEjercicio;
+        if (!e.active())
+            e.open();
+        if (e.isEditing())
+            e.post();
+        if (!e.isEmpty())
+            e.edit();
+    } catch (...) {
+        // No destructor runs for a window that was never made: its transaction ends here.
+        if (m_dm.TEmpresaEjercicio.isEditing())
+            m_dm.TEmpresaEjercicio.cancel();
+        t.rollback();
+        throw;
+    }
     PageControl1->setCurrentIndex(0);
     TUtilAdministracion::Traduce(this);
 }

@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -100,6 +101,19 @@ TFrImportacionDatos::TFrImportacionDatos(QWidget *owner) : QDialog(owner)
     opciones->addWidget(CHTitulos);
     opciones->addWidget(CBModo);
     fichero->addRow(QStringLiteral("Opciones"), opciones);
+    auto *especificaciones = new QHBoxLayout;
+    CBEspecificacion = con(new QComboBox(datos), "CBEspecificacion");
+    CBEspecificacion->setEditable(true);
+    CBEspecificacion->setMinimumWidth(200);
+    BGuardarEspecificacion = con(new QPushButton(QStringLiteral("Guardar"), datos), "BGuardarEspecificacion");
+    BCargarEspecificacion = con(new QPushButton(QStringLiteral("Cargar"), datos), "BCargarEspecificacion");
+    BBorrarEspecificacion = con(new QPushButton(QStringLiteral("Borrar"), datos), "BBorrarEspecificacion");
+    especificaciones->addWidget(CBEspecificacion);
+    especificaciones->addWidget(BGuardarEspecificacion);
+    especificaciones->addWidget(BCargarEspecificacion);
+    especificaciones->addWidget(BBorrarEspecificacion);
+    especificaciones->addStretch(1);
+    fichero->addRow(QStringLiteral("Especificación"), especificaciones);
     ld->addLayout(fichero);
     auto *split = new QSplitter(Qt::Vertical, datos);
     TMapeo = con(new QTableWidget(0, 2, split), "TMapeo");
@@ -192,6 +206,17 @@ TFrImportacionDatos::TFrImportacionDatos(QWidget *owner) : QDialog(owner)
     });
     connect(AcAtrasSQL, &QAction::triggered, this, [this] { MSQL->setPlainText(m_historial.Atras()); });
     connect(AcAlanteSQL, &QAction::triggered, this, [this] { MSQL->setPlainText(m_historial.Adelante()); });
+    connect(BGuardarEspecificacion, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { GuardaEspecificacion(CBEspecificacion->currentText()); }); });
+    connect(BCargarEspecificacion, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { CargaEspecificacion(CBEspecificacion->currentText()); }); });
+    connect(BBorrarEspecificacion, &QPushButton::clicked, this, [this] {
+        runGuarded([this] {
+            TEspecificacionesImportacion(FicheroEspecificaciones()).Borra(CBEspecificacion->currentText());
+            CBEspecificacion->removeItem(CBEspecificacion->currentIndex());
+        });
+    });
+    runGuarded([this] { CBEspecificacion->addItems(TEspecificacionesImportacion(FicheroEspecificaciones()).Nombres()); });
     actualizaAcciones();
     PC->setCurrentIndex(0);
     TUtilAdministracion::Traduce(this);
@@ -303,6 +328,9 @@ void TFrImportacionDatos::rellenaMapeo()
         for (int i = 0; i < primera.size(); ++i)
             if (CHTitulos->isChecked() ? primera.at(i).trimmed().compare(c.nombre, Qt::CaseInsensitive) == 0 : i == r)
                 elegido = i + 1;
+        // A loaded specification decides alone: a column it leaves out stays unassigned.
+        if (!m_mapeoGuardado.isEmpty())
+            elegido = m_mapeoGuardado.contains(c.nombre) ? std::min(m_mapeoGuardado.value(c.nombre) + 1, int(cb->count()) - 1) : 0;
         cb->setCurrentIndex(elegido);
         TMapeo->setCellWidget(r, 1, cb);
     }
@@ -393,4 +421,45 @@ void TFrImportacionDatos::closeEvent(QCloseEvent *e)
     m_cerrando = true;
     e->accept();
     done(QDialog::Accepted);
+}
+
+QString TFrImportacionDatos::FicheroEspecificaciones()
+{
+    return QDir(TUtilAdministracion::CarpetaDatos()).filePath(QStringLiteral("EspecificacionesImportacion.json"));
+}
+
+void TFrImportacionDatos::GuardaEspecificacion(const QString &nombre)
+{
+    TEspecificacionesImportacion::Especificacion e;
+    e.tabla = m_tabla;
+    e.utf8 = CBCodificacion->currentIndex() == 0;
+    e.separador = QString(opciones().separador);
+    e.comaDecimal = CHComaDecimal->isChecked();
+    e.titulos = CHTitulos->isChecked();
+    e.actualizar = CBModo->currentIndex() == 1;
+    for (int r = 0; r < TMapeo->rowCount(); ++r) {
+        auto *cb = qobject_cast<QComboBox *>(TMapeo->cellWidget(r, 1));
+        if (cb && cb->currentIndex() > 0)
+            e.mapeo.insert(TMapeo->item(r, 0)->text(), cb->currentIndex() - 1);
+    }
+    TEspecificacionesImportacion(FicheroEspecificaciones()).Guarda(nombre, e);
+    if (CBEspecificacion->findText(nombre.trimmed()) < 0)
+        CBEspecificacion->addItem(nombre.trimmed());
+}
+
+void TFrImportacionDatos::CargaEspecificacion(const QString &nombre)
+{
+    const auto e = TEspecificacionesImportacion(FicheroEspecificaciones()).Lee(nombre);
+    CBCodificacion->setCurrentIndex(e.utf8 ? 0 : 1);
+    CBSeparador->setCurrentIndex(e.separador == u"\t" ? 2 : e.separador == u"," ? 1 : 0);
+    CHComaDecimal->setChecked(e.comaDecimal);
+    CHTitulos->setChecked(e.titulos);
+    CBModo->setCurrentIndex(e.actualizar ? 1 : 0);
+    m_mapeoGuardado = e.mapeo;
+    if (!e.tabla.isEmpty()) {
+        ETablaManual->setText(e.tabla);
+        AbreTablaDestino(e.tabla);
+    } else {
+        rellenaMapeo();
+    }
 }

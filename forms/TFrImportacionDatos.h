@@ -5,6 +5,7 @@
 // closing and choosing to apply); "Cancelar" undoes it. Requires the maintenance permission.
 #include "forms/THistorialSQL.h"
 #include "forms/TImportadorTabla.h"
+#include "forms/TEspecificacionesImportacion.h"
 #include "forms/TLectorImportacion.h"
 
 #include <QDialog>
@@ -18,6 +19,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QTabWidget;
 class QTableWidget;
 class Transaction;
@@ -40,6 +42,8 @@ public:
     QComboBox *CBCodificacion, *CBSeparador, *CBModo;
     QCheckBox *CHComaDecimal, *CHTitulos;
     QTableWidget *TMapeo;
+    QComboBox *CBEspecificacion;
+    QPushButton *BGuardarEspecificacion, *BCargarEspecificacion, *BBorrarEspecificacion;
     QAction *AcSalir, *AcAbrirDestino, *AcImportar, *AcEjecutaSQL, *AcExportar, *AcAplicarCambios,
         *AcCancelarCambios, *AcAtrasSQL, *AcAlanteSQL;
     std::unique_ptr<Transaction> FDTransaction1;
@@ -55,6 +59,10 @@ public:
     // Imports the prepared file into the open table; refused rows go to MLog.
     TImportadorTabla::Resultado Importar();
     void EjecutaSQL();
+    // Saved specifications (options, table and mapping by name).
+    void GuardaEspecificacion(const QString &nombre);
+    void CargaEspecificacion(const QString &nombre);
+    static QString FicheroEspecificaciones();
     const THistorialSQL &Historial() const { return m_historial; }
     bool CambiosPendientes() const { return m_pendiente; }
 
@@ -69,6 +77,7 @@ private:
     Connection &db() const;
     THistorialSQL m_historial;
     QList<QStringList> m_filas;
+    QHash<QString, int> m_mapeoGuardado;   // applied to the mapping when it is next filled
     QString m_tabla;
     bool m_pendiente = false;
     bool m_cerrando = false;

@@ -484,3 +484,46 @@ TEST_F(Ventanas, EveryCaptionHasItsBasqueRowAndIsShownTranslated)
         EXPECT_TRUE(sinTraducir.isEmpty()) << "en castellano en euskera: " << sinTraducir.join(QStringLiteral(" | ")).toStdString();
     }
 }
+
+TEST_F(Ventanas, ImportSpecificationsAreSavedAndLoadedBack)
+{
+    QFile::remove(TFrImportacionDatos::FicheroEspecificaciones());
+    const QString csv = tmp.filePath(QStringLiteral("sin_titulos.csv"));
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x;y;Norte\n");
+    f.close();
+    auto fila = [](TFrImportacionDatos &v, const QString &columna) -> QComboBox * {
+        for (int r = 0; r < v.TMapeo->rowCount(); ++r)
+            if (v.TMapeo->item(r, 0)->text() == columna)
+                return qobject_cast<QComboBox *>(v.TMapeo->cellWidget(r, 1));
+        return nullptr;
+    };
+    {
+        TFrImportacionDatos v;
+        v.ETablaManual->setText(QStringLiteral("TZONA"));
+        v.AcAbrirDestino->trigger();
+        v.CBCodificacion->setCurrentIndex(1);
+        v.CBModo->setCurrentIndex(1);
+        v.CHTitulos->setChecked(false);
+        v.EFichero->setText(csv);
+        v.PreparaFichero();
+        ASSERT_TRUE(fila(v, QStringLiteral("DESCRIPCION")) && fila(v, QStringLiteral("CODIGO")));
+        fila(v, QStringLiteral("CODIGO"))->setCurrentIndex(0);
+        fila(v, QStringLiteral("DESCRIPCION"))->setCurrentIndex(3);   // the file's third column
+        v.GuardaEspecificacion(QStringLiteral("zonas"));
+        v.close();
+    }
+    TFrImportacionDatos v;
+    ASSERT_GE(v.CBEspecificacion->findText(QStringLiteral("zonas")), 0);
+    v.EFichero->setText(csv);
+    v.CargaEspecificacion(QStringLiteral("zonas"));
+    v.PreparaFichero();
+    EXPECT_EQ(v.CBCodificacion->currentIndex(), 1);
+    EXPECT_EQ(v.CBModo->currentIndex(), 1);
+    EXPECT_FALSE(v.CHTitulos->isChecked());
+    EXPECT_EQ(v.TDestino->sqlText(), QStringLiteral("SELECT * FROM TZONA"));
+    EXPECT_EQ(fila(v, QStringLiteral("DESCRIPCION"))->currentIndex(), 3);
+    EXPECT_EQ(fila(v, QStringLiteral("CODIGO"))->currentIndex(), 0);
+    v.close();
+}
