@@ -15,6 +15,7 @@
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/KeyFilter.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -166,6 +167,8 @@ TFRConfiguracion::TFRConfiguracion(QWidget *owner) : QDialog(owner), m_dm(&TUtil
     });
     PageControl1->setCurrentIndex(0);
     modoEdicion(false);
+    // Enter moves to the next control, as in every data window.
+    KeyFilter::install(this);
     if (!d.TDtFormaPago.active())
         d.TDtFormaPago.open();
     LEstado->setText(QStringLiteral("%1 %2     %3 %4")
