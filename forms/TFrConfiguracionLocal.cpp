@@ -435,6 +435,41 @@ void TFrConfiguracionLocal::construye()
         campoEmpresa(pdf, QStringLiteral("ASUNTO") + d, QStringLiteral("Asunto"));
     }
     campoEmpresa(pdf, QStringLiteral("RUTAPDF_LISTADOS"), QStringLiteral("Listados"));
+    // Each folder field gets its folder picker; the answer goes into the row being edited.
+    for (QWidget *w : pdf->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!w->objectName().startsWith(QLatin1String("DBRUTAPDF_")))
+            continue;
+        auto *b = new QToolButton(pdf);
+        b->setText(QStringLiteral("..."));
+        b->setObjectName(QStringLiteral("B") + w->objectName().mid(2));
+        auto *f = qobject_cast<QFormLayout *>(pdf->layout());
+        int fila = -1;
+        QFormLayout::ItemRole rol;
+        f->getWidgetPosition(w, &fila, &rol);
+        f->removeWidget(w);
+        auto *h = new QWidget(pdf);
+        auto *l = new QHBoxLayout(h);
+        l->setContentsMargins(0, 0, 0, 0);
+        w->setParent(h);
+        l->addWidget(w);
+        b->setParent(h);
+        l->addWidget(b);
+        f->setWidget(fila, QFormLayout::FieldRole, h);
+        const QString campo = w->objectName().mid(2);
+        connect(b, &QToolButton::clicked, this, [this, campo] {
+            runGuarded([&] {
+                DataSet &e = m_dm.TEmpresaEjercicio;
+                QString v = PedirCarpeta()(this, e.fieldValue(campo).toString());
+                while (v.endsWith(QLatin1Char('/')) && v.size() > 1)
+                    v.chop(1);
+                if (v.isEmpty())
+                    return;
+                if (!e.isEditing())
+                    e.edit();
+                e.setFieldValue(campo, v);
+            });
+        });
+    }
 
     QWidget *correo = pagina(QStringLiteral("Envío E-Mail"));
     auto *fc = qobject_cast<QFormLayout *>(correo->layout());

@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 
 namespace {
 struct AbridorFalso : IUrlOpener {
@@ -526,4 +527,22 @@ TEST_F(Ventanas, ImportSpecificationsAreSavedAndLoadedBack)
     EXPECT_EQ(fila(v, QStringLiteral("DESCRIPCION"))->currentIndex(), 3);
     EXPECT_EQ(fila(v, QStringLiteral("CODIGO"))->currentIndex(), 0);
     v.close();
+}
+
+TEST_F(Ventanas, PdfFolderPickerFillsTheRowAndCancelUndoesIt)
+{
+    dm->TEmpresaEjercicio.open();
+    const QVariant antes = dm->TEmpresaEjercicio.fieldValue(QStringLiteral("RUTAPDF_FACTURA"));
+    auto previo = TFrConfiguracionLocal::PedirCarpeta();
+    TFrConfiguracionLocal::PedirCarpeta() = [](QWidget *, const QString &) { return QStringLiteral("/srv/facturas/"); };
+    {
+        TFrConfiguracionLocal c;
+        auto *b = c.findChild<QToolButton *>(QStringLiteral("BRUTAPDF_FACTURA"));
+        ASSERT_TRUE(b);
+        b->click();
+        EXPECT_EQ(dm->TEmpresaEjercicio.fieldValue(QStringLiteral("RUTAPDF_FACTURA")).toString(), QStringLiteral("/srv/facturas"));
+        c.BCancel->click();
+    }
+    TFrConfiguracionLocal::PedirCarpeta() = previo;
+    EXPECT_EQ(comprometido("SELECT RUTAPDF_FACTURA FROM TEMPRESA_EJERCICIO"), antes);
 }
