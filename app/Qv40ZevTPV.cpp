@@ -5,6 +5,7 @@
 #include "forms/RegistroCorreo.h"
 #include "masters/RegistroTerceros.h"
 #include "masters/RegistroArticulos.h"
+#include "forms/RegistroAdministracion.h"
 #include "platform/db/HeapTuning.h"
 #include "platform/ui/QvApplication.h"
 #include "pos/RegistroCaja.h"
@@ -31,6 +32,7 @@ int main(int argc, char *argv[])
     RegistrarCaja();
     RegistrarTerceros();
     RegistrarArticulos();
+    RegistrarAdministracion();
     int codigo = 0;
     {
         TArranque::Opciones opciones;

@@ -1,0 +1,115 @@
+// Importing a 100,000-line CSV (code, text, amount with decimal comma, date) into a table of an
+// embedded database, against raw prepared inserts of the same typed rows in one transaction.
+// Goal: the import (reading the file included) at most 1.5x the raw inserts.
+#include "forms/TImportadorTabla.h"
+#include "forms/TLectorImportacion.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+constexpr int kLineas = 100000;
+
+std::unique_ptr<QTemporaryDir> g_dir;
+std::unique_ptr<Connection> g_db;
+QString g_csv;
+int g_tabla = 0;
+
+void preparar()
+{
+    g_dir = std::make_unique<QTemporaryDir>();
+    const QString file = g_dir->filePath(QStringLiteral("importacion.fdb"));
+    Connection::createDatabase(file, QStringLiteral("SYSDBA"), QString(), 8192, false);
+    g_db = std::make_unique<Connection>(file, QStringLiteral("SYSDBA"), QString());
+    g_db->connect();
+    g_csv = g_dir->filePath(QStringLiteral("datos.csv"));
+    QFile f(g_csv);
+    f.open(QIODevice::WriteOnly);
+    QByteArray b = "CODIGO;DESCRIPCION;IMPORTE;FECHA\n";
+    for (int i = 1; i <= kLineas; ++i)
+        b += QStringLiteral("%1;ZAPATILLA DEPORTIVA TALLA %2;%3,%4;%5/%6/2024\n")
+                 .arg(i)
+                 .arg(36 + i % 10)
+                 .arg(i % 500)
+                 .arg(i % 100, 2, 10, QLatin1Char('0'))
+                 .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                 .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                 .toUtf8();
+    f.write(b);
+}
+
+// A fresh table for each run, so every run inserts into an empty table.
+QString tablaNueva()
+{
+    const QString t = QStringLiteral("TIMPORT%1").arg(++g_tabla);
+    g_db->executeSql(QStringLiteral("CREATE TABLE %1 (CODIGO INTEGER NOT NULL PRIMARY KEY, DESCRIPCION VARCHAR(120), "
+                                    "IMPORTE DOUBLE PRECISION, FECHA TIMESTAMP)").arg(t));
+    return t;
+}
+
+void BM_InsercionesPreparadas(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString t = tablaNueva();
+        state.ResumeTiming();
+        Transaction tx(*g_db);
+        tx.start();
+        Statement ins(*g_db, &tx);
+        ins.prepare(QStringLiteral("INSERT INTO %1 (CODIGO, DESCRIPCION, IMPORTE, FECHA) VALUES (?, ?, ?, ?)").arg(t), false);
+        for (int i = 1; i <= kLineas; ++i) {
+            ins.setParam(0, i);
+            ins.setParam(1, QStringLiteral("ZAPATILLA DEPORTIVA TALLA %1").arg(36 + i % 10));
+            ins.setParam(2, (i % 500) + (i % 100) / 100.0);
+            ins.setParam(3, QDateTime(QDate(2024, 1 + i % 12, 1 + i % 28), QTime(0, 0)));
+            ins.execute();
+        }
+        tx.commit();
+    }
+    state.SetItemsProcessed(state.iterations() * kLineas);
+}
+
+void BM_ImportacionCsv(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString t = tablaNueva();
+        state.ResumeTiming();
+        Transaction tx(*g_db);
+        auto filas = TLectorImportacion::Leer(g_csv, {});
+        TImportadorTabla imp(*g_db, tx, t);
+        imp.MapeoPorTitulos(filas.takeFirst());
+        imp.setComaDecimal(true);
+        imp.setColumnasEsperadas(4);
+        const auto r = imp.Importar(filas, 2, TImportadorTabla::Modo::Anadir);
+        tx.commit();
+        if (r.anadidos != kLineas)
+            state.SkipWithError("rows refused");
+    }
+    state.SetItemsProcessed(state.iterations() * kLineas);
+}
+
+BENCHMARK(BM_InsercionesPreparadas)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportacionCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    preparar();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_db->disconnect();
+    return 0;
+}

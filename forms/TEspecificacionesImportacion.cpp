@@ -1,0 +1,89 @@
+#include "forms/TEspecificacionesImportacion.h"
+
+#include "platform/db/DataSetError.h"
+#include "platform/ini/AtomicFile.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+TEspecificacionesImportacion::TEspecificacionesImportacion(const QString &fichero) : m_fichero(fichero) {}
+
+QMap<QString, TEspecificacionesImportacion::Especificacion> TEspecificacionesImportacion::carga() const
+{
+    QMap<QString, Especificacion> r;
+    QFile f(m_fichero);
+    if (!f.exists())
+        return r;
+    if (!f.open(QIODevice::ReadOnly) || f.size() > 4 * 1024 * 1024)
+        throw DataSetError(QStringLiteral("No se pueden leer las especificaciones de importación (%1).").arg(m_fichero));
+    QJsonParseError error;
+    const QJsonDocument d = QJsonDocument::fromJson(f.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !d.isObject())
+        throw DataSetError(QStringLiteral("El fichero de especificaciones de importación está dañado (%1).").arg(m_fichero));
+    const QJsonObject raiz = d.object();
+    for (auto it = raiz.begin(); it != raiz.end(); ++it) {
+        const QJsonObject o = it.value().toObject();
+        Especificacion e;
+        e.tabla = o.value(QStringLiteral("tabla")).toString();
+        e.utf8 = o.value(QStringLiteral("utf8")).toBool(true);
+        e.separador = o.value(QStringLiteral("separador")).toString(QStringLiteral(";")).left(1);
+        e.comaDecimal = o.value(QStringLiteral("comaDecimal")).toBool(true);
+        e.titulos = o.value(QStringLiteral("titulos")).toBool(true);
+        e.actualizar = o.value(QStringLiteral("actualizar")).toBool(false);
+        const QJsonObject m = o.value(QStringLiteral("mapeo")).toObject();
+        for (auto c = m.begin(); c != m.end(); ++c)
+            if (c.value().toInt(-1) >= 0)
+                e.mapeo.insert(c.key(), c.value().toInt());
+        r.insert(it.key(), e);
+    }
+    return r;
+}
+
+void TEspecificacionesImportacion::escribe(const QMap<QString, Especificacion> &todas) const
+{
+    QJsonObject raiz;
+    for (auto it = todas.cbegin(); it != todas.cend(); ++it) {
+        const Especificacion &e = it.value();
+        QJsonObject m;
+        for (auto c = e.mapeo.cbegin(); c != e.mapeo.cend(); ++c)
+            m.insert(c.key(), c.value());
+        raiz.insert(it.key(), QJsonObject{{QStringLiteral("tabla"), e.tabla},
+                                          {QStringLiteral("utf8"), e.utf8},
+                                          {QStringLiteral("separador"), e.separador},
+                                          {QStringLiteral("comaDecimal"), e.comaDecimal},
+                                          {QStringLiteral("titulos"), e.titulos},
+                                          {QStringLiteral("actualizar"), e.actualizar},
+                                          {QStringLiteral("mapeo"), m}});
+    }
+    QString error;
+    if (!AtomicFile::write(m_fichero, QJsonDocument(raiz).toJson(), &error))
+        throw DataSetError(QStringLiteral("No se pueden guardar las especificaciones de importación: %1").arg(error));
+}
+
+QStringList TEspecificacionesImportacion::Nombres() const
+{
+    return carga().keys();
+}
+
+TEspecificacionesImportacion::Especificacion TEspecificacionesImportacion::Lee(const QString &nombre) const
+{
+    return carga().value(nombre);
+}
+
+void TEspecificacionesImportacion::Guarda(const QString &nombre, const Especificacion &e)
+{
+    if (nombre.trimmed().isEmpty())
+        throw DataSetError(QStringLiteral("Indique un nombre para la especificación."));
+    auto todas = carga();
+    todas.insert(nombre.trimmed(), e);
+    escribe(todas);
+}
+
+void TEspecificacionesImportacion::Borra(const QString &nombre)
+{
+    auto todas = carga();
+    if (todas.remove(nombre))
+        escribe(todas);
+}
