@@ -2,6 +2,7 @@
 #include "forms/RegistroForms.h"
 #include "forms/RegistroImpresos.h"
 #include "forms/RegistroBrowses.h"
+#include "masters/RegistroFichasArticulo.h"
 #include "platform/db/HeapTuning.h"
 #include "platform/ui/QvApplication.h"
 #include "pos/RegistroTPV.h"
@@ -20,6 +21,7 @@ int main(int argc, char *argv[])
     RegistrarVentanasForms();
     RegistrarImpresos();
     RegistrarVentanasTPV();
+    RegistrarFichasArticulo();
     int codigo = 0;
     {
         TArranque::Opciones opciones;
