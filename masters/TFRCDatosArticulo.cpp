@@ -366,8 +366,8 @@ void TFRCDatosArticulo::CambiarNombreTarifa(int numero)
 {
     QString nombre = LTarifa[numero - 1]->text();
     if (!DialogService::instance().inputText(TIdioma::instancia().traduce(QStringLiteral("Cambiar nombre Tarifa")),
-                                             TIdioma::instancia().traduce(QStringLiteral("Introduzca el nuevo nombre de la Tarifa "))
-                                                 + QString::number(numero),
+                                             TIdioma::instancia().traduce(QStringLiteral("Introduzca el nuevo nombre de la Tarifa"))
+                                                 + QLatin1Char(' ') + QString::number(numero),
                                              nombre))
         return;
     dm().GuardarNombreTarifa(numero, nombre);
@@ -511,7 +511,7 @@ void TFRCDatosArticulo::AcDocumentoExecute(int indice)
     q.setSql(d.sql);
     q.setParam(QStringLiteral("codigo"), codigo());
     q.open();
-    QString titulo = TIdioma::instancia().traduce(QString::fromUtf8(d.titulo)) + codigo();
+    QString titulo = TIdioma::instancia().traduce(QString::fromUtf8(d.titulo).trimmed()) + QLatin1Char(' ') + codigo();
     if (indice == 7)
         titulo += QLatin1Char(' ') + TablaDatos->fieldValue(QStringLiteral("DESCRIPCION")).toString();
     TFRConsulta::CreateFromDataset(titulo, q);
@@ -540,7 +540,7 @@ void TFRCDatosArticulo::AcImprimirHistorialExecute()
     r.setParam(QStringLiteral("NOMBRE"), nombre);
     r.open();
     if (r.isEmpty())
-        throw std::runtime_error((TIdioma::instancia().traduce(QStringLiteral("Error. No se encuentra el impreso ")) + nombre
+        throw std::runtime_error((TIdioma::instancia().traduce(QStringLiteral("Error. No se encuentra el impreso")) + QLatin1Char(' ') + nombre
                                   + QLatin1Char('.')).toStdString());
     auto engine = TServicioImpresion::Preparar(TImpresoFila::DeRegistro(r), dm().connection(), nullptr);
     const QString art = codigo();

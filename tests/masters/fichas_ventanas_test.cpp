@@ -10,6 +10,8 @@
 #include "masters/TFrCodigosBarras.h"
 #include "masters/TFrEnlaceWeb.h"
 #include "masters/TFrTraspasarArticulo.h"
+#include "masters/TServicioTraspasoArticulo.h"
+#include "core/TIdioma.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 
@@ -259,6 +261,29 @@ TEST_F(VentanasTest, LinkWindowListsRemovesAndWritesTheFile)
     EXPECT_EQ(w.CDSArticuloTienda.recordCount(), 1);   // listed until the next "Inicializar"
     w.AcInicializarExecute();
     EXPECT_EQ(w.CDSArticuloTienda.recordCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VentanasTest, WindowsAndMessagesInBasque)
+{
+    auto previo = TIdioma::instalar(std::make_unique<TIdioma>(QStringLiteral("EUS")));
+    {
+        TFrTraspasarArticulo w;
+        EXPECT_EQ(w.windowTitle(), "Artikulua eraman");
+        EXPECT_EQ(w.AcTraspasar->text(), "Eraman");
+        TFRStocksArticulo s;
+        EXPECT_EQ(s.addcolor->text(), "+ Kolore guztiak");
+        try {
+            TServicioTraspasoArticulo(db()).Comprobar(QString(), "ART2");
+            ADD_FAILURE();
+        } catch (const std::exception &e) {
+            EXPECT_STREQ(e.what(), "Jatorria hautatuta egon behar da");
+        }
+    }
+    TIdioma::instalar(std::move(previo));
 }
 
 } // namespace
