@@ -120,25 +120,30 @@ void TServicioCodigosBarras::Aplicar()
         escritas.clear();
         for (const QString &c : std::as_const(m_borrados))
             m_db.executeSql(QStringLiteral("DELETE FROM TCODIGOBARRAS WHERE CODIGOBARRAS = ?"), {c});
+        // Prepared once: a full "Auto-Generar" stores a hundred rows or more.
+        Statement insertar(m_db), modificar(m_db);
         for (int k = 0; k < m_filas.size(); ++k) {
             const Fila &f = m_filas.at(k);
             if (!f.modificada)
                 continue;
             // Provisional codes never reach the database.
-            if (NecesitaCodigo(f.codigo) && (f.codigo.startsWith(QLatin1Char('-')) || f.codigo.trimmed().isEmpty()))
+            if (f.codigo.startsWith(QLatin1Char('-')) || f.codigo.trimmed().isEmpty())
                 continue;
             const QVariantList valores{f.codigo, m_articulo, f.talla, f.color, f.descripcionTalla,
                                        f.referenciaProveedor.isEmpty() ? QVariant() : QVariant(f.referenciaProveedor),
                                        f.anulado};
-            if (f.original.isEmpty())
-                m_db.executeSql(QStringLiteral("INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR, "
-                                               "DESCRIPCIONTALLA, REFERENCIAPROVEEDOR, ANULADO) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                                valores);
-            else
-                m_db.executeSql(QStringLiteral("UPDATE TCODIGOBARRAS SET CODIGOBARRAS = ?, C_ARTICULO = ?, C_TALLA = ?, "
-                                               "C_COLOR = ?, DESCRIPCIONTALLA = ?, REFERENCIAPROVEEDOR = ?, ANULADO = ? "
-                                               "WHERE CODIGOBARRAS = ?"),
-                                valores + QVariantList{f.original});
+            Statement &st = f.original.isEmpty() ? insertar : modificar;
+            if (!st.isPrepared())
+                st.prepare(f.original.isEmpty()
+                               ? QStringLiteral("INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR, "
+                                                "DESCRIPCIONTALLA, REFERENCIAPROVEEDOR, ANULADO) VALUES (?, ?, ?, ?, ?, ?, ?)")
+                               : QStringLiteral("UPDATE TCODIGOBARRAS SET CODIGOBARRAS = ?, C_ARTICULO = ?, C_TALLA = ?, "
+                                                "C_COLOR = ?, DESCRIPCIONTALLA = ?, REFERENCIAPROVEEDOR = ?, ANULADO = ? "
+                                                "WHERE CODIGOBARRAS = ?"));
+            const QVariantList p = f.original.isEmpty() ? valores : valores + QVariantList{f.original};
+            for (int i = 0; i < p.size(); ++i)
+                st.setParam(i, p.at(i));
+            st.execute();
             escritas << k;
         }
     });
