@@ -5,6 +5,7 @@
 #include "core/TUtilMensajes.h"
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
+#include "forms/GestionBrowses.h"
 #include "forms/TFRConsulta.h"
 #include "forms/TServicioImpresion.h"
 #include "platform/report/ReportPreview.h"
@@ -89,7 +90,68 @@ const QList<Documento> &documentos()
     return d;
 }
 
+struct Movimiento {
+    const char *accion, *titulo;
+    QStringList sql;
+};
+
+QString sumaTallas(const char *alias)
+{
+    QStringList l;
+    for (char c = 'A'; c <= 'K'; ++c)
+        l << QStringLiteral("COALESCE(SUM(%1.T%2), 0) AS T%2").arg(QLatin1String(alias)).arg(QLatin1Char(c));
+    return l.join(QStringLiteral(", "));
+}
+
+QString tallas(const char *alias)
+{
+    QStringList l;
+    for (char c = 'A'; c <= 'K'; ++c)
+        l << QStringLiteral("%1.T%2").arg(QLatin1String(alias)).arg(QLatin1Char(c));
+    return l.join(QStringLiteral(", "));
+}
+
+const QList<Movimiento> &movimientos()
+{
+    static const QList<Movimiento> m{
+        {"DtCompras", "Detalle Compras",
+         {"SELECT P.C_SERIE, P.CODIGO AS ALBARAN, P.C_PROVEEDOR, V.RAZONSOCIAL, P.FECHAPEDIDO, " + tallas("D") + ", D.C_PEDIDO",
+          "FROM TDETALLEPEDIDO D JOIN TPEDIDO P ON P.CODIGO = D.C_PEDIDO LEFT JOIN TPROVEEDOR V ON V.CODIGO = P.C_PROVEEDOR",
+          "WHERE D.C_ARTICULO = :codigo AND D.C_COLOR = :color AND D.C_ALMACEN = 1",
+          "AND P.C_SERIE NOT IN (SELECT CODIGO FROM TSERIE WHERE CONTABILIZARSTOCK = 0) ORDER BY P.FECHAPEDIDO"}},
+        {"DtVentas", "Detalle Ventas",
+         {"SELECT A.C_SERIE, A.CODIGO AS ALBARAN, A.C_CLIENTE, C.RAZONSOCIAL, A.FECHAALBARAN, " + tallas("D") + ", D.C_ALBARAN",
+          "FROM TDETALLEALBARAN D JOIN TALBARAN A ON A.CODIGO = D.C_ALBARAN LEFT JOIN TCLIENTE C ON C.CODIGO = A.C_CLIENTE",
+          "WHERE D.C_ARTICULO = :codigo AND D.C_COLOR = :color AND D.C_ALMACEN = 1",
+          "AND A.C_SERIE NOT IN (SELECT CODIGO FROM TSERIE WHERE CONTABILIZARSTOCK = 0) ORDER BY A.FECHAALBARAN DESC"}},
+        {"DtTickets", "Detalle tickets",
+         {"SELECT T.C_SERIE, T.NUMEROTICKET, T.FECHAHORA, " + tallas("D"),
+          "FROM TDETALLETICKET D JOIN TTICKET T ON T.CODIGO = D.C_TICKET",
+          "WHERE D.C_ARTICULO = :codigo AND D.C_COLOR = :color AND D.C_ALMACEN = 1 ORDER BY T.FECHAHORA DESC"}},
+        {"Sumas.Mov.", "Movimientos",
+         {"SELECT 'COMPRA' AS TIPO, " + sumaTallas("D") + " FROM TDETALLEPEDIDO D JOIN TPEDIDO P ON P.CODIGO = D.C_PEDIDO",
+          "WHERE D.C_ARTICULO = :codigo AND D.C_COLOR = :color AND D.C_ALMACEN = 1 AND P.C_SERIE <> 'N'",
+          "UNION ALL SELECT 'TPV', " + sumaTallas("D") + " FROM TDETALLETICKET D",
+          "WHERE D.C_ARTICULO = :codigo AND D.C_COLOR = :color AND D.C_ALMACEN = 1",
+          "UNION ALL SELECT 'VENTA', " + sumaTallas("D") + " FROM TDETALLEALBARAN D JOIN TALBARAN A ON A.CODIGO = D.C_ALBARAN",
+          "WHERE D.C_ARTICULO = :codigo AND D.C_COLOR = :color AND D.C_ALMACEN = 1 AND A.C_SERIE <> 'N'",
+          "UNION ALL SELECT 'REGULA', " + sumaTallas("D") + " FROM TREGULARIZACION D",
+          "WHERE D.C_ARTICULO = :codigo AND D.C_COLOR = :color AND D.C_ALMACEN = 1"}},
+    };
+    return m;
+}
+
 } // namespace
+
+QStringList TFRCDatosArticulo::SqlDocumento(int indice)
+{
+    return documentos().at(indice).sql;
+}
+
+QStringList TFRCDatosArticulo::SqlMovimiento(int indice)
+{
+    return movimientos().at(indice).sql;
+}
 
 TFRCDatosArticulo::TFRCDatosArticulo(QWidget *owner)
     : TFRCustomDatos(owner), QResumenStock(dm().connection()), QResumenStock2(dm().connection())
@@ -150,6 +212,13 @@ TFRCDatosArticulo::TFRCDatosArticulo(QWidget *owner)
         auto *l = new QLabel(QString::fromUtf8(e.etiqueta), ficha);
         l->setObjectName(QStringLiteral("L") + QString::fromLatin1(e.campo));
         campos->addRow(l, ed);
+    }
+    for (const char *c : {"C_COLOR", "C_PROVEEDOR1", "C_TALLA", "C_ACABADO", "C_TEMPORADABASE"}) {
+        auto *b = new QPushButton(QStringLiteral("..."), ficha);
+        b->setObjectName(QStringLiteral("SB") + QString::fromLatin1(c));
+        const QString campo = QString::fromLatin1(c);
+        connect(b, &QPushButton::clicked, this, [this, campo] { runGuarded([&] { BuscarCampo(campo); }); });
+        campos->addRow(b);
     }
     for (int i = 0; i < 4; ++i) {
         auto *ed = new DBEdit(ficha);
@@ -218,6 +287,14 @@ TFRCDatosArticulo::TFRCDatosArticulo(QWidget *owner)
         AccionesDocumentos << a;
     }
     caja->addWidget(docs);
+    auto *movs = new QToolBar(ficha);
+    for (int i = 0; i < movimientos().size(); ++i) {
+        QAction *a = movs->addAction(QString::fromUtf8(movimientos().at(i).accion));
+        a->setObjectName(QStringLiteral("AcMovimiento%1").arg(i + 1));
+        connect(a, &QAction::triggered, this, [this, i] { runGuarded([&] { AcMovimientoExecute(i); }); });
+        AccionesMovimientos << a;
+    }
+    caja->addWidget(movs);
     g->addLayout(caja, 0, 1);
     PageControl->addTab(ficha, QStringLiteral("Ficha"));
 
@@ -515,6 +592,41 @@ void TFRCDatosArticulo::AcDocumentoExecute(int indice)
     if (indice == 7)
         titulo += QLatin1Char(' ') + TablaDatos->fieldValue(QStringLiteral("DESCRIPCION")).toString();
     TFRConsulta::CreateFromDataset(titulo, q);
+}
+
+void TFRCDatosArticulo::AcMovimientoExecute(int indice)
+{
+    if (!QResumenStock.active() || QResumenStock.isEmpty())
+        return;
+    const Movimiento &m = movimientos().at(indice);
+    Query q(dm().connection());
+    q.setSql(m.sql);
+    q.setParam(QStringLiteral("codigo"), codigo());
+    q.setParam(QStringLiteral("color"), QResumenStock.fieldValue(QStringLiteral("C_COLOR")));
+    q.open();
+    TFRConsulta::CreateFromDatasetTallas(TIdioma::instancia().traduce(QString::fromUtf8(m.titulo)), q);
+}
+
+void TFRCDatosArticulo::BuscarCampo(const QString &campo)
+{
+    QVariant v;
+    const bool estadoLibre = campo == QLatin1String("C_ACABADO") || campo == QLatin1String("C_TEMPORADABASE");
+    if ((campo == QLatin1String("C_COLOR") || campo == QLatin1String("C_PROVEEDOR1")) && Consultando)
+        throw SilentAbort();
+    if (campo == QLatin1String("C_COLOR"))
+        v = GestionColores(this, true);
+    else if (campo == QLatin1String("C_PROVEEDOR1"))
+        v = GestionProveedores(this, true);
+    else if (campo == QLatin1String("C_TALLA"))
+        v = GestionTallas(this, true);
+    else
+        v = GestionTemporadas(this, true);
+    if (v.isNull())
+        throw SilentAbort();
+    // Season fields write into the article as it stands (insert or edit); the others put it into edit.
+    if (!estadoLibre && TablaDatos->state() == DataSetState::Browse)
+        TablaDatos->edit();
+    TablaDatos->setFieldValue(campo, v);
 }
 
 void TFRCDatosArticulo::AcCargarImagenExecute()

@@ -32,6 +32,12 @@ public:
         *AcRegenrarStock, *AcImportarCB, *AcCSV, *AcCargarImagen, *AcQuitarImagen, *AcImprimirHistorial,
         *AcCodigosExternos;
     QList<QAction *> AccionesDocumentos;   // the six document lists, then "Ver Almacenes"
+    QList<QAction *> AccionesMovimientos;  // DtCompras, DtVentas, DtTickets, Sumas.Mov.
+
+    // Text of the document lists (0..7) and of the movement lists of one colour in warehouse 1
+    // (0..3); parameters :codigo and, for movements, :color.
+    static QStringList SqlDocumento(int indice);
+    static QStringList SqlMovimiento(int indice);
 
     static QString selectPatron();
 
@@ -55,6 +61,9 @@ public:
     void AcImportarCBExecute();
     void AcCSVExecute();
     void AcDocumentoExecute(int indice);
+    void AcMovimientoExecute(int indice);
+    // The catalogue pickers beside the colour, supplier, size-set, season and base-season fields.
+    void BuscarCampo(const QString &campo);
     void AcCargarImagenExecute();
     void AcQuitarImagenExecute();
     void AcImprimirHistorialExecute();

@@ -287,3 +287,38 @@ TEST_F(VentanasTest, WindowsAndMessagesInBasque)
 }
 
 } // namespace
+
+namespace {
+
+// Every document and movement list of the card runs on the real schema and finds the article's rows.
+TEST_F(VentanasTest, CardDocumentAndMovementListsRun)
+{
+    sql("INSERT INTO TPEDIDOVENTA (CODIGO, FINALIZADO, C_SERIE) VALUES (1, 0, NULL)");
+    sql("INSERT INTO TDETALLEPEDIDOVENTA (CODIGO, C_PEDIDOVENTA, C_ARTICULO, C_COLOR, C_ALMACEN) VALUES (1, 1, 'ART1', 1, 1)");
+    sql("INSERT INTO TREGULARIZACION (CODIGO, C_ARTICULO, C_ALMACEN, C_COLOR, TA) VALUES (1, 'ART1', 1, 1, 2)");
+    for (int i = 0; i < 8; ++i) {
+        Query q(db());
+        q.setSql(TFRCDatosArticulo::SqlDocumento(i));
+        q.setParam("codigo", "ART1");
+        EXPECT_NO_THROW(q.open()) << i;
+        if (i == 0 || i == 7)
+            EXPECT_FALSE(q.isEmpty()) << i;
+    }
+    for (int i = 0; i < 4; ++i) {
+        Query q(db());
+        q.setSql(TFRCDatosArticulo::SqlMovimiento(i));
+        q.setParam("codigo", "ART1");
+        q.setParam("color", 1);
+        EXPECT_NO_THROW(q.open()) << i;
+        if (i == 3) {
+            ASSERT_EQ(q.recordCount(), 4);
+            q.last();
+            EXPECT_EQ(q.fieldValue("TIPO").toString(), "REGULA");
+            EXPECT_EQ(q.fieldValue("TA").toInt(), 2);
+            q.first();
+            EXPECT_EQ(q.fieldValue("TB").toInt(), 0);   // empty sums read 0
+        }
+    }
+}
+
+} // namespace
