@@ -18,12 +18,19 @@
 #include "platform/ui/DBCheckBox.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DBImage.h"
 #include "platform/ui/DBMemo.h"
 #include "platform/ui/DataSetModel.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/KeyFilter.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QKeySequence>
 #include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
@@ -311,6 +318,20 @@ TFRCDatosArticulo::TFRCDatosArticulo(QWidget *owner)
     bi->addAction(AcCargarImagen);
     bi->addAction(AcQuitarImagen);
     li->addWidget(bi);
+    DBIGrafico = new DBImage(pimg);
+    DBIGrafico->setObjectName(QStringLiteral("DBIGrafico"));
+    DBIGrafico->bind(TablaDatos, QStringLiteral("GRAFICO"));
+    li->addWidget(DBIGrafico);
+    auto *bg = new QToolBar(pimg);
+    accion(AcCargarGrafico, "AcCargarGrafico", QStringLiteral("Cargar de &archivo"), [this] { AcCargarGraficoExecute(); });
+    AcCargarGrafico->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
+    accion(AcCortar, "AcCortar", QStringLiteral("Cor&tar"), [this] { AcCortarExecute(); });
+    accion(AcPegar, "AcPegar", QStringLiteral("&Pegar"), [this] { AcPegarExecute(); });
+    accion(AcLimpiar, "AcLimpiar", QStringLiteral("&Limpiar"), [this] { AcLimpiarExecute(); });
+    AcLimpiar->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
+    for (QAction *a : {AcCargarGrafico, AcCortar, AcPegar, AcLimpiar})
+        bg->addAction(a);
+    li->addWidget(bg);
     PageControl->addTab(pimg, QStringLiteral("Imagen"));
 
     // "Patrones"
@@ -401,7 +422,7 @@ void TFRCDatosArticulo::NuevoRegistro()
 void TFRCDatosArticulo::PonerSoloLectura(bool soloLectura)
 {
     TFRCustomDatos::PonerSoloLectura(soloLectura);
-    for (QAction *a : {AcCargarImagen, AcQuitarImagen})
+    for (QAction *a : {AcCargarImagen, AcQuitarImagen, AcCargarGrafico, AcCortar, AcPegar, AcLimpiar})
         if (a)
             a->setEnabled(!soloLectura);
 }
@@ -636,6 +657,48 @@ void TFRCDatosArticulo::AcCargarImagenExecute()
         return;
     const QString ruta = TServicioFichaArticulo::CargarImagen(TLocalConfig::Global()->RutaImg(), codigo(), fichero);
     Imagen->setPixmap(QPixmap(ruta));
+}
+
+void TFRCDatosArticulo::AcCargarGraficoExecute()
+{
+    const QString fichero = ElegirFichero ? ElegirFichero() : QString();
+    if (fichero.isEmpty())
+        return;
+    QFile f(fichero);
+    if (!QImageReader(fichero).canRead() || !f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(TIdioma::Formatea(TIdioma::instancia().traduce(QStringLiteral("El fichero %s no es una imagen")),
+                                                   {fichero}).toStdString());
+    if (!TablaDatos->isEditing())
+        TablaDatos->edit();
+    DBIGrafico->setImageData(f.readAll());
+}
+
+void TFRCDatosArticulo::AcCortarExecute()
+{
+    if (!DBIGrafico->pixmap().isNull())
+        QGuiApplication::clipboard()->setPixmap(DBIGrafico->pixmap());
+    AcLimpiarExecute();
+}
+
+void TFRCDatosArticulo::AcPegarExecute()
+{
+    const QImage img = QGuiApplication::clipboard()->image();
+    if (img.isNull())
+        return;
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    if (!TablaDatos->isEditing())
+        TablaDatos->edit();
+    DBIGrafico->setImageData(bytes);
+}
+
+void TFRCDatosArticulo::AcLimpiarExecute()
+{
+    if (!TablaDatos->isEditing())
+        TablaDatos->edit();
+    TablaDatos->setFieldValue(QStringLiteral("GRAFICO"), QVariant());
 }
 
 void TFRCDatosArticulo::AcQuitarImagenExecute()

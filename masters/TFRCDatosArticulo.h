@@ -7,6 +7,7 @@
 #include "platform/db/Query.h"
 
 class DBGrid;
+class DBImage;
 class QAction;
 class QLabel;
 class QPushButton;
@@ -27,10 +28,11 @@ public:
     DBGrid *DBGPatrones;
     QLabel *LTarifa[4];
     QLabel *Imagen;
+    DBImage *DBIGrafico;
     QPushButton *BTColores, *BTAlmacenes;
     QAction *AcOcultarMostrar, *AcAnular, *AcActivar, *AcStocks, *AcCodigosBarras, *AcStockTiendas, *AcTarifas,
         *AcRegenrarStock, *AcImportarCB, *AcCSV, *AcCargarImagen, *AcQuitarImagen, *AcImprimirHistorial,
-        *AcCodigosExternos;
+        *AcCodigosExternos, *AcCargarGrafico, *AcCortar, *AcPegar, *AcLimpiar;
     QList<QAction *> AccionesDocumentos;   // the six document lists, then "Ver Almacenes"
     QList<QAction *> AccionesMovimientos;  // DtCompras, DtVentas, DtTickets, Sumas.Mov.
 
@@ -68,7 +70,10 @@ public:
     void AcQuitarImagenExecute();
     void AcImprimirHistorialExecute();
     void AcCodigosExternosExecute();
-    void CargarImagen();
+    void AcCargarGraficoExecute();
+    void AcCortarExecute();
+    void AcPegarExecute();
+    void AcLimpiarExecute();
     // Picks the file of "Cargar Imagen" (a file dialog; tests replace it). Empty: cancelled.
     std::function<QString()> ElegirFichero;
 

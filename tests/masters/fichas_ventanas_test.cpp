@@ -322,3 +322,38 @@ TEST_F(VentanasTest, CardDocumentAndMovementListsRun)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(VentanasTest, CardPictureFileAndBlob)
+{
+    const QString carpeta = tmp.filePath("img");
+    QDir().mkpath(carpeta);
+    config->setRutaImg(carpeta);
+    QImage img(3, 3, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    ASSERT_TRUE(img.save(tmp.filePath("foto.jpg"), "JPG"));
+    {
+        TFRCDatosArticulo consulta;   // browse: picture actions off
+        EXPECT_FALSE(consulta.AcCargarImagen->isEnabled());
+        EXPECT_FALSE(consulta.AcLimpiar->isEnabled());
+        consulta.done(QDialog::Rejected);
+    }
+    dm->TArticulo.edit();
+    TFRCDatosArticulo f;
+    EXPECT_TRUE(f.AcCargarImagen->isEnabled());
+    f.ElegirFichero = [&] { return tmp.filePath("foto.jpg"); };
+    f.AcCargarImagenExecute();
+    EXPECT_TRUE(QFileInfo::exists(carpeta + "/ART1.jpg"));
+    f.AcCargarGraficoExecute();
+    EXPECT_FALSE(dm->TArticulo.fieldValue("GRAFICO").isNull());
+    f.AcLimpiarExecute();
+    EXPECT_TRUE(dm->TArticulo.fieldValue("GRAFICO").isNull());
+    f.ElegirFichero = [&] { return QString(); };   // cancelled: nothing
+    f.AcCargarImagenExecute();
+    f.AcQuitarImagenExecute();
+    EXPECT_FALSE(QFileInfo::exists(carpeta + "/ART1.jpg"));
+    f.done(QDialog::Rejected);
+}
+
+} // namespace
