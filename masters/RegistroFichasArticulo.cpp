@@ -1,6 +1,8 @@
 #include "masters/RegistroFichasArticulo.h"
 
 #include "data/TRegistroVentanas.h"
+#include "platform/db/DataSet.h"
+#include "platform/ui/DialogService.h"
 #include "masters/TFRCDatosArticulo.h"
 #include "masters/TFRDatosArticuloProveedores.h"
 #include "masters/TFRStocksArticulo.h"
@@ -21,4 +23,12 @@ void RegistrarFichasArticulo()
                                         [](QWidget *o) { return std::make_unique<TFRDatosArticuloProveedores>(o); });
     TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrTraspasarArticulo"),
                                         [](QWidget *o) { return std::make_unique<TFrTraspasarArticulo>(o); });
+    // The article list's "Codigos de Barras": the bar codes of the listed article's current row.
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("AccionDocumento.Codigos de Barras"), [](QWidget *o, const QVariantMap &p) {
+        auto *ds = qobject_cast<DataSet *>(p.value(QStringLiteral("dataset")).value<QObject *>());
+        if (!ds || !ds->active() || ds->isEmpty())
+            return;
+        TFrCodigosBarras w(o, ds->fieldValue(QStringLiteral("CODIGO")).toString().trimmed());
+        DialogService::instance().execDialog(w);
+    });
 }

@@ -16,6 +16,7 @@
 #include "platform/ui/DBGrid.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -58,8 +59,19 @@ TEST_F(VentanasTest, EveryWindowOpensOffscreenThroughTheRegistry)
         EXPECT_EQ(w->objectName(), QString::fromLatin1(n));
         w->close();
     }
+    // The article list's bar-code action opens the window on the list's current article.
+    Query lista(db());
+    lista.setSqlText("SELECT CODIGO FROM TARTICULO WHERE CODIGO = 'ART2'");
+    lista.open();
+    dialogos->answerDialog([](QDialog &d) {
+        EXPECT_TRUE(static_cast<TFrCodigosBarras &>(d).LArticulo->text().contains("ART2"));
+        static_cast<TFrCodigosBarras &>(d).AcCancelExecute();
+        return int(QDialog::Rejected);
+    }, "TFrCodigosBarras");
+    TRegistroVentanas::Ejecutar("AccionDocumento.Codigos de Barras", nullptr,
+                                {{"dataset", QVariant::fromValue<QObject *>(&lista)}});
     for (const char *n : {"TFRCDatosArticulo", "TFrEnlaceWeb", "TFrCodigosBarras", "TFRStocksArticulo",
-                          "TFRDatosArticuloProveedores", "TFrTraspasarArticulo"})
+                          "TFRDatosArticuloProveedores", "TFrTraspasarArticulo", "AccionDocumento.Codigos de Barras"})
         TRegistroVentanas::Quitar(QString::fromLatin1(n));
 }
 
