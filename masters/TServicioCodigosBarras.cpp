@@ -1,5 +1,6 @@
 #include "masters/TServicioCodigosBarras.h"
 
+#include "core/TIdioma.h"
 #include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
@@ -7,6 +8,7 @@
 
 #include <QVariant>
 #include <algorithm>
+#include <stdexcept>
 
 void TServicioCodigosBarras::Cargar(const QString &articulo)
 {
@@ -121,7 +123,7 @@ void TServicioCodigosBarras::Aplicar()
         for (const QString &c : std::as_const(m_borrados))
             m_db.executeSql(QStringLiteral("DELETE FROM TCODIGOBARRAS WHERE CODIGOBARRAS = ?"), {c});
         // Prepared once: a full "Auto-Generar" stores a hundred rows or more.
-        Statement insertar(m_db), modificar(m_db);
+        Statement insertar(m_db), modificar(m_db), existe(m_db);
         for (int k = 0; k < m_filas.size(); ++k) {
             const Fila &f = m_filas.at(k);
             if (!f.modificada)
@@ -132,6 +134,21 @@ void TServicioCodigosBarras::Aplicar()
             const QVariantList valores{f.codigo, m_articulo, f.talla, f.color, f.descripcionTalla,
                                        f.referenciaProveedor.isEmpty() ? QVariant() : QVariant(f.referenciaProveedor),
                                        f.anulado};
+            if (f.codigo != f.original) {
+                if (!existe.isPrepared())
+                    existe.prepare(QStringLiteral("SELECT C_ARTICULO FROM TCODIGOBARRAS WHERE CODIGOBARRAS = ?"));
+                existe.setParam(0, f.codigo);
+                existe.execute();
+                Row r;
+                const bool hay = existe.fetch(r);
+                existe.close();
+                const QVariant otro = hay ? r.value(0) : QVariant();
+                if (hay) {
+                    const TIdioma &i = TIdioma::instancia();
+                    throw std::runtime_error(TIdioma::Formatea(i.traduce(QStringLiteral("El código de barras %s ya es del artículo %s")),
+                                                               {f.codigo, otro.toString().trimmed()}).toStdString());
+                }
+            }
             Statement &st = f.original.isEmpty() ? insertar : modificar;
             if (!st.isPrepared())
                 st.prepare(f.original.isEmpty()

@@ -256,7 +256,7 @@ TEST_F(FichasDbTest, DuplicateCodeOnApplyKeepsEverythingPending)
     s.Completar({"S", "M"});
     s.CambiarCodigo(0, "499");
     s.CambiarCodigo(1, "500");
-    EXPECT_ANY_THROW(s.Aplicar());
+    espera("El código de barras 500 ya es del artículo DEST", [&] { s.Aplicar(); });
     EXPECT_EQ(comprometido("SELECT COUNT(*) FROM TCODIGOBARRAS WHERE C_ARTICULO = 'ORIG'").toInt(), 0);
     EXPECT_TRUE(s.HayCambios());
     s.CambiarCodigo(1, "501");
