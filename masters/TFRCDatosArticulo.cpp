@@ -546,14 +546,20 @@ void TFRCDatosArticulo::AcCodigosBarrasExecute()
         throw SilentAbort();
 }
 
+// Windows of the stock and tariff tools, by name; the article travels in the property "articulo"
+// (the stock query puts it into its article edit, the tariff grid positions itself on it).
 void TFRCDatosArticulo::AcStockTiendasExecute()
 {
-    TRegistroVentanas::Ejecutar(QStringLiteral("TFrConsultaStock"), this, {{QStringLiteral("articulo"), codigo()}});
+    auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFrConsultaStock"), this);
+    w->setProperty("articulo", codigo());
+    DialogService::instance().execDialog(*w);
 }
 
 void TFRCDatosArticulo::AcTarifasExecute()
 {
-    TRegistroVentanas::Ejecutar(QStringLiteral("TFRTarifas"), this, {{QStringLiteral("articulo"), codigo()}});
+    auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRTarifas"), this);
+    w->setProperty("articulo", codigo());
+    DialogService::instance().execDialog(*w);
 }
 
 void TFRCDatosArticulo::AcRegenrarStockExecute()

@@ -160,7 +160,11 @@ void TFrEnlaceWeb::AcInicializarExecute()
 
 void TFrEnlaceWeb::AcAltaCodigoBarraExecute()
 {
-    TRegistroVentanas::Ejecutar(QStringLiteral("TFrAltaCB"), this, {{QStringLiteral("tipo"), QStringLiteral("esEnlaceWEB")}});
+    // The bar-code entry window in web mode (property "tipo"), over this list.
+    auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFrAltaCB"), this);
+    w->setProperty("tipo", QStringLiteral("esEnlaceWEB"));
+    DialogService::instance().execDialog(*w);
+    AcInicializarExecute();
 }
 
 void TFrEnlaceWeb::AcEliminarTiendaExecute()

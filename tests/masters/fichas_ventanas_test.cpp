@@ -369,3 +369,28 @@ TEST_F(VentanasTest, CardPictureFileAndBlob)
 }
 
 } // namespace
+
+namespace {
+
+// Windows of other libraries open by name with the article; until registered they say so.
+TEST_F(VentanasTest, CardOpensOtherLibrariesWindowsByName)
+{
+    TFRCDatosArticulo f;
+    dialogos->answerBox(MsgBox::IdOk, "No disponible");
+    runGuarded([&] { f.AcStockTiendasExecute(); });
+    QString visto;
+    TRegistroVentanas::RegistrarVentana("TFRTarifas", [&](QWidget *o) {
+        auto d = std::make_unique<QDialog>(o);
+        d->setObjectName("TFRTarifas");
+        return d;
+    });
+    dialogos->answerDialog([&](QDialog &d) {
+        visto = d.property("articulo").toString();
+        return int(QDialog::Accepted);
+    }, "TFRTarifas");
+    f.AcTarifasExecute();
+    TRegistroVentanas::Quitar("TFRTarifas");
+    EXPECT_EQ(visto, "ART1");
+}
+
+} // namespace
