@@ -29,7 +29,8 @@ TDM &dm() { return *TDM::Global(); }
 }
 
 TFrEnlaceWeb::TFrEnlaceWeb(QWidget *owner)
-    : QDialog(owner), CDSArticuloTienda(dm().connection()), QStockColor(dm().connection())
+    : QDialog(owner), CDSArticuloTienda(dm().connection()), QStockColor(dm().connection()),
+      CDSStockTallaColor(dm().connection())
 {
     setObjectName(QStringLiteral("TFrEnlaceWeb"));
     setWindowTitle(QStringLiteral("Enlace Web"));
@@ -55,6 +56,17 @@ TFrEnlaceWeb::TFrEnlaceWeb(QWidget *owner)
                                        "AA.TF, AA.TG, AA.TH, AA.TI, AA.TJ, AA.TK"),
                         QStringLiteral("FROM TARTICULOALMACEN AA LEFT JOIN TCOLOR C ON C.CODIGO = AA.C_COLOR"),
                         QStringLiteral("WHERE AA.C_ARTICULO = :CODIGO AND AA.STOCKACTUAL > 0")});
+    QStringList casos;
+    for (char c = 'A'; c <= 'K'; ++c)
+        casos << QStringLiteral("WHEN '%1' THEN AA.T%1").arg(QLatin1Char(c));
+    CDSStockTallaColor.setSql({QStringLiteral("SELECT CB.C_ARTICULO, C.DESCRIPCION AS COLOR, CB.C_TALLA, CB.CODIGOBARRAS, "
+                                              "CB.DESCRIPCIONTALLA, AA.C_ALMACEN, CASE CB.C_TALLA ") + casos.join(QLatin1Char(' '))
+                                   + QStringLiteral(" END AS STOCK_TALLA"),
+                               QStringLiteral("FROM TCODIGOBARRAS CB JOIN TARTICULO A ON A.CODIGO = CB.C_ARTICULO "
+                                              "JOIN TARTICULOALMACEN AA ON AA.C_ARTICULO = CB.C_ARTICULO AND AA.C_COLOR = CB.C_COLOR "
+                                              "LEFT JOIN TCOLOR C ON C.CODIGO = CB.C_COLOR"),
+                               QStringLiteral("WHERE A.ENLACEWEB = 1 AND AA.STOCKACTUAL > 0 AND CB.C_TALLA BETWEEN 'A' AND 'K'"),
+                               QStringLiteral("ORDER BY 1, 2, 3")});
     QStockColor.setMasterSource(&CDSArticuloTienda);
     QStockColor.setMasterFields(QStringLiteral("CODIGO"));
 
@@ -84,6 +96,10 @@ TFrEnlaceWeb::TFrEnlaceWeb(QWidget *owner)
     DBGStockColor->setObjectName(QStringLiteral("DBGStockColor"));
     DBGStockColor->setReadOnly(true);
     abajo->addWidget(DBGStockColor);
+    DBGStockTallaColor = new DBGrid(this);
+    DBGStockTallaColor->setObjectName(QStringLiteral("DBGStockTallaColor"));
+    DBGStockTallaColor->setReadOnly(true);
+    abajo->addWidget(DBGStockTallaColor);
     for (int i = 0; i < 5; ++i) {
         ISB[i] = new QLabel(this);
         ISB[i]->setObjectName(QStringLiteral("ISB%1").arg(i + 1));
@@ -101,6 +117,7 @@ TFrEnlaceWeb::TFrEnlaceWeb(QWidget *owner)
 
 TFrEnlaceWeb::~TFrEnlaceWeb()
 {
+    CDSStockTallaColor.close();
     QStockColor.close();
     CDSArticuloTienda.close();
 }
@@ -113,6 +130,8 @@ void TFrEnlaceWeb::FormCreate()
     QStockColor.open();
     DBGDatos->setDataSet(&CDSArticuloTienda);
     DBGStockColor->setDataSet(&QStockColor);
+    CDSStockTallaColor.open();
+    DBGStockTallaColor->setDataSet(&CDSStockTallaColor);
     QStringList columnas{QStringLiteral("SELECCION"), QStringLiteral("ARTICULO"), QStringLiteral("TEMPORADA"),
                          QStringLiteral("RAZONSOCIAL"), QStringLiteral("FAMILIA"), QStringLiteral("SECCION")};
     for (char c = 'A'; c <= 'K'; ++c)
@@ -211,8 +230,9 @@ void TFrEnlaceWeb::AcFichaArticuloExecute()
 
 void TFrEnlaceWeb::AcRefrescarStockTallaColorExecute()
 {
-    QStockColor.close();
-    QStockColor.open();
+    CDSStockTallaColor.close();
+    CDSStockTallaColor.open();
+    DBGStockTallaColor->setDataSet(&CDSStockTallaColor);
 }
 
 void TFrEnlaceWeb::AcGuardarCSVExecute()
@@ -221,6 +241,7 @@ void TFrEnlaceWeb::AcGuardarCSVExecute()
     if (fichero.isEmpty())
         return;
     CDSArticuloTienda.checkBrowseMode();
+    AcRefrescarStockTallaColorExecute();
     const QFileInfo fi(fichero);
     fichero = fi.dir().filePath(fi.completeBaseName() + QStringLiteral(".csv"));
     const QString rutaWeb = TLocalConfig::Global() ? TLocalConfig::Global()->RutaImgWeb() : QString();

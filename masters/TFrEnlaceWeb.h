@@ -20,8 +20,10 @@ public:
 
     Query CDSArticuloTienda;
     Query QStockColor;
+    Query CDSStockTallaColor;      // bar codes of flagged articles with the stock of their size
     DBGrid *DBGDatos;
     DBGrid *DBGStockColor;
+    DBGrid *DBGStockTallaColor;
     QLabel *ISB[5];
     QAction *AcInicializar, *AcAltaCodigoBarra, *AcEliminarTienda, *AcExportarExcel, *AcFichaArticulo,
         *AcRefrescarStockTallaColor, *AcGuardarCSV, *AcSalir;

@@ -262,6 +262,11 @@ TEST_F(VentanasTest, LinkWindowListsRemovesAndWritesTheFile)
 {
     TFrEnlaceWeb w;
     EXPECT_EQ(w.CDSArticuloTienda.recordCount(), 1);   // ART2 has no stock
+    sql("INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR) VALUES ('K2', 'ART1', 'K', 2)");
+    sql("INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR) VALUES ('A9', 'ART1', 'A', 9)");
+    w.AcRefrescarStockTallaColorExecute();
+    ASSERT_EQ(w.CDSStockTallaColor.recordCount(), 1);   // the colour without a stock row is not listed
+    EXPECT_EQ(w.CDSStockTallaColor.fieldValue("STOCK_TALLA").toInt(), 4);
     const QString fichero = tmp.filePath("tienda.txt");
     w.ElegirFichero = [&] { return fichero; };
     dialogos->answerBox(MsgBox::IdOk, "Proceso realizado");
