@@ -6,6 +6,7 @@
 #include "masters/RegistroTerceros.h"
 #include "masters/RegistroArticulos.h"
 #include "forms/RegistroAdministracion.h"
+#include "masters/RegistroFichasArticulo.h"
 #include "platform/db/HeapTuning.h"
 #include "platform/ui/QvApplication.h"
 #include "pos/RegistroCaja.h"
@@ -33,6 +34,7 @@ int main(int argc, char *argv[])
     RegistrarTerceros();
     RegistrarArticulos();
     RegistrarAdministracion();
+    RegistrarFichasArticulo();
     int codigo = 0;
     {
         TArranque::Opciones opciones;

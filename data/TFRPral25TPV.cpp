@@ -196,6 +196,8 @@ void TFRPral25TPV::construyeAcciones()
     });
     nueva(AcVerificaCBarras, "AcVerificaCBarras", QStringLiteral("Verifica CBarras"), false, ninguno,
           [this] { verificaCBarras(); });
+    nueva(AcTraspasarArticulo, "AcTraspasarArticulo", QStringLiteral("Traspasar Articulo"), true,
+          QStringLiteral("TFrTraspasarArticulo"), [this] { abreVentana(QStringLiteral("TFrTraspasarArticulo"), this); });
     nueva(AcUltimasEtiquetas, "AcUltimasEtiquetas", QStringLiteral("Etiquetas"), true,
           QStringLiteral("TFRGestionTempEtiquetas"), [this] { abreVentana(QStringLiteral("TFRGestionTempEtiquetas"), this); });
     nueva(AcMantenimiento, "AcMantenimiento", QStringLiteral("Mantenimiento"), false, QStringLiteral("TFRMantenimiento"),
@@ -263,7 +265,7 @@ void TFRPral25TPV::construyeMenu()
     menu(QStringLiteral("&Compras"), {AcPedidosCompra, AcGestionPedidosAbiertos, nullptr, AcFacturacionPago, nullptr,
                                       facturasEmitidas, nullptr, AcDocumentosPago, AcPagos, nullptr, AcComunicaciones});
     menu(QStringLiteral("&Utilidades"), {AcIBANBIC, AcAlmacenDefecto, AcAppStockTiendas, nullptr, AcIncrementoTarifas, AcMovAlmacen,
-                                         AcRegularizacionStock, AcImportacionDatos, nullptr, AcListados, nullptr,
+                                         AcRegularizacionStock, AcTraspasarArticulo, AcImportacionDatos, nullptr, AcListados, nullptr,
                                          AcVerificaCBarras, AcUltimasEtiquetas, AcMantenimiento, AcUsuarios, AcActualizarAgentes});
     auto *contenido = new QAction(QStringLiteral("&Contenido de la Ayuda"), this);
     contenido->setObjectName(QStringLiteral("MnContenidoAyuda"));

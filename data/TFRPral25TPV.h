@@ -54,7 +54,7 @@ public:
         *AcDocumentosPago, *AcPagos, *AcComunicaciones;
     QAction *AcIBANBIC, *AcAlmacenDefecto, *AcAppStockTiendas, *AcIncrementoTarifas, *AcMovAlmacen,
         *AcRegularizacionStock, *AcImportacionDatos, *AcListados, *AcVerificaCBarras, *AcUltimasEtiquetas,
-        *AcMantenimiento, *AcUsuarios, *AcActualizarAgentes;
+        *AcMantenimiento, *AcUsuarios, *AcActualizarAgentes, *AcTraspasarArticulo;
     QAction *AcAyuda, *AcAcercade, *AcTPV, *AcEstablecerFiltro, *AcRegularizacionAutomatica, *AcTicketBai;
 
     // Every action of AcLppal, in menu order.

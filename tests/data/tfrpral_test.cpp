@@ -61,7 +61,7 @@ protected:
 
 TEST_F(TFRPralTest, CadaAccionLlevaSuNombreYLasNoConstruidasSeVenNoDisponibles)
 {
-    EXPECT_EQ(w->Acciones().size(), 51);
+    EXPECT_EQ(w->Acciones().size(), 52);   // AcActualizarAgentes and AcTraspasarArticulo included
     EXPECT_EQ(w->AcLppal->objectName(), QStringLiteral("AcLppal"));
     EXPECT_EQ(w->AcRegularizacionAutomatica->objectName(), QStringLiteral("AcRegularizacionAutomática"));
     EXPECT_EQ(w->AcTPV->shortcut(), QKeySequence(Qt::Key_F10));

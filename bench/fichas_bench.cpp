@@ -1,0 +1,227 @@
+// Article windows against their bare statements on an embedded fiscal-year database:
+//  - the link window's web-shop file for 5,000 flagged articles of 20 variants each vs. the raw
+//    queries it needs (goal: at most 1.5x);
+//  - a transfer of an article with 2,000 pending sales-order lines vs. its bare statements in one
+//    transaction (goal: at most 1.2x);
+//  - "Auto-Generar" of 110 codes vs. the raw generator calls and inserts (goal: at most 1.5x).
+#include "data/SchemaBuilder.h"
+#include "masters/TCSVEnlaceWeb.h"
+#include "masters/TServicioCodigosBarras.h"
+#include "masters/TServicioTraspasoArticulo.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kArticulos = 5000;
+constexpr int kLineas = 2000;
+
+std::unique_ptr<QTemporaryDir> g_dir;
+std::unique_ptr<Connection> g_db;
+
+void ejecuta(Statement &st, const QVariantList &p)
+{
+    for (int i = 0; i < p.size(); ++i)
+        st.setParam(i, p.at(i));
+    st.execute();
+}
+
+Connection &db()
+{
+    if (g_db)
+        return *g_db;
+    g_dir = std::make_unique<QTemporaryDir>();
+    const QString path = QDir(g_dir->path()).filePath(QStringLiteral("fichas.fdb"));
+    SchemaBuilder b;
+    b.createFiscalYearDatabase(path, QStringLiteral("SYSDBA"), QString());
+    if (!b.ok())
+        throw std::runtime_error(b.failureReport().toStdString());
+    g_db = std::make_unique<Connection>(path, QStringLiteral("SYSDBA"), QString());
+    g_db->connect();
+    Connection &c = *g_db;
+    c.executeSql(QStringLiteral("INSERT INTO TTALLA (CODIGO, DESCRIPCION, DA, DB, DC, DD, DE, DF, DG, DH, DI, DJ) VALUES "
+                                "('T10', '', '1', '2', '3', '4', '5', '6', '7', '8', '9', '10')"));
+    c.executeSql(QStringLiteral("INSERT INTO TPROVEEDOR (CODIGO, RAZONSOCIAL) VALUES (1, 'PROVEEDOR')"));
+    c.executeSql(QStringLiteral("INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (1, 'ROJO')"));
+    c.executeSql(QStringLiteral("INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (2, 'AZUL')"));
+    Transaction &tx = c.defaultTransaction();
+    tx.start();
+    Statement art(c), stock(c), cb(c);
+    art.prepare(QStringLiteral("INSERT INTO TARTICULO (CODIGO, DESCRIPCION, C_TALLA, C_ACABADO, C_PROVEEDOR1, PVP, CODIGOINTERNO, "
+                               "ENLACEWEB) VALUES (?, 'ARTICULO', 'T10', 0, 1, 19.95, ?, 1)"));
+    stock.prepare(QStringLiteral("INSERT INTO TARTICULOALMACEN (C_ARTICULO, C_ALMACEN, C_COLOR, TA, TB, TC, TD, TE, TF, TG, TH, TI, "
+                                 "TJ, STOCKACTUAL) VALUES (?, 1, ?, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 10)"));
+    cb.prepare(QStringLiteral("INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR, DESCRIPCIONTALLA) "
+                              "VALUES (?, ?, ?, ?, ?)"));
+    for (int a = 0; a < kArticulos; ++a) {
+        const QString codigo = QStringLiteral("A%1").arg(a, 5, 10, QLatin1Char('0'));
+        ejecuta(art, {codigo, a + 1});
+        for (int color = 1; color <= 2; ++color) {
+            ejecuta(stock, {codigo, color});
+            for (int t = 0; t < 10; ++t)
+                ejecuta(cb, {QStringLiteral("%1%2%3").arg(a, 6, 10, QLatin1Char('0')).arg(color).arg(t, 2, 10, QLatin1Char('0')),
+                             codigo, QString(QChar(u'A' + t)), color, QString::number(t + 1)});
+        }
+    }
+    // The transfer's pair: TR1 with stock and pending lines, TR2 empty.
+    for (const char *t : {"TR1", "TR2"})
+        c.executeSql(QStringLiteral("INSERT INTO TARTICULO (CODIGO, DESCRIPCION, C_TALLA, C_ACABADO) VALUES (?, 'T', 'T10', 0)"),
+                     {QString::fromLatin1(t)});
+    c.executeSql(QStringLiteral("INSERT INTO TARTICULOALMACEN (C_ARTICULO, C_ALMACEN, C_COLOR, TA) VALUES ('TR1', 1, 1, 5)"));
+    c.executeSql(QStringLiteral("INSERT INTO TPEDIDOVENTA (CODIGO, FINALIZADO) VALUES (1, 0)"));
+    Statement linea(c);
+    linea.prepare(QStringLiteral("INSERT INTO TDETALLEPEDIDOVENTA (CODIGO, C_PEDIDOVENTA, C_ARTICULO) VALUES (?, 1, 'TR1')"));
+    for (int i = 1; i <= kLineas; ++i)
+        ejecuta(linea, {i});
+    tx.commit();
+    return c;
+}
+
+void BM_CSVEnlaceVentana(benchmark::State &state)
+{
+    Connection &c = db();
+    const QDateTime ahora = QDateTime::currentDateTime();
+    qsizetype n = 0;
+    for (auto _ : state)
+        n = TCSVEnlaceWeb::LineasEnlaceCompleto(TCSVEnlaceWeb::LeerEnlace(c, QStringLiteral("http://img/")), ahora).size();
+    state.SetLabel(QStringLiteral("%1 lines").arg(n).toStdString());
+}
+BENCHMARK(BM_CSVEnlaceVentana)->Unit(benchmark::kMillisecond);
+
+void BM_CSVEnlaceConsultasCrudas(benchmark::State &state)
+{
+    Connection &c = db();
+    const QStringList consultas{
+        QStringLiteral("SELECT CODIGO, DA, DB, DC, DD, DE, DF, DG, DH, DI, DJ, DK FROM TTALLA"),
+        QStringLiteral("SELECT A.CODIGO, A.CODIGOINTERNO, A.PVP, A.DESCUENTOREBAJAS, A.FECHAINIREBAJAS, A.FECHAFINREBAJAS, "
+                       "P.RAZONSOCIAL, T.DESCRIPCION, F.DESCRIPCION, S.DESCRIPCION, A.C_TALLA FROM TARTICULO A JOIN "
+                       "TARTICULOALMACEN AA ON AA.C_ARTICULO = A.CODIGO JOIN TPROVEEDOR P ON P.CODIGO = A.C_PROVEEDOR1 "
+                       "JOIN TACABADO T ON T.CODIGO = A.C_ACABADO LEFT JOIN TFAMILIA F ON F.CODIGO = A.C_FAMILIA LEFT JOIN "
+                       "TSECCION S ON S.CODIGO = A.C_SECCION WHERE A.ENLACEWEB = 1 GROUP BY A.CODIGO, A.CODIGOINTERNO, A.PVP, "
+                       "A.DESCUENTOREBAJAS, A.FECHAINIREBAJAS, A.FECHAFINREBAJAS, P.RAZONSOCIAL, T.DESCRIPCION, F.DESCRIPCION, "
+                       "S.DESCRIPCION, A.C_TALLA HAVING SUM(AA.STOCKACTUAL) > 0 ORDER BY 10, 1 DESC"),
+        QStringLiteral("SELECT I.C_ARTICULO, I.IMG FROM TIMG I JOIN TARTICULO A ON A.CODIGO = I.C_ARTICULO WHERE A.ENLACEWEB = 1 "
+                       "ORDER BY I.C_ARTICULO, I.IDIMG"),
+        QStringLiteral("SELECT AA.C_ARTICULO, C.DESCRIPCION FROM TARTICULOALMACEN AA JOIN TARTICULO A ON A.CODIGO = AA.C_ARTICULO "
+                       "LEFT JOIN TCOLOR C ON C.CODIGO = AA.C_COLOR WHERE A.ENLACEWEB = 1 AND AA.STOCKACTUAL > 0 "
+                       "ORDER BY AA.C_ARTICULO, AA.C_ALMACEN, AA.C_COLOR"),
+        QStringLiteral("SELECT CB.C_ARTICULO, CB.CODIGOBARRAS, CB.DESCRIPCIONTALLA, C.DESCRIPCION, CB.C_TALLA, AA.TA, AA.TB, AA.TC, "
+                       "AA.TD, AA.TE, AA.TF, AA.TG, AA.TH, AA.TI, AA.TJ, AA.TK FROM TCODIGOBARRAS CB JOIN TARTICULO A ON "
+                       "A.CODIGO = CB.C_ARTICULO JOIN TARTICULOALMACEN AA ON AA.C_ARTICULO = CB.C_ARTICULO AND AA.C_COLOR = CB.C_COLOR "
+                       "LEFT JOIN TCOLOR C ON C.CODIGO = CB.C_COLOR WHERE A.ENLACEWEB = 1 AND AA.STOCKACTUAL > 0 "
+                       "ORDER BY CB.C_ARTICULO, C.DESCRIPCION, CB.C_TALLA, AA.C_ALMACEN")};
+    for (auto _ : state) {
+        qsizetype filas = 0;
+        for (const QString &sql : consultas) {
+            Statement st(c);
+            st.prepare(sql);
+            st.execute();
+            Row r;
+            while (st.fetch(r))
+                ++filas;
+        }
+        benchmark::DoNotOptimize(filas);
+    }
+}
+BENCHMARK(BM_CSVEnlaceConsultasCrudas)->Unit(benchmark::kMillisecond);
+
+// Each iteration moves everything there and back, so both directions run with 2,000 pending lines.
+void BM_TraspasoServicio(benchmark::State &state)
+{
+    Connection &c = db();
+    TServicioTraspasoArticulo s(c);
+    for (auto _ : state) {
+        s.Traspasar(QStringLiteral("TR1"), QStringLiteral("TR2"));
+        s.Traspasar(QStringLiteral("TR2"), QStringLiteral("TR1"));
+    }
+}
+BENCHMARK(BM_TraspasoServicio)->Unit(benchmark::kMillisecond);
+
+void traspasoCrudo(Connection &c, const QString &o, const QString &d)
+{
+    Transaction &tx = c.defaultTransaction();
+    tx.start();
+    c.executeSql(QStringLiteral("UPDATE TARTICULOALMACEN D SET TA = D.TA + 5 WHERE C_ARTICULO = ? AND C_ALMACEN = 1 AND C_COLOR = 1"), {d});
+    if (c.executeSql(QStringLiteral("UPDATE TARTICULOALMACEN SET TA = 0 WHERE C_ARTICULO = ? AND C_ALMACEN = 1 AND C_COLOR = 1"), {o}) == 0)
+        c.executeSql(QStringLiteral("INSERT INTO TARTICULOALMACEN (C_ARTICULO, C_ALMACEN, C_COLOR) VALUES (?, 1, 1)"), {d});
+    c.executeSql(QStringLiteral("UPDATE TARTICULO SET ARTICULOESPECIAL = 1 WHERE CODIGO IN (?, ?)"), {o, d});
+    c.executeSql(QStringLiteral("UPDATE TCODIGOBARRAS SET C_ARTICULO = ? WHERE C_ARTICULO = ?"), {d, o});
+    c.executeSql(QStringLiteral("UPDATE TARTICULOCLIENTE SET C_ARTICULO = ? WHERE C_ARTICULO = ?"), {d, o});
+    c.executeSql(QStringLiteral("UPDATE TDETALLEALBARAN SET C_ARTICULO = ? WHERE C_ARTICULO = ? AND c_albaran in (select codigo from talbaran where C_FACTURA IS NULL)"), {d, o});
+    c.executeSql(QStringLiteral("UPDATE TDETALLEPEDIDO SET C_ARTICULO = ? WHERE C_ARTICULO = ? AND c_pedido in (select codigo from tpedido where C_FACTURAPAGO IS NULL)"), {d, o});
+    c.executeSql(QStringLiteral("UPDATE TDETALLEPEDIDOVENTA SET C_ARTICULO = ? WHERE C_ARTICULO = ? AND c_pedidoventa in (select codigo from tpedidoventa where finalizado = 0)"), {d, o});
+    c.executeSql(QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET C_ARTICULO = ? WHERE C_ARTICULO = ? AND c_pedidocompra in (select codigo from tpedidocompra where finalizado = 0)"), {d, o});
+    c.executeSql(QStringLiteral("UPDATE TARTICULO SET ARTICULOESPECIAL = 0 WHERE CODIGO IN (?, ?)"), {o, d});
+    tx.commit();
+}
+
+void BM_TraspasoSentenciasCrudas(benchmark::State &state)
+{
+    Connection &c = db();
+    for (auto _ : state) {
+        traspasoCrudo(c, QStringLiteral("TR1"), QStringLiteral("TR2"));
+        traspasoCrudo(c, QStringLiteral("TR2"), QStringLiteral("TR1"));
+    }
+}
+BENCHMARK(BM_TraspasoSentenciasCrudas)->Unit(benchmark::kMillisecond);
+
+QString codigoNuevo(Connection &c)
+{
+    return c.selectValue(QStringLiteral("EXECUTE PROCEDURE PC_BARRASSIGUIENTE")).toString();
+}
+
+// 11 sizes x 10 colours of provisional rows, all given a code and stored; rolled back each time.
+void BM_AutoGenerarServicio(benchmark::State &state)
+{
+    Connection &c = db();
+    for (auto _ : state) {
+        c.defaultTransaction().start();
+        TServicioCodigosBarras s(c);
+        s.Cargar(QStringLiteral("TR2"));
+        for (int color = 1; color <= 10; ++color)
+            for (int t = 0; t < 11; ++t)
+                s.Nueva(color, QString(QChar(u'A' + t)), QString::number(t));
+        s.AutoGenerar([&] { return codigoNuevo(c); });
+        s.Aplicar();
+        c.defaultTransaction().rollback();
+    }
+}
+BENCHMARK(BM_AutoGenerarServicio)->Unit(benchmark::kMillisecond);
+
+void BM_AutoGenerarCrudo(benchmark::State &state)
+{
+    Connection &c = db();
+    for (auto _ : state) {
+        c.defaultTransaction().start();
+        Statement ins(c);
+        ins.prepare(QStringLiteral("INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR, DESCRIPCIONTALLA, "
+                                   "REFERENCIAPROVEEDOR, ANULADO) VALUES (?, 'TR2', ?, ?, ?, NULL, 0)"));
+        for (int color = 1; color <= 10; ++color)
+            for (int t = 0; t < 11; ++t)
+                ejecuta(ins, {codigoNuevo(c), QString(QChar(u'A' + t)), color, QString::number(t)});
+        c.defaultTransaction().rollback();
+    }
+}
+BENCHMARK(BM_AutoGenerarCrudo)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_db.reset();
+    return 0;
+}

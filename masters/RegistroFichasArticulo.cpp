@@ -1,0 +1,34 @@
+#include "masters/RegistroFichasArticulo.h"
+
+#include "data/TRegistroVentanas.h"
+#include "platform/db/DataSet.h"
+#include "platform/ui/DialogService.h"
+#include "masters/TFRCDatosArticulo.h"
+#include "masters/TFRDatosArticuloProveedores.h"
+#include "masters/TFRStocksArticulo.h"
+#include "masters/TFrCodigosBarras.h"
+#include "masters/TFrEnlaceWeb.h"
+#include "masters/TFrTraspasarArticulo.h"
+
+void RegistrarFichasArticulo()
+{
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRCDatosArticulo"),
+                                        [](QWidget *o) { return std::make_unique<TFRCDatosArticulo>(o); });
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrEnlaceWeb"), [](QWidget *o) { return std::make_unique<TFrEnlaceWeb>(o); });
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrCodigosBarras"),
+                                        [](QWidget *o) { return std::make_unique<TFrCodigosBarras>(o); });
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRStocksArticulo"),
+                                        [](QWidget *o) { return std::make_unique<TFRStocksArticulo>(o); });
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRDatosArticuloProveedores"),
+                                        [](QWidget *o) { return std::make_unique<TFRDatosArticuloProveedores>(o); });
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrTraspasarArticulo"),
+                                        [](QWidget *o) { return std::make_unique<TFrTraspasarArticulo>(o); });
+    // The article list's "Codigos de Barras": the bar codes of the listed article's current row.
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("AccionDocumento.Codigos de Barras"), [](QWidget *o, const QVariantMap &p) {
+        auto *ds = qobject_cast<DataSet *>(p.value(QStringLiteral("dataset")).value<QObject *>());
+        if (!ds || !ds->active() || ds->isEmpty())
+            return;
+        TFrCodigosBarras w(o, ds->fieldValue(QStringLiteral("CODIGO")).toString().trimmed());
+        DialogService::instance().execDialog(w);
+    });
+}
