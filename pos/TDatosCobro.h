@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+
+class QWidget;
+
 // What the charge dialog hands back to the ticket. The dialog edits a copy and the ticket takes it
 // only on OK, so a cancelled charge leaves the ticket's payment methods as they were.
 
@@ -18,3 +22,13 @@ struct TDatosCobro
     bool imprimir = true;          // false after "F12 - Sin Impimir"
     int formapagoseleccionado = 1; // kind chosen with the charge key (TTipoFormaPagoTicket)
 };
+
+// Shows the charge dialog on `datos` (filled from the ticket by the caller) and answers true on OK
+// with `datos` holding the dialog's values. The charge dialog's library sets it at start-up; tests
+// answer with their own values.
+using TPedirCobro = std::function<bool(QWidget *owner, TDatosCobro &datos)>;
+inline TPedirCobro &PedirCobroTicket()
+{
+    static TPedirCobro f;
+    return f;
+}
