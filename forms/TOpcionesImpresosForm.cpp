@@ -13,9 +13,9 @@ bool TOpcionesImpresosForm::isQuery()
     QStringList lines = q->sql();
     if (FiltroMaestroDetalle) {
         const FiltroMaestro f = FiltroMaestroDetalle();
-        if (f.linea > 0 && f.linea < lines.size() && f.campoMaestro) {
+        if (f.linea > 0 && f.linea < lines.size() && (f.campoMaestro || f.valor.isValid())) {
             // The value is a literal in the text: quoted with its quotes doubled.
-            QString v = f.campoMaestro->asString();
+            QString v = f.campoMaestro ? f.campoMaestro->asString() : f.valor.toString();
             v.replace(QLatin1Char('\''), QStringLiteral("''"));
             lines[f.linea] = f.texto + QLatin1Char('\'') + v + QLatin1Char('\'');
         }

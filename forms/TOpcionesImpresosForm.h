@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 
 class DataSet;
@@ -51,6 +52,7 @@ public:
         int linea = 0;
         QString texto;
         const Field *campoMaestro = nullptr;
+        QVariant valor;                   // the master's value when no field is given
     };
     std::function<FiltroMaestro()> FiltroMaestroDetalle;
 

@@ -1,4 +1,5 @@
 #include "masters/TFRStocksArticulo.h"
+#include "masters/TFRConsultaEtiquetas.h"
 
 #include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
@@ -197,8 +198,7 @@ void TFRStocksArticulo::BtRegenerarStockClick()
 
 void TFRStocksArticulo::BBTEtiquetasClick()
 {
-    TRegistroVentanas::Ejecutar(QStringLiteral("RellenaTablaEtiquetas"), this,
-                                {{QStringLiteral("origen"), 0}, {QStringLiteral("codigo"), articulo()}});
+    TFRConsultaEtiquetas::RellenaTablaEtiquetas(0, articulo());
     auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRGestionTempEtiquetas"), this);
     DialogService::instance().execDialog(*w);
 }

@@ -1,4 +1,5 @@
 #include "masters/TFrEnlaceWeb.h"
+#include "masters/TFrAltaCB.h"
 
 #include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
@@ -179,10 +180,8 @@ void TFrEnlaceWeb::AcInicializarExecute()
 
 void TFrEnlaceWeb::AcAltaCodigoBarraExecute()
 {
-    // The bar-code entry window in web mode (property "tipo"), over this list.
-    auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFrAltaCB"), this);
-    w->setProperty("tipo", QStringLiteral("esEnlaceWEB"));
-    DialogService::instance().execDialog(*w);
+    // The bar-code entry window in web mode, over this list's query.
+    TFrAltaCB::EjecutarEnlaceWEB(&CDSArticuloTienda);
     AcInicializarExecute();
 }
 

@@ -1,5 +1,7 @@
 #include "impresos_fixture.h"
 
+#include "data/TRegistroVentanas.h"
+#include "forms/RegistroImpresos.h"
 #include "forms/TFRImpresosDeForm.h"
 #include "forms/TFRParametrosListado.h"
 #include "forms/TFrDatosImpreso.h"
@@ -85,6 +87,42 @@ TEST_F(VentanasImpresosTest, PrintWindowPrintsTheCardOfTheCurrentRecordWithItsCo
     ASSERT_EQ(impresos.size(), 1);
     EXPECT_EQ(impresos[0].informe, QStringLiteral("Ficha cliente"));
     EXPECT_EQ(impresos[0].copias, 3);
+}
+
+// A list's print button reaches the print window by name with its options as a map; the printed
+// query carries the master's value on the master-detail line, quoted.
+TEST_F(VentanasImpresosTest, ListPrintButtonReachesThePrintWindowByName)
+{
+    RegistrarImpresos();
+    TFRBrowsePrueba browse;
+    clientes->close();
+    clientes->setSql({QStringLiteral("SELECT CODIGO, RAZONSOCIAL FROM TCLIENTE"), QStringLiteral("WHERE 1=1"),
+                      QStringLiteral("AND 1=1"), QStringLiteral("ORDER BY CODIGO")});
+    clientes->open();
+    clientes->last();
+    dialogos->answerDialog([&](QDialog &d) {
+        // the reports listed are those of the list's form name
+        EXPECT_EQ(static_cast<TFRImpresosDeForm &>(d).Lista().recordCount(), 2);
+        return int(QDialog::Rejected);
+    }, QStringLiteral("FRImpresosDeForm"));
+    TRegistroVentanas::Ejecutar(QStringLiteral("TFRImpresosDeForm.Ver"), &browse,
+                                {{QStringLiteral("dataset"), QVariant::fromValue<QObject *>(clientes.get())},
+                                 {QStringLiteral("opciones"), QVariantMap{{QStringLiteral("UsarEsteNombreDeFormulario"), QStringLiteral("FRCLIENTES")}}},
+                                 {QStringLiteral("desdeFicha"), false},
+                                 {QStringLiteral("lineaMD"), 2},
+                                 {QStringLiteral("prefijoMD"), QStringLiteral("AND RAZONSOCIAL = ")},
+                                 {QStringLiteral("valorMasterMD"), QStringLiteral("D'ANE")}});
+    // The master's value stands on its line of the printed query, quoted.
+    TOpcionesImpresosForm o(nullptr, clientes.get());
+    TOpcionesImpresosForm::FiltroMaestro f;
+    f.linea = 2;
+    f.texto = QStringLiteral("AND RAZONSOCIAL = ");
+    f.valor = QStringLiteral("D'ANE");
+    o.FiltroMaestroDetalle = [f] { return f; };
+    ASSERT_TRUE(o.isQuery());
+    EXPECT_EQ(o.consultaSQL.split(QLatin1Char('\n')).value(2), QStringLiteral("AND RAZONSOCIAL = 'D''ANE'"));
+    for (const char *n : {"TFRListadosEstadisticos", "TFRParametrosListado", "TFRImpresosDeForm", "TFRImpresosDeForm.Ver"})
+        TRegistroVentanas::Quitar(QString::fromLatin1(n));
 }
 
 TEST_F(VentanasImpresosTest, OpeningThePrintWindowWritesNothing)

@@ -2,6 +2,7 @@
 // the scripted dialog service.
 #include "data/TRegistroVentanas.h"
 #include "forms/FormsFixture.h"
+#include "masters/RegistroArticulos.h"
 #include "masters/RegistroFichasArticulo.h"
 #include "masters/TFRCDatosArticulo.h"
 #include "masters/TFRDatosArticuloProveedores.h"
@@ -217,6 +218,19 @@ TEST_F(VentanasTest, StockWindowColoursWarehouseQuestionAndPick)
     w.RxDBGrid1DblClick();
     EXPECT_EQ(w.c_colorSelec, 3);
     EXPECT_EQ(w.result(), QDialog::Accepted);
+
+    // "Etiquetas" fills the label queue from this article's stock and opens the queue window.
+    RegistrarArticulos();
+    bool cola = false;
+    dialogos->answerDialog([&](QDialog &) {
+        cola = true;
+        return int(QDialog::Rejected);
+    }, "FRGestionTempEtiquetas");
+    w.BBTEtiquetasClick();
+    EXPECT_TRUE(cola);
+    EXPECT_GT(db().selectValue("SELECT COUNT(*) FROM TTEMPETIQUETA WHERE C_ARTICULO = 'ART1'").toInt(), 0);
+    for (const char *n : {"TFRGestionTempEtiquetas", "TFRDatosEtiqueta", "TFRArticulosAlmacen"})
+        TRegistroVentanas::Quitar(QString::fromLatin1(n));
 }
 
 TEST_F(VentanasTest, ColourWindowAddsInTheAskedWarehouseAndAsksBeforeRemoving)
@@ -262,6 +276,14 @@ TEST_F(VentanasTest, LinkWindowListsRemovesAndWritesTheFile)
 {
     TFrEnlaceWeb w;
     EXPECT_EQ(w.CDSArticuloTienda.recordCount(), 1);   // ART2 has no stock
+    // The bar-code action opens the bar-code entry window on this list.
+    bool altaCB = false;
+    dialogos->answerDialog([&](QDialog &) {
+        altaCB = true;
+        return int(QDialog::Rejected);
+    }, "FrAltaCB");
+    w.AcAltaCodigoBarraExecute();
+    EXPECT_TRUE(altaCB);
     sql("INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR) VALUES ('K2', 'ART1', 'K', 2)");
     sql("INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR) VALUES ('A9', 'ART1', 'A', 9)");
     w.AcRefrescarStockTallaColorExecute();
