@@ -1,0 +1,26 @@
+#include "pos/RegistroMostrador.h"
+
+#include "data/TPermisos.h"
+#include "data/TRegistroVentanas.h"
+#include "platform/ui/DialogService.h"
+#include "pos/TDatosCobro.h"
+#include "pos/TFRPralTPV.h"
+#include "pos/TFrCobrarTicket.h"
+
+#include <memory>
+
+void RegistrarMostrador()
+{
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRPralTPV"), [](QWidget *owner) -> std::unique_ptr<QDialog> {
+        return std::make_unique<TFRPralTPV>(owner);
+    });
+    // The desks list of the counter, so that the forms table knows it for user rights.
+    TPermisos::RegistrarFormulario(QStringLiteral("FRGestionDeCajas"));
+    PedirCobroTicket() = [](QWidget *owner, TDatosCobro &datos) {
+        TFrCobrarTicket f(owner, datos);
+        if (DialogService::instance().execDialog(f) != QDialog::Accepted)
+            return false;
+        datos = f.resultado();
+        return true;
+    };
+}
