@@ -14,8 +14,9 @@ void RegistrarMostrador()
     TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRPralTPV"), [](QWidget *owner) -> std::unique_ptr<QDialog> {
         return std::make_unique<TFRPralTPV>(owner);
     });
-    // The desks list of the counter, so that the forms table knows it for user rights.
+    // The lists the counter opens, so that the forms table knows them for user rights.
     TPermisos::RegistrarFormulario(QStringLiteral("FRGestionDeCajas"));
+    TPermisos::RegistrarFormulario(QStringLiteral("FRGestionDeTickets"));
     PedirCobroTicket() = [](QWidget *owner, TDatosCobro &datos) {
         TFrCobrarTicket f(owner, datos);
         if (DialogService::instance().execDialog(f) != QDialog::Accepted)

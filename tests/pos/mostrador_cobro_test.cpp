@@ -2,6 +2,7 @@
 // cents, the partial-payment checks, the proposed amount of a method, the charge keys, the voucher
 // printed to a file sink, and the hook the ticket calls, which hands values back only on OK.
 #include "tpv_fixture.h"
+#include "mostrador_etiquetas.h"
 
 #include "core/TConstantes.h"
 #include "core/TFnpNumericEdit.h"
@@ -348,19 +349,8 @@ TEST_F(CobroTest, EveryCaptionHasItsBasqueRow)
     config->cpostalTPV.SetValor(true);
     TFrCobrarTicket f(nullptr, datos(10));
     f.show();
-    const TIdioma eus(QStringLiteral("EUS"));
-    QStringList textos{f.windowTitle()};
-    for (QLabel *l : f.findChildren<QLabel *>())
-        textos << l->text();
-    for (QAction *a : f.actions())
-        textos << a->text();
-    textos << f.CBFormato2->text();
-    QStringList sinFila;
-    for (const QString &t : textos)
-        if (std::any_of(t.begin(), t.end(), [](QChar c) { return c.isLetter(); }) && !eus.TieneEtiqueta(t))
-            sinFila << t;
-    EXPECT_TRUE(sinFila.isEmpty()) << qPrintable(sinFila.join(QStringLiteral(" | ")));
-    EXPECT_TRUE(eus.TieneEtiqueta(QStringLiteral("Introduzca el valor a imprimir en el vale:")));
+    EXPECT_TRUE(captionsSinFila(f).isEmpty()) << qPrintable(captionsSinFila(f).join(QStringLiteral(" | ")));
+    EXPECT_TRUE(TIdioma(QStringLiteral("EUS")).TieneEtiqueta(QStringLiteral("Introduzca el valor a imprimir en el vale:")));
     f.close();
 }
 
