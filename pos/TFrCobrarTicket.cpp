@@ -20,6 +20,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
@@ -87,6 +88,7 @@ TFrCobrarTicket::TFrCobrarTicket(QWidget *owner, const TDatosCobro &datos, TDM *
         // Refund tickets carry negative amounts.
         e->setMinValue(-99999999);
         e->setMaxValue(99999999);
+        e->installEventFilter(this);
     };
     auto combo = [&](QComboBox *&c, const char *nombre) {
         c = new QComboBox(this);
@@ -227,6 +229,19 @@ TFrCobrarTicket::TFrCobrarTicket(QWidget *owner, const TDatosCobro &datos, TDM *
     KeyFilter::install(this);
     m_ultimoNumero = FNEEntregado;
     PTecladoNumerico->setVisible(tactil());
+}
+
+bool TFrCobrarTicket::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        auto *n = qobject_cast<TFnpNumericEdit *>(o);
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (n && k->text() == QLatin1String(".") && n->decimalSeparator() != QLatin1Char('.')) {
+            n->typeChar(n->decimalSeparator());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
 }
 
 bool TFrCobrarTicket::tactil() const

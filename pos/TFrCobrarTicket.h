@@ -66,6 +66,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    // A "." typed in an amount is the decimal separator, whichever the workstation uses.
+    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     struct Metodo {

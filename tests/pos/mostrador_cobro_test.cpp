@@ -206,6 +206,14 @@ TEST_F(CobroTest, ChargeKeyPressedWhileTypingTakesTheTypedAmount)
     EXPECT_EQ(f.result(), int(QDialog::Accepted));
     EXPECT_DOUBLE_EQ(f.resultado().cambio, 20);
 
+    // Typed as a keyboard sends it, with "." for the decimals.
+    TFrCobrarTicket t(nullptr, datos(30));
+    activa(t);
+    QTest::keyClicks(t.FNEEntregado, QStringLiteral("52.5"));
+    QTest::keyClick(t.FNEEntregado, Qt::Key_F10);
+    EXPECT_DOUBLE_EQ(t.resultado().entregado, 52.5);
+    EXPECT_DOUBLE_EQ(t.resultado().cambio, 22.5);
+
     // A partial payment without its method is taken back and the dialog stays for a new look.
     TFrCobrarTicket g(nullptr, datos(30));
     g.setResult(-1);
