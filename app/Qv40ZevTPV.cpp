@@ -10,6 +10,7 @@
 #include "platform/db/HeapTuning.h"
 #include "platform/ui/QvApplication.h"
 #include "pos/RegistroCaja.h"
+#include "pos/RegistroMostrador.h"
 #include "pos/RegistroTPV.h"
 #include "pos/RegistroTBAI.h"
 
@@ -31,6 +32,7 @@ int main(int argc, char *argv[])
     RegistrarVentanasTPV();
     RegistrarTBAI();
     RegistrarCaja();
+    RegistrarMostrador();
     RegistrarTerceros();
     RegistrarArticulos();
     RegistrarAdministracion();
