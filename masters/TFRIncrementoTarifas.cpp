@@ -9,6 +9,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetModel.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/KeyFilter.h"
 

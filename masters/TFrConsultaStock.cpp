@@ -217,7 +217,9 @@ void TFrConsultaStock::PideMaterial(int indice, int columna)
     mail.asunto = s.asunto;
     mail.cuerpo = s.cuerpo;
     mail.mostrarRutaFormularioMail = true;
-    mail.EnviarMail(TVerCorreo::VistaPrevia);
+    // A mail that could not leave says why.
+    if (!EnviarCorreo(mail, TVerCorreo::VistaPrevia) && !mail.incidencias.isEmpty())
+        throw DataSetError(mail.incidencias.last());
 }
 
 void TFrConsultaStock::showEvent(QShowEvent *e)

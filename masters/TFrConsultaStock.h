@@ -7,7 +7,10 @@
 //
 // Each added shop has its own connection (20 s to connect, administrator password from the
 // settings) queried in short read-only transactions; a shop that cannot be reached leaves no page.
+#include "forms/TUtilMail.h"
+
 #include <QDialog>
+#include <functional>
 #include <QList>
 #include <QVariant>
 #include <memory>
@@ -39,6 +42,9 @@ public:
         int codigo = 0;
         QString descripcion, correo;
     };
+
+    // Hands the request to the mail sender; by default it is shown for review before leaving.
+    std::function<bool(TUtilMail &, TVerCorreo)> EnviarCorreo = [](TUtilMail &m, TVerCorreo v) { return m.EnviarMail(v); };
 
     QTabWidget *PageControl1;
     DBGrid *DBGDelegaciones;

@@ -88,14 +88,14 @@ TServicioIncrementoTarifas::Condicion TServicioIncrementoTarifas::CondicionFiltr
     if (!f.desde.isEmpty()) {
         if (f.hasta.isEmpty())
             throw DataSetError(QStringLiteral("Debe escribir un código de final"));
-        partes << QStringLiteral("CODIGO >= ?");
+        partes << QStringLiteral("CODIGO >= CAST(? AS VARCHAR(250))");
         c.valores << f.desde;
-        partes << QStringLiteral("CODIGO <= ?");
+        partes << QStringLiteral("CODIGO <= CAST(? AS VARCHAR(250))");
         c.valores << f.hasta;
     }
     if (!f.descripcion.isEmpty()) {
         const QString e = EscapaLike(f.descripcion);
-        partes << QStringLiteral("DESCRIPCION LIKE ? ESCAPE '\\'");
+        partes << QStringLiteral("DESCRIPCION LIKE CAST(? AS VARCHAR(1000)) ESCAPE '\\'");
         c.valores << (f.modo == Comienza ? e + u'%' : f.modo == Termina ? u'%' + e : u'%' + e + u'%');
     }
     const std::pair<const QVariant *, const char *> codigos[] = {
@@ -164,7 +164,7 @@ int TServicioIncrementoTarifas::Multiplicar(const Filtro &f, const QString &colu
     const Condicion w = CondicionFiltro(f);
     // The product is cut to 6 decimals: a binary remainder (10 × 1.2 = 12.000000000000002) must
     // not lift a whole price to the next half in the rounding below.
-    int n = Ejecuta(QStringLiteral("UPDATE TARTICULO SET %1 = ROUND(%1 * ?, 6) WHERE %2").arg(c, w.texto),
+    int n = Ejecuta(QStringLiteral("UPDATE TARTICULO SET %1 = ROUND(%1 * CAST(? AS DOUBLE PRECISION), 6) WHERE %2").arg(c, w.texto),
                     QVariantList{x} + w.valores);
     if (redondeo) {
         // Whole numbers stay; a fraction below one half rises to the half, from one half up to
