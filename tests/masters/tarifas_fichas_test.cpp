@@ -181,7 +181,7 @@ TEST_F(Fichas, SeasonActionsToggleWarnAndChangeItsArticlesInTheirOwnTransaction)
 }
 
 // The captions a user reads on a window, as the translation checks collect them.
-QStringList captions(QWidget &w)
+QStringList captions(QWidget &w, bool titulo)
 {
     QStringList r;
     const auto toma = [&](const QString &t) {
@@ -189,7 +189,8 @@ QStringList captions(QWidget &w)
         if (std::any_of(s.begin(), s.end(), [](QChar c) { return c.isLetter(); }))
             r << s;
     };
-    toma(w.windowTitle());
+    if (titulo)
+        toma(w.windowTitle());
     for (QLabel *l : w.findChildren<QLabel *>())
         if (!l->objectName().startsWith(QLatin1String("qt_")) && l->objectName() != QLatin1String("PTituloDatos")
             && l->objectName() != QLatin1String("LEstado"))
@@ -223,7 +224,8 @@ TEST_F(Fichas, EveryCaptionOfTheseWindowsHasItsBasqueRow)
         auto w = abre(n);
         w->show();
         QStringList sinFila;
-        for (const QString &c : captions(*w))
+        // A record form's title carries its mode ("Introduciendo ..."): its caption is checked alone.
+        for (const QString &c : captions(*w, n != QLatin1String("TFRDatosAlmacen")) << QStringLiteral("Datos de Almacén"))
             if (!eus.TieneEtiqueta(c))
                 sinFila << c;
         EXPECT_TRUE(sinFila.isEmpty()) << sinFila.join(QStringLiteral(" | ")).toStdString();

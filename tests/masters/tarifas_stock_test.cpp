@@ -64,6 +64,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(ArticulosTest::SetUp());
+        // The size set's captions as the size-set form stores them.
+        sql(QStringLiteral("UPDATE TTALLA SET DESCRIPCION = 'S M L' WHERE CODIGO = 'SML'"));
         sql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET C_DELEGACION = 1"));
         if (!valor(QStringLiteral("SELECT COUNT(*) FROM TEMPRESA_EJERCICIO")).toInt())
             sql(QStringLiteral("INSERT INTO TEMPRESA_EJERCICIO (C_DELEGACION) VALUES (1)"));
@@ -125,7 +127,7 @@ TEST_F(ConsultaStock, ShopsOnAServerAreQueriedAndTheRequestIsReviewedNeverSent)
         Connection tienda(servidor.database(b), servidor.user(), servidor.password());
         tienda.connect();
         tienda.executeSql(QStringLiteral("INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (4, 'VERDE')"));
-        tienda.executeSql(QStringLiteral("INSERT INTO TTALLA (CODIGO, DA, DB, DC) VALUES ('SML', 'S', 'M', 'L')"));
+        tienda.executeSql(QStringLiteral("INSERT INTO TTALLA (CODIGO, DA, DB, DC, DESCRIPCION) VALUES ('SML', 'S', 'M', 'L', 'S M L')"));
         tienda.executeSql(QStringLiteral("INSERT INTO TARTICULO (CODIGO, DESCRIPCION, C_IVA, C_TALLA) VALUES ('CAM', 'CAMISA', 1, 'SML')"));
         tienda.executeSql(QStringLiteral("INSERT INTO TARTICULOALMACEN (C_ARTICULO, C_ALMACEN, C_COLOR, TC) VALUES ('CAM', 1, 4, 2)"));
     }
