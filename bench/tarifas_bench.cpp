@@ -89,8 +89,8 @@ void BM_UpdatesDirectos(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kArticulos);
 }
 
-BENCHMARK(BM_MultiplicarConRedondeo)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_UpdatesDirectos)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_MultiplicarConRedondeo)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_UpdatesDirectos)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
