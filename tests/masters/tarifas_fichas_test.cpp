@@ -225,7 +225,9 @@ TEST_F(Fichas, EveryCaptionOfTheseWindowsHasItsBasqueRow)
         w->show();
         QStringList sinFila;
         // A record form's title carries its mode ("Introduciendo ..."): its caption is checked alone.
-        for (const QString &c : captions(*w, n != QLatin1String("TFRDatosAlmacen")) << QStringLiteral("Datos de Almacén"))
+        QStringList vistos = captions(*w, n != QLatin1String("TFRDatosAlmacen"));
+        vistos << QStringLiteral("Datos de Almacén");
+        for (const QString &c : std::as_const(vistos))
             if (!eus.TieneEtiqueta(c))
                 sinFila << c;
         EXPECT_TRUE(sinFila.isEmpty()) << sinFila.join(QStringLiteral(" | ")).toStdString();
