@@ -5,6 +5,7 @@
 #include "forms/RegistroCorreo.h"
 #include "masters/RegistroTerceros.h"
 #include "masters/RegistroArticulos.h"
+#include "masters/RegistroTarifas.h"
 #include "forms/RegistroAdministracion.h"
 #include "masters/RegistroFichasArticulo.h"
 #include "platform/db/HeapTuning.h"
@@ -35,6 +36,7 @@ int main(int argc, char *argv[])
     RegistrarMostrador();
     RegistrarTerceros();
     RegistrarArticulos();
+    RegistrarTarifas();
     RegistrarAdministracion();
     RegistrarFichasArticulo();
     int codigo = 0;

@@ -185,6 +185,18 @@ void TFRPral25TPV::construyeAcciones()
     nueva(AcIncrementoTarifas, "AcIncrementoTarifas", QStringLiteral("Precios/Rebajas"), true,
           QStringLiteral("TFRIncrementoTarifas"), [this] { abreVentana(QStringLiteral("TFRIncrementoTarifas"), this); });
     g(AcMovAlmacen, "AcMovAlmacen", QStringLiteral("Movimientos Almacén"), QStringLiteral("GestionMovAlmacen"));
+    nueva(AcTiposMovimiento, "AcTiposMovimiento", QStringLiteral("Tipos de Movimiento"), true,
+          QStringLiteral("TFRGestionTiposMovimiento"), [this] {
+              dm().RaisePermisosAccTotal(QStringLiteral("TFRGestionTiposMovimiento"));
+              abreVentana(QStringLiteral("TFRGestionTiposMovimiento"), this);
+          });
+    nueva(AcPromocionesPuntos, "AcPromocionesPuntos", QStringLiteral("Promociones por puntos"), true, browse, [this] {
+        browseTabla(&dm().TPromocionPuntos, QStringLiteral("TFrDatosPromocionPuntos"), QStringLiteral("FRGestionPromocionesPuntos"),
+                    QStringLiteral("TPromocionPuntos_Tabla1"), QStringLiteral("Promociones por puntos"));
+    });
+    // The catalogue import changes many tables: one transaction, kept only when it closes with OK.
+    nueva(AcImportacionEAN, "AcImportacionEAN", QStringLiteral("Importación EAN"), true, QStringLiteral("TFrImportacionEAN"),
+          [this] { envuelveTransaccion(QStringLiteral("TFrImportacionEAN"), true); });
     g(AcRegularizacionStock, "AcRegularizacionStock", QStringLiteral("Regularización de Stock"),
       QStringLiteral("GestionRegularizaciones"));
     nueva(AcImportacionDatos, "AcImportacionDatos", QStringLiteral("Importación Datos"), false,
@@ -265,7 +277,8 @@ void TFRPral25TPV::construyeMenu()
     menu(QStringLiteral("&Compras"), {AcPedidosCompra, AcGestionPedidosAbiertos, nullptr, AcFacturacionPago, nullptr,
                                       facturasEmitidas, nullptr, AcDocumentosPago, AcPagos, nullptr, AcComunicaciones});
     menu(QStringLiteral("&Utilidades"), {AcIBANBIC, AcAlmacenDefecto, AcAppStockTiendas, nullptr, AcIncrementoTarifas, AcMovAlmacen,
-                                         AcRegularizacionStock, AcTraspasarArticulo, AcImportacionDatos, nullptr, AcListados, nullptr,
+                                         AcTiposMovimiento, AcRegularizacionStock, AcTraspasarArticulo, AcImportacionDatos,
+                                         AcImportacionEAN, AcPromocionesPuntos, nullptr, AcListados, nullptr,
                                          AcVerificaCBarras, AcUltimasEtiquetas, AcMantenimiento, AcUsuarios, AcActualizarAgentes});
     auto *contenido = new QAction(QStringLiteral("&Contenido de la Ayuda"), this);
     contenido->setObjectName(QStringLiteral("MnContenidoAyuda"));

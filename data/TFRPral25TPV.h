@@ -54,7 +54,8 @@ public:
         *AcDocumentosPago, *AcPagos, *AcComunicaciones;
     QAction *AcIBANBIC, *AcAlmacenDefecto, *AcAppStockTiendas, *AcIncrementoTarifas, *AcMovAlmacen,
         *AcRegularizacionStock, *AcImportacionDatos, *AcListados, *AcVerificaCBarras, *AcUltimasEtiquetas,
-        *AcMantenimiento, *AcUsuarios, *AcActualizarAgentes, *AcTraspasarArticulo;
+        *AcMantenimiento, *AcUsuarios, *AcActualizarAgentes, *AcTraspasarArticulo, *AcImportacionEAN,
+        *AcPromocionesPuntos, *AcTiposMovimiento;
     QAction *AcAyuda, *AcAcercade, *AcTPV, *AcEstablecerFiltro, *AcRegularizacionAutomatica, *AcTicketBai;
 
     // Every action of AcLppal, in menu order.

@@ -217,8 +217,9 @@ void TFRCDatosClienteAZ::BBrowseAgentesClick()
 
 void TFRCDatosClienteAZ::BitBtn2Click()
 {
-    TRegistroVentanas::Ejecutar(QStringLiteral("TFRTarifas"), this,
-                                {{QStringLiteral("tarifa"), TablaDatos->fieldValue(QStringLiteral("NTARIFA"))}});
+    auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRTarifas"), this);
+    w->setProperty("tarifa", TablaDatos->fieldValue(QStringLiteral("NTARIFA")));
+    DialogService::instance().execDialog(*w);
 }
 
 void TFRCDatosClienteAZ::AcDToExecute()

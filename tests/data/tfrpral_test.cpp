@@ -61,7 +61,7 @@ protected:
 
 TEST_F(TFRPralTest, CadaAccionLlevaSuNombreYLasNoConstruidasSeVenNoDisponibles)
 {
-    EXPECT_EQ(w->Acciones().size(), 52);   // AcActualizarAgentes and AcTraspasarArticulo included
+    EXPECT_EQ(w->Acciones().size(), 55);   // AcImportacionEAN, AcPromocionesPuntos, AcTiposMovimiento included
     EXPECT_EQ(w->AcLppal->objectName(), QStringLiteral("AcLppal"));
     EXPECT_EQ(w->AcRegularizacionAutomatica->objectName(), QStringLiteral("AcRegularizacionAutomática"));
     EXPECT_EQ(w->AcTPV->shortcut(), QKeySequence(Qt::Key_F10));
@@ -122,21 +122,48 @@ class EnvolturaTest : public TFRPralTest, public ::testing::WithParamInterface<C
 {
 };
 
-TEST_P(EnvolturaTest, EnlaceCentral)
+// The central link and the EAN catalogue import share the wrap.
+TEST_P(EnvolturaTest, EnlaceCentralEImportacionEAN)
 {
     const CasoEnvoltura c = GetParam();
-    registraVentana(QStringLiteral("TFrEnlaceCentral"), [&](QDialog &) {
-        EXPECT_TRUE(dmdb->DBFArvelo.InTransaction());
-        sql(QStringLiteral("INSERT INTO TZONA (CODIGO, DESCRIPCION) VALUES (901, 'ENLACE')"));
-        if (c.terminaElla)
-            dmdb->DBFArvelo.Commit();
-        return c.resultado;
-    });
+    const std::pair<QString, QAction *> ventanas[] = {{QStringLiteral("TFrEnlaceCentral"), w->AcComunicaciones},
+                                                      {QStringLiteral("TFrImportacionEAN"), w->AcImportacionEAN}};
+    int codigo = 900;
+    for (const auto &[nombre, accion] : ventanas) {
+        SCOPED_TRACE(nombre.toStdString());
+        ++codigo;
+        registraVentana(nombre, [&](QDialog &) {
+            EXPECT_TRUE(dmdb->DBFArvelo.InTransaction());
+            sql(QStringLiteral("INSERT INTO TZONA (CODIGO, DESCRIPCION) VALUES (?, 'ENLACE')"), {codigo});
+            if (c.terminaElla)
+                dmdb->DBFArvelo.Commit();
+            return c.resultado;
+        });
+        w->AcDBConnectedUpdate();
+        ASSERT_TRUE(accion->isEnabled());
+        accion->trigger();
+        EXPECT_FALSE(dmdb->DBFArvelo.InTransaction());
+        EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TZONA WHERE CODIGO = ?"), {codigo}).toInt(), c.quedaFila ? 1 : 0);
+    }
+}
+
+// The promotions list and the movement types grid, with the names their libraries register.
+TEST_F(TFRPralTest, PromocionesYTiposDeMovimiento)
+{
+    QVariantMap visto;
+    registrados << QStringLiteral("TTFRBrowseTable");
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("TTFRBrowseTable"),
+                                       [&](QWidget *, const QVariantMap &p) { visto = p; });
+    registraVentana(QStringLiteral("TFRGestionTiposMovimiento"), [](QDialog &) { return int(QDialog::Accepted); });
     w->AcDBConnectedUpdate();
-    ASSERT_TRUE(w->AcComunicaciones->isEnabled());
-    w->AcComunicaciones->trigger();
-    EXPECT_FALSE(dmdb->DBFArvelo.InTransaction());
-    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TZONA WHERE CODIGO = 901")).toInt(), c.quedaFila ? 1 : 0);
+    ASSERT_TRUE(w->AcPromocionesPuntos->isEnabled());
+    w->AcPromocionesPuntos->trigger();
+    EXPECT_EQ(visto.value(QStringLiteral("formDeDatos")).toString(), QStringLiteral("TFrDatosPromocionPuntos"));
+    EXPECT_EQ(visto.value(QStringLiteral("tabla")).value<QObject *>(), &dm->TPromocionPuntos);
+    EXPECT_EQ(visto.value(QStringLiteral("titulo")).toString(), QStringLiteral("Promociones por puntos"));
+    ASSERT_TRUE(w->AcTiposMovimiento->isEnabled());
+    w->AcTiposMovimiento->trigger();
+    EXPECT_EQ(dialogos->pending(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, EnvolturaTest,
