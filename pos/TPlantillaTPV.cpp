@@ -34,6 +34,16 @@ QString cadena(const DataSet &d, const char *campo)
     return f && !f->isNull() ? f->asString() : QString();
 }
 
+double real(const Field *f)
+{
+    return f && !f->isNull() ? f->asFloat() : 0.0;
+}
+
+QString cadena(const Field *f)
+{
+    return f && !f->isNull() ? f->asString() : QString();
+}
+
 bool tieneFila(const DataSet &d)
 {
     return d.active() && !d.isEmpty();
@@ -294,7 +304,7 @@ void TPlantillaTPV::posicionaCliente()
 
 QString TPlantillaTPV::colorLinea()
 {
-    const Field &c = m_dm.TDtTicket[QStringLiteral("C_COLOR")];
+    const Field &c = *m_campos.color;
     if (c.isNull())
         return QString();
     const int codigo = c.asInteger();
@@ -361,16 +371,30 @@ QString TPlantillaTPV::tallaLinea()
 {
     // The caption of the first size with a quantity above 0 that has one (empty when the article
     // has no size range), as the data module gives it.
-    DataSet &l = m_dm.TDtTicket;
-    const auto it = m_captions.constFind(cadena(l, "C_ARTICULO"));
+    const auto it = m_captions.constFind(cadena(m_campos.articulo));
     if (it == m_captions.constEnd())
-        return m_dm.Tallas.DescripcionTallaLineaVenta(l);
-    for (int n = 0; n < it->size(); ++n) {
-        const Field *f = l.findField(QString(u'T') + QChar(u'A' + n));
+        return m_dm.Tallas.DescripcionTallaLineaVenta(m_dm.TDtTicket);
+    for (int n = 0; n < it->size() && n < 11; ++n) {
+        const Field *f = m_campos.tallas[n];
         if (f && f->asFloat() > 0 && !it->at(n).isEmpty())
             return it->at(n);
     }
     return QString();
+}
+
+void TPlantillaTPV::resuelveCamposLinea()
+{
+    const DataSet &l = m_dm.TDtTicket;
+    auto campo = [&](const char *n) { return l.findField(QString::fromLatin1(n)); };
+    m_campos.descripcion = campo("DESCRIPCION");
+    m_campos.articulo = campo("C_ARTICULO");
+    m_campos.cantidad = campo("CANTIDAD");
+    m_campos.precio = campo("PRECIO");
+    m_campos.subtotal = campo("SUBTOTAL");
+    m_campos.descuento = campo("DESCUENTO");
+    m_campos.color = &l[QStringLiteral("C_COLOR")];
+    for (int n = 0; n < 11; ++n)
+        m_campos.tallas[n] = l.findField(QString(u'T') + QChar(u'A' + n));
 }
 
 namespace {
@@ -428,18 +452,18 @@ const TPlantillaTPV::Disposicion &TPlantillaTPV::disposicion()
 
 QString TPlantillaTPV::lineaDetalleTicket(bool conPrecio)
 {
-    const DataSet &l = m_dm.TDtTicket;
+    const CamposLinea &l = m_campos;
     const Disposicion &d = disposicion();
     const int wDesc = d.descripcion;
     const int wTicket = d.ticket;
     const QString &mascara = d.mascara;
-    const QString concepto = d.conceptoDescripcion ? cadena(l, "DESCRIPCION") : cadena(l, "C_ARTICULO");
+    const QString concepto = d.conceptoDescripcion ? cadena(l.descripcion) : cadena(l.articulo);
 
     QString s = AjustarColumna(concepto, wDesc, true)
-              + ColumnaNumero(DisplayFormat::floatToStr(real(l, "CANTIDAD")), d.cantidad);
+              + ColumnaNumero(DisplayFormat::floatToStr(real(l.cantidad)), d.cantidad);
     if (conPrecio) {
-        const double precio = real(l, "PRECIO");
-        const double subtotal = real(l, "SUBTOTAL");
+        const double precio = real(l.precio);
+        const double subtotal = real(l.subtotal);
         if (precio != 0)
             s += ColumnaNumero(DisplayFormat::formatFloat(mascara, precio), d.precio);
         if (subtotal != 0)
@@ -454,7 +478,7 @@ QString TPlantillaTPV::lineaDetalleTicket(bool conPrecio)
     s += AjustarColumna(QStringLiteral("Talla: ") + tallaLinea(), wTicket, true)
        + kCRLF;
     if (conPrecio) {
-        const double dto = real(l, "DESCUENTO");
+        const double dto = real(l.descuento);
         if (dto != 0)
             s += kCRLF + QStringLiteral(" --- Dto: ") + QString::number(qint64(DisplayFormat::roundTo(dto, 0)))
                + QStringLiteral("% --- ") + kCRLF;
@@ -522,7 +546,10 @@ bool TPlantillaTPV::CustomTag(const QString &tag, QByteArray &out)
         if (!m_dm.TColor.active())
             m_dm.TColor.open();
         leeTicket();
-        for (l.first(); !l.eof(); l.next())
+        l.first();
+        if (!l.eof())
+            resuelveCamposLinea();
+        for (; !l.eof(); l.next())
             s += lineaDetalleTicket(conPrecio) + kCRLF;
     } else if (tag == QLatin1String("SUMATOTALESTICKET")) {
         const double total = real(m_dm.TTicket, "SUBTOTAL");

@@ -25,6 +25,7 @@
 #include <stdexcept>
 
 class DataSet;
+class Field;
 class IniFile;
 class TCajaActual;
 class TDM;
@@ -87,6 +88,7 @@ private:
     QString formaPago();
     QString colorLinea();
     QString tallaLinea();
+    void resuelveCamposLinea();
     void leeTicket();
     TCajaActual &caja();
     // The caller's open transaction (a sale not yet committed is read as it stands), else one
@@ -122,4 +124,10 @@ private:
     QList<FilaIva> m_iva;
     // Colour descriptions met in this expansion, by code.
     QHash<int, QString> m_colores;
+    // The line fields a ticket block reads, found once per block rather than by name per line.
+    struct CamposLinea {
+        const Field *descripcion, *articulo, *cantidad, *precio, *subtotal, *descuento, *color;
+        const Field *tallas[11];
+    };
+    CamposLinea m_campos{};
 };
