@@ -3,8 +3,8 @@
 //    SELECT sums of the same totals (goal <= 1.2x);
 //  - "iTicket.txt" for a 50-line ticket expanded and written to a file sink (lines re-read, VAT
 //    breakdown, size captions; the data module already stands on the ticket), against the bare
-//    reads of ticket, lines and VAT breakdown that one printout needs: one transaction, each
-//    statement prepared and run once (goal <= 1.5x).
+//    reads of ticket, lines, VAT breakdown and the size captions the lines print that one
+//    printout needs: one transaction, each statement prepared and run once (goal <= 1.5x).
 //
 //   build/bench/pos_bench
 #include "core/TConstantes.h"
@@ -191,14 +191,18 @@ void BM_LecturasTicketDirectas(benchmark::State &state)
     for (auto _ : state) {
         Transaction tx(db(), Transaction::Isolation::ReadOnly);
         tx.start();
-        Statement t(db(), &tx), l(db(), &tx), iva(db(), &tx);
+        Statement t(db(), &tx), l(db(), &tx), iva(db(), &tx), tallas(db(), &tx);
         t.prepare(QStringLiteral("SELECT * FROM TTICKET WHERE CODIGO = ?"));
         l.prepare(QStringLiteral("SELECT * FROM TDETALLETICKET WHERE C_TICKET = ? ORDER BY C_TICKET, CODIGO"));
         iva.prepare(QStringLiteral("SELECT C.IVA, f_redondear(SUM(A.SUBTOTAL/(1+c.iva/100)),2)TOTAL, "
                                    "sum(A.SUBTOTAL)-f_redondear(SUM(A.SUBTOTAL/(1+c.iva/100)),2)TOTALIVA "
                                    "FROM TDETALLETICKET A, TARTICULO B, TIVA C WHERE A.C_ARTICULO = B.CODIGO "
                                    "AND B.C_IVA = C.CODIGO AND A.C_TICKET = ? GROUP BY C.IVA"));
-        for (Statement *s : {&t, &l, &iva}) {
+        // The lines print the caption of their size: the size range of each article sold.
+        tallas.prepare(QStringLiteral("SELECT DISTINCT A.CODIGO, T.CODIGO, T.DA, T.DB, T.DC, T.DD, T.DE, T.DF, T.DG, "
+                                      "T.DH, T.DI, T.DJ, T.DK FROM TDETALLETICKET D JOIN TARTICULO A ON A.CODIGO = D.C_ARTICULO "
+                                      "LEFT JOIN TTALLA T ON T.CODIGO = A.C_TALLA WHERE D.C_TICKET = ?"));
+        for (Statement *s : {&t, &l, &iva, &tallas}) {
             s->setParam(0, kTicketGrande);
             s->execute();
             while (s->fetch(r))

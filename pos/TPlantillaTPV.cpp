@@ -34,6 +34,16 @@ QString cadena(const DataSet &d, const char *campo)
     return f && !f->isNull() ? f->asString() : QString();
 }
 
+double real(const Field *f)
+{
+    return f && !f->isNull() ? f->asFloat() : 0.0;
+}
+
+QString cadena(const Field *f)
+{
+    return f && !f->isNull() ? f->asString() : QString();
+}
+
 bool tieneFila(const DataSet &d)
 {
     return d.active() && !d.isEmpty();
@@ -144,6 +154,9 @@ QByteArray TPlantillaTPV::texto(const QString &s)
 
 QByteArray TPlantillaTPV::Expandir(const QByteArray &plantilla)
 {
+    // Each expansion reads the rows as they stand now.
+    m_ticketLeido = false;
+    m_colores.clear();
     QByteArray out;
     out.reserve(plantilla.size() * 2);
     qsizetype pos = 0;
@@ -291,34 +304,66 @@ void TPlantillaTPV::posicionaCliente()
 
 QString TPlantillaTPV::colorLinea()
 {
-    const Field &c = m_dm.TDtTicket[QStringLiteral("C_COLOR")];
+    const Field &c = *m_campos.color;
     if (c.isNull())
         return QString();
-    const QVariant d = m_dm.TColor.lookup(QStringLiteral("CODIGO"), c.asInteger(), QStringLiteral("DESCRIPCION"));
-    return d.isNull() ? QString() : d.toString();
+    const int codigo = c.asInteger();
+    auto it = m_colores.constFind(codigo);
+    if (it == m_colores.constEnd()) {
+        const QVariant d = m_dm.TColor.lookup(QStringLiteral("CODIGO"), codigo, QStringLiteral("DESCRIPCION"));
+        it = m_colores.insert(codigo, d.isNull() ? QString() : d.toString());
+    }
+    return *it;
 }
 
-void TPlantillaTPV::cargaTallas()
+void TPlantillaTPV::leeTicket()
 {
-    // The size captions of every article of the ticket in one read; an article met later (a line
-    // not yet stored) is asked on its own.
+    // The size captions of every article of the ticket and its VAT breakdown come from one
+    // statement (a prepare costs more than both reads); an article met later (a line not yet
+    // stored) is asked on its own. Without a current ticket nothing is read: its lines are none.
+    const QVariant codigo = tieneFila(m_dm.TTicket) ? m_dm.TTicket[QStringLiteral("CODIGO")].value() : QVariant();
+    if (m_ticketLeido && codigo == m_ticketCodigo)
+        return;
+    m_ticketLeido = true;
+    m_ticketCodigo = codigo;
     m_captions.clear();
-    QStringList campos;
-    for (int n = 0; n < 11; ++n)
-        campos << QStringLiteral("T.D") + QChar(u'A' + n);
+    m_iva.clear();
+    if (codigo.isNull())
+        return;
+    static const QString kSql = [] {
+        QStringList campos;
+        for (int n = 0; n < 11; ++n)
+            campos << QStringLiteral("T.D") + QChar(u'A' + n);
+        // Part 1: captions; part 2: the breakdown, by rate as the grouping gives it.
+        return QStringLiteral("SELECT DISTINCT 1 PARTE, A.CODIGO, T.CODIGO RANGO, ") + campos.join(QStringLiteral(", "))
+             + QStringLiteral(", NULL IVA, NULL TOTAL, NULL TOTALIVA "
+                              "FROM TDETALLETICKET D JOIN TARTICULO A ON A.CODIGO = D.C_ARTICULO "
+                              "LEFT JOIN TTALLA T ON T.CODIGO = A.C_TALLA WHERE D.C_TICKET = ? "
+                              "UNION ALL "
+                              "SELECT 2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+                              "C.IVA, f_redondear(SUM(A.SUBTOTAL/(1+c.iva/100)),2), "
+                              "sum(A.SUBTOTAL)-f_redondear(SUM(A.SUBTOTAL/(1+c.iva/100)),2) "
+                              "FROM TDETALLETICKET A, TARTICULO B, TIVA C WHERE A.C_ARTICULO = B.CODIGO "
+                              "AND B.C_IVA = C.CODIGO AND A.C_TICKET = ? GROUP BY C.IVA "
+                              "ORDER BY 1, 15");
+    }();
     Statement st(m_dm.connection(), &lectura());
-    st.prepare(QStringLiteral("SELECT DISTINCT A.CODIGO, T.CODIGO, ") + campos.join(QStringLiteral(", "))
-               + QStringLiteral(" FROM TDETALLETICKET D JOIN TARTICULO A ON A.CODIGO = D.C_ARTICULO "
-                                "LEFT JOIN TTALLA T ON T.CODIGO = A.C_TALLA WHERE D.C_TICKET = ?"));
-    st.setParam(0, m_dm.TTicket[QStringLiteral("CODIGO")].value());
+    st.prepare(kSql);
+    st.setParam(0, codigo);
+    st.setParam(1, codigo);
     st.execute();
     Row fila;
     while (st.fetch(fila)) {
-        QStringList c;
-        if (!fila.value(1).isNull())
-            for (int n = 0; n < 11; ++n)
-                c << fila.value(2 + n).toString();
-        m_captions.insert(fila.value(0).toString(), c);
+        if (fila.value(0).toInt() == 1) {
+            QStringList c;
+            if (!fila.value(2).isNull())
+                for (int n = 0; n < 11; ++n)
+                    c << fila.value(3 + n).toString();
+            m_captions.insert(fila.value(1).toString(), c);
+        } else {
+            auto num = [&](int i) { return fila.value(i).isNull() ? 0.0 : fila.value(i).toDouble(); };
+            m_iva.append({num(14), num(15), num(16)});
+        }
     }
 }
 
@@ -326,46 +371,99 @@ QString TPlantillaTPV::tallaLinea()
 {
     // The caption of the first size with a quantity above 0 that has one (empty when the article
     // has no size range), as the data module gives it.
-    DataSet &l = m_dm.TDtTicket;
-    const auto it = m_captions.constFind(cadena(l, "C_ARTICULO"));
+    const auto it = m_captions.constFind(cadena(m_campos.articulo));
     if (it == m_captions.constEnd())
-        return m_dm.Tallas.DescripcionTallaLineaVenta(l);
-    for (int n = 0; n < it->size(); ++n) {
-        const Field *f = l.findField(QString(u'T') + QChar(u'A' + n));
+        return m_dm.Tallas.DescripcionTallaLineaVenta(m_dm.TDtTicket);
+    for (int n = 0; n < it->size() && n < 11; ++n) {
+        const Field *f = m_campos.tallas[n];
         if (f && f->asFloat() > 0 && !it->at(n).isEmpty())
             return it->at(n);
     }
     return QString();
 }
 
+void TPlantillaTPV::resuelveCamposLinea()
+{
+    const DataSet &l = m_dm.TDtTicket;
+    auto campo = [&](const char *n) { return l.findField(QString::fromLatin1(n)); };
+    m_campos.descripcion = campo("DESCRIPCION");
+    m_campos.articulo = campo("C_ARTICULO");
+    m_campos.cantidad = campo("CANTIDAD");
+    m_campos.precio = campo("PRECIO");
+    m_campos.subtotal = campo("SUBTOTAL");
+    m_campos.descuento = campo("DESCUENTO");
+    m_campos.color = &l[QStringLiteral("C_COLOR")];
+    for (int n = 0; n < 11; ++n)
+        m_campos.tallas[n] = l.findField(QString(u'T') + QChar(u'A' + n));
+}
+
+namespace {
+
+// The bytes of a settings file as they stand (nullopt when they cannot be read: the settings
+// reads then raise their own error).
+std::optional<QByteArray> bytesAjustes(const QString &ruta)
+{
+    QFile f(ruta);
+    if (!f.exists())
+        return QByteArray();
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray b = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return std::nullopt;
+    // A missing file and an empty one read alike but are told apart.
+    return b.prepend(char(1));
+}
+
+} // namespace
+
 const TPlantillaTPV::Disposicion &TPlantillaTPV::disposicion()
 {
-    if (!m_disposicion) {
-        QString mascara = m_config.MascaraPreciosTickets();
-        if (mascara.isEmpty())
-            mascara = QStringLiteral("##0.00");
-        m_disposicion = Disposicion{m_config.ColumnasTickets(),   m_config.ColumnasDescripcion(),
-                                    m_config.ColumnasCantidad(),  m_config.ColumnasPrecio(),
-                                    m_config.ColumnasSubtotal(),  mascara,
-                                    m_config.conceptoTicketDescripcion()};
+    if (m_disposicion)
+        return *m_disposicion;
+    // Each settings read opens and parses the settings file; the layout is a function of its
+    // bytes, so while they stay the same the last layout read from them still holds.
+    struct Recordada {
+        QString fichero;
+        QByteArray bytes;
+        Disposicion disposicion;
+    };
+    thread_local std::optional<Recordada> s_ultima;
+    const QString fichero = m_config.FicheroIni();
+    const std::optional<QByteArray> antes = bytesAjustes(fichero);
+    if (antes && s_ultima && s_ultima->fichero == fichero && s_ultima->bytes == *antes) {
+        m_disposicion = s_ultima->disposicion;
+        return *m_disposicion;
     }
+    QString mascara = m_config.MascaraPreciosTickets();
+    if (mascara.isEmpty())
+        mascara = QStringLiteral("##0.00");
+    m_disposicion = Disposicion{m_config.ColumnasTickets(),   m_config.ColumnasDescripcion(),
+                                m_config.ColumnasCantidad(),  m_config.ColumnasPrecio(),
+                                m_config.ColumnasSubtotal(),  mascara,
+                                m_config.conceptoTicketDescripcion()};
+    // Reading may have written defaults: what is remembered is the file as it is now.
+    if (const std::optional<QByteArray> despues = bytesAjustes(fichero))
+        s_ultima = Recordada{fichero, *despues, *m_disposicion};
+    else
+        s_ultima.reset();
     return *m_disposicion;
 }
 
 QString TPlantillaTPV::lineaDetalleTicket(bool conPrecio)
 {
-    const DataSet &l = m_dm.TDtTicket;
+    const CamposLinea &l = m_campos;
     const Disposicion &d = disposicion();
     const int wDesc = d.descripcion;
     const int wTicket = d.ticket;
     const QString &mascara = d.mascara;
-    const QString concepto = d.conceptoDescripcion ? cadena(l, "DESCRIPCION") : cadena(l, "C_ARTICULO");
+    const QString concepto = d.conceptoDescripcion ? cadena(l.descripcion) : cadena(l.articulo);
 
     QString s = AjustarColumna(concepto, wDesc, true)
-              + ColumnaNumero(DisplayFormat::floatToStr(real(l, "CANTIDAD")), d.cantidad);
+              + ColumnaNumero(DisplayFormat::floatToStr(real(l.cantidad)), d.cantidad);
     if (conPrecio) {
-        const double precio = real(l, "PRECIO");
-        const double subtotal = real(l, "SUBTOTAL");
+        const double precio = real(l.precio);
+        const double subtotal = real(l.subtotal);
         if (precio != 0)
             s += ColumnaNumero(DisplayFormat::formatFloat(mascara, precio), d.precio);
         if (subtotal != 0)
@@ -380,7 +478,7 @@ QString TPlantillaTPV::lineaDetalleTicket(bool conPrecio)
     s += AjustarColumna(QStringLiteral("Talla: ") + tallaLinea(), wTicket, true)
        + kCRLF;
     if (conPrecio) {
-        const double dto = real(l, "DESCUENTO");
+        const double dto = real(l.descuento);
         if (dto != 0)
             s += kCRLF + QStringLiteral(" --- Dto: ") + QString::number(qint64(DisplayFormat::roundTo(dto, 0)))
                + QStringLiteral("% --- ") + kCRLF;
@@ -390,23 +488,13 @@ QString TPlantillaTPV::lineaDetalleTicket(bool conPrecio)
 
 QString TPlantillaTPV::desgloseIva()
 {
-    Query q(m_dm.connection());
-    q.setTransaction(&lectura());
-    q.setSql({QStringLiteral("SELECT C.IVA, f_redondear(SUM(A.SUBTOTAL/(1+c.iva/100)),2)TOTAL, "
-                             "sum(A.SUBTOTAL)-f_redondear(SUM(A.SUBTOTAL/(1+c.iva/100)),2)TOTALIVA"),
-              QStringLiteral("FROM TDETALLETICKET A, TARTICULO B, TIVA C"),
-              QStringLiteral("WHERE A.C_ARTICULO = B.CODIGO"),
-              QStringLiteral("AND B.C_IVA = C.CODIGO"),
-              QStringLiteral("AND A.C_TICKET = :c_ticket"),
-              QStringLiteral("GROUP BY C.IVA")});
-    q.setParam(QStringLiteral("c_ticket"), m_dm.TTicket[QStringLiteral("CODIGO")].value());
-    q.open();
+    // The ticket's code is asked as before: a data module without tickets open is an error.
+    m_dm.TTicket[QStringLiteral("CODIGO")].value();
+    leeTicket();
     QString s;
-    for (q.first(); !q.eof(); q.next())
-        s += ColumnaNumero(fmt("##0", real(q, "IVA")), 3) + QStringLiteral("%: B.I.-")
-           + ColumnaNumero(fmt("##0.00", real(q, "TOTAL")), 7) + QStringLiteral(" IVA: ")
-           + ColumnaNumero(fmt("##0.00", real(q, "TOTALIVA")), 7) + kCRLF;
-    q.close();
+    for (const FilaIva &f : std::as_const(m_iva))
+        s += ColumnaNumero(fmt("##0", f.iva), 3) + QStringLiteral("%: B.I.-") + ColumnaNumero(fmt("##0.00", f.total), 7)
+           + QStringLiteral(" IVA: ") + ColumnaNumero(fmt("##0.00", f.totalIva), 7) + kCRLF;
     return s;
 }
 
@@ -457,9 +545,11 @@ bool TPlantillaTPV::CustomTag(const QString &tag, QByteArray &out)
             l.open();
         if (!m_dm.TColor.active())
             m_dm.TColor.open();
-        if (tieneFila(m_dm.TTicket))
-            cargaTallas();
-        for (l.first(); !l.eof(); l.next())
+        leeTicket();
+        l.first();
+        if (!l.eof())
+            resuelveCamposLinea();
+        for (; !l.eof(); l.next())
             s += lineaDetalleTicket(conPrecio) + kCRLF;
     } else if (tag == QLatin1String("SUMATOTALESTICKET")) {
         const double total = real(m_dm.TTicket, "SUBTOTAL");

@@ -19,11 +19,13 @@
 #include <QPair>
 #include <QStringList>
 #include <QString>
+#include <QVariant>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 
 class DataSet;
+class Field;
 class IniFile;
 class TCajaActual;
 class TDM;
@@ -86,7 +88,8 @@ private:
     QString formaPago();
     QString colorLinea();
     QString tallaLinea();
-    void cargaTallas();
+    void resuelveCamposLinea();
+    void leeTicket();
     TCajaActual &caja();
     // The caller's open transaction (a sale not yet committed is read as it stands), else one
     // read-only transaction for all the reads of this engine.
@@ -110,5 +113,21 @@ private:
     const Disposicion &disposicion();
     std::optional<Disposicion> m_disposicion;
     std::unique_ptr<Transaction> m_lectura;
-    QHash<QString, QStringList> m_captions;   // size captions by article (empty: no range)
+    // What one expansion reads of the ticket's stored lines, once: the size captions by article
+    // (empty: no range) and the VAT breakdown, both from one statement.
+    struct FilaIva {
+        double iva, total, totalIva;
+    };
+    bool m_ticketLeido = false;
+    QVariant m_ticketCodigo;
+    QHash<QString, QStringList> m_captions;
+    QList<FilaIva> m_iva;
+    // Colour descriptions met in this expansion, by code.
+    QHash<int, QString> m_colores;
+    // The line fields a ticket block reads, found once per block rather than by name per line.
+    struct CamposLinea {
+        const Field *descripcion, *articulo, *cantidad, *precio, *subtotal, *descuento, *color;
+        const Field *tallas[11];
+    };
+    CamposLinea m_campos{};
 };

@@ -2,15 +2,15 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-// Any digit but 0; compiled once, as formatting runs per printed and shown value.
-const QRegularExpression &digitoNoCero()
+// Any digit but 0 (a plain scan: formatting runs per printed and shown value).
+bool tieneDigitoNoCero(const QString &s)
 {
-    static const QRegularExpression r(QStringLiteral("[1-9]"));
-    return r;
+    return std::any_of(s.cbegin(), s.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; });
 }
 
 struct Digits {
@@ -147,8 +147,7 @@ QString applySection(const QString &section, double value, bool withSign)
         ip.clear();
     if (ip.size() < m.minInt)
         ip.prepend(QString(m.minInt - ip.size(), QLatin1Char('0')));
-    const bool isZero = !ip.contains(digitoNoCero())
-                        && !frac.contains(digitoNoCero());
+    const bool isZero = !tieneDigitoNoCero(ip) && !tieneDigitoNoCero(frac);
     bool sign = withSign && value < 0 && !isZero;
 
     QString out;
@@ -233,7 +232,7 @@ QString DisplayFormat::formatFloat(const QString &mask, double value)
         if (sections.size() > 2 && !sections.at(2).isEmpty()) {
             const NumberMask m = analyse(sections.at(0));
             if (toDigits(value, m.decPlaces).intPart == QLatin1String("0")
-                && !toDigits(value, m.decPlaces).fracPart.contains(digitoNoCero()))
+                && !tieneDigitoNoCero(toDigits(value, m.decPlaces).fracPart))
                 return applySection(sections.at(2), 0, false);
         }
         return applySection(sections.at(1), value, false);
@@ -241,7 +240,7 @@ QString DisplayFormat::formatFloat(const QString &mask, double value)
     if (sections.size() > 2 && !sections.at(2).isEmpty()) {
         const NumberMask m = analyse(sections.at(0));
         const Digits d = toDigits(value, m.decPlaces);
-        if (d.intPart == QLatin1String("0") && !d.fracPart.contains(digitoNoCero()))
+        if (d.intPart == QLatin1String("0") && !tieneDigitoNoCero(d.fracPart))
             return applySection(sections.at(2), 0, false);
     }
     return applySection(sections.at(0), value, true);

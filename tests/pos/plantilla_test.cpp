@@ -126,18 +126,26 @@ TEST_F(PlantillaTest, TicketLinesByteForByte)
     config->setConceptoTicketDescripcion(false);
     config->setColumnasDescripcion(4);
     EXPECT_TRUE(expande("<#DETALLETICKETSINPRECIO>").startsWith("ART      1" + CRLF));
+    // A change that leaves the settings file the same size is still read by the next printout.
+    config->setColumnasDescripcion(5);
+    EXPECT_TRUE(expande("<#DETALLETICKETSINPRECIO>").startsWith("ART       1" + CRLF));
 }
 
 TEST_F(PlantillaTest, TotalsVatAndPayments)
 {
+    const QByteArray ivaTicket1 = " 10%: B.I.-   0,00 IVA:    0,00" + CRLF + " 21%: B.I.-9199,17 IVA: 1931,83" + CRLF;
     EXPECT_EQ(expande("[<#SUMATOTALESTICKET>]"), QByteArray("[11.131,00]"));
-    EXPECT_EQ(expande("<#DESGLOSEIVA>"), " 10%: B.I.-   0,00 IVA:    0,00" + CRLF + " 21%: B.I.-9199,17 IVA: 1931,83" + CRLF);
+    EXPECT_EQ(expande("<#DESGLOSEIVA>"), ivaTicket1);
     EXPECT_EQ(expande("<#FORMAPAGO>"), QByteArray("F.Pago Ticket: CONTADO"));
+    // One engine kept between printouts (as the workbench keeps it) reads each printout anew.
+    TPlantillaTPV mismo(*dm, *config, dirIni);
+    EXPECT_EQ(mismo.Expandir("<#DESGLOSEIVA><#DETALLETICKETSINPRECIO>"), ivaTicket1 + expande("<#DETALLETICKETSINPRECIO>"));
 
     sql(QStringLiteral("INSERT INTO TTICKET (CODIGO, C_SERIE, C_CLIENTE, C_FORMAPAGO, PAGOPARCIAL, C_FORMAPAGOPARCIAL) "
                        "VALUES (2, 'A', 1, 1, 5, 2)"));
     linea(10, "ART", "CAMISA", 12, "TA", -1, 10, 0, 2);
     situa(2);
+    EXPECT_EQ(mismo.Expandir("<#DESGLOSEIVA>"), " 21%: B.I.-  -8,26 IVA:   -1,74" + CRLF);
     EXPECT_EQ(expande("[<#SUMATOTALESTICKET>]"), QByteArray("[   10,00]"));   // a refund prints without sign
     EXPECT_EQ(expande("<#FORMAPAGO>"), "F.Pago Ticket: CONTADO" + CRLF + "Pago Parcial: 5,00 EUR TARJETA");
     sql(QStringLiteral("DELETE FROM TDETALLETICKET WHERE C_TICKET = 2"));
