@@ -159,6 +159,18 @@ void TVentaTicket::NuevoTicket(const QString &serie)
     lastcaja = caja;
 }
 
+void TVentaTicket::AdoptarTicketNuevo()
+{
+    DataSet &t = m_dm.TTicket;
+    if (t.state() != DataSetState::Insert)
+        return;
+    m_codigoNuevo = Codigo();
+    m_recordado = false;
+    lastcaja = CajaInicial();
+    if (t[QStringLiteral("C_CIERRE")].isNull() || t[QStringLiteral("C_CIERRE")].asInteger() == 0)
+        t[QStringLiteral("C_CIERRE")].setAsInteger(m_caja.CierreActual(lastcaja, true));
+}
+
 bool TVentaTicket::TieneLineas() const
 {
     if (!m_dm.TTicket.active() || m_dm.TTicket.isEmpty() || m_dm.TTicket.state() == DataSetState::Insert)

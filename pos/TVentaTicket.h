@@ -60,6 +60,9 @@ public:
     void IniciarVenta(const QString &serie);
     // A new ticket in the open transaction (the next one after an accepted ticket).
     void NuevoTicket(const QString &serie = QString());
+    // Takes as this sale's the ticket the opener has just inserted (its code goes back on cancel),
+    // filing it in the workstation desk's open closing when it has none.
+    void AdoptarTicketNuevo();
     // The ticket's desk: refuses a closed desk; with lines, asks whether the desk's defaults apply
     // and changes nothing unless the answer is Yes.
     void CambiarCaja(int caja);
