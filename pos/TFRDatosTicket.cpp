@@ -30,11 +30,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAbstractItemDelegate>
 #include <QComboBox>
 #include <QDateTime>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -115,7 +117,7 @@ TFRDatosTicket::TFRDatosTicket(QWidget *owner, TDM *dm) : TFRCustomDatos(owner),
     });
     connect(&m_dm.TDtTicket, &DataSet::currentChanged, this, [this] { NombrarTallasGrid(); });
     connect(&m_dm.TDtTicket, &DataSet::recordChanged, this, [this](Field *f) {
-        if (f && f->fieldName() == QLatin1String("C_ARTICULO") && !CambiandoCodigo) {
+        if (f && f->fieldName() == QLatin1String("C_ARTICULO") && !CambiandoCodigo && !m_venta->Rellenando) {
             NombrarTallasGrid();
             const QString codigo = f->asString().trimmed();
             if (!codigo.isEmpty() && codigo != m_ultimoArticulo)
@@ -123,6 +125,7 @@ TFRDatosTicket::TFRDatosTicket(QWidget *owner, TDM *dm) : TFRCustomDatos(owner),
         }
     });
     connect(&m_dm.TTicket, &DataSet::recordChanged, this, [this] { ActualizarAcciones(); });
+    connect(&m_dm.TTicket, &DataSet::dataChanged, this, [this] { ActualizarAcciones(); });
     connect(&m_dm.TDtTicket, &DataSet::dataChanged, this, [this] { ActualizarAcciones(); });
     ActualizarAcciones();
 }
@@ -576,6 +579,10 @@ bool TFRDatosTicket::FinBuffer()
     const QString codigo = b.mid(1);
     if (codigo.size() != 13 || Consultando)
         return false;
+    // What the scanner typed into a grid cell is not a value: the open editor is dropped.
+    if (QWidget *editor = QApplication::focusWidget(); editor && RxDBGrid1->viewport()->isAncestorOf(editor))
+        QMetaObject::invokeMethod(RxDBGrid1, "closeEditor", Q_ARG(QWidget *, editor),
+                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::RevertModelCache));
     ejecuta([&] {
         if (tabladatosdetalle->isEditing())
             tabladatosdetalle->cancel();
@@ -775,6 +782,7 @@ void TFRDatosTicket::replayTeclas()
         if (!destino || !esMio(destino))
             destino = this;
         QApplication::sendEvent(destino, k);
+        m_visto = nullptr;
         delete k;
     }
 }
@@ -795,9 +803,16 @@ bool TFRDatosTicket::eventFilter(QObject *obj, QEvent *event)
         m_pendientes << new QKeyEvent(k->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(), ushort(k->count()));
         return true;
     }
-    // Every widget of the window sees the key once: only the focused one records it.
-    if (obj != QApplication::focusWidget() && QApplication::focusWidget() && esMio(QApplication::focusWidget()))
-        return false;
+    // A key ignored by the focused control travels up to its parents: it is recorded once.
+    QWidget *foco = QApplication::focusWidget();
+    if (obj != this) {
+        if (obj != foco)
+            return false;
+        m_visto = event;
+    } else if (m_visto == event) {
+        m_visto = nullptr;
+        return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+    }
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
         if (FinBuffer())
             return true;
@@ -807,7 +822,8 @@ bool TFRDatosTicket::eventFilter(QObject *obj, QEvent *event)
                 return true;
             }
         }
-        return false;
+        // The window itself never takes Enter as OK: a ticket is left by charging, parking or cancel.
+        return obj == this;
     }
     if (!k->text().isEmpty() && k->text().at(0).isPrint()) {
         buffer += k->text();

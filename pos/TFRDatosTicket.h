@@ -120,4 +120,5 @@ private:
     bool m_filtro = false;
     QList<QKeyEvent *> m_pendientes;
     QString m_ultimoArticulo;
+    QEvent *m_visto = nullptr;   // the key the focused control already recorded
 };

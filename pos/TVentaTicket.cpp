@@ -236,8 +236,18 @@ void TVentaTicket::CambiarCaja(int caja)
 // ---------------------------------------------------------------------------------------------
 // lines
 
+namespace {
+struct Marca {
+    bool &b;
+    bool antes;
+    explicit Marca(bool &x) : b(x), antes(x) { b = true; }
+    ~Marca() { b = antes; }
+};
+} // namespace
+
 bool TVentaTicket::ArticuloEnLinea(const QString &codigo)
 {
+    Marca marca(Rellenando);
     DataSet &d = m_dm.TDtTicket;
     if (!d.isEditing())
         d.edit();
@@ -270,6 +280,7 @@ void TVentaTicket::Escaneo(const QString &ean)
 {
     GrabarCabecera();
     GrabarLineaPendiente();
+    Marca marca(Rellenando);
     TFrAltaCB::EjecutarCB(&m_dm.TDtTicket, ean);
 }
 

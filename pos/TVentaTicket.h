@@ -48,6 +48,8 @@ public:
     int lastcaja = 0;
     int c_contado = 0;
     TTipoFormatoTicket FormatoTicket = frtTicket;
+    // True while the logic itself writes a line's article (the window reacts only to typing).
+    bool Rellenando = false;
     // What the last charge showed: total, delivered and change.
     double UltimoTotal = 0, UltimoEntregado = 0, UltimoCambio = 0;
 

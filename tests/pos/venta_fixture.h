@@ -14,6 +14,48 @@
 #include <QDir>
 #include <memory>
 
+// The shop of the counter tests, on any connection (the tests' own, a child till's, a server's).
+inline void sembrarTienda(Connection &c)
+{
+    c.executeSql(QStringLiteral("INSERT INTO TTALLA (CODIGO, DESCRIPCION, DA, DB) VALUES ('T1', 'S M', 'S', 'M')"));
+    c.executeSql(QStringLiteral("INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (12, 'AZUL')"));
+    c.executeSql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL) VALUES (1, 'CLIENTE UNO')"));
+    c.executeSql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL) VALUES (5, 'CLIENTE CINCO')"));
+    c.executeSql(QStringLiteral("INSERT INTO TAGENTE (CODIGO, NOMBRE) VALUES (3, 'ANE')"));
+    c.executeSql(QStringLiteral("INSERT INTO TARTICULO (CODIGO, DESCRIPCION, PVP, CODIGOINTERNO, C_IVA, C_TALLA) "
+                                "VALUES ('ART', 'CAMISA', 19.9, 1, 1, 'T1')"));
+    c.executeSql(QStringLiteral("INSERT INTO TARTICULO (CODIGO, DESCRIPCION, PVP, CODIGOINTERNO, C_IVA, C_TALLA) "
+                                "VALUES ('PANT', 'PANTALON', 50, 2, 1, 'T1')"));
+    c.executeSql(QStringLiteral("INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR) "
+                                "VALUES ('8400000000017', 'ART', 'B', 12)"));
+    c.executeSql(QStringLiteral("INSERT INTO TCAJA (CODIGO, DESCRIPCION, C_CLIENTEDEFECTO, C_FORMAPAGODEFECTO, C_AGENTEDEFECTO, C_SERIE) "
+                                "VALUES (1, 'CAJA UNO', 1, 1, 3, 'A')"));
+    c.executeSql(QStringLiteral("INSERT INTO TCAJA (CODIGO, DESCRIPCION, C_CLIENTEDEFECTO, C_FORMAPAGODEFECTO, C_AGENTEDEFECTO, C_SERIE) "
+                                "VALUES (2, 'CAJA DOS', 5, 2, 3, 'A')"));
+    c.executeSql(QStringLiteral("INSERT INTO TCIERRE (CODIGO, C_CAJA, ABIERTO, C_SERIE) VALUES (10, 1, 1, 'A')"));
+    c.executeSql(QStringLiteral("INSERT INTO TCIERRE (CODIGO, C_CAJA, ABIERTO, C_SERIE) VALUES (20, 2, 1, 'A')"));
+}
+
+// Series A signs its tickets; records go to `carpeta`.
+inline void sembrarTicketBAI(Connection &c, const QString &carpeta)
+{
+    c.executeSql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET NIF = 'B12345674', RAZONSOCIAL = 'Denda Proba SL', "
+                                "RUTATBAI = ?, HACIENDATBAI = 0, ENTORNOPRUEBASTBAI = 1"),
+                 {carpeta});
+    c.executeSql(QStringLiteral("UPDATE TSERIE SET SUJETATBAI = 1 WHERE CODIGO = 'A'"));
+}
+
+// The workstation settings of a till that signs with the test certificate.
+inline void ajustesTicketBAI(TLocalConfig &config, bool certificadoValido = true)
+{
+    config.HabilitarTBAI.SetValor(true);
+    config.CertificadoTBAI.SetValor(certificadoValido ? tbai::fixture(QStringLiteral("firmante.p12"))
+                                                      : QStringLiteral("/no-existe/firmante.p12"));
+    config.PassCertTBAI.SetValor(tbai::clave());
+    config.NumeroSerieDispositivoTBAI.SetValor(QStringLiteral("TPV-01"));
+    config.ModoSincronoTicketBAI.SetValor(false);
+}
+
 class VentaFixture : public TdmTest
 {
 protected:
@@ -23,23 +65,7 @@ protected:
         if (HasFatalFailure())
             return;
         TDM::SetGlobal(dm.get());
-        sql(QStringLiteral("INSERT INTO TTALLA (CODIGO, DESCRIPCION, DA, DB) VALUES ('T1', 'S M', 'S', 'M')"));
-        sql(QStringLiteral("INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (12, 'AZUL')"));
-        sql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL) VALUES (1, 'CLIENTE UNO')"));
-        sql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL) VALUES (5, 'CLIENTE CINCO')"));
-        sql(QStringLiteral("INSERT INTO TAGENTE (CODIGO, NOMBRE) VALUES (3, 'ANE')"));
-        sql(QStringLiteral("INSERT INTO TARTICULO (CODIGO, DESCRIPCION, PVP, CODIGOINTERNO, C_IVA, C_TALLA) "
-                           "VALUES ('ART', 'CAMISA', 19.9, 1, 1, 'T1')"));
-        sql(QStringLiteral("INSERT INTO TARTICULO (CODIGO, DESCRIPCION, PVP, CODIGOINTERNO, C_IVA, C_TALLA) "
-                           "VALUES ('PANT', 'PANTALON', 50, 2, 1, 'T1')"));
-        sql(QStringLiteral("INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR) "
-                           "VALUES ('8400000000017', 'ART', 'B', 12)"));
-        sql(QStringLiteral("INSERT INTO TCAJA (CODIGO, DESCRIPCION, C_CLIENTEDEFECTO, C_FORMAPAGODEFECTO, C_AGENTEDEFECTO, C_SERIE) "
-                           "VALUES (1, 'CAJA UNO', 1, 1, 3, 'A')"));
-        sql(QStringLiteral("INSERT INTO TCAJA (CODIGO, DESCRIPCION, C_CLIENTEDEFECTO, C_FORMAPAGODEFECTO, C_AGENTEDEFECTO, C_SERIE) "
-                           "VALUES (2, 'CAJA DOS', 5, 2, 3, 'A')"));
-        sql(QStringLiteral("INSERT INTO TCIERRE (CODIGO, C_CAJA, ABIERTO, C_SERIE) VALUES (10, 1, 1, 'A')"));
-        sql(QStringLiteral("INSERT INTO TCIERRE (CODIGO, C_CAJA, ABIERTO, C_SERIE) VALUES (20, 2, 1, 'A')"));
+        sembrarTienda(db());
         config->setDefaultCaja(1);
         config->ModoSincronoTicketBAI.SetValor(false);
         venta = std::make_unique<TVentaTicket>(*dm, config.get());
@@ -64,15 +90,8 @@ protected:
     {
         const QString carpeta = tmp.filePath(QStringLiteral("tbai"));
         QDir().mkpath(carpeta);
-        sql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET NIF = 'B12345674', RAZONSOCIAL = 'Denda Proba SL', "
-                           "RUTATBAI = ?, HACIENDATBAI = 0, ENTORNOPRUEBASTBAI = 1"),
-            {carpeta});
-        sql(QStringLiteral("UPDATE TSERIE SET SUJETATBAI = 1 WHERE CODIGO = 'A'"));
-        config->HabilitarTBAI.SetValor(true);
-        config->CertificadoTBAI.SetValor(certificadoValido ? tbai::fixture(QStringLiteral("firmante.p12"))
-                                                           : tmp.filePath(QStringLiteral("no-existe.p12")));
-        config->PassCertTBAI.SetValor(tbai::clave());
-        config->NumeroSerieDispositivoTBAI.SetValor(QStringLiteral("TPV-01"));
+        sembrarTicketBAI(db(), carpeta);
+        ajustesTicketBAI(*config, certificadoValido);
     }
 
     // A charge of `kind` with the dialog's other values as a cashier would leave them.
