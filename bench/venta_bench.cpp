@@ -95,8 +95,7 @@ void prepara()
                      {ean(i), i});
     }
     c.executeSql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL) VALUES (1, 'CLIENTE')"));
-    c.executeSql(QStringLiteral("INSERT INTO TCAJA (CODIGO, DESCRIPCION, C_CLIENTEDEFECTO, C_FORMAPAGODEFECTO, C_SERIE) "
-                                "VALUES (1, 'CAJA', 1, 1, 'A')"));
+    c.executeSql(QStringLiteral("UPDATE TCAJA SET C_CLIENTEDEFECTO = 1, C_FORMAPAGODEFECTO = 1, C_SERIE = 'A' WHERE CODIGO = 1"));
     c.executeSql(QStringLiteral("INSERT INTO TCIERRE (CODIGO, C_CAJA, ABIERTO, C_SERIE) VALUES (1, 1, 1, 'A')"));
     g_venta = std::make_unique<TVentaTicket>(*g_dm, g_config.get());
     g_venta->Imprimir = [](const QString &, int) {};

@@ -373,7 +373,7 @@ void TFRDatosTicket::ActualizarAcciones()
     } catch (...) {
     }
     AcTicketBAI->setVisible(sujeta);
-    AcTicketBAI->setEnabled(sujeta && !m_dm.TTicket[QStringLiteral("IDTBAI")].isNull());
+    AcTicketBAI->setEnabled(sujeta);
 }
 
 void TFRDatosTicket::NombrarTallasGrid()
@@ -639,7 +639,8 @@ void TFRDatosTicket::AcAplicarDtoExecute()
 
 void TFRDatosTicket::AcCajonExecute()
 {
-    TFRTPVPrint::Imprimir(QStringLiteral("iAperturaCajon.txt"), 1);
+    if (m_venta->Imprimir)
+        m_venta->Imprimir(QStringLiteral("iAperturaCajon.txt"), 0);
 }
 
 void TFRDatosTicket::AcStocksExecute()
@@ -718,7 +719,8 @@ void TFRDatosTicket::AcImprimirValeExecute()
 {
     const double cambio = m_venta->UltimoCambio;
     m_dm.importeVale = TFrInsertaCantidad::Ejecutar(QStringLiteral("Importe del vale:"), 2, 999, cambio);
-    TFRTPVPrint::Imprimir(QStringLiteral("iVale.txt"), 1);
+    if (m_venta->Imprimir)
+        m_venta->Imprimir(QStringLiteral("iVale.txt"), 0);
 }
 
 void TFRDatosTicket::AcTicketBAIExecute()

@@ -492,14 +492,10 @@ void TVentaTicket::FinalizarCobro()
     if (!tx.inTransaction())
         tx.start();
     const int codigo = Codigo();
-    // What the window changed in the header (and the dialog's values) is the sale's, from before
-    // the savepoint; what the charge adds below goes back to it on failure.
-    QVariantMap valores;
-    if (t.isEditing()) {
-        for (const char *c : {"C_FORMAPAGO", "C_FORMAPAGOPARCIAL", "PAGOPARCIAL", "ENTREGADO", "CPOSTAL", "C_CIERRE"})
-            valores.insert(QString::fromLatin1(c), t.fieldValue(QString::fromLatin1(c)));
+    // What the window changed in the header (and the dialog's values) belongs to the sale and is
+    // posted before the savepoint; what the charge adds below goes back to it on failure.
+    if (t.isEditing())
         t.post();
-    }
     const QString serie = t[QStringLiteral("C_SERIE")].asString().trimmed();
     const bool sujeta = serieSujeta(serie);
     TTicketBAI::Entorno entorno;
@@ -541,13 +537,8 @@ void TVentaTicket::FinalizarCobro()
     } catch (...) {
         TTicketBAI::DescartarPendientes(m_dm.connection());
         try {
+            // The ticket as it was before the charge, to retry or cancel.
             releerTicket(codigo);
-            // The header as it was before the charge, to retry or cancel.
-            if (!valores.isEmpty() && t.locate(kCodigo, codigo)) {
-                t.edit();
-                for (auto it = valores.cbegin(); it != valores.cend(); ++it)
-                    t[it.key()].setValue(it.value());
-            }
         } catch (...) {
         }
         throw;

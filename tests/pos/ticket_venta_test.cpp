@@ -194,8 +194,8 @@ TEST_F(Venta, NewTicketStartsOnTheWorkstationDeskNotTheLowestOpenOne)
     EXPECT_EQ(dm->TTicket[QStringLiteral("C_CIERRE")].asInteger(), 20);
     EXPECT_EQ(dm->TTicket[QStringLiteral("C_CLIENTE")].asInteger(), 5);
     EXPECT_EQ(venta->lastcaja, 2);
-    sql(QStringLiteral("UPDATE TCIERRE SET ABIERTO = 0 WHERE CODIGO = 20"));
     venta->Cancelar();
+    sql(QStringLiteral("UPDATE TCIERRE SET ABIERTO = 0 WHERE CODIGO = 20"));
     EXPECT_EQ(mensaje([&] { venta->IniciarVenta(QStringLiteral("A")); }), QStringLiteral("No hay ningun cierre abierto para la caja 2"));
     EXPECT_FALSE(db().defaultTransaction().inTransaction());
 }

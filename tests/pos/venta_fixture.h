@@ -28,8 +28,9 @@ inline void sembrarTienda(Connection &c)
                                 "VALUES ('PANT', 'PANTALON', 50, 2, 1, 'T1')"));
     c.executeSql(QStringLiteral("INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR) "
                                 "VALUES ('8400000000017', 'ART', 'B', 12)"));
-    c.executeSql(QStringLiteral("INSERT INTO TCAJA (CODIGO, DESCRIPCION, C_CLIENTEDEFECTO, C_FORMAPAGODEFECTO, C_AGENTEDEFECTO, C_SERIE) "
-                                "VALUES (1, 'CAJA UNO', 1, 1, 3, 'A')"));
+    // The template's own desk 1 becomes this shop's.
+    c.executeSql(QStringLiteral("UPDATE TCAJA SET DESCRIPCION = 'CAJA UNO', C_CLIENTEDEFECTO = 1, C_FORMAPAGODEFECTO = 1, "
+                                "C_AGENTEDEFECTO = 3, C_SERIE = 'A' WHERE CODIGO = 1"));
     c.executeSql(QStringLiteral("INSERT INTO TCAJA (CODIGO, DESCRIPCION, C_CLIENTEDEFECTO, C_FORMAPAGODEFECTO, C_AGENTEDEFECTO, C_SERIE) "
                                 "VALUES (2, 'CAJA DOS', 5, 2, 3, 'A')"));
     c.executeSql(QStringLiteral("INSERT INTO TCIERRE (CODIGO, C_CAJA, ABIERTO, C_SERIE) VALUES (10, 1, 1, 'A')"));
