@@ -55,6 +55,8 @@ TDM &dmGlobal(TDM *dm)
 }
 
 const QString kCodigo = QStringLiteral("CODIGO");
+// Time stamps the window gives the keys it has recorded (far from any real clock value).
+constexpr quint64 kMarcaTeclas = 0x7ead000000000000ULL;
 
 void abre(DataSet &d)
 {
@@ -805,16 +807,17 @@ bool TFRDatosTicket::eventFilter(QObject *obj, QEvent *event)
         m_pendientes << new QKeyEvent(k->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(), ushort(k->count()));
         return true;
     }
-    // A key ignored by the focused control travels up to its parents: it is recorded once.
-    QWidget *foco = QApplication::focusWidget();
-    if (obj != this) {
-        if (obj != foco)
-            return false;
-        m_visto = event;
-    } else if (m_visto == event) {
-        m_visto = nullptr;
-        return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+    // One key reaches several objects (a control hands it to its editor, or passes it up to its
+    // parents): it is recorded once, marked through its time stamp.
+    if (event == m_visto && k->timestamp() == m_marca) {
+        return obj == this && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter);
     }
+    QWidget *foco = QApplication::focusWidget();
+    if (obj != this && obj != foco)
+        return false;
+    m_visto = event;
+    m_marca = kMarcaTeclas + (++m_teclas);
+    k->setTimestamp(m_marca);
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
         if (FinBuffer())
             return true;

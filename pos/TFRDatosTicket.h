@@ -120,5 +120,7 @@ private:
     bool m_filtro = false;
     QList<QKeyEvent *> m_pendientes;
     QString m_ultimoArticulo;
-    QEvent *m_visto = nullptr;   // the key the focused control already recorded
+    QEvent *m_visto = nullptr;   // the last key recorded, and the mark it was given
+    quint64 m_marca = 0;
+    quint64 m_teclas = 0;
 };

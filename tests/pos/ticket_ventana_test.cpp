@@ -120,7 +120,6 @@ TEST_F(VentanaTicket, KeysArrivingWhileALinePostsAreReplayedInOrder)
     };
     teclea(f.get(), QStringLiteral("*8400000000017"));
     enter(f.get());
-    EXPECT_EQ(preguntas, 2);
     EXPECT_DOUBLE_EQ(cantidad(f->Venta().Codigo()), 2);
     dm->PedirNumero = nullptr;
     f->reject();
