@@ -21,12 +21,9 @@
 #include "pos/TTicketBAI.h"
 #include "pos/TTicketBAIConstantes.h"
 #include "pos/TVentaTicket.h"
-#include "masters/TFrAltaCB.h"
 
 #include <QApplication>
-#include <ctime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -193,13 +190,7 @@ void BM_VentaDiezLineas(benchmark::State &state)
         datos.formapagoseleccionado = 1;
         datos.entregado = 200;
         state.ResumeTiming();
-        QElapsedTimer reloj;
-        reloj.start();
-        if (qEnvironmentVariableIsSet("QV_PASOS"))
-            g_venta->AlPaso = [&](const char *p) { fprintf(stderr, "%s %lld cpu %ld\n", p, reloj.elapsed(), long(clock() * 1000 / CLOCKS_PER_SEC)); };
         g_venta->Cobrar(datos);
-        if (qEnvironmentVariableIsSet("QV_PASOS"))
-            fprintf(stderr, "fin %lld\n", reloj.elapsed());
     }
     state.SetLabel("numerar, grabar, construir, firmar, guardar, cabeza, commit");
 }
@@ -273,56 +264,6 @@ BENCHMARK(BM_VentaDiezLineas)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_VentaEnBruto)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 } // namespace
-
-namespace {
-void BM_TmpRefresco(benchmark::State &state)
-{
-    g_venta->IniciarVenta(QStringLiteral("B"));
-    g_venta->GrabarCabecera();
-    g_dm->TTicket.post();
-    for (auto _ : state)
-        g_dm->TTicket.refresh();
-    g_venta->Cancelar();
-}
-void BM_TmpEjecutarCB(benchmark::State &state)
-{
-    g_venta->IniciarVenta(QStringLiteral("B"));
-    g_venta->GrabarCabecera();
-    g_dm->TTicket.post();
-    int n = 0;
-    auto previo = g_dm->TDtTicket.afterPost;
-    if (qEnvironmentVariableIsSet("QV_SIN_REFRESCO"))
-        g_dm->TDtTicket.afterPost = nullptr;
-    for (auto _ : state)
-        TFrAltaCB::EjecutarCB(&g_dm->TDtTicket, ean(++n % kColores + 1));
-    g_dm->TDtTicket.afterPost = previo;
-    g_venta->Cancelar();
-}
-void BM_TmpAppendPost(benchmark::State &state)
-{
-    g_venta->IniciarVenta(QStringLiteral("B"));
-    g_venta->GrabarCabecera();
-    g_dm->TTicket.post();
-    auto previo = g_dm->TDtTicket.afterPost;
-    if (qEnvironmentVariableIsSet("QV_SIN_REFRESCO"))
-        g_dm->TDtTicket.afterPost = nullptr;
-    int n = 0;
-    for (auto _ : state) {
-        DataSet &d = g_dm->TDtTicket;
-        d.append();
-        d[QStringLiteral("C_ARTICULO")].setValue(QStringLiteral("ART"));
-        d[QStringLiteral("C_COLOR")].setValue(++n % kColores + 1);
-        d[QStringLiteral("TB")].setAsFloat(1);
-        d[QStringLiteral("PRECIO")].setAsFloat(19.9);
-        d.post();
-    }
-    g_dm->TDtTicket.afterPost = previo;
-    g_venta->Cancelar();
-}
-BENCHMARK(BM_TmpAppendPost)->Unit(benchmark::kMillisecond)->Iterations(300);
-BENCHMARK(BM_TmpRefresco)->Unit(benchmark::kMillisecond)->Iterations(300);
-BENCHMARK(BM_TmpEjecutarCB)->Unit(benchmark::kMillisecond)->Iterations(300);
-}
 
 int main(int argc, char **argv)
 {
