@@ -3,10 +3,12 @@
 // payment method filed, desk change, park and recall, exchange tickets and cancel.
 #include "venta_fixture.h"
 
+#include "core/TConstantes.h"
 #include "core/TUtilMensajes.h"
 #include "platform/db/SilentAbort.h"
 
 #include <QDateTime>
+#include <QFile>
 
 namespace {
 
@@ -101,6 +103,41 @@ TEST_F(Venta, DeskClosedMeanwhileByAnotherTillIsRefusedWithNothingNumbered)
     EXPECT_EQ(mensaje([&] { venta->Cobrar(cobro(1)); }), QStringLiteral("No hay ningun cierre abierto para la caja 1"));
     EXPECT_EQ(valor(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}).toInt(), 0);
     EXPECT_TRUE(impreso.isEmpty());
+}
+
+TEST_F(Venta, TicketPrinterGetsTheCommittedTicketThenTheDrawerOpens)
+{
+    TConstantes constantes{QStringLiteral("QV40Zev/")};
+    constantes.setRaizConfiguracion(tmp.filePath(QStringLiteral("raiz")));
+    constantes.setRaizDatos(tmp.filePath(QStringLiteral("raizdatos")));
+    QDir().mkpath(constantes.DirIni());
+    QDir().mkpath(constantes.DirDatosUsuario());
+    TConstantes::SetGlobal(&constantes);
+    auto escribe = [&](const char *nombre, const QByteArray &b) {
+        QFile f(constantes.DirIni() + QString::fromLatin1(nombre));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(b);
+    };
+    escribe("iTicket.txt", "T <#TTICKETC_SERIE>-<#TTICKETNUMEROTICKET>\r\n");
+    escribe("iTicket2.txt", "REGALO <#TTICKETNUMEROTICKET>\r\n");
+    escribe("iAperturaCajon.txt", "CAJON\r\n");
+    config->PrintPuerto.SetValor(true);
+    config->setPrinterPort(tmp.filePath(QStringLiteral("impresora.prn")));
+    config->setCajonPort(tmp.filePath(QStringLiteral("cajon.prn")));
+    TVentaTicket real(*dm, config.get());   // the program's own printer path
+    real.ComprobarFormasPago();
+    real.IniciarVenta(QStringLiteral("A"));
+    real.NuevaLinea(QStringLiteral("1XA12"));
+    TDatosCobro d = real.DatosParaCobro();
+    d.formato2 = true;
+    real.Cobrar(d);
+    auto lee = [&](const char *nombre) {
+        QFile f(tmp.filePath(QString::fromLatin1(nombre)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<nada>");
+    };
+    EXPECT_TRUE(lee("impresora.prn").startsWith("REGALO 1")) << lee("impresora.prn").constData();
+    EXPECT_EQ(lee("cajon.prn"), QByteArray("CAJON\r\n"));
+    TConstantes::SetGlobal(nullptr);
 }
 
 // ---- the payment method filed with the ticket ----
