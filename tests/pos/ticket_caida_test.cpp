@@ -212,7 +212,17 @@ TEST(VentaDosCajas, NeverShareANumberOrAChainLink)
     QDir().mkpath(tmp.filePath(QStringLiteral("tbai")));
     {
         Connection c(ruta, servidor.user(), servidor.password());
-        c.connect();
+        // A server just started may still be opening its security database.
+        for (int intento = 1;; ++intento) {
+            try {
+                c.connect();
+                break;
+            } catch (const std::exception &) {
+                if (intento == 10)
+                    throw;
+                QThread::sleep(1);
+            }
+        }
         sembrarTienda(c);
         sembrarTicketBAI(c, tmp.filePath(QStringLiteral("tbai")));
         // Both tills sell on desk 1's closing: the closing row is the one they meet on.
