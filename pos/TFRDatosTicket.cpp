@@ -812,9 +812,6 @@ bool TFRDatosTicket::eventFilter(QObject *obj, QEvent *event)
     if (event == m_visto && k->timestamp() == m_marca) {
         return obj == this && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter);
     }
-    QWidget *foco = QApplication::focusWidget();
-    if (obj != this && obj != foco)
-        return false;
     m_visto = event;
     m_marca = kMarcaTeclas + (++m_teclas);
     k->setTimestamp(m_marca);
@@ -822,10 +819,15 @@ bool TFRDatosTicket::eventFilter(QObject *obj, QEvent *event)
         if (FinBuffer())
             return true;
         if (obj == RxDBGrid1 || RxDBGrid1->isAncestorOf(qobject_cast<QWidget *>(obj))) {
+            // In the lines Enter is never a character: it moves to the next column (a Tab), except
+            // right after a scanned line, when the article column stays selected.
             if (NoTab) {
                 NoTab = false;
                 return true;
             }
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(obj, &tab);
+            return true;
         }
         // The window itself never takes Enter as OK: a ticket is left by charging, parking or cancel.
         return obj == this;

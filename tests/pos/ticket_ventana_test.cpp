@@ -7,6 +7,7 @@
 #include "data/TRegistroVentanas.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetModel.h"
 #include "pos/RegistroTPV.h"
 #include "pos/TFRDatosTicket.h"
 #include "pos/TFrAparcados.h"
@@ -122,6 +123,19 @@ TEST_F(VentanaTicket, KeysArrivingWhileALinePostsAreReplayedInOrder)
     enter(f.get());
     EXPECT_DOUBLE_EQ(cantidad(f->Venta().Codigo()), 2);
     dm->PedirNumero = nullptr;
+    f->reject();
+}
+
+TEST_F(VentanaTicket, EnterInTheLinesMovesToTheNextColumn)
+{
+    auto f = ventana();
+    f->show();
+    f->Venta().NuevaLinea(QStringLiteral("1XA12"));
+    const int descripcion = f->RxDBGrid1->dataModel()->columnOf(QStringLiteral("DESCRIPCION"));
+    f->RxDBGrid1->setCurrentIndex(f->RxDBGrid1->model()->index(0, descripcion));
+    enter(f->RxDBGrid1);
+    EXPECT_EQ(f->RxDBGrid1->currentIndex().column(), descripcion + 1);
+    EXPECT_EQ(dm->TDtTicket.rowCount(), 1) << "Enter adds nothing by itself";
     f->reject();
 }
 
