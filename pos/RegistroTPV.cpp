@@ -6,7 +6,11 @@
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
 #include "pos/TCajaActual.h"
+#include "pos/TFRDatosTicket.h"
 #include "pos/TFRTPVPrint.h"
+#include "pos/TVentaTicket.h"
+#include "platform/db/DataSetError.h"
+#include "platform/db/Transaction.h"
 
 #include "platform/ui/DialogService.h"
 
@@ -42,5 +46,37 @@ void RegistrarVentanasTPV()
     };
     TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRTPVPrint"), [](QWidget *owner) -> std::unique_ptr<QDialog> {
         return std::make_unique<TFRTPVPrint>(owner);
+    });
+
+    // ---- the ticket window and the new-ticket routine of the point-of-sale window ----
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRDatosTicket"), [](QWidget *owner) -> std::unique_ptr<QDialog> {
+        return std::make_unique<TFRDatosTicket>(owner);
+    });
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("NuevoTicketTPV"), [](QWidget *owner, const QVariantMap &p) {
+        TDM *dm = TDM::Global();
+        if (!dm)
+            throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
+        const QString serie = p.value(QStringLiteral("serie"), QStringLiteral("A")).toString();
+        Transaction &tx = dm->connection().defaultTransaction();
+        try {
+            // Pending work is committed; the sale gets a transaction of its own.
+            TVentaTicket venta(*dm);
+            venta.IniciarVenta(serie);
+            TFRDatosTicket f(owner, dm);
+            if (DialogService::instance().execDialog(f) != QDialog::Accepted && tx.inTransaction())
+                tx.rollback();
+        } catch (...) {
+            if (dm->TTicket.isEditing())
+                dm->TTicket.cancel();
+            try {
+                if (tx.inTransaction())
+                    tx.rollback();
+                dm->TTicket.refresh();
+            } catch (...) {
+            }
+            throw;
+        }
+        if (dm->TTicket.active())
+            dm->TTicket.refresh();
     });
 }

@@ -1,0 +1,282 @@
+// The counter sale against the bare SQL and signing it needs, in one run:
+//  - a scanned EAN-13 to a posted ticket line (bar-code lookup, line insert with its triggers,
+//    ticket totals read back) through the sale logic, against those three statements prepared and
+//    run by hand (goal <= 1.5x);
+//  - a finished 10-line sale (number, post, TicketBAI build, sign, store, head, commit) through the
+//    sale logic, against signing the finished document plus the bare number, ticket and head
+//    updates and the commit (goal <= 2x).
+//
+//   build/bench/venta_bench          (QV_SOURCE_DIR: source tree, for the test certificate)
+#include "core/TConstantes.h"
+#include "core/TLocalConfig.h"
+#include "data/SchemaBuilder.h"
+#include "data/TDM.h"
+#include "data/TDMDB.h"
+#include "platform/db/Connection.h"
+#include "platform/db/HeapTuning.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "platform/sign/Pkcs12Credential.h"
+#include "platform/sign/XadesSigner.h"
+#include "pos/TTicketBAI.h"
+#include "pos/TTicketBAIConstantes.h"
+#include "pos/TVentaTicket.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kLineasVenta = 10;
+constexpr int kColores = 40;
+
+std::unique_ptr<QTemporaryDir> g_dir;
+std::unique_ptr<TLocalConfig> g_config;
+std::unique_ptr<TDMDB> g_dmdb;
+std::unique_ptr<TDM> g_dm;
+std::unique_ptr<TVentaTicket> g_venta;
+
+Connection &db() { return g_dmdb->Ejercicio(); }
+
+QString certificado()
+{
+    QString raiz = qEnvironmentVariable("QV_SOURCE_DIR");
+    if (raiz.isEmpty())
+        raiz = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral(".."));
+    return QDir(raiz).filePath(QStringLiteral("tests/fixtures/ticketbai/firmante.p12"));
+}
+
+QString ean(int color)
+{
+    return QStringLiteral("84%1").arg(color, 11, 10, QLatin1Char('0'));
+}
+
+void prepara()
+{
+    g_dir = std::make_unique<QTemporaryDir>();
+    const QString ruta = g_dir->filePath(QStringLiteral("venta.fdb"));
+    SchemaBuilder b;
+    b.createFiscalYearDatabase(ruta, QStringLiteral("SYSDBA"), QString());
+    if (!b.ok())
+        throw std::runtime_error(b.failureReport().toStdString());
+    g_config = std::make_unique<TLocalConfig>(g_dir->filePath(QStringLiteral("qv.ini")), g_dir->filePath(QStringLiteral("s")));
+    g_config->setDefaultCaja(1);
+    // One line per scan: the bare path it is measured against inserts one row.
+    g_config->setAgrupaLineasArticulo(false);
+    g_config->HabilitarTBAI.SetValor(true);
+    g_config->CertificadoTBAI.SetValor(certificado());
+    g_config->PassCertTBAI.SetValor(QStringLiteral("prueba"));
+    g_config->NumeroSerieDispositivoTBAI.SetValor(QStringLiteral("TPV-01"));
+    g_config->ModoSincronoTicketBAI.SetValor(false);
+    g_dmdb = std::make_unique<TDMDB>(nullptr, g_config.get());
+    g_dmdb->ConectarEjercicio(ruta);
+    g_dm = std::make_unique<TDM>(*g_dmdb, g_config.get());
+    TDM::SetGlobal(g_dm.get());
+
+    Connection &c = db();
+    const QString carpeta = g_dir->filePath(QStringLiteral("tbai"));
+    QDir().mkpath(carpeta);
+    c.executeSql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET NIF = 'B12345674', RAZONSOCIAL = 'Denda Proba SL', "
+                                "RUTATBAI = ?, HACIENDATBAI = 0"),
+                 {carpeta});
+    c.executeSql(QStringLiteral("UPDATE TSERIE SET SUJETATBAI = 1 WHERE CODIGO = 'A'"));
+    c.executeSql(QStringLiteral("INSERT INTO TSERIE (CODIGO, DESCRIPCION, SUJETATBAI) VALUES ('B', 'SIN TBAI', 0)"));
+    c.executeSql(QStringLiteral("INSERT INTO TTALLA (CODIGO, DESCRIPCION, DA, DB, DC) VALUES ('T1', 'S M L', 'S', 'M', 'L')"));
+    c.executeSql(QStringLiteral("INSERT INTO TARTICULO (CODIGO, DESCRIPCION, PVP, CODIGOINTERNO, C_IVA, C_TALLA) "
+                                "VALUES ('ART', 'CAMISA', 19.9, 1, 1, 'T1')"));
+    for (int i = 1; i <= kColores; ++i) {
+        c.executeSql(QStringLiteral("INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (?, ?)"), {i, QStringLiteral("COLOR %1").arg(i)});
+        c.executeSql(QStringLiteral("INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR) VALUES (?, 'ART', 'B', ?)"),
+                     {ean(i), i});
+    }
+    c.executeSql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL) VALUES (1, 'CLIENTE')"));
+    c.executeSql(QStringLiteral("UPDATE TCAJA SET C_CLIENTEDEFECTO = 1, C_FORMAPAGODEFECTO = 1, C_SERIE = 'A' WHERE CODIGO = 1"));
+    c.executeSql(QStringLiteral("INSERT INTO TCIERRE (CODIGO, C_CAJA, ABIERTO, C_SERIE) VALUES (1, 1, 1, 'A')"));
+    g_venta = std::make_unique<TVentaTicket>(*g_dm, g_config.get());
+    g_venta->Imprimir = [](const QString &, int) {};
+    g_venta->ComprobarFormasPago();
+}
+
+// ---- a scanned EAN to a posted line ----
+
+void BM_EscaneoALinea(benchmark::State &state)
+{
+    int n = 0;
+    g_venta->IniciarVenta(QStringLiteral("B"));
+    g_venta->GrabarCabecera();
+    for (auto _ : state) {
+        // A ticket of ten lines at most, as at the counter; undone so the tables stay small.
+        if (n > 0 && n % kLineasVenta == 0) {
+            state.PauseTiming();
+            g_venta->Cancelar();
+            g_venta->IniciarVenta(QStringLiteral("B"));
+            g_venta->GrabarCabecera();
+            state.ResumeTiming();
+        }
+        g_venta->Escaneo(ean(n % kColores + 1));
+        ++n;
+    }
+    g_venta->Cancelar();
+    state.SetLabel("TVentaTicket::Escaneo");
+}
+
+void BM_EscaneoEnBruto(benchmark::State &state)
+{
+    Connection &c = db();
+    Transaction &tx = c.defaultTransaction();
+    int n = 0, ticket = 0, linea = 0;
+    auto nuevoTicket = [&] {
+        if (tx.inTransaction())
+            tx.rollback();
+        tx.start();
+        ticket = c.selectValue(QStringLiteral("SELECT GEN_ID(GC_TICKET, 1) FROM RDB$DATABASE")).toInt();
+        c.executeSql(QStringLiteral("INSERT INTO TTICKET (CODIGO, C_SERIE, C_CIERRE, NUMEROTICKET) VALUES (?, 'B', 1, 0)"), {ticket});
+    };
+    nuevoTicket();
+    Statement busca(c, &tx), inserta(c, &tx), totales(c, &tx);
+    busca.prepare(QStringLiteral(
+        "SELECT A.C_ARTICULO, A.C_COLOR, A.C_TALLA, B.DESCRIPCION, B.PVP, B.FECHAINIREBAJAS, B.FECHAFINREBAJAS, "
+        "B.DESCUENTOREBAJAS, B.PEDIRPRECIO, B.PEDIRCANTIDAD FROM TCODIGOBARRAS A JOIN TARTICULO B ON A.C_ARTICULO = B.CODIGO "
+        "WHERE A.CODIGOBARRAS = ?"));
+    inserta.prepare(QStringLiteral("INSERT INTO TDETALLETICKET (CODIGO, C_TICKET, C_ARTICULO, C_COLOR, DESCRIPCION, TB, PRECIO, "
+                                   "C_ALMACEN) VALUES (GEN_ID(GC_DETALLETICKET, 1), ?, ?, ?, ?, 1, ?, 1)"));
+    totales.prepare(QStringLiteral("SELECT SUBTOTAL, SUMACANTIDAD FROM TTICKET WHERE CODIGO = ?"));
+    Row r;
+    for (auto _ : state) {
+        if (n > 0 && n % kLineasVenta == 0) {
+            state.PauseTiming();
+            nuevoTicket();
+            state.ResumeTiming();
+        }
+        busca.setParam(0, ean(n % kColores + 1));
+        busca.execute();
+        busca.fetch(r);
+        busca.close();
+        inserta.setParam(0, ticket);
+        inserta.setParam(1, r.value(0));
+        inserta.setParam(2, r.value(1));
+        inserta.setParam(3, r.value(3));
+        inserta.setParam(4, r.value(4));
+        inserta.execute();
+        totales.setParam(0, ticket);
+        totales.execute();
+        totales.fetch(r);
+        totales.close();
+        benchmark::DoNotOptimize(r);
+        ++n;
+        (void)linea;
+    }
+    if (tx.inTransaction())
+        tx.rollback();
+    state.SetLabel("busca + INSERT con triggers + totales");
+}
+
+// ---- a finished 10-line sale ----
+
+void BM_VentaDiezLineas(benchmark::State &state)
+{
+    TDatosCobro datos;
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_venta->IniciarVenta(QStringLiteral("A"));
+        for (int i = 0; i < kLineasVenta; ++i)
+            g_venta->Escaneo(ean(i + 1));
+        datos = g_venta->DatosParaCobro();
+        datos.formapagoseleccionado = 1;
+        datos.entregado = 200;
+        state.ResumeTiming();
+        g_venta->Cobrar(datos);
+    }
+    state.SetLabel("numerar, grabar, construir, firmar, guardar, cabeza, commit");
+}
+
+void BM_VentaEnBruto(benchmark::State &state)
+{
+    Connection &c = db();
+    Transaction &tx = c.defaultTransaction();
+    if (tx.inTransaction())
+        tx.commit();
+    TTicketBAI t;
+    t.facturaActual.EmisorNIF = QStringLiteral("B12345674");
+    t.facturaActual.EmisorRazonSocial = QStringLiteral("Denda Proba SL");
+    t.facturaActual.serie = QStringLiteral("TK-2022-A");
+    t.facturaActual.numerofactura = 1;
+    t.facturaActual.FechaExpedicion = QDate::currentDate();
+    t.facturaActual.HoraExpedicion = QStringLiteral("10:15:00");
+    t.facturaActual.FacturaSimplificada = QStringLiteral("S");
+    t.facturaActual.DescripcionFactura = QStringLiteral("TICKET DE CAJA");
+    t.facturaActual.ImporteTotal = 199;
+    for (int i = 0; i < kLineasVenta; ++i)
+        t.lineas << TTicketBAI::Linea{QStringLiteral("CAMISA"), 1, 19.9, 0, 19.9};
+    t.grupos = {{QString(), 21, 164.46, 34.54, false, 0, 0}};
+    t.LicenciaTBAI = TTicketBAIConstantes::LicenciaDefecto();
+    t.NIFDesarrollador = TTicketBAIConstantes::NIFDesarrolladorDefecto();
+    t.idvesionSoftwareTBAI = QStringLiteral("V4.0.0.0");
+    t.DispositivoTBAI = QStringLiteral("TPV-01");
+    const QByteArray xml = t.GenerarXML();
+    auto cred = Pkcs12Credential::cached(certificado(), QStringLiteral("prueba"));
+    XadesSigner::Params p;
+    p.signatureId = QStringLiteral("Signature-1");
+    p.policyIdentifier = TTicketBAIConstantes::PoliticaFirma(0);
+    p.policyHashBase64 = TTicketBAIConstantes::HashPoliticaFirma(0);
+    p.claimedRole = QStringLiteral("Emisor");
+    p.dataDescription = QStringLiteral("TBAI");
+    p.dataMimeType = QStringLiteral("text/xml");
+    for (auto _ : state) {
+        state.PauseTiming();
+        tx.start();
+        const int ticket = c.selectValue(QStringLiteral("SELECT GEN_ID(GC_TICKET, 1) FROM RDB$DATABASE")).toInt();
+        c.executeSql(QStringLiteral("INSERT INTO TTICKET (CODIGO, C_SERIE, C_CIERRE, NUMEROTICKET) VALUES (?, 'A', 1, 0)"), {ticket});
+        for (int i = 0; i < kLineasVenta; ++i)
+            c.executeSql(QStringLiteral("INSERT INTO TDETALLETICKET (CODIGO, C_TICKET, C_ARTICULO, C_COLOR, TB, PRECIO, C_ALMACEN) "
+                                        "VALUES (GEN_ID(GC_DETALLETICKET, 1), ?, 'ART', ?, 1, 19.9, 1)"),
+                         {ticket, i + 1});
+        p.signingTime = QDateTime::currentDateTimeUtc();
+        state.ResumeTiming();
+        c.executeSql(QStringLiteral("UPDATE TCIERRE SET ABIERTO = ABIERTO WHERE CODIGO = 1 AND ABIERTO = 1"));
+        const int numero = c.selectValue(QStringLiteral("SELECT PARNUMEROTICKET FROM PNUMEROTICKETSIGUIENTE('A')")).toInt();
+        c.executeSql(QStringLiteral("UPDATE TTICKET SET NUMEROTICKET = ?, FECHAHORA = ?, C_FORMAPAGO = 1, ENTREGADO = 200 "
+                                    "WHERE CODIGO = ?"),
+                     {numero, QDateTime::currentDateTime(), ticket});
+        const auto r = XadesSigner::sign(xml, *cred, p);
+        c.executeSql(QStringLiteral("UPDATE TTICKET SET IDTBAI = ?, FECHATBAI = ?, SIGNATURETBAI = ?, QRTBAI = ?, STORE_PL = ?, "
+                                    "STORE_PH = ?, ANTERIORSERIETBAI = ?, ANTERIORNUMEROTBAI = ?, ANTERIORFECHATBAI = ?, "
+                                    "ANTERIORSIGNATURETBAI = ?, XMLTBAI = ? WHERE CODIGO = ?"),
+                     {QStringLiteral("TBAI-B12345674-250222-xxxxxxxxxxxxx-000"), QDateTime::currentDateTime(), r.signatureValue,
+                      QStringLiteral("https://x"), 1, 0, QString(), 0, QDateTime::currentDateTime(), QString(), r.signedXml,
+                      ticket});
+        c.executeSql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET ULTIMASERIETBAI = ?, ULTIMANUMEROTBAI = ?, "
+                                    "ULTIMAFECHATBAI = ?, ULTIMASIGNATURETBAI = ? WHERE CODIGO = 1"),
+                     {QStringLiteral("TK-2022-A"), numero, QDateTime::currentDateTime(), r.signatureValue});
+        tx.commit();
+    }
+    state.SetLabel("firma + numero + 3 UPDATE + commit");
+}
+
+BENCHMARK(BM_EscaneoALinea)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_EscaneoEnBruto)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_VentaDiezLineas)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_VentaEnBruto)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    tuneHeapForDatasets();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    prepara();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_venta.reset();
+    TDM::SetGlobal(nullptr);
+    g_dm.reset();
+    g_dmdb.reset();
+    return 0;
+}

@@ -1,0 +1,868 @@
+#include "pos/TFRDatosTicket.h"
+
+#include "core/TIdioma.h"
+#include "core/TUtilMensajes.h"
+#include "data/TDM.h"
+#include "data/TRegistroVentanas.h"
+#include "forms/Busquedas.h"
+#include "forms/TFRConsulta.h"
+#include "forms/TFrInsertaCantidad.h"
+#include "forms/TTFRBrowse.h"
+#include "forms/TTFRBrowseTable.h"
+#include "masters/TFRCDatosArticulo.h"
+#include "masters/TFRStocksArticulo.h"
+#include "masters/TFrAltaCB.h"
+#include "masters/TFrArticuloColor.h"
+#include "platform/db/DataSetError.h"
+#include "platform/db/Field.h"
+#include "platform/db/SilentAbort.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/DBCheckBox.h"
+#include "platform/ui/DBEdit.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DBLookupCombo.h"
+#include "platform/ui/DataSetModel.h"
+#include "platform/ui/DialogService.h"
+#include "pos/TFRTPVPrint.h"
+#include "pos/TFrAparcados.h"
+#include "pos/TFrClienteTPV.h"
+#include "pos/TFrDebugModeTBAI.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QAbstractItemDelegate>
+#include <QComboBox>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+TDM &dmGlobal(TDM *dm)
+{
+    if (dm)
+        return *dm;
+    TDM *d = TDM::Global();
+    if (!d)
+        throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
+    return *d;
+}
+
+const QString kCodigo = QStringLiteral("CODIGO");
+// Time stamps the window gives the keys it has recorded (far from any real clock value).
+constexpr quint64 kMarcaTeclas = 0x7ead000000000000ULL;
+
+void abre(DataSet &d)
+{
+    if (!d.active())
+        d.open();
+}
+
+QString importeTexto(double v)
+{
+    return QLocale(QLocale::Spanish).toString(v, 'f', 2) + QStringLiteral(" €");
+}
+
+} // namespace
+
+TFRDatosTicket::TFRDatosTicket(QWidget *owner, TDM *dm) : TFRCustomDatos(owner), m_dm(dmGlobal(dm))
+{
+    setObjectName(QStringLiteral("TFRDatosTicket"));
+    setWindowTitle(QStringLiteral("Datos del Ticket"));
+    m_venta = std::make_unique<TVentaTicket>(m_dm);
+    TablaDatos = &m_dm.TTicket;
+    tabladatosdetalle = &m_dm.TDtTicket;
+    for (DataSet *d : {static_cast<DataSet *>(&m_dm.TCliente), static_cast<DataSet *>(&m_dm.TFormaPago),
+                       static_cast<DataSet *>(&m_dm.TAgente), static_cast<DataSet *>(&m_dm.TCaja),
+                       static_cast<DataSet *>(&m_dm.TSerie), static_cast<DataSet *>(&m_dm.TTicket),
+                       static_cast<DataSet *>(&m_dm.TDtTicket)})
+        abre(*d);
+    construir();
+
+    // The four kinds of payment are needed before the window is of any use.
+    m_venta->ComprobarFormasPago();
+    FormCreate();
+    // The charge commits each sale itself, so a new ticket may follow in the same window.
+    repetible = EstadoOriginal == DataSetState::Insert;
+    OnCancelaCodigo = [this](const QVariant &codigo) {
+        DevolverCodigo(*TablaDatos, QStringLiteral("PRETRASACONTADORTICKET"), codigo);
+    };
+    BeforeAceptarCambios = [this] { AsignarNumeroTicket(); };
+
+    ChangeDisabled = true;
+    if (EstadoOriginal == DataSetState::Insert) {
+        m_venta->AdoptarTicketNuevo();
+    } else {
+        const int cierre = m_dm.TTicket[QStringLiteral("C_CIERRE")].asInteger();
+        if (cierre > 0) {
+            try {
+                TCajaActual caja(m_dm);
+                m_venta->lastcaja = caja.CajaDelcierre(cierre);
+            } catch (...) {
+                m_venta->lastcaja = 0;
+            }
+        }
+    }
+    const int i = RxLECaja->findData(m_venta->lastcaja);
+    RxLECaja->setCurrentIndex(i >= 0 ? i : 0);
+    ChangeDisabled = false;
+
+    connect(RxLECaja, &QComboBox::currentIndexChanged, this, [this] {
+        if (!ChangeDisabled)
+            ejecuta([this] { RxLECajaChange(); });
+    });
+    connect(&m_dm.TDtTicket, &DataSet::currentChanged, this, [this] { NombrarTallasGrid(); });
+    connect(&m_dm.TDtTicket, &DataSet::recordChanged, this, [this](Field *f) {
+        if (f && f->fieldName() == QLatin1String("C_ARTICULO") && !CambiandoCodigo && !m_venta->Rellenando) {
+            NombrarTallasGrid();
+            const QString codigo = f->asString().trimmed();
+            if (!codigo.isEmpty() && codigo != m_ultimoArticulo)
+                QTimer::singleShot(0, this, [this, codigo] { ArticuloTecleado(codigo); });
+        }
+    });
+    connect(&m_dm.TTicket, &DataSet::recordChanged, this, [this] { ActualizarAcciones(); });
+    connect(&m_dm.TTicket, &DataSet::dataChanged, this, [this] { ActualizarAcciones(); });
+    connect(&m_dm.TDtTicket, &DataSet::dataChanged, this, [this] { ActualizarAcciones(); });
+    ActualizarAcciones();
+}
+
+TFRDatosTicket::~TFRDatosTicket()
+{
+    if (m_filtro && qApp)
+        qApp->removeEventFilter(this);
+    qDeleteAll(m_pendientes);
+}
+
+void TFRDatosTicket::construir()
+{
+    auto *raiz = static_cast<QVBoxLayout *>(Panel3->layout());
+    Panel3->layout()->removeWidget(DBECodigo);
+    DBECodigo->setVisible(false);
+    DBECodigo->bind(TablaDatos, kCodigo);
+    // Left only through charging, parking or cancel.
+    Panel1->setVisible(false);
+
+    auto *barra = new QToolBar(Panel3);
+    raiz->addWidget(barra);
+    auto accion = [&](QAction *&a, const char *nombre, const char *texto, QKeySequence tecla, void (TFRDatosTicket::*f)()) {
+        a = new QAction(QString::fromUtf8(texto), this);
+        a->setObjectName(QString::fromLatin1(nombre));
+        if (!tecla.isEmpty()) {
+            a->setShortcut(tecla);
+            a->setShortcutContext(Qt::WindowShortcut);
+        }
+        addAction(a);
+        barra->addAction(a);
+        if (f)
+            connect(a, &QAction::triggered, this, [this, f] { ejecuta([this, f] { (this->*f)(); }); });
+    };
+    accion(AcBuscar, "AcBuscar", "Buscar (F3)", Qt::Key_F3, &TFRDatosTicket::AcBuscarExecute);
+    accion(AcCalc, "AcCalc", "F4 - Calc.", QKeySequence(), nullptr);
+    connect(AcCalc, &QAction::triggered, this, [this] { AcCalcularExecute(); });
+    accion(AcStocks, "AcStocks", "F8 - Stocks", Qt::Key_F8, &TFRDatosTicket::AcStocksExecute);
+    accion(AcFichaArticulo, "AcFichaArticulo", "Ficha Art.", QKeySequence(), &TFRDatosTicket::AcFichaArticuloExecute);
+    accion(AcCobrar, "AcCobrar", "Co&brar (F10)", Qt::Key_F10, &TFRDatosTicket::AcCobrarExecute);
+    accion(AcDejarPendiente, "AcDejarPendiente", "F12 - Pendiente", Qt::Key_F12, &TFRDatosTicket::AcDejarPendienteExecute);
+    accion(AcRecuperarPendiente, "AcRecuperarPendiente", "Rec. Pte", QKeySequence(),
+           &TFRDatosTicket::AcRecuperarPendienteExecute);
+    accion(AcFormaPago, "AcFormaPago", "F-Forma Pago", Qt::Key_F2, nullptr);
+    accion(AcBorrarLinea, "AcBorrarLinea", "&Borrar Linea (ctrl+supr)", QKeySequence(Qt::CTRL | Qt::Key_Delete),
+           &TFRDatosTicket::AcBorrarLineaExecute);
+    accion(AcPVP, "AcPVP", "F11- PVP", Qt::Key_F11, &TFRDatosTicket::AcPVPExecute);
+    accion(AcCajon, "AcCajon", "F9 - Cajón", Qt::Key_F9, &TFRDatosTicket::AcCajonExecute);
+    accion(AcCancelar, "AcCancelar", "ESC-Cancel", Qt::Key_Escape, nullptr);
+    connect(AcCancelar, &QAction::triggered, this, [this] { reject(); });
+    accion(AcCliente, "AcCliente", "F5 - Cliente", Qt::Key_F5, &TFRDatosTicket::AcClienteExecute);
+    accion(AcCliente2, "AcCliente2", "F5 - Cliente", QKeySequence(), &TFRDatosTicket::AcClienteExecute);
+    accion(AcAplicarDto, "AcAplicarDto", "App. Dto", QKeySequence(), &TFRDatosTicket::AcAplicarDtoExecute);
+    accion(AcAltaCB, "AcAltaCB", "F7 - Alta C.B.", Qt::Key_F7, &TFRDatosTicket::AcAltaCBExecute);
+    accion(AcArticulo, "AcArticulo", "F6 - Artículo", Qt::Key_F6, &TFRDatosTicket::AcArticuloExecute);
+    accion(AcStockTotal, "AcStockTotal", "Stock Total", QKeySequence(), &TFRDatosTicket::AcStockTotalExecute);
+    accion(AcHistorial, "AcHistorial", "Historial", QKeySequence(), &TFRDatosTicket::AcHistorialExecute);
+    accion(AcImprimirVale, "AcImprimirVale", "Imprimir Vale", QKeySequence(), &TFRDatosTicket::AcImprimirValeExecute);
+    accion(AcTicketBAI, "AcTicketBAI", "TicketBAI", QKeySequence(), &TFRDatosTicket::AcTicketBAIExecute);
+
+    auto *g = new QGridLayout;
+    raiz->addLayout(g);
+    auto etiqueta = [&](const char *nombre, const char *texto, int fila, int col) {
+        auto *l = new QLabel(QString::fromUtf8(texto), Panel3);
+        l->setObjectName(QString::fromLatin1(nombre));
+        g->addWidget(l, fila, col);
+        return l;
+    };
+    auto edit = [&](DBEdit *&e, const char *campo, int fila, int col, bool soloLectura = false) {
+        e = new DBEdit(Panel3);
+        e->setObjectName(QStringLiteral("DBE") + QString::fromLatin1(campo));
+        e->bind(TablaDatos, QString::fromLatin1(campo));
+        if (soloLectura) {
+            e->setDataReadOnly(true);
+            e->setFocusPolicy(Qt::NoFocus);
+        }
+        g->addWidget(e, fila, col);
+    };
+    auto lookup = [&](DBLookupCombo *&c, const char *nombre, const char *campo, DataSet &lista, const char *mostrar,
+                      int fila) {
+        c = new DBLookupCombo(Panel3);
+        c->setObjectName(QString::fromLatin1(nombre));
+        c->setListSource(&lista, kCodigo, QString::fromLatin1(mostrar));
+        c->bind(TablaDatos, QString::fromLatin1(campo));
+        g->addWidget(c, fila, 2);
+    };
+    auto picker = [&](QToolButton *&b, const char *nombre, int fila, void (TFRDatosTicket::*f)()) {
+        b = new QToolButton(Panel3);
+        b->setObjectName(QString::fromLatin1(nombre));
+        b->setText(QStringLiteral("..."));
+        g->addWidget(b, fila, 3);
+        connect(b, &QToolButton::clicked, this, [this, f] { ejecuta([this, f] { (this->*f)(); }); });
+    };
+
+    etiqueta("LCaja", "Caja", 0, 0);
+    RxLECaja = new QComboBox(Panel3);
+    RxLECaja->setObjectName(QStringLiteral("RxLECaja"));
+    RxLECaja->addItem(QStringLiteral("<ninguna>"), 0);
+    for (int fila = 0; fila < m_dm.TCaja.rowCount(); ++fila)
+        m_dm.TCaja.withRow(fila, [this] {
+            RxLECaja->addItem(QStringLiteral("%1 %2").arg(m_dm.TCaja[kCodigo].asString(), m_dm.TCaja[QStringLiteral("DESCRIPCION")].asString()),
+                              m_dm.TCaja[kCodigo].asInteger());
+        });
+    g->addWidget(RxLECaja, 0, 1);
+    etiqueta("LCierre", "Cierre", 0, 2);
+    edit(DBEC_CIERRE, "C_CIERRE", 0, 3, true);
+    etiqueta("LNumero", "Número", 1, 0);
+    edit(DBENUMEROTICKET, "NUMEROTICKET", 1, 1);
+    etiqueta("LSerie", "Serie", 1, 2);
+    edit(DBEC_SERIE, "C_SERIE", 1, 3, true);
+    etiqueta("LCliente", "Cliente", 2, 0);
+    edit(DBEC_CLIENTE, "C_CLIENTE", 2, 1);
+    lookup(DBLCCliente, "DBLCCliente", "C_CLIENTE", m_dm.TCliente, "RAZONSOCIAL", 2);
+    picker(SBCliente, "SBCliente", 2, &TFRDatosTicket::SBClienteClick);
+    etiqueta("LAgente", "Cajero", 3, 0);
+    edit(DBEC_AGENTE, "C_AGENTE", 3, 1);
+    lookup(DBLCAgente, "DBLCAgente", "C_AGENTE", m_dm.TAgente, "NOMBRE", 3);
+    picker(SBAgente, "SBAgente", 3, &TFRDatosTicket::SBAgenteClick);
+    etiqueta("LFormaPago", "Forma de Pago", 4, 0);
+    edit(DBEC_FORMAPAGO, "C_FORMAPAGO", 4, 1);
+    lookup(DBLCFormaPago, "DBLCFormaPago", "C_FORMAPAGO", m_dm.TFormaPago, "DESCRIPCION", 4);
+    picker(SBFormaPago, "SBFormaPago", 4, &TFRDatosTicket::SBFormaPagoClick);
+    connect(AcFormaPago, &QAction::triggered, this, [this] {
+        DBLCFormaPago->setFocus();
+        DBLCFormaPago->showPopup();
+    });
+    etiqueta("LFecha", "Fecha", 5, 0);
+    edit(DBEFECHAHORA, "FECHAHORA", 5, 1);
+    etiqueta("LPagoParcial", "Pago parcial", 6, 0);
+    edit(DBEFORMAPAGOPARCIAL, "C_FORMAPAGOPARCIAL", 6, 1, true);
+    edit(DBEPAGOPARCIAL, "PAGOPARCIAL", 6, 2);
+    DBEPAGOPARCIAL->setFocusPolicy(Qt::ClickFocus);
+    DBCBContabilizado = new DBCheckBox(Panel3);
+    DBCBContabilizado->setObjectName(QStringLiteral("DBCBContabilizado"));
+    DBCBContabilizado->setText(QStringLiteral("Contabilizado"));
+    DBCBContabilizado->bind(TablaDatos, QStringLiteral("CONTABILIZADO"));
+    g->addWidget(DBCBContabilizado, 7, 0);
+    DBCBRectificativa = new DBCheckBox(Panel3);
+    DBCBRectificativa->setObjectName(QStringLiteral("DBCBRectificativa"));
+    DBCBRectificativa->setText(QStringLiteral("Fra. Simp. Rectificativa"));
+    DBCBRectificativa->bind(TablaDatos, QStringLiteral("RECTIFICATIVA"));
+    g->addWidget(DBCBRectificativa, 7, 1);
+    etiqueta("LTotal", "TOTAL TICKET", 8, 0);
+    edit(DBESUBTOTAL, "SUBTOTAL", 8, 1, true);
+    etiqueta("LCantidadTotal", "CANTIDAD TOTAL", 8, 2);
+    edit(DBESUMACANTIDAD, "SUMACANTIDAD", 8, 3, true);
+
+    auto *ultimo = new QHBoxLayout;
+    raiz->addLayout(ultimo);
+    auto *lu = new QLabel(QStringLiteral("Último Ticket:"), Panel3);
+    lu->setObjectName(QStringLiteral("LUltimoTicket"));
+    ultimo->addWidget(lu);
+    LUltimoT = new QLabel(QStringLiteral("€"), Panel3);
+    LUltimoT->setObjectName(QStringLiteral("LUltimoT"));
+    ultimo->addWidget(LUltimoT);
+    auto *le = new QLabel(QStringLiteral("Entregó:"), Panel3);
+    le->setObjectName(QStringLiteral("LEntregoTitulo"));
+    ultimo->addWidget(le);
+    LEntrego = new QLabel(QStringLiteral("€"), Panel3);
+    LEntrego->setObjectName(QStringLiteral("LEntrego"));
+    ultimo->addWidget(LEntrego);
+    auto *lc = new QLabel(QStringLiteral("Cambio"), Panel3);
+    lc->setObjectName(QStringLiteral("LCambioTitulo"));
+    ultimo->addWidget(lc);
+    LCambio = new QLabel(QStringLiteral("€"), Panel3);
+    LCambio->setObjectName(QStringLiteral("LCambio"));
+    ultimo->addWidget(LCambio);
+    for (QLabel *l : {lu, LUltimoT, le, LEntrego, lc, LCambio})
+        l->installEventFilter(this);
+    LReloj = new QLabel(Panel3);
+    LReloj->setObjectName(QStringLiteral("LReloj"));
+    ultimo->addWidget(LReloj);
+    LSaltarPrecio = new QLabel(QStringLiteral("-Saltar a Precio \"X\"-"), Panel3);
+    LSaltarPrecio->setObjectName(QStringLiteral("LSaltarPrecio"));
+    LSaltarPrecio->setEnabled(false);
+    ultimo->addWidget(LSaltarPrecio);
+    m_reloj = new QTimer(this);
+    connect(m_reloj, &QTimer::timeout, this, [this] { LReloj->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))); });
+    m_reloj->start(1000);
+
+    RxDBGrid1 = new DBGrid(Panel3);
+    RxDBGrid1->setObjectName(QStringLiteral("RxDBGrid1"));
+    RxDBGrid1->setDataSet(tabladatosdetalle);
+    RxDBGrid1->dataModel()->setColumns({QStringLiteral("C_ARTICULO"), QStringLiteral("C_COLOR"), QStringLiteral("DESCRIPCION"),
+                                        QStringLiteral("TA"), QStringLiteral("TB"), QStringLiteral("TC"), QStringLiteral("TD"),
+                                        QStringLiteral("TE"), QStringLiteral("TF"), QStringLiteral("TG"), QStringLiteral("TH"),
+                                        QStringLiteral("TI"), QStringLiteral("TJ"), QStringLiteral("TK"), QStringLiteral("CANTIDAD"),
+                                        QStringLiteral("PRECIO"), QStringLiteral("DESCUENTO"), QStringLiteral("SUBTOTAL"),
+                                        QStringLiteral("C_ALMACEN")});
+    raiz->addWidget(RxDBGrid1, 1);
+    connect(RxDBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &i) {
+        const Field *f = RxDBGrid1->dataModel()->fieldAt(i.column());
+        LSaltarPrecio->setEnabled(f && f->fieldName().size() == 2 && f->fieldName().startsWith(QLatin1Char('T')));
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// helpers
+
+void TFRDatosTicket::ejecuta(const std::function<void()> &f)
+{
+    m_ocupado = true;
+    runGuarded([&] { f(); });
+    m_ocupado = false;
+    ActualizarAcciones();
+    replayTeclas();
+}
+
+void TFRDatosTicket::editaCabecera()
+{
+    if (Consultando)
+        throw SilentAbort();
+    if (!TablaDatos->isEditing())
+        TablaDatos->edit();
+}
+
+void TFRDatosTicket::lineaNueva()
+{
+    if (Consultando)
+        return;
+    m_venta->GrabarCabecera();
+    tabladatosdetalle->append();
+    NoTab = true;
+    const int col = RxDBGrid1->dataModel()->columnOf(QStringLiteral("C_ARTICULO"));
+    RxDBGrid1->setCurrentIndex(RxDBGrid1->model()->index(std::max(0, tabladatosdetalle->currentRow()), std::max(0, col)));
+    RxDBGrid1->setFocus();
+}
+
+void TFRDatosTicket::ActualizarAcciones()
+{
+    bool lineas = false;
+    try {
+        lineas = m_venta->TieneLineas();
+    } catch (...) {
+    }
+    for (QAction *a : {AcStocks, AcCobrar, AcDejarPendiente, AcStockTotal, AcPVP})
+        a->setEnabled(lineas && (!Consultando || a == AcStocks || a == AcStockTotal));
+    bool sujeta = false;
+    try {
+        const QString serie = m_dm.TTicket.active() && !m_dm.TTicket.isEmpty()
+                                  ? m_dm.TTicket[QStringLiteral("C_SERIE")].asString()
+                                  : QString();
+        sujeta = !serie.isEmpty()
+                 && m_dm.connection().selectValue(QStringLiteral("SELECT SUJETATBAI FROM TSERIE WHERE CODIGO = ?"), {serie}).toInt() == 1;
+    } catch (...) {
+    }
+    AcTicketBAI->setVisible(sujeta);
+    AcTicketBAI->setEnabled(sujeta);
+}
+
+void TFRDatosTicket::NombrarTallasGrid()
+{
+    const Field *f = tabladatosdetalle->findField(QStringLiteral("C_ARTICULO"));
+    const QString articulo = f && tabladatosdetalle->active() ? f->asString() : QString();
+    TTallas::NombraTallaColumnasGrid(*RxDBGrid1, articulo.isEmpty() ? QString() : m_dm.Tallas.NombreTallas(articulo), false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// desk
+
+void TFRDatosTicket::RxLECajaChange()
+{
+    if (Consultando || ChangeDisabled)
+        return;
+    const int caja = RxLECaja->currentData().toInt();
+    try {
+        m_venta->CambiarCaja(caja);
+    } catch (...) {
+        // Nothing changed: the box shows the desk the ticket is on.
+        ChangeDisabled = true;
+        const int i = RxLECaja->findData(m_venta->lastcaja);
+        RxLECaja->setCurrentIndex(i >= 0 ? i : 0);
+        ChangeDisabled = false;
+        throw;
+    }
+}
+
+void TFRDatosTicket::PonerCaja()
+{
+    int caja = m_venta->lastcaja;
+    if (caja <= 0)
+        caja = m_venta->CajaInicial();
+    ChangeDisabled = true;
+    const int i = RxLECaja->findData(caja);
+    RxLECaja->setCurrentIndex(i >= 0 ? i : 0);
+    ChangeDisabled = false;
+    m_venta->lastcaja = caja;
+}
+
+// ---------------------------------------------------------------------------------------------
+// numbering, life of the ticket
+
+void TFRDatosTicket::AsignarNumeroTicket()
+{
+    m_venta->AsignarNumeroTicket();
+}
+
+void TFRDatosTicket::NuevoRegistro()
+{
+    m_venta->NuevoTicket();
+    PonerCaja();
+    const int col = RxDBGrid1->dataModel()->columnOf(QStringLiteral("C_ARTICULO"));
+    RxDBGrid1->setCurrentIndex(RxDBGrid1->model()->index(0, std::max(0, col)));
+    RxDBGrid1->setFocus();
+    ActualizarAcciones();
+}
+
+bool TFRDatosTicket::FormCloseQuery(int resultado)
+{
+    if (resultado != QDialog::Accepted) {
+        // Cancel always leaves: the ticket and everything of it since the sale began is undone.
+        bool ok = runGuarded([&] {
+            if (Consultando) {
+                if (tabladatosdetalle->isEditing())
+                    tabladatosdetalle->cancel();
+                return;
+            }
+            if (TransaccionPropia() || EstadoOriginal == DataSetState::Insert)
+                m_venta->Cancelar();
+            else {
+                if (tabladatosdetalle->isEditing())
+                    tabladatosdetalle->cancel();
+                if (TablaDatos->isEditing())
+                    TablaDatos->cancel();
+            }
+        });
+        (void)ok;
+        m_venta->EstadoTicketPendiente = false;
+        return true;
+    }
+    if (Consultando)
+        return true;
+    bool cerrar = false;
+    runGuarded([&] {
+        m_venta->Aceptar();
+        if (repetible) {
+            NuevoRegistro();
+            return;
+        }
+        cerrar = true;
+    });
+    m_venta->EstadoTicketPendiente = false;
+    return cerrar;
+}
+
+void TFRDatosTicket::MostrarUltimoTicket()
+{
+    LUltimoT->setText(importeTexto(m_venta->UltimoTotal));
+    LEntrego->setText(importeTexto(m_venta->UltimoEntregado));
+    LCambio->setText(importeTexto(m_venta->UltimoCambio));
+}
+
+void TFRDatosTicket::LimpiarUltimoTicket()
+{
+    for (QLabel *l : {LUltimoT, LEntrego, LCambio})
+        l->setText(QStringLiteral("€"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// charge, park, recall
+
+void TFRDatosTicket::AcCobrarExecute()
+{
+    if (Consultando)
+        return;
+    if (!m_venta->AcCobrar(this))
+        return;
+    MostrarUltimoTicket();
+    // The sale is committed; the window goes on with the next ticket (or closes).
+    accept();
+}
+
+void TFRDatosTicket::FinalizarCobro()
+{
+    m_venta->FinalizarCobro();
+}
+
+void TFRDatosTicket::AcDejarPendienteExecute()
+{
+    if (Consultando || !m_venta->TieneLineas())
+        return;
+    QString razon = m_dm.TTicket[QStringLiteral("RAZONPENDIENTE")].asString();
+    if (!DialogService::instance().inputText(TIdioma::instancia().traduce(QStringLiteral("Ticket Pendiente")),
+                                             TIdioma::instancia().traduce(QStringLiteral("Razón o cliente del ticket:")), razon))
+        throw SilentAbort();
+    m_venta->DejarPendiente(razon);
+    ChangeDisabled = true;
+    RxLECaja->setCurrentIndex(0);
+    ChangeDisabled = false;
+    accept();
+}
+
+void TFRDatosTicket::AcRecuperarPendienteExecute()
+{
+    m_venta->GrabarLineaPendiente();
+    if (m_venta->TieneLineas() || m_venta->EstadoTicketPendiente)
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_TPV_RECUPERAR_SIN_TERMINAR")));
+    m_venta->EstadoTicketPendiente = true;
+    int codigo = 0;
+    try {
+        TFrAparcados f(this, &m_dm);
+        if (DialogService::instance().execDialog(f) != QDialog::Accepted || f.CodigoElegido() == 0) {
+            m_venta->EstadoTicketPendiente = false;
+            return;
+        }
+        codigo = f.CodigoElegido();
+    } catch (...) {
+        m_venta->EstadoTicketPendiente = false;
+        throw;
+    }
+    m_venta->EstadoTicketPendiente = false;
+    m_venta->RecuperarPendiente(codigo);
+    PonerCaja();
+    const int col = RxDBGrid1->dataModel()->columnOf(QStringLiteral("C_ARTICULO"));
+    RxDBGrid1->setCurrentIndex(RxDBGrid1->model()->index(0, std::max(0, col)));
+    RxDBGrid1->setFocus();
+}
+
+// ---------------------------------------------------------------------------------------------
+// lines
+
+void TFRDatosTicket::ArticuloTecleado(const QString &codigo)
+{
+    DataSet &d = *tabladatosdetalle;
+    if (Consultando || !d.isEditing() || d[QStringLiteral("C_ARTICULO")].asString().trimmed() != codigo)
+        return;
+    ejecuta([&] {
+        CambiandoCodigo = true;
+        struct Fin {
+            bool &b;
+            ~Fin() { b = false; }
+        } fin{CambiandoCodigo};
+        m_ultimoArticulo = codigo;
+        bool cb = false;
+        try {
+            cb = m_venta->ArticuloEnLinea(codigo);
+        } catch (...) {
+            m_ultimoArticulo.clear();
+            throw;
+        }
+        m_ultimoArticulo.clear();
+        if (cb)
+            lineaNueva();
+    });
+}
+
+bool TFRDatosTicket::FinBuffer()
+{
+    const QString b = buffer.trimmed();
+    buffer.clear();
+    const QString codigo = b.mid(1);
+    if (codigo.size() != 13 || Consultando)
+        return false;
+    // What the scanner typed into a grid cell is not a value: the open editor is dropped.
+    if (QWidget *editor = QApplication::focusWidget(); editor && RxDBGrid1->viewport()->isAncestorOf(editor))
+        QMetaObject::invokeMethod(RxDBGrid1, "closeEditor", Q_ARG(QWidget *, editor),
+                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::RevertModelCache));
+    ejecuta([&] {
+        if (tabladatosdetalle->isEditing())
+            tabladatosdetalle->cancel();
+        m_venta->Escaneo(codigo);
+        lineaNueva();
+    });
+    return true;
+}
+
+void TFRDatosTicket::AcBuscarExecute()
+{
+    if (Consultando)
+        return;
+    m_venta->GrabarCabecera();
+    if (!tabladatosdetalle->isEditing())
+        tabladatosdetalle->append();
+    QString codigo;
+    {
+        // The article picked goes through the same path as a typed code.
+        Field *f = tabladatosdetalle->fieldByName(QStringLiteral("C_ARTICULO"));
+        CambiandoCodigo = true;
+        struct Fin {
+            bool &b;
+            ~Fin() { b = false; }
+        } fin{CambiandoCodigo};
+        BuscaArticulo(this, Consultando, f, -1, -1);
+        codigo = f->asString();
+    }
+    if (m_venta->ArticuloEnLinea(codigo))
+        lineaNueva();
+}
+
+void TFRDatosTicket::AcBorrarLineaExecute()
+{
+    if (Consultando)
+        return;
+    m_venta->BorrarLinea();
+}
+
+void TFRDatosTicket::AcPVPExecute()
+{
+    if (Consultando || !m_venta->TieneLineas())
+        return;
+    m_venta->PrecioFinal();
+    lineaNueva();
+}
+
+void TFRDatosTicket::AcAplicarDtoExecute()
+{
+    if (Consultando)
+        return;
+    m_venta->DescuentoTicket();
+}
+
+void TFRDatosTicket::AcCajonExecute()
+{
+    if (m_venta->Imprimir)
+        m_venta->Imprimir(QStringLiteral("iAperturaCajon.txt"), 0);
+}
+
+void TFRDatosTicket::AcStocksExecute()
+{
+    const QString articulo = tabladatosdetalle->active() ? tabladatosdetalle->fieldValue(QStringLiteral("C_ARTICULO")).toString() : QString();
+    if (articulo.isEmpty())
+        return;
+    abre(m_dm.TArticulo);
+    if (!m_dm.TArticulo.locate(kCodigo, articulo))
+        return;
+    TFRStocksArticulo f(this);
+    if (DialogService::instance().execDialog(f) != QDialog::Accepted || f.c_colorSelec <= 0 || Consultando)
+        return;
+    if (!tabladatosdetalle->isEditing())
+        tabladatosdetalle->edit();
+    (*tabladatosdetalle)[QStringLiteral("C_COLOR")].setAsInteger(f.c_colorSelec);
+}
+
+void TFRDatosTicket::AcFichaArticuloExecute()
+{
+    const QString articulo = tabladatosdetalle->active() ? tabladatosdetalle->fieldValue(QStringLiteral("C_ARTICULO")).toString() : QString();
+    if (articulo.isEmpty())
+        return;
+    abre(m_dm.TArticulo);
+    if (!m_dm.TArticulo.locate(kCodigo, articulo))
+        return;
+    m_dm.TArticulo.edit();
+    auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRCDatosArticulo"), this);
+    DialogService::instance().execDialog(*w);
+}
+
+void TFRDatosTicket::AcStockTotalExecute()
+{
+    const QString articulo = tabladatosdetalle->active() ? tabladatosdetalle->fieldValue(QStringLiteral("C_ARTICULO")).toString() : QString();
+    auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFrConsultaStock"), this);
+    w->setProperty("articulo", articulo);
+    DialogService::instance().execDialog(*w);
+}
+
+void TFRDatosTicket::AcAltaCBExecute()
+{
+    if (Consultando)
+        return;
+    m_venta->GrabarCabecera();
+    if (tabladatosdetalle->isEditing())
+        tabladatosdetalle->cancel();
+    TFrAltaCB::Ejecutar(tabladatosdetalle);
+    m_dm.TTicket.refresh();
+}
+
+void TFRDatosTicket::AcArticuloExecute()
+{
+    if (Consultando)
+        return;
+    m_venta->GrabarCabecera();
+    m_venta->GrabarLineaPendiente();
+    BuscaArticulo(this, Consultando, nullptr, -1, -1);
+    TFrArticuloColor f(this, m_dm.TArticulo[kCodigo].asString(), tabladatosdetalle, -1);
+    DialogService::instance().execDialog(f);
+    m_dm.TTicket.refresh();
+}
+
+void TFRDatosTicket::AcHistorialExecute()
+{
+    const int cliente = m_dm.TTicket[QStringLiteral("C_CLIENTE")].asInteger();
+    TFRConsulta::ManualCreate(
+        TIdioma::instancia().traduce(QStringLiteral("Tickets con el cliente")),
+        {QStringLiteral("SELECT B.CODIGO, B.NUMEROTICKET, B.C_SERIE, B.FECHAHORA, A.C_ARTICULO, A.DESCRIPCION, A.CANTIDAD, "
+                        "A.SUBTOTAL, C.DESCRIPCION COLOR"),
+         QStringLiteral("FROM TTICKET B JOIN TDETALLETICKET A ON A.C_TICKET = B.CODIGO JOIN TCOLOR C ON C.CODIGO = A.C_COLOR"),
+         QStringLiteral("WHERE B.C_CLIENTE = %1").arg(cliente), QStringLiteral("ORDER BY B.C_SERIE, B.NUMEROTICKET")},
+        {});
+}
+
+void TFRDatosTicket::AcImprimirValeExecute()
+{
+    const double cambio = m_venta->UltimoCambio;
+    m_dm.importeVale = TFrInsertaCantidad::Ejecutar(QStringLiteral("Importe del vale:"), 2, 999, cambio);
+    if (m_venta->Imprimir)
+        m_venta->Imprimir(QStringLiteral("iVale.txt"), 0);
+}
+
+void TFRDatosTicket::AcTicketBAIExecute()
+{
+    TFrDebugModeTBAI::createFromTicket(m_venta->Codigo(), true);
+}
+
+void TFRDatosTicket::AcClienteExecute()
+{
+    if (Consultando)
+        return;
+    editaCabecera();
+    TFrClienteTPV f(this, &m_dm);
+    DialogService::instance().execDialog(f);
+    RxDBGrid1->setFocus();
+}
+
+void TFRDatosTicket::SBClienteClick()
+{
+    editaCabecera();
+    BuscaCliente(this, Consultando, TablaDatos->fieldByName(QStringLiteral("C_CLIENTE")));
+}
+
+void TFRDatosTicket::SBAgenteClick()
+{
+    editaCabecera();
+    BuscaAgente(this, Consultando, TablaDatos->fieldByName(QStringLiteral("C_AGENTE")));
+}
+
+void TFRDatosTicket::SBFormaPagoClick()
+{
+    editaCabecera();
+    TTFRBrowseTable b(this, &m_dm.TFormaPago);
+    b.UsarEsteNombreDeFormulario = QStringLiteral("FRBusquedaFormaPago");
+    b.SoloLectura = true;
+    b.OpcionesImpresos.insert(QStringLiteral("NOImprimir"), true);
+    b.setTitulo(TIdioma::instancia().traduce(QStringLiteral("Formas de Pago")));
+    b.setModoBusqueda(true);
+    if (TTFRBrowse::Mostrar(b) != QDialog::Accepted || m_dm.TFormaPago.isEmpty())
+        throw SilentAbort();
+    (*TablaDatos)[QStringLiteral("C_FORMAPAGO")].setValue(m_dm.TFormaPago[kCodigo].value());
+}
+
+// ---------------------------------------------------------------------------------------------
+// keys
+
+bool TFRDatosTicket::esMio(QObject *obj) const
+{
+    auto *w = qobject_cast<QWidget *>(obj);
+    return w && (w == this || isAncestorOf(w));
+}
+
+void TFRDatosTicket::replayTeclas()
+{
+    if (m_ocupado || m_pendientes.isEmpty())
+        return;
+    const QList<QKeyEvent *> teclas = m_pendientes;
+    m_pendientes.clear();
+    for (QKeyEvent *k : teclas) {
+        QWidget *destino = QApplication::focusWidget();
+        if (!destino || !esMio(destino))
+            destino = this;
+        QApplication::sendEvent(destino, k);
+        m_visto = nullptr;
+        delete k;
+    }
+}
+
+bool TFRDatosTicket::eventFilter(QObject *obj, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick && qobject_cast<QLabel *>(obj) && esMio(obj)) {
+        const QString n = obj->objectName();
+        if (n.startsWith(QLatin1String("LUltimo")) || n.startsWith(QLatin1String("LEntrego")) || n.startsWith(QLatin1String("LCambio")))
+            LimpiarUltimoTicket();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress || !esMio(obj))
+        return false;
+    auto *k = static_cast<QKeyEvent *>(event);
+    if (m_ocupado) {
+        // A line is being posted: the key waits its turn instead of landing in another field.
+        m_pendientes << new QKeyEvent(k->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(), ushort(k->count()));
+        return true;
+    }
+    // One key reaches several objects (a control hands it to its editor, or passes it up to its
+    // parents): it is recorded once, marked through its time stamp.
+    if (event == m_visto && k->timestamp() == m_marca) {
+        return obj == this && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter);
+    }
+    m_visto = event;
+    m_marca = kMarcaTeclas + (++m_teclas);
+    k->setTimestamp(m_marca);
+    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+        if (FinBuffer())
+            return true;
+        if (obj == RxDBGrid1 || RxDBGrid1->isAncestorOf(qobject_cast<QWidget *>(obj))) {
+            // In the lines Enter is never a character: it moves to the next column (a Tab), except
+            // right after a scanned line, when the article column stays selected.
+            if (NoTab) {
+                NoTab = false;
+                return true;
+            }
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(obj, &tab);
+            return true;
+        }
+        // The window itself never takes Enter as OK: a ticket is left by charging, parking or cancel.
+        return obj == this;
+    }
+    if (!k->text().isEmpty() && k->text().at(0).isPrint()) {
+        buffer += k->text();
+        // "X" in a size column jumps to the price.
+        if ((k->text() == QLatin1String("x") || k->text() == QLatin1String("X")) && obj == RxDBGrid1) {
+            const Field *f = RxDBGrid1->selectedField();
+            if (f && f->fieldName().size() == 2 && f->fieldName().startsWith(QLatin1Char('T'))) {
+                const int col = RxDBGrid1->dataModel()->columnOf(QStringLiteral("PRECIO"));
+                RxDBGrid1->setCurrentIndex(RxDBGrid1->model()->index(RxDBGrid1->currentIndex().row(), col));
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void TFRDatosTicket::showEvent(QShowEvent *e)
+{
+    TFRCustomDatos::showEvent(e);
+    if (!m_filtro) {
+        qApp->installEventFilter(this);
+        m_filtro = true;
+    }
+    RxDBGrid1->setFocus();
+    ActualizarAcciones();
+}
+
+void TFRDatosTicket::hideEvent(QHideEvent *e)
+{
+    if (m_filtro) {
+        qApp->removeEventFilter(this);
+        m_filtro = false;
+    }
+    TFRCustomDatos::hideEvent(e);
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+// The counter screen where a ticket is built: header, lines typed or scanned, discounts, stock
+// look-ups, totals; charged, parked, recalled or cancelled. It collects input and calls the sale
+// logic (TVentaTicket); the charge dialog is reached through PedirCobroTicket().
+//
+//   dm.TTicket.insert(); ...                 // the opener starts the sale's transaction first
+//   TFRDatosTicket f(owner);  DialogService::instance().execDialog(f);
+//
+// Opened in insert state it is in repeat mode: after each charged or parked ticket a new one starts
+// in the same window. Opened on an existing ticket (browse or edit) it works on that one.
+//
+// Scanner: a keyboard wedge typing a prefix, 13 digits and Enter. Every key but Enter is kept in
+// `buffer`; on Enter the buffer, trimmed and without its first character, is a scan when exactly
+// 13 characters remain. Keys that arrive while a line is being posted are held and replayed in
+// order afterwards.
+
+#include "forms/TFRCustomDatos.h"
+#include "pos/TVentaTicket.h"
+
+#include <QKeyEvent>
+#include <QList>
+#include <memory>
+
+class DBCheckBox;
+class DBEdit;
+class DBGrid;
+class DBLookupCombo;
+class QAction;
+class QComboBox;
+class QLabel;
+class QTimer;
+class QToolButton;
+class TDM;
+
+class TFRDatosTicket : public TFRCustomDatos
+{
+    Q_OBJECT
+public:
+    explicit TFRDatosTicket(QWidget *owner = nullptr, TDM *dm = nullptr);
+    ~TFRDatosTicket() override;
+
+    TVentaTicket &Venta() { return *m_venta; }
+
+    // ---- state ----
+    QString buffer;
+    DataSet *tabladatosdetalle = nullptr;
+    bool ChangeDisabled = false;
+    bool CambiandoCodigo = false;
+    bool NoTab = false;
+
+    // ---- components ----
+    QComboBox *RxLECaja;
+    DBEdit *DBEC_CIERRE, *DBEC_SERIE, *DBENUMEROTICKET, *DBEC_CLIENTE, *DBEC_AGENTE, *DBEC_FORMAPAGO, *DBEFECHAHORA;
+    DBEdit *DBEFORMAPAGOPARCIAL, *DBEPAGOPARCIAL, *DBESUBTOTAL, *DBESUMACANTIDAD;
+    DBLookupCombo *DBLCCliente, *DBLCAgente, *DBLCFormaPago;
+    QToolButton *SBCliente, *SBAgente, *SBFormaPago;
+    DBCheckBox *DBCBContabilizado, *DBCBRectificativa;
+    QLabel *LUltimoT, *LEntrego, *LCambio, *LReloj, *LSaltarPrecio;
+    DBGrid *RxDBGrid1;
+
+    QAction *AcBuscar, *AcCalc, *AcStocks, *AcFichaArticulo, *AcCobrar, *AcDejarPendiente, *AcRecuperarPendiente;
+    QAction *AcFormaPago, *AcBorrarLinea, *AcPVP, *AcCajon, *AcCancelar, *AcCliente, *AcCliente2, *AcAplicarDto;
+    QAction *AcAltaCB, *AcArticulo, *AcStockTotal, *AcHistorial, *AcImprimirVale, *AcTicketBAI;
+
+    // ---- operations ----
+    void PonerCaja();
+    void RxLECajaChange();
+    void NombrarTallasGrid();
+    void AsignarNumeroTicket();
+    void NuevoRegistro() override;
+    bool FormCloseQuery(int resultado) override;
+    void MostrarUltimoTicket();
+    void LimpiarUltimoTicket();
+    void ActualizarAcciones();
+
+    void AcCobrarExecute();
+    void FinalizarCobro();
+    void AcDejarPendienteExecute();
+    void AcRecuperarPendienteExecute();
+    void AcBuscarExecute();
+    void AcStocksExecute();
+    void AcFichaArticuloExecute();
+    void AcPVPExecute();
+    void AcAplicarDtoExecute();
+    void AcCajonExecute();
+    void AcClienteExecute();
+    void AcAltaCBExecute();
+    void AcArticuloExecute();
+    void AcStockTotalExecute();
+    void AcHistorialExecute();
+    void AcImprimirValeExecute();
+    void AcTicketBAIExecute();
+    void AcBorrarLineaExecute();
+    void SBClienteClick();
+    void SBAgenteClick();
+    void SBFormaPagoClick();
+    // The code typed into the current line's article cell.
+    void ArticuloTecleado(const QString &codigo);
+    // Enter of the scanner buffer; true when the buffer was a scan.
+    bool FinBuffer();
+
+protected:
+    bool eventFilter(QObject *obj, QEvent *event) override;
+    void showEvent(QShowEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
+
+private:
+    void construir();
+    void editaCabecera();
+    void ejecuta(const std::function<void()> &f);
+    void lineaNueva();
+    void replayTeclas();
+    bool esMio(QObject *obj) const;
+
+    TDM &m_dm;
+    std::unique_ptr<TVentaTicket> m_venta;
+    QTimer *m_reloj = nullptr;
+    bool m_ocupado = false;
+    bool m_filtro = false;
+    QList<QKeyEvent *> m_pendientes;
+    QString m_ultimoArticulo;
+    QEvent *m_visto = nullptr;   // the last key recorded, and the mark it was given
+    quint64 m_marca = 0;
+    quint64 m_teclas = 0;
+};

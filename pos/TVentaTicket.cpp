@@ -1,0 +1,687 @@
+#include "pos/TVentaTicket.h"
+
+#include "core/TIdioma.h"
+#include "core/TLocalConfig.h"
+#include "core/TUtilMensajes.h"
+#include "core/Uutil.h"
+#include "data/TDM.h"
+#include "data/TRegistroVentanas.h"
+#include "forms/TFrInsertaCantidad.h"
+#include "masters/TFrAltaCB.h"
+#include "platform/db/ConflictRetry.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSetError.h"
+#include "platform/db/SilentAbort.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/DialogService.h"
+#include "pos/TFRTPVPrint.h"
+#include "pos/TTicketBAI.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <cmath>
+
+namespace {
+
+const QString kCodigo = QStringLiteral("CODIGO");
+
+// Whole cents of an amount (DECISIONS 10: half away from zero, binary error corrected).
+qint64 centimos(double v)
+{
+    return qint64(std::llround(Redondea(v, 2) * 100.0));
+}
+
+double importe(const DataSet &d, const char *campo)
+{
+    const Field *f = d.findField(QString::fromLatin1(campo));
+    return f && !f->isNull() ? f->asFloat() : 0.0;
+}
+
+} // namespace
+
+TVentaTicket::TVentaTicket(TDM &dm, const TLocalConfig *config) : m_dm(dm), m_config(config), m_caja(dm, config)
+{
+    Imprimir = [](const QString &plantilla, int ticketQR) { TFRTPVPrint::Imprimir(plantilla, 1, ticketQR); };
+}
+
+const TLocalConfig &TVentaTicket::config() const
+{
+    return m_config ? *m_config : m_dm.config();
+}
+
+Transaction &TVentaTicket::transaccion() const
+{
+    return m_dm.connection().defaultTransaction();
+}
+
+void TVentaTicket::paso(const char *nombre)
+{
+    if (AlPaso)
+        AlPaso(nombre);
+}
+
+void TVentaTicket::abreTablas()
+{
+    for (DataSet *d : {static_cast<DataSet *>(&m_dm.TTicket), static_cast<DataSet *>(&m_dm.TDtTicket)})
+        if (!d->active())
+            d->open();
+}
+
+int TVentaTicket::Codigo() const
+{
+    return m_dm.TTicket[kCodigo].asInteger();
+}
+
+int TVentaTicket::CajaInicial() const
+{
+    return config().DefaultCaja();
+}
+
+// ---------------------------------------------------------------------------------------------
+// payment methods
+
+void TVentaTicket::ComprobarFormasPago()
+{
+    Connection &c = m_dm.connection();
+    c_contado = c.selectValue(QStringLiteral("SELECT FIRST 1 CODIGO FROM TFORMAPAGO WHERE FORMAPAGOTICKET = 1 "
+                                             "AND EFECTIVOTICKET = 1 ORDER BY CODIGO"))
+                    .toInt();
+    if (c_contado == 0)
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_TPV_SIN_CONTADO")));
+    const struct {
+        int tipo;
+        const char *clave;
+    } tipos[] = {{2, "RSE_TPV_SIN_VISA"}, {3, "RSE_TPV_SIN_BIZUM"}, {4, "RSE_TPV_SIN_VALE"}};
+    for (const auto &t : tipos) {
+        const QVariant v = c.selectValue(
+            QStringLiteral("SELECT FIRST 1 CODIGO FROM TFORMAPAGO WHERE C_TIPOFORMAPAGOTICKET = ?"), {t.tipo});
+        if (v.isNull())
+            throw DataSetError(TraduceMensaje(QString::fromLatin1(t.clave)));
+    }
+}
+
+int TVentaTicket::FormaPagoDeTipo(int tipo, int elegida)
+{
+    Connection &c = m_dm.connection();
+    if (elegida > 0) {
+        const QVariant t =
+            c.selectValue(QStringLiteral("SELECT C_TIPOFORMAPAGOTICKET FROM TFORMAPAGO WHERE CODIGO = ?"), {elegida});
+        if (!t.isNull() && t.toInt() == tipo)
+            return elegida;
+    }
+    const QVariant v = c.selectValue(QStringLiteral("SELECT FIRST 1 CODIGO FROM TFORMAPAGO WHERE C_TIPOFORMAPAGOTICKET = ? "
+                                                    "AND FORMAPAGOTICKET = 1 ORDER BY CODIGO"),
+                                     {tipo});
+    if (v.isNull())
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_TPV_FORMAPAGO_NO_ENCONTRADA")));
+    return v.toInt();
+}
+
+// ---------------------------------------------------------------------------------------------
+// the ticket
+
+void TVentaTicket::IniciarVenta(const QString &serie)
+{
+    Transaction &tx = transaccion();
+    if (tx.inTransaction())
+        tx.commit();
+    tx.start();
+    try {
+        NuevoTicket(serie);
+    } catch (...) {
+        if (m_dm.TTicket.isEditing())
+            m_dm.TTicket.cancel();
+        if (tx.inTransaction())
+            tx.rollback();
+        throw;
+    }
+}
+
+void TVentaTicket::NuevoTicket(const QString &serie)
+{
+    abreTablas();
+    Transaction &tx = transaccion();
+    if (!tx.inTransaction())
+        tx.start();
+    m_recordado = false;
+    NUMEROTICKETOriginal = CIERREOriginal = 0;
+    Impreso = false;
+    EstadoTicketPendiente = false;
+    const int caja = CajaInicial();
+    // The desk is checked before the row exists: a closed desk makes no ticket and spends no code.
+    const int cierre = m_caja.CierreActual(caja, true);
+    m_dm.TTicket.insert();
+    m_codigoNuevo = Codigo();
+    if (!serie.isEmpty())
+        m_dm.TTicket[QStringLiteral("C_SERIE")].setValue(serie);
+    m_dm.TTicket[QStringLiteral("C_CIERRE")].setAsInteger(cierre);
+    m_dm.TTicket[QStringLiteral("NUMEROTICKET")].setAsInteger(0);
+    lastcaja = caja;
+}
+
+void TVentaTicket::AdoptarTicketNuevo()
+{
+    DataSet &t = m_dm.TTicket;
+    if (t.state() != DataSetState::Insert)
+        return;
+    m_codigoNuevo = Codigo();
+    m_recordado = false;
+    lastcaja = CajaInicial();
+    if (t[QStringLiteral("C_CIERRE")].isNull() || t[QStringLiteral("C_CIERRE")].asInteger() == 0)
+        t[QStringLiteral("C_CIERRE")].setAsInteger(m_caja.CierreActual(lastcaja, true));
+}
+
+bool TVentaTicket::TieneLineas() const
+{
+    if (!m_dm.TTicket.active() || m_dm.TTicket.isEmpty() || m_dm.TTicket.state() == DataSetState::Insert)
+        return false;
+    return m_dm.connection()
+               .selectValue(QStringLiteral("SELECT COUNT(*) FROM TDETALLETICKET WHERE C_TICKET = ?"), {Codigo()})
+               .toInt()
+           > 0;
+}
+
+void TVentaTicket::GrabarCabecera()
+{
+    if (m_dm.TTicket.isEditing())
+        m_dm.TTicket.post();
+    m_dm.TTicket.edit();
+}
+
+void TVentaTicket::GrabarLineaPendiente()
+{
+    DataSet &d = m_dm.TDtTicket;
+    if (!d.isEditing())
+        return;
+    if (d[QStringLiteral("C_ARTICULO")].asString().trimmed().isEmpty())
+        d.cancel();
+    else
+        d.post();
+}
+
+void TVentaTicket::CambiarCaja(int caja)
+{
+    if (caja <= 0)
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_SIN_CIERRE_ABIERTO"), {caja}));
+    // A closed desk is refused before anything is touched.
+    const int cierre = m_caja.CierreActual(caja, true);
+    if (TieneLineas() && !TUtilMensajes::Pregunta(QStringLiteral("MSG_CAMBIA_DATOS_CAJA"), 2))
+        throw SilentAbort();
+    DataSet &t = m_dm.TTicket;
+    if (!m_recordado) {
+        NUMEROTICKETOriginal = t[QStringLiteral("NUMEROTICKET")].asInteger();
+        CIERREOriginal = t[QStringLiteral("C_CIERRE")].asInteger();
+        m_recordado = true;
+    }
+    if (!t.isEditing())
+        t.edit();
+    t[QStringLiteral("C_CIERRE")].setAsInteger(cierre);
+    const struct {
+        const char *campo, *defecto;
+    } defectos[] = {{"C_AGENTE", "C_AGENTEDEFECTO"}, {"C_CLIENTE", "C_CLIENTEDEFECTO"}, {"C_FORMAPAGO", "C_FORMAPAGODEFECTO"}};
+    for (const auto &d : defectos) {
+        Field &f = t[QString::fromLatin1(d.campo)];
+        if (f.isNull() || f.asInteger() == 0) {
+            const QVariant v = m_dm.connection().selectValue(
+                QStringLiteral("SELECT %1 FROM TCAJA WHERE CODIGO = ?").arg(QString::fromLatin1(d.defecto)), {caja});
+            if (!v.isNull())
+                f.setValue(v);
+        }
+    }
+    // A new number is taken when the ticket is accepted (the old one comes back on the old desk).
+    t[QStringLiteral("NUMEROTICKET")].setAsInteger(0);
+    lastcaja = caja;
+}
+
+// ---------------------------------------------------------------------------------------------
+// lines
+
+namespace {
+struct Marca {
+    bool &b;
+    bool antes;
+    explicit Marca(bool &x) : b(x), antes(x) { b = true; }
+    ~Marca() { b = antes; }
+};
+} // namespace
+
+bool TVentaTicket::ArticuloEnLinea(const QString &codigo)
+{
+    Marca marca(Rellenando);
+    DataSet &d = m_dm.TDtTicket;
+    if (!d.isEditing())
+        d.edit();
+    d[QStringLiteral("C_ARTICULO")].setValue(codigo.trimmed());
+    bool cb = false;
+    try {
+        cb = m_dm.NuevoArticuloTicket(d);
+    } catch (...) {
+        // The line stays empty: nothing of the unknown code is posted.
+        if (d.state() == DataSetState::Insert)
+            d.cancel();
+        else if (d.isEditing())
+            d.cancel();
+        throw;
+    }
+    if (cb)
+        d.post();
+    return cb;
+}
+
+bool TVentaTicket::NuevaLinea(const QString &codigo)
+{
+    GrabarCabecera();
+    GrabarLineaPendiente();
+    m_dm.TDtTicket.append();
+    return ArticuloEnLinea(codigo);
+}
+
+void TVentaTicket::Escaneo(const QString &ean)
+{
+    GrabarCabecera();
+    GrabarLineaPendiente();
+    Marca marca(Rellenando);
+    TFrAltaCB::EjecutarCB(&m_dm.TDtTicket, ean);
+}
+
+void TVentaTicket::CalculaPrecioFinal(double precio, double precioFinal, int &descuento, double &nuevoPrecio)
+{
+    const qint64 base = centimos(precio) != 0 ? centimos(precio) : centimos(precioFinal);
+    const qint64 final_ = centimos(precioFinal);
+    if (base == 0) {
+        descuento = 0;
+        nuevoPrecio = Redondea(precioFinal, 4);
+        return;
+    }
+    // Whole percent, exact in cents: (base - final) / base x 100, truncated.
+    descuento = int(((base - final_) * 100) / base);
+    if (descuento == 100) {
+        // A final price of 0: the whole price as discount.
+        nuevoPrecio = Redondea(double(base) / 100.0, 4);
+        return;
+    }
+    nuevoPrecio = Redondea((double(final_) / 100.0) / (1.0 - descuento / 100.0), 4);
+}
+
+void TVentaTicket::PrecioFinal()
+{
+    DataSet &d = m_dm.TDtTicket;
+    GrabarLineaPendiente();
+    if (d.isEmpty())
+        return;
+    const double p = importe(d, "PRECIO");
+    const double final_ = TFrInsertaCantidad::Ejecutar(QStringLiteral("Introduzca el precio final"), 2, 999, p);
+    PrecioFinal(final_);
+}
+
+void TVentaTicket::PrecioFinal(double precioFinal)
+{
+    DataSet &d = m_dm.TDtTicket;
+    GrabarLineaPendiente();
+    if (d.isEmpty())
+        return;
+    int dto = 0;
+    double precio = 0;
+    CalculaPrecioFinal(importe(d, "PRECIO"), precioFinal, dto, precio);
+    d.edit();
+    d[QStringLiteral("PRECIO")].setAsFloat(precio);
+    d[QStringLiteral("DESCUENTO")].setAsFloat(dto);
+    d.post();
+}
+
+void TVentaTicket::DescuentoTicket()
+{
+    const double dto = TFrInsertaCantidad::Ejecutar(QStringLiteral("Descuento:"), 2, 999, 0);
+    DescuentoTicket(dto);
+}
+
+void TVentaTicket::DescuentoTicket(double descuento)
+{
+    DataSet &d = m_dm.TDtTicket;
+    GrabarLineaPendiente();
+    // The codes first: each post re-reads the ticket and may move the lines' cursor.
+    QVariantList codigos;
+    d.first();
+    while (!d.eof()) {
+        codigos << d.fieldValue(kCodigo);
+        d.next();
+    }
+    for (const QVariant &c : codigos) {
+        if (!d.locate(kCodigo, c))
+            continue;
+        d.edit();
+        d[QStringLiteral("DESCUENTO")].setAsFloat(Redondea(descuento, 2));
+        d.post();
+    }
+}
+
+void TVentaTicket::BorrarLinea()
+{
+    DataSet &d = m_dm.TDtTicket;
+    if (d.state() == DataSetState::Insert) {
+        d.cancel();
+        return;
+    }
+    if (d.isEditing())
+        d.cancel();
+    if (!d.isEmpty())
+        d.deleteRecord();
+    m_dm.TTicket.refresh();
+}
+
+// ---------------------------------------------------------------------------------------------
+// charge
+
+void TVentaTicket::ComprobarCambio()
+{
+    const DataSet &t = m_dm.TTicket;
+    if (t[QStringLiteral("C_SERIE")].asString().trimmed() == QLatin1String("C") && centimos(importe(t, "SUBTOTAL")) != 0)
+        throw DataSetError(TraduceMensaje(QStringLiteral("WRN_TPV_CAMBIO_CON_IMPORTE")));
+}
+
+TDatosCobro TVentaTicket::DatosParaCobro()
+{
+    const DataSet &t = m_dm.TTicket;
+    TDatosCobro d;
+    d.total = Redondea(importe(t, "SUBTOTAL"), 2);
+    d.cFormaPago = t[QStringLiteral("C_FORMAPAGO")].asInteger();
+    d.cFormaPagoParcial = t[QStringLiteral("C_FORMAPAGOPARCIAL")].asInteger();
+    d.pagoParcial = Redondea(importe(t, "PAGOPARCIAL"), 2);
+    d.entregado = Redondea(importe(t, "ENTREGADO"), 2);
+    if (c_contado > 0
+        && m_dm.connection()
+                   .selectValue(QStringLiteral("SELECT SUGERIRENTREGADO FROM TFORMAPAGO WHERE CODIGO = ?"), {c_contado})
+                   .toInt()
+               == 1)
+        d.entregado = d.total;
+    d.cambio = Redondea(d.entregado - (d.total - d.pagoParcial), 2);
+    d.cPostal = t[QStringLiteral("CPOSTAL")].asInteger();
+    d.formato2 = FormatoTicket == frtTicketRegalo;
+    return d;
+}
+
+bool TVentaTicket::AcCobrar(QWidget *owner)
+{
+    GrabarLineaPendiente();
+    if (!TieneLineas())
+        return false;
+    // An exchange ticket with an amount is refused before anything is numbered or printed.
+    ComprobarCambio();
+    DataSet &t = m_dm.TTicket;
+    if (t[QStringLiteral("C_CIERRE")].isNull() || t[QStringLiteral("C_CIERRE")].asInteger() == 0) {
+        const int cierre = m_dm.CierreActualTPV(config().DefaultCaja());
+        if (!t.isEditing())
+            t.edit();
+        t[QStringLiteral("C_CIERRE")].setAsInteger(cierre);
+    }
+    if (!t.isEditing())
+        t.edit();
+    if (!PedirCobroTicket())
+        throw DataSetError(TRegistroVentanas::TextoNoDisponible());
+    if (c_contado == 0)
+        ComprobarFormasPago();
+    TDatosCobro datos = DatosParaCobro();
+    if (!PedirCobroTicket()(owner, datos))
+        return false;
+    Cobrar(datos);
+    return true;
+}
+
+void TVentaTicket::Cobrar(const TDatosCobro &datos)
+{
+    GrabarLineaPendiente();
+    if (!TieneLineas())
+        return;
+    ComprobarCambio();
+    const int forma = FormaPagoDeTipo(datos.formapagoseleccionado, datos.cFormaPago);
+    const double parcial = Redondea(datos.pagoParcial, 2);
+    if (centimos(parcial) != 0 && datos.cFormaPagoParcial <= 0)
+        throw DataSetError(TIdioma::instancia().BuscarDiccionarioWRN(QStringLiteral("WRN_FORMAPAGO")));
+    if (centimos(parcial) != 0 && datos.cFormaPagoParcial == forma)
+        throw DataSetError(TIdioma::instancia().BuscarDiccionarioWRN(QStringLiteral("WRN_FORMAPAGO_INCOHERENTE")));
+
+    DataSet &t = m_dm.TTicket;
+    if (!t.isEditing())
+        t.edit();
+    t[QStringLiteral("C_FORMAPAGO")].setAsInteger(forma);
+    if (datos.cFormaPagoParcial > 0 && centimos(parcial) != 0)
+        t[QStringLiteral("C_FORMAPAGOPARCIAL")].setAsInteger(datos.cFormaPagoParcial);
+    else
+        t[QStringLiteral("C_FORMAPAGOPARCIAL")].clear();
+    t[QStringLiteral("PAGOPARCIAL")].setAsFloat(parcial);
+    t[QStringLiteral("ENTREGADO")].setAsFloat(Redondea(datos.entregado, 2));
+    if (datos.cPostal > 0)
+        t[QStringLiteral("CPOSTAL")].setAsInteger(datos.cPostal);
+    if (datos.formato2)
+        FormatoTicket = frtTicketRegalo;
+    FinalizarCobro();
+}
+
+void TVentaTicket::AsignarNumeroTicket()
+{
+    DataSet &t = m_dm.TTicket;
+    if (!t.isEditing())
+        t.edit();
+    if (m_recordado && t[QStringLiteral("C_CIERRE")].asInteger() == CIERREOriginal && NUMEROTICKETOriginal != 0)
+        t[QStringLiteral("NUMEROTICKET")].setAsInteger(NUMEROTICKETOriginal);
+    if (t[QStringLiteral("NUMEROTICKET")].isNull() || t[QStringLiteral("NUMEROTICKET")].asInteger() == 0)
+        m_dm.PonerNTicket();
+}
+
+bool TVentaTicket::serieSujeta(const QString &serie)
+{
+    return m_dm.connection().selectValue(QStringLiteral("SELECT SUJETATBAI FROM TSERIE WHERE CODIGO = ?"), {serie}).toInt() == 1;
+}
+
+void TVentaTicket::releerTicket(int codigo)
+{
+    if (m_dm.TDtTicket.isEditing())
+        m_dm.TDtTicket.cancel();
+    if (m_dm.TTicket.isEditing())
+        m_dm.TTicket.cancel();
+    m_dm.TTicket.refresh();
+    if (m_dm.TTicket.locate(kCodigo, codigo))
+        m_dm.TDtTicket.refresh();
+}
+
+void TVentaTicket::FinalizarCobro()
+{
+    DataSet &t = m_dm.TTicket;
+    GrabarLineaPendiente();
+    Transaction &tx = transaccion();
+    if (!tx.inTransaction())
+        tx.start();
+    const int codigo = Codigo();
+    // What the window changed in the header (and the dialog's values) belongs to the sale and is
+    // posted before the savepoint; what the charge adds below goes back to it on failure.
+    if (t.isEditing())
+        t.post();
+    const QString serie = t[QStringLiteral("C_SERIE")].asString().trimmed();
+    const bool sujeta = serieSujeta(serie);
+    TTicketBAI::Entorno entorno;
+    entorno.conexion = &m_dm.connection();
+    if (sujeta)
+        entorno.ajustes = TTicketBAI::Ajustes::desde(config());
+    const bool enviar = config().ModoSincronoTicketBAI.Valor().toBool();
+    int intento = 0;
+    try {
+        ConflictRetry::Ejecutar(tx, [&] {
+            if (intento++ > 0)
+                releerTicket(codigo);
+            paso("numerar");
+            int cierre = t[QStringLiteral("C_CIERRE")].asInteger();
+            if (cierre == 0)
+                cierre = m_dm.CierreActualTPV(config().DefaultCaja());
+            // The closing row is held until the sale commits: a desk closed meanwhile by another
+            // workstation is refused, never summed without this sale.
+            const int abiertos = m_dm.connection().executeSql(
+                QStringLiteral("UPDATE TCIERRE SET ABIERTO = ABIERTO WHERE CODIGO = ? AND ABIERTO = 1"), {cierre});
+            if (abiertos == 0) {
+                const int caja =
+                    m_dm.connection().selectValue(QStringLiteral("SELECT C_CAJA FROM TCIERRE WHERE CODIGO = ?"), {cierre}).toInt();
+                throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_SIN_CIERRE_ABIERTO"), {caja}));
+            }
+            t.edit();
+            t[QStringLiteral("C_CIERRE")].setAsInteger(cierre);
+            // The moment of the sale: a recalled ticket is not issued with its parking time.
+            t[QStringLiteral("FECHAHORA")].setValue(QDateTime::currentDateTime());
+            AsignarNumeroTicket();
+            t.post();
+            if (sujeta) {
+                TTicketBAI::createFromTicket(entorno, codigo, enviar);
+                paso("firmado");
+            }
+        });
+        paso("confirmar");
+        tx.commit();
+    } catch (...) {
+        TTicketBAI::DescartarPendientes(m_dm.connection());
+        try {
+            // The ticket as it was before the charge, to retry or cancel.
+            releerTicket(codigo);
+        } catch (...) {
+        }
+        throw;
+    }
+    paso("confirmado");
+    tx.start();
+    releerTicket(codigo);
+    m_recordado = false;
+    UltimoTotal = Redondea(importe(t, "SUBTOTAL"), 2);
+    UltimoEntregado = Redondea(importe(t, "ENTREGADO"), 2);
+    UltimoCambio = Redondea(UltimoEntregado - (UltimoTotal - importe(t, "PAGOPARCIAL")), 2);
+    imprimirVenta(codigo, sujeta);
+    TTicketBAI::EnviarPendientes(m_dm.connection());
+    Impreso = true;
+}
+
+void TVentaTicket::imprimirVenta(int codigo, bool sujeta)
+{
+    if (!Imprimir)
+        return;
+    try {
+        Imprimir(FormatoTicket == frtTicketRegalo ? QStringLiteral("iTicket2.txt") : QStringLiteral("iTicket.txt"),
+                 sujeta ? codigo : 0);
+        Imprimir(QStringLiteral("iAperturaCajon.txt"), 0);
+    } catch (...) {
+        const QString texto = DialogService::exceptionText(std::current_exception());
+        qWarning().noquote() << "Venta grabada; no se pudo imprimir:" << texto;
+        TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("WRN_TPV_PRINT_ERROR"), {texto}));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// park, recall, accept, cancel
+
+void TVentaTicket::DejarPendiente(const QString &razon)
+{
+    GrabarLineaPendiente();
+    if (!TieneLineas())
+        return;
+    ComprobarCambio();
+    DataSet &t = m_dm.TTicket;
+    GrabarCabecera();
+    t[QStringLiteral("RAZONPENDIENTE")].setValue(razon.toUpper().left(120));
+    t[QStringLiteral("C_CIERRE")].clear();
+    t.post();
+    Aceptar();
+}
+
+void TVentaTicket::RecuperarPendiente(int codigo)
+{
+    GrabarLineaPendiente();
+    if (TieneLineas())
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_TPV_RECUPERAR_SIN_TERMINAR")));
+    DataSet &t = m_dm.TTicket;
+    Transaction &tx = transaccion();
+    if (!tx.inTransaction())
+        tx.start();
+    int cierre = t[QStringLiteral("C_CIERRE")].asInteger();
+    if (cierre == 0)
+        cierre = m_dm.CierreActualTPV(config().DefaultCaja());
+    // The parked ticket is claimed first: one gone (or taken by another till) leaves the current
+    // ticket as it was.
+    ConflictRetry::Ejecutar(tx, [&] {
+        const int n = m_dm.connection().executeSql(
+            QStringLiteral("UPDATE TTICKET SET C_CIERRE = ? WHERE CODIGO = ? AND C_CIERRE IS NULL"), {cierre, codigo});
+        if (n == 0)
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_TPV_TICKET_NO_ENCONTRADO")));
+    });
+    const int actual = t.isEmpty() ? 0 : Codigo();
+    if (t.state() == DataSetState::Insert) {
+        t.cancel();
+    } else if (actual != 0 && actual != codigo) {
+        if (t.isEditing())
+            t.cancel();
+        t.deleteRecord();
+    }
+    if (actual != 0 && actual != codigo) {
+        try {
+            m_dm.connection().executeSql(QStringLiteral("EXECUTE PROCEDURE PRETRASACONTADORTICKET(?)"), {actual});
+        } catch (...) {
+        }
+    }
+    releerTicket(codigo);
+    if (!t.locate(kCodigo, codigo))
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_TPV_TICKET_NO_ENCONTRADO")));
+    t.edit();
+    m_recordado = false;
+    EstadoTicketPendiente = false;
+    m_codigoNuevo = 0;
+}
+
+void TVentaTicket::Aceptar()
+{
+    GrabarLineaPendiente();
+    if (!TieneLineas())
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_TPV_SIN_LINEAS")));
+    ComprobarCambio();
+    DataSet &t = m_dm.TTicket;
+    Transaction &tx = transaccion();
+    if (!tx.inTransaction())
+        tx.start();
+    const int codigo = Codigo();
+    try {
+        AsignarNumeroTicket();
+        if (t.isEditing())
+            t.post();
+        tx.commit();
+    } catch (...) {
+        if (tx.inTransaction())
+            tx.rollback();
+        releerTicket(codigo);
+        throw;
+    }
+    tx.start();
+    releerTicket(codigo);
+    m_recordado = false;
+}
+
+void TVentaTicket::Cancelar()
+{
+    DataSet &t = m_dm.TTicket;
+    const QVariant codigo = t.active() && !t.isEmpty() ? t.fieldValue(kCodigo) : QVariant();
+    const bool nuevo = !codigo.isNull() && codigo.toInt() == m_codigoNuevo;
+    if (m_dm.TDtTicket.isEditing())
+        m_dm.TDtTicket.cancel();
+    if (t.isEditing())
+        t.cancel();
+    Transaction &tx = transaccion();
+    if (tx.inTransaction())
+        tx.rollback();
+    TTicketBAI::DescartarPendientes(m_dm.connection());
+    // The code of a ticket that never reached the database goes back (only while it is the last).
+    if (nuevo) {
+        try {
+            m_dm.connection().executeSql(QStringLiteral("EXECUTE PROCEDURE PRETRASACONTADORTICKET(?)"), {codigo});
+        } catch (...) {
+        }
+    }
+    if (t.active())
+        t.refresh();
+    if (m_dm.TDtTicket.active())
+        m_dm.TDtTicket.refresh();
+    m_recordado = false;
+    EstadoTicketPendiente = false;
+    m_codigoNuevo = 0;
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+// The sale at the counter without a window: the ticket of the main data module (TTicket with its
+// lines TDtTicket), from the new ticket on the workstation's desk to the charge, parking, recall
+// or cancel. The ticket window collects input and calls these; tests drive them directly.
+//
+//   TVentaTicket v(dm);
+//   v.IniciarVenta("A");                 // commits pending work, starts the sale's transaction
+//   v.NuevaLinea("ART");                 // typed code, bar code or internal code
+//   v.Escaneo("8412345678905");          // a scanned EAN-13
+//   v.Cobrar(datos);                     // the charge dialog's values: numbered, posted, signed,
+//                                        // committed, then printed and submitted
+//
+// One transaction per sale, the main connection's default one. The charge works from a savepoint:
+// it locks the ticket's closing row (refusing a closed one), numbers the ticket, posts it and,
+// for a series subject to TicketBAI, stores the signed record and moves the chain head; then it
+// commits, for every series. Any failure goes back to the savepoint: no number, no record, nothing
+// printed, the ticket still open. A conflict with another till is retried from the savepoint.
+// Printing comes after the commit; a printer failure is a warning and never undoes the sale.
+
+#include "pos/TCajaActual.h"
+#include "pos/TDatosCobro.h"
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class DataSet;
+class TDM;
+class TLocalConfig;
+class Transaction;
+
+enum TTipoFormatoTicket { frtTicket, frtTicketRegalo };
+
+class TVentaTicket
+{
+public:
+    explicit TVentaTicket(TDM &dm, const TLocalConfig *config = nullptr);
+
+    TDM &dm() const { return m_dm; }
+    Transaction &transaccion() const;
+
+    // ---- state of the ticket in hand ----
+    int NUMEROTICKETOriginal = 0;
+    int CIERREOriginal = 0;
+    bool Impreso = false;
+    bool EstadoTicketPendiente = false;
+    int lastcaja = 0;
+    int c_contado = 0;
+    TTipoFormatoTicket FormatoTicket = frtTicket;
+    // True while the logic itself writes a line's article (the window reacts only to typing).
+    bool Rellenando = false;
+    // What the last charge showed: total, delivered and change.
+    double UltimoTotal = 0, UltimoEntregado = 0, UltimoCambio = 0;
+
+    // The four kinds of ticket payment must exist (cash with EFECTIVOTICKET = 1); sets c_contado.
+    void ComprobarFormasPago();
+
+    // ---- the ticket ----
+    // Commits what is pending, starts the sale's transaction and inserts a ticket of `serie` on the
+    // workstation's desk (setting DefaultCaja) and its open closing.
+    void IniciarVenta(const QString &serie);
+    // A new ticket in the open transaction (the next one after an accepted ticket).
+    void NuevoTicket(const QString &serie = QString());
+    // Takes as this sale's the ticket the opener has just inserted (its code goes back on cancel),
+    // filing it in the workstation desk's open closing when it has none.
+    void AdoptarTicketNuevo();
+    // The ticket's desk: refuses a closed desk; with lines, asks whether the desk's defaults apply
+    // and changes nothing unless the answer is Yes.
+    void CambiarCaja(int caja);
+    // The desk that new tickets and the window start on.
+    int CajaInicial() const;
+    bool TieneLineas() const;
+    int Codigo() const;
+    // Posts the header (lines need it) and leaves it in edit.
+    void GrabarCabecera();
+    // Posts a pending line edit when it has an article, else cancels it.
+    void GrabarLineaPendiente();
+
+    // ---- lines ----
+    // A typed or scanned code in a new line; true when it came from a bar or internal code (the
+    // line is then posted and a new one appended). An unknown code leaves nothing posted.
+    bool NuevaLinea(const QString &codigo);
+    // The code typed into the current line's article cell.
+    bool ArticuloEnLinea(const QString &codigo);
+    // A scanned EAN-13 through the bar-code entry service.
+    void Escaneo(const QString &ean);
+    // "F11- PVP": the current line's final price; the discount is the whole percent below.
+    void PrecioFinal();
+    void PrecioFinal(double precioFinal);
+    // "App. Dto": one discount on every line.
+    void DescuentoTicket();
+    void DescuentoTicket(double descuento);
+    void BorrarLinea();
+    // The arithmetic of the final price: the discount (whole percent) and the price that gives it.
+    static void CalculaPrecioFinal(double precio, double precioFinal, int &descuento, double &nuevoPrecio);
+
+    // ---- charge ----
+    // The charge dialog's starting values from the ticket.
+    TDatosCobro DatosParaCobro();
+    // The whole charge through the hook PedirCobroTicket(); false when the dialog was cancelled.
+    bool AcCobrar(QWidget *owner);
+    // The charge with the dialog's values: applies them, then FinalizarCobro.
+    void Cobrar(const TDatosCobro &datos);
+    void AsignarNumeroTicket();
+    void FinalizarCobro();
+    // The method of `kind` to file the payment under: the picked one when it is of that kind.
+    int FormaPagoDeTipo(int tipo, int elegida);
+
+    // ---- park, recall, accept, cancel ----
+    void DejarPendiente(const QString &razon);
+    // The parked ticket `codigo` replaces the current empty ticket and takes its closing.
+    void RecuperarPendiente(int codigo);
+    // Accepts the ticket: numbered, posted and committed.
+    void Aceptar();
+    // Cancels the ticket: everything since the transaction started is undone, the code given back.
+    void Cancelar();
+    // Refuses an exchange ticket with an amount.
+    void ComprobarCambio();
+
+    // Printing (template name, ticket whose QR follows or 0); default TFRTPVPrint::Imprimir.
+    std::function<void(const QString &plantilla, int ticketQR)> Imprimir;
+    // Called at each step of the charge ("numerar", "firmado", "confirmar", "confirmado").
+    std::function<void(const char *paso)> AlPaso;
+
+private:
+    const TLocalConfig &config() const;
+    void paso(const char *nombre);
+    void abreTablas();
+    void sitaTicket(int codigo);
+    void releerTicket(int codigo);
+    bool serieSujeta(const QString &serie);
+    void imprimirVenta(int codigo, bool sujeta);
+    void lineaNueva();
+
+    TDM &m_dm;
+    const TLocalConfig *m_config;
+    TCajaActual m_caja;
+    bool m_recordado = false;
+    int m_codigoNuevo = 0;   // the ticket inserted by this sale (its code goes back on cancel)
+};

@@ -1,0 +1,285 @@
+// A till dies in the middle of a charge, and two tills charge at the same moment.
+//
+// Each till is a child process: this test program run again on the disabled test below, with the
+// database and what to do in its environment. A till told to stop at a step of the charge says so
+// in a file and waits there; the parent kills it outright (SIGKILL) and then looks at what the
+// database kept: the whole sale with its record, head and stock, or none of it.
+#include "venta_fixture.h"
+
+#include "data/TDMDB.h"
+#include "platform/db/Statement.h"
+#include "support/FirebirdServer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <algorithm>
+
+namespace {
+
+QString entorno(const char *n)
+{
+    return qEnvironmentVariable(n);
+}
+
+void escribe(const QString &ruta, const QByteArray &datos)
+{
+    QFile f(ruta);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(datos);
+}
+
+// ---- one till (child process) ----
+
+TEST(VentaCaidaHijo, DISABLED_Caja)
+{
+    if (entorno("QV_VENTA_DB").isEmpty())
+        GTEST_SKIP() << "solo como proceso hijo";
+    const QString carpeta = entorno("QV_VENTA_CARPETA");
+    const QString nombre = entorno("QV_VENTA_NOMBRE");
+    const QByteArray parar = entorno("QV_VENTA_PASO").toLatin1();
+    const int n = std::max(1, entorno("QV_VENTA_N").toInt());
+    QTemporaryDir tmp;
+    TLocalConfig config(tmp.filePath(QStringLiteral("qv.ini")), tmp.filePath(QStringLiteral("s")));
+    if (!entorno("QV_VENTA_CLAVE").isEmpty())
+        config.EscribirRegistro(QString::fromLatin1(TLocalConfig::kAccesoNiPreguntes), entorno("QV_VENTA_CLAVE"),
+                                QString::fromLatin1(TLocalConfig::kSeccionAcceso));
+    config.setDefaultCaja(1);
+    ajustesTicketBAI(config);
+    DialogService::install(std::make_unique<ScriptedDialogService>());
+    TDMDB dmdb(nullptr, &config);
+    dmdb.ConectarEjercicio(entorno("QV_VENTA_DB"));
+    TDM dm(dmdb, &config);
+    TDM::SetGlobal(&dm);
+    TVentaTicket venta(dm, &config);
+    venta.Imprimir = [](const QString &, int) {};
+    venta.AlPaso = [&](const char *paso) {
+        if (parar.isEmpty() || parar != paso)
+            return;
+        escribe(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".parado"), paso);
+        for (;;)
+            QThread::sleep(1);
+    };
+    venta.ComprobarFormasPago();
+
+    if (!entorno("QV_VENTA_JUNTOS").isEmpty()) {
+        escribe(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".listo"), "1");
+        while (!QFile::exists(carpeta + QStringLiteral("/adelante")))
+            QThread::msleep(5);
+    }
+    int errores = 0;
+    QByteArray detalle;
+    for (int i = 0; i < n; ++i) {
+        try {
+            venta.IniciarVenta(QStringLiteral("A"));
+            venta.NuevaLinea(QStringLiteral("1XA12"));
+            venta.NuevaLinea(QStringLiteral("ART"));
+            dm.TDtTicket[QStringLiteral("TB")].setAsFloat(1);
+            TDatosCobro d = venta.DatosParaCobro();
+            d.formapagoseleccionado = 1;
+            d.entregado = 50;
+            venta.Cobrar(d);
+        } catch (const std::exception &e) {
+            ++errores;
+            if (detalle.isEmpty())
+                detalle = e.what();
+            venta.Cancelar();
+        }
+    }
+    if (dmdb.DBFArvelo.InTransaction())
+        dmdb.DBFArvelo.Commit();
+    escribe(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".fin"), QByteArray::number(errores) + '\n' + detalle);
+    TDM::SetGlobal(nullptr);
+}
+
+QProcess *lanzaCaja(const QString &db, const QString &clave, const QString &carpeta, const QString &nombre,
+                    const QString &paso, int n, bool juntos)
+{
+    auto *p = new QProcess;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QV_VENTA_DB"), db);
+    env.insert(QStringLiteral("QV_VENTA_CLAVE"), clave);
+    env.insert(QStringLiteral("QV_VENTA_CARPETA"), carpeta);
+    env.insert(QStringLiteral("QV_VENTA_NOMBRE"), nombre);
+    env.insert(QStringLiteral("QV_VENTA_PASO"), paso);
+    env.insert(QStringLiteral("QV_VENTA_N"), QString::number(n));
+    if (juntos)
+        env.insert(QStringLiteral("QV_VENTA_JUNTOS"), QStringLiteral("1"));
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::MergedChannels);
+    p->start(QCoreApplication::applicationFilePath(),
+             {QStringLiteral("--gtest_filter=VentaCaidaHijo.DISABLED_Caja"), QStringLiteral("--gtest_also_run_disabled_tests")});
+    return p;
+}
+
+QList<QVariantList> filas(Connection &c, const QString &sql)
+{
+    Statement st(c);
+    st.prepare(sql);
+    st.execute();
+    QList<QVariantList> r;
+    Row fila;
+    while (st.fetch(fila))
+        r << QVariantList(fila.begin(), fila.end());
+    st.close();
+    return r;
+}
+
+// ---- a till killed at each step of the charge ----
+
+struct Paso {
+    const char *paso;
+    bool guardada;   // the sale survives
+};
+
+void PrintTo(const Paso &p, std::ostream *os)
+{
+    *os << p.paso;
+}
+
+class VentaCaida : public ::testing::TestWithParam<Paso>
+{
+};
+
+TEST_P(VentaCaida, DatabaseHoldsTheWholeSaleOrNoneOfIt)
+{
+    const Paso &p = GetParam();
+    const QString plantilla = qvtest::fiscalTemplate();
+    ASSERT_FALSE(plantilla.isEmpty());
+    QTemporaryDir tmp;
+    const QString fichero = qvtest::copyTemplate(plantilla, tmp.filePath(QStringLiteral("EJ.FDB")));
+    QDir().mkpath(tmp.filePath(QStringLiteral("tbai")));
+    {
+        Connection c;
+        c.setDatabase(fichero);
+        c.connect();
+        sembrarTienda(c);
+        sembrarTicketBAI(c, tmp.filePath(QStringLiteral("tbai")));
+    }
+    QProcess *caja = lanzaCaja(fichero, QString(), tmp.path(), QStringLiteral("caja"), QString::fromLatin1(p.paso), 1, false);
+    QElapsedTimer reloj;
+    reloj.start();
+    const QString parado = tmp.filePath(QStringLiteral("caja.parado"));
+    while (!QFile::exists(parado) && caja->state() != QProcess::NotRunning && reloj.elapsed() < 120000)
+        QThread::msleep(20);
+    ASSERT_TRUE(QFile::exists(parado)) << caja->readAll().toStdString();
+    caja->kill();
+    caja->waitForFinished(30000);
+    delete caja;
+
+    Connection c;
+    c.setDatabase(fichero);
+    c.connect();
+    const int tickets = c.selectValue(QStringLiteral("SELECT COUNT(*) FROM TTICKET")).toInt();
+    const int lineas = c.selectValue(QStringLiteral("SELECT COUNT(*) FROM TDETALLETICKET")).toInt();
+    const int numero = c.selectValue(QStringLiteral("SELECT SNUMEROTICKET FROM TSERIE WHERE CODIGO = 'A'")).toInt();
+    const int firmados = c.selectValue(QStringLiteral("SELECT COUNT(*) FROM TTICKET WHERE IDTBAI IS NOT NULL")).toInt();
+    const int cabeza = c.selectValue(QStringLiteral("SELECT COALESCE(ULTIMANUMEROTBAI, 0) FROM TEMPRESA_EJERCICIO")).toInt();
+    const double stock = c.selectValue(QStringLiteral("SELECT COALESCE(SUM(TA), 0) FROM TARTICULOALMACEN WHERE C_ARTICULO = 'ART'")).toDouble();
+    if (p.guardada) {
+        EXPECT_EQ((QList<int>{tickets, lineas, numero, firmados, cabeza}), (QList<int>{1, 2, 1, 1, 1}));
+        EXPECT_DOUBLE_EQ(stock, -1);
+        EXPECT_EQ(c.selectValue(QStringLiteral("SELECT C_CIERRE FROM TTICKET")).toInt(), 10);
+    } else {
+        EXPECT_EQ((QList<int>{tickets, lineas, numero, firmados, cabeza}), (QList<int>{0, 0, 0, 0, 0}));
+        EXPECT_DOUBLE_EQ(stock, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pasos, VentaCaida,
+                         ::testing::Values(Paso{"numerar", false}, Paso{"firmado", false}, Paso{"confirmar", false},
+                                           Paso{"confirmado", true}),
+                         [](const ::testing::TestParamInfo<Paso> &i) { return std::string(i.param.paso); });
+
+// ---- two tills charging at once on a database server ----
+
+TEST(VentaDosCajas, NeverShareANumberOrAChainLink)
+{
+    qvtest::FirebirdServer servidor;
+    if (!servidor.start())
+        GTEST_SKIP() << qPrintable(servidor.reason());
+    const QString plantilla = qvtest::fiscalTemplate();
+    ASSERT_FALSE(plantilla.isEmpty());
+    QTemporaryDir tmp;
+    const QString fichero = qvtest::copyTemplate(plantilla, tmp.filePath(QStringLiteral("EJ.FDB")));
+    const QString ruta = servidor.database(fichero);
+    QDir().mkpath(tmp.filePath(QStringLiteral("tbai")));
+    {
+        Connection c(ruta, servidor.user(), servidor.password());
+        // A server just started may still be opening its security database.
+        for (int intento = 1;; ++intento) {
+            try {
+                c.connect();
+                break;
+            } catch (const std::exception &) {
+                if (intento == 10)
+                    throw;
+                QThread::sleep(1);
+            }
+        }
+        sembrarTienda(c);
+        sembrarTicketBAI(c, tmp.filePath(QStringLiteral("tbai")));
+        // Both tills sell on desk 1's closing: the closing row is the one they meet on.
+    }
+    const int n = 12;
+    QList<QProcess *> cajas;
+    for (const char *nombre : {"caja1", "caja2"})
+        cajas << lanzaCaja(ruta, servidor.password(), tmp.path(), QString::fromLatin1(nombre), QString(), n, true);
+    QElapsedTimer reloj;
+    reloj.start();
+    auto listo = [&](const char *c) { return QFile::exists(tmp.filePath(QString::fromLatin1(c) + QStringLiteral(".listo"))); };
+    while (!(listo("caja1") && listo("caja2")) && reloj.elapsed() < 120000)
+        QThread::msleep(10);
+    escribe(tmp.filePath(QStringLiteral("adelante")), "1");
+    for (QProcess *p : cajas) {
+        EXPECT_TRUE(p->waitForFinished(600000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
+    }
+    qDeleteAll(cajas);
+    for (const char *c : {"caja1", "caja2"}) {
+        QFile f(tmp.filePath(QString::fromLatin1(c) + QStringLiteral(".fin")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c;
+        const QList<QByteArray> partes = f.readAll().split('\n');
+        EXPECT_EQ(partes.value(0).toInt(), 0) << c << ": " << partes.value(1).toStdString();
+    }
+
+    Connection c(ruta, servidor.user(), servidor.password());
+    c.connect();
+    const QList<QVariantList> t =
+        filas(c, QStringLiteral("SELECT NUMEROTICKET, ANTERIORNUMEROTBAI, SIGNATURETBAI, ANTERIORSIGNATURETBAI FROM TTICKET"));
+    ASSERT_EQ(t.size(), 2 * n);
+    QSet<int> numeros, anteriores;
+    QHash<int, QString> firma;
+    int sinAnterior = 0;
+    for (const QVariantList &r : t) {
+        numeros << r[0].toInt();
+        firma.insert(r[0].toInt(), r[2].toString());
+        if (r[1].isNull() || r[1].toInt() == 0)
+            ++sinAnterior;
+        else
+            anteriores << r[1].toInt();
+    }
+    EXPECT_EQ(numeros.size(), 2 * n) << "no number is shared";
+    EXPECT_EQ(*std::min_element(numeros.begin(), numeros.end()), 1);
+    EXPECT_EQ(*std::max_element(numeros.begin(), numeros.end()), 2 * n);
+    EXPECT_EQ(sinAnterior, 1) << "one chain, one first link";
+    EXPECT_EQ(anteriores.size(), 2 * n - 1) << "no link is shared";
+    // Every link points at a stored record and carries the start of its signature.
+    for (const QVariantList &r : t) {
+        if (r[1].isNull() || r[1].toInt() == 0)
+            continue;
+        ASSERT_TRUE(firma.contains(r[1].toInt()));
+        EXPECT_TRUE(firma.value(r[1].toInt()).startsWith(r[3].toString())) << r[0].toInt();
+    }
+    const int cabeza = c.selectValue(QStringLiteral("SELECT ULTIMANUMEROTBAI FROM TEMPRESA_EJERCICIO")).toInt();
+    EXPECT_TRUE(numeros.contains(cabeza));
+    EXPECT_FALSE(anteriores.contains(cabeza)) << "the head is the last link";
+}
+
+} // namespace

@@ -1,0 +1,450 @@
+// The sale without a window: a new ticket on the workstation's desk, lines, discounts, the charge
+// and its one transaction (committed before printing, undone to its savepoint on failure), the
+// payment method filed, desk change, park and recall, exchange tickets and cancel.
+#include "venta_fixture.h"
+
+#include "core/TConstantes.h"
+#include "core/TUtilMensajes.h"
+#include "platform/db/SilentAbort.h"
+
+#include <QDateTime>
+#include <QFile>
+
+namespace {
+
+using Venta = VentaFixture;
+
+// ---- charge: one transaction, committed before printing ----
+
+TEST_F(Venta, ChargeCommitsNumberedTicketBeforePrintingAndStartsFreshTransaction)
+{
+    ticketCon(2);
+    venta->NuevaLinea(QStringLiteral("1XA12"));   // size S, colour 12: a line with a stock row
+    const int codigo = venta->Codigo();
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TTICKET WHERE CODIGO = ?"), {codigo}).toInt(), 0)
+        << "nothing is visible to other tills while the ticket is built";
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TARTICULOALMACEN WHERE C_ARTICULO = 'ART'")).toInt(), 0)
+        << "no stock row is touched while scanning";
+    venta->Imprimir = [&](const QString &plantilla, int) {
+        // At print time the sale is already committed.
+        impreso << plantilla + QLatin1Char('=')
+                       + comprometido(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}).toString();
+    };
+    const QDateTime antes = QDateTime::currentDateTime().addSecs(-1);
+    venta->Cobrar(cobro(1, 60));
+    EXPECT_EQ(impreso, (QStringList{QStringLiteral("iTicket.txt=1"), QStringLiteral("iAperturaCajon.txt=1")}));
+    EXPECT_TRUE(db().defaultTransaction().inTransaction());
+    EXPECT_TRUE(venta->Impreso);
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}).toInt(), 1);
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT C_CIERRE FROM TTICKET WHERE CODIGO = ?"), {codigo}).toInt(), 10);
+    EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT ENTREGADO FROM TTICKET WHERE CODIGO = ?"), {codigo}).toDouble(), 60);
+    EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT SUBTOTAL FROM TTICKET WHERE CODIGO = ?"), {codigo}).toDouble(), 59.7);
+    EXPECT_GE(comprometido(QStringLiteral("SELECT FECHAHORA FROM TTICKET WHERE CODIGO = ?"), {codigo}).toDateTime(), antes);
+    EXPECT_DOUBLE_EQ(venta->UltimoCambio, 0.3);
+    // The stock left with the number, in the same commit.
+    EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT TA FROM TARTICULOALMACEN WHERE C_ARTICULO = 'ART' AND C_COLOR = 12")).toDouble(), -1);
+}
+
+TEST_F(Venta, TicketBaiSeriesStoresRecordAndHeadInTheSaleCommitAndPrintsItsQr)
+{
+    conTicketBAI();
+    ticketCon(1);
+    const int codigo = venta->Codigo();
+    venta->Cobrar(cobro(2));
+    EXPECT_FALSE(comprometido(QStringLiteral("SELECT IDTBAI FROM TTICKET WHERE CODIGO = ?"), {codigo}).isNull());
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT ULTIMANUMEROTBAI FROM TEMPRESA_EJERCICIO")).toInt(), 1);
+    EXPECT_EQ(impreso, (QStringList{QStringLiteral("iTicket.txt:%1").arg(codigo), QStringLiteral("iAperturaCajon.txt:0")}));
+}
+
+TEST_F(Venta, FailedSigningGoesBackToSavepointWithNothingNumberedAndRetryCharges)
+{
+    conTicketBAI(false);
+    ticketCon(1);
+    const int codigo = venta->Codigo();
+    const QString error = mensaje([&] { venta->Cobrar(cobro(1, 20)); });
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(impreso.isEmpty()) << "nothing is printed for a sale that failed";
+    // The ticket is still open in the sale's transaction, as it was before the charge.
+    EXPECT_TRUE(db().defaultTransaction().inTransaction());
+    EXPECT_EQ(valor(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}).toInt(), 0);
+    EXPECT_TRUE(valor(QStringLiteral("SELECT IDTBAI FROM TTICKET WHERE CODIGO = ?"), {codigo}).isNull());
+    EXPECT_EQ(valor(QStringLiteral("SELECT SNUMEROTICKET FROM TSERIE WHERE CODIGO = 'A'")).toInt(), 0);
+    EXPECT_TRUE(valor(QStringLiteral("SELECT ULTIMANUMEROTBAI FROM TEMPRESA_EJERCICIO")).isNull()
+                || valor(QStringLiteral("SELECT ULTIMANUMEROTBAI FROM TEMPRESA_EJERCICIO")).toInt() == 0);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TDETALLETICKET WHERE C_TICKET = ?"), {codigo}).toInt(), 1);
+    EXPECT_EQ(venta->Codigo(), codigo);
+
+    config->CertificadoTBAI.SetValor(tbai::fixture(QStringLiteral("firmante.p12")));
+    venta->Cobrar(cobro(1, 20));
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}).toInt(), 1);
+    EXPECT_FALSE(comprometido(QStringLiteral("SELECT IDTBAI FROM TTICKET WHERE CODIGO = ?"), {codigo}).isNull());
+}
+
+TEST_F(Venta, PrinterFailureAfterCommitIsOnlyAWarning)
+{
+    ticketCon(1);
+    const int codigo = venta->Codigo();
+    errorImpresora = QStringLiteral("sin papel");
+    dialogos->answerBox(0, QStringLiteral("Print Error: Message:sin papel"));
+    venta->Cobrar(cobro(1));
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}).toInt(), 1);
+}
+
+TEST_F(Venta, DeskClosedMeanwhileByAnotherTillIsRefusedWithNothingNumbered)
+{
+    ticketCon(1);
+    const int codigo = venta->Codigo();
+    {
+        Connection otra;
+        otra.setDatabase(db().database());
+        otra.connect();
+        otra.executeSql(QStringLiteral("UPDATE TCIERRE SET ABIERTO = 0 WHERE CODIGO = 10"));
+    }
+    EXPECT_EQ(mensaje([&] { venta->Cobrar(cobro(1)); }), QStringLiteral("No hay ningun cierre abierto para la caja 1"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}).toInt(), 0);
+    EXPECT_TRUE(impreso.isEmpty());
+}
+
+TEST_F(Venta, TicketPrinterGetsTheCommittedTicketThenTheDrawerOpens)
+{
+    TConstantes constantes{QStringLiteral("QV40Zev/")};
+    constantes.setRaizConfiguracion(tmp.filePath(QStringLiteral("raiz")));
+    constantes.setRaizDatos(tmp.filePath(QStringLiteral("raizdatos")));
+    QDir().mkpath(constantes.DirIni());
+    QDir().mkpath(constantes.DirDatosUsuario());
+    TConstantes::SetGlobal(&constantes);
+    auto escribe = [&](const char *nombre, const QByteArray &b) {
+        QFile f(constantes.DirIni() + QString::fromLatin1(nombre));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(b);
+    };
+    escribe("iTicket.txt", "T <#TTICKETC_SERIE>-<#TTICKETNUMEROTICKET>\r\n");
+    escribe("iTicket2.txt", "REGALO <#TTICKETNUMEROTICKET>\r\n");
+    escribe("iAperturaCajon.txt", "CAJON\r\n");
+    config->PrintPuerto.SetValor(true);
+    config->setPrinterPort(tmp.filePath(QStringLiteral("impresora.prn")));
+    config->setCajonPort(tmp.filePath(QStringLiteral("cajon.prn")));
+    TVentaTicket real(*dm, config.get());   // the program's own printer path
+    real.ComprobarFormasPago();
+    real.IniciarVenta(QStringLiteral("A"));
+    real.NuevaLinea(QStringLiteral("1XA12"));
+    TDatosCobro d = real.DatosParaCobro();
+    d.formato2 = true;
+    real.Cobrar(d);
+    auto lee = [&](const char *nombre) {
+        QFile f(tmp.filePath(QString::fromLatin1(nombre)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<nada>");
+    };
+    EXPECT_TRUE(lee("impresora.prn").startsWith("REGALO 1")) << lee("impresora.prn").constData();
+    EXPECT_EQ(lee("cajon.prn"), QByteArray("CAJON\r\n"));
+    TConstantes::SetGlobal(nullptr);
+}
+
+// ---- the payment method filed with the ticket ----
+
+struct CasoForma {
+    const char *nombre;
+    int tipo;       // kind chosen with the charge key
+    int elegida;    // method picked in the dialog
+    int esperada;   // 0: refused
+};
+
+class VentaForma : public Venta, public ::testing::WithParamInterface<CasoForma>
+{
+};
+
+TEST_P(VentaForma, PickedMethodStaysWhenOfTheChosenKind)
+{
+    const CasoForma &c = GetParam();
+    sql(QStringLiteral("INSERT INTO TFORMAPAGO (CODIGO, DESCRIPCION, FORMAPAGOTICKET, EFECTIVOTICKET, C_TIPOFORMAPAGOTICKET) "
+                       "VALUES (7, 'VISA 2', 1, 0, 2)"));
+    ticketCon(1);
+    const int codigo = venta->Codigo();
+    const QString error = mensaje([&] { venta->Cobrar(cobro(c.tipo, 0, c.elegida)); });
+    if (c.esperada == 0) {
+        EXPECT_EQ(error, QStringLiteral("No se encuentra la forma de pago"));
+        EXPECT_EQ(valor(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}).toInt(), 0);
+    } else {
+        EXPECT_EQ(error, QString());
+        EXPECT_EQ(comprometido(QStringLiteral("SELECT C_FORMAPAGO FROM TTICKET WHERE CODIGO = ?"), {codigo}).toInt(), c.esperada);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, VentaForma,
+                         ::testing::Values(CasoForma{"SecondCardKept", 2, 7, 7}, CasoForma{"CashPickedForCardTakesFirstCard", 2, 1, 2},
+                                           CasoForma{"CardPickedForCashTakesCash", 1, 7, 1}, CasoForma{"Bizum", 3, 0, 3},
+                                           CasoForma{"Voucher", 4, 1, 4}, CasoForma{"UnknownKind", 9, 0, 0}),
+                         [](const auto &i) { return std::string(i.param.nombre); });
+
+TEST_F(Venta, PartialPaymentNeedsItsOwnDifferentMethod)
+{
+    ticketCon(1);
+    TDatosCobro d = cobro(1, 10);
+    d.pagoParcial = 5;
+    EXPECT_EQ(mensaje([&] { venta->Cobrar(d); }), QStringLiteral("Debe selecionar una forma de pago para el pago parcial"));
+    d.cFormaPagoParcial = 1;
+    EXPECT_EQ(mensaje([&] { venta->Cobrar(d); }), QStringLiteral("Datos incoherentes para la forma de pago parcial"));
+    d.cFormaPagoParcial = 2;
+    const int codigo = venta->Codigo();
+    venta->Cobrar(d);
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT C_FORMAPAGOPARCIAL FROM TTICKET WHERE CODIGO = ?"), {codigo}).toInt(), 2);
+    EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT PAGOPARCIAL FROM TTICKET WHERE CODIGO = ?"), {codigo}).toDouble(), 5);
+    EXPECT_DOUBLE_EQ(venta->UltimoCambio, -4.9);
+}
+
+struct CasoFaltan {
+    const char *nombre;
+    const char *sql;
+    const char *texto;
+};
+
+class VentaFormasRequeridas : public Venta, public ::testing::WithParamInterface<CasoFaltan>
+{
+};
+
+TEST_P(VentaFormasRequeridas, MissingKindIsNamed)
+{
+    sql(QString::fromLatin1(GetParam().sql));
+    EXPECT_EQ(mensaje([&] { venta->ComprobarFormasPago(); }), QString::fromUtf8(GetParam().texto));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, VentaFormasRequeridas,
+    ::testing::Values(
+        CasoFaltan{"Cash", "UPDATE TFORMAPAGO SET EFECTIVOTICKET = 0 WHERE CODIGO = 1",
+                   "Es necesario tener una forma de pago CONTADO para los ticket"},
+        CasoFaltan{"Card", "UPDATE TFORMAPAGO SET C_TIPOFORMAPAGOTICKET = NULL WHERE CODIGO = 2",
+                   "Es necesario tener una forma de pago VISA para los ticket"},
+        CasoFaltan{"Bizum", "UPDATE TFORMAPAGO SET C_TIPOFORMAPAGOTICKET = NULL WHERE CODIGO = 3",
+                   "Es necesario tener una forma de pago BIZUM para los ticket"},
+        CasoFaltan{"Voucher", "UPDATE TFORMAPAGO SET C_TIPOFORMAPAGOTICKET = NULL WHERE CODIGO = 4",
+                   "Es necesario tener una forma de pago VALE CAMBIO para los ticket"},
+        CasoFaltan{"AllThere", "UPDATE TFORMAPAGO SET DESCRIPCION = DESCRIPCION", ""}),
+    [](const auto &i) { return std::string(i.param.nombre); });
+
+// ---- the ticket's desk ----
+
+TEST_F(Venta, NewTicketStartsOnTheWorkstationDeskNotTheLowestOpenOne)
+{
+    config->setDefaultCaja(2);
+    venta->IniciarVenta(QStringLiteral("A"));
+    EXPECT_EQ(dm->TTicket[QStringLiteral("C_CIERRE")].asInteger(), 20);
+    EXPECT_EQ(dm->TTicket[QStringLiteral("C_CLIENTE")].asInteger(), 5);
+    EXPECT_EQ(venta->lastcaja, 2);
+    venta->Cancelar();
+    sql(QStringLiteral("UPDATE TCIERRE SET ABIERTO = 0 WHERE CODIGO = 20"));
+    EXPECT_EQ(mensaje([&] { venta->IniciarVenta(QStringLiteral("A")); }), QStringLiteral("No hay ningun cierre abierto para la caja 2"));
+    EXPECT_FALSE(db().defaultTransaction().inTransaction());
+}
+
+struct CasoCaja {
+    const char *nombre;
+    bool conLineas;
+    int respuesta;      // 0: no question expected
+    int caja;
+    const char *error;  // "" none, "<abort>" silent
+    int cierre;         // C_CIERRE afterwards
+};
+
+class VentaCaja : public Venta, public ::testing::WithParamInterface<CasoCaja>
+{
+};
+
+TEST_P(VentaCaja, DeskChangeChangesNothingUnlessAllowed)
+{
+    const CasoCaja &c = GetParam();
+    sql(QStringLiteral("INSERT INTO TCAJA (CODIGO, DESCRIPCION, C_SERIE) VALUES (3, 'CERRADA', 'A')"));
+    venta->IniciarVenta(QStringLiteral("A"));
+    dm->TTicket[QStringLiteral("C_CLIENTE")].clear();
+    if (c.conLineas) {
+        venta->NuevaLinea(QStringLiteral("ART"));
+        venta->GrabarLineaPendiente();
+    }
+    if (c.respuesta)
+        dialogos->answerBox(c.respuesta, QStringLiteral("Cliente, Agente y Forma de Pago"));
+    EXPECT_EQ(mensaje([&] { venta->CambiarCaja(c.caja); }), QString::fromUtf8(c.error));
+    EXPECT_EQ(dm->TTicket[QStringLiteral("C_CIERRE")].asInteger(), c.cierre);
+    const bool cambiada = c.cierre == 20;
+    EXPECT_EQ(venta->lastcaja, cambiada ? 2 : 1);
+    // The desk's defaults fill only what is empty.
+    EXPECT_EQ(dm->TTicket[QStringLiteral("C_CLIENTE")].asInteger(), cambiada ? 5 : 0);
+    EXPECT_EQ(dm->TTicket[QStringLiteral("C_FORMAPAGO")].asInteger(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, VentaCaja,
+                         ::testing::Values(CasoCaja{"NoLinesNoQuestion", false, 0, 2, "", 20},
+                                           CasoCaja{"LinesYes", true, TUtilMensajes::Si, 2, "", 20},
+                                           CasoCaja{"LinesNoKeepsEverything", true, TUtilMensajes::No, 2, "<abort>", 10},
+                                           CasoCaja{"ClosedDeskRefusedBeforeQuestion", true, 0, 3,
+                                                    "No hay ningun cierre abierto para la caja 3", 10}),
+                         [](const auto &i) { return std::string(i.param.nombre); });
+
+TEST_F(Venta, ReopenedTicketKeepsItsNumberUnlessItsDeskChanges)
+{
+    ticketCon(1);
+    const int codigo = venta->Codigo();
+    venta->Cobrar(cobro(1));
+    ticketCon(1);
+    venta->Cobrar(cobro(1));
+    ASSERT_TRUE(dm->TTicket.locate(QStringLiteral("CODIGO"), codigo));
+    dm->TTicket.edit();
+    dialogos->answerBox(TUtilMensajes::Si);
+    venta->CambiarCaja(2);
+    dialogos->answerBox(TUtilMensajes::Si);
+    venta->CambiarCaja(1);
+    venta->Aceptar();
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}).toInt(), 1);
+    ASSERT_TRUE(dm->TTicket.locate(QStringLiteral("CODIGO"), codigo));
+    dm->TTicket.edit();
+    dialogos->answerBox(TUtilMensajes::Si);
+    venta->CambiarCaja(2);
+    venta->Aceptar();
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}).toInt(), 3);
+}
+
+// ---- lines ----
+
+TEST_F(Venta, CodesScansAndUnknownCodes)
+{
+    venta->IniciarVenta(QStringLiteral("A"));
+    EXPECT_FALSE(venta->NuevaLinea(QStringLiteral("ART"))) << "an article code leaves the line for its sizes";
+    EXPECT_TRUE(dm->TDtTicket.isEditing());
+    dm->TDtTicket[QStringLiteral("TB")].setAsFloat(1);
+    EXPECT_TRUE(venta->NuevaLinea(QStringLiteral("1XB12"))) << "an internal code posts the line at once";
+    venta->Escaneo(QStringLiteral("8400000000017"));
+    EXPECT_EQ(mensaje([&] { venta->NuevaLinea(QStringLiteral("NOEXISTE")); }),
+              QStringLiteral("No se encuentra el artículo ó código de barras \"NOEXISTE\""));
+    EXPECT_FALSE(dm->TDtTicket.isEditing());
+    const int codigo = venta->Codigo();
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TDETALLETICKET WHERE C_TICKET = ? AND C_ARTICULO = 'NOEXISTE'"), {codigo}).toInt(), 0);
+    EXPECT_DOUBLE_EQ(valor(QStringLiteral("SELECT SUM(CANTIDAD) FROM TDETALLETICKET WHERE C_TICKET = ?"), {codigo}).toDouble(), 3);
+    EXPECT_DOUBLE_EQ(dm->TTicket[QStringLiteral("SUBTOTAL")].asFloat(), 59.7);
+    EXPECT_EQ(mensaje([&] { venta->Escaneo(QStringLiteral("8400000000024")); }).isEmpty(), false);
+}
+
+struct CasoPvp {
+    double precio, final_;
+    int descuento;
+    double nuevo;
+};
+
+TEST(VentaPrecioFinal, WholePercentBelowAndThePriceThatGivesIt)
+{
+    const CasoPvp casos[] = {{50, 40, 20, 50},       {50, 33.30, 33, 49.7015}, {0, 12.5, 0, 12.5},
+                             {19.9, 15, 24, 19.7368}, {50, 0, 100, 50},          {10, 10, 0, 10},
+                             {10, 12, -20, 10}};
+    for (const CasoPvp &c : casos) {
+        int d = -1;
+        double p = -1;
+        TVentaTicket::CalculaPrecioFinal(c.precio, c.final_, d, p);
+        EXPECT_EQ(d, c.descuento) << c.precio << " -> " << c.final_;
+        EXPECT_DOUBLE_EQ(p, c.nuevo) << c.precio << " -> " << c.final_;
+    }
+}
+
+TEST_F(Venta, FinalPriceAndWholeTicketDiscountThroughTheNumberDialog)
+{
+    venta->IniciarVenta(QStringLiteral("A"));
+    venta->NuevaLinea(QStringLiteral("PANT"));
+    dm->TDtTicket[QStringLiteral("TA")].setAsFloat(1);
+    respondeNumero(33.30);
+    venta->PrecioFinal();
+    EXPECT_DOUBLE_EQ(dm->TDtTicket[QStringLiteral("PRECIO")].asFloat(), 49.7015);
+    EXPECT_DOUBLE_EQ(dm->TDtTicket[QStringLiteral("DESCUENTO")].asFloat(), 33);
+    EXPECT_DOUBLE_EQ(dm->TDtTicket[QStringLiteral("SUBTOTAL")].asFloat(), 33.30);
+
+    venta->NuevaLinea(QStringLiteral("ART"));
+    dm->TDtTicket[QStringLiteral("TA")].setAsFloat(-1);   // a refund line
+    respondeNumero(10);
+    venta->DescuentoTicket();
+    const int codigo = venta->Codigo();
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TDETALLETICKET WHERE C_TICKET = ? AND DESCUENTO = 10"), {codigo}).toInt(), 2);
+    // 1 x 49.7015 x 0.9 = 44.73; -1 x 19.9 x 0.9 = -17.91
+    EXPECT_DOUBLE_EQ(dm->TTicket[QStringLiteral("SUBTOTAL")].asFloat(), 26.82);
+
+    dialogos->answerDialog([](QDialog &) { return int(QDialog::Rejected); }, QStringLiteral("TFrInsertaCantidad"));
+    EXPECT_EQ(mensaje([&] { venta->PrecioFinal(); }), QStringLiteral("<abort>"));
+    EXPECT_DOUBLE_EQ(dm->TTicket[QStringLiteral("SUBTOTAL")].asFloat(), 26.82);
+}
+
+// ---- exchange tickets, cancel ----
+
+TEST_F(Venta, ExchangeTicketWithAmountRefusedBeforeChargingAndCancelLeaves)
+{
+    ticketCon(1, QStringLiteral("C"));
+    const int codigo = venta->Codigo();
+    EXPECT_EQ(mensaje([&] { venta->Cobrar(cobro(1)); }), QStringLiteral("No se pueden hacer tickets de cambio con importe"));
+    EXPECT_TRUE(impreso.isEmpty());
+    EXPECT_EQ(valor(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}).toInt(), 0);
+    const int generador = this->generador(QStringLiteral("GC_TICKET"));
+    venta->Cancelar();
+    EXPECT_FALSE(db().defaultTransaction().inTransaction());
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TTICKET")).toInt(), 0);
+    EXPECT_EQ(this->generador(QStringLiteral("GC_TICKET")), generador - 1) << "the unused code is given back";
+
+    // An exchange that evens out is charged like any ticket.
+    venta->IniciarVenta(QStringLiteral("C"));
+    venta->NuevaLinea(QStringLiteral("ART"));
+    dm->TDtTicket[QStringLiteral("TA")].setAsFloat(1);
+    venta->NuevaLinea(QStringLiteral("ART"));
+    dm->TDtTicket[QStringLiteral("TB")].setAsFloat(-1);
+    venta->GrabarLineaPendiente();
+    const int cambio = venta->Codigo();
+    venta->Cobrar(cobro(1));
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {cambio}).toInt(), 1);
+}
+
+// ---- park and recall ----
+
+TEST_F(Venta, ParkedTicketIsNumberedCommittedAndRecalledOntoTheCurrentClosingWithChargeTime)
+{
+    ticketCon(2);
+    const int parcado = venta->Codigo();
+    venta->DejarPendiente(QStringLiteral("señora del abrigo"));
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {parcado}).toInt(), 1);
+    EXPECT_TRUE(comprometido(QStringLiteral("SELECT C_CIERRE FROM TTICKET WHERE CODIGO = ?"), {parcado}).isNull());
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT RAZONPENDIENTE FROM TTICKET WHERE CODIGO = ?"), {parcado}).toString(),
+              QStringLiteral("SEÑORA DEL ABRIGO"));
+    sql(QStringLiteral("UPDATE TTICKET SET FECHAHORA = '2020-01-01 10:00:00' WHERE CODIGO = ?"), {parcado});
+    db().defaultTransaction().commit();
+
+    // Recalled from a ticket working on the other desk: it takes that closing.
+    config->setDefaultCaja(2);
+    venta->IniciarVenta(QStringLiteral("A"));
+    const int vacio = venta->Codigo();
+    venta->RecuperarPendiente(parcado);
+    EXPECT_EQ(venta->Codigo(), parcado);
+    EXPECT_EQ(dm->TTicket[QStringLiteral("C_CIERRE")].asInteger(), 20);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TTICKET WHERE CODIGO = ?"), {vacio}).toInt(), 0);
+    venta->Cobrar(cobro(1));
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {parcado}).toInt(), 1);
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT C_CIERRE FROM TTICKET WHERE CODIGO = ?"), {parcado}).toInt(), 20);
+    EXPECT_GT(comprometido(QStringLiteral("SELECT FECHAHORA FROM TTICKET WHERE CODIGO = ?"), {parcado}).toDateTime(),
+              QDateTime(QDate(2021, 1, 1), QTime(0, 0)));
+}
+
+TEST_F(Venta, RecallRefusedWithLinesOrWhenTheParkedTicketIsGone)
+{
+    ticketCon(1);
+    const int parcado = venta->Codigo();
+    venta->DejarPendiente(QStringLiteral("x"));
+    ticketCon(1);
+    const int actual = venta->Codigo();
+    EXPECT_EQ(mensaje([&] { venta->RecuperarPendiente(parcado); }),
+              QStringLiteral("No se puede recuperar un ticket sin terminar o aparcar el actual"));
+    EXPECT_EQ(venta->Codigo(), actual);
+    venta->Cancelar();
+
+    venta->IniciarVenta(QStringLiteral("A"));
+    const int vacio = venta->Codigo();
+    {
+        Connection otra;
+        otra.setDatabase(db().database());
+        otra.connect();
+        otra.executeSql(QStringLiteral("UPDATE TTICKET SET C_CIERRE = 20 WHERE CODIGO = ?"), {parcado});
+    }
+    EXPECT_EQ(mensaje([&] { venta->RecuperarPendiente(parcado); }), QStringLiteral("No se encuentra el ticket"));
+    EXPECT_EQ(venta->Codigo(), vacio) << "the current ticket is left as it was";
+}
+
+} // namespace
