@@ -5,6 +5,7 @@
 #include "forms/RegistroCorreo.h"
 #include "masters/RegistroTerceros.h"
 #include "masters/RegistroArticulos.h"
+#include "masters/RegistroHerramientasStock.h"
 #include "forms/RegistroAdministracion.h"
 #include "masters/RegistroFichasArticulo.h"
 #include "platform/db/HeapTuning.h"
@@ -33,6 +34,7 @@ int main(int argc, char *argv[])
     RegistrarCaja();
     RegistrarTerceros();
     RegistrarArticulos();
+    RegistrarHerramientasStock();
     RegistrarAdministracion();
     RegistrarFichasArticulo();
     int codigo = 0;
