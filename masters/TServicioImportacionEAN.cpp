@@ -437,16 +437,16 @@ void TServicioImportacionEAN::AsignarColor(DataSet &cds)
 
 bool TServicioImportacionEAN::ExisteTalla(const QString &talla) const
 {
-    return m_tallas.contains(talla.trimmed())
-           || !m_c.selectValue(QStringLiteral("SELECT CODIGO FROM TTALLA WHERE CODIGO = ?"), {talla.trimmed()}).isNull();
+    return m_tallas.contains(talla.trimmed());
 }
 
 void TServicioImportacionEAN::AsignarTallaje(MemDataSet &cds, const QString &articulo, const QString &talla)
 {
+    // A size set created meanwhile ("Crear talla") is read again before it is refused.
+    if (!talla.trimmed().isEmpty() && !ExisteTalla(talla))
+        cargarMapas();
     if (talla.trimmed().isEmpty() || !ExisteTalla(talla))
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_EAN_TALLA")));
-    if (!m_tallas.contains(talla.trimmed()))
-        cargarMapas();
     m_c.executeSql(QStringLiteral("UPDATE TARTICULO SET C_TALLA = ? WHERE CODIGO = ?"), {talla.trimmed(), articulo});
     for (Articulo &a : m_articulos)
         if (a.codigo == articulo)

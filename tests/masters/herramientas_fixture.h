@@ -50,7 +50,8 @@ protected:
     QVariant valor(const QString &s, const QVariantList &p = {}) { return db().selectValue(s, p); }
 
     // Captions of a window (title, labels, buttons, frames, pages, actions, grid titles) that have no
-    // row in the label packet. `datos`: object names whose text is data.
+    // row in the label packet. `datos`: object names whose text is data ("<titulo>": the title is,
+    // as a record form's title carries its state).
     static QStringList sinTraduccion(QWidget &w, const QSet<QString> &datos = {})
     {
         QStringList r;
@@ -66,7 +67,8 @@ protected:
                     return true;
             return false;
         };
-        toma(w.windowTitle());
+        if (!datos.contains(QStringLiteral("<titulo>")))
+            toma(w.windowTitle());
         for (QLabel *l : w.findChildren<QLabel *>())
             if (!esDato(l) && !l->objectName().startsWith(QLatin1String("qt_")))
                 toma(l->text());

@@ -104,6 +104,11 @@ protected:
         s->p = {7, 26, 0, QStringLiteral("v26"), true, true};
         s->Log = [this](const QString &l) { log << l; };
     }
+    void TearDown() override
+    {
+        s.reset();   // its prepared statements go before the connection
+        HerramientasTest::TearDown();
+    }
     QString fichero(const QStringList &lineas)
     {
         const QString f = tmp.filePath(QStringLiteral("catalogo.csv"));
@@ -306,11 +311,11 @@ TEST_F(ImportacionTest, WindowImportsAssignsAndWritesBarCodes)
         auto base = TRegistroVentanas::CrearVentana(QStringLiteral("TFrImportacionEAN"), nullptr);
         auto &w = dynamic_cast<TFrImportacionEAN &>(*base);
         w.show();
-        EXPECT_TRUE(sinTraduccion(w, {QStringLiteral("c_proveedor"), QStringLiteral("temporada1"), QStringLiteral("temporada2"),
-                                      QStringLiteral("LContador"), QStringLiteral("SGCampos"), QStringLiteral("DBGImportados"),
-                                      QStringLiteral("DBGOK"), QStringLiteral("DBGCreados")})
-                        .isEmpty())
-            << sinTraduccion(w).join(QStringLiteral(" | ")).toStdString();
+        const QStringList faltan = sinTraduccion(w, {QStringLiteral("c_proveedor"), QStringLiteral("temporada1"),
+                                                     QStringLiteral("temporada2"), QStringLiteral("LContador"),
+                                                     QStringLiteral("SGCampos"), QStringLiteral("DBGImportados"),
+                                                     QStringLiteral("DBGOK"), QStringLiteral("DBGCreados")});
+        EXPECT_TRUE(faltan.isEmpty()) << faltan.join(QStringLiteral(" | ")).toStdString();
         EXPECT_TRUE(w.CBModificarPrecios->isChecked());
         EXPECT_TRUE(w.CBPermitirAltas->isChecked());
         w.c_proveedor->setCurrentIndex(w.c_proveedor->findData(7));

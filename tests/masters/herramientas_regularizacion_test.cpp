@@ -14,6 +14,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/ui/DBEdit.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QPushButton>
 
@@ -249,6 +250,7 @@ TEST_F(RegularizacionTest, WorkFileKeepsCountsAndMarksAndRefusesAnotherLayout)
 // counts the warehouse's rows.
 TEST_F(RegularizacionTest, WarehouseResetZeroesSizesThroughAdjustments)
 {
+    sql(QStringLiteral("INSERT INTO TALMACEN (CODIGO, DESCRIPCION) VALUES (2, 'TIENDA')"));
     stock(QStringLiteral("CAM"), 1, 9, 0, 0, 2);
     EXPECT_EQ(s->InicializarStock(1, QDateTime::currentDateTime()), 4);
     for (auto [art, color] : {std::pair{"CAM", 1}, {"CAM", 2}, {"PAN", 1}, {"VES", 1}}) {
@@ -282,10 +284,10 @@ TEST_F(RegularizacionTest, WindowLoadsCountsAndRegularises)
         auto base = TRegistroVentanas::CrearVentana(QStringLiteral("TFrRegularizacionAutomatica"), nullptr);
         auto &w = dynamic_cast<TFrRegularizacionAutomatica &>(*base);
         w.show();
-        EXPECT_TRUE(sinTraduccion(w, {QStringLiteral("DBLCAlmacen"), QStringLiteral("RxLEProveedor"), QStringLiteral("RxLETemporada"),
-                                      QStringLiteral("LAcumulado"), QStringLiteral("DBGRegularizar")})
-                        .isEmpty())
-            << sinTraduccion(w).join(QStringLiteral(" | ")).toStdString();
+        const QStringList faltan = sinTraduccion(w, {QStringLiteral("DBLCAlmacen"), QStringLiteral("RxLEProveedor"),
+                                                     QStringLiteral("RxLETemporada"), QStringLiteral("LAcumulado"),
+                                                     QStringLiteral("DBGRegularizar")});
+        EXPECT_TRUE(faltan.isEmpty()) << faltan.join(QStringLiteral(" | ")).toStdString();
         w.RxLEProveedor->setCurrentIndex(w.RxLEProveedor->findData(7));
         w.RxLETemporada->setCurrentIndex(w.RxLETemporada->findData(26));
         w.DBLCAlmacen->setCurrentIndex(w.DBLCAlmacen->findData(1));
@@ -345,8 +347,9 @@ TEST_F(RegularizacionTest, RecordFormResolvesBarCodesToTheArticle)
         auto base = TRegistroVentanas::CrearVentana(QStringLiteral("TFRDatosRegularizacion"), nullptr);
         auto &f = dynamic_cast<TFRDatosRegularizacion &>(*base);
         f.show();
-        EXPECT_TRUE(sinTraduccion(f, {QStringLiteral("LDescripcionArticulo")}).isEmpty())
-            << sinTraduccion(f).join(QStringLiteral(" | ")).toStdString();
+        const QStringList faltan = sinTraduccion(f, {QStringLiteral("LDescripcionArticulo"), QStringLiteral("PTituloDatos"),
+                                                     QStringLiteral("<titulo>")});
+        EXPECT_TRUE(faltan.isEmpty()) << faltan.join(QStringLiteral(" | ")).toStdString();
         dm->TRegularizacion[QStringLiteral("C_ARTICULO")].setValue(c.tecleado);
         if (c.error) {
             try {
