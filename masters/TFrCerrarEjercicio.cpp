@@ -171,7 +171,7 @@ void TFrCerrarEjercicio::AcCerrarExecute()
     NuevoEjercicio = r.ejercicio;
     generado = true;
     AcCerrar->setEnabled(false);
-    TUtilMensajes::AvisoFmt(QStringLiteral("WRN_NUEVO_EJERCICIO"), {r.fichero, r.fallos}, TUtilMensajes::IconoAviso);
+    TUtilMensajes::AvisoFmt(QStringLiteral("WRN_EJERCICIO_CREADO"), {r.fichero, r.fallos}, TUtilMensajes::IconoAviso);
 }
 
 void TFrCerrarEjercicio::AcsalirExecute()

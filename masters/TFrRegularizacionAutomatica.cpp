@@ -13,10 +13,12 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetModel.h"
 #include "platform/ui/DialogService.h"
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QColor>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileDialog>
@@ -154,6 +156,25 @@ TFrRegularizacionAutomatica::TFrRegularizacionAutomatica(QWidget *owner, TDM *dm
     LAcumulado = new QLabel(this);
     LAcumulado->setObjectName(QStringLiteral("LAcumulado"));
     lay->addWidget(LAcumulado);
+    // Counted rows light green, rows found outside the selection light red.
+    DBGRegularizar->dataModel()->rowColor = [](DataSet &d) {
+        const int i = d[QStringLiteral("INVENTARIAR")].asInteger();
+        return i == 1 ? QColor(0xCC, 0xFF, 0xCC) : i >= 2 ? QColor(0xFF, 0xCC, 0xCC) : QColor();
+    };
+    // The size columns carry the captions of the current row's article.
+    connect(&CDSRegularizar, &DataSet::currentChanged, this, [this] {
+        if (!CDSRegularizar.active() || CDSRegularizar.isEmpty())
+            return;
+        const QString art = CDSRegularizar.fieldValue(QStringLiteral("C_ARTICULO")).toString();
+        if (art == m_articuloTallas)
+            return;
+        m_articuloTallas = art;
+        try {
+            m_dm.Tallas.vertallas(*DBGRegularizar);
+        } catch (...) {
+            // A row whose article is gone keeps the previous titles.
+        }
+    });
     connect(&CDSRegularizar, &DataSet::dataChanged, this, [this] { ActualizarAcciones(); });
     connect(&CDSRegularizar, &DataSet::recordChanged, this, [this] { ActualizarAcciones(); });
 

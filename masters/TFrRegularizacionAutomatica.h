@@ -65,4 +65,5 @@ private:
     QGroupBox *radio(const QString &titulo, const char *nombre, QButtonGroup *&grupo, const QStringList &items);
     void llenaCombo(QComboBox *c, const QString &sql, const QVariant &actual);
     TDM &m_dm;
+    QString m_articuloTallas;
 };

@@ -4,6 +4,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Field.h"
 #include "platform/db/MemDataSet.h"
 #include "platform/db/Statement.h"
 #include "platform/ini/Cp1252.h"
@@ -16,6 +17,16 @@
 namespace {
 
 const QString kLetras = QStringLiteral("ABCDEFGHIJK");
+
+// Columns of CDSImportados, in the order DefinirImportados creates them.
+enum Col {
+    cArticuloInt, cTallaInt, cIdTalla, cColorInt, cArticuloExt, cDescripcionExt, cColorExt, cTallaExt, cCodigoBarras,
+    cPvc, cPvp, cPvpTienda, cRefProveedor, cFamilia, cSeccion, cComposicion, cArtOk, cTallaOk, cColorNew, cImportado,
+    cTotal
+};
+
+QString txt(const Row &r, int c) { return r.at(c).toString(); }
+double num(const Row &r, int c) { return r.at(c).toDouble(); }
 const QString kCandidatos = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
 
 QString texto(const QString &v, int ancho, bool ceroVacio = false)
@@ -227,51 +238,49 @@ int TServicioImportacionEAN::Importar(const QString &fichero, MemDataSet &cds)
     Continuidad.clear();
     if (cds.fieldCount() == 0)
         DefinirImportados(cds);
-    cds.emptyDataSet();
-    cds.disableControls();
+    // The rows are built apart and handed to the grid at once: no grid work per line.
+    QList<Row> filas;
     int n = 0;
-    try {
-        const QStringList lineas = contenido.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-        for (int i = 0; i < lineas.size(); ++i) {
-            const QString &texto = lineas.at(i);
-            if (i == lineas.size() - 1 && texto.isEmpty())
-                break;   // the end of the last line
-            ++n;
-            try {
-                const Linea l = Parsear(texto);
-                cds.append();
-                cds[QStringLiteral("DESCRIPCION_EXT")].setValue(l.descripcionExt);
-                cds[QStringLiteral("ARTICULO_EXT")].setValue(l.articuloExt);
-                cds[QStringLiteral("COLOR_EXT")].setValue(l.colorExt);
-                cds[QStringLiteral("TALLA_EXT")].setValue(l.tallaExt);
-                cds[QStringLiteral("CODIGOBARRAS_EXT")].setValue(l.codigoBarrasExt);
-                cds[QStringLiteral("PVC")].setAsFloat(l.pvc);
-                cds[QStringLiteral("PVP")].setAsFloat(l.pvp);
-                cds[QStringLiteral("PVPTIENDA")].setAsFloat(l.pvpTienda);
-                cds[QStringLiteral("REF_PROVEEDOR_EXT")].setValue(l.refProveedor);
-                cds[QStringLiteral("FAMILIA")].setValue(l.familia);
-                cds[QStringLiteral("SECCION")].setValue(l.seccion);
-                cds[QStringLiteral("COMPOSICION")].setValue(l.composicion);
-                cds[QStringLiteral("TALLA_OK")].setAsInteger(0);
-                ProcesarLinea(cds);
-                cds[QStringLiteral("IMPORTADO")].setAsInteger(0);
-                cds.post();
-            } catch (const std::exception &e) {
-                if (cds.isEditing())
-                    cds.cancel();
-                log(QStringLiteral("Error %1").arg(QStringLiteral("%1: %2").arg(n).arg(mensajeDe(e))));
-            }
-            if (n % 50 == 0) {
-                log(QStringLiteral("Pos: %1, : %2").arg(n).arg(texto));
-                if (Progreso)
-                    Progreso(n, texto);
-            }
+    const QStringList lineas = contenido.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    for (int i = 0; i < lineas.size(); ++i) {
+        const QString &texto = lineas.at(i);
+        if (i == lineas.size() - 1 && texto.isEmpty())
+            break;   // the end of the last line
+        ++n;
+        try {
+            const Linea l = Parsear(texto);
+            Row r(cTotal);
+            r[cDescripcionExt] = l.descripcionExt;
+            r[cArticuloExt] = l.articuloExt;
+            r[cColorExt] = l.colorExt;
+            r[cTallaExt] = l.tallaExt;
+            r[cCodigoBarras] = l.codigoBarrasExt;
+            r[cPvc] = l.pvc;
+            r[cPvp] = l.pvp;
+            r[cPvpTienda] = l.pvpTienda;
+            r[cRefProveedor] = l.refProveedor;
+            r[cFamilia] = l.familia;
+            r[cSeccion] = l.seccion;
+            r[cComposicion] = l.composicion;
+            r[cTallaOk] = 0;
+            procesar(r);
+            r[cImportado] = 0;
+            filas << r;
+        } catch (const std::exception &e) {
+            log(QStringLiteral("Error %1").arg(QStringLiteral("%1: %2").arg(n).arg(mensajeDe(e))));
         }
-    } catch (...) {
-        cds.enableControls();
-        throw;
+        if (n % 50 == 0) {
+            log(QStringLiteral("Pos: %1, : %2").arg(n).arg(texto));
+            if (Progreso)
+                Progreso(n, texto);
+        }
     }
-    cds.enableControls();
+    const QList<FieldDef> defs = cds.fieldDefs();
+    for (Row &r : filas)
+        for (int c = 0; c < cTotal && c < defs.size(); ++c)
+            if (r.at(c).isValid() && !r.at(c).isNull() && fieldtype::isText(defs.at(c).type))
+                r[c] = r.at(c).toString();
+    cds.loadRows(defs, filas);
     cds.first();
     return n;
 }
@@ -305,27 +314,27 @@ int TServicioImportacionEAN::buscaOCrea(const QString &tabla, const QString &pro
     return cod;
 }
 
-void TServicioImportacionEAN::crearArticulo(DataSet &cds, const QString &articuloExt)
+void TServicioImportacionEAN::crearArticulo(Row &r, const QString &articuloExt)
 {
-    const QString codigo = CodigoNuevo(cds[QStringLiteral("DESCRIPCION_EXT")].asString());
+    const QString codigo = CodigoNuevo(txt(r, cDescripcionExt));
     if (codigo.isEmpty())
-        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_EAN_SIN_CODIGO"), {cds[QStringLiteral("DESCRIPCION_EXT")].asString()}));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_EAN_SIN_CODIGO"), {txt(r, cDescripcionExt)}));
     try {
         // A family or section created here is assigned to the article as an existing one is.
         QVariant familia, seccion;
         bool creada = false;
-        const QString fam = cds[QStringLiteral("FAMILIA")].asString();
+        const QString fam = txt(r, cFamilia);
         if (!fam.isEmpty())
             familia = buscaOCrea(QStringLiteral("TFAMILIA"), QStringLiteral("PC_FAMILIASIGUIENTE"), m_familias, fam, creada);
-        const QString sec = cds[QStringLiteral("SECCION")].asString();
+        const QString sec = txt(r, cSeccion);
         if (!sec.isEmpty())
             seccion = buscaOCrea(QStringLiteral("TSECCION"), QStringLiteral("PC_SECCIONSIGUIENTE"), m_secciones, sec, creada);
         const int interno = siguiente(QStringLiteral("PC_ARTICULOINTERNOSIGUIENTE"));
         Statement &s = *m_altaArticulo;
         const QVariantList v{codigo, articuloExt, p.proveedor, p.temporada, m_iva,
-                             m_divisa.isEmpty() ? QVariant() : QVariant(m_divisa), cds[QStringLiteral("PVC")].asFloat(),
-                             cds[QStringLiteral("PVP")].asFloat(), cds[QStringLiteral("PVPTIENDA")].asFloat(),
-                             cds[QStringLiteral("COMPOSICION")].value(), p.temporada, familia, seccion, interno,
+                             m_divisa.isEmpty() ? QVariant() : QVariant(m_divisa), num(r, cPvc), num(r, cPvp),
+                             num(r, cPvpTienda), txt(r, cComposicion).isEmpty() ? QVariant() : QVariant(txt(r, cComposicion)),
+                             p.temporada, familia, seccion, interno,
                              QDateTime::currentDateTime()};
         for (int i = 0; i < v.size(); ++i)
             s.setParam(i, v.at(i));
@@ -335,13 +344,13 @@ void TServicioImportacionEAN::crearArticulo(DataSet &cds, const QString &articul
         return;
     }
     m_codigos.insert(codigo);
-    Articulo a{codigo, p.temporada, QString(), cds[QStringLiteral("PVC")].asFloat(), cds[QStringLiteral("PVP")].asFloat()};
+    Articulo a{codigo, p.temporada, QString(), num(r, cPvc), num(r, cPvp)};
     m_articulos.insert(articuloExt, a);
     log(QStringLiteral("Articulo creado %1-%2").arg(codigo, articuloExt));
-    cds[QStringLiteral("ART_OK")].setAsInteger(2);
-    cds[QStringLiteral("TALLA_OK")].setAsInteger(2);
-    cds[QStringLiteral("C_ARTICULO_INT")].setValue(codigo);
-    AsignarColor(cds);
+    r[cArtOk] = 2;
+    r[cTallaOk] = 2;
+    r[cArticuloInt] = codigo;
+    asignarColor(r);
 }
 
 void TServicioImportacionEAN::actualizarPrecios(Articulo &a, double pvc, double pvp)
@@ -361,13 +370,53 @@ void TServicioImportacionEAN::actualizarPrecios(Articulo &a, double pvc, double 
     }
 }
 
+namespace {
+Row filaDe(DataSet &cds)
+{
+    Row r(cTotal);
+    for (int c = 0; c < cTotal; ++c)
+        r[c] = cds.field(c)->value();
+    return r;
+}
+void escribe(DataSet &cds, const Row &r)
+{
+    if (!cds.isEditing())
+        cds.edit();
+    for (int c = 0; c < cTotal; ++c)
+        if (cds.field(c)->value() != r.at(c))
+            cds.field(c)->setValue(r.at(c));
+}
+} // namespace
+
 void TServicioImportacionEAN::ProcesarLinea(DataSet &cds)
+{
+    Row r = filaDe(cds);
+    procesar(r);
+    escribe(cds, r);
+}
+
+int TServicioImportacionEAN::BuscarTalla(DataSet &cds)
+{
+    Row r = filaDe(cds);
+    const int t = buscarTalla(r);
+    escribe(cds, r);
+    return t;
+}
+
+void TServicioImportacionEAN::AsignarColor(DataSet &cds)
+{
+    Row r = filaDe(cds);
+    asignarColor(r);
+    escribe(cds, r);
+}
+
+void TServicioImportacionEAN::procesar(Row &r)
 {
     if (!m_cargado)
         cargarMapas();
-    const QString articuloExt = cds[QStringLiteral("ARTICULO_EXT")].asString();
+    const QString articuloExt = txt(r, cArticuloExt);
     if (p.permitirAltas && !m_articulos.contains(articuloExt))
-        crearArticulo(cds, articuloExt);
+        crearArticulo(r, articuloExt);
     auto it = m_articulos.find(articuloExt);
     if (it == m_articulos.end())
         return;
@@ -381,37 +430,37 @@ void TServicioImportacionEAN::ProcesarLinea(DataSet &cds)
         Continuidad << QStringLiteral("Cambio;%1;%2;").arg(a.codigo, QStringLiteral("Continuidad"));
     }
     if (p.modificarPrecios)
-        actualizarPrecios(a, cds[QStringLiteral("PVC")].asFloat(), cds[QStringLiteral("PVP")].asFloat());
-    cds[QStringLiteral("ART_OK")].setAsInteger(1);
-    cds[QStringLiteral("C_ARTICULO_INT")].setValue(a.codigo);
-    cds[QStringLiteral("C_TALLAINT")].setValue(a.talla.isEmpty() ? QVariant() : QVariant(a.talla));
-    cds[QStringLiteral("TALLA_OK")].setAsInteger(BuscarTalla(cds));
-    AsignarColor(cds);
+        actualizarPrecios(a, num(r, cPvc), num(r, cPvp));
+    r[cArtOk] = 1;
+    r[cArticuloInt] = a.codigo;
+    r[cTallaInt] = a.talla.isEmpty() ? QVariant() : QVariant(a.talla);
+    r[cTallaOk] = buscarTalla(r);
+    asignarColor(r);
 }
 
-int TServicioImportacionEAN::BuscarTalla(DataSet &cds)
+int TServicioImportacionEAN::buscarTalla(Row &r)
 {
-    const QString talla = cds[QStringLiteral("C_TALLAINT")].asString().trimmed();
+    const QString talla = txt(r, cTallaInt).trimmed();
     if (talla.isEmpty())
         return 2;
-    const QStringList captions = m_tallas.value(talla);
-    const int i = captions.indexOf(cds[QStringLiteral("TALLA_EXT")].asString());
+    const auto captions = m_tallas.constFind(talla);
+    const int i = captions == m_tallas.constEnd() ? -1 : captions->indexOf(txt(r, cTallaExt));
     if (i < 0)
         return 0;
-    cds[QStringLiteral("IDTALLA_INT")].setValue(QString(kLetras.at(i)));
+    r[cIdTalla] = QString(kLetras.at(i));
     return 1;
 }
 
-void TServicioImportacionEAN::AsignarColor(DataSet &cds)
+void TServicioImportacionEAN::asignarColor(Row &r)
 {
-    if (!cds[QStringLiteral("C_COLOR_INT")].isNull())
+    if (!r.at(cColorInt).isNull())
         return;
-    const QString articulo = cds[QStringLiteral("C_ARTICULO_INT")].asString();
-    const QString color = cds[QStringLiteral("COLOR_EXT")].asString();
+    const QString articulo = txt(r, cArticuloInt);
+    const QString color = txt(r, cColorExt);
     auto it = m_colorArticulo.find(clave(articulo, color));
     if (it != m_colorArticulo.end()) {
-        cds[QStringLiteral("C_COLOR_INT")].setAsInteger(it->color);
-        cds[QStringLiteral("COLOR_NEW")].setAsInteger(0);
+        r[cColorInt] = it->color;
+        r[cColorNew] = 0;
         if (it->temporada.isNull() || it->temporada.toInt() != p.temporada) {
             m_temporadaStock->setParam(0, p.continuidad);
             m_temporadaStock->setParam(1, articulo);
@@ -429,8 +478,8 @@ void TServicioImportacionEAN::AsignarColor(DataSet &cds)
     m_altaStock->setParam(3, p.temporada);
     m_altaStock->execute();
     m_colorArticulo.insert(clave(articulo, color), {codigo, p.temporada});
-    cds[QStringLiteral("C_COLOR_INT")].setAsInteger(codigo);
-    cds[QStringLiteral("COLOR_NEW")].setAsInteger(creado ? 2 : 1);
+    r[cColorInt] = codigo;
+    r[cColorNew] = creado ? 2 : 1;
     log((creado ? QStringLiteral("Creado color %1: articulo %2") : QStringLiteral("Asignado color %1: articulo %2"))
             .arg(color, articulo));
 }
@@ -501,10 +550,13 @@ int TServicioImportacionEAN::AsignarCB(DataSet &ok)
     auto alta = prepara(m_c, QStringLiteral("INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR, "
                                             "DESCRIPCIONTALLA, REFERENCIAPROVEEDOR, ANULADO) VALUES (?, ?, ?, ?, ?, ?, 0)"));
     int n = 0;
+    Field *fCodigo = ok.fieldByName(QStringLiteral("CODIGOBARRAS_EXT")), *fArticulo = ok.fieldByName(QStringLiteral("C_ARTICULO_INT")),
+          *fTalla = ok.fieldByName(QStringLiteral("IDTALLA_INT")), *fColor = ok.fieldByName(QStringLiteral("C_COLOR_INT")),
+          *fTallaExt = ok.fieldByName(QStringLiteral("TALLA_EXT")), *fRef = ok.fieldByName(QStringLiteral("REF_PROVEEDOR_EXT"));
     ok.disableControls();
     for (ok.first(); !ok.eof(); ok.next()) {
-        const QString codigo = ok[QStringLiteral("CODIGOBARRAS_EXT")].asString().trimmed();
-        const QString articulo = ok[QStringLiteral("C_ARTICULO_INT")].asString();
+        const QString codigo = fCodigo->asString().trimmed();
+        const QString articulo = fArticulo->asString();
         try {
             const auto previo = duenos.constFind(codigo);
             if (previo != duenos.constEnd()) {
@@ -515,10 +567,10 @@ int TServicioImportacionEAN::AsignarCB(DataSet &ok)
             }
             alta->setParam(0, codigo);
             alta->setParam(1, articulo);
-            alta->setParam(2, ok[QStringLiteral("IDTALLA_INT")].value());
-            alta->setParam(3, ok[QStringLiteral("C_COLOR_INT")].value());
-            alta->setParam(4, ok[QStringLiteral("TALLA_EXT")].value());
-            alta->setParam(5, ok[QStringLiteral("REF_PROVEEDOR_EXT")].value());
+            alta->setParam(2, fTalla->value());
+            alta->setParam(3, fColor->value());
+            alta->setParam(4, fTallaExt->value());
+            alta->setParam(5, fRef->value());
             alta->execute();
             duenos.insert(codigo, articulo);
             ++n;

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 #include <functional>
 #include <memory>
 
@@ -95,7 +96,11 @@ private:
     int siguiente(const QString &procedimiento);
     int buscaOCrea(const QString &tabla, const QString &procedimiento, QHash<QString, int> &mapa, const QString &desc,
                    bool &creada);
-    void crearArticulo(DataSet &cds, const QString &articuloExt);
+    // The matching on one row of CDSImportados's columns.
+    void procesar(QVector<QVariant> &fila);
+    int buscarTalla(QVector<QVariant> &fila);
+    void asignarColor(QVector<QVariant> &fila);
+    void crearArticulo(QVector<QVariant> &fila, const QString &articuloExt);
     void actualizarPrecios(Articulo &a, double pvc, double pvp);
     QString clave(const QString &articulo, const QString &color) const { return articulo + QChar(1) + color; }
 
