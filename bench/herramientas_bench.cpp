@@ -6,7 +6,9 @@
 //  - regularising 5,000 counted rows: at most 1.5x the raw inserts of the adjustments;
 //  - the closing script over 100,000 stock rows: at most 1.2x the same statements run bare; and
 //    the services copy of that database, reported.
-// Each run works in a transaction it rolls back, so every run starts from the same data.
+// Each run works in a transaction it rolls back, so every run starts from the same data. The raw
+// import baseline writes what the import writes: the stock rows, the bar codes and one price
+// update per article.
 #include "data/SchemaBuilder.h"
 #include "core/TLocalConfig.h"
 #include "data/TDM.h"
@@ -148,12 +150,19 @@ void BM_ImportacionEANInsercionesCrudas(benchmark::State &state)
         stock.prepare(QStringLiteral("INSERT INTO TARTICULOALMACEN (C_ARTICULO, C_COLOR, C_ALMACEN, C_TEMPORADA, C_TEMPORADABASE) "
                                      "VALUES (?, ?, 1, 26, 26)"),
                       false);
+        // The catalogue's prices differ from the articles': each article's prices are updated once.
+        Statement precio(db(), &tx);
+        precio.prepare(QStringLiteral("UPDATE TARTICULO SET PRECIOCOMPRA = ?, TARIFA1 = ? WHERE CODIGO = ?"), false);
         Statement cb(db(), &tx);
         cb.prepare(QStringLiteral("INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR, DESCRIPCIONTALLA, "
                                   "REFERENCIAPROVEEDOR, ANULADO) VALUES (?, ?, ?, ?, ?, ?, 0)"),
                    false);
         int n = 0;
-        for (int i = 1; i <= kArticulosEAN; ++i)
+        for (int i = 1; i <= kArticulosEAN; ++i) {
+            precio.setParam(0, 10.5);
+            precio.setParam(1, 20.0);
+            precio.setParam(2, QStringLiteral("E%1").arg(i));
+            precio.execute();
             for (int col = 1; col <= 2; ++col) {
                 const QString a = QStringLiteral("E%1").arg(i);
                 stock.setParam(0, a);
@@ -169,6 +178,7 @@ void BM_ImportacionEANInsercionesCrudas(benchmark::State &state)
                     cb.execute();
                 }
             }
+        }
         tx.rollback();
     }
     state.SetItemsProcessed(state.iterations() * kArticulosEAN * 10);
@@ -181,6 +191,8 @@ void BM_EscaneosCuenta(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         r.Cargar(grid, 2, 7, 26);   // the 5,000 rows of warehouse 2
+        if (state.range(0) == 1)
+            grid.setIndexFieldNames(QString());   // scanning into an unordered grid
         state.ResumeTiming();
         TServicioAltaCB alta(*g_dm);
         alta.tabladatos = &grid;
@@ -310,7 +322,7 @@ void BM_CopiaServicio(benchmark::State &state)
 
 BENCHMARK(BM_ImportacionEAN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportacionEANInsercionesCrudas)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EscaneosCuenta)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EscaneosCuenta)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EscaneosConsultasCrudas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Regularizar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegularizarInsercionesCrudas)->Unit(benchmark::kMillisecond);
