@@ -287,8 +287,9 @@ TEST_F(CierreTest, RecordFormsOpenTranslatedAndVerifyTheFile)
         boxes->answerBox(0, c.texto);
         f.BVerificarClick();
         for (QPushButton *b : f.findChildren<QPushButton *>()) {
-            if (!b->text().trimmed().isEmpty() && b->text() != QStringLiteral("..."))
+            if (!b->text().trimmed().isEmpty() && b->text() != QStringLiteral("...")) {
                 EXPECT_TRUE(eus.TieneEtiqueta(b->text())) << b->text().toStdString();
+            }
         }
         f.reject();
     }
@@ -298,8 +299,9 @@ TEST_F(CierreTest, RecordFormsOpenTranslatedAndVerifyTheFile)
     f.show();
     EXPECT_FALSE(f.repetible);
     for (QLabel *l : f.findChildren<QLabel *>()) {
-        if (!l->text().trimmed().isEmpty() && l->objectName().startsWith(QLatin1Char('L')))
+        if (!l->text().trimmed().isEmpty() && l->objectName().startsWith(QLatin1Char('L'))) {
             EXPECT_TRUE(eus.TieneEtiqueta(l->text())) << l->text().toStdString();
+        }
     }
     // A file that is no picture leaves the logo as it was.
     const QString malo = writeFile(QStringLiteral("logo.bmp"), "no es un bmp");
