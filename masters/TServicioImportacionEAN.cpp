@@ -172,12 +172,15 @@ void TServicioImportacionEAN::cargarMapas()
     {
         Statement s(m_c);
         s.prepare(QStringLiteral("SELECT A.C_ARTICULO, C.DESCRIPCION, A.C_COLOR, A.C_TEMPORADA, A.C_ALMACEN "
-                                 "FROM TARTICULOALMACEN A JOIN TCOLOR C ON C.CODIGO = A.C_COLOR ORDER BY A.C_ALMACEN DESC"),
+                                 "FROM TARTICULOALMACEN A JOIN TCOLOR C ON C.CODIGO = A.C_COLOR"),
                   false);
         s.execute();
-        // Warehouse 1 is read last, so its season is the one kept.
-        while (s.fetch(r))
-            m_colorArticulo.insert(clave(r.at(0).toString(), r.at(1).toString()), {r.at(2).toInt(), r.at(3)});
+        // The season kept is warehouse 1's when the article holds the colour there.
+        while (s.fetch(r)) {
+            const QString k = clave(r.at(0).toString(), r.at(1).toString());
+            if (r.at(4).toInt() == 1 || !m_colorArticulo.contains(k))
+                m_colorArticulo.insert(k, {r.at(2).toInt(), r.at(3)});
+        }
     }
     {
         Statement s(m_c);
