@@ -6,6 +6,7 @@
 #include "masters/RegistroTerceros.h"
 #include "masters/RegistroArticulos.h"
 #include "masters/RegistroTarifas.h"
+#include "masters/RegistroHerramientasStock.h"
 #include "forms/RegistroAdministracion.h"
 #include "masters/RegistroFichasArticulo.h"
 #include "platform/db/HeapTuning.h"
@@ -37,6 +38,7 @@ int main(int argc, char *argv[])
     RegistrarTerceros();
     RegistrarArticulos();
     RegistrarTarifas();
+    RegistrarHerramientasStock();
     RegistrarAdministracion();
     RegistrarFichasArticulo();
     int codigo = 0;

@@ -1,0 +1,349 @@
+// The stock tools against the bare database work they stand for, on an embedded fiscal-year
+// database:
+//  - EAN import of 50,000 lines (read, match, stock rows, bar codes): at least 5,000 lines/s and at
+//    most 1.5x the raw prepared inserts of the rows it writes;
+//  - 10,000 scans into a 5,000-row count grid: at most 1.5x their raw bar-code lookups;
+//  - regularising 5,000 counted rows: at most 1.5x the raw inserts of the adjustments;
+//  - the closing script over 100,000 stock rows: at most 1.2x the same statements run bare; and
+//    the services copy of that database, reported.
+// Each run works in a transaction it rolls back, so every run starts from the same data. The raw
+// import baseline writes what the import writes: the stock rows, the bar codes and one price
+// update per article.
+#include "data/SchemaBuilder.h"
+#include "core/TLocalConfig.h"
+#include "data/TDM.h"
+#include "data/TDMDB.h"
+#include "masters/TFrAltaCB.h"
+#include "masters/TServicioAltaCB.h"
+#include "masters/TServicioImportacionEAN.h"
+#include "masters/TServicioRegularizacion.h"
+#include "platform/db/Connection.h"
+#include "platform/db/CopiaServicio.h"
+#include "platform/db/HeapTuning.h"
+#include "platform/db/MemDataSet.h"
+#include "platform/db/ScriptRunner.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kArticulosEAN = 5000;   // x 2 colours x 5 sizes = 50,000 lines
+constexpr int kFilasCuenta = 5000;
+constexpr int kEscaneos = 10000;
+constexpr int kArticulosCierre = 10000;   // x 10 colours = 100,000 stock rows
+const QString kTallas = QStringLiteral("ABCDE");
+
+std::unique_ptr<QTemporaryDir> g_dir;
+std::unique_ptr<TLocalConfig> g_config;
+std::unique_ptr<TDMDB> g_dmdb;
+std::unique_ptr<TDM> g_dm;
+QString g_ruta, g_catalogo;
+
+Connection &db() { return g_dmdb->Ejercicio(); }
+
+QString ean(int n) { return QStringLiteral("84%1").arg(n, 11, 10, QLatin1Char('0')); }
+
+void prepara()
+{
+    g_dir = std::make_unique<QTemporaryDir>();
+    g_ruta = g_dir->filePath(QStringLiteral("herr.fdb"));
+    SchemaBuilder b;
+    b.createFiscalYearDatabase(g_ruta, QStringLiteral("SYSDBA"), QString());
+    if (!b.ok())
+        throw std::runtime_error(b.failureReport().toStdString());
+    g_config = std::make_unique<TLocalConfig>(g_dir->filePath(QStringLiteral("qv.ini")), g_dir->filePath(QStringLiteral("s")));
+    TLocalConfig::SetGlobal(g_config.get());
+    g_dmdb = std::make_unique<TDMDB>(nullptr, g_config.get());
+    g_dmdb->ConectarEjercicio(g_ruta);
+    g_dm = std::make_unique<TDM>(*g_dmdb, g_config.get());
+    TDM::SetGlobal(g_dm.get());
+
+    Connection &c = db();
+    Transaction tx(c);
+    tx.start();
+    auto prepara = [&](const QString &s) {
+        auto st = std::make_unique<Statement>(c, &tx);
+        st->prepare(s, false);
+        return st;
+    };
+    auto ejecuta = [](Statement &st, const QVariantList &p) {
+        for (int i = 0; i < p.size(); ++i)
+            st.setParam(i, p[i]);
+        st.execute();
+    };
+    c.executeSql(QStringLiteral("INSERT INTO TPROVEEDOR (CODIGO, RAZONSOCIAL) VALUES (7, 'TEXTIL')"));
+    c.executeSql(QStringLiteral("INSERT INTO TACABADO (CODIGO, DESCRIPCION) VALUES (26, 'INVIERNO')"));
+    c.executeSql(QStringLiteral("INSERT INTO TTALLA (CODIGO, DA, DB, DC, DD, DE) VALUES ('T5', '1', '2', '3', '4', '5')"));
+    auto color = prepara(QStringLiteral("INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (?, ?)"));
+    for (int i = 1; i <= 10; ++i)
+        ejecuta(*color, {i, QStringLiteral("COLOR %1").arg(i)});
+    auto art = prepara(QStringLiteral("INSERT INTO TARTICULO (CODIGO, DESCRIPCION, C_TALLA, C_PROVEEDOR1, C_ACABADO, C_IVA, "
+                                      "PRECIOCOMPRA, TARIFA1) VALUES (?, ?, 'T5', 7, 26, 1, 10, 20)"));
+    auto stock = prepara(QStringLiteral("INSERT INTO TARTICULOALMACEN (C_ARTICULO, C_ALMACEN, C_COLOR, TA, TB) VALUES (?, ?, ?, 3, 2)"));
+    c.executeSql(QStringLiteral("INSERT INTO TALMACEN (CODIGO, DESCRIPCION) VALUES (2, 'TIENDA')"));
+    auto cb = prepara(QStringLiteral("INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR, ANULADO) VALUES (?, ?, 'A', ?, 0)"));
+    // The catalogue's articles (no stock rows: the import adds them) and the closing's.
+    for (int i = 1; i <= kArticulosEAN; ++i)
+        ejecuta(*art, {QStringLiteral("E%1").arg(i), QStringLiteral("ARTICULO EAN %1").arg(i)});
+    for (int i = 1; i <= kArticulosCierre; ++i) {
+        const QString a = QStringLiteral("C%1").arg(i);
+        ejecuta(*art, {a, QStringLiteral("ARTICULO %1").arg(i)});
+        for (int col = 1; col <= 10; ++col)
+            ejecuta(*stock, {a, 1, col});
+        // The count: 5,000 rows of warehouse 2, each with a bar code.
+        if (i <= kFilasCuenta) {
+            ejecuta(*stock, {a, 2, 1});
+            ejecuta(*cb, {ean(i), a, 1});
+        }
+    }
+    tx.commit();
+    // The catalogue file: every article in two colours and five sizes.
+    g_catalogo = g_dir->filePath(QStringLiteral("catalogo.csv"));
+    QFile f(g_catalogo);
+    f.open(QIODevice::WriteOnly);
+    QByteArray t;
+    int n = 0;
+    for (int i = 1; i <= kArticulosEAN; ++i)
+        for (int col = 1; col <= 2; ++col)
+            for (int s = 1; s <= 5; ++s)
+                t += QStringLiteral("REF%1;ARTICULO EAN %1;COLOR %2;%3;%4;10,5;20;35;P%1;0;0;0\r\n")
+                         .arg(i)
+                         .arg(col)
+                         .arg(s)
+                         .arg(QStringLiteral("85%1").arg(++n, 11, 10, QLatin1Char('0')))
+                         .toLatin1();
+    f.write(t);
+}
+
+void BM_ImportacionEAN(benchmark::State &state)
+{
+    for (auto _ : state) {
+        db().defaultTransaction().start();
+        TServicioImportacionEAN s(db());
+        s.p = {7, 26, 0, QStringLiteral("V26"), true, false};
+        MemDataSet cds;
+        s.Importar(g_catalogo, cds);
+        MemDataSet ok;
+        ok.cloneCursor(&cds, true);
+        ok.setFilter(QStringLiteral("(TALLA_OK=1)"));
+        ok.setFiltered(true);
+        if (s.AsignarCB(ok) != kArticulosEAN * 10)
+            state.SkipWithError("not every bar code was written");
+        db().defaultTransaction().rollback();
+    }
+    state.SetItemsProcessed(state.iterations() * kArticulosEAN * 10);
+}
+
+void BM_ImportacionEANInsercionesCrudas(benchmark::State &state)
+{
+    for (auto _ : state) {
+        Transaction tx(db());
+        tx.start();
+        Statement stock(db(), &tx);
+        stock.prepare(QStringLiteral("INSERT INTO TARTICULOALMACEN (C_ARTICULO, C_COLOR, C_ALMACEN, C_TEMPORADA, C_TEMPORADABASE) "
+                                     "VALUES (?, ?, 1, 26, 26)"),
+                      false);
+        // The catalogue's prices differ from the articles': each article's prices are updated once.
+        Statement precio(db(), &tx);
+        precio.prepare(QStringLiteral("UPDATE TARTICULO SET PRECIOCOMPRA = ?, TARIFA1 = ? WHERE CODIGO = ?"), false);
+        Statement cb(db(), &tx);
+        cb.prepare(QStringLiteral("INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR, DESCRIPCIONTALLA, "
+                                  "REFERENCIAPROVEEDOR, ANULADO) VALUES (?, ?, ?, ?, ?, ?, 0)"),
+                   false);
+        int n = 0;
+        for (int i = 1; i <= kArticulosEAN; ++i) {
+            precio.setParam(0, 10.5);
+            precio.setParam(1, 20.0);
+            precio.setParam(2, QStringLiteral("E%1").arg(i));
+            precio.execute();
+            for (int col = 1; col <= 2; ++col) {
+                const QString a = QStringLiteral("E%1").arg(i);
+                stock.setParam(0, a);
+                stock.setParam(1, col);
+                stock.execute();
+                for (int s = 1; s <= 5; ++s) {
+                    cb.setParam(0, QStringLiteral("85%1").arg(++n, 11, 10, QLatin1Char('0')));
+                    cb.setParam(1, a);
+                    cb.setParam(2, QString(kTallas.at(s - 1)));
+                    cb.setParam(3, col);
+                    cb.setParam(4, QString::number(s));
+                    cb.setParam(5, QStringLiteral("P%1").arg(i));
+                    cb.execute();
+                }
+            }
+        }
+        tx.rollback();
+    }
+    state.SetItemsProcessed(state.iterations() * kArticulosEAN * 10);
+}
+
+void BM_EscaneosCuenta(benchmark::State &state)
+{
+    TServicioRegularizacion r(*g_dm);
+    MemDataSet grid;
+    for (auto _ : state) {
+        state.PauseTiming();
+        r.Cargar(grid, 2, 7, 26);   // the 5,000 rows of warehouse 2
+        if (state.range(0) == 1)
+            grid.setIndexFieldNames(QString());   // scanning into an unordered grid
+        state.ResumeTiming();
+        TServicioAltaCB alta(*g_dm);
+        alta.tabladatos = &grid;
+        alta.TipoTabla = TFrAltaCB::esRegularizaciones;
+        alta.c_proveedorTabla = 7;
+        alta.c_temporadaTabla = 26;
+        alta.c_almacen = 2;
+        for (int i = 0; i < kEscaneos; ++i) {
+            double cantidad = 1;
+            alta.Escanear(ean(1 + (i * 7919) % kFilasCuenta), cantidad);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kEscaneos);
+}
+
+void BM_EscaneosConsultasCrudas(benchmark::State &state)
+{
+    for (auto _ : state) {
+        Statement st(db());
+        st.prepare(QStringLiteral("SELECT B.C_ARTICULO, B.C_COLOR, B.C_TALLA, B.ANULADO, A.DESCRIPCION, A.C_PROVEEDOR1, A.C_ACABADO "
+                                  "FROM TCODIGOBARRAS B JOIN TARTICULO A ON A.CODIGO = B.C_ARTICULO WHERE B.CODIGOBARRAS = ?"),
+                   false);
+        Row row;
+        for (int i = 0; i < kEscaneos; ++i) {
+            st.setParam(0, ean(1 + (i * 7919) % kFilasCuenta));
+            st.execute();
+            st.fetch(row);
+            st.close();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kEscaneos);
+}
+
+void BM_Regularizar(benchmark::State &state)
+{
+    TServicioRegularizacion r(*g_dm);
+    MemDataSet grid;
+    r.Cargar(grid, 2, 7, 26);
+    int marcadas = 0;
+    for (grid.first(); !grid.eof() && marcadas < kFilasCuenta; grid.next(), ++marcadas) {
+        grid.edit();
+        grid[QStringLiteral("INVENTARIAR")].setAsInteger(1);
+        grid[QStringLiteral("TAR")].setAsFloat(4);
+        grid.post();
+    }
+    grid.onFilterRecord = [](DataSet &d, bool &a) { a = d[QStringLiteral("INVENTARIAR")].asInteger() > 0; };
+    grid.setFiltered(true);
+    for (auto _ : state) {
+        Transaction tx(db(), Transaction::Isolation::ReadCommittedNoWait);
+        r.Regularizar(grid, tx, 2, QDateTime::currentDateTime());
+        tx.rollback();
+    }
+    state.SetItemsProcessed(state.iterations() * marcadas);
+}
+
+void BM_RegularizarInsercionesCrudas(benchmark::State &state)
+{
+    for (auto _ : state) {
+        Transaction tx(db());
+        tx.start();
+        Statement codigo(db(), &tx);
+        codigo.prepare(QStringLiteral("EXECUTE PROCEDURE PC_REGULARIZACIONSIGUIENTE"), false);
+        Statement alta(db(), &tx);
+        alta.prepare(QStringLiteral("INSERT INTO TREGULARIZACION (CODIGO, C_ARTICULO, C_ALMACEN, C_COLOR, FECHA, TA, TB, TC, TD, TE, TF, "
+                                    "TG, TH, TI, TJ, TK) VALUES (?, ?, 2, ?, ?, 1, -2, 0, 0, 0, 0, 0, 0, 0, 0, 0)"),
+                     false);
+        const QDateTime ahora = QDateTime::currentDateTime();
+        for (int i = 1; i <= kFilasCuenta; ++i) {
+            codigo.execute();
+            alta.setParam(0, codigo.outputRow().value(0));
+            alta.setParam(1, QStringLiteral("C%1").arg(i));
+            alta.setParam(2, 1);
+            alta.setParam(3, ahora);
+            alta.execute();
+        }
+        tx.rollback();
+    }
+    state.SetItemsProcessed(state.iterations() * kFilasCuenta);
+}
+
+const QStringList kCierre = {
+    QStringLiteral("UPDATE TARTICULOALMACEN SET STOCKINICIAL = STOCKACTUAL"),
+    QStringLiteral("UPDATE TARTICULOALMACEN SET TAR = TA, TBR = TB, TCR = TC, TDR = TD, TER = TE"),
+    QStringLiteral("DELETE FROM TREGULARIZACION"),
+    QStringLiteral("UPDATE TARTICULO SET SELECCION = 0"),
+};
+
+void BM_ScriptCierre(benchmark::State &state)
+{
+    const QString script = QStringLiteral("/* cierre */\n") + kCierre.join(QStringLiteral(";\n")) + QStringLiteral(";\n");
+    for (auto _ : state) {
+        Transaction tx(db());
+        ScriptRunner runner(db(), &tx);
+        runner.setErrorHandler([](const QString &, int, const DbError &) { return ScriptRunner::ErrorAction::Continue; });
+        runner.run(script);
+        tx.rollback();
+    }
+    state.SetItemsProcessed(state.iterations() * kArticulosCierre * 10);
+}
+
+void BM_ScriptCierreDesnudo(benchmark::State &state)
+{
+    for (auto _ : state) {
+        Transaction tx(db());
+        tx.start();
+        for (const QString &s : kCierre) {
+            Statement st(db(), &tx);
+            st.prepare(s, false);
+            st.execute();
+        }
+        tx.rollback();
+    }
+    state.SetItemsProcessed(state.iterations() * kArticulosCierre * 10);
+}
+
+void BM_CopiaServicio(benchmark::State &state)
+{
+    int n = 0;
+    for (auto _ : state) {
+        const QString destino = g_dir->filePath(QStringLiteral("copia%1.fdb").arg(++n));
+        CopiaServicio::copiar(g_ruta, destino, QStringLiteral("SYSDBA"), QString());
+        state.PauseTiming();
+        QFile::remove(destino);
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_ImportacionEAN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportacionEANInsercionesCrudas)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EscaneosCuenta)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EscaneosConsultasCrudas)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Regularizar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegularizarInsercionesCrudas)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptCierre)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptCierreDesnudo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopiaServicio)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    tuneHeapForDatasets();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    prepara();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    TDM::SetGlobal(nullptr);
+    TLocalConfig::SetGlobal(nullptr);
+    g_dm.reset();
+    g_dmdb.reset();
+    return 0;
+}
