@@ -241,50 +241,6 @@ TServicioRegularizacion::Resultado TServicioRegularizacion::Regularizar(
     return res;
 }
 
-int TServicioRegularizacion::InicializarStock(int almacen, const QDateTime &fecha)
-{
-    Connection &c = m_dm.connection();
-    Transaction tx(c, Transaction::Isolation::ReadCommittedNoWait);
-    TransactionGuard g(tx);
-    Statement filas(c, &tx);
-    filas.prepare(QStringLiteral("SELECT C_ARTICULO, C_COLOR, TA, TB, TC, TD, TE, TF, TG, TH, TI, TJ, TK "
-                                 "FROM TARTICULOALMACEN WHERE C_ALMACEN = ?"),
-                  false);
-    filas.setParam(0, almacen);
-    filas.execute();
-    QList<Row> todas;
-    Row r;
-    while (filas.fetch(r))
-        todas << r;
-    filas.close();
-    Statement codigo(c, &tx);
-    codigo.prepare(QStringLiteral("EXECUTE PROCEDURE PC_REGULARIZACIONSIGUIENTE"));
-    Statement alta(c, &tx);
-    alta.prepare(QStringLiteral("INSERT INTO TREGULARIZACION (CODIGO, C_ARTICULO, C_ALMACEN, C_COLOR, FECHA, DESCRIPCION, "
-                                "TA, TB, TC, TD, TE, TF, TG, TH, TI, TJ, TK) "
-                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 false);
-    for (const Row &f : todas) {
-        bool algo = false;
-        for (int i = 2; i < 13; ++i)
-            algo = algo || f.at(i).toDouble() != 0;
-        if (!algo)
-            continue;
-        codigo.execute();
-        alta.setParam(0, codigo.outputRow().value(0));
-        alta.setParam(1, f.at(0));
-        alta.setParam(2, almacen);
-        alta.setParam(3, f.at(1));
-        alta.setParam(4, fecha);
-        alta.setParam(5, QStringLiteral("INICIALIZAR STOCK"));
-        for (int i = 0; i < 11; ++i)
-            alta.setParam(6 + i, -f.at(2 + i).toDouble());
-        alta.execute();
-    }
-    g.commit();
-    return todas.size();
-}
-
 void TServicioRegularizacion::GuardarTrabajo(MemDataSet &cds, const QString &fichero)
 {
     if (cds.isEditing())

@@ -57,10 +57,6 @@ public:
     Resultado Regularizar(DataSet &cds, Transaction &tx, int almacen, const QDateTime &fecha,
                           const std::function<void(const QString &articulo)> &alError = {});
 
-    // Zeroes every size of the warehouse's stock rows through adjustments, all in one
-    // transaction (committed here); returns the number of the warehouse's stock rows.
-    int InicializarStock(int almacen, const QDateTime &fecha);
-
     // The work file: the grid as an XML data packet, written whole or not at all.
     static void GuardarTrabajo(MemDataSet &cds, const QString &fichero);
     // Replaces the grid's rows with the file's; a file of another layout raises and leaves the

@@ -8,6 +8,7 @@
 #include "masters/TFrAltaCB.h"
 #include "masters/TFrRegularizacionAutomatica.h"
 #include "masters/TServicioAltaCB.h"
+#include "masters/TServicioAlmacen.h"
 #include "masters/TServicioRegularizacion.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/MemDataSet.h"
@@ -246,13 +247,13 @@ TEST_F(RegularizacionTest, WorkFileKeepsCountsAndMarksAndRefusesAnotherLayout)
     }
 }
 
-// "Inicializar Stock" of a warehouse zeroes every size through adjustments, all or nothing, and
-// counts the warehouse's rows.
+// The warehouse form's "Inicializar Stock" zeroes every size through adjustments that the stock
+// triggers apply, all or nothing, and counts the warehouse's rows.
 TEST_F(RegularizacionTest, WarehouseResetZeroesSizesThroughAdjustments)
 {
     sql(QStringLiteral("INSERT INTO TALMACEN (CODIGO, DESCRIPCION) VALUES (2, 'TIENDA')"));
     stock(QStringLiteral("CAM"), 1, 9, 0, 0, 2);
-    EXPECT_EQ(s->InicializarStock(1, QDateTime::currentDateTime()), 4);
+    EXPECT_EQ(TServicioAlmacen::InicializarStock(db(), 1), 4);
     for (auto [art, color] : {std::pair{"CAM", 1}, {"CAM", 2}, {"PAN", 1}, {"VES", 1}}) {
         SCOPED_TRACE(art);
         EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT STOCKACTUAL FROM TARTICULOALMACEN WHERE C_ARTICULO = ? AND C_COLOR = ? AND C_ALMACEN = 1"),
