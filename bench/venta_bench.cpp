@@ -1,7 +1,8 @@
 // The counter sale against the bare SQL and signing it needs, in one run:
 //  - a scanned EAN-13 to a posted ticket line (bar-code lookup, line insert with its triggers,
 //    ticket totals read back) through the sale logic, against those three statements prepared and
-//    run by hand (goal <= 1.5x);
+//    run by hand (goal <= 1.5x), and the same scans again with 2,000 earlier signed tickets in
+//    the database (goal: about the cost without them);
 //  - a finished 10-line sale (number, post, TicketBAI build, sign, store, head, commit) through the
 //    sale logic, against signing the finished document plus the bare number, ticket and head
 //    updates and the commit (goal <= 2x).
@@ -34,6 +35,8 @@ namespace {
 
 constexpr int kLineasVenta = 10;
 constexpr int kColores = 40;
+constexpr int kTicketsHistorial = 2000;
+constexpr int kXmlHistorial = 10 * 1024;
 
 std::unique_ptr<QTemporaryDir> g_dir;
 std::unique_ptr<TLocalConfig> g_config;
@@ -104,7 +107,7 @@ void prepara()
 
 // ---- a scanned EAN to a posted line ----
 
-void BM_EscaneoALinea(benchmark::State &state)
+void escanea(benchmark::State &state)
 {
     int n = 0;
     g_venta->IniciarVenta(QStringLiteral("B"));
@@ -122,7 +125,34 @@ void BM_EscaneoALinea(benchmark::State &state)
         ++n;
     }
     g_venta->Cancelar();
+}
+
+void BM_EscaneoALinea(benchmark::State &state)
+{
+    escanea(state);
     state.SetLabel("TVentaTicket::Escaneo");
+}
+
+// The same scans once the shop has a history: earlier tickets, each with its signed XML.
+void BM_EscaneoConHistorial(benchmark::State &state)
+{
+    Connection &c = db();
+    if (c.defaultTransaction().inTransaction())
+        c.defaultTransaction().commit();
+    Transaction fill(c);
+    fill.start();
+    Statement ins(c, &fill);
+    ins.prepare(QStringLiteral("INSERT INTO TTICKET (CODIGO, C_SERIE, C_CIERRE, NUMEROTICKET, XMLTBAI) "
+                               "VALUES (GEN_ID(GC_TICKET, 1), 'B', 1, ?, ?)"));
+    const QString xml = QStringLiteral("<T>%1</T>").arg(QString(kXmlHistorial, QLatin1Char('x')));
+    for (int i = 0; i < kTicketsHistorial; ++i) {
+        ins.setParam(0, 100000 + i);
+        ins.setParam(1, xml);
+        ins.execute();
+    }
+    fill.commit();
+    escanea(state);
+    state.SetLabel(QStringLiteral("TVentaTicket::Escaneo, %1 tickets anteriores").arg(kTicketsHistorial).toStdString());
 }
 
 void BM_EscaneoEnBruto(benchmark::State &state)
@@ -262,6 +292,8 @@ BENCHMARK(BM_EscaneoALinea)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_EscaneoEnBruto)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_VentaDiezLineas)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_VentaEnBruto)->Unit(benchmark::kMillisecond)->Iterations(40);
+// Last: the history it adds stays in the database.
+BENCHMARK(BM_EscaneoConHistorial)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 } // namespace
 

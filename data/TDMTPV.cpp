@@ -75,8 +75,8 @@ void TDM::TDtTicketAfterPost(DataSet &)
 {
     if (TTicket.isEditing())
         TTicket.post();
-    // The totals the database keeps on the ticket.
-    TTicket.refresh();
+    // The totals the database keeps on the ticket: only its row, whatever the ticket history.
+    TTicket.refreshRecord();
 }
 
 void TDM::TCajaNewRecord(DataSet &d)

@@ -366,7 +366,8 @@ void TVentaTicket::BorrarLinea()
         d.cancel();
     if (!d.isEmpty())
         d.deleteRecord();
-    m_dm.TTicket.refresh();
+    // The totals the database keeps on the ticket.
+    m_dm.TTicket.refreshRecord();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -23,6 +23,7 @@ void DataSet::providerUpdate(Row &, const Row &) {}
 void DataSet::providerDelete(const Row &) {}
 void DataSet::providerClose() {}
 QVariant DataSet::aggregateValue(const Field *) const { return QVariant(); }
+DataSet::RecordReread DataSet::providerRefreshRecord(Row &) { return RecordReread::Unsupported; }
 
 // ------------------------------------------------------------------ life cycle
 
@@ -136,6 +137,37 @@ void DataSet::refresh()
     m_pos = pos;
     m_bof = m_pos <= 0;
     m_eof = m_view.isEmpty();
+    notifyDataChanged();
+    fire(afterRefresh);
+}
+
+void DataSet::refreshRecord()
+{
+    checkActive();
+    checkBrowseMode();
+    Rec *cur = currentRec();
+    if (!cur) {
+        refresh();
+        return;
+    }
+    Row row = cur->values;
+    const RecordReread result = providerRefreshRecord(row);
+    if (result == RecordReread::Unsupported) {
+        refresh();
+        return;
+    }
+    if (result == RecordReread::Gone)
+        throw DataSetError(QStringLiteral("%1: el registro ya no existe en la base de datos; lo ha borrado otro usuario")
+                               .arg(objectName().isEmpty() ? QStringLiteral("Conjunto de datos") : objectName()));
+    fire(beforeRefresh);
+    if (row.size() != m_defs.size())
+        row.resize(m_defs.size());
+    trimFixedChars(row);
+    cur->values = row;
+    cur->calcValid = false;
+    // A record that no longer belongs to the view (filter, master link) leaves it as a refresh would.
+    if (!acceptRec(cur))
+        rebuildView(true);
     notifyDataChanged();
     fire(afterRefresh);
 }
@@ -423,26 +455,31 @@ void DataSet::computeCalc(Rec *r) const
 
 // ------------------------------------------------------------------ view
 
+void DataSet::trimFixedChars(Row &values) const
+{
+    if (!m_hasFixedChar)
+        return;
+    const Row &cv = std::as_const(values);
+    for (int i = 0; i < m_defs.size() && i < cv.size(); ++i) {
+        if (m_defs[i].type != FieldType::FixedChar || cv[i].metaType().id() != QMetaType::QString)
+            continue;
+        const QString &s = *static_cast<const QString *>(cv[i].constData());
+        if (!s.endsWith(QLatin1Char(' ')))
+            continue;
+        int n = s.size();
+        while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+            --n;
+        values[i] = s.left(n);
+    }
+}
+
 DataSet::Rec *DataSet::newRec(const Row &values)
 {
     auto r = std::make_unique<Rec>();
     r->values = values;   // shared with the provider's batch until written
     if (r->values.size() != m_defs.size())
         r->values.resize(m_defs.size());
-    if (m_hasFixedChar) {
-        const Row &cv = std::as_const(r->values);
-        for (int i = 0; i < m_defs.size(); ++i) {
-            if (m_defs[i].type != FieldType::FixedChar || cv[i].metaType().id() != QMetaType::QString)
-                continue;
-            const QString &s = *static_cast<const QString *>(cv[i].constData());
-            if (!s.endsWith(QLatin1Char(' ')))
-                continue;
-            int n = s.size();
-            while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
-                --n;
-            r->values[i] = s.left(n);
-        }
-    }
+    trimFixedChars(r->values);
     r->id = m_nextId++;
     Rec *raw = r.get();
     m_recs.push_back(std::move(r));

@@ -75,6 +75,11 @@ public:
     bool isEditing() const { return m_state == DataSetState::Edit || m_state == DataSetState::Insert; }
     // Re-reads the rows and returns to the same record (by key values, else by position).
     virtual void refresh();
+    // Re-reads only the current record from its source (other rows and the cursor stay), with the
+    // refresh events and notifications. A source that cannot read one row falls back to refresh().
+    // Throws DataSetError when the record no longer exists there: the cursor is not moved to
+    // another record behind the caller's back.
+    void refreshRecord();
 
     // ---- fields ----
     QList<FieldDef> fieldDefs() const { return m_defs; }
@@ -210,6 +215,9 @@ protected:
     virtual void providerUpdate(Row &row, const Row &original);
     virtual void providerDelete(const Row &original);
     virtual void providerClose();
+    // Re-reads one record: `row` holds its values and receives the stored ones. Default Unsupported.
+    enum class RecordReread { Unsupported, Found, Gone };
+    virtual RecordReread providerRefreshRecord(Row &row);
     // Called when the master of a master-detail link moved; default filters held rows.
     // Table/Query override to reopen with the link values.
     virtual void masterChanged();
@@ -251,6 +259,7 @@ private:
     void doClose(bool events);
     void bindFields(const QList<FieldDef> &defs);
     Rec *newRec(const Row &values);
+    void trimFixedChars(Row &values) const;
     void rebuildView(bool keepCurrent = true);
     bool acceptRec(Rec *r);
     bool matchesMaster(const Rec *r) const;

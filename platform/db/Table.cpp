@@ -24,6 +24,8 @@ void Table::setTransaction(Transaction *transaction)
     m_writer->setTransaction(transaction);
     if (m_cursor)
         m_cursor->setTransaction(transaction);
+    if (m_reread)
+        m_reread->setTransaction(transaction);
 }
 
 void Table::setTableName(const QString &name)
@@ -211,4 +213,50 @@ void Table::masterChanged()
     reloadRows(rows);
     // The base places the cursor on the first detail record and tells the views.
     DataSet::masterChanged();
+}
+
+DataSet::RecordReread Table::providerRefreshRecord(Row &row)
+{
+    if (!m_writer->loaded())
+        return RecordReread::Unsupported;
+    const QList<FieldDef> defs = fieldDefs();
+    const QStringList key = m_writer->keyColumns();
+    QStringList where;
+    QVariantList keyValues;
+    for (const QString &k : key) {
+        int idx = -1;
+        for (int i = 0; i < defs.size() && idx < 0; ++i)
+            if (defs[i].name.compare(k, Qt::CaseInsensitive) == 0)
+                idx = i;
+        // Without the whole key among the values the row cannot be told apart: read everything.
+        if (idx < 0 || idx >= row.size() || row[idx].isNull())
+            return RecordReread::Unsupported;
+        where << k + QStringLiteral(" = ?");
+        keyValues << row[idx];
+    }
+    if (where.isEmpty())
+        return RecordReread::Unsupported;
+    QStringList cols;
+    for (const FieldDef &d : defs) {
+        if (!m_writer->hasColumn(d.name))
+            return RecordReread::Unsupported;
+        cols << d.name;
+    }
+    const QString sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+                      + m_tableName + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    if (!m_reread)
+        m_reread = std::make_unique<Statement>(m_connection, m_transaction);
+    m_reread->setTransaction(m_transaction);
+    if (m_reread->sql() != sql || !m_reread->isPrepared())
+        m_reread->prepare(sql, false);
+    for (int i = 0; i < keyValues.size(); ++i)
+        m_reread->setParam(i, keyValues[i]);
+    m_reread->execute();
+    Row fresh;
+    const bool found = m_reread->fetch(fresh);
+    m_reread->close();
+    if (!found)
+        return RecordReread::Gone;
+    row = fresh;
+    return RecordReread::Found;
 }

@@ -48,6 +48,7 @@ protected:
     void providerDelete(const Row &original) override;
     void providerClose() override;
     void masterChanged() override;
+    RecordReread providerRefreshRecord(Row &row) override;
     bool providerOrdersRows() const override { return true; }
 
 private:
@@ -63,4 +64,5 @@ private:
     QString m_keyFields;
     std::unique_ptr<FbTableWriter> m_writer;
     std::unique_ptr<Statement> m_cursor;
+    std::unique_ptr<Statement> m_reread;   // one row by key, prepared once per column list
 };

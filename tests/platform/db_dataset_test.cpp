@@ -156,6 +156,83 @@ TEST_F(DbDataSetTest, ChangeByAnotherUserSinceReadIsRefused)
     EXPECT_EQ(db.selectValue(QStringLiteral("SELECT ZONA FROM TCLIENTE WHERE CODIGO = 1")).toInt(), 7);
 }
 
+TEST_F(DbDataSetTest, RefreshRecordReReadsOnlyTheCurrentRowWhereTheCursorIs)
+{
+    Connection other(file, QStringLiteral("SYSDBA"), QString());
+    other.connect();
+    Table t(db);
+    t.setTableName(QStringLiteral("TCLIENTE"));
+    t.setIndexFieldNames(QStringLiteral("CODIGO"));
+    t.open();
+    ASSERT_TRUE(t.locate(QStringLiteral("CODIGO"), 2));
+    other.executeSql(QStringLiteral("UPDATE TCLIENTE SET NOMBRE = NOMBRE || ' bis', SALDO = 12.5 WHERE CODIGO IN (1, 2)"));
+
+    int before = 0, after = 0, changed = 0;
+    t.beforeRefresh = [&](DataSet &) { ++before; };
+    t.afterRefresh = [&](DataSet &) { ++after; };
+    QObject::connect(&t, &DataSet::dataChanged, [&] { ++changed; });
+    t.refreshRecord();
+    EXPECT_EQ(before, 1);
+    EXPECT_EQ(after, 1);
+    EXPECT_GE(changed, 1);
+    EXPECT_EQ(t.recNo(), 2);
+    EXPECT_EQ(t.fieldValue(QStringLiteral("NOMBRE")).toString(), QStringLiteral("Bea bis"));
+    EXPECT_EQ(t.fieldValue(QStringLiteral("NOMBREMAY")).toString(), QStringLiteral("BEA BIS"));
+    EXPECT_DOUBLE_EQ(t.fieldValue(QStringLiteral("SALDO")).toDouble(), 12.5);
+    // The other changed row keeps what was read at open; a full refresh brings it.
+    t.first();
+    EXPECT_EQ(t.fieldValue(QStringLiteral("NOMBRE")).toString(), QStringLiteral("Ana"));
+    t.refresh();
+    EXPECT_EQ(t.fieldValue(QStringLiteral("NOMBRE")).toString(), QStringLiteral("Ana bis"));
+
+    // A pending edit is posted first, then read back.
+    t.last();
+    t.edit();
+    t.setFieldValue(QStringLiteral("NOMBRE"), QStringLiteral("Carla"));
+    t.refreshRecord();
+    EXPECT_EQ(t.state(), DataSetState::Browse);
+    EXPECT_EQ(t.fieldValue(QStringLiteral("NOMBREMAY")).toString(), QStringLiteral("CARLA"));
+
+    // A row deleted on the server is an error, and the cursor does not move to another record.
+    other.executeSql(QStringLiteral("DELETE FROM TCLIENTE WHERE CODIGO = 3"));
+    try {
+        t.refreshRecord();
+        ADD_FAILURE() << "a deleted row should be reported";
+    } catch (const DataSetError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("ya no existe"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(t.recNo(), 3);
+    EXPECT_EQ(t.fieldValue(QStringLiteral("CODIGO")).toInt(), 3);
+}
+
+TEST_F(DbDataSetTest, RefreshRecordReadsInTheTablesTransactionAndQueriesFallBackToRefresh)
+{
+    Transaction tx(db);
+    tx.start();
+    Table t(db);
+    t.setTransaction(&tx);
+    t.setTableName(QStringLiteral("TTICKET"));
+    t.open();
+    ASSERT_TRUE(t.locate(QStringLiteral("CODIGO"), 11));
+    // Not committed: seen only from the table's own transaction.
+    Statement up(db, &tx);
+    up.prepare(QStringLiteral("UPDATE TTICKET SET TOTAL = 99 WHERE CODIGO = 11"));
+    up.execute();
+    t.refreshRecord();
+    EXPECT_DOUBLE_EQ(t.fieldValue(QStringLiteral("TOTAL")).toDouble(), 99);
+    tx.rollback();
+
+    // A dataset that cannot read one row reads them all again and stays on its record.
+    Query q(db);
+    q.setSqlText(QStringLiteral("SELECT CODIGO, NOMBRE FROM TCLIENTE ORDER BY CODIGO"));
+    q.open();
+    q.next();
+    db.executeSql(QStringLiteral("UPDATE TCLIENTE SET NOMBRE = 'Bego' WHERE CODIGO = 2"));
+    q.refreshRecord();
+    EXPECT_EQ(q.fieldValue(QStringLiteral("NOMBRE")).toString(), QStringLiteral("Bego"));
+    EXPECT_EQ(q.recNo(), 2);
+}
+
 TEST_F(DbDataSetTest, DetailFollowsTheMasterAndTakesItsLink)
 {
     Table tickets(db), lines(db);

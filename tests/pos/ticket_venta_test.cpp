@@ -322,6 +322,30 @@ TEST_F(Venta, CodesScansAndUnknownCodes)
     EXPECT_EQ(mensaje([&] { venta->Escaneo(QStringLiteral("8400000000024")); }).isEmpty(), false);
 }
 
+TEST_F(Venta, TicketTotalsFollowEveryPostedAndDeletedLine)
+{
+    venta->IniciarVenta(QStringLiteral("A"));
+    const int codigo = venta->Codigo();
+    auto comprueba = [&](const char *paso) {
+        EXPECT_EQ(dm->TTicket[QStringLiteral("CODIGO")].asInteger(), codigo) << paso;
+        for (const char *campo : {"SUBTOTAL", "SUMACANTIDAD"})
+            EXPECT_DOUBLE_EQ(dm->TTicket[QString::fromLatin1(campo)].asFloat(),
+                             valor(QStringLiteral("SELECT %1 FROM TTICKET WHERE CODIGO = ?").arg(QString::fromLatin1(campo)),
+                                   {codigo}).toDouble())
+                << paso << " " << campo;
+    };
+    venta->Escaneo(QStringLiteral("8400000000017"));
+    comprueba("first line");
+    const double uno = dm->TTicket[QStringLiteral("SUBTOTAL")].asFloat();
+    EXPECT_GT(uno, 0);
+    venta->Escaneo(QStringLiteral("8400000000017"));
+    comprueba("second line");
+    EXPECT_DOUBLE_EQ(dm->TTicket[QStringLiteral("SUBTOTAL")].asFloat(), 2 * uno);
+    venta->BorrarLinea();
+    comprueba("line deleted");
+    EXPECT_LT(dm->TTicket[QStringLiteral("SUBTOTAL")].asFloat(), 2 * uno);
+}
+
 struct CasoPvp {
     double precio, final_;
     int descuento;
