@@ -5,6 +5,7 @@
 #include "core/TLocalConfig.h"
 #include "core/TUtilFicheros.h"
 #include "core/TUtilMensajes.h"
+#include "data/DMEnUso.h"
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
 #include "masters/TFrAsignarTallaje.h"
@@ -34,15 +35,6 @@
 #include <QVBoxLayout>
 
 namespace {
-TDM &dmDe(TDM *dm)
-{
-    if (dm)
-        return *dm;
-    if (TDM *g = TDM::Global())
-        return *g;
-    throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
-}
-
 const char *const kMapa[][4] = {
     {"DESCRIPCION_EXT", "Text(120)", "CODIGO", "Completa con IDTemporada"},
     {"ARTICULO_EXT", "Text(120)", "DESCRIPCION", ""},
@@ -79,7 +71,7 @@ QString TFrImportacionEAN::FicheroContinuidad()
 }
 
 TFrImportacionEAN::TFrImportacionEAN(QWidget *owner, TDM *dm)
-    : QDialog(owner), Servicio(dmDe(dm).connection()), m_dm(dmDe(dm))
+    : QDialog(owner), Servicio(DMEnUso(dm).connection()), m_dm(DMEnUso(dm))
 {
     setObjectName(QStringLiteral("TFrImportacionEAN"));
     setWindowTitle(QStringLiteral("Importación EAN"));

@@ -3,6 +3,7 @@
 #include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
 #include "core/TUtilMensajes.h"
+#include "data/DMEnUso.h"
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
 #include "forms/GestionBrowses.h"
@@ -33,14 +34,6 @@
 #include <QVBoxLayout>
 
 namespace {
-TDM &dmDe(TDM *dm)
-{
-    if (dm)
-        return *dm;
-    if (TDM *g = TDM::Global())
-        return *g;
-    throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
-}
 QString textoAcumulado(DataSet &d, const char *campo)
 {
     Field *f = d.findField(QString::fromLatin1(campo));
@@ -68,7 +61,7 @@ std::function<void(DataSet *, int, int, int)> &TFrRegularizacionAutomatica::Cont
 }
 
 TFrRegularizacionAutomatica::TFrRegularizacionAutomatica(QWidget *owner, TDM *dm)
-    : QDialog(owner), Servicio(dmDe(dm)), m_dm(dmDe(dm))
+    : QDialog(owner), Servicio(DMEnUso(dm)), m_dm(DMEnUso(dm))
 {
     setObjectName(QStringLiteral("TFrRegularizacionAutomatica"));
     setWindowTitle(QStringLiteral("Regularización Automatica"));
