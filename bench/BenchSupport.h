@@ -47,6 +47,14 @@ inline void conectaModulo(std::unique_ptr<TDMDB> &dmdb, std::unique_ptr<TDM> &dm
     TDM::SetGlobal(dm.get());
 }
 
+// Lets go of the data module conectaModulo installed.
+inline void sueltaModulo(std::unique_ptr<TDMDB> &dmdb, std::unique_ptr<TDM> &dm)
+{
+    TDM::SetGlobal(nullptr);
+    dm.reset();
+    dmdb.reset();
+}
+
 // The test signing certificate of the source tree (QV_SOURCE_DIR, or the tree this file is in).
 inline QString certificadoPrueba()
 {

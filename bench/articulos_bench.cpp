@@ -272,9 +272,7 @@ BENCHMARK(BM_ActualizacionStock)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     return bench::ejecutaConVentanas(argc, argv, prepara, [] {
-        TDM::SetGlobal(nullptr);
         TLocalConfig::SetGlobal(nullptr);
-        g_dm.reset();
-        g_dmdb.reset();
+        bench::sueltaModulo(g_dmdb, g_dm);
     });
 }

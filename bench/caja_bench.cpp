@@ -219,9 +219,7 @@ int main(int argc, char **argv)
     return bench::ejecutaConVentanas(argc, argv, prepara, [] {
         TCajaActual::SetGlobal(nullptr);
         g_caja.reset();
-        TDM::SetGlobal(nullptr);
         TConstantes::SetGlobal(nullptr);
-        g_dm.reset();
-        g_dmdb.reset();
+        bench::sueltaModulo(g_dmdb, g_dm);
     });
 }

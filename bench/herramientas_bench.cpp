@@ -329,9 +329,7 @@ BENCHMARK(BM_CopiaServicio)->Unit(benchmark::kMillisecond)->Iterations(2);
 int main(int argc, char **argv)
 {
     return bench::ejecutaConVentanas(argc, argv, prepara, [] {
-        TDM::SetGlobal(nullptr);
         TLocalConfig::SetGlobal(nullptr);
-        g_dm.reset();
-        g_dmdb.reset();
+        bench::sueltaModulo(g_dmdb, g_dm);
     });
 }

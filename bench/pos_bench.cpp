@@ -216,9 +216,7 @@ BENCHMARK(BM_LecturasTicketDirectas)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     return bench::ejecutaConVentanas(argc, argv, prepara, [] {
-        TDM::SetGlobal(nullptr);
         TConstantes::SetGlobal(nullptr);
-        g_dm.reset();
-        g_dmdb.reset();
+        bench::sueltaModulo(g_dmdb, g_dm);
     });
 }

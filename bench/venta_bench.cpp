@@ -246,8 +246,6 @@ int main(int argc, char **argv)
 {
     return bench::ejecutaConVentanas(argc, argv, prepara, [] {
         g_venta.reset();
-        TDM::SetGlobal(nullptr);
-        g_dm.reset();
-        g_dmdb.reset();
+        bench::sueltaModulo(g_dmdb, g_dm);
     });
 }

@@ -8,6 +8,7 @@
 #include "data/DMEnUso.h"
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
+#include "masters/AccionBarra.h"
 #include "masters/TFrAsignarTallaje.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/SilentAbort.h"
@@ -78,20 +79,15 @@ TFrImportacionEAN::TFrImportacionEAN(QWidget *owner, TDM *dm)
     setWindowState(windowState() | Qt::WindowMaximized);
     auto *lay = new QVBoxLayout(this);
     auto *barra = new QToolBar(this);
-    auto accion = [&](QAction *&a, const char *nombre, const QString &texto, auto fn) {
-        a = barra->addAction(texto);
-        a->setObjectName(QString::fromLatin1(nombre));
-        connect(a, &QAction::triggered, this, [fn] { runGuarded(fn); });
-    };
-    accion(AcImportar, "AcImportar", QStringLiteral("Importar"), [this] { AcImportarExecute(); });
-    accion(AcAsignarCB, "AcAsignarCB", QStringLiteral("Asignar CB"), [this] { AcAsignarCBExecute(); });
-    accion(AcRevContColor, "AcRevContColor", QStringLiteral("Rev. Cont.Color"), [] {});
-    accion(AcAsignarTallaje, "AcAsignarTallaje", QStringLiteral("F10 - Asignar Tallaje"), [this] { AcAsignarTallajeExecute(); });
+    AcImportar = AccionBarra(barra, "AcImportar", QStringLiteral("Importar"), [this] { AcImportarExecute(); });
+    AcAsignarCB = AccionBarra(barra, "AcAsignarCB", QStringLiteral("Asignar CB"), [this] { AcAsignarCBExecute(); });
+    AcRevContColor = AccionBarra(barra, "AcRevContColor", QStringLiteral("Rev. Cont.Color"), [] {});
+    AcAsignarTallaje = AccionBarra(barra, "AcAsignarTallaje", QStringLiteral("F10 - Asignar Tallaje"), [this] { AcAsignarTallajeExecute(); });
     AcAsignarTallaje->setShortcut(QKeySequence(Qt::Key_F10));
-    accion(AcBorrarArticulo, "AcBorrarArticulo", QStringLiteral("Borrar Articulo"), [this] { AcBorrarArticuloExecute(); });
-    accion(Accreartalla, "Accreartalla", QStringLiteral("Crear talla"), [this] { AccreartallaExecute(); });
-    accion(AcOk, "AcOk", QStringLiteral("Aceptar"), [this] { accept(); });
-    accion(AcCancel, "AcCancel", QStringLiteral("Cancel"), [this] { reject(); });
+    AcBorrarArticulo = AccionBarra(barra, "AcBorrarArticulo", QStringLiteral("Borrar Articulo"), [this] { AcBorrarArticuloExecute(); });
+    Accreartalla = AccionBarra(barra, "Accreartalla", QStringLiteral("Crear talla"), [this] { AccreartallaExecute(); });
+    AcOk = AccionBarra(barra, "AcOk", QStringLiteral("Aceptar"), [this] { accept(); });
+    AcCancel = AccionBarra(barra, "AcCancel", QStringLiteral("Cancel"), [this] { reject(); });
     lay->addWidget(barra);
 
     auto *param = new QFormLayout;

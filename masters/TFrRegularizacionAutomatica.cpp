@@ -8,6 +8,7 @@
 #include "data/TRegistroVentanas.h"
 #include "forms/GestionBrowses.h"
 #include "forms/TFExportarExcel.h"
+#include "masters/AccionBarra.h"
 #include "masters/TFrAltaCB.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/SilentAbort.h"
@@ -68,13 +69,8 @@ TFrRegularizacionAutomatica::TFrRegularizacionAutomatica(QWidget *owner, TDM *dm
     setWindowState(windowState() | Qt::WindowMaximized);
     auto *lay = new QVBoxLayout(this);
     auto *barra = new QToolBar(this);
-    auto accion = [&](QAction *&a, const char *nombre, const QString &texto, auto fn) {
-        a = barra->addAction(texto);
-        a->setObjectName(QString::fromLatin1(nombre));
-        connect(a, &QAction::triggered, this, [this, fn] {
-            runGuarded(fn);
-            ActualizarAcciones();
-        });
+    auto accion = [&](QAction *&a, const char *nombre, const QString &texto, std::function<void()> fn) {
+        a = AccionBarra(barra, nombre, texto, std::move(fn), [this] { ActualizarAcciones(); });
     };
     accion(AcInicializarAlmacen, "AcInicializarAlmacen", QStringLiteral("Inicializar Alm."), [this] { AcInicializarAlmacenExecute(); });
     accion(AcRegularizar, "AcRegularizar", QStringLiteral("Regularizar"), [this] { AcRegularizarExecute(); });
