@@ -8,7 +8,7 @@
 //   build/bench/articulos_bench
 #include "core/TConstantes.h"
 #include "core/TLocalConfig.h"
-#include "data/SchemaBuilder.h"
+#include "BenchSupport.h"
 #include "data/TDM.h"
 #include "data/TDMDB.h"
 #include "masters/TFRConsultaEtiquetas.h"
@@ -46,17 +46,11 @@ void prepara()
 {
     g_dir = std::make_unique<QTemporaryDir>();
     const QString ruta = g_dir->filePath(QStringLiteral("art.fdb"));
-    SchemaBuilder b;
-    b.createFiscalYearDatabase(ruta, QStringLiteral("SYSDBA"), QString());
-    if (!b.ok())
-        throw std::runtime_error(b.failureReport().toStdString());
-    g_config = std::make_unique<TLocalConfig>(g_dir->filePath(QStringLiteral("qv.ini")), g_dir->filePath(QStringLiteral("s")));
+    bench::creaEjercicio(ruta);
+    g_config = bench::configEn(*g_dir);
     TLocalConfig::SetGlobal(g_config.get());
     g_config->setAlmacenDefecto(1);
-    g_dmdb = std::make_unique<TDMDB>(nullptr, g_config.get());
-    g_dmdb->ConectarEjercicio(ruta);
-    g_dm = std::make_unique<TDM>(*g_dmdb, g_config.get());
-    TDM::SetGlobal(g_dm.get());
+    bench::conectaModulo(g_dmdb, g_dm, g_config.get(), ruta);
 
     Connection &c = db();
     Transaction tx(c);
@@ -277,16 +271,8 @@ BENCHMARK(BM_ActualizacionStock)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    tuneHeapForDatasets();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    prepara();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    TDM::SetGlobal(nullptr);
-    TLocalConfig::SetGlobal(nullptr);
-    g_dm.reset();
-    g_dmdb.reset();
-    return 0;
+    return bench::ejecutaConVentanas(argc, argv, prepara, [] {
+        TLocalConfig::SetGlobal(nullptr);
+        bench::sueltaModulo(g_dmdb, g_dm);
+    });
 }

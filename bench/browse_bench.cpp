@@ -3,6 +3,7 @@
 //  - a quick-filter change (a bound LIKE) vs. the same statement run raw;
 //  - exporting 100,000 rows x 10 columns to .xlsx vs. a bare libxlsxwriter loop of the same cells.
 // Goal for each: at most 1.5x the raw figure.
+#include "BenchSupport.h"
 #include "forms/TExportacionXlsx.h"
 #include "forms/TSQLBrowse.h"
 #include "forms/TTFRBrowseQuery.h"
@@ -271,13 +272,5 @@ BENCHMARK(BM_RawXlsx)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    tuneHeapForDatasets();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    setUpDatabase();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_db.reset();
-    return 0;
+    return bench::ejecutaConVentanas(argc, argv, setUpDatabase, [] { g_db.reset(); });
 }

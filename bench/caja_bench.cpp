@@ -10,7 +10,7 @@
 //   build/bench/caja_bench
 #include "core/TConstantes.h"
 #include "core/TLocalConfig.h"
-#include "data/SchemaBuilder.h"
+#include "BenchSupport.h"
 #include "data/TDM.h"
 #include "data/TDMDB.h"
 #include "data/TRegistroVentanas.h"
@@ -54,12 +54,9 @@ void prepara()
 {
     g_dir = std::make_unique<QTemporaryDir>();
     const QString ruta = g_dir->filePath(QStringLiteral("caja.fdb"));
-    SchemaBuilder b;
-    b.createFiscalYearDatabase(ruta, QStringLiteral("SYSDBA"), QString());
-    if (!b.ok())
-        throw std::runtime_error(b.failureReport().toStdString());
+    bench::creaEjercicio(ruta);
 
-    g_config = std::make_unique<TLocalConfig>(g_dir->filePath(QStringLiteral("qv.ini")), g_dir->filePath(QStringLiteral("s")));
+    g_config = bench::configEn(*g_dir);
     g_config->PrintPuerto.SetValor(true);
     g_config->setPrinterPort(QStringLiteral("LPT1"));
     g_config->setDefaultCaja(1);
@@ -80,10 +77,7 @@ void prepara()
     g_dialogos = s.get();
     DialogService::install(std::move(s));
 
-    g_dmdb = std::make_unique<TDMDB>(nullptr, g_config.get());
-    g_dmdb->ConectarEjercicio(ruta);
-    g_dm = std::make_unique<TDM>(*g_dmdb, g_config.get());
-    TDM::SetGlobal(g_dm.get());
+    bench::conectaModulo(g_dmdb, g_dm, g_config.get(), ruta);
     g_caja = std::make_unique<TCajaActual>(*g_dm, g_config.get());
     g_caja->Imprimir = [](const QString &p) { TFRTPVPrint::Imprimir(p, 1); };
     TCajaActual::SetGlobal(g_caja.get());
@@ -222,18 +216,10 @@ BENCHMARK(BM_CerrarCajaSQL)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    tuneHeapForDatasets();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    prepara();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    TCajaActual::SetGlobal(nullptr);
-    g_caja.reset();
-    TDM::SetGlobal(nullptr);
-    TConstantes::SetGlobal(nullptr);
-    g_dm.reset();
-    g_dmdb.reset();
-    return 0;
+    return bench::ejecutaConVentanas(argc, argv, prepara, [] {
+        TCajaActual::SetGlobal(nullptr);
+        g_caja.reset();
+        TConstantes::SetGlobal(nullptr);
+        bench::sueltaModulo(g_dmdb, g_dm);
+    });
 }

@@ -4,7 +4,7 @@
 //  - a transfer of an article with 2,000 pending sales-order lines vs. its bare statements in one
 //    transaction (goal: at most 1.2x);
 //  - "Auto-Generar" of 110 codes vs. the raw generator calls and inserts (goal: at most 1.5x).
-#include "data/SchemaBuilder.h"
+#include "BenchSupport.h"
 #include "masters/TCSVEnlaceWeb.h"
 #include "masters/TServicioCodigosBarras.h"
 #include "masters/TServicioTraspasoArticulo.h"
@@ -42,10 +42,7 @@ Connection &db()
         return *g_db;
     g_dir = std::make_unique<QTemporaryDir>();
     const QString path = QDir(g_dir->path()).filePath(QStringLiteral("fichas.fdb"));
-    SchemaBuilder b;
-    b.createFiscalYearDatabase(path, QStringLiteral("SYSDBA"), QString());
-    if (!b.ok())
-        throw std::runtime_error(b.failureReport().toStdString());
+    bench::creaEjercicio(path);
     g_db = std::make_unique<Connection>(path, QStringLiteral("SYSDBA"), QString());
     g_db->connect();
     Connection &c = *g_db;

@@ -9,7 +9,7 @@
 // Each run works in a transaction it rolls back, so every run starts from the same data. The raw
 // import baseline writes what the import writes: the stock rows, the bar codes and one price
 // update per article.
-#include "data/SchemaBuilder.h"
+#include "BenchSupport.h"
 #include "core/TLocalConfig.h"
 #include "data/TDM.h"
 #include "data/TDMDB.h"
@@ -54,16 +54,10 @@ void prepara()
 {
     g_dir = std::make_unique<QTemporaryDir>();
     g_ruta = g_dir->filePath(QStringLiteral("herr.fdb"));
-    SchemaBuilder b;
-    b.createFiscalYearDatabase(g_ruta, QStringLiteral("SYSDBA"), QString());
-    if (!b.ok())
-        throw std::runtime_error(b.failureReport().toStdString());
-    g_config = std::make_unique<TLocalConfig>(g_dir->filePath(QStringLiteral("qv.ini")), g_dir->filePath(QStringLiteral("s")));
+    bench::creaEjercicio(g_ruta);
+    g_config = bench::configEn(*g_dir);
     TLocalConfig::SetGlobal(g_config.get());
-    g_dmdb = std::make_unique<TDMDB>(nullptr, g_config.get());
-    g_dmdb->ConectarEjercicio(g_ruta);
-    g_dm = std::make_unique<TDM>(*g_dmdb, g_config.get());
-    TDM::SetGlobal(g_dm.get());
+    bench::conectaModulo(g_dmdb, g_dm, g_config.get(), g_ruta);
 
     Connection &c = db();
     Transaction tx(c);
@@ -334,16 +328,8 @@ BENCHMARK(BM_CopiaServicio)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char **argv)
 {
-    tuneHeapForDatasets();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    prepara();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    TDM::SetGlobal(nullptr);
-    TLocalConfig::SetGlobal(nullptr);
-    g_dm.reset();
-    g_dmdb.reset();
-    return 0;
+    return bench::ejecutaConVentanas(argc, argv, prepara, [] {
+        TLocalConfig::SetGlobal(nullptr);
+        bench::sueltaModulo(g_dmdb, g_dm);
+    });
 }

@@ -3,7 +3,7 @@
 // transaction), and inside an open transaction (a savepoint per number).
 //
 //   build/bench/numeracion_bench
-#include "data/SchemaBuilder.h"
+#include "BenchSupport.h"
 #include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
@@ -22,10 +22,7 @@ Connection &db()
     static Connection c;
     if (!c.connected()) {
         const QString path = QDir(carpeta.path()).filePath(QStringLiteral("numeracion.fdb"));
-        SchemaBuilder b;
-        b.createFiscalYearDatabase(path, QStringLiteral("SYSDBA"), QString());
-        if (!b.ok())
-            throw std::runtime_error(b.failureReport().toStdString());
+        bench::creaEjercicio(path);
         c.setDatabase(path);
         c.setUser(QStringLiteral("SYSDBA"));
         c.connect();

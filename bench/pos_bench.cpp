@@ -9,7 +9,7 @@
 //   build/bench/pos_bench
 #include "core/TConstantes.h"
 #include "core/TLocalConfig.h"
-#include "data/SchemaBuilder.h"
+#include "BenchSupport.h"
 #include "data/TDM.h"
 #include "data/TDMDB.h"
 #include "platform/db/Connection.h"
@@ -45,12 +45,9 @@ void prepara()
 {
     g_dir = std::make_unique<QTemporaryDir>();
     const QString ruta = g_dir->filePath(QStringLiteral("pos.fdb"));
-    SchemaBuilder b;
-    b.createFiscalYearDatabase(ruta, QStringLiteral("SYSDBA"), QString());
-    if (!b.ok())
-        throw std::runtime_error(b.failureReport().toStdString());
+    bench::creaEjercicio(ruta);
 
-    g_config = std::make_unique<TLocalConfig>(g_dir->filePath(QStringLiteral("qv.ini")), g_dir->filePath(QStringLiteral("s")));
+    g_config = bench::configEn(*g_dir);
     g_config->PrintPuerto.SetValor(true);
     g_config->setPrinterPort(QStringLiteral("LPT1"));
     g_config->setConceptoTicketDescripcion(true);
@@ -67,10 +64,7 @@ void prepara()
                     "<#DESGLOSEIVA><#FORMAPAGO>\r\n<#C29>V<#C66><#C0>");
     plantilla.close();
 
-    g_dmdb = std::make_unique<TDMDB>(nullptr, g_config.get());
-    g_dmdb->ConectarEjercicio(ruta);
-    g_dm = std::make_unique<TDM>(*g_dmdb, g_config.get());
-    TDM::SetGlobal(g_dm.get());
+    bench::conectaModulo(g_dmdb, g_dm, g_config.get(), ruta);
 
     Connection &c = db();
     c.executeSql(QStringLiteral("INSERT INTO TTALLA (CODIGO, DESCRIPCION, DA, DB, DC) VALUES ('T1', 'ROPA', 'S', 'M', 'L')"));
@@ -221,16 +215,8 @@ BENCHMARK(BM_LecturasTicketDirectas)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    tuneHeapForDatasets();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    prepara();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    TDM::SetGlobal(nullptr);
-    TConstantes::SetGlobal(nullptr);
-    g_dm.reset();
-    g_dmdb.reset();
-    return 0;
+    return bench::ejecutaConVentanas(argc, argv, prepara, [] {
+        TConstantes::SetGlobal(nullptr);
+        bench::sueltaModulo(g_dmdb, g_dm);
+    });
 }

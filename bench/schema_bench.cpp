@@ -2,7 +2,7 @@
 // copy of a database built before (what the tests and the data-folder creator's --plantilla do).
 //
 //   build/bench/schema_bench --benchmark_filter=.
-#include "data/SchemaBuilder.h"
+#include "BenchSupport.h"
 #include "platform/db/Connection.h"
 
 #include <QCoreApplication>
@@ -24,10 +24,7 @@ QTemporaryDir &carpeta()
 void crea(const QString &path)
 {
     QFile::remove(path);
-    SchemaBuilder b;
-    b.createFiscalYearDatabase(path, QStringLiteral("SYSDBA"), QString());
-    if (!b.ok())
-        throw std::runtime_error(b.failureReport().toStdString());
+    bench::creaEjercicio(path);
 }
 
 // Built once, outside the timings, for the copy benchmark.

@@ -4,7 +4,7 @@
 // the same three UPDATE statements with the factor and range written into the text (goal <= 1.2x).
 //
 //   build/bench/tarifas_bench
-#include "data/SchemaBuilder.h"
+#include "BenchSupport.h"
 #include "masters/TServicioIncrementoTarifas.h"
 #include "platform/db/Connection.h"
 #include "platform/db/HeapTuning.h"
@@ -28,10 +28,7 @@ void prepara()
 {
     g_dir = std::make_unique<QTemporaryDir>();
     const QString ruta = g_dir->filePath(QStringLiteral("tarifas.fdb"));
-    SchemaBuilder b;
-    b.createFiscalYearDatabase(ruta, QStringLiteral("SYSDBA"), QString());
-    if (!b.ok())
-        throw std::runtime_error(b.failureReport().toStdString());
+    bench::creaEjercicio(ruta);
     g_db = std::make_unique<Connection>(ruta, QStringLiteral("SYSDBA"), QString());
     g_db->connect();
     Transaction tx(*g_db);

@@ -5,7 +5,7 @@
 //    writing the same XML with raw libxml2 and compressing it with raw zlib.
 //
 //   build/bench/tbai_envio_bench          (QV_SOURCE_DIR: source tree, for the server and certificate)
-#include "data/SchemaBuilder.h"
+#include "BenchSupport.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -50,10 +50,7 @@ struct Entorno {
     Entorno()
     {
         const QString ruta = dir.filePath(QStringLiteral("ej.fdb"));
-        SchemaBuilder b;
-        b.createFiscalYearDatabase(ruta, QStringLiteral("SYSDBA"), QString());
-        if (!b.ok())
-            throw std::runtime_error(b.failureReport().toStdString());
+        bench::creaEjercicio(ruta);
         db.setDatabase(ruta);
         db.connect();
         carpeta = dir.filePath(QStringLiteral("tbai"));

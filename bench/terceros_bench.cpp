@@ -4,7 +4,7 @@
 //   build/bench/terceros_bench
 #include "core/TLocalConfig.h"
 #include "core/UUtilSepa.h"
-#include "data/SchemaBuilder.h"
+#include "BenchSupport.h"
 #include "data/TDMDB.h"
 #include "masters/TServicioAgente.h"
 #include "platform/db/Connection.h"
@@ -31,12 +31,8 @@ struct Base {
     Base()
     {
         const QString path = QDir(carpeta.path()).filePath(QStringLiteral("terceros.fdb"));
-        SchemaBuilder b;
-        b.createFiscalYearDatabase(path, QStringLiteral("SYSDBA"), QString());
-        if (!b.ok())
-            throw std::runtime_error(b.failureReport().toStdString());
-        config = std::make_unique<TLocalConfig>(QDir(carpeta.path()).filePath(QStringLiteral("qv.ini")),
-                                                QDir(carpeta.path()).filePath(QStringLiteral("s")));
+        bench::creaEjercicio(path);
+        config = bench::configEn(carpeta);
         dmdb = std::make_unique<TDMDB>(nullptr, config.get());
         dmdb->ConectarEjercicio(path);
         Transaction t(db());

@@ -2,7 +2,7 @@
 // the bare minimum: signing the same finished document and the two UPDATE statements.
 //
 //   build/bench/ticketbai_bench          (QV_SOURCE_DIR: source tree, for the test certificate)
-#include "data/SchemaBuilder.h"
+#include "BenchSupport.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -21,14 +21,6 @@
 
 namespace {
 
-QString certificado()
-{
-    QString raiz = qEnvironmentVariable("QV_SOURCE_DIR");
-    if (raiz.isEmpty())
-        raiz = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral(".."));
-    return QDir(raiz).filePath(QStringLiteral("tests/fixtures/ticketbai/firmante.p12"));
-}
-
 struct Base {
     QTemporaryDir dir;
     Connection db;
@@ -38,10 +30,7 @@ struct Base {
     Base()
     {
         const QString ruta = dir.filePath(QStringLiteral("ej.fdb"));
-        SchemaBuilder b;
-        b.createFiscalYearDatabase(ruta, QStringLiteral("SYSDBA"), QString());
-        if (!b.ok())
-            throw std::runtime_error(b.failureReport().toStdString());
+        bench::creaEjercicio(ruta);
         db.setDatabase(ruta);
         db.connect();
         carpeta = dir.filePath(QStringLiteral("tbai"));
@@ -82,7 +71,7 @@ TTicketBAI::Entorno entorno()
     TTicketBAI::Entorno e;
     e.conexion = &base().db;
     e.ajustes.HabilitarTBAI = true;
-    e.ajustes.CertificadoTBAI = certificado();
+    e.ajustes.CertificadoTBAI = bench::certificadoPrueba();
     e.ajustes.PassCertTBAI = QStringLiteral("prueba");
     e.ajustes.NumeroSerieDispositivoTBAI = QStringLiteral("TPV-01");
     e.ajustes.LicenciaTBAI = TTicketBAIConstantes::LicenciaDefecto();
@@ -120,20 +109,11 @@ void BM_FirmaYUpdatesEnBruto(benchmark::State &state)
     t.lineas = {{QStringLiteral("Prenda"), 1, 10, 0, 12.1}, {QStringLiteral("Prenda"), 1, 20, 0, 24.2},
                 {QStringLiteral("Prenda"), 1, 10.09, 0, 11.1}};
     t.grupos = {{QString(), 10, 10.09, 1.01, false, 0, 0}, {QString(), 21, 30, 6.3, false, 0, 0}};
-    t.LicenciaTBAI = TTicketBAIConstantes::LicenciaDefecto();
-    t.NIFDesarrollador = TTicketBAIConstantes::NIFDesarrolladorDefecto();
-    t.idvesionSoftwareTBAI = QStringLiteral("V4.0.0.0");
-    t.DispositivoTBAI = QStringLiteral("TPV-01");
+    bench::identificaSoftware(t);
     const QByteArray xml = t.GenerarXML();
-    auto cred = Pkcs12Credential::cached(certificado(), QStringLiteral("prueba"));
-    XadesSigner::Params p;
-    p.signatureId = QStringLiteral("Signature-1");
+    auto cred = Pkcs12Credential::cached(bench::certificadoPrueba(), QStringLiteral("prueba"));
+    XadesSigner::Params p = bench::firmaTicketBAI();
     p.signingTime = QDateTime::currentDateTimeUtc();
-    p.policyIdentifier = TTicketBAIConstantes::PoliticaFirma(0);
-    p.policyHashBase64 = TTicketBAIConstantes::HashPoliticaFirma(0);
-    p.claimedRole = QStringLiteral("Emisor");
-    p.dataDescription = QStringLiteral("TBAI");
-    p.dataMimeType = QStringLiteral("text/xml");
     Connection &db = base().db;
     for (auto _ : state) {
         state.PauseTiming();

@@ -10,7 +10,7 @@
 //   build/bench/venta_bench          (QV_SOURCE_DIR: source tree, for the test certificate)
 #include "core/TConstantes.h"
 #include "core/TLocalConfig.h"
-#include "data/SchemaBuilder.h"
+#include "BenchSupport.h"
 #include "data/TDM.h"
 #include "data/TDMDB.h"
 #include "platform/db/Connection.h"
@@ -46,14 +46,6 @@ std::unique_ptr<TVentaTicket> g_venta;
 
 Connection &db() { return g_dmdb->Ejercicio(); }
 
-QString certificado()
-{
-    QString raiz = qEnvironmentVariable("QV_SOURCE_DIR");
-    if (raiz.isEmpty())
-        raiz = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral(".."));
-    return QDir(raiz).filePath(QStringLiteral("tests/fixtures/ticketbai/firmante.p12"));
-}
-
 QString ean(int color)
 {
     return QStringLiteral("84%1").arg(color, 11, 10, QLatin1Char('0'));
@@ -63,23 +55,17 @@ void prepara()
 {
     g_dir = std::make_unique<QTemporaryDir>();
     const QString ruta = g_dir->filePath(QStringLiteral("venta.fdb"));
-    SchemaBuilder b;
-    b.createFiscalYearDatabase(ruta, QStringLiteral("SYSDBA"), QString());
-    if (!b.ok())
-        throw std::runtime_error(b.failureReport().toStdString());
-    g_config = std::make_unique<TLocalConfig>(g_dir->filePath(QStringLiteral("qv.ini")), g_dir->filePath(QStringLiteral("s")));
+    bench::creaEjercicio(ruta);
+    g_config = bench::configEn(*g_dir);
     g_config->setDefaultCaja(1);
     // One line per scan: the bare path it is measured against inserts one row.
     g_config->setAgrupaLineasArticulo(false);
     g_config->HabilitarTBAI.SetValor(true);
-    g_config->CertificadoTBAI.SetValor(certificado());
+    g_config->CertificadoTBAI.SetValor(bench::certificadoPrueba());
     g_config->PassCertTBAI.SetValor(QStringLiteral("prueba"));
     g_config->NumeroSerieDispositivoTBAI.SetValor(QStringLiteral("TPV-01"));
     g_config->ModoSincronoTicketBAI.SetValor(false);
-    g_dmdb = std::make_unique<TDMDB>(nullptr, g_config.get());
-    g_dmdb->ConectarEjercicio(ruta);
-    g_dm = std::make_unique<TDM>(*g_dmdb, g_config.get());
-    TDM::SetGlobal(g_dm.get());
+    bench::conectaModulo(g_dmdb, g_dm, g_config.get(), ruta);
 
     Connection &c = db();
     const QString carpeta = g_dir->filePath(QStringLiteral("tbai"));
@@ -244,19 +230,10 @@ void BM_VentaEnBruto(benchmark::State &state)
     for (int i = 0; i < kLineasVenta; ++i)
         t.lineas << TTicketBAI::Linea{QStringLiteral("CAMISA"), 1, 19.9, 0, 19.9};
     t.grupos = {{QString(), 21, 164.46, 34.54, false, 0, 0}};
-    t.LicenciaTBAI = TTicketBAIConstantes::LicenciaDefecto();
-    t.NIFDesarrollador = TTicketBAIConstantes::NIFDesarrolladorDefecto();
-    t.idvesionSoftwareTBAI = QStringLiteral("V4.0.0.0");
-    t.DispositivoTBAI = QStringLiteral("TPV-01");
+    bench::identificaSoftware(t);
     const QByteArray xml = t.GenerarXML();
-    auto cred = Pkcs12Credential::cached(certificado(), QStringLiteral("prueba"));
-    XadesSigner::Params p;
-    p.signatureId = QStringLiteral("Signature-1");
-    p.policyIdentifier = TTicketBAIConstantes::PoliticaFirma(0);
-    p.policyHashBase64 = TTicketBAIConstantes::HashPoliticaFirma(0);
-    p.claimedRole = QStringLiteral("Emisor");
-    p.dataDescription = QStringLiteral("TBAI");
-    p.dataMimeType = QStringLiteral("text/xml");
+    auto cred = Pkcs12Credential::cached(bench::certificadoPrueba(), QStringLiteral("prueba"));
+    XadesSigner::Params p = bench::firmaTicketBAI();
     for (auto _ : state) {
         state.PauseTiming();
         tx.start();
@@ -299,16 +276,8 @@ BENCHMARK(BM_EscaneoConHistorial)->Unit(benchmark::kMillisecond)->Iterations(30)
 
 int main(int argc, char **argv)
 {
-    tuneHeapForDatasets();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    prepara();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_venta.reset();
-    TDM::SetGlobal(nullptr);
-    g_dm.reset();
-    g_dmdb.reset();
-    return 0;
+    return bench::ejecutaConVentanas(argc, argv, prepara, [] {
+        g_venta.reset();
+        bench::sueltaModulo(g_dmdb, g_dm);
+    });
 }

@@ -36,6 +36,12 @@ public:
     static QString TextoNoDisponible();
 
     static void RegistrarVentana(const QString &nombre, FabricaVentana fabrica);
+    // A window built from its owner alone: TRegistroVentanas::RegistrarVentana<TFrDatosColor>("TFrDatosColor").
+    template <class T>
+    static void RegistrarVentana(const QString &nombre)
+    {
+        RegistrarVentana(nombre, [](QWidget *owner) -> std::unique_ptr<QDialog> { return std::make_unique<T>(owner); });
+    }
     static void RegistrarAccion(const QString &nombre, Accion accion);
     // Removes a name of either kind (tests put the registry back as they found it).
     static void Quitar(const QString &nombre);

@@ -1,6 +1,7 @@
 #include "forms/Busquedas.h"
 
 #include "forms/TextosBrowse.h"
+#include "core/TIdioma.h"
 #include "data/TDM.h"
 #include "forms/GestionBrowses.h"
 #include "forms/TFrBusquedaRapida.h"
@@ -103,4 +104,17 @@ void BuscaRecibo(QWidget *form, bool Consultando, Field *destino)
     soloLectura(Consultando);
     GestionRecibos(form, true);
     AsignaCampo(dm().TRecibo.fieldByName(QStringLiteral("CODIGO")), destino);
+}
+
+void BuscaFormaPago(QWidget *form, Table &formasPago, Field *destino)
+{
+    TTFRBrowseTable b(form, &formasPago);
+    b.UsarEsteNombreDeFormulario = QStringLiteral("FRBusquedaFormaPago");
+    b.SoloLectura = true;
+    b.OpcionesImpresos.insert(QStringLiteral("NOImprimir"), true);
+    b.setTitulo(TIdioma::instancia().traduce(QStringLiteral("Formas de Pago")));
+    b.setModoBusqueda(true);
+    if (TTFRBrowse::Mostrar(b) != QDialog::Accepted || formasPago.isEmpty())
+        throw SilentAbort();
+    AsignaCampo(formasPago.fieldByName(QStringLiteral("CODIGO")), destino);
 }

@@ -4,6 +4,7 @@
 // does a search closed without choosing.
 class Field;
 class QWidget;
+class Table;
 
 // Puts the target's dataset into edit (unless editing) and copies the value; nothing without target.
 void AsignaCampo(Field *origen, Field *destino);
@@ -15,3 +16,6 @@ void BuscaCliente(QWidget *form, bool Consultando, Field *destino);
 void BuscaClienteRapido(QWidget *form, bool Consultando, Field *destino, bool full);
 void BuscaAgente(QWidget *form, bool Consultando, Field *destino);
 void BuscaRecibo(QWidget *form, bool Consultando, Field *destino);
+// The payment methods, read-only and without prints ("FRBusquedaFormaPago"); the caller has put
+// the target's record into edit.
+void BuscaFormaPago(QWidget *form, Table &formasPago, Field *destino);

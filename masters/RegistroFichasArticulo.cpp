@@ -12,17 +12,12 @@
 
 void RegistrarFichasArticulo()
 {
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRCDatosArticulo"),
-                                        [](QWidget *o) { return std::make_unique<TFRCDatosArticulo>(o); });
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrEnlaceWeb"), [](QWidget *o) { return std::make_unique<TFrEnlaceWeb>(o); });
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrCodigosBarras"),
-                                        [](QWidget *o) { return std::make_unique<TFrCodigosBarras>(o); });
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRStocksArticulo"),
-                                        [](QWidget *o) { return std::make_unique<TFRStocksArticulo>(o); });
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRDatosArticuloProveedores"),
-                                        [](QWidget *o) { return std::make_unique<TFRDatosArticuloProveedores>(o); });
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrTraspasarArticulo"),
-                                        [](QWidget *o) { return std::make_unique<TFrTraspasarArticulo>(o); });
+    TRegistroVentanas::RegistrarVentana<TFRCDatosArticulo>(QStringLiteral("TFRCDatosArticulo"));
+    TRegistroVentanas::RegistrarVentana<TFrEnlaceWeb>(QStringLiteral("TFrEnlaceWeb"));
+    TRegistroVentanas::RegistrarVentana<TFrCodigosBarras>(QStringLiteral("TFrCodigosBarras"));
+    TRegistroVentanas::RegistrarVentana<TFRStocksArticulo>(QStringLiteral("TFRStocksArticulo"));
+    TRegistroVentanas::RegistrarVentana<TFRDatosArticuloProveedores>(QStringLiteral("TFRDatosArticuloProveedores"));
+    TRegistroVentanas::RegistrarVentana<TFrTraspasarArticulo>(QStringLiteral("TFrTraspasarArticulo"));
     // The article list's "Codigos de Barras": the bar codes of the listed article's current row.
     TRegistroVentanas::RegistrarAccion(QStringLiteral("AccionDocumento.Codigos de Barras"), [](QWidget *o, const QVariantMap &p) {
         auto *ds = qobject_cast<DataSet *>(p.value(QStringLiteral("dataset")).value<QObject *>());

@@ -11,22 +11,13 @@
 #include "platform/db/DataSetError.h"
 #include "platform/db/SilentAbort.h"
 
-namespace {
-template <typename T>
-void registra(const char *nombre)
-{
-    TRegistroVentanas::RegistrarVentana(QString::fromLatin1(nombre),
-                                        [](QWidget *owner) -> std::unique_ptr<QDialog> { return std::make_unique<T>(owner); });
-}
-} // namespace
-
 void RegistrarHerramientasStock()
 {
-    registra<TFRDatosEmpresa>("TFRDatosEmpresa");
-    registra<TFRDatosEjercicio>("TFRDatosEjercicio");
-    registra<TFrImportacionEAN>("TFrImportacionEAN");
-    registra<TFrRegularizacionAutomatica>("TFrRegularizacionAutomatica");
-    registra<TFRDatosRegularizacion>("TFRDatosRegularizacion");
+    TRegistroVentanas::RegistrarVentana<TFRDatosEmpresa>(QStringLiteral("TFRDatosEmpresa"));
+    TRegistroVentanas::RegistrarVentana<TFRDatosEjercicio>(QStringLiteral("TFRDatosEjercicio"));
+    TRegistroVentanas::RegistrarVentana<TFrImportacionEAN>(QStringLiteral("TFrImportacionEAN"));
+    TRegistroVentanas::RegistrarVentana<TFrRegularizacionAutomatica>(QStringLiteral("TFrRegularizacionAutomatica"));
+    TRegistroVentanas::RegistrarVentana<TFRDatosRegularizacion>(QStringLiteral("TFRDatosRegularizacion"));
     // The fiscal-years browse's "new" button: a new year from the selected one, with a company copy.
     TRegistroVentanas::RegistrarAccion(QStringLiteral("AcCerrarEjercicio"), [](QWidget *owner, const QVariantMap &) {
         TDMEmp *e = TDMEmp::Global();

@@ -12,25 +12,16 @@
 #include "masters/TFrDatosPromocionPuntos.h"
 #include "masters/TFrDatosTemporada.h"
 
-namespace {
-template <typename T>
-void registra(const char *nombre)
-{
-    TRegistroVentanas::RegistrarVentana(QString::fromLatin1(nombre),
-                                        [](QWidget *owner) -> std::unique_ptr<QDialog> { return std::make_unique<T>(owner); });
-}
-} // namespace
-
 void RegistrarTarifas()
 {
-    registra<TFRTarifas>("TFRTarifas");
-    registra<TFRIncrementoTarifas>("TFRIncrementoTarifas");
-    registra<TFrConsultaStock>("TFrConsultaStock");
-    registra<TFRDatosAlmacen>("TFRDatosAlmacen");
-    registra<TFRDatosMovAlmacen>("TFRDatosMovAlmacen");
-    registra<TFRCDatosFamilia>("TFRCDatosFamilia");
-    registra<TFrDatosTemporada>("TFrDatosTemporada");
-    registra<TFrDatosColor>("TFrDatosColor");
-    registra<TFrDatosPromocionPuntos>("TFrDatosPromocionPuntos");
-    registra<TFRGestionTiposMovimiento>("TFRGestionTiposMovimiento");
+    TRegistroVentanas::RegistrarVentana<TFRTarifas>(QStringLiteral("TFRTarifas"));
+    TRegistroVentanas::RegistrarVentana<TFRIncrementoTarifas>(QStringLiteral("TFRIncrementoTarifas"));
+    TRegistroVentanas::RegistrarVentana<TFrConsultaStock>(QStringLiteral("TFrConsultaStock"));
+    TRegistroVentanas::RegistrarVentana<TFRDatosAlmacen>(QStringLiteral("TFRDatosAlmacen"));
+    TRegistroVentanas::RegistrarVentana<TFRDatosMovAlmacen>(QStringLiteral("TFRDatosMovAlmacen"));
+    TRegistroVentanas::RegistrarVentana<TFRCDatosFamilia>(QStringLiteral("TFRCDatosFamilia"));
+    TRegistroVentanas::RegistrarVentana<TFrDatosTemporada>(QStringLiteral("TFrDatosTemporada"));
+    TRegistroVentanas::RegistrarVentana<TFrDatosColor>(QStringLiteral("TFrDatosColor"));
+    TRegistroVentanas::RegistrarVentana<TFrDatosPromocionPuntos>(QStringLiteral("TFrDatosPromocionPuntos"));
+    TRegistroVentanas::RegistrarVentana<TFRGestionTiposMovimiento>(QStringLiteral("TFRGestionTiposMovimiento"));
 }

@@ -12,25 +12,16 @@
 #include "masters/TFrActualizarAgentePedidoCliente.h"
 #include "masters/TFrDatosClienteAltaRapida.h"
 
-namespace {
-template <typename T>
-void registra(const char *nombre)
-{
-    TRegistroVentanas::RegistrarVentana(QString::fromLatin1(nombre),
-                                        [](QWidget *owner) -> std::unique_ptr<QDialog> { return std::make_unique<T>(owner); });
-}
-} // namespace
-
 void RegistrarTerceros()
 {
-    registra<TFRCDatosClienteAZ>("TFRCDatosClienteAZ");
-    registra<TFrDatosClienteAltaRapida>("TFrDatosClienteAltaRapida");
-    registra<TFRCDatosProveedorQVA>("TFRCDatosProveedorQVA");
-    registra<TFRCDatosAgente>("TFRCDatosAgente");
-    registra<TFrActualizarAgentePedidoCliente>("TFrActualizarAgentePedidoCliente");
-    registra<TFRCDatosBanco>("TFRCDatosBanco");
-    registra<TFRArticuloCliente>("TFRArticuloCliente");
-    registra<TFRCDZona>("TFRCDZona");
-    registra<TFRCDSeccion>("TFRCDSeccion");
-    registra<TFRDatosCentroPesaje>("TFRDatosCentroPesaje");
+    TRegistroVentanas::RegistrarVentana<TFRCDatosClienteAZ>(QStringLiteral("TFRCDatosClienteAZ"));
+    TRegistroVentanas::RegistrarVentana<TFrDatosClienteAltaRapida>(QStringLiteral("TFrDatosClienteAltaRapida"));
+    TRegistroVentanas::RegistrarVentana<TFRCDatosProveedorQVA>(QStringLiteral("TFRCDatosProveedorQVA"));
+    TRegistroVentanas::RegistrarVentana<TFRCDatosAgente>(QStringLiteral("TFRCDatosAgente"));
+    TRegistroVentanas::RegistrarVentana<TFrActualizarAgentePedidoCliente>(QStringLiteral("TFrActualizarAgentePedidoCliente"));
+    TRegistroVentanas::RegistrarVentana<TFRCDatosBanco>(QStringLiteral("TFRCDatosBanco"));
+    TRegistroVentanas::RegistrarVentana<TFRArticuloCliente>(QStringLiteral("TFRArticuloCliente"));
+    TRegistroVentanas::RegistrarVentana<TFRCDZona>(QStringLiteral("TFRCDZona"));
+    TRegistroVentanas::RegistrarVentana<TFRCDSeccion>(QStringLiteral("TFRCDSeccion"));
+    TRegistroVentanas::RegistrarVentana<TFRDatosCentroPesaje>(QStringLiteral("TFRDatosCentroPesaje"));
 }

@@ -1,6 +1,7 @@
 #include "masters/TFRArticuloCliente.h"
 
 #include "core/TUtilMensajes.h"
+#include "data/DMEnUso.h"
 #include "data/TDM.h"
 #include "forms/GestionBrowses.h"
 #include "masters/TServicioArticuloCliente.h"
@@ -13,18 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-TDM &dmDe(TDM *dm)
-{
-    if (dm)
-        return *dm;
-    if (TDM *g = TDM::Global())
-        return *g;
-    throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
-}
-} // namespace
-
-TFRArticuloCliente::TFRArticuloCliente(QWidget *owner, TDM *dm) : QDialog(owner), m_dm(dmDe(dm))
+TFRArticuloCliente::TFRArticuloCliente(QWidget *owner, TDM *dm) : QDialog(owner), m_dm(DMEnUso(dm))
 {
     setObjectName(QStringLiteral("TFRArticuloCliente"));
     setWindowTitle(QStringLiteral("Descuentos"));

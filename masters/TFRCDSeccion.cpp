@@ -1,25 +1,15 @@
 #include "masters/TFRCDSeccion.h"
 
+#include "data/DMEnUso.h"
 #include "data/TDM.h"
 #include "masters/TConstructorCampos.h"
 #include "platform/db/DataSetError.h"
 
 #include <QVBoxLayout>
 
-namespace {
-TDM &dmDe(TDM *dm)
-{
-    if (dm)
-        return *dm;
-    if (TDM *g = TDM::Global())
-        return *g;
-    throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
-}
-} // namespace
-
 TFRCDSeccion::TFRCDSeccion(QWidget *owner, TDM *dm) : TFRCustomDatos(owner)
 {
-    TDM &d = dmDe(dm);
+    TDM &d = DMEnUso(dm);
     setObjectName(QStringLiteral("TFRCDSeccion"));
     setWindowTitle(QStringLiteral("Datos de la Sección"));
     TablaDatos = &d.TSeccion;

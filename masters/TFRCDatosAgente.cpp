@@ -1,5 +1,6 @@
 #include "masters/TFRCDatosAgente.h"
 
+#include "data/DMEnUso.h"
 #include "data/TDM.h"
 #include "masters/TConstructorCampos.h"
 #include "masters/TListadoTercero.h"
@@ -13,18 +14,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
-TDM &dmDe(TDM *dm)
-{
-    if (dm)
-        return *dm;
-    if (TDM *g = TDM::Global())
-        return *g;
-    throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
-}
-} // namespace
-
-TFRCDatosAgente::TFRCDatosAgente(QWidget *owner, TDM *dm) : TFRCustomDatos(owner), m_dm(dmDe(dm))
+TFRCDatosAgente::TFRCDatosAgente(QWidget *owner, TDM *dm) : TFRCustomDatos(owner), m_dm(DMEnUso(dm))
 {
     setObjectName(QStringLiteral("TFRCDatosAgente"));
     setWindowTitle(QStringLiteral("Datos del Agente"));

@@ -8,6 +8,7 @@
 #include "forms/GestionBrowses.h"
 #include "forms/TFRConsulta.h"
 #include "forms/TServicioImpresion.h"
+#include "masters/AccionBarra.h"
 #include "platform/report/ReportPreview.h"
 #include "masters/TCSVEnlaceWeb.h"
 #include "masters/TFRDatosArticuloProveedores.h"
@@ -177,20 +178,15 @@ TFRCDatosArticulo::TFRCDatosArticulo(QWidget *owner)
     auto *lay = static_cast<QVBoxLayout *>(Panel3->layout());
     auto *barra = new QToolBar(Panel3);
     lay->addWidget(barra);
-    auto accion = [&](QAction *&a, const char *nombre, const QString &texto, auto fn) {
-        a = barra->addAction(texto);
-        a->setObjectName(QString::fromLatin1(nombre));
-        connect(a, &QAction::triggered, this, [fn] { runGuarded(fn); });
-    };
-    accion(AcStocks, "AcStocks", QStringLiteral("Stocks (F8)"), [this] { AcStocksExecute(); });
+    AcStocks = AccionBarra(barra, "AcStocks", QStringLiteral("Stocks (F8)"), [this] { AcStocksExecute(); });
     AcStocks->setShortcut(Qt::Key_F8);
-    accion(AcCodigosBarras, "AcCodigosBarras", QStringLiteral("Codigos de Barras"), [this] { AcCodigosBarrasExecute(); });
-    accion(AcStockTiendas, "AcStockTiendas", QStringLiteral("Stock Tiendas"), [this] { AcStockTiendasExecute(); });
-    accion(AcTarifas, "AcTarifas", QStringLiteral("&Tarifas"), [this] { AcTarifasExecute(); });
-    accion(AcRegenrarStock, "AcRegenrarStock", QStringLiteral("Regenerar Stock"), [this] { AcRegenrarStockExecute(); });
-    accion(AcImportarCB, "AcImportarCB", QStringLiteral("Importar CB"), [this] { AcImportarCBExecute(); });
-    accion(AcCSV, "AcCSV", QStringLiteral("CSV"), [this] { AcCSVExecute(); });
-    accion(AcImprimirHistorial, "AcImprimirHistorial", QStringLiteral("Imprimir &Historial"), [this] { AcImprimirHistorialExecute(); });
+    AcCodigosBarras = AccionBarra(barra, "AcCodigosBarras", QStringLiteral("Codigos de Barras"), [this] { AcCodigosBarrasExecute(); });
+    AcStockTiendas = AccionBarra(barra, "AcStockTiendas", QStringLiteral("Stock Tiendas"), [this] { AcStockTiendasExecute(); });
+    AcTarifas = AccionBarra(barra, "AcTarifas", QStringLiteral("&Tarifas"), [this] { AcTarifasExecute(); });
+    AcRegenrarStock = AccionBarra(barra, "AcRegenrarStock", QStringLiteral("Regenerar Stock"), [this] { AcRegenrarStockExecute(); });
+    AcImportarCB = AccionBarra(barra, "AcImportarCB", QStringLiteral("Importar CB"), [this] { AcImportarCBExecute(); });
+    AcCSV = AccionBarra(barra, "AcCSV", QStringLiteral("CSV"), [this] { AcCSVExecute(); });
+    AcImprimirHistorial = AccionBarra(barra, "AcImprimirHistorial", QStringLiteral("Imprimir &Historial"), [this] { AcImprimirHistorialExecute(); });
 
     PageControl = new QTabWidget(Panel3);
     PageControl->setObjectName(QStringLiteral("PageControl"));
@@ -278,9 +274,9 @@ TFRCDatosArticulo::TFRCDatosArticulo(QWidget *owner)
     caja->addWidget(BTAlmacenes);
     caja->addWidget(DBGrid1);
     auto *barraStock = new QToolBar(ficha);
-    accion(AcOcultarMostrar, "AcOcultarMostrar", QStringLiteral("Ocultar/Mostrar"), [this] { AcOcultarMostrarExecute(); });
-    accion(AcAnular, "AcAnular", QStringLiteral("Anular"), [this] { AcAnularExecute(1); });
-    accion(AcActivar, "AcActivar", QStringLiteral("Activar"), [this] { AcAnularExecute(0); });
+    AcOcultarMostrar = AccionBarra(barra, "AcOcultarMostrar", QStringLiteral("Ocultar/Mostrar"), [this] { AcOcultarMostrarExecute(); });
+    AcAnular = AccionBarra(barra, "AcAnular", QStringLiteral("Anular"), [this] { AcAnularExecute(1); });
+    AcActivar = AccionBarra(barra, "AcActivar", QStringLiteral("Activar"), [this] { AcAnularExecute(0); });
     for (QAction *a : {AcOcultarMostrar, AcAnular, AcActivar})
         barraStock->addAction(a);
     caja->addWidget(barraStock);
@@ -313,8 +309,8 @@ TFRCDatosArticulo::TFRCDatosArticulo(QWidget *owner)
     Imagen->setObjectName(QStringLiteral("Imagen"));
     li->addWidget(Imagen);
     auto *bi = new QToolBar(pimg);
-    accion(AcCargarImagen, "AcCargarImagen", QStringLiteral("Cargar Imagen"), [this] { AcCargarImagenExecute(); });
-    accion(AcQuitarImagen, "AcQuitarImagen", QStringLiteral("Quitar Imagen"), [this] { AcQuitarImagenExecute(); });
+    AcCargarImagen = AccionBarra(barra, "AcCargarImagen", QStringLiteral("Cargar Imagen"), [this] { AcCargarImagenExecute(); });
+    AcQuitarImagen = AccionBarra(barra, "AcQuitarImagen", QStringLiteral("Quitar Imagen"), [this] { AcQuitarImagenExecute(); });
     bi->addAction(AcCargarImagen);
     bi->addAction(AcQuitarImagen);
     li->addWidget(bi);
@@ -323,11 +319,11 @@ TFRCDatosArticulo::TFRCDatosArticulo(QWidget *owner)
     DBIGrafico->bind(TablaDatos, QStringLiteral("GRAFICO"));
     li->addWidget(DBIGrafico);
     auto *bg = new QToolBar(pimg);
-    accion(AcCargarGrafico, "AcCargarGrafico", QStringLiteral("Cargar de &archivo"), [this] { AcCargarGraficoExecute(); });
+    AcCargarGrafico = AccionBarra(barra, "AcCargarGrafico", QStringLiteral("Cargar de &archivo"), [this] { AcCargarGraficoExecute(); });
     AcCargarGrafico->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
-    accion(AcCortar, "AcCortar", QStringLiteral("Cor&tar"), [this] { AcCortarExecute(); });
-    accion(AcPegar, "AcPegar", QStringLiteral("&Pegar"), [this] { AcPegarExecute(); });
-    accion(AcLimpiar, "AcLimpiar", QStringLiteral("&Limpiar"), [this] { AcLimpiarExecute(); });
+    AcCortar = AccionBarra(barra, "AcCortar", QStringLiteral("Cor&tar"), [this] { AcCortarExecute(); });
+    AcPegar = AccionBarra(barra, "AcPegar", QStringLiteral("&Pegar"), [this] { AcPegarExecute(); });
+    AcLimpiar = AccionBarra(barra, "AcLimpiar", QStringLiteral("&Limpiar"), [this] { AcLimpiarExecute(); });
     AcLimpiar->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
     for (QAction *a : {AcCargarGrafico, AcCortar, AcPegar, AcLimpiar})
         bg->addAction(a);

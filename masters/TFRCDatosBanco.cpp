@@ -1,5 +1,6 @@
 #include "masters/TFRCDatosBanco.h"
 
+#include "data/DMEnUso.h"
 #include "data/TDM.h"
 #include "forms/TFRConsulta.h"
 #include "masters/TConstructorCampos.h"
@@ -12,18 +13,7 @@
 
 #include <QVBoxLayout>
 
-namespace {
-TDM &dmDe(TDM *dm)
-{
-    if (dm)
-        return *dm;
-    if (TDM *g = TDM::Global())
-        return *g;
-    throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
-}
-} // namespace
-
-TFRCDatosBanco::TFRCDatosBanco(QWidget *owner, TDM *dm) : TFRCustomDatos(owner), m_dm(dmDe(dm))
+TFRCDatosBanco::TFRCDatosBanco(QWidget *owner, TDM *dm) : TFRCustomDatos(owner), m_dm(DMEnUso(dm))
 {
     setObjectName(QStringLiteral("TFRCDatosBanco"));
     setWindowTitle(QStringLiteral("Datos del Banco"));

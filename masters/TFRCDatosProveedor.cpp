@@ -1,5 +1,6 @@
 #include "masters/TFRCDatosProveedor.h"
 
+#include "data/DMEnUso.h"
 #include "data/TDM.h"
 #include "masters/TConstructorCampos.h"
 #include "masters/TListadoTercero.h"
@@ -11,18 +12,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
-TDM &dmDe(TDM *dm)
-{
-    if (dm)
-        return *dm;
-    if (TDM *g = TDM::Global())
-        return *g;
-    throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
-}
-} // namespace
-
-TFRCDatosProveedor::TFRCDatosProveedor(QWidget *owner, TDM *dm) : TFRCustomDatos(owner), m_dm(dmDe(dm))
+TFRCDatosProveedor::TFRCDatosProveedor(QWidget *owner, TDM *dm) : TFRCustomDatos(owner), m_dm(DMEnUso(dm))
 {
     setObjectName(QStringLiteral("TFRCDatosProveedor"));
     setWindowTitle(QStringLiteral("Datos del Proveedor"));

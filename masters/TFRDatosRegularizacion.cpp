@@ -1,6 +1,7 @@
 #include "masters/TFRDatosRegularizacion.h"
 
 #include "core/TIdioma.h"
+#include "data/DMEnUso.h"
 #include "data/TDM.h"
 #include "forms/Busquedas.h"
 #include "forms/GestionBrowses.h"
@@ -12,18 +13,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace {
-TDM &dmDe(TDM *dm)
-{
-    if (dm)
-        return *dm;
-    if (TDM *g = TDM::Global())
-        return *g;
-    throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
-}
-} // namespace
-
-TFRDatosRegularizacion::TFRDatosRegularizacion(QWidget *owner, TDM *dm) : TFRCustomDatos(owner), m_dm(dmDe(dm))
+TFRDatosRegularizacion::TFRDatosRegularizacion(QWidget *owner, TDM *dm) : TFRCustomDatos(owner), m_dm(DMEnUso(dm))
 {
     setObjectName(QStringLiteral("TFRDatosRegularizacion"));
     setWindowTitle(QStringLiteral("Datos Regularizacion"));

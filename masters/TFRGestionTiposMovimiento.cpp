@@ -2,6 +2,7 @@
 
 #include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
+#include "data/DMEnUso.h"
 #include "data/TDM.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/Field.h"
@@ -16,15 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-TDM &dmDe(TDM *dm)
-{
-    if (dm)
-        return *dm;
-    if (TDM *g = TDM::Global())
-        return *g;
-    throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
-}
-
 // Codes and descriptions are kept in capitals.
 void mayusculas(DataSet &d)
 {
@@ -39,7 +31,7 @@ void mayusculas(DataSet &d)
 } // namespace
 
 TFRGestionTiposMovimiento::TFRGestionTiposMovimiento(QWidget *owner, TDM *dm)
-    : QDialog(owner), m_tabla(dmDe(dm).TTipoMovimiento)
+    : QDialog(owner), m_tabla(DMEnUso(dm).TTipoMovimiento)
 {
     setObjectName(QStringLiteral("TFRGestionTiposMovimiento"));
     setWindowTitle(QStringLiteral("Gestión de Tipos de Movimiento"));

@@ -3,6 +3,7 @@
 #include "core/TFnpNumericEdit.h"
 #include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
+#include "data/DMEnUso.h"
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
 #include "platform/db/DataSetError.h"
@@ -27,15 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-TDM &dmDe(TDM *dm)
-{
-    if (dm)
-        return *dm;
-    if (TDM *g = TDM::Global())
-        return *g;
-    throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
-}
 
 const QString kNoFiltrar = QStringLiteral("<no filtrar>");
 const QString kFormatoFecha = QStringLiteral("dd/MM/yyyy");
@@ -62,7 +54,7 @@ QComboBox *lista(QWidget *padre, const char *nombre, const QStringList &items)
 } // namespace
 
 TFRIncrementoTarifas::TFRIncrementoTarifas(QWidget *owner, TDM *dm)
-    : QDialog(owner), QArticulos(dmDe(dm).connection()), m_dm(dmDe(dm))
+    : QDialog(owner), QArticulos(DMEnUso(dm).connection()), m_dm(DMEnUso(dm))
 {
     setObjectName(QStringLiteral("TFRIncrementoTarifas"));
     setWindowTitle(QStringLiteral("Operaciones sobre tarifas de artículos"));

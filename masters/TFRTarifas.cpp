@@ -1,6 +1,7 @@
 #include "masters/TFRTarifas.h"
 
 #include "core/TIdioma.h"
+#include "data/DMEnUso.h"
 #include "data/TDM.h"
 #include "forms/TFRConsulta.h"
 #include "masters/TServicioTarifas.h"
@@ -22,15 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-TDM &dmDe(TDM *dm)
-{
-    if (dm)
-        return *dm;
-    if (TDM *g = TDM::Global())
-        return *g;
-    throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
-}
 
 // Paints one column (the customer's tariff) in its colour.
 class DelegadoColor : public QStyledItemDelegate
@@ -56,7 +48,7 @@ const QString kCodigo = QStringLiteral("CODIGO");
 } // namespace
 
 TFRTarifas::TFRTarifas(QWidget *owner, TDM *dm)
-    : QDialog(owner), QTarifas(dmDe(dm).connection()), m_dm(dmDe(dm))
+    : QDialog(owner), QTarifas(DMEnUso(dm).connection()), m_dm(DMEnUso(dm))
 {
     setObjectName(QStringLiteral("TFRTarifas"));
     setWindowTitle(QStringLiteral("Tarifas"));

@@ -1,6 +1,7 @@
 #include "masters/TFrActualizarAgentePedidoCliente.h"
 
 #include "core/TUtilMensajes.h"
+#include "data/DMEnUso.h"
 #include "data/TDM.h"
 #include "masters/TServicioAgente.h"
 #include "platform/db/DataSetError.h"
@@ -15,19 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-TDM &dmDe(TDM *dm)
-{
-    if (dm)
-        return *dm;
-    if (TDM *g = TDM::Global())
-        return *g;
-    throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
-}
-} // namespace
-
 TFrActualizarAgentePedidoCliente::TFrActualizarAgentePedidoCliente(QWidget *owner, TDM *dm)
-    : QDialog(owner), m_dm(dmDe(dm))
+    : QDialog(owner), m_dm(DMEnUso(dm))
 {
     setObjectName(QStringLiteral("TFrActualizarAgentePedidoCliente"));
     setWindowTitle(QStringLiteral("Actualizar Agente Pedido Cliente"));

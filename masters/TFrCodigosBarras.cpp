@@ -2,6 +2,7 @@
 
 #include "core/TIdioma.h"
 #include "data/TDM.h"
+#include "masters/AccionBarra.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -27,13 +28,8 @@ TFrCodigosBarras::TFrCodigosBarras(QWidget *owner, const QString &articulo)
         m_articulo = TDM::Global()->TArticulo.fieldValue(QStringLiteral("CODIGO")).toString().trimmed();
     auto *lay = new QVBoxLayout(this);
     auto *barra = new QToolBar(this);
-    auto accion = [&](QAction *&a, const char *nombre, const QString &texto, auto fn) {
-        a = barra->addAction(texto);
-        a->setObjectName(QString::fromLatin1(nombre));
-        connect(a, &QAction::triggered, this, [this, fn] {
-            runGuarded(fn);
-            AcBorrarUpdate();
-        });
+    auto accion = [&](QAction *&a, const char *nombre, const QString &texto, std::function<void()> fn) {
+        a = AccionBarra(barra, nombre, texto, std::move(fn), [this] { AcBorrarUpdate(); });
     };
     accion(AcOk, "AcOk", QStringLiteral("F10-Aceptar"), [this] { AcOkExecute(); });
     AcOk->setShortcut(Qt::Key_F10);

@@ -1,6 +1,7 @@
 #include "masters/TFrConsultaStock.h"
 
 #include "core/TIdioma.h"
+#include "data/DMEnUso.h"
 #include "data/TDM.h"
 #include "data/TDMDB.h"
 #include "forms/GestionBrowses.h"
@@ -25,20 +26,11 @@
 
 namespace {
 
-TDM &dmDe(TDM *dm)
-{
-    if (dm)
-        return *dm;
-    if (TDM *g = TDM::Global())
-        return *g;
-    throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
-}
-
 const QString kCodigo = QStringLiteral("CODIGO");
 
 } // namespace
 
-TFrConsultaStock::TFrConsultaStock(QWidget *owner, TDM *dm) : QDialog(owner), m_dm(dmDe(dm))
+TFrConsultaStock::TFrConsultaStock(QWidget *owner, TDM *dm) : QDialog(owner), m_dm(DMEnUso(dm))
 {
     setObjectName(QStringLiteral("TFrConsultaStock"));
     setWindowTitle(QStringLiteral("Consulta Stock"));

@@ -1,4 +1,5 @@
 #include "masters/TFrEnlaceWeb.h"
+#include "masters/AccionBarra.h"
 #include "masters/TFrAltaCB.h"
 
 #include "core/TIdioma.h"
@@ -73,20 +74,15 @@ TFrEnlaceWeb::TFrEnlaceWeb(QWidget *owner)
 
     auto *lay = new QVBoxLayout(this);
     auto *barra = new QToolBar(this);
-    auto accion = [&](QAction *&a, const char *nombre, const QString &texto, auto fn) {
-        a = barra->addAction(texto);
-        a->setObjectName(QString::fromLatin1(nombre));
-        connect(a, &QAction::triggered, this, [fn] { runGuarded(fn); });
-    };
-    accion(AcInicializar, "AcInicializar", QStringLiteral("Inicializar"), [this] { AcInicializarExecute(); });
-    accion(AcAltaCodigoBarra, "AcAltaCodigoBarra", QStringLiteral("Alta CB"), [this] { AcAltaCodigoBarraExecute(); });
-    accion(AcEliminarTienda, "AcEliminarTienda", QStringLiteral("Quitar de Tienda"), [this] { AcEliminarTiendaExecute(); });
-    accion(AcExportarExcel, "AcExportarExcel", QStringLiteral("Exportar Excel"), [this] { AcExportarExcelExecute(); });
-    accion(AcFichaArticulo, "AcFichaArticulo", QStringLiteral("Ver Artículo"), [this] { AcFichaArticuloExecute(); });
-    accion(AcRefrescarStockTallaColor, "AcRefrescarStockTallaColor", QStringLiteral("StkTallaColor"),
+    AcInicializar = AccionBarra(barra, "AcInicializar", QStringLiteral("Inicializar"), [this] { AcInicializarExecute(); });
+    AcAltaCodigoBarra = AccionBarra(barra, "AcAltaCodigoBarra", QStringLiteral("Alta CB"), [this] { AcAltaCodigoBarraExecute(); });
+    AcEliminarTienda = AccionBarra(barra, "AcEliminarTienda", QStringLiteral("Quitar de Tienda"), [this] { AcEliminarTiendaExecute(); });
+    AcExportarExcel = AccionBarra(barra, "AcExportarExcel", QStringLiteral("Exportar Excel"), [this] { AcExportarExcelExecute(); });
+    AcFichaArticulo = AccionBarra(barra, "AcFichaArticulo", QStringLiteral("Ver Artículo"), [this] { AcFichaArticuloExecute(); });
+    AcRefrescarStockTallaColor = AccionBarra(barra, "AcRefrescarStockTallaColor", QStringLiteral("StkTallaColor"),
            [this] { AcRefrescarStockTallaColorExecute(); });
-    accion(AcGuardarCSV, "AcGuardarCSV", QStringLiteral("Generar CSV"), [this] { AcGuardarCSVExecute(); });
-    accion(AcSalir, "AcSalir", QStringLiteral("Salir"), [this] { reject(); });
+    AcGuardarCSV = AccionBarra(barra, "AcGuardarCSV", QStringLiteral("Generar CSV"), [this] { AcGuardarCSVExecute(); });
+    AcSalir = AccionBarra(barra, "AcSalir", QStringLiteral("Salir"), [this] { reject(); });
     AcSalir->setShortcut(Qt::Key_Escape);
     lay->addWidget(barra);
     DBGDatos = new DBGrid(this);

@@ -5,8 +5,10 @@
 #include "core/TLocalConfig.h"
 #include "core/TUtilFicheros.h"
 #include "core/TUtilMensajes.h"
+#include "data/DMEnUso.h"
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
+#include "masters/AccionBarra.h"
 #include "masters/TFrAsignarTallaje.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/SilentAbort.h"
@@ -34,15 +36,6 @@
 #include <QVBoxLayout>
 
 namespace {
-TDM &dmDe(TDM *dm)
-{
-    if (dm)
-        return *dm;
-    if (TDM *g = TDM::Global())
-        return *g;
-    throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
-}
-
 const char *const kMapa[][4] = {
     {"DESCRIPCION_EXT", "Text(120)", "CODIGO", "Completa con IDTemporada"},
     {"ARTICULO_EXT", "Text(120)", "DESCRIPCION", ""},
@@ -79,27 +72,22 @@ QString TFrImportacionEAN::FicheroContinuidad()
 }
 
 TFrImportacionEAN::TFrImportacionEAN(QWidget *owner, TDM *dm)
-    : QDialog(owner), Servicio(dmDe(dm).connection()), m_dm(dmDe(dm))
+    : QDialog(owner), Servicio(DMEnUso(dm).connection()), m_dm(DMEnUso(dm))
 {
     setObjectName(QStringLiteral("TFrImportacionEAN"));
     setWindowTitle(QStringLiteral("Importación EAN"));
     setWindowState(windowState() | Qt::WindowMaximized);
     auto *lay = new QVBoxLayout(this);
     auto *barra = new QToolBar(this);
-    auto accion = [&](QAction *&a, const char *nombre, const QString &texto, auto fn) {
-        a = barra->addAction(texto);
-        a->setObjectName(QString::fromLatin1(nombre));
-        connect(a, &QAction::triggered, this, [fn] { runGuarded(fn); });
-    };
-    accion(AcImportar, "AcImportar", QStringLiteral("Importar"), [this] { AcImportarExecute(); });
-    accion(AcAsignarCB, "AcAsignarCB", QStringLiteral("Asignar CB"), [this] { AcAsignarCBExecute(); });
-    accion(AcRevContColor, "AcRevContColor", QStringLiteral("Rev. Cont.Color"), [] {});
-    accion(AcAsignarTallaje, "AcAsignarTallaje", QStringLiteral("F10 - Asignar Tallaje"), [this] { AcAsignarTallajeExecute(); });
+    AcImportar = AccionBarra(barra, "AcImportar", QStringLiteral("Importar"), [this] { AcImportarExecute(); });
+    AcAsignarCB = AccionBarra(barra, "AcAsignarCB", QStringLiteral("Asignar CB"), [this] { AcAsignarCBExecute(); });
+    AcRevContColor = AccionBarra(barra, "AcRevContColor", QStringLiteral("Rev. Cont.Color"), [] {});
+    AcAsignarTallaje = AccionBarra(barra, "AcAsignarTallaje", QStringLiteral("F10 - Asignar Tallaje"), [this] { AcAsignarTallajeExecute(); });
     AcAsignarTallaje->setShortcut(QKeySequence(Qt::Key_F10));
-    accion(AcBorrarArticulo, "AcBorrarArticulo", QStringLiteral("Borrar Articulo"), [this] { AcBorrarArticuloExecute(); });
-    accion(Accreartalla, "Accreartalla", QStringLiteral("Crear talla"), [this] { AccreartallaExecute(); });
-    accion(AcOk, "AcOk", QStringLiteral("Aceptar"), [this] { accept(); });
-    accion(AcCancel, "AcCancel", QStringLiteral("Cancel"), [this] { reject(); });
+    AcBorrarArticulo = AccionBarra(barra, "AcBorrarArticulo", QStringLiteral("Borrar Articulo"), [this] { AcBorrarArticuloExecute(); });
+    Accreartalla = AccionBarra(barra, "Accreartalla", QStringLiteral("Crear talla"), [this] { AccreartallaExecute(); });
+    AcOk = AccionBarra(barra, "AcOk", QStringLiteral("Aceptar"), [this] { accept(); });
+    AcCancel = AccionBarra(barra, "AcCancel", QStringLiteral("Cancel"), [this] { reject(); });
     lay->addWidget(barra);
 
     auto *param = new QFormLayout;

@@ -3,10 +3,12 @@
 #include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
 #include "core/TUtilMensajes.h"
+#include "data/DMEnUso.h"
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
 #include "forms/GestionBrowses.h"
 #include "forms/TFExportarExcel.h"
+#include "masters/AccionBarra.h"
 #include "masters/TFrAltaCB.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/SilentAbort.h"
@@ -33,14 +35,6 @@
 #include <QVBoxLayout>
 
 namespace {
-TDM &dmDe(TDM *dm)
-{
-    if (dm)
-        return *dm;
-    if (TDM *g = TDM::Global())
-        return *g;
-    throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
-}
 QString textoAcumulado(DataSet &d, const char *campo)
 {
     Field *f = d.findField(QString::fromLatin1(campo));
@@ -68,20 +62,15 @@ std::function<void(DataSet *, int, int, int)> &TFrRegularizacionAutomatica::Cont
 }
 
 TFrRegularizacionAutomatica::TFrRegularizacionAutomatica(QWidget *owner, TDM *dm)
-    : QDialog(owner), Servicio(dmDe(dm)), m_dm(dmDe(dm))
+    : QDialog(owner), Servicio(DMEnUso(dm)), m_dm(DMEnUso(dm))
 {
     setObjectName(QStringLiteral("TFrRegularizacionAutomatica"));
     setWindowTitle(QStringLiteral("Regularización Automatica"));
     setWindowState(windowState() | Qt::WindowMaximized);
     auto *lay = new QVBoxLayout(this);
     auto *barra = new QToolBar(this);
-    auto accion = [&](QAction *&a, const char *nombre, const QString &texto, auto fn) {
-        a = barra->addAction(texto);
-        a->setObjectName(QString::fromLatin1(nombre));
-        connect(a, &QAction::triggered, this, [this, fn] {
-            runGuarded(fn);
-            ActualizarAcciones();
-        });
+    auto accion = [&](QAction *&a, const char *nombre, const QString &texto, std::function<void()> fn) {
+        a = AccionBarra(barra, nombre, texto, std::move(fn), [this] { ActualizarAcciones(); });
     };
     accion(AcInicializarAlmacen, "AcInicializarAlmacen", QStringLiteral("Inicializar Alm."), [this] { AcInicializarAlmacenExecute(); });
     accion(AcRegularizar, "AcRegularizar", QStringLiteral("Regularizar"), [this] { AcRegularizarExecute(); });

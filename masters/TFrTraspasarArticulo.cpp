@@ -4,6 +4,7 @@
 #include "core/TUtilMensajes.h"
 #include "data/TDM.h"
 #include "forms/GestionBrowses.h"
+#include "masters/AccionBarra.h"
 #include "masters/TServicioTraspasoArticulo.h"
 #include "platform/db/SilentAbort.h"
 #include "platform/ui/DBGrid.h"
@@ -30,16 +31,11 @@ TFrTraspasarArticulo::TFrTraspasarArticulo(QWidget *owner)
     setWindowTitle(QStringLiteral("Traspasar Articulo"));
     auto *lay = new QVBoxLayout(this);
     auto *barra = new QToolBar(this);
-    auto accion = [&](QAction *&a, const char *nombre, const QString &texto, auto fn) {
-        a = barra->addAction(texto);
-        a->setObjectName(QString::fromLatin1(nombre));
-        connect(a, &QAction::triggered, this, [fn] { runGuarded(fn); });
-    };
-    accion(AcOrigen, "AcOrigen", QStringLiteral("Origen"), [this] { AcOrigenExecute(); });
-    accion(AcDestino, "AcDestino", QStringLiteral("Destino"), [this] { AcDestinoExecute(); });
-    accion(AcTraspasar, "AcTraspasar", QStringLiteral("Traspasar"), [this] { AcTraspasarExecute(); });
-    accion(AcOk, "AcOk", QStringLiteral("Aceptar"), [this] { accept(); });
-    accion(AcCancel, "AcCancel", QStringLiteral("Cancelar"), [this] { reject(); });
+    AcOrigen = AccionBarra(barra, "AcOrigen", QStringLiteral("Origen"), [this] { AcOrigenExecute(); });
+    AcDestino = AccionBarra(barra, "AcDestino", QStringLiteral("Destino"), [this] { AcDestinoExecute(); });
+    AcTraspasar = AccionBarra(barra, "AcTraspasar", QStringLiteral("Traspasar"), [this] { AcTraspasarExecute(); });
+    AcOk = AccionBarra(barra, "AcOk", QStringLiteral("Aceptar"), [this] { accept(); });
+    AcCancel = AccionBarra(barra, "AcCancel", QStringLiteral("Cancelar"), [this] { reject(); });
     lay->addWidget(barra);
     auto *mitades = new QHBoxLayout;
     auto *po = new QWidget(this);

@@ -9,24 +9,12 @@
 
 #include <memory>
 
-namespace {
-
-template <class T>
-void registra(const char *nombre)
-{
-    TRegistroVentanas::RegistrarVentana(QString::fromLatin1(nombre), [](QWidget *owner) -> std::unique_ptr<QDialog> {
-        return std::make_unique<T>(owner);
-    });
-}
-
-} // namespace
-
 void RegistrarCaja()
 {
-    registra<TFrCerrarCaja>("TFrCerrarCaja");
-    registra<TFrDatosCierre>("TFrDatosCierre");
-    registra<TFRDatosCaja>("TFRDatosCaja");
-    registra<TFrIngresosGastos>("TFrIngresosGastos");
+    TRegistroVentanas::RegistrarVentana<TFrCerrarCaja>(QStringLiteral("TFrCerrarCaja"));
+    TRegistroVentanas::RegistrarVentana<TFrDatosCierre>(QStringLiteral("TFrDatosCierre"));
+    TRegistroVentanas::RegistrarVentana<TFRDatosCaja>(QStringLiteral("TFRDatosCaja"));
+    TRegistroVentanas::RegistrarVentana<TFrIngresosGastos>(QStringLiteral("TFrIngresosGastos"));
     // The lists the desk record opens, so that the forms table knows them for user rights.
     TPermisos::RegistrarFormulario(QStringLiteral("FRGestionDeCierres"));
     TPermisos::RegistrarFormulario(QStringLiteral("FRBusquedaFormaPago"));

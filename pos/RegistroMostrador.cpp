@@ -11,9 +11,7 @@
 
 void RegistrarMostrador()
 {
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRPralTPV"), [](QWidget *owner) -> std::unique_ptr<QDialog> {
-        return std::make_unique<TFRPralTPV>(owner);
-    });
+    TRegistroVentanas::RegistrarVentana<TFRPralTPV>(QStringLiteral("TFRPralTPV"));
     // The lists the counter opens, so that the forms table knows them for user rights.
     TPermisos::RegistrarFormulario(QStringLiteral("FRGestionDeCajas"));
     TPermisos::RegistrarFormulario(QStringLiteral("FRGestionDeTickets"));

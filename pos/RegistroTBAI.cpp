@@ -14,12 +14,8 @@
 
 void RegistrarTBAI()
 {
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrSincronizaTBAI"), [](QWidget *owner) -> std::unique_ptr<QDialog> {
-        return std::make_unique<TFrSincronizaTBAI>(owner);
-    });
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrInsertaFecha"), [](QWidget *owner) -> std::unique_ptr<QDialog> {
-        return std::make_unique<TFrInsertaFecha>(owner);
-    });
+    TRegistroVentanas::RegistrarVentana<TFrSincronizaTBAI>(QStringLiteral("TFrSincronizaTBAI"));
+    TRegistroVentanas::RegistrarVentana<TFrInsertaFecha>(QStringLiteral("TFrInsertaFecha"));
     // Parameters: "fecha" (QDate).
     TRegistroVentanas::RegistrarAccion(QStringLiteral("TFrSincronizaTBAI.Ejecutar"), [](QWidget *, const QVariantMap &p) {
         TFrSincronizaTBAI::Ejecutar(p.value(QStringLiteral("fecha")).toDate());

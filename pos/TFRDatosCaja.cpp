@@ -1,6 +1,7 @@
 #include "pos/TFRDatosCaja.h"
 
 #include "core/TIdioma.h"
+#include "data/DMEnUso.h"
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
 #include "forms/Busquedas.h"
@@ -22,14 +23,6 @@
 
 namespace {
 
-TDM &dmGlobal()
-{
-    TDM *d = TDM::Global();
-    if (!d)
-        throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
-    return *d;
-}
-
 const QString kCodigo = QStringLiteral("CODIGO");
 
 void abre(DataSet &d)
@@ -40,7 +33,7 @@ void abre(DataSet &d)
 
 } // namespace
 
-TFRDatosCaja::TFRDatosCaja(QWidget *owner) : TFRCustomDatos(owner), m_dm(dmGlobal())
+TFRDatosCaja::TFRDatosCaja(QWidget *owner) : TFRCustomDatos(owner), m_dm(DMEnUso())
 {
     setObjectName(QStringLiteral("TFRDatosCaja"));
     setWindowTitle(QStringLiteral("Datos de Caja"));
@@ -199,15 +192,7 @@ void TFRDatosCaja::SBAgenteClick()
 void TFRDatosCaja::SBFormaPagoClick()
 {
     editaParaElegir();
-    TTFRBrowseTable b(this, &m_dm.TFormaPago);
-    b.UsarEsteNombreDeFormulario = QStringLiteral("FRBusquedaFormaPago");
-    b.SoloLectura = true;
-    b.OpcionesImpresos.insert(QStringLiteral("NOImprimir"), true);
-    b.setTitulo(TIdioma::instancia().traduce(QStringLiteral("Formas de Pago")));
-    b.setModoBusqueda(true);
-    if (TTFRBrowse::Mostrar(b) != QDialog::Accepted || m_dm.TFormaPago.isEmpty())
-        throw SilentAbort();
-    (*TablaDatos)[QStringLiteral("C_FORMAPAGODEFECTO")].setValue(m_dm.TFormaPago[kCodigo].value());
+    BuscaFormaPago(this, m_dm.TFormaPago, TablaDatos->fieldByName(QStringLiteral("C_FORMAPAGODEFECTO")));
 }
 
 void TFRDatosCaja::BVerUltimoCierreClick()

@@ -2,13 +2,13 @@
 
 #include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
+#include "data/DMEnUso.h"
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
 #include "forms/Busquedas.h"
 #include "forms/TFRConsulta.h"
 #include "forms/TFrInsertaCantidad.h"
 #include "forms/TTFRBrowse.h"
-#include "forms/TTFRBrowseTable.h"
 #include "masters/TFRCDatosArticulo.h"
 #include "masters/TFRStocksArticulo.h"
 #include "masters/TFrAltaCB.h"
@@ -44,16 +44,6 @@
 
 namespace {
 
-TDM &dmGlobal(TDM *dm)
-{
-    if (dm)
-        return *dm;
-    TDM *d = TDM::Global();
-    if (!d)
-        throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
-    return *d;
-}
-
 const QString kCodigo = QStringLiteral("CODIGO");
 // Time stamps the window gives the keys it has recorded (far from any real clock value).
 constexpr quint64 kMarcaTeclas = 0x7ead000000000000ULL;
@@ -71,7 +61,7 @@ QString importeTexto(double v)
 
 } // namespace
 
-TFRDatosTicket::TFRDatosTicket(QWidget *owner, TDM *dm) : TFRCustomDatos(owner), m_dm(dmGlobal(dm))
+TFRDatosTicket::TFRDatosTicket(QWidget *owner, TDM *dm) : TFRCustomDatos(owner), m_dm(DMEnUso(dm))
 {
     setObjectName(QStringLiteral("TFRDatosTicket"));
     setWindowTitle(QStringLiteral("Datos del Ticket"));
@@ -277,33 +267,23 @@ void TFRDatosTicket::construir()
 
     auto *ultimo = new QHBoxLayout;
     raiz->addLayout(ultimo);
-    auto *lu = new QLabel(QStringLiteral("Último Ticket:"), Panel3);
-    lu->setObjectName(QStringLiteral("LUltimoTicket"));
-    ultimo->addWidget(lu);
-    LUltimoT = new QLabel(QStringLiteral("€"), Panel3);
-    LUltimoT->setObjectName(QStringLiteral("LUltimoT"));
-    ultimo->addWidget(LUltimoT);
-    auto *le = new QLabel(QStringLiteral("Entregó:"), Panel3);
-    le->setObjectName(QStringLiteral("LEntregoTitulo"));
-    ultimo->addWidget(le);
-    LEntrego = new QLabel(QStringLiteral("€"), Panel3);
-    LEntrego->setObjectName(QStringLiteral("LEntrego"));
-    ultimo->addWidget(LEntrego);
-    auto *lc = new QLabel(QStringLiteral("Cambio"), Panel3);
-    lc->setObjectName(QStringLiteral("LCambioTitulo"));
-    ultimo->addWidget(lc);
-    LCambio = new QLabel(QStringLiteral("€"), Panel3);
-    LCambio->setObjectName(QStringLiteral("LCambio"));
-    ultimo->addWidget(LCambio);
+    auto rotulo = [&](const char *nombre, const QString &texto) {
+        auto *l = new QLabel(texto, Panel3);
+        l->setObjectName(QString::fromLatin1(nombre));
+        ultimo->addWidget(l);
+        return l;
+    };
+    auto *lu = rotulo("LUltimoTicket", QStringLiteral("Último Ticket:"));
+    LUltimoT = rotulo("LUltimoT", QStringLiteral("€"));
+    auto *le = rotulo("LEntregoTitulo", QStringLiteral("Entregó:"));
+    LEntrego = rotulo("LEntrego", QStringLiteral("€"));
+    auto *lc = rotulo("LCambioTitulo", QStringLiteral("Cambio"));
+    LCambio = rotulo("LCambio", QStringLiteral("€"));
     for (QLabel *l : {lu, LUltimoT, le, LEntrego, lc, LCambio})
         l->installEventFilter(this);
-    LReloj = new QLabel(Panel3);
-    LReloj->setObjectName(QStringLiteral("LReloj"));
-    ultimo->addWidget(LReloj);
-    LSaltarPrecio = new QLabel(QStringLiteral("-Saltar a Precio \"X\"-"), Panel3);
-    LSaltarPrecio->setObjectName(QStringLiteral("LSaltarPrecio"));
+    LReloj = rotulo("LReloj", QString());
+    LSaltarPrecio = rotulo("LSaltarPrecio", QStringLiteral("-Saltar a Precio \"X\"-"));
     LSaltarPrecio->setEnabled(false);
-    ultimo->addWidget(LSaltarPrecio);
     m_reloj = new QTimer(this);
     connect(m_reloj, &QTimer::timeout, this, [this] { LReloj->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))); });
     m_reloj->start(1000);
@@ -755,15 +735,7 @@ void TFRDatosTicket::SBAgenteClick()
 void TFRDatosTicket::SBFormaPagoClick()
 {
     editaCabecera();
-    TTFRBrowseTable b(this, &m_dm.TFormaPago);
-    b.UsarEsteNombreDeFormulario = QStringLiteral("FRBusquedaFormaPago");
-    b.SoloLectura = true;
-    b.OpcionesImpresos.insert(QStringLiteral("NOImprimir"), true);
-    b.setTitulo(TIdioma::instancia().traduce(QStringLiteral("Formas de Pago")));
-    b.setModoBusqueda(true);
-    if (TTFRBrowse::Mostrar(b) != QDialog::Accepted || m_dm.TFormaPago.isEmpty())
-        throw SilentAbort();
-    (*TablaDatos)[QStringLiteral("C_FORMAPAGO")].setValue(m_dm.TFormaPago[kCodigo].value());
+    BuscaFormaPago(this, m_dm.TFormaPago, TablaDatos->fieldByName(QStringLiteral("C_FORMAPAGO")));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
 #include "core/Uutil.h"
+#include "data/DMEnUso.h"
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
 #include "forms/GestionBrowses.h"
@@ -25,16 +26,6 @@
 
 namespace {
 
-TDM &dmGlobal(TDM *dm)
-{
-    if (dm)
-        return *dm;
-    TDM *d = TDM::Global();
-    if (!d)
-        throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
-    return *d;
-}
-
 TCajaActual &cajaActual()
 {
     TCajaActual *c = TCajaActual::Global();
@@ -53,7 +44,7 @@ const QString kFiltroFormasPago = QStringLiteral("formapagoticket = 1");
 
 } // namespace
 
-TFRPralTPV::TFRPralTPV(QWidget *owner, TDM *dm) : QDialog(owner), m_dm(dmGlobal(dm))
+TFRPralTPV::TFRPralTPV(QWidget *owner, TDM *dm) : QDialog(owner), m_dm(DMEnUso(dm))
 {
     setObjectName(QStringLiteral("TFRPralTPV"));
     setWindowTitle(QStringLiteral("Terminal Punto de Venta"));

@@ -1,11 +1,13 @@
 #include "pos/TFrAparcados.h"
 
 #include "core/TIdioma.h"
+#include "data/DMEnUso.h"
 #include "data/TDM.h"
 #include "platform/db/DataSetError.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
 #include "platform/ui/KeyFilter.h"
+#include "pos/BotonAccion.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -13,20 +15,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-TDM &dmDe(TDM *dm)
-{
-    if (dm)
-        return *dm;
-    if (TDM *d = TDM::Global())
-        return *d;
-    throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
-}
-
-} // namespace
-
-TFrAparcados::TFrAparcados(QWidget *owner, TDM *dm) : QDialog(owner), QAparcados(dmDe(dm).connection())
+TFrAparcados::TFrAparcados(QWidget *owner, TDM *dm) : QDialog(owner), QAparcados(DMEnUso(dm).connection())
 {
     setObjectName(QStringLiteral("TFrAparcados"));
     setWindowTitle(QStringLiteral("Aparcados"));
@@ -39,18 +28,8 @@ TFrAparcados::TFrAparcados(QWidget *owner, TDM *dm) : QDialog(owner), QAparcados
     auto *pie = new QHBoxLayout;
     pie->addStretch(1);
     raiz->addLayout(pie);
-    auto boton = [&](QAction *&a, const char *nombre, const char *texto, Qt::Key tecla) {
-        a = new QAction(QString::fromUtf8(texto), this);
-        a->setObjectName(QString::fromLatin1(nombre));
-        a->setShortcut(tecla);
-        addAction(a);
-        auto *b = new QPushButton(a->text(), this);
-        b->setObjectName(QStringLiteral("B") + QString::fromLatin1(nombre));
-        connect(b, &QPushButton::clicked, a, &QAction::trigger);
-        pie->addWidget(b);
-    };
-    boton(AcOK, "AcOK", "F7 - OK", Qt::Key_F7);
-    boton(AcCancelar, "AcCancelar", "ESC - Cancelar", Qt::Key_Escape);
+    AcOK = BotonAccion(this, pie, "AcOK", "F7 - OK", Qt::Key_F7);
+    AcCancelar = BotonAccion(this, pie, "AcCancelar", "ESC - Cancelar", Qt::Key_Escape);
     connect(AcOK, &QAction::triggered, this, [this] { accept(); });
     connect(AcCancelar, &QAction::triggered, this, [this] { reject(); });
     connect(DBGAparcados, &QAbstractItemView::doubleClicked, this, [this] { accept(); });

@@ -1,5 +1,6 @@
 #include "pos/TFrCerrarCaja.h"
 
+#include "data/DMEnUso.h"
 #include "data/TDM.h"
 #include "platform/db/DataSetError.h"
 #include "platform/ui/DBEdit.h"
@@ -14,19 +15,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-namespace {
-
-TDM &dmGlobal()
-{
-    TDM *d = TDM::Global();
-    if (!d)
-        throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
-    return *d;
-}
-
-} // namespace
-
-TFrCerrarCaja::TFrCerrarCaja(QWidget *owner) : TFRDatos(owner), m_dm(dmGlobal())
+TFrCerrarCaja::TFrCerrarCaja(QWidget *owner) : TFRDatos(owner), m_dm(DMEnUso())
 {
     setObjectName(QStringLiteral("TFrCerrarCaja"));
     setWindowTitle(QStringLiteral("Cerrar Caja"));

@@ -1,6 +1,7 @@
 #include "pos/TFrClienteTPV.h"
 
 #include "core/TIdioma.h"
+#include "data/DMEnUso.h"
 #include "data/TDM.h"
 #include "forms/Busquedas.h"
 #include "forms/TFrConsultaCDS.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/KeyFilter.h"
+#include "pos/BotonAccion.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -16,21 +18,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-TDM &dmDe(TDM *dm)
-{
-    if (dm)
-        return *dm;
-    if (TDM *d = TDM::Global())
-        return *d;
-    throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
-}
-
-} // namespace
-
 TFrClienteTPV::TFrClienteTPV(QWidget *owner, TDM *dm, bool soloLectura)
-    : QDialog(owner), m_dm(dmDe(dm)), m_soloLectura(soloLectura)
+    : QDialog(owner), m_dm(DMEnUso(dm)), m_soloLectura(soloLectura)
 {
     setObjectName(QStringLiteral("TFrClienteTPV"));
     setWindowTitle(QStringLiteral("Cliente TPV"));
@@ -59,19 +48,9 @@ TFrClienteTPV::TFrClienteTPV(QWidget *owner, TDM *dm, bool soloLectura)
 
     auto *pie = new QHBoxLayout;
     raiz->addLayout(pie);
-    auto boton = [&](QAction *&a, const char *nombre, const char *texto, Qt::Key tecla) {
-        a = new QAction(QString::fromUtf8(texto), this);
-        a->setObjectName(QString::fromLatin1(nombre));
-        a->setShortcut(tecla);
-        addAction(a);
-        auto *b = new QPushButton(a->text(), this);
-        b->setObjectName(QStringLiteral("B") + QString::fromLatin1(nombre));
-        connect(b, &QPushButton::clicked, a, &QAction::trigger);
-        pie->addWidget(b);
-    };
-    boton(AcSeleccionar, "AcSeleccionar", "F10 - Seleccionar", Qt::Key_F10);
-    boton(AcVentas, "AcVentas", "F5 - Ventas", Qt::Key_F5);
-    boton(AcBuscar, "AcBuscar", "F3 - Buscar", Qt::Key_F3);
+    AcSeleccionar = BotonAccion(this, pie, "AcSeleccionar", "F10 - Seleccionar", Qt::Key_F10);
+    AcVentas = BotonAccion(this, pie, "AcVentas", "F5 - Ventas", Qt::Key_F5);
+    AcBuscar = BotonAccion(this, pie, "AcBuscar", "F3 - Buscar", Qt::Key_F3);
     connect(AcSeleccionar, &QAction::triggered, this, [this] {
         // The typed code reaches the ticket before the window closes.
         emit m_dm.TTicket.updateRecordRequested();

@@ -5,6 +5,7 @@
 #include "core/TLocalConfig.h"
 #include "core/TUtilMensajes.h"
 #include "core/UtilRedondeo.h"
+#include "data/DMEnUso.h"
 #include "data/TDM.h"
 #include "forms/TFrInsertaCantidad.h"
 #include "platform/db/DataSetError.h"
@@ -29,16 +30,6 @@
 
 namespace {
 
-TDM &dmGlobal(TDM *dm)
-{
-    if (dm)
-        return *dm;
-    TDM *d = TDM::Global();
-    if (!d)
-        throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
-    return *d;
-}
-
 qint64 centimos(double v)
 {
     return qint64(UtilRedondeo::escaladoRedondeado(v, 2));
@@ -55,7 +46,7 @@ TFrCobrarTicket::Cambio TFrCobrarTicket::Calcula(double total, double parcial, d
 }
 
 TFrCobrarTicket::TFrCobrarTicket(QWidget *owner, const TDatosCobro &datos, TDM *dm)
-    : QDialog(owner), m_dm(dmGlobal(dm)), m_datos(datos)
+    : QDialog(owner), m_dm(DMEnUso(dm)), m_datos(datos)
 {
     setObjectName(QStringLiteral("TFrCobrarTicket"));
     setWindowTitle(QStringLiteral("Cobrar"));

@@ -1,5 +1,6 @@
 #include "pos/TFrDatosCierre.h"
 
+#include "data/DMEnUso.h"
 #include "data/TDM.h"
 #include "forms/TFrConsultaCDS.h"
 #include "forms/TTFRBrowse.h"
@@ -23,19 +24,11 @@
 
 namespace {
 
-TDM &dmGlobal()
-{
-    TDM *d = TDM::Global();
-    if (!d)
-        throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
-    return *d;
-}
-
 const QString kCodigo = QStringLiteral("CODIGO");
 
 } // namespace
 
-TFrDatosCierre::TFrDatosCierre(QWidget *owner) : TFRDatos(owner), m_dm(dmGlobal())
+TFrDatosCierre::TFrDatosCierre(QWidget *owner) : TFRDatos(owner), m_dm(DMEnUso())
 {
     setObjectName(QStringLiteral("TFrDatosCierre"));
     setWindowTitle(QStringLiteral("Datos Cierre"));

@@ -2,6 +2,7 @@
 
 #include "core/TIdioma.h"
 #include "core/TUtilDatos.h"
+#include "data/DMEnUso.h"
 #include "data/TDM.h"
 #include "platform/db/DataSetError.h"
 #include "platform/ui/DBGrid.h"
@@ -13,19 +14,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-namespace {
-
-TDM &dmGlobal()
-{
-    TDM *d = TDM::Global();
-    if (!d)
-        throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
-    return *d;
-}
-
-} // namespace
-
-TFrIngresosGastos::TFrIngresosGastos(QWidget *owner) : QDialog(owner), m_dm(dmGlobal())
+TFrIngresosGastos::TFrIngresosGastos(QWidget *owner) : QDialog(owner), m_dm(DMEnUso())
 {
     setObjectName(QStringLiteral("TFrIngresosGastos"));
     setWindowTitle(QStringLiteral("Ingresos/Gastos"));

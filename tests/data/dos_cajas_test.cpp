@@ -15,6 +15,7 @@
 #include "platform/db/Statement.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "support/FirebirdServer.h"
+#include "support/ProcesoHijo.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -29,18 +30,11 @@
 
 namespace {
 
-
+using qvtest::escribeAviso;
 
 QString entorno(const char *n)
 {
     return qEnvironmentVariable(n);
-}
-
-void escribe(const QString &ruta, const QByteArray &datos)
-{
-    QFile f(ruta);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(datos);
 }
 
 // ---- one till (child process) ----
@@ -77,9 +71,7 @@ TEST(DosCajasHijo, DISABLED_Caja)
     dm.TTicket.open();
 
     // Both tills start together.
-    escribe(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".listo"), "1");
-    while (!QFile::exists(carpeta + QStringLiteral("/adelante")))
-        QThread::msleep(5);
+    qvtest::esperaSalida(carpeta, nombre);
 
     int errores = 0, reintentos = 0;
     QByteArray detalle, lotes;
@@ -116,8 +108,8 @@ TEST(DosCajasHijo, DISABLED_Caja)
                 dmdb.DBFArvelo.Rollback();
         }
     }
-    escribe(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".lotes"), lotes);
-    escribe(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".fin"),
+    escribeAviso(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".lotes"), lotes);
+    escribeAviso(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".fin"),
             QByteArray::number(errores) + ' ' + QByteArray::number(reintentos) + '\n' + detalle);
 }
 
@@ -152,30 +144,20 @@ TEST_P(DosCajas, FiveHundredPostsEachEndWithOneThousandNumbersNoDuplicateNoGapNo
 
     QList<QProcess *> cajas;
     for (const char *nombre : {"caja1", "caja2"}) {
-        auto *p = new QProcess;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QV_CAJA_DB"), ruta);
-        env.insert(QStringLiteral("QV_CAJA_CLAVE"), servidor.password());
-        env.insert(QStringLiteral("QV_CAJA_TIPO"), QString::fromLatin1(t.nombre));
-        env.insert(QStringLiteral("QV_CAJA_N"), QString::number(n));
-        env.insert(QStringLiteral("QV_CAJA_CARPETA"), tmp.path());
-        env.insert(QStringLiteral("QV_CAJA_NOMBRE"), QString::fromLatin1(nombre));
+        QList<QPair<QString, QString>> env = {{QStringLiteral("QV_CAJA_DB"), ruta},
+                                              {QStringLiteral("QV_CAJA_CLAVE"), servidor.password()},
+                                              {QStringLiteral("QV_CAJA_TIPO"), QString::fromLatin1(t.nombre)},
+                                              {QStringLiteral("QV_CAJA_N"), QString::number(n)},
+                                              {QStringLiteral("QV_CAJA_CARPETA"), tmp.path()},
+                                              {QStringLiteral("QV_CAJA_NOMBRE"), QString::fromLatin1(nombre)}};
         // QV_CAJA_INTENTOS=1 in the test's own environment measures the tills without retries.
         if (!qEnvironmentVariableIsEmpty("QV_CAJA_INTENTOS"))
-            env.insert(QStringLiteral("QV_CAJA_INTENTOS"), entorno("QV_CAJA_INTENTOS"));
-        p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::MergedChannels);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--gtest_filter=DosCajasHijo.DISABLED_Caja"), QStringLiteral("--gtest_also_run_disabled_tests")});
-        cajas << p;
+            env.append({QStringLiteral("QV_CAJA_INTENTOS"), entorno("QV_CAJA_INTENTOS")});
+        cajas << qvtest::lanzaHijo(QStringLiteral("DosCajasHijo.DISABLED_Caja"), env);
     }
+    qvtest::daSalida(tmp.path(), {QStringLiteral("caja1"), QStringLiteral("caja2")}, 60000);
     QElapsedTimer reloj;
     reloj.start();
-    auto listo = [&](const char *c) { return QFile::exists(tmp.filePath(QString::fromLatin1(c) + QStringLiteral(".listo"))); };
-    while (!(listo("caja1") && listo("caja2")) && reloj.elapsed() < 60000)
-        QThread::msleep(10);
-    escribe(tmp.filePath(QStringLiteral("adelante")), "1");
-    reloj.restart();
     for (QProcess *p : cajas) {
         EXPECT_TRUE(p->waitForFinished(300000));
         EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();

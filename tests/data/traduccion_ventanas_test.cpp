@@ -16,68 +16,14 @@
 #include "data/TFrDatosUsuarioPermisos.h"
 #include "core/TCalculatorPanel.h"
 #include "platform/db/Table.h"
+#include "support/RotulosVentana.h"
 
-#include <QAbstractButton>
-#include <QAction>
 #include <QApplication>
-#include <QGroupBox>
-#include <QLabel>
 #include <QMenu>
-#include <QTabWidget>
-#include <QTableView>
-#include <QToolButton>
 #include <functional>
 #include <memory>
 
 namespace {
-
-// The captions a user reads on a window: title, labels, buttons, frames, pages, actions and menus,
-// and the column titles of its grids. Texts with no letter (figures, "...") are no captions.
-QStringList captions(QWidget &w, const QSet<QString> &datos)
-{
-    QStringList r;
-    const auto toma = [&](const QString &t) {
-        const QString s = t.trimmed();
-        if (std::any_of(s.begin(), s.end(), [](QChar c) { return c.isLetter(); }))
-            r << s;
-    };
-    const auto esDato = [&](const QObject *o) {
-        for (; o && o != &w; o = o->parent())
-            if (datos.contains(o->objectName()) || qobject_cast<const TCalculatorPanel *>(o))
-                return true;
-        return false;
-    };
-    if (!datos.contains(QStringLiteral("<titulo>")))
-        toma(w.windowTitle());
-    for (QLabel *l : w.findChildren<QLabel *>())
-        if (!esDato(l) && !l->objectName().startsWith(QLatin1String("qt_")))
-            toma(l->text());
-    for (QAbstractButton *b : w.findChildren<QAbstractButton *>()) {
-        auto *tb = qobject_cast<QToolButton *>(b);
-        if (!esDato(b) && !(tb && tb->defaultAction()) && !b->objectName().startsWith(QLatin1String("qt_")))
-            toma(b->text());
-    }
-    for (QGroupBox *g : w.findChildren<QGroupBox *>())
-        if (!esDato(g))
-            toma(g->title());
-    for (QTabWidget *t : w.findChildren<QTabWidget *>())
-        for (int i = 0; i < t->count(); ++i)
-            toma(t->tabText(i));
-    for (QAction *a : w.findChildren<QAction *>())
-        if (!esDato(a) && !a->isSeparator() && !a->objectName().startsWith(QLatin1String("qt_")))
-            toma(a->text());
-    for (QMenu *m : w.findChildren<QMenu *>())
-        toma(m->title());
-    for (QTableView *g : w.findChildren<QTableView *>()) {
-        if (esDato(g) || !g->model())
-            continue;
-        for (int c = 0; c < g->model()->columnCount(); ++c)
-            if (!g->isColumnHidden(c))
-                toma(g->model()->headerData(c, Qt::Horizontal).toString());
-    }
-    r.removeDuplicates();
-    return r;
-}
 
 class TraduccionVentanas : public ArranqueTest
 {
@@ -143,7 +89,7 @@ protected:
         w->show();
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
-        const QStringList r = captions(*w, v.datos);
+        const QStringList r = RotulosVentana(*w, v.datos);
         w->close();
         return r;
     }
@@ -202,7 +148,7 @@ TEST_F(TraduccionVentanas, TheMemoWindowOfAFieldToo)
     for (QStringList *destino : {&es, &eu}) {
         boxes->answerDialog(
             [destino](QDialog &d) {
-                *destino = captions(d, {QStringLiteral("<titulo>")});
+                *destino = RotulosVentana(d, {QStringLiteral("<titulo>")});
                 return int(QDialog::Rejected);
             },
             QStringLiteral("EditaMemo"));

@@ -4,14 +4,7 @@
 // CAM (AZUL: 5 S, 3 M; ROJO: 1 S) and PAN (AZUL: 2 L), plus VES of another season.
 #include "forms/FormsFixture.h"
 #include "core/TIdioma.h"
-
-#include <QAbstractButton>
-#include <QAction>
-#include <QGroupBox>
-#include <QLabel>
-#include <QTabWidget>
-#include <QTableView>
-#include <QToolButton>
+#include "support/RotulosVentana.h"
 
 class HerramientasTest : public FormsDbTest
 {
@@ -49,51 +42,12 @@ protected:
     }
     QVariant valor(const QString &s, const QVariantList &p = {}) { return db().selectValue(s, p); }
 
-    // Captions of a window (title, labels, buttons, frames, pages, actions, grid titles) that have no
-    // row in the label packet. `datos`: object names whose text is data ("<titulo>": the title is,
-    // as a record form's title carries its state).
+    // The captions of a window (RotulosVentana) that have no row in the label packet.
     static QStringList sinTraduccion(QWidget &w, const QSet<QString> &datos = {})
     {
-        QStringList r;
         const TIdioma eus(QStringLiteral("EUS"));
-        const auto toma = [&](const QString &t) {
-            const QString s = t.trimmed();
-            if (std::any_of(s.begin(), s.end(), [](QChar c) { return c.isLetter(); }) && !eus.TieneEtiqueta(s))
-                r << s;
-        };
-        const auto esDato = [&](const QObject *o) {
-            for (; o && o != &w; o = o->parent())
-                if (datos.contains(o->objectName()))
-                    return true;
-            return false;
-        };
-        if (!datos.contains(QStringLiteral("<titulo>")))
-            toma(w.windowTitle());
-        for (QLabel *l : w.findChildren<QLabel *>())
-            if (!esDato(l) && !l->objectName().startsWith(QLatin1String("qt_")))
-                toma(l->text());
-        for (QAbstractButton *b : w.findChildren<QAbstractButton *>()) {
-            auto *tb = qobject_cast<QToolButton *>(b);
-            if (!esDato(b) && !(tb && tb->defaultAction()) && !b->objectName().startsWith(QLatin1String("qt_")))
-                toma(b->text());
-        }
-        for (QGroupBox *g : w.findChildren<QGroupBox *>())
-            if (!esDato(g))
-                toma(g->title());
-        for (QTabWidget *t : w.findChildren<QTabWidget *>())
-            for (int i = 0; i < t->count(); ++i)
-                toma(t->tabText(i));
-        for (QAction *a : w.findChildren<QAction *>())
-            if (!esDato(a) && !a->isSeparator() && !a->objectName().startsWith(QLatin1String("qt_")))
-                toma(a->text());
-        for (QTableView *g : w.findChildren<QTableView *>()) {
-            if (esDato(g) || !g->model())
-                continue;
-            for (int c = 0; c < g->model()->columnCount(); ++c)
-                if (!g->isColumnHidden(c))
-                    toma(g->model()->headerData(c, Qt::Horizontal).toString());
-        }
-        r.removeDuplicates();
+        QStringList r = RotulosVentana(w, datos);
+        r.removeIf([&](const QString &s) { return eus.TieneEtiqueta(s); });
         return r;
     }
 };

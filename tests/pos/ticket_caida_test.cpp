@@ -9,6 +9,7 @@
 #include "data/TDMDB.h"
 #include "platform/db/Statement.h"
 #include "support/FirebirdServer.h"
+#include "support/ProcesoHijo.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,12 +29,7 @@ QString entorno(const char *n)
     return qEnvironmentVariable(n);
 }
 
-void escribe(const QString &ruta, const QByteArray &datos)
-{
-    QFile f(ruta);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(datos);
-}
+using qvtest::escribeAviso;
 
 // ---- one till (child process) ----
 
@@ -62,16 +58,14 @@ TEST(VentaCaidaHijo, DISABLED_Caja)
     venta.AlPaso = [&](const char *paso) {
         if (parar.isEmpty() || parar != paso)
             return;
-        escribe(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".parado"), paso);
+        escribeAviso(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".parado"), paso);
         for (;;)
             QThread::sleep(1);
     };
     venta.ComprobarFormasPago();
 
     if (!entorno("QV_VENTA_JUNTOS").isEmpty()) {
-        escribe(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".listo"), "1");
-        while (!QFile::exists(carpeta + QStringLiteral("/adelante")))
-            QThread::msleep(5);
+        qvtest::esperaSalida(carpeta, nombre);
     }
     int errores = 0;
     QByteArray detalle;
@@ -94,28 +88,22 @@ TEST(VentaCaidaHijo, DISABLED_Caja)
     }
     if (dmdb.DBFArvelo.InTransaction())
         dmdb.DBFArvelo.Commit();
-    escribe(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".fin"), QByteArray::number(errores) + '\n' + detalle);
+    escribeAviso(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".fin"), QByteArray::number(errores) + '\n' + detalle);
     TDM::SetGlobal(nullptr);
 }
 
 QProcess *lanzaCaja(const QString &db, const QString &clave, const QString &carpeta, const QString &nombre,
                     const QString &paso, int n, bool juntos)
 {
-    auto *p = new QProcess;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QV_VENTA_DB"), db);
-    env.insert(QStringLiteral("QV_VENTA_CLAVE"), clave);
-    env.insert(QStringLiteral("QV_VENTA_CARPETA"), carpeta);
-    env.insert(QStringLiteral("QV_VENTA_NOMBRE"), nombre);
-    env.insert(QStringLiteral("QV_VENTA_PASO"), paso);
-    env.insert(QStringLiteral("QV_VENTA_N"), QString::number(n));
+    QList<QPair<QString, QString>> env = {{QStringLiteral("QV_VENTA_DB"), db},
+                                          {QStringLiteral("QV_VENTA_CLAVE"), clave},
+                                          {QStringLiteral("QV_VENTA_CARPETA"), carpeta},
+                                          {QStringLiteral("QV_VENTA_NOMBRE"), nombre},
+                                          {QStringLiteral("QV_VENTA_PASO"), paso},
+                                          {QStringLiteral("QV_VENTA_N"), QString::number(n)}};
     if (juntos)
-        env.insert(QStringLiteral("QV_VENTA_JUNTOS"), QStringLiteral("1"));
-    p->setProcessEnvironment(env);
-    p->setProcessChannelMode(QProcess::MergedChannels);
-    p->start(QCoreApplication::applicationFilePath(),
-             {QStringLiteral("--gtest_filter=VentaCaidaHijo.DISABLED_Caja"), QStringLiteral("--gtest_also_run_disabled_tests")});
-    return p;
+        env.append({QStringLiteral("QV_VENTA_JUNTOS"), QStringLiteral("1")});
+    return qvtest::lanzaHijo(QStringLiteral("VentaCaidaHijo.DISABLED_Caja"), env);
 }
 
 QList<QVariantList> filas(Connection &c, const QString &sql)
@@ -231,12 +219,7 @@ TEST(VentaDosCajas, NeverShareANumberOrAChainLink)
     QList<QProcess *> cajas;
     for (const char *nombre : {"caja1", "caja2"})
         cajas << lanzaCaja(ruta, servidor.password(), tmp.path(), QString::fromLatin1(nombre), QString(), n, true);
-    QElapsedTimer reloj;
-    reloj.start();
-    auto listo = [&](const char *c) { return QFile::exists(tmp.filePath(QString::fromLatin1(c) + QStringLiteral(".listo"))); };
-    while (!(listo("caja1") && listo("caja2")) && reloj.elapsed() < 120000)
-        QThread::msleep(10);
-    escribe(tmp.filePath(QStringLiteral("adelante")), "1");
+    qvtest::daSalida(tmp.path(), {QStringLiteral("caja1"), QStringLiteral("caja2")}, 120000);
     for (QProcess *p : cajas) {
         EXPECT_TRUE(p->waitForFinished(600000));
         EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();

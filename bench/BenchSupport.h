@@ -1,0 +1,105 @@
+#pragma once
+
+// What the benchmark programs share: the fiscal-year database built for a run, the data module on
+// it, the test signing certificate and the run itself.
+#include "core/TLocalConfig.h"
+#include "data/SchemaBuilder.h"
+#include "data/TDM.h"
+#include "data/TDMDB.h"
+#include "platform/db/HeapTuning.h"
+#include "platform/sign/XadesSigner.h"
+#include "pos/TTicketBAI.h"
+#include "pos/TTicketBAIConstantes.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace bench {
+
+// An empty fiscal-year database at ruta; a failed build stops the run with the builder's report.
+inline void creaEjercicio(const QString &ruta)
+{
+    SchemaBuilder b;
+    b.createFiscalYearDatabase(ruta, QStringLiteral("SYSDBA"), QString());
+    if (!b.ok())
+        throw std::runtime_error(b.failureReport().toStdString());
+}
+
+// Local settings kept inside the run's folder, never the user's.
+inline std::unique_ptr<TLocalConfig> configEn(const QTemporaryDir &dir)
+{
+    return std::make_unique<TLocalConfig>(dir.filePath(QStringLiteral("qv.ini")), dir.filePath(QStringLiteral("s")));
+}
+
+// The data module on the fiscal-year database at ruta, installed as the program's own.
+inline void conectaModulo(std::unique_ptr<TDMDB> &dmdb, std::unique_ptr<TDM> &dm, TLocalConfig *config,
+                          const QString &ruta)
+{
+    dmdb = std::make_unique<TDMDB>(nullptr, config);
+    dmdb->ConectarEjercicio(ruta);
+    dm = std::make_unique<TDM>(*dmdb, config);
+    TDM::SetGlobal(dm.get());
+}
+
+// Lets go of the data module conectaModulo installed.
+inline void sueltaModulo(std::unique_ptr<TDMDB> &dmdb, std::unique_ptr<TDM> &dm)
+{
+    TDM::SetGlobal(nullptr);
+    dm.reset();
+    dmdb.reset();
+}
+
+// The test signing certificate of the source tree (QV_SOURCE_DIR, or the tree this file is in).
+inline QString certificadoPrueba()
+{
+    QString raiz = qEnvironmentVariable("QV_SOURCE_DIR");
+    if (raiz.isEmpty())
+        raiz = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral(".."));
+    return QDir(raiz).filePath(QStringLiteral("tests/fixtures/ticketbai/firmante.p12"));
+}
+
+// The software and device a test TicketBAI record names.
+inline void identificaSoftware(TTicketBAI &t)
+{
+    t.LicenciaTBAI = TTicketBAIConstantes::LicenciaDefecto();
+    t.NIFDesarrollador = TTicketBAIConstantes::NIFDesarrolladorDefecto();
+    t.idvesionSoftwareTBAI = QStringLiteral("V4.0.0.0");
+    t.DispositivoTBAI = QStringLiteral("TPV-01");
+}
+
+// The signature a TicketBAI record carries; the signing time is the caller's.
+inline XadesSigner::Params firmaTicketBAI()
+{
+    XadesSigner::Params p;
+    p.signatureId = QStringLiteral("Signature-1");
+    p.policyIdentifier = TTicketBAIConstantes::PoliticaFirma(0);
+    p.policyHashBase64 = TTicketBAIConstantes::HashPoliticaFirma(0);
+    p.claimedRole = QStringLiteral("Emisor");
+    p.dataDescription = QStringLiteral("TBAI");
+    p.dataMimeType = QStringLiteral("text/xml");
+    return p;
+}
+
+// Runs the benchmarks of a program that opens windows offscreen: prepara builds the data before
+// the first one, suelta lets go of the program's globals after the last.
+inline int ejecutaConVentanas(int argc, char **argv, const std::function<void()> &prepara,
+                              const std::function<void()> &suelta)
+{
+    tuneHeapForDatasets();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    prepara();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    suelta();
+    return 0;
+}
+
+} // namespace bench
