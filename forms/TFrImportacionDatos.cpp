@@ -101,19 +101,19 @@ TFrImportacionDatos::TFrImportacionDatos(QWidget *owner) : QDialog(owner)
     opciones->addWidget(CHTitulos);
     opciones->addWidget(CBModo);
     fichero->addRow(QStringLiteral("Opciones"), opciones);
-    auto *especificaciones = new QHBoxLayout;
-    CBEspecificacion = con(new QComboBox(datos), "CBEspecificacion");
-    CBEspecificacion->setEditable(true);
-    CBEspecificacion->setMinimumWidth(200);
-    BGuardarEspecificacion = con(new QPushButton(QStringLiteral("Guardar"), datos), "BGuardarEspecificacion");
-    BCargarEspecificacion = con(new QPushButton(QStringLiteral("Cargar"), datos), "BCargarEspecificacion");
-    BBorrarEspecificacion = con(new QPushButton(QStringLiteral("Borrar"), datos), "BBorrarEspecificacion");
-    especificaciones->addWidget(CBEspecificacion);
-    especificaciones->addWidget(BGuardarEspecificacion);
-    especificaciones->addWidget(BCargarEspecificacion);
-    especificaciones->addWidget(BBorrarEspecificacion);
-    especificaciones->addStretch(1);
-    fichero->addRow(QStringLiteral("Especificación"), especificaciones);
+    auto *perfiles = new QHBoxLayout;
+    CBPerfil = con(new QComboBox(datos), "CBPerfil");
+    CBPerfil->setEditable(true);
+    CBPerfil->setMinimumWidth(200);
+    BGuardarPerfil = con(new QPushButton(QStringLiteral("Guardar"), datos), "BGuardarPerfil");
+    BCargarPerfil = con(new QPushButton(QStringLiteral("Cargar"), datos), "BCargarPerfil");
+    BBorrarPerfil = con(new QPushButton(QStringLiteral("Borrar"), datos), "BBorrarPerfil");
+    perfiles->addWidget(CBPerfil);
+    perfiles->addWidget(BGuardarPerfil);
+    perfiles->addWidget(BCargarPerfil);
+    perfiles->addWidget(BBorrarPerfil);
+    perfiles->addStretch(1);
+    fichero->addRow(QStringLiteral("Perfil"), perfiles);
     ld->addLayout(fichero);
     auto *split = new QSplitter(Qt::Vertical, datos);
     TMapeo = con(new QTableWidget(0, 2, split), "TMapeo");
@@ -206,17 +206,17 @@ TFrImportacionDatos::TFrImportacionDatos(QWidget *owner) : QDialog(owner)
     });
     connect(AcAtrasSQL, &QAction::triggered, this, [this] { MSQL->setPlainText(m_historial.Atras()); });
     connect(AcAlanteSQL, &QAction::triggered, this, [this] { MSQL->setPlainText(m_historial.Adelante()); });
-    connect(BGuardarEspecificacion, &QPushButton::clicked, this,
-            [this] { runGuarded([this] { GuardaEspecificacion(CBEspecificacion->currentText()); }); });
-    connect(BCargarEspecificacion, &QPushButton::clicked, this,
-            [this] { runGuarded([this] { CargaEspecificacion(CBEspecificacion->currentText()); }); });
-    connect(BBorrarEspecificacion, &QPushButton::clicked, this, [this] {
+    connect(BGuardarPerfil, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { GuardaPerfil(CBPerfil->currentText()); }); });
+    connect(BCargarPerfil, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { CargaPerfil(CBPerfil->currentText()); }); });
+    connect(BBorrarPerfil, &QPushButton::clicked, this, [this] {
         runGuarded([this] {
-            TEspecificacionesImportacion(FicheroEspecificaciones()).Borra(CBEspecificacion->currentText());
-            CBEspecificacion->removeItem(CBEspecificacion->currentIndex());
+            TPerfilesImportacion(FicheroPerfiles()).Borra(CBPerfil->currentText());
+            CBPerfil->removeItem(CBPerfil->currentIndex());
         });
     });
-    runGuarded([this] { CBEspecificacion->addItems(TEspecificacionesImportacion(FicheroEspecificaciones()).Nombres()); });
+    runGuarded([this] { CBPerfil->addItems(TPerfilesImportacion(FicheroPerfiles()).Nombres()); });
     actualizaAcciones();
     PC->setCurrentIndex(0);
     TUtilAdministracion::Traduce(this);
@@ -328,7 +328,7 @@ void TFrImportacionDatos::rellenaMapeo()
         for (int i = 0; i < primera.size(); ++i)
             if (CHTitulos->isChecked() ? primera.at(i).trimmed().compare(c.nombre, Qt::CaseInsensitive) == 0 : i == r)
                 elegido = i + 1;
-        // A loaded specification decides alone: a column it leaves out stays unassigned.
+        // A loaded profile decides alone: a column it leaves out stays unassigned.
         if (!m_mapeoGuardado.isEmpty())
             elegido = m_mapeoGuardado.contains(c.nombre) ? std::min(m_mapeoGuardado.value(c.nombre) + 1, int(cb->count()) - 1) : 0;
         cb->setCurrentIndex(elegido);
@@ -423,14 +423,14 @@ void TFrImportacionDatos::closeEvent(QCloseEvent *e)
     done(QDialog::Accepted);
 }
 
-QString TFrImportacionDatos::FicheroEspecificaciones()
+QString TFrImportacionDatos::FicheroPerfiles()
 {
-    return QDir(TUtilAdministracion::CarpetaDatos()).filePath(QStringLiteral("EspecificacionesImportacion.json"));
+    return QDir(TUtilAdministracion::CarpetaDatos()).filePath(QStringLiteral("PerfilesImportacion.json"));
 }
 
-void TFrImportacionDatos::GuardaEspecificacion(const QString &nombre)
+void TFrImportacionDatos::GuardaPerfil(const QString &nombre)
 {
-    TEspecificacionesImportacion::Especificacion e;
+    TPerfilesImportacion::Perfil e;
     e.tabla = m_tabla;
     e.utf8 = CBCodificacion->currentIndex() == 0;
     e.separador = QString(opciones().separador);
@@ -442,14 +442,14 @@ void TFrImportacionDatos::GuardaEspecificacion(const QString &nombre)
         if (cb && cb->currentIndex() > 0)
             e.mapeo.insert(TMapeo->item(r, 0)->text(), cb->currentIndex() - 1);
     }
-    TEspecificacionesImportacion(FicheroEspecificaciones()).Guarda(nombre, e);
-    if (CBEspecificacion->findText(nombre.trimmed()) < 0)
-        CBEspecificacion->addItem(nombre.trimmed());
+    TPerfilesImportacion(FicheroPerfiles()).Guarda(nombre, e);
+    if (CBPerfil->findText(nombre.trimmed()) < 0)
+        CBPerfil->addItem(nombre.trimmed());
 }
 
-void TFrImportacionDatos::CargaEspecificacion(const QString &nombre)
+void TFrImportacionDatos::CargaPerfil(const QString &nombre)
 {
-    const auto e = TEspecificacionesImportacion(FicheroEspecificaciones()).Lee(nombre);
+    const auto e = TPerfilesImportacion(FicheroPerfiles()).Lee(nombre);
     CBCodificacion->setCurrentIndex(e.utf8 ? 0 : 1);
     CBSeparador->setCurrentIndex(e.separador == u"\t" ? 2 : e.separador == u"," ? 1 : 0);
     CHComaDecimal->setChecked(e.comaDecimal);

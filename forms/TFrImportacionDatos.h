@@ -5,7 +5,7 @@
 // closing and choosing to apply); "Cancelar" undoes it. Requires the maintenance permission.
 #include "forms/THistorialSQL.h"
 #include "forms/TImportadorTabla.h"
-#include "forms/TEspecificacionesImportacion.h"
+#include "forms/TPerfilesImportacion.h"
 #include "forms/TLectorImportacion.h"
 
 #include <QDialog>
@@ -42,8 +42,8 @@ public:
     QComboBox *CBCodificacion, *CBSeparador, *CBModo;
     QCheckBox *CHComaDecimal, *CHTitulos;
     QTableWidget *TMapeo;
-    QComboBox *CBEspecificacion;
-    QPushButton *BGuardarEspecificacion, *BCargarEspecificacion, *BBorrarEspecificacion;
+    QComboBox *CBPerfil;
+    QPushButton *BGuardarPerfil, *BCargarPerfil, *BBorrarPerfil;
     QAction *AcSalir, *AcAbrirDestino, *AcImportar, *AcEjecutaSQL, *AcExportar, *AcAplicarCambios,
         *AcCancelarCambios, *AcAtrasSQL, *AcAlanteSQL;
     std::unique_ptr<Transaction> FDTransaction1;
@@ -59,10 +59,10 @@ public:
     // Imports the prepared file into the open table; refused rows go to MLog.
     TImportadorTabla::Resultado Importar();
     void EjecutaSQL();
-    // Saved specifications (options, table and mapping by name).
-    void GuardaEspecificacion(const QString &nombre);
-    void CargaEspecificacion(const QString &nombre);
-    static QString FicheroEspecificaciones();
+    // Saved profiles (options, table and mapping by name).
+    void GuardaPerfil(const QString &nombre);
+    void CargaPerfil(const QString &nombre);
+    static QString FicheroPerfiles();
     const THistorialSQL &Historial() const { return m_historial; }
     bool CambiosPendientes() const { return m_pendiente; }
 

@@ -486,9 +486,9 @@ TEST_F(Ventanas, EveryCaptionHasItsBasqueRowAndIsShownTranslated)
     }
 }
 
-TEST_F(Ventanas, ImportSpecificationsAreSavedAndLoadedBack)
+TEST_F(Ventanas, ImportProfilesAreSavedAndLoadedBack)
 {
-    QFile::remove(TFrImportacionDatos::FicheroEspecificaciones());
+    QFile::remove(TFrImportacionDatos::FicheroPerfiles());
     const QString csv = tmp.filePath(QStringLiteral("sin_titulos.csv"));
     QFile f(csv);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -512,13 +512,13 @@ TEST_F(Ventanas, ImportSpecificationsAreSavedAndLoadedBack)
         ASSERT_TRUE(fila(v, QStringLiteral("DESCRIPCION")) && fila(v, QStringLiteral("CODIGO")));
         fila(v, QStringLiteral("CODIGO"))->setCurrentIndex(0);
         fila(v, QStringLiteral("DESCRIPCION"))->setCurrentIndex(3);   // the file's third column
-        v.GuardaEspecificacion(QStringLiteral("zonas"));
+        v.GuardaPerfil(QStringLiteral("zonas"));
         v.close();
     }
     TFrImportacionDatos v;
-    ASSERT_GE(v.CBEspecificacion->findText(QStringLiteral("zonas")), 0);
+    ASSERT_GE(v.CBPerfil->findText(QStringLiteral("zonas")), 0);
     v.EFichero->setText(csv);
-    v.CargaEspecificacion(QStringLiteral("zonas"));
+    v.CargaPerfil(QStringLiteral("zonas"));
     v.PreparaFichero();
     EXPECT_EQ(v.CBCodificacion->currentIndex(), 1);
     EXPECT_EQ(v.CBModo->currentIndex(), 1);

@@ -1,15 +1,15 @@
 #pragma once
-// Saved import specifications: the options and the column mapping of an import under a name, kept
+// Saved import profiles: the options and the column mapping of an import under a name, kept
 // in one small JSON file of the user's data folder, so a repeated import needs no setting up.
 #include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 
-class TEspecificacionesImportacion
+class TPerfilesImportacion
 {
 public:
-    struct Especificacion {
+    struct Perfil {
         QString tabla;
         bool utf8 = true;
         QString separador = QStringLiteral(";");
@@ -18,16 +18,16 @@ public:
         bool actualizar = false;
         QHash<QString, int> mapeo;   // destination column -> file column
     };
-    explicit TEspecificacionesImportacion(const QString &fichero);
+    explicit TPerfilesImportacion(const QString &fichero);
     // A missing file is an empty list; an unreadable one raises a Spanish message.
     QStringList Nombres() const;
-    Especificacion Lee(const QString &nombre) const;
+    Perfil Lee(const QString &nombre) const;
     // Written whole (temporary file renamed), so a failure leaves the old file.
-    void Guarda(const QString &nombre, const Especificacion &e);
+    void Guarda(const QString &nombre, const Perfil &e);
     void Borra(const QString &nombre);
 
 private:
-    QMap<QString, Especificacion> carga() const;
-    void escribe(const QMap<QString, Especificacion> &todas) const;
+    QMap<QString, Perfil> carga() const;
+    void escribe(const QMap<QString, Perfil> &todas) const;
     QString m_fichero;
 };

@@ -1,4 +1,4 @@
-#include "forms/TEspecificacionesImportacion.h"
+#include "forms/TPerfilesImportacion.h"
 
 #include "platform/db/DataSetError.h"
 #include "platform/ini/AtomicFile.h"
@@ -8,24 +8,24 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-TEspecificacionesImportacion::TEspecificacionesImportacion(const QString &fichero) : m_fichero(fichero) {}
+TPerfilesImportacion::TPerfilesImportacion(const QString &fichero) : m_fichero(fichero) {}
 
-QMap<QString, TEspecificacionesImportacion::Especificacion> TEspecificacionesImportacion::carga() const
+QMap<QString, TPerfilesImportacion::Perfil> TPerfilesImportacion::carga() const
 {
-    QMap<QString, Especificacion> r;
+    QMap<QString, Perfil> r;
     QFile f(m_fichero);
     if (!f.exists())
         return r;
     if (!f.open(QIODevice::ReadOnly) || f.size() > 4 * 1024 * 1024)
-        throw DataSetError(QStringLiteral("No se pueden leer las especificaciones de importación (%1).").arg(m_fichero));
+        throw DataSetError(QStringLiteral("No se pueden leer los perfiles de importación (%1).").arg(m_fichero));
     QJsonParseError error;
     const QJsonDocument d = QJsonDocument::fromJson(f.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !d.isObject())
-        throw DataSetError(QStringLiteral("El fichero de especificaciones de importación está dañado (%1).").arg(m_fichero));
+        throw DataSetError(QStringLiteral("El fichero de perfiles de importación está dañado (%1).").arg(m_fichero));
     const QJsonObject raiz = d.object();
     for (auto it = raiz.begin(); it != raiz.end(); ++it) {
         const QJsonObject o = it.value().toObject();
-        Especificacion e;
+        Perfil e;
         e.tabla = o.value(QStringLiteral("tabla")).toString();
         e.utf8 = o.value(QStringLiteral("utf8")).toBool(true);
         e.separador = o.value(QStringLiteral("separador")).toString(QStringLiteral(";")).left(1);
@@ -41,11 +41,11 @@ QMap<QString, TEspecificacionesImportacion::Especificacion> TEspecificacionesImp
     return r;
 }
 
-void TEspecificacionesImportacion::escribe(const QMap<QString, Especificacion> &todas) const
+void TPerfilesImportacion::escribe(const QMap<QString, Perfil> &todas) const
 {
     QJsonObject raiz;
     for (auto it = todas.cbegin(); it != todas.cend(); ++it) {
-        const Especificacion &e = it.value();
+        const Perfil &e = it.value();
         QJsonObject m;
         for (auto c = e.mapeo.cbegin(); c != e.mapeo.cend(); ++c)
             m.insert(c.key(), c.value());
@@ -59,29 +59,29 @@ void TEspecificacionesImportacion::escribe(const QMap<QString, Especificacion> &
     }
     QString error;
     if (!AtomicFile::write(m_fichero, QJsonDocument(raiz).toJson(), &error))
-        throw DataSetError(QStringLiteral("No se pueden guardar las especificaciones de importación: %1").arg(error));
+        throw DataSetError(QStringLiteral("No se pueden guardar los perfiles de importación: %1").arg(error));
 }
 
-QStringList TEspecificacionesImportacion::Nombres() const
+QStringList TPerfilesImportacion::Nombres() const
 {
     return carga().keys();
 }
 
-TEspecificacionesImportacion::Especificacion TEspecificacionesImportacion::Lee(const QString &nombre) const
+TPerfilesImportacion::Perfil TPerfilesImportacion::Lee(const QString &nombre) const
 {
     return carga().value(nombre);
 }
 
-void TEspecificacionesImportacion::Guarda(const QString &nombre, const Especificacion &e)
+void TPerfilesImportacion::Guarda(const QString &nombre, const Perfil &e)
 {
     if (nombre.trimmed().isEmpty())
-        throw DataSetError(QStringLiteral("Indique un nombre para la especificación."));
+        throw DataSetError(QStringLiteral("Indique un nombre para el perfil."));
     auto todas = carga();
     todas.insert(nombre.trimmed(), e);
     escribe(todas);
 }
 
-void TEspecificacionesImportacion::Borra(const QString &nombre)
+void TPerfilesImportacion::Borra(const QString &nombre)
 {
     auto todas = carga();
     if (todas.remove(nombre))
