@@ -30,6 +30,15 @@ function(qv_library name)
   endif()
 endfunction()
 
+# Test and benchmark programs are linked without debug information unless QV_TEST_DEBUG_INFO is on:
+# each one carries every library, and with it 165 programs took 12 GB and most of their link time.
+option(QV_TEST_DEBUG_INFO "Keep debug information in test and benchmark programs" OFF)
+function(qv_sin_depuracion target)
+  if(NOT QV_TEST_DEBUG_INFO)
+    target_link_options(${target} PRIVATE -Wl,--strip-debug)
+  endif()
+endfunction()
+
 # qv_tests(LABEL [DEPS ...])
 # One test program per tests/LABEL/*_test.cpp (and per test of its area subfolders), each Google Test
 # suite of it a CTest test labelled LABEL ("program:Suite") and run on Qt's offscreen platform: one
@@ -47,6 +56,7 @@ function(qv_tests label)
     add_executable(${_target} ${t} ${_helpers})
     target_include_directories(${_target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${_target} PRIVATE qv_testsupport ${QT_DEPS})
+    qv_sin_depuracion(${_target})
     # A database server started by a test holds the installation's security database: one at a time.
     file(READ ${t} _src)
     set(_lock "")
