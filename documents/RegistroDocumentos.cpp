@@ -1,7 +1,10 @@
 #include "documents/RegistroDocumentos.h"
 
 #include "data/TRegistroVentanas.h"
+#include "documents/notes/TFRDatosPedidoAbierto.h"
+#include "documents/orders/AccionConfirmarPedido.h"
 #include "documents/orders/TFRDatosPedidoCompra.h"
+#include "documents/quotes/TFRDatosPresupuesto.h"
 #include "documents/orders/TFRDatosPedidoVenta.h"
 
 void RegistrarDocumentos()
@@ -9,4 +12,7 @@ void RegistrarDocumentos()
     // Record forms of the order lists (forms/ opens them by these names).
     TRegistroVentanas::RegistrarVentana<TFRDatosPedidoCompra>(QStringLiteral("TFRDatosPedidoCompra"));
     TRegistroVentanas::RegistrarVentana<TFRDatosPedidoVenta>(QStringLiteral("TFRDatosPedidoVenta"));
+    TRegistroVentanas::RegistrarVentana<TFRDatosPedidoAbierto>(QStringLiteral("TFRDatosPedidoAbierto"));
+    TRegistroVentanas::RegistrarVentana<TFRDatosPresupuesto>(QStringLiteral("TFRDatosPresupuesto"));
+    AccionConfirmarPedido::Registrar();
 }

@@ -1,0 +1,327 @@
+#include "documents/notes/TFRCDMDAlbaranPadre.h"
+
+#include "core/TUtilMensajes.h"
+#include "data/TRegistroVentanas.h"
+#include "masters/articles/TFrAltaCB.h"
+#include "masters/articles/TFrArticuloColor.h"
+#include "masters/common/TConstructorCampos.h"
+#include "data/UUtil2.h"
+#include "forms/framework/GestionBrowses.h"
+#include "forms/framework/TFrInsertaCantidad.h"
+#include "masters/common/TablaRegistro.h"
+#include "platform/db/DataSet.h"
+#include "platform/ui/DBEdit.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetModel.h"
+#include "platform/ui/DialogService.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+// One dataset event replaced for the life of the form: the handler that was there runs first, then
+// ours; the old one is put back when the hook goes (window closed or destroyed).
+class TFRCDMDAlbaranPadre::Enganche
+{
+public:
+    Enganche(DataSet::Event &evento, std::function<void(DataSet &)> propio)
+        : m_evento(evento)
+        , m_anterior(evento)
+    {
+        DataSet::Event anterior = m_anterior;
+        evento = [anterior, propio](DataSet &d) {
+            if (anterior)
+                anterior(d);
+            propio(d);
+        };
+    }
+    ~Enganche() { m_evento = m_anterior; }
+
+private:
+    DataSet::Event &m_evento;
+    DataSet::Event m_anterior;
+};
+
+TFRCDMDAlbaranPadre::TFRCDMDAlbaranPadre(QWidget *owner)
+    : TFRCDMasterDetail(owner)
+{
+    setObjectName(QStringLiteral("TFRCDMDAlbaranPadre"));
+    setWindowTitle(QStringLiteral("Albarán"));
+    auto cuadro = [this](QWidget *padre, const QString &nombre, QFormLayout *&forma) {
+        auto *f = new QFrame(padre);
+        f->setObjectName(nombre);
+        forma = new QFormLayout(f);
+        return f;
+    };
+    auto *l3 = qobject_cast<QVBoxLayout *>(Panel3->layout());
+    PDatosAlbaran = cuadro(Panel3, QStringLiteral("PDatosAlbaran"), LDatosAlbaran);
+    l3->insertWidget(0, PDatosAlbaran);
+    auto *titulo = new QLabel(QStringLiteral("Datos del Albarán"), PDatosAlbaran);
+    titulo->setObjectName(QStringLiteral("LDatosAlbaran"));
+    LDatosAlbaran->addRow(titulo);
+    PDatosCliente = cuadro(PAsociado, QStringLiteral("PDatosCliente"), LDatosCliente);
+    PAsociado->layout()->addWidget(PDatosCliente);
+    auto *tituloCliente = new QLabel(QStringLiteral("Datos del Cliente"), PDatosCliente);
+    tituloCliente->setObjectName(QStringLiteral("LDatosCliente"));
+    LDatosCliente->addRow(tituloCliente);
+    PPie = cuadro(Psumario, QStringLiteral("PPie"), LPie);
+    Psumario->layout()->addWidget(PPie);
+
+    BBrowseClientes = new QPushButton(QStringLiteral("..."), PDatosCliente);
+    BBrowseClientes->setObjectName(QStringLiteral("BBrowseClientes"));
+    BTeclaArticulos = new QPushButton(QStringLiteral("&D"), PDatosCliente);
+    BTeclaArticulos->setObjectName(QStringLiteral("BTeclaArticulos"));
+    BTeclaArticulos->setFixedSize(0, 0);   // a key only
+    connect(BBrowseClientes, &QPushButton::clicked, this, [this] { runGuarded([this] { BBrowseClientesClick(); }); });
+    connect(BTeclaArticulos, &QPushButton::clicked, this, [this] { runGuarded([this] { TeclaRapidaArticulosClick(); }); });
+
+    auto accion = [this](const char *nombre, const QString &texto, QKeySequence tecla, void (TFRCDMDAlbaranPadre::*fn)()) {
+        auto *a = new QAction(texto, this);
+        a->setObjectName(QLatin1String(nombre));
+        if (!tecla.isEmpty()) {
+            a->setShortcut(tecla);
+            a->setShortcutContext(Qt::WindowShortcut);
+        }
+        addAction(a);
+        connect(a, &QAction::triggered, this, [this, fn] { runGuarded([this, fn] { (this->*fn)(); }); });
+        return a;
+    };
+    AcAltaArticuloColor = accion("AcAltaArticuloColor", QStringLiteral("Articulos (F6)"), QKeySequence(Qt::Key_F6),
+                                 &TFRCDMDAlbaranPadre::AcAltaArticuloColorExecute);
+    AcAltaCB = accion("AcAltaCB", QStringLiteral("F7 - Código Barras"), QKeySequence(Qt::Key_F7),
+                      &TFRCDMDAlbaranPadre::AcAltaCBExecute);
+    AcDto = accion("AcDto", QStringLiteral("Dto"), QKeySequence(), &TFRCDMDAlbaranPadre::AcDtoExecute);
+}
+
+TFRCDMDAlbaranPadre::~TFRCDMDAlbaranPadre()
+{
+    SoltarEnganches();
+}
+
+void TFRCDMDAlbaranPadre::Construir(const QString &campoFecha, const QString &rotuloFecha, bool devolver)
+{
+    DBECodigo->bind(TablaDatos, QStringLiteral("CODIGO"));
+    auto *numero = new QLabel(QStringLiteral("Número"), PDatosAlbaran);
+    numero->setObjectName(QStringLiteral("LNumero"));
+    LDatosAlbaran->addRow(numero, DBECodigo);
+    TConstructorCampos cab(PDatosAlbaran, TablaDatos);
+    if (!campoFecha.isEmpty())
+        cab.fecha(QStringLiteral("DBEFecha"), rotuloFecha, campoFecha);
+    if (!CampoAsociacion.isEmpty()) {
+        TConstructorCampos par(PDatosCliente, TablaDatos);
+        DBECliente = par.edit(QStringLiteral("DBECliente"), QStringLiteral("Código"), CampoAsociacion);
+        LRazonSocial = new QLabel(PDatosCliente);
+        LRazonSocial->setObjectName(QStringLiteral("LRazonSocial"));
+        auto *fila = new QWidget(PDatosCliente);
+        auto *h = new QHBoxLayout(fila);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(LRazonSocial, 1);
+        h->addWidget(BBrowseClientes);
+        h->addWidget(BTeclaArticulos);
+        auto *rs = new QLabel(QStringLiteral("Razón Social"), PDatosCliente);
+        rs->setObjectName(QStringLiteral("LLRazonSocial"));
+        LDatosCliente->addRow(rs, fila);
+        connect(TablaDatos, &DataSet::recordChanged, this, [this](Field *) { ActualizaRazonSocial(); });
+    }
+    TConstructorCampos pie(PPie, TablaDatos);
+    if (TablaDatos->findField(QStringLiteral("C_FORMAPAGO")))
+        pie.lookup(QStringLiteral("DBLFormaPago"), QStringLiteral("Forma de Pago"), QStringLiteral("C_FORMAPAGO"),
+                   &DmRegistro().TFormaPago, QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"));
+    DBESubtotal = pie.edit(QStringLiteral("DBESubtotal"), QStringLiteral("Total"), QStringLiteral("SUBTOTAL"));
+    DBESubtotal->setReadOnly(true);
+
+    FormCreate();
+    if (EstadoOriginal == DataSetState::Insert)
+        CabeceraPorDefecto();
+    if (devolver)
+        OnCancelaCodigo = [this](const QVariant &codigo) { DevolverCodigo(codigo); };
+    else
+        OnCancelaCodigo = nullptr;
+    // A new document exists from the start, so its lines have a parent (in the form's transaction).
+    if (EstadoOriginal == DataSetState::Insert)
+        setMasterExist(true);
+    EngancharRefresco();
+    if (TDetail)
+        connect(TDetail, &DataSet::currentChanged, this, [this] { ActualizaAccionesAlbaran(); });
+    ActualizaAccionesAlbaran();
+    ActualizaRazonSocial();
+}
+
+void TFRCDMDAlbaranPadre::ActualizaRazonSocial()
+{
+    if (!LRazonSocial || !TAsociado || CampoAsociacion.isEmpty())
+        return;
+    const QVariant codigo = TablaDatos->active() ? TablaDatos->fieldValue(CampoAsociacion) : QVariant();
+    QString nombre;
+    if (!codigo.isNull()) {
+        if (!TAsociado->active())
+            TAsociado->open();
+        nombre = TAsociado->lookup(QStringLiteral("CODIGO"), codigo, QStringLiteral("RAZONSOCIAL")).toString();
+    }
+    LRazonSocial->setText(nombre);
+}
+
+void TFRCDMDAlbaranPadre::EngancharRefresco()
+{
+    SoltarEnganches();
+    auto refresco = [this](DataSet &) {
+        if (!m_refrescando)
+            runGuarded([this] { Refrescar(); });
+    };
+    if (TDetail) {
+        m_enganches.push_back(std::make_unique<Enganche>(TDetail->afterPost, refresco));
+        m_enganches.push_back(std::make_unique<Enganche>(TDetail->afterDelete, refresco));
+    }
+    m_enganches.push_back(std::make_unique<Enganche>(TablaDatos->afterPost, refresco));
+}
+
+void TFRCDMDAlbaranPadre::SoltarEnganches()
+{
+    // Last hooked, first released: each puts back exactly what it found.
+    while (!m_enganches.empty())
+        m_enganches.pop_back();
+}
+
+void TFRCDMDAlbaranPadre::Refrescar()
+{
+    m_refrescando = true;
+    struct Fin {
+        bool &b;
+        ~Fin() { b = false; }
+    } fin{m_refrescando};
+    if (TablaDatos->active() && !TablaDatos->isEmpty() && TablaDatos->state() != DataSetState::Insert) {
+        const bool editando = TablaDatos->state() == DataSetState::Edit;
+        TablaDatos->refreshRecord();
+        if (editando)
+            TablaDatos->edit();
+    }
+    if (TDetail && TDetail->active() && !TDetail->isEditing())
+        TDetail->refresh();
+    ActualizaAccionesAlbaran();
+}
+
+void TFRCDMDAlbaranPadre::ActualizaAccionesAlbaran()
+{
+    const bool conLinea = TDetail && TDetail->active() && !TDetail->isEmpty();
+    AcDto->setEnabled(conLinea && !Consultando);
+}
+
+void TFRCDMDAlbaranPadre::CabeceraPorDefecto()
+{
+    if (TablaDatos->findField(QStringLiteral("C_DIVISA")))
+        TablaDatos->setFieldValue(QStringLiteral("C_DIVISA"), DivisaPorDefecto(&DmRegistro().TDivisa));
+    if (DBGDetail->model() && DBGDetail->model()->columnCount() > 0)
+        DBGDetail->setCurrentIndex(DBGDetail->model()->index(qMax(0, DBGDetail->currentIndex().row()), 0));
+}
+
+void TFRCDMDAlbaranPadre::NuevoRegistro()
+{
+    TFRCDMasterDetail::NuevoRegistro();
+    CabeceraPorDefecto();
+}
+
+bool TFRCDMDAlbaranPadre::FormCloseQuery(int resultado)
+{
+    if (resultado == QDialog::Accepted && !Consultando && TablaDatos && TablaDatos->active()) {
+        const bool seguir = runGuarded([this] {
+            if (TablaDatos->isEditing())
+                emit TablaDatos->updateRecordRequested();
+            ComprobarCabecera();
+        });
+        if (!seguir)
+            return false;
+    }
+    const bool cerrar = TFRCDMasterDetail::FormCloseQuery(resultado);
+    if (cerrar)
+        SoltarEnganches();
+    return cerrar;
+}
+
+int TFRCDMDAlbaranPadre::ColumnaDetalle(const QString &campo) const
+{
+    auto *m = DBGDetail->dataModel();
+    if (!m)
+        return -1;
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (Field *f = m->fieldAt(c); f && f->fieldName().compare(campo, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+void TFRCDMDAlbaranPadre::SeleccionaColumna(const QString &campo)
+{
+    const int c = ColumnaDetalle(campo);
+    if (c >= 0 && DBGDetail->model())
+        DBGDetail->setCurrentIndex(DBGDetail->model()->index(qMax(0, DBGDetail->currentIndex().row()), c));
+}
+
+void TFRCDMDAlbaranPadre::AcDtoExecute()
+{
+    if (Consultando || !TDetail || TDetail->isEmpty())
+        return;
+    const double dto = TFrInsertaCantidad::Ejecutar(QStringLiteral("Aplicar Descuento"), 2, 999, 0);
+    if (TDetail->isEditing())
+        TDetail->post();
+    m_refrescando = true;
+    try {
+        TDetail->disableControls();
+        for (TDetail->first(); !TDetail->eof(); TDetail->next()) {
+            TDetail->edit();
+            TDetail->setFieldValue(QStringLiteral("DESCUENTO"), dto);
+            TDetail->post();
+        }
+        TDetail->enableControls();
+    } catch (...) {
+        TDetail->enableControls();
+        m_refrescando = false;
+        throw;
+    }
+    m_refrescando = false;
+    Refrescar();
+}
+
+void TFRCDMDAlbaranPadre::AcAltaArticuloColorExecute()
+{
+    if (Consultando || !TDetail)
+        return;
+    const QVariant articulo = GestionArticulos(this, true, -1, -1);
+    if (articulo.isNull())
+        return;
+    if (TDetail->isEditing())
+        TDetail->post();
+    TFrArticuloColor f(this, articulo.toString(), TDetail, -1);
+    DialogService::instance().execDialog(f);
+    Refrescar();
+}
+
+void TFRCDMDAlbaranPadre::AcAltaCBExecute()
+{
+    if (Consultando || !TDetail)
+        return;
+    // A half-typed line is not the bar-code window's to finish.
+    if (TDetail->isEditing())
+        TDetail->cancel();
+    TFrAltaCB::Ejecutar(TDetail);
+    Refrescar();
+}
+
+void TFRCDMDAlbaranPadre::BBrowseClientesClick()
+{
+    if (Consultando)
+        return;
+    if (TablaDatos->state() == DataSetState::Browse)
+        TablaDatos->edit();
+    const QVariant c = GestionClientes(this, true);
+    if (!c.isNull())
+        TablaDatos->setFieldValue(CampoAsociacion.isEmpty() ? QStringLiteral("C_CLIENTE") : CampoAsociacion, c);
+}
+
+void TFRCDMDAlbaranPadre::TeclaRapidaArticulosClick()
+{
+    auto *m = DBGDetail->model();
+    if (m && m->columnCount() > 1)
+        DBGDetail->setCurrentIndex(m->index(qMax(0, DBGDetail->currentIndex().row()), 1));
+    DBGDetailEditButtonClick();
+}

@@ -1,0 +1,366 @@
+#include "documents/notes/TFRDatosPedidoAbierto.h"
+
+#include "core/TLocalConfig.h"
+#include "core/TUtilMensajes.h"
+#include "data/TRegistroVentanas.h"
+#include "data/UUtil2.h"
+#include "documents/notes/PesoBalanza.h"
+#include "documents/notes/PrecioReposicion.h"
+#include "documents/notes/TFRAdquirir.h"
+#include "documents/notes/TGestorBalanza.h"
+#include "forms/framework/GestionBrowses.h"
+#include "forms/framework/TFRConsulta.h"
+#include "masters/common/TConstructorCampos.h"
+#include "masters/common/TablaRegistro.h"
+#include "platform/db/Query.h"
+#include "platform/db/Statement.h"
+#include "platform/ui/DBEdit.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DialogService.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+TFRDatosPedidoAbierto::TFRDatosPedidoAbierto(QWidget *owner)
+    : TFRDatosPedido(owner)
+{
+    setObjectName(QStringLiteral("TFRDatosPedidoAbierto"));
+    setWindowTitle(QStringLiteral("Albarán de Compra"));
+    TDM &d = DmRegistro();
+    ConstruirPedido();
+
+    TConstructorCampos cab(PDatosAlbaran, TablaDatos);
+    cab.lookup(QStringLiteral("DBLSerie"), QStringLiteral("Serie"), QStringLiteral("C_SERIE"), &d.TSerie,
+               QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"));
+    cab.lookup(QStringLiteral("DBLDivisa"), QStringLiteral("Divisa"), QStringLiteral("C_DIVISA"), &d.TDivisa,
+               QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"));
+    DBEdit *pedido = cab.edit(QStringLiteral("DBEPedidoCompra"), QStringLiteral("Pedido de Compra"), QStringLiteral("C_PEDIDOCOMPRA"));
+    pedido->setReadOnly(true);
+    BVerPedido = cab.boton(QStringLiteral("BVerPedido"), QStringLiteral("Ver Pedido"));
+    cab.check(QStringLiteral("DBCGestionado"), QStringLiteral("Gestionado en Central"), QStringLiteral("GESTIONADO_CENTRAL"));
+    cab.lookup(QStringLiteral("DBLAgenteCompra"), QStringLiteral("Agente de Compra"), QStringLiteral("C_CENTROPESAJE"),
+               &d.TAgenteCompra, QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"));
+    cab.lookup(QStringLiteral("DBLAgente"), QStringLiteral("Agente"), QStringLiteral("C_AGENTE"), &d.TAgente,
+               QStringLiteral("CODIGO"), QStringLiteral("NOMBRE"));
+    cab.lookup(QStringLiteral("DBLTemporada"), QStringLiteral("Temporada"), QStringLiteral("C_TEMPORADA"), &d.TTemporada,
+               QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"));
+    BTemporada = cab.boton(QStringLiteral("BTemporada"), QStringLiteral("..."));
+    cab.edit(QStringLiteral("DBEPedidoProveedor"), QStringLiteral("Su Nº de Albarán"), QStringLiteral("PEDIDOPROVEEDOR"));
+
+    TConstructorCampos pie(PPie, TDetail);
+    pie.edit(QStringLiteral("DBELote"), QStringLiteral("Lote/Serie"), QStringLiteral("NUMEROSERIE"));
+    LLineas = new QLabel(PPie);
+    LLineas->setObjectName(QStringLiteral("LLineasValor"));
+    LCantidadTotal = new QLabel(PPie);
+    LCantidadTotal->setObjectName(QStringLiteral("LCantidadTotalValor"));
+    auto *ll = new QLabel(QStringLiteral("Líneas"), PPie);
+    ll->setObjectName(QStringLiteral("LLineas"));
+    auto *lc = new QLabel(QStringLiteral("Cant. Total"), PPie);
+    lc->setObjectName(QStringLiteral("LCantidadTotal"));
+    LPie->addRow(ll, LLineas);
+    LPie->addRow(lc, LCantidadTotal);
+    auto *precios = new QLabel(QStringLiteral("(Ultimos Precios artículo - Proveedor F8)"), PPie);
+    precios->setObjectName(QStringLiteral("LUltimosPrecios"));
+    LPie->addRow(precios);
+    BBTAdquirir = new QPushButton(QStringLiteral("Regenerar Stock"), PPie);
+    BBTAdquirir->setObjectName(QStringLiteral("BBTAdquirir"));
+    BAdquirir = new QPushButton(QStringLiteral("Ad&quirir"), PPie);
+    BAdquirir->setObjectName(QStringLiteral("BAdquirir"));
+    auto *botones = new QWidget(PPie);
+    auto *hb = new QHBoxLayout(botones);
+    hb->setContentsMargins(0, 0, 0, 0);
+    hb->addWidget(BBTAdquirir);
+    hb->addWidget(BAdquirir);
+    LPie->addRow(botones);
+
+    auto accion = [this](const char *nombre, const QString &texto, QKeySequence tecla, void (TFRDatosPedidoAbierto::*fn)()) {
+        auto *a = new QAction(texto, this);
+        a->setObjectName(QLatin1String(nombre));
+        if (!tecla.isEmpty()) {
+            a->setShortcut(tecla);
+            a->setShortcutContext(Qt::WindowShortcut);
+        }
+        addAction(a);
+        connect(a, &QAction::triggered, this, [this, fn] { runGuarded([this, fn] { (this->*fn)(); }); });
+        return a;
+    };
+    AcVerPedido = accion("AcVerPedido", QStringLiteral("Ver Pedido"), {}, &TFRDatosPedidoAbierto::AcVerPedidoExecute);
+    AcUltimosPrecios = accion("AcUltimosPrecios", QStringLiteral("Ultimos Precios"), QKeySequence(Qt::Key_F8),
+                              &TFRDatosPedidoAbierto::AcUltimosPreciosExecute);
+    AcAltasArticulos = accion("AcAltasArticulos", QStringLiteral("Altas de Artículos"), {}, &TFRDatosPedidoAbierto::AcAltasArticulosExecute);
+    AcOrdenar = accion("AcOrdenar", QStringLiteral("Ordenar"), {}, &TFRDatosPedidoAbierto::AcOrdenarExecute);
+    AcAdquirir = accion("AcAdquirir", QStringLiteral("Ad&quirir"), {}, &TFRDatosPedidoAbierto::AcAdquirirExecute);
+    AcRegenerarStock = accion("AcRegenerarStock", QStringLiteral("Regenerar Stock"), {}, &TFRDatosPedidoAbierto::AcRegenerarStockExecute);
+    AcCambiarSigno = accion("AcCambiarSigno", QStringLiteral("Cambiar Signo"), {}, &TFRDatosPedidoAbierto::AcCambiarSignoExecute);
+    connect(BVerPedido, &QPushButton::clicked, AcVerPedido, &QAction::trigger);
+    connect(BBTAdquirir, &QPushButton::clicked, AcRegenerarStock, &QAction::trigger);
+    // Shift on "Adquirir" edits the two exchange paths instead of weighing.
+    connect(BAdquirir, &QPushButton::clicked, this, [this] {
+        if (QApplication::keyboardModifiers() & Qt::ShiftModifier)
+            TFRAdquirir::Configurar(this);
+        else
+            AcAdquirir->trigger();
+    });
+    connect(BTemporada, &QPushButton::clicked, this, [this] { runGuarded([this] { BTemporadaClick(); }); });
+
+    QTotales = std::make_unique<Query>(d.connection());
+    QTotales->setSqlText(QStringLiteral("select count(*) lineas, sum(cantidad) cantidadtotal from tdetallepedido where c_pedido = :codigo"));
+    QUltimosPrecios = std::make_unique<Query>(d.connection());
+    QUltimosPrecios->setSqlText(QStringLiteral(
+        "Select a.fechapedido, a.codigo, b.cantidad, b.precio, b.descuento, b.descripcion from tdetallePedido b, tpedido a "
+        "where a.codigo = b.c_pedido and fechapedido <> :fecha and a.c_proveedor = :c_proveedor and b.c_articulo = :c_articulo "
+        "order by fechapedido desc"));
+
+    Construir(QStringLiteral("FECHAPEDIDO"), QStringLiteral("Fecha Albarán"));
+    UsarTeclasDetalle(DBGDetail);
+    DBGDetail->installEventFilter(this);
+    connect(TDetail, &DataSet::currentChanged, this, [this] { actualizaAcciones(); });
+    connect(DBGDetail->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { actualizaAcciones(); });
+    ActualizaTotales();
+    actualizaAcciones();
+
+    if (!Consultando) {
+        Balanza = new TGestorBalanza(this);
+        QString error;
+        if (!Balanza->Escuchar(TGestorBalanza::NombrePorDefecto(), &error)) {
+            delete Balanza;
+            Balanza = nullptr;
+        } else {
+            connect(Balanza, &TGestorBalanza::mensaje, this, [this](const QByteArray &m) {
+                runGuarded([&] { PonerPeso(m); });
+            });
+        }
+    }
+}
+
+TFRDatosPedidoAbierto::~TFRDatosPedidoAbierto() = default;
+
+void TFRDatosPedidoAbierto::actualizaAcciones()
+{
+    const bool conLinea = TDetail->active() && !TDetail->isEmpty();
+    AcVerPedido->setEnabled(!Consultando && !TablaDatos->fieldValue(QStringLiteral("C_PEDIDOCOMPRA")).isNull());
+    AcUltimosPrecios->setEnabled(conLinea && !TDetail->fieldValue(QStringLiteral("C_ARTICULO")).toString().trimmed().isEmpty());
+    Field *f = DBGDetail->selectedField();
+    AcAdquirir->setEnabled(!Consultando && f && f->fieldName().compare(QStringLiteral("CANTIDAD"), Qt::CaseInsensitive) == 0);
+    AcAltaArticuloColor->setEnabled(!Consultando && !TablaDatos->fieldValue(QStringLiteral("C_PROVEEDOR")).isNull());
+}
+
+void TFRDatosPedidoAbierto::Refrescar()
+{
+    TFRDatosPedido::Refrescar();
+    if (QTotales)
+        ActualizaTotales();
+}
+
+void TFRDatosPedidoAbierto::ActualizaTotales()
+{
+    QTotales->close();
+    QTotales->setParam(QStringLiteral("codigo"), TablaDatos->fieldValue(QStringLiteral("CODIGO")));
+    QTotales->open();
+    LLineas->setText(QTotales->fieldValue(QStringLiteral("LINEAS")).toString());
+    LCantidadTotal->setText(QLocale().toString(QTotales->fieldValue(QStringLiteral("CANTIDADTOTAL")).toDouble(), 'f', 2));
+}
+
+void TFRDatosPedidoAbierto::ArticuloCambiado()
+{
+    TFRDatosPedido::ArticuloCambiado();
+    if (!modificando)
+        AplicarPrecioReposicion();
+}
+
+bool TFRDatosPedidoAbierto::AplicarPrecioReposicion()
+{
+    const QString articulo = TDetail->fieldValue(QStringLiteral("C_ARTICULO")).toString().trimmed();
+    if (articulo.isEmpty())
+        return false;
+    const QString reposicion = TLocalConfig::Global() ? TLocalConfig::Global()->serieReposicion() : QStringLiteral("P");
+    if (!PrecioReposicion::Aplica(TablaDatos->fieldValue(QStringLiteral("C_SERIE")).toString(), reposicion))
+        return false;
+    TDM &d = DmRegistro();
+    if (!d.TArticulo.active())
+        d.TArticulo.open();
+    if (d.TArticulo.lookup(QStringLiteral("CODIGO"), articulo, QStringLiteral("CODIGO")).isNull())
+        throw DataSetError(QStringLiteral("No se encuentra el artículo ") + articulo);
+    const auto p = PrecioReposicion::Buscar(d.connection(), PrecioReposicion::AlbaranCompra,
+                                            TablaDatos->fieldValue(QStringLiteral("FECHAPEDIDO")),
+                                            TablaDatos->fieldValue(QStringLiteral("C_PROVEEDOR")), articulo);
+    if (!p)
+        return false;
+    modificando = true;
+    struct Fin {
+        bool &b;
+        ~Fin() { b = false; }
+    } fin{modificando};
+    TDetail->setFieldValue(QStringLiteral("PRECIO"), p->precio);
+    TDetail->setFieldValue(QStringLiteral("DESCUENTO"), p->descuento);
+    return true;
+}
+
+void TFRDatosPedidoAbierto::PonerPeso(const QByteArray &mensaje)
+{
+    double peso = 0;
+    QString error;
+    if (!PesoBalanza::LeerMensaje(mensaje, peso, &error))
+        throw DataSetError(error);
+    if (Consultando)
+        throw DataSetError(QStringLiteral("El albarán se está consultando: el peso no se puede anotar"));
+    if (!TDetail->active() || (TDetail->isEmpty() && TDetail->state() != DataSetState::Insert))
+        throw DataSetError(QStringLiteral("No hay ninguna línea en la que anotar el peso recibido (%1)").arg(QLocale().toString(peso)));
+    // A weight never waits for the user to open the line: the current one takes it.
+    if (!TDetail->isEditing())
+        TDetail->edit();
+    TDetail->setFieldValue(QStringLiteral("CANTIDAD"), peso);
+}
+
+void TFRDatosPedidoAbierto::AcVerPedidoExecute()
+{
+    const QVariant codigo = TablaDatos->fieldValue(QStringLiteral("C_PEDIDOCOMPRA"));
+    if (Consultando || codigo.isNull())
+        return;
+    Table &p = DmRegistro().TPedidoCompra;
+    if (!p.active())
+        p.open();
+    if (!p.locate(QStringLiteral("CODIGO"), codigo))
+        throw DataSetError(QStringLiteral("No se encuentra el Pedido de Compra Nº ") + codigo.toString());
+    auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRDatosPedidoCompra"), this);
+    DialogService::instance().execDialog(*w);
+}
+
+void TFRDatosPedidoAbierto::AcUltimosPreciosExecute()
+{
+    const QString articulo = TDetail->fieldValue(QStringLiteral("C_ARTICULO")).toString().trimmed();
+    TDM &d = DmRegistro();
+    if (!d.TArticulo.active())
+        d.TArticulo.open();
+    if (articulo.isEmpty() || d.TArticulo.lookup(QStringLiteral("CODIGO"), articulo, QStringLiteral("CODIGO")).isNull())
+        throw DataSetError(QStringLiteral("No se encuentra el artículo ") + articulo);
+    QUltimosPrecios->close();
+    QUltimosPrecios->setParam(QStringLiteral("fecha"), TablaDatos->fieldValue(QStringLiteral("FECHAPEDIDO")));
+    QUltimosPrecios->setParam(QStringLiteral("c_proveedor"), TablaDatos->fieldValue(QStringLiteral("C_PROVEEDOR")));
+    QUltimosPrecios->setParam(QStringLiteral("c_articulo"), articulo);
+    QUltimosPrecios->open();
+    TFRConsulta::CreateFromDataset(QStringLiteral("Ultimos Precios "), *QUltimosPrecios);
+}
+
+void TFRDatosPedidoAbierto::AcAltasArticulosExecute()
+{
+    if (TablaDatos->isEditing()) {
+        TablaDatos->post();
+        TablaDatos->edit();
+    }
+    auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRDatosNuevosArticulosAlbaranCompra"), this);
+    DialogService::instance().execDialog(*w);
+    auto *borrar = w->findChild<QCheckBox *>(QStringLiteral("CBBorrarAuto"));
+    if (!borrar || !borrar->isChecked())
+        return;
+    TDetail->refresh();
+    // Every line left at 0, old or new: one delete in the form's transaction, then one refresh.
+    Statement st(DmRegistro().connection());
+    st.prepare(QStringLiteral("DELETE FROM TDETALLEPEDIDO WHERE C_PEDIDO = ? AND COALESCE(CANTIDAD, 0) = 0"));
+    st.setParam(0, TablaDatos->fieldValue(QStringLiteral("CODIGO")));
+    st.execute();
+    Refrescar();
+}
+
+void TFRDatosPedidoAbierto::AcOrdenarExecute()
+{
+    OrdenarTabla(*TDetail, QStringLiteral("C_PEDIDO;C_ARTICULO;CODIGO"));
+}
+
+void TFRDatosPedidoAbierto::AcAdquirirExecute()
+{
+    if (Consultando)
+        return;
+    if (TDetail->isEmpty() && TDetail->state() != DataSetState::Insert)
+        throw DataSetError(QStringLiteral("No hay ninguna línea en la que anotar el peso"));
+    if (!TDetail->isEditing())
+        TDetail->edit();
+    double peso = 0;
+    if (TFRAdquirir::Pesar(peso, this))
+        TDetail->setFieldValue(QStringLiteral("CANTIDAD"), peso);
+}
+
+void TFRDatosPedidoAbierto::AcRegenerarStockExecute()
+{
+    TUtilMensajes::Aviso(QStringLiteral("WRN_STOCK_FORMULA"));
+    if (!TUtilMensajes::Pregunta(QStringLiteral("MSG_PROCESO_LARGO")))
+        return;
+    if (TablaDatos->isEditing()) {
+        TablaDatos->post();
+        TablaDatos->edit();
+    }
+    if (TDetail->isEditing())
+        TDetail->post();
+    // Values of the lines reach the procedure bound, never spliced into its text.
+    Statement st(DmRegistro().connection());
+    st.prepare(QStringLiteral("EXECUTE PROCEDURE PREGENERARSTOCKARTICULO (?, ?, ?)"));
+    TDetail->disableControls();
+    try {
+        for (TDetail->first(); !TDetail->eof(); TDetail->next()) {
+            st.setParam(0, TDetail->fieldValue(QStringLiteral("C_ALMACEN")));
+            st.setParam(1, TDetail->fieldValue(QStringLiteral("C_ARTICULO")));
+            st.setParam(2, TDetail->fieldValue(QStringLiteral("C_COLOR")));
+            st.execute();
+        }
+    } catch (...) {
+        TDetail->enableControls();
+        throw;
+    }
+    TDetail->enableControls();
+}
+
+void TFRDatosPedidoAbierto::AcCambiarSignoExecute()
+{
+    if (Consultando)
+        return;
+    DmRegistro().cambiarSigno(*TDetail);
+    Refrescar();
+}
+
+void TFRDatosPedidoAbierto::BTemporadaClick()
+{
+    if (TablaDatos->state() != DataSetState::Browse) {
+        TablaDatos->post();
+        TablaDatos->edit();
+    }
+    if (!TablaDatos->fieldValue(QStringLiteral("C_TEMPORADA")).isNull()) {
+        const QVariant t = GestionTemporadas(this, true);
+        if (!t.isNull())
+            TablaDatos->setFieldValue(QStringLiteral("C_TEMPORADA"), t);
+    }
+    focusNextChild();
+}
+
+bool TFRDatosPedidoAbierto::DBGDetailKeyPressAbierto(QKeyEvent *e)
+{
+    Field *f = DBGDetail->selectedField();
+    if (!f || e->text().isEmpty())
+        return false;
+    const QChar c = e->text().at(0).toUpper();
+    const QString campo = f->fieldName().toUpper();
+    if (c == QLatin1Char('X') && campo.startsWith(QLatin1Char('T'))) {
+        SeleccionaColumna(QStringLiteral("PRECIO"));
+        return true;
+    }
+    if (campo == QLatin1String("CANTIDAD") && c == QLatin1Char('Q')) {
+        BBTAdquirir->click();
+        return true;
+    }
+    if (campo == QLatin1String("CANTIDAD") && c == QLatin1Char('P')) {
+        f->setReadOnly(false);
+        return true;
+    }
+    return false;
+}
+
+bool TFRDatosPedidoAbierto::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == DBGDetail && e->type() == QEvent::KeyPress && DBGDetailKeyPressAbierto(static_cast<QKeyEvent *>(e)))
+        return true;
+    return TFRDatosPedido::eventFilter(o, e);
+}

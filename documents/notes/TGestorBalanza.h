@@ -1,0 +1,33 @@
+#pragma once
+
+// The local endpoint the weighing-scale program sends weights to while a purchase note is open:
+// a local socket named "Gestor de la balanza" that only the user's own processes may open. A
+// message is one line of at most 39 characters; longer or unterminated talk is cut off.
+
+#include <QObject>
+#include <QPointer>
+
+class QLocalServer;
+class QLocalSocket;
+
+class TGestorBalanza : public QObject
+{
+    Q_OBJECT
+public:
+    static QString NombrePorDefecto() { return QStringLiteral("Gestor de la balanza"); }
+
+    explicit TGestorBalanza(QObject *parent = nullptr);
+    ~TGestorBalanza() override;
+
+    // Starts listening; a stale endpoint of a closed window is replaced. False with the reason.
+    bool Escuchar(const QString &nombre, QString *error);
+    QString NombreCompleto() const;
+
+signals:
+    // One message as sent (without its line end).
+    void mensaje(const QByteArray &texto);
+
+private:
+    void leer(QLocalSocket *s);
+    QLocalServer *m_servidor;
+};

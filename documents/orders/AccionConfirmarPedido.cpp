@@ -1,0 +1,70 @@
+#include "documents/orders/AccionConfirmarPedido.h"
+
+#include "data/TDM.h"
+#include "data/TRegistroVentanas.h"
+#include "documents/orders/TFrConfirmacionPedido.h"
+#include "documents/orders/TServicioConfirmacion.h"
+#include "masters/common/TablaRegistro.h"
+#include "platform/db/DataSetError.h"
+#include "platform/db/TransactionGuard.h"
+#include "platform/ui/DialogService.h"
+
+#include <QCheckBox>
+
+int AccionConfirmarPedido::Ejecutar(QWidget *owner, const QVariantMap &parametros)
+{
+    TDM &d = DmRegistro();
+    auto *lista = qobject_cast<DataSet *>(parametros.value(QStringLiteral("dataset")).value<QObject *>());
+    Table &cab = d.TPedidoCompra;
+    if (!cab.active())
+        cab.open();
+    const QVariant codigo = lista && lista->active() && !lista->isEmpty() ? lista->fieldValue(QStringLiteral("CODIGO"))
+                                                                          : cab.fieldValue(QStringLiteral("CODIGO"));
+    if (codigo.isNull())
+        return QDialog::Rejected;
+    TransactionGuard tx(d.connection().defaultTransaction());
+    cab.refresh();
+    if (!cab.locate(QStringLiteral("CODIGO"), codigo))
+        throw DataSetError(QStringLiteral("No se encuentra el Pedido de Compra Nº ") + codigo.toString());
+    Table &lineas = d.TDtPedidoCompra;
+    if (!lineas.active())
+        lineas.open();
+    lineas.refresh();
+    cab.edit();
+    auto deshacer = [&] {
+        if (lineas.isEditing())
+            lineas.cancel();
+        if (cab.isEditing())
+            cab.cancel();
+    };
+    int resultado = QDialog::Rejected;
+    try {
+        TFrConfirmacionPedido f(owner);
+        if (f.ConfirmaRecibidas())
+            resultado = DialogService::instance().execDialog(f);
+        if (resultado == QDialog::Accepted) {
+            if (lineas.isEditing())
+                lineas.post();
+            if (cab.isEditing())
+                cab.post();
+            if (!f.CBAcumular->isChecked())
+                TServicioConfirmacion(d.connection()).Dividir(codigo.toInt());
+            tx.commit();
+        }
+    } catch (...) {
+        deshacer();
+        throw;
+    }
+    deshacer();
+    if (resultado != QDialog::Accepted)
+        tx.rollback();
+    cab.refresh();
+    lineas.refresh();
+    return resultado;
+}
+
+void AccionConfirmarPedido::Registrar()
+{
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("AccionDocumento.Confirmar Pedido"),
+                                       [](QWidget *owner, const QVariantMap &p) { Ejecutar(owner, p); });
+}

@@ -1,0 +1,251 @@
+#include "documents/orders/TFrConfirmacionPedido.h"
+
+#include "core/TLocalConfig.h"
+#include "core/TUtilFicheros.h"
+#include "core/TUtilMensajes.h"
+#include "data/TDM.h"
+#include "data/UUtil2.h"
+#include "documents/orders/TServicioConfirmacion.h"
+#include "documents/orders/TServicioRecepcion.h"
+#include "masters/common/TablaRegistro.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DialogService.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+TFrConfirmacionPedido::TFrConfirmacionPedido(QWidget *owner)
+    : QDialog(owner)
+{
+    setObjectName(QStringLiteral("TFrConfirmacionPedido"));
+    setWindowTitle(QStringLiteral("Confirmación de Pedido"));
+    TDM &d = DmRegistro();
+    tabladatos = &d.TDtPedidoCompra;
+    if (!tabladatos->active())
+        tabladatos->open();
+    auto *l = new QVBoxLayout(this);
+    DBGLineas = new DBGrid(this);
+    DBGLineas->setObjectName(QStringLiteral("DBGLineas"));
+    DBGLineas->setDataSet(tabladatos);
+    l->addWidget(DBGLineas, 1);
+
+    auto *totales = new QFormLayout;
+    auto etiqueta = [this, totales](const char *nombre, const QString &texto) {
+        auto *valor = new QLabel(this);
+        valor->setObjectName(QLatin1String(nombre));
+        auto *rotulo = new QLabel(texto, this);
+        rotulo->setObjectName(QStringLiteral("L") + QLatin1String(nombre));
+        totales->addRow(rotulo, valor);
+        return valor;
+    };
+    LLineas = etiqueta("LLineas", QStringLiteral("Líneas"));
+    LCantTotal = etiqueta("LCantTotal", QStringLiteral("Cant. Total"));
+    LRecibida = etiqueta("LRecibida", QStringLiteral("Recibida"));
+    LCantConfirmada = etiqueta("LCantConfirmada", QStringLiteral("Cant. Confirmada"));
+    l->addLayout(totales);
+    auto *progreso = new QHBoxLayout;
+    LRegistros = new QLabel(this);
+    LRegistros->setObjectName(QStringLiteral("LRegistros"));
+    LPosicion = new QLabel(this);
+    LPosicion->setObjectName(QStringLiteral("LPosicion"));
+    LActual = new QLabel(this);
+    LActual->setObjectName(QStringLiteral("LActual"));
+    PBProgreso = new QProgressBar(this);
+    PBProgreso->setObjectName(QStringLiteral("PBProgreso"));
+    for (QWidget *w : {static_cast<QWidget *>(LRegistros), static_cast<QWidget *>(LPosicion), static_cast<QWidget *>(LActual),
+                       static_cast<QWidget *>(PBProgreso)})
+        progreso->addWidget(w);
+    l->addLayout(progreso);
+    CBConfirmarPrecios = new QCheckBox(QStringLiteral("Confirmar Precios"), this);
+    CBConfirmarPrecios->setObjectName(QStringLiteral("CBConfirmarPrecios"));
+    CBAcumular = new QCheckBox(QStringLiteral("ACUMULAR CONFIRMACION"), this);
+    CBAcumular->setObjectName(QStringLiteral("CBAcumular"));
+    CBAcumular->setChecked(true);
+    l->addWidget(CBConfirmarPrecios);
+    l->addWidget(CBAcumular);
+
+    auto *barra = new QHBoxLayout;
+    auto *menu = new QMenu(this);
+    auto accion = [&](QAction *&a, const char *nombre, const QString &texto, QKeySequence tecla, std::function<void()> fn,
+                      bool enMenu) {
+        a = new QAction(texto, this);
+        a->setObjectName(QLatin1String(nombre));
+        if (!tecla.isEmpty()) {
+            a->setShortcut(tecla);
+            a->setShortcutContext(Qt::WindowShortcut);
+        }
+        addAction(a);
+        connect(a, &QAction::triggered, this, [fn] { runGuarded(fn); });
+        auto *b = new QPushButton(texto, this);
+        b->setObjectName(QStringLiteral("B") + QLatin1String(nombre).mid(2));
+        connect(b, &QPushButton::clicked, a, &QAction::trigger);
+        connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
+        barra->addWidget(b);
+        if (enMenu)
+            menu->addAction(a);
+    };
+    accion(AcArticulo, "AcArticulo", QStringLiteral("Por Artículo"), {}, [this] { ordenar(QStringLiteral("C_PEDIDOCOMPRA;C_ARTICULO;CODIGO")); }, false);
+    accion(AcColor, "AcColor", QStringLiteral("Por Color"), {}, [this] { ordenar(QStringLiteral("C_PEDIDOCOMPRA;C_COLOR;C_ARTICULO")); }, false);
+    accion(AcOrden, "AcOrden", QStringLiteral("Por Orden Intro"), {}, [this] { ordenar(QStringLiteral("C_PEDIDOCOMPRA;CODIGO")); }, false);
+    accion(AcMarcaLinea, "AcMarcaLinea", QStringLiteral("F9 - Marca Linea"), QKeySequence(Qt::Key_F9), [this] { Marcar(true, false); }, true);
+    accion(AcDesmarcaLinea, "AcDesmarcaLinea", QStringLiteral("F10 - Desmarca Linea"), QKeySequence(Qt::Key_F10),
+           [this] { Marcar(false, false); }, true);
+    accion(AcPedidoCompleta, "AcPedidoCompleta", QStringLiteral("Pedido Completa"), {}, [this] { Marcar(true, true); }, true);
+    accion(AcDesmarcaPedido, "AcDesmarcaPedido", QStringLiteral("Desmarca Pedido"), {}, [this] { Marcar(false, true); }, true);
+    accion(AcRefrescar, "AcRefrescar", QStringLiteral("Refrescar"), {}, [this] { Refrescar(); }, false);
+    accion(AcImportarCSV, "AcImportarCSV", QStringLiteral("Importar CSV"), {}, [this] { AcImportarCSVExecute(); }, false);
+    l->addLayout(barra);
+    DBGLineas->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGLineas, &QWidget::customContextMenuRequested, this,
+            [this, menu](const QPoint &p) { menu->popup(DBGLineas->viewport()->mapToGlobal(p)); });
+
+    auto *botones = new QHBoxLayout;
+    BBTOk = new QPushButton(QStringLiteral("&Aceptar"), this);
+    BBTOk->setObjectName(QStringLiteral("BBTOk"));
+    BBTCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
+    BBTCancelar->setObjectName(QStringLiteral("BBTCancelar"));
+    botones->addStretch();
+    botones->addWidget(BBTOk);
+    botones->addWidget(BBTCancelar);
+    l->addLayout(botones);
+    connect(BBTOk, &QPushButton::clicked, this, [this] { accept(); });
+    connect(BBTCancelar, &QPushButton::clicked, this, [this] { reject(); });
+
+    ElegirFichero = [this] {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Importar CSV"), QString(),
+                                            QStringLiteral("CSV (*.csv *.txt);;* (*)"));
+    };
+    connect(tabladatos, &DataSet::dataChanged, this, [this] { actualizaAcciones(); });
+    Refrescar();
+}
+
+int TFrConfirmacionPedido::pedido() const
+{
+    return DmRegistro().TPedidoCompra.fieldValue(QStringLiteral("CODIGO")).toInt();
+}
+
+void TFrConfirmacionPedido::actualizaAcciones()
+{
+    const bool lineas = tabladatos->active() && !tabladatos->isEmpty();
+    for (QAction *a : {AcArticulo, AcColor, AcOrden, AcMarcaLinea, AcDesmarcaLinea, AcPedidoCompleta, AcDesmarcaPedido,
+                       AcRefrescar, AcImportarCSV})
+        a->setEnabled(lineas);
+}
+
+bool TFrConfirmacionPedido::Refrescar()
+{
+    TDM &d = DmRegistro();
+    const auto t = TServicioConfirmacion(d.connection()).LeerTotales(pedido());
+    const QLocale l;
+    LLineas->setText(QString::number(t.lineas));
+    LCantTotal->setText(l.toString(t.cantidadTotal, 'f', 2));
+    LRecibida->setText(l.toString(t.servida, 'f', 2));
+    LCantConfirmada->setText(l.toString(t.confirmada, 'f', 2));
+    // The header is written and kept in edit, as the order form holds it.
+    Table &cab = d.TPedidoCompra;
+    if (cab.isEditing())
+        cab.post();
+    if (cab.state() == DataSetState::Browse && !cab.isEmpty())
+        cab.edit();
+    actualizaAcciones();
+    return t.servida > 0;
+}
+
+bool TFrConfirmacionPedido::ConfirmaRecibidas()
+{
+    if (!Refrescar())
+        return true;
+    return TUtilMensajes::Pregunta(QStringLiteral("MSG_PEDIDO_STOCK"));
+}
+
+void TFrConfirmacionPedido::ordenar(const QString &campos)
+{
+    OrdenarTabla(*tabladatos, campos);
+}
+
+void TFrConfirmacionPedido::Marcar(bool confirmar, bool todoElPedido)
+{
+    if (tabladatos->isEditing())
+        tabladatos->post();
+    if (tabladatos->isEmpty())
+        return;
+    TServicioConfirmacion s(DmRegistro().connection());
+    if (todoElPedido)
+        s.MarcarPedido(pedido(), confirmar);
+    else
+        s.MarcarLinea(tabladatos->fieldValue(QStringLiteral("CODIGO")).toInt(), confirmar);
+    tabladatos->refresh();
+    Refrescar();
+}
+
+void TFrConfirmacionPedido::AcImportarCSVExecute()
+{
+    const QString ruta = ElegirFichero ? ElegirFichero() : QString();
+    if (ruta.isEmpty())
+        return;
+    if (tabladatos->isEditing())
+        tabladatos->post();
+    const bool aviso = TLocalConfig::Global() ? TLocalConfig::Global()->avisoAnulado() : true;
+    TServicioRecepcion::Resultado r;
+    bool completo = false;
+    auto guardaLog = [&] {
+        QString error;
+        const QString carpeta = TUtilFicheros::RoamingDir();
+        if (!TServicioRecepcion::GuardarLog(carpeta, r.log, &error))
+            TUtilMensajes::Aviso(error);
+        else
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QDir(carpeta).filePath(QStringLiteral("logimp.txt"))));
+    };
+    try {
+        r = TServicioRecepcion(DmRegistro().connection())
+                .ImportarFichero(ruta, pedido(), CBConfirmarPrecios->isChecked(), aviso,
+                                 [](const QString &) { return TUtilMensajes::Pregunta(QStringLiteral("MSG_CBARRAS_ANULADO")); },
+                                 [this](int leidas, int total) {
+                                     if (leidas == 1) {
+                                         LRegistros->setText(QString::number(total));
+                                         PBProgreso->setRange(0, total + 1);
+                                     }
+                                     PBProgreso->setValue(leidas);
+                                     LPosicion->setText(QString::number(leidas));
+                                     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                                 });
+        completo = true;
+    } catch (...) {
+        guardaLog();
+        tabladatos->refresh();
+        throw;
+    }
+    guardaLog();
+    if (completo) {
+        tabladatos->refresh();
+        Refrescar();
+    }
+}
+
+void TFrConfirmacionPedido::done(int r)
+{
+    if (r == QDialog::Accepted) {
+        bool seguir = false;
+        runGuarded([&] {
+            if (tabladatos->isEditing())
+                tabladatos->post();
+            seguir = ConfirmaRecibidas();
+        });
+        if (!seguir)
+            return;
+    } else if (tabladatos->isEditing()) {
+        tabladatos->cancel();
+    }
+    QDialog::done(r);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// "Confirmación de Pedido": which quantities of the current purchase order the supplier confirmed,
+// line by line and size by size, by marking lines or the whole order or from a scanner file. It
+// works on the order current in the data module, inside the transaction of the action that opened
+// it (AccionConfirmarPedido), which commits or rolls everything back.
+
+#include <QDialog>
+#include <functional>
+
+class DataSet;
+class DBGrid;
+class QAction;
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+class TFrConfirmacionPedido : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFrConfirmacionPedido(QWidget *owner = nullptr);
+
+    DataSet *tabladatos;   // the order lines (not owned)
+    DBGrid *DBGLineas;
+    QLabel *LLineas, *LCantTotal, *LRecibida, *LCantConfirmada;
+    QLabel *LRegistros, *LPosicion, *LActual;
+    QProgressBar *PBProgreso;
+    QCheckBox *CBConfirmarPrecios, *CBAcumular;
+    QPushButton *BBTOk, *BBTCancelar;
+    QAction *AcArticulo, *AcColor, *AcOrden, *AcMarcaLinea, *AcDesmarcaLinea, *AcPedidoCompleta, *AcDesmarcaPedido,
+        *AcRefrescar, *AcImportarCSV;
+    // The open-file dialog; tests give the path. Empty: cancelled.
+    std::function<QString()> ElegirFichero;
+
+    // Re-reads the totals; true when the order already has received goods.
+    bool Refrescar();
+    // Asked when the order has received goods; false when the user says No.
+    bool ConfirmaRecibidas();
+
+    void Marcar(bool confirmar, bool todoElPedido);
+    void AcImportarCSVExecute();
+
+protected:
+    void done(int r) override;
+
+private:
+    int pedido() const;
+    void ordenar(const QString &campos);
+    void actualizaAcciones();
+};

@@ -1,0 +1,236 @@
+// The weighing scale: weight texts by message and by result file read alike ("." or ","), the
+// request file byte for byte, the local endpoint's messages, and the "Adquirir" dialog against a
+// fake scale program in the test process.
+#include "documents/notes/PesoBalanza.h"
+#include "documents/notes/TFRAdquirir.h"
+#include "documents/notes/TGestorBalanza.h"
+#include "platform/ui/ScriptedDialogService.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QLocalSocket>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PesoBalanza, WeightTextsAcceptPointOrComma)
+{
+    struct Caso {
+        const char *texto;
+        bool ok;
+        double peso;
+    } casos[] = {
+        {"12.5", true, 12.5}, {"12,5", true, 12.5}, {"  0012.500 ", true, 12.5}, {"7", true, 7}, {"-1,25", true, -1.25},
+        {".5", true, 0.5},    {"", false, 0},       {"   ", false, 0},         {"kg", false, 0}, {"1.234,5", false, 0},
+        {"12.5kg", false, 0}, {"1..2", false, 0},
+    };
+    for (const Caso &c : casos) {
+        double peso = -99;
+        QString error;
+        EXPECT_EQ(PesoBalanza::Leer(QString::fromLatin1(c.texto), peso, &error), c.ok) << c.texto;
+        if (c.ok)
+            EXPECT_DOUBLE_EQ(peso, c.peso) << c.texto;
+        else
+            EXPECT_FALSE(error.isEmpty()) << c.texto;
+    }
+}
+
+TEST(PesoBalanza, MessageIsOneLineOfAtMost39Characters)
+{
+    double peso = 0;
+    QString error;
+    EXPECT_TRUE(PesoBalanza::LeerMensaje("3,75\r\n", peso, &error));
+    EXPECT_DOUBLE_EQ(peso, 3.75);
+    EXPECT_TRUE(PesoBalanza::LeerMensaje(QByteArray(38, ' ') + "1", peso, &error));
+    EXPECT_FALSE(PesoBalanza::LeerMensaje(QByteArray(39, ' ') + "1", peso, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("39"))) << error.toStdString();
+    EXPECT_FALSE(PesoBalanza::LeerMensaje("1\n2", peso, &error));
+    EXPECT_FALSE(PesoBalanza::LeerMensaje("", peso, &error));
+}
+
+// The weight is the 8 characters after the first 89 (line ends counted), up to their line end.
+TEST(PesoBalanza, ResultFileWeightField)
+{
+    const QByteArray cabecera(89, 'x');
+    struct Caso {
+        const char *nombre;
+        QByteArray contenido;
+        bool ok;
+        double peso;
+    } casos[] = {
+        {"punto", cabecera + "  12.345" + "resto", true, 12.345},
+        {"coma", cabecera + "  12,345", true, 12.345},
+        {"fin de linea dentro", cabecera + "4.5\r\nmas", true, 4.5},
+        {"saltos antes cuentan", QByteArray(40, 'a') + "\r\n" + QByteArray(47, 'b') + "     2.5", true, 2.5},
+        {"solo blancos", cabecera + "        ", false, 0},
+        {"89 caracteres", cabecera, false, 0},
+        {"corto", "0012.5\r\n", false, 0},
+        {"vacio", QByteArray(), false, 0},
+    };
+    for (const Caso &c : casos) {
+        double peso = 0;
+        QString error;
+        EXPECT_EQ(PesoBalanza::LeerResultado(c.contenido, peso, &error), c.ok) << c.nombre;
+        if (c.ok)
+            EXPECT_DOUBLE_EQ(peso, c.peso) << c.nombre;
+    }
+}
+
+TEST(PesoBalanza, RequestIsThe72CharacterLine)
+{
+    const QByteArray p = PesoBalanza::Peticion();
+    EXPECT_EQ(p, QByteArray("11       1       1       12"
+                            "       0  0       0  0       0  0       0  0$\r\n"));
+    EXPECT_EQ(p.size(), 74);
+}
+
+// Messages through the local endpoint as the scale program sends them: one per line, several per
+// connection, the last one without a line end, and a runaway line reported once as too long.
+TEST(GestorBalanza, DeliversEachLineOnce)
+{
+    TGestorBalanza g;
+    const QString nombre = QStringLiteral("qv-balanza-prueba-%1").arg(QCoreApplication::applicationPid());
+    QString error;
+    ASSERT_TRUE(g.Escuchar(nombre, &error)) << error.toStdString();
+    QList<QByteArray> recibidos;
+    QObject::connect(&g, &TGestorBalanza::mensaje, [&](const QByteArray &m) { recibidos << m; });
+    QLocalSocket s;
+    s.connectToServer(nombre);
+    ASSERT_TRUE(s.waitForConnected(3000));
+    s.write("1,5\n2.25\n" + QByteArray(100, '9') + "\n3");
+    s.flush();
+    s.disconnectFromServer();
+    for (int i = 0; i < 100 && recibidos.size() < 4; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(recibidos.size(), 4);
+    EXPECT_EQ(recibidos[0], QByteArray("1,5\n"));
+    EXPECT_EQ(recibidos[1], QByteArray("2.25\n"));
+    double peso = 0;
+    EXPECT_FALSE(PesoBalanza::LeerMensaje(recibidos[2], peso, nullptr));
+    EXPECT_EQ(recibidos[3], QByteArray("3"));
+}
+
+class AdquirirTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        TFRAdquirir::FicheroAjustes() = tmp.filePath(QStringLiteral("balanza.ini"));
+        inicio = tmp.filePath(QStringLiteral("inicio.txt"));
+        fin = tmp.filePath(QStringLiteral("fin.txt"));
+        QSettings s(TFRAdquirir::FicheroAjustes(), QSettings::IniFormat);
+        s.setValue(QStringLiteral("TFRAdquirir/FEFinicio.Text"), inicio);
+        s.setValue(QStringLiteral("TFRAdquirir/FEFFin.Text"), fin);
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(dialogos->unexpected().isEmpty());
+        TFRAdquirir::FicheroAjustes().clear();
+    }
+    // Runs the dialog as the window would; `escala` acts as the scale program while it waits.
+    // `aviso`: the text of the one message box the weighing is expected to show.
+    int pesar(double &peso, std::function<void(TFRAdquirir &)> escala, const QString &aviso = {})
+    {
+        dialogos->answerDialog([&](QDialog &d) {
+            auto &a = static_cast<TFRAdquirir &>(d);
+            a.intervaloMs = 20;
+            QTimer fake;
+            QObject::connect(&fake, &QTimer::timeout, [&] { escala(a); });
+            fake.start(5);
+            QEventLoop loop;
+            QObject::connect(&a, &QDialog::finished, &loop, &QEventLoop::quit);
+            QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+            a.open();
+            if (a.isVisible())
+                loop.exec();
+            return a.result();
+        });
+        if (!aviso.isEmpty())
+            dialogos->answerBox(MsgBox::IdOk, aviso);
+        return TFRAdquirir::Pesar(peso) ? QDialog::Accepted : QDialog::Rejected;
+    }
+    static void escribe(const QString &ruta, const QByteArray &b)
+    {
+        QFile f(ruta);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(b);
+    }
+    QTemporaryDir tmp;
+    QString inicio, fin;
+    ScopedScriptedDialogs dialogos;
+};
+
+// The scale answers once it has read the request: the weight comes back, the request is the
+// 72-character line and the result file is gone.
+TEST_F(AdquirirTest, WeighsThroughTheExchangeFiles)
+{
+    escribe(fin, "viejo");   // a stale result of a previous weighing is removed first
+    double peso = 0;
+    QByteArray peticion;
+    const int r = pesar(peso, [&](TFRAdquirir &) {
+        if (peticion.isEmpty() && QFile::exists(inicio) && !QFile::exists(fin)) {
+            QFile f(inicio);
+            f.open(QIODevice::ReadOnly);
+            peticion = f.readAll();
+            escribe(fin, QByteArray(89, '0') + "  15,750\r\n");
+        }
+    });
+    EXPECT_EQ(r, QDialog::Accepted);
+    EXPECT_DOUBLE_EQ(peso, 15.75);
+    EXPECT_EQ(peticion, PesoBalanza::Peticion());
+    EXPECT_FALSE(QFile::exists(fin));
+    EXPECT_TRUE(QDir(tmp.path()).entryList({QStringLiteral("*.tmp*")}, QDir::Files).isEmpty());
+}
+
+TEST_F(AdquirirTest, CancelEndsTheWaitAtOnce)
+{
+    double peso = 7;
+    QString estado;
+    const int r = pesar(peso, [&](TFRAdquirir &a) {
+        if (a.BBCancelar->isVisible()) {
+            a.BBCancelar->click();
+            estado = a.LEstado->text();
+        }
+    });
+    EXPECT_EQ(r, QDialog::Rejected);
+    EXPECT_EQ(estado, QStringLiteral("Cancelado"));
+    EXPECT_DOUBLE_EQ(peso, 7);
+}
+
+// A result without a weight is refused with a message; the file is deleted anyway and the dialog
+// ends as Cancel when the user closes it.
+TEST_F(AdquirirTest, ShortResultIsRefusedAndDeleted)
+{
+    double peso = 0;
+    const int r = pesar(peso, [&](TFRAdquirir &a) {
+        if (QFile::exists(inicio) && !a.property("hecho").toBool()) {
+            a.setProperty("hecho", true);
+            escribe(fin, "0012.5\r\n");
+        } else if (a.property("hecho").toBool() && !QFile::exists(fin) && a.isVisible() && a.LEstado->text() != QLatin1String("Ok")) {
+            a.reject();
+        }
+    }, QStringLiteral("menos de 90 caracteres"));
+    EXPECT_EQ(r, QDialog::Rejected);
+    EXPECT_FALSE(QFile::exists(fin));
+}
+
+// Nothing to write into: a clear message, no request, Cancel.
+TEST_F(AdquirirTest, UnwritableRequestFolderEndsWithAMessage)
+{
+    QSettings s(TFRAdquirir::FicheroAjustes(), QSettings::IniFormat);
+    escribe(tmp.filePath(QStringLiteral("fichero")), "x");   // a file where the folder should be
+    s.setValue(QStringLiteral("TFRAdquirir/FEFinicio.Text"), tmp.filePath(QStringLiteral("fichero/inicio.txt")));
+    s.sync();
+    double peso = 0;
+    EXPECT_EQ(pesar(peso, [](TFRAdquirir &) {}, QStringLiteral("No se puede escribir la petición de pesado")), QDialog::Rejected);
+}
+
+} // namespace
