@@ -1,7 +1,7 @@
 #include "documents/notes/TFRCDMDAlbaran.h"
 
 #include "core/TUtilMensajes.h"
-#include "core/Uutil.h"
+#include "core/TLocalConfig.h"
 #include "data/TRegistroVentanas.h"
 #include "data/UUtil2.h"
 #include "masters/common/TConstructorCampos.h"
@@ -84,7 +84,9 @@ void TFRCDMDAlbaran::Construir(const QString &campoFecha, const QString &rotuloF
     SBAceptarPrint->setVisible(visible);
     BAceptarPrintTecla->setEnabled(visible);
     if (visible)
-        SBAceptarPrint->setChecked(BotonImprimirPulsado());
+        SBAceptarPrint->setChecked(TLocalConfig::Global()
+                                   && TLocalConfig::Global()->LeerCadena(QStringLiteral("BotonImprimirPulsado"), QStringLiteral("N"))
+                                          == QLatin1String("S"));
     if (TDetail)
         connect(TDetail, &DataSet::currentChanged, this, [this] { ActualizaAccionesNota(); });
     ActualizaAccionesNota();

@@ -126,6 +126,7 @@ TFrConfirmacionPedido::TFrConfirmacionPedido(QWidget *owner)
         return QFileDialog::getOpenFileName(this, QStringLiteral("Importar CSV"), QString(),
                                             QStringLiteral("CSV (*.csv *.txt);;* (*)"));
     };
+    AbrirLog = [](const QString &ruta) { QDesktopServices::openUrl(QUrl::fromLocalFile(ruta)); };
     connect(tabladatos, &DataSet::dataChanged, this, [this] { actualizaAcciones(); });
     Refrescar();
 }
@@ -204,8 +205,8 @@ void TFrConfirmacionPedido::AcImportarCSVExecute()
         const QString carpeta = TUtilFicheros::RoamingDir();
         if (!TServicioRecepcion::GuardarLog(carpeta, r.log, &error))
             TUtilMensajes::Aviso(error);
-        else
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QDir(carpeta).filePath(QStringLiteral("logimp.txt"))));
+        else if (AbrirLog)
+            AbrirLog(QDir(carpeta).filePath(QStringLiteral("logimp.txt")));
     };
     try {
         r = TServicioRecepcion(DmRegistro().connection())

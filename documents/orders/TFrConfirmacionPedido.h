@@ -33,6 +33,8 @@ public:
         *AcRefrescar, *AcImportarCSV;
     // The open-file dialog; tests give the path. Empty: cancelled.
     std::function<QString()> ElegirFichero;
+    // Opens the import log with the desktop's viewer; tests record the path instead.
+    std::function<void(const QString &)> AbrirLog;
 
     // Re-reads the totals; true when the order already has received goods.
     bool Refrescar();

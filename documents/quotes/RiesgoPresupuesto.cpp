@@ -4,7 +4,7 @@
 #include "platform/db/DataSetError.h"
 #include "platform/db/Statement.h"
 
-#include <QLocale>
+#include "platform/db/DisplayFormat.h"
 #include <cmath>
 
 namespace {
@@ -65,5 +65,5 @@ double RiesgoPresupuesto::Deuda(Connection &db, const QVariant &cliente)
 QString RiesgoPresupuesto::Mensaje(double deuda)
 {
     return QStringLiteral("El riesgo de este cliente ha sido superado con este presupuesto (deuda = %1 €)")
-        .arg(QLocale().toString(deuda, 'f', 2));
+        .arg(DisplayFormat::formatFloat(QStringLiteral("#,##0.00"), deuda));
 }

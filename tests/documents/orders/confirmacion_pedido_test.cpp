@@ -1,0 +1,159 @@
+// The purchase order confirmation as the list's action runs it: one transaction around the window
+// and the follow-up step, committed on OK (accumulated or split), rolled back on Cancel or "No";
+// the scanner file confirms by bar code and logs what it refused.
+#include "forms/FormsFixture.h"
+#include "data/TRegistroVentanas.h"
+#include "documents/RegistroDocumentos.h"
+#include "documents/orders/AccionConfirmarPedido.h"
+#include "documents/orders/TFrConfirmacionPedido.h"
+#include "support/RotulosVentana.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QPushButton>
+
+namespace {
+
+class ConfirmacionPedidoTest : public FormsDbTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(FormsDbTest::SetUp());
+        RegistrarDocumentos();
+        for (const char *s : {"INSERT INTO TPROVEEDOR (CODIGO, RAZONSOCIAL) VALUES (7, 'TEXTIL NORTE')",
+                              "INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (1, 'AZUL')",
+                              "INSERT INTO TTALLA (CODIGO, DESCRIPCION, DA, DB) VALUES ('SML', 'ROPA', 'S', 'M')",
+                              "INSERT INTO TARTICULO (CODIGO, DESCRIPCION, C_TALLA, C_IVA) VALUES ('CAM', 'CAMISA', 'SML', 1)",
+                              "INSERT INTO TARTICULO (CODIGO, DESCRIPCION, C_TALLA, C_IVA) VALUES ('PAN', 'PANTALON', 'SML', 1)",
+                              "INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR, ANULADO) VALUES ('8400000000011', 'CAM', 'A', 1, 0)",
+                              "INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR, ANULADO) VALUES ('8400000000028', 'CAM', 'B', 1, 0)",
+                              "INSERT INTO TPEDIDOCOMPRA (CODIGO, C_SERIE, C_PROVEEDOR, C_DIVISA) VALUES (1, 'A', 7, 'EURO')",
+                              "INSERT INTO TDETALLEPEDIDOCOMPRA (CODIGO, C_PEDIDOCOMPRA, C_ARTICULO, C_COLOR, C_ALMACEN, TA, TB, PRECIO, C_IVA) "
+                              "VALUES (1, 1, 'CAM', 1, 1, 5, 3, 10, 1)",
+                              "INSERT INTO TDETALLEPEDIDOCOMPRA (CODIGO, C_PEDIDOCOMPRA, C_ARTICULO, C_COLOR, C_ALMACEN, TA, TB, PRECIO, C_IVA) "
+                              "VALUES (2, 1, 'PAN', 1, 1, 4, 0, 20, 1)"})
+            sql(QString::fromLatin1(s));
+        dm->TPedidoCompra.open();
+        ASSERT_TRUE(dm->TPedidoCompra.locate(QStringLiteral("CODIGO"), 1));
+    }
+    void TearDown() override
+    {
+        TRegistroVentanas::Quitar(QStringLiteral("AccionDocumento.Confirmar Pedido"));
+        FormsDbTest::TearDown();
+    }
+    void ejecuta(std::function<int(TFrConfirmacionPedido &)> manejo)
+    {
+        dialogos->answerDialog([&](QDialog &d) { return manejo(static_cast<TFrConfirmacionPedido &>(d)); },
+                               QStringLiteral("TFrConfirmacionPedido"));
+        TRegistroVentanas::Ejecutar(QStringLiteral("AccionDocumento.Confirmar Pedido"), nullptr,
+                                    {{QStringLiteral("dataset"), QVariant::fromValue<QObject *>(&dm->TPedidoCompra)}});
+    }
+    double confirmado(int linea, char talla)
+    {
+        return comprometido(QStringLiteral("SELECT COALESCE(T%1R, 0) FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = ?").arg(QLatin1Char(talla)),
+                            {linea})
+            .toDouble();
+    }
+    int pedidos() { return comprometido(QStringLiteral("SELECT COUNT(*) FROM TPEDIDOCOMPRA")).toInt(); }
+    static int acepta(TFrConfirmacionPedido &f)
+    {
+        f.BBTOk->click();
+        return f.result();
+    }
+};
+
+// Accumulated: the whole order confirmed, committed, no new orders; captions in the label packet.
+TEST_F(ConfirmacionPedidoTest, AccumulatedConfirmationIsCommitted)
+{
+    ejecuta([](TFrConfirmacionPedido &f) {
+        const TIdioma eus(QStringLiteral("EUS"));
+        QStringList sin = RotulosVentana(f, {QStringLiteral("<titulo>"), QStringLiteral("DBGLineas")});
+        sin.removeIf([&](const QString &s) { return eus.TieneEtiqueta(s); });
+        EXPECT_EQ(sin.join(QLatin1Char('|')).toStdString(), "");
+        f.AcPedidoCompleta->trigger();
+        EXPECT_EQ(f.LCantConfirmada->text(), QStringLiteral("12,00"));
+        return acepta(f);
+    });
+    EXPECT_DOUBLE_EQ(confirmado(1, 'A'), 5);
+    EXPECT_DOUBLE_EQ(confirmado(1, 'B'), 3);
+    EXPECT_DOUBLE_EQ(confirmado(2, 'A'), 4);
+    EXPECT_EQ(pedidos(), 1);
+    EXPECT_FALSE(db().defaultTransaction().inTransaction());
+}
+
+// Split: only the first line confirmed; the "A" order takes it, the "R" order the other line,
+// the source is closed; all committed together.
+TEST_F(ConfirmacionPedidoTest, SplitIsCommittedWithTheConfirmation)
+{
+    ejecuta([](TFrConfirmacionPedido &f) {
+        f.tabladatos->first();
+        f.AcMarcaLinea->trigger();
+        f.CBAcumular->setChecked(false);
+        return acepta(f);
+    });
+    EXPECT_EQ(pedidos(), 3);
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT FINALIZADO FROM TPEDIDOCOMPRA WHERE CODIGO = 1")).toInt(), 1);
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TDETALLEPEDIDOCOMPRA A JOIN TPEDIDOCOMPRA P ON P.CODIGO = A.C_PEDIDOCOMPRA "
+                                          "WHERE P.C_SERIE = 'A' AND P.C_PEDIDOCONFIRMACION = 1 AND A.C_ARTICULO = 'CAM'"))
+                  .toInt(),
+              1);
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TDETALLEPEDIDOCOMPRA A JOIN TPEDIDOCOMPRA P ON P.CODIGO = A.C_PEDIDOCOMPRA "
+                                          "WHERE P.C_SERIE = 'R' AND P.C_PEDIDOCONFIRMACION = 1"))
+                  .toInt(),
+              1);
+}
+
+// Cancel after marking, or "No" to the received-goods question, leaves the order as it was.
+TEST_F(ConfirmacionPedidoTest, CancelOrNoRollsEverythingBack)
+{
+    ejecuta([](TFrConfirmacionPedido &f) {
+        f.AcPedidoCompleta->trigger();
+        f.CBAcumular->setChecked(false);
+        f.BBTCancelar->click();
+        return f.result();
+    });
+    EXPECT_DOUBLE_EQ(confirmado(1, 'A'), 0);
+    EXPECT_EQ(pedidos(), 1);
+
+    sql(QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET TAS = 1 WHERE CODIGO = 2"));
+    dialogos->answerBox(MsgBox::IdNo, QStringLiteral("El pedido tiene cantidades recibidas"));
+    TRegistroVentanas::Ejecutar(QStringLiteral("AccionDocumento.Confirmar Pedido"), nullptr,
+                                {{QStringLiteral("dataset"), QVariant::fromValue<QObject *>(&dm->TPedidoCompra)}});
+    EXPECT_EQ(pedidos(), 1);
+    EXPECT_FALSE(db().defaultTransaction().inTransaction());
+}
+
+// The scanner file: repeated codes add up, an unknown code and one of an article not in the order
+// are logged "Error: " with the code and the rest goes on; prices stay unless "Confirmar Precios".
+TEST_F(ConfirmacionPedidoTest, ScannerFileConfirmsByBarCode)
+{
+    qputenv("XDG_DATA_HOME", tmp.filePath(QStringLiteral("datos")).toUtf8());
+    const QString csv = tmp.filePath(QStringLiteral("confirmacion.csv"));
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("8400000000011;2;99;5;\r\n8400000000011;1,5\r\n\r\n9999999999999;1\r\n8400000000028;3\r\n");
+    }
+    QString log;
+    ejecuta([&](TFrConfirmacionPedido &f) {
+        f.ElegirFichero = [&] { return csv; };
+        f.AbrirLog = [&](const QString &ruta) {
+            QFile l(ruta);
+            if (l.open(QIODevice::ReadOnly))
+                log = QString::fromUtf8(l.readAll());
+        };
+        f.AcImportarCSV->trigger();
+        EXPECT_EQ(f.LRegistros->text(), QStringLiteral("6"));
+        return acepta(f);
+    });
+    qunsetenv("XDG_DATA_HOME");
+    EXPECT_DOUBLE_EQ(confirmado(1, 'A'), 3.5);
+    EXPECT_DOUBLE_EQ(confirmado(1, 'B'), 3);
+    EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT PRECIO FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = 1")).toDouble(), 10);
+    EXPECT_TRUE(log.contains(QStringLiteral("Error: 9999999999999"))) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("Confirmado.")), 3) << log.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+// The quote: the credit check as a rule (limits, rounding, rate, prospects), the unpaid debt read
+// from the receipts (a currency without a rate stops it), and the window opened by name from its
+// list with the risk box answered through the dialog service.
+#include "forms/FormsFixture.h"
+#include "data/TRegistroVentanas.h"
+#include "documents/RegistroDocumentos.h"
+#include "documents/quotes/RiesgoPresupuesto.h"
+#include "documents/quotes/TFRDatosPresupuesto.h"
+#include "platform/db/DataSetError.h"
+#include "support/RotulosVentana.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+// RIESGO 1000 with 800 of debt: a quote of 250 euros goes over, one of 150 does not; 0.3 is no
+// limit; a currency at 2 halves the amount; a prospect is never checked.
+TEST(RiesgoPresupuesto, CreditRule)
+{
+    struct Caso {
+        const char *nombre;
+        QVariant cliente, riesgo;
+        double deuda, subtotal, cambio;
+        bool comprueba, superado;
+    } casos[] = {
+        {"250 supera", 5, 1000.0, 800, 250, 1, true, true},
+        {"150 no", 5, 1000.0, 800, 150, 1, true, false},
+        {"justo el limite", 5, 1000.0, 800, 200, 1, true, false},
+        {"un centimo mas", 5, 1000.0, 800, 200.01, 1, true, true},
+        {"riesgo 0,3", 5, 0.3, 800, 250, 1, false, false},
+        {"riesgo 0,5", 5, 0.5, 0, 1, 1, true, true},
+        {"sin riesgo", 5, QVariant(), 800, 250, 1, false, false},
+        {"cambio 2: 300 son 150", 5, 1000.0, 800, 300, 2, true, false},
+        {"cambio 2: 500 son 250", 5, 1000.0, 800, 500, 2, true, true},
+        {"cliente potencial", QVariant(), 1000.0, 800, 250, 1, false, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const bool comprueba = RiesgoPresupuesto::Comprobar(c.cliente, c.riesgo);
+        EXPECT_EQ(comprueba, c.comprueba);
+        if (!comprueba)
+            continue;
+        const double importe = RiesgoPresupuesto::ImporteEuros(c.subtotal, QStringLiteral("D"), true, c.cambio);
+        EXPECT_EQ(RiesgoPresupuesto::Superado(c.riesgo.toDouble(), c.deuda, importe), c.superado);
+    }
+    EXPECT_EQ(RiesgoPresupuesto::Mensaje(1234.5).toStdString(),
+              "El riesgo de este cliente ha sido superado con este presupuesto (deuda = 1.234,50 €)");
+}
+
+TEST(RiesgoPresupuesto, CurrencyWithoutRateStopsNamingIt)
+{
+    for (const QVariant &cambio : {QVariant(), QVariant(0.0)}) {
+        try {
+            RiesgoPresupuesto::ImporteEuros(100, QStringLiteral("DOLR"), true, cambio);
+            ADD_FAILURE() << "sin error";
+        } catch (const DataSetError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("\"DOLR\""))) << e.message().toStdString();
+        }
+    }
+    EXPECT_THROW(RiesgoPresupuesto::ImporteEuros(100, QStringLiteral("XX"), false, 1.0), DataSetError);
+}
+
+class PresupuestoTest : public FormsDbTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(FormsDbTest::SetUp());
+        RegistrarDocumentos();
+        for (const char *s : {"INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL, RIESGO, C_FORMAPAGO) VALUES (5, 'TIENDA SUR', 1000, 1)",
+                              "INSERT INTO TDIVISA (CODIGO, DESCRIPCION, CAMBIO, NDECIMALES, NDECIMALESPRECIO) VALUES ('DOS', 'DOBLE', 2, 2, 2)",
+                              "INSERT INTO TDIVISA (CODIGO, DESCRIPCION, CAMBIO, NDECIMALES, NDECIMALESPRECIO) VALUES ('NADA', 'SIN CAMBIO', 0, 2, 2)",
+                              "INSERT INTO TRECIBO (CODIGO, C_CLIENTE, IMPORTE, C_DIVISA, PAGADO) VALUES (1, 5, 600, 'EURO', 0)",
+                              "INSERT INTO TRECIBO (CODIGO, C_CLIENTE, IMPORTE, C_DIVISA, PAGADO) VALUES (2, 5, 400, 'DOS', 0)",
+                              "INSERT INTO TRECIBO (CODIGO, C_CLIENTE, IMPORTE, C_DIVISA, PAGADO) VALUES (3, 5, 999, 'EURO', 1)"})
+            sql(QString::fromLatin1(s));
+    }
+    void TearDown() override
+    {
+        TRegistroVentanas::Quitar(QStringLiteral("TFRDatosPresupuesto"));
+        FormsDbTest::TearDown();
+    }
+    std::unique_ptr<QDialog> nuevo()
+    {
+        dm->TPresupuesto.open();
+        dm->TPresupuesto.insert();
+        return TRegistroVentanas::CrearVentana(QStringLiteral("TFRDatosPresupuesto"), nullptr);
+    }
+    void linea(double cantidad, double precio)
+    {
+        dm->TDtPresupuesto.append();
+        dm->TDtPresupuesto.setFieldValue(QStringLiteral("CANTIDAD"), cantidad);
+        dm->TDtPresupuesto.setFieldValue(QStringLiteral("PRECIO"), precio);
+        dm->TDtPresupuesto.post();
+    }
+};
+
+// Unpaid receipts in euros: 600 + 400/2; a paid one does not count; a receipt in a currency
+// without a rate stops the check naming it.
+TEST_F(PresupuestoTest, DebtOfUnpaidReceipts)
+{
+    EXPECT_DOUBLE_EQ(RiesgoPresupuesto::Deuda(db(), 5), 800);
+    EXPECT_DOUBLE_EQ(RiesgoPresupuesto::Deuda(db(), 6), 0);
+    sql(QStringLiteral("INSERT INTO TRECIBO (CODIGO, C_CLIENTE, IMPORTE, C_DIVISA, PAGADO) VALUES (4, 5, 10, 'NADA', 0)"));
+    try {
+        RiesgoPresupuesto::Deuda(db(), 5);
+        ADD_FAILURE() << "sin error";
+    } catch (const DataSetError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("\"NADA\""))) << e.message().toStdString();
+    }
+}
+
+// A new quote from the list: stored at once with its reference, the last reference shown; over
+// the limit the risk box appears, Cancel keeps the window open and OK lets it be accepted.
+TEST_F(PresupuestoTest, RiskBoxThenAccept)
+{
+    sql(QStringLiteral("INSERT INTO TPRESUPUESTO (CODIGO, REFERENCIA, FECHAPRESUPUESTO) VALUES (90, 'REF-90', '2026-11-01')"));
+    auto w = nuevo();
+    auto *f = static_cast<TFRDatosPresupuesto *>(w.get());
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("Presupuesto"));
+    EXPECT_EQ(f->LUltimaRef->text(), QStringLiteral("REF-90"));
+    const TIdioma eus(QStringLiteral("EUS"));
+    QStringList sin = RotulosVentana(*f, {QStringLiteral("<titulo>"), QStringLiteral("DBGDetail"), QStringLiteral("LUltimaRef")});
+    sin.removeIf([&](const QString &s) { return eus.TieneEtiqueta(s); });
+    EXPECT_EQ(sin.join(QLatin1Char('|')).toStdString(), "");
+    const int codigo = dm->TPresupuesto.fieldValue(QStringLiteral("CODIGO")).toInt();
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT REFERENCIA FROM TPRESUPUESTO WHERE CODIGO = ?"), {codigo}).toString(),
+              QString::number(codigo));
+    dm->TPresupuesto.setFieldValue(QStringLiteral("C_CLIENTE"), 5);
+    EXPECT_EQ(dm->TPresupuesto.fieldValue(QStringLiteral("C_FORMAPAGO")).toInt(), 1);
+    linea(5, 50);
+    EXPECT_DOUBLE_EQ(dm->TPresupuesto.fieldValue(QStringLiteral("SUBTOTAL")).toDouble(), 250);
+
+    dialogos->answerBox(MsgBox::IdCancel, QStringLiteral("(deuda = 800,00 €)"));
+    f->BBTOk->click();
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TPRESUPUESTO WHERE CODIGO = ?"), {codigo}).toInt(), 0);
+    EXPECT_EQ(dialogos->shown().last().caption, QStringLiteral("Riesgo Superado"));
+    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("(deuda = 800,00 €)"));
+    f->BBTOk->click();
+    EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT SUBTOTAL FROM TPRESUPUESTO WHERE CODIGO = ?"), {codigo}).toDouble(), 250);
+}
+
+// A prospect is accepted without any check; in a currency at 2, 300 counts as 150 and passes.
+TEST_F(PresupuestoTest, ProspectAndForeignCurrencyPassWithoutTheBox)
+{
+    for (bool potencial : {true, false}) {
+        SCOPED_TRACE(potencial);
+        auto w = nuevo();
+        auto *f = static_cast<TFRDatosPresupuesto *>(w.get());
+        const int codigo = dm->TPresupuesto.fieldValue(QStringLiteral("CODIGO")).toInt();
+        if (potencial) {
+            dm->TPresupuesto.setFieldValue(QStringLiteral("NOMBRECLIENTE"), QStringLiteral("VECINO"));
+        } else {
+            dm->TPresupuesto.setFieldValue(QStringLiteral("C_CLIENTE"), 5);
+            dm->TPresupuesto.setFieldValue(QStringLiteral("C_DIVISA"), QStringLiteral("DOS"));
+        }
+        linea(6, 50);
+        f->BBTOk->click();
+        EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TPRESUPUESTO WHERE CODIGO = ?"), {codigo}).toInt(), 1);
+    }
+}
+
+} // namespace
