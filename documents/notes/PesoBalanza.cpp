@@ -1,5 +1,7 @@
 #include "documents/notes/PesoBalanza.h"
 
+#include "core/TIdioma.h"
+
 #include <QRegularExpression>
 
 bool PesoBalanza::Leer(const QString &texto, double &peso, QString *error)
@@ -7,14 +9,14 @@ bool PesoBalanza::Leer(const QString &texto, double &peso, QString *error)
     const QString t = texto.trimmed();
     if (t.isEmpty()) {
         if (error)
-            *error = QStringLiteral("La balanza no ha enviado ningún peso");
+            *error = TraduceMensaje(QStringLiteral("RSE_BAL_SIN_PESO"));
         return false;
     }
     // One optional sign, digits, at most one decimal mark of either kind.
     static const QRegularExpression numero(QStringLiteral("^[-+]?(\\d+([.,]\\d*)?|[.,]\\d+)$"));
     if (!numero.match(t).hasMatch()) {
         if (error)
-            *error = QStringLiteral("El peso \"%1\" recibido de la balanza no es un número").arg(t);
+            *error = TraduceMensajeFmt(QStringLiteral("RSE_BAL_NO_NUMERO"), {t});
         return false;
     }
     QString n = t;
@@ -22,7 +24,7 @@ bool PesoBalanza::Leer(const QString &texto, double &peso, QString *error)
     bool ok = false;
     peso = n.toDouble(&ok);
     if (!ok && error)
-        *error = QStringLiteral("El peso \"%1\" recibido de la balanza no es un número").arg(t);
+        *error = TraduceMensajeFmt(QStringLiteral("RSE_BAL_NO_NUMERO"), {t});
     return ok;
 }
 
@@ -35,7 +37,7 @@ bool PesoBalanza::LeerMensaje(const QByteArray &mensaje, double &peso, QString *
         m.chop(1);
     if (m.contains('\n') || m.contains('\r') || m.size() > kMaxMensaje) {
         if (error)
-            *error = QStringLiteral("El mensaje de la balanza no es una línea de %1 caracteres como máximo").arg(kMaxMensaje);
+            *error = TraduceMensajeFmt(QStringLiteral("RSE_BAL_MENSAJE_LARGO"), {kMaxMensaje});
         return false;
     }
     return Leer(QString::fromLatin1(m), peso, error);
@@ -45,7 +47,7 @@ bool PesoBalanza::LeerResultado(const QByteArray &contenido, double &peso, QStri
 {
     if (contenido.size() <= kInicioPeso) {
         if (error)
-            *error = QStringLiteral("El fichero de resultado de la balanza tiene menos de %1 caracteres").arg(kInicioPeso + 1);
+            *error = TraduceMensajeFmt(QStringLiteral("RSE_BAL_RESULTADO_CORTO"), {kInicioPeso + 1});
         return false;
     }
     QByteArray campo = contenido.mid(kInicioPeso, kLargoPeso);

@@ -1,5 +1,6 @@
 #include "documents/notes/TFRAdquirir.h"
 
+#include "core/TIdioma.h"
 #include "core/TUtilFicheros.h"
 #include "core/TUtilMensajes.h"
 #include "documents/notes/PesoBalanza.h"
@@ -119,10 +120,10 @@ void TFRAdquirir::empezar()
     LEstado->setText(QStringLiteral("Enviando petición de pesado..."));
     const bool ok = runGuarded([this] {
         if (QFileInfo::exists(RutaFFin) && !QFile::remove(RutaFFin))
-            throw DataSetError(QStringLiteral("No se puede borrar el fichero \"%1\"").arg(RutaFFin));
+            throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_BAL_NO_BORRA"), {RutaFFin}));
         QString error;
         if (!AtomicFile::write(RutaFInicio, PesoBalanza::Peticion(), &error))
-            throw DataSetError(QStringLiteral("No se puede escribir la petición de pesado \"%1\": %2").arg(RutaFInicio, error));
+            throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_BAL_PETICION"), {RutaFInicio, error}));
     });
     if (!ok) {
         LEstado->setText(QStringLiteral("Cancelado"));

@@ -1,6 +1,7 @@
 #include "documents/notes/TFRCDMDAlbaran.h"
 
 #include "core/TUtilMensajes.h"
+#include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
 #include "data/TRegistroVentanas.h"
 #include "data/UUtil2.h"
@@ -110,7 +111,7 @@ void TFRCDMDAlbaran::CabeceraPorDefecto()
             return t ? CuentaRegistros(*t, QStringLiteral("CODIGO"), n) > 0 : false;
         });
         if (p.yaIntroducido) {
-            TUtilMensajes::Aviso(QStringLiteral("El siguiente número (%1) ya ha sido introducido").arg(p.siguiente));
+            TUtilMensajes::AvisoFmt(QStringLiteral("WRN_ALB_NUMERO_INTRODUCIDO"), {p.siguiente});
         } else if (p.codigo != generador) {
             codigo->setValue(p.codigo);
             // The generator's number was taken for nothing: give it back while nobody else took one.
@@ -152,7 +153,7 @@ void TFRCDMDAlbaran::AcVerFichaArticuloExecute()
     if (!art.active())
         art.open();
     if (!art.locate(QStringLiteral("CODIGO"), articulo))
-        throw DataSetError(QStringLiteral("No se encuentra el artículo ") + articulo);
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_NO_ENCONTRADO_COD"), {articulo}));
     art.edit();
     auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRCDatosArticulo"), this);
     DialogService::instance().execDialog(*w);

@@ -1,5 +1,6 @@
 #include "documents/notes/TFRDatosPedido.h"
 
+#include "core/TIdioma.h"
 #include "data/TTallas.h"
 #include "platform/ui/DialogService.h"
 #include "forms/framework/GestionBrowses.h"
@@ -81,13 +82,13 @@ QString TFRDatosPedido::ErrorCabecera(const QVariant &serie, const QVariant &pro
 {
     auto vacio = [](const QVariant &v) { return v.isNull() || !v.isValid() || v.toString().trimmed().isEmpty(); };
     if (vacio(serie))
-        return QStringLiteral("La serie es incorrecta");
+        return TraduceMensaje(QStringLiteral("RSE_ALB_SERIE_INCORRECTA"));
     if (vacio(proveedor) || !existe(QStringLiteral("TPROVEEDOR"), proveedor))
-        return QStringLiteral("El código de proveedor no es correcto");
+        return TraduceMensaje(QStringLiteral("RSE_ALB_PROVEEDOR_INCORRECTO"));
     if (vacio(formaPago) || !existe(QStringLiteral("TFORMAPAGO"), formaPago))
-        return QStringLiteral("La forma de pago no es correcta");
+        return TraduceMensaje(QStringLiteral("RSE_ALB_FORMAPAGO_INCORRECTA"));
     if (vacio(divisa) || !existe(QStringLiteral("TDIVISA"), divisa))
-        return QStringLiteral("La Divisa no es correcta");
+        return TraduceMensaje(QStringLiteral("RSE_ALB_DIVISA_INCORRECTA"));
     return {};
 }
 

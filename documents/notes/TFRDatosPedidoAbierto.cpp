@@ -1,5 +1,6 @@
 #include "documents/notes/TFRDatosPedidoAbierto.h"
 
+#include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
 #include "core/TUtilMensajes.h"
 #include "data/TRegistroVentanas.h"
@@ -185,7 +186,7 @@ bool TFRDatosPedidoAbierto::AplicarPrecioReposicion()
     if (!d.TArticulo.active())
         d.TArticulo.open();
     if (d.TArticulo.lookup(QStringLiteral("CODIGO"), articulo, QStringLiteral("CODIGO")).isNull())
-        throw DataSetError(QStringLiteral("No se encuentra el artículo ") + articulo);
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_NO_ENCONTRADO_COD"), {articulo}));
     const auto p = PrecioReposicion::Buscar(d.connection(), PrecioReposicion::AlbaranCompra,
                                             TablaDatos->fieldValue(QStringLiteral("FECHAPEDIDO")),
                                             TablaDatos->fieldValue(QStringLiteral("C_PROVEEDOR")), articulo);
@@ -208,9 +209,9 @@ void TFRDatosPedidoAbierto::PonerPeso(const QByteArray &mensaje)
     if (!PesoBalanza::LeerMensaje(mensaje, peso, &error))
         throw DataSetError(error);
     if (Consultando)
-        throw DataSetError(QStringLiteral("El albarán se está consultando: el peso no se puede anotar"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_BAL_CONSULTA")));
     if (!TDetail->active() || (TDetail->isEmpty() && TDetail->state() != DataSetState::Insert))
-        throw DataSetError(QStringLiteral("No hay ninguna línea en la que anotar el peso recibido (%1)").arg(QLocale().toString(peso)));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_BAL_SIN_LINEA"), {QLocale().toString(peso)}));
     // A weight never waits for the user to open the line: the current one takes it.
     if (!TDetail->isEditing())
         TDetail->edit();
@@ -226,7 +227,7 @@ void TFRDatosPedidoAbierto::AcVerPedidoExecute()
     if (!p.active())
         p.open();
     if (!p.locate(QStringLiteral("CODIGO"), codigo))
-        throw DataSetError(QStringLiteral("No se encuentra el Pedido de Compra Nº ") + codigo.toString());
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ALB_PEDIDO_NO_ENCONTRADO"), {codigo.toString()}));
     auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRDatosPedidoCompra"), this);
     DialogService::instance().execDialog(*w);
 }
@@ -238,7 +239,7 @@ void TFRDatosPedidoAbierto::AcUltimosPreciosExecute()
     if (!d.TArticulo.active())
         d.TArticulo.open();
     if (articulo.isEmpty() || d.TArticulo.lookup(QStringLiteral("CODIGO"), articulo, QStringLiteral("CODIGO")).isNull())
-        throw DataSetError(QStringLiteral("No se encuentra el artículo ") + articulo);
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_NO_ENCONTRADO_COD"), {articulo}));
     QUltimosPrecios->close();
     QUltimosPrecios->setParam(QStringLiteral("fecha"), TablaDatos->fieldValue(QStringLiteral("FECHAPEDIDO")));
     QUltimosPrecios->setParam(QStringLiteral("c_proveedor"), TablaDatos->fieldValue(QStringLiteral("C_PROVEEDOR")));
@@ -277,7 +278,7 @@ void TFRDatosPedidoAbierto::AcAdquirirExecute()
     if (Consultando)
         return;
     if (TDetail->isEmpty() && TDetail->state() != DataSetState::Insert)
-        throw DataSetError(QStringLiteral("No hay ninguna línea en la que anotar el peso"));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_BAL_SIN_LINEA"), {QString()}));
     if (!TDetail->isEditing())
         TDetail->edit();
     double peso = 0;

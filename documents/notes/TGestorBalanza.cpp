@@ -1,5 +1,6 @@
 #include "documents/notes/TGestorBalanza.h"
 
+#include "core/TIdioma.h"
 #include "documents/notes/PesoBalanza.h"
 
 #include <QLocalServer>
@@ -47,7 +48,7 @@ bool TGestorBalanza::Escuchar(const QString &nombre, QString *error)
             return true;
     }
     if (error)
-        *error = QStringLiteral("No se puede atender a la balanza (%1): %2").arg(nombre, m_servidor->errorString());
+        *error = TraduceMensajeFmt(QStringLiteral("RSE_BAL_SIN_ESCUCHA"), {nombre, m_servidor->errorString()});
     return false;
 }
 

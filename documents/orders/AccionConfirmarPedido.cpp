@@ -1,5 +1,6 @@
 #include "documents/orders/AccionConfirmarPedido.h"
 
+#include "core/TIdioma.h"
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
 #include "documents/orders/TFrConfirmacionPedido.h"
@@ -25,7 +26,7 @@ int AccionConfirmarPedido::Ejecutar(QWidget *owner, const QVariantMap &parametro
     TransactionGuard tx(d.connection().defaultTransaction());
     cab.refresh();
     if (!cab.locate(QStringLiteral("CODIGO"), codigo))
-        throw DataSetError(QStringLiteral("No se encuentra el Pedido de Compra Nº ") + codigo.toString());
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ALB_PEDIDO_NO_ENCONTRADO"), {codigo.toString()}));
     Table &lineas = d.TDtPedidoCompra;
     if (!lineas.active())
         lineas.open();

@@ -1,5 +1,6 @@
 #include "documents/quotes/RiesgoPresupuesto.h"
 
+#include "core/TIdioma.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/Statement.h"
@@ -25,10 +26,10 @@ bool RiesgoPresupuesto::Comprobar(const QVariant &cliente, const QVariant &riesg
 double RiesgoPresupuesto::ImporteEuros(double subtotal, const QString &divisa, bool registrada, const QVariant &cambio)
 {
     if (!registrada)
-        throw DataSetError(QStringLiteral("La divisa \"%1\" no está registrada en la base de datos").arg(divisa));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_PRE_DIVISA_NO_REGISTRADA"), {divisa}));
     const double c = cambio.toDouble();
     if (cambio.isNull() || !cambio.isValid() || c == 0)
-        throw DataSetError(QStringLiteral("La divisa \"%1\" no tiene cambio").arg(divisa));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_PRE_DIVISA_SIN_CAMBIO"), {divisa}));
     return subtotal / c;
 }
 
@@ -49,7 +50,7 @@ double RiesgoPresupuesto::Deuda(Connection &db, const QVariant &cliente)
     Row r;
     if (mal.fetch(r)) {
         mal.close();
-        throw DataSetError(QStringLiteral("La divisa \"%1\" de un recibo pendiente del cliente no tiene cambio").arg(r.value(0).toString()));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_PRE_RECIBO_SIN_CAMBIO"), {r.value(0).toString()}));
     }
     mal.close();
     Statement st(db);
@@ -64,6 +65,5 @@ double RiesgoPresupuesto::Deuda(Connection &db, const QVariant &cliente)
 
 QString RiesgoPresupuesto::Mensaje(double deuda)
 {
-    return QStringLiteral("El riesgo de este cliente ha sido superado con este presupuesto (deuda = %1 €)")
-        .arg(DisplayFormat::formatFloat(QStringLiteral("#,##0.00"), deuda));
+    return TraduceMensajeFmt(QStringLiteral("WRN_PRE_RIESGO"), {DisplayFormat::formatFloat(QStringLiteral("#,##0.00"), deuda)});
 }

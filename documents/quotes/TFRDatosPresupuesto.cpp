@@ -1,5 +1,6 @@
 #include "documents/quotes/TFRDatosPresupuesto.h"
 
+#include "core/TIdioma.h"
 #include "data/TTallas.h"
 #include "documents/quotes/RiesgoPresupuesto.h"
 #include "forms/framework/GestionBrowses.h"
@@ -170,7 +171,7 @@ void TFRDatosPresupuesto::ComprobarCabecera()
     const QVariant cambio = divisa.isNull() ? QVariant() : d.TDivisa.lookup(QStringLiteral("CODIGO"), divisa, QStringLiteral("CAMBIO"));
     const bool registrada = !divisa.isNull() && !d.TDivisa.lookup(QStringLiteral("CODIGO"), divisa, QStringLiteral("CODIGO")).isNull();
     if (!registrada)
-        throw DataSetError(QStringLiteral("La Divisa no es correcta"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ALB_DIVISA_INCORRECTA")));
     const QVariant cliente = TablaDatos->fieldValue(QStringLiteral("C_CLIENTE"));
     if (cliente.isNull())
         return;
@@ -182,7 +183,7 @@ void TFRDatosPresupuesto::ComprobarCabecera()
     const double deuda = RiesgoPresupuesto::Deuda(d.connection(), cliente);
     if (!RiesgoPresupuesto::Superado(riesgo.toDouble(), deuda, importe))
         return;
-    const int r = DialogService::instance().messageBox(QStringLiteral("Riesgo Superado"), RiesgoPresupuesto::Mensaje(deuda),
+    const int r = DialogService::instance().messageBox(TIdioma::instancia().traduce(QStringLiteral("Riesgo Superado")), RiesgoPresupuesto::Mensaje(deuda),
                                                        MsgBox::OkCancel | MsgBox::IconWarning);
     if (r != MsgBox::IdOk)
         throw SilentAbort();
