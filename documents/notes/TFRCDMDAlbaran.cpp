@@ -127,7 +127,7 @@ void TFRCDMDAlbaran::CabeceraPorDefecto()
 void TFRCDMDAlbaran::NuevoRegistro()
 {
     // The note just committed: printed when asked (a printer failure never undoes it), remembered.
-    if (SBAceptarPrint->isVisible() && SBAceptarPrint->isChecked()) {
+    if (!SBAceptarPrint->isHidden() && SBAceptarPrint->isChecked()) {
         try {
             ImprimirAlAceptar();
         } catch (...) {

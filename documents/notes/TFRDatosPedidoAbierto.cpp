@@ -11,6 +11,8 @@
 #include "documents/notes/TGestorBalanza.h"
 #include "forms/framework/GestionBrowses.h"
 #include "forms/framework/TFRConsulta.h"
+#include "forms/printing/TOpcionesImpresosForm.h"
+#include "forms/printing/TServicioImpresion.h"
 #include "masters/common/TConstructorCampos.h"
 #include "masters/common/TablaRegistro.h"
 #include "platform/db/Query.h"
@@ -149,6 +151,25 @@ void TFRDatosPedidoAbierto::actualizaAcciones()
     Field *f = DBGDetail->selectedField();
     AcAdquirir->setEnabled(!Consultando && f && f->fieldName().compare(QStringLiteral("CANTIDAD"), Qt::CaseInsensitive) == 0);
     AcAltaArticuloColor->setEnabled(!Consultando && !TablaDatos->fieldValue(QStringLiteral("C_PROVEEDOR")).isNull());
+}
+
+void TFRDatosPedidoAbierto::ImprimirAlAceptar()
+{
+    Connection &db = DmRegistro().connection();
+    Query q(db);
+    q.setSqlText(QStringLiteral("SELECT R.* FROM REPORTS R JOIN TFORMULARIO F ON F.CODIGO = R.C_FORMULARIO "
+                                "WHERE UPPER(F.NOMBREINTERNO) = UPPER(:NOMBRE) ORDER BY R.PORDEFECTO DESC, R.ORDEN, R.CODIGO"));
+    q.setParam(QStringLiteral("NOMBRE"), QStringLiteral("FRGestionPedidosAbiertos"));
+    q.open();
+    if (q.isEmpty())
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ALB_SIN_IMPRESO")));
+    const TImpresoFila fila = TImpresoFila::DeRegistro(q);
+    q.close();
+    TOpcionesImpresosForm opciones(nullptr, TablaDatos);
+    opciones.CampoCodigo = TablaDatos->findField(QStringLiteral("CODIGO"));
+    auto motor = TServicioImpresion::Preparar(fila, db, &opciones);
+    const auto doc = motor->run();
+    TServicioImpresion::Imprimir(*doc, QString(), qMax(1, fila.copias));
 }
 
 void TFRDatosPedidoAbierto::Refrescar()

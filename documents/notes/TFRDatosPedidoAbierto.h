@@ -47,6 +47,8 @@ public:
     void BTemporadaClick();
     void ActualizaTotales();
     void Refrescar() override;
+    // The note just accepted, on the purchase-note list's default layout and printer.
+    void ImprimirAlAceptar() override;
 
 protected:
     void ArticuloCambiado() override;

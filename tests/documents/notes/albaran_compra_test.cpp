@@ -9,7 +9,13 @@
 #include "documents/notes/TGestorBalanza.h"
 #include "support/RotulosVentana.h"
 
+#include "forms/printing/TServicioImpresion.h"
+#include "platform/report/ReportDocument.h"
+#include "platform/report/ReportOutput.h"
+
 #include <QCoreApplication>
+#include <QProcess>
+#include <QToolButton>
 #include <QLocalSocket>
 #include <QPushButton>
 
@@ -39,8 +45,9 @@ TEST(ProponerNumero, NextNumberInRepeatMode)
         EXPECT_EQ(p.codigo, c.codigo) << c.nombre;
         EXPECT_EQ(p.yaIntroducido, c.aviso) << c.nombre;
         // A generator already past the typed series is never counted against the table.
-        if (c.ultimo == 0 || c.generador > c.ultimo)
+        if (c.ultimo == 0 || c.generador > c.ultimo) {
             EXPECT_EQ(consultas, 0) << c.nombre;
+        }
     }
 }
 
@@ -230,6 +237,53 @@ TEST_F(AlbaranCompraTest, ReplenishmentNoteTakesTheLatestEarlierPrice)
         dm->TDtPedido.cancel();
         w->reject();
     }
+}
+
+// With the print switch down the note just committed prints on the list's layout (supplier's
+// note number, sizes, lot, weight, totals); a printer failure afterwards is a warning and the
+// note stays committed.
+TEST_F(AlbaranCompraTest, AcceptedNotePrintsOnItsLayoutAndAPrinterFailureIsAWarning)
+{
+    QString pdf;
+    bool falla = false;
+    auto previa = TServicioImpresion::SalidaImpresora();
+    TServicioImpresion::SalidaImpresora() = [&](const report::Document &doc, const QString &, int) {
+        if (falla)
+            throw std::runtime_error("impresora apagada");
+        pdf = tmp.filePath(QStringLiteral("nota.pdf"));
+        report::writePdf(doc, pdf);
+    };
+    auto w = abrir();
+    auto *f = static_cast<TFRDatosPedidoAbierto *>(w.get());
+    ASSERT_FALSE(f->SBAceptarPrint->isHidden());
+    f->SBAceptarPrint->setChecked(true);
+    rellenaCabecera(QDate(2026, 11, 5));
+    dm->TPedido.setFieldValue(QStringLiteral("PEDIDOPROVEEDOR"), QStringLiteral("ALB-77"));
+    const int codigo = dm->TPedido.fieldValue(QStringLiteral("CODIGO")).toInt();
+    dm->TDtPedido.append();
+    dm->TDtPedido.setFieldValue(QStringLiteral("C_ARTICULO"), QStringLiteral("CAM"));
+    dm->TDtPedido.setFieldValue(QStringLiteral("CANTIDAD"), 12.5);
+    dm->TDtPedido.setFieldValue(QStringLiteral("PRECIO"), 2);
+    dm->TDtPedido.setFieldValue(QStringLiteral("NUMEROSERIE"), QStringLiteral("LOTE9"));
+    dm->TDtPedido.post();
+    f->BBTOk->click();
+    ASSERT_FALSE(pdf.isEmpty());
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    const QString texto = QString::fromUtf8(p.readAllStandardOutput());
+    for (const QString &t : {QStringLiteral("ALBARÁN DE COMPRA"), QStringLiteral("Nº A/%1").arg(codigo), QStringLiteral("Su albarán: ALB-77"),
+                             QStringLiteral("TEXTIL NORTE"), QStringLiteral("LOTE9"), QStringLiteral("12,5"), QStringLiteral("Total: 25,00")})
+        EXPECT_TRUE(texto.contains(t)) << t.toStdString() << "\n" << texto.toStdString();
+
+    falla = true;
+    rellenaCabecera(QDate(2026, 11, 6));
+    const int segundo = dm->TPedido.fieldValue(QStringLiteral("CODIGO")).toInt();
+    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("impresora apagada"));
+    f->BBTOk->click();
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TPEDIDO WHERE CODIGO = ?"), {segundo}).toInt(), 1);
+    w->reject();
+    TServicioImpresion::SalidaImpresora() = previa;
 }
 
 } // namespace

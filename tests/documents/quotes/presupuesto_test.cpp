@@ -9,7 +9,14 @@
 #include "platform/db/DataSetError.h"
 #include "support/RotulosVentana.h"
 
+#include "forms/printing/TOpcionesImpresosForm.h"
+#include "forms/printing/TServicioImpresion.h"
+#include "platform/db/Query.h"
+#include "platform/report/ReportDocument.h"
+#include "platform/report/ReportOutput.h"
+
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 
 namespace {
@@ -159,6 +166,39 @@ TEST_F(PresupuestoTest, ProspectAndForeignCurrencyPassWithoutTheBox)
         f->BBTOk->click();
         EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TPRESUPUESTO WHERE CODIGO = ?"), {codigo}).toInt(), 1);
     }
+}
+
+// The quote layout of the list: reference, customer or prospect, sections, long descriptions and
+// the state in words.
+TEST_F(PresupuestoTest, LayoutShowsSectionsLongDescriptionsAndState)
+{
+    sql(QStringLiteral("INSERT INTO TPRESUPUESTO (CODIGO, REFERENCIA, NOMBRECLIENTE, CONTACTO, FECHAPRESUPUESTO, ACEPTADO, C_DIVISA, RESPONSABLE) "
+                       "VALUES (40, 'OBRA-7', 'VECINO DEL 3', 'ANE', '2026-11-02', 2, 'EURO', 'MIKEL')"));
+    sql(QStringLiteral("INSERT INTO TDETALLEPRESUPUESTO (CODIGO, C_PRESUPUESTO, NUMEROPARTIDA, DESCRIPCION, DESCRIPCIONLARGA, CANTIDAD, PRECIO) "
+                       "VALUES (1, 40, 1, 'UNIFORMES', 'Camisas bordadas con el logotipo', 10, 20)"));
+    sql(QStringLiteral("INSERT INTO TDETALLEPRESUPUESTO (CODIGO, C_PRESUPUESTO, NUMEROPARTIDA, DESCRIPCION, CANTIDAD, PRECIO) "
+                       "VALUES (2, 40, 2, 'CALZADO', 4, 30)"));
+    Query reports(db());
+    reports.setSqlText(QStringLiteral("SELECT R.* FROM REPORTS R JOIN TFORMULARIO F ON F.CODIGO = R.C_FORMULARIO "
+                                      "WHERE UPPER(F.NOMBREINTERNO) = 'FRGESTIONPRESUPUESTOS'"));
+    reports.open();
+    ASSERT_FALSE(reports.isEmpty());
+    Query presupuestos(db());
+    presupuestos.setSqlText(QStringLiteral("SELECT * FROM TPRESUPUESTO WHERE CODIGO = 40"));
+    presupuestos.open();
+    TOpcionesImpresosForm opciones(nullptr, &presupuestos);
+    opciones.CampoCodigo = presupuestos.findField(QStringLiteral("CODIGO"));
+    auto motor = TServicioImpresion::Preparar(TImpresoFila::DeRegistro(reports), db(), &opciones);
+    const auto doc = motor->run();
+    const QString pdf = tmp.filePath(QStringLiteral("presupuesto.pdf"));
+    report::writePdf(*doc, pdf);
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    const QString texto = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char *t : {"PRESUPUESTO", "Ref.: OBRA-7", "Estado: Rechazado", "VECINO DEL 3", "Contacto: ANE", "UNIFORMES",
+                          "Camisas bordadas con el logotipo", "CALZADO", "Total: 320,00 €", "Responsable: MIKEL"})
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(t))) << t << "\n" << texto.toStdString();
 }
 
 } // namespace
