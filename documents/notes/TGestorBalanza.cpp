@@ -5,7 +5,6 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QVariant>
 
 namespace {
 // A message line and its end; anything longer is not a weight and is not buffered further.
@@ -19,13 +18,14 @@ TGestorBalanza::TGestorBalanza(QObject *parent)
     m_servidor->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_servidor, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *s = m_servidor->nextPendingConnection()) {
+            m_estados.insert(s, Estado());
             connect(s, &QLocalSocket::readyRead, this, [this, s] { leer(s); });
             connect(s, &QLocalSocket::disconnected, this, [this, s] {
                 leer(s);
                 // What was left without a line end still counts as the message.
-                const QByteArray resto = s->property("resto").toByteArray() + s->readAll();
-                if (!resto.isEmpty() && !s->property("cortado").toBool())
-                    emit mensaje(resto.left(kMaxLectura + 1));
+                const Estado e = m_estados.take(s);
+                if (!e.linea.isEmpty() && !e.cortado)
+                    emit mensaje(e.linea);
                 s->deleteLater();
             });
         }
@@ -59,23 +59,29 @@ QString TGestorBalanza::NombreCompleto() const
 
 void TGestorBalanza::leer(QLocalSocket *s)
 {
-    QByteArray buffer = s->property("resto").toByteArray();
-    while (s->bytesAvailable() > 0) {
-        buffer += s->read(kMaxLectura + 1 - buffer.size() > 0 ? kMaxLectura + 1 - buffer.size() : 1);
-        int fin;
-        while ((fin = buffer.indexOf('\n')) >= 0) {
-            if (!s->property("cortado").toBool())
-                emit mensaje(buffer.left(fin + 1));
-            s->setProperty("cortado", false);
-            buffer.remove(0, fin + 1);
-        }
-        if (buffer.size() > kMaxLectura) {
-            // Too long for a weight: reported once as such, the rest of the line dropped.
-            if (!s->property("cortado").toBool())
-                emit mensaje(buffer);
-            s->setProperty("cortado", true);
-            buffer.clear();
+    auto it = m_estados.find(s);
+    if (it == m_estados.end())
+        return;
+    Estado &e = *it;
+    char buffer[256];
+    qint64 n;
+    while ((n = s->read(buffer, sizeof buffer)) > 0) {
+        for (qint64 i = 0; i < n; ++i) {
+            const char c = buffer[i];
+            if (c == '\n') {
+                if (!e.cortado)
+                    emit mensaje(e.linea + '\n');
+                e.linea.clear();
+                e.cortado = false;
+            } else if (!e.cortado) {
+                e.linea += c;
+                if (e.linea.size() > kMaxLectura) {
+                    // Too long for a weight: reported once as such, the rest of the line dropped.
+                    emit mensaje(e.linea);
+                    e.linea.clear();
+                    e.cortado = true;
+                }
+            }
         }
     }
-    s->setProperty("resto", buffer);
 }

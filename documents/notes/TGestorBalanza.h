@@ -4,6 +4,8 @@
 // a local socket named "Gestor de la balanza" that only the user's own processes may open. A
 // message is one line of at most 39 characters; longer or unterminated talk is cut off.
 
+#include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 
@@ -28,6 +30,12 @@ signals:
     void mensaje(const QByteArray &texto);
 
 private:
+    // What a connection has sent of its current line.
+    struct Estado {
+        QByteArray linea;
+        bool cortado = false;   // the line outgrew a message: dropped up to its end
+    };
     void leer(QLocalSocket *s);
     QLocalServer *m_servidor;
+    QHash<QLocalSocket *, Estado> m_estados;
 };

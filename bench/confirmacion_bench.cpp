@@ -1,0 +1,285 @@
+// Purchase notes, quotes and order confirmation against the bare database work they stand for, on
+// an embedded fiscal-year database:
+//  - the replenishment price (and F8) over 100,000 purchase-note lines: at most 1.5x the same query
+//    prepared once and run raw;
+//  - a weight from the scale's local socket to the posted note line: at most 1.5x the bare edit
+//    and post of that line;
+//  - splitting a 1,000-line confirmed order: at most 1.2x a bare script of its inserts.
+// (The 10,000-line confirmation file is the goods receipt's file reader: pedidos_bench measures it.)
+// Every run that writes works in a transaction it rolls back.
+#include "BenchSupport.h"
+#include "documents/notes/PesoBalanza.h"
+#include "documents/notes/PrecioReposicion.h"
+#include "documents/notes/TGestorBalanza.h"
+#include "documents/orders/TServicioConfirmacion.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Table.h"
+#include "platform/db/Transaction.h"
+
+#include <QCoreApplication>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+constexpr int kNotas = 2000;
+constexpr int kLineasPorNota = 50;     // 100,000 note lines
+constexpr int kArticulos = 1000;
+constexpr int kProveedores = 10;
+constexpr int kLineasPedido = 1000;
+
+std::unique_ptr<QTemporaryDir> g_dir;
+std::unique_ptr<Connection> g_db;
+
+Connection &db() { return *g_db; }
+QString articulo(int n) { return QStringLiteral("A%1").arg(n, 5, 10, QLatin1Char('0')); }
+
+void prepara()
+{
+    g_dir = std::make_unique<QTemporaryDir>();
+    const QString ruta = g_dir->filePath(QStringLiteral("notas.fdb"));
+    bench::creaEjercicio(ruta);
+    g_db = std::make_unique<Connection>();
+    g_db->setDatabase(ruta);
+    g_db->setUser(QStringLiteral("SYSDBA"));
+    g_db->connect();
+    // The history is loaded without the line triggers (stock and totals are not what is measured).
+    const QStringList triggers{QStringLiteral("TRBEFOREINSERTDETALLEPEDIDO"), QStringLiteral("TRAFTERINSERTDETALLEPEDIDO")};
+    for (const QString &t : triggers)
+        db().executeSql(QStringLiteral("ALTER TRIGGER %1 INACTIVE").arg(t));
+    Transaction &tx = db().defaultTransaction();
+    tx.start();
+    db().executeSql(QStringLiteral("INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (1, 'AZUL')"));
+    db().executeSql(QStringLiteral("INSERT INTO TTALLA (CODIGO, DESCRIPCION) VALUES ('T10', 'DIEZ')"));
+    db().executeSql(QStringLiteral("INSERT INTO TSERIE (CODIGO, DESCRIPCION, CONTABILIZARSTOCK) VALUES ('N', 'SIN STOCK', 0)"));
+    Statement prov(db()), art(db()), nota(db()), linea(db()), lc(db());
+    prov.prepare(QStringLiteral("INSERT INTO TPROVEEDOR (CODIGO, RAZONSOCIAL) VALUES (?, 'P')"));
+    for (int p = 1; p <= kProveedores; ++p) {
+        prov.setParam(0, p);
+        prov.execute();
+    }
+    art.prepare(QStringLiteral("INSERT INTO TARTICULO (CODIGO, DESCRIPCION, C_TALLA, C_IVA) VALUES (?, 'ARTICULO', 'T10', 1)"));
+    for (int a = 1; a <= kArticulos; ++a) {
+        art.setParam(0, articulo(a));
+        art.execute();
+    }
+    nota.prepare(QStringLiteral("INSERT INTO TPEDIDO (CODIGO, C_SERIE, C_PROVEEDOR, C_DIVISA, FECHAPEDIDO) VALUES (?, 'N', ?, 'EURO', ?)"));
+    linea.prepare(QStringLiteral("INSERT INTO TDETALLEPEDIDO (CODIGO, C_PEDIDO, C_ARTICULO, C_COLOR, C_ALMACEN, CANTIDAD, PRECIO, DESCUENTO) "
+                                 "VALUES (?, ?, ?, 1, 1, 1, ?, 0)"));
+    int codigoLinea = 0;
+    for (int n = 1; n <= kNotas; ++n) {
+        nota.setParam(0, n);
+        nota.setParam(1, 1 + n % kProveedores);
+        nota.setParam(2, QDateTime(QDate(2020, 1, 1).addDays(n), QTime()));
+        nota.execute();
+        for (int l = 0; l < kLineasPorNota; ++l) {
+            linea.setParam(0, ++codigoLinea);
+            linea.setParam(1, n);
+            linea.setParam(2, articulo(1 + (n * 7 + l) % kArticulos));
+            linea.setParam(3, 10 + l);
+            linea.execute();
+        }
+    }
+    db().executeSql(QStringLiteral("INSERT INTO TPEDIDOCOMPRA (CODIGO, C_SERIE, C_PROVEEDOR, C_DIVISA) VALUES (1, 'A', 1, 'EURO')"));
+    lc.prepare(QStringLiteral("INSERT INTO TDETALLEPEDIDOCOMPRA (CODIGO, C_PEDIDOCOMPRA, C_ARTICULO, C_COLOR, C_ALMACEN, TA, TB, TC, TAR, TBR, PRECIO, C_IVA) "
+                              "VALUES (?, 1, ?, 1, 1, 3, 2, 1, 2, 2, 10, 1)"));
+    for (int n = 1; n <= kLineasPedido; ++n) {
+        lc.setParam(0, n);
+        lc.setParam(1, articulo(n));
+        lc.execute();
+    }
+    tx.commit();
+    for (const QString &t : triggers)
+        db().executeSql(QStringLiteral("ALTER TRIGGER %1 ACTIVE").arg(t));
+}
+
+// A spread of articles, suppliers and dates over the history.
+struct Consulta {
+    QDateTime fecha;
+    int proveedor;
+    QString articulo;
+};
+Consulta consulta(int i)
+{
+    return {QDateTime(QDate(2020, 1, 1).addDays(100 + (i * 37) % kNotas), QTime()), 1 + i % kProveedores,
+            articulo(1 + (i * 13) % kArticulos)};
+}
+
+void BM_PrecioReposicion(benchmark::State &state)
+{
+    int i = 0;
+    for (auto _ : state) {
+        const Consulta c = consulta(i++);
+        benchmark::DoNotOptimize(PrecioReposicion::Buscar(db(), PrecioReposicion::AlbaranCompra, c.fecha, c.proveedor, c.articulo));
+    }
+}
+
+void BM_PrecioReposicionCrudo(benchmark::State &state)
+{
+    Statement st(db());
+    st.prepare(PrecioReposicion::Sql(PrecioReposicion::AlbaranCompra));
+    Row r;
+    int i = 0;
+    for (auto _ : state) {
+        const Consulta c = consulta(i++);
+        st.setParam(QStringLiteral("ARTICULO"), c.articulo);
+        st.setParam(QStringLiteral("PARTE"), c.proveedor);
+        st.setParam(QStringLiteral("FECHA"), c.fecha);
+        st.execute();
+        benchmark::DoNotOptimize(st.fetch(r));
+        st.close();
+    }
+}
+
+// F8: every earlier line of the article from the supplier, read whole.
+void BM_UltimosPreciosF8(benchmark::State &state)
+{
+    Statement st(db());
+    st.prepare(QStringLiteral("Select a.fechapedido, a.codigo, b.cantidad, b.precio, b.descuento, b.descripcion from tdetallePedido b, tpedido a "
+                              "where a.codigo = b.c_pedido and fechapedido <> :fecha and a.c_proveedor = :c_proveedor and b.c_articulo = :c_articulo "
+                              "order by fechapedido desc"));
+    Row r;
+    int i = 0;
+    for (auto _ : state) {
+        const Consulta c = consulta(i++);
+        st.setParam(QStringLiteral("fecha"), c.fecha);
+        st.setParam(QStringLiteral("c_proveedor"), c.proveedor);
+        st.setParam(QStringLiteral("c_articulo"), c.articulo);
+        st.execute();
+        int n = 0;
+        while (st.fetch(r))
+            ++n;
+        benchmark::DoNotOptimize(n);
+    }
+}
+
+// One line of a note in the table the window edits.
+struct LineaNota {
+    Table cab{db()};
+    Table t{db()};
+    LineaNota()
+    {
+        cab.setTableName(QStringLiteral("TPEDIDO"));
+        cab.setIndexFieldNames(QStringLiteral("CODIGO"));
+        cab.open();
+        t.setTableName(QStringLiteral("TDETALLEPEDIDO"));
+        t.setIndexFieldNames(QStringLiteral("CODIGO"));
+        t.setMasterSource(&cab);
+        t.setMasterFields(QStringLiteral("CODIGO"));
+        t.setDetailFields(QStringLiteral("C_PEDIDO"));
+        t.open();
+        t.first();
+    }
+    void pon(double peso)
+    {
+        t.edit();
+        t.setFieldValue(QStringLiteral("CANTIDAD"), peso);
+        t.post();
+    }
+};
+
+void BM_PesoPostDesnudo(benchmark::State &state)
+{
+    Transaction &tx = db().defaultTransaction();
+    tx.start();
+    LineaNota l;
+    double peso = 1;
+    for (auto _ : state)
+        l.pon(peso += 0.25);
+    tx.rollback();
+}
+
+// The scale's message through the local socket, read, parsed and posted into the line.
+void BM_PesoPorSocket(benchmark::State &state)
+{
+    Transaction &tx = db().defaultTransaction();
+    tx.start();
+    LineaNota l;
+    TGestorBalanza g;
+    QString error;
+    if (!g.Escuchar(QStringLiteral("qv-bench-balanza"), &error)) {
+        state.SkipWithError(error.toStdString().c_str());
+        tx.rollback();
+        return;
+    }
+    bool llegado = false;
+    QObject::connect(&g, &TGestorBalanza::mensaje, [&](const QByteArray &m) {
+        double peso = 0;
+        if (PesoBalanza::LeerMensaje(m, peso, nullptr))
+            l.pon(peso);
+        llegado = true;
+    });
+    QLocalSocket s;
+    s.connectToServer(g.NombreCompleto());
+    s.waitForConnected(3000);
+    double peso = 1;
+    for (auto _ : state) {
+        llegado = false;
+        s.write(QByteArray::number(peso += 0.25) + '\n');
+        s.flush();
+        while (!llegado)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    tx.rollback();
+}
+
+void BM_DividirPedido(benchmark::State &state)
+{
+    Transaction &tx = db().defaultTransaction();
+    TServicioConfirmacion s(db());
+    for (auto _ : state) {
+        tx.start();
+        benchmark::DoNotOptimize(s.Dividir(1).confirmado);
+        tx.rollback();
+    }
+}
+
+// The same rows written by a bare script: two headers, the confirmed and the remaining line of
+// each order line, the source closed.
+void BM_DividirScriptDesnudo(benchmark::State &state)
+{
+    Transaction &tx = db().defaultTransaction();
+    for (auto _ : state) {
+        tx.start();
+        db().executeSql(QStringLiteral("UPDATE TPEDIDOCOMPRA SET FINALIZADO = 1 WHERE CODIGO = 1"));
+        for (auto [codigo, serie] : {std::pair{900001, "A"}, std::pair{900002, "R"}})
+            db().executeSql(QStringLiteral("INSERT INTO TPEDIDOCOMPRA (CODIGO, C_SERIE, C_PROVEEDOR, C_DIVISA, C_PEDIDOCONFIRMACION) "
+                                           "SELECT ?, ?, C_PROVEEDOR, C_DIVISA, CODIGO FROM TPEDIDOCOMPRA WHERE CODIGO = 1"),
+                            {codigo, QString::fromLatin1(serie)});
+        Statement a(db()), r(db());
+        a.prepare(QStringLiteral("INSERT INTO TDETALLEPEDIDOCOMPRA (CODIGO, C_PEDIDOCOMPRA, C_ARTICULO, DESCRIPCION, PRECIO, DESCUENTO, C_IVA, C_ALMACEN, CAJAS, C_COLOR, "
+                                 "TA, TB, TC, TD, TE, TF, TG, TH, TI, TJ, TK) SELECT ?, 900001, C_ARTICULO, DESCRIPCION, PRECIO, DESCUENTO, C_IVA, C_ALMACEN, CAJAS, C_COLOR, "
+                                 "TAR, TBR, TCR, TDR, TER, TFR, TGR, THR, TIR, TJR, TKR FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = ?"));
+        r.prepare(QStringLiteral("INSERT INTO TDETALLEPEDIDOCOMPRA (CODIGO, C_PEDIDOCOMPRA, C_ARTICULO, DESCRIPCION, PRECIO, DESCUENTO, C_IVA, C_ALMACEN, CAJAS, C_COLOR, "
+                                 "TA, TB, TC, TD, TE, TF, TG, TH, TI, TJ, TK) SELECT ?, 900002, C_ARTICULO, DESCRIPCION, PRECIO, DESCUENTO, C_IVA, C_ALMACEN, CAJAS, C_COLOR, "
+                                 "TA - TAR, TB - TBR, TC - TCR, TD - TDR, TE - TER, TF - TFR, TG - TGR, TH - THR, TI - TIR, TJ - TJR, TK - TKR "
+                                 "FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = ?"));
+        for (int n = 1; n <= kLineasPedido; ++n) {
+            a.setParam(0, 900000 + 2 * n);
+            a.setParam(1, n);
+            a.execute();
+            r.setParam(0, 900001 + 2 * n);
+            r.setParam(1, n);
+            r.execute();
+        }
+        tx.rollback();
+    }
+}
+
+BENCHMARK(BM_PrecioReposicion)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PrecioReposicionCrudo)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UltimosPreciosF8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PesoPostDesnudo)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PesoPorSocket)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DividirPedido)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DividirScriptDesnudo)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return bench::ejecutaConVentanas(argc, argv, prepara, [] { g_db.reset(); });
+}
