@@ -2,12 +2,13 @@
 
 #include "core/TUtilMensajes.h"
 #include "data/TRegistroVentanas.h"
-#include "masters/articles/TFrAltaCB.h"
-#include "masters/articles/TFrArticuloColor.h"
-#include "masters/common/TConstructorCampos.h"
+#include "data/TTallas.h"
 #include "data/UUtil2.h"
 #include "forms/framework/GestionBrowses.h"
 #include "forms/framework/TFrInsertaCantidad.h"
+#include "masters/articles/TFrAltaCB.h"
+#include "masters/articles/TFrArticuloColor.h"
+#include "masters/common/TConstructorCampos.h"
 #include "masters/common/TablaRegistro.h"
 #include "platform/db/DataSet.h"
 #include "platform/ui/DBEdit.h"
@@ -143,8 +144,16 @@ void TFRCDMDAlbaranPadre::Construir(const QString &campoFecha, const QString &ro
     if (EstadoOriginal == DataSetState::Insert)
         setMasterExist(true);
     EngancharRefresco();
-    if (TDetail)
-        connect(TDetail, &DataSet::currentChanged, this, [this] { ActualizaAccionesAlbaran(); });
+    if (TDetail) {
+        connect(TDetail, &DataSet::currentChanged, this, [this] {
+            ActualizaAccionesAlbaran();
+            TitulaTallas();
+        });
+        connect(TDetail, &DataSet::recordChanged, this, [this](Field *f) {
+            if (f && f->fieldName().compare(QStringLiteral("C_ARTICULO"), Qt::CaseInsensitive) == 0)
+                TitulaTallas();
+        });
+    }
     ActualizaAccionesAlbaran();
     ActualizaRazonSocial();
 }
@@ -200,6 +209,17 @@ void TFRCDMDAlbaranPadre::Refrescar()
     if (TDetail && TDetail->active() && !TDetail->isEditing())
         TDetail->refresh();
     ActualizaAccionesAlbaran();
+}
+
+void TFRCDMDAlbaranPadre::TitulaTallas()
+{
+    if (!TDetail || !TDetail->active() || !TDetail->findField(QStringLiteral("C_ARTICULO")))
+        return;
+    const QString articulo = TDetail->fieldValue(QStringLiteral("C_ARTICULO")).toString().trimmed();
+    if (articulo.isEmpty() || articulo == m_articuloTallas)
+        return;
+    m_articuloTallas = articulo;
+    TTallas::NombraTallaColumnasGrid(*DBGDetail, DmRegistro().Tallas.NombreTallas(articulo), false);
 }
 
 void TFRCDMDAlbaranPadre::ActualizaAccionesAlbaran()

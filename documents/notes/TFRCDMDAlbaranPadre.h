@@ -65,9 +65,12 @@ protected:
     void SoltarEnganches();
     void ActualizaAccionesAlbaran();
     void ActualizaRazonSocial();
+    // The size columns of the lines grid titled with the current line's article sizes.
+    void TitulaTallas();
 
 private:
     class Enganche;
     std::vector<std::unique_ptr<Enganche>> m_enganches;
     bool m_refrescando = false;
+    QString m_articuloTallas;   // the article the size titles belong to
 };

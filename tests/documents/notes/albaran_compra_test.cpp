@@ -12,6 +12,7 @@
 #include "forms/printing/TServicioImpresion.h"
 #include "platform/report/ReportDocument.h"
 #include "platform/report/ReportOutput.h"
+#include "platform/ui/DBGrid.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -179,6 +180,24 @@ TEST_F(AlbaranCompraTest, HeaderCheckThenRepeatModeProposesTheNextNumber)
     w->reject();
 }
 
+// A number another workstation took meanwhile is refused when typed: the message shows, the
+// proposed number comes back, the window stays open and nothing is committed.
+TEST_F(AlbaranCompraTest, NumberTakenMeanwhileIsRefused)
+{
+    auto w = abrir();
+    auto *f = static_cast<TFRDatosPedidoAbierto *>(w.get());
+    const int propuesto = dm->TPedido.fieldValue(QStringLiteral("CODIGO")).toInt();
+    otro.executeSql(QStringLiteral("INSERT INTO TPEDIDO (CODIGO, C_SERIE, C_PROVEEDOR) VALUES (300, 'A', 7)"));
+    dialogos->answerBox(MsgBox::IdOk);
+    dm->TPedido.setFieldValue(QStringLiteral("CODIGO"), 300);
+    EXPECT_EQ(dialogos->shown().size(), 1);
+    EXPECT_EQ(dm->TPedido.fieldValue(QStringLiteral("CODIGO")).toInt(), propuesto);
+    EXPECT_TRUE(dm->TPedido.isEditing());
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TPEDIDO")).toInt(), 1);
+    EXPECT_EQ(f->result(), 0);
+    w->reject();
+}
+
 // A weight sent while the line is not being edited puts the line in edit and is kept; with no
 // line, a clear message and nothing written. "." is read on this comma workstation.
 TEST_F(AlbaranCompraTest, WeightFromTheScaleEndpointGoesIntoTheCurrentLine)
@@ -205,6 +224,10 @@ TEST_F(AlbaranCompraTest, WeightFromTheScaleEndpointGoesIntoTheCurrentLine)
     dm->TDtPedido.setFieldValue(QStringLiteral("C_ARTICULO"), QStringLiteral("CAM"));
     dm->TDtPedido.post();
     ASSERT_FALSE(dm->TDtPedido.isEditing());
+    // The size columns carry the article's size names.
+    const int ta = f->ColumnaDetalle(QStringLiteral("TA"));
+    ASSERT_GE(ta, 0);
+    EXPECT_EQ(f->DBGDetail->model()->headerData(ta, Qt::Horizontal).toString(), QStringLiteral("UNICA"));
     envia("12.5\n");
     EXPECT_TRUE(dm->TDtPedido.isEditing());
     EXPECT_DOUBLE_EQ(dm->TDtPedido.fieldValue(QStringLiteral("CANTIDAD")).toDouble(), 12.5);

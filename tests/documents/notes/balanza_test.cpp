@@ -222,6 +222,16 @@ TEST_F(AdquirirTest, ShortResultIsRefusedAndDeleted)
     EXPECT_FALSE(QFile::exists(fin));
 }
 
+// A stale result that cannot be removed (here a folder in its place): the Spanish message names
+// it, no request is written and the dialog ends as Cancel.
+TEST_F(AdquirirTest, StaleResultThatCannotBeDeletedStopsBeforeTheRequest)
+{
+    ASSERT_TRUE(QDir().mkpath(fin + QStringLiteral("/dentro")));
+    double peso = 0;
+    EXPECT_EQ(pesar(peso, [](TFRAdquirir &) {}, QStringLiteral("No se puede borrar el fichero \"") + fin), QDialog::Rejected);
+    EXPECT_FALSE(QFile::exists(inicio));
+}
+
 // Nothing to write into: a clear message, no request, Cancel.
 TEST_F(AdquirirTest, UnwritableRequestFolderEndsWithAMessage)
 {

@@ -148,6 +148,23 @@ TEST_F(PresupuestoTest, RiskBoxThenAccept)
     EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT SUBTOTAL FROM TPRESUPUESTO WHERE CODIGO = ?"), {codigo}).toDouble(), 250);
 }
 
+// A reference another quote uses is refused on OK with the window open and what was typed kept.
+TEST_F(PresupuestoTest, ReferenceInUseIsRefused)
+{
+    sql(QStringLiteral("INSERT INTO TPRESUPUESTO (CODIGO, REFERENCIA, FECHAPRESUPUESTO) VALUES (90, 'OBRA-7', '2026-11-01')"));
+    auto w = nuevo();
+    auto *f = static_cast<TFRDatosPresupuesto *>(w.get());
+    const int codigo = dm->TPresupuesto.fieldValue(QStringLiteral("CODIGO")).toInt();
+    dm->TPresupuesto.setFieldValue(QStringLiteral("NOMBRECLIENTE"), QStringLiteral("VECINO"));
+    dm->TPresupuesto.setFieldValue(QStringLiteral("REFERENCIA"), QStringLiteral("OBRA-7"));
+    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("La referencia ya existe"));
+    f->BBTOk->click();
+    EXPECT_EQ(f->result(), 0);
+    EXPECT_EQ(dm->TPresupuesto.fieldValue(QStringLiteral("NOMBRECLIENTE")).toString(), QStringLiteral("VECINO"));
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TPRESUPUESTO WHERE CODIGO = ?"), {codigo}).toInt(), 0);
+    w->reject();
+}
+
 // A prospect is accepted without any check; in a currency at 2, 300 counts as 150 and passes.
 TEST_F(PresupuestoTest, ProspectAndForeignCurrencyPassWithoutTheBox)
 {
