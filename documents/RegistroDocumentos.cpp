@@ -2,11 +2,18 @@
 
 #include "data/TRegistroVentanas.h"
 #include "documents/orders/TFRDatosPedidoCompra.h"
+#include "documents/orders/TFRDatosNuevosArticulosAlbaranCompra.h"
 #include "documents/orders/TFRDatosPedidoVenta.h"
+#include "documents/orders/TFRDatosPedidoVentaOri.h"
 
 void RegistrarDocumentos()
 {
     // Record forms of the order lists (forms/ opens them by these names).
     TRegistroVentanas::RegistrarVentana<TFRDatosPedidoCompra>(QStringLiteral("TFRDatosPedidoCompra"));
     TRegistroVentanas::RegistrarVentana<TFRDatosPedidoVenta>(QStringLiteral("TFRDatosPedidoVenta"));
+    // The original order of a duplicated one (document actions) and the new articles of a
+    // purchase note (its form opens them by name).
+    TRegistroVentanas::RegistrarVentana<TFRDatosPedidoVentaOri>(QStringLiteral("TFRDatosPedidoVentaOri"));
+    TRegistroVentanas::RegistrarVentana<TFRDatosNuevosArticulosAlbaranCompra>(
+        QStringLiteral("TFRDatosNuevosArticulosAlbaranCompra"));
 }

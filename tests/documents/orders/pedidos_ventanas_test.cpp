@@ -39,7 +39,8 @@ protected:
     static QStringList sinTraduccion(QWidget &w)
     {
         const TIdioma eus(QStringLiteral("EUS"));
-        QStringList r = RotulosVentana(w, {QStringLiteral("<titulo>"), QStringLiteral("DBGDetail"), QStringLiteral("DBGLineas")});
+        QStringList r = RotulosVentana(w, {QStringLiteral("<titulo>"), QStringLiteral("DBGDetail"), QStringLiteral("DBGLineas"),
+                                                QStringLiteral("DBGServidas"), QStringLiteral("DBGAlbaranes")});
         r.removeIf([&](const QString &s) { return eus.TieneEtiqueta(s); });
         return r;
     }
