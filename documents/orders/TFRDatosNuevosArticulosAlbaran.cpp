@@ -50,9 +50,12 @@ TFRDatosNuevosArticulosAlbaran::TFRDatosNuevosArticulosAlbaran(QWidget *owner, D
     EC_Articulo->setObjectName(QStringLiteral("EC_Articulo"));
     EC_Articulo->installEventFilter(this);
     arriba->addRow(QStringLiteral("Referencia"), EC_Articulo);
-    auto *doc = new QLabel(QStringLiteral("%1 (Nueva o existente)").arg(cabecera.fieldValue(kCodigo).toString()), this);
+    auto *fdoc = new QHBoxLayout;
+    auto *doc = new QLabel(cabecera.fieldValue(kCodigo).toString(), this);
     doc->setObjectName(QStringLiteral("LDocumento"));
-    arriba->addRow(QStringLiteral("Albarán"), doc);
+    fdoc->addWidget(doc);
+    fdoc->addWidget(new QLabel(QStringLiteral("(Nueva o existente)"), this));
+    arriba->addRow(QStringLiteral("Albarán"), fdoc);
     auto *prov = new QLabel(cabecera.fieldValue(QStringLiteral("C_PROVEEDOR")).toString(), this);
     prov->setObjectName(QStringLiteral("LProveedor"));
     arriba->addRow(QStringLiteral("Proveedor"), prov);

@@ -42,9 +42,16 @@ TFrAlbaranesDelPedido::TFrAlbaranesDelPedido(QWidget *owner, int pedido, const Q
     b->addWidget(BOk);
     connect(BOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(&QAlbaranes, &DataSet::currentChanged, this, [this] { runGuarded([this] { TitulaTallas(); }); });
+    abre();
 }
 
 void TFrAlbaranesDelPedido::showEvent(QShowEvent *e)
+{
+    abre();
+    QDialog::showEvent(e);
+}
+
+void TFrAlbaranesDelPedido::abre()
 {
     if (!QAlbaranes.active()) {
         QAlbaranes.setParam(QStringLiteral("codigo"), m_pedido);
@@ -60,7 +67,6 @@ void TFrAlbaranesDelPedido::showEvent(QShowEvent *e)
         TitulaTallas();
         TIdioma::instancia().DiccionarioFormlario(this);
     }
-    QDialog::showEvent(e);
 }
 
 void TFrAlbaranesDelPedido::TitulaTallas()

@@ -28,5 +28,8 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    // Opens the list once (the window is modal: what it shows is read when it opens).
+    void abre();
+
     int m_pedido;
 };

@@ -4,12 +4,21 @@
 #include "data/TRegistroVentanas.h"
 #include "documents/RegistroDocumentos.h"
 #include "documents/orders/TFRDatosPedidoCompra.h"
+#include "documents/orders/TFRDatosNuevosArticulosPedidoCompra.h"
 #include "documents/orders/TFRDatosPedidoVenta.h"
+#include "documents/orders/TFrAlbaranesDelPedidoCompra.h"
+#include "core/TFnpNumericEdit.h"
+#include "forms/framework/TFrInsertaCantidad.h"
+#include "platform/ui/DBGrid.h"
 #include "documents/orders/TFREntregaMatVenta.h"
 #include "documents/orders/TFRRecepcionMatCompra.h"
 #include "support/RotulosVentana.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QApplication>
 #include <QPushButton>
 
 namespace {
@@ -40,7 +49,8 @@ protected:
     {
         const TIdioma eus(QStringLiteral("EUS"));
         QStringList r = RotulosVentana(w, {QStringLiteral("<titulo>"), QStringLiteral("DBGDetail"), QStringLiteral("DBGLineas"),
-                                                QStringLiteral("DBGServidas"), QStringLiteral("DBGAlbaranes")});
+                                                QStringLiteral("DBGServidas"), QStringLiteral("DBGAlbaranes"), QStringLiteral("LDocumento"),
+                                                QStringLiteral("LProveedor")});
         r.removeIf([&](const QString &s) { return eus.TieneEtiqueta(s); });
         return r;
     }
@@ -49,6 +59,8 @@ protected:
     {
         TRegistroVentanas::Quitar(QStringLiteral("TFRDatosPedidoCompra"));
         TRegistroVentanas::Quitar(QStringLiteral("TFRDatosPedidoVenta"));
+        TRegistroVentanas::Quitar(QStringLiteral("TFRDatosPedidoVentaOri"));
+        TRegistroVentanas::Quitar(QStringLiteral("TFRDatosNuevosArticulosAlbaranCompra"));
         FormsDbTest::TearDown();
     }
 };
@@ -117,6 +129,93 @@ TEST_F(PedidosVentanasTest, SalesOrderDeliversAndARefusalKeepsTheWindowOpen)
     f->BEntrega->click();
     EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TDETALLEALBARAN")).toInt(), 1);
     EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT TA FROM TARTICULOALMACEN WHERE C_ARTICULO = 'CAM'")).toDouble(), 4);
+    w->reject();
+}
+
+// The purchase order form's line tools: a scanned bar code fills the line, a pack multiplies its
+// pattern, the notes received are listed with their sizes, and the new-articles window adds one
+// line per missing colour whose zero lines go away afterwards while the typed ones stay.
+TEST_F(PedidosVentanasTest, PurchaseOrderLineToolsThroughTheForm)
+{
+    for (const char *s : {"UPDATE TARTICULO SET CODIGOBARRAS = '8412345678905', PRECIOCOMPRA = 6.5, PATRON = 1 WHERE CODIGO = 'CAM'",
+                          "INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (2, 'ROJO')",
+                          "INSERT INTO TARTICULOALMACEN (C_ARTICULO, C_ALMACEN, C_COLOR) VALUES ('CAM', 1, 2)",
+                          "INSERT INTO TPATRON (CODIGO, DESCRIPCION, TA, TB) VALUES (4, 'PACK', 1, 2)",
+                          "INSERT INTO TARTICULOPATRON (C_ARTICULO, C_PATRON) VALUES ('CAM', 4)",
+                          "INSERT INTO TPEDIDO (CODIGO, C_SERIE, C_PROVEEDOR, C_PEDIDOCOMPRA) VALUES (50, 'A', 7, 1)",
+                          "INSERT INTO TDETALLEPEDIDO (CODIGO, C_PEDIDO, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA) "
+                          "VALUES (51, 50, 'CAM', 1, 1, 1, 10, 1)"})
+        sql(QString::fromLatin1(s));
+    db().defaultTransaction().start();
+    dm->TPedidoCompra.open();
+    ASSERT_TRUE(dm->TPedidoCompra.locate(QStringLiteral("CODIGO"), 1));
+    dm->TPedidoCompra.edit();
+    auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRDatosPedidoCompra"), nullptr);
+    auto *f = static_cast<TFRDatosPedidoCompra *>(w.get());
+    EXPECT_FALSE(f->AcAnulaciones->isEnabled());
+    EXPECT_TRUE(f->AcAltaArticulos->isEnabled());
+    DataSet &lin = *f->TDetail;
+    lin.append();
+    lin[QStringLiteral("C_ARTICULO")].setValue(QStringLiteral("8412345678905"));
+    EXPECT_EQ(lin[QStringLiteral("C_ARTICULO")].asString(), QStringLiteral("CAM"));
+    EXPECT_DOUBLE_EQ(lin[QStringLiteral("PRECIO")].asFloat(), 6.5);
+    lin[QStringLiteral("C_COLOR")].setAsInteger(1);
+    lin.post();
+    dialogos->answerDialog([](QDialog &) { return int(QDialog::Accepted); }, QStringLiteral("TFrConsultaCDS"));
+    dialogos->answerDialog(
+        [](QDialog &d) {
+            static_cast<TFrInsertaCantidad &>(d).NECantidad->setValue(3);
+            return int(QDialog::Accepted);
+        },
+        QStringLiteral("TFrInsertaCantidad"));
+    f->AcMostrarPatrones->trigger();
+    lin.post();
+    EXPECT_DOUBLE_EQ(lin[QStringLiteral("TA")].asFloat(), 3);
+    EXPECT_DOUBLE_EQ(lin[QStringLiteral("TB")].asFloat(), 6);
+    EXPECT_EQ(f->LLineas->text(), QStringLiteral("2"));
+
+    dialogos->answerDialog(
+        [this](QDialog &d) {
+            auto &a = static_cast<TFrAlbaranesDelPedidoCompra &>(d);
+            EXPECT_EQ(texto(sinTraduccion(a)), "");
+            EXPECT_EQ(a.QAlbaranes.recordCount(), 1);
+            EXPECT_EQ(a.QAlbaranes[QStringLiteral("COLOR")].asString(), QStringLiteral("AZUL"));
+            return int(QDialog::Accepted);
+        },
+        QStringLiteral("TFrAlbaranesDelPedidoCompra"));
+    f->AcVerAlbaranesGenerados->trigger();
+
+    const int antes = db().selectValue(QStringLiteral("SELECT COUNT(*) FROM TDETALLEPEDIDOCOMPRA")).toInt();
+    sql(QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET TA = 0, TB = 0 WHERE CODIGO = 1"));
+    dialogos->answerDialog(
+        [this, antes](QDialog &d) {
+            auto &n = static_cast<TFRDatosNuevosArticulosPedidoCompra &>(d);
+            EXPECT_EQ(texto(sinTraduccion(n)), "");
+            n.EC_Articulo->setText(QStringLiteral("cam"));
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(n.EC_Articulo, &enter);
+            EXPECT_TRUE(n.PCantidades->isEnabled());
+            EXPECT_EQ(n.LineasCreadas().size(), 1);
+            EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM TDETALLEPEDIDOCOMPRA")).toInt(), antes + 1);
+            return int(QDialog::Accepted);
+        },
+        QStringLiteral("TFRDatosNuevosArticulosPedidoCompra"));
+    f->AcAltaArticulos->trigger();
+    // The window's empty line is gone; line 1, emptied by hand before, stays.
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM TDETALLEPEDIDOCOMPRA")).toInt(), antes);
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = 1")).toInt(), 1);
+    w->reject();
+}
+
+TEST_F(PedidosVentanasTest, OriginalOrderFormOpensByNameWithItsOwnCaption)
+{
+    db().defaultTransaction().start();
+    dm->TPedidoVenta.open();
+    ASSERT_TRUE(dm->TPedidoVenta.locate(QStringLiteral("CODIGO"), 1));
+    auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRDatosPedidoVentaOri"), nullptr);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle().left(25), QStringLiteral("Datos del Pedido Original"));
+    EXPECT_EQ(texto(sinTraduccion(*w)), "");
     w->reject();
 }
 
