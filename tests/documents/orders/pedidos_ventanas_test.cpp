@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QApplication>
@@ -50,7 +51,8 @@ protected:
         const TIdioma eus(QStringLiteral("EUS"));
         QStringList r = RotulosVentana(w, {QStringLiteral("<titulo>"), QStringLiteral("DBGDetail"), QStringLiteral("DBGLineas"),
                                                 QStringLiteral("DBGServidas"), QStringLiteral("DBGAlbaranes"), QStringLiteral("LDocumento"),
-                                                QStringLiteral("LProveedor")});
+                                                QStringLiteral("LProveedor"), QStringLiteral("DBGRecibidas"),
+                                                QStringLiteral("DBGSinStock"), QStringLiteral("LActual"), QStringLiteral("LDescripcion")});
         r.removeIf([&](const QString &s) { return eus.TieneEtiqueta(s); });
         return r;
     }
@@ -217,6 +219,56 @@ TEST_F(PedidosVentanasTest, OriginalOrderFormOpensByNameWithItsOwnCaption)
     EXPECT_EQ(w->windowTitle().left(25), QStringLiteral("Datos del Pedido Original"));
     EXPECT_EQ(texto(sinTraduccion(*w)), "");
     w->reject();
+}
+
+// The receipt window's extras: ordering buttons, the scanner file with its counters, and the log
+// in the user's data folder; the delivery window's pages and the shop stock refusals.
+TEST_F(PedidosVentanasTest, ReceiptAndDeliveryWindowExtras)
+{
+    sql(QStringLiteral("INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR, ANULADO) VALUES ('8400000000017', 'CAM', 'A', 1, 0)"));
+    sql(QStringLiteral("INSERT INTO TDELEGACION (CODIGO, DESCRIPCION, DATADIR) VALUES (1, 'TIENDA', ?)"),
+        {tmp.filePath(QStringLiteral("no/existe.fdb"))});
+    sql(QStringLiteral("UPDATE TDETALLEPEDIDOVENTA SET TA = 9"));
+    const QString csv = tmp.filePath(QStringLiteral("r.csv"));
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("8400000000017;2\r\n8400000000017;1\r\n");
+    }
+    db().defaultTransaction().start();
+    dm->TPedidoCompra.open();
+    ASSERT_TRUE(dm->TPedidoCompra.locate(QStringLiteral("CODIGO"), 1));
+    {
+        TFRRecepcionMatCompra r;
+        EXPECT_EQ(texto(sinTraduccion(r)), "");
+        r.BPorColor->click();
+        EXPECT_EQ(r.tabladatos->indexFieldNames(), QStringLiteral("C_PEDIDOCOMPRA;C_COLOR;C_ARTICULO"));
+        r.BPorOrden->click();
+        EXPECT_EQ(r.tabladatos->indexFieldNames(), QStringLiteral("C_PEDIDOCOMPRA;CODIGO"));
+        r.ElegirFichero = [&] { return csv; };
+        r.BImportarCSV->click();
+        EXPECT_EQ(r.LRegistros->text(), QStringLiteral("2"));
+        EXPECT_EQ(r.LPosicion->text(), QStringLiteral("2"));
+        EXPECT_EQ(r.LActual->text(), QStringLiteral("8400000000017"));
+        EXPECT_DOUBLE_EQ(db().selectValue(QStringLiteral("SELECT TAR FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = 1")).toDouble(), 3);
+    }
+    dm->TPedidoVenta.open();
+    ASSERT_TRUE(dm->TPedidoVenta.locate(QStringLiteral("CODIGO"), 1));
+    config->setTarvo(true);
+    TFREntregaMatVenta e;
+    EXPECT_EQ(texto(sinTraduccion(e)), "");
+    EXPECT_FALSE(e.BStockTienda->isHidden());
+    // Stock 5 in size A against 9 ordered: the no-stock page lists the article.
+    EXPECT_EQ(e.QSinStock.recordCount(), 1);
+    e.ElegirDelegacion = [] { return 99; };
+    dialogos->answerBox(QDialog::Accepted, QStringLiteral("Delegation not found"));
+    e.BStockTienda->click();
+    e.ElegirDelegacion = [] { return 1; };
+    dialogos->answerBox(QDialog::Accepted, QStringLiteral("No se puede conectar a la delegación"));
+    e.BStockTienda->click();
+    EXPECT_DOUBLE_EQ(db().selectValue(QStringLiteral("SELECT CANTIDADRECEPCION FROM TDETALLEPEDIDOVENTA")).toDouble(), 0);
+    e.BPorArticulo->click();
+    EXPECT_EQ(e.tabladatos->indexFieldNames(), QStringLiteral("C_PEDIDOVENTA;C_ARTICULO;CODIGO"));
 }
 
 } // namespace
