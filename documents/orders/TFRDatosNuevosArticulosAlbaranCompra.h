@@ -9,4 +9,7 @@ class TFRDatosNuevosArticulosAlbaranCompra : public TFRDatosNuevosArticulosAlbar
     Q_OBJECT
 public:
     explicit TFRDatosNuevosArticulosAlbaranCompra(QWidget *owner = nullptr);
+
+private:
+    bool m_enCambio = false;
 };

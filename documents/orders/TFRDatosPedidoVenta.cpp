@@ -33,7 +33,7 @@ TFRDatosPedidoVenta::TFRDatosPedidoVenta(QWidget *owner)
     AcUltimosPrecios = Accion(QStringLiteral("AcUltimosPrecios"), QStringLiteral("Ultimos Precios"), Qt::Key_F8, [this] { AcUltimosPreciosExecute(); });
     AcVerStock = Accion(QStringLiteral("AcVerStock"), QStringLiteral("Stock (F5)"), Qt::Key_F5, [this] { AcVerStockExecute(); });
     AcVerAlbGenerados = Accion(QStringLiteral("AcVerAlbGenerados"), QStringLiteral("Ver Alb. Gen."), {}, [this] { AcVerAlbGeneradosExecute(); });
-    AcMarcaAcumulado = Accion(QStringLiteral("AcMarcaAcumulado"), QStringLiteral("Acumulado..."), {}, [this] { AcMarcaAcumuladoExecute(); });
+    AcMarcaAcumulado = Accion(QStringLiteral("AcMarcaAcumulado"), QStringLiteral("..."), {}, [this] { AcMarcaAcumuladoExecute(); });
     AcAsigPack = Accion(QStringLiteral("AcAsigPack"), QStringLiteral("Asig.Pack"), {}, [this] { AcAsigPackExecute(); });
     AcClearPack = Accion(QStringLiteral("AcClearPack"), QStringLiteral("ClearPack"), {}, [this] { AcClearPackExecute(); });
     auto *ultimos = new QLabel(QStringLiteral("(Ultimos Precios artículo - Cliente F8)"), PHerramientas);
