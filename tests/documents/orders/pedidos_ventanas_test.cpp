@@ -7,6 +7,8 @@
 #include "documents/orders/TFRDatosNuevosArticulosPedidoCompra.h"
 #include "documents/orders/TFRDatosPedidoVenta.h"
 #include "documents/orders/TFrAlbaranesDelPedidoCompra.h"
+#include <QMessageBox>
+#include <QLabel>
 #include "core/TFnpNumericEdit.h"
 #include "forms/framework/TFrInsertaCantidad.h"
 #include "platform/ui/DBGrid.h"
@@ -269,6 +271,44 @@ TEST_F(PedidosVentanasTest, ReceiptAndDeliveryWindowExtras)
     EXPECT_DOUBLE_EQ(db().selectValue(QStringLiteral("SELECT CANTIDADRECEPCION FROM TDETALLEPEDIDOVENTA")).toDouble(), 0);
     e.BPorArticulo->click();
     EXPECT_EQ(e.tabladatos->indexFieldNames(), QStringLiteral("C_PEDIDOVENTA;C_ARTICULO;CODIGO"));
+}
+
+// The sales order form: a season fills both delivery dates, the accumulated mark asks first when
+// something was served (No leaves it), and the notes made from the order are listed.
+TEST_F(PedidosVentanasTest, SalesOrderSeasonDatesAccumulatedMarkAndItsNotes)
+{
+    for (const char *s : {"INSERT INTO TACABADO (CODIGO, DESCRIPCION, FECHAINICIAL, FECHAFINAL) VALUES (9, 'VERANO', '03/01/2026', '08/31/2026')",
+                          "UPDATE TDETALLEPEDIDOVENTA SET TAS = 1",
+                          "INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_PEDIDOVENTA) VALUES (60, 'A', 5, 1)",
+                          "INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_PEDIDOVENTA) VALUES (61, 'A', 5, 1)"})
+        sql(QString::fromLatin1(s));
+    db().defaultTransaction().start();
+    dm->TPedidoVenta.open();
+    ASSERT_TRUE(dm->TPedidoVenta.locate(QStringLiteral("CODIGO"), 1));
+    dm->TPedidoVenta.edit();
+    auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRDatosPedidoVenta"), nullptr);
+    auto *f = static_cast<TFRDatosPedidoVenta *>(w.get());
+    DataSet &cab = *f->TablaDatos;
+    cab[QStringLiteral("C_TEMPORADA")].setAsInteger(9);
+    EXPECT_EQ(cab[QStringLiteral("FECHAENTREGAPEDIDOVENTA")].asDateTime().date(), QDate(2026, 3, 1));
+    EXPECT_EQ(cab[QStringLiteral("FECHAENTREGAPEDIDOVENTAFIN")].asDateTime().date(), QDate(2026, 8, 31));
+    EXPECT_EQ(f->LServida->text(), QStringLiteral("1"));
+    EXPECT_EQ(f->LCantOriginal->text(), f->LCantTotal->text());
+    dialogos->answerBox(MsgBox::IdNo, QStringLiteral("Existen cantidades servidas"));
+    f->AcMarcaAcumulado->trigger();
+    EXPECT_NE(cab[QStringLiteral("ACUMULADO")].asInteger(), 1);
+    dialogos->answerBox(MsgBox::IdYes, QStringLiteral("Existen cantidades servidas"));
+    f->AcMarcaAcumulado->trigger();
+    EXPECT_EQ(cab[QStringLiteral("ACUMULADO")].asInteger(), 1);
+    dialogos->answerDialog(
+        [](QDialog &d) {
+            auto &a = static_cast<TFrAlbaranesDelPedido &>(d);
+            EXPECT_EQ(a.QAlbaranes.recordCount(), 2);
+            return int(QDialog::Accepted);
+        },
+        QStringLiteral("TFrAlbaranesDelPedido"));
+    f->AcVerAlbGenerados->trigger();
+    w->reject();
 }
 
 } // namespace
