@@ -311,4 +311,50 @@ TEST_F(PedidosVentanasTest, SalesOrderSeasonDatesAccumulatedMarkAndItsNotes)
     w->reject();
 }
 
+// A new reference in the new-articles window: the article's data step with the supplier and
+// season of the order, the three price proposals of 9.99 × 2 (a factor that is no number is
+// refused), the check that stores the article and refuses it without size set, and "Artículo
+// Incorrecto", which deletes it after the question and goes back to the reference.
+TEST_F(PedidosVentanasTest, NewArticleWindowProposesPricesAndRefusesAnIncompleteArticle)
+{
+    sql(QStringLiteral("INSERT INTO TACABADO (CODIGO, DESCRIPCION) VALUES (9, 'VERANO')"));
+    sql(QStringLiteral("UPDATE TPEDIDOCOMPRA SET C_TEMPORADA = 9"));
+    db().defaultTransaction().start();
+    dm->TPedidoCompra.open();
+    ASSERT_TRUE(dm->TPedidoCompra.locate(QStringLiteral("CODIGO"), 1));
+    dm->TDtPedidoCompra.open();
+    TFRDatosNuevosArticulosPedidoCompra n;
+    EXPECT_FALSE(n.PArticulo->isEnabled());
+    EXPECT_FALSE(n.PCantidades->isEnabled());
+    n.EC_Articulo->setText(QStringLiteral(" nueva "));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(n.EC_Articulo, &enter);
+    EXPECT_TRUE(n.PArticulo->isEnabled());
+    EXPECT_TRUE(n.EC_Articulo->isReadOnly());
+    EXPECT_EQ(dm->TArticulo[QStringLiteral("CODIGO")].asString(), QStringLiteral("NUEVA"));
+    EXPECT_EQ(dm->TArticulo[QStringLiteral("C_PROVEEDOR1")].asInteger(), 7);
+    EXPECT_EQ(dm->TArticulo[QStringLiteral("C_ACABADO")].asInteger(), 9);
+    dm->TArticulo[QStringLiteral("PRECIOCOMPRA")].setAsFloat(9.99);
+    n.EFactor->setText(QStringLiteral("2"));
+    n.BBIgual->click();
+    const QLocale loc;
+    EXPECT_EQ(n.LNormal->text(), loc.toString(19.98, 'f', 2));
+    EXPECT_EQ(n.LRedondeado->text(), loc.toString(20.0, 'f', 2));
+    EXPECT_EQ(n.Lpsicologico->text(), loc.toString(19.9, 'f', 2));
+    n.EFactor->setText(QStringLiteral("dos"));
+    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("no es un número válido"));
+    n.BBIgual->click();
+    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Es necesario asociar tallaje al artículo"));
+    n.AcArticuloCorrecto->trigger();
+    EXPECT_FALSE(n.PCantidades->isEnabled());
+    // The check stored the article: discarding it now deletes it, after the question.
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM TARTICULO WHERE CODIGO = 'NUEVA'")).toInt(), 1);
+    dialogos->answerBox(MsgBox::IdYes, QStringLiteral("¿Esta seguro que quiere borrar este Registro?"));
+    n.AcArticuloIncorrecto->trigger();
+    EXPECT_FALSE(n.EC_Articulo->isReadOnly());
+    EXPECT_FALSE(n.PArticulo->isEnabled());
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM TARTICULO WHERE CODIGO = 'NUEVA'")).toInt(), 0);
+    n.reject();
+}
+
 } // namespace
