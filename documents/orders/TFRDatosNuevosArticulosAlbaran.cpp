@@ -168,7 +168,7 @@ TFRDatosNuevosArticulosAlbaran::TFRDatosNuevosArticulosAlbaran(QWidget *owner, D
 
 TFRDatosNuevosArticulosAlbaran::~TFRDatosNuevosArticulosAlbaran()
 {
-    if (TablaDatosDetalle) {
+    if (TablaDatosDetalle && TablaDatosDetalle->onFilterRecord) {
         TablaDatosDetalle->onFilterRecord = nullptr;
         TablaDatosDetalle->setFiltered(m_filtroPrevio);
     }
@@ -176,11 +176,22 @@ TFRDatosNuevosArticulosAlbaran::~TFRDatosNuevosArticulosAlbaran()
 
 void TFRDatosNuevosArticulosAlbaran::done(int r)
 {
-    if (TablaDatosDetalle && TablaDatosDetalle->isEditing())
-        runGuarded([this] { TablaDatosDetalle->post(); });
+    // Typed quantities and article data are kept: a line or article that cannot be stored keeps
+    // the window open with its message. Closing with Cancel drops an unstored article.
+    if (TablaDatosDetalle && TablaDatosDetalle->isEditing() && !runGuarded([this] { TablaDatosDetalle->post(); }))
+        return;
     TDM &d = DmRegistro();
-    if (d.TArticulo.isEditing())
-        d.TArticulo.cancel();
+    if (d.TArticulo.isEditing()) {
+        if (r != QDialog::Accepted)
+            d.TArticulo.cancel();
+        else if (!runGuarded([&d] { d.TArticulo.post(); }))
+            return;
+    }
+    // The document's lines show all of them again.
+    if (TablaDatosDetalle) {
+        TablaDatosDetalle->onFilterRecord = nullptr;
+        TablaDatosDetalle->setFiltered(m_filtroPrevio);
+    }
     QDialog::done(r);
 }
 

@@ -52,11 +52,7 @@ TFRDatosPedidoCV::TFRDatosPedidoCV(QWidget *owner)
     qobject_cast<QVBoxLayout *>(Panel3->layout())->insertWidget(0, PCabecera);
 }
 
-TFRDatosPedidoCV::~TFRDatosPedidoCV()
-{
-    if (TDetail)
-        TDetail->afterPost = m_afterPostPrevio;
-}
+TFRDatosPedidoCV::~TFRDatosPedidoCV() = default;
 
 void TFRDatosPedidoCV::Construir(DataSet *cabecera, DataSet *lineas, const QString &campoParte, const QString &rotuloParte,
                                  const QString &campoFecha, const QString &campoEntrega, const QString &retrasar)
@@ -135,7 +131,6 @@ void TFRDatosPedidoCV::Construir(DataSet *cabecera, DataSet *lineas, const QStri
 
     FormCreate();
     DevolverCodigoCon(retrasar);
-    m_afterPostPrevio = TDetail->afterPost;
     connect(TablaDatos, &DataSet::recordChanged, this, [this](Field *f) { runGuarded([this, f] { DSPedidoCVDataChange(f); }); });
     connect(TDetail, &DataSet::recordChanged, this, [this](Field *f) { runGuarded([this, f] { DSDetalleDataChange(f); }); });
     connect(TDetail, &DataSet::currentChanged, this, [this] { runGuarded([this] { TitulaTallas(); }); });

@@ -74,7 +74,4 @@ protected:
     QWidget *PCabecera = nullptr;
     QWidget *PHerramientas = nullptr;
     QLabel *LServidas = nullptr;
-
-private:
-    DataSet::Event m_afterPostPrevio;
 };
