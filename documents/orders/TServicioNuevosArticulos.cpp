@@ -1,5 +1,6 @@
 #include "documents/orders/TServicioNuevosArticulos.h"
 
+#include "core/TIdioma.h"
 #include "data/TDM.h"
 #include "data/UUtil2.h"
 #include "platform/db/Connection.h"
@@ -32,7 +33,7 @@ double TServicioNuevosArticulos::Numero(const QString &texto, const QString &que
     bool ok = false;
     const double v = t.toDouble(&ok);
     if (!ok || !std::isfinite(v))
-        throw DataSetError(QStringLiteral("%1: \"%2\" no es un número válido").arg(que, texto.trimmed()));
+        throw DataSetError(que + QStringLiteral(": ") + TraduceMensajeFmt(QStringLiteral("RSE_PED_NO_NUMERO"), {texto.trimmed()}));
     return v;
 }
 
@@ -41,7 +42,7 @@ int TServicioNuevosArticulos::Entero(const QString &texto, const QString &que)
     bool ok = false;
     const int v = texto.trimmed().toInt(&ok);
     if (!ok)
-        throw DataSetError(QStringLiteral("%1: \"%2\" no es un número válido").arg(que, texto.trimmed()));
+        throw DataSetError(que + QStringLiteral(": ") + TraduceMensajeFmt(QStringLiteral("RSE_PED_NO_NUMERO"), {texto.trimmed()}));
     return v;
 }
 

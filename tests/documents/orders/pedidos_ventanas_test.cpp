@@ -342,7 +342,7 @@ TEST_F(PedidosVentanasTest, NewArticleWindowProposesPricesAndRefusesAnIncomplete
     EXPECT_EQ(n.LRedondeado->text(), loc.toString(20.0, 'f', 2));
     EXPECT_EQ(n.Lpsicologico->text(), loc.toString(19.9, 'f', 2));
     n.EFactor->setText(QStringLiteral("dos"));
-    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("no es un número válido"));
+    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Factor: El valor \"dos\" no es un número"));
     n.BBIgual->click();
     dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Es necesario asociar tallaje al artículo"));
     n.AcArticuloCorrecto->trigger();
