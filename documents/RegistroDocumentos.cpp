@@ -3,9 +3,11 @@
 #include "data/TRegistroVentanas.h"
 #include "documents/notes/TFRDatosPedidoAbierto.h"
 #include "documents/orders/AccionConfirmarPedido.h"
+#include "documents/orders/TFRDatosNuevosArticulosAlbaranCompra.h"
 #include "documents/orders/TFRDatosPedidoCompra.h"
-#include "documents/quotes/TFRDatosPresupuesto.h"
 #include "documents/orders/TFRDatosPedidoVenta.h"
+#include "documents/orders/TFRDatosPedidoVentaOri.h"
+#include "documents/quotes/TFRDatosPresupuesto.h"
 
 void RegistrarDocumentos()
 {
@@ -15,4 +17,9 @@ void RegistrarDocumentos()
     TRegistroVentanas::RegistrarVentana<TFRDatosPedidoAbierto>(QStringLiteral("TFRDatosPedidoAbierto"));
     TRegistroVentanas::RegistrarVentana<TFRDatosPresupuesto>(QStringLiteral("TFRDatosPresupuesto"));
     AccionConfirmarPedido::Registrar();
+    // The original order of a duplicated one (document actions) and the new articles of a
+    // purchase note (its form opens them by name).
+    TRegistroVentanas::RegistrarVentana<TFRDatosPedidoVentaOri>(QStringLiteral("TFRDatosPedidoVentaOri"));
+    TRegistroVentanas::RegistrarVentana<TFRDatosNuevosArticulosAlbaranCompra>(
+        QStringLiteral("TFRDatosNuevosArticulosAlbaranCompra"));
 }

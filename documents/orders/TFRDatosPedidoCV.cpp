@@ -1,13 +1,45 @@
 #include "documents/orders/TFRDatosPedidoCV.h"
 
+#include "core/TUtilMensajes.h"
+#include "data/TDM.h"
+#include "data/TTallas.h"
+#include "documents/orders/TServicioLineasPedido.h"
+#include "forms/framework/Busquedas.h"
+#include "forms/framework/GestionBrowses.h"
+#include "forms/framework/TFExportarExcel.h"
+#include "forms/framework/TFrConsultaCDS.h"
+#include "forms/framework/TFrInsertaCantidad.h"
+#include "masters/articles/TFRCDatosArticulo.h"
+#include "masters/articles/TFrAltaCB.h"
+#include "masters/articles/TFrArticuloColor.h"
 #include "masters/common/TConstructorCampos.h"
+#include "masters/common/TablaRegistro.h"
+#include "masters/tariffs/TFRTarifas.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/DataSetError.h"
 #include "platform/ui/DBEdit.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetModel.h"
 #include "platform/ui/DialogService.h"
 
+#include <QAction>
+#include <QCheckBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// Sets `flag` for the duration of a change the form makes itself.
+struct Modificando {
+    bool &flag;
+    explicit Modificando(bool &f) : flag(f) { flag = true; }
+    ~Modificando() { flag = false; }
+};
+
+} // namespace
 
 TFRDatosPedidoCV::TFRDatosPedidoCV(QWidget *owner)
     : TFRCDMasterDetail(owner)
@@ -20,6 +52,8 @@ TFRDatosPedidoCV::TFRDatosPedidoCV(QWidget *owner)
     qobject_cast<QVBoxLayout *>(Panel3->layout())->insertWidget(0, PCabecera);
 }
 
+TFRDatosPedidoCV::~TFRDatosPedidoCV() = default;
+
 void TFRDatosPedidoCV::Construir(DataSet *cabecera, DataSet *lineas, const QString &campoParte, const QString &rotuloParte,
                                  const QString &campoFecha, const QString &campoEntrega, const QString &retrasar)
 {
@@ -29,6 +63,7 @@ void TFRDatosPedidoCV::Construir(DataSet *cabecera, DataSet *lineas, const QStri
     if (!lineas->active())
         lineas->open();
     esventas = cabecera->findField(QStringLiteral("C_CLIENTE")) != nullptr;
+    Servicio = std::make_unique<TServicioLineasPedido>(DmRegistro(), *cabecera, *lineas);
     DBECodigo->bind(TablaDatos, QStringLiteral("CODIGO"));
     auto *campos = new QWidget(PCabecera);
     PCabecera->layout()->addWidget(campos);
@@ -40,14 +75,66 @@ void TFRDatosPedidoCV::Construir(DataSet *cabecera, DataSet *lineas, const QStri
     c.edit(QStringLiteral("DBEDivisa"), QStringLiteral("Divisa"), QStringLiteral("C_DIVISA"));
     DBEdit *importe = c.edit(QStringLiteral("DBEImporte"), QStringLiteral("Importe"), QStringLiteral("SUBTOTAL"));
     importe->setReadOnly(true);
+    c.edit(QStringLiteral("DBETemporada"), QStringLiteral("Temporada"), QStringLiteral("C_TEMPORADA"));
     c.check(QStringLiteral("DBCFinalizado"), QStringLiteral("Finalizado"), QStringLiteral("FINALIZADO"));
     c.memo(QStringLiteral("DBMObservaciones"), QStringLiteral("Obs."), QStringLiteral("OBSERVACIONES"));
     auto *botones = new QWidget(PCabecera);
     botones->setObjectName(QStringLiteral("PBotones"));
     new QHBoxLayout(botones);
     PCabecera->layout()->addWidget(botones);
+    BtTemporada = Boton(QStringLiteral("BtTemporada"), QStringLiteral("Temporada"));
+    connect(BtTemporada, &QPushButton::clicked, this, [this] { runGuarded([this] { BtTemporadaClick(); }); });
+    CBForzarTemporada = new QCheckBox(QStringLiteral("Forzar Temporada"), botones);
+    CBForzarTemporada->setObjectName(QStringLiteral("CBForzarTemporada"));
+    CBForzarTemporada->setChecked(true);
+    botones->layout()->addWidget(CBForzarTemporada);
+    CBForzarPacks = new QCheckBox(QStringLiteral("Forzar Packs"), botones);
+    CBForzarPacks->setObjectName(QStringLiteral("CBForzarPacks"));
+    CBForzarPacks->setChecked(true);
+    botones->layout()->addWidget(CBForzarPacks);
+    BitBtn1 = Boton(QStringLiteral("BitBtn1"), QStringLiteral("Tarifas"));
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { runGuarded([this] { BitBtn1Click(); }); });
+    BitBtn1->setVisible(esventas);
+
+    PHerramientas = new QWidget(PCabecera);
+    PHerramientas->setObjectName(QStringLiteral("PHerramientas"));
+    new QHBoxLayout(PHerramientas);
+    PCabecera->layout()->addWidget(PHerramientas);
+    AcVerArticulo = Accion(QStringLiteral("AcVerArticulo"), QStringLiteral("Ver Artículo"), Qt::Key_F9, [this] { AcVerArticuloExecute(); });
+    AcArticuloColor = Accion(QStringLiteral("AcArticuloColor"), QStringLiteral("Articulo (F6)"), Qt::Key_F6, [this] { AcArticuloColorExecute(); });
+    AcBorrarLinea = Accion(QStringLiteral("AcBorrarLinea"), QStringLiteral("Borrar Linea"), {}, [this] { AcBorrarLineaExecute(); });
+    AcAltaCB = Accion(QStringLiteral("AcAltaCB"), QStringLiteral("F7 - Códigos de barras"), Qt::Key_F7, [this] { AcAltaCBExecute(); });
+    AcDescuento = Accion(QStringLiteral("AcDescuento"), QStringLiteral("Aplicar Dto"), {}, [this] { AcDescuentoExecute(); });
+    AcMostrarPatrones = Accion(QStringLiteral("AcMostrarPatrones"), QStringLiteral("Mostrar Packs"), {}, [this] { AcMostrarPatronesExecute(); });
+    AcExcel = Accion(QStringLiteral("AcExcel"), QStringLiteral("Excel"), {}, [this] { AcExcelExecute(); });
+    AcCambiarSigno = Accion(QStringLiteral("AcCambiarSigno"), QStringLiteral("Cambiar Signo"), {}, [this] { AcCambiarSignoExecute(); });
+    auto *ficha = new QLabel(QStringLiteral("(ver ficha artículo F9)"), PHerramientas);
+    ficha->setObjectName(QStringLiteral("LVerFicha"));
+    PHerramientas->layout()->addWidget(ficha);
+
+    // The served quantities of the same lines, beside the lines grid.
+    LServidas = new QLabel(QStringLiteral("Cantidades\r\nServidas"), PDetail);
+    LServidas->setObjectName(QStringLiteral("LServidas"));
+    DBGServidas = new DBGrid(PDetail);
+    DBGServidas->setObjectName(QStringLiteral("DBGServidas"));
+    DBGServidas->setDataSet(lineas);
+    QStringList servidas;
+    for (int i = 1; i <= TTallas::NumeroTallas; ++i)
+        servidas << TTallas::NombreCampoTalla(i, false) + QLatin1Char('S');
+    DBGServidas->dataModel()->setColumns(servidas);
+    DBGServidas->setReadOnly(true);
+    DBGServidas->setMaximumHeight(120);
+    if (auto *l = PDetail->layout()) {
+        l->addWidget(LServidas);
+        l->addWidget(DBGServidas);
+    }
+
     FormCreate();
     DevolverCodigoCon(retrasar);
+    connect(TablaDatos, &DataSet::recordChanged, this, [this](Field *f) { runGuarded([this, f] { DSPedidoCVDataChange(f); }); });
+    connect(TDetail, &DataSet::recordChanged, this, [this](Field *f) { runGuarded([this, f] { DSDetalleDataChange(f); }); });
+    connect(TDetail, &DataSet::currentChanged, this, [this] { runGuarded([this] { TitulaTallas(); }); });
+    TitulaTallas();
 }
 
 QPushButton *TFRDatosPedidoCV::Boton(const QString &nombre, const QString &texto)
@@ -57,4 +144,206 @@ QPushButton *TFRDatosPedidoCV::Boton(const QString &nombre, const QString &texto
     b->setObjectName(nombre);
     panel->layout()->addWidget(b);
     return b;
+}
+
+QAction *TFRDatosPedidoCV::Accion(const QString &nombre, const QString &texto, const QKeySequence &tecla, std::function<void()> f)
+{
+    auto *a = new QAction(texto, this);
+    a->setObjectName(nombre);
+    if (!tecla.isEmpty()) {
+        a->setShortcut(tecla);
+        a->setShortcutContext(Qt::WindowShortcut);
+    }
+    addAction(a);
+    connect(a, &QAction::triggered, this, [this, f] { runGuarded(f); });
+    auto *b = new QToolButton(PHerramientas);
+    b->setObjectName(QStringLiteral("B") + nombre.mid(2));
+    b->setDefaultAction(a);
+    PHerramientas->layout()->addWidget(b);
+    return a;
+}
+
+void TFRDatosPedidoCV::GrabaYEditaCabecera()
+{
+    if (TablaDatos->isEditing()) {
+        TablaDatos->post();
+        TablaDatos->edit();
+    }
+}
+
+void TFRDatosPedidoCV::TitulaTallas()
+{
+    if (!TDetail || !TDetail->active())
+        return;
+    const QString articulo = TDetail->isEmpty() ? QString() : TDetail->fieldValue(QStringLiteral("C_ARTICULO")).toString();
+    const QString nombres = articulo.isEmpty() ? QString() : DmRegistro().Tallas.NombreTallas(articulo);
+    TTallas::NombraTallaColumnasGrid(*DBGDetail, nombres, false);
+    const QStringList titulos = TTallas::NombresTallas(nombres);
+    for (int i = 0; i < TTallas::NumeroTallas && i < titulos.size(); ++i)
+        DBGServidas->dataModel()->setHeaderData(i, Qt::Horizontal, titulos[i]);
+}
+
+double TFRDatosPedidoCV::PrecioTarifa()
+{
+    return Servicio->PrecioTarifa();
+}
+
+void TFRDatosPedidoCV::NuevoClienteProveedor()
+{
+    Servicio->NuevoClienteProveedor();
+}
+
+void TFRDatosPedidoCV::NuevoArticuloLinea()
+{
+    if (Servicio->NuevoArticuloLinea())
+        TUtilMensajes::Aviso(QStringLiteral("WRN_REGISTRO_BAJA"));
+}
+
+void TFRDatosPedidoCV::DSPedidoCVDataChange(Field *campo)
+{
+    if (!campo || modificando || !TablaDatos->isEditing())
+        return;
+    const QString n = campo->fieldName();
+    if (n == QLatin1String("C_CLIENTE") || n == QLatin1String("C_PROVEEDOR")) {
+        Modificando m(modificando);
+        NuevoClienteProveedor();
+    }
+}
+
+void TFRDatosPedidoCV::DSDetalleDataChange(Field *campo)
+{
+    if (!campo || campo->fieldName() == QLatin1String("C_ARTICULO"))
+        TitulaTallas();
+    if (!campo || modificando || campo->fieldName() != QLatin1String("C_ARTICULO") || !TDetail->isEditing())
+        return;
+    if (campo->asString().trimmed().isEmpty())
+        return;
+    Modificando m(modificando);
+    NuevoArticuloLinea();
+}
+
+bool TFRDatosPedidoCV::EligeTemporada()
+{
+    const QVariant v = GestionTemporadas(this, true);
+    if (!v.isValid() || v.isNull())
+        return false;
+    if (!TablaDatos->isEditing())
+        TablaDatos->edit();
+    TablaDatos->fieldByName(QStringLiteral("C_TEMPORADA"))->setValue(v);
+    return true;
+}
+
+void TFRDatosPedidoCV::BtTemporadaClick()
+{
+    if (!TablaDatos->isEditing())
+        TablaDatos->edit();
+    GrabaYEditaCabecera();
+    if (!TablaDatos->fieldValue(QStringLiteral("C_TEMPORADA")).isNull())
+        EligeTemporada();
+    focusNextChild();
+}
+
+void TFRDatosPedidoCV::AcVerArticuloExecute()
+{
+    const QString codigo = TDetail->isEmpty() ? QString() : TDetail->fieldValue(QStringLiteral("C_ARTICULO")).toString();
+    Table &a = DmRegistro().TArticulo;
+    if (!a.active())
+        a.open();
+    if (codigo.isEmpty() || !a.locate(QStringLiteral("CODIGO"), codigo))
+        throw DataSetError(QStringLiteral("No se encuentra el artículo ") + codigo);
+    a.edit();
+    TFRCDatosArticulo f(this);
+    DialogService::instance().execDialog(f);
+}
+
+void TFRDatosPedidoCV::AcArticuloColorExecute()
+{
+    if (Consultando)
+        return;
+    GrabaYEditaCabecera();
+    const QVariant temporada = TablaDatos->fieldValue(QStringLiteral("C_TEMPORADA"));
+    const int filtroTemporada = CBForzarTemporada->isChecked() && !temporada.isNull() ? temporada.toInt() : -1;
+    const QVariant proveedor = TablaDatos->fieldValue(esventas ? QStringLiteral("C_PROVEEDORPEDIDOVENTA") : QStringLiteral("C_PROVEEDOR"));
+    BuscaArticulo(this, Consultando, nullptr, proveedor.isNull() ? -1 : proveedor.toInt(), filtroTemporada);
+    const QString articulo = DmRegistro().TArticulo.fieldValue(QStringLiteral("CODIGO")).toString();
+    {
+        TFrArticuloColor f(this, articulo, TDetail, filtroTemporada);
+        if (DialogService::instance().execDialog(f) != QDialog::Accepted)
+            return;
+    }
+    if (DmRegistro().TArticulo.fieldValue(QStringLiteral("PATRON")).toInt() == 1 && CBForzarPacks->isChecked())
+        AcMostrarPatronesExecute();
+}
+
+void TFRDatosPedidoCV::AcBorrarLineaExecute()
+{
+    if (Consultando || TDetail->isEmpty())
+        return;
+    if (TDetail->isEditing())
+        TDetail->cancel();
+    if (!TDetail->isEmpty())
+        TDetail->deleteRecord();
+}
+
+void TFRDatosPedidoCV::AcAltaCBExecute()
+{
+    if (Consultando)
+        return;
+    GrabaYEditaCabecera();
+    if (TDetail->isEditing())
+        TDetail->cancel();
+    TFrAltaCB::Ejecutar(TDetail);
+    TDetail->refresh();
+}
+
+void TFRDatosPedidoCV::AcDescuentoExecute()
+{
+    if (Consultando)
+        return;
+    const double dto = TFrInsertaCantidad::Ejecutar(QStringLiteral("Descuento:"), 2, 999, 0);
+    Servicio->AplicaDescuento(dto);
+}
+
+void TFRDatosPedidoCV::AcMostrarPatronesExecute()
+{
+    if (Consultando || TDetail->isEmpty())
+        return;
+    Servicio->CompruebaArticuloPatron();
+    const QVariant patron = TFrConsultaCDS::CreateFromQuery(
+        QStringLiteral("Patrones del artículo"), TServicioLineasPedido::ConsultaPatrones(), QStringLiteral("CODIGO"),
+        {{QStringLiteral("ART"), TDetail->fieldValue(QStringLiteral("C_ARTICULO"))}});
+    const int n = int(TFrInsertaCantidad::Ejecutar(QStringLiteral("Cantidad"), 0, 999, 1));
+    Modificando m(modificando);
+    Servicio->AplicaPatron(patron.toString(), n);
+}
+
+void TFRDatosPedidoCV::AcExcelExecute()
+{
+    TFExportarExcel::Select(TDetail);
+}
+
+void TFRDatosPedidoCV::AcCambiarSignoExecute()
+{
+    if (Consultando)
+        return;
+    DmRegistro().cambiarSigno(*TDetail);
+}
+
+void TFRDatosPedidoCV::BitBtn1Click()
+{
+    if (TDetail->isEmpty() || TDetail->fieldValue(QStringLiteral("C_ARTICULO")).toString().isEmpty())
+        return;
+    TFRTarifas t(this, &DmRegistro());
+    t.SeleccionTarifas = true;
+    t.FieldC_Articulo = TDetail->fieldByName(QStringLiteral("C_ARTICULO"));
+    TDM &d = DmRegistro();
+    const QVariant cliente = TablaDatos->fieldValue(QStringLiteral("C_CLIENTE"));
+    if (!cliente.isNull() && d.TCliente.lookup(QStringLiteral("CODIGO"), cliente, QStringLiteral("NTARIFA")).isValid())
+        t.setTarifa(d.TCliente.lookup(QStringLiteral("CODIGO"), cliente, QStringLiteral("NTARIFA")));
+    t.AbrirTarifas();
+    if (DialogService::instance().execDialog(t) == QDialog::Accepted && t.PrecioSeleccionado != -1) {
+        if (!TDetail->isEditing())
+            TDetail->edit();
+        TDetail->fieldByName(QStringLiteral("PRECIO"))->setAsFloat(t.PrecioSeleccionado);
+    }
 }

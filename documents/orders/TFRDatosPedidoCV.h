@@ -2,21 +2,60 @@
 
 // "Datos de Pedido CV": the common record form of purchase and sales orders. A header over the
 // order table and a lines grid over its lines; the header is posted before the first line (in
-// the opener's transaction) and its amount follows the lines, which the database keeps.
+// the opener's transaction) and its amount follows the lines, which the database keeps. An
+// article typed or scanned into a line fills the line (TServicioLineasPedido); the tools add
+// lines by size and colour or by bar code, apply packs, discounts and the sign change.
 
 #include "forms/framework/TFRCDMasterDetail.h"
 
+#include <memory>
+
 class DataSet;
-class QFormLayout;
+class DBGrid;
+class Field;
+class QAction;
+class QCheckBox;
+class QLabel;
 class QPushButton;
+class TServicioLineasPedido;
 
 class TFRDatosPedidoCV : public TFRCDMasterDetail
 {
     Q_OBJECT
 public:
     explicit TFRDatosPedidoCV(QWidget *owner = nullptr);
+    ~TFRDatosPedidoCV() override;
 
-    bool esventas = false;   // the header has C_CLIENTE
+    bool esventas = false;      // the header has C_CLIENTE
+    bool modificando = false;   // the form itself is changing header or lines
+    std::unique_ptr<TServicioLineasPedido> Servicio;
+
+    QCheckBox *CBForzarTemporada = nullptr, *CBForzarPacks = nullptr;
+    QPushButton *BtTemporada = nullptr, *BitBtn1 = nullptr;   // season, "Tarifas"
+    QAction *AcVerArticulo = nullptr, *AcArticuloColor = nullptr, *AcBorrarLinea = nullptr, *AcAltaCB = nullptr,
+            *AcDescuento = nullptr, *AcMostrarPatrones = nullptr, *AcExcel = nullptr, *AcCambiarSigno = nullptr;
+    DBGrid *DBGServidas = nullptr;   // served (received) quantities of the same lines
+
+    // ---- virtual operations ----
+    virtual double PrecioTarifa();
+    virtual void NuevoClienteProveedor();
+    virtual void NuevoArticuloLinea();
+
+    // ---- handlers ----
+    virtual void DSPedidoCVDataChange(Field *campo);
+    void DSDetalleDataChange(Field *campo);
+    virtual void BtTemporadaClick();
+    void AcVerArticuloExecute();
+    void AcArticuloColorExecute();
+    void AcBorrarLineaExecute();
+    void AcAltaCBExecute();
+    void AcDescuentoExecute();
+    void AcMostrarPatronesExecute();
+    void AcExcelExecute();
+    void AcCambiarSignoExecute();
+    void BitBtn1Click();
+    // Titles the size columns of both grids after the current line's article.
+    void TitulaTallas();
 
 protected:
     // Binds header and lines and builds the header fields: the party field and its caption, the
@@ -25,6 +64,14 @@ protected:
                    const QString &campoFecha, const QString &campoEntrega, const QString &retrasar);
     // A button of the concrete form under the header.
     QPushButton *Boton(const QString &nombre, const QString &texto);
+    // An action with its key, shown as a button of the tools row; runs guarded.
+    QAction *Accion(const QString &nombre, const QString &texto, const QKeySequence &tecla, std::function<void()> f);
+    // Posts a header in edit or insert and puts it back in edit (lines need it stored).
+    void GrabaYEditaCabecera();
+    // The season search; false when cancelled.
+    bool EligeTemporada();
 
     QWidget *PCabecera = nullptr;
+    QWidget *PHerramientas = nullptr;
+    QLabel *LServidas = nullptr;
 };

@@ -1,13 +1,24 @@
 #include "documents/orders/TFRDatosPedidoCompra.h"
 
+#include "documents/orders/TFRDatosNuevosArticulosPedidoCompra.h"
 #include "documents/orders/TFRRecepcionMatCompra.h"
+#include "documents/orders/TFrAlbaranesDelPedidoCompra.h"
+#include "documents/orders/TServicioLineasPedido.h"
+#include "documents/orders/TServicioNuevosArticulos.h"
+#include "forms/framework/TFRConsulta.h"
 #include "masters/common/TablaRegistro.h"
+#include "platform/db/DataSetError.h"
 #include "platform/ui/DialogService.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 
 TFRDatosPedidoCompra::TFRDatosPedidoCompra(QWidget *owner)
-    : TFRDatosPedidoCV(owner)
+    : TFRDatosPedidoCV(owner), QTotales(DmRegistro().connection()), QUltimosPrecios(DmRegistro().connection()),
+      QAnulaciones(DmRegistro().connection())
 {
     setObjectName(QStringLiteral("TFRDatosPedidoCompra"));
     setWindowTitle(QStringLiteral("Datos del Pedido de Compra"));
@@ -15,9 +26,67 @@ TFRDatosPedidoCompra::TFRDatosPedidoCompra(QWidget *owner)
     Construir(TablaRegistro(owner, d.TPedidoCompra), &d.TDtPedidoCompra, QStringLiteral("C_PROVEEDOR"),
               QStringLiteral("C. Proveedor"), QStringLiteral("FECHAPEDIDOCOMPRA"), QStringLiteral("FECHAENTREGAPEDIDOCOMPRA"),
               QStringLiteral("PRETRASACONTADORPEDIDOCOMPRA"));
+    LServidas->setText(QStringLiteral("Cantidades\r\nRecibidas"));
     BRecepcion = Boton(QStringLiteral("BRecepcion"), QStringLiteral("Recepción de Material"));
-    BRecepcion->setEnabled(!Consultando);
     connect(BRecepcion, &QPushButton::clicked, this, [this] { runGuarded([this] { RecepcionClick(); }); });
+    SBClearPatron = Boton(QStringLiteral("SBClearPatron"), QStringLiteral("Clear Pack"));
+    connect(SBClearPatron, &QPushButton::clicked, this, [this] { runGuarded([this] { SBClearPatronClick(); }); });
+    AcUltimosPrecios = Accion(QStringLiteral("AcUltimosPrecios"), QStringLiteral("Ultimos Precios"), Qt::Key_F8, [this] { AcUltimosPreciosExecute(); });
+    AcAltaArticulos = Accion(QStringLiteral("AcAltaArticulos"), QStringLiteral("Alta Articulos"), {}, [this] { AcAltaArticulosExecute(); });
+    AcVerAlbaranesGenerados = Accion(QStringLiteral("AcVerAlbaranesGenerados"), QStringLiteral("Ver Alb. del Pedido"), {},
+                                     [this] { AcVerAlbaranesGeneradosExecute(); });
+    AcAnulaciones = Accion(QStringLiteral("AcAnulaciones"), QStringLiteral("Detalle Anulaciones"), {}, [this] { AcAnulacionesExecute(); });
+    AcPatrones = Accion(QStringLiteral("AcPatrones"), QStringLiteral("Ajuste Packs"), {}, [this] { AcPatronesExecute(); });
+    auto *ultimos = new QLabel(QStringLiteral("(Ultimos Precios artículo - Proveedor F8)"), PHerramientas);
+    ultimos->setObjectName(QStringLiteral("LUltimosPrecios"));
+    PHerramientas->layout()->addWidget(ultimos);
+    auto etiqueta = [this](QLabel *&l, const char *nombre, const char *texto) {
+        auto *r = new QLabel(QString::fromUtf8(texto), PHerramientas);
+        PHerramientas->layout()->addWidget(r);
+        l = new QLabel(PHerramientas);
+        l->setObjectName(QString::fromLatin1(nombre));
+        PHerramientas->layout()->addWidget(l);
+    };
+    etiqueta(LLineas, "LLineas", "Líneas");
+    etiqueta(LCantTotal, "LCantTotal", "Cant. Total");
+    etiqueta(LRecibida, "LRecibida", "Recibida");
+    QTotales.sql() << QStringLiteral("select count(*) lineas, sum(cantidad) cantidadtotoal, sum(CANTIDADservida) Servida")
+                   << QStringLiteral("from tdetallepedidocompra") << QStringLiteral("where c_pedidocompra = :codigo");
+    QUltimosPrecios.sql() << QStringLiteral("Select a.fechapedidocompra, a.codigo, b.cantidad, b.precio, b.descuento, b.descripcion")
+                          << QStringLiteral("from tdetallePedidocompra b, tpedidocompra a")
+                          << QStringLiteral("where a.codigo = b.c_pedidocompra") << QStringLiteral("and a.fechapedidocompra <> :fecha")
+                          << QStringLiteral("and a.c_proveedor = :c_proveedor") << QStringLiteral("and b.c_articulo = :c_articulo")
+                          << QStringLiteral("order by fechapedidocompra desc");
+    QAnulaciones.sql() << QStringLiteral("SELECT * FROM PANULACIONES(:C_PEDIDOCONFIRMACION)");
+    BitBtn1->hide();
+    connect(TablaDatos, &DataSet::recordChanged, this, [this] { ActualizaEstado(); });
+    connect(TDetail, &DataSet::currentChanged, this, [this] { ActualizaEstado(); });
+    connect(TDetail, &DataSet::dataChanged, this, [this] { runGuarded([this] { RefrescaTotales(); }); });
+    RefrescaTotales();
+}
+
+void TFRDatosPedidoCompra::RefrescaTotales()
+{
+    QTotales.close();
+    QTotales.setParam(QStringLiteral("codigo"), TablaDatos->fieldValue(QStringLiteral("CODIGO")));
+    QTotales.open();
+    auto texto = [this](const char *campo) {
+        const Field &f = QTotales[QString::fromLatin1(campo)];
+        return f.isNull() ? QStringLiteral("0") : QLocale().toString(f.asFloat(), 'f', f.asFloat() == qRound(f.asFloat()) ? 0 : 2);
+    };
+    LLineas->setText(texto("LINEAS"));
+    LCantTotal->setText(texto("CANTIDADTOTOAL"));
+    LRecibida->setText(texto("SERVIDA"));
+    ActualizaEstado();
+}
+
+void TFRDatosPedidoCompra::ActualizaEstado()
+{
+    const bool conLineas = TDetail->active() && !TDetail->isEmpty();
+    BRecepcion->setEnabled(conLineas && !Consultando);
+    AcUltimosPrecios->setEnabled(conLineas && !TDetail->fieldValue(QStringLiteral("C_ARTICULO")).toString().isEmpty());
+    AcAltaArticulos->setEnabled(!TablaDatos->fieldValue(QStringLiteral("C_PROVEEDOR")).isNull() && !Consultando);
+    AcAnulaciones->setEnabled(!TablaDatos->fieldValue(QStringLiteral("C_PEDIDOCONFIRMACION")).isNull());
 }
 
 void TFRDatosPedidoCompra::RecepcionClick()
@@ -34,4 +103,74 @@ void TFRDatosPedidoCompra::RecepcionClick()
     if (editando)
         TablaDatos->edit();
     TDetail->refresh();
+    RefrescaTotales();
+}
+
+void TFRDatosPedidoCompra::BtTemporadaClick()
+{
+    TFRDatosPedidoCV::BtTemporadaClick();
+    EligeTemporada();
+}
+
+void TFRDatosPedidoCompra::AcUltimosPreciosExecute()
+{
+    const QString articulo = TDetail->fieldValue(QStringLiteral("C_ARTICULO")).toString();
+    if (articulo.isEmpty() || DmRegistro().TArticulo.lookup(QStringLiteral("CODIGO"), articulo, QStringLiteral("CODIGO")).isNull())
+        throw DataSetError(QStringLiteral("No se encuentra el artículo ") + articulo);
+    QUltimosPrecios.close();
+    QUltimosPrecios.setParam(QStringLiteral("fecha"), TablaDatos->fieldValue(QStringLiteral("FECHAPEDIDOCOMPRA")));
+    QUltimosPrecios.setParam(QStringLiteral("c_proveedor"), TablaDatos->fieldValue(QStringLiteral("C_PROVEEDOR")));
+    QUltimosPrecios.setParam(QStringLiteral("c_articulo"), articulo);
+    QUltimosPrecios.open();
+    TFRConsulta::CreateFromDataset(QStringLiteral("Ultimos Precios "), QUltimosPrecios);
+}
+
+void TFRDatosPedidoCompra::AcAltaArticulosExecute()
+{
+    GrabaYEditaCabecera();
+    // Only the zero lines this window makes are cleaned up afterwards.
+    TFRDatosNuevosArticulosPedidoCompra w(this);
+    DialogService::instance().execDialog(w);
+    if (TDetail->isEditing())
+        TDetail->post();
+    if (w.CBBorrarAuto->isChecked())
+        TServicioNuevosArticulos::BorrarLineasCero(DmRegistro().connection(), QStringLiteral("TDETALLEPEDIDOCOMPRA"), w.LineasCreadas());
+    TDetail->refresh();
+    RefrescaTotales();
+}
+
+void TFRDatosPedidoCompra::AcVerAlbaranesGeneradosExecute()
+{
+    TFrAlbaranesDelPedidoCompra w(this, TablaDatos->fieldValue(QStringLiteral("CODIGO")).toInt());
+    DialogService::instance().execDialog(w);
+}
+
+void TFRDatosPedidoCompra::AcAnulacionesExecute()
+{
+    const QVariant confirmacion = TablaDatos->fieldValue(QStringLiteral("C_PEDIDOCONFIRMACION"));
+    if (confirmacion.isNull())
+        return;
+    QAnulaciones.close();
+    QAnulaciones.setParam(QStringLiteral("C_PEDIDOCONFIRMACION"), confirmacion);
+    QAnulaciones.open();
+    TFRConsulta::CreateFromDatasetTallas(QStringLiteral("Cancelaciones ") + confirmacion.toString(), QAnulaciones);
+}
+
+void TFRDatosPedidoCompra::AcPatronesExecute()
+{
+    if (Consultando)
+        return;
+    const bool editando = TablaDatos->isEditing();
+    if (editando)
+        TablaDatos->post();
+    DmRegistro().AsignaPacks(*TDetail);
+    if (editando)
+        TablaDatos->edit();
+}
+
+void TFRDatosPedidoCompra::SBClearPatronClick()
+{
+    if (Consultando)
+        return;
+    Servicio->QuitaPatron();
 }

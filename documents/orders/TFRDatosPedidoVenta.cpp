@@ -1,13 +1,25 @@
 #include "documents/orders/TFRDatosPedidoVenta.h"
 
+#include "core/TUtilMensajes.h"
 #include "documents/orders/TFREntregaMatVenta.h"
+#include "documents/orders/TFrAlbaranesDelPedido.h"
+#include "documents/orders/TServicioLineasPedido.h"
+#include "forms/framework/TFRConsulta.h"
+#include "forms/framework/TFRMemoDB.h"
+#include "masters/articles/TFRStocksArticulo.h"
 #include "masters/common/TablaRegistro.h"
+#include "platform/db/DataSetError.h"
+#include "platform/db/SilentAbort.h"
 #include "platform/ui/DialogService.h"
 
+#include <QAction>
+#include <QLabel>
+#include <QLayout>
+#include <QLocale>
 #include <QPushButton>
 
 TFRDatosPedidoVenta::TFRDatosPedidoVenta(QWidget *owner)
-    : TFRDatosPedidoCV(owner)
+    : TFRDatosPedidoCV(owner), QTotales(DmRegistro().connection()), QUltimosPrecios(DmRegistro().connection())
 {
     setObjectName(QStringLiteral("TFRDatosPedidoVenta"));
     setWindowTitle(QStringLiteral("Datos Pedido Venta"));
@@ -16,8 +28,85 @@ TFRDatosPedidoVenta::TFRDatosPedidoVenta(QWidget *owner)
               QStringLiteral("C. Cliente"), QStringLiteral("FECHAPEDIDOVENTA"), QStringLiteral("FECHAENTREGAPEDIDOVENTA"),
               QStringLiteral("PRETRASACONTADORPEDIDOVENTA"));
     BEntrega = Boton(QStringLiteral("BEntrega"), QStringLiteral("Traspaso a Albarán/M. Alm."));
-    BEntrega->setEnabled(!Consultando);
     connect(BEntrega, &QPushButton::clicked, this, [this] { runGuarded([this] { EntregaClick(); }); });
+    AcAmpliar = Accion(QStringLiteral("AcAmpliar"), QStringLiteral("Ampliar"), Qt::Key_F3, [this] { AcAmpliarExecute(); });
+    AcUltimosPrecios = Accion(QStringLiteral("AcUltimosPrecios"), QStringLiteral("Ultimos Precios"), Qt::Key_F8, [this] { AcUltimosPreciosExecute(); });
+    AcVerStock = Accion(QStringLiteral("AcVerStock"), QStringLiteral("Stock (F5)"), Qt::Key_F5, [this] { AcVerStockExecute(); });
+    AcVerAlbGenerados = Accion(QStringLiteral("AcVerAlbGenerados"), QStringLiteral("Ver Alb. Gen."), {}, [this] { AcVerAlbGeneradosExecute(); });
+    AcMarcaAcumulado = Accion(QStringLiteral("AcMarcaAcumulado"), QStringLiteral("..."), {}, [this] { AcMarcaAcumuladoExecute(); });
+    AcAsigPack = Accion(QStringLiteral("AcAsigPack"), QStringLiteral("Asig.Pack"), {}, [this] { AcAsigPackExecute(); });
+    AcClearPack = Accion(QStringLiteral("AcClearPack"), QStringLiteral("ClearPack"), {}, [this] { AcClearPackExecute(); });
+    auto *ultimos = new QLabel(QStringLiteral("(Ultimos Precios artículo - Cliente F8)"), PHerramientas);
+    ultimos->setObjectName(QStringLiteral("LUltimosPrecios"));
+    PHerramientas->layout()->addWidget(ultimos);
+    auto etiqueta = [this](QLabel *&l, const char *nombre, const char *texto) {
+        auto *r = new QLabel(QString::fromUtf8(texto), PHerramientas);
+        PHerramientas->layout()->addWidget(r);
+        l = new QLabel(PHerramientas);
+        l->setObjectName(QString::fromLatin1(nombre));
+        PHerramientas->layout()->addWidget(l);
+    };
+    etiqueta(LLineas, "LLineas", "Líneas");
+    etiqueta(LCantTotal, "LCantTotal", "Cant. Total");
+    etiqueta(LServida, "LServida", "Servida");
+    etiqueta(LCantOriginal, "LCantOriginal", "Cant. Original");
+    etiqueta(LImpOriginal, "LImpOriginal", "Imp. Original");
+    const QString original = QStringLiteral(
+        "coalesce(TAORI, tA)+ coalesce(TBORI, tB)+coalesce(TCORI, tc)+coalesce(tdori, td)+coalesce(TEORI, TE)+coalesce(TFORI, TF)"
+        "+coalesce(TGORI, TG)+coalesce(THORI, TH)+coalesce(TIORI, TI)+coalesce(TJORI, TJ)+coalesce(TKORI, TK)");
+    QTotales.sql() << QStringLiteral("select count(*) lineas, sum(cantidad) cantidadtotoal, sum(%1) CANTIDADORIGINAL, "
+                                     "sum((%1)*precio) SUMAORIGINAL, sum(CANTIDADSERVIDA) Servida").arg(original)
+                   << QStringLiteral("FROM TDETALLEPEDIDOVENTA") << QStringLiteral("where c_pedidoventa = :codigo");
+    QUltimosPrecios.sql() << QStringLiteral("Select a.fechapedidoventa, a.codigo, b.cantidad, b.precio, b.descuento, b.descripcion")
+                          << QStringLiteral("from tdetallepedidoventa b, tpedidoventa a") << QStringLiteral("where a.codigo = b.c_pedidoventa")
+                          << QStringLiteral("and fechapedidoventa <> :fecha") << QStringLiteral("and a.c_cliente = :c_cliente")
+                          << QStringLiteral("and b.c_articulo = :c_articulo") << QStringLiteral("order by fechapedidoventa desc");
+    connect(TablaDatos, &DataSet::recordChanged, this, [this] { ActualizaEstado(); });
+    connect(TDetail, &DataSet::currentChanged, this, [this] { ActualizaEstado(); });
+    connect(TDetail, &DataSet::dataChanged, this, [this] { runGuarded([this] { RefrescaTotales(); }); });
+    RefrescaTotales();
+}
+
+void TFRDatosPedidoVenta::RefrescaTotales()
+{
+    QTotales.close();
+    QTotales.setParam(QStringLiteral("codigo"), TablaDatos->fieldValue(QStringLiteral("CODIGO")));
+    QTotales.open();
+    auto texto = [this](const char *campo, int decimales) {
+        const Field &f = QTotales[QString::fromLatin1(campo)];
+        return QLocale().toString(f.isNull() ? 0.0 : f.asFloat(), 'f', decimales);
+    };
+    LLineas->setText(texto("LINEAS", 0));
+    LCantTotal->setText(texto("CANTIDADTOTOAL", 0));
+    LServida->setText(texto("SERVIDA", 0));
+    LCantOriginal->setText(texto("CANTIDADORIGINAL", 0));
+    LImpOriginal->setText(texto("SUMAORIGINAL", 2));
+    ActualizaEstado();
+}
+
+void TFRDatosPedidoVenta::ActualizaEstado()
+{
+    const bool conLineas = TDetail->active() && !TDetail->isEmpty();
+    const bool conArticulo = conLineas && !TDetail->fieldValue(QStringLiteral("C_ARTICULO")).toString().isEmpty();
+    BEntrega->setEnabled(conLineas && !Consultando);
+    AcUltimosPrecios->setEnabled(conArticulo);
+    AcVerStock->setEnabled(conArticulo);
+    AcArticuloColor->setEnabled(!TablaDatos->fieldValue(QStringLiteral("C_CLIENTE")).isNull() && !Consultando);
+}
+
+void TFRDatosPedidoVenta::DSPedidoCVDataChange(Field *campo)
+{
+    TFRDatosPedidoCV::DSPedidoCVDataChange(campo);
+    if (!campo || modificando || !TablaDatos->isEditing() || campo->fieldName() != QLatin1String("C_TEMPORADA"))
+        return;
+    modificando = true;
+    try {
+        Servicio->NuevaTemporada();
+    } catch (...) {
+        modificando = false;
+        throw;
+    }
+    modificando = false;
 }
 
 void TFRDatosPedidoVenta::EntregaClick()
@@ -34,4 +123,80 @@ void TFRDatosPedidoVenta::EntregaClick()
     if (editando)
         TablaDatos->edit();
     TDetail->refresh();
+    RefrescaTotales();
+}
+
+void TFRDatosPedidoVenta::AcAmpliarExecute()
+{
+    if (TDetail->isEmpty())
+        return;
+    auto grabaYEdita = [this] {
+        if (!Consultando && TDetail->isEditing()) {
+            TDetail->post();
+            TDetail->edit();
+        }
+    };
+    grabaYEdita();
+    TFRMemoDB::Select(TDetail->fieldByName(QStringLiteral("DESCRIPCIONLARGA")), TDetail, Consultando);
+    grabaYEdita();
+}
+
+void TFRDatosPedidoVenta::AcUltimosPreciosExecute()
+{
+    const QString articulo = TDetail->fieldValue(QStringLiteral("C_ARTICULO")).toString();
+    if (articulo.isEmpty() || DmRegistro().TArticulo.lookup(QStringLiteral("CODIGO"), articulo, QStringLiteral("CODIGO")).isNull())
+        throw DataSetError(QStringLiteral("No se encuentra el artículo ") + articulo);
+    QUltimosPrecios.close();
+    QUltimosPrecios.setParam(QStringLiteral("fecha"), TablaDatos->fieldValue(QStringLiteral("FECHAPEDIDOVENTA")));
+    QUltimosPrecios.setParam(QStringLiteral("c_cliente"), TablaDatos->fieldValue(QStringLiteral("C_CLIENTE")));
+    QUltimosPrecios.setParam(QStringLiteral("c_articulo"), articulo);
+    QUltimosPrecios.open();
+    TFRConsulta::CreateFromDataset(QStringLiteral("Ultimos Precios "), QUltimosPrecios);
+}
+
+void TFRDatosPedidoVenta::AcVerStockExecute()
+{
+    const QString articulo = TDetail->fieldValue(QStringLiteral("C_ARTICULO")).toString();
+    Table &a = DmRegistro().TArticulo;
+    if (!a.active())
+        a.open();
+    if (articulo.isEmpty() || !a.locate(QStringLiteral("CODIGO"), articulo))
+        return;
+    TFRStocksArticulo w(this);
+    w.ReadOnly = true;
+    DialogService::instance().execDialog(w);
+}
+
+void TFRDatosPedidoVenta::AcVerAlbGeneradosExecute()
+{
+    TFrAlbaranesDelPedido w(this, TablaDatos->fieldValue(QStringLiteral("CODIGO")).toInt());
+    DialogService::instance().execDialog(w);
+}
+
+void TFRDatosPedidoVenta::AcMarcaAcumuladoExecute()
+{
+    if (Consultando)
+        return;
+    if (Servicio->Servida() > 0 && !TUtilMensajes::Pregunta(QStringLiteral("MSG_CANT_SERVIDAS")))
+        return;
+    Servicio->CambiaAcumulado();
+}
+
+void TFRDatosPedidoVenta::AcAsigPackExecute()
+{
+    if (Consultando)
+        return;
+    const bool editando = TablaDatos->isEditing();
+    if (editando)
+        TablaDatos->post();
+    DmRegistro().AsignaPacks(*TDetail);
+    if (editando)
+        TablaDatos->edit();
+}
+
+void TFRDatosPedidoVenta::AcClearPackExecute()
+{
+    if (Consultando)
+        return;
+    Servicio->QuitaPatron();
 }

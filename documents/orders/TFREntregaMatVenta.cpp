@@ -3,27 +3,38 @@
 #include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
 #include "data/TDM.h"
+#include "core/TLocalConfig.h"
+#include "data/TDMDB.h"
+#include "data/TTallas.h"
+#include "documents/orders/TRejillasTallas.h"
 #include "documents/orders/TServicioEntrega.h"
+#include "forms/framework/GestionBrowses.h"
+#include "platform/db/DataSetError.h"
 #include "masters/common/TablaRegistro.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetModel.h"
 #include "platform/ui/DialogService.h"
 
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 TFREntregaMatVenta::TFREntregaMatVenta(QWidget *owner)
-    : QDialog(owner)
+    : QDialog(owner), QSinStock(DmRegistro().connection())
 {
     setObjectName(QStringLiteral("TFREntregaMatVenta"));
     setWindowTitle(QStringLiteral("Entrega de Material"));
     TDM &d = DmRegistro();
     tabladatos = &d.TDtPedidoVenta;
+    if (!tabladatos->active())
+        tabladatos->open();
     auto *l = new QVBoxLayout(this);
     auto *datos = new QFormLayout;
     l->addLayout(datos);
@@ -42,10 +53,41 @@ TFREntregaMatVenta::TFREntregaMatVenta(QWidget *owner)
     datos->addRow(QStringLiteral("Fecha"), EFecha);
     linea(ECentro, "ECentro", "Centro Destino", 50, cab.fieldValue(QStringLiteral("CENTRO")).toString());
     linea(ECentroEntrega, "ECentroEntrega", "Centro Entrega", 50, cab.fieldValue(QStringLiteral("CENTROENTREGA")).toString());
+    l->addWidget(new QLabel(QStringLiteral("Cantidades a Entregar"), this));
     DBGLineas = new DBGrid(this);
     DBGLineas->setObjectName(QStringLiteral("DBGLineas"));
     DBGLineas->setDataSet(tabladatos);
+    TRejillasTallas::Columnas(*DBGLineas, QStringLiteral("R"), true);
     l->addWidget(DBGLineas, 1);
+    PCPaginas = new QTabWidget(this);
+    PCPaginas->setObjectName(QStringLiteral("PCPaginas"));
+    l->addWidget(PCPaginas);
+    DBGServidas = new DBGrid(PCPaginas);
+    DBGServidas->setObjectName(QStringLiteral("DBGServidas"));
+    DBGServidas->setDataSet(tabladatos);
+    DBGServidas->setReadOnly(true);
+    TRejillasTallas::Columnas(*DBGServidas, QStringLiteral("S"), false);
+    PCPaginas->addTab(DBGServidas, QStringLiteral("Cantidades Servidas anteriormente"));
+    QSinStock.sql() << QStringLiteral("select * from PARTICULOSINSTOCK (:codigo)");
+    QSinStock.setParam(QStringLiteral("codigo"), pedido());
+    QSinStock.open();
+    DBGSinStock = new DBGrid(PCPaginas);
+    DBGSinStock->setObjectName(QStringLiteral("DBGSinStock"));
+    DBGSinStock->setDataSet(&QSinStock);
+    DBGSinStock->setReadOnly(true);
+    {
+        const QStringList c = DBGSinStock->dataModel()->columns();
+        const QList<QPair<QString, QString>> titulos{{QStringLiteral("VC_ARTICULO"), QStringLiteral("Artículo")},
+                                                     {QStringLiteral("VC_COLOR"), QStringLiteral("C.Color")},
+                                                     {QStringLiteral("VCOLOR"), QStringLiteral("Color")}};
+        for (const auto &t : titulos)
+            if (const int i = int(c.indexOf(t.first)); i >= 0)
+                DBGSinStock->dataModel()->setHeaderData(i, Qt::Horizontal, t.second);
+    }
+    PCPaginas->addTab(DBGSinStock, QStringLiteral("Artículos de los que no se dispone stock"));
+    LDescripcion = new QLabel(this);
+    LDescripcion->setObjectName(QStringLiteral("LDescripcion"));
+    l->addWidget(LDescripcion);
     auto *botones = new QHBoxLayout;
     l->addLayout(botones);
     auto boton = [&](QPushButton *&b, const char *nombre, const char *texto, void (TFREntregaMatVenta::*f)()) {
@@ -56,14 +98,71 @@ TFREntregaMatVenta::TFREntregaMatVenta(QWidget *owner)
     };
     boton(BLineaCompleta, "BLineaCompleta", "Linea Completa", &TFREntregaMatVenta::LineaCompletaClick);
     boton(BPedidoCompleto, "BPedidoCompleto", "Pedido Completo", &TFREntregaMatVenta::PedidoCompletoClick);
+    auto orden = [&](QPushButton *&b, const char *nombre, const char *texto, const char *campos) {
+        b = new QPushButton(QString::fromUtf8(texto), this);
+        b->setObjectName(QString::fromLatin1(nombre));
+        botones->addWidget(b);
+        const QString c = QString::fromLatin1(campos);
+        connect(b, &QPushButton::clicked, this, [this, c] { runGuarded([this, c] { Ordena(c); }); });
+    };
+    orden(BPorArticulo, "BPorArticulo", "por Artículo", "C_PEDIDOVENTA;C_ARTICULO;CODIGO");
+    orden(BPorColor, "BPorColor", "por Color", "C_PEDIDOVENTA;C_COLOR;C_ARTICULO");
+    orden(BPorOrden, "BPorOrden", "por Orden Intro", "C_PEDIDOVENTA;CODIGO");
     boton(BStockAlmacenCentral, "BStockAlmacenCentral", "Stock Almacen Central", &TFREntregaMatVenta::StockAlmacenCentralClick);
+    boton(BStockTienda, "BStockTienda", "Stock Tienda", &TFREntregaMatVenta::StockTiendaClick);
+    BStockTienda->setVisible(TLocalConfig::Global() && TLocalConfig::Global()->tarvo());
     boton(BArticulosErroneos, "BArticulosErroneos", "Artículos Erroneos", &TFREntregaMatVenta::ArticulosErroneosClick);
     boton(BBTOk, "BBTOk", "&Aceptar", &TFREntregaMatVenta::BBTOkClick);
     BBTCancel = new QPushButton(QStringLiteral("&Cancelar"), this);
     BBTCancel->setObjectName(QStringLiteral("BBTCancel"));
     botones->addWidget(BBTCancel);
     connect(BBTCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ElegirDelegacion = [this] { return GestionDelegaciones(this, true); };
+    connect(tabladatos, &DataSet::currentChanged, this, [this] { runGuarded([this] { lineaActual(); }); });
+    connect(&QSinStock, &DataSet::currentChanged, this, [this] {
+        runGuarded([this] {
+            const QString a = QSinStock.isEmpty() ? QString() : QSinStock.fieldValue(QStringLiteral("VC_ARTICULO")).toString();
+            TTallas::NombraTallaColumnasGrid(*DBGSinStock, a.isEmpty() ? QString() : DmRegistro().Tallas.NombreTallas(a), false);
+        });
+    });
+    // The order form has them open; opened here too, so the window stands on its own.
+    if (!tabladatos->active())
+        tabladatos->open();
+    tabladatos->first();
     TIdioma::instancia().DiccionarioFormlario(this);
+    lineaActual();
+}
+
+void TFREntregaMatVenta::lineaActual()
+{
+    const bool hay = tabladatos->active() && !tabladatos->isEmpty();
+    const QString articulo = hay ? tabladatos->fieldValue(QStringLiteral("C_ARTICULO")).toString() : QString();
+    TRejillasTallas::Titula(*DBGLineas, articulo, QStringLiteral("R"));
+    TRejillasTallas::Titula(*DBGServidas, articulo, QStringLiteral("S"));
+    LDescripcion->setText(hay ? tabladatos->fieldValue(QStringLiteral("DESCRIPCION")).toString() : QString());
+}
+
+void TFREntregaMatVenta::Ordena(const QString &campos)
+{
+    if (tabladatos->isEditing())
+        tabladatos->post();
+    tabladatos->setIndexFieldNames(campos);
+}
+
+void TFREntregaMatVenta::StockTiendaClick()
+{
+    const int codigo = ElegirDelegacion ? ElegirDelegacion() : 0;
+    if (codigo == 0)
+        return;
+    TDM &d = DmRegistro();
+    if (!d.TDelegacion.active())
+        d.TDelegacion.open();
+    if (!d.TDelegacion.locate(QStringLiteral("CODIGO"), codigo))
+        throw DataSetError(QStringLiteral("Delegation not found"));
+    if (tabladatos->isEditing())
+        tabladatos->post();
+    TServicioEntrega(d.connection()).StockTienda(d.dmdb(), d.TDelegacion.fieldValue(QStringLiteral("DATADIR")).toString(), pedido());
+    releer();
 }
 
 int TFREntregaMatVenta::pedido() const

@@ -4,12 +4,17 @@
 // module becomes a new sales delivery note. The quantities to deliver are typed in the lines grid,
 // filled by whole lines or from the stock of the lines' warehouse; "&Aceptar" runs the delivery.
 
+#include "platform/db/Query.h"
+
 #include <QDialog>
+#include <functional>
 
 class DBGrid;
 class DataSet;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
+class QTabWidget;
 class QPushButton;
 
 class TFREntregaMatVenta : public QDialog
@@ -21,17 +26,28 @@ public:
     DataSet *tabladatos = nullptr;   // the order lines
     QLineEdit *ESerie, *ERefPedidoCliente, *ECentro, *ECentroEntrega;
     QDateEdit *EFecha;
-    DBGrid *DBGLineas;
-    QPushButton *BLineaCompleta, *BPedidoCompleto, *BStockAlmacenCentral, *BArticulosErroneos, *BBTOk, *BBTCancel;
+    DBGrid *DBGLineas, *DBGServidas, *DBGSinStock;
+    QTabWidget *PCPaginas;   // served before; articles without stock
+    QLabel *LDescripcion;
+    Query QSinStock;
+    QPushButton *BLineaCompleta, *BPedidoCompleto, *BPorArticulo, *BPorColor, *BPorOrden, *BStockAlmacenCentral,
+        *BStockTienda, *BArticulosErroneos, *BBTOk, *BBTCancel;
+    // The branch whose shop stock fills the lines; the program asks with the branch search,
+    // tests give a code. 0: cancelled.
+    std::function<int()> ElegirDelegacion;
     int NotaCreada = 0;
 
     void LineaCompletaClick();
     void PedidoCompletoClick();
     void StockAlmacenCentralClick();
     void ArticulosErroneosClick();
+    // Pending quantities capped by the stock of the chosen branch's shop.
+    void StockTiendaClick();
+    void Ordena(const QString &campos);
     void BBTOkClick();
 
 private:
     int pedido() const;
     void releer();
+    void lineaActual();
 };

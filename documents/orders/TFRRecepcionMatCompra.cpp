@@ -5,6 +5,7 @@
 #include "core/TUtilFicheros.h"
 #include "core/TUtilMensajes.h"
 #include "data/TDM.h"
+#include "documents/orders/TRejillasTallas.h"
 #include "documents/orders/TServicioRecepcion.h"
 #include "masters/common/TablaRegistro.h"
 #include "platform/db/Connection.h"
@@ -17,7 +18,10 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -28,6 +32,8 @@ TFRRecepcionMatCompra::TFRRecepcionMatCompra(QWidget *owner)
     setWindowTitle(QStringLiteral("Recepción de Material"));
     TDM &d = DmRegistro();
     tabladatos = &d.TDtPedidoCompra;
+    if (!tabladatos->active())
+        tabladatos->open();
     auto *l = new QVBoxLayout(this);
     auto *datos = new QFormLayout;
     l->addLayout(datos);
@@ -47,10 +53,34 @@ TFRRecepcionMatCompra::TFRRecepcionMatCompra(QWidget *owner)
     datos->addRow(QStringLiteral("Serie"), ESerie);
     datos->addRow(QStringLiteral("Su Nº de Albarán"), ENumero);
     datos->addRow(QStringLiteral("Fecha"), EFecha);
+    l->addWidget(new QLabel(QStringLiteral("Cantidades a recepcionar"), this));
     DBGLineas = new DBGrid(this);
     DBGLineas->setObjectName(QStringLiteral("DBGLineas"));
     DBGLineas->setDataSet(tabladatos);
+    TRejillasTallas::Columnas(*DBGLineas, QStringLiteral("R"), true);
     l->addWidget(DBGLineas, 1);
+    l->addWidget(new QLabel(QStringLiteral("Cantidades recepcionadas anteriormente"), this));
+    DBGRecibidas = new DBGrid(this);
+    DBGRecibidas->setObjectName(QStringLiteral("DBGRecibidas"));
+    DBGRecibidas->setDataSet(tabladatos);
+    DBGRecibidas->setReadOnly(true);
+    TRejillasTallas::Columnas(*DBGRecibidas, QStringLiteral("S"), false);
+    l->addWidget(DBGRecibidas);
+    LDescripcion = new QLabel(this);
+    LDescripcion->setObjectName(QStringLiteral("LDescripcion"));
+    l->addWidget(LDescripcion);
+    auto *progreso = new QHBoxLayout;
+    l->addLayout(progreso);
+    PBProgreso = new QProgressBar(this);
+    PBProgreso->setObjectName(QStringLiteral("PBProgreso"));
+    progreso->addWidget(PBProgreso, 1);
+    for (QLabel **e : {&LRegistros, &LPosicion, &LActual}) {
+        *e = new QLabel(this);
+        progreso->addWidget(*e);
+    }
+    LRegistros->setObjectName(QStringLiteral("LRegistros"));
+    LPosicion->setObjectName(QStringLiteral("LPosicion"));
+    LActual->setObjectName(QStringLiteral("LActual"));
     CBPreciosDescuentos = new QCheckBox(QStringLiteral("Confirmar Precios"), this);
     CBPreciosDescuentos->setObjectName(QStringLiteral("CBPreciosDescuentos"));
     l->addWidget(CBPreciosDescuentos);
@@ -64,6 +94,16 @@ TFRRecepcionMatCompra::TFRRecepcionMatCompra(QWidget *owner)
     };
     boton(BLineaCompleta, "BLineaCompleta", "Linea Completa", &TFRRecepcionMatCompra::LineaCompletaClick);
     boton(BPedidoCompleto, "BPedidoCompleto", "Pedido Completo", &TFRRecepcionMatCompra::PedidoCompletoClick);
+    auto orden = [&](QPushButton *&b, const char *nombre, const char *texto, const char *campos) {
+        b = new QPushButton(QString::fromUtf8(texto), this);
+        b->setObjectName(QString::fromLatin1(nombre));
+        botones->addWidget(b);
+        const QString c = QString::fromLatin1(campos);
+        connect(b, &QPushButton::clicked, this, [this, c] { runGuarded([this, c] { Ordena(c); }); });
+    };
+    orden(BPorArticulo, "BPorArticulo", "por Artículo", "C_PEDIDOCOMPRA;C_ARTICULO;CODIGO");
+    orden(BPorColor, "BPorColor", "por Color", "C_PEDIDOCOMPRA;C_COLOR;C_ARTICULO");
+    orden(BPorOrden, "BPorOrden", "por Orden Intro", "C_PEDIDOCOMPRA;CODIGO");
     boton(BImportarCSV, "BImportarCSV", "Importar CSV", &TFRRecepcionMatCompra::ImportarCSVClick);
     boton(BBTOk, "BBTOk", "&Aceptar", &TFRRecepcionMatCompra::BBTOkClick);
     BBTCancel = new QPushButton(QStringLiteral("&Cancelar"), this);
@@ -71,7 +111,33 @@ TFRRecepcionMatCompra::TFRRecepcionMatCompra(QWidget *owner)
     botones->addWidget(BBTCancel);
     connect(BBTCancel, &QPushButton::clicked, this, &QDialog::reject);
     ElegirFichero = [this] { return QFileDialog::getOpenFileName(this, QStringLiteral("Importar CSV"), QString(), QStringLiteral("*.csv *.txt")); };
+    connect(tabladatos, &DataSet::currentChanged, this, [this] { runGuarded([this] { lineaActual(); }); });
+    connect(tabladatos, &DataSet::recordChanged, this, [this](Field *f) {
+        if (!f || f->fieldName() == QLatin1String("C_ARTICULO"))
+            runGuarded([this] { lineaActual(); });
+    });
+    // The order form has them open; opened here too, so the window stands on its own.
+    if (!tabladatos->active())
+        tabladatos->open();
+    tabladatos->first();
     TIdioma::instancia().DiccionarioFormlario(this);
+    lineaActual();
+}
+
+void TFRRecepcionMatCompra::lineaActual()
+{
+    const bool hay = tabladatos->active() && !tabladatos->isEmpty();
+    const QString articulo = hay ? tabladatos->fieldValue(QStringLiteral("C_ARTICULO")).toString() : QString();
+    TRejillasTallas::Titula(*DBGLineas, articulo, QStringLiteral("R"));
+    TRejillasTallas::Titula(*DBGRecibidas, articulo, QStringLiteral("S"));
+    LDescripcion->setText(hay ? tabladatos->fieldValue(QStringLiteral("DESCRIPCION")).toString() : QString());
+}
+
+void TFRRecepcionMatCompra::Ordena(const QString &campos)
+{
+    if (tabladatos->isEditing())
+        tabladatos->post();
+    tabladatos->setIndexFieldNames(campos);
 }
 
 int TFRRecepcionMatCompra::pedido() const
@@ -115,8 +181,19 @@ void TFRRecepcionMatCompra::ImportarCSVClick()
     const bool aviso = TLocalConfig::Global() ? TLocalConfig::Global()->avisoAnulado() : true;
     TServicioRecepcion::Resultado r;
     try {
-        r = s.ImportarFichero(ruta, pedido(), CBPreciosDescuentos->isChecked(), aviso,
-                              [](const QString &) { return TUtilMensajes::Pregunta(QStringLiteral("MSG_CBARRAS_ANULADO")); });
+        r = s.ImportarFichero(
+            ruta, pedido(), CBPreciosDescuentos->isChecked(), aviso,
+            [](const QString &) { return TUtilMensajes::Pregunta(QStringLiteral("MSG_CBARRAS_ANULADO")); },
+            [this](int leidas, int total, const QString &codigo) {
+                if (leidas == 1) {
+                    LRegistros->setText(QString::number(total));
+                    PBProgreso->setRange(0, total + 1);
+                }
+                PBProgreso->setValue(leidas);
+                LPosicion->setText(QString::number(leidas));
+                LActual->setText(codigo);
+                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            });
     } catch (...) {
         releer();
         throw;

@@ -11,7 +11,9 @@ class DBGrid;
 class DataSet;
 class QCheckBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 
 class TFRRecepcionMatCompra : public QDialog
@@ -24,8 +26,10 @@ public:
     QLineEdit *ESerie, *ENumero;
     QDateEdit *EFecha;
     QCheckBox *CBPreciosDescuentos;
-    DBGrid *DBGLineas;
-    QPushButton *BLineaCompleta, *BPedidoCompleto, *BImportarCSV, *BBTOk, *BBTCancel;
+    DBGrid *DBGLineas, *DBGRecibidas;   // to receive now; received before
+    QLabel *LDescripcion, *LRegistros, *LPosicion, *LActual;
+    QProgressBar *PBProgreso;
+    QPushButton *BLineaCompleta, *BPedidoCompleto, *BPorArticulo, *BPorColor, *BPorOrden, *BImportarCSV, *BBTOk, *BBTCancel;
     // The file to import; the program asks with the open dialog, tests give a path.
     std::function<QString()> ElegirFichero;
     int NotaCreada = 0;
@@ -34,8 +38,11 @@ public:
     void PedidoCompletoClick();
     void ImportarCSVClick();
     void BBTOkClick();
+    // The lines' order: "C_PEDIDOCOMPRA;C_ARTICULO;CODIGO", "...;C_COLOR;C_ARTICULO" or "...;CODIGO".
+    void Ordena(const QString &campos);
 
 private:
     int pedido() const;
     void releer();
+    void lineaActual();
 };

@@ -212,7 +212,7 @@ void TFrConfirmacionPedido::AcImportarCSVExecute()
         r = TServicioRecepcion(DmRegistro().connection())
                 .ImportarFichero(ruta, pedido(), CBConfirmarPrecios->isChecked(), aviso,
                                  [](const QString &) { return TUtilMensajes::Pregunta(QStringLiteral("MSG_CBARRAS_ANULADO")); },
-                                 [this](int leidas, int total) {
+                                 [this](int leidas, int total, const QString &) {
                                      if (leidas == 1) {
                                          LRegistros->setText(QString::number(total));
                                          PBProgreso->setRange(0, total + 1);

@@ -97,9 +97,39 @@ TServicioRecepcion::Resultado TServicioRecepcion::ImportarFichero(const QString 
     QFile f(ruta);
     if (!f.open(QIODevice::ReadOnly))
         throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_PED_FICHERO_ILEGIBLE"), {ruta, f.errorString()}));
-    const QStringList lineas = Decodificar(f.readAll()).split(QLatin1Char('\n'));
-    if (f.error() != QFileDevice::NoError)
-        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_PED_FICHERO_ILEGIBLE"), {ruta, f.errorString()}));
+    auto ilegible = [&] {
+        if (f.error() != QFileDevice::NoError)
+            throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_PED_FICHERO_ILEGIBLE"), {ruta, f.errorString()}));
+    };
+    // First pass in chunks: the line count (shown before the work starts) and the line cap.
+    int total = 0;
+    {
+        qint64 largo = 0;
+        char trozo[65536];
+        qint64 leido;
+        while ((leido = f.read(trozo, sizeof trozo)) > 0)
+            for (qint64 i = 0; i < leido; ++i) {
+                if (trozo[i] == '\n') {
+                    ++total;
+                    largo = 0;
+                } else if (++largo > MaxLinea) {
+                    throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_PED_LINEA_LARGA"), {total + 1, MaxLinea}));
+                }
+            }
+        ilegible();
+        if (largo > 0)
+            ++total;
+    }
+    if (!f.seek(0))
+        ilegible();
+    const bool utf8 = f.peek(3) == QByteArrayLiteral("\xEF\xBB\xBF");
+    if (utf8)
+        f.read(3);
+    auto siguiente = [&]() {
+        const QByteArray b = f.readLine(MaxLinea + 2);
+        ilegible();
+        return utf8 ? QString::fromUtf8(b) : Cp1252::decode(b);
+    };
 
     // Prepared once: a file of many thousand lines costs its bound lookups and updates only.
     Statement codigo(m_db);
@@ -119,13 +149,14 @@ TServicioRecepcion::Resultado TServicioRecepcion::ImportarFichero(const QString 
     }
 
     Resultado r;
-    const int total = int(lineas.size());
     for (int n = 0; n < total; ++n) {
-        if (progreso)
-            progreso(n + 1, total);
+        const QString texto = siguiente();
         LineaFichero l;
         QString error;
-        if (!LeerLinea(lineas.at(n), l, &error)) {
+        const bool leida = LeerLinea(texto, l, &error);
+        if (progreso)
+            progreso(n + 1, total, l.codigo);
+        if (!leida) {
             if (!l.codigo.isEmpty()) {
                 r.log << QStringLiteral("Error: ") + l.codigo << QStringLiteral("ERROR (Linea: %1) - %2").arg(n + 1).arg(error);
                 ++r.rechazados;

@@ -24,8 +24,10 @@ public:
     };
     // Asked for an annulled bar code; false rejects it.
     using PreguntaAnulado = std::function<bool(const QString &codigo)>;
-    // Lines read so far and lines in the file.
-    using Progreso = std::function<void(int leidas, int total)>;
+    // Line being read, lines in the file, and the code of that line (empty until it is read).
+    using Progreso = std::function<void(int leidas, int total, const QString &codigo)>;
+    // Longest line the file may hold (bytes); a longer one refuses the file, naming the limit.
+    static constexpr int MaxLinea = 4096;
 
     explicit TServicioRecepcion(Connection &db);
 

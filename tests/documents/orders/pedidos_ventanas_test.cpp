@@ -4,12 +4,24 @@
 #include "data/TRegistroVentanas.h"
 #include "documents/RegistroDocumentos.h"
 #include "documents/orders/TFRDatosPedidoCompra.h"
+#include "documents/orders/TFRDatosNuevosArticulosPedidoCompra.h"
 #include "documents/orders/TFRDatosPedidoVenta.h"
+#include "documents/orders/TFrAlbaranesDelPedidoCompra.h"
+#include <QMessageBox>
+#include <QLabel>
+#include "core/TFnpNumericEdit.h"
+#include "forms/framework/TFrInsertaCantidad.h"
+#include "platform/ui/DBGrid.h"
 #include "documents/orders/TFREntregaMatVenta.h"
 #include "documents/orders/TFRRecepcionMatCompra.h"
 #include "support/RotulosVentana.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QApplication>
 #include <QPushButton>
 
 namespace {
@@ -39,7 +51,10 @@ protected:
     static QStringList sinTraduccion(QWidget &w)
     {
         const TIdioma eus(QStringLiteral("EUS"));
-        QStringList r = RotulosVentana(w, {QStringLiteral("<titulo>"), QStringLiteral("DBGDetail"), QStringLiteral("DBGLineas")});
+        QStringList r = RotulosVentana(w, {QStringLiteral("<titulo>"), QStringLiteral("DBGDetail"), QStringLiteral("DBGLineas"),
+                                                QStringLiteral("DBGServidas"), QStringLiteral("DBGAlbaranes"), QStringLiteral("LDocumento"),
+                                                QStringLiteral("LProveedor"), QStringLiteral("DBGRecibidas"),
+                                                QStringLiteral("DBGSinStock"), QStringLiteral("LActual"), QStringLiteral("LDescripcion")});
         r.removeIf([&](const QString &s) { return eus.TieneEtiqueta(s); });
         return r;
     }
@@ -48,6 +63,8 @@ protected:
     {
         TRegistroVentanas::Quitar(QStringLiteral("TFRDatosPedidoCompra"));
         TRegistroVentanas::Quitar(QStringLiteral("TFRDatosPedidoVenta"));
+        TRegistroVentanas::Quitar(QStringLiteral("TFRDatosPedidoVentaOri"));
+        TRegistroVentanas::Quitar(QStringLiteral("TFRDatosNuevosArticulosAlbaranCompra"));
         FormsDbTest::TearDown();
     }
 };
@@ -117,6 +134,227 @@ TEST_F(PedidosVentanasTest, SalesOrderDeliversAndARefusalKeepsTheWindowOpen)
     EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TDETALLEALBARAN")).toInt(), 1);
     EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT TA FROM TARTICULOALMACEN WHERE C_ARTICULO = 'CAM'")).toDouble(), 4);
     w->reject();
+}
+
+// The purchase order form's line tools: a scanned bar code fills the line, a pack multiplies its
+// pattern, the notes received are listed with their sizes, and the new-articles window adds one
+// line per missing colour whose zero lines go away afterwards while the typed ones stay.
+TEST_F(PedidosVentanasTest, PurchaseOrderLineToolsThroughTheForm)
+{
+    for (const char *s : {"UPDATE TARTICULO SET CODIGOBARRAS = '8412345678905', PRECIOCOMPRA = 6.5, PATRON = 1 WHERE CODIGO = 'CAM'",
+                          "INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (2, 'ROJO')",
+                          "INSERT INTO TARTICULOALMACEN (C_ARTICULO, C_ALMACEN, C_COLOR) VALUES ('CAM', 1, 2)",
+                          "INSERT INTO TPATRON (CODIGO, DESCRIPCION, TA, TB) VALUES (4, 'PACK', 1, 2)",
+                          "INSERT INTO TARTICULOPATRON (C_ARTICULO, C_PATRON) VALUES ('CAM', 4)",
+                          "INSERT INTO TPEDIDO (CODIGO, C_SERIE, C_PROVEEDOR, C_PEDIDOCOMPRA) VALUES (50, 'A', 7, 1)",
+                          "INSERT INTO TDETALLEPEDIDO (CODIGO, C_PEDIDO, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA) "
+                          "VALUES (51, 50, 'CAM', 1, 1, 1, 10, 1)"})
+        sql(QString::fromLatin1(s));
+    db().defaultTransaction().start();
+    dm->TPedidoCompra.open();
+    ASSERT_TRUE(dm->TPedidoCompra.locate(QStringLiteral("CODIGO"), 1));
+    dm->TPedidoCompra.edit();
+    auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRDatosPedidoCompra"), nullptr);
+    auto *f = static_cast<TFRDatosPedidoCompra *>(w.get());
+    EXPECT_FALSE(f->AcAnulaciones->isEnabled());
+    EXPECT_TRUE(f->AcAltaArticulos->isEnabled());
+    DataSet &lin = *f->TDetail;
+    lin.append();
+    lin[QStringLiteral("C_ARTICULO")].setValue(QStringLiteral("8412345678905"));
+    EXPECT_EQ(lin[QStringLiteral("C_ARTICULO")].asString(), QStringLiteral("CAM"));
+    EXPECT_DOUBLE_EQ(lin[QStringLiteral("PRECIO")].asFloat(), 6.5);
+    lin[QStringLiteral("C_COLOR")].setAsInteger(1);
+    lin.post();
+    dialogos->answerDialog([](QDialog &) { return int(QDialog::Accepted); }, QStringLiteral("TFrConsultaCDS"));
+    dialogos->answerDialog(
+        [](QDialog &d) {
+            static_cast<TFrInsertaCantidad &>(d).NECantidad->setValue(3);
+            return int(QDialog::Accepted);
+        },
+        QStringLiteral("TFrInsertaCantidad"));
+    f->AcMostrarPatrones->trigger();
+    lin.post();
+    EXPECT_DOUBLE_EQ(lin[QStringLiteral("TA")].asFloat(), 3);
+    EXPECT_DOUBLE_EQ(lin[QStringLiteral("TB")].asFloat(), 6);
+    EXPECT_EQ(f->LLineas->text(), QStringLiteral("2"));
+
+    dialogos->answerDialog(
+        [this](QDialog &d) {
+            auto &a = static_cast<TFrAlbaranesDelPedidoCompra &>(d);
+            EXPECT_EQ(texto(sinTraduccion(a)), "");
+            EXPECT_EQ(a.QAlbaranes.recordCount(), 1);
+            EXPECT_EQ(a.QAlbaranes[QStringLiteral("COLOR")].asString(), QStringLiteral("AZUL"));
+            return int(QDialog::Accepted);
+        },
+        QStringLiteral("TFrAlbaranesDelPedidoCompra"));
+    f->AcVerAlbaranesGenerados->trigger();
+
+    const int antes = db().selectValue(QStringLiteral("SELECT COUNT(*) FROM TDETALLEPEDIDOCOMPRA")).toInt();
+    sql(QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET TA = 0, TB = 0 WHERE CODIGO = 1"));
+    dialogos->answerDialog(
+        [this, antes](QDialog &d) {
+            auto &n = static_cast<TFRDatosNuevosArticulosPedidoCompra &>(d);
+            EXPECT_EQ(texto(sinTraduccion(n)), "");
+            n.EC_Articulo->setText(QStringLiteral("cam"));
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(n.EC_Articulo, &enter);
+            EXPECT_TRUE(n.PCantidades->isEnabled());
+            EXPECT_EQ(n.LineasCreadas().size(), 1);
+            EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM TDETALLEPEDIDOCOMPRA")).toInt(), antes + 1);
+            return int(QDialog::Accepted);
+        },
+        QStringLiteral("TFRDatosNuevosArticulosPedidoCompra"));
+    f->AcAltaArticulos->trigger();
+    // The window's empty line is gone; line 1, emptied by hand before, stays.
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM TDETALLEPEDIDOCOMPRA")).toInt(), antes);
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = 1")).toInt(), 1);
+    w->reject();
+}
+
+TEST_F(PedidosVentanasTest, OriginalOrderFormOpensByNameWithItsOwnCaption)
+{
+    db().defaultTransaction().start();
+    dm->TPedidoVenta.open();
+    ASSERT_TRUE(dm->TPedidoVenta.locate(QStringLiteral("CODIGO"), 1));
+    auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRDatosPedidoVentaOri"), nullptr);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle().left(25), QStringLiteral("Datos del Pedido Original"));
+    EXPECT_EQ(texto(sinTraduccion(*w)), "");
+    w->reject();
+}
+
+// The receipt window's extras: ordering buttons, the scanner file with its counters, and the log
+// in the user's data folder; the delivery window's pages and the shop stock refusals.
+TEST_F(PedidosVentanasTest, ReceiptAndDeliveryWindowExtras)
+{
+    sql(QStringLiteral("INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR, ANULADO) VALUES ('8400000000017', 'CAM', 'A', 1, 0)"));
+    sql(QStringLiteral("INSERT INTO TDELEGACION (CODIGO, DESCRIPCION, DATADIR) VALUES (1, 'TIENDA', ?)"),
+        {tmp.filePath(QStringLiteral("no/existe.fdb"))});
+    sql(QStringLiteral("UPDATE TDETALLEPEDIDOVENTA SET TA = 9"));
+    const QString csv = tmp.filePath(QStringLiteral("r.csv"));
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("8400000000017;2\r\n8400000000017;1\r\n");
+    }
+    db().defaultTransaction().start();
+    dm->TPedidoCompra.open();
+    ASSERT_TRUE(dm->TPedidoCompra.locate(QStringLiteral("CODIGO"), 1));
+    {
+        TFRRecepcionMatCompra r;
+        EXPECT_EQ(texto(sinTraduccion(r)), "");
+        r.BPorColor->click();
+        EXPECT_EQ(r.tabladatos->indexFieldNames(), QStringLiteral("C_PEDIDOCOMPRA;C_COLOR;C_ARTICULO"));
+        r.BPorOrden->click();
+        EXPECT_EQ(r.tabladatos->indexFieldNames(), QStringLiteral("C_PEDIDOCOMPRA;CODIGO"));
+        r.ElegirFichero = [&] { return csv; };
+        r.BImportarCSV->click();
+        EXPECT_EQ(r.LRegistros->text(), QStringLiteral("2"));
+        EXPECT_EQ(r.LPosicion->text(), QStringLiteral("2"));
+        EXPECT_EQ(r.LActual->text(), QStringLiteral("8400000000017"));
+        EXPECT_DOUBLE_EQ(db().selectValue(QStringLiteral("SELECT TAR FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = 1")).toDouble(), 3);
+    }
+    dm->TPedidoVenta.open();
+    ASSERT_TRUE(dm->TPedidoVenta.locate(QStringLiteral("CODIGO"), 1));
+    config->setTarvo(true);
+    TFREntregaMatVenta e;
+    EXPECT_EQ(texto(sinTraduccion(e)), "");
+    EXPECT_FALSE(e.BStockTienda->isHidden());
+    // Stock 5 in size A against 9 ordered: the no-stock page lists the article.
+    EXPECT_EQ(e.QSinStock.recordCount(), 1);
+    e.ElegirDelegacion = [] { return 99; };
+    dialogos->answerBox(QDialog::Accepted, QStringLiteral("Delegation not found"));
+    e.BStockTienda->click();
+    e.ElegirDelegacion = [] { return 1; };
+    dialogos->answerBox(QDialog::Accepted, QStringLiteral("No se puede conectar a la delegación"));
+    e.BStockTienda->click();
+    EXPECT_DOUBLE_EQ(db().selectValue(QStringLiteral("SELECT CANTIDADRECEPCION FROM TDETALLEPEDIDOVENTA")).toDouble(), 0);
+    e.BPorArticulo->click();
+    EXPECT_EQ(e.tabladatos->indexFieldNames(), QStringLiteral("C_PEDIDOVENTA;C_ARTICULO;CODIGO"));
+}
+
+// The sales order form: a season fills both delivery dates, the accumulated mark asks first when
+// something was served (No leaves it), and the notes made from the order are listed.
+TEST_F(PedidosVentanasTest, SalesOrderSeasonDatesAccumulatedMarkAndItsNotes)
+{
+    for (const char *s : {"INSERT INTO TACABADO (CODIGO, DESCRIPCION, FECHAINICIAL, FECHAFINAL) VALUES (9, 'VERANO', '03/01/2026', '08/31/2026')",
+                          "UPDATE TDETALLEPEDIDOVENTA SET TAS = 1",
+                          "INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_PEDIDOVENTA) VALUES (60, 'A', 5, 1)",
+                          "INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_PEDIDOVENTA) VALUES (61, 'A', 5, 1)"})
+        sql(QString::fromLatin1(s));
+    db().defaultTransaction().start();
+    dm->TPedidoVenta.open();
+    ASSERT_TRUE(dm->TPedidoVenta.locate(QStringLiteral("CODIGO"), 1));
+    dm->TPedidoVenta.edit();
+    auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRDatosPedidoVenta"), nullptr);
+    auto *f = static_cast<TFRDatosPedidoVenta *>(w.get());
+    DataSet &cab = *f->TablaDatos;
+    cab[QStringLiteral("C_TEMPORADA")].setAsInteger(9);
+    EXPECT_EQ(cab[QStringLiteral("FECHAENTREGAPEDIDOVENTA")].asDateTime().date(), QDate(2026, 3, 1));
+    EXPECT_EQ(cab[QStringLiteral("FECHAENTREGAPEDIDOVENTAFIN")].asDateTime().date(), QDate(2026, 8, 31));
+    EXPECT_EQ(f->LServida->text(), QStringLiteral("1"));
+    EXPECT_EQ(f->LCantOriginal->text(), f->LCantTotal->text());
+    dialogos->answerBox(MsgBox::IdNo, QStringLiteral("Existen cantidades servidas"));
+    f->AcMarcaAcumulado->trigger();
+    EXPECT_NE(cab[QStringLiteral("ACUMULADO")].asInteger(), 1);
+    dialogos->answerBox(MsgBox::IdYes, QStringLiteral("Existen cantidades servidas"));
+    f->AcMarcaAcumulado->trigger();
+    EXPECT_EQ(cab[QStringLiteral("ACUMULADO")].asInteger(), 1);
+    dialogos->answerDialog(
+        [](QDialog &d) {
+            auto &a = static_cast<TFrAlbaranesDelPedido &>(d);
+            EXPECT_EQ(a.QAlbaranes.recordCount(), 2);
+            return int(QDialog::Accepted);
+        },
+        QStringLiteral("TFrAlbaranesDelPedido"));
+    f->AcVerAlbGenerados->trigger();
+    w->reject();
+}
+
+// A new reference in the new-articles window: the article's data step with the supplier and
+// season of the order, the three price proposals of 9.99 × 2 (a factor that is no number is
+// refused), the check that stores the article and refuses it without size set, and "Artículo
+// Incorrecto", which deletes it after the question and goes back to the reference.
+TEST_F(PedidosVentanasTest, NewArticleWindowProposesPricesAndRefusesAnIncompleteArticle)
+{
+    sql(QStringLiteral("INSERT INTO TACABADO (CODIGO, DESCRIPCION) VALUES (9, 'VERANO')"));
+    sql(QStringLiteral("UPDATE TPEDIDOCOMPRA SET C_TEMPORADA = 9"));
+    db().defaultTransaction().start();
+    dm->TPedidoCompra.open();
+    ASSERT_TRUE(dm->TPedidoCompra.locate(QStringLiteral("CODIGO"), 1));
+    dm->TDtPedidoCompra.open();
+    TFRDatosNuevosArticulosPedidoCompra n;
+    EXPECT_FALSE(n.PArticulo->isEnabled());
+    EXPECT_FALSE(n.PCantidades->isEnabled());
+    n.EC_Articulo->setText(QStringLiteral(" nueva "));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(n.EC_Articulo, &enter);
+    EXPECT_TRUE(n.PArticulo->isEnabled());
+    EXPECT_TRUE(n.EC_Articulo->isReadOnly());
+    EXPECT_EQ(dm->TArticulo[QStringLiteral("CODIGO")].asString(), QStringLiteral("NUEVA"));
+    EXPECT_EQ(dm->TArticulo[QStringLiteral("C_PROVEEDOR1")].asInteger(), 7);
+    EXPECT_EQ(dm->TArticulo[QStringLiteral("C_ACABADO")].asInteger(), 9);
+    dm->TArticulo[QStringLiteral("PRECIOCOMPRA")].setAsFloat(9.99);
+    n.EFactor->setText(QStringLiteral("2"));
+    n.BBIgual->click();
+    const QLocale loc;
+    EXPECT_EQ(n.LNormal->text(), loc.toString(19.98, 'f', 2));
+    EXPECT_EQ(n.LRedondeado->text(), loc.toString(20.0, 'f', 2));
+    EXPECT_EQ(n.Lpsicologico->text(), loc.toString(19.9, 'f', 2));
+    n.EFactor->setText(QStringLiteral("dos"));
+    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Factor: El valor \"dos\" no es un número"));
+    n.BBIgual->click();
+    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Es necesario asociar tallaje al artículo"));
+    n.AcArticuloCorrecto->trigger();
+    EXPECT_FALSE(n.PCantidades->isEnabled());
+    // The check stored the article: discarding it now deletes it, after the question.
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM TARTICULO WHERE CODIGO = 'NUEVA'")).toInt(), 1);
+    dialogos->answerBox(MsgBox::IdYes, QStringLiteral("¿Esta seguro que quiere borrar este Registro?"));
+    n.AcArticuloIncorrecto->trigger();
+    EXPECT_FALSE(n.EC_Articulo->isReadOnly());
+    EXPECT_FALSE(n.PArticulo->isEnabled());
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM TARTICULO WHERE CODIGO = 'NUEVA'")).toInt(), 0);
+    n.reject();
 }
 
 } // namespace

@@ -146,4 +146,27 @@ TEST_F(RecepcionServicioTest, FillsAndAcceptsAllOrNothing)
     EXPECT_EQ(db.selectValue(QStringLiteral("SELECT FINALIZADO FROM TPEDIDOCOMPRA WHERE CODIGO = 1")).toInt(), 1);
 }
 
+// The file is read line by line: the progress names each line's code against the line count
+// known first; a file without final line end counts its last line; a line over the cap refuses
+// the whole file before anything is written.
+TEST_F(RecepcionServicioTest, FileIsReadLineByLineWithProgressAndALineCap)
+{
+    TServicioRecepcion s(db);
+    QStringList pasos;
+    const auto r = s.ImportarFichero(fichero("\xEF\xBB\xBF" "8400000000017;1\r\n\r\n8400000000024;2"), 1, false, true, {},
+                                     [&](int leidas, int total, const QString &codigo) {
+                                         pasos << QStringLiteral("%1/%2 %3").arg(leidas).arg(total).arg(codigo);
+                                     });
+    EXPECT_EQ(pasos, (QStringList{QStringLiteral("1/3 8400000000017"), QStringLiteral("2/3 "), QStringLiteral("3/3 8400000000024")}));
+    EXPECT_EQ(r.confirmados, 2);
+    QByteArray largo = "8400000000017;1\r\n" + QByteArray(TServicioRecepcion::MaxLinea + 1, 'X') + "\r\n";
+    try {
+        s.ImportarFichero(fichero(largo), 1, false, true, {});
+        ADD_FAILURE() << "a line over the cap was read";
+    } catch (const DataSetError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::number(TServicioRecepcion::MaxLinea))) << e.what();
+    }
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT TAR FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = 1")), 1);
+}
+
 } // namespace

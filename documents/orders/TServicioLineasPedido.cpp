@@ -1,0 +1,227 @@
+#include "documents/orders/TServicioLineasPedido.h"
+
+#include "core/TLocalConfig.h"
+#include "data/TDM.h"
+#include "documents/notes/PrecioReposicion.h"
+#include "data/TTallas.h"
+#include "platform/db/DataSetError.h"
+#include "platform/db/Query.h"
+
+namespace {
+
+const QString kCodigo = QStringLiteral("CODIGO");
+
+void asigna(DataSet &d, const QString &campo, const QVariant &v)
+{
+    if (Field *f = d.findField(campo))
+        f->setValue(v);
+}
+
+void enEdicion(DataSet &d)
+{
+    if (!d.isEditing())
+        d.edit();
+}
+
+// Positions `t` on the row whose CODIGO is `codigo` (reading it from the server when needed).
+bool situa(Table &t, const QVariant &codigo)
+{
+    if (codigo.isNull() || !codigo.isValid())
+        return false;
+    if (!t.active())
+        t.open();
+    if (!t.isEmpty() && t[kCodigo].value() == codigo)
+        return true;
+    return t.locate(kCodigo, codigo);
+}
+
+// The workstation's default warehouse: none (empty or 0) or a whole number; other text raises.
+QVariant almacenDefecto(TDM &dm)
+{
+    const QString texto = dm.config().LeerCadena(QStringLiteral("AlmacenDefecto"), QString()).trimmed();
+    if (texto.isEmpty())
+        return QVariant();
+    bool ok = false;
+    const int almacen = texto.toInt(&ok);
+    if (!ok)
+        throw DataSetError(QStringLiteral("El almacén por defecto de la configuración (\"%1\") no es un número válido").arg(texto));
+    return almacen == 0 ? QVariant() : QVariant(almacen);
+}
+
+} // namespace
+
+TServicioLineasPedido::TServicioLineasPedido(TDM &dm, DataSet &cabecera, DataSet &lineas)
+    : m_dm(dm), m_cab(cabecera), m_lin(lineas), m_ventas(cabecera.findField(QStringLiteral("C_CLIENTE")) != nullptr)
+{
+}
+
+bool TServicioLineasPedido::LocalizaArticulo(const QString &codigo)
+{
+    Table &a = m_dm.TArticulo;
+    if (!a.active())
+        a.open();
+    const QString c = codigo.trimmed();
+    if (!c.isEmpty() && !a.isEmpty() && a[kCodigo].asString() == c)
+        return false;
+    if (!c.isEmpty() && a.locate(kCodigo, c))
+        return false;
+    if (!c.isEmpty() && a.locate(QStringLiteral("CODIGOBARRAS"), c))
+        return true;
+    throw DataSetError(QStringLiteral("No se encuentra el artículo"));
+}
+
+double TServicioLineasPedido::PrecioTarifa()
+{
+    Table &a = m_dm.TArticulo;
+    if (!m_ventas) {
+        const Field &p = a[QStringLiteral("PRECIOCOMPRA")];
+        return p.isNull() ? 0.0 : p.asFloat();
+    }
+    if (!situa(m_dm.TCliente, m_cab[QStringLiteral("C_CLIENTE")].value()))
+        return 0.0;
+    const Field &n = m_dm.TCliente[QStringLiteral("NTARIFA")];
+    if (n.isNull())
+        return 0.0;
+    const Field *t = a.findField(QStringLiteral("TARIFA") + QString::number(n.asInteger()));
+    return t && !t->isNull() ? t->asFloat() : 0.0;
+}
+
+bool TServicioLineasPedido::NuevoArticuloLinea()
+{
+    const QString codigo = m_lin[QStringLiteral("C_ARTICULO")].asString();
+    const bool porCodigoBarras = LocalizaArticulo(codigo);
+    Table &a = m_dm.TArticulo;
+    enEdicion(m_lin);
+    asigna(m_lin, QStringLiteral("DESCRIPCION"), a[QStringLiteral("DESCRIPCION")].value());
+    asigna(m_lin, QStringLiteral("PRECIO"), PrecioTarifa());
+    asigna(m_lin, QStringLiteral("C_IVA"), a[QStringLiteral("C_IVA")].value());
+    const QVariant almacen = almacenDefecto(m_dm);
+    asigna(m_lin, QStringLiteral("C_ALMACEN"), almacen.isValid() ? almacen : a[QStringLiteral("C_ALMACENDEFECTO")].value());
+    if (porCodigoBarras)
+        m_lin[QStringLiteral("C_ARTICULO")].setValue(a[kCodigo].value());
+    // The party's own discount.
+    Table &parte = m_ventas ? m_dm.TCliente : m_dm.TProveedores;
+    if (situa(parte, m_cab[m_ventas ? QStringLiteral("C_CLIENTE") : QStringLiteral("C_PROVEEDOR")].value()))
+        asigna(m_lin, QStringLiteral("DESCUENTO"), parte[QStringLiteral("DESCUENTO")].value());
+    if (PrecioReposicion::Aplica(m_cab[QStringLiteral("C_SERIE")].asString(), m_dm.config().serieReposicion())) {
+        const auto p = PrecioReposicion::Buscar(
+            m_dm.connection(), m_ventas ? PrecioReposicion::PedidoVenta : PrecioReposicion::PedidoCompra,
+            m_cab[m_ventas ? QStringLiteral("FECHAPEDIDOVENTA") : QStringLiteral("FECHAPEDIDOCOMPRA")].value(),
+            m_cab[m_ventas ? QStringLiteral("C_CLIENTE") : QStringLiteral("C_PROVEEDOR")].value(), a[kCodigo].asString());
+        if (p) {
+            m_lin[QStringLiteral("PRECIO")].setValue(p->precio);
+            m_lin[QStringLiteral("DESCUENTO")].setValue(p->descuento);
+        }
+    }
+    return a[QStringLiteral("BAJA")].asInteger() == 1;
+}
+
+void TServicioLineasPedido::NuevoClienteProveedor()
+{
+    Table &parte = m_ventas ? m_dm.TCliente : m_dm.TProveedores;
+    if (!situa(parte, m_cab[m_ventas ? QStringLiteral("C_CLIENTE") : QStringLiteral("C_PROVEEDOR")].value()))
+        return;
+    enEdicion(m_cab);
+    if (m_ventas)
+        asigna(m_cab, QStringLiteral("C_AGENTE"), parte[QStringLiteral("C_AGENTE")].value());
+    asigna(m_cab, QStringLiteral("C_FORMAPAGO"), parte[QStringLiteral("C_FORMAPAGO")].value());
+}
+
+void TServicioLineasPedido::NuevaTemporada()
+{
+    if (!m_ventas || !situa(m_dm.TTemporada, m_cab[QStringLiteral("C_TEMPORADA")].value()))
+        return;
+    enEdicion(m_cab);
+    asigna(m_cab, QStringLiteral("FECHAENTREGAPEDIDOVENTA"), m_dm.TTemporada[QStringLiteral("FECHAINICIAL")].value());
+    asigna(m_cab, QStringLiteral("FECHAENTREGAPEDIDOVENTAFIN"), m_dm.TTemporada[QStringLiteral("FECHAFINAL")].value());
+}
+
+QString TServicioLineasPedido::ConsultaPatrones()
+{
+    return QStringLiteral("SELECT CODIGO, DESCRIPCION, TA, TB, TC, TD, TE, TF, TG, TH, TI, TJ, TK FROM TPATRON "
+                          "WHERE CODIGO IN (SELECT C_PATRON FROM TARTICULOPATRON WHERE C_ARTICULO = :ART)");
+}
+
+void TServicioLineasPedido::CompruebaArticuloPatron()
+{
+    Table &a = m_dm.TArticulo;
+    if (!a.active())
+        a.open();
+    const QString codigo = m_lin[QStringLiteral("C_ARTICULO")].asString();
+    if (codigo.isEmpty() || !a.locate(kCodigo, codigo))
+        throw DataSetError(QStringLiteral("No se encuentra el artículo"));
+    if (a[QStringLiteral("PATRON")].asInteger() != 1)
+        throw DataSetError(QStringLiteral("Artículo no sujeto a patrones"));
+}
+
+void TServicioLineasPedido::AplicaPatron(const QString &patron, int n)
+{
+    bool ok = false;
+    const int codigo = patron.trimmed().toInt(&ok);
+    Query p(m_dm.connection());
+    p.sql() << QStringLiteral("SELECT TA, TB, TC, TD, TE, TF, TG, TH, TI, TJ, TK FROM TPATRON WHERE CODIGO = :C");
+    p.setParam(QStringLiteral("C"), codigo);
+    if (ok)
+        p.open();
+    if (!ok || p.isEmpty())
+        throw DataSetError(QStringLiteral("No se encuentra el patrón"));
+    enEdicion(m_lin);
+    m_lin[QStringLiteral("CANTIDADPATRON")].setAsInteger(n);
+    m_lin[QStringLiteral("C_PATRON")].setValue(QString::number(codigo));
+    for (int i = 1; i <= TTallas::NumeroTallas; ++i) {
+        const QString campo = TTallas::NombreCampoTalla(i, false);
+        const Field &t = p[campo];
+        m_lin[campo].setAsFloat(n * (t.isNull() ? 0.0 : t.asFloat()));
+    }
+}
+
+void TServicioLineasPedido::QuitaPatron()
+{
+    if (m_lin.isEmpty())
+        return;
+    if (m_lin.isEditing())
+        m_lin.post();
+    m_lin.edit();
+    m_lin[QStringLiteral("C_PATRON")].clear();
+    if (m_ventas) {
+        m_lin[QStringLiteral("CANTIDADPATRON")].clear();
+        return;
+    }
+    m_lin[QStringLiteral("PEDIDOORIGINAL")].setValue(QString());
+    m_lin.post();
+}
+
+void TServicioLineasPedido::AplicaDescuento(double dto)
+{
+    if (m_lin.isEditing())
+        m_lin.post();
+    m_lin.disableControls();
+    try {
+        for (m_lin.first(); !m_lin.eof(); m_lin.next()) {
+            m_lin.edit();
+            m_lin[QStringLiteral("DESCUENTO")].setAsFloat(dto);
+            m_lin.post();
+        }
+    } catch (...) {
+        m_lin.enableControls();
+        throw;
+    }
+    m_lin.enableControls();
+}
+
+void TServicioLineasPedido::CambiaAcumulado()
+{
+    enEdicion(m_cab);
+    Field &f = m_cab[QStringLiteral("ACUMULADO")];
+    f.setAsInteger(!f.isNull() && f.asInteger() == 1 ? 0 : 1);
+}
+
+double TServicioLineasPedido::Servida()
+{
+    const QString tabla = m_ventas ? QStringLiteral("TDETALLEPEDIDOVENTA") : QStringLiteral("TDETALLEPEDIDOCOMPRA");
+    const QString enlace = m_ventas ? QStringLiteral("C_PEDIDOVENTA") : QStringLiteral("C_PEDIDOCOMPRA");
+    return m_dm.connection()
+        .selectValue(QStringLiteral("SELECT COALESCE(SUM(CANTIDADSERVIDA), 0) FROM %1 WHERE %2 = ?").arg(tabla, enlace),
+                     {m_cab[kCodigo].value()})
+        .toDouble();
+}

@@ -1,0 +1,169 @@
+#include "documents/orders/TServicioNuevosArticulos.h"
+
+#include "core/TIdioma.h"
+#include "data/TDM.h"
+#include "data/UUtil2.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSetError.h"
+#include "platform/db/Query.h"
+
+#include <cmath>
+
+namespace {
+
+const QString kCodigo = QStringLiteral("CODIGO");
+
+} // namespace
+
+TServicioNuevosArticulos::Precios TServicioNuevosArticulos::PreciosPropuestos(double precioCompra, double factor)
+{
+    // Cents, so that 9.99 × 2 is 19.98 and not a hair below.
+    const double bruto = std::round(precioCompra * factor * 100.0) / 100.0;
+    Precios p;
+    p.normal = bruto;
+    p.redondeado = std::trunc(bruto + 0.5);
+    p.psicologico = std::round((p.redondeado - 0.1) * 100.0) / 100.0;
+    return p;
+}
+
+double TServicioNuevosArticulos::Numero(const QString &texto, const QString &que)
+{
+    QString t = texto.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        throw DataSetError(que + QStringLiteral(": ") + TraduceMensajeFmt(QStringLiteral("RSE_PED_NO_NUMERO"), {texto.trimmed()}));
+    return v;
+}
+
+int TServicioNuevosArticulos::Entero(const QString &texto, const QString &que)
+{
+    bool ok = false;
+    const int v = texto.trimmed().toInt(&ok);
+    if (!ok)
+        throw DataSetError(que + QStringLiteral(": ") + TraduceMensajeFmt(QStringLiteral("RSE_PED_NO_NUMERO"), {texto.trimmed()}));
+    return v;
+}
+
+QString TServicioNuevosArticulos::Referencia(const QString &texto)
+{
+    const QString r = texto.trimmed().toUpper();
+    if (r.isEmpty())
+        throw DataSetError(QStringLiteral("\"\" No es un código válido para un artículo"));
+    return r;
+}
+
+TServicioNuevosArticulos::TServicioNuevosArticulos(TDM &dm, DataSet &cabecera, DataSet &lineas)
+    : m_dm(dm), m_cab(cabecera), m_lin(lineas), m_pedido(lineas.findField(QStringLiteral("C_PEDIDOCOMPRA")) != nullptr)
+{
+}
+
+bool TServicioNuevosArticulos::Localiza(const QString &referencia)
+{
+    Table &a = m_dm.TArticulo;
+    if (!a.active())
+        a.open();
+    return a.locate(kCodigo, referencia);
+}
+
+void TServicioNuevosArticulos::NuevoArticulo(const QString &referencia)
+{
+    Table &a = m_dm.TArticulo;
+    if (!a.active())
+        a.open();
+    a.insert();
+    a[QStringLiteral("C_PROVEEDOR1")].setValue(m_cab.fieldValue(QStringLiteral("C_PROVEEDOR")));
+    a[QStringLiteral("C_ACABADO")].setValue(m_cab.fieldValue(QStringLiteral("C_TEMPORADA")));
+    a[kCodigo].setValue(referencia);
+    a[QStringLiteral("C_IVA")].setValue(IvaPorDefecto(&m_dm.TIva));
+    a[QStringLiteral("C_DIVISA")].setValue(DivisaPorDefecto(&m_dm.TDivisa));
+}
+
+void TServicioNuevosArticulos::ComprobarArticulo()
+{
+    Table &a = m_dm.TArticulo;
+    if (a.isEditing())
+        a.post();
+    if (a.fieldValue(QStringLiteral("C_TALLA")).toString().trimmed().isEmpty())
+        throw DataSetError(QStringLiteral("Es necesario asociar tallaje al artículo"));
+    if (a.fieldValue(QStringLiteral("C_ACABADO")).isNull())
+        throw DataSetError(QStringLiteral("Es necesario asociar temporada al artículo"));
+    if (m_dm.connection()
+            .selectValue(QStringLiteral("SELECT COUNT(*) FROM TARTICULOALMACEN WHERE C_ARTICULO = ?"), {a.fieldValue(kCodigo)})
+            .toInt()
+        == 0)
+        throw DataSetError(QStringLiteral("Es necesario asociar colores al artículo"));
+}
+
+QStringList TServicioNuevosArticulos::ColoresQueFaltan(int almacen)
+{
+    Query q(m_dm.connection());
+    q.sql() << QStringLiteral("select * from tcolor where") << QStringLiteral("codigo not in")
+            << QStringLiteral("(select c_color from tarticuloalmacen where c_articulo = :codigo and c_almacen = :c_almacen)")
+            << QStringLiteral("order by codigo");
+    q.setParam(QStringLiteral("codigo"), m_dm.TArticulo.fieldValue(kCodigo));
+    q.setParam(QStringLiteral("c_almacen"), almacen);
+    q.open();
+    QStringList r;
+    for (q.first(); !q.eof(); q.next())
+        r << q[kCodigo].asString() + QLatin1Char(' ') + q[QStringLiteral("DESCRIPCION")].asString();
+    if (r.isEmpty())
+        throw DataSetError(QStringLiteral("Este artículo ya tiene definidos Todos los colores en este almacen"));
+    return r;
+}
+
+void TServicioNuevosArticulos::AnadeColores(int almacen, const QStringList &elegidos)
+{
+    Table &a = m_dm.TArticulo;
+    if (a.isEditing())
+        a.post();
+    for (const QString &e : elegidos) {
+        const int color = Entero(e.section(QLatin1Char(' '), 0, 0), QStringLiteral("Color"));
+        m_dm.connection().executeSql(
+            QStringLiteral("INSERT INTO TARTICULOALMACEN (C_ARTICULO, C_ALMACEN, C_COLOR) VALUES (?, ?, ?)"),
+            {a.fieldValue(kCodigo), almacen, color});
+    }
+}
+
+QList<int> TServicioNuevosArticulos::LineasPorColor(int almacen)
+{
+    Table &a = m_dm.TArticulo;
+    const QVariant articulo = a.fieldValue(kCodigo);
+    const QString tabla = m_pedido ? QStringLiteral("TDETALLEPEDIDOCOMPRA") : QStringLiteral("TDETALLEPEDIDO");
+    const QString enlace = m_pedido ? QStringLiteral("C_PEDIDOCOMPRA") : QStringLiteral("C_PEDIDO");
+    Query colores(m_dm.connection());
+    colores.sql() << QStringLiteral("SELECT DISTINCT A.C_COLOR FROM TARTICULOALMACEN A WHERE A.C_ARTICULO = :ART")
+                  << QStringLiteral("AND NOT EXISTS (SELECT 1 FROM %1 L WHERE L.%2 = :DOC AND L.C_ARTICULO = A.C_ARTICULO").arg(tabla, enlace)
+                  << QStringLiteral("AND L.C_COLOR = A.C_COLOR) ORDER BY A.C_COLOR");
+    colores.setParam(QStringLiteral("ART"), articulo);
+    colores.setParam(QStringLiteral("DOC"), m_cab.fieldValue(kCodigo));
+    colores.open();
+    if (colores.isEmpty()
+        && m_dm.connection().selectValue(QStringLiteral("SELECT COUNT(*) FROM TARTICULOALMACEN WHERE C_ARTICULO = ?"), {articulo}).toInt() == 0)
+        throw DataSetError(QStringLiteral("El artículo no tiene ningun color, debe definir los colores del artículo primero"));
+    QList<int> nuevas;
+    if (m_lin.isEditing())
+        m_lin.post();
+    for (colores.first(); !colores.eof(); colores.next()) {
+        m_lin.append();
+        m_lin[QStringLiteral("C_ARTICULO")].setValue(articulo);
+        m_lin[QStringLiteral("C_COLOR")].setValue(colores[QStringLiteral("C_COLOR")].value());
+        m_lin[QStringLiteral("C_ALMACEN")].setAsInteger(almacen);
+        m_lin[QStringLiteral("C_IVA")].setValue(a.fieldValue(QStringLiteral("C_IVA")));
+        m_lin[QStringLiteral("PRECIO")].setValue(a.fieldValue(QStringLiteral("PRECIOCOMPRA")));
+        m_lin.post();
+        nuevas << m_lin[kCodigo].asInteger();
+    }
+    return nuevas;
+}
+
+int TServicioNuevosArticulos::BorrarLineasCero(Connection &db, const QString &tabla, const QList<int> &codigos)
+{
+    if (tabla != QLatin1String("TDETALLEPEDIDO") && tabla != QLatin1String("TDETALLEPEDIDOCOMPRA"))
+        throw DataSetError(QStringLiteral("Tabla de líneas no válida: %1").arg(tabla));
+    int borradas = 0;
+    for (int c : codigos)
+        borradas += db.executeSql(QStringLiteral("DELETE FROM %1 WHERE CODIGO = ? AND COALESCE(CANTIDAD, 0) = 0").arg(tabla), {c});
+    return borradas;
+}
