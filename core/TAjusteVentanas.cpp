@@ -53,6 +53,7 @@ const QHash<QString, QString> &rotulosColumnas()
         {"CODIGOBARRAS_EXT", "Código de Barras Externo"}, {"PVPTIENDA", "PVP Tienda"},
         {"REF_PROVEEDOR_EXT", "Referencia Proveedor"}, {"COMPOSICION", "Composición"}, {"IMPORTADO", "Importado"},
         {"TOTAL", "Total"}, {"SUBTOTAL", "Subtotal"}, {"NUMEROTICKET", "Nº Ticket"}, {"OBSERVACIONES", "Observaciones"},
+        {"RAZONPENDIENTE", "Razón"},
     };
     return r;
 }

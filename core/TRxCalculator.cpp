@@ -1,5 +1,7 @@
 #include "core/TRxCalculator.h"
 
+#include <QApplication>
+
 #include "core/TFnpNumericEdit.h"
 #include "core/TLocalConfig.h"
 #include "core/TRxCalculatorForm.h"
@@ -175,6 +177,13 @@ void TRxCalculator::registraTeclaF4()
                 w = p;
                 break;
             }
+        // Nothing focused (a button pressed in a window whose controls never took the focus): the
+        // calculator opens on its own, with nothing to write back into.
+        if (!w) {
+            TRxCalculator calc(QApplication::activeWindow());
+            calc.Execute();
+            return;
+        }
         // The workstation's calculator decimals; an integer field cannot hold a fraction.
         int decimales = decimalesConfigurados();
         if (Field *f = campoDe(w); f && fieldtype::isInteger(f->dataType()))

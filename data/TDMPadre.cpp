@@ -1,4 +1,5 @@
 #include "data/TDMPadre.h"
+#include "core/TIdioma.h"
 
 #include "core/EIncorrectNif.h"
 #include "core/EInvalidNif.h"
@@ -835,12 +836,14 @@ void TDMPadre::SiNoGetText(Field &Sender, QString &Text, bool)
     if (Sender.isNull())
         Text.clear();
     else
-        Text = Sender.asInteger() == 0 ? QStringLiteral("No") : QStringLiteral("Sí");
+        Text = TIdioma::instancia().traduce(Sender.asInteger() == 0 ? QStringLiteral("No") : QStringLiteral("Sí"));
 }
 
 void TDMPadre::SiNoSetText(Field &Sender, const QString &Text)
 {
-    const bool no = Text.compare(QLatin1String("NO"), Qt::CaseInsensitive) == 0 || Text == QLatin1String("0");
+    // "No" as shown in either language.
+    const bool no = Text.compare(QLatin1String("NO"), Qt::CaseInsensitive) == 0 || Text == QLatin1String("0")
+                    || Text.compare(TIdioma::instancia().traduce(QStringLiteral("No")), Qt::CaseInsensitive) == 0;
     Sender.setAsInteger(no ? 0 : 1);
 }
 

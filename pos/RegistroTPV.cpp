@@ -8,6 +8,7 @@
 #include "pos/TCajaActual.h"
 #include "pos/TFRDatosTicket.h"
 #include "pos/TFRTPVPrint.h"
+#include "pos/TFrAparcados.h"
 #include "pos/TVentaTicket.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/Transaction.h"
@@ -49,6 +50,10 @@ void RegistrarVentanasTPV()
     });
 
     // ---- the ticket window and the new-ticket routine of the point-of-sale window ----
+    // The parked-tickets dialog the ticket window opens (registered so every window can be reached by name).
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrAparcados"), [](QWidget *owner) -> std::unique_ptr<QDialog> {
+        return std::make_unique<TFrAparcados>(owner);
+    });
     TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRDatosTicket"), [](QWidget *owner) -> std::unique_ptr<QDialog> {
         return std::make_unique<TFRDatosTicket>(owner);
     });

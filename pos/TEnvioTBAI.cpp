@@ -10,6 +10,7 @@
 #include "platform/net/HttpsPost.h"
 #include "platform/sign/Pkcs12Credential.h"
 #include "platform/sign/SignError.h"
+#include "pos/TEstadoEnvioTBAI.h"
 #include "pos/TTicketBAI.h"
 #include "pos/TTicketBAIConstantes.h"
 
@@ -130,6 +131,15 @@ QString TEnvioTBAI::Texto(const char *clave, const char *espanol, const QVariant
     if (t == TIdioma::Formatea(k, args))
         return TIdioma::Formatea(QString::fromUtf8(espanol), args);
     return t;
+}
+
+QString TEnvioTBAI::Motivo(const Resultado &r)
+{
+    if (!r.descripcion.isEmpty())
+        return r.descripcion;
+    if (r.estado.isEmpty())
+        return Texto("RSE_TBAI_SIN_ESTADO", "El servicio TicketBAI ha respondido sin estado.");
+    return Texto("RSE_TBAI_RECHAZADO", "El servicio TicketBAI ha rechazado el registro (estado %s).", {r.estado});
 }
 
 QByteArray TEnvioTBAI::Bytes(const QVariant &valor)
@@ -341,6 +351,7 @@ bool TEnvioTBAI::EnviarRegistro(Connection &c, int codigo, bool esTicket, const 
         qWarning().noquote() << "TicketBAI:" << tabla << codigo << e.message();
         // The reason stays with the record; no state, so it is offered for resending.
         escribeRespuesta(c, tabla, codigo, e.message(), QVariant(), QVariant());
+        TEstadoEnvioTBAI::instancia().Fallo(esTicket, codigo, e.message());
         throw;
     }
     // The answer's CSV, empty when it carries none (a refusal's reasons stay in the answer itself).
@@ -348,5 +359,9 @@ bool TEnvioTBAI::EnviarRegistro(Connection &c, int codigo, bool esTicket, const 
     codigoRespuesta.truncate(kMaxCodigoRespuesta);
     escribeRespuesta(c, tabla, codigo, res.respuesta, codigoRespuesta,
                      res.estado.left(4));
+    if (res.estado == QStringLiteral("00"))
+        TEstadoEnvioTBAI::instancia().Aceptado(esTicket, codigo);
+    else
+        TEstadoEnvioTBAI::instancia().Fallo(esTicket, codigo, Motivo(res));
     return true;
 }

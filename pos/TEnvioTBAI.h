@@ -72,6 +72,8 @@ public:
 
     // Translated text of a message key; the Spanish text when the packet lacks it.
     static QString Texto(const char *clave, const char *espanol, const QVariantList &args = {});
+    // Why an answer is no acceptance, for the user: its first validation code, else its state.
+    static QString Motivo(const Resultado &r);
     // The bytes of a text blob as stored.
     static QByteArray Bytes(const QVariant &valor);
 };

@@ -27,6 +27,7 @@
 #include "pos/TFrAparcados.h"
 #include "pos/TFrClienteTPV.h"
 #include "pos/TFrDebugModeTBAI.h"
+#include "pos/TLineaAvisoTBAI.h"
 
 #include <algorithm>
 #include <QAction>
@@ -308,6 +309,7 @@ void TFRDatosTicket::construir()
                                         QStringLiteral("PRECIO"), QStringLiteral("DESCUENTO"), QStringLiteral("SUBTOTAL"),
                                         QStringLiteral("C_ALMACEN"), QStringLiteral("T1")});
     raiz->addWidget(RxDBGrid1, 1);
+    raiz->addWidget(new TLineaAvisoTBAI(Panel3));
     connect(RxDBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &i) {
         const Field *f = RxDBGrid1->dataModel()->fieldAt(i.column());
         LSaltarPrecio->setEnabled(f && f->fieldName().size() == 2 && f->fieldName().startsWith(QLatin1Char('T')));

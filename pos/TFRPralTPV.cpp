@@ -17,6 +17,7 @@
 #include "pos/TFRTPVPrint.h"
 #include "pos/TFrDatosCierre.h"
 #include "pos/TFrIngresosGastos.h"
+#include "pos/TLineaAvisoTBAI.h"
 
 #include <QAction>
 #include <QEvent>
@@ -106,6 +107,7 @@ TFRPralTPV::TFRPralTPV(QWidget *owner, TDM *dm) : QDialog(owner), m_dm(DMEnUso(d
             g->addWidget(b, f, c);
         }
     raiz->addLayout(g);
+    raiz->addWidget(new TLineaAvisoTBAI(this));
 
     auto guardado = [this](QAction *a, std::function<void()> f) {
         connect(a, &QAction::triggered, this, [f] { runGuarded(f); });
@@ -187,6 +189,7 @@ void TFRPralTPV::showEvent(QShowEvent *e)
 {
     TIdioma::instancia().DiccionarioFormlario(this);
     ActualizarAcciones();
+    findChild<TLineaAvisoTBAI *>()->Actualizar();
     QDialog::showEvent(e);
 }
 

@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
@@ -77,6 +79,11 @@ TFrSincronizaTBAI::TFrSincronizaTBAI(QWidget *owner) : QDialog(owner)
     });
 
     auto *raiz = new QVBoxLayout(this);
+    LEstadoEnvios = new QLabel(this);
+    LEstadoEnvios->setObjectName(QStringLiteral("LEstadoEnvios"));
+    LEstadoEnvios->setWordWrap(true);
+    LEstadoEnvios->setTextFormat(Qt::PlainText);
+    raiz->addWidget(LEstadoEnvios);
     PC = new QTabWidget(this);
     PC->setObjectName(QStringLiteral("PC"));
     raiz->addWidget(PC);
@@ -137,6 +144,7 @@ void TFrSincronizaTBAI::showEvent(QShowEvent *e)
     TIdioma::instancia().DiccionarioFormlario(this);
     PC->tabBar()->hide();
     PC->setCurrentIndex(0);
+    runGuarded([this] { ActualizarEstadoEnvios(); });
     QDialog::showEvent(e);
 }
 
@@ -151,6 +159,17 @@ void TFrSincronizaTBAI::ActualizarAcciones()
     AcSalir->setEnabled(!m_ocupado);
 }
 
+void TFrSincronizaTBAI::ActualizarEstadoEnvios()
+{
+    const TSincronizaTBAI::EstadoEnvios e = TSincronizaTBAI::LeerEstadoEnvios(dm().connection());
+    QString texto = TEnvioTBAI::Texto("RSE_TBAI_PENDIENTES_ENVIO", "Registros TicketBAI sin aceptar: %d", {e.pendientes});
+    if (e.pendientes > 0 && !e.ultimoError.isEmpty())
+        texto += QLatin1Char('\n')
+                 + TEnvioTBAI::Texto("RSE_TBAI_ULTIMO_ERROR", "Último error (%s): %s",
+                                     {QLocale().toString(e.fecha, QLocale::ShortFormat), e.ultimoError});
+    LEstadoEnvios->setText(texto);
+}
+
 void TFrSincronizaTBAI::CargarDatos(const QString &fecha)
 {
     TDM &d = dm();
@@ -161,6 +180,7 @@ void TFrSincronizaTBAI::CargarDatos(const QString &fecha)
     if (CDSEmision.isEmpty())
         PC->setCurrentIndex(TSincronizaTBAI::HaciendaTBAI(d.connection()) == TTicketBAIConstantes::kBizkaia ? 2 : 1);
     ActualizarAcciones();
+    ActualizarEstadoEnvios();
 }
 
 void TFrSincronizaTBAI::AcInicializarExecute()
@@ -241,6 +261,8 @@ void TFrSincronizaTBAI::SincronizarEnvios()
         m_ocupado = false;
         if (!fechaStr.isEmpty())
             CargarDatos(fechaStr);
+        else
+            ActualizarEstadoEnvios();
         ActualizarAcciones();
         throw;
     }

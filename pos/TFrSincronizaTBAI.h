@@ -11,6 +11,7 @@
 
 class DBGrid;
 class QAction;
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
@@ -32,6 +33,8 @@ public:
     void AcGenerarTBAIExecute();
     void AcInicializarBatuzExecute();
     void AcGenerarBatuzExecute();
+    // The line above the lists: records not accepted yet and the latest reason.
+    void ActualizarEstadoEnvios();
     // Enables the actions by what the lists hold (all off while a loop runs).
     void ActualizarAcciones();
 
@@ -51,6 +54,7 @@ public:
     DBGrid *DBGSincronizacion;
     DBGrid *dbgbatuz;
     QProgressBar *ProgressBar1;
+    QLabel *LEstadoEnvios;
     QAction *AcInicializar;
     QAction *AcGenerarTBAI;
     QAction *AcSalir;

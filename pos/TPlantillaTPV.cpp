@@ -152,6 +152,39 @@ QByteArray TPlantillaTPV::texto(const QString &s)
     return out;
 }
 
+QByteArray TPlantillaTPV::literal(const QByteArray &bytes)
+{
+    if (!TIdioma::instancia().VerificaIdioma())
+        return bytes;
+    // The template's own texts in the workstation's language, line by line, where the dictionary
+    // has them; the blanks around a text are kept, and those after it shrink so columns stay put.
+    const QString texto0 = Cp1252::decode(bytes);
+    QStringList lineas = texto0.split(QLatin1Char('\n'));
+    bool cambiado = false;
+    for (QString &l : lineas) {
+        const bool cr = l.endsWith(QLatin1Char('\r'));
+        QString cuerpo = cr ? l.chopped(1) : l;
+        const QString limpio = cuerpo.trimmed();
+        if (limpio.isEmpty() || std::none_of(limpio.begin(), limpio.end(), [](QChar c) { return c.isLetter(); }))
+            continue;
+        const QString traducido = tr(limpio);
+        if (traducido == limpio)
+            continue;
+        const qsizetype delante = cuerpo.indexOf(limpio);
+        const qsizetype detras = cuerpo.size() - delante - limpio.size();
+        const qsizetype blancos = detras == 0 ? 0 : std::max<qsizetype>(1, detras - (traducido.size() - limpio.size()));
+        cuerpo = cuerpo.left(delante) + traducido + QString(blancos, QLatin1Char(' '));
+        l = cr ? cuerpo + QLatin1Char('\r') : cuerpo;
+        cambiado = true;
+    }
+    return cambiado ? texto(lineas.join(QLatin1Char('\n'))) : bytes;
+}
+
+QString TPlantillaTPV::tr(const QString &espanol)
+{
+    return TIdioma::instancia().traduce(espanol);
+}
+
 // What one printout may hold: a long ticket of 2,000 lines is about 100 KB.
 constexpr qsizetype kMaxSalida = 8 * 1024 * 1024;
 
@@ -166,10 +199,10 @@ QByteArray TPlantillaTPV::Expandir(const QByteArray &plantilla)
     while (pos < plantilla.size()) {
         const qsizetype inicio = plantilla.indexOf("<#", pos);
         if (inicio < 0) {
-            out.append(plantilla.constData() + pos, plantilla.size() - pos);
+            out += literal(plantilla.mid(pos));
             break;
         }
-        out.append(plantilla.constData() + pos, inicio - pos);
+        out += literal(plantilla.mid(pos, inicio - pos));
         const qsizetype fin = plantilla.indexOf('>', inicio + 2);
         if (fin < 0)
             throw EPlantillaTPV(TraduceMensajeFmt(QStringLiteral("RSE_PLANTILLA_ETIQUETA"), {inicio + 1}));
@@ -485,13 +518,13 @@ QString TPlantillaTPV::lineaDetalleTicket(bool conPrecio)
     } else {
         s += kCRLF;
     }
-    s += AjustarColumna(QStringLiteral("Color: ") + colorLinea(), wTicket, true) + kCRLF;
-    s += AjustarColumna(QStringLiteral("Talla: ") + tallaLinea(), wTicket, true)
+    s += AjustarColumna(tr(QStringLiteral("Color:")) + QLatin1Char(' ') + colorLinea(), wTicket, true) + kCRLF;
+    s += AjustarColumna(tr(QStringLiteral("Talla:")) + QLatin1Char(' ') + tallaLinea(), wTicket, true)
        + kCRLF;
     if (conPrecio) {
         const double dto = real(l.descuento);
         if (dto != 0)
-            s += kCRLF + QStringLiteral(" --- Dto: ") + QString::number(qint64(DisplayFormat::roundTo(dto, 0)))
+            s += kCRLF + QStringLiteral(" --- ") + tr(QStringLiteral("Dto:")) + QLatin1Char(' ') + QString::number(qint64(DisplayFormat::roundTo(dto, 0)))
                + QStringLiteral("% --- ") + kCRLF;
     }
     return s;
@@ -504,8 +537,8 @@ QString TPlantillaTPV::desgloseIva()
     leeTicket();
     QString s;
     for (const FilaIva &f : std::as_const(m_iva))
-        s += ColumnaNumero(fmt("##0", f.iva), 3) + QStringLiteral("%: B.I.-") + ColumnaNumero(fmt("##0.00", f.total), 7)
-           + QStringLiteral(" IVA: ") + ColumnaNumero(fmt("##0.00", f.totalIva), 7) + kCRLF;
+        s += ColumnaNumero(fmt("##0", f.iva), 3) + QStringLiteral("%: ") + tr(QStringLiteral("B.I.")) + QLatin1Char('-')
+           + ColumnaNumero(fmt("##0.00", f.total), 7) + QLatin1Char(' ') + tr(QStringLiteral("IVA:")) + QLatin1Char(' ') + ColumnaNumero(fmt("##0.00", f.totalIva), 7) + kCRLF;
     return s;
 }
 
@@ -524,7 +557,7 @@ QString TPlantillaTPV::ventasFamilia()
     QString s;
     for (q.first(); !q.eof(); q.next()) {
         const QString familia = cadena(q, "DESCRIPCION");
-        s += (familia.isEmpty() && q[QStringLiteral("DESCRIPCION")].isNull() ? QStringLiteral("SIN FAMILIA") : familia)
+        s += (familia.isEmpty() && q[QStringLiteral("DESCRIPCION")].isNull() ? tr(QStringLiteral("SIN FAMILIA")) : familia)
            + ColumnaNumero(fmt("##0.00", real(q, "IMPORTE")), 7) + kCRLF;
     }
     q.close();
@@ -534,10 +567,10 @@ QString TPlantillaTPV::ventasFamilia()
 QString TPlantillaTPV::formaPago()
 {
     const DataSet &t = m_dm.TTicket;
-    QString s = QStringLiteral("F.Pago Ticket: %1").arg(caja().NombreFpago(t[QStringLiteral("C_FORMAPAGO")].asInteger()));
+    QString s = tr(QStringLiteral("F.Pago Ticket:")) + QStringLiteral(" %1").arg(caja().NombreFpago(t[QStringLiteral("C_FORMAPAGO")].asInteger()));
     const double parcial = real(t, "PAGOPARCIAL");
     if (parcial != 0)
-        s += kCRLF + QStringLiteral("Pago Parcial: %1 EUR %2")
+        s += kCRLF + tr(QStringLiteral("Pago Parcial:")) + QStringLiteral(" %1 EUR %2")
                          .arg(fmt("#,##0.00", parcial),
                               caja().NombreFpago(t[QStringLiteral("C_FORMAPAGOPARCIAL")].asInteger()));
     return s;

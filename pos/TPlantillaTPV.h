@@ -81,6 +81,9 @@ private:
     std::optional<QByteArray> etiquetaT(const QString &nombre, const QString &escrito);
     QByteArray codigosECP(const QString &nombre);
     QByteArray texto(const QString &s);
+    // A stretch of the template between tags, its texts translated when the workstation is in Basque.
+    QByteArray literal(const QByteArray &bytes);
+    static QString tr(const QString &espanol);
     void posicionaCliente();
     QString lineaDetalleTicket(bool conPrecio);
     QString desgloseIva();

@@ -3,6 +3,8 @@
 #include "data/TCanalSQL.h"
 #include "platform/db/Connection.h"
 #include "platform/db/MemDataSet.h"
+#include "pos/TEnvioTBAI.h"
+#include "pos/TTicketBAI.h"
 
 QString TSincronizaTBAI::SqlEmision()
 {
@@ -60,6 +62,41 @@ void TSincronizaTBAI::CargarBatuz(TCanalSQL &canal, MemDataSet &cds, const QDate
     // Whole days: a ticket of the last day at 23:59 belongs to the range.
     const QDateTime desde(ini, QTime(0, 0)), hasta(fin.addDays(1), QTime(0, 0));
     canal.ClonaConsultaDirecta(cds, SqlBatuz(), {desde, hasta, desde, hasta});
+}
+
+TSincronizaTBAI::EstadoEnvios TSincronizaTBAI::LeerEstadoEnvios(Connection &c)
+{
+    EstadoEnvios e;
+    for (const char *tabla : {"TTICKET", "TFACTURA"}) {
+        const QString t = QString::fromLatin1(tabla);
+        e.pendientes += c.selectValue(QStringLiteral("SELECT COUNT(*) FROM %1 D JOIN TSERIE S ON S.CODIGO = D.C_SERIE "
+                                                     "WHERE D.IDTBAI IS NOT NULL AND COALESCE(D.IDRESPUESTATBAI, '99') <> '00' "
+                                                     "AND S.SUJETATBAI = 1")
+                                          .arg(t))
+                            .toInt();
+        const QVariant codigo =
+            c.selectValue(QStringLiteral("SELECT FIRST 1 D.CODIGO FROM %1 D JOIN TSERIE S ON S.CODIGO = D.C_SERIE "
+                                         "WHERE D.IDTBAI IS NOT NULL AND COALESCE(D.IDRESPUESTATBAI, '99') <> '00' "
+                                         "AND S.SUJETATBAI = 1 AND D.RESPUESTATBAI IS NOT NULL "
+                                         "ORDER BY D.FECHAHORA DESC, D.CODIGO DESC")
+                              .arg(t));
+        if (codigo.isNull())
+            continue;
+        const QDateTime fecha =
+            c.selectValue(QStringLiteral("SELECT FECHAHORA FROM %1 WHERE CODIGO = ?").arg(t), {codigo}).toDateTime();
+        if (e.fecha.isValid() && fecha <= e.fecha)
+            continue;
+        e.fecha = fecha;
+        const QByteArray respuesta =
+            TEnvioTBAI::Bytes(c.selectValue(QStringLiteral("SELECT RESPUESTATBAI FROM %1 WHERE CODIGO = ?").arg(t), {codigo}));
+        // A refusal keeps the service's whole answer; a failed post keeps its message.
+        try {
+            e.ultimoError = TEnvioTBAI::Motivo(TEnvioTBAI::LeerRespuesta(200, respuesta));
+        } catch (const ETicketBAI &) {
+            e.ultimoError = QString::fromUtf8(respuesta).simplified().left(300);
+        }
+    }
+    return e;
 }
 
 int TSincronizaTBAI::HaciendaTBAI(Connection &c)

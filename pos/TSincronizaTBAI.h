@@ -27,6 +27,16 @@ public:
     static int HaciendaTBAI(Connection &conexion);
     static QDate UltimaFechaTBAI(Connection &conexion);
 
+    // Records of subject series not accepted yet, whatever their date, and the reason of the
+    // latest one that has an answer or a failure (empty when none has). Read when the window
+    // opens or reloads, never per sale.
+    struct EstadoEnvios {
+        int pendientes = 0;
+        QString ultimoError;
+        QDateTime fecha; // of the record that failed last
+    };
+    static EstadoEnvios LeerEstadoEnvios(Connection &conexion);
+
     // "fechaStr": the date as a date-time literal, and back.
     static QString FechaLiteral(const QDate &fecha);
     static QDateTime DesdeLiteral(const QString &literal);

@@ -320,6 +320,11 @@ void TFRCustomDatos::SetSelfFocusClick()
 
 void TFRCustomDatos::AcCalcularExecute()
 {
+    // The control being worked on: the focused one when it is in this window, else the one this
+    // window last had focused (a tool button pressed with the mouse keeps it).
+    QWidget *control = QApplication::focusWidget();
+    if (!control || control->window() != window())
+        control = focusWidget();
     if (auto h = KeyFilter::calculatorHandler())
-        h(QApplication::focusWidget());
+        h(control);
 }

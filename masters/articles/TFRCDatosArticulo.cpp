@@ -21,6 +21,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBImage.h"
 #include "platform/ui/DBMemo.h"
+#include "platform/ui/DBNombreCodigo.h"
 #include "platform/ui/DataSetModel.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/KeyFilter.h"
@@ -38,6 +39,8 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <algorithm>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -49,6 +52,23 @@
 namespace {
 
 TDM &dm() { return *TDM::Global(); }
+
+struct FuenteNombre {
+    const char *campo, *sql;
+};
+// Where each code's name is read, by key.
+constexpr FuenteNombre kNombres[] = {
+    {"C_IVA", "SELECT IVA FROM TIVA WHERE CODIGO = ?"},
+    {"C_DIVISA", "SELECT DESCRIPCION FROM TDIVISA WHERE CODIGO = ?"},
+    {"C_FAMILIA", "SELECT DESCRIPCION FROM TFAMILIA WHERE CODIGO = ?"},
+    {"C_SECCION", "SELECT DESCRIPCION FROM TSECCION WHERE CODIGO = ?"},
+    {"C_COLOR", "SELECT DESCRIPCION FROM TCOLOR WHERE CODIGO = ?"},
+    {"C_TALLA", "SELECT DESCRIPCION FROM TTALLA WHERE CODIGO = ?"},
+    {"C_ACABADO", "SELECT DESCRIPCION FROM TACABADO WHERE CODIGO = ?"},
+    {"C_TEMPORADABASE", "SELECT DESCRIPCION FROM TACABADO WHERE CODIGO = ?"},
+    {"C_PROVEEDOR1", "SELECT RAZONSOCIAL FROM TPROVEEDOR WHERE CODIGO = ?"},
+    {"C_ALMACENDEFECTO", "SELECT DESCRIPCION FROM TALMACEN WHERE CODIGO = ?"},
+};
 
 struct Documento {
     const char *titulo;
@@ -162,6 +182,22 @@ QStringList TFRCDatosArticulo::SqlMovimiento(int indice)
     return movimientos().at(indice).sql;
 }
 
+QString TFRCDatosArticulo::NombreCodigo(const QString &campo, const QVariant &codigo)
+{
+    for (const FuenteNombre &n : kNombres) {
+        if (campo != QLatin1String(n.campo))
+            continue;
+        const QVariant v = dm().connection().selectValue(QString::fromLatin1(n.sql), {codigo});
+        if (v.isNull())
+            return QStringLiteral("----");
+        // The VAT type shows its rate.
+        if (campo == QLatin1String("C_IVA"))
+            return QLocale().toString(v.toDouble(), 'f', 2) + QStringLiteral(" %");
+        return v.toString().trimmed();
+    }
+    return QString();
+}
+
 TFRCDatosArticulo::TFRCDatosArticulo(QWidget *owner)
     : TFRCustomDatos(owner), QResumenStock(dm().connection()), QResumenStock2(dm().connection())
 {
@@ -209,25 +245,55 @@ TFRCDatosArticulo::TFRCDatosArticulo(QWidget *owner)
         {"C_COLOR", "Color por Def."}, {"C_TALLA", "Tallaje"}, {"C_ACABADO", "Temporada"}, {"C_PROVEEDOR1", "Proveedor"},
         {"C_TEMPORADABASE", "Temporada BASE"}, {"UNIDADESPORCAJA", "Unidades por Caja"}, {"C_ALMACENDEFECTO", "Almacén por Defecto"},
     };
+    // Codes with a name: the name beside the code, and the search button, saying what it opens,
+    // on the same row.
+    const struct { const char *campo, *busca; } conNombre[] = {
+        {"C_IVA", nullptr}, {"C_DIVISA", nullptr}, {"C_FAMILIA", nullptr}, {"C_SECCION", nullptr},
+        {"C_COLOR", "Buscar Color"}, {"C_TALLA", "Buscar Tallaje"}, {"C_ACABADO", "Buscar Temporada"},
+        {"C_PROVEEDOR1", "Buscar Proveedor"}, {"C_TEMPORADABASE", "Buscar Temporada BASE"}, {"C_ALMACENDEFECTO", nullptr},
+    };
+    const QFontMetrics fm(font());
+    const int margen = 16;
     for (const auto &e : edits) {
         auto *ed = new DBEdit(ficha);
-        ed->setObjectName(QStringLiteral("DBE") + QString::fromLatin1(e.campo));
-        ed->bind(TablaDatos, QString::fromLatin1(e.campo));
+        const QString campo = QString::fromLatin1(e.campo);
+        ed->setObjectName(QStringLiteral("DBE") + campo);
+        ed->bind(TablaDatos, campo);
         auto *l = new QLabel(QString::fromUtf8(e.etiqueta), ficha);
-        l->setObjectName(QStringLiteral("L") + QString::fromLatin1(e.campo));
-        campos->addRow(l, ed);
+        l->setObjectName(QStringLiteral("L") + campo);
         for (const char *precio : {"PVP", "DESCUENTOREBAJAS", "FECHAINIREBAJAS", "FECHAFINREBAJAS"})
             if (qstrcmp(e.campo, precio) == 0) {
                 l->installEventFilter(this);
                 LPrecios << l;
             }
-    }
-    for (const char *c : {"C_COLOR", "C_PROVEEDOR1", "C_TALLA", "C_ACABADO", "C_TEMPORADABASE"}) {
-        auto *b = new QPushButton(QStringLiteral("..."), ficha);
-        b->setObjectName(QStringLiteral("SB") + QString::fromLatin1(c));
-        const QString campo = QString::fromLatin1(c);
-        connect(b, &QPushButton::clicked, this, [this, campo] { runGuarded([&] { BuscarCampo(campo); }); });
-        campos->addRow(b);
+        const Field *f = TablaDatos->findField(campo);
+        // Wide enough for what the field holds (a long description up to 40 characters).
+        const int caracteres = std::clamp(f && f->size() > 0 ? f->size() : 10, 4, 40);
+        ed->setMinimumWidth(fm.averageCharWidth() * caracteres + margen);
+        const auto *n = std::find_if(std::begin(conNombre), std::end(conNombre),
+                                     [&](const auto &c) { return qstrcmp(c.campo, e.campo) == 0; });
+        if (n == std::end(conNombre)) {
+            campos->addRow(l, ed);
+            continue;
+        }
+        ed->setMinimumWidth(fm.averageCharWidth() * std::min(caracteres, 8) + margen);
+        ed->setMaximumWidth(fm.averageCharWidth() * 10 + margen);
+        auto *fila = new QHBoxLayout;
+        fila->addWidget(ed);
+        auto *nombre = new DBNombreCodigo(ficha);
+        nombre->setObjectName(QStringLiteral("DBN") + campo);
+        nombre->setMinimumWidth(fm.averageCharWidth() * 24);
+        nombre->bind(TablaDatos, campo, [campo](const QVariant &codigo) { return NombreCodigo(campo, codigo); });
+        fila->addWidget(nombre, 1);
+        if (n->busca) {
+            auto *b = new QPushButton(QStringLiteral("..."), ficha);
+            b->setObjectName(QStringLiteral("SB") + campo);
+            b->setToolTip(TIdioma::instancia().traduce(QString::fromUtf8(n->busca)));
+            b->setFixedWidth(fm.horizontalAdvance(QStringLiteral("...")) + margen);
+            connect(b, &QPushButton::clicked, this, [this, campo] { runGuarded([&] { BuscarCampo(campo); }); });
+            fila->addWidget(b);
+        }
+        campos->addRow(l, fila);
     }
     for (int i = 0; i < 4; ++i) {
         auto *ed = new DBEdit(ficha);
@@ -258,6 +324,7 @@ TFRCDatosArticulo::TFRCDatosArticulo(QWidget *owner)
     campos->addRow(new QLabel(QStringLiteral("Observaciones"), ficha), memo);
     auto *codExt = new QPushButton(QStringLiteral("..."), ficha);
     codExt->setObjectName(QStringLiteral("BTCodigosExternos"));
+    codExt->setToolTip(TIdioma::instancia().traduce(QStringLiteral("Códigos del Proveedor")));
     AcCodigosExternos = new QAction(this);
     AcCodigosExternos->setObjectName(QStringLiteral("AcCodigosExternos"));
     connect(AcCodigosExternos, &QAction::triggered, this, [this] { runGuarded([&] { AcCodigosExternosExecute(); }); });

@@ -18,6 +18,9 @@ class TFRCDatosArticulo : public TFRCustomDatos
     Q_OBJECT
 public:
     explicit TFRCDatosArticulo(QWidget *owner = nullptr);
+    // The name shown beside a code field ("C_FAMILIA", ...): read by key; "----" for a code
+    // with no row, empty for a field without a name.
+    static QString NombreCodigo(const QString &campo, const QVariant &codigo);
     ~TFRCDatosArticulo() override;
 
     Query QResumenStock;

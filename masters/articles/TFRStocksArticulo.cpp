@@ -15,6 +15,9 @@
 #include "platform/ui/DialogService.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -97,12 +100,63 @@ void TFRStocksArticulo::showEvent(QShowEvent *e)
 void TFRStocksArticulo::FormShow()
 {
     const QStringList nombres = TTallas::NombresTallas(TDM::Global()->Tallas.NombreTallas(articulo()));
-    for (int i = 0; i < 11 && i < nombres.size(); ++i) {
-        const QString n = nombres.at(i).trimmed();
-        RxDBGrid1->dataModel()->setHeaderData(3 + 2 * i, Qt::Horizontal, n);
+    const QString recomendado = TIdioma::instancia().traduce(QStringLiteral("Rec."));
+    for (int i = 0; i < 11; ++i) {
+        const QString n = i < nombres.size() ? nombres.at(i).trimmed() : QString();
+        const bool sinNombre = n.isEmpty() || n == QStringLiteral("--");
+        if (!sinNombre) {
+            RxDBGrid1->dataModel()->setHeaderData(3 + 2 * i, Qt::Horizontal, n);
+            RxDBGrid1->dataModel()->setHeaderData(4 + 2 * i, Qt::Horizontal, n + QLatin1Char(' ') + recomendado);
+        }
+        // A size the size set does not name is left out, unless some row holds stock in it.
+        const bool oculta = sinNombre && !tallaConValores(QChar(QLatin1Char(char('A' + i))));
+        RxDBGrid1->setColumnHidden(3 + 2 * i, oculta);
+        RxDBGrid1->setColumnHidden(4 + 2 * i, oculta);
     }
     for (QPushButton *b : {BitBtn1, BitBtn2, addcolor})
         b->setVisible(!ReadOnly);
+    ajustarTamano();
+}
+
+bool TFRStocksArticulo::tallaConValores(QChar talla)
+{
+    // The article's own rows only (warehouses by colours): a small set, read from the open lines.
+    const QString t = QStringLiteral("T") + talla;
+    DataSet &d = TDtAlmacenesArticulo;
+    if (!d.active())
+        return false;
+    const QVariant marca = d.isEmpty() ? QVariant() : d.fieldValue(QStringLiteral("C_COLOR"));
+    const QVariant almacen = d.isEmpty() ? QVariant() : d.fieldValue(QStringLiteral("C_ALMACEN"));
+    bool hay = false;
+    d.disableControls();
+    for (d.first(); !d.eof() && !hay; d.next())
+        hay = d.fieldValue(t).toDouble() != 0 || d.fieldValue(t + QLatin1Char('R')).toDouble() != 0;
+    if (!marca.isNull())
+        d.locate(QStringLiteral("C_ALMACEN;C_COLOR"), QVariantList{almacen, marca});
+    d.enableControls();
+    return hay;
+}
+
+void TFRStocksArticulo::ajustarTamano()
+{
+    // Wide and tall enough for every shown column and several rows; the screen-fitting of windows
+    // takes over when that is more than the screen holds.
+    RxDBGrid1->resizeColumnsToContents();
+    int ancho = RxDBGrid1->verticalHeader()->isVisible() ? RxDBGrid1->verticalHeader()->width() : 0;
+    for (int c = 0; c < RxDBGrid1->model()->columnCount(); ++c)
+        if (!RxDBGrid1->isColumnHidden(c))
+            ancho += RxDBGrid1->columnWidth(c);
+    ancho += 2 * RxDBGrid1->frameWidth() + RxDBGrid1->verticalScrollBar()->sizeHint().width();
+    const int filas = 10;
+    const int alto = RxDBGrid1->horizontalHeader()->sizeHint().height() + filas * RxDBGrid1->verticalHeader()->defaultSectionSize()
+                     + 2 * RxDBGrid1->frameWidth() + RxDBGrid1->horizontalScrollBar()->sizeHint().height();
+    const QSize extra = size() - RxDBGrid1->size();
+    QSize quiere(ancho + extra.width(), alto + extra.height());
+    if (const QScreen *s = screen()) {
+        const QRect r = s->availableGeometry();
+        quiere = quiere.boundedTo(QSize(r.width() - 40, r.height() - 60));
+    }
+    resize(quiere.expandedTo(size()));
 }
 
 void TFRStocksArticulo::RxDBGrid1DblClick()

@@ -46,6 +46,10 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    bool tallaConValores(QChar talla);
+    void ajustarTamano();
+
+private:
     QString articulo() const;
     void refrescar();
     // Season descriptions by code, read once per opening or refresh of the rows: the calculated

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QInputDialog>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -98,6 +99,18 @@ bool DialogService::showException(std::exception_ptr error)
     return true;
 }
 
+namespace {
+
+// A button's caption: the toolkit's own text as the installed translator gives it (the program's
+// dictionary, in the workstation's language), else the Spanish one.
+QString textoBoton(const char *ingles, const char *espanol)
+{
+    const QString t = QCoreApplication::translate("QPlatformTheme", ingles);
+    return t == QLatin1String(ingles) ? QString::fromUtf8(espanol) : t;
+}
+
+} // namespace
+
 int QtDialogService::messageBox(const QString &caption, const QString &text, int flags)
 {
     QMessageBox box(iconOf(flags), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
@@ -107,20 +120,20 @@ int QtDialogService::messageBox(const QString &caption, const QString &text, int
     };
     switch (flags & MsgBox::ButtonMask) {
     case MsgBox::YesNoCancel:
-        add(QStringLiteral("&Sí"), QMessageBox::YesRole, MsgBox::IdYes);
-        add(QStringLiteral("&No"), QMessageBox::NoRole, MsgBox::IdNo);
-        add(QStringLiteral("Cancelar"), QMessageBox::RejectRole, MsgBox::IdCancel);
+        add(textoBoton("&Yes", "&Sí"), QMessageBox::YesRole, MsgBox::IdYes);
+        add(textoBoton("&No", "&No"), QMessageBox::NoRole, MsgBox::IdNo);
+        add(textoBoton("Cancel", "Cancelar"), QMessageBox::RejectRole, MsgBox::IdCancel);
         break;
     case MsgBox::YesNo:
-        add(QStringLiteral("&Sí"), QMessageBox::YesRole, MsgBox::IdYes);
-        add(QStringLiteral("&No"), QMessageBox::NoRole, MsgBox::IdNo);
+        add(textoBoton("&Yes", "&Sí"), QMessageBox::YesRole, MsgBox::IdYes);
+        add(textoBoton("&No", "&No"), QMessageBox::NoRole, MsgBox::IdNo);
         break;
     case MsgBox::OkCancel:
-        add(QStringLiteral("Aceptar"), QMessageBox::AcceptRole, MsgBox::IdOk);
-        add(QStringLiteral("Cancelar"), QMessageBox::RejectRole, MsgBox::IdCancel);
+        add(textoBoton("OK", "Aceptar"), QMessageBox::AcceptRole, MsgBox::IdOk);
+        add(textoBoton("Cancel", "Cancelar"), QMessageBox::RejectRole, MsgBox::IdCancel);
         break;
     default:
-        add(QStringLiteral("Aceptar"), QMessageBox::AcceptRole, MsgBox::IdOk);
+        add(textoBoton("OK", "Aceptar"), QMessageBox::AcceptRole, MsgBox::IdOk);
         break;
     }
     const int def = (flags & MsgBox::DefMask) >> 8;

@@ -4,7 +4,10 @@
 #include "core/TIdioma.h"
 #include "core/TTraductorQt.h"
 
+#include "platform/ui/DialogService.h"
+
 #include <QAction>
+#include <QTimer>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QInputDialog>
@@ -69,6 +72,23 @@ TEST_P(TextosQt, StandardButtonsAndEditMenus)
         ? QStringList{"Desegin", "Berregin", "Moztu", "Kopiatu", "Itsatsi", "Ezabatu", "Hautatu dena"}
         : QStringList{"&Deshacer", "&Rehacer", "Cor&tar", "&Copiar", "&Pegar", "Borrar", "Seleccionar todo"};
     EXPECT_EQ(acciones, esperadas);
+}
+
+// The program's own message boxes: their buttons in the workstation's language.
+TEST_P(TextosQt, TheProgramsMessageBoxButtons)
+{
+    QtDialogService servicio;
+    QStringList vistos;
+    QTimer::singleShot(0, [&] {
+        auto *caja = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(caja);
+        vistos = textos(caja->buttons());
+        caja->buttons().first()->click();
+    });
+    servicio.messageBox(QStringLiteral("Pregunta"), QStringLiteral("¿Seguro?"), MsgBox::YesNoCancel);
+    QStringList esperados = euskera() ? QStringList{"Bai", "Ez", "Utzi"} : QStringList{"&Sí", "&No", "Cancelar"};
+    esperados.sort();
+    EXPECT_EQ(vistos, esperados);
 }
 
 TEST_P(TextosQt, InputAndMessageBoxesWithTheirWholeTitle)

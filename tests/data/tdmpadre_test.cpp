@@ -1,5 +1,6 @@
 // The base data module on a real fiscal-year database: next codes with two workstations (two
 // attachments), give-backs, invoice numbers of a series, and the shared field handlers.
+#include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
 #include "core/TUtilCadena.h"
 #include "TemplateDb.h"
@@ -390,6 +391,27 @@ TEST_F(HandlersTest, TextGettersShowWhatTheRulesSay)
         QString texto = QStringLiteral("?");
         (dm.*(c.handler))(f, texto, true);
         EXPECT_EQ(texto, QString::fromUtf8(c.esperado)) << c.esperado;
+    }
+}
+
+// The yes/no columns (a default flag in the settings' lists) read and take "Bai"/"Ez" in Basque.
+TEST_F(HandlersTest, YesNoInTheWorkstationsLanguage)
+{
+    TDMPadre &dm = a->dm;
+    auto previo = TIdioma::instalar(std::make_unique<TIdioma>(QStringLiteral("EUS")));
+    struct Vuelve {
+        std::unique_ptr<TIdioma> &p;
+        ~Vuelve() { TIdioma::instalar(std::move(p)); }
+    } vuelve{previo};
+    Field &f = campo("CAMPO", FieldType::SmallInt);
+    for (const auto &[valor, texto] : {std::pair{0, "Ez"}, std::pair{1, "Bai"}}) {
+        f.setValue(valor);
+        QString t;
+        dm.SiNoGetText(f, t, true);
+        EXPECT_EQ(t, QString::fromLatin1(texto));
+        f.setValue(9);
+        dm.SiNoSetText(f, t);
+        EXPECT_EQ(f.value().toInt(), valor) << texto;
     }
 }
 

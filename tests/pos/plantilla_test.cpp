@@ -5,6 +5,7 @@
 #include "platform/db/DisplayFormat.h"
 #include "pos/TFRTPVPrint.h"
 #include "pos/TPlantillaTPV.h"
+#include "core/TIdioma.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -180,6 +181,33 @@ TEST_F(PlantillaTest, TotalsVatAndPayments)
 
     dm->importeVale = -12.5;
     EXPECT_EQ(expande("<#VALEIMPRIMIR>"), QByteArray("12,50"));
+}
+
+// A workstation in Basque prints the template's own texts and the blocks' captions in Basque, the
+// amounts in the columns they had; data, codes and texts the dictionary lacks stay as they are.
+TEST_F(PlantillaTest, TicketInBasque)
+{
+    const QByteArray plantilla = "Ticket: <#TTICKETC_SERIE>   NIF: <#TTICKETC_SERIE>" + CRLF + "Cliente: <#TCLIENTERAZONSOCIAL>" + CRLF +
+                                 "TOTAL EUR:              <#SUMATOTALESTICKET>" + CRLF + "Gracias por su visita" + CRLF +
+                                 "Eskerrik asko" + CRLF + "<#DESGLOSEIVA><#FORMAPAGO>" + CRLF + "<#DETALLETICKETSINPRECIO>";
+    const QByteArray es = expande(plantilla);
+    auto previo = TIdioma::instalar(std::make_unique<TIdioma>(QStringLiteral("EUS")));
+    const QByteArray eu = expande(plantilla);
+    TIdioma::instalar(std::move(previo));
+    const QList<QByteArray> l = eu.split('\n');
+    ASSERT_GE(l.size(), 9) << eu.constData();
+    const struct { int linea; const char *espera; } casos[] = {
+        {0, "Tiketa: A   IFZ: A\r"}, {2, "GUZTIRA EUR:            11.131,00\r"}, {3, "Eskerrik asko zure bisitagatik\r"},
+        {4, "Eskerrik asko\r"}, {5, " 10%: Z.O.-   0,00 BEZ:    0,00\r"}, {7, "Ordainketa-modua: CONTADO\r"},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(l.at(c.linea), QByteArray(c.espera)) << c.linea;
+    EXPECT_TRUE(l.at(1).startsWith("Bezeroa: ")) << l.at(1).constData();
+    // The total stays in its column.
+    EXPECT_EQ(l.at(2).indexOf("11.131,00"), es.split('\n').at(2).indexOf("11.131,00"));
+    EXPECT_TRUE(eu.contains("Kolorea: AZUL")) << eu.constData();
+    EXPECT_TRUE(eu.contains("Neurria: S")) << eu.constData();
+    EXPECT_FALSE(eu.contains("Gracias")) << eu.constData();
 }
 
 TEST_F(PlantillaTest, ClosingBlocks)

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
@@ -48,6 +49,8 @@ class Usuario : public DialogService
 public:
     QMap<QString, std::function<int(QDialog &)>> manejadores;
     Visto visto;
+    // The windows being looked at through the seam (a modal one among them is no stray window).
+    QList<QDialog *> enCurso;
 
     int messageBox(const QString &caption, const QString &text, int flags) override
     {
@@ -70,6 +73,11 @@ public:
     int execDialog(QDialog &d) override
     {
         visto.ventanas << (d.objectName().isEmpty() ? QString::fromLatin1(d.metaObject()->className()) : d.objectName());
+        enCurso << &d;
+        struct Fin {
+            QList<QDialog *> &l;
+            ~Fin() { l.removeLast(); }
+        } fin{enCurso};
         if (auto m = manejadores.value(d.objectName()))
             return m(d);
         d.show();
@@ -160,7 +168,7 @@ protected:
         // A window that bypasses the dialog seam would wait for a user forever: it is noted and closed.
         vigilante = new QTimer;
         QObject::connect(vigilante, &QTimer::timeout, [this] {
-            if (QWidget *m = QApplication::activeModalWidget()) {
+            if (QWidget *m = QApplication::activeModalWidget(); m && !usuario->enCurso.contains(m)) {
                 usuario->visto.avisos << QStringLiteral("Unexpected modal window ") + m->objectName();
                 if (auto *d = qobject_cast<QDialog *>(m))
                     d->reject();
@@ -289,6 +297,7 @@ TEST_F(PrimerDia, FirstSaleIsChargedPrintedAndSigned)
     TVentaTicket inicio(dm, &config);
     inicio.IniciarVenta(QStringLiteral("A"));
     TFRDatosTicket f(nullptr, &dm);
+    usuario->enCurso << &f;   // the test's own window, not a stray one
     f.show();
     QApplication::processEvents();
     const int codigo = f.Venta().Codigo();
@@ -363,6 +372,63 @@ TEST_F(PrimerDia, FirstSaleIsChargedPrintedAndSigned)
                                               {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), pem,
                                                QStringLiteral("--id-attr:Id"), QStringLiteral("SignedProperties"), registros.first()});
     EXPECT_EQ(firma.codigo, 0) << qPrintable(firma.texto);
+    f.reject();
+}
+
+// Inside the ticket window, with a line on it: every button opens its window or asks its question,
+// answered as a user who looks and cancels; none says it is missing, and the ticket stays open.
+TEST_F(PrimerDia, EveryTicketWindowButtonOpensOrAsks)
+{
+    TDM &dm = *arranque->DM();
+    TLocalConfig &config = *arranque->Config();
+    ASSERT_NE(TCajaActual::Global(), nullptr);
+    usuario->manejadores.insert(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
+    // The demo is shared by this suite's cases: the desk may be open already from the first sale.
+    if (TCajaActual::Global()->CierreActual(config.DefaultCaja(), false) < 1)
+        TCajaActual::Global()->AbrirCaja(config.DefaultCaja());
+    TVentaTicket inicio(dm, &config);
+    inicio.IniciarVenta(QStringLiteral("A"));
+    TFRDatosTicket f(nullptr, &dm);
+    usuario->enCurso << &f;   // the test's own window, not a stray one
+    f.show();
+    QApplication::processEvents();
+    // A sold line, current, as when the seller clicks on it.
+    DataSet &lineas = *f.tabladatosdetalle;
+    auto conLinea = [&] {
+        if (!f.Venta().TieneLineas())
+            teclea(&f, QStringLiteral("8412345000027"));
+        if (lineas.isEditing() && lineas[QStringLiteral("C_ARTICULO")].asString().isEmpty())
+            lineas.cancel();
+        lineas.first();
+    };
+    // What acts on the ticket itself and opens nothing: the drawer, the payment method, the price
+    // jump and deleting the line.
+    const QStringList sinVentana = {QStringLiteral("AcCajon"), QStringLiteral("AcFormaPago"), QStringLiteral("AcPVP"),
+                                    QStringLiteral("AcBorrarLinea")};
+    QStringList fallos, pulsadas;
+    // The buttons the window shows: the actions of its visible tool bars.
+    QList<QAction *> botones;
+    for (QToolBar *b : f.findChildren<QToolBar *>())
+        if (b->isVisible())
+            for (QAction *a : b->actions())
+                if (a->objectName().startsWith(QLatin1String("Ac")) && !botones.contains(a))
+                    botones << a;
+    for (QAction *a : botones) {
+        if (a->objectName() == QLatin1String("AcCancelar"))
+            continue;
+        conLinea();
+        if (!a->isEnabled())
+            continue;
+        pulsadas << a->objectName();
+        const QString fallo = pulsa(a);
+        if (!fallo.isEmpty() && !(fallo == QLatin1String("no se abre nada") && sinVentana.contains(a->objectName())))
+            fallos << QStringLiteral("%1 (%2): %3").arg(a->objectName(), a->text(), fallo);
+        EXPECT_TRUE(f.isVisible()) << qPrintable(a->objectName());
+    }
+    EXPECT_TRUE(fallos.isEmpty()) << qPrintable(fallos.join(u'\n'));
+    // The parking question and the charge dialog were among them.
+    for (const char *n : {"AcDejarPendiente", "AcCobrar", "AcStocks", "AcBuscar", "AcCliente", "AcFichaArticulo"})
+        EXPECT_TRUE(pulsadas.contains(QString::fromLatin1(n))) << n << " " << qPrintable(pulsadas.join(u' '));
     f.reject();
 }
 

@@ -5,7 +5,12 @@
 #include "platform/ui/DialogService.h"
 #include "data/TRegistroVentanas.h"
 #include "pos/RegistroTBAI.h"
+#include "pos/TCajaActual.h"
 #include "pos/TEnvioTBAI.h"
+#include "pos/TEstadoEnvioTBAI.h"
+#include "pos/TFRDatosTicket.h"
+#include "pos/TFRPralTPV.h"
+#include "pos/TLineaAvisoTBAI.h"
 #include "pos/TFrDebugModeTBAI.h"
 #include "pos/TFrInsertaFecha.h"
 #include "pos/TFrSincronizaTBAI.h"
@@ -248,6 +253,74 @@ TEST_F(TbaiVentanas, ReenviaLoNoAceptadoYUnFalloGuardaLoHecho)
         EXPECT_EQ(estado(i).toString(), QStringLiteral("00")) << i;
     EXPECT_EQ(servidor.requests(), 4);
     EXPECT_EQ(w->result(), int(QDialog::Accepted));
+}
+
+TEST_F(TbaiVentanas, UnEnvioFallidoSeVeEnElMostradorYEnLaSincronizacion)
+{
+    TEstadoEnvioTBAI::instancia().Limpiar();
+    TCajaActual caja(*dm, config.get());
+    TCajaActual::SetGlobal(&caja);
+    struct Quita {
+        ~Quita() { TCajaActual::SetGlobal(nullptr); TEstadoEnvioTBAI::instancia().Limpiar(); }
+    } quita;
+    TFRPralTPV mostrador(nullptr, dm.get());
+    mostrador.show();
+    auto *linea = mostrador.findChild<TLineaAvisoTBAI *>();
+    ASSERT_TRUE(linea);
+    EXPECT_TRUE(linea->isHidden());
+
+    // Sales that send at once: the service fails, then refuses. Each sale ends without a dialog;
+    // the counter keeps one line, the same record failing twice counting once.
+    ticket(1, QDateTime(QDate(2022, 2, 3), QTime(9, 0)), false);
+    ticket(2, QDateTime(QDate(2022, 2, 4), QTime(9, 0)), false);
+    ticket(3, QDateTime(QDate(2022, 2, 5), QTime(9, 0)), true);
+    ASSERT_TRUE(servidor.answer(500, QStringLiteral("caido")));
+    ASSERT_FALSE(TTicketBAI::createFromTicket(1, true).isEmpty());
+    EXPECT_FALSE(linea->isHidden());
+    EXPECT_TRUE(linea->text().contains(QStringLiteral("1 registro(s) sin enviar"))) << linea->text().toStdString();
+    EXPECT_TRUE(linea->text().contains(QStringLiteral("500"))) << linea->text().toStdString();
+    ASSERT_TRUE(servidor.answer(200, TbaiServer::respuestaTBAI("01", "", {"002"})));
+    ASSERT_FALSE(TTicketBAI::createFromTicket(2, true).isEmpty());
+    ASSERT_TRUE(servidor.answer(500, QStringLiteral("caido")));
+    EXPECT_THROW(TEnvioTBAI::EnviarRegistro(db(), 1, true), ETicketBAI);
+    EXPECT_EQ(TEstadoEnvioTBAI::instancia().Fallidos(), 2);
+    EXPECT_TRUE(linea->text().contains(QStringLiteral("2 registro(s) sin enviar"))) << linea->text().toStdString();
+    EXPECT_TRUE(linea->text().contains(QStringLiteral("500"))) << linea->text().toStdString();
+    EXPECT_TRUE(dialogos->shown().isEmpty());
+
+    // The ticket window the seller works in carries the same line.
+    TFRDatosTicket ventanaTicket(nullptr, dm.get());
+    auto *lineaTicket = ventanaTicket.findChild<TLineaAvisoTBAI *>();
+    ASSERT_TRUE(lineaTicket);
+    EXPECT_EQ(lineaTicket->text(), linea->text());
+
+    // The synchronisation window opened empty counts every record not accepted, whatever its date,
+    // and gives the reason of the latest one: the refusal of ticket 2 (ticket 3 was never sent).
+    {
+        auto w = ventana();
+        w->show();
+        const QString estado = w->LEstadoEnvios->text();
+        EXPECT_TRUE(estado.contains(QStringLiteral("sin aceptar: 3"))) << estado.toStdString();
+        EXPECT_TRUE(estado.contains(QStringLiteral("002 Motivo 002"))) << estado.toStdString();
+        w->close();
+    }
+
+    // Everything resent and accepted: the line goes away, the window counts none.
+    auto w = ventana();
+    w->fechaStr = QStringLiteral("2022-02-01 00:00:00");
+    w->CargarDatos(w->fechaStr);
+    w->show();
+    for (const char *csv : {"C1", "C2", "C3"})
+        ASSERT_TRUE(servidor.answer(200, TbaiServer::respuestaTBAI("00", QString::fromLatin1(csv))));
+    dialogos->answerBox(MsgBox::IdYes, QStringLiteral("TBAI"));
+    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Proceso terminado"));
+    w->AcSincronizar->trigger();
+    EXPECT_EQ(TEstadoEnvioTBAI::instancia().Fallidos(), 0);
+    EXPECT_TRUE(linea->isHidden());
+    EXPECT_TRUE(lineaTicket->isHidden());
+    w->ActualizarEstadoEnvios();
+    EXPECT_TRUE(w->LEstadoEnvios->text().contains(QStringLiteral("sin aceptar: 0"))) << w->LEstadoEnvios->text().toStdString();
+    EXPECT_FALSE(w->LEstadoEnvios->text().contains(QStringLiteral("002")));
 }
 
 TEST_F(TbaiVentanas, BatuzRechazaMasDeMilFilas)

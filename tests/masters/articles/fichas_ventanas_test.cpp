@@ -27,6 +27,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QHeaderView>
+#include <QLocale>
+#include <QScreen>
 #include <QTableWidget>
 
 namespace {
@@ -556,6 +559,81 @@ TEST_F(VentanasTest, BarCodeWindowEditsCaptionAndAnnulledPerCode)
         EXPECT_EQ(filas(QStringLiteral("SELECT ANULADO FROM TCODIGOBARRAS WHERE CODIGOBARRAS = '%1'")
                             .arg(QLatin1String(c.codigo)).toLatin1().constData()), c.guardado);
     }
+}
+
+} // namespace
+namespace {
+
+// The card names its codes beside them, its search buttons say what they open, and a long
+// description fits its edit; the stock window titles its sizes after the size set and shows its grid.
+TEST_F(VentanasTest, CardNamesCodesAndStockWindowShowsItsSizes)
+{
+    sql("INSERT INTO TFAMILIA (CODIGO, DESCRIPCION) VALUES (1, 'CAMISETAS')");
+    sql("UPDATE TARTICULO SET DESCRIPCION = 'CAMISETA BASICA ALGODON', C_FAMILIA = 1, C_IVA = 1, C_COLOR = 2 "
+        "WHERE CODIGO = 'ART1'");
+    dm->TArticulo.refresh();
+    ASSERT_TRUE(dm->TArticulo.locate("CODIGO", "ART1"));
+    const double iva = comprometido("SELECT IVA FROM TIVA WHERE CODIGO = 1").toDouble();
+    dm->TArticulo.edit();
+    TFRCDatosArticulo f;
+    f.show();
+    QCoreApplication::processEvents();
+    auto nombre = [&](const char *campo) {
+        auto *l = f.findChild<QLabel *>(QStringLiteral("DBN") + QString::fromLatin1(campo));
+        return l ? l->text() : QStringLiteral("<sin etiqueta>");
+    };
+    const struct { const char *campo; QString nombre; } casos[] = {
+        {"C_FAMILIA", "CAMISETAS"}, {"C_TALLA", "S M"}, {"C_ACABADO", "CONTINUIDAD"}, {"C_PROVEEDOR1", "PROV"},
+        {"C_COLOR", "COLOR 2"}, {"C_ALMACENDEFECTO", "ALMACEN GENERAL"},
+        {"C_IVA", QLocale().toString(iva, 'f', 2) + " %"},
+        // An empty code shows nothing.
+        {"C_TEMPORADABASE", ""}, {"C_SECCION", ""},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(nombre(c.campo), c.nombre) << c.campo;
+    // The name follows the code as it is typed; a code with no row says so.
+    dm->TArticulo.setFieldValue("C_FAMILIA", 99);
+    EXPECT_EQ(nombre("C_FAMILIA"), "----");
+    dm->TArticulo.setFieldValue("C_FAMILIA", QVariant());
+    EXPECT_EQ(nombre("C_FAMILIA"), "");
+    dm->TArticulo.setFieldValue("C_FAMILIA", 1);
+    EXPECT_EQ(nombre("C_FAMILIA"), "CAMISETAS");
+
+    QStringList avisos;
+    for (auto *b : f.findChildren<QPushButton *>())
+        if (b->text() == "...") {
+            EXPECT_FALSE(b->toolTip().isEmpty()) << b->objectName().toStdString();
+            avisos << b->toolTip();
+        }
+    EXPECT_EQ(avisos.size(), 6);
+    avisos.removeDuplicates();
+    EXPECT_EQ(avisos.size(), 6);
+    auto *descripcion = f.findChild<DBEdit *>("DBEDESCRIPCION");
+    ASSERT_TRUE(descripcion);
+    EXPECT_GE(descripcion->contentsRect().width(), descripcion->fontMetrics().horizontalAdvance(descripcion->text()));
+    f.done(QDialog::Rejected);
+
+    dm->TArticulo.edit();
+    TFRStocksArticulo w;
+    w.show();
+    QCoreApplication::processEvents();
+    auto *m = w.RxDBGrid1->model();
+    QStringList titulos;
+    int ancho = 0;
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (!w.RxDBGrid1->isColumnHidden(c)) {
+            titulos << m->headerData(c, Qt::Horizontal).toString();
+            ancho += w.RxDBGrid1->columnWidth(c);
+        }
+    // Sizes S and M by their captions with their recommended stock; K has no caption but holds
+    // stock, so it stays; the other unnamed sizes are left out.
+    EXPECT_EQ(titulos.mid(3, 6), (QStringList{"S", "S Rec.", "M", "M Rec.", "TK", "TKR"}));
+    EXPECT_EQ(titulos.size(), 11);
+    // The whole grid in sight, or the window as wide as the screen lets it be.
+    EXPECT_TRUE(w.RxDBGrid1->viewport()->width() >= ancho || w.width() >= w.screen()->availableGeometry().width() - 40)
+        << w.width() << " " << ancho;
+    EXPECT_GE(w.RxDBGrid1->viewport()->height(), 5 * w.RxDBGrid1->verticalHeader()->defaultSectionSize());
+    w.close();
 }
 
 } // namespace
