@@ -311,14 +311,16 @@ void TFRConsultasSQLExplorer::Importar(const QString &fichero)
     if (!TDestino || !TDestino->active())
         throw TUtilAdministracion::Error("RSE_ABRA_DESTINO");
     TDestino->checkBrowseMode();
-    auto filas = TLectorImportacion::Leer(fichero, {});
-    if (filas.isEmpty())
-        throw DataSetError(QStringLiteral("El fichero no tiene filas."));
+    // Read a row at a time; a fault found on the way undoes what was written (the importer's savepoint).
+    TLectorImportacion lector(fichero, {});
+    TFilaImportacion titulos;
+    if (!lector.Siguiente(titulos))
+        throw TUtilAdministracion::Error("RSE_IMP_SIN_FILAS");
     TImportadorTabla imp(*Database1, *Transaccion, TDestino->updateTable());
-    imp.MapeoPorTitulos(filas.takeFirst());
+    imp.MapeoPorTitulos(titulos.toList());
     imp.setCompletarFilasCortas(QFileInfo(fichero).suffix().compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) == 0);
     imp.setComaDecimal(true);
-    const auto r = imp.Importar(filas, 2, TImportadorTabla::Modo::Anadir);
+    const auto r = imp.Importar(lector, 2, TImportadorTabla::Modo::Anadir);
     for (const QString &e : r.errores)
         mlog->appendPlainText(e);
     TDestino->refresh();

@@ -1,5 +1,6 @@
 #include "forms/admin/TImportadorTabla.h"
 
+#include "forms/admin/TLectorImportacion.h"
 #include "forms/admin/TUtilAdministracion.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/DbError.h"
@@ -9,6 +10,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -178,6 +180,49 @@ QVariant TImportadorTabla::Convierte(const QString &texto, const TCatalogoTablas
 TImportadorTabla::Resultado TImportadorTabla::Importar(const QList<QStringList> &filas, int primeraLinea, Modo modo,
                                                        const Progreso &progreso)
 {
+    qsizetype i = 0;
+    return importa(
+        [&](TFilaImportacion &fila) {
+            if (i >= filas.size())
+                return false;
+            fila = TFilaImportacion(filas.at(i++));
+            return true;
+        },
+        primeraLinea, modo, progreso, filas.size());
+}
+
+TImportadorTabla::Resultado TImportadorTabla::Importar(TLectorImportacion &lector, int primeraLinea, Modo modo,
+                                                       const Progreso &progreso, qint64 total)
+{
+    if (!m_tr.inTransaction())
+        m_tr.start();
+    // A savepoint of our own: a fault of the file found after some rows undoes them, and only them.
+    auto sql = [&](const QString &texto) {
+        Statement st(m_db, &m_tr);
+        st.prepare(texto, false);
+        st.execute();
+    };
+    sql(QStringLiteral("SAVEPOINT QV_IMPORTACION"));
+    try {
+        auto r = importa([&](TFilaImportacion &fila) { return lector.Siguiente(fila); }, primeraLinea, modo, progreso,
+                         total);
+        sql(QStringLiteral("RELEASE SAVEPOINT QV_IMPORTACION"));
+        return r;
+    } catch (...) {
+        try {
+            sql(QStringLiteral("ROLLBACK TO SAVEPOINT QV_IMPORTACION"));
+            sql(QStringLiteral("RELEASE SAVEPOINT QV_IMPORTACION"));
+        } catch (...) {
+            // The connection itself failed: the first error is the one to show.
+        }
+        throw;
+    }
+}
+
+TImportadorTabla::Resultado TImportadorTabla::importa(const std::function<bool(TFilaImportacion &)> &siguiente,
+                                                      int primeraLinea, Modo modo, const Progreso &progreso,
+                                                      qint64 total)
+{
     if (m_mapeo.isEmpty())
         throw TUtilAdministracion::Error("RSE_SIN_ASIGNAR");
     if (modo == Modo::AnadirOActualizar) {
@@ -214,10 +259,9 @@ TImportadorTabla::Resultado TImportadorTabla::Importar(const QList<QStringList> 
     st.prepare(sql, false);
 
     Resultado r;
-    const int total = int(filas.size());
-    for (int f = 0; f < total; ++f) {
-        const QStringList &fila = filas.at(f);
-        const int linea = primeraLinea + f;
+    TFilaImportacion fila;
+    for (qint64 f = 0; siguiente(fila); ++f) {
+        const qint64 linea = primeraLinea + f;
         try {
             if (m_esperadas > 0 && !m_completar && fila.size() != m_esperadas)
                 throw DataSetError(QStringLiteral("tiene %1 columnas y se esperaban %2").arg(fila.size()).arg(m_esperadas));
@@ -243,7 +287,7 @@ TImportadorTabla::Resultado TImportadorTabla::Importar(const QList<QStringList> 
             ++r.rechazados;
             r.errores << QStringLiteral("Línea %1: %2").arg(linea).arg(e.message().simplified());
         }
-        if (progreso && (f % 500 == 0 || f + 1 == total) && !progreso(f + 1, total))
+        if (progreso && (f % 500 == 0 || f + 1 == total) && !progreso(int(f + 1), int(std::max(total, f + 1))))
             break;
     }
     return r;

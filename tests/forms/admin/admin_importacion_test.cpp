@@ -421,7 +421,9 @@ TEST(LectorImportacion, HostileWorkbooksAreRefusedNamingThePartOrCell)
         {"an error value", libro(normal(hoja(R"(<row r="1"><c r="C3" t="e"><f>1/0</f><v>#DIV/0!</v></c></row>)"))), "celda C3"},
         {"an entity declared", libro(normal(R"(<!DOCTYPE w [<!ENTITY x SYSTEM "file:///etc/passwd">]>)" + hoja(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>&x;</t></is></c></row>)"))), "entidades"},
         {"the first sheet is the workbook", libro({{"xl/workbook.xml", kWorkbook}, {"xl/_rels/workbook.xml.rels", rels("workbook.xml")}}), "\"xl/workbook.xml\", que no es una hoja"},
-        {"one cell in the last column of many rows", libro(normal(hoja(muchas))), "demasiadas celdas"},
+        {"a cell repeated", libro(normal(hoja(R"(<row r="1"><c r="B1"><v>1</v></c><c r="B1"><v>2</v></c></row>)"))), "celda B1 está repetida"},
+        {"a cell left of the one before", libro(normal(hoja(R"(<row r="2"><c r="C2"><v>1</v></c><c r="A2"><v>2</v></c></row>)"))), "celda A2 está repetida"},
+        {"a sheet cut short", libro(normal("<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v>")), "dañado (hoja)"},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.label);
@@ -431,6 +433,21 @@ TEST(LectorImportacion, HostileWorkbooksAreRefusedNamingThePartOrCell)
         } catch (const DataSetError &e) {
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.esperado))) << e.message().toStdString();
         }
+    }
+    // Rows stay sparse: one cell in the last column is one cell, and many such rows are within the
+    // cell bound (padded out they would be 6.5 million cells).
+    {
+        TLectorImportacion lector(libro(normal(hoja(muchas))), true, {});
+        TFilaImportacion fila;
+        qint64 filas = 0;
+        while (lector.Siguiente(fila)) {
+            ++filas;
+            ASSERT_EQ(fila.size(), 16384);
+            ASSERT_EQ(fila.Celdas(), 1);
+            ASSERT_EQ(fila.value(16383), QStringLiteral("1"));
+            ASSERT_EQ(fila.value(0), QString());
+        }
+        EXPECT_EQ(filas, 400);
     }
     // The same workbook, sound, reads its value, and a formula with its saved value imports that value.
     EXPECT_EQ(TLectorImportacion::LeerXlsx(libro(normal(buena))), (QList<QStringList>{{QStringLiteral("1234")}}));
