@@ -524,7 +524,7 @@ TLectorImportacion::TLectorImportacion(const QString &fichero, const Opciones &o
 {
     auto f = std::make_unique<QFile>(fichero);
     if (!f->open(QIODevice::ReadOnly))
-        throw TUtilAdministracion::Error("RSE_IMP_NO_ABRE", {fichero, f->errorString()});
+        throw TUtilAdministracion::Error("RSE_FICHERO_NO_ABRE", {fichero, f->errorString()});
     const bool xlsx = esXlsx(fichero);
     const qint64 maximo = xlsx ? kTamanoMaximo : kTamanoMaximoTexto;
     if (f->size() > maximo)

@@ -1,4 +1,5 @@
 #include "platform/ini/AtomicFile.h"
+#include "platform/text/Textos.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,7 +52,7 @@ bool AtomicFile::write(const QString &path, const QByteArray &bytes, QString *er
     const QString shown = QDir::toNativeSeparators(path);
     auto fail = [&](const QString &why) {
         if (error)
-            *error = QStringLiteral("No se puede escribir el fichero \"%1\": %2").arg(shown, why);
+            *error = Textos::texto("RSE_FICHERO_NO_ESCRIBE", {shown, why});
         return false;
     };
     if (info.isDir())

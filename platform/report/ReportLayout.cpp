@@ -1,4 +1,5 @@
 #include "platform/report/ReportLayout.h"
+#include "platform/text/Textos.h"
 
 #include "platform/report/ReportError.h"
 
@@ -53,7 +54,7 @@ struct Reader {
     QString report;
     [[noreturn]] void fail(const QString &what) const
     {
-        throw ReportError(QStringLiteral("El diseño del informe \"%1\" no es válido: %2").arg(report, what));
+        throw ReportError(Textos::texto("RSE_INF_DISENO_NO_VALIDO", {report, what}));
     }
     double num(const QJsonObject &o, const char *key, double def, const QString &where) const
     {
@@ -184,15 +185,13 @@ Layout Layout::parse(const QByteArray &blob, const QString &reportName)
 {
     Reader r{reportName};
     if (!isOurs(blob))
-        throw ReportError(QStringLiteral("El informe \"%1\" no tiene un diseño de este programa "
-                                         "(diseño antiguo o vacío): no se puede ejecutar.").arg(reportName));
+        throw ReportError(Textos::texto("RSE_INF_DISENO_ANTIGUO", {reportName}));
     const int eol = blob.indexOf('\n');
     const QByteArray head = blob.left(eol < 0 ? blob.size() : eol).trimmed();
     bool ok = false;
     const int version = head.mid(magic().size() + 1).trimmed().toInt(&ok);
     if (!ok || version < 1 || version > CurrentVersion)
-        throw ReportError(QStringLiteral("El diseño del informe \"%1\" es de una versión desconocida (%2).")
-                              .arg(reportName, QString::fromUtf8(head.mid(magic().size() + 1))));
+        throw ReportError(Textos::texto("RSE_INF_DISENO_VERSION", {reportName, QString::fromUtf8(head.mid(magic().size() + 1))}));
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(eol < 0 ? QByteArray() : blob.mid(eol + 1), &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())

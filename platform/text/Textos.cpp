@@ -1,0 +1,187 @@
+#include "platform/text/Textos.h"
+
+#include <QHash>
+#include <QMutex>
+
+namespace {
+
+struct Fila {
+    const char *clave;
+    const char *espanol;
+};
+
+// Kept in step with resources/dictionary/rse.xml (a test compares them).
+const Fila kFilas[] = {
+    {"RSE_FICHERO_NO_ESCRIBE", "No se puede escribir el fichero \"%s\": %s"},
+    {"RSE_INI_NO_LEE", "No se puede leer el fichero \"%s\": %s"},
+    {"RSE_INI_NOMBRE_MAL", "Nombre de %s no válido en el fichero \"%s\": \"%s\""},
+    {"RSE_INI_VALOR_VARIAS_LINEAS", "El valor de \"%s\" no puede ocupar varias líneas en el fichero \"%s\""},
+    {"RSE_INI_CARACTER_CLAVE", "El carácter \"%s\" de \"%s\" no se puede guardar en el fichero \"%s\""},
+    {"RSE_INI_NO_GUARDA_SIN_LEER", "No se guarda el fichero \"%s\" porque no se pudo leer"},
+    {"RSE_INI_CARACTER", "El carácter \"%s\" no se puede guardar en el fichero \"%s\""},
+    {"RSE_CLAVES_NO_LEE", "No se puede leer el fichero de claves \"%s\": %s"},
+    {"RSE_CLAVES_NO_UTF8", "El fichero de claves \"%s\" tiene caracteres que no son UTF-8 en la línea %s; vuelva a escribir esa contraseña"},
+    {"RSE_CARPETA_NO_CREA", "No se puede crear la carpeta \"%s\""},
+    {"RSE_CLAVES_NOMBRE_MAL", "Nombre de clave no válido: \"%s\""},
+    {"RSE_RED_NO_INICIA", "No se ha podido iniciar la transferencia"},
+    {"RSE_RED_NO_EXISTE", "El fichero %s no existe en el servidor %s"},
+    {"RSE_RED_CANCELADA", "Descarga de %s cancelada"},
+    {"RSE_RED_ERROR_DESCARGA", "Error al descargar %s del servidor %s: %s"},
+    {"RSE_RED_SIN_CARPETA", "No existe la carpeta de destino %s"},
+    {"RSE_RED_NO_TEMPORAL", "No se puede crear un fichero temporal en %s"},
+    {"RSE_RED_NO_ESCRIBE", "No se ha podido escribir el fichero %s"},
+    {"RSE_RED_SHA256", "El fichero descargado %s no coincide con su suma SHA-256 publicada; no se ha instalado"},
+    {"RSE_RED_NO_RENOMBRA", "No se ha podido renombrar %s a %s"},
+    {"RSE_RED_DEMASIADO_GRANDE", "El fichero %s del servidor es demasiado grande"},
+    {"RSE_HTTP_NO_INICIA", "No se puede iniciar la descarga"},
+    {"RSE_HTTP_RESPUESTA_GRANDE", "La respuesta de %s es demasiado grande"},
+    {"RSE_HTTP_NO_DESCARGA", "No se puede descargar %s: %s"},
+    {"RSE_HTTP_NO_ENCUENTRA", "No se encuentra %s en el servidor"},
+    {"RSE_HTTP_ESTADO", "El servidor respondió %s a %s"},
+    {"RSE_HTTPS_NO_INICIA", "No se pudo iniciar la conexión HTTPS"},
+    {"RSE_SERVICIO_SIN_RESPUESTA", "El servicio no ha respondido a tiempo"},
+    {"RSE_SERVICIO_SIN_RESPUESTA_DETALLE", "El servicio no ha respondido a tiempo (%s)"},
+    {"RSE_SERVICIO_NO_CONECTA", "No se puede conectar con el servicio (%s)"},
+    {"RSE_SERVICIO_TLS", "La conexión segura con el servicio ha fallado (%s)"},
+    {"RSE_SERVICIO_RESPUESTA_GRANDE", "La respuesta del servicio es demasiado grande"},
+    {"RSE_SERVICIO_COMUNICACION", "Error de comunicación con el servicio (%s)"},
+    {"RSE_CORREO_NO_COMPONE", "No se puede componer el mensaje de correo"},
+    {"RSE_CORREO_NO_ES_MENSAJE", "El fichero no contiene un mensaje de correo"},
+    {"RSE_CORREO_SIN_DESTINATARIO", "El correo no tiene destinatario"},
+    {"RSE_CORREO_SIN_SERVIDOR", "No está definido el servidor de correo"},
+    {"RSE_CORREO_SIN_TLS", "El envío de correo por este método no usa TLS: la contraseña no se envía sin cifrar. Elija un método con TLS."},
+    {"RSE_CORREO_NO_INICIA", "No se puede iniciar la conexión de correo"},
+    {"RSE_CORREO_NO_CONECTA", "No se puede conectar con el servidor de correo %s: %s"},
+    {"RSE_CORREO_NO_ACEPTADO", "El servidor de correo no ha aceptado el mensaje: %s"},
+    {"RSE_INF_DISENO_NO_VALIDO", "El diseño del informe \"%s\" no es válido: %s"},
+    {"RSE_INF_DISENO_ANTIGUO", "El informe \"%s\" no tiene un diseño de este programa (diseño antiguo o vacío): no se puede ejecutar."},
+    {"RSE_INF_DISENO_VERSION", "El diseño del informe \"%s\" es de una versión desconocida (%s)."},
+    {"RSE_INF_NO_TERMINADO", "El informe \"%s\" no está terminado."},
+    {"RSE_INF_PDF_NO_ESCRIBE", "No se puede escribir el PDF \"%s\" del informe \"%s\": %s"},
+    {"RSE_INF_PDF_NO_ESCRIBE_SIN_MOTIVO", "No se puede escribir el PDF \"%s\" del informe \"%s\"."},
+    {"RSE_INF_IMPRESORA_NO_DISPONIBLE", "La impresora \"%s\" no existe o no está disponible: el informe \"%s\" no se ha impreso."},
+    {"RSE_INF_NO_IMPRIME", "No se puede imprimir el informe \"%s\" en \"%s\"."},
+    {"RSE_INF_IMPRESION_FALLA", "La impresión del informe \"%s\" ha fallado."},
+    {"RSE_INF_SIN_IMPRESORAS", "No hay ninguna impresora instalada: el informe \"%s\" no se ha impreso."},
+    {"RSE_INF_IMPRESORA_NO_EXISTE", "La impresora \"%s\" no existe: el informe \"%s\" no se ha impreso."},
+    {"RSE_IMPRESORA_NO_DISPONIBLE", "La impresora \"%s\" no está disponible."},
+    {"RSE_IMPRESORA_ERROR_DOCUMENTO", "Error al imprimir el documento \"%s\"."},
+    {"RSE_IMPRESORA_SIN_PREDETERMINADA", "No hay ninguna impresora predeterminada."},
+    {"RSE_PAQUETE_TIPO", "Tipo de campo desconocido en el paquete de datos: \"%s\""},
+    {"RSE_PAQUETE_GRANDE", "Paquete de datos demasiado grande (%s MB)"},
+    {"RSE_PAQUETE_INCORRECTO", "Paquete de datos incorrecto: %s"},
+    {"RSE_PAQUETE_ANCHURA", "Paquete de datos incorrecto: anchura \"%s\" del campo %s"},
+    {"RSE_PAQUETE_CAMPO_SIN_NOMBRE", "Paquete de datos incorrecto: un campo no tiene nombre"},
+    {"RSE_PAQUETE_CAMPO_REPETIDO", "Paquete de datos incorrecto: el campo %s está repetido"},
+    {"RSE_PAQUETE_VALOR", "Paquete de datos incorrecto: fila %s, campo %s: %s"},
+    {"RSE_PAQUETE_LINEA", "Paquete de datos incorrecto (línea %s): %s"},
+    {"RSE_PAQUETE_NO_ES", "El contenido no es un paquete de datos"},
+    {"RSE_FICHERO_NO_ABRE", "No se puede abrir el fichero \"%s\": %s"},
+    {"RSE_PAQUETE_FICHERO_GRANDE", "El fichero \"%s\" es demasiado grande para un paquete de datos"},
+    {"RSE_PAQUETE_XML_BINARIO", "El fichero \"%s\" no es un paquete de datos XML (el formato binario no se admite)"},
+    {"RSE_PAQUETE_CAMPOS_REPETIDOS", "No se puede guardar el paquete de datos: hay dos campos con el mismo nombre"},
+    {"RSE_PAQUETE_PARAMETRO", "No se puede guardar el parámetro \"%s\" del paquete de datos: el nombre no es válido"},
+    {"RSE_PAQUETE_NO_GUARDA_VALOR", "No se puede guardar el paquete de datos: fila %s, campo %s: %s"},
+    {"RSE_BD_SIN_NOMBRE", "No se ha indicado la base de datos"},
+    {"RSE_BD_SIN_CONEXION", "No hay conexión con la base de datos"},
+    {"RSE_INF_CICLO", "Informe \"%s\": los maestros de \"%s\" forman un ciclo."},
+    {"RSE_INF_DATOS_CERRADOS", "Informe \"%s\": el conjunto de datos \"%s\" no está abierto."},
+    {"RSE_INF_DATOS_SIN_CONSULTA", "Informe \"%s\": el conjunto de datos \"%s\" no tiene consulta ni datos enlazados."},
+    {"RSE_INF_SIN_CONEXION", "Informe \"%s\": no hay conexión para el conjunto de datos \"%s\"."},
+    {"RSE_INF_CONSULTA_NO_ADMITIDA", "Informe \"%s\", conjunto de datos \"%s\": la consulta no se admite (%s). Un informe solo puede leer datos con una única SELECT."},
+    {"RSE_INF_DATOS_NO_ABRE", "Informe \"%s\": no se puede abrir el conjunto de datos \"%s\": %s"},
+    {"RSE_INF_BANDA_SIN_DATOS", "Informe \"%s\", banda \"%s\": una banda de datos necesita un conjunto de datos."},
+    {"RSE_INF_BANDA", "Informe \"%s\", banda \"%s\""},
+    {"RSE_INF_OBJETO", "Informe \"%s\", objeto \"%s\""},
+    {"RSE_INF_HIJA_SUELTA", "Informe \"%s\": la banda hija \"%s\" no sigue a ninguna banda."},
+    {"RSE_INF_GRUPO_SIN_DATOS", "Informe \"%s\": el grupo \"%s\" no corresponde a ninguna banda de datos."},
+    {"RSE_INF_PIE_SIN_CABECERA", "Informe \"%s\": el pie de grupo \"%s\" no tiene cabecera de grupo."},
+    {"RSE_INF_IMAGEN", "Informe \"%s\", objeto \"%s\": la imagen no se puede leer."},
+    {"RSE_INF_CODIGO_BARRAS", "Informe \"%s\", objeto \"%s\": código de barras no válido: %s"},
+    {"RSE_INF_BANDA_NO_CABE", "Informe \"%s\", banda \"%s\": la banda (%s mm) no cabe en una página con su título, cabeceras y pie; revise el diseño."},
+    {"RSE_INF_ERROR_DATOS", "Informe \"%s\": error al leer los datos: %s"},
+    {"RSE_RED_NO_CONECTA_SERVIDOR", "No se ha podido conectar con el servidor %s"},
+    {"RSE_RED_NO_CONECTA_NODO", "No se ha podido conectar con el nodo %s"},
+    {"RSE_CONFLICTO_PUESTOS", "Otro puesto está grabando en el mismo registro y no ha terminado. No se ha grabado nada; inténtelo de nuevo en unos segundos."},
+    {"RSE_ERROR_DESCONOCIDO", "Error desconocido"},
+};
+
+QMutex &cerrojo()
+{
+    static QMutex m;
+    return m;
+}
+Textos::Busqueda &busqueda()
+{
+    static Textos::Busqueda b;
+    return b;
+}
+
+QString espanolDe(const char *clave)
+{
+    static const QHash<QString, QString> tabla = [] {
+        QHash<QString, QString> t;
+        for (const Fila &f : kFilas)
+            t.insert(QString::fromLatin1(f.clave), QString::fromUtf8(f.espanol));
+        return t;
+    }();
+    return tabla.value(QString::fromLatin1(clave), QString::fromLatin1(clave));
+}
+
+QString rellena(const QString &texto, const QStringList &argumentos)
+{
+    QString r;
+    int siguiente = 0;
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        if (texto.at(i) == u'%' && i + 1 < texto.size()) {
+            const QChar c = texto.at(i + 1);
+            if (c == u's' || c == u'd') {
+                r += argumentos.value(siguiente++);
+                ++i;
+                continue;
+            }
+            if (c == u'%') {
+                r += u'%';
+                ++i;
+                continue;
+            }
+        }
+        r += texto.at(i);
+    }
+    return r;
+}
+
+} // namespace
+
+namespace Textos {
+
+void instalar(Busqueda b)
+{
+    QMutexLocker l(&cerrojo());
+    busqueda() = std::move(b);
+}
+
+QString texto(const char *clave, const QStringList &argumentos)
+{
+    Busqueda b;
+    {
+        QMutexLocker l(&cerrojo());
+        b = busqueda();
+    }
+    if (b) {
+        const QString t = b(QString::fromLatin1(clave), argumentos);
+        if (!t.isEmpty())
+            return t;
+    }
+    return rellena(espanolDe(clave), argumentos);
+}
+
+QList<QPair<QString, QString>> espanol()
+{
+    QList<QPair<QString, QString>> r;
+    for (const Fila &f : kFilas)
+        r.append({QString::fromLatin1(f.clave), QString::fromUtf8(f.espanol)});
+    return r;
+}
+
+} // namespace Textos
