@@ -1,6 +1,6 @@
 #include "forms/admin/TFilaImportacion.h"
 
-#include "platform/db/DataSetError.h"
+#include "forms/admin/TUtilAdministracion.h"
 
 #include <algorithm>
 
@@ -27,7 +27,7 @@ QString TFilaImportacion::value(int columna) const
 void TFilaImportacion::anade(int columna, const QString &texto)
 {
     if (columna < m_tamano)
-        throw DataSetError(QStringLiteral("Columna %1 repetida o fuera de orden").arg(columna + 1));
+        throw TUtilAdministracion::Error("RSE_IMP_COLUMNA_DESORDENADA", {QString::number(columna + 1)});
     m_celdas.append({columna, texto});
     m_tamano = columna + 1;
 }

@@ -1,4 +1,5 @@
 #include "platform/db/DataSet.h"
+#include "platform/text/Textos.h"
 
 #include "platform/db/DataSetSupport.h"
 #include "platform/db/FilterExpression.h"
@@ -244,7 +245,7 @@ QStringList DataSet::fieldNames() const
 Field *DataSet::addCalculatedField(const QString &name, FieldType type, int size)
 {
     if (active())
-        throw DataSetError(QStringLiteral("Los campos calculados se añaden con el conjunto de datos cerrado"));
+        throw DataSetError(Textos::texto("RSE_BD_CALCULADOS_ABIERTO"));
     if (Field *f = findField(name))
         return f;
     auto f = std::make_unique<Field>(this, makeFieldDef(name.toUpper(), type, size), FieldKind::Calculated);
@@ -346,10 +347,10 @@ void DataSet::writeField(Field *f, const QVariant &v)
 {
     checkActive();
     if (f->kind() == FieldKind::Aggregate)
-        throw DataSetError(QStringLiteral("El campo '%1' no se puede modificar").arg(f->displayLabel()));
+        throw DataSetError(Textos::texto("RSE_BD_CAMPO_NO_MODIFICABLE", {f->displayLabel()}));
     if (m_overrideState == DataSetState::CalcFields) {
         if (f->kind() == FieldKind::Data)
-            throw DataSetError(QStringLiteral("El campo '%1' no se puede modificar al calcular").arg(f->displayLabel()));
+            throw DataSetError(Textos::texto("RSE_BD_CAMPO_NO_MODIFICABLE_CALCULO", {f->displayLabel()}));
         Rec *r = m_override;
         if (r->calc.size() <= f->dataIndex())
             r->calc.resize(f->dataIndex() + 1);
@@ -370,9 +371,9 @@ void DataSet::writeField(Field *f, const QVariant &v)
         return;
     }
     if (f->kind() != FieldKind::Data)
-        throw DataSetError(QStringLiteral("El campo '%1' es calculado y no se puede modificar").arg(f->displayLabel()));
+        throw DataSetError(Textos::texto("RSE_BD_CAMPO_CALCULADO", {f->displayLabel()}));
     if (f->readOnly())
-        throw DataSetError(QStringLiteral("El campo '%1' no se puede modificar").arg(f->displayLabel()));
+        throw DataSetError(Textos::texto("RSE_BD_CAMPO_NO_MODIFICABLE", {f->displayLabel()}));
     const QVariant nv = f->convert(v);
     if (f->onValidate) {
         m_validating = f;

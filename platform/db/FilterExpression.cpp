@@ -1,4 +1,5 @@
 #include "platform/db/FilterExpression.h"
+#include "platform/text/Textos.h"
 
 #include "platform/db/DataSetError.h"
 #include "platform/db/Field.h"
@@ -53,8 +54,7 @@ private:
     [[noreturn]] void fail(const QString &what) const
     {
         const QString text = m_text.trimmed();
-        throw DataSetError(QStringLiteral("Filtro incorrecto \"%1\": %2")
-                               .arg(text.size() > 120 ? text.left(120) + QStringLiteral("...") : text, what));
+        throw DataSetError(Textos::texto("RSE_BD_FILTRO_INCORRECTO", {text.size() > 120 ? text.left(120) + QStringLiteral("...") : text, what}));
     }
 
     bool isKeyword(const char *kw) const
@@ -314,7 +314,7 @@ private:
             }
             Field *f = m_resolve(name);
             if (!f)
-                throw DataSetError(QStringLiteral("Campo '%1' no encontrado").arg(name));
+                throw DataSetError(Textos::texto("RSE_BD_CAMPO_NO_ENCONTRADO", {name}));
             n->kind = N::FieldRef;
             n->field = f;
             return n;
