@@ -165,7 +165,7 @@ QVariant valueFromXml(const DataPacket::FieldInfo &fi, const FieldLimits &limits
     case FieldType::String:
     case FieldType::FixedChar:
         if (d.size > 0 && text.size() > d.size)
-            throw DataSetError(QStringLiteral("texto de %1 caracteres en un campo de %2").arg(text.size()).arg(d.size));
+            throw DataSetError(Textos::texto("RSE_PAQUETE_TEXTO_LARGO", {QString::number(text.size()), QString::number(d.size)}));
         return text;
     case FieldType::SmallInt:
     case FieldType::Integer:

@@ -158,8 +158,7 @@ void DataSet::refreshRecord()
         return;
     }
     if (result == RecordReread::Gone)
-        throw DataSetError(QStringLiteral("%1: el registro ya no existe en la base de datos; lo ha borrado otro usuario")
-                               .arg(objectName().isEmpty() ? QStringLiteral("Conjunto de datos") : objectName()));
+        throw DataSetError(Textos::texto("RSE_BD_REGISTRO_BORRADO", {objectName().isEmpty() ? Textos::texto("RSE_BD_CONJUNTO_DATOS") : objectName()}));
     fire(beforeRefresh);
     if (row.size() != m_defs.size())
         row.resize(m_defs.size());
@@ -229,8 +228,7 @@ Field *DataSet::fieldByName(const QString &name) const
 {
     Field *f = findField(name);
     if (!f)
-        throw DataSetError(QStringLiteral("%1: Campo '%2' no encontrado")
-                               .arg(objectName().isEmpty() ? QStringLiteral("Conjunto de datos") : objectName(), name));
+        throw DataSetError(Textos::texto("RSE_BD_CONJUNTO_SIN_CAMPO", {objectName().isEmpty() ? Textos::texto("RSE_BD_CONJUNTO_DATOS") : objectName(), name}));
     return f;
 }
 
@@ -358,8 +356,7 @@ void DataSet::writeField(Field *f, const QVariant &v)
         return;
     }
     if (!isEditing())
-        throw DataSetError(QStringLiteral("%1: el conjunto de datos no está en edición ni en inserción")
-                               .arg(objectName().isEmpty() ? f->fieldName() : objectName()));
+        throw DataSetError(Textos::texto("RSE_BD_NO_EDICION", {objectName().isEmpty() ? f->fieldName() : objectName()}));
     if (f->kind() == FieldKind::Lookup && f->lookupDataSet()) {
         // A lookup field is set through its key fields: those of the row showing that value.
         const QStringList keys = splitNames(f->keyFields());
@@ -695,8 +692,7 @@ void DataSet::emitState()
 void DataSet::checkActive() const
 {
     if (!active())
-        throw DataSetError(QStringLiteral("%1: no se puede realizar esta operación con el conjunto de datos cerrado")
-                               .arg(objectName().isEmpty() ? QStringLiteral("Conjunto de datos") : objectName()));
+        throw DataSetError(Textos::texto("RSE_BD_CONJUNTO_CERRADO", {objectName().isEmpty() ? Textos::texto("RSE_BD_CONJUNTO_DATOS") : objectName()}));
 }
 
 // ------------------------------------------------------------------ controls

@@ -211,8 +211,7 @@ void MemDataSet::providerOpen(QList<FieldDef> &defs, QList<Row> &rows)
 {
     if (!m_store) {
         if (m_pendingDefs.isEmpty())
-            throw DataSetError(QStringLiteral("%1: no hay datos; cree el conjunto de datos o cárguelo de un fichero")
-                                   .arg(objectName().isEmpty() ? QStringLiteral("Conjunto de datos") : objectName()));
+            throw DataSetError(Textos::texto("RSE_BD_SIN_DATOS", {objectName().isEmpty() ? Textos::texto("RSE_BD_CONJUNTO_DATOS") : objectName()}));
         auto s = std::make_shared<Store>();
         for (const FieldDef &d : m_pendingDefs) {
             DataPacket::FieldInfo fi;

@@ -276,7 +276,7 @@ std::shared_ptr<Document> Engine::run()
                     QImageReader reader(ob.text);
                     QImage img = reader.read();
                     if (img.isNull())
-                        throw ReportError(QStringLiteral("%1: no se puede leer la imagen \"%2\": %3").arg(where, ob.text, reader.errorString()));
+                        throw ReportError(Textos::texto("RSE_INF_IMAGEN_NO_LEE", {where, ob.text, reader.errorString()}));
                     doc.images.push_back(img);
                     co.style = int(doc.images.size()) - 1;
                 }
