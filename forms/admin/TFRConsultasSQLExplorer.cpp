@@ -202,9 +202,9 @@ void TFRConsultasSQLExplorer::Conectar()
     }
     const QString ruta = EDatabase->text().trimmed();
     if (ruta.isEmpty())
-        throw DataSetError(QStringLiteral("No se ha indicado la base de datos."));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ADM_SIN_BASE_DATOS")));
     if (Connection::isLocalPath(ruta) && !QFileInfo::exists(ruta))
-        throw DataSetError(QStringLiteral("No existe la base de datos \"%1\".").arg(ruta));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ADM_NO_EXISTE_BASE_DATOS"), {ruta}));
     auto db = std::make_unique<Connection>(ruta, usuario, clave);
     db->connect();
     Database1 = std::move(db);
@@ -216,7 +216,7 @@ void TFRConsultasSQLExplorer::Conectar()
 void TFRConsultasSQLExplorer::AbreDestino(const QString &tabla)
 {
     if (!Database1 || !Database1->connected())
-        throw DataSetError(QStringLiteral("Abra primero la base de datos de destino."));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ADM_ABRA_DESTINO")));
     const auto t = TCatalogoTablas::Describe(*Database1, tabla, Transaccion->inTransaction() ? Transaccion.get() : nullptr);
     GDestino->setDataSet(nullptr);
     TDestino = std::make_unique<Query>(*Database1);
@@ -261,7 +261,7 @@ QString TFRConsultasSQLExplorer::tablaEditable(const QString &sql) const
 void TFRConsultasSQLExplorer::EjecutaSQL()
 {
     if (!Database1 || !Database1->connected())
-        throw DataSetError(QStringLiteral("Abra primero la base de datos de destino."));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ADM_ABRA_DESTINO")));
     if (!QSQL) {
         QSQL = std::make_unique<Query>(*Database1);
         QSQL->setTransaction(Transaccion.get());
@@ -287,7 +287,7 @@ void TFRConsultasSQLExplorer::EjecutaSQL()
 void TFRConsultasSQLExplorer::ManualMove()
 {
     if (!TDestino || !TDestino->active() || !m_superior)
-        throw DataSetError(QStringLiteral("Abra la tabla de origen y la de destino."));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ADM_ABRA_TABLAS")));
     TDestino->checkBrowseMode();
     QStringList incidencias;
     try {

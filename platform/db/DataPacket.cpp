@@ -234,7 +234,7 @@ QString valueToXml(const FieldDef &d, const QVariant &v)
     case FieldType::FixedChar: {
         const QString t = v.toString();
         if (d.size > 0 && t.size() > d.size)
-            throw DataSetError(QStringLiteral("texto de %1 caracteres en un campo de %2").arg(t.size()).arg(d.size));
+            throw DataSetError(Textos::texto("RSE_PAQUETE_TEXTO_LARGO", {QString::number(t.size()), QString::number(d.size)}));
         return t;
     }
     case FieldType::SmallInt:
@@ -245,14 +245,14 @@ QString valueToXml(const FieldDef &d, const QVariant &v)
                                        : d.type == FieldType::Integer ? QStringLiteral("i4")
                                                                       : QStringLiteral("i8"));
         if (n < l.min || n > l.max)
-            throw DataSetError(QStringLiteral("el valor %1 no cabe en el campo").arg(n));
+            throw DataSetError(Textos::texto("RSE_PAQUETE_NO_CABE", {QString::number(n)}));
         return QString::number(n);
     }
     case FieldType::Float:
     case FieldType::Numeric: {
         const double x = v.toDouble();
         if (!qIsFinite(x))
-            throw DataSetError(QStringLiteral("el valor no es un número"));
+            throw DataSetError(Textos::texto("RSE_PAQUETE_NO_NUMERO"));
         return QString::number(x, 'g', QLocale::FloatingPointShortest);
     }
     case FieldType::Date:
@@ -294,7 +294,7 @@ QString escape(const QString &s)
             // XML 1.0 has no way to write the other control characters, half surrogates or U+FFFE/F.
             if ((code < 0x20 && code != '\t' && code != '\n' && code != '\r') || QChar::isSurrogate(code)
                 || code == 0xFFFE || code == 0xFFFF)
-                throw DataSetError(QStringLiteral("el carácter de código %1 no se puede guardar").arg(code));
+                throw DataSetError(Textos::texto("RSE_PAQUETE_CARACTER", {QString::number(code)}));
             out += QStringLiteral("&#%1;").arg(code);
         } else {
             out += c;

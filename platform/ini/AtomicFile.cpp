@@ -56,9 +56,9 @@ bool AtomicFile::write(const QString &path, const QByteArray &bytes, QString *er
         return false;
     };
     if (info.isDir())
-        return fail(QStringLiteral("es una carpeta"));
+        return fail(Textos::texto("RSE_FICHERO_ES_CARPETA"));
     if (info.exists() && !info.isWritable())
-        return fail(QStringLiteral("es de solo lectura"));
+        return fail(Textos::texto("RSE_FICHERO_SOLO_LECTURA"));
 
     mode_t mode;
     struct stat old {};
