@@ -1,6 +1,7 @@
 // Importing a 100,000-line CSV (code, text, amount with decimal comma, date) into a table of an
 // embedded database, against raw prepared inserts of the same typed rows in one transaction.
-// Goal: the import (reading the file included) at most 1.5x the raw inserts.
+// Goal: the import (reading the file included) at most 1.5x the raw inserts. A second figure: the
+// peak memory of reading a 100 MB CSV row by row, which should not grow with the file.
 #include "forms/admin/TImportadorTabla.h"
 #include "forms/admin/TLectorImportacion.h"
 #include "platform/db/Connection.h"
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -85,12 +87,14 @@ void BM_ImportacionCsv(benchmark::State &state)
         const QString t = tablaNueva();
         state.ResumeTiming();
         Transaction tx(*g_db);
-        auto filas = TLectorImportacion::Leer(g_csv, {});
+        TLectorImportacion lector(g_csv, {});
+        TFilaImportacion titulos;
+        lector.Siguiente(titulos);
         TImportadorTabla imp(*g_db, tx, t);
-        imp.MapeoPorTitulos(filas.takeFirst());
+        imp.MapeoPorTitulos(titulos.toList());
         imp.setComaDecimal(true);
         imp.setColumnasEsperadas(4);
-        const auto r = imp.Importar(filas, 2, TImportadorTabla::Modo::Anadir);
+        const auto r = imp.Importar(lector, 2, TImportadorTabla::Modo::Anadir);
         tx.commit();
         if (r.anadidos != kLineas)
             state.SkipWithError("rows refused");
@@ -98,8 +102,53 @@ void BM_ImportacionCsv(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kLineas);
 }
 
+// Peak resident memory of the process in kB (VmHWM), after resetting it when `reinicia`.
+qint64 picoKb(bool reinicia)
+{
+    if (reinicia) {
+        QFile c(QStringLiteral("/proc/self/clear_refs"));
+        if (c.open(QIODevice::WriteOnly))
+            c.write("5");
+    }
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &l : f.readAll().split('\n'))
+        if (l.startsWith("VmHWM:"))
+            return l.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+void BM_LecturaCsvGrande(benchmark::State &state)
+{
+    const QString grande = g_dir->filePath(QStringLiteral("grande.csv"));
+    {
+        QFile f(grande);
+        f.open(QIODevice::WriteOnly);
+        // Two cells a line, so that 100 MB stay within the cell bound.
+        const QByteArray linea = "123456 ZAPATILLA DEPORTIVA TALLA 42;\"con \"\"comillas\"\" 12,50 05/03/2024\"\n";
+        const QByteArray bloque = linea.repeated(1024 * 1024 / linea.size());
+        while (f.size() < 100LL * 1024 * 1024)
+            f.write(bloque);
+    }
+    qint64 filas = 0, crecimiento = 0;
+    for (auto _ : state) {
+        const qint64 antes = picoKb(true);
+        TLectorImportacion lector(grande, {});
+        TFilaImportacion fila;
+        while (lector.Siguiente(fila))
+            benchmark::DoNotOptimize(fila.value(1));
+        filas = lector.Filas();
+        crecimiento = std::max(crecimiento, picoKb(false) - antes);
+    }
+    state.counters["filas"] = double(filas);
+    state.counters["pico_MB"] = double(crecimiento) / 1024.0;
+    QFile::remove(grande);
+}
+
 BENCHMARK(BM_InsercionesPreparadas)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportacionCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LecturaCsvGrande)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "core/TIdioma.h"
+#include "platform/text/Textos.h"
 
 #include "platform/db/DataPacket.h"
 #include "platform/db/DataSet.h"
@@ -574,11 +575,39 @@ std::unique_ptr<TIdioma> &global()
 }
 } // namespace
 
+namespace {
+// The platform layer's texts come from this dictionary too, in its language.
+void conectaTextosPlataforma()
+{
+    static const bool conectado = [] {
+        Textos::instalar([](const QString &clave, const QStringList &argumentos) {
+            // A text asked for while the dictionary itself is being loaded is given in Spanish.
+            static thread_local bool dentro = false;
+            if (dentro)
+                return QString();
+            dentro = true;
+            struct Sale {
+                ~Sale() { dentro = false; }
+            } sale;
+            QVariantList a;
+            for (const QString &s : argumentos)
+                a << s;
+            const QString t = TIdioma::instancia().TraduceFormat(clave, a);
+            return t == clave ? QString() : t;
+        });
+        return true;
+    }();
+    (void)conectado;
+}
+} // namespace
+
 TIdioma &TIdioma::instancia()
 {
     auto &g = global();
-    if (!g)
+    if (!g) {
         g = std::make_unique<TIdioma>(kEsp);
+        conectaTextosPlataforma();
+    }
     return *g;
 }
 
@@ -586,6 +615,7 @@ std::unique_ptr<TIdioma> TIdioma::instalar(std::unique_ptr<TIdioma> idioma)
 {
     auto previo = std::move(global());
     global() = std::move(idioma);
+    conectaTextosPlataforma();
     return previo;
 }
 

@@ -60,7 +60,7 @@ void RegistrarVentanasTPV()
     TRegistroVentanas::RegistrarAccion(QStringLiteral("NuevoTicketTPV"), [](QWidget *owner, const QVariantMap &p) {
         TDM *dm = TDM::Global();
         if (!dm)
-            throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_EJERCICIO")));
         const QString serie = p.value(QStringLiteral("serie"), QStringLiteral("A")).toString();
         Transaction &tx = dm->connection().defaultTransaction();
         try {

@@ -1,4 +1,5 @@
 #include "forms/admin/TCatalogoTablas.h"
+#include "core/TIdioma.h"
 
 #include "forms/admin/TUtilAdministracion.h"
 #include "platform/db/Connection.h"
@@ -70,7 +71,7 @@ QString TCatalogoTablas::Cita(const QString &identificador)
     // Dialect 1 has no delimited identifiers: a catalogue name is used only when it is a plain one.
     static const QRegularExpression plano(QStringLiteral("^[A-Z][A-Z0-9_$]{0,62}$"));
     if (!plano.match(identificador).hasMatch())
-        throw DataSetError(QStringLiteral("El nombre \"%1\" no se puede usar en una sentencia.").arg(identificador));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ADM_NOMBRE_NO_USABLE"), {identificador}));
     return identificador;
 }
 

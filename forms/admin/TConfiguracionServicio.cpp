@@ -126,6 +126,6 @@ void TConfiguracionServicio::MarcaPorDefecto(Connection &db, PorDefecto tabla, c
                                                "WHERE (PORDEFECTO = 1 OR CODIGO = ?) AND EXISTS (SELECT 1 FROM %1 WHERE CODIGO = ?)").arg(t),
                                 {codigo, codigo, codigo});
     if (n == 0)
-        throw DataSetError(QStringLiteral("No se encuentra el registro %1 en %2.").arg(codigo.toString(), t));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ADM_REGISTRO_NO_ENCONTRADO"), {codigo.toString(), t}));
     guard.commit();
 }

@@ -1,4 +1,5 @@
 #include "forms/admin/TConsolaSQL.h"
+#include "core/TIdioma.h"
 
 #include "forms/admin/TUtilAdministracion.h"
 #include "core/TUtilMensajes.h"
@@ -20,7 +21,7 @@ TConsolaSQL::TConsolaSQL(Connection &db, Transaction &tr) : m_db(db), m_tr(tr)
 TConsolaSQL::Tipo TConsolaSQL::TipoSentencia(const QString &texto)
 {
     if (texto.trimmed().isEmpty())
-        throw DataSetError(QStringLiteral("No hay ninguna sentencia que ejecutar."));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ADM_SIN_SENTENCIA")));
     if (!m_tr.inTransaction())
         m_tr.start();
     Statement st(m_db, &m_tr);

@@ -1,4 +1,5 @@
 #include "forms/admin/TCopiaTablas.h"
+#include "core/TIdioma.h"
 
 #include "forms/admin/TCatalogoTablas.h"
 #include "platform/db/DataSet.h"
@@ -57,12 +58,12 @@ TCopiaTablas::Resultado TCopiaTablas::Copia(DataSet &origen, Connection &db, Tra
         }
     }
     if (t.clave.isEmpty())
-        throw DataSetError(QStringLiteral("%1: la tabla no tiene clave primaria; no se puede saber qué filas ya existen.").arg(T));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ADM_COPIA_SIN_CLAVE"), {T}));
     QList<Field *> claves;
     for (const QString &k : t.clave) {
         const int i = int(columnas.indexOf(k));
         if (i < 0)
-            throw DataSetError(QStringLiteral("%1: el origen no trae la columna %2 de la clave (o es de otro tipo).").arg(T, k));
+            throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ADM_COPIA_FALTA_CLAVE"), {T, k}));
         claves << campos.at(i);
     }
     QStringList condicion;
@@ -137,6 +138,6 @@ QString TCopiaTablas::GuardaInforme(const QStringList &incidencias, const QStrin
     const QString ruta = QDir(carpeta).filePath(QStringLiteral("Incidencias.txt"));
     QString error;
     if (!AtomicFile::write(ruta, (incidencias.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(), &error))
-        throw DataSetError(QStringLiteral("No se puede guardar el informe %1: %2").arg(ruta, error));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ADM_NO_GUARDA_INFORME"), {ruta, error}));
     return ruta;
 }

@@ -202,9 +202,9 @@ void TFRConsultasSQLExplorer::Conectar()
     }
     const QString ruta = EDatabase->text().trimmed();
     if (ruta.isEmpty())
-        throw DataSetError(QStringLiteral("No se ha indicado la base de datos."));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ADM_SIN_BASE_DATOS")));
     if (Connection::isLocalPath(ruta) && !QFileInfo::exists(ruta))
-        throw DataSetError(QStringLiteral("No existe la base de datos \"%1\".").arg(ruta));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ADM_NO_EXISTE_BASE_DATOS"), {ruta}));
     auto db = std::make_unique<Connection>(ruta, usuario, clave);
     db->connect();
     Database1 = std::move(db);
@@ -216,7 +216,7 @@ void TFRConsultasSQLExplorer::Conectar()
 void TFRConsultasSQLExplorer::AbreDestino(const QString &tabla)
 {
     if (!Database1 || !Database1->connected())
-        throw DataSetError(QStringLiteral("Abra primero la base de datos de destino."));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ADM_ABRA_DESTINO")));
     const auto t = TCatalogoTablas::Describe(*Database1, tabla, Transaccion->inTransaction() ? Transaccion.get() : nullptr);
     GDestino->setDataSet(nullptr);
     TDestino = std::make_unique<Query>(*Database1);
@@ -261,7 +261,7 @@ QString TFRConsultasSQLExplorer::tablaEditable(const QString &sql) const
 void TFRConsultasSQLExplorer::EjecutaSQL()
 {
     if (!Database1 || !Database1->connected())
-        throw DataSetError(QStringLiteral("Abra primero la base de datos de destino."));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ADM_ABRA_DESTINO")));
     if (!QSQL) {
         QSQL = std::make_unique<Query>(*Database1);
         QSQL->setTransaction(Transaccion.get());
@@ -287,7 +287,7 @@ void TFRConsultasSQLExplorer::EjecutaSQL()
 void TFRConsultasSQLExplorer::ManualMove()
 {
     if (!TDestino || !TDestino->active() || !m_superior)
-        throw DataSetError(QStringLiteral("Abra la tabla de origen y la de destino."));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ADM_ABRA_TABLAS")));
     TDestino->checkBrowseMode();
     QStringList incidencias;
     try {
@@ -311,14 +311,16 @@ void TFRConsultasSQLExplorer::Importar(const QString &fichero)
     if (!TDestino || !TDestino->active())
         throw TUtilAdministracion::Error("RSE_ABRA_DESTINO");
     TDestino->checkBrowseMode();
-    auto filas = TLectorImportacion::Leer(fichero, {});
-    if (filas.isEmpty())
-        throw DataSetError(QStringLiteral("El fichero no tiene filas."));
+    // Read a row at a time; a fault found on the way undoes what was written (the importer's savepoint).
+    TLectorImportacion lector(fichero, {});
+    TFilaImportacion titulos;
+    if (!lector.Siguiente(titulos))
+        throw TUtilAdministracion::Error("RSE_IMP_SIN_FILAS");
     TImportadorTabla imp(*Database1, *Transaccion, TDestino->updateTable());
-    imp.MapeoPorTitulos(filas.takeFirst());
+    imp.MapeoPorTitulos(titulos.toList());
     imp.setCompletarFilasCortas(QFileInfo(fichero).suffix().compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) == 0);
     imp.setComaDecimal(true);
-    const auto r = imp.Importar(filas, 2, TImportadorTabla::Modo::Anadir);
+    const auto r = imp.Importar(lector, 2, TImportadorTabla::Modo::Anadir);
     for (const QString &e : r.errores)
         mlog->appendPlainText(e);
     TDestino->refresh();

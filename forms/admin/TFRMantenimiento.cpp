@@ -27,9 +27,9 @@ QString leeFichero(const QString &fichero)
 {
     QFile f(fichero);
     if (!f.open(QIODevice::ReadOnly))
-        throw DataSetError(QStringLiteral("No se puede abrir el fichero \"%1\": %2").arg(fichero, f.errorString()));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_FICHERO_NO_ABRE"), {fichero, f.errorString()}));
     if (f.size() > 64 * 1024 * 1024)
-        throw DataSetError(QStringLiteral("El fichero \"%1\" es demasiado grande.").arg(fichero));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ADM_FICHERO_GRANDE"), {fichero}));
     return QString::fromUtf8(f.readAll());
 }
 
@@ -37,7 +37,7 @@ TLocalConfig &config()
 {
     TLocalConfig *c = TLocalConfig::Global();
     if (!c)
-        throw DataSetError(QStringLiteral("No hay configuración de puesto."));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ADM_SIN_CONFIGURACION")));
     return *c;
 }
 } // namespace

@@ -306,8 +306,11 @@ TLectorImportacion::Opciones TFrImportacionDatos::opciones() const
 
 void TFrImportacionDatos::PreparaFichero()
 {
-    m_filas.clear();
-    m_filas = TLectorImportacion::Leer(EFichero->text(), opciones());
+    m_primera.clear();
+    m_filasFichero = -1;
+    const auto r = TLectorImportacion::Comprueba(EFichero->text(), opciones());
+    m_primera = r.primera;
+    m_filasFichero = r.filas;
     rellenaMapeo();
 }
 
@@ -318,7 +321,7 @@ void TFrImportacionDatos::rellenaMapeo()
         return;
     const auto t = TCatalogoTablas::Describe(db(), m_tabla, FDTransaction1.get());
     QStringList origen{QString()};
-    const QStringList primera = m_filas.value(0);
+    const QStringList &primera = m_primera;
     for (int i = 0; i < primera.size(); ++i)
         origen << (CHTitulos->isChecked() ? primera.at(i) : TLectorImportacion::ColumnaDeReferencia(i));
     for (const auto &c : t.columnas) {
@@ -346,7 +349,7 @@ TImportadorTabla::Resultado TFrImportacionDatos::Importar()
 {
     if (!TDestino->active())
         throw TUtilAdministracion::Error("RSE_ABRA_DESTINO");
-    if (m_filas.isEmpty())
+    if (m_filasFichero <= 0)
         PreparaFichero();
     TDestino->checkBrowseMode();
     TImportadorTabla imp(db(), *FDTransaction1, m_tabla);
@@ -360,17 +363,20 @@ TImportadorTabla::Resultado TFrImportacionDatos::Importar()
     imp.setComaDecimal(CHComaDecimal->isChecked());
     const bool xlsx = QFileInfo(EFichero->text()).suffix().compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) == 0;
     imp.setCompletarFilasCortas(xlsx);
-    QList<QStringList> filas = m_filas;
+    // The file is read again a row at a time: only the row being written is in memory.
+    TLectorImportacion lector(EFichero->text(), opciones());
     int primera = 1;
-    if (CHTitulos->isChecked() && !filas.isEmpty()) {
+    if (CHTitulos->isChecked() && m_filasFichero > 0) {
         if (!xlsx)
-            imp.setColumnasEsperadas(int(filas.first().size()));
-        filas.removeFirst();
+            imp.setColumnasEsperadas(int(m_primera.size()));
+        TFilaImportacion titulos;
+        lector.Siguiente(titulos);
         primera = 2;
     }
-    const auto r = imp.Importar(filas, primera,
+    const auto r = imp.Importar(lector, primera,
                                 CBModo->currentIndex() == 1 ? TImportadorTabla::Modo::AnadirOActualizar
-                                                            : TImportadorTabla::Modo::Anadir);
+                                                            : TImportadorTabla::Modo::Anadir,
+                                {}, m_filasFichero - (primera - 1));
     for (const QString &e : r.errores)
         MLog->appendPlainText(e);
     if (r.anadidos > 0)

@@ -54,7 +54,8 @@ public:
     bool AplicaCambios();
     void CancelaCambios();
     void AbreTablaDestino(const QString &tabla);
-    // Reads the file now in EFichero with the options on screen and fills the column mapping.
+    // Checks the whole file now in EFichero with the options on screen (a bad file is reported here)
+    // and fills the column mapping from its first row. Only that row is kept.
     void PreparaFichero();
     // Imports the prepared file into the open table; refused rows go to MLog.
     TImportadorTabla::Resultado Importar();
@@ -76,7 +77,8 @@ private:
     TLectorImportacion::Opciones opciones() const;
     Connection &db() const;
     THistorialSQL m_historial;
-    QList<QStringList> m_filas;
+    QStringList m_primera;        // first row of the prepared file
+    qint64 m_filasFichero = -1;   // rows of the prepared file; -1 while none is prepared
     QHash<QString, int> m_mapeoGuardado;   // applied to the mapping when it is next filled
     QString m_tabla;
     bool m_pendiente = false;

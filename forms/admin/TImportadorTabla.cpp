@@ -1,5 +1,6 @@
 #include "forms/admin/TImportadorTabla.h"
 
+#include "forms/admin/TLectorImportacion.h"
 #include "forms/admin/TUtilAdministracion.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/DbError.h"
@@ -9,12 +10,13 @@
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace {
-[[noreturn]] void malValor(const QString &texto, const QString &que)
+[[noreturn]] void malValor(const QString &texto, const char *clave)
 {
-    throw DataSetError(QStringLiteral("\"%1\" no es %2").arg(texto, que));
+    throw TUtilAdministracion::Error(clave, {texto});
 }
 
 QDate fecha(const QString &t)
@@ -71,11 +73,11 @@ void TImportadorTabla::setMapeo(const QHash<QString, int> &mapeo)
     for (auto it = mapeo.cbegin(); it != mapeo.cend(); ++it) {
         const int i = m_tabla.indice(it.key());
         if (i < 0)
-            throw DataSetError(QStringLiteral("La tabla %1 no tiene la columna \"%2\".").arg(m_tabla.nombre, it.key()));
+            throw TUtilAdministracion::Error("RSE_IMP_TABLA_SIN_COLUMNA", {m_tabla.nombre, it.key()});
         if (m_tabla.columnas.at(i).calculada)
-            throw DataSetError(QStringLiteral("La columna %1 es calculada y no se puede importar.").arg(it.key()));
+            throw TUtilAdministracion::Error("RSE_IMP_COLUMNA_CALCULADA", {it.key()});
         if (it.value() < 0)
-            throw DataSetError(QStringLiteral("Columna de origen no válida para %1.").arg(it.key()));
+            throw TUtilAdministracion::Error("RSE_IMP_ORIGEN_NO_VALIDO", {it.key()});
         m.insert(m_tabla.columnas.at(i).nombre, it.value());
     }
     m_mapeo = m;
@@ -101,8 +103,8 @@ QVariant TImportadorTabla::Convierte(const QString &texto, const TCatalogoTablas
     case FieldType::String:
     case FieldType::FixedChar:
         if (c.tamano > 0 && t.size() > c.tamano)
-            throw DataSetError(QStringLiteral("\"%1\" tiene %2 caracteres y la columna admite %3")
-                                   .arg(t.left(40)).arg(t.size()).arg(c.tamano));
+            throw TUtilAdministracion::Error("RSE_IMP_TEXTO_LARGO",
+                                             {t.left(40), QString::number(t.size()), QString::number(c.tamano)});
         return t;
     case FieldType::Memo:
         return t;
@@ -116,13 +118,13 @@ QVariant TImportadorTabla::Convierte(const QString &texto, const TCatalogoTablas
             // "12.0" from a spreadsheet is still a whole number.
             const double d = n.toDouble(&ok);
             if (!ok || d != std::floor(d) || std::fabs(d) > 9.0e15)
-                malValor(texto, QStringLiteral("un número entero"));
+                malValor(texto, "RSE_IMP_NO_ENTERO");
             v = qint64(d);
         }
         const qint64 lim = c.tipo == FieldType::SmallInt ? 32767 : c.tipo == FieldType::Integer ? 2147483647ll
                                                                                                 : 0x7fffffffffffffffll;
         if (v > lim || v < -lim - 1)
-            malValor(texto, QStringLiteral("un número dentro del rango de la columna"));
+            malValor(texto, "RSE_IMP_FUERA_RANGO");
         return c.tipo == FieldType::LargeInt ? QVariant(v) : QVariant(int(v));
     }
     case FieldType::Float:
@@ -130,7 +132,7 @@ QVariant TImportadorTabla::Convierte(const QString &texto, const TCatalogoTablas
         bool ok = false;
         const double v = numeroNormal(t, comaDecimal).toDouble(&ok);
         if (!ok || !std::isfinite(v))
-            malValor(texto, QStringLiteral("un número"));
+            malValor(texto, "RSE_IMP_NO_NUMERO");
         return v;
     }
     case FieldType::Boolean: {
@@ -139,7 +141,7 @@ QVariant TImportadorTabla::Convierte(const QString &texto, const TCatalogoTablas
             return true;
         if (u == u"FALSE" || u == u"0" || u == u"N")
             return false;
-        malValor(texto, QStringLiteral("un valor lógico (True o False)"));
+        malValor(texto, "RSE_IMP_NO_LOGICO");
     }
     case FieldType::Date:
     case FieldType::DateTime: {
@@ -147,7 +149,7 @@ QVariant TImportadorTabla::Convierte(const QString &texto, const TCatalogoTablas
         QDate d = fecha(partes.value(0));
         QTime h(0, 0);
         if (partes.size() > 2)
-            malValor(texto, QStringLiteral("una fecha (dd/mm/aaaa)"));
+            malValor(texto, "RSE_IMP_NO_FECHA");
         if (partes.size() == 2) {
             h = QTime::fromString(partes.at(1), QStringLiteral("H:mm:ss"));
             if (!h.isValid())
@@ -157,7 +159,7 @@ QVariant TImportadorTabla::Convierte(const QString &texto, const TCatalogoTablas
             QDateTime dt;
             if (partes.size() == 1 && serialExcel(t, dt))
                 return c.tipo == FieldType::Date ? QVariant(dt.date()) : QVariant(dt);
-            malValor(texto, QStringLiteral("una fecha (dd/mm/aaaa)"));
+            malValor(texto, "RSE_IMP_NO_FECHA");
         }
         return c.tipo == FieldType::Date ? QVariant(d) : QVariant(QDateTime(d, h));
     }
@@ -166,17 +168,60 @@ QVariant TImportadorTabla::Convierte(const QString &texto, const TCatalogoTablas
         if (!h.isValid())
             h = QTime::fromString(t, QStringLiteral("H:mm"));
         if (!h.isValid())
-            malValor(texto, QStringLiteral("una hora (hh:mm:ss)"));
+            malValor(texto, "RSE_IMP_NO_HORA");
         return h;
     }
     case FieldType::Blob:
-        throw DataSetError(QStringLiteral("La columna %1 es binaria y no se puede importar desde texto.").arg(c.nombre));
+        throw TUtilAdministracion::Error("RSE_IMP_COLUMNA_BINARIA", {c.nombre});
     }
     return t;
 }
 
 TImportadorTabla::Resultado TImportadorTabla::Importar(const QList<QStringList> &filas, int primeraLinea, Modo modo,
                                                        const Progreso &progreso)
+{
+    qsizetype i = 0;
+    return importa(
+        [&](TFilaImportacion &fila) {
+            if (i >= filas.size())
+                return false;
+            fila = TFilaImportacion(filas.at(i++));
+            return true;
+        },
+        primeraLinea, modo, progreso, filas.size());
+}
+
+TImportadorTabla::Resultado TImportadorTabla::Importar(TLectorImportacion &lector, int primeraLinea, Modo modo,
+                                                       const Progreso &progreso, qint64 total)
+{
+    if (!m_tr.inTransaction())
+        m_tr.start();
+    // A savepoint of our own: a fault of the file found after some rows undoes them, and only them.
+    auto sql = [&](const QString &texto) {
+        Statement st(m_db, &m_tr);
+        st.prepare(texto, false);
+        st.execute();
+    };
+    sql(QStringLiteral("SAVEPOINT QV_IMPORTACION"));
+    try {
+        auto r = importa([&](TFilaImportacion &fila) { return lector.Siguiente(fila); }, primeraLinea, modo, progreso,
+                         total);
+        sql(QStringLiteral("RELEASE SAVEPOINT QV_IMPORTACION"));
+        return r;
+    } catch (...) {
+        try {
+            sql(QStringLiteral("ROLLBACK TO SAVEPOINT QV_IMPORTACION"));
+            sql(QStringLiteral("RELEASE SAVEPOINT QV_IMPORTACION"));
+        } catch (...) {
+            // The connection itself failed: the first error is the one to show.
+        }
+        throw;
+    }
+}
+
+TImportadorTabla::Resultado TImportadorTabla::importa(const std::function<bool(TFilaImportacion &)> &siguiente,
+                                                      int primeraLinea, Modo modo, const Progreso &progreso,
+                                                      qint64 total)
 {
     if (m_mapeo.isEmpty())
         throw TUtilAdministracion::Error("RSE_SIN_ASIGNAR");
@@ -214,36 +259,35 @@ TImportadorTabla::Resultado TImportadorTabla::Importar(const QList<QStringList> 
     st.prepare(sql, false);
 
     Resultado r;
-    const int total = int(filas.size());
-    for (int f = 0; f < total; ++f) {
-        const QStringList &fila = filas.at(f);
-        const int linea = primeraLinea + f;
+    TFilaImportacion fila;
+    for (qint64 f = 0; siguiente(fila); ++f) {
+        const qint64 linea = primeraLinea + f;
         try {
             if (m_esperadas > 0 && !m_completar && fila.size() != m_esperadas)
-                throw DataSetError(QStringLiteral("tiene %1 columnas y se esperaban %2").arg(fila.size()).arg(m_esperadas));
+                throw TUtilAdministracion::Error("RSE_IMP_COLUMNAS", {QString::number(fila.size()), QString::number(m_esperadas)});
             for (int p = 0; p < destino.size(); ++p) {
                 const auto &col = m_tabla.columnas.at(destino.at(p));
                 const int origen = m_mapeo.value(col.nombre);
                 if (origen >= fila.size() && !m_completar)
-                    throw DataSetError(QStringLiteral("le falta la columna %1").arg(origen + 1));
+                    throw TUtilAdministracion::Error("RSE_IMP_FALTA_COLUMNA", {QString::number(origen + 1)});
                 try {
                     st.setParam(p, Convierte(fila.value(origen), col, m_comaDecimal));
                 } catch (const DataSetError &e) {
-                    throw DataSetError(QStringLiteral("columna %1: %2").arg(col.nombre, e.message()));
+                    throw TUtilAdministracion::Error("RSE_IMP_COLUMNA_ERROR", {col.nombre, e.message()});
                 }
             }
             st.execute();
             ++r.anadidos;
         } catch (const DataSetError &e) {
             ++r.rechazados;
-            r.errores << QStringLiteral("Línea %1: %2").arg(linea).arg(e.message());
+            r.errores << TUtilAdministracion::Error("RSE_IMP_LINEA", {QString::number(linea), e.message()}).message();
         } catch (const DbError &e) {
             if (e.connectionLost())
                 throw;
             ++r.rechazados;
-            r.errores << QStringLiteral("Línea %1: %2").arg(linea).arg(e.message().simplified());
+            r.errores << TUtilAdministracion::Error("RSE_IMP_LINEA", {QString::number(linea), e.message().simplified()}).message();
         }
-        if (progreso && (f % 500 == 0 || f + 1 == total) && !progreso(f + 1, total))
+        if (progreso && (f % 500 == 0 || f + 1 == total) && !progreso(int(f + 1), int(std::max(total, f + 1))))
             break;
     }
     return r;

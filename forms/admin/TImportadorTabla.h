@@ -9,6 +9,7 @@
 //   imp.setMapeo({{"CODIGO", 0}, {"NOMBRE", 1}});
 //   auto r = imp.Importar(filas, 2 /* first data line of the file */, TImportadorTabla::Modo::AnadirOActualizar);
 #include "forms/admin/TCatalogoTablas.h"
+#include "forms/admin/TFilaImportacion.h"
 
 #include <QHash>
 #include <QStringList>
@@ -16,6 +17,7 @@
 #include <functional>
 
 class Connection;
+class TLectorImportacion;
 class Transaction;
 
 class TImportadorTabla
@@ -45,11 +47,20 @@ public:
     void setColumnasEsperadas(int n) { m_esperadas = n; }
 
     Resultado Importar(const QList<QStringList> &filas, int primeraLinea, Modo modo, const Progreso &progreso = {});
+    // The rows a reader has still to give, one at a time (a file of any size costs one row of
+    // memory). `total` is for the progress only (0: unknown). When the reader raises (a fault of
+    // the file found on the way), what this call wrote is undone and the error raised: a file is
+    // imported whole or not at all, its refused rows apart.
+    Resultado Importar(TLectorImportacion &lector, int primeraLinea, Modo modo, const Progreso &progreso = {},
+                       qint64 total = 0);
 
     // Text -> value of the column's type; raises a Spanish message naming the value.
     static QVariant Convierte(const QString &texto, const TCatalogoTablas::Columna &c, bool comaDecimal);
 
 private:
+    Resultado importa(const std::function<bool(TFilaImportacion &)> &siguiente, int primeraLinea, Modo modo,
+                      const Progreso &progreso, qint64 total);
+
     Connection &m_db;
     Transaction &m_tr;
     TCatalogoTablas::Tabla m_tabla;

@@ -1,4 +1,5 @@
 #include "forms/admin/TInstantaneaConfig.h"
+#include "core/TIdioma.h"
 
 #include "core/TLocalConfig.h"
 #include "platform/db/DataSetError.h"
@@ -18,7 +19,7 @@ TInstantaneaConfig::Fichero TInstantaneaConfig::lee(const QString &ruta)
     QFile q(ruta);
     if (q.exists()) {
         if (!q.open(QIODevice::ReadOnly))
-            throw DataSetError(QStringLiteral("No se puede leer %1: %2").arg(ruta, q.errorString()));
+            throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ADM_NO_LEE"), {ruta, q.errorString()}));
         f.contenido = q.readAll();
     }
     return f;
@@ -30,13 +31,13 @@ void TInstantaneaConfig::escribe(const Fichero &f, bool secreto)
         return;
     if (!f.contenido) {
         if (QFile::exists(f.ruta) && !QFile::remove(f.ruta))
-            throw DataSetError(QStringLiteral("No se puede restaurar %1.").arg(f.ruta));
+            throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ADM_NO_RESTAURA"), {f.ruta}));
         return;
     }
     QString error;
     const auto permisos = secreto ? QFileDevice::ReadOwner | QFileDevice::WriteOwner : QFileDevice::Permissions();
     if (!AtomicFile::write(f.ruta, *f.contenido, &error, permisos))
-        throw DataSetError(QStringLiteral("No se puede restaurar %1: %2").arg(f.ruta, error));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ADM_NO_RESTAURA_MOTIVO"), {f.ruta, error}));
 }
 
 void TInstantaneaConfig::Restaura() const

@@ -4,6 +4,7 @@
 #include "platform/db/DataSetError.h"
 #include "platform/ini/Cp1252.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -14,9 +15,9 @@
 
 namespace {
 
-[[noreturn]] void falla(const QString &texto)
+QString num(qint64 v)
 {
-    throw DataSetError(texto);
+    return QString::number(v);
 }
 
 quint16 le16(const QByteArray &d, qint64 p)
@@ -79,24 +80,24 @@ public:
         // hold hundreds of megabytes of blanks.
         m_inflado += e.tamano;
         if (e.tamano > kMaxParte || m_inflado > kMaxParte)
-            falla(QStringLiteral("El fichero .xlsx es demasiado grande al descomprimirlo (parte \"%1\"; máximo %2 MB).")
-                      .arg(nombre).arg(kMaxParte / (1024 * 1024)));
+            throw TUtilAdministracion::Error("RSE_XLSX_GRANDE_DESCOMPRIMIDO", {nombre, num(kMaxParte / (1024 * 1024))});
         auto compruebaCrc = [&](const QByteArray &b) {
             if (quint32(crc32(0L, reinterpret_cast<const Bytef *>(b.constData()), uInt(b.size()))) != e.crc)
-                falla(QStringLiteral("El fichero .xlsx está dañado: la parte \"%1\" no pasa la comprobación CRC.").arg(nombre));
+                throw TUtilAdministracion::Error("RSE_XLSX_CRC", {nombre});
             return b;
         };
         if (e.metodo == 0) {
             if (e.comprimido != e.tamano)
                 throw TUtilAdministracion::Error("RSE_XLSX_DANADO");
-            return compruebaCrc(m_d.mid(ini, e.comprimido));
+            // A copy: the archive's bytes may be a mapping of the file.
+            return compruebaCrc(QByteArray(m_d.constData() + ini, e.comprimido));
         }
         if (e.metodo != 8)
-            falla(QStringLiteral("El fichero .xlsx usa una compresión no admitida."));
+            throw TUtilAdministracion::Error("RSE_XLSX_COMPRESION");
         QByteArray salida(qsizetype(e.tamano), Qt::Uninitialized);
         z_stream z{};
         if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
-            falla(QStringLiteral("No se puede descomprimir el fichero .xlsx."));
+            throw TUtilAdministracion::Error("RSE_XLSX_DESCOMPRIMIR");
         z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(m_d.constData() + ini));
         z.avail_in = e.comprimido;
         z.next_out = reinterpret_cast<Bytef *>(salida.data());
@@ -114,7 +115,7 @@ private:
         quint32 crc = 0, comprimido = 0, tamano = 0, local = 0;
     };
     static constexpr qint64 kMaxParte = 256LL * 1024 * 1024;
-    const QByteArray &m_d;
+    QByteArray m_d;
     QHash<QString, Entrada> m_entradas;
     mutable qint64 m_inflado = 0;
 };
@@ -123,11 +124,11 @@ private:
 void sinDtd(QXmlStreamReader &x, const QString &parte)
 {
     if (x.tokenType() == QXmlStreamReader::DTD || x.tokenType() == QXmlStreamReader::EntityReference)
-        falla(QStringLiteral("El fichero .xlsx no se admite: la parte \"%1\" declara entidades.").arg(parte));
+        throw TUtilAdministracion::Error("RSE_XLSX_ENTIDADES", {parte});
 }
 
 constexpr int kMaxCadenas = 2000000;     // shared strings
-constexpr qint64 kMaxCeldas = 5000000;   // cells of the rows returned, blanks before a cell included
+constexpr qint64 kMaxCeldas = 5000000;   // cells of a sheet
 
 // "BC12" -> 54 (0-based column), -1 when the reference holds no letters.
 int columnaDe(QStringView ref)
@@ -165,11 +166,11 @@ QStringList cadenasCompartidas(const QByteArray &xml)
             enSi = false;
             r << actual;
             if (r.size() > kMaxCadenas)
-                falla(QStringLiteral("El fichero .xlsx tiene demasiados textos (máximo %1).").arg(kMaxCadenas));
+                throw TUtilAdministracion::Error("RSE_XLSX_DEMASIADOS_TEXTOS", {num(kMaxCadenas)});
         }
     }
     if (x.hasError())
-        falla(QStringLiteral("El fichero .xlsx está dañado (textos compartidos)."));
+        throw TUtilAdministracion::Error("RSE_XLSX_TEXTOS_DANADOS");
     return r;
 }
 
@@ -203,7 +204,375 @@ QString primeraHoja(const Zip &zip)
     return QStringLiteral("xl/worksheets/sheet1.xml");
 }
 
+// Bytes at the end of `b` that begin a UTF-8 sequence not yet complete (0-3): they wait for the
+// next chunk, so each chunk decodes on its own.
+qsizetype colaUtf8(const QByteArray &b)
+{
+    const qsizetype n = b.size();
+    for (qsizetype k = 1; k <= 3 && k <= n; ++k) {
+        const uchar c = uchar(b.at(n - k));
+        if ((c & 0xC0) == 0x80)
+            continue;
+        if (c < 0xC0)
+            return 0;
+        const qsizetype largo = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        return largo > k ? k : 0;
+    }
+    return 0;
+}
+
 } // namespace
+
+class TLectorImportacion::Fuente
+{
+public:
+    virtual ~Fuente() = default;
+    virtual bool siguiente(TFilaImportacion &fila, qint64 dadas) = 0;
+};
+
+namespace {
+
+// Delimited text, decoded and split a chunk at a time. The state of the split (inside quotes, a
+// quote or a carriage return waiting for the next character) survives the chunk's end.
+class FuenteTexto : public TLectorImportacion::Fuente
+{
+public:
+    FuenteTexto(std::unique_ptr<QIODevice> dispositivo, const TLectorImportacion::Opciones &o)
+        : m_dev(std::move(dispositivo)), m_o(o)
+    {
+    }
+
+    bool siguiente(TFilaImportacion &salida, qint64 dadas) override
+    {
+        for (;;) {
+            if (m_pos >= m_buf.size()) {
+                if (!rellena())
+                    return alFinal(salida, dadas);
+                continue;
+            }
+            const QChar c = m_buf.at(m_pos++);
+            if (m_crPendiente) {
+                m_crPendiente = false;
+                if (c == u'\n')
+                    continue;
+            }
+            if (m_comillaPendiente) {
+                m_comillaPendiente = false;
+                if (c == u'"') {
+                    m_campo += u'"';
+                    continue;
+                }
+                m_comillas = false;   // the quote closed the text; `c` is read outside it
+            }
+            if (m_comillas) {
+                if (c == u'"')
+                    m_comillaPendiente = true;
+                else
+                    m_campo += c;
+            } else if (c == u'"' && m_campo.isEmpty() && !m_campoConComillas) {
+                m_comillas = m_campoConComillas = true;
+            } else if (c == m_o.separador) {
+                cierraCampo();
+            } else if (c == u'\r' || c == u'\n') {
+                m_crPendiente = c == u'\r';
+                if (cierraFila(salida))
+                    return true;
+            } else {
+                m_campo += c;
+            }
+        }
+    }
+
+private:
+    static constexpr qint64 kTrozo = 256 * 1024;
+
+    void cuenta()
+    {
+        if (++m_celdas > TLectorImportacion::kMaxCeldasTexto)
+            throw TUtilAdministracion::Error("RSE_IMP_DEMASIADAS_CELDAS", {num(TLectorImportacion::kMaxCeldasTexto)});
+    }
+    void cierraCampo()
+    {
+        cuenta();
+        m_fila << m_campo;
+        m_campo.clear();
+        m_campoConComillas = false;
+    }
+    // True when the line was a row (a blank line is none).
+    bool cierraFila(TFilaImportacion &salida)
+    {
+        cierraCampo();
+        const bool fila = !(m_fila.size() == 1 && m_fila.first().isEmpty());
+        if (fila)
+            salida = TFilaImportacion(m_fila);
+        m_fila.clear();
+        return fila;
+    }
+    bool alFinal(TFilaImportacion &salida, qint64 dadas)
+    {
+        if (m_comillaPendiente) {
+            m_comillaPendiente = false;
+            m_comillas = false;
+        }
+        if (m_comillas)
+            throw TUtilAdministracion::Error("RSE_COMILLAS_ABIERTAS", {num(dadas + 1)});
+        if (!m_campo.isEmpty() || !m_fila.isEmpty())
+            return cierraFila(salida);
+        return false;
+    }
+
+    // Decodes the next chunk into m_buf; false at the end of the file.
+    bool rellena()
+    {
+        if (m_fin)
+            return false;
+        QByteArray trozo = m_dev->read(kTrozo);
+        if (trozo.isEmpty() && !m_dev->atEnd())
+            throw TUtilAdministracion::Error("RSE_IMP_NO_LEE", {m_dev->errorString()});
+        const bool ultimo = trozo.isEmpty();
+        const bool primero = m_primero;
+        m_primero = false;
+        if (m_o.codificacion == TLectorImportacion::Codificacion::Utf8) {
+            trozo.prepend(m_cola);
+            const qsizetype cola = ultimo ? 0 : colaUtf8(trozo);
+            m_cola = trozo.right(cola);
+            trozo.chop(cola);
+            m_buf = m_utf8.decode(trozo);
+            if (m_utf8.hasError())
+                throw TUtilAdministracion::Error("RSE_NO_UTF8");
+            if (primero && m_buf.startsWith(QChar(0xFEFF)))
+                m_buf.remove(0, 1);
+        } else {
+            if (primero && trozo.startsWith("\xEF\xBB\xBF"))
+                throw TUtilAdministracion::Error("RSE_ES_UTF8");
+            compruebaQueNoEsUtf8(trozo, ultimo);
+            m_buf = Cp1252::decode(trozo);
+        }
+        if (m_buf.contains(QChar(0)))
+            throw TUtilAdministracion::Error("RSE_IMP_NO_TEXTO");
+        m_pos = 0;
+        m_fin = ultimo;
+        return !ultimo || !m_buf.isEmpty();
+    }
+
+    // Non-ASCII text that is valid UTF-8 is almost never Windows-1252 (its letters would read as
+    // "Ã±"): reported, not imported as mojibake. Known only once the whole file has been seen.
+    void compruebaQueNoEsUtf8(const QByteArray &trozo, bool ultimo)
+    {
+        if (!m_puedeSerUtf8)
+            return;
+        QByteArray b = m_colaPrueba + trozo;
+        const qsizetype cola = ultimo ? 0 : colaUtf8(b);
+        m_colaPrueba = b.right(cola);
+        b.chop(cola);
+        if (!m_noAscii)
+            m_noAscii = std::any_of(b.cbegin(), b.cend(), [](char c) { return uchar(c) >= 0x80; });
+        const QString descarte = m_prueba.decode(b);   // decoding happens on conversion
+        if (m_prueba.hasError())
+            m_puedeSerUtf8 = false;
+        else if (ultimo && m_noAscii)
+            throw TUtilAdministracion::Error("RSE_ES_UTF8");
+    }
+
+    std::unique_ptr<QIODevice> m_dev;
+    TLectorImportacion::Opciones m_o;
+    QStringDecoder m_utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+    QStringDecoder m_prueba{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+    QByteArray m_cola, m_colaPrueba;
+    bool m_primero = true, m_fin = false, m_puedeSerUtf8 = true, m_noAscii = false;
+    QString m_buf;
+    qsizetype m_pos = 0;
+    qint64 m_celdas = 0;
+    QStringList m_fila;
+    QString m_campo;
+    bool m_comillas = false, m_campoConComillas = false, m_comillaPendiente = false, m_crPendiente = false;
+};
+
+// The first sheet of a workbook, a row at a time. The archive, its shared strings and the sheet's
+// XML are held (each bounded); rows are read from the XML as asked and kept sparse.
+class FuenteXlsx : public TLectorImportacion::Fuente
+{
+public:
+    // `datos` may be a mapping of `fichero`, which then stays open as long as this source.
+    FuenteXlsx(const QByteArray &datos, std::unique_ptr<QFile> fichero) : m_fichero(std::move(fichero))
+    {
+        if (!datos.startsWith("PK"))
+            throw TUtilAdministracion::Error("RSE_NO_XLSX");
+        Zip zip(datos);
+        if (!zip.contiene(QStringLiteral("xl/workbook.xml")))
+            throw TUtilAdministracion::Error("RSE_NO_XLSX");
+        m_compartidas = cadenasCompartidas(zip.lee(QStringLiteral("xl/sharedStrings.xml")));
+        m_hoja = primeraHoja(zip);
+        // The first sheet's target must be a worksheet (not the workbook, not a part elsewhere).
+        if (!m_hoja.startsWith(QLatin1String("xl/worksheets/")) || m_hoja.contains(QLatin1String("..")))
+            throw TUtilAdministracion::Error("RSE_XLSX_HOJA_NO_VALIDA", {m_hoja});
+        if (!zip.contiene(m_hoja))
+            throw TUtilAdministracion::Error("RSE_XLSX_SIN_HOJA");
+        m_xmlHoja = zip.lee(m_hoja);
+        m_x.addData(m_xmlHoja);
+    }
+
+    bool siguiente(TFilaImportacion &fila, qint64) override
+    {
+        fila.clear();
+        int filaActual = -1;
+        while (!m_x.atEnd()) {
+            m_x.readNext();
+            sinDtd(m_x, m_hoja);
+            if (m_x.isStartElement() && m_x.name() == u"row") {
+                fila.clear();
+                filaActual = m_x.attributes().value(QStringLiteral("r")).toInt();
+            } else if (m_x.isEndElement() && m_x.name() == u"row") {
+                fila.quitaVaciasAlFinal();
+                // Empty rows are skipped, like blank lines of a text file.
+                if (!fila.isEmpty())
+                    return true;
+                filaActual = -1;
+            } else if (m_x.isStartElement() && m_x.name() == u"c" && filaActual >= 0) {
+                celda(fila, filaActual);
+            }
+        }
+        if (m_x.hasError())
+            throw TUtilAdministracion::Error("RSE_XLSX_HOJA_DANADA", {m_x.errorString()});
+        fila.clear();
+        return false;
+    }
+
+private:
+    void celda(TFilaImportacion &fila, int filaActual)
+    {
+        const auto at = m_x.attributes();
+        const QString tipo = at.value(QStringLiteral("t")).toString();
+        int col = columnaDe(at.value(QStringLiteral("r")));
+        if (col < 0)
+            col = fila.size();
+        if (col > 16383)
+            throw TUtilAdministracion::Error("RSE_XLSX_DANADO");
+        const QString ref = at.value(QStringLiteral("r")).isEmpty()
+                                ? TLectorImportacion::ColumnaDeReferencia(col) + num(filaActual)
+                                : at.value(QStringLiteral("r")).toString();
+        // A cell repeated or before its left neighbour would silently replace a value.
+        if (col < fila.size())
+            throw TUtilAdministracion::Error("RSE_XLSX_CELDA_DESORDENADA", {ref});
+        QString valor;
+        bool formula = false, cacheado = false;
+        while (!m_x.atEnd()) {
+            m_x.readNext();
+            sinDtd(m_x, m_hoja);
+            if (m_x.isEndElement() && m_x.name() == u"c")
+                break;
+            if (m_x.isStartElement() && m_x.name() == u"f")
+                formula = true;
+            if (m_x.isStartElement() && (m_x.name() == u"v" || m_x.name() == u"t")) {
+                cacheado = cacheado || m_x.name() == u"v";
+                valor += m_x.readElementText();
+            }
+        }
+        // A formula is imported by the value it had when saved; without one, or with an error value
+        // ("#DIV/0!"), the cell is refused, never imported as text or as nothing.
+        if (formula && !cacheado)
+            throw TUtilAdministracion::Error("RSE_XLSX_FORMULA", {ref});
+        if (tipo == u"e")
+            throw TUtilAdministracion::Error("RSE_XLSX_VALOR_ERROR", {ref, valor});
+        if (++m_celdas > kMaxCeldas)
+            throw TUtilAdministracion::Error("RSE_XLSX_DEMASIADAS_CELDAS", {num(kMaxCeldas)});
+        if (tipo == u"s") {
+            bool ok = false;
+            const int i = valor.toInt(&ok);
+            if (!ok || i < 0 || i >= m_compartidas.size())
+                throw TUtilAdministracion::Error("RSE_XLSX_TEXTO_INEXISTENTE", {valor});
+            valor = m_compartidas.at(i);
+        } else if (tipo == u"b") {
+            valor = valor == u"1" ? QStringLiteral("True") : QStringLiteral("False");
+        }
+        fila.anade(col, valor);
+    }
+
+    std::unique_ptr<QFile> m_fichero;
+    QStringList m_compartidas;
+    QString m_hoja;
+    QByteArray m_xmlHoja;
+    QXmlStreamReader m_x;
+    qint64 m_celdas = 0;
+};
+
+std::unique_ptr<QIODevice> buffer(const QByteArray &datos)
+{
+    auto b = std::make_unique<QBuffer>();
+    b->setData(datos);
+    b->open(QIODevice::ReadOnly);
+    return b;
+}
+
+QList<QStringList> todas(TLectorImportacion &lector)
+{
+    QList<QStringList> r;
+    TFilaImportacion fila;
+    while (lector.Siguiente(fila))
+        r << fila.toList();
+    return r;
+}
+
+bool esXlsx(const QString &fichero)
+{
+    return QFileInfo(fichero).suffix().compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+TLectorImportacion::TLectorImportacion(const QString &fichero, const Opciones &opciones)
+{
+    auto f = std::make_unique<QFile>(fichero);
+    if (!f->open(QIODevice::ReadOnly))
+        throw TUtilAdministracion::Error("RSE_FICHERO_NO_ABRE", {fichero, f->errorString()});
+    const bool xlsx = esXlsx(fichero);
+    const qint64 maximo = xlsx ? kTamanoMaximo : kTamanoMaximoTexto;
+    if (f->size() > maximo)
+        throw TUtilAdministracion::Error("RSE_IMP_DEMASIADO_GRANDE", {fichero, num(maximo / (1024 * 1024))});
+    if (!xlsx) {
+        m_fuente = std::make_unique<FuenteTexto>(std::move(f), opciones);
+        return;
+    }
+    // The archive is read through a mapping of the file where the system allows one: its pages
+    // are the file's, not the program's memory.
+    QByteArray datos;
+    if (uchar *p = f->size() > 0 ? f->map(0, f->size()) : nullptr)
+        datos = QByteArray::fromRawData(reinterpret_cast<const char *>(p), f->size());
+    else
+        datos = f->readAll();
+    m_fuente = std::make_unique<FuenteXlsx>(datos, std::move(f));
+}
+
+TLectorImportacion::TLectorImportacion(const QByteArray &datos, bool xlsx, const Opciones &opciones)
+{
+    if (xlsx)
+        m_fuente = std::make_unique<FuenteXlsx>(datos, nullptr);
+    else
+        m_fuente = std::make_unique<FuenteTexto>(buffer(datos), opciones);
+}
+
+TLectorImportacion::~TLectorImportacion() = default;
+
+bool TLectorImportacion::Siguiente(TFilaImportacion &fila)
+{
+    if (!m_fuente->siguiente(fila, m_filas))
+        return false;
+    ++m_filas;
+    return true;
+}
+
+TLectorImportacion::Resumen TLectorImportacion::Comprueba(const QString &fichero, const Opciones &opciones)
+{
+    TLectorImportacion lector(fichero, opciones);
+    Resumen r;
+    TFilaImportacion fila;
+    if (lector.Siguiente(fila))
+        r.primera = fila.toList();
+    while (lector.Siguiente(fila)) {
+    }
+    r.filas = lector.Filas();
+    return r;
+}
 
 QString TLectorImportacion::ColumnaDeReferencia(int indice)
 {
@@ -215,192 +584,18 @@ QString TLectorImportacion::ColumnaDeReferencia(int indice)
 
 QList<QStringList> TLectorImportacion::Leer(const QString &fichero, const Opciones &opciones)
 {
-    QFile f(fichero);
-    if (!f.open(QIODevice::ReadOnly))
-        falla(QStringLiteral("No se puede abrir el fichero \"%1\": %2").arg(fichero, f.errorString()));
-    const bool xlsx = QFileInfo(fichero).suffix().compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) == 0;
-    if (f.size() > (xlsx ? kTamanoMaximo : kTamanoMaximoTexto))
-        falla(QStringLiteral("El fichero \"%1\" es demasiado grande para importarlo (máximo %2 MB).")
-                  .arg(fichero).arg((xlsx ? kTamanoMaximo : kTamanoMaximoTexto) / (1024 * 1024)));
-    const QByteArray datos = f.readAll();
-    if (xlsx)
-        return LeerXlsx(datos);
-    return LeerTexto(datos, opciones);
+    TLectorImportacion lector(fichero, opciones);
+    return todas(lector);
 }
 
 QList<QStringList> TLectorImportacion::LeerTexto(const QByteArray &datos, const Opciones &opciones)
 {
-    QString texto;
-    if (opciones.codificacion == Codificacion::Utf8) {
-        QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        texto = dec.decode(datos);
-        if (dec.hasError())
-            throw TUtilAdministracion::Error("RSE_NO_UTF8");
-        if (texto.startsWith(QChar(0xFEFF)))
-            texto.remove(0, 1);
-    } else {
-        if (datos.startsWith("\xEF\xBB\xBF"))
-            throw TUtilAdministracion::Error("RSE_ES_UTF8");
-        // Non-ASCII text that is valid UTF-8 is almost never Windows-1252 (its letters would read
-        // as "Ã±"): reported, not imported as mojibake.
-        if (std::any_of(datos.cbegin(), datos.cend(), [](char c) { return uchar(c) >= 0x80; })) {
-            QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            const QString prueba = dec.decode(datos);
-            if (!dec.hasError())
-                throw TUtilAdministracion::Error("RSE_ES_UTF8");
-        }
-        texto = Cp1252::decode(datos);
-    }
-    if (texto.contains(QChar(0)))
-        falla(QStringLiteral("El fichero no es de texto."));
-
-    QList<QStringList> filas;
-    QStringList fila;
-    QString campo;
-    bool comillas = false, campoConComillas = false;
-    const QChar sep = opciones.separador;
-    const qsizetype n = texto.size();
-    // Each cell costs far more than its bytes: the cells are bounded so that a file within the
-    // size bound cannot take gigabytes.
-    qint64 celdas = 0;
-    auto cuenta = [&] {
-        if (++celdas > kMaxCeldasTexto)
-            falla(QStringLiteral("El fichero tiene demasiadas celdas para importarlo (máximo %1).").arg(kMaxCeldasTexto));
-    };
-    auto cierraFila = [&] {
-        cuenta();
-        fila << campo;
-        campo.clear();
-        campoConComillas = false;
-        // A blank line is no record.
-        if (!(fila.size() == 1 && fila.first().isEmpty()))
-            filas << fila;
-        fila.clear();
-    };
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = texto.at(i);
-        if (comillas) {
-            if (c == u'"') {
-                if (i + 1 < n && texto.at(i + 1) == u'"') {
-                    campo += u'"';
-                    ++i;
-                } else {
-                    comillas = false;
-                }
-            } else {
-                campo += c;
-            }
-        } else if (c == u'"' && campo.isEmpty() && !campoConComillas) {
-            comillas = campoConComillas = true;
-        } else if (c == sep) {
-            cuenta();
-            fila << campo;
-            campo.clear();
-            campoConComillas = false;
-        } else if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < n && texto.at(i + 1) == u'\n')
-                ++i;
-            cierraFila();
-        } else {
-            campo += c;
-        }
-    }
-    if (comillas)
-        throw TUtilAdministracion::Error("RSE_COMILLAS_ABIERTAS", {QString::number(filas.size() + 1)});
-    if (!campo.isEmpty() || !fila.isEmpty())
-        cierraFila();
-    return filas;
+    TLectorImportacion lector(datos, false, opciones);
+    return todas(lector);
 }
 
 QList<QStringList> TLectorImportacion::LeerXlsx(const QByteArray &datos)
 {
-    if (!datos.startsWith("PK"))
-        throw TUtilAdministracion::Error("RSE_NO_XLSX");
-    Zip zip(datos);
-    if (!zip.contiene(QStringLiteral("xl/workbook.xml")))
-        throw TUtilAdministracion::Error("RSE_NO_XLSX");
-    const QStringList compartidas = cadenasCompartidas(zip.lee(QStringLiteral("xl/sharedStrings.xml")));
-    const QString hoja = primeraHoja(zip);
-    // The first sheet's target must be a worksheet (not the workbook, not a part elsewhere).
-    if (!hoja.startsWith(QLatin1String("xl/worksheets/")) || hoja.contains(QLatin1String("..")))
-        falla(QStringLiteral("El fichero .xlsx no es válido: la primera hoja apunta a \"%1\", que no es una hoja.").arg(hoja));
-    if (!zip.contiene(hoja))
-        falla(QStringLiteral("El fichero .xlsx no tiene ninguna hoja."));
-    qint64 celdas = 0;
-
-    QList<QStringList> filas;
-    QXmlStreamReader x(zip.lee(hoja));
-    int filaActual = -1;
-    QStringList fila;
-    auto guardaFila = [&] {
-        if (filaActual < 0)
-            return;
-        while (!fila.isEmpty() && fila.last().isEmpty())
-            fila.removeLast();
-        if (!fila.isEmpty()) {
-            // Empty rows in between are skipped, like blank lines of a text file.
-            filas << fila;
-        }
-        fila.clear();
-    };
-    while (!x.atEnd()) {
-        x.readNext();
-        sinDtd(x, hoja);
-        if (x.isStartElement() && x.name() == u"row") {
-            guardaFila();
-            filaActual = x.attributes().value(QStringLiteral("r")).toInt();
-        } else if (x.isStartElement() && x.name() == u"c") {
-            const auto at = x.attributes();
-            const QString tipo = at.value(QStringLiteral("t")).toString();
-            int col = columnaDe(at.value(QStringLiteral("r")));
-            if (col < 0)
-                col = int(fila.size());
-            if (col > 16383)
-                throw TUtilAdministracion::Error("RSE_XLSX_DANADO");
-            const QString celda = at.value(QStringLiteral("r")).isEmpty()
-                                      ? ColumnaDeReferencia(col) + QString::number(filaActual)
-                                      : at.value(QStringLiteral("r")).toString();
-            QString valor;
-            bool formula = false, cacheado = false;
-            while (!x.atEnd()) {
-                x.readNext();
-                sinDtd(x, hoja);
-                if (x.isEndElement() && x.name() == u"c")
-                    break;
-                if (x.isStartElement() && x.name() == u"f")
-                    formula = true;
-                if (x.isStartElement() && (x.name() == u"v" || x.name() == u"t")) {
-                    cacheado = cacheado || x.name() == u"v";
-                    valor += x.readElementText();
-                }
-            }
-            // A formula is imported by the value it had when saved; without one, or with an
-            // error value ("#DIV/0!"), the cell is refused, never imported as text or as nothing.
-            if (formula && !cacheado)
-                falla(QStringLiteral("La celda %1 del fichero .xlsx tiene una fórmula sin valor calculado; "
-                                     "ábralo y guárdelo con su programa de hojas de cálculo.").arg(celda));
-            if (tipo == u"e")
-                falla(QStringLiteral("La celda %1 del fichero .xlsx tiene un valor de error (%2).").arg(celda, valor));
-            celdas += qMax<qint64>(0, col + 1 - fila.size());
-            if (celdas > kMaxCeldas)
-                falla(QStringLiteral("El fichero .xlsx tiene demasiadas celdas (máximo %1, contando las vacías "
-                                     "que preceden a cada celda de una fila).").arg(kMaxCeldas));
-            if (tipo == u"s") {
-                bool ok = false;
-                const int i = valor.toInt(&ok);
-                if (!ok || i < 0 || i >= compartidas.size())
-                    falla(QStringLiteral("El fichero .xlsx está dañado (texto %1 inexistente).").arg(valor));
-                valor = compartidas.at(i);
-            } else if (tipo == u"b") {
-                valor = valor == u"1" ? QStringLiteral("True") : QStringLiteral("False");
-            }
-            while (fila.size() <= col)
-                fila << QString();
-            fila[col] = valor;
-        }
-    }
-    if (x.hasError())
-        falla(QStringLiteral("El fichero .xlsx está dañado (hoja): %1").arg(x.errorString()));
-    guardaFila();
-    return filas;
+    TLectorImportacion lector(datos, true, {});
+    return todas(lector);
 }

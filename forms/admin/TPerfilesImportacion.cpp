@@ -1,4 +1,5 @@
 #include "forms/admin/TPerfilesImportacion.h"
+#include "core/TIdioma.h"
 
 #include "platform/db/DataSetError.h"
 #include "platform/ini/AtomicFile.h"
@@ -17,11 +18,11 @@ QJsonObject TPerfilesImportacion::carga() const
     if (!f.exists())
         return {};
     if (!f.open(QIODevice::ReadOnly) || f.size() > 4 * 1024 * 1024)
-        throw DataSetError(QStringLiteral("No se pueden leer los perfiles de importación (%1).").arg(m_fichero));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_PERFIL_NO_LEE"), {m_fichero}));
     QJsonParseError error;
     const QJsonDocument d = QJsonDocument::fromJson(f.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !d.isObject())
-        throw DataSetError(QStringLiteral("El fichero de perfiles de importación está dañado (%1).").arg(m_fichero));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_PERFIL_FICHERO_DANADO"), {m_fichero}));
     return d.object();
 }
 
@@ -30,28 +31,28 @@ TPerfilesImportacion::Perfil TPerfilesImportacion::valida(const QString &nombre,
     // The file can be edited or copied from elsewhere: a field of the wrong type is named, never
     // coerced into a different import (a column dropped, "no" taken as yes).
     auto falla = [&](const QString &motivo) {
-        throw DataSetError(QStringLiteral("El perfil de importación \"%1\" no es válido: %2.").arg(nombre, motivo));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_PERFIL_NO_VALIDO"), {nombre, motivo}));
     };
     if (!valor.isObject())
-        falla(QStringLiteral("no es un objeto"));
+        falla(TraduceMensaje(QStringLiteral("RSE_PERFIL_NO_OBJETO")));
     const QJsonObject o = valor.toObject();
     static const QStringList conocidos{QStringLiteral("tabla"), QStringLiteral("utf8"), QStringLiteral("separador"),
                                        QStringLiteral("comaDecimal"), QStringLiteral("titulos"),
                                        QStringLiteral("actualizar"), QStringLiteral("mapeo")};
     for (auto it = o.begin(); it != o.end(); ++it)
         if (!conocidos.contains(it.key()))
-            falla(QStringLiteral("el campo \"%1\" no se conoce").arg(it.key()));
+            falla(TraduceMensajeFmt(QStringLiteral("RSE_PERFIL_CAMPO_DESCONOCIDO"), {it.key()}));
     Perfil e;
     const QJsonValue tabla = o.value(QStringLiteral("tabla"));
     if (!tabla.isString() || tabla.toString().trimmed().isEmpty())
-        falla(QStringLiteral("falta el campo \"tabla\" o no es un texto"));
+        falla(TraduceMensaje(QStringLiteral("RSE_PERFIL_FALTA_TABLA")));
     e.tabla = tabla.toString().trimmed();
     auto logico = [&](const char *campo, bool defecto) {
         const QJsonValue v = o.value(QLatin1String(campo));
         if (v.isUndefined())
             return defecto;
         if (!v.isBool())
-            falla(QStringLiteral("el campo \"%1\" debe ser true o false").arg(QLatin1String(campo)));
+            falla(TraduceMensajeFmt(QStringLiteral("RSE_PERFIL_LOGICO"), {QLatin1String(campo)}));
         return v.toBool();
     };
     e.utf8 = logico("utf8", true);
@@ -61,18 +62,17 @@ TPerfilesImportacion::Perfil TPerfilesImportacion::valida(const QString &nombre,
     const QJsonValue sep = o.value(QStringLiteral("separador"));
     if (!sep.isUndefined()) {
         if (!sep.isString() || sep.toString().size() != 1)
-            falla(QStringLiteral("el campo \"separador\" debe ser un solo carácter"));
+            falla(TraduceMensaje(QStringLiteral("RSE_PERFIL_SEPARADOR")));
         e.separador = sep.toString();
     }
     const QJsonValue mapeo = o.value(QStringLiteral("mapeo"));
     if (!mapeo.isUndefined() && !mapeo.isObject())
-        falla(QStringLiteral("el campo \"mapeo\" debe ser un objeto"));
+        falla(TraduceMensaje(QStringLiteral("RSE_PERFIL_MAPEO")));
     const QJsonObject m = mapeo.toObject();
     for (auto c = m.begin(); c != m.end(); ++c) {
         const double n = c.value().toDouble(-1);
         if (c.key().trimmed().isEmpty() || !c.value().isDouble() || n < 0 || n > kMaxColumna || n != std::floor(n))
-            falla(QStringLiteral("la columna de \"%1\" en \"mapeo\" debe ser un número entero de 0 a %2")
-                      .arg(c.key()).arg(kMaxColumna));
+            falla(TraduceMensajeFmt(QStringLiteral("RSE_PERFIL_COLUMNA"), {c.key(), QString::number(kMaxColumna)}));
         e.mapeo.insert(c.key(), int(n));
     }
     return e;
@@ -96,7 +96,7 @@ void TPerfilesImportacion::escribe(const QJsonObject &todas) const
 {
     QString error;
     if (!AtomicFile::write(m_fichero, QJsonDocument(todas).toJson(), &error))
-        throw DataSetError(QStringLiteral("No se pueden guardar los perfiles de importación: %1").arg(error));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_PERFIL_NO_GUARDA"), {error}));
 }
 
 QStringList TPerfilesImportacion::Nombres() const
@@ -115,7 +115,7 @@ TPerfilesImportacion::Perfil TPerfilesImportacion::Lee(const QString &nombre) co
 void TPerfilesImportacion::Guarda(const QString &nombre, const Perfil &e)
 {
     if (nombre.trimmed().isEmpty())
-        throw DataSetError(QStringLiteral("Indique un nombre para el perfil."));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_PERFIL_SIN_NOMBRE")));
     valida(nombre.trimmed(), comoJson(e));
     // The other profiles are written back as they were read, even one that does not validate.
     QJsonObject todas = carga();

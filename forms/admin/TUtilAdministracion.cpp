@@ -46,7 +46,7 @@ QString TUtilAdministracion::GuardaYAbre(const QString &nombre, const QStringLis
     const QString ruta = QDir(CarpetaDatos()).filePath(nombre);
     QString error;
     if (!AtomicFile::write(ruta, (lineas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(), &error))
-        throw DataSetError(QStringLiteral("No se puede guardar %1: %2").arg(ruta, error));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ADM_NO_GUARDA"), {ruta, error}));
     Abridor().open(QUrl::fromLocalFile(ruta));
     return ruta;
 }

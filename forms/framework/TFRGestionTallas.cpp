@@ -1,4 +1,5 @@
 #include "forms/framework/TFRGestionTallas.h"
+#include "core/TIdioma.h"
 
 #include "data/TDM.h"
 #include "platform/db/DataSetError.h"
@@ -10,7 +11,7 @@ DataSet *tallas()
 {
     TDM *d = TDM::Global();
     if (!d)
-        throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_EJERCICIO")));
     return &d->TTalla;
 }
 

@@ -36,7 +36,7 @@ TFrBrowseSimple::TFrBrowseSimple(QWidget *owner, const QString &sql) : QDialog(o
     construye();
     TDM *dm = TDM::Global();
     if (!dm)
-        throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_EJERCICIO")));
     dm->Canal.AbreConsultaDirectaClon(sql, *CDSDatos);
 }
 

@@ -29,7 +29,7 @@ TFrBusquedaRapida::TFrBusquedaRapida(QWidget *owner, DataSet *tablaDatos) : QDia
     setWindowTitle(QStringLiteral("Buscar"));
     TDM *dm = TDM::Global();
     if (!dm)
-        throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_EJERCICIO")));
     CDS = new Query(dm->connection(), this);
     CDS->setObjectName(QStringLiteral("CDS"));
     auto *l = new QVBoxLayout(this);

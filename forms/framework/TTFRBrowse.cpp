@@ -646,7 +646,7 @@ int TTFRBrowse::ValidarPermisos(bool lanzar)
 {
     TDM *dm = TDM::Global();
     if (!dm)
-        throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_EJERCICIO")));
     int nivel;
     if (!UsarEsteNombreDeFormulario.isEmpty()) {
         nivel = dm->validausuario(UsarEsteNombreDeFormulario);

@@ -43,7 +43,7 @@ Connection &conexionDe(Query *q, DataSet *t)
         return qq->connection();
     if (TDM *dm = TDM::Global())
         return dm->connection();
-    throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
+    throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_EJERCICIO")));
 }
 
 QDate finDeMes(int anio, int mes)

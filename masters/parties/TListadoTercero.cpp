@@ -1,4 +1,5 @@
 #include "masters/parties/TListadoTercero.h"
+#include "core/TIdioma.h"
 
 #include "data/TDM.h"
 #include "forms/framework/TFRConsulta.h"
@@ -84,7 +85,7 @@ std::unique_ptr<Query> TListadoTercero::Abrir(const Definicion &d, const QVarian
 {
     TDM *dm = TDM::Global();
     if (!dm)
-        throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_EJERCICIO")));
     auto q = std::make_unique<Query>(dm->connection());
     q->setSql(d.sql);
     q->setParam(QStringLiteral("CODIGO"), codigo);

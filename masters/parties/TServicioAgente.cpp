@@ -1,4 +1,5 @@
 #include "masters/parties/TServicioAgente.h"
+#include "core/TIdioma.h"
 
 #include "core/EUtilError.h"
 #include "core/UtilRedondeo.h"
@@ -13,7 +14,7 @@ TDM &dm()
 {
     TDM *d = TDM::Global();
     if (!d)
-        throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_EJERCICIO")));
     return *d;
 }
 

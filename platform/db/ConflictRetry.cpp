@@ -1,4 +1,5 @@
 #include "platform/db/ConflictRetry.h"
+#include "platform/text/Textos.h"
 
 #include "platform/db/DataSetError.h"
 #include "platform/db/DbError.h"
@@ -43,8 +44,7 @@ void pausa(const ConflictRetry::Opciones &o, int intento)
 
 QString ConflictRetry::MensajeConflicto()
 {
-    return QStringLiteral("Otro puesto está grabando en el mismo registro y no ha terminado. "
-                          "No se ha grabado nada; inténtelo de nuevo en unos segundos.");
+    return Textos::texto("RSE_CONFLICTO_PUESTOS");
 }
 
 bool ConflictRetry::EsConflicto(const std::exception &e)

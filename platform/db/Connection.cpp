@@ -1,4 +1,5 @@
 #include "platform/db/Connection.h"
+#include "platform/text/Textos.h"
 
 #include "platform/db/DbError.h"
 #include "platform/db/FbApi.h"
@@ -75,7 +76,7 @@ void Connection::connect()
     if (m_attachment)
         return;
     if (m_database.isEmpty())
-        throw DbError(QStringLiteral("No se ha indicado la base de datos"));
+        throw DbError(Textos::texto("RSE_BD_SIN_NOMBRE"));
     FbStatus st;
     IXpbBuilder *dpb = nullptr;
     try {
@@ -203,7 +204,7 @@ void Connection::ping()
 void Connection::checkConnected() const
 {
     if (!m_attachment)
-        throw DbError(QStringLiteral("No hay conexión con la base de datos"));
+        throw DbError(Textos::texto("RSE_BD_SIN_CONEXION"));
 }
 
 void Connection::registerTransaction(Transaction *t)

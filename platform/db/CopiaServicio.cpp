@@ -1,4 +1,5 @@
 #include "platform/db/CopiaServicio.h"
+#include "platform/text/Textos.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -108,7 +109,7 @@ void CopiaServicio::copiar(const QString &origen, const QString &destino, const 
 {
     const QString srv = servidor(origen);
     if (srv.compare(servidor(destino), Qt::CaseInsensitive) != 0)
-        throw DbError(QStringLiteral("El origen y el destino de la copia deben estar en el mismo servidor"));
+        throw DbError(Textos::texto("RSE_BD_COPIA_OTRO_SERVIDOR"));
     const QByteArray fuente = ruta(origen).toUtf8();
     const QByteArray final = ruta(destino).toUtf8();
     const QByteArray copia = final + ".fbk";

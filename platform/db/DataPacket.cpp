@@ -1,4 +1,5 @@
 #include "platform/db/DataPacket.h"
+#include "platform/text/Textos.h"
 
 #include "platform/db/DataSetError.h"
 #include "platform/ini/AtomicFile.h"
@@ -53,7 +54,7 @@ TypeInfo typeFromXml(const QString &fieldType, const QString &subType, int &size
         return {FieldType::Boolean};
     if (t == QLatin1String("bin.hex"))
         return {(st == QLatin1String("text") || st == QLatin1String("widetext")) ? FieldType::Memo : FieldType::Blob};
-    throw DataSetError(QStringLiteral("Tipo de campo desconocido en el paquete de datos: \"%1\"").arg(fieldType));
+    throw DataSetError(Textos::texto("RSE_PAQUETE_TIPO", {fieldType}));
 }
 
 QString pad(int v, int w) { return QStringLiteral("%1").arg(v, w, 10, QLatin1Char('0')); }
@@ -164,7 +165,7 @@ QVariant valueFromXml(const DataPacket::FieldInfo &fi, const FieldLimits &limits
     case FieldType::String:
     case FieldType::FixedChar:
         if (d.size > 0 && text.size() > d.size)
-            throw DataSetError(QStringLiteral("texto de %1 caracteres en un campo de %2").arg(text.size()).arg(d.size));
+            throw DataSetError(Textos::texto("RSE_PAQUETE_TEXTO_LARGO", {QString::number(text.size()), QString::number(d.size)}));
         return text;
     case FieldType::SmallInt:
     case FieldType::Integer:
@@ -233,7 +234,7 @@ QString valueToXml(const FieldDef &d, const QVariant &v)
     case FieldType::FixedChar: {
         const QString t = v.toString();
         if (d.size > 0 && t.size() > d.size)
-            throw DataSetError(QStringLiteral("texto de %1 caracteres en un campo de %2").arg(t.size()).arg(d.size));
+            throw DataSetError(Textos::texto("RSE_PAQUETE_TEXTO_LARGO", {QString::number(t.size()), QString::number(d.size)}));
         return t;
     }
     case FieldType::SmallInt:
@@ -244,14 +245,14 @@ QString valueToXml(const FieldDef &d, const QVariant &v)
                                        : d.type == FieldType::Integer ? QStringLiteral("i4")
                                                                       : QStringLiteral("i8"));
         if (n < l.min || n > l.max)
-            throw DataSetError(QStringLiteral("el valor %1 no cabe en el campo").arg(n));
+            throw DataSetError(Textos::texto("RSE_PAQUETE_NO_CABE", {QString::number(n)}));
         return QString::number(n);
     }
     case FieldType::Float:
     case FieldType::Numeric: {
         const double x = v.toDouble();
         if (!qIsFinite(x))
-            throw DataSetError(QStringLiteral("el valor no es un número"));
+            throw DataSetError(Textos::texto("RSE_PAQUETE_NO_NUMERO"));
         return QString::number(x, 'g', QLocale::FloatingPointShortest);
     }
     case FieldType::Date:
@@ -293,7 +294,7 @@ QString escape(const QString &s)
             // XML 1.0 has no way to write the other control characters, half surrogates or U+FFFE/F.
             if ((code < 0x20 && code != '\t' && code != '\n' && code != '\r') || QChar::isSurrogate(code)
                 || code == 0xFFFE || code == 0xFFFF)
-                throw DataSetError(QStringLiteral("el carácter de código %1 no se puede guardar").arg(code));
+                throw DataSetError(Textos::texto("RSE_PAQUETE_CARACTER", {QString::number(code)}));
             out += QStringLiteral("&#%1;").arg(code);
         } else {
             out += c;
@@ -343,7 +344,7 @@ void DataPacket::setParam(const QString &name, const QString &value)
 DataPacket DataPacket::fromXml(const QByteArray &xml)
 {
     if (xml.size() > kMaxPacketBytes)
-        throw DataSetError(QStringLiteral("Paquete de datos demasiado grande (%1 MB)").arg(xml.size() >> 20));
+        throw DataSetError(Textos::texto("RSE_PAQUETE_GRANDE", {QString::number(xml.size() >> 20)}));
     DataPacket pk;
     QXmlStreamReader r(xml);
     QStringList attrNames;      // ROW attribute of each field
@@ -356,7 +357,7 @@ DataPacket DataPacket::fromXml(const QByteArray &xml)
     while (!r.atEnd()) {
         r.readNext();
         if (!BoundedXml::accept(r, depth, kMaxPacketDepth, &why))
-            throw DataSetError(QStringLiteral("Paquete de datos incorrecto: %1").arg(why));
+            throw DataSetError(Textos::texto("RSE_PAQUETE_INCORRECTO", {why}));
         if (!r.isStartElement())
             continue;
         const QStringView name = r.name();
@@ -373,8 +374,7 @@ DataPacket DataPacket::fromXml(const QByteArray &xml)
             bool widthOk = true;
             int size = a.hasAttribute(QLatin1String("WIDTH")) ? a.value(QLatin1String("WIDTH")).toInt(&widthOk) : 0;
             if (!widthOk || size < 0)
-                throw DataSetError(QStringLiteral("Paquete de datos incorrecto: anchura \"%1\" del campo %2")
-                                       .arg(a.value(QLatin1String("WIDTH")).toString(), fi.def.name));
+                throw DataSetError(Textos::texto("RSE_PAQUETE_ANCHURA", {a.value(QLatin1String("WIDTH")).toString(), fi.def.name}));
             const QString subType = a.value(QLatin1String("SUBTYPE")).toString();
             const QString fieldType = a.value(QLatin1String("fieldtype")).toString();
             const TypeInfo ti = typeFromXml(fieldType, subType, size);
@@ -385,10 +385,10 @@ DataPacket DataPacket::fromXml(const QByteArray &xml)
             fi.def.required = a.value(QLatin1String("required")).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
             fi.autoInc = subType.compare(QLatin1String("Autoinc"), Qt::CaseInsensitive) == 0;
             if (fi.def.name.isEmpty() || attr.isEmpty())
-                throw DataSetError(QStringLiteral("Paquete de datos incorrecto: un campo no tiene nombre"));
+                throw DataSetError(Textos::texto("RSE_PAQUETE_CAMPO_SIN_NOMBRE"));
             // Two fields of one name would make one of them unreachable, or read one attribute twice.
             if (names.contains(fi.def.name.toCaseFolded()) || attrNames.contains(attr))
-                throw DataSetError(QStringLiteral("Paquete de datos incorrecto: el campo %1 está repetido").arg(fi.def.name));
+                throw DataSetError(Textos::texto("RSE_PAQUETE_CAMPO_REPETIDO", {fi.def.name}));
             names.insert(fi.def.name.toCaseFolded());
             // PARAM children
             while (r.readNextStartElement()) {
@@ -416,18 +416,16 @@ DataPacket DataPacket::fromXml(const QByteArray &xml)
                 try {
                     row[i] = valueFromXml(pk.fields[i], limits[i], a.value(attrNames[i]).toString(), wide[i]);
                 } catch (const DataSetError &e) {
-                    throw DataSetError(QStringLiteral("Paquete de datos incorrecto: fila %1, campo %2: %3")
-                                           .arg(pk.rows.size() + 1)
-                                           .arg(pk.fields[i].def.name, e.message()));
+                    throw DataSetError(Textos::texto("RSE_PAQUETE_VALOR", {QString::number(pk.rows.size() + 1), pk.fields[i].def.name, e.message()}));
                 }
             }
             pk.rows << row;
         }
     }
     if (r.hasError())
-        throw DataSetError(QStringLiteral("Paquete de datos incorrecto (línea %1): %2").arg(r.lineNumber()).arg(r.errorString()));
+        throw DataSetError(Textos::texto("RSE_PAQUETE_LINEA", {QString::number(r.lineNumber()), r.errorString()}));
     if (!sawRoot || !sawFields)
-        throw DataSetError(QStringLiteral("El contenido no es un paquete de datos"));
+        throw DataSetError(Textos::texto("RSE_PAQUETE_NO_ES"));
     const QStringList keys = pk.param(QStringLiteral("PRIMARY_KEY")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString &k : keys) {
         const int i = k.toInt() - 1;
@@ -441,14 +439,14 @@ DataPacket DataPacket::loadFile(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw DataSetError(QStringLiteral("No se puede abrir el fichero \"%1\": %2").arg(path, f.errorString()));
+        throw DataSetError(Textos::texto("RSE_FICHERO_NO_ABRE", {path, f.errorString()}));
     if (f.size() > kMaxPacketBytes)
-        throw DataSetError(QStringLiteral("El fichero \"%1\" es demasiado grande para un paquete de datos").arg(path));
+        throw DataSetError(Textos::texto("RSE_PAQUETE_FICHERO_GRANDE", {path}));
     const QByteArray data = f.readAll();
     // The binary packet form has no published layout; only the XML form is read.
     const QByteArray head = data.left(64).trimmed();
     if (!head.isEmpty() && !head.startsWith('<') && !head.startsWith("\xEF\xBB\xBF"))
-        throw DataSetError(QStringLiteral("El fichero \"%1\" no es un paquete de datos XML (el formato binario no se admite)").arg(path));
+        throw DataSetError(Textos::texto("RSE_PAQUETE_XML_BINARIO", {path}));
     try {
         return fromXml(data);
     } catch (const DataSetError &e) {
@@ -466,7 +464,7 @@ QByteArray DataPacket::toXml() const
     for (const FieldInfo &fi : fields)
         names.insert(fi.def.name.toCaseFolded());
     if (names.size() != fields.size())
-        throw DataSetError(QStringLiteral("No se puede guardar el paquete de datos: hay dos campos con el mismo nombre"));
+        throw DataSetError(Textos::texto("RSE_PAQUETE_CAMPOS_REPETIDOS"));
     for (int i = 0; i < fields.size(); ++i) {
         const FieldInfo &fi = fields[i];
         const FieldDef &d = fi.def;
@@ -527,8 +525,7 @@ QByteArray DataPacket::toXml() const
     for (const auto &p : params) {
         // The name becomes an attribute name: one that is not an XML name would spoil the file.
         if (!isXmlName(p.first))
-            throw DataSetError(QStringLiteral("No se puede guardar el parámetro \"%1\" del paquete de datos: "
-                                              "el nombre no es válido").arg(p.first));
+            throw DataSetError(Textos::texto("RSE_PAQUETE_PARAMETRO", {p.first}));
         out += QLatin1Char(' ') + p.first + QLatin1String("=\"") + escape(p.second) + QLatin1Char('"');
     }
     out += QLatin1String("/></METADATA><ROWDATA>");
@@ -542,9 +539,7 @@ QByteArray DataPacket::toXml() const
                 out += QLatin1Char(' ') + attrNames[i] + QLatin1String("=\"") + escape(valueToXml(fields[i].def, row[i]))
                        + QLatin1Char('"');
             } catch (const DataSetError &e) {
-                throw DataSetError(QStringLiteral("No se puede guardar el paquete de datos: fila %1, campo %2: %3")
-                                       .arg(r + 1)
-                                       .arg(fields[i].def.name, e.message()));
+                throw DataSetError(Textos::texto("RSE_PAQUETE_NO_GUARDA_VALOR", {QString::number(r + 1), fields[i].def.name, e.message()}));
             }
         }
         out += QLatin1String("/>");

@@ -1,4 +1,5 @@
 #include "platform/db/DataSet.h"
+#include "platform/text/Textos.h"
 
 #include "platform/db/DataSetSupport.h"
 #include "platform/db/FilterExpression.h"
@@ -157,8 +158,7 @@ void DataSet::refreshRecord()
         return;
     }
     if (result == RecordReread::Gone)
-        throw DataSetError(QStringLiteral("%1: el registro ya no existe en la base de datos; lo ha borrado otro usuario")
-                               .arg(objectName().isEmpty() ? QStringLiteral("Conjunto de datos") : objectName()));
+        throw DataSetError(Textos::texto("RSE_BD_REGISTRO_BORRADO", {objectName().isEmpty() ? Textos::texto("RSE_BD_CONJUNTO_DATOS") : objectName()}));
     fire(beforeRefresh);
     if (row.size() != m_defs.size())
         row.resize(m_defs.size());
@@ -228,8 +228,7 @@ Field *DataSet::fieldByName(const QString &name) const
 {
     Field *f = findField(name);
     if (!f)
-        throw DataSetError(QStringLiteral("%1: Campo '%2' no encontrado")
-                               .arg(objectName().isEmpty() ? QStringLiteral("Conjunto de datos") : objectName(), name));
+        throw DataSetError(Textos::texto("RSE_BD_CONJUNTO_SIN_CAMPO", {objectName().isEmpty() ? Textos::texto("RSE_BD_CONJUNTO_DATOS") : objectName(), name}));
     return f;
 }
 
@@ -244,7 +243,7 @@ QStringList DataSet::fieldNames() const
 Field *DataSet::addCalculatedField(const QString &name, FieldType type, int size)
 {
     if (active())
-        throw DataSetError(QStringLiteral("Los campos calculados se añaden con el conjunto de datos cerrado"));
+        throw DataSetError(Textos::texto("RSE_BD_CALCULADOS_ABIERTO"));
     if (Field *f = findField(name))
         return f;
     auto f = std::make_unique<Field>(this, makeFieldDef(name.toUpper(), type, size), FieldKind::Calculated);
@@ -346,10 +345,10 @@ void DataSet::writeField(Field *f, const QVariant &v)
 {
     checkActive();
     if (f->kind() == FieldKind::Aggregate)
-        throw DataSetError(QStringLiteral("El campo '%1' no se puede modificar").arg(f->displayLabel()));
+        throw DataSetError(Textos::texto("RSE_BD_CAMPO_NO_MODIFICABLE", {f->displayLabel()}));
     if (m_overrideState == DataSetState::CalcFields) {
         if (f->kind() == FieldKind::Data)
-            throw DataSetError(QStringLiteral("El campo '%1' no se puede modificar al calcular").arg(f->displayLabel()));
+            throw DataSetError(Textos::texto("RSE_BD_CAMPO_NO_MODIFICABLE_CALCULO", {f->displayLabel()}));
         Rec *r = m_override;
         if (r->calc.size() <= f->dataIndex())
             r->calc.resize(f->dataIndex() + 1);
@@ -357,8 +356,7 @@ void DataSet::writeField(Field *f, const QVariant &v)
         return;
     }
     if (!isEditing())
-        throw DataSetError(QStringLiteral("%1: el conjunto de datos no está en edición ni en inserción")
-                               .arg(objectName().isEmpty() ? f->fieldName() : objectName()));
+        throw DataSetError(Textos::texto("RSE_BD_NO_EDICION", {objectName().isEmpty() ? f->fieldName() : objectName()}));
     if (f->kind() == FieldKind::Lookup && f->lookupDataSet()) {
         // A lookup field is set through its key fields: those of the row showing that value.
         const QStringList keys = splitNames(f->keyFields());
@@ -370,9 +368,9 @@ void DataSet::writeField(Field *f, const QVariant &v)
         return;
     }
     if (f->kind() != FieldKind::Data)
-        throw DataSetError(QStringLiteral("El campo '%1' es calculado y no se puede modificar").arg(f->displayLabel()));
+        throw DataSetError(Textos::texto("RSE_BD_CAMPO_CALCULADO", {f->displayLabel()}));
     if (f->readOnly())
-        throw DataSetError(QStringLiteral("El campo '%1' no se puede modificar").arg(f->displayLabel()));
+        throw DataSetError(Textos::texto("RSE_BD_CAMPO_NO_MODIFICABLE", {f->displayLabel()}));
     const QVariant nv = f->convert(v);
     if (f->onValidate) {
         m_validating = f;
@@ -694,8 +692,7 @@ void DataSet::emitState()
 void DataSet::checkActive() const
 {
     if (!active())
-        throw DataSetError(QStringLiteral("%1: no se puede realizar esta operación con el conjunto de datos cerrado")
-                               .arg(objectName().isEmpty() ? QStringLiteral("Conjunto de datos") : objectName()));
+        throw DataSetError(Textos::texto("RSE_BD_CONJUNTO_CERRADO", {objectName().isEmpty() ? Textos::texto("RSE_BD_CONJUNTO_DATOS") : objectName()}));
 }
 
 // ------------------------------------------------------------------ controls

@@ -1,4 +1,5 @@
 #include "platform/db/DataSet.h"
+#include "platform/text/Textos.h"
 
 #include "platform/db/DataSetSupport.h"
 #include "platform/db/SilentAbort.h"
@@ -34,7 +35,7 @@ void DataSet::checkRequired()
         if (f->kind() == FieldKind::Data && f->required() && !f->readOnly()
             && m_buf->values.value(f->dataIndex()).isNull()) {
             emit focusRequested(f.get());
-            throw DataSetError(QStringLiteral("El campo '%1' debe tener un valor").arg(f->displayLabel()));
+            throw DataSetError(Textos::texto("RSE_BD_CAMPO_OBLIGATORIO", {f->displayLabel()}));
         }
     }
 }
@@ -60,7 +61,7 @@ void DataSet::beginInsertAppend(bool append)
     checkActive();
     checkBrowseMode();
     if (m_readOnly)
-        throw DataSetError(QStringLiteral("No se puede modificar un conjunto de datos de solo lectura"));
+        throw DataSetError(Textos::texto("RSE_BD_SOLO_LECTURA"));
     fire(beforeInsert);
     fire(beforeScroll);
     if (append)
@@ -122,11 +123,11 @@ void DataSet::edit()
         return;
     }
     if (m_readOnly)
-        throw DataSetError(QStringLiteral("No se puede modificar un conjunto de datos de solo lectura"));
+        throw DataSetError(Textos::texto("RSE_BD_SOLO_LECTURA"));
     fire(beforeEdit);
     Rec *cur = currentRec();
     if (!cur)
-        throw DataSetError(QStringLiteral("No hay un registro actual"));
+        throw DataSetError(Textos::texto("RSE_BD_SIN_REGISTRO_ACTUAL"));
     m_editing = cur;
     m_buf = std::make_unique<Rec>(*cur);
     m_modified = false;
@@ -247,9 +248,9 @@ void DataSet::deleteRecord()
         return;
     }
     if (isEmpty())
-        throw DataSetError(QStringLiteral("No se puede realizar esta operación con un conjunto de datos vacío"));
+        throw DataSetError(Textos::texto("RSE_BD_CONJUNTO_VACIO"));
     if (m_readOnly)
-        throw DataSetError(QStringLiteral("No se puede modificar un conjunto de datos de solo lectura"));
+        throw DataSetError(Textos::texto("RSE_BD_SOLO_LECTURA"));
     Rec *cur = currentRec();
     fire(beforeDelete);
     fire(beforeScroll);

@@ -1,4 +1,5 @@
 #include "platform/db/DataSet.h"
+#include "platform/text/Textos.h"
 
 #include "platform/db/DataSetSupport.h"
 
@@ -150,7 +151,7 @@ QList<int> DataSet::fieldIndexes(const QString &names) const
     for (const QString &n : splitNames(names))
         out << fieldByName(n)->index();
     if (out.isEmpty())
-        throw DataSetError(QStringLiteral("No se ha indicado ningún campo"));
+        throw DataSetError(Textos::texto("RSE_BD_SIN_CAMPOS_BUSQUEDA"));
     return out;
 }
 
@@ -281,6 +282,6 @@ void DataSet::gotoBookmark(const Bookmark &b)
     if (pos < 0 && !b.m_key.isEmpty())
         pos = findPos([&](const Rec *r) { return keyOf(r) == b.m_key; });
     if (pos < 0 || !b.isValid())
-        throw DataSetError(QStringLiteral("Registro no encontrado"));
+        throw DataSetError(Textos::texto("RSE_BD_REGISTRO_NO_ENCONTRADO"));
     scrollTo(pos);
 }

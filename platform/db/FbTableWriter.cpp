@@ -1,4 +1,5 @@
 #include "platform/db/FbTableWriter.h"
+#include "platform/text/Textos.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -75,13 +76,13 @@ void FbTableWriter::load(const QString &table, const QString &keyFields)
     while (cols.fetch(r))
         m_columns.append(Column{r[0].toString(), r[1].toInt() != 0, r[2].toInt() != 0, r[3].toInt() == 261});
     if (m_columns.isEmpty())
-        throw DbError(QStringLiteral("No existe la tabla %1").arg(name));
+        throw DbError(Textos::texto("RSE_BD_NO_EXISTE_TABLA", {name}));
 
     if (!keyFields.trimmed().isEmpty()) {
         m_key = splitNames(keyFields);
         for (const QString &k : std::as_const(m_key))
             if (!hasColumn(k))
-                throw DbError(QStringLiteral("La tabla %1 no tiene el campo %2").arg(name, k));
+                throw DbError(Textos::texto("RSE_BD_TABLA_SIN_CAMPO", {name, k}));
     } else {
         Statement pk(m_connection, m_transaction);
         pk.prepare(QStringLiteral(
@@ -202,10 +203,10 @@ void FbTableWriter::insert(Row &row)
 void FbTableWriter::update(Row &row, const Row &original)
 {
     if (m_key.isEmpty())
-        throw DbError(QStringLiteral("No se puede modificar %1: no tiene clave").arg(m_table));
+        throw DbError(Textos::texto("RSE_BD_MODIFICAR_SIN_CLAVE", {m_table}));
     for (int k : std::as_const(m_keyFields))
         if (k < 0)
-            throw DbError(QStringLiteral("No se puede modificar %1: falta su clave").arg(m_table));
+            throw DbError(Textos::texto("RSE_BD_MODIFICAR_FALTA_CLAVE", {m_table}));
     QStringList sets, checks;
     QVariantList setValues, checkValues;
     for (int i = 0; i < m_fieldColumn.size() && i < row.size(); ++i) {
@@ -241,18 +242,18 @@ void FbTableWriter::update(Row &row, const Row &original)
         st.setParam(p++, v);
     st.execute();
     if (st.rowsAffected() == 0)
-        throw DbError(QStringLiteral("El registro ha sido modificado por otro usuario"));
+        throw DbError(Textos::texto("RSE_BD_MODIFICADO_OTRO"));
     applyReturned(row, st.outputRow());
 }
 
 void FbTableWriter::remove(const Row &original)
 {
     if (m_key.isEmpty())
-        throw DbError(QStringLiteral("No se puede borrar en %1: no tiene clave").arg(m_table));
+        throw DbError(Textos::texto("RSE_BD_BORRAR_SIN_CLAVE", {m_table}));
     QStringList where;
     for (int j = 0; j < m_key.size(); ++j) {
         if (m_keyFields[j] < 0)
-            throw DbError(QStringLiteral("No se puede borrar en %1: falta su clave").arg(m_table));
+            throw DbError(Textos::texto("RSE_BD_BORRAR_FALTA_CLAVE", {m_table}));
         where << m_key[j] + QStringLiteral(" = ?");
     }
     Statement &st = statement(QStringLiteral("DELETE FROM ") + m_table + QStringLiteral(" WHERE ")

@@ -1,4 +1,5 @@
 #include "platform/db/Field.h"
+#include "platform/text/Textos.h"
 
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSetError.h"
@@ -89,8 +90,7 @@ QVariant Field::convert(const QVariant &v) const
         const qint64 lo = m_def.type == FieldType::SmallInt ? -32768 : std::numeric_limits<int>::min();
         const qint64 hi = m_def.type == FieldType::SmallInt ? 32767 : std::numeric_limits<int>::max();
         if (n < lo || n > hi)
-            throw DataSetError(QStringLiteral("%1 no es un valor válido para el campo '%2'. El rango permitido es de %3 a %4")
-                                   .arg(n).arg(displayLabel()).arg(lo).arg(hi));
+            throw DataSetError(Textos::texto("RSE_BD_FUERA_RANGO", {QString::number(n), displayLabel(), QString::number(lo), QString::number(hi)}));
         return QVariant(int(n));
     }
     case FieldType::Float:

@@ -1,4 +1,5 @@
 #include "platform/db/FilterExpression.h"
+#include "platform/text/Textos.h"
 
 #include "platform/db/DataSetError.h"
 #include "platform/db/Field.h"
@@ -45,7 +46,7 @@ public:
     {
         NodeP n = parseOr();
         if (m_tok.type != Token::End)
-            fail(QStringLiteral("se esperaba el final y se encontró '%1'").arg(m_tok.text));
+            fail(Textos::texto("RSE_FILTRO_SE_ESPERABA_FIN", {m_tok.text}));
         return n;
     }
 
@@ -53,8 +54,7 @@ private:
     [[noreturn]] void fail(const QString &what) const
     {
         const QString text = m_text.trimmed();
-        throw DataSetError(QStringLiteral("Filtro incorrecto \"%1\": %2")
-                               .arg(text.size() > 120 ? text.left(120) + QStringLiteral("...") : text, what));
+        throw DataSetError(Textos::texto("RSE_BD_FILTRO_INCORRECTO", {text.size() > 120 ? text.left(120) + QStringLiteral("...") : text, what}));
     }
 
     bool isKeyword(const char *kw) const
@@ -76,7 +76,7 @@ private:
             int i = m_pos + 1;
             for (;;) {
                 if (i >= n)
-                    fail(QStringLiteral("falta cerrar una comilla"));
+                    fail(Textos::texto("RSE_FILTRO_COMILLA"));
                 if (m_text.at(i) == c) {
                     if (i + 1 < n && m_text.at(i + 1) == c) {
                         s += c;
@@ -94,7 +94,7 @@ private:
         if (c == QLatin1Char('[')) {
             const int close = m_text.indexOf(QLatin1Char(']'), m_pos);
             if (close < 0)
-                fail(QStringLiteral("falta cerrar un corchete"));
+                fail(Textos::texto("RSE_FILTRO_CORCHETE"));
             m_tok = {Token::Ident, m_text.mid(m_pos + 1, close - m_pos - 1)};
             m_tok.text.prepend(QChar(0x1));   // marks a bracketed name: never a keyword
             m_pos = close + 1;
@@ -129,7 +129,7 @@ private:
                 return;
             }
         }
-        fail(QStringLiteral("carácter inesperado '%1'").arg(c));
+        fail(Textos::texto("RSE_FILTRO_CARACTER", {c}));
     }
 
     // A chain of OR (or AND) is one node with every operand, so a long list of alternatives does
@@ -171,7 +171,7 @@ private:
         explicit Nesting(Parser &p) : m_p(p)
         {
             if (++m_p.m_depth > kMaxDepth)
-                m_p.fail(QStringLiteral("demasiados niveles de paréntesis o NOT (máximo %1)").arg(kMaxDepth));
+                m_p.fail(Textos::texto("RSE_FILTRO_ANIDAMIENTO", {QString::number(kMaxDepth)}));
         }
         ~Nesting() { --m_p.m_depth; }
 
@@ -219,7 +219,7 @@ private:
         if (isKeyword("IN")) {
             advance();
             if (m_tok.type != Token::LParen)
-                fail(QStringLiteral("se esperaba '(' tras IN"));
+                fail(Textos::texto("RSE_FILTRO_PARENTESIS_IN"));
             advance();
             auto n = std::make_shared<N>();
             n->kind = N::In;
@@ -234,12 +234,12 @@ private:
                 break;
             }
             if (m_tok.type != Token::RParen)
-                fail(QStringLiteral("se esperaba ')'"));
+                fail(Textos::texto("RSE_FILTRO_CIERRA_PARENTESIS"));
             advance();
             return n;
         }
         if (negated)
-            fail(QStringLiteral("NOT fuera de lugar"));
+            fail(Textos::texto("RSE_FILTRO_NOT"));
         if (isKeyword("IS")) {
             advance();
             auto n = std::make_shared<N>();
@@ -249,7 +249,7 @@ private:
                 advance();
             }
             if (!isKeyword("NULL"))
-                fail(QStringLiteral("se esperaba NULL tras IS"));
+                fail(Textos::texto("RSE_FILTRO_NULL_IS"));
             advance();
             n->kids = {left};
             return n;
@@ -271,7 +271,7 @@ private:
             bool ok = false;
             const double d = m_tok.text.toDouble(&ok);
             if (!ok)
-                fail(QStringLiteral("número incorrecto '%1'").arg(m_tok.text));
+                fail(Textos::texto("RSE_FILTRO_NUMERO", {m_tok.text}));
             if (!m_tok.text.contains(QLatin1Char('.')) && d == qint64(d))
                 n->value = qint64(d);
             else
@@ -284,7 +284,7 @@ private:
             Nesting nesting(*this);
             NodeP inner = parseOr();
             if (m_tok.type != Token::RParen)
-                fail(QStringLiteral("se esperaba ')'"));
+                fail(Textos::texto("RSE_FILTRO_CIERRA_PARENTESIS"));
             advance();
             return inner;
         }
@@ -304,7 +304,7 @@ private:
                     n->op = up;
                     n->kids = {parseOr()};
                     if (m_tok.type != Token::RParen)
-                        fail(QStringLiteral("se esperaba ')'"));
+                        fail(Textos::texto("RSE_FILTRO_CIERRA_PARENTESIS"));
                     advance();
                     return n;
                 }
@@ -314,7 +314,7 @@ private:
             }
             Field *f = m_resolve(name);
             if (!f)
-                throw DataSetError(QStringLiteral("Campo '%1' no encontrado").arg(name));
+                throw DataSetError(Textos::texto("RSE_BD_CAMPO_NO_ENCONTRADO", {name}));
             n->kind = N::FieldRef;
             n->field = f;
             return n;

@@ -1,4 +1,5 @@
 #include "platform/db/MemDataSet.h"
+#include "platform/text/Textos.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -73,7 +74,7 @@ void MemDataSet::editEnded()
 void MemDataSet::addFieldDef(const FieldDef &def)
 {
     if (active())
-        throw DataSetError(QStringLiteral("No se pueden añadir campos a un conjunto de datos abierto"));
+        throw DataSetError(Textos::texto("RSE_BD_ANADIR_CAMPOS_ABIERTO"));
     m_pendingDefs << def;
 }
 
@@ -87,7 +88,7 @@ void MemDataSet::addFieldDef(const QString &name, FieldType type, int size, bool
 void MemDataSet::clearFieldDefs()
 {
     if (active())
-        throw DataSetError(QStringLiteral("No se pueden quitar campos de un conjunto de datos abierto"));
+        throw DataSetError(Textos::texto("RSE_BD_QUITAR_CAMPOS_ABIERTO"));
     m_pendingDefs.clear();
 }
 
@@ -95,7 +96,7 @@ void MemDataSet::createDataSet()
 {
     const QList<FieldDef> defs = m_pendingDefs.isEmpty() ? fieldDefs() : m_pendingDefs;
     if (defs.isEmpty())
-        throw DataSetError(QStringLiteral("No se puede crear el conjunto de datos: no tiene campos definidos"));
+        throw DataSetError(Textos::texto("RSE_BD_SIN_CAMPOS"));
     close();
     auto s = std::make_shared<Store>();
     for (const FieldDef &d : defs) {
@@ -135,7 +136,7 @@ void MemDataSet::loadRows(const QList<FieldDef> &defs, const QList<Row> &rows)
 void MemDataSet::loadFromDataSet(DataSet &source)
 {
     if (!source.active())
-        throw DataSetError(QStringLiteral("El conjunto de datos de origen está cerrado"));
+        throw DataSetError(Textos::texto("RSE_BD_ORIGEN_CERRADO"));
     source.checkBrowseMode();
     source.recordCount();   // reads every row of a large result
     const QList<FieldDef> defs = source.fieldDefs();
@@ -210,8 +211,7 @@ void MemDataSet::providerOpen(QList<FieldDef> &defs, QList<Row> &rows)
 {
     if (!m_store) {
         if (m_pendingDefs.isEmpty())
-            throw DataSetError(QStringLiteral("%1: no hay datos; cree el conjunto de datos o cárguelo de un fichero")
-                                   .arg(objectName().isEmpty() ? QStringLiteral("Conjunto de datos") : objectName()));
+            throw DataSetError(Textos::texto("RSE_BD_SIN_DATOS", {objectName().isEmpty() ? Textos::texto("RSE_BD_CONJUNTO_DATOS") : objectName()}));
         auto s = std::make_shared<Store>();
         for (const FieldDef &d : m_pendingDefs) {
             DataPacket::FieldInfo fi;
@@ -271,9 +271,9 @@ void MemDataSet::addIndex(const QString &name, const QString &fields, int option
                           const QString &caseInsFields)
 {
     if (hasIndex(name))
-        throw DataSetError(QStringLiteral("Ya existe un índice llamado '%1'").arg(name));
+        throw DataSetError(Textos::texto("RSE_BD_INDICE_EXISTE", {name}));
     if (names(fields).isEmpty())
-        throw DataSetError(QStringLiteral("El índice '%1' no tiene campos").arg(name));
+        throw DataSetError(Textos::texto("RSE_BD_INDICE_SIN_CAMPOS", {name}));
     m_indexes << IndexDef{name, fields, options, descFields, caseInsFields};
 }
 
@@ -310,7 +310,7 @@ void MemDataSet::setIndexName(const QString &name)
         if (d.name.compare(name, Qt::CaseInsensitive) == 0)
             def = &d;
     if (!def)
-        throw DataSetError(QStringLiteral("Índice '%1' no encontrado").arg(name));
+        throw DataSetError(Textos::texto("RSE_BD_INDICE_NO_ENCONTRADO", {name}));
     const QStringList desc = names(def->descFields), ci = names(def->caseInsFields);
     QList<OrderKey> keys;
     for (const QString &f : names(def->fields)) {
@@ -340,7 +340,7 @@ void MemDataSet::setIndexFieldNames(const QString &names)
 void MemDataSet::cloneCursor(MemDataSet *source, bool reset, bool keepSettings)
 {
     if (!source || !source->active())
-        throw DataSetError(QStringLiteral("No se puede clonar un conjunto de datos cerrado"));
+        throw DataSetError(Textos::texto("RSE_BD_CLONAR_CERRADO"));
     source->checkBrowseMode();
     close();
     attach(source->m_store);
@@ -379,7 +379,7 @@ Field *MemDataSet::addAggregateField(const QString &name, const QString &express
                                        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = re.match(expression);
     if (!m.hasMatch())
-        throw DataSetError(QStringLiteral("Expresión de agregado no válida: %1").arg(expression));
+        throw DataSetError(Textos::texto("RSE_BD_AGREGADO_NO_VALIDO", {expression}));
     const QString fn = m.captured(1).toUpper();
     const FieldType t = fn == QLatin1String("COUNT") ? FieldType::Integer : FieldType::Float;
     Field *f = addAggregate(name, t);

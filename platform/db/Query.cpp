@@ -1,4 +1,5 @@
 #include "platform/db/Query.h"
+#include "platform/text/Textos.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -56,7 +57,7 @@ void Query::setUpdateTable(const QString &table, const QString &keyFields)
 FbTableWriter &Query::writer()
 {
     if (m_updateTable.isEmpty())
-        throw DataSetError(QStringLiteral("Esta consulta no admite cambios"));
+        throw DataSetError(Textos::texto("RSE_BD_CONSULTA_SIN_CAMBIOS"));
     if (!m_writer) {
         m_writer = std::make_unique<FbTableWriter>(m_connection);
         m_writer->setTransaction(m_transaction);
@@ -69,7 +70,7 @@ void Query::prepareAndBind()
 {
     const QString text = sqlText();
     if (text.trimmed().isEmpty())
-        throw DataSetError(QStringLiteral("La consulta no tiene texto SQL"));
+        throw DataSetError(Textos::texto("RSE_BD_CONSULTA_SIN_SQL"));
     m_statement->setTransaction(m_transaction);
     if (!m_statement->isPrepared() || m_statement->sql() != text)
         m_statement->prepare(text);
@@ -91,7 +92,7 @@ void Query::providerOpen(QList<FieldDef> &defs, QList<Row> &rows)
 {
     prepareAndBind();
     if (!m_statement->isSelect())
-        throw DataSetError(QStringLiteral("La consulta no devuelve filas"));
+        throw DataSetError(Textos::texto("RSE_BD_CONSULTA_SIN_FILAS"));
     m_statement->execute();
     defs = m_statement->fields();
     if (!m_updateTable.isEmpty())

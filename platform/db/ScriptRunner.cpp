@@ -1,4 +1,5 @@
 #include "platform/db/ScriptRunner.h"
+#include "platform/text/Textos.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -203,7 +204,7 @@ bool ScriptRunner::run(const QString &script)
     if (!fault.message.isEmpty()) {
         // A damaged script runs no statement at all: what it was meant to do is unknown.
         fail(Item{fault.text, fault.lineIndex},
-             DbError(QStringLiteral("Script incorrecto: %1; no se ha ejecutado ninguna sentencia").arg(fault.message)));
+             DbError(Textos::texto("RSE_BD_SCRIPT_INCORRECTO", {fault.message})));
         return false;
     }
     restart();

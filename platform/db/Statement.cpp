@@ -1,4 +1,5 @@
 #include "platform/db/Statement.h"
+#include "platform/text/Textos.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -386,7 +387,7 @@ void encode(const QVariant &v, const ParamSig &sig, unsigned char *p, FbStatus &
         break;
     }
     default:
-        throw DbError(QStringLiteral("Tipo de parámetro no admitido"));
+        throw DbError(Textos::texto("RSE_BD_TIPO_PARAMETRO"));
     }
 }
 
@@ -558,7 +559,7 @@ bool Statement::isPrepared() const
 void Statement::checkPrepared() const
 {
     if (!d->p)
-        throw DbError(QStringLiteral("La sentencia no está preparada"));
+        throw DbError(Textos::texto("RSE_BD_SENTENCIA_NO_PREPARADA"));
 }
 
 int Statement::paramIndex(const QString &name) const
@@ -570,7 +571,7 @@ int Statement::paramIndex(const QString &name) const
 void Statement::setParam(int index, const QVariant &value)
 {
     if (index < 0 || index >= m_params.size())
-        throw DbError(QStringLiteral("Parámetro fuera de rango: %1").arg(index));
+        throw DbError(Textos::texto("RSE_BD_PARAMETRO_FUERA_RANGO", {QString::number(index)}));
     m_params[index] = value;
 }
 
@@ -585,7 +586,7 @@ void Statement::setParam(const QString &name, const QVariant &value)
         }
     }
     if (!found)
-        throw DbError(QStringLiteral("Parámetro no encontrado: %1").arg(name));
+        throw DbError(Textos::texto("RSE_BD_PARAMETRO_NO_ENCONTRADO", {name}));
 }
 
 void Statement::clearParams()

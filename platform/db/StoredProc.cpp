@@ -1,4 +1,5 @@
 #include "platform/db/StoredProc.h"
+#include "platform/text/Textos.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -28,7 +29,7 @@ void StoredProc::setTransaction(Transaction *transaction)
 void StoredProc::setStoredProcName(const QString &name)
 {
     if (active())
-        throw DataSetError(QStringLiteral("No se puede cambiar el procedimiento de un conjunto abierto"));
+        throw DataSetError(Textos::texto("RSE_BD_CAMBIAR_PROC_ABIERTO"));
     m_name = name.trimmed().toUpper();
     m_inputs.clear();
     m_outputs.clear();
@@ -41,7 +42,7 @@ void StoredProc::prepare()
     if (m_exec)
         return;
     if (m_name.isEmpty())
-        throw DataSetError(QStringLiteral("No se ha indicado el procedimiento"));
+        throw DataSetError(Textos::texto("RSE_BD_SIN_PROCEDIMIENTO"));
     // Parameter names come from the catalogue (the name is checked there before any SQL uses it).
     Statement cat(m_connection, m_transaction);
     cat.prepare(QStringLiteral("SELECT RDB$PARAMETER_NAME, RDB$PARAMETER_TYPE FROM RDB$PROCEDURE_PARAMETERS "
@@ -56,7 +57,7 @@ void StoredProc::prepare()
     const QVariant exists = m_connection.selectValue(
         QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = ?"), {m_name});
     if (exists.toInt() == 0)
-        throw DbError(QStringLiteral("No existe el procedimiento %1").arg(m_name));
+        throw DbError(Textos::texto("RSE_BD_NO_EXISTE_PROC", {m_name}));
 
     QString args;
     if (!inputs.isEmpty())

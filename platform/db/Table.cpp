@@ -1,4 +1,5 @@
 #include "platform/db/Table.h"
+#include "platform/text/Textos.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -31,7 +32,7 @@ void Table::setTransaction(Transaction *transaction)
 void Table::setTableName(const QString &name)
 {
     if (active())
-        throw DataSetError(QStringLiteral("No se puede cambiar la tabla de un conjunto abierto"));
+        throw DataSetError(Textos::texto("RSE_BD_CAMBIAR_TABLA_ABIERTA"));
     m_tableName = name.trimmed().toUpper();
 }
 
@@ -136,7 +137,7 @@ void Table::openCursor()
         for (const QString &d : detail) {
             const QString up = d.trimmed().toUpper();
             if (!m_writer->hasColumn(up))
-                throw DataSetError(QStringLiteral("La tabla %1 no tiene el campo %2").arg(m_tableName, up));
+                throw DataSetError(Textos::texto("RSE_BD_TABLA_SIN_CAMPO", {m_tableName, up}));
             where << up + QStringLiteral(" = ?");
         }
         if (!where.isEmpty())
@@ -146,7 +147,7 @@ void Table::openCursor()
     for (const QString &n : indexFieldNames().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QString up = n.trimmed().toUpper();
         if (!m_writer->hasColumn(up))
-            throw DataSetError(QStringLiteral("La tabla %1 no tiene el campo %2").arg(m_tableName, up));
+            throw DataSetError(Textos::texto("RSE_BD_TABLA_SIN_CAMPO", {m_tableName, up}));
         order << up;
     }
     if (!order.isEmpty())
@@ -165,7 +166,7 @@ void Table::openCursor()
 void Table::providerOpen(QList<FieldDef> &defs, QList<Row> &rows)
 {
     if (m_tableName.isEmpty())
-        throw DataSetError(QStringLiteral("No se ha indicado la tabla"));
+        throw DataSetError(Textos::texto("RSE_BD_SIN_TABLA"));
     openCursor();
     defs = m_cursor->fields();
     m_writer->bind(defs);

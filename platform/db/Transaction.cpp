@@ -1,4 +1,5 @@
 #include "platform/db/Transaction.h"
+#include "platform/text/Textos.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -26,7 +27,7 @@ Transaction::~Transaction()
 void Transaction::setIsolation(Isolation isolation)
 {
     if (m_handle)
-        throw DbError(QStringLiteral("No se puede cambiar el aislamiento de una transacción activa"));
+        throw DbError(Textos::texto("RSE_BD_AISLAMIENTO_ACTIVA"));
     m_isolation = isolation;
 }
 
@@ -76,14 +77,14 @@ ITransaction *Transaction::startEngineTransaction() const
 void Transaction::start()
 {
     if (m_handle)
-        throw DbError(QStringLiteral("La transacción ya está activa"));
+        throw DbError(Textos::texto("RSE_BD_TRANSACCION_ACTIVA"));
     m_handle = startEngineTransaction();
 }
 
 void Transaction::commit()
 {
     if (!m_handle)
-        throw DbError(QStringLiteral("No hay ninguna transacción activa"));
+        throw DbError(Textos::texto("RSE_BD_SIN_TRANSACCION"));
     notifyEnd();
     FbStatus st;
     try {
@@ -101,7 +102,7 @@ void Transaction::commit()
 void Transaction::rollback()
 {
     if (!m_handle)
-        throw DbError(QStringLiteral("No hay ninguna transacción activa"));
+        throw DbError(Textos::texto("RSE_BD_SIN_TRANSACCION"));
     notifyEnd();
     FbStatus st;
     try {
@@ -119,7 +120,7 @@ void Transaction::rollback()
 void Transaction::commitRetaining()
 {
     if (!m_handle)
-        throw DbError(QStringLiteral("No hay ninguna transacción activa"));
+        throw DbError(Textos::texto("RSE_BD_SIN_TRANSACCION"));
     FbStatus st;
     try {
         m_handle->commitRetaining(&st);
@@ -132,7 +133,7 @@ void Transaction::commitRetaining()
 void Transaction::rollbackRetaining()
 {
     if (!m_handle)
-        throw DbError(QStringLiteral("No hay ninguna transacción activa"));
+        throw DbError(Textos::texto("RSE_BD_SIN_TRANSACCION"));
     FbStatus st;
     try {
         m_handle->rollbackRetaining(&st);

@@ -1,4 +1,5 @@
 #include "platform/ini/AtomicFile.h"
+#include "platform/text/Textos.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,13 +52,13 @@ bool AtomicFile::write(const QString &path, const QByteArray &bytes, QString *er
     const QString shown = QDir::toNativeSeparators(path);
     auto fail = [&](const QString &why) {
         if (error)
-            *error = QStringLiteral("No se puede escribir el fichero \"%1\": %2").arg(shown, why);
+            *error = Textos::texto("RSE_FICHERO_NO_ESCRIBE", {shown, why});
         return false;
     };
     if (info.isDir())
-        return fail(QStringLiteral("es una carpeta"));
+        return fail(Textos::texto("RSE_FICHERO_ES_CARPETA"));
     if (info.exists() && !info.isWritable())
-        return fail(QStringLiteral("es de solo lectura"));
+        return fail(Textos::texto("RSE_FICHERO_SOLO_LECTURA"));
 
     mode_t mode;
     struct stat old {};

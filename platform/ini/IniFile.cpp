@@ -1,4 +1,5 @@
 #include "platform/ini/IniFile.h"
+#include "platform/text/Textos.h"
 
 #include "platform/ini/AtomicFile.h"
 #include "platform/ini/Cp1252.h"
@@ -41,7 +42,7 @@ bool IniFile::Reload()
     auto refuse = [&](const QString &why) {
         m_lines.clear();
         m_readFailed = true;
-        m_error = QStringLiteral("No se puede leer el fichero \"%1\": %2").arg(m_fileName, why);
+        m_error = Textos::texto("RSE_INI_NO_LEE", {m_fileName, why});
         return false;
     };
     if (!f.open(QIODevice::ReadOnly))
@@ -219,7 +220,7 @@ bool IniFile::checkName(const QString &what, const QString &name, const QString 
     for (QChar c : forbidden)
         bad = bad || name.contains(c);
     if (bad)
-        m_error = QStringLiteral("Nombre de %1 no válido en el fichero \"%2\": \"%3\"").arg(what, m_fileName, name);
+        m_error = Textos::texto("RSE_INI_NOMBRE_MAL", {what, m_fileName, name});
     return !bad;
 }
 
@@ -231,14 +232,12 @@ bool IniFile::WriteString(const QString &section, const QString &key, const QStr
         || !checkName(QStringLiteral("clave"), key, QStringLiteral("=\r\n"), QStringLiteral("[;#")))
         return false;
     if (value.contains(u'\r') || value.contains(u'\n')) {
-        m_error = QStringLiteral("El valor de \"%1\" no puede ocupar varias líneas en el fichero \"%2\"")
-                      .arg(key, m_fileName);
+        m_error = Textos::texto("RSE_INI_VALOR_VARIAS_LINEAS", {key, m_fileName});
         return false;
     }
     QChar bad;
     if (!m_utf8 && !Cp1252::canEncode(section + key + value, &bad)) {
-        m_error = QStringLiteral("El carácter \"%1\" de \"%2\" no se puede guardar en el fichero \"%3\"")
-                      .arg(QString(bad), key, m_fileName);
+        m_error = Textos::texto("RSE_INI_CARACTER_CLAVE", {QString(bad), key, m_fileName});
         return false;
     }
     const QString stored = value.trimmed();
@@ -330,7 +329,7 @@ bool IniFile::UpdateFile()
 {
     m_error.clear();
     if (m_readFailed) {
-        m_error = QStringLiteral("No se guarda el fichero \"%1\" porque no se pudo leer").arg(m_fileName);
+        m_error = Textos::texto("RSE_INI_NO_GUARDA_SIN_LEER", {m_fileName});
         return false;
     }
     QString text;
@@ -343,7 +342,7 @@ bool IniFile::UpdateFile()
     if (m_utf8) {
         bytes = QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8(); // written back as it was found
     } else if (!Cp1252::encode(text, &bytes, &bad)) { // only lines read from the file are unchecked, and they decode from bytes
-        m_error = QStringLiteral("El carácter \"%1\" no se puede guardar en el fichero \"%2\"").arg(QString(bad), m_fileName);
+        m_error = Textos::texto("RSE_INI_CARACTER", {QString(bad), m_fileName});
         return false;
     }
     return AtomicFile::write(m_fileName, bytes, &m_error);

@@ -1,4 +1,5 @@
 #include "platform/ini/SecretStore.h"
+#include "platform/text/Textos.h"
 
 #include "platform/ini/AtomicFile.h"
 
@@ -54,14 +55,14 @@ bool SecretStore::load(QList<Entry> *entries) const
     if (!f.exists())
         return true;
     if (!f.open(QIODevice::ReadOnly)) {
-        m_error = QStringLiteral("No se puede leer el fichero de claves \"%1\": %2").arg(m_filePath, f.errorString());
+        m_error = Textos::texto("RSE_CLAVES_NO_LEE", {m_filePath, f.errorString()});
         return false;
     }
     if ((f.permissions() & ~(kOwnerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) != 0)
         f.setPermissions(kOwnerOnly); // someone widened it: narrow it again before trusting it further
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError) {
-        m_error = QStringLiteral("No se puede leer el fichero de claves \"%1\": %2").arg(m_filePath, f.errorString());
+        m_error = Textos::texto("RSE_CLAVES_NO_LEE", {m_filePath, f.errorString()});
         return false;
     }
     // One encoding: UTF-8, read line by line. A line that is not UTF-8 (a value typed in by hand in
@@ -97,8 +98,7 @@ bool SecretStore::load(QList<Entry> *entries) const
         entries->append({unescape(text.left(eq)), unescape(text.mid(eq + 1)), {}});
     }
     if (!damaged.isEmpty())
-        m_error = QStringLiteral("El fichero de claves \"%1\" tiene caracteres que no son UTF-8 en la línea %2; "
-                                 "vuelva a escribir esa contraseña").arg(m_filePath, damaged.join(QStringLiteral(", ")));
+        m_error = Textos::texto("RSE_CLAVES_NO_UTF8", {m_filePath, damaged.join(QStringLiteral(", "))});
     return true;
 }
 
@@ -107,7 +107,7 @@ bool SecretStore::save(const QList<Entry> &entries)
     const QString dir = QFileInfo(m_filePath).absolutePath();
     if (!QDir(dir).exists()) {
         if (!QDir().mkpath(dir)) {
-            m_error = QStringLiteral("No se puede crear la carpeta \"%1\"").arg(dir);
+            m_error = Textos::texto("RSE_CARPETA_NO_CREA", {dir});
             return false;
         }
         QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -142,7 +142,7 @@ QString SecretStore::Value(const QString &key, const QString &def) const
 bool SecretStore::SetValue(const QString &key, const QString &value)
 {
     if (key.isEmpty() || key.contains(u'=')) {
-        m_error = QStringLiteral("Nombre de clave no válido: \"%1\"").arg(key);
+        m_error = Textos::texto("RSE_CLAVES_NOMBRE_MAL", {key});
         return false;
     }
     QList<Entry> entries;

@@ -1,4 +1,5 @@
 #include "platform/net/CurlTransfer.h"
+#include "platform/text/Textos.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -89,7 +90,7 @@ Easy newHandle(const CurlTransfer::Account &a, const QByteArray &url, long conne
     globalInit();
     Easy h(curl_easy_init());
     if (!h)
-        throw NetError(NetError::Kind::Transfer, QStringLiteral("No se ha podido iniciar la transferencia"));
+        throw NetError(NetError::Kind::Transfer, Textos::texto("RSE_RED_NO_INICIA"));
     curl_easy_setopt(h.get(), CURLOPT_URL, url.constData());
     curl_easy_setopt(h.get(), CURLOPT_USERNAME, a.user.toUtf8().constData());
     curl_easy_setopt(h.get(), CURLOPT_PASSWORD, a.password.toUtf8().constData());
@@ -114,18 +115,17 @@ Easy newHandle(const CurlTransfer::Account &a, const QByteArray &url, long conne
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_URL_MALFORMAT:
     case CURLE_UNSUPPORTED_PROTOCOL:
-        throw NetError(K::Connect, QStringLiteral("No se ha podido conectar con el servidor ") + a.host);
+        throw NetError(K::Connect, Textos::texto("RSE_RED_NO_CONECTA_SERVIDOR", {a.host}));
     case CURLE_REMOTE_ACCESS_DENIED:
-        throw NetError(K::Folder, QStringLiteral("No se ha podido conectar con el nodo ") + a.folder);
+        throw NetError(K::Folder, Textos::texto("RSE_RED_NO_CONECTA_NODO", {a.folder}));
     case CURLE_REMOTE_FILE_NOT_FOUND:
     case CURLE_FTP_COULDNT_RETR_FILE:
         throw NetError(K::NotFound,
-                       QStringLiteral("El fichero %1 no existe en el servidor %2").arg(what, a.host));
+                       Textos::texto("RSE_RED_NO_EXISTE", {what, a.host}));
     case CURLE_ABORTED_BY_CALLBACK:
-        throw NetError(K::Cancelled, QStringLiteral("Descarga de %1 cancelada").arg(what));
+        throw NetError(K::Cancelled, Textos::texto("RSE_RED_CANCELADA", {what}));
     default:
-        throw NetError(K::Transfer, QStringLiteral("Error al descargar %1 del servidor %2: %3")
-                                        .arg(what, a.host, QString::fromUtf8(curl_easy_strerror(rc))));
+        throw NetError(K::Transfer, Textos::texto("RSE_RED_ERROR_DESCARGA", {what, a.host, QString::fromUtf8(curl_easy_strerror(rc))}));
     }
 }
 
@@ -138,12 +138,12 @@ void CurlTransfer::download(const Account &account, const QString &remoteName, c
     const QString dir = target.absolutePath();
     if (!QDir(dir).exists())
         throw NetError(NetError::Kind::LocalFile,
-                       QStringLiteral("No existe la carpeta de destino %1").arg(QDir::toNativeSeparators(dir)));
+                       Textos::texto("RSE_RED_SIN_CARPETA", {QDir::toNativeSeparators(dir)}));
 
     QTemporaryFile tmp(QDir(dir).filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".XXXXXX")));
     if (!tmp.open())
         throw NetError(NetError::Kind::LocalFile,
-                       QStringLiteral("No se puede crear un fichero temporal en %1").arg(QDir::toNativeSeparators(dir)));
+                       Textos::texto("RSE_RED_NO_TEMPORAL", {QDir::toNativeSeparators(dir)}));
 
     Sink sink;
     sink.file = &tmp;
@@ -160,7 +160,7 @@ void CurlTransfer::download(const Account &account, const QString &remoteName, c
 
     if (sink.writeFailed || (rc == CURLE_OK && !tmp.flush()))
         throw NetError(NetError::Kind::LocalFile,
-                       QStringLiteral("No se ha podido escribir el fichero %1").arg(QDir::toNativeSeparators(localPath)));
+                       Textos::texto("RSE_RED_NO_ESCRIBE", {QDir::toNativeSeparators(localPath)}));
     if (rc != CURLE_OK)
         raise(rc, account, remoteName);
 
@@ -168,8 +168,7 @@ void CurlTransfer::download(const Account &account, const QString &remoteName, c
         const QString got = QString::fromLatin1(sink.hash.result().toHex());
         if (got.compare(options.expectedSha256.trimmed(), Qt::CaseInsensitive) != 0)
             throw NetError(NetError::Kind::Checksum,
-                           QStringLiteral("El fichero descargado %1 no coincide con su suma SHA-256 publicada; "
-                                          "no se ha instalado").arg(remoteName));
+                           Textos::texto("RSE_RED_SHA256", {remoteName}));
     }
     tmp.close();
     tmp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
@@ -179,13 +178,12 @@ void CurlTransfer::download(const Account &account, const QString &remoteName, c
         QFile::remove(options.backupPath);
         if (!QFile::rename(localPath, options.backupPath))
             throw NetError(NetError::Kind::LocalFile,
-                           QStringLiteral("No se ha podido renombrar %1 a %2")
-                               .arg(QDir::toNativeSeparators(localPath), QDir::toNativeSeparators(options.backupPath)));
+                           Textos::texto("RSE_RED_NO_RENOMBRA", {QDir::toNativeSeparators(localPath), QDir::toNativeSeparators(options.backupPath)}));
     }
     // rename(2) replaces the target atomically: readers see the old copy or the new one, never half.
     if (std::rename(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(localPath).constData()) != 0)
         throw NetError(NetError::Kind::LocalFile,
-                       QStringLiteral("No se ha podido escribir el fichero %1").arg(QDir::toNativeSeparators(localPath)));
+                       Textos::texto("RSE_RED_NO_ESCRIBE", {QDir::toNativeSeparators(localPath)}));
     tmp.setAutoRemove(false);
 }
 
@@ -204,7 +202,7 @@ QByteArray CurlTransfer::fetch(const Account &account, const QString &remoteName
     const CURLcode rc = curl_easy_perform(h.get());
     if (sink.tooLarge)
         throw NetError(NetError::Kind::Transfer,
-                       QStringLiteral("El fichero %1 del servidor es demasiado grande").arg(remoteName));
+                       Textos::texto("RSE_RED_DEMASIADO_GRANDE", {remoteName}));
     if (rc != CURLE_OK)
         raise(rc, account, remoteName);
     return sink.memory;

@@ -1,4 +1,5 @@
 #include "platform/net/HttpDescarga.h"
+#include "platform/text/Textos.h"
 
 #include <curl/curl.h>
 #include <memory>
@@ -31,7 +32,7 @@ QByteArray HttpDescarga::Get(const QString &url, const Opciones &o)
     (void)iniciado;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> h(curl_easy_init(), curl_easy_cleanup);
     if (!h)
-        throw NetError(NetError::Kind::Transfer, QStringLiteral("No se puede iniciar la descarga"));
+        throw NetError(NetError::Kind::Transfer, Textos::texto("RSE_HTTP_NO_INICIA"));
     Destino d;
     d.max = o.maxBytes;
     const QByteArray u = url.toUtf8();
@@ -59,13 +60,12 @@ QByteArray HttpDescarga::Get(const QString &url, const Opciones &o)
     long estado = 0;
     curl_easy_getinfo(h.get(), CURLINFO_RESPONSE_CODE, &estado);
     if (d.excedido)
-        throw NetError(NetError::Kind::Transfer, QStringLiteral("La respuesta de %1 es demasiado grande").arg(url));
+        throw NetError(NetError::Kind::Transfer, Textos::texto("RSE_HTTP_RESPUESTA_GRANDE", {url}));
     if (rc != CURLE_OK)
-        throw NetError(NetError::Kind::Connect, QStringLiteral("No se puede descargar %1: %2")
-                                                    .arg(url, QString::fromUtf8(curl_easy_strerror(rc))));
+        throw NetError(NetError::Kind::Connect, Textos::texto("RSE_HTTP_NO_DESCARGA", {url, QString::fromUtf8(curl_easy_strerror(rc))}));
     if (estado == 404)
-        throw NetError(NetError::Kind::NotFound, QStringLiteral("No se encuentra %1 en el servidor").arg(url));
+        throw NetError(NetError::Kind::NotFound, Textos::texto("RSE_HTTP_NO_ENCUENTRA", {url}));
     if (estado < 200 || estado >= 300)
-        throw NetError(NetError::Kind::Transfer, QStringLiteral("El servidor respondió %1 a %2").arg(estado).arg(url));
+        throw NetError(NetError::Kind::Transfer, Textos::texto("RSE_HTTP_ESTADO", {QString::number(estado), url}));
     return d.datos;
 }

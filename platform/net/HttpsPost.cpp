@@ -1,4 +1,5 @@
 #include "platform/net/HttpsPost.h"
+#include "platform/text/Textos.h"
 
 #include <QElapsedTimer>
 
@@ -79,7 +80,7 @@ HttpsPost::Respuesta HttpsPost::post(const Peticion &p)
 
     std::unique_ptr<CURL, void (*)(CURL *)> c(curl_easy_init(), curl_easy_cleanup);
     if (!c)
-        throw NetError(NetError::Kind::Connect, QStringLiteral("No se pudo iniciar la conexión HTTPS"));
+        throw NetError(NetError::Kind::Connect, Textos::texto("RSE_HTTPS_NO_INICIA"));
 
     Respuesta r;
     Recogida rc{&r, p.maxRespuesta};
@@ -134,14 +135,14 @@ HttpsPost::Respuesta HttpsPost::post(const Peticion &p)
     if (rcCurl != CURLE_OK) {
         const QString detalle = QString::fromUtf8(error[0] ? error : curl_easy_strerror(rcCurl));
         if (rc.parado)
-            throw NetError(NetError::Kind::Connect, QStringLiteral("El servicio no ha respondido a tiempo"));
+            throw NetError(NetError::Kind::Connect, Textos::texto("RSE_SERVICIO_SIN_RESPUESTA"));
         switch (rcCurl) {
         case CURLE_OPERATION_TIMEDOUT:
             throw NetError(NetError::Kind::Connect,
-                           QStringLiteral("El servicio no ha respondido a tiempo (%1)").arg(detalle));
+                           Textos::texto("RSE_SERVICIO_SIN_RESPUESTA_DETALLE", {detalle}));
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_CONNECT:
-            throw NetError(NetError::Kind::Connect, QStringLiteral("No se puede conectar con el servicio (%1)").arg(detalle));
+            throw NetError(NetError::Kind::Connect, Textos::texto("RSE_SERVICIO_NO_CONECTA", {detalle}));
         case CURLE_SSL_CERTPROBLEM:
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_PEER_FAILED_VERIFICATION:
@@ -149,13 +150,13 @@ HttpsPost::Respuesta HttpsPost::post(const Peticion &p)
         case CURLE_RECV_ERROR:
         case CURLE_SEND_ERROR:
             throw NetError(NetError::Kind::Connect,
-                           QStringLiteral("La conexión segura con el servicio ha fallado (%1)").arg(detalle));
+                           Textos::texto("RSE_SERVICIO_TLS", {detalle}));
         case CURLE_WRITE_ERROR:
             if (rc.demasiado)
-                throw NetError(NetError::Kind::Transfer, QStringLiteral("La respuesta del servicio es demasiado grande"));
+                throw NetError(NetError::Kind::Transfer, Textos::texto("RSE_SERVICIO_RESPUESTA_GRANDE"));
             [[fallthrough]];
         default:
-            throw NetError(NetError::Kind::Transfer, QStringLiteral("Error de comunicación con el servicio (%1)").arg(detalle));
+            throw NetError(NetError::Kind::Transfer, Textos::texto("RSE_SERVICIO_COMUNICACION", {detalle}));
         }
     }
     curl_easy_getinfo(c.get(), CURLINFO_RESPONSE_CODE, &r.estado);

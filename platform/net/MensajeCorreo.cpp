@@ -2,6 +2,7 @@
 #include <gmime/gmime.h>
 
 #include "platform/net/MensajeCorreo.h"
+#include "platform/text/Textos.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -71,7 +72,7 @@ QByteArray serializar(GMimeObject *o)
     const ssize_t n = g_mime_object_write_to_stream(o, f, s.get());
     g_mime_format_options_free(f);
     if (n < 0)
-        throw MensajeCorreoError(QStringLiteral("No se puede componer el mensaje de correo"));
+        throw MensajeCorreoError(Textos::texto("RSE_CORREO_NO_COMPONE"));
     GByteArray *b = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(s.get()));
     return QByteArray(reinterpret_cast<const char *>(b->data), qsizetype(b->len));
 }
@@ -152,7 +153,7 @@ GMimeMessage *analizar(const QByteArray &bytes)
     if (!valido) {
         if (m)
             g_object_unref(m);
-        throw MensajeCorreoError(QStringLiteral("El fichero no contiene un mensaje de correo"));
+        throw MensajeCorreoError(Textos::texto("RSE_CORREO_NO_ES_MENSAJE"));
     }
     return m;
 }

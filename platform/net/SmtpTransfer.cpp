@@ -1,4 +1,5 @@
 #include "platform/net/SmtpTransfer.h"
+#include "platform/text/Textos.h"
 
 #include <curl/curl.h>
 
@@ -67,7 +68,7 @@ void SmtpTransfer::send(const Account &account, const QString &from, const QStri
                         const QByteArray &message)
 {
     if (recipients.isEmpty())
-        throw NetError(NetError::Kind::Transfer, QStringLiteral("El correo no tiene destinatario"));
+        throw NetError(NetError::Kind::Transfer, Textos::texto("RSE_CORREO_SIN_DESTINATARIO"));
     perform(account, from, recipients, &message);
 }
 
@@ -75,16 +76,15 @@ void SmtpTransfer::perform(const Account &a, const QString &from, const QStringL
                            const QByteArray *message)
 {
     if (a.host.trimmed().isEmpty())
-        throw NetError(NetError::Kind::Connect, QStringLiteral("No está definido el servidor de correo"));
+        throw NetError(NetError::Kind::Connect, Textos::texto("RSE_CORREO_SIN_SERVIDOR"));
     const bool implicito = a.seguridad == Seguridad::TlsImplicito;
     if (a.autenticar && a.seguridad == Seguridad::Ninguna)
         throw NetError(NetError::Kind::Connect,
-                       QStringLiteral("El envío de correo por este método no usa TLS: la contraseña no se "
-                                      "envía sin cifrar. Elija un método con TLS."));
+                       Textos::texto("RSE_CORREO_SIN_TLS"));
     globalInit();
     std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
     if (!curl)
-        throw NetError(NetError::Kind::Connect, QStringLiteral("No se puede iniciar la conexión de correo"));
+        throw NetError(NetError::Kind::Connect, Textos::texto("RSE_CORREO_NO_INICIA"));
     CURL *c = curl.get();
     const QByteArray url = (implicito ? "smtps://" : "smtp://") + a.host.trimmed().toUtf8() + ':' +
                            QByteArray::number(a.port > 0 ? a.port : (implicito ? 465 : 25));
@@ -138,9 +138,9 @@ void SmtpTransfer::perform(const Account &a, const QString &from, const QStringL
     case CURLE_USE_SSL_FAILED:
     case CURLE_LOGIN_DENIED:
         throw NetError(NetError::Kind::Connect,
-                       QStringLiteral("No se puede conectar con el servidor de correo %1: %2").arg(a.host, detalle));
+                       Textos::texto("RSE_CORREO_NO_CONECTA", {a.host, detalle}));
     default:
         throw NetError(NetError::Kind::Transfer,
-                       QStringLiteral("El servidor de correo no ha aceptado el mensaje: %1").arg(detalle));
+                       Textos::texto("RSE_CORREO_NO_ACEPTADO", {detalle}));
     }
 }

@@ -1,4 +1,5 @@
 #include "platform/print/RawPrinting.h"
+#include "platform/text/Textos.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,12 +13,12 @@ namespace {
 
 QString noDisponible(const QString &name)
 {
-    return QStringLiteral("La impresora \"%1\" no está disponible.").arg(name);
+    return Textos::texto("RSE_IMPRESORA_NO_DISPONIBLE", {name});
 }
 
 QString errorDocumento(const QString &doc)
 {
-    return QStringLiteral("Error al imprimir el documento \"%1\".").arg(doc);
+    return Textos::texto("RSE_IMPRESORA_ERROR_DOCUMENTO", {doc});
 }
 
 void escribeSocket(const QString &port, const QString &doc, const QByteArray &bytes, int timeoutMs)
@@ -108,7 +109,7 @@ void PrintRAW(const QString &printerName, const QString &documentName, const QBy
     cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nombre.isEmpty() ? nullptr : nombre.constData(), nullptr);
     if (!dest) {
         if (nombre.isEmpty())
-            throw ERAWPrintErrorPrinterName(QStringLiteral("No hay ninguna impresora predeterminada."));
+            throw ERAWPrintErrorPrinterName(Textos::texto("RSE_IMPRESORA_SIN_PREDETERMINADA"));
         throw ERAWPrintErrorPrinterName(noDisponible(printerName));
     }
     const QByteArray cola = QByteArray(dest->name);

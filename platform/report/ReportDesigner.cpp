@@ -1,4 +1,5 @@
 #include "platform/report/ReportDesigner.h"
+#include "platform/text/Textos.h"
 
 #include "platform/report/ReportError.h"
 #include "platform/report/ReportPreview.h"
@@ -389,7 +390,7 @@ void ReportDesignerDialog::deleteSelected()
 void ReportDesignerDialog::showPreview()
 {
     if (!runner)
-        throw ReportError(QStringLiteral("La vista previa necesita los datos de la ventana que imprime."));
+        throw ReportError(Textos::texto("RSE_INF_VISTA_SIN_DATOS"));
     const auto doc = runner(layout());
     ReportPreview preview(this);
     preview.setDocument(doc);

@@ -1,4 +1,5 @@
 #include "platform/report/ReportEngine.h"
+#include "platform/text/Textos.h"
 
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
@@ -177,7 +178,7 @@ std::shared_ptr<Document> Engine::run()
         if (I.data.contains(key))
             return;
         if (depth > 16)
-            throw ReportError(QStringLiteral("Informe \"%1\": los maestros de \"%2\" forman un ciclo.").arg(rn, def.name));
+            throw ReportError(Textos::texto("RSE_INF_CICLO", {rn, def.name}));
         DataSet *master = nullptr;
         if (!def.master.isEmpty()) {
             openDs(*m_layout.dataset(def.master), depth + 1);
@@ -185,22 +186,20 @@ std::shared_ptr<Document> Engine::run()
         }
         if (DataSet *bound = m_bound.value(key)) {
             if (!bound->active())
-                throw ReportError(QStringLiteral("Informe \"%1\": el conjunto de datos \"%2\" no está abierto.").arg(rn, def.name));
+                throw ReportError(Textos::texto("RSE_INF_DATOS_CERRADOS", {rn, def.name}));
             I.data.insert(key, bound);
             return;
         }
         const QString sql = m_sql.contains(key) ? m_sql.value(key) : def.sql;
         if (sql.trimmed().isEmpty())
-            throw ReportError(QStringLiteral("Informe \"%1\": el conjunto de datos \"%2\" no tiene consulta ni datos enlazados.").arg(rn, def.name));
+            throw ReportError(Textos::texto("RSE_INF_DATOS_SIN_CONSULTA", {rn, def.name}));
         if (!m_connection)
-            throw ReportError(QStringLiteral("Informe \"%1\": no hay conexión para el conjunto de datos \"%2\".").arg(rn, def.name));
+            throw ReportError(Textos::texto("RSE_INF_SIN_CONEXION", {rn, def.name}));
         auto q = std::make_unique<Query>(*m_connection);
         try {
             const QString why = OutsideSql::selectRefusal(*m_connection, sql);
             if (!why.isEmpty())
-                throw ReportError(QStringLiteral("Informe \"%1\", conjunto de datos \"%2\": la consulta no se admite (%3). "
-                                                 "Un informe solo puede leer datos con una única SELECT.")
-                                      .arg(rn, def.name, why));
+                throw ReportError(Textos::texto("RSE_INF_CONSULTA_NO_ADMITIDA", {rn, def.name, why}));
             if (!I.readOnly) {
                 I.readOnly = std::make_unique<Transaction>(*m_connection, Transaction::Isolation::ReadOnly);
                 I.readOnly->start();
@@ -219,9 +218,9 @@ std::shared_ptr<Document> Engine::run()
         } catch (const ReportError &) {
             throw;
         } catch (const DbError &e) {
-            throw ReportError(QStringLiteral("Informe \"%1\": no se puede abrir el conjunto de datos \"%2\": %3").arg(rn, def.name, e.message()));
+            throw ReportError(Textos::texto("RSE_INF_DATOS_NO_ABRE", {rn, def.name, e.message()}));
         } catch (const std::exception &e) {
-            throw ReportError(QStringLiteral("Informe \"%1\": no se puede abrir el conjunto de datos \"%2\": %3").arg(rn, def.name, QString::fromUtf8(e.what())));
+            throw ReportError(Textos::texto("RSE_INF_DATOS_NO_ABRE", {rn, def.name, QString::fromUtf8(e.what())}));
         }
         I.data.insert(key, q.get());
         I.ownedQueries.push_back(std::move(q));
@@ -244,16 +243,16 @@ std::shared_ptr<Document> Engine::run()
         cb->data = band.dataset.isEmpty() ? nullptr : I.data.value(band.dataset.toUpper());
         const bool isData = band.kind == BandKind::Master || band.kind == BandKind::Detail || band.kind == BandKind::SubDetail;
         if (isData && !cb->data)
-            throw ReportError(QStringLiteral("Informe \"%1\", banda \"%2\": una banda de datos necesita un conjunto de datos.").arg(rn, band.name));
+            throw ReportError(Textos::texto("RSE_INF_BANDA_SIN_DATOS", {rn, band.name}));
         I.resolvingData = cb->data;
-        const QString bandWhere = QStringLiteral("Informe \"%1\", banda \"%2\"").arg(rn, band.name);
+        const QString bandWhere = Textos::texto("RSE_INF_BANDA", {rn, band.name});
         cb->printIf = Expression::compile(band.printIf, *this, bandWhere);
         if (band.kind == BandKind::GroupHeader)
             cb->groupExpr = Expression::compile(band.group, *this, bandWhere);
         for (const ReportObject &ob : band.objects) {
             CompiledObject co;
             co.def = &ob;
-            const QString where = QStringLiteral("Informe \"%1\", objeto \"%2\"").arg(rn, ob.name);
+            const QString where = Textos::texto("RSE_INF_OBJETO", {rn, ob.name});
             switch (ob.kind) {
             case ObjectKind::Text: {
                 co.style = doc.textStyle({ob.fontFamily, ob.fontSize, ob.bold, ob.italic, ob.wrap, ob.frame, ob.align, ob.color});
@@ -277,7 +276,7 @@ std::shared_ptr<Document> Engine::run()
                     QImageReader reader(ob.text);
                     QImage img = reader.read();
                     if (img.isNull())
-                        throw ReportError(QStringLiteral("%1: no se puede leer la imagen \"%2\": %3").arg(where, ob.text, reader.errorString()));
+                        throw ReportError(Textos::texto("RSE_INF_IMAGEN_NO_LEE", {where, ob.text, reader.errorString()}));
                     doc.images.push_back(img);
                     co.style = int(doc.images.size()) - 1;
                 }
@@ -292,7 +291,7 @@ std::shared_ptr<Document> Engine::run()
         }
         if (band.kind == BandKind::Child) {
             if (!previous)
-                throw ReportError(QStringLiteral("Informe \"%1\": la banda hija \"%2\" no sigue a ninguna banda.").arg(rn, band.name));
+                throw ReportError(Textos::texto("RSE_INF_HIJA_SUELTA", {rn, band.name}));
             previous->childBands.push_back(cb.get());
         } else {
             previous = cb.get();
@@ -339,7 +338,7 @@ std::shared_ptr<Document> Engine::run()
             if (o->data == gd && !owner)
                 owner = o;
         if (!owner)
-            throw ReportError(QStringLiteral("Informe \"%1\": el grupo \"%2\" no corresponde a ninguna banda de datos.").arg(rn, b->def->name));
+            throw ReportError(Textos::texto("RSE_INF_GRUPO_SIN_DATOS", {rn, b->def->name}));
         owner->groupHeaders.push_back(b.get());
     }
     for (auto &b : I.bands) {
@@ -357,7 +356,7 @@ std::shared_ptr<Document> Engine::run()
             }
         }
         if (!header)
-            throw ReportError(QStringLiteral("Informe \"%1\": el pie de grupo \"%2\" no tiene cabecera de grupo.").arg(rn, b->def->name));
+            throw ReportError(Textos::texto("RSE_INF_PIE_SIN_CABECERA", {rn, b->def->name}));
         header->footer = b.get();
     }
     // Aggregate scopes.
@@ -425,7 +424,7 @@ std::shared_ptr<Document> Engine::run()
                         continue;
                     QImage img = QImage::fromData(v.toByteArray());
                     if (img.isNull())
-                        throw ReportError(QStringLiteral("Informe \"%1\", objeto \"%2\": la imagen no se puede leer.").arg(rn, ob.name));
+                        throw ReportError(Textos::texto("RSE_INF_IMAGEN", {rn, ob.name}));
                     doc.images.push_back(img);
                     op.style = int(doc.images.size()) - 1;
                 }
@@ -438,7 +437,7 @@ std::shared_ptr<Document> Engine::run()
                 QString err;
                 auto drawing = encodeBarcode(ob.barcode, value, &err);
                 if (!drawing)
-                    throw ReportError(QStringLiteral("Informe \"%1\", objeto \"%2\": código de barras no válido: %3").arg(rn, ob.name, err));
+                    throw ReportError(Textos::texto("RSE_INF_CODIGO_BARRAS", {rn, ob.name, err}));
                 op.barcode = std::make_shared<const BarcodeDrawing>(std::move(*drawing));
                 break;
             }
@@ -463,9 +462,7 @@ std::shared_ptr<Document> Engine::run()
             if (checkSpace && !I.startingPage && I.y > ps.marginTop + 1e-6)
                 newPage();
             if (I.y + b.def->height > I.bottom + 1e-6)
-                throw ReportError(QStringLiteral("Informe \"%1\", banda \"%2\": la banda (%3 mm) no cabe en una página "
-                                                 "con su título, cabeceras y pie; revise el diseño.")
-                                      .arg(rn, b.def->name).arg(b.def->height));
+                throw ReportError(Textos::texto("RSE_INF_BANDA_NO_CABE", {rn, b.def->name, QString::number(b.def->height, 'g', QLocale::FloatingPointShortest)}));
         }
         placeObjects(b, ps.marginLeft, I.y);
         I.y += b.def->height;
@@ -608,9 +605,9 @@ std::shared_ptr<Document> Engine::run()
             }
         }
     } catch (const DbError &e) {
-        throw ReportError(QStringLiteral("Informe \"%1\": error al leer los datos: %2").arg(rn, e.message()));
+        throw ReportError(Textos::texto("RSE_INF_ERROR_DATOS", {rn, e.message()}));
     } catch (const DataSetError &e) {
-        throw ReportError(QStringLiteral("Informe \"%1\": error al leer los datos: %2").arg(rn, e.message()));
+        throw ReportError(Textos::texto("RSE_INF_ERROR_DATOS", {rn, e.message()}));
     }
     doc.complete = true;
     if (onPage)

@@ -1,4 +1,5 @@
 #include "platform/report/ReportExpression.h"
+#include "platform/text/Textos.h"
 
 #include "platform/db/DisplayFormat.h"
 #include "platform/report/ReportError.h"
@@ -166,8 +167,7 @@ struct AggregateNode : Node, Aggregate {
         bool ok = false;
         const double d = toNumber(v, &ok);
         if (!ok)
-            throw ReportError(QStringLiteral("%1: SUM(%2) necesita números y el valor \"%3\" no lo es")
-                                  .arg(where, argText, text(v).left(60)));
+            throw ReportError(Textos::texto("RSE_INF_SUMA_NO_NUMERO", {where, argText, text(v).left(60)}));
         sum += d;
     }
     void reset() override
@@ -258,7 +258,7 @@ public:
             throw EvalError{QStringLiteral("la expresión es demasiado larga (máximo %1 caracteres)").arg(kMaxLength)};
         auto n = parseOr();
         if (m_tok.kind != Tok::End)
-            fail(QStringLiteral("sobra \"%1\"").arg(m_tok.text));
+            fail(Textos::texto("RSE_EXPR_SOBRA", {m_tok.text}));
         return n;
     }
 
@@ -285,7 +285,7 @@ private:
             bool ok = false;
             m_tok.number = m_src.mid(i, j - i).toDouble(&ok);
             if (!ok)
-                fail(QStringLiteral("número mal escrito"));
+                fail(Textos::texto("RSE_EXPR_NUMERO_MAL"));
             m_tok.kind = Tok::Num;
             m_tok.text = m_src.mid(i, j - i);
             i = j;
@@ -296,7 +296,7 @@ private:
             int j = i + 1;
             for (;;) {
                 if (j >= m_src.size())
-                    fail(QStringLiteral("falta cerrar un texto"));
+                    fail(Textos::texto("RSE_EXPR_TEXTO_ABIERTO"));
                 if (m_src[j] == c) {
                     if (j + 1 < m_src.size() && m_src[j + 1] == c) {
                         s += c;
@@ -315,7 +315,7 @@ private:
         if (c == QLatin1Char('[')) {
             const int j = m_src.indexOf(QLatin1Char(']'), i);
             if (j < 0)
-                fail(QStringLiteral("falta cerrar \"[\""));
+                fail(Textos::texto("RSE_EXPR_CORCHETE_ABIERTO"));
             m_tok.kind = Tok::Ident;
             m_tok.text = m_src.mid(i + 1, j - i - 1).trimmed().toUpper();
             i = j + 1;
@@ -344,7 +344,7 @@ private:
         if (c == QLatin1Char('(')) m_tok.kind = Tok::LParen;
         else if (c == QLatin1Char(')')) m_tok.kind = Tok::RParen;
         else if (c == QLatin1Char(',')) m_tok.kind = Tok::Comma;
-        else fail(QStringLiteral("carácter \"%1\" no esperado").arg(c));
+        else fail(Textos::texto("RSE_EXPR_CARACTER", {c}));
         m_tok.text = c;
         ++i;
     }
@@ -367,7 +367,7 @@ private:
         explicit Nesting(Parser &p) : m_p(p)
         {
             if (++m_p.m_nesting > kMaxNesting)
-                m_p.fail(QStringLiteral("demasiados niveles de paréntesis, NOT, signos o funciones (máximo %1)").arg(kMaxNesting));
+                m_p.fail(Textos::texto("RSE_EXPR_ANIDAMIENTO", {QString::number(kMaxNesting)}));
         }
         ~Nesting() { --m_p.m_nesting; }
 
@@ -382,7 +382,7 @@ private:
             if (k)
                 n->depth = std::max(n->depth, k->depth + 1);
         if (n->depth > kMaxTreeDepth)
-            fail(QStringLiteral("la expresión encadena demasiadas operaciones (máximo %1)").arg(kMaxTreeDepth));
+            fail(Textos::texto("RSE_EXPR_CADENA", {QString::number(kMaxTreeDepth)}));
         return n;
     }
 
@@ -475,7 +475,7 @@ private:
             advance();
             auto n = parseOr();
             if (m_tok.kind != Tok::RParen)
-                fail(QStringLiteral("falta \")\""));
+                fail(Textos::texto("RSE_EXPR_FALTA_PARENTESIS"));
             advance();
             return n;
         }
@@ -513,7 +513,7 @@ private:
             }
         }
         if (m_tok.kind != Tok::RParen)
-            fail(QStringLiteral("falta \")\" tras los argumentos de %1").arg(name));
+            fail(Textos::texto("RSE_EXPR_FALTA_PARENTESIS_ARGUMENTOS", {name}));
         advance();
         const int n = int(args.size());
         for (const Builtin &b : kBuiltins) {
@@ -574,7 +574,7 @@ Expression Expression::compile(const QString &text, ExprResolver &resolver, cons
             static_cast<AggregateNode *>(a)->where = where;
     } catch (const EvalError &err) {
         const QString shown = text.size() > 120 ? text.left(120) + QStringLiteral("...") : text;
-        throw ReportError(QStringLiteral("%1: la expresión \"%2\" no es válida: %3").arg(where, shown, err.message));
+        throw ReportError(Textos::texto("RSE_INF_EXPRESION_NO_VALIDA", {where, shown, err.message}));
     }
     return e;
 }

@@ -1,4 +1,5 @@
 #include "platform/report/ReportLayout.h"
+#include "platform/text/Textos.h"
 
 #include "platform/report/ReportError.h"
 
@@ -53,7 +54,7 @@ struct Reader {
     QString report;
     [[noreturn]] void fail(const QString &what) const
     {
-        throw ReportError(QStringLiteral("El diseño del informe \"%1\" no es válido: %2").arg(report, what));
+        throw ReportError(Textos::texto("RSE_INF_DISENO_NO_VALIDO", {report, what}));
     }
     double num(const QJsonObject &o, const char *key, double def, const QString &where) const
     {
@@ -61,7 +62,7 @@ struct Reader {
         if (v.isUndefined() || v.isNull())
             return def;
         if (!v.isDouble())
-            fail(QStringLiteral("%1: \"%2\" debe ser un número").arg(where, QLatin1String(key)));
+            fail(Textos::texto("RSE_DISENO_DEBE_NUMERO", {where, QLatin1String(key)}));
         return v.toDouble();
     }
     QString str(const QJsonObject &o, const char *key, const QString &where, const QString &def = {}) const
@@ -70,7 +71,7 @@ struct Reader {
         if (v.isUndefined() || v.isNull())
             return def;
         if (!v.isString())
-            fail(QStringLiteral("%1: \"%2\" debe ser un texto").arg(where, QLatin1String(key)));
+            fail(Textos::texto("RSE_DISENO_DEBE_TEXTO", {where, QLatin1String(key)}));
         return v.toString();
     }
     bool flag(const QJsonObject &o, const char *key, const QString &where) const
@@ -79,7 +80,7 @@ struct Reader {
         if (v.isUndefined() || v.isNull())
             return false;
         if (!v.isBool())
-            fail(QStringLiteral("%1: \"%2\" debe ser true o false").arg(where, QLatin1String(key)));
+            fail(Textos::texto("RSE_DISENO_DEBE_LOGICO", {where, QLatin1String(key)}));
         return v.toBool();
     }
     QColor color(const QJsonObject &o, const char *key, const QString &where, QColor def) const
@@ -89,7 +90,7 @@ struct Reader {
             return def;
         QColor c = QColor::fromString(s);
         if (!c.isValid())
-            fail(QStringLiteral("%1: color \"%2\" desconocido").arg(where, s));
+            fail(Textos::texto("RSE_DISENO_COLOR", {where, s}));
         return c;
     }
 };
@@ -184,19 +185,17 @@ Layout Layout::parse(const QByteArray &blob, const QString &reportName)
 {
     Reader r{reportName};
     if (!isOurs(blob))
-        throw ReportError(QStringLiteral("El informe \"%1\" no tiene un diseño de este programa "
-                                         "(diseño antiguo o vacío): no se puede ejecutar.").arg(reportName));
+        throw ReportError(Textos::texto("RSE_INF_DISENO_ANTIGUO", {reportName}));
     const int eol = blob.indexOf('\n');
     const QByteArray head = blob.left(eol < 0 ? blob.size() : eol).trimmed();
     bool ok = false;
     const int version = head.mid(magic().size() + 1).trimmed().toInt(&ok);
     if (!ok || version < 1 || version > CurrentVersion)
-        throw ReportError(QStringLiteral("El diseño del informe \"%1\" es de una versión desconocida (%2).")
-                              .arg(reportName, QString::fromUtf8(head.mid(magic().size() + 1))));
+        throw ReportError(Textos::texto("RSE_INF_DISENO_VERSION", {reportName, QString::fromUtf8(head.mid(magic().size() + 1))}));
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(eol < 0 ? QByteArray() : blob.mid(eol + 1), &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
-        r.fail(QStringLiteral("texto mal formado (%1, posición %2)").arg(err.errorString()).arg(err.offset));
+        r.fail(Textos::texto("RSE_DISENO_MAL_FORMADO", {err.errorString(), QString::number(err.offset)}));
     const QJsonObject root = doc.object();
 
     Layout l;
@@ -205,17 +204,17 @@ Layout Layout::parse(const QByteArray &blob, const QString &reportName)
     const QString where = QStringLiteral("página");
     const QString kind = r.str(page, "kind", where, QStringLiteral("A4"));
     if (!valueOf(kPageKinds, kind, l.page.kind))
-        r.fail(QStringLiteral("tipo de página \"%1\" desconocido").arg(kind));
+        r.fail(Textos::texto("RSE_DISENO_TIPO_PAGINA", {kind}));
     l.page.landscape = r.str(page, "orientation", where) == QLatin1String("landscape");
     l.page.width = r.num(page, "width", 210, where);
     l.page.height = r.num(page, "height", 297, where);
     const QJsonArray m = page.value(QStringLiteral("margins")).toArray();
     if (!m.isEmpty()) {
         if (m.size() != 4)
-            r.fail(QStringLiteral("los márgenes son cuatro números (izquierda, arriba, derecha, abajo)"));
+            r.fail(Textos::texto("RSE_DISENO_MARGENES_CUATRO"));
         for (const QJsonValue &x : m)
             if (!x.isDouble())
-                r.fail(QStringLiteral("los márgenes deben ser números"));
+                r.fail(Textos::texto("RSE_DISENO_MARGENES_NUMEROS"));
         l.page.marginLeft = m[0].toDouble();
         l.page.marginTop = m[1].toDouble();
         l.page.marginRight = m[2].toDouble();
@@ -230,11 +229,11 @@ Layout Layout::parse(const QByteArray &blob, const QString &reportName)
         l.page.vGap = r.num(page, "vGap", 0, where);
         if (l.page.columns < 1 || l.page.rows < 1 || l.page.columns > 50 || l.page.rows > 100
             || l.page.labelWidth <= 0 || l.page.labelHeight <= 0)
-            r.fail(QStringLiteral("la hoja de etiquetas necesita columnas, filas y tamaño de etiqueta"));
+            r.fail(Textos::texto("RSE_DISENO_ETIQUETAS_DATOS"));
     }
     if (l.page.pageWidth() <= 0 || l.page.pageWidth() > 2000 || l.page.pageHeight() < 0
         || l.page.pageHeight() > 5000)
-        r.fail(QStringLiteral("tamaño de página fuera de rango"));
+        r.fail(Textos::texto("RSE_DISENO_TAMANO_PAGINA"));
     // What the layout places must lie on the paper (a sheet's labels may reach into its bottom
     // and right margins, as label sheets are cut): a layout is shared between shops, and a
     // margin or position of 1e308 or below zero would print nothing sensible (or nothing at all).
@@ -242,16 +241,16 @@ Layout Layout::parse(const QByteArray &blob, const QString &reportName)
     const double margins[] = {l.page.marginLeft, l.page.marginTop, l.page.marginRight, l.page.marginBottom};
     for (double mg : margins)
         if (!(mg >= 0 && mg <= 1000))
-            r.fail(QStringLiteral("los márgenes deben estar entre 0 y 1000 mm"));
+            r.fail(Textos::texto("RSE_DISENO_MARGENES_RANGO"));
     if (l.page.marginLeft + l.page.marginRight >= pw || (ph > 0 && l.page.marginTop + l.page.marginBottom >= ph))
-        r.fail(QStringLiteral("los márgenes no dejan sitio en la página"));
+        r.fail(Textos::texto("RSE_DISENO_MARGENES_SITIO"));
     const double printW = pw - l.page.marginLeft - l.page.marginRight;
     double cellW = printW;
     if (l.page.kind == PageKind::Labels) {
         if (!(l.page.hGap >= 0 && l.page.vGap >= 0)
             || l.page.marginLeft + l.page.columns * l.page.labelWidth + (l.page.columns - 1) * l.page.hGap > pw + kTolerance
             || l.page.marginTop + l.page.rows * l.page.labelHeight + (l.page.rows - 1) * l.page.vGap > ph + kTolerance)
-            r.fail(QStringLiteral("las etiquetas (tamaño, separación, columnas y filas) no caben en la página"));
+            r.fail(Textos::texto("RSE_DISENO_ETIQUETAS_NO_CABEN"));
         cellW = l.page.labelWidth;
     }
 
@@ -260,14 +259,14 @@ Layout Layout::parse(const QByteArray &blob, const QString &reportName)
         DataSetDef d;
         d.name = r.str(o, "name", QStringLiteral("conjunto de datos"));
         if (d.name.isEmpty())
-            r.fail(QStringLiteral("un conjunto de datos no tiene nombre"));
+            r.fail(Textos::texto("RSE_DISENO_CONJUNTO_SIN_NOMBRE"));
         d.sql = r.str(o, "sql", d.name);
         d.master = r.str(o, "master", d.name);
         l.datasets.append(d);
     }
     for (const DataSetDef &d : l.datasets)
         if (!d.master.isEmpty() && !l.dataset(d.master))
-            r.fail(QStringLiteral("el maestro \"%1\" del conjunto \"%2\" no existe").arg(d.master, d.name));
+            r.fail(Textos::texto("RSE_DISENO_MAESTRO_NO_EXISTE", {d.master, d.name}));
 
     int bandNo = 0;
     for (const QJsonValue &v : root.value(QStringLiteral("bands")).toArray()) {
@@ -276,21 +275,21 @@ Layout Layout::parse(const QByteArray &blob, const QString &reportName)
         ++bandNo;
         const QString bk = r.str(o, "type", QStringLiteral("banda %1").arg(bandNo));
         if (!valueOf(kBandKinds, bk, b.kind))
-            r.fail(QStringLiteral("tipo de banda \"%1\" desconocido").arg(bk));
+            r.fail(Textos::texto("RSE_DISENO_TIPO_BANDA", {bk}));
         b.name = r.str(o, "name", bk, QStringLiteral("%1%2").arg(bk).arg(bandNo));
         const QString bw = QStringLiteral("banda \"%1\"").arg(b.name);
         b.dataset = r.str(o, "dataset", bw);
         b.height = r.num(o, "height", 5, bw);
         if (b.height < 0 || b.height > 5000)
-            r.fail(QStringLiteral("%1: altura fuera de rango").arg(bw));
+            r.fail(Textos::texto("RSE_DISENO_ALTURA", {bw}));
         b.group = r.str(o, "group", bw);
         b.keepTogether = r.flag(o, "keepTogether", bw);
         b.newPage = r.flag(o, "newPage", bw);
         b.printIf = r.str(o, "printIf", bw);
         if (!b.dataset.isEmpty() && !l.dataset(b.dataset))
-            r.fail(QStringLiteral("%1: el conjunto de datos \"%2\" no existe").arg(bw, b.dataset));
+            r.fail(Textos::texto("RSE_DISENO_BANDA_SIN_CONJUNTO", {bw, b.dataset}));
         if (b.kind == BandKind::GroupHeader && b.group.isEmpty())
-            r.fail(QStringLiteral("%1: la cabecera de grupo necesita una expresión de grupo").arg(bw));
+            r.fail(Textos::texto("RSE_DISENO_GRUPO_SIN_EXPRESION", {bw}));
         int objNo = 0;
         for (const QJsonValue &ov : o.value(QStringLiteral("objects")).toArray()) {
             const QJsonObject oo = ov.toObject();
@@ -298,22 +297,21 @@ Layout Layout::parse(const QByteArray &blob, const QString &reportName)
             ++objNo;
             const QString ok = r.str(oo, "type", bw);
             if (!valueOf(kObjectKinds, ok, ob.kind))
-                r.fail(QStringLiteral("%1: tipo de objeto \"%2\" desconocido").arg(bw, ok));
+                r.fail(Textos::texto("RSE_DISENO_TIPO_OBJETO", {bw, ok}));
             ob.name = r.str(oo, "name", bw, QStringLiteral("%1.%2").arg(b.name).arg(objNo));
             const QString w = QStringLiteral("objeto \"%1\"").arg(ob.name);
             ob.rect = QRectF(r.num(oo, "x", 0, w), r.num(oo, "y", 0, w), r.num(oo, "w", 0, w), r.num(oo, "h", 0, w));
             if (!(ob.rect.x() >= 0 && ob.rect.y() >= 0 && ob.rect.width() >= 0 && ob.rect.height() >= 0)
                 || ob.rect.x() + ob.rect.width() > cellW + kTolerance
                 || ob.rect.y() + ob.rect.height() > (ph > 0 ? ph : 5000) + kTolerance)
-                r.fail(QStringLiteral("%1: posición o tamaño fuera de la página (%2 x %3 mm)")
-                           .arg(w).arg(cellW).arg(ph > 0 ? ph : 5000));
+                r.fail(Textos::texto("RSE_DISENO_FUERA_PAGINA", {w, QString::number(cellW), QString::number(ph > 0 ? ph : 5000)}));
             ob.text = r.str(oo, "text", w);
             ob.expr = r.str(oo, "expr", w);
             ob.format = r.str(oo, "format", w);
             ob.fontFamily = r.str(oo, "font", w, ob.fontFamily);
             ob.fontSize = r.num(oo, "size", 9, w);
             if (ob.fontSize <= 0 || ob.fontSize > 200)
-                r.fail(QStringLiteral("%1: tamaño de letra fuera de rango").arg(w));
+                r.fail(Textos::texto("RSE_DISENO_LETRA", {w}));
             ob.bold = r.flag(oo, "bold", w);
             ob.italic = r.flag(oo, "italic", w);
             ob.wrap = r.flag(oo, "wrap", w);
@@ -322,12 +320,12 @@ Layout Layout::parse(const QByteArray &blob, const QString &reportName)
             ob.align = al == QLatin1String("center") ? 1 : al == QLatin1String("right") ? 2 : 0;
             ob.lineWidth = r.num(oo, "lineWidth", 0.2, w);
             if (!(ob.lineWidth >= 0 && ob.lineWidth <= 10))
-                r.fail(QStringLiteral("%1: grosor de línea fuera de rango (0 a 10 mm)").arg(w));
+                r.fail(Textos::texto("RSE_DISENO_GROSOR", {w}));
             ob.color = r.color(oo, "color", w, Qt::black);
             ob.fill = r.color(oo, "fill", w, QColor());
             const QString bc = r.str(oo, "barcode", w, QStringLiteral("ean13"));
             if (!valueOf(kBarcodeKinds, bc, ob.barcode))
-                r.fail(QStringLiteral("%1: tipo de código de barras \"%2\" desconocido").arg(w, bc));
+                r.fail(Textos::texto("RSE_DISENO_TIPO_CODIGO", {w, bc}));
             b.objects.append(ob);
         }
         l.bands.append(b);

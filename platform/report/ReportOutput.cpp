@@ -1,4 +1,5 @@
 #include "platform/report/ReportOutput.h"
+#include "platform/text/Textos.h"
 
 #include "platform/report/ReportError.h"
 
@@ -25,11 +26,10 @@ QPageSize pageSizeOf(const Page &p)
 void writePdf(const Document &doc, const QString &path)
 {
     if (!doc.complete)
-        throw ReportError(QStringLiteral("El informe \"%1\" no está terminado.").arg(doc.name));
+        throw ReportError(Textos::texto("RSE_INF_NO_TERMINADO", {doc.name}));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw ReportError(QStringLiteral("No se puede escribir el PDF \"%1\" del informe \"%2\": %3")
-                              .arg(path, doc.name, file.errorString()));
+        throw ReportError(Textos::texto("RSE_INF_PDF_NO_ESCRIBE", {path, doc.name, file.errorString()}));
     {
         QPdfWriter writer(&file);
         writer.setResolution(600);
@@ -40,7 +40,7 @@ void writePdf(const Document &doc, const QString &path)
             writer.setPageSize(pageSizeOf(doc.pages.front()));
         QPainter painter;
         if (!painter.begin(&writer))
-            throw ReportError(QStringLiteral("No se puede escribir el PDF \"%1\" del informe \"%2\".").arg(path, doc.name));
+            throw ReportError(Textos::texto("RSE_INF_PDF_NO_ESCRIBE_SIN_MOTIVO", {path, doc.name}));
         const double k = writer.resolution() / 25.4;
         for (int i = 0; i < doc.pageCount(); ++i) {
             if (i > 0) {
@@ -53,17 +53,15 @@ void writePdf(const Document &doc, const QString &path)
         painter.end();
     }
     if (!file.commit())
-        throw ReportError(QStringLiteral("No se puede escribir el PDF \"%1\" del informe \"%2\": %3")
-                              .arg(path, doc.name, file.errorString()));
+        throw ReportError(Textos::texto("RSE_INF_PDF_NO_ESCRIBE", {path, doc.name, file.errorString()}));
 }
 
 void printDocument(const Document &doc, QPrinter &printer, int copies)
 {
     if (!doc.complete)
-        throw ReportError(QStringLiteral("El informe \"%1\" no está terminado.").arg(doc.name));
+        throw ReportError(Textos::texto("RSE_INF_NO_TERMINADO", {doc.name}));
     if (!printer.isValid())
-        throw ReportError(QStringLiteral("La impresora \"%1\" no existe o no está disponible: el informe \"%2\" no se ha impreso.")
-                              .arg(printer.printerName(), doc.name));
+        throw ReportError(Textos::texto("RSE_INF_IMPRESORA_NO_DISPONIBLE", {printer.printerName(), doc.name}));
     copies = qMax(1, copies);
     printer.setFullPage(true);
     printer.setDocName(doc.name);
@@ -76,7 +74,7 @@ void printDocument(const Document &doc, QPrinter &printer, int copies)
         printer.setCopyCount(1);
     QPainter painter;
     if (!painter.begin(&printer))
-        throw ReportError(QStringLiteral("No se puede imprimir el informe \"%1\" en \"%2\".").arg(doc.name, printer.printerName()));
+        throw ReportError(Textos::texto("RSE_INF_NO_IMPRIME", {doc.name, printer.printerName()}));
     const double k = printer.resolution() / 25.4;
     bool firstPage = true;
     for (int c = 0; c < passes; ++c) {
@@ -84,14 +82,14 @@ void printDocument(const Document &doc, QPrinter &printer, int copies)
             if (!firstPage) {
                 printer.setPageSize(pageSizeOf(doc.pages[size_t(i)]));
                 if (!printer.newPage())
-                    throw ReportError(QStringLiteral("La impresión del informe \"%1\" ha fallado.").arg(doc.name));
+                    throw ReportError(Textos::texto("RSE_INF_IMPRESION_FALLA", {doc.name}));
             }
             firstPage = false;
             doc.paintPage(painter, i, k);
         }
     }
     if (!painter.end())
-        throw ReportError(QStringLiteral("La impresión del informe \"%1\" ha fallado.").arg(doc.name));
+        throw ReportError(Textos::texto("RSE_INF_IMPRESION_FALLA", {doc.name}));
 }
 
 void printOnPrinter(const Document &doc, const QString &printerName, int copies)
@@ -100,8 +98,8 @@ void printOnPrinter(const Document &doc, const QString &printerName, int copies)
                                                     : QPrinterInfo::printerInfo(printerName);
     if (info.isNull())
         throw ReportError(printerName.isEmpty()
-                              ? QStringLiteral("No hay ninguna impresora instalada: el informe \"%1\" no se ha impreso.").arg(doc.name)
-                              : QStringLiteral("La impresora \"%1\" no existe: el informe \"%2\" no se ha impreso.").arg(printerName, doc.name));
+                              ? Textos::texto("RSE_INF_SIN_IMPRESORAS", {doc.name})
+                              : Textos::texto("RSE_INF_IMPRESORA_NO_EXISTE", {printerName, doc.name}));
     QPrinter printer(info, QPrinter::HighResolution);
     printDocument(doc, printer, copies);
 }

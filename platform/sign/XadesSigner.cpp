@@ -1,4 +1,5 @@
 #include "platform/sign/XadesSigner.h"
+#include "platform/text/Textos.h"
 
 #include "platform/sign/Pkcs12Credential.h"
 #include "platform/sign/SignError.h"
@@ -144,14 +145,14 @@ xmlSecKeyPtr makeKey(const Pkcs12Credential &cred)
     xmlSecKeyDataPtr value = xmlSecOpenSSLEvpKeyAdopt(cred.key());
     if (!value) {
         EVP_PKEY_free(cred.key());
-        fail(QStringLiteral("clave privada no admitida"));
+        fail(Textos::texto("RSE_FIRMA_CLAVE_NO_ADMITIDA"));
     }
     xmlSecKeyPtr key = xmlSecKeyCreate();
     if (!key || xmlSecKeySetValue(key, value) < 0) {
         xmlSecKeyDataDestroy(value);
         if (key)
             xmlSecKeyDestroy(key);
-        fail(QStringLiteral("no se pudo preparar la clave"));
+        fail(Textos::texto("RSE_FIRMA_NO_PREPARA_CLAVE"));
     }
     xmlSecKeyDataPtr x509 = xmlSecKeyEnsureData(key, xmlSecOpenSSLKeyDataX509Id);
     X509_up_ref(cred.certificate());
@@ -160,7 +161,7 @@ xmlSecKeyPtr makeKey(const Pkcs12Credential &cred)
     if (!x509 || xmlSecOpenSSLKeyDataX509AdoptKeyCert(x509, cred.certificate()) < 0
         || xmlSecOpenSSLKeyDataX509AdoptCert(x509, cred.certificate()) < 0) {
         xmlSecKeyDestroy(key);
-        fail(QStringLiteral("no se pudo preparar el certificado"));
+        fail(Textos::texto("RSE_FIRMA_NO_PREPARA_CERTIFICADO"));
     }
     return key;
 }
@@ -181,7 +182,7 @@ XadesSigner::Result XadesSigner::sign(const QByteArray &xml, const Pkcs12Credent
     xmlNode *sig = xmlSecTmplSignatureCreateNsPref(doc.get(), xmlSecTransformInclC14NId, xmlSecTransformRsaSha256Id,
                                                    X(sigId.constData()), X("dsig"));
     if (!sig)
-        fail(QStringLiteral("no se pudo crear la firma"));
+        fail(Textos::texto("RSE_FIRMA_NO_CREA"));
     xmlAddChild(root, sig);
 
     const QByteArray refId = documentReferenceId(p.signatureId).toUtf8();
@@ -194,30 +195,30 @@ XadesSigner::Result XadesSigner::sign(const QByteArray &xml, const Pkcs12Credent
     if (xpath)
         xpath = xmlSecTmplReferenceAddTransform(ref, xmlSecTransformXPathId);
     if (!xpath || xmlSecTmplTransformAddXPath(xpath, X(kExcludeSignatures), nsList) < 0)
-        fail(QStringLiteral("no se pudo crear la referencia al documento"));
+        fail(Textos::texto("RSE_FIRMA_NO_REFERENCIA_DOCUMENTO"));
 
     const QByteArray spUri = (QLatin1Char('#') + signedPropertiesId(p.signatureId)).toUtf8();
     if (!xmlSecTmplSignatureAddReference(sig, xmlSecTransformSha1Id, nullptr, X(spUri.constData()),
                                          X(kSignedPropertiesType)))
-        fail(QStringLiteral("no se pudo crear la referencia a las propiedades"));
+        fail(Textos::texto("RSE_FIRMA_NO_REFERENCIA_PROPIEDADES"));
 
     const QByteArray kiId = keyInfoId(p.signatureId).toUtf8();
     xmlNode *keyInfo = xmlSecTmplSignatureEnsureKeyInfo(sig, X(kiId.constData()));
     xmlNode *x509Data = keyInfo && xmlSecTmplKeyInfoAddKeyValue(keyInfo) ? xmlSecTmplKeyInfoAddX509Data(keyInfo) : nullptr;
     if (!x509Data || !xmlSecTmplX509DataAddCertificate(x509Data))
-        fail(QStringLiteral("no se pudo crear KeyInfo"));
+        fail(Textos::texto("RSE_FIRMA_NO_KEYINFO"));
 
     xmlNode *object = xmlSecTmplSignatureAddObject(sig, nullptr, nullptr, nullptr);
     if (!object)
-        fail(QStringLiteral("no se pudo crear el objeto de la firma"));
+        fail(Textos::texto("RSE_FIRMA_NO_OBJETO"));
     addQualifyingProperties(object, xmlSearchNsByHref(doc.get(), sig, X(kDsigNs)), credential, p);
 
     std::unique_ptr<xmlSecDSigCtx, CtxDeleter> ctx(xmlSecDSigCtxCreate(nullptr));
     if (!ctx)
-        fail(QStringLiteral("no se pudo crear el contexto de firma"));
+        fail(Textos::texto("RSE_FIRMA_NO_CONTEXTO"));
     ctx->signKey = makeKey(credential);
     if (xmlSecDSigCtxSign(ctx.get(), sig) < 0)
-        fail(QStringLiteral("la firma falló"));
+        fail(Textos::texto("RSE_FIRMA_FALLA"));
 
     Result r;
     xmlNode *value = xmlSecFindChild(sig, xmlSecNodeSignatureValue, xmlSecDSigNs);
@@ -229,10 +230,10 @@ XadesSigner::Result XadesSigner::sign(const QByteArray &xml, const Pkcs12Credent
     int size = 0;
     xmlDocDumpMemoryEnc(doc.get(), &buf, &size, "UTF-8");
     if (!buf)
-        fail(QStringLiteral("no se pudo guardar el documento firmado"));
+        fail(Textos::texto("RSE_FIRMA_NO_GUARDA"));
     r.signedXml = QByteArray(reinterpret_cast<const char *>(buf), size);
     xmlFree(buf);
     if (r.signatureValue.isEmpty())
-        fail(QStringLiteral("la firma no tiene valor"));
+        fail(Textos::texto("RSE_FIRMA_SIN_VALOR"));
     return r;
 }

@@ -1,4 +1,5 @@
 #include "platform/ui/DialogService.h"
+#include "platform/text/Textos.h"
 
 #include "platform/ui/ScriptedDialogService.h"
 
@@ -80,7 +81,7 @@ QString DialogService::exceptionText(std::exception_ptr error)
     } catch (const QString &s) {
         return s;
     } catch (...) {
-        return QStringLiteral("Error desconocido");
+        return Textos::texto("RSE_ERROR_DESCONOCIDO");
     }
 }
 

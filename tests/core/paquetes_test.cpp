@@ -1,10 +1,17 @@
 // The message packets built into the program: every key the code asks for has its Spanish text and
 // a Basque one of its own, with the same placeholders in the same order.
 #include "core/TIdioma.h"
+#include "platform/db/ConflictRetry.h"
+#include "platform/db/DataPacket.h"
+#include "platform/db/DataSetError.h"
+#include "platform/report/ReportLayout.h"
+#include "platform/text/Textos.h"
 #include "support/TempDir.h"
 
 #include <QDirIterator>
 #include <QFile>
+#include <QTemporaryDir>
+#include <functional>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -69,6 +76,55 @@ TEST(PaquetesDeMensajes, EveryRowHasABasqueTextWithTheSamePlaceholders)
             EXPECT_NE(eu, es) << clave.toStdString() << ": the Basque column repeats the Spanish one";
             EXPECT_EQ(marcadores(eu), marcadores(es)) << clave.toStdString();
         }
+    }
+}
+
+// The platform layer keeps a Spanish copy of its texts for use before a dictionary exists: it must
+// say what the dictionary says, or the program would speak two ways.
+TEST(PaquetesDeMensajes, PlatformTextsMatchTheDictionary)
+{
+    const TIdioma esp(QStringLiteral("ESP"));
+    const auto textos = Textos::espanol();
+    ASSERT_FALSE(textos.isEmpty());
+    for (const auto &[clave, espanol] : textos)
+        EXPECT_EQ(esp.TraduceFormat(clave), espanol) << clave.toStdString();
+}
+
+// Errors raised below the dictionary come in the workstation's language once one is installed.
+TEST(PaquetesDeMensajes, PlatformErrorsFollowTheInstalledLanguage)
+{
+    QTemporaryDir tmp;
+    const QString noHay = tmp.filePath(QStringLiteral("no-hay.xml"));
+    const struct {
+        const char *label;
+        std::function<QString()> error;
+        const char *espanol;
+        const char *euskera;
+    } casos[] = {
+        {"a data packet that is none", [] {
+             try { DataPacket::fromXml("<nada/>"); } catch (const DataSetError &e) { return e.message(); }
+             return QString();
+         }, "El contenido no es un paquete de datos", "Edukia ez da datu-pakete bat"},
+        {"a data packet file that is missing", [&] {
+             try { DataPacket::loadFile(noHay); } catch (const DataSetError &e) { return e.message(); }
+             return QString();
+         }, "No se puede abrir el fichero", "fitxategia ireki"},
+        {"a report layout of another program", [] {
+             try { report::Layout::parse("<otro/>", QStringLiteral("Ventas")); } catch (const std::exception &e) { return QString::fromUtf8(e.what()); }
+             return QString();
+         }, "El informe \"Ventas\" no tiene un diseño", "\"Ventas\" txostenak ez du"},
+        {"two workstations on one row", [] { return ConflictRetry::MensajeConflicto(); },
+         "Otro puesto está grabando", "Beste postu bat"},
+    };
+    for (const char *idioma : {"ESP", "EUS"}) {
+        auto anterior = TIdioma::instalar(std::make_unique<TIdioma>(QString::fromLatin1(idioma)));
+        for (const auto &c : casos) {
+            SCOPED_TRACE(std::string(idioma) + ": " + c.label);
+            const QString texto = c.error();
+            EXPECT_TRUE(texto.contains(QString::fromUtf8(QByteArray(idioma) == "EUS" ? c.euskera : c.espanol)))
+                << texto.toStdString();
+        }
+        TIdioma::instalar(std::move(anterior));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/db/DataSetError.h"
 #include "platform/db/MemDataSet.h"
 #include "platform/db/Query.h"
+#include "platform/db/Statement.h"
 #include "platform/ini/Cp1252.h"
 
 #include <QFile>
@@ -44,6 +45,7 @@ TEST(LectorImportacion, DelimitedTextCases)
         {"a\tb\tc\n", u'\t', {{"a", "b", "c"}}},
         {"\"dos\nlíneas\";z", u';', {{"dos\nlíneas", "z"}}},
         {"\xEF\xBB\xBF" "a;;", u';', {{"a", "", ""}}},
+        {"a;\"b\"\"\"", u';', {{"a", "b\""}}},   // the file ends on the closing quote
     };
     for (const auto &c : casos)
         EXPECT_EQ(texto(c.datos, c.sep), c.filas) << c.datos.toStdString();
@@ -73,6 +75,7 @@ TEST(LectorImportacion, TextDeclaredWindows1252ThatIsUtf8OrTooManyCellsIsRefused
         {"UTF-8 euro sign declared Windows-1252", "1;10 \xE2\x82\xAC\n", Cod::Cp1252, "elija la codificación UTF-8"},
         {"plain ASCII either way", "1;Penalver\n", Cod::Cp1252, ""},
         {"true Windows-1252", "1;Pe\xF1" "alver \x80\n", Cod::Cp1252, ""},
+        {"UTF-8 letter cut by a chunk's end, declared Windows-1252", QByteArray(256 * 1024 - 1, 'a') + "\xC3\xB1\n", Cod::Cp1252, "elija la codificación UTF-8"},
         {"a separator per byte past the cell bound", QByteArray(5000001, ';'), Cod::Utf8, "demasiadas celdas"},
         {"short lines past the cell bound", QByteArray("\n1").repeated(5000001), Cod::Utf8, "demasiadas celdas"},
     };
@@ -85,6 +88,37 @@ TEST(LectorImportacion, TextDeclaredWindows1252ThatIsUtf8OrTooManyCellsIsRefused
             EXPECT_TRUE(*c.esperado && e.message().contains(QString::fromUtf8(c.esperado))) << e.message().toStdString();
         }
     }
+}
+
+// The file is read in chunks of 256 KB: a character, a CRLF or a doubled quote cut by a chunk's end
+// must read as if it were whole, whatever side of the cut each byte falls on.
+TEST(LectorImportacion, TextCutByAChunkEndReadsAsWhole)
+{
+    constexpr int kTrozo = 256 * 1024;
+    const struct {
+        const char *label;
+        QByteArray cola;         // written so that it straddles the chunk's end
+        Cod cod;
+        QStringList ultima;      // the row it ends
+    } casos[] = {
+        {"a two-byte letter", "Pe\xC3\xB1" "a\n", Cod::Utf8, {"x", "Peña"}},
+        {"a three-byte euro sign", "10 \xE2\x82\xAC\n", Cod::Utf8, {"x", "10 €"}},
+        {"a four-byte character", "\xF0\x9F\x91\x9F\n", Cod::Utf8, {"x", "👟"}},
+        {"a doubled quote in quotes", "\"a\"\"b\";c\n", Cod::Utf8, {"x", "a\"b", "c"}},
+        {"a closing quote", "\"ab\";c\n", Cod::Utf8, {"x", "ab", "c"}},
+        {"Windows-1252 letters", "Pe\xF1" "a \x80\n", Cod::Cp1252, {"x", "Peña €"}},
+    };
+    for (const auto &c : casos)
+        for (int antes = 1; antes < c.cola.size(); ++antes) {
+            SCOPED_TRACE(std::string(c.label) + ", bytes before the cut: " + std::to_string(antes));
+            // A line of padding, then "x;" and the case, its first `antes` bytes before the cut.
+            const int pad = kTrozo - 2 - antes;
+            const QByteArray fichero = QByteArray(pad - 1, 'b') + "\n" + "x;" + c.cola;
+            const auto filas = texto(fichero, u';', c.cod);
+            ASSERT_EQ(filas.size(), 2);
+            EXPECT_EQ(filas.at(0), (QStringList{QString(pad - 1, u'b')}));
+            EXPECT_EQ(filas.at(1), c.ultima);
+        }
 }
 
 TEST(LectorImportacion, SomethingThatIsNoWorkbookIsRefused)
@@ -166,6 +200,46 @@ TEST_F(Importacion, BadRowsAreListedAndTheRestGoesOnInOneTransaction)
     tr().commit();
     EXPECT_EQ(comprometido("SELECT COUNT(*) FROM TZONA WHERE CODIGO BETWEEN 901 AND 905").toInt(), 2);
     EXPECT_EQ(comprometido("SELECT DESCRIPCION FROM TZONA WHERE CODIGO = 901").toString(), QStringLiteral("Norte"));
+}
+
+TEST_F(Importacion, AFaultOfTheFileFoundLateUndoesThatFileAndKeepsEarlierWork)
+{
+    TImportadorTabla imp(db(), tr(), QStringLiteral("TZONA"));
+    imp.setMapeo({{QStringLiteral("CODIGO"), 0}, {QStringLiteral("DESCRIPCION"), 1}});
+    ASSERT_EQ(imp.Importar({{"941", "Antes"}}, 1, TImportadorTabla::Modo::Anadir).anadidos, 1);
+    const struct {
+        const char *label;
+        QByteArray datos;
+        Cod cod;
+        const char *esperado;
+    } casos[] = {
+        {"UTF-8 text declared Windows-1252", "942;Norte\n943;Pe\xC3\xB1" "a\n", Cod::Cp1252, "elija la codificación UTF-8"},
+        {"a quote left open in the last line", "942;Norte\n943;\"Sur\n", Cod::Utf8, "comillas"},
+        {"a byte that is no UTF-8 in the last line", "942;Norte\n943;Pe\xF1" "a\n", Cod::Utf8, "no está en UTF-8"},
+        {"a NUL in the last line", QByteArray("942;Norte\n943;S\0r\n", 16), Cod::Utf8, "no es de texto"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.label);
+        TLectorImportacion lector(c.datos, false, {u';', c.cod});
+        try {
+            imp.Importar(lector, 1, TImportadorTabla::Modo::Anadir);
+            ADD_FAILURE() << "imported";
+        } catch (const DataSetError &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.esperado))) << e.message().toStdString();
+        }
+        Statement st(db(), &tr());
+        st.prepare(QStringLiteral("SELECT COUNT(*) FROM TZONA WHERE CODIGO IN (941, 942, 943)"), false);
+        st.execute();
+        Row fila;
+        ASSERT_TRUE(st.fetch(fila));
+        EXPECT_EQ(fila.value(0).toInt(), 1);   // the row imported before stays; none of this file
+        st.close();
+    }
+    // The same rows, sound, go in after the failed tries.
+    TLectorImportacion bueno(QByteArray("942;Norte\n943;Sur\n"), false, {});
+    EXPECT_EQ(imp.Importar(bueno, 1, TImportadorTabla::Modo::Anadir).anadidos, 2);
+    tr().commit();
+    EXPECT_EQ(comprometido("SELECT COUNT(*) FROM TZONA WHERE CODIGO IN (941, 942, 943)").toInt(), 3);
 }
 
 TEST_F(Importacion, UpdateByKeyNeedsTheKeyAndChangesOnlyMappedColumns)
@@ -421,7 +495,9 @@ TEST(LectorImportacion, HostileWorkbooksAreRefusedNamingThePartOrCell)
         {"an error value", libro(normal(hoja(R"(<row r="1"><c r="C3" t="e"><f>1/0</f><v>#DIV/0!</v></c></row>)"))), "celda C3"},
         {"an entity declared", libro(normal(R"(<!DOCTYPE w [<!ENTITY x SYSTEM "file:///etc/passwd">]>)" + hoja(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>&x;</t></is></c></row>)"))), "entidades"},
         {"the first sheet is the workbook", libro({{"xl/workbook.xml", kWorkbook}, {"xl/_rels/workbook.xml.rels", rels("workbook.xml")}}), "\"xl/workbook.xml\", que no es una hoja"},
-        {"one cell in the last column of many rows", libro(normal(hoja(muchas))), "demasiadas celdas"},
+        {"a cell repeated", libro(normal(hoja(R"(<row r="1"><c r="B1"><v>1</v></c><c r="B1"><v>2</v></c></row>)"))), "celda B1 está repetida"},
+        {"a cell left of the one before", libro(normal(hoja(R"(<row r="2"><c r="C2"><v>1</v></c><c r="A2"><v>2</v></c></row>)"))), "celda A2 está repetida"},
+        {"a sheet cut short", libro(normal("<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v>")), "dañado (hoja)"},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.label);
@@ -431,6 +507,21 @@ TEST(LectorImportacion, HostileWorkbooksAreRefusedNamingThePartOrCell)
         } catch (const DataSetError &e) {
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.esperado))) << e.message().toStdString();
         }
+    }
+    // Rows stay sparse: one cell in the last column is one cell, and many such rows are within the
+    // cell bound (padded out they would be 6.5 million cells).
+    {
+        TLectorImportacion lector(libro(normal(hoja(muchas))), true, {});
+        TFilaImportacion fila;
+        qint64 filas = 0;
+        while (lector.Siguiente(fila)) {
+            ++filas;
+            ASSERT_EQ(fila.size(), 16384);
+            ASSERT_EQ(fila.Celdas(), 1);
+            ASSERT_EQ(fila.value(16383), QStringLiteral("1"));
+            ASSERT_EQ(fila.value(0), QString());
+        }
+        EXPECT_EQ(filas, 400);
     }
     // The same workbook, sound, reads its value, and a formula with its saved value imports that value.
     EXPECT_EQ(TLectorImportacion::LeerXlsx(libro(normal(buena))), (QList<QStringList>{{QStringLiteral("1234")}}));
