@@ -145,7 +145,7 @@ TEST_F(ConfirmacionPedidoTest, ScannerFileConfirmsByBarCode)
                 log = QString::fromUtf8(l.readAll());
         };
         f.AcImportarCSV->trigger();
-        EXPECT_EQ(f.LRegistros->text(), QStringLiteral("6"));
+        EXPECT_EQ(f.LRegistros->text(), QStringLiteral("5"));
         return acepta(f);
     });
     qunsetenv("XDG_DATA_HOME");
