@@ -73,14 +73,27 @@ void TExportaUtil::WriteBuffer(const QString &cadena)
 {
     if (!Abierto())
         return;
-    QByteArray bytes;
-    QChar malo;
-    if (!Cp1252::encode(cadena, &bytes, &malo))
-        throw DataSetError(QStringLiteral("El carácter \"%1\" (U+%2) no se puede escribir en el fichero %3 (Windows-1252)")
-                               .arg(malo)
-                               .arg(malo.unicode(), 4, 16, QLatin1Char('0'))
-                               .arg(QDir::toNativeSeparators(m_ruta)));
-    m_buffer.append(bytes);
+    // Latin-1 characters outside 0x80-0x9F are their own byte; the rest go through the code page.
+    const qsizetype inicio = m_buffer.size();
+    m_buffer.resize(inicio + cadena.size());
+    char *p = m_buffer.data() + inicio;
+    for (const QChar ch : cadena) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            *p++ = char(u);
+            continue;
+        }
+        QByteArray b;
+        QChar malo;
+        if (!Cp1252::encode(QString(ch), &b, &malo)) {
+            m_buffer.resize(inicio);
+            throw DataSetError(QStringLiteral("El carácter \"%1\" (U+%2) no se puede escribir en el fichero %3 (Windows-1252)")
+                                   .arg(malo)
+                                   .arg(malo.unicode(), 4, 16, QLatin1Char('0'))
+                                   .arg(QDir::toNativeSeparators(m_ruta)));
+        }
+        *p++ = b.at(0);
+    }
     m_buffer.append("\r\n", 2);
     if (m_buffer.size() >= kBloque)
         vuelca();
@@ -170,11 +183,21 @@ QString TExportaUtil::ConvertirString(bool isAlineadoIzq, int nuevaLongitud, con
     const int n = std::max(nuevaLongitud, 0);
     if (cadena.size() > n) {
         r = cadena.left(n);
+    } else if (relleno.size() == 1) {
+        r.reserve(n);
+        if (isAlineadoIzq) {
+            r += cadena;
+            r.append(QString(n - int(cadena.size()), relleno.at(0)));
+        } else {
+            r = QString(n - int(cadena.size()), relleno.at(0));
+            r += cadena;
+        }
     } else {
         const QString pad = relleno.repeated(n - int(cadena.size()));
         r = isAlineadoIzq ? cadena + pad : pad + cadena;
     }
-    if (!isAlineadoIzq && !SeparadorDecimal.isEmpty())
+    if (!isAlineadoIzq && !SeparadorDecimal.isEmpty()
+        && r.contains(SeparadorDecimal == QLatin1String(".") ? QLatin1Char(',') : QLatin1Char('.')))
         r = sustituirComaDecimal(r, SeparadorDecimal);
     return r;
 }

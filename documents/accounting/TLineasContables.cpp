@@ -20,8 +20,16 @@ const QString kIzq = QStringLiteral(" ");
 // Every text of a row must be writable in the file's code page.
 QString comprobado(const QString &s, int fila, const QString &campo)
 {
+    bool latin1 = true;
+    for (const QChar ch : s) {
+        const char16_t u = ch.unicode();
+        if (u >= 0x80 && (u < 0xA0 || u > 0xFF)) {
+            latin1 = false;
+            break;
+        }
+    }
     QChar malo;
-    if (!Cp1252::canEncode(s, &malo))
+    if (!latin1 && !Cp1252::canEncode(s, &malo))
         error(fila, campo, QStringLiteral("el carácter \"%1\" no existe en la página de códigos Windows-1252").arg(malo));
     return s;
 }
