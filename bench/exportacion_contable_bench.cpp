@@ -129,14 +129,16 @@ void BM_DiarioVeinteMilFacturas(benchmark::State &state)
     db.executeSql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL) VALUES (1, 'CLIENTE')"));
     Transaction &tx = db.defaultTransaction();
     tx.start();
-    db.executeSql(QStringLiteral(
+    Statement carga(db);
+    carga.prepare(QStringLiteral(
         "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 20000) DO BEGIN "
         "INSERT INTO TFACTURA (CODIGO, C_SERIE, NUMEROFACTURA, C_CLIENTE, FECHAFACTURA, C_DIVISA, TOTALBRUTO, IVABRUTO, "
         "BASEIMPONIBLE, TOTALIVA, TOTALFACTURA, EXENTORECARGO) VALUES (:I, 'A', :I, 1, '3/1/2026', 'EURO', 150, 26, 150, 26, 176, 1); "
         "INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_FACTURA, FECHAALBARAN, C_DIVISA) VALUES (:I, 'A', 1, :I, '3/1/2026', 'EURO'); "
         "INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, CANTIDAD, PRECIO, C_IVA) VALUES (2 * :I, :I, 1, 100, 1); "
         "INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, CANTIDAD, PRECIO, C_IVA) VALUES (2 * :I + 1, :I, 1, 50, 2); "
-        "I = I + 1; END END"));
+        "I = I + 1; END END"), false);   // the block's own :variables
+    carga.execute();
     tx.commit();
     for (auto _ : state) {
         Statement st(db);
