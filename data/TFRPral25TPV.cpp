@@ -36,6 +36,9 @@ const FormularioPrograma kFormFRBSecciones("FRBSecciones");
 const FormularioPrograma kFormFRGestionCentros("FRGestionCentros");
 const FormularioPrograma kFormFRGestionPromocionesPuntos("FRGestionPromocionesPuntos");
 const FormularioPrograma kFormGestionDeUsuarios("Gestion de usuarios");
+const FormularioPrograma kFormTFRExportarContaplusRec("TFRExportarContaplusRec");
+const FormularioPrograma kFormTFRExportarContaproRec("TFRExportarContaproRec");
+const FormularioPrograma kFormTFRExportarScPlus("TFRExportarScPlus");
 } // namespace
 
 namespace {
@@ -262,6 +265,18 @@ void TFRPral25TPV::construyeAcciones()
           [this] { abreVentana(QStringLiteral("TFrRegularizacionAutomatica"), this); });
     nueva(AcTicketBai, "AcTicketBai", QStringLiteral("Sincro TicketBAI"), true, QStringLiteral("TFrSincronizaTBAI"),
           [this] { abreVentana(QStringLiteral("TFrSincronizaTBAI"), this); });
+    // The wizard is created first, then the user's right to it is checked, as the other record windows do.
+    auto exportar = [this](const FormularioPrograma &f) {
+        auto w = TRegistroVentanas::CrearVentana(f.nombre(), this);
+        dm().RaisePermisosAccTotal(f.nombre());
+        DialogService::instance().execDialog(*w);
+    };
+    nueva(AcExportarContaplus, "AcExportarContaplus", QStringLiteral("Exportar a ContaPlus"), true,
+          kFormTFRExportarContaplusRec.nombre(), [exportar] { exportar(kFormTFRExportarContaplusRec); });
+    nueva(AcExportarContapro, "AcExportarContapro", QStringLiteral("Exportar a ContaPro"), true,
+          kFormTFRExportarContaproRec.nombre(), [exportar] { exportar(kFormTFRExportarContaproRec); });
+    nueva(AcExportarScPlus, "AcExportarScPlus", QStringLiteral("Exportar a SCPlus"), true, kFormTFRExportarScPlus.nombre(),
+          [exportar] { exportar(kFormTFRExportarScPlus); });
 }
 
 void TFRPral25TPV::construyeMenu()
@@ -296,6 +311,7 @@ void TFRPral25TPV::construyeMenu()
     menu(QStringLiteral("&Utilidades"), {AcIBANBIC, AcAlmacenDefecto, AcAppStockTiendas, nullptr, AcIncrementoTarifas, AcMovAlmacen,
                                          AcTiposMovimiento, AcRegularizacionStock, AcTraspasarArticulo, AcImportacionDatos,
                                          AcImportacionEAN, AcPromocionesPuntos, nullptr, AcListados, nullptr,
+                                         AcExportarContaplus, AcExportarContapro, AcExportarScPlus, nullptr,
                                          AcVerificaCBarras, AcUltimasEtiquetas, AcMantenimiento, AcUsuarios, AcActualizarAgentes});
     auto *contenido = new QAction(QStringLiteral("&Contenido de la Ayuda"), this);
     contenido->setObjectName(QStringLiteral("MnContenidoAyuda"));

@@ -57,6 +57,8 @@ public:
         *AcMantenimiento, *AcUsuarios, *AcActualizarAgentes, *AcTraspasarArticulo, *AcImportacionEAN,
         *AcPromocionesPuntos, *AcTiposMovimiento;
     QAction *AcAyuda, *AcAcercade, *AcTPV, *AcEstablecerFiltro, *AcRegularizacionAutomatica, *AcTicketBai;
+    // Accounting exports: each wizard is asked for by its class name, permission included.
+    QAction *AcExportarContaplus, *AcExportarContapro, *AcExportarScPlus;
 
     // Every action of AcLppal, in menu order.
     QList<QAction *> Acciones() const { return m_orden; }

@@ -1,6 +1,9 @@
 #include "documents/RegistroDocumentos.h"
 
 #include "data/TRegistroVentanas.h"
+#include "documents/accounting/TFRExportarContaplusRec.h"
+#include "documents/accounting/TFRExportarContaproRec.h"
+#include "documents/accounting/TFRExportarScPlus.h"
 #include "documents/notes/TFRDatosPedidoAbierto.h"
 #include "documents/orders/AccionConfirmarPedido.h"
 #include "documents/orders/TFRDatosNuevosArticulosAlbaranCompra.h"
@@ -22,4 +25,8 @@ void RegistrarDocumentos()
     TRegistroVentanas::RegistrarVentana<TFRDatosPedidoVentaOri>(QStringLiteral("TFRDatosPedidoVentaOri"));
     TRegistroVentanas::RegistrarVentana<TFRDatosNuevosArticulosAlbaranCompra>(
         QStringLiteral("TFRDatosNuevosArticulosAlbaranCompra"));
+    // Accounting exports, opened by the main window.
+    TRegistroVentanas::RegistrarVentana<TFRExportarContaplusRec>(QStringLiteral("TFRExportarContaplusRec"));
+    TRegistroVentanas::RegistrarVentana<TFRExportarContaproRec>(QStringLiteral("TFRExportarContaproRec"));
+    TRegistroVentanas::RegistrarVentana<TFRExportarScPlus>(QStringLiteral("TFRExportarScPlus"));
 }

@@ -60,10 +60,10 @@ TEST(SchemaUpgradeList, ParsesTheEmbeddedList)
     QString error;
     const QList<SchemaBuilder::Upgrade> list = SchemaBuilder::upgradeList(&error);
     EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
-    ASSERT_EQ(list.size(), 98);
+    ASSERT_EQ(list.size(), 99);
     EXPECT_EQ(list.first().code, QStringLiteral("V 4.0.93"));
     EXPECT_EQ(list.first().date, QDate(2010, 8, 10));
-    EXPECT_EQ(list.last().code, QStringLiteral("V 1.1.23"));
+    EXPECT_EQ(list.last().code, QStringLiteral("V 1.1.26"));
     QSet<QString> codes;
     for (const auto &u : list) {
         EXPECT_FALSE(u.script.isEmpty()) << qPrintable(u.code);
@@ -71,7 +71,7 @@ TEST(SchemaUpgradeList, ParsesTheEmbeddedList)
         EXPECT_EQ(u.description, u.description.toUpper());
         codes.insert(u.code);
     }
-    EXPECT_EQ(codes.size(), 98);
+    EXPECT_EQ(codes.size(), 99);
     EXPECT_FALSE(codes.contains(QStringLiteral("V 9.0.20")));
     EXPECT_FALSE(codes.contains(QStringLiteral("V 9.0.21")));
 
@@ -79,8 +79,8 @@ TEST(SchemaUpgradeList, ParsesTheEmbeddedList)
     QFile raw(QStringLiteral(":/upgrades/list.txt"));
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     const QByteArray bytes = raw.readAll();
-    EXPECT_EQ(bytes.count("\r\n"), 98);
-    EXPECT_EQ(bytes.count('\n'), 98);
+    EXPECT_EQ(bytes.count("\r\n"), 99);
+    EXPECT_EQ(bytes.count('\n'), 99);
     EXPECT_TRUE(bytes.startsWith("V 4.0.93;MEJORA VENCIMIENTOS;10/08/2010\r\n"));
 }
 
@@ -220,8 +220,11 @@ TEST_F(SchemaTest, ScriptObjectsExistAtTheEnd)
         {"SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'TCIERRE' AND RDB$FIELD_NAME = 'TOTALRESTO'", 0},
         {"SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'TTICKET' AND RDB$FIELD_NAME = 'IMPORTEFIDELIZA'", 0},
         {"SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'TIMG' AND RDB$FIELD_NAME = 'ID_ARTICULO'", 0},
-        {"SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME IN ('PEXPORTACONTAPRO','PEXPORTACONTAPLUS','AA',"
+        {"SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME IN ('AA',"
          "'PC_PATRONSIGUIENTE','PRETRASACONTADORPATRON')", 0},
+        // the journal exports dropped by one script come back with a later one
+        {"SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME IN ('PEXPORTACONTAPRO','PEXPORTACONTAPLUS',"
+         "'PAUXILIARCONTAPRO','PEXPORTASCPLUS')", 4},
         {"SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'GC_PATRON'", 0},
         // generators, functions, exceptions of the scripts
         {"SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME IN ('GC_LOG','GC_RESTOPATRON','GC_REGULARIZAR','GC_IMG')", 4},

@@ -61,7 +61,7 @@ protected:
 
 TEST_F(TFRPralTest, CadaAccionLlevaSuNombreYLasNoConstruidasSeVenNoDisponibles)
 {
-    EXPECT_EQ(w->Acciones().size(), 55);   // AcImportacionEAN, AcPromocionesPuntos, AcTiposMovimiento included
+    EXPECT_EQ(w->Acciones().size(), 58);   // AcImportacionEAN, AcPromocionesPuntos, AcTiposMovimiento and the three accounting exports included
     EXPECT_EQ(w->AcLppal->objectName(), QStringLiteral("AcLppal"));
     EXPECT_EQ(w->AcRegularizacionAutomatica->objectName(), QStringLiteral("AcRegularizacionAutomática"));
     EXPECT_EQ(w->AcTPV->shortcut(), QKeySequence(Qt::Key_F10));
@@ -103,6 +103,34 @@ TEST_F(TFRPralTest, UnaVentanaRegistradaSeAbreYSeLibera)
     w->AcImportacionDatos->trigger();
     EXPECT_TRUE(mostrada);
     EXPECT_TRUE(w->findChildren<QDialog *>().isEmpty());
+}
+
+// The accounting exports create their wizard and ask the user's right to it before showing it.
+TEST_F(TFRPralTest, LasExportacionesContablesPidenPermiso)
+{
+    bool mostrada = false;
+    registraVentana(QStringLiteral("TFRExportarScPlus"), [&](QDialog &) {
+        mostrada = true;
+        return int(QDialog::Rejected);
+    });
+    w->AcDBConnectedUpdate();
+    ASSERT_TRUE(w->AcExportarScPlus->isEnabled());
+    w->AcExportarScPlus->trigger();
+    EXPECT_TRUE(mostrada);
+
+    db().executeSql(QStringLiteral("UPDATE OR INSERT INTO TFORMULARIO (CODIGO, NOMBREINTERNO) VALUES (9001, 'TFREXPORTARSCPLUS') "
+                                 "MATCHING (NOMBREINTERNO)"));
+    db().executeSql(QStringLiteral("INSERT INTO TUSUARIO (NOMBRE) VALUES ('PEPE')"));
+    db().executeSql(QStringLiteral("UPDATE OR INSERT INTO TPERMISO (NOMBRE, C_FORMULARIO, TIPOPERMISO) VALUES ('PEPE', 9001, 2) "
+                                 "MATCHING (NOMBRE, C_FORMULARIO)"));
+    dm->usuario = QStringLiteral("PEPE");
+    dm->password = QStringLiteral("X");
+    mostrada = false;
+    dialogos->answerBox(QDialog::Accepted, QStringLiteral("No tiene permiso para acceder a este formulario"));
+    w->AcExportarScPlus->trigger();
+    EXPECT_FALSE(mostrada);
+    EXPECT_EQ(w->AcExportarContaplus->text(), QStringLiteral("Exportar a ContaPlus"));
+    EXPECT_EQ(w->AcExportarContapro->text(), QStringLiteral("Exportar a ContaPro"));
 }
 
 // The central link: committed on OK, rolled back otherwise; a window that ended the transaction

@@ -1,0 +1,159 @@
+// The accounting exports: 100,000 journal rows to XDiario.txt through the checked line builder and
+// the writer, against a bare fixed-width writer (snprintf into a buffered file) over the same rows;
+// the four comma-separated files for 100,000 rows; and the journal procedure over 20,000 invoices.
+#include "BenchSupport.h"
+#include "documents/accounting/TExportaUtil.h"
+#include "documents/accounting/TLineasContables.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+#include <QDate>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kFilas = 100000;
+
+const std::vector<TFilaDiario> &filas()
+{
+    static const std::vector<TFilaDiario> f = [] {
+        std::vector<TFilaDiario> v;
+        v.reserve(kFilas);
+        for (int i = 0; i < kFilas; ++i) {
+            TFilaDiario d;
+            d.asiento = i / 4 + 1;
+            d.fecha = QDate(2026, 3, 1).addDays(i % 31);
+            d.cuenta = QStringLiteral("4300%1").arg(i % 100000, 5, 10, QLatin1Char('0'));
+            d.contrapartida = QStringLiteral("700000000");
+            d.dh = (i % 2) ? QStringLiteral("H") : QStringLiteral("D");
+            d.importe = (i % 9973) + 0.5;
+            d.concepto = QStringLiteral("N/FRA. A/%1 CLIENTE DE PRUEBA").arg(i);
+            d.nfactura = i;
+            d.iva = 21;
+            d.recargo = 5.2;
+            d.base = (i % 9973);
+            d.diario = QStringLiteral("FA");
+            v.push_back(d);
+        }
+        return v;
+    }();
+    return f;
+}
+
+void BM_XDiarioExportaUtil(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const auto &v = filas();
+    for (auto _ : state) {
+        TExportaUtil w;
+        w.SeparadorDecimal = QStringLiteral(".");
+        w.NuevoFichero(dir.filePath(QStringLiteral("XDiario.txt")));
+        int n = 0;
+        for (const TFilaDiario &f : v)
+            w.WriteBuffer(TLineasContables::XDiario(w, f, QStringLiteral("EURO"), ++n));
+        w.CierraFichero();
+    }
+    state.SetItemsProcessed(state.iterations() * kFilas);
+}
+BENCHMARK(BM_XDiarioExportaUtil)->Unit(benchmark::kMillisecond);
+
+// The floor: the same fields by snprintf into a buffered file, no checks, no temporary name.
+void BM_XDiarioSnprintf(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const auto &v = filas();
+    const QByteArray ruta = dir.filePath(QStringLiteral("XDiario.txt")).toLocal8Bit();
+    char linea[400];
+    for (auto _ : state) {
+        FILE *f = std::fopen(ruta.constData(), "wb");
+        for (const TFilaDiario &d : v) {
+            const bool haber = d.dh == QLatin1String("H");
+            const QByteArray fecha = d.fecha.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+            const QByteArray cuenta = d.cuenta.toLatin1(), contra = d.contrapartida.toLatin1(),
+                             concepto = d.concepto.left(25).toLatin1();
+            const int n = std::snprintf(linea, sizeof linea,
+                                        "%6d%-8s%-12s%-12s%16s%-25s%16s%8d%16s%5s%5s%108s2%16.15g%16.15g%16.15gF\r\n",
+                                        d.asiento, fecha.constData(), cuenta.constData(), contra.constData(), "0",
+                                        concepto.constData(), "0", d.nfactura.toInt(), "0", "21", "5.2", "",
+                                        haber ? 0.0 : d.importe, haber ? d.importe : 0.0, d.base);
+            std::fwrite(linea, 1, size_t(n), f);
+        }
+        std::fclose(f);
+    }
+    state.SetItemsProcessed(state.iterations() * kFilas);
+}
+BENCHMARK(BM_XDiarioSnprintf)->Unit(benchmark::kMillisecond);
+
+void BM_CuatroFicherosContapro(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const auto &v = filas();
+    for (auto _ : state) {
+        TExportaUtil apuntes, plan, auxiliar, fechas;
+        apuntes.SeparadorDecimal = QStringLiteral(",");
+        fechas.NuevoFichero(dir.filePath(QStringLiteral("fechas.txt")));
+        apuntes.NuevoFichero(dir.filePath(QStringLiteral("apuntes.txt")));
+        plan.NuevoFichero(dir.filePath(QStringLiteral("plan.txt")));
+        auxiliar.NuevoFichero(dir.filePath(QStringLiteral("auxiliar.txt")));
+        fechas.WriteBuffer(TLineasContables::Fechas(QStringLiteral("EMPRESA"), QDate::currentDate(), QDate(2026, 3, 1),
+                                                    QDate(2026, 3, 31), 2, 4, false, true, false, false, false,
+                                                    QStringLiteral("EURO")));
+        int n = 0;
+        for (const TFilaDiario &f : v) {
+            apuntes.WriteBuffer(TLineasContables::Apunte(apuntes, f, ++n));
+            const TFilaSubcuenta s{f.cuenta, f.concepto, QStringLiteral("12345678Z"), QStringLiteral("C/ MAYOR 1"),
+                                   QStringLiteral("VITORIA"), QStringLiteral("ARABA"), QStringLiteral("01001"),
+                                   QStringLiteral("945000000"), QString()};
+            plan.WriteBuffer(TLineasContables::Plan(plan, s, n));
+            auxiliar.WriteBuffer(TLineasContables::Auxiliar(auxiliar, s, n));
+        }
+        for (TExportaUtil *w : {&fechas, &apuntes, &plan, &auxiliar})
+            w->Completar();
+        for (TExportaUtil *w : {&fechas, &apuntes, &plan, &auxiliar})
+            w->Publicar();
+    }
+    state.SetItemsProcessed(state.iterations() * kFilas);
+}
+BENCHMARK(BM_CuatroFicherosContapro)->Unit(benchmark::kMillisecond);
+
+// 20,000 customer invoices of two notes' lines each, then the whole journal read.
+void BM_DiarioVeinteMilFacturas(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString ruta = dir.filePath(QStringLiteral("ej.fdb"));
+    bench::creaEjercicio(ruta);
+    Connection db(ruta, QStringLiteral("SYSDBA"), QString());
+    db.connect();
+    db.executeSql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL) VALUES (1, 'CLIENTE')"));
+    Transaction &tx = db.defaultTransaction();
+    tx.start();
+    Statement carga(db);
+    carga.prepare(QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 20000) DO BEGIN "
+        "INSERT INTO TFACTURA (CODIGO, C_SERIE, NUMEROFACTURA, C_CLIENTE, FECHAFACTURA, C_DIVISA, TOTALBRUTO, IVABRUTO, "
+        "BASEIMPONIBLE, TOTALIVA, TOTALFACTURA, EXENTORECARGO) VALUES (:I, 'A', :I, 1, '3/1/2026', 'EURO', 150, 26, 150, 26, 176, 1); "
+        "INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_FACTURA, FECHAALBARAN, C_DIVISA) VALUES (:I, 'A', 1, :I, '3/1/2026', 'EURO'); "
+        "INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, CANTIDAD, PRECIO, C_IVA) VALUES (2 * :I, :I, 1, 100, 1); "
+        "INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, CANTIDAD, PRECIO, C_IVA) VALUES (2 * :I + 1, :I, 1, 50, 2); "
+        "I = I + 1; END END"), false);   // the block's own :variables
+    carga.execute();
+    tx.commit();
+    for (auto _ : state) {
+        Statement st(db);
+        st.prepare(QStringLiteral("SELECT COUNT(*) FROM PEXPORTACONTAPRO (1,0,0,0,0,0,'','','','3/1/2026','3/31/2026','FA',"
+                                  "'700000000','430000000','477000000','477500000','473000000','600000000','400000000',"
+                                  "'472000000','472500000','475100000','EURO',NULL,NULL,NULL)"));
+        st.execute();
+        Row r;
+        st.fetch(r);
+        state.counters["filas"] = r[0].toDouble();
+    }
+    state.SetItemsProcessed(state.iterations() * 20000);
+}
+BENCHMARK(BM_DiarioVeinteMilFacturas)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,213 @@
+#include "documents/accounting/TExportaUtil.h"
+
+#include "platform/db/DataSetError.h"
+#include "platform/ini/Cp1252.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qsizetype kBloque = 1 << 16;
+
+QString textoError(int codigo)
+{
+    switch (codigo) {
+    case ENOSPC: return QStringLiteral("no queda espacio en el disco");
+    case EDQUOT: return QStringLiteral("se ha agotado la cuota de disco");
+    case EACCES:
+    case EPERM: return QStringLiteral("permiso denegado");
+    case ENOENT: return QStringLiteral("la carpeta no existe");
+    case EROFS: return QStringLiteral("el disco es de solo lectura");
+    case EIO: return QStringLiteral("error de entrada/salida del disco");
+    default: return QString::fromLocal8Bit(std::strerror(codigo));
+    }
+}
+
+} // namespace
+
+TExportaUtil::~TExportaUtil()
+{
+    Descartar();
+}
+
+void TExportaUtil::NuevoFichero(const QString &Path)
+{
+    if (Abierto())
+        return;
+    Descartar();
+    const QFileInfo info(Path);
+    const QString dir = info.absolutePath();
+    QByteArray plantilla = QFile::encodeName(dir + QLatin1Char('/') + QLatin1Char('.') + info.fileName()
+                                             + QStringLiteral(".XXXXXX"));
+    const int fd = info.fileName().isEmpty() || info.isDir() ? -1 : ::mkostemp(plantilla.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw DataSetError(QStringLiteral("No se pudo crear el fichero : ") + QDir::toNativeSeparators(Path));
+    // The final file keeps its permissions; a new one gets the usual ones.
+    struct stat previo {};
+    mode_t modo;
+    if (::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &previo) == 0) {
+        modo = previo.st_mode & 07777;
+    } else {
+        const mode_t mascara = ::umask(0);
+        ::umask(mascara);
+        modo = 0666 & ~mascara;
+    }
+    ::fchmod(fd, modo);
+    m_fd = fd;
+    m_ruta = info.absoluteFilePath();
+    m_temporal = plantilla;
+    m_buffer.clear();
+    m_buffer.reserve(kBloque + 1024);
+    m_completo = false;
+}
+
+void TExportaUtil::WriteBuffer(const QString &cadena)
+{
+    if (!Abierto())
+        return;
+    // Latin-1 characters outside 0x80-0x9F are their own byte; the rest go through the code page.
+    const qsizetype inicio = m_buffer.size();
+    m_buffer.resize(inicio + cadena.size());
+    char *p = m_buffer.data() + inicio;
+    for (const QChar ch : cadena) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            *p++ = char(u);
+            continue;
+        }
+        QByteArray b;
+        QChar malo;
+        if (!Cp1252::encode(QString(ch), &b, &malo)) {
+            m_buffer.resize(inicio);
+            throw DataSetError(QStringLiteral("El carácter \"%1\" (U+%2) no se puede escribir en el fichero %3 (Windows-1252)")
+                                   .arg(malo)
+                                   .arg(malo.unicode(), 4, 16, QLatin1Char('0'))
+                                   .arg(QDir::toNativeSeparators(m_ruta)));
+        }
+        *p++ = b.at(0);
+    }
+    m_buffer.append("\r\n", 2);
+    if (m_buffer.size() >= kBloque)
+        vuelca();
+}
+
+void TExportaUtil::vuelca()
+{
+    const char *p = m_buffer.constData();
+    qsizetype resto = m_buffer.size();
+    while (resto > 0) {
+        const ssize_t n = ::write(m_fd, p, size_t(resto));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fallo(errno);
+        }
+        if (n == 0)
+            fallo(ENOSPC);
+        p += n;
+        resto -= n;
+    }
+    m_buffer.clear();
+}
+
+void TExportaUtil::fallo(int codigo)
+{
+    const QString ruta = m_ruta;
+    Descartar();
+    throw DataSetError(QStringLiteral("No se puede escribir el fichero \"%1\": %2")
+                           .arg(QDir::toNativeSeparators(ruta), textoError(codigo)));
+}
+
+void TExportaUtil::Completar()
+{
+    if (!Abierto())
+        return;
+    vuelca();
+    // Some file systems report a full disk only when the data reaches the device.
+    if (::fsync(m_fd) != 0)
+        fallo(errno);
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        fallo(errno);
+    m_completo = true;
+}
+
+void TExportaUtil::Publicar()
+{
+    if (!m_completo)
+        return;
+    const QByteArray destino = QFile::encodeName(m_ruta);
+    if (::rename(m_temporal.constData(), destino.constData()) != 0)
+        fallo(errno);
+    m_completo = false;
+    m_temporal.clear();
+    const int dir = ::open(QFile::encodeName(QFileInfo(m_ruta).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+void TExportaUtil::CierraFichero()
+{
+    Completar();
+    Publicar();
+}
+
+void TExportaUtil::Descartar()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temporal.isEmpty())
+        ::unlink(m_temporal.constData());
+    m_temporal.clear();
+    m_buffer.clear();
+    m_completo = false;
+}
+
+QString TExportaUtil::ConvertirString(bool isAlineadoIzq, int nuevaLongitud, const QString &cadena,
+                                      const QString &relleno) const
+{
+    QString r;
+    const int n = std::max(nuevaLongitud, 0);
+    if (cadena.size() > n) {
+        r = cadena.left(n);
+    } else if (relleno.size() == 1) {
+        r.reserve(n);
+        if (isAlineadoIzq) {
+            r += cadena;
+            r.append(QString(n - int(cadena.size()), relleno.at(0)));
+        } else {
+            r = QString(n - int(cadena.size()), relleno.at(0));
+            r += cadena;
+        }
+    } else {
+        const QString pad = relleno.repeated(n - int(cadena.size()));
+        r = isAlineadoIzq ? cadena + pad : pad + cadena;
+    }
+    if (!isAlineadoIzq && !SeparadorDecimal.isEmpty()
+        && r.contains(SeparadorDecimal == QLatin1String(".") ? QLatin1Char(',') : QLatin1Char('.')))
+        r = sustituirComaDecimal(r, SeparadorDecimal);
+    return r;
+}
+
+QString TExportaUtil::sustituirComaDecimal(const QString &cadena, const QString &nuevoSeparadorDecimal)
+{
+    QString r = cadena;
+    if (nuevoSeparadorDecimal == QLatin1String("."))
+        r.replace(QLatin1Char(','), QLatin1Char('.'));
+    else
+        r.replace(QLatin1Char('.'), nuevoSeparadorDecimal);
+    return r;
+}

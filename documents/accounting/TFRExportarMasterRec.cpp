@@ -1,0 +1,485 @@
+#include "documents/accounting/TFRExportarMasterRec.h"
+
+#include "core/TUtilMensajes.h"
+#include "data/TDM.h"
+#include "documents/accounting/TExportaUtil.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSetError.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/DialogService.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+TDM &dm()
+{
+    TDM *d = TDM::Global();
+    if (!d)
+        throw DataSetError(QStringLiteral("El módulo de datos principal no está creado."));
+    return *d;
+}
+
+bool esNumero(const QString &s)
+{
+    static const QRegularExpression digitos(QStringLiteral("^[0-9]+$"));
+    return digitos.match(s.trimmed()).hasMatch();
+}
+
+} // namespace
+
+TFRExportarMasterRec::TFRExportarMasterRec(QWidget *owner) : TFRExperto(owner)
+{
+    setObjectName(QStringLiteral("TFRExportarMasterRec"));
+    setWindowTitle(QStringLiteral("Exportar"));
+    auto nombrar = [](auto *w, const char *n) {
+        w->setObjectName(QString::fromLatin1(n));
+        return w;
+    };
+    QGridLayout *g = nullptr;
+
+    // 1 "Documentos a exportar"
+    NuevaPagina(QStringLiteral("Documentos a exportar"), &g);
+    auto *nota = new QLabel(QStringLiteral("  Este experto le guiará paso a paso por el proceso de exportación de datos a Contabilidad."));
+    nota->setObjectName(QStringLiteral("LNota"));
+    nota->setWordWrap(true);
+    g->addWidget(nota, 0, 0);
+    CBVentas = nombrar(new QCheckBox(QStringLiteral("Ventas y clientes.")), "CBVentas");
+    CBCompras = nombrar(new QCheckBox(QStringLiteral("Compras y proveedores.")), "CBCompras");
+    CBBancos = nombrar(new QCheckBox(QStringLiteral("Bancos y cobros")), "CBBancos");
+    CBPagos = nombrar(new QCheckBox(QStringLiteral("Bancos y pagos")), "CBPagos");
+    int fila = 1;
+    for (QCheckBox *c : {CBVentas, CBCompras, CBBancos, CBPagos})
+        g->addWidget(c, fila++, 0);
+    g->setRowStretch(fila, 1);
+
+    // 2 "Datos a exportar"
+    NuevaPagina(QStringLiteral("Datos a exportar"), &g);
+    auto grupo = [&](const QString &titulo, const char *nombre, QRadioButton *&todas, QRadioButton *&solo, QComboBox *&lista,
+                     const char *nTodas, const char *nSolo, const char *nLista, int f) {
+        auto *box = nombrar(new QGroupBox(titulo), nombre);
+        auto *l = new QGridLayout(box);
+        todas = nombrar(new QRadioButton(QStringLiteral("Todas las Series")), nTodas);
+        solo = nombrar(new QRadioButton(QStringLiteral("Sólo la serie")), nSolo);
+        lista = nombrar(new QComboBox, nLista);
+        auto *bg = new QButtonGroup(box);
+        bg->addButton(todas);
+        bg->addButton(solo);
+        todas->setChecked(true);
+        lista->setEnabled(false);
+        connect(solo, &QRadioButton::toggled, lista, &QComboBox::setEnabled);
+        l->addWidget(todas, 0, 0);
+        l->addWidget(solo, 1, 0);
+        l->addWidget(lista, 1, 1);
+        g->addWidget(box, f, 0, 1, 2);
+    };
+    grupo(QStringLiteral("Ventas"), "GBVentas", RBTodasVentas, RBSerieVentas, CBSerieVentas, "RBTodasVentas", "RBSerieVentas",
+          "CBSerieVentas", 0);
+    grupo(QStringLiteral("Compras"), "GBCompras", RBTodasCompras, RBSerieCompras, CBSerieCompras, "RBTodasCompras",
+          "RBSerieCompras", "CBSerieCompras", 1);
+    grupo(QStringLiteral("Bancos"), "GBBancos", RBTodasBancos, RBSerieBancos, CBSerieBancos, "RBTodasBancos", "RBSerieBancos",
+          "CBSerieBancos", 2);
+    DEDesde = nombrar(new QDateEdit, "DEDesde");
+    DEHasta = nombrar(new QDateEdit, "DEHasta");
+    for (QDateEdit *d : {DEDesde, DEHasta}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    }
+    EDiario = nombrar(new QLineEdit(QStringLiteral("FA")), "EDiario");
+    EDiario->setMaxLength(2);
+    g->addWidget(nombrar(new QLabel(QStringLiteral("Desde")), "LDesde"), 3, 0);
+    g->addWidget(DEDesde, 3, 1);
+    g->addWidget(nombrar(new QLabel(QStringLiteral("Hasta")), "LHasta"), 4, 0);
+    g->addWidget(DEHasta, 4, 1);
+    g->addWidget(nombrar(new QLabel(QStringLiteral("Diario")), "LDiario"), 5, 0);
+    g->addWidget(EDiario, 5, 1);
+
+    // 3 and 4: sub-account roots by level
+    auto raices = [&](QGridLayout *r, int f, const QString &titulo, const char *base, int niveles, QLineEdit **e3,
+                      QLineEdit **e4, QLineEdit **e5) {
+        auto *l = new QLabel(titulo);
+        l->setObjectName(QStringLiteral("L") + QString::fromLatin1(base));
+        r->addWidget(l, f, 0);
+        QLineEdit **e[] = {e3, e4, e5};
+        for (int i = 0; i < niveles; ++i) {
+            *e[i] = new QLineEdit;
+            (*e[i])->setObjectName(QStringLiteral("E%1%2").arg(QString::fromLatin1(base)).arg(i + 3));
+            r->addWidget(*e[i], f, i + 1);
+        }
+        return l;
+    };
+    auto cabecera = [&](QGridLayout *r) {
+        for (int i = 0; i < 3; ++i)
+            r->addWidget(nombrar(new QLabel(QStringLiteral("Nivel %1").arg(i + 3)), i == 0 ? "LNivel3" : i == 1 ? "LNivel4" : "LNivel5"),
+                         0, i + 1);
+    };
+    NuevaPagina(QStringLiteral("Configuración Ventas"), &g);
+    cabecera(g);
+    raices(g, 1, QStringLiteral("Ventas"), "Ventas", 3, &EVentas3, &EVentas4, &EVentas5);
+    raices(g, 2, QStringLiteral("Clientes"), "Clientes", 2, &EClientes3, &EClientes4, nullptr);
+    raices(g, 3, QStringLiteral("IVA"), "IvaR", 2, &EIvaR3, &EIvaR4, nullptr);
+    raices(g, 4, QStringLiteral("Recargo"), "RecargoR", 2, &ERecargoR3, &ERecargoR4, nullptr);
+    QLabel *lRetV = raices(g, 5, QStringLiteral("Retención"), "RetencionV", 3, &ERetencionV3, &ERetencionV4, &ERetencionV5);
+    for (QWidget *w : std::initializer_list<QWidget *>{lRetV, ERetencionV3, ERetencionV4, ERetencionV5})
+        w->setVisible(false);
+    g->setRowStretch(6, 1);
+    NuevaPagina(QStringLiteral("Configuración Compras"), &g);
+    cabecera(g);
+    raices(g, 1, QStringLiteral("Compras"), "Compras", 3, &ECompras3, &ECompras4, &ECompras5);
+    raices(g, 2, QStringLiteral("Proveedores"), "Proveedores", 2, &EProveedores3, &EProveedores4, nullptr);
+    raices(g, 3, QStringLiteral("IVA"), "IvaS", 2, &EIvaS3, &EIvaS4, nullptr);
+    raices(g, 4, QStringLiteral("Recargo"), "RecargoS", 2, &ERecargoS3, &ERecargoS4, nullptr);
+    raices(g, 5, QStringLiteral("Retención"), "RetencionC", 3, &ERetencionC3, &ERetencionC4, &ERetencionC5);
+    g->setRowStretch(6, 1);
+
+    // last "Datos de Contabilidad"
+    PUltima = NuevaPagina(QStringLiteral("Datos de Contabilidad"), &g);
+    EDirectorio = nombrar(new QLineEdit, "EDirectorio");
+    BDirectorio = nombrar(new QPushButton(QStringLiteral("...")), "BDirectorio");
+    EEmpresa = nombrar(new QLineEdit, "EEmpresa");
+    CBDivisa = nombrar(new QComboBox, "CBDivisa");
+    g->addWidget(nombrar(new QLabel(QStringLiteral("Directorio donde se deben exportar los datos")), "LDirectorio"), 0, 0, 1, 2);
+    g->addWidget(EDirectorio, 1, 0);
+    g->addWidget(BDirectorio, 1, 1);
+    g->addWidget(nombrar(new QLabel(QStringLiteral("Nombre de la empresa de Contabilidad")), "LEmpresa"), 2, 0, 1, 2);
+    g->addWidget(EEmpresa, 3, 0, 1, 2);
+    g->addWidget(nombrar(new QLabel(QStringLiteral("Divisa")), "LDivisa"), 4, 0, 1, 2);
+    g->addWidget(CBDivisa, 5, 0);
+    g->setRowStretch(6, 1);
+    connect(BDirectorio, &QPushButton::clicked, this, [this] { runGuarded([&] { ElegirDirectorio(); }); });
+
+    cargarDatos();
+}
+
+TFRExportarMasterRec::~TFRExportarMasterRec() = default;
+
+QWidget *TFRExportarMasterRec::NuevaPagina(const QString &titulo, QGridLayout **rejilla)
+{
+    auto *p = new QWidget;
+    p->setObjectName(QStringLiteral("TS%1").arg(Notebook->count() + 1));
+    auto *v = new QVBoxLayout(p);
+    auto *t = new QLabel(titulo);
+    t->setObjectName(QStringLiteral("LTitulo%1").arg(Notebook->count() + 1));
+    QFont f = t->font();
+    f.setBold(true);
+    t->setFont(f);
+    v->addWidget(t);
+    *rejilla = new QGridLayout;
+    v->addLayout(*rejilla, 1);
+    // The Contapro wizard inserts its page before the last one.
+    if (PUltima)
+        Notebook->insertWidget(Notebook->indexOf(PUltima), p);
+    else
+        Notebook->addWidget(p);
+    return p;
+}
+
+Connection &TFRExportarMasterRec::conexion() const
+{
+    return dm().connection();
+}
+
+void TFRExportarMasterRec::cargarDatos()
+{
+    TDM &d = dm();
+    if (!d.TSerie.active())
+        d.TSerie.open();
+    DEDesde->setDate(QDate::currentDate().addDays(-30));
+    DEHasta->setDate(QDate::currentDate());
+    EDirectorio->setText(d.DatosEmpresa.DirectorioContabilidad);
+    EEmpresa->setText(d.DatosEmpresa.NombreEmpresa);
+
+    auto raiz = [&](const char *campo) {
+        const QVariant v = d.TSerie.fieldValue(QString::fromLatin1(campo));
+        return v.isNull() ? QString() : QString::number(v.toLongLong());
+    };
+    const std::pair<QLineEdit *, const char *> campos[] = {
+        {EVentas3, "VENTASNIVEL3"}, {EVentas4, "VENTASNIVEL4"}, {EVentas5, "VENTASNIVEL5"},
+        {EClientes3, "CLIENTENIVEL3"}, {EClientes4, "CLIENTENIVEL4"}, {EIvaR3, "IVAREPERCUTIDONIVEL3"},
+        {EIvaR4, "IVAREPERCUTIDONIVEL4"}, {ERecargoR3, "RECARGOREPERCUTIDONIVEL3"}, {ERecargoR4, "RECARGOREPERCUTIDONIVEL4"},
+        {ERetencionV3, "RETENCIONCNIVEL3"}, {ERetencionV4, "RETENCIONCNIVEL4"}, {ERetencionV5, "RETENCIONCNIVEL5"},
+        {ECompras3, "COMPRASNIVEL3"}, {ECompras4, "COMPRASNIVEL4"}, {ECompras5, "COMPRASNIVEL5"},
+        {EProveedores3, "PROVEEDORNIVEL3"}, {EProveedores4, "PROVEEDORNIVEL4"}, {EIvaS3, "IVASOPORTADONIVEL3"},
+        {EIvaS4, "IVASOPORTADONIVEL4"}, {ERecargoS3, "RECARGOSOPORTADONIVEL3"}, {ERecargoS4, "RECARGOSOPORTADONIVEL4"},
+        {ERetencionC3, "RETENCIONPNIVEL3"}, {ERetencionC4, "RETENCIONPNIVEL4"}, {ERetencionC5, "RETENCIONPNIVEL5"}};
+    if (!d.TSerie.isEmpty())
+        for (const auto &[e, campo] : campos)
+            e->setText(raiz(campo));
+
+    // Series and currencies are small tables: read once.
+    Connection &c = conexion();
+    Statement st(c);
+    st.prepare(QStringLiteral("SELECT CODIGO FROM TSERIE ORDER BY CODIGO"));
+    st.execute();
+    Row row;
+    QStringList series;
+    while (st.fetch(row))
+        series << row[0].toString();
+    const QString actual = d.TSerie.isEmpty() ? QString() : d.TSerie.fieldValue(QStringLiteral("CODIGO")).toString();
+    for (QComboBox *l : {CBSerieVentas, CBSerieCompras, CBSerieBancos}) {
+        l->addItems(series);
+        l->setCurrentIndex(std::max(0, int(series.indexOf(actual))));
+    }
+    Statement sd(c);
+    sd.prepare(QStringLiteral("SELECT CODIGO, PORDEFECTO FROM TDIVISA ORDER BY CODIGO"));
+    sd.execute();
+    int defecto = 0;
+    while (sd.fetch(row)) {
+        if (row[1].toInt() == 1)
+            defecto = CBDivisa->count();
+        CBDivisa->addItem(row[0].toString().trimmed());
+    }
+    CBDivisa->setCurrentIndex(CBDivisa->count() ? defecto : -1);
+
+    const TDatosEmpresa &e = d.DatosEmpresa;
+    for (QLineEdit *x : {EVentas3, EClientes3, EIvaR3, ERecargoR3, ERetencionV3, ECompras3, EProveedores3, EIvaS3,
+                         ERecargoS3, ERetencionC3, ERetencionV4, ERetencionV5})
+        if (e.DigitosN3 == 0)
+            x->setEnabled(false);
+    for (QLineEdit *x : {EVentas4, EClientes4, EIvaR4, ERecargoR4, ERetencionV4, ECompras4, EProveedores4, EIvaS4,
+                         ERecargoS4, ERetencionC4})
+        if (e.DigitosN4 == 0)
+            x->setEnabled(false);
+    for (QLineEdit *x : {EVentas5, ERetencionV5, ECompras5, ERetencionC5})
+        if (e.DigitosN5 == 0)
+            x->setEnabled(false);
+}
+
+int TFRExportarMasterRec::PaginaUltima() const
+{
+    return Notebook->indexOf(PUltima);
+}
+
+bool TFRExportarMasterRec::DocumentosElegidos()
+{
+    if (CBVentas->isChecked() || CBCompras->isChecked() || CBBancos->isChecked() || CBPagos->isChecked())
+        return true;
+    throw DataSetError(QStringLiteral("Debe seleccionar los documentos que desea exportar"));
+}
+
+void TFRExportarMasterRec::AbrirExportacion() {}
+void TFRExportarMasterRec::CerrarExportacion() {}
+void TFRExportarMasterRec::ExportarDatos() {}
+
+QString TFRExportarMasterRec::CreaSubcuenta(const QString &Nivel3, const QString &Nivel4, const QString &Nivel5) const
+{
+    const TDatosEmpresa &e = dm().DatosEmpresa;
+    TExportaUtil w;   // no separator: digits only
+    return w.ConvertirString(false, e.DigitosN3, Nivel3.trimmed(), QStringLiteral("0"))
+           + w.ConvertirString(false, e.DigitosN4, Nivel4.trimmed(), QStringLiteral("0"))
+           + w.ConvertirString(false, e.DigitosN5, Nivel5.trimmed(), QStringLiteral("0"));
+}
+
+bool TFRExportarMasterRec::PaginaVisible(int pagina) const
+{
+    if (pagina == PaginaVentas())
+        return CBVentas->isChecked() || CBBancos->isChecked();
+    if (pagina == PaginaCompras())
+        return CBCompras->isChecked() || CBPagos->isChecked();
+    return true;
+}
+
+void TFRExportarMasterRec::ValidarPagina(int pagina)
+{
+    auto raices = [](std::initializer_list<QLineEdit *> nivel3, std::initializer_list<QLineEdit *> otros) {
+        for (QLineEdit *e : nivel3)
+            if (e->isEnabled() && e->text().trimmed().isEmpty())
+                throw DataSetError(QStringLiteral("El nivel 3 no puede quedar vacío"));
+        for (QLineEdit *e : nivel3)
+            if (e->isEnabled() && !esNumero(e->text()))
+                throw DataSetError(QStringLiteral("Los datos deben ser números válidos"));
+        for (QLineEdit *e : otros)
+            if (e->isEnabled() && !e->text().trimmed().isEmpty() && !esNumero(e->text()))
+                throw DataSetError(QStringLiteral("Los datos deben ser números válidos"));
+    };
+    if (pagina == 0) {
+        DocumentosElegidos();
+    } else if (pagina == 1) {
+        if (EDiario->text().trimmed().isEmpty())
+            throw DataSetError(QStringLiteral("Diario debe tener un dato válido"));
+        if (RBSerieVentas->isChecked() && CBSerieVentas->currentText().isEmpty())
+            throw DataSetError(QStringLiteral("Debe seleccionar una serie para Ventas"));
+        if (RBSerieCompras->isChecked() && CBSerieCompras->currentText().isEmpty())
+            throw DataSetError(QStringLiteral("Debe seleccionar una serie para Compras"));
+        if (RBSerieBancos->isChecked() && CBSerieBancos->currentText().isEmpty())
+            throw DataSetError(QStringLiteral("Debe seleccionar una serie para Bancos"));
+    } else if (pagina == PaginaVentas()) {
+        raices({EVentas3, EClientes3, EIvaR3, ERecargoR3},
+               {EVentas4, EVentas5, EClientes4, EIvaR4, ERecargoR4, ERetencionV4, ERetencionV5});
+    } else if (pagina == PaginaCompras()) {
+        raices({ECompras3, EProveedores3, EIvaS3, ERecargoS3},
+               {ECompras4, ECompras5, EProveedores4, EIvaS4, ERecargoS4, ERetencionC3, ERetencionC4, ERetencionC5});
+    }
+}
+
+int TFRExportarMasterRec::PaginasAvanzar(int paginaActual)
+{
+    ValidarPagina(paginaActual);
+    int destino = paginaActual + 1;
+    while (destino < PaginaUltima() && !PaginaVisible(destino))
+        ++destino;
+    return destino - paginaActual;
+}
+
+int TFRExportarMasterRec::PaginasRetroceder(int paginaActual)
+{
+    // Back to the page the forward flow came from.
+    int destino = paginaActual - 1;
+    while (destino > 0 && !PaginaVisible(destino))
+        --destino;
+    return paginaActual - std::max(destino, 0);
+}
+
+void TFRExportarMasterRec::AvanzarPaginas(int paginaActual, int n)
+{
+    TFRExperto::AvanzarPaginas(paginaActual, n);
+}
+
+void TFRExportarMasterRec::ValidarUltimaPagina()
+{
+    if (EEmpresa->text().trimmed().isEmpty())
+        throw DataSetError(QStringLiteral("Debe escribir un nombre de empresa de contabilidad"));
+    const QString divisa = CBDivisa->currentText().trimmed().toUpper();
+    if (divisa.isEmpty())
+        throw DataSetError(QStringLiteral("Debe seleccionar una divisa"));
+    if (divisa != QLatin1String("EURO") && divisa != QLatin1String("PTAS"))
+        throw DataSetError(QStringLiteral("La divisa debe ser EURO o PTAS"));
+    const QString dir = EDirectorio->text().trimmed();
+    if (dir.isEmpty())
+        throw DataSetError(QStringLiteral("Debe escribir un directorio de exportación"));
+    const QFileInfo info(dir);
+    if (!info.isDir() || !info.isWritable())
+        throw DataSetError(QStringLiteral("El directorio de exportación no existe o no se puede escribir en él: %1")
+                               .arg(QDir::toNativeSeparators(dir)));
+}
+
+QString TFRExportarMasterRec::RutaFichero(const QString &nombre) const
+{
+    QString dir = EDirectorio->text().trimmed();
+    if (!dir.endsWith(QLatin1Char('/')) && !dir.endsWith(QLatin1Char('\\')))
+        dir += QLatin1Char('/');
+    return dir + nombre;
+}
+
+TExportaUtil &TFRExportarMasterRec::NuevoFichero(const QString &nombre, const QString &separador)
+{
+    auto w = std::make_unique<TExportaUtil>();
+    w->SeparadorDecimal = separador;
+    w->NuevoFichero(RutaFichero(nombre));
+    m_ficheros.push_back(std::move(w));
+    return *m_ficheros.back();
+}
+
+QMap<QString, QVariant> TFRExportarMasterRec::ParametrosComunes() const
+{
+    auto serie = [](QRadioButton *solo, QComboBox *lista) { return solo->isChecked() ? lista->currentText() : QString(); };
+    QMap<QString, QVariant> p;
+    p[QStringLiteral("ventas")] = CBVentas->isChecked() ? 1 : 0;
+    p[QStringLiteral("compras")] = CBCompras->isChecked() ? 1 : 0;
+    p[QStringLiteral("bancos")] = CBBancos->isChecked() ? 1 : 0;
+    p[QStringLiteral("pagos")] = CBPagos->isChecked() ? 1 : 0;
+    p[QStringLiteral("serieVentas")] = serie(RBSerieVentas, CBSerieVentas);
+    p[QStringLiteral("serieCompras")] = serie(RBSerieCompras, CBSerieCompras);
+    p[QStringLiteral("serieBancos")] = serie(RBSerieBancos, CBSerieBancos);
+    p[QStringLiteral("fechaIni")] = DEDesde->date();
+    p[QStringLiteral("fechaFin")] = DEHasta->date();
+    p[QStringLiteral("diario")] = EDiario->text().trimmed();
+    p[QStringLiteral("subVentas")] = CreaSubcuenta(EVentas3->text(), EVentas4->text(), EVentas5->text());
+    p[QStringLiteral("subClientes")] = CreaSubcuenta(EClientes3->text(), EClientes4->text(), QStringLiteral("0"));
+    p[QStringLiteral("subIvaRepercutido")] = CreaSubcuenta(EIvaR3->text(), EIvaR4->text(), QStringLiteral("0"));
+    p[QStringLiteral("subRecargoRepercutido")] = CreaSubcuenta(ERecargoR3->text(), ERecargoR4->text(), QStringLiteral("0"));
+    p[QStringLiteral("subCompras")] = CreaSubcuenta(ECompras3->text(), ECompras4->text(), ECompras5->text());
+    p[QStringLiteral("subProveedores")] = CreaSubcuenta(EProveedores3->text(), EProveedores4->text(), QStringLiteral("0"));
+    p[QStringLiteral("subIvaSoportado")] = CreaSubcuenta(EIvaS3->text(), EIvaS4->text(), QStringLiteral("0"));
+    p[QStringLiteral("subRecargoSoportado")] = CreaSubcuenta(ERecargoS3->text(), ERecargoS4->text(), QStringLiteral("0"));
+    p[QStringLiteral("divisa")] = CBDivisa->currentText().trimmed();
+    return p;
+}
+
+std::unique_ptr<Statement> TFRExportarMasterRec::AbrirConsulta(const QString &sql, const QMap<QString, QVariant> &valores)
+{
+    Connection &c = conexion();
+    if (!m_snapshot) {
+        m_snapshot = std::make_unique<Transaction>(c, Transaction::Isolation::Snapshot);
+        m_snapshot->start();
+    }
+    auto st = std::make_unique<Statement>(c, m_snapshot.get());
+    st->prepare(sql);
+    const QStringList nombres = st->paramNames();
+    for (int i = 0; i < nombres.size(); ++i) {
+        for (auto it = valores.cbegin(); it != valores.cend(); ++it)
+            if (it.key().compare(nombres[i], Qt::CaseInsensitive) == 0) {
+                st->setParam(i, it.value());
+                break;
+            }
+    }
+    st->execute();
+    return st;
+}
+
+void TFRExportarMasterRec::terminarFicheros(bool publicar)
+{
+    if (publicar) {
+        for (auto &f : m_ficheros)
+            f->Completar();
+        for (auto &f : m_ficheros)
+            f->Publicar();
+    }
+    m_ficheros.clear();   // unpublished files are dropped with their writers
+    if (m_snapshot && m_snapshot->inTransaction())
+        m_snapshot->rollback();
+    m_snapshot.reset();
+}
+
+void TFRExportarMasterRec::Terminar()
+{
+    ValidarUltimaPagina();
+    try {
+        AbrirExportacion();
+    } catch (...) {
+        terminarFicheros(false);
+        throw;   // shown as it comes; the wizard stays on its last page
+    }
+    try {
+        ExportarDatos();
+        CerrarExportacion();
+        terminarFicheros(true);
+    } catch (...) {
+        const QString texto = DialogService::exceptionText(std::current_exception());
+        try {
+            CerrarExportacion();
+        } catch (...) {
+        }
+        terminarFicheros(false);
+        reject();
+        throw DataSetError(QStringLiteral("No se pudo llevar a cabo la exportación. Error: ") + texto);
+    }
+    TUtilMensajes::Aviso(QStringLiteral("Proceso de exportación realizado correctamente"), TUtilMensajes::IconoInfo);
+    accept();
+}
+
+void TFRExportarMasterRec::ElegirDirectorio()
+{
+    QFileDialog d(this, QStringLiteral("Seleccione el directorio"), EDirectorio->text());
+    d.setObjectName(QStringLiteral("DirectorioExportacion"));
+    d.setFileMode(QFileDialog::Directory);
+    d.setOption(QFileDialog::ShowDirsOnly, true);
+    if (DialogService::instance().execDialog(d) == QDialog::Accepted && !d.selectedFiles().isEmpty())
+        EDirectorio->setText(QDir::toNativeSeparators(d.selectedFiles().constFirst()));
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+// The wizard common to the three accounting exports: what to export, series and dates, the
+// sub-account roots of sales and purchases, and the company, currency and folder of the last
+// page. The concrete exports open their files and queries (AbrirExportacion), write every row
+// (ExportarDatos) and close the files (CerrarExportacion); the files appear under their names only
+// when everything was written, and every query of one export reads one snapshot of the database.
+#include "forms/framework/TFRExperto.h"
+
+#include <QDate>
+#include <QMap>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+class Connection;
+class Statement;
+class TExportaUtil;
+class Transaction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGridLayout;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QWidget;
+
+class TFRExportarMasterRec : public TFRExperto
+{
+    Q_OBJECT
+public:
+    explicit TFRExportarMasterRec(QWidget *owner = nullptr);
+    ~TFRExportarMasterRec() override;
+
+    // Page 1
+    QCheckBox *CBVentas, *CBCompras, *CBBancos, *CBPagos;
+    // Page 2: per group "Todas las Series" or "Sólo la serie"
+    QRadioButton *RBTodasVentas, *RBSerieVentas, *RBTodasCompras, *RBSerieCompras, *RBTodasBancos, *RBSerieBancos;
+    QComboBox *CBSerieVentas, *CBSerieCompras, *CBSerieBancos;
+    QDateEdit *DEDesde, *DEHasta;
+    QLineEdit *EDiario;
+    // Page 3 (sales) and 4 (purchases): roots of levels 3, 4 and 5
+    QLineEdit *EVentas3, *EVentas4, *EVentas5, *EClientes3, *EClientes4, *EIvaR3, *EIvaR4, *ERecargoR3, *ERecargoR4,
+        *ERetencionV3, *ERetencionV4, *ERetencionV5;
+    QLineEdit *ECompras3, *ECompras4, *ECompras5, *EProveedores3, *EProveedores4, *EIvaS3, *EIvaS4, *ERecargoS3,
+        *ERecargoS4, *ERetencionC3, *ERetencionC4, *ERetencionC5;
+    // Last page
+    QLineEdit *EDirectorio, *EEmpresa;
+    QPushButton *BDirectorio;
+    QComboBox *CBDivisa;
+
+    // ---- virtual operations ----
+    virtual bool DocumentosElegidos();
+    virtual void AbrirExportacion();
+    virtual void CerrarExportacion();
+    virtual void ExportarDatos();
+    virtual QString CreaSubcuenta(const QString &Nivel3, const QString &Nivel4, const QString &Nivel5) const;
+
+    int PaginasAvanzar(int paginaActual) override;
+    int PaginasRetroceder(int paginaActual) override;
+    void AvanzarPaginas(int paginaActual, int n) override;
+    void Terminar() override;
+
+    // Pages by role (the Contapro wizard adds one before the last).
+    int PaginaVentas() const { return 2; }
+    int PaginaCompras() const { return 3; }
+    int PaginaUltima() const;
+
+protected:
+    // Every parameter of the common list that the query declares, filled the same way.
+    QMap<QString, QVariant> ParametrosComunes() const;
+    // Opens a stored-procedure select in the export's snapshot, its named parameters bound from
+    // `valores` (a parameter not given stays null).
+    std::unique_ptr<Statement> AbrirConsulta(const QString &sql, const QMap<QString, QVariant> &valores);
+    // A writer for one file of the folder, published with the others when the export succeeds.
+    TExportaUtil &NuevoFichero(const QString &nombre, const QString &separador);
+    QString RutaFichero(const QString &nombre) const;
+    // Company name, currency and folder, before any file is made.
+    virtual void ValidarUltimaPagina();
+    virtual void ValidarPagina(int pagina);
+    // Page shown in the flow with the boxes ticked now.
+    virtual bool PaginaVisible(int pagina) const;
+    QWidget *NuevaPagina(const QString &titulo, QGridLayout **rejilla);
+    void ElegirDirectorio();
+
+    Connection &conexion() const;
+    std::vector<std::unique_ptr<TExportaUtil>> m_ficheros;
+    std::unique_ptr<Transaction> m_snapshot;
+    QWidget *PUltima = nullptr;
+
+private:
+    void cargarDatos();
+    void terminarFicheros(bool publicar);
+};

@@ -1,0 +1,232 @@
+#include "documents/accounting/TLineasContables.h"
+
+#include "documents/accounting/TExportaUtil.h"
+#include "platform/db/DataSetError.h"
+#include "platform/ini/Cp1252.h"
+
+#include <cmath>
+
+const QString TLineasContables::kFormatoFechaCorta = QStringLiteral("dd/MM/yyyy");
+
+namespace {
+
+const QString kIzq = QStringLiteral(" ");
+
+[[noreturn]] void error(int fila, const QString &campo, const QString &que)
+{
+    throw DataSetError(QStringLiteral("Fila %1, campo %2: %3").arg(fila).arg(campo, que));
+}
+
+// Every text of a row must be writable in the file's code page.
+QString comprobado(const QString &s, int fila, const QString &campo)
+{
+    bool latin1 = true;
+    for (const QChar ch : s) {
+        const char16_t u = ch.unicode();
+        if (u >= 0x80 && (u < 0xA0 || u > 0xFF)) {
+            latin1 = false;
+            break;
+        }
+    }
+    QChar malo;
+    if (!latin1 && !Cp1252::canEncode(s, &malo))
+        error(fila, campo, QStringLiteral("el carácter \"%1\" no existe en la página de códigos Windows-1252").arg(malo));
+    return s;
+}
+
+// A text field: line breaks (and, per file, the separator or the quote) would split the record.
+QString texto(const QString &s, int fila, const QString &campo, const QString &quitar = QString())
+{
+    QString r = s;
+    r.remove(QLatin1Char('\r'));
+    r.remove(QLatin1Char('\n'));
+    for (const QChar c : quitar)
+        r.remove(c);
+    return comprobado(r, fila, campo);
+}
+
+// A field whose value must be written whole: an amount, a number, an account.
+QString entero(const TExportaUtil &w, bool izquierda, int ancho, const QString &s, const QString &relleno, int fila,
+               const QString &campo)
+{
+    comprobado(s, fila, campo);
+    if (s.size() > ancho)
+        error(fila, campo, QStringLiteral("\"%1\" no cabe en %2 caracteres").arg(s).arg(ancho));
+    return w.ConvertirString(izquierda, ancho, s, relleno);
+}
+
+QString cortado(const TExportaUtil &w, bool izquierda, int ancho, const QString &s, int fila, const QString &campo,
+                const QString &quitar = QString())
+{
+    return w.ConvertirString(izquierda, ancho, texto(s, fila, campo, quitar), kIzq);
+}
+
+QString lado(const QString &dh, int fila)
+{
+    const QString u = dh.trimmed().toUpper();
+    if (u != QLatin1String("D") && u != QLatin1String("H"))
+        error(fila, QStringLiteral("D_H"), QStringLiteral("\"%1\" no es D (debe) ni H (haber)").arg(dh));
+    return u;
+}
+
+QString comillas(const QString &s)
+{
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+} // namespace
+
+QString TLineasContables::Numero(double v)
+{
+    if (v == 0 || !std::isfinite(v))
+        return QStringLiteral("0");
+    QString s = QString::number(v, 'g', 15);
+    if (s.contains(QLatin1Char('e'))) {
+        s = QString::number(v, 'f', 10);
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(QLatin1Char('.')))
+            s.chop(1);
+    }
+    return s;
+}
+
+bool TLineasContables::EsPesetas(const QString &divisa)
+{
+    const QString d = divisa.trimmed().toUpper();
+    if (d == QLatin1String("PTAS"))
+        return true;
+    if (d == QLatin1String("EURO"))
+        return false;
+    throw DataSetError(QStringLiteral("La divisa elegida debe ser EURO o PTAS."));
+}
+
+QString TLineasContables::XDiario(const TExportaUtil &w, const TFilaDiario &f, const QString &divisa, int fila)
+{
+    const bool ptas = EsPesetas(divisa);
+    const bool haber = lado(f.dh, fila) == QLatin1String("H");
+    const QString cero = QStringLiteral("0");
+    const QString importe = Numero(f.importe);
+    const QString base = Numero(f.base);
+    auto num = [&](int ancho, const QString &s, const char *campo) {
+        return entero(w, false, ancho, s, kIzq, fila, QString::fromLatin1(campo));
+    };
+    QString l;
+    l.reserve(290);
+    l += num(6, QString::number(f.asiento), "ASIENTO");
+    l += w.ConvertirString(true, 8, f.fecha.toString(QStringLiteral("yyyyMMdd")), kIzq);
+    l += entero(w, true, 12, f.cuenta, kIzq, fila, QStringLiteral("CUENTA"));
+    l += entero(w, true, 12, f.contrapartida, kIzq, fila, QStringLiteral("CONTRAPARTIDA"));
+    l += num(16, ptas && !haber ? importe : cero, "IMPORTE");
+    l += cortado(w, true, 25, f.concepto, fila, QStringLiteral("CONCEPTO"));
+    l += num(16, ptas && haber ? importe : cero, "IMPORTE");
+    l += num(8, f.nfactura.isNull() ? cero : f.nfactura.toString(), "NFACTURA");
+    l += num(16, ptas ? base : cero, "BASEIMPONIBLE");
+    l += num(5, Numero(f.iva), "IVA");
+    l += num(5, Numero(f.recargo), "RECARGO");
+    l += QString(10 + 3 + 10 + 1 + 6 + 1 + 6 + 16 + 16 + 16 + 1 + 1 + 4 + 1 + 16, QLatin1Char(' '));
+    l += ptas ? QStringLiteral("1") : QStringLiteral("2");
+    l += num(16, !ptas && !haber ? importe : cero, "IMPORTE");
+    l += num(16, !ptas && haber ? importe : cero, "IMPORTE");
+    l += num(16, !ptas ? base : cero, "BASEIMPONIBLE");
+    l += QLatin1Char('F');
+    return l;
+}
+
+QString TLineasContables::XSubcta(const TExportaUtil &w, const TFilaSubcuenta &f, const QString &divisa, int fila)
+{
+    QString l;
+    l += entero(w, true, 12, f.cuenta, kIzq, fila, QStringLiteral("CUENTA"));
+    l += cortado(w, true, 40, f.titulo, fila, QStringLiteral("TITULO"));
+    l += cortado(w, true, 15, f.nif, fila, QStringLiteral("NIF"));
+    l += cortado(w, true, 35, f.domicilio, fila, QStringLiteral("DOMICILIO"));
+    l += cortado(w, true, 25, f.poblacion, fila, QStringLiteral("POBLACION"));
+    l += cortado(w, true, 20, f.provincia, fila, QStringLiteral("PROVINCIA"));
+    l += cortado(w, false, 5, f.cp, fila, QStringLiteral("CP"));
+    l += cortado(w, true, 5, divisa, fila, QStringLiteral("DIVISA"));
+    l += QStringLiteral(" FF");
+    return l;
+}
+
+QString TLineasContables::Fechas(const QString &empresa, const QDate &hoy, const QDate &desde, const QDate &hasta,
+                                 int digitosN4, int digitosN5, bool compras, bool ventas, bool cobros, bool pagos,
+                                 bool tickets, const QString &divisa)
+{
+    const QString d = divisa.trimmed().toUpper() == QLatin1String("PTAS") ? QStringLiteral("PTS") : divisa.trimmed();
+    QStringList c;
+    c << comillas(texto(empresa, 1, QStringLiteral("EMPRESA"), QStringLiteral("\"")))
+      << hoy.toString(kFormatoFechaCorta) << QStringLiteral("1") << comillas(desde.toString(kFormatoFechaCorta))
+      << comillas(hasta.toString(kFormatoFechaCorta)) << QString::number(digitosN4) << QString::number(digitosN5)
+      << comillas(compras ? QStringLiteral("FC") : ventas ? QStringLiteral("FA") : QString())
+      << comillas(cobros ? QStringLiteral("CO") : pagos ? QStringLiteral("PA") : QString())
+      << comillas(tickets ? QStringLiteral("TK") : QString()) << comillas(QString()) << comillas(QStringLiteral("A"))
+      << comillas(QStringLiteral("W")) << comillas(texto(d, 1, QStringLiteral("DIVISA"), QStringLiteral("\"")));
+    return c.join(QLatin1Char(','));
+}
+
+QString TLineasContables::Apunte(const TExportaUtil &w, const TFilaDiario &f, int fila)
+{
+    const QString q = QStringLiteral("\"");
+    QStringList c;
+    c << QString::number(f.asiento) << comillas(f.fecha.toString(QStringLiteral("MMdd")))
+      << comillas(texto(f.cuenta, fila, QStringLiteral("CUENTA"), q)) << comillas(lado(f.dh, fila))
+      << comillas(entero(w, false, 15, Numero(f.importe), kIzq, fila, QStringLiteral("IMPORTE")))
+      << comillas(cortado(w, true, 35, f.concepto, fila, QStringLiteral("CONCEPTO"), q))
+      << comillas(cortado(w, true, 2, f.diario, fila, QStringLiteral("DIARIO"), q)) << QStringLiteral("T") << comillas(QString());
+    return c.join(QLatin1Char(','));
+}
+
+QString TLineasContables::Plan(const TExportaUtil &w, const TFilaSubcuenta &f, int fila)
+{
+    const QString q = QStringLiteral("\"");
+    return comillas(texto(f.cuenta, fila, QStringLiteral("CUENTA"), q)) + QLatin1Char(',')
+           + comillas(cortado(w, true, 35, f.titulo, fila, QStringLiteral("TITULO"), q));
+}
+
+QString TLineasContables::Auxiliar(const TExportaUtil &w, const TFilaSubcuenta &f, int fila)
+{
+    const QString q = QStringLiteral("\"");
+    QStringList c;
+    c << comillas(texto(f.cuenta, fila, QStringLiteral("CUENTA"), q)) << comillas(QStringLiteral("S"))
+      << comillas(QStringLiteral("N")) << comillas(QString())
+      << comillas(cortado(w, true, 40, f.domicilio, fila, QStringLiteral("DOMICILIO"), q)) << comillas(QString())
+      << comillas(cortado(w, true, 40, f.poblacion, fila, QStringLiteral("POBLACION"), q))
+      << comillas(cortado(w, true, 12, f.provincia, fila, QStringLiteral("PROVINCIA"), q))
+      << comillas(cortado(w, true, 10, f.cp, fila, QStringLiteral("CP"), q))
+      << comillas(cortado(w, true, 14, f.nif, fila, QStringLiteral("NIF"), q))
+      << comillas(cortado(w, true, 27, f.telefono, fila, QStringLiteral("TELEFONO"), q))
+      << comillas(cortado(w, true, 27, f.fax, fila, QStringLiteral("FAX"), q)) << comillas(QString());
+    return c.join(QLatin1Char(','));
+}
+
+QString TLineasContables::Conexion(const TExportaUtil &w, const TFilaScPlus &f, int fila)
+{
+    const QString bar = QStringLiteral("|");
+    auto t = [&](int ancho, const QString &s, const char *campo) {
+        return cortado(w, true, ancho, s, fila, QString::fromLatin1(campo), bar);
+    };
+    auto n = [&](int ancho, const QString &s, const char *campo) {
+        return entero(w, false, ancho, s.trimmed(), kIzq, fila, QString::fromLatin1(campo));
+    };
+    auto cuenta = [&](const QString &s, const char *campo) {
+        return entero(w, true, 8, s.trimmed(), kIzq, fila, QString::fromLatin1(campo));
+    };
+    const QString tipo = f.tipo.trimmed();
+    const QString cabeza = w.ConvertirString(false, 2, tipo, kIzq);
+    const QString fecha = w.ConvertirString(true, 10, f.fecha.toString(QStringLiteral("dd-MM-yyyy")), kIzq);
+    QStringList c;
+    if (tipo == QLatin1String("AS")) {
+        c << cabeza << fecha << t(35, f.concepto, "CONCEPTO");
+    } else if (tipo == QLatin1String("AP")) {
+        c << cabeza << cuenta(f.cuenta, "CUENTA") << t(35, f.descripcion, "DESCRIPCIONCUENTA") << t(12, f.nif, "NIF")
+          << n(10, f.importe, "IMPORTE") << t(35, f.concepto, "CONCEPTO");
+    } else if (tipo == QLatin1String("IR") || tipo == QLatin1String("IE")) {
+        c << cabeza << fecha << t(10, f.nfactura, "NFACTURA") << n(10, f.importe, "IMPORTE") << cuenta(f.cuenta, "CUENTA")
+          << t(35, f.descripcion, "DESCRIPCIONCUENTA") << t(12, f.nif, "NIF") << n(5, f.tipoiva, "TIPOIVA")
+          << n(5, f.tiporecargo, "TIPORECARGO") << n(10, f.impiva, "IMPIVA") << n(10, f.imprecargo, "IMPRECARGO")
+          << cuenta(f.contra, "CUENTACONTRA") << n(10, f.impretencion, "IMPRETENCION");
+    } else {
+        return QString();
+    }
+    return c.join(bar);
+}

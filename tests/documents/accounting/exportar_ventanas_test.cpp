@@ -1,0 +1,247 @@
+// The three export wizards offscreen on the real data modules: the page flow and its checks, the
+// parameters reaching the journal procedure in their order, the files of a March export, and an
+// export that fails leaving the previous files as they were.
+#include "FixtureContable.h"
+#include "data/TRegistroVentanas.h"
+#include "documents/RegistroDocumentos.h"
+#include "documents/accounting/TFRExportarContaplusRec.h"
+#include "documents/accounting/TFRExportarContaproRec.h"
+#include "documents/accounting/TFRExportarScPlus.h"
+#include "forms/FormsFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+
+namespace {
+
+QByteArray leer(const QString &ruta)
+{
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no existe>");
+}
+
+class ExportarVentanasTest : public FormsDbTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(FormsDbTest::SetUp());
+        RegistrarDocumentos();
+        CargarFixtureContable([this](const char *s) { sql(QString::fromUtf8(s)); });
+        dm->DatosEmpresa.DigitosN3 = 3;
+        dm->DatosEmpresa.DigitosN4 = 2;
+        dm->DatosEmpresa.DigitosN5 = 4;
+        dm->DatosEmpresa.NombreEmpresa = QStringLiteral("MI EMPRESA");
+        ASSERT_TRUE(QDir().mkpath(carpeta()));
+        dm->DatosEmpresa.DirectorioContabilidad = carpeta();
+    }
+    QString carpeta() const { return tmp.filePath(QStringLiteral("conta")); }
+    QString fichero(const char *n) const { return carpeta() + QLatin1Char('/') + QString::fromLatin1(n); }
+    // March, the usual roots.
+    static void rellenar(TFRExportarMasterRec &w)
+    {
+        w.DEDesde->setDate(QDate(2026, 3, 1));
+        w.DEHasta->setDate(QDate(2026, 3, 31));
+        const std::pair<QLineEdit *, const char *> raices[] = {
+            {w.EVentas3, "700"}, {w.EVentas4, ""}, {w.EVentas5, ""}, {w.EClientes3, "430"}, {w.EClientes4, ""},
+            {w.EIvaR3, "477"}, {w.EIvaR4, ""}, {w.ERecargoR3, "477"}, {w.ERecargoR4, "5"}, {w.ECompras3, "600"},
+            {w.ECompras4, ""}, {w.ECompras5, ""}, {w.EProveedores3, "400"}, {w.EProveedores4, ""}, {w.EIvaS3, "472"},
+            {w.EIvaS4, ""}, {w.ERecargoS3, "472"}, {w.ERecargoS4, "5"}, {w.ERetencionC3, "475"}, {w.ERetencionC4, "1"},
+            {w.ERetencionC5, ""}};
+        for (const auto &[e, v] : raices)
+            e->setText(QString::fromLatin1(v));
+    }
+    void TearDown() override
+    {
+        for (const char *n : {"TFRDatosPedidoCompra", "TFRDatosPedidoVenta", "TFRExportarContaplusRec",
+                              "TFRExportarContaproRec", "TFRExportarScPlus"})
+            TRegistroVentanas::Quitar(QString::fromLatin1(n));
+        FormsDbTest::TearDown();
+    }
+    static int pagina(TFRExportarMasterRec &w) { return w.Notebook->currentIndex(); }
+};
+
+TEST_F(ExportarVentanasTest, PageFlowAndItsChecks)
+{
+    TFRExportarContaplusRec w;
+    w.show();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Exportar datos a Contaplus"));
+    dialogos->answerBox(QDialog::Accepted, QStringLiteral("Debe seleccionar los documentos que desea exportar"));
+    w.BBSiguiente->click();
+    EXPECT_EQ(pagina(w), 0);
+
+    // purchases only: page 2 leads to the purchase page and back again
+    w.CBCompras->setChecked(true);
+    w.BBSiguiente->click();
+    EXPECT_EQ(pagina(w), 1);
+    w.EDiario->clear();
+    dialogos->answerBox(QDialog::Accepted, QStringLiteral("Diario debe tener un dato válido"));
+    w.BBSiguiente->click();
+    w.EDiario->setText(QStringLiteral("FA"));
+    w.BBSiguiente->click();
+    EXPECT_EQ(pagina(w), w.PaginaCompras());
+    w.BBAnterior->click();
+    EXPECT_EQ(pagina(w), 1);
+
+    // sales: a root made of a digit and a letter is refused, an empty level 4 passes
+    w.CBVentas->setChecked(true);
+    rellenar(w);
+    w.BBSiguiente->click();
+    EXPECT_EQ(pagina(w), w.PaginaVentas());
+    w.EClientes4->setText(QStringLiteral("1A"));
+    dialogos->answerBox(QDialog::Accepted, QStringLiteral("Los datos deben ser números válidos"));
+    w.BBSiguiente->click();
+    EXPECT_EQ(pagina(w), w.PaginaVentas());
+    w.EClientes4->clear();
+    w.EIvaR3->clear();
+    dialogos->answerBox(QDialog::Accepted, QStringLiteral("El nivel 3 no puede quedar vacío"));
+    w.BBSiguiente->click();
+    w.EIvaR3->setText(QStringLiteral("477"));
+    w.BBSiguiente->click();
+    EXPECT_EQ(pagina(w), w.PaginaCompras());
+    w.BBSiguiente->click();
+    EXPECT_EQ(pagina(w), w.PaginaUltima());
+
+    // the last page is checked before any file is made
+    struct Caso {
+        const char *empresa, *divisa, *carpeta, *mensaje;
+    } casos[] = {{"", "EURO", "", "Debe escribir un nombre de empresa de contabilidad"},
+                 {"E", "USD", "", "La divisa debe ser EURO o PTAS"},
+                 {"E", "EURO", "", "Debe escribir un directorio de exportación"},
+                 {"E", "EURO", "/no/existe", "El directorio de exportación no existe"}};
+    w.CBDivisa->setEditable(true);
+    for (const Caso &c : casos) {
+        w.EEmpresa->setText(QString::fromLatin1(c.empresa));
+        w.CBDivisa->setEditText(QString::fromLatin1(c.divisa));
+        w.EDirectorio->setText(QString::fromLatin1(c.carpeta));
+        dialogos->answerBox(QDialog::Accepted, QString::fromUtf8(c.mensaje));
+        w.BBSiguiente->click();
+        EXPECT_FALSE(w.isHidden()) << c.mensaje;
+    }
+    EXPECT_TRUE(QDir(carpeta()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    w.reject();
+}
+
+TEST_F(ExportarVentanasTest, SubAccountsByLevel)
+{
+    TFRExportarContaplusRec w;
+    EXPECT_EQ(w.CreaSubcuenta(QStringLiteral("700"), QStringLiteral("1"), QStringLiteral("12")), QStringLiteral("700010012"));
+    EXPECT_EQ(w.CreaSubcuenta(QStringLiteral("430"), QString(), QStringLiteral("0")), QStringLiteral("430000000"));
+    EXPECT_TRUE(w.EVentas5->isEnabled());
+    dm->DatosEmpresa.DigitosN5 = 0;
+    TFRExportarContaplusRec sin5;
+    EXPECT_FALSE(sin5.EVentas5->isEnabled());
+    EXPECT_FALSE(sin5.ECompras5->isEnabled());
+    EXPECT_EQ(sin5.CreaSubcuenta(QStringLiteral("700"), QStringLiteral("1"), QStringLiteral("12")), QStringLiteral("70001"));
+}
+
+// A probe in place of the journal procedure writes back what it receives, one row per input, in
+// the concept field: the inputs reach it in their order.
+TEST_F(ExportarVentanasTest, TheJournalProcedureReceivesItsInputsInOrder)
+{
+    QStringList entradas;
+    for (const char *n : {"ventas", "compras", "bancos", "pagos", "par_tpv", "par_caja", "serieVentas", "serieCompras",
+                          "serieBancos", "fechaIni", "fechaFin", "diario", "subVentas", "subClientes", "subIvaRepercutido",
+                          "subRecargoRepercutido", "subRetencionVentas", "subCompras", "subProveedores", "subIvaSoportado",
+                          "subRecargoSoportado", "subRetencionCompras", "divisa", "subVentasTpv", "subClienteTPV", "subCajaTPV"})
+        entradas << QString::fromLatin1(n);
+    QString decl, cuerpo;
+    for (int i = 0; i < entradas.size(); ++i) {
+        decl += QStringLiteral("%1P%2 VARCHAR(30)").arg(i ? QStringLiteral(", ") : QString()).arg(i);
+        cuerpo += QStringLiteral("ASIENTO = %1; CONCEPTO = COALESCE(SUBSTRING(CAST(P%2 AS VARCHAR(30)) FROM 1 FOR 10), 'NULO'); SUSPEND;\n")
+                      .arg(i + 1)
+                      .arg(i);
+    }
+    sql(QStringLiteral("CREATE OR ALTER PROCEDURE PEXPORTACONTAPLUS (%1) RETURNS (ASIENTO INTEGER, FECHA TIMESTAMP, "
+                       "CUENTA VARCHAR(14), CONTRAPARTIDA VARCHAR(14), D_H VARCHAR(1), IMPORTE DOUBLE PRECISION, "
+                       "CONCEPTO VARCHAR(35), NFACTURA INTEGER, IVA DOUBLE PRECISION, RECARGO DOUBLE PRECISION, "
+                       "BASEIMPONIBLE DOUBLE PRECISION, DIARIO VARCHAR(2), OFICIAL SMALLINT, MARCA VARCHAR(2)) AS BEGIN "
+                       "FECHA = '3/1/2026'; CUENTA = '1'; CONTRAPARTIDA = '2'; D_H = 'D'; IMPORTE = 0; IVA = 0; RECARGO = 0; "
+                       "BASEIMPONIBLE = 0;\n%2 END")
+            .arg(decl, cuerpo));
+    TFRExportarContaplusRec w;
+    w.show();
+    w.CBCompras->setChecked(true);
+    w.RBSerieCompras->setChecked(true);
+    w.CBSerieCompras->setCurrentText(QStringLiteral("A"));
+    rellenar(w);
+    w.Notebook->setCurrentIndex(w.PaginaUltima());
+    dialogos->answerBox(QDialog::Accepted, QStringLiteral("Proceso de exportación realizado correctamente"));
+    w.BBSiguiente->click();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    const QList<QByteArray> lineas = leer(fichero("XDiario.txt")).split('\n');
+    ASSERT_EQ(lineas.size(), entradas.size() + 1);
+    QStringList recibido;
+    for (int i = 0; i < entradas.size(); ++i)
+        recibido << QString::fromLatin1(lineas[i].mid(54, 25)).trimmed();
+    EXPECT_EQ(recibido.join(QLatin1Char('|')).toStdString(),
+              "0|1|0|0|NULO|NULO||A||01-MAR-202|31-MAR-202|FA|700000000|430000000|477000000|477050000|000000000|600000000|"
+              "400000000|472000000|472050000|475010000|EURO|NULO|NULO|NULO");
+}
+
+// A March export of sales to the four files; today's date in the short date format.
+TEST_F(ExportarVentanasTest, ContaproWritesItsFourFiles)
+{
+    TFRExportarContaproRec w;
+    w.show();
+    w.CBVentas->setChecked(true);
+    EXPECT_FALSE(w.CBCompras->isEnabled());
+    EXPECT_FALSE(w.CBTPV->isEnabled());
+    rellenar(w);
+    w.Notebook->setCurrentIndex(w.PaginaUltima());
+    dialogos->answerBox(QDialog::Accepted, QStringLiteral("Proceso de exportación realizado correctamente"));
+    w.BBSiguiente->click();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(leer(fichero("fechas.txt")),
+              "\"MI EMPRESA\"," + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")).toLatin1()
+                  + ",1,\"01/03/2026\",\"31/03/2026\",2,4,\"FA\",\"\",\"\",\"\",\"A\",\"W\",\"EURO\"\r\n");
+    const QList<QByteArray> apuntes = leer(fichero("apuntes.txt")).split('\n');
+    EXPECT_EQ(apuntes.first(), QByteArray("1,\"0305\",\"430000012\",\"D\",\"         113,67\",\"N/FRA. A/1 PE\xD1" "A MODAS"
+                                          "              \",\"FA\",T,\"\"\r"));
+    EXPECT_EQ(leer(fichero("plan.txt")).split('\n').first(), QByteArray("\"430000012\",\"PE\xD1" "A MODAS                         \"\r"));
+    EXPECT_TRUE(leer(fichero("auxiliar.txt")).startsWith("\"430000012\",\"S\",\"N\",\"\",\"C/ MAYOR 1"));
+}
+
+// Nine-digit accounts do not fit the eight of the single-file journal: the export stops naming the
+// row and field, and the previous file stays as it was.
+TEST_F(ExportarVentanasTest, AFailedExportLeavesThePreviousFile)
+{
+    QFile previo(fichero("Conexion.txt"));
+    ASSERT_TRUE(previo.open(QIODevice::WriteOnly));
+    previo.write("anterior\r\n");
+    previo.close();
+    TFRExportarScPlus w;
+    w.show();
+    EXPECT_TRUE(w.CBBancos->isHidden());
+    w.CBVentas->setChecked(true);
+    rellenar(w);
+    w.Notebook->setCurrentIndex(w.PaginaUltima());
+    dialogos->answerBox(QDialog::Accepted, QStringLiteral("No se pudo llevar a cabo la exportación. Error: Fila 2, campo CUENTA"));
+    w.BBSiguiente->click();
+    EXPECT_EQ(w.result(), QDialog::Rejected);
+    EXPECT_EQ(leer(fichero("Conexion.txt")), QByteArray("anterior\r\n"));
+    EXPECT_EQ(QDir(carpeta()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Conexion.txt")});
+
+    // with eight-digit roots it goes through
+    dm->DatosEmpresa.DigitosN5 = 3;
+    TFRExportarScPlus bien;
+    bien.show();
+    bien.CBVentas->setChecked(true);
+    rellenar(bien);
+    bien.Notebook->setCurrentIndex(bien.PaginaUltima());
+    dialogos->answerBox(QDialog::Accepted, QStringLiteral("Proceso de exportación realizado correctamente"));
+    bien.BBSiguiente->click();
+    const QList<QByteArray> l = leer(fichero("Conexion.txt")).split('\n');
+    ASSERT_GT(l.size(), 3);
+    EXPECT_EQ(l[0], QByteArray("AS|05-03-2026|N/FRA. A/1 PE\xD1" "A MODAS" + QByteArray(14, ' ') + "\r"));
+    EXPECT_EQ(l[1].size(), 108);
+}
+
+} // namespace

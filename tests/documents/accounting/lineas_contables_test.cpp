@@ -1,0 +1,181 @@
+// Golden lines of the four import formats, written by hand from their width tables and compared
+// character for character, and the rows that must stop an export instead of writing a wrong value.
+#include "documents/accounting/TExportaUtil.h"
+#include "documents/accounting/TLineasContables.h"
+#include "platform/db/DataSetError.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString sp(int n)
+{
+    return QString(n, QLatin1Char(' '));
+}
+
+TFilaDiario debito()
+{
+    TFilaDiario f;
+    f.asiento = 7;
+    f.fecha = QDate(2026, 3, 5);
+    f.cuenta = QStringLiteral("430000012");
+    f.contrapartida = QStringLiteral("700000000");
+    f.dh = QStringLiteral("d");
+    f.importe = 123.5;
+    f.concepto = QStringLiteral("N/FRA. A/1 PEÑA MODAS Y CALZADOS");   // 32 characters
+    f.nfactura = 1;
+    f.iva = 21;
+    f.recargo = 5.2;
+    f.base = 100;
+    f.diario = QStringLiteral("FA");
+    return f;
+}
+
+TEST(LineasContables, XDiarioEuroDebit)
+{
+    TExportaUtil w;
+    w.SeparadorDecimal = QStringLiteral(".");
+    const QString l = TLineasContables::XDiario(w, debito(), QStringLiteral("euro"), 1);
+    const QString esperado = sp(5) + "7" + "20260305" + "430000012" + sp(3) + "700000000" + sp(3) + sp(15) + "0"
+                             + "N/FRA. A/1 PEÑA MODAS Y C" + sp(15) + "0" + sp(7) + "1" + sp(15) + "0" + sp(3) + "21"
+                             + sp(2) + "5.2" + sp(108) + "2" + sp(11) + "123.5" + sp(15) + "0" + sp(13) + "100" + "F";
+    EXPECT_EQ(l.size(), 287);
+    EXPECT_EQ(l, esperado);
+    // pesetas: the same amount in the first columns, the euro ones at zero
+    TFilaDiario h = debito();
+    h.dh = QStringLiteral("H");
+    const QString p = TLineasContables::XDiario(w, h, QStringLiteral("PTAS"), 1);
+    EXPECT_EQ(p.mid(38, 16), sp(15) + "0");
+    EXPECT_EQ(p.mid(79, 16), sp(11) + "123.5");
+    EXPECT_EQ(p.mid(237, 1), QStringLiteral("1"));
+    EXPECT_EQ(p.right(49), sp(15) + "0" + sp(15) + "0" + sp(15) + "0" + "F");
+}
+
+TEST(LineasContables, XSubctaPostalCodes)
+{
+    TExportaUtil w;
+    w.SeparadorDecimal = QStringLiteral(".");
+    TFilaSubcuenta f{QStringLiteral("430000012"), QStringLiteral("PEÑA MODAS"), QStringLiteral("12345678Z"),
+                     QStringLiteral("C/ MAYOR 1"), QStringLiteral("VITORIA"), QStringLiteral("ARABA"), QStringLiteral("010"),
+                     QString(), QString()};
+    const QString l = TLineasContables::XSubcta(w, f, QStringLiteral("EURO"), 1);
+    EXPECT_EQ(l, "430000012" + sp(3) + "PEÑA MODAS" + sp(30) + "12345678Z" + sp(6) + "C/ MAYOR 1" + sp(25) + "VITORIA"
+                     + sp(18) + "ARABA" + sp(15) + "  010" + "EURO " + " FF");
+    EXPECT_EQ(l.size(), 160);
+    f.cp = QStringLiteral("010011");
+    EXPECT_EQ(TLineasContables::XSubcta(w, f, QStringLiteral("EURO"), 1).mid(147, 5), QStringLiteral("01001"));
+}
+
+TEST(LineasContables, ContaproFiles)
+{
+    TExportaUtil apuntes;
+    apuntes.SeparadorDecimal = QStringLiteral(",");
+    TFilaDiario f = debito();
+    f.concepto = QStringLiteral("DICE \"HOLA\"\r\nADIOS");
+    EXPECT_EQ(TLineasContables::Apunte(apuntes, f, 1),
+              "7,\"0305\",\"430000012\",\"D\",\"          123,5\",\"DICE HOLAADIOS" + sp(21) + "\",\"FA\",T,\"\"");
+    EXPECT_EQ(TLineasContables::Fechas(QStringLiteral("MI EMPRESA"), QDate(2026, 4, 2), QDate(2026, 3, 1),
+                                       QDate(2026, 3, 31), 2, 4, false, true, false, false, false, QStringLiteral("PTAS")),
+              QStringLiteral("\"MI EMPRESA\",02/04/2026,1,\"01/03/2026\",\"31/03/2026\",2,4,\"FA\",\"\",\"\",\"\",\"A\",\"W\",\"PTS\""));
+    TExportaUtil plan;
+    plan.SeparadorDecimal = QStringLiteral(".");
+    TFilaSubcuenta s{QStringLiteral("430000012"), QStringLiteral("UNA RAZON SOCIAL BASTANTE LARGA PARA EL PLAN"),
+                     QStringLiteral("12345678Z"), QStringLiteral("C/ MAYOR 1"), QStringLiteral("VITORIA"),
+                     QStringLiteral("ARABA"), QStringLiteral("01001"), QStringLiteral("945000000"), QString()};
+    EXPECT_EQ(TLineasContables::Plan(plan, s, 1), QStringLiteral("\"430000012\",\"UNA RAZON SOCIAL BASTANTE LARGA PAR\""));
+    EXPECT_EQ(TLineasContables::Auxiliar(plan, s, 1),
+              "\"430000012\",\"S\",\"N\",\"\",\"C/ MAYOR 1" + sp(30) + "\",\"\",\"VITORIA" + sp(33) + "\",\"ARABA" + sp(7)
+                  + "\",\"01001" + sp(5) + "\",\"12345678Z" + sp(5) + "\",\"945000000" + sp(18) + "\",\"" + sp(27) + "\",\"\"");
+}
+
+TEST(LineasContables, ScPlusRecords)
+{
+    TExportaUtil w;
+    w.SeparadorDecimal = QStringLiteral(".");
+    TFilaScPlus as;
+    as.tipo = QStringLiteral("AS");
+    as.fecha = QDate(2026, 2, 25);
+    as.concepto = QStringLiteral("VENTAS");
+    EXPECT_EQ(TLineasContables::Conexion(w, as, 1), "AS|25-02-2026|VENTAS" + sp(29));
+    TFilaScPlus ap;
+    ap.tipo = QStringLiteral("AP");
+    ap.cuenta = QStringLiteral("43000012");
+    ap.descripcion = QStringLiteral("PEÑA|MODAS");
+    ap.nif = QStringLiteral("12345678Z");
+    ap.importe = QStringLiteral("-123,50");
+    ap.concepto = QStringLiteral("N/FRA. A/1");
+    const QString l = TLineasContables::Conexion(w, ap, 2);
+    EXPECT_EQ(l, "AP|43000012|PEÑAMODAS" + sp(26) + "|12345678Z" + sp(3) + "|   -123.50|N/FRA. A/1" + sp(25));
+    EXPECT_EQ(l.size(), 107);
+    TFilaScPlus ie;
+    ie.tipo = QStringLiteral("IE");
+    ie.fecha = QDate(2026, 2, 25);
+    ie.nfactura = QStringLiteral("A/1");
+    ie.importe = QStringLiteral("200.00");
+    ie.cuenta = QStringLiteral("40000007");
+    ie.descripcion = QStringLiteral("TEXTIL NORTE");
+    ie.nif = QStringLiteral("B12345678");
+    ie.tipoiva = QStringLiteral("21");
+    ie.tiporecargo = QStringLiteral("5.2");
+    ie.impiva = QStringLiteral("42.00");
+    ie.imprecargo = QStringLiteral("10.40");
+    ie.impretencion = QStringLiteral("2.00");
+    ie.contra = QStringLiteral("60000000");
+    const QString r = TLineasContables::Conexion(w, ie, 3);
+    EXPECT_EQ(r, "IE|25-02-2026|A/1" + sp(7) + "|    200.00|40000007|TEXTIL NORTE" + sp(23) + "|B12345678" + sp(3)
+                     + "|   21|  5.2|     42.00|     10.40|60000000|      2.00");
+    EXPECT_EQ(r.size(), 147);
+    ie.tipo = QStringLiteral("ZZ");
+    EXPECT_EQ(TLineasContables::Conexion(w, ie, 4), QString());
+}
+
+// Rows that would write a wrong value stop the export naming the row and the field.
+TEST(LineasContables, RowsThatCannotBeWrittenWhole)
+{
+    TExportaUtil w;
+    w.SeparadorDecimal = QStringLiteral(".");
+    struct Caso {
+        const char *nombre;
+        std::function<void()> escribe;
+        const char *mensaje;
+    };
+    const Caso casos[] = {
+        {"amount wider than its field",
+         [&] { TFilaDiario f = debito(); f.importe = 12345678901234567.0; TLineasContables::XDiario(w, f, QStringLiteral("EURO"), 4); },
+         "Fila 4, campo IMPORTE"},
+        {"account of 14 in a field of 12",
+         [&] { TFilaDiario f = debito(); f.cuenta = QStringLiteral("43000000001234"); TLineasContables::XDiario(w, f, QStringLiteral("EURO"), 5); },
+         "Fila 5, campo CUENTA"},
+        {"side other than D or H",
+         [&] { TFilaDiario f = debito(); f.dh = QStringLiteral("X"); TLineasContables::XDiario(w, f, QStringLiteral("EURO"), 6); },
+         "Fila 6, campo D_H"},
+        {"currency other than EURO or PTAS",
+         [&] { TLineasContables::XDiario(w, debito(), QStringLiteral("USD"), 1); },
+         "La divisa elegida debe ser EURO o PTAS."},
+        {"character outside Windows-1252",
+         [&] { TFilaDiario f = debito(); f.concepto = QStringLiteral("Łódź"); TLineasContables::XDiario(w, f, QStringLiteral("EURO"), 7); },
+         "Fila 7, campo CONCEPTO"},
+        {"ScPlus account of nine characters",
+         [&] { TFilaScPlus f; f.tipo = QStringLiteral("AP"); f.cuenta = QStringLiteral("430000012"); TLineasContables::Conexion(w, f, 8); },
+         "Fila 8, campo CUENTA"},
+    };
+    for (const Caso &c : casos) {
+        try {
+            c.escribe();
+            ADD_FAILURE() << c.nombre << ": no error";
+        } catch (const DataSetError &e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.mensaje))) << c.nombre << ": " << e.message().toStdString();
+        }
+    }
+}
+
+TEST(LineasContables, NumbersAsTheirShortestText)
+{
+    EXPECT_EQ(TLineasContables::Numero(123.5), QStringLiteral("123.5"));
+    EXPECT_EQ(TLineasContables::Numero(21), QStringLiteral("21"));
+    EXPECT_EQ(TLineasContables::Numero(-0.0), QStringLiteral("0"));
+    EXPECT_EQ(TLineasContables::Numero(0.1 + 0.2), QStringLiteral("0.3"));
+    EXPECT_EQ(TLineasContables::Numero(-1234567.89), QStringLiteral("-1234567.89"));
+}
+
+} // namespace
