@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -245,7 +246,7 @@ void llenaTienda()
                        "      INSERT INTO TCIERRE (CODIGO, C_CAJA, ABIERTO, C_SERIE) VALUES (:C, 1, 0, 'B'); "
                        "    END "
                        "    INSERT INTO TTICKET (CODIGO, C_SERIE, C_CIERRE, NUMEROTICKET, C_FORMAPAGO, FECHAHORA) "
-                       "      VALUES (:T, 'B', :C, 0, 1, CURRENT_TIMESTAMP - 1 - (110000 - T) / 300.0); "
+                       "      VALUES (:T, 'B', :C, 0, 1, CURRENT_TIMESTAMP - 1 - (110000 - :T) / 300.0); "
                        "    J = 0; "
                        "    WHILE (J < L) DO BEGIN "
                        "      J = J + 1; "
@@ -262,19 +263,44 @@ void llenaTienda()
         bloque.setParam(2, kColores);
         bloque.execute();
     }
+    // Each line's trigger rewrote its ticket's totals: a million old versions that the engine's
+    // garbage collector would clean up while the sales are measured. A shop's history was swept
+    // long ago; a full read collects them now.
+    c.selectValue(QStringLiteral("SELECT COUNT(*) FROM TTICKET"));
+    c.selectValue(QStringLiteral("SELECT COUNT(*) FROM TDETALLETICKET"));
     // The till starts its day on the shop's history.
     g_dm->TDtTicket.close();
     g_dm->TTicket.close();
 }
 
+// One sale outside the timing: the first commit of the till's day still reads the rest of the
+// ticket table that the counter's dataset opened on (once a session, not per sale); its time is
+// shown as its own counter.
+double primeraVenta()
+{
+    g_venta->IniciarVenta(QStringLiteral("A"));
+    for (int i = 0; i < kLineasVenta; ++i)
+        g_venta->Escaneo(ean(i + 1));
+    TDatosCobro datos = g_venta->DatosParaCobro();
+    datos.formapagoseleccionado = 1;
+    datos.entregado = 200;
+    QElapsedTimer t;
+    t.start();
+    g_venta->Cobrar(datos);
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
 void BM_VentaConTienda(benchmark::State &state)
 {
     static bool llena = false;
+    static double primera = 0;
     if (!llena) {
         llenaTienda();
         llena = true;
+        primera = primeraVenta();
     }
     BM_VentaDiezLineas(state);
+    state.counters["primera_venta_ms"] = primera;
     state.SetLabel(QStringLiteral("la misma venta con %1 tickets y %2 lineas anteriores")
                        .arg(kTicketsTienda)
                        .arg(kTicketsTienda * kLineasTicketTienda)

@@ -481,11 +481,14 @@ bool TTicketBAI::Unidad::leerTicket()
 
 void TTicketBAI::Unidad::lineasTicket()
 {
+    // Sorted on "D.CODIGO + 0": ordered by the bare key the engine walks the primary key index of
+    // every line of the shop's history (9 ms a sale with a million lines) instead of reading the
+    // ticket's own lines by C_TICKET and sorting those few.
     const QList<Row> ls = filas(QStringLiteral("SELECT D.DESCRIPCION, D.CANTIDAD, D.PRECIO, D.DESCUENTO, D.SUBTOTAL, "
                                                "I.IVA, A.CAUSAEXENCION, D.C_ARTICULO FROM TDETALLETICKET D "
                                                "LEFT JOIN TARTICULO A ON A.CODIGO = D.C_ARTICULO "
                                                "LEFT JOIN TIVA I ON I.CODIGO = A.C_IVA "
-                                               "WHERE D.C_TICKET = ? ORDER BY D.CODIGO"),
+                                               "WHERE D.C_TICKET = ? ORDER BY D.CODIGO + 0"),
                                 {codigo});
     QMap<QString, GrupoIVA> exentos;
     QMap<qint64, GrupoIVA> tipos;

@@ -44,7 +44,7 @@ Connection::~Connection()
 {
     disconnect();
     m_default.reset();
-    StatementCache::closing(*this);
+    m_cache.reset();
     // Whatever still refers to this connection keeps a dangling pointer; detach it from us.
 }
 
@@ -100,8 +100,9 @@ void Connection::disconnect()
         s->dropHandles();
     for (Transaction *t : std::as_const(m_transactions))
         t->dropHandle();
-    // Prepared statements belong to the attachment: none survives it.
-    StatementCache::closing(*this);
+    // Prepared statements belong to the attachment: none survives it. A later connect starts a
+    // new cache, whose generation no statement prepared before matches.
+    m_cache.reset();
     fbRelease(m_prepareTra);
     FbStatus st;
     try {
@@ -134,6 +135,13 @@ void Connection::createDatabase(const QString &database, const QString &user,
             dpb->dispose();
         throw FbApi::toDbError(e);
     }
+}
+
+StatementCache &Connection::statementCache()
+{
+    if (!m_cache)
+        m_cache = std::make_unique<StatementCache>();
+    return *m_cache;
 }
 
 Transaction &Connection::defaultTransaction()

@@ -35,6 +35,7 @@ class ITransaction;
 
 class Transaction;
 class Statement;
+class StatementCache;
 
 class Connection
 {
@@ -82,6 +83,13 @@ public:
     // Checks that the attachment is still alive: a lost one raises DbError with connectionLost().
     void ping();
 
+    // Statements prepared on this attachment, kept for the next Statement that runs the same
+    // text: made on first use, freed on disconnect (with the attachment that owns them) and with
+    // the connection.
+    StatementCache &statementCache();
+    // The cache when one exists (null before the first prepare and after a disconnect).
+    StatementCache *existingStatementCache() const { return m_cache.get(); }
+
 private:
     friend class Transaction;
     friend class Statement;
@@ -100,4 +108,5 @@ private:
     std::unique_ptr<Transaction> m_default;
     QList<Transaction *> m_transactions;
     QList<Statement *> m_statements;
+    std::unique_ptr<StatementCache> m_cache;
 };

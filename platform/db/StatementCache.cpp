@@ -1,17 +1,9 @@
 #include "platform/db/StatementCache.h"
 
+#include "platform/db/Connection.h"
 #include "platform/db/FbApi.h"
 
 #include <algorithm>
-
-namespace {
-// The caches of the open connections. Single thread, as the connections.
-std::unordered_map<const Connection *, std::unique_ptr<StatementCache>> &caches()
-{
-    static std::unordered_map<const Connection *, std::unique_ptr<StatementCache>> map;
-    return map;
-}
-} // namespace
 
 PreparedStatement::~PreparedStatement()
 {
@@ -26,30 +18,22 @@ StatementCache::~StatementCache()
     clear();
 }
 
-StatementCache &StatementCache::of(const Connection &connection)
+StatementCache &StatementCache::of(Connection &connection)
 {
-    std::unique_ptr<StatementCache> &c = caches()[&connection];
-    if (!c)
-        c = std::make_unique<StatementCache>();
-    return *c;
-}
-
-void StatementCache::closing(const Connection &connection)
-{
-    caches().erase(&connection);
+    return connection.statementCache();
 }
 
 void StatementCache::transactionEnded(const Connection &connection, const Transaction *transaction)
 {
-    auto it = caches().find(&connection);
-    if (it == caches().end())
+    StatementCache *cache = connection.existingStatementCache();
+    if (!cache)
         return;
-    std::vector<const Transaction *> &v = it->second->m_changing;
+    std::vector<const Transaction *> &v = cache->m_changing;
     auto t = std::find(v.begin(), v.end(), transaction);
     if (t == v.end())
         return;
     v.erase(t);
-    it->second->invalidate();
+    cache->invalidate();
 }
 
 void StatementCache::schemaChange(const Transaction *transaction)

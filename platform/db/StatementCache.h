@@ -8,8 +8,8 @@
 // the Statement gives it back when it is re-prepared or destroyed. Idle statements are bounded
 // (least recently used go first), freed when the connection closes, and dropped when a schema
 // change runs on the connection, since a statement prepared before it may describe columns that
-// changed. The cache of a connection is kept beside it (StatementCache::of), single thread only,
-// as the connection itself.
+// changed. Each connection owns its cache (Connection::statementCache), single thread only, as
+// the connection itself.
 
 #include "platform/db/FieldDef.h"
 
@@ -83,9 +83,7 @@ public:
     static constexpr int kDefaultCapacity = 256;
 
     // The cache of a connection, made on first use.
-    static StatementCache &of(const Connection &connection);
-    // The connection closes: its idle statements are freed and its cache forgotten.
-    static void closing(const Connection &connection);
+    static StatementCache &of(Connection &connection);
     // A transaction of the connection ended (commit, rollback, retaining or destroyed): a schema
     // change made in it clears the cache once more, now that the change is visible.
     static void transactionEnded(const Connection &connection, const Transaction *transaction);

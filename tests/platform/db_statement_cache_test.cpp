@@ -217,6 +217,36 @@ TEST_F(DbStatementCacheTest, NothingSurvivesADroppedConnection)
     EXPECT_EQ(cache().prepares() - before, 1u) << "prepared anew on the new attachment, then reused";
 }
 
+// A statement belongs to the attachment that prepared it: another connection to the same file
+// prepares its own, and closing one leaves the other's statements working.
+TEST_F(DbStatementCacheTest, EachConnectionKeepsItsOwnStatements)
+{
+    nombre(1);
+    ASSERT_GT(cache().idleCount(), 0);
+    {
+        auto other = std::make_unique<Connection>(file, QStringLiteral("SYSDBA"), QString());
+        other->connect();
+        Statement st(*other);
+        st.prepare(kSelectByKey);
+        EXPECT_EQ(StatementCache::of(*other).prepares(), 1u) << "not taken from the first connection";
+        EXPECT_EQ(StatementCache::of(*other).reuses(), 0u);
+        st.setParam(0, 2);
+        st.execute();
+        Row row;
+        ASSERT_TRUE(st.fetch(row));
+        EXPECT_EQ(row.value(0), QStringLiteral("ART 2"));
+        st.close();
+        // The other connection goes while its statement is still in use, then the statement.
+        other->disconnect();
+        EXPECT_FALSE(st.isPrepared());
+    }
+    const int idle = cache().idleCount();
+    const quint64 prepares = cache().prepares();
+    EXPECT_EQ(nombre(3), QStringLiteral("ART 3"));
+    EXPECT_EQ(cache().prepares(), prepares) << "the first connection still reuses its own";
+    EXPECT_EQ(cache().idleCount(), idle);
+}
+
 TEST_F(DbStatementCacheTest, AFailedStatementLeavesTheTransactionAndTheStatementUsable)
 {
     Transaction &tx = db.defaultTransaction();
