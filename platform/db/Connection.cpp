@@ -179,6 +179,27 @@ IAttachment *Connection::attachment() const
     return m_attachment;
 }
 
+DbError Connection::engineError(const FbException &e)
+{
+    DbError err = FbApi::toDbError(e);
+    if (err.connectionLost())
+        m_lost = true;
+    return err;
+}
+
+void Connection::reconnect()
+{
+    disconnect();
+    m_lost = false;
+    try {
+        connect();
+    } catch (const DbError &) {
+        // Still unreachable: every call keeps failing at once until the next attempt.
+        m_lost = true;
+        throw;
+    }
+}
+
 ITransaction *Connection::prepareTransaction(Transaction *preferred)
 {
     checkConnected();
@@ -196,7 +217,7 @@ void Connection::ping()
     try {
         m_attachment->ping(&st);
     } catch (const FbException &e) {
-        throw FbApi::toDbError(e);
+        throw engineError(e);
     }
 }
 
@@ -204,6 +225,8 @@ void Connection::checkConnected() const
 {
     if (!m_attachment)
         throw DbError(QStringLiteral("No hay conexión con la base de datos"));
+    if (m_lost)
+        throw DbError(QStringLiteral("Se ha perdido la conexión con el servidor de datos"), {}, 0, true);
 }
 
 void Connection::registerTransaction(Transaction *t)

@@ -64,7 +64,7 @@ ITransaction *Transaction::startEngineTransaction(Connection &c, Isolation isola
         tpb->dispose();
         return t;
     } catch (const FbException &e) {
-        throw FbApi::toDbError(e);
+        throw c.engineError(e);
     }
 }
 
@@ -91,7 +91,7 @@ void Transaction::commit()
         m_handle = nullptr;
         StatementCache::transactionEnded(*m_connection, this);
     } catch (const FbException &e) {
-        DbError err = FbApi::toDbError(e);
+        DbError err = m_connection->engineError(e);
         if (err.connectionLost())
             fbRelease(m_handle);
         throw err;
@@ -112,7 +112,7 @@ void Transaction::rollback()
         // A transaction that cannot be rolled back is gone anyway (lost connection).
         fbRelease(m_handle);
         StatementCache::transactionEnded(*m_connection, this);
-        throw FbApi::toDbError(e);
+        throw m_connection->engineError(e);
     }
 }
 
@@ -125,7 +125,7 @@ void Transaction::commitRetaining()
         m_handle->commitRetaining(&st);
         StatementCache::transactionEnded(*m_connection, this);
     } catch (const FbException &e) {
-        throw FbApi::toDbError(e);
+        throw m_connection->engineError(e);
     }
 }
 
@@ -138,7 +138,7 @@ void Transaction::rollbackRetaining()
         m_handle->rollbackRetaining(&st);
         StatementCache::transactionEnded(*m_connection, this);
     } catch (const FbException &e) {
-        throw FbApi::toDbError(e);
+        throw m_connection->engineError(e);
     }
 }
 
