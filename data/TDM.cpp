@@ -16,6 +16,7 @@
 #include "platform/db/SilentAbort.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/ProgressWindow.h"
+#include "platform/ui/QvApplication.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -76,6 +77,10 @@ TDM::TDM(TDMDB &dmdb, const TLocalConfig *config) : TDMPadre(dmdb), m_config(con
 
 TDM::~TDM()
 {
+    if (m_vigilando) {
+        DialogService::setExceptionFilter(nullptr);
+        QvApplication::setBeforeUserAction(nullptr);
+    }
     if (g_dm == this)
         g_dm = nullptr;
     if (TPermisos::Global() == &Permisos)

@@ -93,6 +93,8 @@ void Connection::connect()
 
 void Connection::disconnect()
 {
+    // A connection closed on purpose is not a lost one.
+    m_lost = false;
     if (!m_attachment)
         return;
     for (Statement *s : std::as_const(m_statements))
@@ -190,7 +192,6 @@ DbError Connection::engineError(const FbException &e)
 void Connection::reconnect()
 {
     disconnect();
-    m_lost = false;
     try {
         connect();
     } catch (const DbError &) {
@@ -223,10 +224,10 @@ void Connection::ping()
 
 void Connection::checkConnected() const
 {
-    if (!m_attachment)
-        throw DbError(QStringLiteral("No hay conexión con la base de datos"));
     if (m_lost)
         throw DbError(QStringLiteral("Se ha perdido la conexión con el servidor de datos"), {}, 0, true);
+    if (!m_attachment)
+        throw DbError(QStringLiteral("No hay conexión con la base de datos"));
 }
 
 void Connection::registerTransaction(Transaction *t)
