@@ -140,6 +140,11 @@ public:
     Query QTemporada{connection()};
     Query QDtFormaPagoCierre{connection()};
     Query QConsulta{connection()};
+    // The customer's ticket lines of "Historial" (parameter C_CLIENTE), the VAT breakdown of a
+    // ticket (c_ticket) and the sales by family of a closing (codigo) of the printer templates.
+    Query QVerTickets{connection()};
+    Query QDesgloseIvaTicket{connection()};
+    Query QVentasPorFamiliaCierre{connection()};
 
     StoredProc SPGeneral{connection()};
 

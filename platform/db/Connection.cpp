@@ -93,8 +93,11 @@ void Connection::connect()
 
 void Connection::disconnect()
 {
-    // A connection closed on purpose is not a lost one.
-    m_lost = false;
+    // A connection closed on purpose is not a lost one (whatever its handles say on the way out).
+    struct Olvida {
+        bool &lost;
+        ~Olvida() { lost = false; }
+    } olvida{m_lost};
     if (!m_attachment)
         return;
     for (Statement *s : std::as_const(m_statements))

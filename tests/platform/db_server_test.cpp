@@ -20,10 +20,16 @@ protected:
             GTEST_SKIP() << qPrintable(server.reason());
         password = server.password();
         database = server.database(path(QStringLiteral("server.fdb")));
-        try {
-            Connection::createDatabase(database, QStringLiteral("SYSDBA"), password);
-        } catch (const DbError &e) {
-            FAIL() << qPrintable(e.message());
+        // A server just started may still be opening its security database.
+        for (int intento = 1;; ++intento) {
+            try {
+                Connection::createDatabase(database, QStringLiteral("SYSDBA"), password);
+                return;
+            } catch (const DbError &e) {
+                if (intento == 20)
+                    FAIL() << qPrintable(e.message());
+                QThread::msleep(250);
+            }
         }
     }
 
