@@ -230,6 +230,7 @@ bool TArranque::Iniciar()
     TDMDB::SetGlobal(m_dmdb.get());
     m_dm = std::make_unique<TDM>(*m_dmdb, m_config.get());
     TDM::SetGlobal(m_dm.get());
+    m_dm->VigilarConexion();
     m_dmemp = std::make_unique<TDMEmp>(*m_dmdb, &m_dm->DatosEmpresa, m_constantes.get());
     TDMEmp::SetGlobal(m_dmemp.get());
     TDM *dm = m_dm.get();

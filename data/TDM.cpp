@@ -16,6 +16,7 @@
 #include "platform/db/SilentAbort.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/ProgressWindow.h"
+#include "platform/ui/QvApplication.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -76,6 +77,10 @@ TDM::TDM(TDMDB &dmdb, const TLocalConfig *config) : TDMPadre(dmdb), m_config(con
 
 TDM::~TDM()
 {
+    if (m_vigilando) {
+        DialogService::setExceptionFilter(nullptr);
+        QvApplication::setBeforeUserAction(nullptr);
+    }
     if (g_dm == this)
         g_dm = nullptr;
     if (TPermisos::Global() == &Permisos)
@@ -220,6 +225,24 @@ void TDM::preparaConsultas()
         {&QDtFormaPagoCierre, "QDtFormaPagoCierre",
          {QStringLiteral("SELECT * FROM TTIPOFORMAPAGOTICKET")}},
         {&QConsulta, "QConsulta", {}},
+        {&QVerTickets, "QVerTickets",
+         {QStringLiteral("SELECT B.CODIGO, B.NUMEROTICKET, B.C_SERIE, B.FECHAHORA, A.C_ARTICULO, A.DESCRIPCION, "
+                         "A.CANTIDAD, A.SUBTOTAL, C.DESCRIPCION COLOR"),
+          QStringLiteral("FROM TTICKET B JOIN TDETALLETICKET A ON A.C_TICKET = B.CODIGO"),
+          QStringLiteral("JOIN TCOLOR C ON C.CODIGO = A.C_COLOR"), QStringLiteral("WHERE B.C_CLIENTE = :C_CLIENTE"),
+          QStringLiteral("ORDER BY B.C_SERIE, B.NUMEROTICKET")}},
+        {&QDesgloseIvaTicket, "QDesgloseIvaTicket",
+         {QStringLiteral("SELECT C.IVA, f_redondear(SUM(A.SUBTOTAL/(1+c.iva/100)),2)TOTAL, "
+                         "sum(A.SUBTOTAL)-f_redondear(SUM(A.SUBTOTAL/(1+c.iva/100)),2)TOTALIVA"),
+          QStringLiteral("FROM TDETALLETICKET A, TARTICULO B, TIVA C"), QStringLiteral("WHERE A.C_ARTICULO = B.CODIGO"),
+          QStringLiteral("AND B.C_IVA = C.CODIGO"), QStringLiteral("AND A.C_TICKET = :c_ticket"),
+          QStringLiteral("GROUP BY C.IVA")}},
+        {&QVentasPorFamiliaCierre, "QVentasPorFamiliaCierre",
+         {QStringLiteral("SELECT D.CODIGO, D.DESCRIPCION, SUM(B.CANTIDAD) CANTIDAD, SUM(B.SUBTOTAL) IMPORTE"),
+          QStringLiteral("FROM TDETALLEticket B LEFT OUTER JOIN TARTICULO C ON B.C_ARTICULO = C.CODIGO "),
+          QStringLiteral("LEFT OUTER JOIN TFAMILIA D ON C.C_FAMILIA = D.CODIGO"),
+          QStringLiteral("WHERE B.C_TICKET IN (SELECT CODIGO FROM TTICKET"), QStringLiteral("  WHERE C_CIERRE = :codigo)"),
+          QStringLiteral("GROUP BY D.CODIGO, D.DESCRIPCION")}},
     };
     for (const DefConsulta &d : defs) {
         d.q->setObjectName(QString::fromLatin1(d.nombre));

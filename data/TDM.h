@@ -11,7 +11,8 @@
 //
 // The module's concerns live in separate files of the same class: TDM.cpp (tables, start-up,
 // login), TDMDocumentos.cpp (document utilities), TDMEventos.cpp (record events), TDMBorrado.cpp (delete guards),
-// TDMDefectos.cpp (new-line and new-party defaults, stock warning), TDMTPV.cpp (point of sale).
+// TDMDefectos.cpp (new-line and new-party defaults, stock warning), TDMTPV.cpp (point of sale),
+// TDMConexion.cpp (a lost server connection).
 // Everything runs in the current transaction of the DBFArvelo stack (auto-commit when none).
 
 #include "data/TAuditLog.h"
@@ -139,6 +140,11 @@ public:
     Query QTemporada{connection()};
     Query QDtFormaPagoCierre{connection()};
     Query QConsulta{connection()};
+    // The customer's ticket lines of "Historial" (parameter C_CLIENTE), the VAT breakdown of a
+    // ticket (c_ticket) and the sales by family of a closing (codigo) of the printer templates.
+    Query QVerTickets{connection()};
+    Query QDesgloseIvaTicket{connection()};
+    Query QVentasPorFamiliaCierre{connection()};
 
     StoredProc SPGeneral{connection()};
 
@@ -307,6 +313,25 @@ public:
     // The series of a desk; raises "No se encuentra la Caja %s" when it does not exist.
     QString SerieCaja(int caja);
 
+    // ---- a lost server connection (TDMConexion.cpp) ----
+    // The next action after the server or the network went away: attaches the fiscal year again
+    // and lets each registered owner put its work back (the sale in hand). False when nothing was
+    // lost. Raises TErrorConexion ("RSE_CONEXION_SIN_SERVIDOR") while the server is still away.
+    // Open datasets keep their rows and prepare their statements again when next used.
+    bool RecuperarConexion();
+    // `f` runs after each reconnection, before the action that caused it goes on.
+    void AlRecuperarConexion(const void *dueno, std::function<void()> f);
+    void QuitaAlRecuperarConexion(const void *dueno);
+    // Whether `error` is (or follows from) a lost server connection.
+    bool EsConexionPerdida(std::exception_ptr error) const;
+    // What the default error handler shows of `error`: a lost connection once as
+    // "WRN_CONEXION_PERDIDA" and not again until it is back, except after a failed attempt to
+    // reconnect; false = nothing to show.
+    bool FiltraError(std::exception_ptr error, QString &texto);
+    // Installs FiltraError in the error handler and RecuperarConexion before each user action
+    // (the program's windows); undone by the destructor.
+    void VigilarConexion();
+
     // The workstation settings this module reads.
     const TLocalConfig &config() const;
 
@@ -332,5 +357,10 @@ private:
 
     const TLocalConfig *m_config;
     bool m_enCambioLinea = false;
+    // Lost connection: told the user already; a reconnection attempt failed since; hooks installed.
+    bool m_avisadaPerdida = false;
+    bool m_reintentoFallido = false;
+    bool m_vigilando = false;
+    QList<QPair<const void *, std::function<void()>>> m_alRecuperar;
     QString m_filtroFacturas;   // the base filter line spliced into QFacturas, empty when none
 };

@@ -1,6 +1,7 @@
 #include "data/TDMDB.h"
 
 #include "core/TConstantes.h"
+#include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
 #include "core/TUtilDatos.h"
 #include "core/TUtilMensajes.h"
@@ -11,6 +12,7 @@
 #include "platform/db/TransactionGuard.h"
 #include "platform/ini/SecretStore.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 
@@ -235,6 +237,23 @@ void TDMDB::CompruebaConexion()
         throw TErrorConexion(QStringLiteral("Se ha perdido la conexión con la base de datos \"%1\".\n%2")
                                  .arg(ruta, e.message()));
     }
+}
+
+bool TDMDB::ConexionPerdida() const
+{
+    return m_ejercicio->lost();
+}
+
+void TDMDB::Reconectar()
+{
+    try {
+        m_ejercicio->reconnect();
+    } catch (const DbError &e) {
+        qWarning().noquote() << "Sin conexión con el servidor de datos:" << e.message();
+        throw TErrorConexion(TraduceMensaje(QStringLiteral("RSE_CONEXION_SIN_SERVIDOR")));
+    }
+    FDArvelo.m_propia->start();
+    qInfo().noquote() << "Conexión recuperada con" << m_ejercicio->database();
 }
 
 // ---- central office ----

@@ -131,6 +131,14 @@ public:
     void DesconectarEjercicio();
     // Checks the attachment; a lost one disconnects every stack and raises TErrorConexion.
     void CompruebaConexion();
+    // True once an engine call has found the fiscal-year server gone (no round trip: the
+    // connection remembers it from the failure itself).
+    bool ConexionPerdida() const;
+    // Attaches the same database again after a loss and puts the three stacks back as at
+    // connection (the long transaction started, the others idle). What was uncommitted went with
+    // the server. Raises TErrorConexion with the dictionary's text while the server is still
+    // unreachable, and the connection stays lost.
+    void Reconectar();
 
     // Whether connecting to a server asks for the user and password (the stored password was
     // empty when this module was created).

@@ -713,14 +713,15 @@ void TFRDatosTicket::AcArticuloExecute()
 
 void TFRDatosTicket::AcHistorialExecute()
 {
-    const int cliente = m_dm.TTicket[QStringLiteral("C_CLIENTE")].asInteger();
-    TFRConsulta::ManualCreate(
-        TIdioma::instancia().traduce(QStringLiteral("Tickets con el cliente")),
-        {QStringLiteral("SELECT B.CODIGO, B.NUMEROTICKET, B.C_SERIE, B.FECHAHORA, A.C_ARTICULO, A.DESCRIPCION, A.CANTIDAD, "
-                        "A.SUBTOTAL, C.DESCRIPCION COLOR"),
-         QStringLiteral("FROM TTICKET B JOIN TDETALLETICKET A ON A.C_TICKET = B.CODIGO JOIN TCOLOR C ON C.CODIGO = A.C_COLOR"),
-         QStringLiteral("WHERE B.C_CLIENTE = %1").arg(cliente), QStringLiteral("ORDER BY B.C_SERIE, B.NUMEROTICKET")},
-        {});
+    Query &q = m_dm.QVerTickets;
+    q.close();
+    q.setParam(QStringLiteral("C_CLIENTE"), m_dm.TTicket[QStringLiteral("C_CLIENTE")].value());
+    q.open();
+    struct Cierra {
+        Query &q;
+        ~Cierra() { q.close(); }
+    } cierra{q};
+    TFRConsulta::CreateFromDataset(TIdioma::instancia().traduce(QStringLiteral("Tickets con el cliente")), q);
 }
 
 void TFRDatosTicket::AcImprimirValeExecute()

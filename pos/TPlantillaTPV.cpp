@@ -362,52 +362,36 @@ QString TPlantillaTPV::colorLinea()
 
 void TPlantillaTPV::leeTicket()
 {
-    // The size captions of every article of the ticket and its VAT breakdown come from one
-    // statement (a prepare costs more than both reads); an article met later (a line not yet
-    // stored) is asked on its own. Without a current ticket nothing is read: its lines are none.
+    // The size captions of every article of the ticket come from one statement; an article met
+    // later (a line not yet stored) is asked on its own. Without a current ticket nothing is read:
+    // its lines are none.
     const QVariant codigo = tieneFila(m_dm.TTicket) ? m_dm.TTicket[QStringLiteral("CODIGO")].value() : QVariant();
     if (m_ticketLeido && codigo == m_ticketCodigo)
         return;
     m_ticketLeido = true;
     m_ticketCodigo = codigo;
     m_captions.clear();
-    m_iva.clear();
     if (codigo.isNull())
         return;
     static const QString kSql = [] {
         QStringList campos;
         for (int n = 0; n < 11; ++n)
             campos << QStringLiteral("T.D") + QChar(u'A' + n);
-        // Part 1: captions; part 2: the breakdown, by rate as the grouping gives it.
-        return QStringLiteral("SELECT DISTINCT 1 PARTE, A.CODIGO, T.CODIGO RANGO, ") + campos.join(QStringLiteral(", "))
-             + QStringLiteral(", NULL IVA, NULL TOTAL, NULL TOTALIVA "
-                              "FROM TDETALLETICKET D JOIN TARTICULO A ON A.CODIGO = D.C_ARTICULO "
-                              "LEFT JOIN TTALLA T ON T.CODIGO = A.C_TALLA WHERE D.C_TICKET = ? "
-                              "UNION ALL "
-                              "SELECT 2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
-                              "C.IVA, f_redondear(SUM(A.SUBTOTAL/(1+c.iva/100)),2), "
-                              "sum(A.SUBTOTAL)-f_redondear(SUM(A.SUBTOTAL/(1+c.iva/100)),2) "
-                              "FROM TDETALLETICKET A, TARTICULO B, TIVA C WHERE A.C_ARTICULO = B.CODIGO "
-                              "AND B.C_IVA = C.CODIGO AND A.C_TICKET = ? GROUP BY C.IVA "
-                              "ORDER BY 1, 15");
+        return QStringLiteral("SELECT DISTINCT A.CODIGO, T.CODIGO RANGO, ") + campos.join(QStringLiteral(", "))
+             + QStringLiteral(" FROM TDETALLETICKET D JOIN TARTICULO A ON A.CODIGO = D.C_ARTICULO "
+                              "LEFT JOIN TTALLA T ON T.CODIGO = A.C_TALLA WHERE D.C_TICKET = ?");
     }();
     Statement st(m_dm.connection(), &lectura());
     st.prepare(kSql);
     st.setParam(0, codigo);
-    st.setParam(1, codigo);
     st.execute();
     Row fila;
     while (st.fetch(fila)) {
-        if (fila.value(0).toInt() == 1) {
-            QStringList c;
-            if (!fila.value(2).isNull())
-                for (int n = 0; n < 11; ++n)
-                    c << fila.value(3 + n).toString();
-            m_captions.insert(fila.value(1).toString(), c);
-        } else {
-            auto num = [&](int i) { return fila.value(i).isNull() ? 0.0 : fila.value(i).toDouble(); };
-            m_iva.append({num(14), num(15), num(16)});
-        }
+        QStringList c;
+        if (!fila.value(1).isNull())
+            for (int n = 0; n < 11; ++n)
+                c << fila.value(2 + n).toString();
+        m_captions.insert(fila.value(0).toString(), c);
     }
 }
 
@@ -533,25 +517,26 @@ QString TPlantillaTPV::lineaDetalleTicket(bool conPrecio)
 QString TPlantillaTPV::desgloseIva()
 {
     // The ticket's code is asked as before: a data module without tickets open is an error.
-    m_dm.TTicket[QStringLiteral("CODIGO")].value();
-    leeTicket();
+    const QVariant codigo = m_dm.TTicket[QStringLiteral("CODIGO")].value();
+    Query &q = m_dm.QDesgloseIvaTicket;
+    q.close();
+    q.setTransaction(&lectura());
+    q.setParam(QStringLiteral("c_ticket"), tieneFila(m_dm.TTicket) ? codigo : QVariant());
+    q.open();
     QString s;
-    for (const FilaIva &f : std::as_const(m_iva))
-        s += ColumnaNumero(fmt("##0", f.iva), 3) + QStringLiteral("%: ") + tr(QStringLiteral("B.I.")) + QLatin1Char('-')
-           + ColumnaNumero(fmt("##0.00", f.total), 7) + QLatin1Char(' ') + tr(QStringLiteral("IVA:")) + QLatin1Char(' ') + ColumnaNumero(fmt("##0.00", f.totalIva), 7) + kCRLF;
+    for (q.first(); !q.eof(); q.next())
+        s += ColumnaNumero(fmt("##0", real(q, "IVA")), 3) + QStringLiteral("%: ") + tr(QStringLiteral("B.I.")) + QLatin1Char('-')
+           + ColumnaNumero(fmt("##0.00", real(q, "TOTAL")), 7) + QLatin1Char(' ') + tr(QStringLiteral("IVA:")) + QLatin1Char(' ')
+           + ColumnaNumero(fmt("##0.00", real(q, "TOTALIVA")), 7) + kCRLF;
+    q.close();
     return s;
 }
 
 QString TPlantillaTPV::ventasFamilia()
 {
-    Query q(m_dm.connection());
+    Query &q = m_dm.QVentasPorFamiliaCierre;
+    q.close();
     q.setTransaction(&lectura());
-    q.setSql({QStringLiteral("SELECT D.CODIGO, D.DESCRIPCION, SUM(B.CANTIDAD) CANTIDAD, SUM(B.SUBTOTAL) IMPORTE"),
-              QStringLiteral("FROM TDETALLEticket B LEFT OUTER JOIN TARTICULO C ON B.C_ARTICULO = C.CODIGO "),
-              QStringLiteral("LEFT OUTER JOIN TFAMILIA D ON C.C_FAMILIA = D.CODIGO"),
-              QStringLiteral("WHERE B.C_TICKET IN (SELECT CODIGO FROM TTICKET"),
-              QStringLiteral("  WHERE C_CIERRE = :codigo)"),
-              QStringLiteral("GROUP BY D.CODIGO, D.DESCRIPCION")});
     q.setParam(QStringLiteral("codigo"), tieneFila(m_dm.TCierre) ? m_dm.TCierre[QStringLiteral("CODIGO")].value() : QVariant());
     q.open();
     QString s;

@@ -117,14 +117,10 @@ private:
     std::optional<Disposicion> m_disposicion;
     std::unique_ptr<Transaction> m_lectura;
     // What one expansion reads of the ticket's stored lines, once: the size captions by article
-    // (empty: no range) and the VAT breakdown, both from one statement.
-    struct FilaIva {
-        double iva, total, totalIva;
-    };
+    // (empty: no range).
     bool m_ticketLeido = false;
     QVariant m_ticketCodigo;
     QHash<QString, QStringList> m_captions;
-    QList<FilaIva> m_iva;
     // Colour descriptions met in this expansion, by code.
     QHash<int, QString> m_colores;
     // The line fields a ticket block reads, found once per block rather than by name per line.

@@ -57,6 +57,113 @@ bool releerFila(DataSet &t)
 TVentaTicket::TVentaTicket(TDM &dm, const TLocalConfig *config) : m_dm(dm), m_config(config), m_caja(dm, config)
 {
     Imprimir = [](const QString &plantilla, int ticketQR) { TFRTPVPrint::Imprimir(plantilla, 1, ticketQR); };
+    m_dm.AlRecuperarConexion(this, [this] { restaurarVenta(); });
+}
+
+TVentaTicket::~TVentaTicket()
+{
+    m_dm.QuitaAlRecuperarConexion(this);
+}
+
+void TVentaTicket::conexion()
+{
+    m_dm.RecuperarConexion();
+}
+
+namespace {
+
+// Writes the held values of a row of `d` into `tabla` (columns of that table only, computed ones
+// and nulls left to the database), with `cambios` in place of the held values.
+void insertaFilaRetenida(Connection &c, const DataSet &d, const Row &valores, const QString &tabla,
+                         const QHash<QString, QVariant> &cambios)
+{
+    const QList<FieldDef> defs = d.fieldDefs();
+    QStringList columnas, marcas;
+    QVariantList params;
+    for (int i = 0; i < defs.size() && i < valores.size(); ++i) {
+        const FieldDef &f = defs[i];
+        if (f.readOnly || (!f.originTable.isEmpty() && f.originTable != tabla))
+            continue;
+        const QString columna = f.originTable.isEmpty() ? f.name : f.originColumn;
+        const QVariant v = cambios.contains(columna) ? cambios.value(columna) : valores[i];
+        if (v.isNull())
+            continue;
+        columnas << columna;
+        marcas << QStringLiteral("?");
+        params << v;
+    }
+    c.executeSql(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                     .arg(tabla, columnas.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", "))),
+                 params);
+}
+
+} // namespace
+
+void TVentaTicket::restaurarVenta()
+{
+    DataSet &t = m_dm.TTicket;
+    DataSet &d = m_dm.TDtTicket;
+    Transaction &tx = transaccion();
+    if (!tx.inTransaction())
+        tx.start();
+    if (!t.active() || t.isEmpty())
+        return;
+    Connection &c = m_dm.connection();
+    const int codigo = Codigo();
+    // A header never posted holds nothing in the database yet: the next action posts it.
+    if (t.state() == DataSetState::Insert || codigo == 0)
+        return;
+    const bool guardado =
+        !c.selectValue(QStringLiteral("SELECT 1 FROM TTICKET WHERE CODIGO = ?"), {codigo}).isNull();
+    // What the window holds: the header as typed and every line, a line being typed included
+    // when it has its article (its post is what failed).
+    const Row cabecera = t.currentValues();
+    QList<Row> lineas;
+    int pendiente = -1;
+    if (d.active()) {
+        if (d.isEditing()) {
+            pendiente = d.currentRow();
+            if (!d[QStringLiteral("C_ARTICULO")].asString().trimmed().isEmpty())
+                lineas << d.currentValues();
+        }
+        for (int i = 0; i < d.rowCount(); ++i)
+            if (i != pendiente)
+                d.withRow(i, [&] { lineas << d.currentValues(); });
+        if (d.isEditing())
+            d.cancel();
+    }
+    if (t.isEditing())
+        t.cancel();
+    int escritas = 0;
+    if (!guardado && codigo == m_codigoNuevo) {
+        // Never committed: it had no number nor record, whatever the failed charge left held.
+        QHash<QString, QVariant> cambios{{QStringLiteral("NUMEROTICKET"), 0},
+                                         {QStringLiteral("ENCODEBASE64"), QVariant()}};
+        for (const FieldDef &f : t.fieldDefs())
+            if (f.name.endsWith(QLatin1String("TBAI")))
+                cambios.insert(f.name, QVariant());
+        insertaFilaRetenida(c, t, cabecera, QStringLiteral("TTICKET"), cambios);
+    }
+    int iCodigo = -1;
+    for (int i = 0; d.active() && i < d.fieldDefs().size(); ++i)
+        if (d.fieldDefs()[i].name == kCodigo)
+            iCodigo = i;
+    if (!guardado && codigo != m_codigoNuevo)
+        lineas.clear();   // a ticket of someone else's that is gone: nothing of it is written back
+    for (const Row &l : std::as_const(lineas)) {
+        const QVariant cl = iCodigo >= 0 ? l.value(iCodigo) : QVariant();
+        if (!cl.isNull()
+            && !c.selectValue(QStringLiteral("SELECT 1 FROM TDETALLETICKET WHERE CODIGO = ?"), {cl}).isNull())
+            continue;
+        insertaFilaRetenida(c, d, l, QStringLiteral("TDETALLETICKET"), {{QStringLiteral("C_TICKET"), codigo}});
+        ++escritas;
+    }
+    m_recordado = false;
+    releerTicket(codigo);
+    if ((!guardado && codigo == m_codigoNuevo) || escritas > 0) {
+        qWarning().noquote() << "Conexión recuperada: ticket" << codigo << "grabado de nuevo con" << escritas << "líneas";
+        TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("WRN_CONEXION_TICKET_RECUPERADO"), {codigo, escritas}));
+    }
 }
 
 const TLocalConfig &TVentaTicket::config() const
@@ -137,6 +244,7 @@ int TVentaTicket::FormaPagoDeTipo(int tipo, int elegida)
 
 void TVentaTicket::IniciarVenta(const QString &serie)
 {
+    conexion();
     Transaction &tx = transaccion();
     if (tx.inTransaction())
         tx.commit();
@@ -154,6 +262,7 @@ void TVentaTicket::IniciarVenta(const QString &serie)
 
 void TVentaTicket::NuevoTicket(const QString &serie)
 {
+    conexion();
     abreTablas();
     Transaction &tx = transaccion();
     if (!tx.inTransaction())
@@ -198,6 +307,7 @@ bool TVentaTicket::TieneLineas() const
 
 void TVentaTicket::GrabarCabecera()
 {
+    conexion();
     if (m_dm.TTicket.isEditing())
         m_dm.TTicket.post();
     m_dm.TTicket.edit();
@@ -205,6 +315,7 @@ void TVentaTicket::GrabarCabecera()
 
 void TVentaTicket::GrabarLineaPendiente()
 {
+    conexion();
     DataSet &d = m_dm.TDtTicket;
     if (!d.isEditing())
         return;
@@ -242,6 +353,7 @@ void TVentaTicket::ComprobarNoEmitido() const
 
 void TVentaTicket::CambiarCaja(int caja)
 {
+    conexion();
     ComprobarNoEmitido();
     if (caja <= 0)
         throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_SIN_CIERRE_ABIERTO"), {caja}));
@@ -289,6 +401,7 @@ struct Marca {
 
 bool TVentaTicket::ArticuloEnLinea(const QString &codigo)
 {
+    conexion();
     Marca marca(Rellenando);
     DataSet &d = m_dm.TDtTicket;
     if (!d.isEditing())
@@ -328,6 +441,7 @@ bool TVentaTicket::esCodigoBarras(const QString &codigo) const
 
 bool TVentaTicket::NuevaLinea(const QString &codigo)
 {
+    conexion();
     GrabarCabecera();
     GrabarLineaPendiente();
     m_dm.TDtTicket.append();
@@ -336,6 +450,7 @@ bool TVentaTicket::NuevaLinea(const QString &codigo)
 
 void TVentaTicket::Escaneo(const QString &ean)
 {
+    conexion();
     GrabarCabecera();
     GrabarLineaPendiente();
     Marca marca(Rellenando);
@@ -374,6 +489,7 @@ void TVentaTicket::PrecioFinal()
 
 void TVentaTicket::PrecioFinal(double precioFinal)
 {
+    conexion();
     DataSet &d = m_dm.TDtTicket;
     GrabarLineaPendiente();
     if (d.isEmpty())
@@ -395,6 +511,7 @@ void TVentaTicket::DescuentoTicket()
 
 void TVentaTicket::DescuentoTicket(double descuento)
 {
+    conexion();
     DataSet &d = m_dm.TDtTicket;
     GrabarLineaPendiente();
     // The codes first: each post re-reads the ticket and may move the lines' cursor.
@@ -415,6 +532,7 @@ void TVentaTicket::DescuentoTicket(double descuento)
 
 void TVentaTicket::BorrarLinea()
 {
+    conexion();
     DataSet &d = m_dm.TDtTicket;
     if (d.state() == DataSetState::Insert) {
         d.cancel();
@@ -461,6 +579,7 @@ TDatosCobro TVentaTicket::DatosParaCobro()
 
 bool TVentaTicket::AcCobrar(QWidget *owner)
 {
+    conexion();
     GrabarLineaPendiente();
     if (!TieneLineas())
         return false;
@@ -488,6 +607,7 @@ bool TVentaTicket::AcCobrar(QWidget *owner)
 
 void TVentaTicket::Cobrar(const TDatosCobro &datos)
 {
+    conexion();
     GrabarLineaPendiente();
     if (!TieneLineas())
         return;
@@ -561,6 +681,7 @@ void TVentaTicket::releerTicket(int codigo)
 
 void TVentaTicket::FinalizarCobro()
 {
+    conexion();
     DataSet &t = m_dm.TTicket;
     ComprobarNoEmitido();
     GrabarLineaPendiente();
@@ -667,6 +788,7 @@ void TVentaTicket::imprimirVenta(int codigo, bool sujeta)
 
 void TVentaTicket::DejarPendiente(const QString &razon)
 {
+    conexion();
     GrabarLineaPendiente();
     if (!TieneLineas())
         return;
@@ -681,6 +803,7 @@ void TVentaTicket::DejarPendiente(const QString &razon)
 
 void TVentaTicket::RecuperarPendiente(int codigo)
 {
+    conexion();
     GrabarLineaPendiente();
     if (TieneLineas())
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_TPV_RECUPERAR_SIN_TERMINAR")));
@@ -731,6 +854,7 @@ void TVentaTicket::RecuperarPendiente(int codigo)
 
 void TVentaTicket::Aceptar()
 {
+    conexion();
     GrabarLineaPendiente();
     if (!TieneLineas())
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_TPV_SIN_LINEAS")));
@@ -758,6 +882,7 @@ void TVentaTicket::Aceptar()
 
 void TVentaTicket::Cancelar()
 {
+    conexion();
     DataSet &t = m_dm.TTicket;
     const QVariant codigo = t.active() && !t.isEmpty() ? t.fieldValue(kCodigo) : QVariant();
     const bool nuevo = !codigo.isNull() && codigo.toInt() == m_codigoNuevo;

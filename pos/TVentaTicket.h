@@ -17,6 +17,11 @@
 // commits, for every series. Any failure goes back to the savepoint: no number, no record, nothing
 // printed, the ticket still open. A conflict with another till is retried from the savepoint.
 // Printing comes after the commit; a printer failure is a warning and never undoes the sale.
+//
+// A lost server: each action first reconnects (TDM::RecuperarConexion). The sale's transaction
+// went with the server, so the ticket in hand is written again from what the window holds (header,
+// lines; unnumbered and without a record) and the cashier is told; a ticket already committed is
+// only read again.
 
 #include "pos/TCajaActual.h"
 #include "pos/TDatosCobro.h"
@@ -36,6 +41,9 @@ class TVentaTicket
 {
 public:
     explicit TVentaTicket(TDM &dm, const TLocalConfig *config = nullptr);
+    ~TVentaTicket();
+    TVentaTicket(const TVentaTicket &) = delete;
+    TVentaTicket &operator=(const TVentaTicket &) = delete;
 
     TDM &dm() const { return m_dm; }
     Transaction &transaccion() const;
@@ -134,6 +142,9 @@ public:
 
 private:
     const TLocalConfig &config() const;
+    // Reconnects a lost server before an action (the sale in hand is put back by restaurarVenta).
+    void conexion();
+    void restaurarVenta();
     void paso(const char *nombre);
     void abreTablas();
     void sitaTicket(int codigo);

@@ -94,6 +94,11 @@ void Connection::connect()
 
 void Connection::disconnect()
 {
+    // A connection closed on purpose is not a lost one (whatever its handles say on the way out).
+    struct Olvida {
+        bool &lost;
+        ~Olvida() { lost = false; }
+    } olvida{m_lost};
     if (!m_attachment)
         return;
     for (Statement *s : std::as_const(m_statements))
@@ -188,6 +193,26 @@ IAttachment *Connection::attachment() const
     return m_attachment;
 }
 
+DbError Connection::engineError(const FbException &e)
+{
+    DbError err = FbApi::toDbError(e);
+    if (err.connectionLost())
+        m_lost = true;
+    return err;
+}
+
+void Connection::reconnect()
+{
+    disconnect();
+    try {
+        connect();
+    } catch (const DbError &) {
+        // Still unreachable: every call keeps failing at once until the next attempt.
+        m_lost = true;
+        throw;
+    }
+}
+
 ITransaction *Connection::prepareTransaction(Transaction *preferred)
 {
     checkConnected();
@@ -205,12 +230,14 @@ void Connection::ping()
     try {
         m_attachment->ping(&st);
     } catch (const FbException &e) {
-        throw FbApi::toDbError(e);
+        throw engineError(e);
     }
 }
 
 void Connection::checkConnected() const
 {
+    if (m_lost)
+        throw DbError(QStringLiteral("Se ha perdido la conexión con el servidor de datos"), {}, 0, true);
     if (!m_attachment)
         throw DbError(Textos::texto("RSE_BD_SIN_CONEXION"));
 }

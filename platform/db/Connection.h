@@ -29,10 +29,12 @@
 #include <memory>
 
 namespace Firebird {
+class FbException;
 class IAttachment;
 class ITransaction;
 }
 
+class DbError;
 class Transaction;
 class Statement;
 class StatementCache;
@@ -89,6 +91,16 @@ public:
     StatementCache &statementCache();
     // The cache when one exists (null before the first prepare and after a disconnect).
     StatementCache *existingStatementCache() const { return m_cache.get(); }
+    // A lost attachment (server gone, network down) is remembered from the first engine error that
+    // says so: from then on every call fails at once with a connectionLost() error instead of
+    // waiting on a dead socket, until reconnect() attaches again.
+    bool lost() const { return m_lost; }
+    // Drops what the old attachment held (open transactions are gone with it) and attaches again
+    // with the same database, user and password. Statements prepared before are prepared again on
+    // their next execute. Throws DbError and stays lost when the server is still unreachable.
+    void reconnect();
+    // The engine's error as a DbError; a lost connection is remembered (lost()).
+    DbError engineError(const Firebird::FbException &e);
 
 private:
     friend class Transaction;
@@ -103,6 +115,7 @@ private:
     QString m_user = QStringLiteral("SYSDBA");
     QString m_password;
     int m_timeout = 0;
+    bool m_lost = false;
     Firebird::IAttachment *m_attachment = nullptr;
     Firebird::ITransaction *m_prepareTra = nullptr;
     std::unique_ptr<Transaction> m_default;

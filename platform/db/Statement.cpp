@@ -509,6 +509,8 @@ void Statement::prepare(const QString &sql, bool namedParams)
     close();
     d->give(*m_connection);
     m_sql = sql;
+    m_named = namedParams;
+    m_dropped = false;
     m_paramNames.clear();
     m_params.clear();
     m_fields.clear();
@@ -537,7 +539,7 @@ void Statement::prepare(const QString &sql, bool namedParams)
             p->outBuf.assign(p->outMeta->getMessageLength(&st), 0);
             p->fields = fieldDefsOf(st, p->outMeta, p->outCols, true);
         } catch (const FbException &e) {
-            throw FbApi::toDbError(e);
+            throw m_connection->engineError(e);
         }
         const int count = int(p->inEngineCols.size());
         while (p->paramNames.size() < count)
@@ -606,7 +608,7 @@ QList<FieldDef> Statement::paramDefs() const
                 defs[i].name = m_paramNames[i];
         return defs;
     } catch (const FbException &e) {
-        throw FbApi::toDbError(e);
+        throw m_connection->engineError(e);
     }
 }
 
@@ -627,6 +629,12 @@ bool Statement::cursorOpen() const
 
 void Statement::execute()
 {
+    if (!d->p && m_dropped && m_connection->connected()) {
+        const QList<QVariant> values = m_params;
+        prepare(m_sql, m_named);
+        if (values.size() == m_params.size())
+            m_params = values;
+    }
     checkPrepared();
     close();
     m_outputRow.clear();
@@ -718,7 +726,7 @@ void Statement::execute()
             StatementCache::of(*m_connection).invalidate();
     } catch (const FbException &e) {
         fbRelease(own);
-        throw FbApi::toDbError(e);
+        throw m_connection->engineError(e);
     } catch (...) {
         fbRelease(own);
         throw;
@@ -733,7 +741,7 @@ int Statement::rowsAffected() const
         try {
             m_affected = int(d->p->stmt->getAffectedRecords(&d->st));
         } catch (const FbException &e) {
-            throw FbApi::toDbError(e);
+            throw m_connection->engineError(e);
         }
     }
     return m_affected;
@@ -763,7 +771,7 @@ bool Statement::fetch(Row &row)
             row.append(decode(d->p->outCols[i], buf, st, att, d->cursorTra));
         return true;
     } catch (const FbException &e) {
-        DbError err = FbApi::toDbError(e);
+        DbError err = m_connection->engineError(e);
         try {
             closeCursor(false);
         } catch (...) {
@@ -839,7 +847,7 @@ void Statement::closeCursor(bool commitOwn)
         } catch (const FbException &e) {
             t->release();
             if (commitOwn)
-                throw FbApi::toDbError(e);
+                throw m_connection->engineError(e);
         }
     }
 }
@@ -858,4 +866,5 @@ void Statement::dropHandles()
     m_pending.clear();
     d->releaseCursor();
     d->p.reset();
+    m_dropped = !m_sql.isEmpty();
 }

@@ -68,7 +68,9 @@ public:
     bool exhausted() const { return m_exhausted; }
     // Closes the cursor; auto-commit work of a cursor is committed here.
     void close();
-    // Frees the engine handles (the connection is closing); prepare() again to reuse.
+    // Frees the engine handles (the connection is closing). The next execute() on the attached
+    // connection prepares the same text again and keeps the bound values, so statements held by
+    // datasets outlive a reconnection.
     void dropHandles();
 
     // ":NAME" -> "?" outside quotes and comments; names (upper case) per "?" in order.
@@ -83,6 +85,8 @@ private:
     Connection *m_connection;
     Transaction *m_transaction;
     QString m_sql;
+    bool m_named = true;
+    bool m_dropped = false;
     QStringList m_paramNames;
     QList<QVariant> m_params;
     QList<FieldDef> m_fields;

@@ -65,7 +65,7 @@ ITransaction *Transaction::startEngineTransaction(Connection &c, Isolation isola
         tpb->dispose();
         return t;
     } catch (const FbException &e) {
-        throw FbApi::toDbError(e);
+        throw c.engineError(e);
     }
 }
 
@@ -92,7 +92,7 @@ void Transaction::commit()
         m_handle = nullptr;
         StatementCache::transactionEnded(*m_connection, this);
     } catch (const FbException &e) {
-        DbError err = FbApi::toDbError(e);
+        DbError err = m_connection->engineError(e);
         if (err.connectionLost())
             fbRelease(m_handle);
         throw err;
@@ -113,7 +113,7 @@ void Transaction::rollback()
         // A transaction that cannot be rolled back is gone anyway (lost connection).
         fbRelease(m_handle);
         StatementCache::transactionEnded(*m_connection, this);
-        throw FbApi::toDbError(e);
+        throw m_connection->engineError(e);
     }
 }
 
@@ -126,7 +126,7 @@ void Transaction::commitRetaining()
         m_handle->commitRetaining(&st);
         StatementCache::transactionEnded(*m_connection, this);
     } catch (const FbException &e) {
-        throw FbApi::toDbError(e);
+        throw m_connection->engineError(e);
     }
 }
 
@@ -139,7 +139,7 @@ void Transaction::rollbackRetaining()
         m_handle->rollbackRetaining(&st);
         StatementCache::transactionEnded(*m_connection, this);
     } catch (const FbException &e) {
-        throw FbApi::toDbError(e);
+        throw m_connection->engineError(e);
     }
 }
 

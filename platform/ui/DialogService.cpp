@@ -85,6 +85,14 @@ QString DialogService::exceptionText(std::exception_ptr error)
     }
 }
 
+namespace {
+DialogService::ExceptionFilter &exceptionFilter()
+{
+    static DialogService::ExceptionFilter filter;
+    return filter;
+}
+} // namespace
+
 bool DialogService::showException(std::exception_ptr error)
 {
     if (!error || isSilentAbort(error))
@@ -96,8 +104,16 @@ bool DialogService::showException(std::exception_ptr error)
         throw;
     } catch (...) {
     }
-    instance().messageBox(QStringLiteral("Atención"), exceptionText(error), MsgBox::Ok | MsgBox::IconError);
+    QString text = exceptionText(error);
+    if (exceptionFilter() && !exceptionFilter()(error, text))
+        return false;
+    instance().messageBox(QStringLiteral("Atención"), text, MsgBox::Ok | MsgBox::IconError);
     return true;
+}
+
+void DialogService::setExceptionFilter(ExceptionFilter filter)
+{
+    exceptionFilter() = std::move(filter);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <exception>
+#include <functional>
 #include <memory>
 
 class QDialog;
@@ -43,6 +44,12 @@ public:
     // The Spanish text of an exception, as the default handler shows it; empty for a silent abort.
     static QString exceptionText(std::exception_ptr error);
     static bool isSilentAbort(std::exception_ptr error);
+
+    // A look at each exception before the default handler shows it: it may replace the text, or
+    // return false so that nothing is shown (a lost server is told once, not by every refresh
+    // that fails after it). Unset: everything is shown as it is.
+    using ExceptionFilter = std::function<bool(std::exception_ptr error, QString &text)>;
+    static void setExceptionFilter(ExceptionFilter filter);
 };
 
 // Message boxes and dialogs on screen.

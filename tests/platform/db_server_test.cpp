@@ -2,8 +2,12 @@
 // lost when that server goes away. Skipped where no server program can be started.
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
 #include "support/FirebirdServer.h"
 #include "support/TempDir.h"
+
+#include <QThread>
 
 namespace {
 
@@ -16,10 +20,16 @@ protected:
             GTEST_SKIP() << qPrintable(server.reason());
         password = server.password();
         database = server.database(path(QStringLiteral("server.fdb")));
-        try {
-            Connection::createDatabase(database, QStringLiteral("SYSDBA"), password);
-        } catch (const DbError &e) {
-            FAIL() << qPrintable(e.message());
+        // A server just started may still be opening its security database.
+        for (int intento = 1;; ++intento) {
+            try {
+                Connection::createDatabase(database, QStringLiteral("SYSDBA"), password);
+                return;
+            } catch (const DbError &e) {
+                if (intento == 20)
+                    FAIL() << qPrintable(e.message());
+                QThread::msleep(250);
+            }
         }
     }
 
@@ -50,6 +60,58 @@ TEST_F(DbServerTest, ServerDatabaseWorksAndALostServerIsReportedAsSuch)
     }
     db.disconnect();
     EXPECT_FALSE(db.connected());
+}
+
+TEST_F(DbServerTest, ALostServerIsRememberedAndTheSameConnectionComesBackWithItsStatements)
+{
+    Connection db(database, QStringLiteral("SYSDBA"), password);
+    db.connect();
+    db.executeSql(QStringLiteral("CREATE TABLE TZONA (CODIGO INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(30))"));
+    db.executeSql(QStringLiteral("INSERT INTO TZONA VALUES (1, 'NORTE')"));
+    // Held as a dataset holds its statements: prepared once, bound, run again later.
+    Statement nombre(db);
+    nombre.prepare(QStringLiteral("SELECT NOMBRE FROM TZONA WHERE CODIGO = :CODIGO"));
+    nombre.setParam("CODIGO", 1);
+    nombre.execute();
+    Row fila;
+    ASSERT_TRUE(nombre.fetch(fila));
+    nombre.close();
+    db.defaultTransaction().start();
+    db.executeSql(QStringLiteral("INSERT INTO TZONA VALUES (2, 'SIN CONFIRMAR')"));
+
+    server.kill();
+    EXPECT_THROW(db.executeSql(QStringLiteral("INSERT INTO TZONA VALUES (3, 'X')")), DbError);
+    EXPECT_TRUE(db.lost());
+    // While lost, every call fails at once with the same kind of error, never a wait on the socket.
+    for (int i = 0; i < 3; ++i) {
+        try {
+            db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TZONA"));
+            ADD_FAILURE() << "the server is gone";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.connectionLost()) << qPrintable(e.message());
+        }
+    }
+    // Still down: the attempt fails and the connection stays lost.
+    EXPECT_THROW(db.reconnect(), DbError);
+    EXPECT_TRUE(db.lost());
+
+    ASSERT_TRUE(server.start()) << qPrintable(server.reason());
+    for (int intento = 1;; ++intento) {
+        try {
+            db.reconnect();
+            break;
+        } catch (const DbError &) {
+            ASSERT_LT(intento, 20) << "the server is back but the connection is not";
+            QThread::msleep(500);
+        }
+    }
+    EXPECT_FALSE(db.lost());
+    EXPECT_FALSE(db.defaultTransaction().inTransaction()) << "the open transaction went with the server";
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TZONA")).toInt(), 1) << "the uncommitted row is gone";
+    nombre.execute();
+    ASSERT_TRUE(nombre.fetch(fila));
+    EXPECT_EQ(fila.value(0).toString(), QStringLiteral("NORTE")) << "prepared again with its bound value";
+    nombre.close();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// A till dies in the middle of a charge, and two tills charge at the same moment.
+// A till dies in the middle of a charge, two tills charge at the same moment, and the database
+// server goes away under a selling till and comes back.
 //
 // Each till is a child process: this test program run again on the disabled test below, with the
 // database and what to do in its environment. A till told to stop at a step of the charge says so
@@ -10,6 +11,8 @@
 #include "platform/db/Statement.h"
 #include "support/FirebirdServer.h"
 #include "support/ProcesoHijo.h"
+#include "core/TIdioma.h"
+#include "platform/ui/DialogService.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -264,5 +267,176 @@ TEST(VentaDosCajas, NeverShareANumberOrAChainLink)
     EXPECT_TRUE(numeros.contains(cabeza));
     EXPECT_FALSE(anteriores.contains(cabeza)) << "the head is the last link";
 }
+
+// ---- the server goes away under a selling till and comes back ----
+
+struct Corte {
+    const char *paso;     // where the server goes: "lineas" while typing, or a step of the charge
+    bool vendidaAntes;    // the charge had committed when it went
+};
+
+void PrintTo(const Corte &c, std::ostream *os)
+{
+    *os << c.paso;
+}
+
+class VentaServidorCaido : public ::testing::TestWithParam<Corte>
+{
+protected:
+    void SetUp() override
+    {
+        if (!servidor.start())
+            GTEST_SKIP() << qPrintable(servidor.reason());
+        const QString plantilla = qvtest::fiscalTemplate();
+        ASSERT_FALSE(plantilla.isEmpty());
+        fichero = qvtest::copyTemplate(plantilla, tmp.filePath(QStringLiteral("EJ.FDB")));
+        ruta = servidor.database(fichero);
+        QDir().mkpath(tmp.filePath(QStringLiteral("tbai")));
+        esperaServidor();
+        Connection c(ruta, servidor.user(), servidor.password());
+        c.connect();
+        sembrarTienda(c);
+        sembrarTicketBAI(c, tmp.filePath(QStringLiteral("tbai")));
+    }
+
+    // A server just started may still be opening its security database.
+    void esperaServidor()
+    {
+        for (int intento = 1;; ++intento) {
+            try {
+                Connection c(ruta, servidor.user(), servidor.password());
+                c.connect();
+                return;
+            } catch (const std::exception &) {
+                ASSERT_LT(intento, 40) << "the server does not come back";
+                QThread::msleep(250);
+            }
+        }
+    }
+
+    QList<int> cuenta(const QString &consulta)
+    {
+        Connection c(ruta, servidor.user(), servidor.password());
+        c.connect();
+        QList<int> r;
+        for (const QVariantList &f : filas(c, consulta))
+            for (const QVariant &v : f)
+                r << v.toInt();
+        return r;
+    }
+
+    qvtest::FirebirdServer servidor;
+    QTemporaryDir tmp;
+    QString fichero, ruta;
+};
+
+TEST_P(VentaServidorCaido, TheTillToldOnceReconnectsOnTheNextActionAndLosesNoSale)
+{
+    const Corte &corte = GetParam();
+    TLocalConfig config(tmp.filePath(QStringLiteral("qv.ini")), tmp.filePath(QStringLiteral("s")));
+    config.EscribirRegistro(QString::fromLatin1(TLocalConfig::kAccesoNiPreguntes), servidor.password(),
+                            QString::fromLatin1(TLocalConfig::kSeccionAcceso));
+    config.setDefaultCaja(1);
+    ajustesTicketBAI(config);
+    auto s = std::make_unique<ScriptedDialogService>();
+    ScriptedDialogService *dialogos = s.get();
+    auto previo = DialogService::install(std::move(s));
+    {
+        TDMDB dmdb(nullptr, &config);
+        dmdb.ConectarEjercicio(ruta);
+        TDM dm(dmdb, &config);
+        TDM::SetGlobal(&dm);
+        dm.VigilarConexion();
+        TVentaTicket venta(dm, &config);
+        QStringList impreso;
+        venta.Imprimir = [&](const QString &plantilla, int) { impreso << plantilla; };
+        const QByteArray paso(corte.paso);
+        venta.AlPaso = [&](const char *p) {
+            if (paso == p)
+                servidor.kill();
+        };
+        venta.ComprobarFormasPago();
+        auto cobrar = [&] {
+            TDatosCobro d = venta.DatosParaCobro();
+            d.formapagoseleccionado = 1;
+            d.entregado = 100;
+            venta.Cobrar(d);
+        };
+        // What the window does with a failure: the default error handler.
+        auto comoVentana = [&](const std::function<void()> &accion) {
+            try {
+                accion();
+                return false;
+            } catch (...) {
+                DialogService::showException(std::current_exception());
+                return true;
+            }
+        };
+        const QString perdida = TraduceMensaje(QStringLiteral("WRN_CONEXION_PERDIDA"));
+        const QString sinServidor = TraduceMensaje(QStringLiteral("RSE_CONEXION_SIN_SERVIDOR"));
+        ASSERT_TRUE(perdida.startsWith(QStringLiteral("Se ha perdido la conexión con el servidor de datos")));
+
+        venta.IniciarVenta(QStringLiteral("A"));
+        venta.NuevaLinea(QStringLiteral("1XA12"));   // internal code: ART, size S, blue
+        if (paso == "lineas") {
+            servidor.kill();
+            dialogos->answerBox(MsgBox::IdOk, perdida);
+            EXPECT_TRUE(comoVentana([&] { venta.NuevaLinea(QStringLiteral("2XB12")); }));
+            // The refresh of a grid failing after it is not told again.
+            comoVentana([&] { dm.TDtTicket.refresh(); });
+            EXPECT_EQ(dialogos->shown().size(), 1);
+            // The next action tries the server, which is still away, and says so.
+            dialogos->answerBox(MsgBox::IdOk, sinServidor);
+            EXPECT_TRUE(comoVentana([&] { venta.NuevaLinea(QStringLiteral("2XB12")); }));
+        } else if (!corte.vendidaAntes) {
+            dialogos->answerBox(MsgBox::IdOk, perdida);
+            EXPECT_TRUE(comoVentana(cobrar));
+        } else {
+            // Committed before the server went: a warning, and the ticket prints.
+            dialogos->answerBox(MsgBox::IdOk, TraduceMensajeFmt(QStringLiteral("WRN_TPV_VENTA_GRABADA"), {QString()}).left(30));
+            EXPECT_FALSE(comoVentana(cobrar));
+            EXPECT_EQ(impreso, (QStringList{QStringLiteral("iTicket.txt"), QStringLiteral("iAperturaCajon.txt")}));
+        }
+        venta.AlPaso = nullptr;
+
+        ASSERT_TRUE(servidor.start()) << qPrintable(servidor.reason());
+        esperaServidor();
+        if (!corte.vendidaAntes) {
+            // The next action reconnects and writes the ticket in hand again, unnumbered.
+            dialogos->answerBox(MsgBox::IdOk,
+                                TraduceMensajeFmt(QStringLiteral("WRN_CONEXION_TICKET_RECUPERADO"), {venta.Codigo(), 1}));
+            EXPECT_FALSE(comoVentana([&] { venta.NuevaLinea(QStringLiteral("2XB12")); }));
+            EXPECT_FALSE(comoVentana(cobrar));
+        } else {
+            EXPECT_FALSE(comoVentana([&] {
+                venta.IniciarVenta(QStringLiteral("A"));
+                venta.NuevaLinea(QStringLiteral("2XB12"));
+                cobrar();
+            }));
+        }
+        EXPECT_TRUE(dialogos->unexpected().isEmpty()) << qPrintable(dialogos->unexpected().join(u'|'));
+        EXPECT_EQ(dialogos->pending(), 0);
+        if (dmdb.DBFArvelo.InTransaction())
+            dmdb.DBFArvelo.Commit();
+        TDM::SetGlobal(nullptr);
+    }
+    DialogService::install(std::move(previo));
+
+    // Both articles sold once, in signed and chained tickets numbered from 1, whatever the step.
+    const int tickets = corte.vendidaAntes ? 2 : 1;
+    EXPECT_EQ(cuenta(QStringLiteral("SELECT COUNT(*), COUNT(IDTBAI), MIN(NUMEROTICKET), MAX(NUMEROTICKET) FROM TTICKET")),
+              (QList<int>{tickets, tickets, 1, tickets}));
+    EXPECT_EQ(cuenta(QStringLiteral("SELECT COUNT(*) FROM TDETALLETICKET")), QList<int>{2});
+    EXPECT_EQ(cuenta(QStringLiteral("SELECT ULTIMANUMEROTBAI FROM TEMPRESA_EJERCICIO")), QList<int>{tickets});
+    for (const char *articulo : {"ART", "PANT"})
+        EXPECT_EQ(cuenta(QStringLiteral("SELECT CAST(SUM(COALESCE(TA, 0) + COALESCE(TB, 0)) AS INTEGER) FROM "
+                                        "TARTICULOALMACEN WHERE C_ARTICULO = '%1'").arg(QLatin1String(articulo))),
+                  QList<int>{-1}) << articulo;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cortes, VentaServidorCaido,
+                         ::testing::Values(Corte{"lineas", false}, Corte{"numerar", false}, Corte{"confirmar", false},
+                                           Corte{"confirmado", true}),
+                         [](const ::testing::TestParamInfo<Corte> &i) { return std::string(i.param.paso); });
 
 } // namespace

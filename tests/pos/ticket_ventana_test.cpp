@@ -9,6 +9,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
 #include "pos/RegistroTPV.h"
+#include "forms/framework/TFRConsulta.h"
 #include "pos/TFRDatosTicket.h"
 #include "pos/TFrAparcados.h"
 #include "pos/TFrClienteTPV.h"
@@ -392,6 +393,36 @@ TEST_F(VentanaTicket, ParkedListNewestFirstAndCustomerHistoryListsTicketsWithout
     q.setParam(QStringLiteral("C_CLIENTE"), 5);
     q.open();
     EXPECT_EQ(q.rowCount(), 4) << "two tickets without lines once each, one with two lines";
+}
+
+TEST_F(VentanaTicket, CustomerHistoryListsTheColouredLinesOfThisCustomerOnly)
+{
+    const char *tickets[] = {"(101, 7, 'A', 1, '2024-01-01 10:00:00')", "(102, 3, 'A', 1, '2024-02-01 10:00:00')",
+                             "(103, 5, 'A', 5, '2024-02-01 10:00:00')"};
+    for (const char *t : tickets)
+        sql(QStringLiteral("INSERT INTO TTICKET (CODIGO, NUMEROTICKET, C_SERIE, C_CLIENTE, FECHAHORA) VALUES ") + QLatin1String(t));
+    const char *lineas[] = {"(201, 101, 'ART', 1, 12)", "(202, 101, 'PANT', 1, NULL)", "(203, 102, 'PANT', 1, 12)",
+                            "(204, 103, 'ART', 1, 12)"};
+    for (const char *l : lineas)
+        sql(QStringLiteral("INSERT INTO TDETALLETICKET (CODIGO, C_TICKET, C_ARTICULO, TA, C_COLOR) VALUES ") + QLatin1String(l));
+    auto f = ventana();   // the desk's customer, 1
+    QList<QVariantList> filas;
+    dialogos->answerDialog([&](QDialog &d) {
+        DataSet *ds = static_cast<TFRConsulta &>(d).DSConsulta();
+        for (int i = 0; ds && i < ds->rowCount(); ++i)
+            ds->withRow(i, [&] {
+                filas << QVariantList{ds->fieldValue(QStringLiteral("CODIGO")).toInt(),
+                                      ds->fieldValue(QStringLiteral("C_ARTICULO")).toString(),
+                                      ds->fieldValue(QStringLiteral("COLOR")).toString()};
+            });
+        return int(QDialog::Accepted);
+    });
+    f->AcHistorial->trigger();
+    EXPECT_EQ(filas, (QList<QVariantList>{{102, QStringLiteral("PANT"), QStringLiteral("AZUL")},
+                                          {101, QStringLiteral("ART"), QStringLiteral("AZUL")}}))
+        << "ordered by number; the line without colour and the other customer's ticket left out";
+    EXPECT_FALSE(dm->QVerTickets.active());
+    f->AcCancelar->trigger();
 }
 
 } // namespace

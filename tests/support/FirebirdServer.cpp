@@ -58,7 +58,9 @@ bool FirebirdServer::start()
         m_reason = QStringLiteral("no se puede crear la carpeta temporal del servidor");
         return false;
     }
-    m_port = freePort();
+    // Started again after kill() or stop(), it listens where its clients look for it.
+    if (m_port == 0)
+        m_port = freePort();
     if (m_port == 0) {
         m_reason = QStringLiteral("no hay ningún puerto libre");
         return false;

@@ -22,6 +22,7 @@ public:
     FirebirdServer &operator=(const FirebirdServer &) = delete;
 
     // Starts the server and waits until it accepts connections; false with reason() otherwise.
+    // Called again after kill() or stop(), it comes back on the same port (a server restarted).
     bool start();
     QString reason() const { return m_reason; }
 
