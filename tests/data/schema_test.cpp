@@ -60,10 +60,10 @@ TEST(SchemaUpgradeList, ParsesTheEmbeddedList)
     QString error;
     const QList<SchemaBuilder::Upgrade> list = SchemaBuilder::upgradeList(&error);
     EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
-    ASSERT_EQ(list.size(), 97);
+    ASSERT_EQ(list.size(), 98);
     EXPECT_EQ(list.first().code, QStringLiteral("V 4.0.93"));
     EXPECT_EQ(list.first().date, QDate(2010, 8, 10));
-    EXPECT_EQ(list.last().code, QStringLiteral("V 1.1.18"));
+    EXPECT_EQ(list.last().code, QStringLiteral("V 1.1.25"));
     QSet<QString> codes;
     for (const auto &u : list) {
         EXPECT_FALSE(u.script.isEmpty()) << qPrintable(u.code);
@@ -71,7 +71,7 @@ TEST(SchemaUpgradeList, ParsesTheEmbeddedList)
         EXPECT_EQ(u.description, u.description.toUpper());
         codes.insert(u.code);
     }
-    EXPECT_EQ(codes.size(), 97);
+    EXPECT_EQ(codes.size(), 98);
     EXPECT_FALSE(codes.contains(QStringLiteral("V 9.0.20")));
     EXPECT_FALSE(codes.contains(QStringLiteral("V 9.0.21")));
 
