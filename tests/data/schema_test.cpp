@@ -79,8 +79,8 @@ TEST(SchemaUpgradeList, ParsesTheEmbeddedList)
     QFile raw(QStringLiteral(":/upgrades/list.txt"));
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     const QByteArray bytes = raw.readAll();
-    EXPECT_EQ(bytes.count("\r\n"), 97);
-    EXPECT_EQ(bytes.count('\n'), 97);
+    EXPECT_EQ(bytes.count("\r\n"), 98);
+    EXPECT_EQ(bytes.count('\n'), 98);
     EXPECT_TRUE(bytes.startsWith("V 4.0.93;MEJORA VENCIMIENTOS;10/08/2010\r\n"));
 }
 
