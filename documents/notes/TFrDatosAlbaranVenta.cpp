@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -53,9 +54,12 @@ TFrDatosAlbaranVenta::TFrDatosAlbaranVenta(QWidget *owner)
     importe->setReadOnly(true);
     c.check(QStringLiteral("DBCEmitido"), QStringLiteral("Emitido"), QStringLiteral("EMITIDO"));
     c.check(QStringLiteral("DBCExportable"), QStringLiteral("Exportable Tienda"), QStringLiteral("EXPORTABLE"));
-    LTotales = new QLabel(campos);
-    LTotales->setObjectName(QStringLiteral("LTotales"));
-    c.layout()->addRow(LTotales);
+    LLineas = new QLabel(campos);
+    LLineas->setObjectName(QStringLiteral("LLineas"));
+    c.layout()->addRow(c.etiqueta(QStringLiteral("LLLineas"), QStringLiteral("Líneas")), LLineas);
+    LCantidadTotal = new QLabel(campos);
+    LCantidadTotal->setObjectName(QStringLiteral("LCantidadTotal"));
+    c.layout()->addRow(c.etiqueta(QStringLiteral("LLCantidadTotal"), QStringLiteral("Cant. Total")), LCantidadTotal);
 
     auto accion = [this](const char *nombre, const char *texto) {
         auto *a = new QAction(QString::fromUtf8(texto), this);
@@ -110,9 +114,8 @@ void TFrDatosAlbaranVenta::RefrescarTotales()
     QTotales->close();
     QTotales->setParam(QStringLiteral("CODIGO"), Tabladatos->fieldValue(QStringLiteral("CODIGO")));
     QTotales->open();
-    LTotales->setText(QStringLiteral("Líneas: %1   Cant. Total: %2")
-                          .arg(QTotales->fieldValue(QStringLiteral("LINEAS")).toInt())
-                          .arg(QTotales->fieldValue(QStringLiteral("CANTIDADTOTAL")).toDouble()));
+    LLineas->setText(QString::number(QTotales->fieldValue(QStringLiteral("LINEAS")).toInt()));
+    LCantidadTotal->setText(QLocale().toString(QTotales->fieldValue(QStringLiteral("CANTIDADTOTAL")).toDouble()));
 }
 
 void TFrDatosAlbaranVenta::Ticket()

@@ -19,7 +19,8 @@ public:
     QAction *AcComprobarStock, *AcOrdenar, *AcTicket;
     Query *QTotales = nullptr;
     Query *QHayStock = nullptr;
-    QLabel *LTotales = nullptr;
+    QLabel *LLineas = nullptr;
+    QLabel *LCantidadTotal = nullptr;
 
     // "Ticket": the note checked, stored and committed, then printed with "iAlbaran.txt"; a
     // printer failure afterwards is a warning.

@@ -9,6 +9,7 @@
 #include "documents/notes/TFrDatosAlbaranVenta.h"
 #include "documents/notes/TFrDatosDetalle.h"
 #include "platform/db/Transaction.h"
+#include "support/RotulosVentana.h"
 
 #include <QAction>
 
@@ -82,6 +83,11 @@ TEST_F(AlbaranVentanaTest, HeaderChecksRunInOrderAndKeepTheFormOpen)
     auto *f = static_cast<TFrDatosAlbaranVenta *>(w.get());
     EXPECT_TRUE(f->esVentas);
     EXPECT_EQ(f->TablaOrigen, TFrDatosDetalle::Albaran);
+    // Every caption of the window has its Basque row in the label packet.
+    const TIdioma eus(QStringLiteral("EUS"));
+    QStringList sinTraducir = RotulosVentana(*f, {QStringLiteral("<titulo>"), QStringLiteral("RxDBGrid1")});
+    sinTraducir.removeIf([&](const QString &s) { return eus.TieneEtiqueta(s); });
+    EXPECT_EQ(sinTraducir.join(QLatin1Char('|')).toStdString(), "");
     struct Caso {
         const char *campo;
         QVariant malo, bueno;
