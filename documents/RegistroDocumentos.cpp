@@ -5,6 +5,7 @@
 #include "documents/accounting/TFRExportarContaproRec.h"
 #include "documents/accounting/TFRExportarScPlus.h"
 #include "documents/notes/TFRDatosPedidoAbierto.h"
+#include "documents/notes/TFrDatosAlbaranVenta.h"
 #include "documents/orders/AccionConfirmarPedido.h"
 #include "documents/orders/TFRDatosNuevosArticulosAlbaranCompra.h"
 #include "documents/orders/TFRDatosPedidoCompra.h"
@@ -29,4 +30,5 @@ void RegistrarDocumentos()
     TRegistroVentanas::RegistrarVentana<TFRExportarContaplusRec>(QStringLiteral("TFRExportarContaplusRec"));
     TRegistroVentanas::RegistrarVentana<TFRExportarContaproRec>(QStringLiteral("TFRExportarContaproRec"));
     TRegistroVentanas::RegistrarVentana<TFRExportarScPlus>(QStringLiteral("TFRExportarScPlus"));
+    TRegistroVentanas::RegistrarVentana<TFrDatosAlbaranVenta>(QStringLiteral("TFrDatosAlbaranVenta"));
 }

@@ -95,6 +95,9 @@ protected:
                           {++lineaAlbaran, codigo, QString::fromLatin1(l.articulo), QString::fromUtf8(l.descripcion),
                            l.cantidad, l.precio, l.descuento, l.subtotal, iva, recargo});
         }
+        // The database derives the withholding amount from its percentage on the lines' base.
+        if (retencion != 0)
+            db.executeSql(QStringLiteral("UPDATE TFACTURA SET RETENCION = ? * 100 / TOTALBRUTO WHERE CODIGO = ?"), {retencion, codigo});
     }
 
     QVariant columna(const char *tabla, const char *col, int codigo)

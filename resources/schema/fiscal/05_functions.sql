@@ -119,5 +119,24 @@ BEGIN
   RETURN F;
 END^
 
+/* A due date that falls on a weekend moves to the following Monday. No holiday calendar is
+   kept, so a bank holiday stays as it is. */
+CREATE PROCEDURE PDIANATURAL (PARFECHA TIMESTAMP)
+RETURNS (FECHA TIMESTAMP)
+AS
+DECLARE VARIABLE DIA INTEGER;
+BEGIN
+  FECHA = PARFECHA;
+  IF (FECHA IS NOT NULL) THEN
+  BEGIN
+    DIA = EXTRACT(WEEKDAY FROM FECHA);
+    IF (DIA = 6) THEN
+      FECHA = DATEADD(2 DAY TO FECHA);
+    ELSE IF (DIA = 0) THEN
+      FECHA = DATEADD(1 DAY TO FECHA);
+  END
+  SUSPEND;
+END^
+
 SET TERM ; ^
 COMMIT WORK;

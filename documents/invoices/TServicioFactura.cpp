@@ -1,0 +1,235 @@
+#include "documents/invoices/TServicioFactura.h"
+
+#include "platform/db/ConflictRetry.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSetError.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "pos/TTicketBAI.h"
+
+namespace {
+
+Row fila(Connection &db, const QString &sql, const QVariantList &p)
+{
+    Statement st(db, db.defaultTransaction().inTransaction() ? &db.defaultTransaction() : nullptr);
+    st.prepare(sql);
+    for (int i = 0; i < p.size(); ++i)
+        st.setParam(i, p[i]);
+    st.execute();
+    Row r;
+    if (!st.fetch(r))
+        r.clear();
+    st.close();
+    return r;
+}
+
+bool distintos(const QVariant &a, const QVariant &b)
+{
+    return a.toString().trimmed() != b.toString().trimmed();
+}
+
+} // namespace
+
+QVariant TServicioFactura::valor(const QString &sql, const QVariantList &p)
+{
+    return m_db.selectValue(sql, p);
+}
+
+void TServicioFactura::ejecuta(const QString &sql, const QVariantList &p)
+{
+    m_db.executeSql(sql, p);
+}
+
+// ---- customer invoices ----
+
+void TServicioFactura::AnadirAlbaran(int factura, int albaran)
+{
+    ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
+        const Row f = fila(m_db, QStringLiteral("SELECT C_CLIENTE, C_DIVISA, C_SERIE, C_FORMAPAGO FROM TFACTURA WHERE CODIGO = ?"), {factura});
+        if (f.isEmpty())
+            throw DataSetError(QStringLiteral("No se encuentra la factura"));
+        const Row a = fila(m_db, QStringLiteral("SELECT C_CLIENTE, C_DIVISA, C_FACTURA FROM TALBARAN WHERE CODIGO = ? WITH LOCK"), {albaran});
+        if (a.isEmpty())
+            throw DataSetError(QStringLiteral("No se encuentra el albarán"));
+        if (!a[2].isNull())
+            throw DataSetError(QStringLiteral("El albarán ya está contenido en una factura y no se puede modificar"));
+        if (distintos(a[0], f[0]))
+            throw DataSetError(QStringLiteral("El cliente del albarán no coincide con el de la factura"));
+        // Amounts of another currency would be summed as if they were the invoice's.
+        if (distintos(a[1], f[1]))
+            throw DataSetError(QStringLiteral("La divisa del albarán no coincide con la de la factura"));
+        ejecuta(QStringLiteral("UPDATE TALBARAN SET AUXILIAR = 1, C_SERIE = ?, C_FORMAPAGO = ?, C_FACTURA = ? WHERE CODIGO = ?"),
+                {f[2], f[3], factura, albaran});
+        ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURA ?"), {factura});
+    });
+}
+
+void TServicioFactura::QuitarAlbaran(int factura, int albaran)
+{
+    ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
+        if (valor(QStringLiteral("SELECT COUNT(*) FROM TALBARAN WHERE C_FACTURA = ?"), {factura}).toInt() < 2)
+            throw DataSetError(QStringLiteral("No se pueden quitar todos los albaranes de la factura"));
+        if (albaran < 0)
+            throw DataSetError(QStringLiteral("No se pueden quitar todos los albaranes negativos (factura directa)"));
+        ejecuta(QStringLiteral("UPDATE TALBARAN SET C_FACTURA = NULL WHERE CODIGO = ? AND C_FACTURA = ?"), {albaran, factura});
+        ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURA ?"), {factura});
+    });
+}
+
+void TServicioFactura::CambiarColumnaAlbaran(int albaran, int columna, const QVariant &valor)
+{
+    static const char *const columnas[] = {"REFPEDIDOCLIENTE", "CENTRO", "CENTROENTREGA", "C_AGENTE"};
+    if (columna < 0 || columna > 3)
+        throw DataSetError(QStringLiteral("La columna del albarán no se puede cambiar"));
+    const QVariant v = valor.toString().trimmed().isEmpty() ? QVariant() : valor;
+    ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
+        ejecuta(QStringLiteral("UPDATE TALBARAN SET %1 = ? WHERE CODIGO = ?").arg(QLatin1String(columnas[columna])), {v, albaran});
+    });
+}
+
+bool TServicioFactura::CrearRecibos(int factura)
+{
+    bool hechos = false;
+    ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
+        hechos = false;
+        const Row f = fila(m_db, QStringLiteral("SELECT F.C_FORMAPAGO, F.FECHAFACTURA, F.TOTALFACTURA, F.NUMEROFACTURA, F.C_DIVISA, "
+                                                "P.CODIGO, P.REQUIERERECIBO FROM TFACTURA F "
+                                                "LEFT OUTER JOIN TFORMAPAGO P ON P.CODIGO = F.C_FORMAPAGO WHERE F.CODIGO = ?"),
+                           {factura});
+        if (f.isEmpty() || f[5].isNull())
+            throw DataSetError(QStringLiteral("No se encuentra la forma de pago"));
+        if (f[6].toInt() == 0 || valor(QStringLiteral("SELECT COUNT(*) FROM TRECIBO WHERE C_FACTURA = ?"), {factura}).toInt() > 0)
+            return;
+        ejecuta(QStringLiteral("EXECUTE PROCEDURE PCREARECIBO ?, ?, ?, ?, ?, ?"), {factura, f[0], f[1], f[2], f[3], f[4]});
+        hechos = true;
+    });
+    return hechos;
+}
+
+// ---- supplier invoices ----
+
+void TServicioFactura::AnadirPedido(int factura, int pedido)
+{
+    ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
+        const Row f = fila(m_db, QStringLiteral("SELECT C_PROVEEDOR, C_DIVISA, C_FORMAPAGO FROM TFACTURAPAGO WHERE CODIGO = ?"), {factura});
+        if (f.isEmpty())
+            throw DataSetError(QStringLiteral("No se encuentra la factura"));
+        const Row p = fila(m_db, QStringLiteral("SELECT C_PROVEEDOR, C_DIVISA, C_FORMAPAGO, C_FACTURAPAGO FROM TPEDIDO WHERE CODIGO = ? WITH LOCK"),
+                           {pedido});
+        if (p.isEmpty())
+            throw DataSetError(QStringLiteral("No se encuentra el albarán"));
+        if (distintos(p[0], f[0]))
+            throw DataSetError(QStringLiteral("El proveedor del pedido no coincide con el de la factura"));
+        if (distintos(p[1], f[1]))
+            throw DataSetError(QStringLiteral("La divisa del pedido no coincide con la de la factura"));
+        if (distintos(p[2], f[2]))
+            throw DataSetError(QStringLiteral("La forma de pago del pedido no coincide con la de la factura"));
+        // Taken from another invoice, that one's total would keep counting it.
+        if (!p[3].isNull() && p[3].toInt() != factura)
+            throw DataSetError(QStringLiteral("El pedido ya está contenido en una factura y no se puede modificar"));
+        ejecuta(QStringLiteral("UPDATE TPEDIDO SET C_FACTURAPAGO = ? WHERE CODIGO = ?"), {factura, pedido});
+        ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURAPAGO ?"), {factura});
+    });
+}
+
+void TServicioFactura::QuitarPedido(int factura, int pedido)
+{
+    if (pedido < 0)
+        throw DataSetError(QStringLiteral("No es posible borrar Todas las lineas de la factura"));
+    ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
+        ejecuta(QStringLiteral("UPDATE TPEDIDO SET C_FACTURAPAGO = NULL WHERE CODIGO = ? AND C_FACTURAPAGO = ?"), {pedido, factura});
+        ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURAPAGO ?"), {factura});
+    });
+}
+
+bool TServicioFactura::CrearDocumentosPago(int factura)
+{
+    bool hechos = false;
+    ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
+        hechos = false;
+        const Row f = fila(m_db, QStringLiteral("SELECT C_FORMAPAGO, FECHAFACTURA, TOTALFACTURA, C_DIVISA FROM TFacturaPago "
+                                                "WHERE C_FormaPago IN (SELECT Codigo FROM TFormaPago WHERE requiereRecibo = 1) "
+                                                "AND Codigo NOT IN (SELECT c_FacturaPago FROM TDocPago WHERE c_FacturaPago IS NOT NULL) "
+                                                "AND codigo = ?"),
+                           {factura});
+        if (f.isEmpty())
+            return;
+        ejecuta(QStringLiteral("EXECUTE PROCEDURE PCREADOCPAGO ?, ?, ?, ?, ?"), {factura, f[0], f[1], f[2], f[3]});
+        hechos = true;
+    });
+    return hechos;
+}
+
+// ---- accepting ----
+
+int TServicioFactura::fijarNumero(const char *tabla, const char *campo, const char *contador, const char *procedimiento,
+                                  int factura, const QVariant &propuesto)
+{
+    int numero = 0;
+    ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
+        const Row f = fila(m_db, QStringLiteral("SELECT C_SERIE, %1 FROM %2 WHERE CODIGO = ?").arg(QLatin1String(campo), QLatin1String(tabla)),
+                           {factura});
+        if (f.isEmpty())
+            throw DataSetError(QStringLiteral("No se encuentra la factura"));
+        const QVariant serie = f[0];
+        // Locks the series row until the transaction ends: a second workstation accepting in the
+        // same series waits here, then meets a conflict that is retried from the savepoint.
+        if (m_db.executeSql(QStringLiteral("UPDATE TSERIE SET %1 = %1 WHERE CODIGO = ?").arg(QLatin1String(contador)), {serie}) == 0)
+            throw DataSetError(QStringLiteral("La serie es incorrecta"));
+        const QVariant tecleado = f[1];
+        // The invoice's own number does not count as taken.
+        Statement st(m_db, &m_db.defaultTransaction());
+        st.prepare(QStringLiteral("EXECUTE PROCEDURE %1(?, ?)").arg(QLatin1String(procedimiento)));
+        st.setParam(0, serie);
+        st.setParam(1, tecleado.isNull() ? 0 : tecleado.toInt());
+        st.execute();
+        const int valido = st.outputRow().value(0).toInt();
+        const bool libre = tecleado.isNull() || tecleado.toInt() == 0 || (propuesto.isValid() && !propuesto.isNull()
+                                                                            && tecleado.toInt() == propuesto.toInt());
+        numero = libre ? qMax(valido, 1) : tecleado.toInt();
+        if (libre)
+            ejecuta(QStringLiteral("UPDATE %1 SET %2 = ? WHERE CODIGO = ?").arg(QLatin1String(tabla), QLatin1String(campo)), {numero, factura});
+        if (numero == valido)
+            ejecuta(QStringLiteral("UPDATE TSERIE SET %1 = ? WHERE CODIGO = ?").arg(QLatin1String(contador)), {numero, serie});
+    });
+    return numero;
+}
+
+int TServicioFactura::FijarNumeroFactura(int factura, const QVariant &propuesto)
+{
+    return fijarNumero("TFACTURA", "NUMEROFACTURA", "SNUMEROFACTURA", "PNUMEROFACTURAVALIDO", factura, propuesto);
+}
+
+int TServicioFactura::FijarNumeroFacturaPago(int factura, const QVariant &propuesto)
+{
+    return fijarNumero("TFACTURAPAGO", "NUMEROFACTURAPAGO", "SNUMEROFACTURAPAGO", "PNUMEROFACTURAPAGOVALIDO", factura, propuesto);
+}
+
+bool TServicioFactura::PideTicketBAI(int factura)
+{
+    return valor(QStringLiteral("SELECT COUNT(*) FROM TFACTURA F JOIN TSERIE S ON S.CODIGO = F.C_SERIE "
+                                "WHERE F.CODIGO = ? AND S.SUJETATBAI = 1 AND F.IDTBAI IS NULL"),
+                 {factura})
+               .toInt()
+           > 0;
+}
+
+int TServicioFactura::AceptarFactura(int factura, const QVariant &propuesto, bool conTicketBAI, QString *avisoTbai)
+{
+    Transaction &tx = m_db.defaultTransaction();
+    if (!tx.inTransaction())
+        throw DataSetError(QStringLiteral("La factura se acepta dentro de una transacción"));
+    const int numero = FijarNumeroFactura(factura, propuesto);
+    CrearRecibos(factura);
+    if (conTicketBAI && PideTicketBAI(factura)) {
+        try {
+            // In this transaction: the record and the chain head commit with the number.
+            TTicketBAI::createFromFactura(factura, true);
+        } catch (const ETicketBAI &e) {
+            // The record undid its own writes; the invoice is stored without it.
+            if (avisoTbai)
+                *avisoTbai = e.message();
+        }
+    }
+    return numero;
+}
