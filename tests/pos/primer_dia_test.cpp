@@ -14,6 +14,7 @@
 #include "data/TFRPral25TPV.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/DialogService.h"
+#include "documents/RegistroDocumentos.h"
 #include "pos/RegistroPrograma.h"
 #include "pos/TCajaActual.h"
 #include "pos/TFRDatosTicket.h"
@@ -151,7 +152,9 @@ protected:
         opciones.raizConfiguracion = carpeta->filePath(QStringLiteral("config"));
         opciones.raizDatos = tmp.filePath(QStringLiteral("datosusuario"));
 
+        // What main() registers: the program, then the documents above it.
         RegistrarPrograma();
+        RegistrarDocumentos();
         usuario = new Usuario;
         previo = DialogService::install(std::unique_ptr<DialogService>(usuario));
         usuario->manejadores.insert(QStringLiteral("TFRMDSelEmpresas"), [this](QDialog &d) {
