@@ -6,6 +6,7 @@
 #include "documents/orders/TServicioLineasPedido.h"
 #include "forms/framework/Busquedas.h"
 #include "forms/framework/GestionBrowses.h"
+#include "forms/framework/TFRConsulta.h"
 #include "forms/framework/TFExportarExcel.h"
 #include "forms/framework/TFrConsultaCDS.h"
 #include "forms/framework/TFrInsertaCantidad.h"
@@ -17,6 +18,7 @@
 #include "masters/tariffs/TFRTarifas.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSetError.h"
+#include "platform/db/Query.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
@@ -346,4 +348,24 @@ void TFRDatosPedidoCV::BitBtn1Click()
             TDetail->edit();
         TDetail->fieldByName(QStringLiteral("PRECIO"))->setAsFloat(t.PrecioSeleccionado);
     }
+}
+
+void TFRDatosPedidoCV::MuestraUltimosPrecios(Query &q)
+{
+    const QString articulo = TDetail->fieldValue(QStringLiteral("C_ARTICULO")).toString();
+    // One bound read: the article table need not be open for it.
+    if (articulo.isEmpty()
+        || DmRegistro().connection().selectValue(QStringLiteral("SELECT 1 FROM TARTICULO WHERE CODIGO = ?"), {articulo}).isNull())
+        throw DataSetError(QStringLiteral("No se encuentra el artículo ") + articulo);
+    const bool ventas = Servicio->esventas();
+    q.close();
+    q.setParam(QStringLiteral("fecha"),
+               TablaDatos->fieldValue(ventas ? QStringLiteral("FECHAPEDIDOVENTA") : QStringLiteral("FECHAPEDIDOCOMPRA")));
+    if (ventas)
+        q.setParam(QStringLiteral("c_cliente"), TablaDatos->fieldValue(QStringLiteral("C_CLIENTE")));
+    else
+        q.setParam(QStringLiteral("c_proveedor"), TablaDatos->fieldValue(QStringLiteral("C_PROVEEDOR")));
+    q.setParam(QStringLiteral("c_articulo"), articulo);
+    q.open();
+    TFRConsulta::CreateFromDataset(QStringLiteral("Ultimos Precios "), q);
 }

@@ -17,6 +17,7 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class Query;
 class TServicioLineasPedido;
 
 class TFRDatosPedidoCV : public TFRCDMasterDetail
@@ -70,6 +71,9 @@ protected:
     void GrabaYEditaCabecera();
     // The season search; false when cancelled.
     bool EligeTemporada();
+    // F8: `q` (parameters fecha, c_articulo and c_proveedor or c_cliente) on the current line's
+    // article, the order's date and party, shown in a query window.
+    void MuestraUltimosPrecios(Query &q);
 
     QWidget *PCabecera = nullptr;
     QWidget *PHerramientas = nullptr;

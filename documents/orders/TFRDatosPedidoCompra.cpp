@@ -114,15 +114,7 @@ void TFRDatosPedidoCompra::BtTemporadaClick()
 
 void TFRDatosPedidoCompra::AcUltimosPreciosExecute()
 {
-    const QString articulo = TDetail->fieldValue(QStringLiteral("C_ARTICULO")).toString();
-    if (articulo.isEmpty() || DmRegistro().TArticulo.lookup(QStringLiteral("CODIGO"), articulo, QStringLiteral("CODIGO")).isNull())
-        throw DataSetError(QStringLiteral("No se encuentra el artículo ") + articulo);
-    QUltimosPrecios.close();
-    QUltimosPrecios.setParam(QStringLiteral("fecha"), TablaDatos->fieldValue(QStringLiteral("FECHAPEDIDOCOMPRA")));
-    QUltimosPrecios.setParam(QStringLiteral("c_proveedor"), TablaDatos->fieldValue(QStringLiteral("C_PROVEEDOR")));
-    QUltimosPrecios.setParam(QStringLiteral("c_articulo"), articulo);
-    QUltimosPrecios.open();
-    TFRConsulta::CreateFromDataset(QStringLiteral("Ultimos Precios "), QUltimosPrecios);
+    MuestraUltimosPrecios(QUltimosPrecios);
 }
 
 void TFRDatosPedidoCompra::AcAltaArticulosExecute()

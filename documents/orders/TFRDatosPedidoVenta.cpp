@@ -143,15 +143,7 @@ void TFRDatosPedidoVenta::AcAmpliarExecute()
 
 void TFRDatosPedidoVenta::AcUltimosPreciosExecute()
 {
-    const QString articulo = TDetail->fieldValue(QStringLiteral("C_ARTICULO")).toString();
-    if (articulo.isEmpty() || DmRegistro().TArticulo.lookup(QStringLiteral("CODIGO"), articulo, QStringLiteral("CODIGO")).isNull())
-        throw DataSetError(QStringLiteral("No se encuentra el artículo ") + articulo);
-    QUltimosPrecios.close();
-    QUltimosPrecios.setParam(QStringLiteral("fecha"), TablaDatos->fieldValue(QStringLiteral("FECHAPEDIDOVENTA")));
-    QUltimosPrecios.setParam(QStringLiteral("c_cliente"), TablaDatos->fieldValue(QStringLiteral("C_CLIENTE")));
-    QUltimosPrecios.setParam(QStringLiteral("c_articulo"), articulo);
-    QUltimosPrecios.open();
-    TFRConsulta::CreateFromDataset(QStringLiteral("Ultimos Precios "), QUltimosPrecios);
+    MuestraUltimosPrecios(QUltimosPrecios);
 }
 
 void TFRDatosPedidoVenta::AcVerStockExecute()

@@ -280,7 +280,9 @@ TEST_F(PedidosVentanasTest, SalesOrderSeasonDatesAccumulatedMarkAndItsNotes)
     for (const char *s : {"INSERT INTO TACABADO (CODIGO, DESCRIPCION, FECHAINICIAL, FECHAFINAL) VALUES (9, 'VERANO', '03/01/2026', '08/31/2026')",
                           "UPDATE TDETALLEPEDIDOVENTA SET TAS = 1",
                           "INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_PEDIDOVENTA) VALUES (60, 'A', 5, 1)",
-                          "INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_PEDIDOVENTA) VALUES (61, 'A', 5, 1)"})
+                          "INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_PEDIDOVENTA) VALUES (61, 'A', 5, 1)",
+                          "INSERT INTO TPEDIDOVENTA (CODIGO, C_SERIE, C_CLIENTE, C_DIVISA, FECHAPEDIDOVENTA) VALUES (70, 'A', 5, 'EURO', '01/02/2020')",
+                          "INSERT INTO TDETALLEPEDIDOVENTA (CODIGO, C_PEDIDOVENTA, C_ARTICULO, PRECIO) VALUES (71, 70, 'CAM', 12.75)"})
         sql(QString::fromLatin1(s));
     db().defaultTransaction().start();
     dm->TPedidoVenta.open();
@@ -308,6 +310,19 @@ TEST_F(PedidosVentanasTest, SalesOrderSeasonDatesAccumulatedMarkAndItsNotes)
         },
         QStringLiteral("TFrAlbaranesDelPedido"));
     f->AcVerAlbGenerados->trigger();
+
+    // F8 lists the same customer's earlier prices of the line's article (shared by both order forms).
+    cab[QStringLiteral("FECHAPEDIDOVENTA")].setValue(QDateTime(QDate(2026, 12, 1), QTime()));
+    ASSERT_FALSE(f->TDetail->isEmpty());
+    int filas = -1;
+    dialogos->answerDialog(
+        [&](QDialog &) {
+            filas = f->QUltimosPrecios.recordCount();
+            return int(QDialog::Accepted);
+        },
+        QStringLiteral("TFRConsulta"));
+    f->AcUltimosPrecios->trigger();
+    EXPECT_GE(filas, 1);
     w->reject();
 }
 
