@@ -100,9 +100,9 @@ QByteArray TFRTPVPrint::Expandido()
     return m_salida->Expandido();
 }
 
-QByteArray TFRTPVPrint::ImprimirQRTBAI(int ticket)
+void TFRTPVPrint::ImprimirQRTBAI(int ticket)
 {
-    return m_salida->ImprimirQRTBAI(ticket);
+    m_salida->ImprimirQRTBAI(ticket);
 }
 
 void TFRTPVPrint::EnviarImpresora(int destino)

@@ -39,7 +39,7 @@ public:
     void Cargar(const QString &nombre);
     // 1: ticket printer, 0: cash drawer.
     void EnviarImpresora(int destino);
-    QByteArray ImprimirQRTBAI(int ticket);
+    void ImprimirQRTBAI(int ticket);
     // The expansion of the loaded template.
     QByteArray Expandido();
 

@@ -67,6 +67,9 @@ public:
     // Ends the read-only transaction of this engine's reads (one per printout, not per read: each
     // transaction costs the engine a header write).
     void TerminarLectura();
+    // The caller's open transaction (a sale not yet committed is read as it stands), else one
+    // read-only transaction for all the reads of this engine.
+    Transaction &Lectura() { return lectura(); }
 
     // Text cut to `ancho` characters and padded with blanks to exactly `ancho`.
     static QString AjustarColumna(const QString &texto, int ancho, bool izquierda);
@@ -94,8 +97,6 @@ private:
     void resuelveCamposLinea();
     void leeTicket();
     TCajaActual &caja();
-    // The caller's open transaction (a sale not yet committed is read as it stands), else one
-    // read-only transaction for all the reads of this engine.
     Transaction &lectura();
 
     TDM &m_dm;

@@ -5,14 +5,20 @@
 #include "core/TLocalConfig.h"
 #include "core/TUtilMensajes.h"
 #include "data/TDM.h"
+#include "forms/printing/TServicioImpresion.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
 #include "platform/db/DataSetError.h"
 #include "platform/print/RawPrinting.h"
+#include "platform/report/ReportOutput.h"
 #include "platform/ui/DialogService.h"
 #include "pos/TCajaActual.h"
 #include "pos/TPlantillaTPV.h"
 
 #include <functional>
 #include <QDebug>
+#include <QImage>
+#include <QPrinterInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -76,6 +82,8 @@ void traduceErrores(const QString &puerto, const std::function<void()> &envio)
 
 void TSalidaTPV::Enviar(const QString &puerto, const QByteArray &bytes)
 {
+    if (m_envio)
+        return m_envio(puerto, bytes);
     traduceErrores(puerto, [&] {
         if (m_config.PrintPuerto.GetValor().toBool())
             PrintPuertoRAW(puerto, QStringLiteral("TPV"), bytes, m_dirDatos);
@@ -89,21 +97,102 @@ void TSalidaTPV::EnviarDispositivo(const QString &puerto, const QByteArray &byte
     traduceErrores(puerto, [&] { PrintPuertoRAW(puerto, QStringLiteral("TPV"), bytes, m_dirDatos); });
 }
 
-QByteArray TSalidaTPV::ImprimirQRTBAI(int ticket)
+namespace {
+
+// A report page as the ticket printer's raster image command (GS v 0), in strips of at most 255
+// dots: a printer reached through a port has no driver that would rasterise it for us.
+QByteArray rasterEscPos(const report::Document &doc)
+{
+    QByteArray out;
+    for (int p = 0; p < doc.pageCount(); ++p) {
+        const QImage img = report::renderPage(doc, p, 203).convertToFormat(QImage::Format_Grayscale8);
+        const int ancho = (img.width() + 7) / 8;
+        for (int y0 = 0; y0 < img.height(); y0 += 255) {
+            const int alto = qMin(255, img.height() - y0);
+            out += QByteArray("\x1Dv0\x00", 4);
+            out += char(ancho % 256);
+            out += char(ancho / 256);
+            out += char(alto % 256);
+            out += char(alto / 256);
+            for (int y = y0; y < y0 + alto; ++y) {
+                const uchar *linea = img.constScanLine(y);
+                for (int b = 0; b < ancho; ++b) {
+                    uchar v = 0;
+                    for (int bit = 0; bit < 8; ++bit) {
+                        const int x = b * 8 + bit;
+                        if (x < img.width() && linea[x] < 128)
+                            v |= uchar(0x80 >> bit);
+                    }
+                    out += char(v);
+                }
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool TSalidaTPV::ImprimirInformeQR(int ticket)
+{
+    Connection &db = m_dm.connection();
+    TImpresoFila fila;
+    {
+        Statement st(db, &m_motor->Lectura());
+        st.prepare(QStringLiteral("SELECT FIRST 1 CODIGO, REPORTNAME, MOSTRAR, REPORTDATA FROM REPORTS "
+                                  "WHERE REPORTNAME = 'QRTBAI' ORDER BY CODIGO"));
+        st.execute();
+        Row r;
+        if (!st.fetch(r)) {
+            qWarning() << "Sin informe QRTBAI; QR del ticket" << ticket << "por comandos de impresora";
+            TUtilMensajes::Aviso(TraduceMensaje(QStringLiteral("WRN_QRTBAI_SIN_INFORME")));
+            return false;
+        }
+        fila.codigo = r.value(0).toInt();
+        fila.reportName = r.value(1).toString();
+        fila.mostrar = r.value(2).toString();
+        fila.datos = r.value(3).toByteArray();
+    }
+    try {
+        auto engine = TServicioImpresion::Preparar(fila, db, nullptr);
+        engine->setParam(QStringLiteral("CODIGO"), ticket);
+        const auto doc = engine->run();
+        if (m_config.PrintPuerto.GetValor().toBool()) {
+            Enviar(m_config.PrinterPort(), rasterEscPos(*doc));
+        } else {
+            // The queue named by the port, or the default printer when there is none of that name.
+            const QString puerto = m_config.PrinterPort();
+            TServicioImpresion::Imprimir(*doc, QPrinterInfo::printerInfo(puerto).isNull() ? QString() : puerto, 1);
+        }
+        return true;
+    } catch (...) {
+        const QString texto = DialogService::exceptionText(std::current_exception());
+        qWarning().noquote() << "Informe QRTBAI del ticket" << ticket << "no impreso:" << texto;
+        TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("WRN_QRTBAI_INFORME_FALLA"), {texto}));
+        return false;
+    }
+}
+
+void TSalidaTPV::ImprimirQRTBAI(int ticket)
 {
     if (ticket <= 0)
-        return QByteArray();
+        return;
+    const QString puerto = m_config.PrinterPort();
     try {
-        QByteArray qr = m_motor->ComandoQR(ticket);
+        // Empty for a ticket of a series not subject to TicketBAI or not emitted yet.
+        const QByteArray qr = m_motor->ComandoQR(ticket);
         if (qr.isEmpty())
-            return QByteArray();
-        const QByteArray corte = m_motor->Cargar(QStringLiteral("iCorte.txt"));
-        return qr + m_motor->Expandir(corte);
+            return;
+        if (!ImprimirInformeQR(ticket))
+            Enviar(puerto, qr);
+        if (!m_config.PrintPuerto.GetValor().toBool()) {
+            const QByteArray corte = m_motor->Expandir(m_motor->Cargar(QStringLiteral("iCorte.txt")));
+            Enviar(puerto, corte);
+        }
     } catch (...) {
         const QString texto = DialogService::exceptionText(std::current_exception());
         qWarning().noquote() << "QR TicketBAI del ticket" << ticket << "no impreso:" << texto;
         TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("WRN_QR_TBAI_SIN_IMPRIMIR"), {texto}));
-        return QByteArray();
     }
 }
 
@@ -113,16 +202,17 @@ void TSalidaTPV::EnviarImpresora(int destino)
     QByteArray bytes;
     try {
         bytes = Expandido();
-        if (destino == 1 && esPlantillaTicket(m_nombre)) {
-            int ticket = m_ticketQR;
-            if (ticket <= 0 && m_dm.TTicket.active() && !m_dm.TTicket.isEmpty())
-                ticket = m_dm.TTicket[QStringLiteral("CODIGO")].asInteger();
-            bytes += ImprimirQRTBAI(ticket);
-        }
     } catch (...) {
         m_motor->TerminarLectura();
         throw;
     }
     m_motor->TerminarLectura();
     Enviar(puerto, bytes);
+    if (destino == 1 && esPlantillaTicket(m_nombre)) {
+        int ticket = m_ticketQR;
+        if (ticket <= 0 && m_dm.TTicket.active() && !m_dm.TTicket.isEmpty())
+            ticket = m_dm.TTicket[QStringLiteral("CODIGO")].asInteger();
+        ImprimirQRTBAI(ticket);
+        m_motor->TerminarLectura();
+    }
 }

@@ -7,12 +7,14 @@
 // Destinations: PrintPuerto false sends a raw CUPS job named "TPV" to the queue PrinterPort or
 // CajonPort ("" = default queue); true writes to that port (device, "socket://host[:port]" or a
 // file, a bare name landing in the user's data folder). The bytes go out exactly as expanded.
-// After a ticket template ("iTicket.txt", "iTicket2.txt") of a series subject to TicketBAI, its
-// QR (printer commands) and "iCorte.txt" follow in the same job; a failure building them is a
-// warning and the ticket still prints.
+// After a ticket template ("iTicket.txt", "iTicket2.txt") of a series subject to TicketBAI the
+// ticket's QR follows as a job of its own: through the shop's stored report "QRTBAI" when it has
+// one, otherwise (or when the report fails, with a warning) as printer commands; then, in raw mode
+// only, "iCorte.txt". A failure there is a warning and never undoes the ticket already sent.
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class TDM;
@@ -33,12 +35,15 @@ public:
     QByteArray Expandido();
     // 1: ticket printer, 0: cash drawer.
     void EnviarImpresora(int destino);
-    // The QR commands and expanded "iCorte.txt" of a ticket; empty when none or on failure (warned).
-    QByteArray ImprimirQRTBAI(int ticket);
+    // Prints the QR of a ticket of a series subject to TicketBAI on the ticket printer (nothing for
+    // other tickets); failures are warnings.
+    void ImprimirQRTBAI(int ticket);
     // The ticket whose QR follows a ticket template (0: the data module's current ticket).
     void setTicketQR(int ticket) { m_ticketQR = ticket; }
     // Sends bytes to a port as the settings say.
     void Enviar(const QString &puerto, const QByteArray &bytes);
+    // Where Enviar's bytes go instead of the printer (tests); empty: the printer.
+    void setEnvio(std::function<void(const QString &puerto, const QByteArray &bytes)> envio) { m_envio = std::move(envio); }
     // Writes bytes to the device named by the port, whatever the output mode.
     void EnviarDispositivo(const QString &puerto, const QByteArray &bytes);
 
@@ -48,6 +53,10 @@ public:
     QString DirIni() const { return m_dirIni; }
 
 private:
+    // The stored report "QRTBAI" for the ticket on the ticket printer; false (warned) when the
+    // database has none or it fails.
+    bool ImprimirInformeQR(int ticket);
+
     TDM &m_dm;
     const TLocalConfig &m_config;
     QString m_dirIni;
@@ -56,4 +65,5 @@ private:
     QString m_nombre;
     QByteArray m_plantilla;
     int m_ticketQR = 0;
+    std::function<void(const QString &, const QByteArray &)> m_envio;
 };

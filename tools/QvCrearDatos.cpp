@@ -27,6 +27,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/db/TransactionGuard.h"
 #include "platform/ini/IniFile.h"
+#include "platform/report/ShippedReports.h"
 #include "platform/sign/CertificadoPruebas.h"
 
 #include <QCoreApplication>
@@ -351,6 +352,25 @@ void cargaDemo(Connection &db)
         throw Fallo(QStringLiteral("Han fallado los datos de demostración:\n") + errores.join(QLatin1Char('\n')));
 }
 
+// The demo shop's own layout "QRTBAI": the TicketBAI QR of each ticket printed through the report
+// engine on the ticket printer, with the identifier under it.
+void cargaQRTBAIDemo(Connection &db)
+{
+    QFile f(QStringLiteral(":/crear/qrtbai.qvr"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw Fallo(QStringLiteral("No se encuentran los datos de demostración en el programa."));
+    const QByteArray layout = f.readAll();
+    TransactionGuard g(db.defaultTransaction());
+    Statement siguiente(db, &db.defaultTransaction());
+    siguiente.prepare(QStringLiteral("EXECUTE PROCEDURE PC_REPORTSIGUIENTE"));
+    siguiente.execute();
+    const int codigo = siguiente.outputRow().value(0).toInt();
+    db.executeSql(QStringLiteral("INSERT INTO REPORTS (CODIGO, REPORTNAME, REPORTDATA, MOSTRAR, ORDEN, PERFIL, PRINCIPAL, "
+                                 "PORDEFECTO, COPIAS, FASTREPORT) VALUES (?, 'QRTBAI', ?, 'Código QR TicketBAI', 0, 0, 0, 0, 1, ?)"),
+                  {codigo, layout, report::ShippedReports::EngineFlag});
+    g.commit();
+}
+
 // The demo company signs the tickets of series A for the authorities' test environment, its
 // records going to the folder's own "tbai" folder. `temporal` is where the folder is being built,
 // `carpeta` the name it will have.
@@ -469,6 +489,7 @@ int crea(const Opciones &o)
         if (o.demo) {
             progreso(QStringLiteral("Cargando los datos de demostración..."));
             cargaDemo(db);
+            cargaQRTBAIDemo(db);
             progreso(QStringLiteral("Creando el certificado de pruebas TicketBAI de la carpeta..."));
             claveCertificado = preparaTBAIDemo(db, temporal.ruta(), carpeta);
         }

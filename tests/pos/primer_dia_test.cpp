@@ -341,12 +341,15 @@ TEST_F(PrimerDia, FirstSaleIsChargedPrintedAndSigned)
               true)
         << qPrintable(usuario->visto.avisos.join(u'\n'));
     EXPECT_TRUE(usuario->visto.avisos.filter(QStringLiteral("imprimir")).isEmpty()) << qPrintable(usuario->visto.avisos.join(u'\n'));
+    EXPECT_TRUE(usuario->visto.avisos.filter(QStringLiteral("QRTBAI")).isEmpty()) << qPrintable(usuario->visto.avisos.join(u'\n'));
 
     // Printed to the demo's printer file, the drawer to its own.
     QFile impresora(QDir(demo).filePath(QStringLiteral("impresora-tickets.txt")));
     ASSERT_TRUE(impresora.open(QIODevice::ReadOnly)) << "the ticket went to the demo's printer file";
     const QByteArray impreso = impresora.readAll();
     EXPECT_TRUE(impreso.contains("DENDA DEMO")) << impreso.left(400).toStdString();
+    // The QR through the demo shop's own report "QRTBAI", as a raster image after the ticket.
+    EXPECT_TRUE(impreso.contains(QByteArray("\x1Dv0\x00", 4)));
     EXPECT_TRUE(QFileInfo(QDir(demo).filePath(QStringLiteral("cajon.txt"))).size() > 0);
 
     // The signed, chained record: the company's NIF and the device of the workstation.

@@ -1,14 +1,20 @@
 // Ticket-printer output through the three sinks, byte for byte: a file, a TCP printer port and a
-// CUPS raw queue; with the TicketBAI QR and cut after a ticket, and the cash drawer.
+// CUPS raw queue; with the TicketBAI QR after a ticket (the shop's report "QRTBAI" or the printer's
+// own QR commands), the cut in raw mode only, and the cash drawer.
 #include "CupsdPrivado.h"
 #include "tpv_fixture.h"
 
 #include "core/TConstantes.h"
+#include "forms/printing/TServicioImpresion.h"
 #include "platform/print/RawPrinting.h"
 #include "pos/TFRTPVPrint.h"
+#include "pos/TSalidaTPV.h"
+#include "platform/report/ReportDocument.h"
 #include "support/FreePort.h"
 #include "support/TempDir.h"
 
+#include <QImage>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <arpa/inet.h>
@@ -100,8 +106,17 @@ protected:
         return QString();
     }
 
+    // The database has no report "QRTBAI": each TicketBAI ticket warns and prints the printer's QR.
+    void sinInforme(int veces)
+    {
+        for (int i = 0; i < veces; ++i)
+            dialogos->answerBox(MsgBox::IdOk, QStringLiteral("No se encuentra el informe QRTBAI"));
+    }
+
     TConstantes constantes{QStringLiteral("QV40Zev/")};
-    const QByteArray ticket = QByteArray("\x1B@T7\x1B!\x0A\n", 8) + qr() + QByteArray("\x1DVB\x00", 4);
+    const QByteArray texto = QByteArray("\x1B@T7\x1B!\x0A\n", 8);
+    const QByteArray corte = QByteArray("\x1DVB\x00", 4);
+    const QByteArray ticket = texto + qr();
     const QByteArray cajon = QByteArray("\x1Bp\x00\x19\xFA", 5);
 };
 
@@ -124,6 +139,7 @@ TEST_F(SalidaTest, FileSink)
         QFile::remove(impresora);
         QFile::remove(tmp.filePath(QStringLiteral("cajon.prn")));
         puertos(true, QStringLiteral("LPT1"), c.cajon);
+        sinInforme(1);
         TFRTPVPrint::Imprimir(QStringLiteral("iTicket.txt"), 1);
         TFRTPVPrint::Imprimir(QStringLiteral("iAperturaCajon.txt"), 1);
         QFile f(impresora);
@@ -141,9 +157,14 @@ TEST_F(SalidaTest, TcpPrinterPort)
 {
     PuertoTcp impresora, cajonTcp;
     puertos(true, impresora.nombre(), cajonTcp.nombre());
+    sinInforme(2);
     TFRTPVPrint::Imprimir(QStringLiteral("iTicket.txt"), 2);
-    EXPECT_EQ(impresora.recibido(), ticket);
-    EXPECT_EQ(impresora.recibido(), ticket);   // each copy expanded and sent again
+    // Each copy expanded and sent again, the ticket first and its QR as a job of its own; no cut
+    // in port mode.
+    for (int copia = 0; copia < 2; ++copia) {
+        EXPECT_EQ(impresora.recibido(), texto);
+        EXPECT_EQ(impresora.recibido(), qr());
+    }
     TFRTPVPrint::Imprimir(QStringLiteral("iAperturaCajon.txt"), 1);
     EXPECT_EQ(cajonTcp.recibido(), cajon);
     // A closing printed right after the TicketBAI sale carries no QR.
@@ -159,8 +180,13 @@ TEST_F(SalidaTest, CupsRawQueue)
         GTEST_SKIP();
     }
     puertos(false, QStringLiteral("TICKETS"), QStringLiteral("TICKETS"));
+    sinInforme(1);
     TFRTPVPrint::Imprimir(QStringLiteral("iTicket.txt"), 1);
-    EXPECT_EQ(cups.salida(), ticket);
+    // Three jobs: the ticket, its QR and, in raw mode, the cut.
+    QByteArray salida;
+    for (int i = 0; i < 50 && salida.size() < (ticket + corte).size(); ++i)
+        salida = cups.salida();
+    EXPECT_EQ(salida, ticket + corte);
     cups.vaciar();
     TFRTPVPrint::Imprimir(QStringLiteral("iAperturaCajon.txt"), 1);
     EXPECT_EQ(cups.salida(), cajon);
@@ -233,6 +259,7 @@ TEST_F(SalidaTest, SampleTicketPrintsItsOwnCustomerAndTheIdentifier)
     escribe(QStringLiteral("iTicket.txt"), muestra.readAll());
     escribe(QStringLiteral("iCorte.txt"), "");
     puertos(true, QStringLiteral("LPT1"), QStringLiteral("LPT1"));
+    sinInforme(1);
     // The customer table stands on another customer than the ticket's.
     ASSERT_TRUE(dm->TCliente.locate(QStringLiteral("CODIGO"), 2));
     TFRTPVPrint::Imprimir(QStringLiteral("iTicket.txt"), 1);
@@ -247,14 +274,21 @@ TEST_F(SalidaTest, SampleTicketPrintsItsOwnCustomerAndTheIdentifier)
 
 TEST_F(SalidaTest, QrFailureIsAWarningAndTheTicketStillPrints)
 {
+    // Raw mode with no cut template: the QR goes out, the missing cut is the warning, the
+    // ticket has gone already.
     QFile::remove(dirIni + QStringLiteral("iCorte.txt"));
-    puertos(true, QStringLiteral("LPT1"), QStringLiteral("LPT1"));
+    config->PrintPuerto.SetValor(false);
+    QList<QByteArray> enviados;
+    TSalidaTPV salida(dm.get(), config.get(), dirIni, dirDatos);
+    salida.Cargar(QStringLiteral("iTicket.txt"));
+    salida.setEnvio([&](const QString &, const QByteArray &b) { enviados << b; });
+    sinInforme(1);
     dialogos->answerBox(MsgBox::IdOk, QStringLiteral("No se pudo imprimir el código QR TicketBAI"));
+    salida.EnviarImpresora(1);
+    EXPECT_EQ(enviados, (QList<QByteArray>{texto, qr()}));
+
+    puertos(true, QStringLiteral("LPT1"), QStringLiteral("LPT1"));
     QFile f(constantes.DirDatosUsuario() + QStringLiteral("LPT1"));
-    QFile::remove(f.fileName());
-    TFRTPVPrint::Imprimir(QStringLiteral("iTicket.txt"), 1);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("\x1B@T7\x1B!\x0A\n", 8));
 
     // A series not subject to TicketBAI prints no QR; the named ticket decides, not the current one.
     sql(QStringLiteral("UPDATE TSERIE SET SUJETATBAI = 0 WHERE CODIGO = 'A'"));
@@ -263,8 +297,122 @@ TEST_F(SalidaTest, QrFailureIsAWarningAndTheTicketStillPrints)
     QFile::remove(f.fileName());
     TFRTPVPrint::Imprimir(QStringLiteral("iTicket.txt"), 1, 1);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("\x1B@T7\x1B!\x0A\n", 8));
+    EXPECT_EQ(f.readAll(), texto);
     EXPECT_THROW(TFRTPVPrint::Imprimir(QStringLiteral("iVale.txt"), 1), std::exception);   // no such template
 }
 
 } // namespace
+
+namespace {
+
+// The image a run of raster commands (GS v 0) prints, strips stacked as the printer feeds them.
+QImage imagenRaster(const QByteArray &b)
+{
+    QList<QImage> tiras;
+    int ancho = 0, alto = 0;
+    for (qsizetype i = 0; i + 8 <= b.size();) {
+        if (b.mid(i, 4) != QByteArray("\x1Dv0\x00", 4))
+            return {};
+        const int x = uchar(b[i + 4]) + 256 * uchar(b[i + 5]), y = uchar(b[i + 6]) + 256 * uchar(b[i + 7]);
+        i += 8;
+        if (i + qsizetype(x) * y > b.size())
+            return {};
+        QImage tira(x * 8, y, QImage::Format_Grayscale8);
+        for (int f = 0; f < y; ++f)
+            for (int c = 0; c < x * 8; ++c)
+                tira.scanLine(f)[c] = (uchar(b[i + f * x + c / 8]) & (0x80 >> (c % 8))) ? 0 : 255;
+        i += qsizetype(x) * y;
+        tiras << tira;
+        ancho = qMax(ancho, x * 8);
+        alto += y;
+    }
+    QImage img(ancho, alto, QImage::Format_Grayscale8);
+    img.fill(255);
+    int y = 0;
+    for (const QImage &t : tiras) {
+        for (int f = 0; f < t.height(); ++f)
+            memcpy(img.scanLine(y + f), t.constScanLine(f), size_t(t.width()));
+        y += t.height();
+    }
+    return img;
+}
+
+} // namespace
+
+TEST_F(SalidaTest, QrThroughTheShopsStoredReportOrThePrintersOwnCommands)
+{
+    QFile demo(qvtest::sourceDir() + QStringLiteral("/resources/schema/demo/qrtbai.qvr"));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    const QByteArray layout = demo.readAll();
+    QByteArray roto = layout;
+    roto.replace("SELECT CODIGO, IDTBAI, QRTBAI FROM TTICKET", "SELECT CODIGO, IDTBAI, QRTBAI FROM TNOEXISTE");
+    ASSERT_NE(roto, layout);
+    struct Caso {
+        const char *nombre;
+        QByteArray informe;   // REPORTDATA of "QRTBAI"; empty: no such row
+        QString aviso;        // expected warning; empty: none
+    };
+    const Caso casos[] = {
+        {"stored report", layout, QString()},
+        {"no stored report", QByteArray(), QStringLiteral("No se encuentra el informe QRTBAI")},
+        {"stored report that fails", roto, QStringLiteral("No se pudo imprimir el informe QRTBAI")},
+    };
+    const QString impresora = constantes.DirDatosUsuario() + QStringLiteral("LPT1");
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        sql(QStringLiteral("DELETE FROM REPORTS WHERE REPORTNAME = 'QRTBAI'"));
+        if (!c.informe.isEmpty())
+            sql(QStringLiteral("INSERT INTO REPORTS (CODIGO, REPORTNAME, REPORTDATA, ORDEN, PERFIL, PRINCIPAL, PORDEFECTO, COPIAS, FASTREPORT) "
+                               "VALUES (9901, 'QRTBAI', ?, 0, 0, 0, 0, 1, 2)"),
+                {c.informe});
+        if (!c.aviso.isEmpty())
+            dialogos->answerBox(MsgBox::IdOk, c.aviso);
+        puertos(true, QStringLiteral("LPT1"), QStringLiteral("LPT1"));
+        QFile::remove(impresora);
+        TFRTPVPrint::Imprimir(QStringLiteral("iTicket.txt"), 1);
+        EXPECT_EQ(dialogos->pending(), 0);
+        QFile f(impresora);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray salida = f.readAll();
+        ASSERT_TRUE(salida.startsWith(texto));
+        if (!c.aviso.isEmpty()) {
+            EXPECT_EQ(salida.mid(texto.size()), qr());
+            continue;
+        }
+        // The report's page as raster commands on the port, the QR readable from it.
+        const QImage img = imagenRaster(salida.mid(texto.size()));
+        ASSERT_FALSE(img.isNull());
+        const QString png = tmp.filePath(QStringLiteral("qrtbai.png"));
+        ASSERT_TRUE(img.save(png));
+        QProcess zbar;
+        zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), png});
+        ASSERT_TRUE(zbar.waitForFinished(30000));
+        EXPECT_EQ(zbar.readAllStandardOutput().trimmed(), kQrDatos);
+    }
+
+    // Raw mode: the report goes to the spooler (the default printer when no queue has the port's
+    // name), the cut template after it; the QR commands are not sent.
+    sql(QStringLiteral("DELETE FROM REPORTS WHERE REPORTNAME = 'QRTBAI'"));
+    sql(QStringLiteral("INSERT INTO REPORTS (CODIGO, REPORTNAME, REPORTDATA, ORDEN, PERFIL, PRINCIPAL, PORDEFECTO, COPIAS, FASTREPORT) "
+                       "VALUES (9902, 'QRTBAI', ?, 0, 0, 0, 0, 1, 2)"),
+        {layout});
+    auto &hook = TServicioImpresion::SalidaImpresora();
+    const auto anterior = hook;
+    QStringList impresoras;
+    int paginas = 0;
+    hook = [&](const report::Document &doc, const QString &nombre, int) {
+        impresoras << nombre;
+        paginas += doc.pageCount();
+    };
+    config->PrintPuerto.SetValor(false);
+    config->setPrinterPort(QStringLiteral("NOEXISTE-TICKETS"));
+    QList<QByteArray> enviados;
+    TSalidaTPV salida(dm.get(), config.get(), dirIni, dirDatos);
+    salida.Cargar(QStringLiteral("iTicket.txt"));
+    salida.setEnvio([&](const QString &, const QByteArray &b) { enviados << b; });
+    salida.EnviarImpresora(1);
+    hook = anterior;
+    EXPECT_EQ(enviados, (QList<QByteArray>{texto, corte}));
+    EXPECT_EQ(impresoras, QStringList{QString()});
+    EXPECT_EQ(paginas, 1);
+}
