@@ -7,6 +7,12 @@
 #ifndef QV_VERSION_PROYECTO
 #define QV_VERSION_PROYECTO "4.0.0"
 #endif
+#ifndef QV_VERSION_FICHERO
+#define QV_VERSION_FICHERO "4.0.0.0"
+#endif
+
+// The file version, where the updater reads it from the program file without running it.
+extern "C" __attribute__((used)) const char kQvVersionFichero[] = "QVFILEVERSION=" QV_VERSION_FICHERO;
 
 int main(int argc, char *argv[])
 {

@@ -16,6 +16,7 @@
 #include "data/TFRPral25TPV.h"
 #include "data/TFRMDSelEmpresas.h"
 #include "data/TFrActualizar.h"
+#include "platform/ui/CloseRequest.h"
 #include "platform/ui/DialogService.h"
 
 #include <QApplication>
@@ -262,6 +263,8 @@ int TArranque::Ejecutar()
     }
     if (!iniciado)
         return 1;
+    // The updater closes the running program by its caption before it replaces the program file.
+    CloseRequestServer cierre(QString::fromLatin1(kTitulo), [] { QApplication::closeAllWindows(); });
     m_ventana->show();
     return QApplication::exec();
 }

@@ -1,4 +1,7 @@
 #include "platform/net/CurlTransfer.h"
+
+#include <openssl/evp.h>
+#include <memory>
 #include "platform/text/Textos.h"
 
 #include <QCryptographicHash>
@@ -51,7 +54,8 @@ struct Sink
     QFile *file = nullptr;         // download target, or null to collect in memory
     QByteArray memory;
     qint64 maxMemory = 0;
-    QCryptographicHash hash{QCryptographicHash::Sha256};
+    // OpenSSL's digest: several times the speed of the generic one on a large program file.
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX *)> hash{nullptr, EVP_MD_CTX_free};
     bool writeFailed = false;
     bool tooLarge = false;
     const CurlTransfer::Progress *progress = nullptr;
@@ -66,7 +70,8 @@ size_t onWrite(char *data, size_t size, size_t count, void *user)
             s->writeFailed = true;
             return 0;
         }
-        s->hash.addData(QByteArrayView(data, n));
+        if (s->hash)
+            EVP_DigestUpdate(s->hash.get(), data, size_t(n));
     } else {
         if (s->memory.size() + n > s->maxMemory) {
             s->tooLarge = true;
@@ -148,6 +153,11 @@ void CurlTransfer::download(const Account &account, const QString &remoteName, c
     Sink sink;
     sink.file = &tmp;
     sink.progress = &options.progress;
+    if (!options.expectedSha256.isEmpty()) {
+        sink.hash.reset(EVP_MD_CTX_new());
+        if (!sink.hash || EVP_DigestInit_ex(sink.hash.get(), EVP_sha256(), nullptr) != 1)
+            throw NetError(NetError::Kind::Transfer, Textos::texto("RSE_RED_NO_INICIA"));
+    }
 
     Easy h = newHandle(account, urlFor(account, remoteName), options.connectTimeoutSeconds);
     curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, onWrite);
@@ -165,7 +175,10 @@ void CurlTransfer::download(const Account &account, const QString &remoteName, c
         raise(rc, account, remoteName);
 
     if (!options.expectedSha256.isEmpty()) {
-        const QString got = QString::fromLatin1(sink.hash.result().toHex());
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int largo = 0;
+        EVP_DigestFinal_ex(sink.hash.get(), digest, &largo);
+        const QString got = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(largo)).toHex());
         if (got.compare(options.expectedSha256.trimmed(), Qt::CaseInsensitive) != 0)
             throw NetError(NetError::Kind::Checksum,
                            Textos::texto("RSE_RED_SHA256", {remoteName}));
