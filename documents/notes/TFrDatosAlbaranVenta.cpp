@@ -120,5 +120,14 @@ void TFrDatosAlbaranVenta::RefrescarTotales()
 
 void TFrDatosAlbaranVenta::Ticket()
 {
-    ImprimirTrasAceptar([] { TFRTPVPrint::Imprimir(QStringLiteral("iAlbaran.txt"), 1); });
+    ImprimirTrasAceptar([this] {
+        // The template's customer tags print the note's customer, not whichever row stands current.
+        const QVariant cliente = Tabladatos->fieldValue(QStringLiteral("C_CLIENTE"));
+        if (!cliente.isNull()) {
+            if (!dm.TCliente.active())
+                dm.TCliente.open();
+            dm.TCliente.locate(QStringLiteral("CODIGO"), cliente);
+        }
+        TFRTPVPrint::Imprimir(QStringLiteral("iAlbaran.txt"), 1);
+    });
 }

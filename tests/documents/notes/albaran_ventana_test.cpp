@@ -10,8 +10,10 @@
 #include "documents/notes/TFrDatosDetalle.h"
 #include "platform/db/Transaction.h"
 #include "support/RotulosVentana.h"
+#include "support/TempDir.h"
 
 #include <QAction>
+#include <QFile>
 
 namespace {
 
@@ -140,6 +142,38 @@ TEST_F(AlbaranVentanaTest, TicketStoresTheNoteBeforePrinting)
     EXPECT_EQ(comprometido(QStringLiteral("SELECT TRANSPORTE FROM TALBARAN WHERE CODIGO = 1")).toString(), QStringLiteral("AGENCIA"));
     EXPECT_NE(g->result(), QDialog::Accepted);
     g->reject();
+}
+
+// "Ticket" prints the shipped sample "iAlbaran.txt" with the note's own customer, whichever
+// customer row the data module stood on, and every tag of it known.
+TEST_F(AlbaranVentanaTest, TicketPrintsTheShippedSampleWithTheNotesCustomer)
+{
+    for (const char *f : {"iAlbaran.txt", "ECP.ini"}) {
+        const QString destino = constantes.DirIni() + QLatin1String(f);
+        QFile::remove(destino);
+        ASSERT_TRUE(QFile::copy(qvtest::sourceDir() + QStringLiteral("/resources/templates/") + QLatin1String(f), destino)) << f;
+    }
+    sql(QStringLiteral("UPDATE TCLIENTE SET NIF = '12345678Z', DOMICILIO = 'KALE NAGUSIA 1', CPOSTAL = '48001', POBLACION = 'BILBAO' "
+                       "WHERE CODIGO = 5"));
+    sql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL, C_FORMAPAGO) VALUES (6, 'OTRO CLIENTE', 1)"));
+    sql(QStringLiteral("UPDATE TALBARAN SET REFPEDIDOCLIENTE = 'PED-77' WHERE CODIGO = 1"));
+    const QString impresora = tmp.filePath(QStringLiteral("impresora.txt"));
+    config->PrintPuerto.SetValor(true);
+    config->setPrinterPort(impresora);
+    dm->TEmpresaEjercicio.open();   // open from the login on, as in the program
+    dm->TCliente.open();
+    ASSERT_TRUE(dm->TCliente.locate(QStringLiteral("CODIGO"), 6));
+    auto w = abreAlbaran();
+    static_cast<TFrDatosAlbaranVenta *>(w.get())->AcTicket->trigger();
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    QFile f(impresora);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString salida = QString::fromLatin1(f.readAll());
+    for (const char *t : {"A-1", "Su pedido: PED-77", "Cliente: 5 TIENDA SUR", "NIF: 12345678Z", "48001 BILBAO", "TOTAL ALBAR"})
+        EXPECT_TRUE(salida.contains(QLatin1String(t))) << t << "\n" << salida.toStdString();
+    EXPECT_FALSE(salida.contains(QStringLiteral("OTRO CLIENTE"))) << salida.toStdString();
+    EXPECT_FALSE(salida.contains(QStringLiteral("<??#"))) << salida.toStdString();
+    EXPECT_FALSE(salida.contains(QStringLiteral("no encontrado"))) << salida.toStdString();
 }
 
 // Retail price to base price, one discount or VAT on all lines, the copy text.
