@@ -432,6 +432,9 @@ TEST_P(VentaServidorCaido, TheTillToldOnceReconnectsOnTheNextActionAndLosesNoSal
         EXPECT_EQ(cuenta(QStringLiteral("SELECT CAST(SUM(COALESCE(TA, 0) + COALESCE(TB, 0)) AS INTEGER) FROM "
                                         "TARTICULOALMACEN WHERE C_ARTICULO = '%1'").arg(QLatin1String(articulo))),
                   QList<int>{-1}) << articulo;
+    // Every committed record has its signed file, also the one whose server went right after.
+    const QStringList ficheros = QDir(tmp.filePath(QStringLiteral("tbai"))).entryList({QStringLiteral("*.xml")}, QDir::Files);
+    EXPECT_EQ(ficheros.size(), tickets) << qPrintable(ficheros.join(u' '));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cortes, VentaServidorCaido,
