@@ -9,6 +9,7 @@
 #include "support/FreePort.h"
 #include "support/FtpServer.h"
 #include "support/TempDir.h"
+#include "support/TinyDisk.h"
 #include "updater/TFrActQv40.h"
 
 #include <QCryptographicHash>
@@ -297,6 +298,25 @@ TEST_F(KalvexTest, NothingIsReplacedOrStartedWhenTheServerHashOrVersionFileSayNo
         EXPECT_EQ(terminado, 0);
         EXPECT_TRUE(v->SBActualizar->isEnabled());   // the window stays for another try
     }
+}
+
+TEST_F(KalvexTest, FullDiskLeavesTheOldProgramAndNoPartialFile)
+{
+    // The program folder has room for the old program only.
+    const QByteArray viejo = programa(QStringLiteral("4.0.1.1"));
+    qvtest::TinyDisk disco(tmp.filePath(QStringLiteral("lleno")), int(viejo.size() / 1024) + 256);
+    QVTEST_NEED_TINY_DISK(disco);
+    carpeta = disco.folder() + u'/';
+    escribir(local(), viejo);
+    disco.fill();
+    publica(QStringLiteral("4.0.2.0"), programa(QStringLiteral("4.0.2.0"), "nuevo"));
+    dialogos->answerBox(MsgBox::IdOk);
+    auto v = ventana();
+    v->SBActualizarClick();
+    EXPECT_EQ(leer(local()), viejo);
+    EXPECT_EQ(disco.entries(), QStringList{QStringLiteral("Qv40ZevTPV")});
+    EXPECT_TRUE(lanzador.llamadas.isEmpty());
+    EXPECT_EQ(terminado, 0);
 }
 
 TEST_F(KalvexTest, ProgramWithoutVersionCountsAsOlder)
