@@ -11,6 +11,7 @@
 #include "documents/orders/TFRDatosPedidoCompra.h"
 #include "documents/orders/TFRDatosPedidoVenta.h"
 #include "documents/orders/TFRDatosPedidoVentaOri.h"
+#include "documents/orders/TFrPedidoPrevisionExperto.h"
 #include "documents/quotes/TFRDatosPresupuesto.h"
 
 void RegistrarDocumentos()
@@ -31,4 +32,6 @@ void RegistrarDocumentos()
     TRegistroVentanas::RegistrarVentana<TFRExportarContaproRec>(QStringLiteral("TFRExportarContaproRec"));
     TRegistroVentanas::RegistrarVentana<TFRExportarScPlus>(QStringLiteral("TFRExportarScPlus"));
     TRegistroVentanas::RegistrarVentana<TFrDatosAlbaranVenta>(QStringLiteral("TFrDatosAlbaranVenta"));
+    // The purchase forecast wizard, opened by the main window inside its transaction.
+    TRegistroVentanas::RegistrarVentana<TFrPedidoPrevisionExperto>(QStringLiteral("TFrPedidoPrevisionExperto"));
 }
