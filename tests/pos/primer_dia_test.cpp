@@ -90,10 +90,9 @@ public:
 
 const QString kNoDisponible = QStringLiteral("No disponible en esta versión");
 
-// The main-window actions the README lists as not built (invoicing runs, central-office link, the
-// IBAN-BIC reassignment of the BIC table).
+// The main-window actions the README lists as not built (invoicing runs, central-office link).
 const QStringList kNoConstruidas = {QStringLiteral("AcFacturacion"), QStringLiteral("AcFacturacionPago"),
-                                    QStringLiteral("AcComunicaciones"), QStringLiteral("AcIBANBIC")};
+                                    QStringLiteral("AcComunicaciones")};
 // Actions that leave the program or hand over to programs outside it.
 const QStringList kNoSePulsan = {QStringLiteral("AcSalir"), QStringLiteral("AcAyuda"), QStringLiteral("AcEmpresas")};
 
