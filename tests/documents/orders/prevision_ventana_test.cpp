@@ -197,4 +197,48 @@ TEST_F(PrevisionVentanaTest, FailedFinishCancelsWithTheReason)
     EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TPEDIDOCOMPRA")).toInt(), 0);
 }
 
+// Packs: a chosen order's pack line is left out of the forecast, summed on page 4 and added to the
+// order as a pack line; a pack article in the forecast asks first, and "No" shows those rows and
+// stays on page 4.
+TEST_F(PrevisionVentanaTest, PackLinesAndPackArticles)
+{
+    for (const char *s : {
+             "INSERT INTO TPATRON (CODIGO, C_TALLA, DESCRIPCION) VALUES ('P1', 'SML', 'PACK')",
+             "INSERT INTO TARTICULO (CODIGO, DESCRIPCION, C_TALLA, C_IVA, C_PROVEEDOR1, C_ACABADO, PRECIOCOMPRA, PATRON) "
+             "VALUES ('PAK', 'CAJA', 'SML', 2, 7, 5, 4, 1)",
+             "INSERT INTO TDETALLEPEDIDOVENTA (CODIGO, C_PEDIDOVENTA, C_ARTICULO, C_COLOR, C_ALMACEN, TA, TB, C_PATRON, "
+             "CANTIDADPATRON) VALUES (3, 1, 'CAM', 1, 1, 6, 6, 'P1', 3)",
+             "INSERT INTO TDETALLEPEDIDOVENTA (CODIGO, C_PEDIDOVENTA, C_ARTICULO, C_COLOR, C_ALMACEN, TA) "
+             "VALUES (4, 1, 'PAK', 1, 1, 1)"})
+        sql(QString::fromUtf8(s));
+    ASSERT_NO_FATAL_FAILURE(hastaPrevision());
+    EXPECT_EQ(w->TPrevisionStock.fieldValue(QStringLiteral("TA")).toDouble(), 3);   // the pack line is not in it
+    w->BBSiguiente->click();
+    ASSERT_EQ(pagina(), 3);
+    ASSERT_EQ(w->QPedidosPack.recordCount(), 1);
+    EXPECT_EQ(w->QPedidosPack.fieldValue(QStringLiteral("CANTIDADPATRON")).toInt(), 3);
+    EXPECT_EQ(w->QPedidosPack.fieldValue(QStringLiteral("TA")).toDouble(), 6);
+    dialogos->answerBox(TUtilMensajes::No, QStringLiteral("Existen artículo definidos como pack"));
+    int vistos = 0;
+    dialogos->answerDialog([&](QDialog &d) {
+        vistos = d.findChild<DBGrid *>() ? d.findChild<DBGrid *>()->model()->rowCount() : -1;
+        return int(QDialog::Accepted);
+    });
+    w->BBSiguiente->click();
+    EXPECT_EQ(pagina(), 3);
+    EXPECT_EQ(vistos, 1);
+    dialogos->answerBox(TUtilMensajes::Si, QStringLiteral("Existen artículo definidos como pack"));
+    w->BBSiguiente->click();
+    ASSERT_EQ(pagina(), 4);
+    dialogos->answerBox(QDialog::Accepted, QStringLiteral("Se ha generado el pedido a proveedor"));
+    w->BBSiguiente->click();
+    ASSERT_EQ(w->result(), QDialog::Accepted);
+    const int pedido = valor(QStringLiteral("SELECT MAX(CODIGO) FROM TPEDIDOCOMPRA")).toInt();
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TDETALLEPEDIDOCOMPRA WHERE C_PEDIDOCOMPRA = %1 AND C_PATRON = 'P1' "
+                                   "AND CANTIDADPATRON = 3 AND TA = 6 AND TB = 6 AND C_ALMACEN = 1 AND PRECIO = 10 AND C_IVA = 1")
+                        .arg(pedido)).toInt(), 1);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TDETALLEPEDIDOCOMPRA WHERE C_PEDIDOCOMPRA = %1").arg(pedido)).toInt(), 3);
+    dmdb->DBFArvelo.Commit();
+}
+
 } // namespace
