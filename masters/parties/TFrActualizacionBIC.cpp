@@ -12,6 +12,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/ProgressWindow.h"
 
 #include <QAction>
 #include <QDir>
@@ -136,10 +137,18 @@ void TFrActualizacionBIC::AcActualizaBICClientesExecute()
         return;
     TServicioBIC s(m_dm.connection());
     QString error;
-    try {
-        s.ActualizarClientes();
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
+    {
+        ProgressWindow progreso(TIdioma::instancia().traduce(QStringLiteral("Act. Clientes")), this);
+        s.Progreso = [&](int hechos, int total) {
+            progreso.setRange(0, total);
+            progreso.setValue(hechos);
+        };
+        progreso.show();
+        try {
+            s.ActualizarClientes();
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
     }
     // The incident file is written and shown also after an error: its last line says what stopped.
     QByteArray texto;

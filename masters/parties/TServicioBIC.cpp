@@ -126,7 +126,11 @@ int TServicioBIC::ActualizarClientes()
                 "UPDATE TCLIENTE SET BIC = ?, IBAN = ?, PAIS = ?, FECHAFIRMAMANDATO = COALESCE(FECHAFIRMAMANDATO, ?) "
                 "WHERE CODIGO = ?");
             const QDateTime mandato(QDate(2009, 10, 31), QTime(0, 0));
+            int vistos = 0;
             for (const Row &r : filas) {
+                if (Progreso && vistos % 100 == 0)
+                    Progreso(vistos, int(filas.size()));
+                ++vistos;
                 actual = r.value(1).toString();
                 const QString bic = r.value(7).toString().trimmed();
                 if (bic.isEmpty()) {

@@ -6,6 +6,7 @@
 // nothing inside it.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class Connection;
 
@@ -24,6 +25,9 @@ public:
     // Writes TBIC as an XML packet to `ruta`; the old file stays until the new one is complete.
     // An empty TBIC raises "La tabla origen está vacía" and writes nothing. Returns the rows.
     int CopiaLocal(const QString &ruta);
+
+    // Called as ActualizarClientes goes through the customers (done, total).
+    std::function<void(int hechos, int total)> Progreso;
 
     // The incident lines of the last ActualizarClientes.
     QStringList Incidencias() const { return m_incidencias; }
