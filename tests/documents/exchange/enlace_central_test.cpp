@@ -10,6 +10,7 @@
 #include "documents/exchange/TServicioEnlaceCentral.h"
 #include "core/TFnpNumericEdit.h"
 #include "forms/FormsFixture.h"
+#include "platform/db/DbError.h"
 #include "platform/ini/SecretStore.h"
 #include "platform/ui/DialogService.h"
 #include "support/FirebirdServer.h"
@@ -42,7 +43,11 @@ protected:
         const QString fichero = qvtest::copyTemplate(qvtest::fiscalTemplate(), tmp.filePath(QStringLiteral("central.fdb")));
         rutaCentral = servidor.database(fichero);
         Connection c(rutaCentral, servidor.user(), servidor.password());
-        c.connect();
+        try {
+            c.connect();
+        } catch (const DbError &e) {
+            GTEST_SKIP() << "el servidor Firebird no acepta conexiones: " << qPrintable(e.message());
+        }
         for (const char *s : {
                  "INSERT INTO TDELEGACION (CODIGO, DESCRIPCION, USUARIO, CONTRASENA) VALUES (1, 'TIENDA', 'TIENDA1', 'clave1')",
                  "INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL) VALUES (10, 'ESTA TIENDA')",
