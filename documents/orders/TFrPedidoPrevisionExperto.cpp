@@ -4,6 +4,7 @@
 #include "core/TUtilMensajes.h"
 #include "data/TDM.h"
 #include "data/UUtil2.h"
+#include "forms/framework/GestionBrowses.h"
 #include "forms/framework/TFRConsulta.h"
 #include "masters/articles/TFRStocksArticulo.h"
 #include "platform/db/DataSetError.h"
@@ -150,7 +151,21 @@ void TFrPedidoPrevisionExperto::construyePagina1()
         f->addRow(l, c);
     };
     combo(DBLCBProveedor, "DBLCBProveedor", "Proveedor", "LProveedor");
-    combo(DBLCBTemporada, "DBLCBTemporada", "Temporada", "LTemporada");
+    {
+        // The season, with "..." to pick it in the seasons list.
+        DBLCBTemporada = new QComboBox(p);
+        DBLCBTemporada->setObjectName(QStringLiteral("DBLCBTemporada"));
+        auto *fila = new QHBoxLayout;
+        fila->addWidget(DBLCBTemporada, 1);
+        auto *b = new QPushButton(QStringLiteral("..."), p);
+        b->setObjectName(QStringLiteral("BBuscaTemporada"));
+        b->setMaximumWidth(30);
+        fila->addWidget(b);
+        auto *l = new QLabel(QStringLiteral("Temporada"), p);
+        l->setObjectName(QStringLiteral("LTemporada"));
+        f->addRow(l, fila);
+        connect(b, &QPushButton::clicked, this, [this] { runGuarded([&] { BuscaTemporadaClick(); }); });
+    }
     combo(DBLCBAlmacen, "DBLCBAlmacen", "Almacén", "LAlmacen");
     combo(DBLCBSerie, "DBLCBSerie", "Serie", "LSerie");
     DEFechaPedido = new QDateEdit(QDate::currentDate(), p);
@@ -312,6 +327,13 @@ void TFrPedidoPrevisionExperto::construyePagina5()
     capa->addWidget(BReCalcular, 0, Qt::AlignLeft);
     capa->addStretch(1);
     connect(BReCalcular, &QPushButton::clicked, this, [this] { runGuarded([&] { RefrescarSumas(); }); });
+}
+
+void TFrPedidoPrevisionExperto::BuscaTemporadaClick()
+{
+    const QVariant codigo = GestionTemporadas(this, true);
+    llenaCombo(DBLCBTemporada, QStringLiteral("SELECT CODIGO, DESCRIPCION FROM TACABADO WHERE ACTIVA = 1 ORDER BY DESCRIPCION"));
+    DBLCBTemporada->setCurrentIndex(DBLCBTemporada->findData(codigo));
 }
 
 void TFrPedidoPrevisionExperto::llenaCombos()

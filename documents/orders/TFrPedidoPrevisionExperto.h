@@ -63,6 +63,7 @@ public:
     void AvanzarPaginas(int paginaActual, int n) override;
     void Terminar() override;
 
+    void BuscaTemporadaClick();
     void AlternarPedido(DataSet &lista);
     void BPeriodoClick();
     void CBMostrarTodosClick();

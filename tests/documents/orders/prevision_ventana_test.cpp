@@ -6,6 +6,7 @@
 #include "documents/RegistroDocumentos.h"
 #include "documents/orders/TFrPedidoPrevisionExperto.h"
 #include "forms/FormsFixture.h"
+#include "forms/framework/TTFRBrowse.h"
 #include "platform/db/DataSetError.h"
 #include "platform/ui/DBGrid.h"
 #include "support/RotulosVentana.h"
@@ -26,6 +27,9 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(FormsDbTest::SetUp());
         RegistrarDocumentos();
+        // The super-user: the seasons list of "..." asks for the user's rights.
+        dm->usuario = QStringLiteral("SYSDBA");
+        dm->password = TPermisos::ClaveMaestra();
         for (const char *s : {
                  "INSERT INTO TPROVEEDOR (CODIGO, RAZONSOCIAL, C_FORMAPAGO) VALUES (7, 'TEXTIL NORTE', 1)",
                  "INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL) VALUES (1, 'CLIENTE UNO')",
@@ -106,6 +110,18 @@ TEST_F(PrevisionVentanaTest, PageChecks)
                  {w->DBLCBTemporada, 5, "No hay temporada seleccionada"},
                  {w->DBLCBSerie, QStringLiteral("A"), "No hay serie seleccionada"},
                  {w->DBLCBAlmacen, 1, "No hay almacén seleccionado"}};
+    // "..." picks the season in the seasons list.
+    sql(QStringLiteral("INSERT INTO TACABADO (CODIGO, DESCRIPCION, ACTIVA) VALUES (8, 'NUEVA', 1)"));
+    dialogos->answerDialog([](QDialog &d) {
+        d.show();
+        auto &b = dynamic_cast<TTFRBrowse &>(d);
+        b.DatasetDatos()->locate(QStringLiteral("CODIGO"), 8);
+        b.BBTOk->click();
+        return d.result();
+    });
+    w->findChild<QPushButton *>(QStringLiteral("BBuscaTemporada"))->click();
+    EXPECT_EQ(w->DBLCBTemporada->currentData().toInt(), 8);
+    w->DBLCBTemporada->setCurrentIndex(-1);
     w->DBLCBSerie->setCurrentIndex(-1);
     w->DBLCBAlmacen->setCurrentIndex(-1);
     for (const Caso &c : casos) {
