@@ -186,6 +186,10 @@ void TFRPral25TPV::construyeAcciones()
       QStringLiteral("GestionFacturasCompra"));
     g(AcDocumentosPago, "AcDocumentosPago", QStringLiteral("Documentos de Pago"), QStringLiteral("GestionDocumentosPago"));
     g(AcPagos, "AcPagos", QStringLiteral("Pagos"), QStringLiteral("GestionPagos"));
+    // The purchase forecast fills a work table and makes an order: one transaction, kept only on OK.
+    nueva(AcPedidoPrevision, "AcPedidoPrevision", QStringLiteral("Pedido Previsión"), true,
+          QStringLiteral("TFrPedidoPrevisionExperto"),
+          [this] { envuelveTransaccion(QStringLiteral("TFrPedidoPrevisionExperto"), true); });
     nueva(AcComunicaciones, "AcComunicaciones", QStringLiteral("Enlace Central"), true,
           QStringLiteral("TFrEnlaceCentral"), [this] { envuelveTransaccion(QStringLiteral("TFrEnlaceCentral"), true); });
 
@@ -306,7 +310,7 @@ void TFRPral25TPV::construyeMenu()
         facturasEmitidas->setEnabled(AcFacturasAgricultor->isEnabled());
         facturasEmitidas->setToolTip(AcFacturasAgricultor->toolTip());
     });
-    menu(QStringLiteral("&Compras"), {AcPedidosCompra, AcGestionPedidosAbiertos, nullptr, AcFacturacionPago, nullptr,
+    menu(QStringLiteral("&Compras"), {AcPedidosCompra, AcPedidoPrevision, AcGestionPedidosAbiertos, nullptr, AcFacturacionPago, nullptr,
                                       facturasEmitidas, nullptr, AcDocumentosPago, AcPagos, nullptr, AcComunicaciones});
     menu(QStringLiteral("&Utilidades"), {AcIBANBIC, AcAlmacenDefecto, AcAppStockTiendas, nullptr, AcIncrementoTarifas, AcMovAlmacen,
                                          AcTiposMovimiento, AcRegularizacionStock, AcTraspasarArticulo, AcImportacionDatos,

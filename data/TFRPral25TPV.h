@@ -51,7 +51,7 @@ public:
     QAction *AcPresupuestos, *AcPedidosVenta, *AcAlbaranes, *AcFacturacion, *AcFacturas, *AcDocumentos,
         *AcCobros;
     QAction *AcPedidosCompra, *AcGestionPedidosAbiertos, *AcFacturacionPago, *AcFacturasAgricultor,
-        *AcDocumentosPago, *AcPagos, *AcComunicaciones;
+        *AcDocumentosPago, *AcPagos, *AcComunicaciones, *AcPedidoPrevision;
     QAction *AcIBANBIC, *AcAlmacenDefecto, *AcAppStockTiendas, *AcIncrementoTarifas, *AcMovAlmacen,
         *AcRegularizacionStock, *AcImportacionDatos, *AcListados, *AcVerificaCBarras, *AcUltimasEtiquetas,
         *AcMantenimiento, *AcUsuarios, *AcActualizarAgentes, *AcTraspasarArticulo, *AcImportacionEAN,

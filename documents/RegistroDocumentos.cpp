@@ -4,6 +4,7 @@
 #include "documents/accounting/TFRExportarContaplusRec.h"
 #include "documents/accounting/TFRExportarContaproRec.h"
 #include "documents/accounting/TFRExportarScPlus.h"
+#include "documents/exchange/TFrEnlaceCentral.h"
 #include "documents/notes/TFRDatosPedidoAbierto.h"
 #include "documents/notes/TFrDatosAlbaranVenta.h"
 #include "documents/orders/AccionConfirmarPedido.h"
@@ -11,6 +12,7 @@
 #include "documents/orders/TFRDatosPedidoCompra.h"
 #include "documents/orders/TFRDatosPedidoVenta.h"
 #include "documents/orders/TFRDatosPedidoVentaOri.h"
+#include "documents/orders/TFrPedidoPrevisionExperto.h"
 #include "documents/quotes/TFRDatosPresupuesto.h"
 
 void RegistrarDocumentos()
@@ -31,4 +33,8 @@ void RegistrarDocumentos()
     TRegistroVentanas::RegistrarVentana<TFRExportarContaproRec>(QStringLiteral("TFRExportarContaproRec"));
     TRegistroVentanas::RegistrarVentana<TFRExportarScPlus>(QStringLiteral("TFRExportarScPlus"));
     TRegistroVentanas::RegistrarVentana<TFrDatosAlbaranVenta>(QStringLiteral("TFrDatosAlbaranVenta"));
+    // The purchase forecast wizard, opened by the main window inside its transaction.
+    TRegistroVentanas::RegistrarVentana<TFrPedidoPrevisionExperto>(QStringLiteral("TFrPedidoPrevisionExperto"));
+    // The central-office link, opened by the main window.
+    TRegistroVentanas::RegistrarVentana<TFrEnlaceCentral>(QStringLiteral("TFrEnlaceCentral"));
 }

@@ -9,6 +9,7 @@
 #include "masters/parties/TFRCDatosClienteAZ.h"
 #include "masters/parties/TFRCDatosProveedorQVA.h"
 #include "masters/parties/TFRDatosCentroPesaje.h"
+#include "masters/parties/TFrActualizacionBIC.h"
 #include "masters/parties/TFrActualizarAgentePedidoCliente.h"
 #include "masters/parties/TFrDatosClienteAltaRapida.h"
 
@@ -24,4 +25,6 @@ void RegistrarTerceros()
     TRegistroVentanas::RegistrarVentana<TFRCDZona>(QStringLiteral("TFRCDZona"));
     TRegistroVentanas::RegistrarVentana<TFRCDSeccion>(QStringLiteral("TFRCDSeccion"));
     TRegistroVentanas::RegistrarVentana<TFRDatosCentroPesaje>(QStringLiteral("TFRDatosCentroPesaje"));
+    // The BIC table update, opened by the main window inside its transaction.
+    TRegistroVentanas::RegistrarVentana<TFrActualizacionBIC>(QStringLiteral("TFrActualizacionBIC"));
 }

@@ -61,7 +61,7 @@ protected:
 
 TEST_F(TFRPralTest, CadaAccionLlevaSuNombreYLasNoConstruidasSeVenNoDisponibles)
 {
-    EXPECT_EQ(w->Acciones().size(), 58);   // AcImportacionEAN, AcPromocionesPuntos, AcTiposMovimiento and the three accounting exports included
+    EXPECT_EQ(w->Acciones().size(), 59);   // AcImportacionEAN, AcPromocionesPuntos, AcTiposMovimiento, AcPedidoPrevision and the three accounting exports included
     EXPECT_EQ(w->AcLppal->objectName(), QStringLiteral("AcLppal"));
     EXPECT_EQ(w->AcRegularizacionAutomatica->objectName(), QStringLiteral("AcRegularizacionAutomática"));
     EXPECT_EQ(w->AcTPV->shortcut(), QKeySequence(Qt::Key_F10));
@@ -150,12 +150,13 @@ class EnvolturaTest : public TFRPralTest, public ::testing::WithParamInterface<C
 {
 };
 
-// The central link and the EAN catalogue import share the wrap.
+// The central link, the EAN catalogue import and the purchase forecast share the wrap.
 TEST_P(EnvolturaTest, EnlaceCentralEImportacionEAN)
 {
     const CasoEnvoltura c = GetParam();
     const std::pair<QString, QAction *> ventanas[] = {{QStringLiteral("TFrEnlaceCentral"), w->AcComunicaciones},
-                                                      {QStringLiteral("TFrImportacionEAN"), w->AcImportacionEAN}};
+                                                      {QStringLiteral("TFrImportacionEAN"), w->AcImportacionEAN},
+                                                      {QStringLiteral("TFrPedidoPrevisionExperto"), w->AcPedidoPrevision}};
     int codigo = 900;
     for (const auto &[nombre, accion] : ventanas) {
         SCOPED_TRACE(nombre.toStdString());

@@ -90,10 +90,8 @@ public:
 
 const QString kNoDisponible = QStringLiteral("No disponible en esta versión");
 
-// The main-window actions the README lists as not built (invoicing runs, central-office link, the
-// IBAN-BIC reassignment of the BIC table).
-const QStringList kNoConstruidas = {QStringLiteral("AcFacturacion"), QStringLiteral("AcFacturacionPago"),
-                                    QStringLiteral("AcComunicaciones"), QStringLiteral("AcIBANBIC")};
+// The main-window actions the README lists as not built (invoicing runs).
+const QStringList kNoConstruidas = {QStringLiteral("AcFacturacion"), QStringLiteral("AcFacturacionPago")};
 // Actions that leave the program or hand over to programs outside it.
 const QStringList kNoSePulsan = {QStringLiteral("AcSalir"), QStringLiteral("AcAyuda"), QStringLiteral("AcEmpresas")};
 
