@@ -6,6 +6,7 @@
 #include "data/TRegistroVentanas.h"
 #include "documents/RegistroDocumentos.h"
 #include "documents/notes/TFRDatosPedidoAbierto.h"
+#include "documents/notes/TFRAdquirir.h"
 #include "documents/notes/TGestorBalanza.h"
 #include "support/RotulosVentana.h"
 
@@ -19,6 +20,7 @@
 #include <QToolButton>
 #include <QLocalSocket>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -206,6 +208,17 @@ TEST_F(AlbaranCompraTest, WeightFromTheScaleEndpointGoesIntoTheCurrentLine)
     auto w = abrir(1);
     auto *f = static_cast<TFRDatosPedidoAbierto *>(w.get());
     ASSERT_NE(f->Balanza, nullptr);
+    EXPECT_TRUE(f->Balanza->NombreCompleto().endsWith(TGestorBalanza::NombrePorDefecto()));
+    // Shift on "Adquirir" opens the exchange paths instead of a weighing.
+    TFRAdquirir::FicheroAjustes() = tmp.filePath(QStringLiteral("balanza.ini"));
+    dialogos->answerDialog(
+        [](QDialog &d) {
+            EXPECT_TRUE(static_cast<TFRAdquirir &>(d).Configurando);
+            return int(QDialog::Rejected);
+        },
+        QStringLiteral("TFRAdquirir"));
+    QTest::mouseClick(f->BAdquirir, Qt::LeftButton, Qt::ShiftModifier);
+    TFRAdquirir::FicheroAjustes().clear();
     auto envia = [&](const QByteArray &m) {
         QLocalSocket s;
         s.connectToServer(f->Balanza->NombreCompleto());
