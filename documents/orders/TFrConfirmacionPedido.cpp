@@ -190,6 +190,34 @@ void TFrConfirmacionPedido::Marcar(bool confirmar, bool todoElPedido)
     Refrescar();
 }
 
+namespace {
+bool avisoAnulado()
+{
+    return TLocalConfig::Global() ? TLocalConfig::Global()->avisoAnulado() : true;
+}
+bool aceptaAnulado(const QString &)
+{
+    return TUtilMensajes::Pregunta(QStringLiteral("MSG_CBARRAS_ANULADO"));
+}
+} // namespace
+
+bool TFrConfirmacionPedido::ConfirmarCodigoBarras(const QString &codigo, QString &texto)
+{
+    if (tabladatos->isEditing())
+        tabladatos->post();
+    TServicioRecepcion::LineaFichero l;
+    l.codigo = codigo.left(120).trimmed().toUpper();
+    l.cantidad = cantidad;
+    l.precio = precio;
+    l.descuento = descuento;
+    const auto c = TServicioRecepcion(DmRegistro().connection())
+                       .ConfirmarCodigoBarras(l, pedido(), CBConfirmarPrecios->isChecked(), avisoAnulado(), aceptaAnulado);
+    texto = c.texto;
+    if (c.confirmado)
+        tabladatos->refresh();
+    return c.confirmado;
+}
+
 void TFrConfirmacionPedido::AcImportarCSVExecute()
 {
     const QString ruta = ElegirFichero ? ElegirFichero() : QString();
@@ -197,7 +225,6 @@ void TFrConfirmacionPedido::AcImportarCSVExecute()
         return;
     if (tabladatos->isEditing())
         tabladatos->post();
-    const bool aviso = TLocalConfig::Global() ? TLocalConfig::Global()->avisoAnulado() : true;
     TServicioRecepcion::Resultado r;
     bool completo = false;
     auto guardaLog = [&] {
@@ -210,15 +237,15 @@ void TFrConfirmacionPedido::AcImportarCSVExecute()
     };
     try {
         r = TServicioRecepcion(DmRegistro().connection())
-                .ImportarFichero(ruta, pedido(), CBConfirmarPrecios->isChecked(), aviso,
-                                 [](const QString &) { return TUtilMensajes::Pregunta(QStringLiteral("MSG_CBARRAS_ANULADO")); },
-                                 [this](int leidas, int total, const QString &) {
+                .ImportarFichero(ruta, pedido(), CBConfirmarPrecios->isChecked(), avisoAnulado(), aceptaAnulado,
+                                 [this](int leidas, int total, const QString &codigo) {
                                      if (leidas == 1) {
                                          LRegistros->setText(QString::number(total));
                                          PBProgreso->setRange(0, total + 1);
                                      }
                                      PBProgreso->setValue(leidas);
                                      LPosicion->setText(QString::number(leidas));
+                                     LActual->setText(codigo);
                                      QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                                  });
         completo = true;
