@@ -6,6 +6,7 @@
 #include "data/TDM.h"
 #include "data/UUtil2.h"
 #include "documents/orders/TServicioConfirmacion.h"
+#include "documents/orders/TRejillasTallas.h"
 #include "documents/orders/TServicioRecepcion.h"
 #include "masters/common/TablaRegistro.h"
 #include "platform/ui/DBGrid.h"
@@ -38,6 +39,8 @@ TFrConfirmacionPedido::TFrConfirmacionPedido(QWidget *owner)
     DBGLineas = new DBGrid(this);
     DBGLineas->setObjectName(QStringLiteral("DBGLineas"));
     DBGLineas->setDataSet(tabladatos);
+    // Each size's ordered quantity beside the confirmed one, titled after the line's article.
+    TRejillasTallas::Columnas(*DBGLineas, QStringLiteral("R"), true, {QStringLiteral("PRECIO"), QStringLiteral("DESCUENTO")});
     l->addWidget(DBGLineas, 1);
 
     auto *totales = new QFormLayout;
@@ -128,7 +131,16 @@ TFrConfirmacionPedido::TFrConfirmacionPedido(QWidget *owner)
     };
     AbrirLog = [](const QString &ruta) { QDesktopServices::openUrl(QUrl::fromLocalFile(ruta)); };
     connect(tabladatos, &DataSet::dataChanged, this, [this] { actualizaAcciones(); });
+    connect(tabladatos, &DataSet::currentChanged, this, [this] { TitulaTallas(); });
+    TitulaTallas();
     Refrescar();
+}
+
+void TFrConfirmacionPedido::TitulaTallas()
+{
+    const bool hay = tabladatos->active() && !tabladatos->isEmpty();
+    TRejillasTallas::Titula(*DBGLineas, hay ? tabladatos->fieldValue(QStringLiteral("C_ARTICULO")).toString() : QString(),
+                            QStringLiteral("R"));
 }
 
 int TFrConfirmacionPedido::pedido() const

@@ -43,6 +43,8 @@ public:
     bool ConfirmaRecibidas();
 
     void Marcar(bool confirmar, bool todoElPedido);
+    // Size names of the current line's article over the ordered columns.
+    void TitulaTallas();
     // One bar code: its size, in the order's first line of its article and colour, gets
     // `cantidad` more confirmed (adding up over repeated codes); with "Confirmar Precios" the line
     // takes `precio` and `descuento`. True with the log's success text; false with why it was

@@ -6,7 +6,13 @@
 #include "documents/RegistroDocumentos.h"
 #include "documents/orders/AccionConfirmarPedido.h"
 #include "documents/orders/TFrConfirmacionPedido.h"
+#include "data/TTallas.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetModel.h"
 #include "support/RotulosVentana.h"
+
+#include <QAbstractItemDelegate>
+#include <QStyleOptionViewItem>
 
 #include <QAction>
 #include <QCheckBox>
@@ -169,6 +175,24 @@ TEST_F(ConfirmacionPedidoTest, ConfirmarCodigoBarrasCases)
         sql(QString::fromLatin1(s));
     db().defaultTransaction().start();
     TFrConfirmacionPedido f;
+    // The grid pairs each ordered size (titled after the line's article, not editable) with its
+    // confirmed one (no title), then "T", "TS", price and discount.
+    {
+        DataSetModel &m = *f.DBGLineas->dataModel();
+        const QStringList c = m.columns();
+        ASSERT_EQ(c.size(), 28);
+        EXPECT_EQ(c.mid(0, 4), (QStringList{"C_ARTICULO", "C_COLOR", "TA", "TAR"}));
+        EXPECT_EQ(c.mid(24), (QStringList{"CANTIDAD", "CANTIDADSERVIDA", "PRECIO", "DESCUENTO"}));
+        const QStringList nombres = TTallas::NombresTallas(dm->Tallas.NombreTallas(QStringLiteral("CAM")));
+        ASSERT_FALSE(nombres.value(0).isEmpty());
+        EXPECT_EQ(m.headerData(2, Qt::Horizontal).toString(), nombres.value(0));
+        EXPECT_EQ(m.headerData(5, Qt::Horizontal).toString().trimmed(), QString());
+        EXPECT_EQ(m.headerData(24, Qt::Horizontal).toString(), QStringLiteral("T"));
+        EXPECT_EQ(m.headerData(25, Qt::Horizontal).toString(), QStringLiteral("TS"));
+        QStyleOptionViewItem o;
+        EXPECT_EQ(f.DBGLineas->itemDelegateForColumn(2)->createEditor(f.DBGLineas, o, m.index(0, 2)), nullptr);
+        EXPECT_TRUE(m.flags(m.index(0, 3)) & Qt::ItemIsEditable);
+    }
     auto linea = [this](const char *campo) {
         return db().selectValue(QStringLiteral("SELECT COALESCE(%1, 0) FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = 1").arg(QLatin1String(campo))).toDouble();
     };
