@@ -162,35 +162,31 @@ TServicioRecepcion::Resultado TServicioRecepcion::ImportarFichero(const QString 
     return r;
 }
 
-void TServicioRecepcion::preparar()
+Statement &TServicioRecepcion::sentencia(std::vector<std::unique_ptr<Statement>> &lista, int talla, const QString &sql)
 {
-    if (m_codigo)
-        return;
-    // Prepared once: a file of many thousand lines costs its bound lookups and updates only.
-    m_codigo = std::make_unique<Statement>(m_db);
-    m_codigo->prepare(QStringLiteral("SELECT C_ARTICULO, C_TALLA, C_COLOR, ANULADO FROM TCODIGOBARRAS WHERE CODIGOBARRAS = ?"));
-    m_linea = std::make_unique<Statement>(m_db);
-    m_linea->prepare(QStringLiteral("SELECT FIRST 1 CODIGO, %1, %2 FROM TDETALLEPEDIDOCOMPRA "
-                                    "WHERE C_PEDIDOCOMPRA = ? AND C_ARTICULO = ? AND C_COLOR = ? ORDER BY CODIGO")
-                         .arg(columnas(QStringLiteral("T%1")), columnas(QStringLiteral("T%1R"))));
-    for (QChar x : kTallas) {
-        m_suma.push_back(std::make_unique<Statement>(m_db));
-        m_suma.back()->prepare(QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET T%1R = COALESCE(T%1R, 0) + ? WHERE CODIGO = ?").arg(x));
-        m_sumaPrecio.push_back(std::make_unique<Statement>(m_db));
-        m_sumaPrecio.back()->prepare(QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET T%1R = COALESCE(T%1R, 0) + ?, PRECIO = ?, DESCUENTO = ? "
-                                                    "WHERE CODIGO = ?")
-                                         .arg(x));
+    // Prepared on first use and kept: a file of many thousand lines costs its bound lookups and
+    // updates only, a single code only the statements it needs.
+    if (lista.empty())
+        lista.resize(kTallas.size());
+    auto &st = lista[talla];
+    if (!st) {
+        st = std::make_unique<Statement>(m_db);
+        st->prepare(sql.arg(kTallas.at(talla)));
     }
+    return *st;
 }
 
 TServicioRecepcion::Confirmacion TServicioRecepcion::ConfirmarCodigoBarras(const LineaFichero &l, int pedido, bool confirmarPrecios,
                                                                            bool avisoAnulado, const PreguntaAnulado &pregunta, int numero)
 {
-    preparar();
     const QString donde = numero > 0 ? QStringLiteral("(Linea: %1) ").arg(numero) : QString();
     auto rechaza = [&](const QString &motivo) { return Confirmacion{false, QStringLiteral("ERROR ") + donde + QStringLiteral("- ") + motivo}; };
     if (l.codigo.isEmpty())
         return rechaza(QStringLiteral("Código de barras vacío"));
+    if (!m_codigo) {
+        m_codigo = std::make_unique<Statement>(m_db);
+        m_codigo->prepare(QStringLiteral("SELECT C_ARTICULO, C_TALLA, C_COLOR, ANULADO FROM TCODIGOBARRAS WHERE CODIGOBARRAS = ?"));
+    }
     Statement &codigo = *m_codigo;
     codigo.setParam(0, l.codigo);
     codigo.execute();
@@ -207,7 +203,10 @@ TServicioRecepcion::Confirmacion TServicioRecepcion::ConfirmarCodigoBarras(const
         return rechaza(QStringLiteral("Confirmación del Código de barras %1 cancelado por anulación en base de datos").arg(l.codigo));
     if (talla < 0)
         return rechaza(QStringLiteral("El código de barras %1 no tiene una talla válida").arg(l.codigo));
-    Statement &linea = *m_linea;
+    // The first line of the article and colour, with only the size the code is for.
+    Statement &linea = sentencia(m_linea, talla,
+                                 QStringLiteral("SELECT FIRST 1 CODIGO, T%1, T%1R FROM TDETALLEPEDIDOCOMPRA "
+                                                "WHERE C_PEDIDOCOMPRA = ? AND C_ARTICULO = ? AND C_COLOR = ? ORDER BY CODIGO"));
     linea.setParam(0, pedido);
     linea.setParam(1, articulo);
     linea.setParam(2, color);
@@ -218,9 +217,13 @@ TServicioRecepcion::Confirmacion TServicioRecepcion::ConfirmarCodigoBarras(const
     if (!enPedido)
         return rechaza(QStringLiteral("El código de barras %1 del Artículo:%2 Color:%3 no está en el pedido").arg(l.codigo, articulo).arg(color));
     const int codLinea = lp[0].toInt();
-    const double pedida = lp[1 + talla].toDouble();
-    const double recibir = lp[12 + talla].toDouble() + l.cantidad;
-    Statement &st = confirmarPrecios ? *m_sumaPrecio[talla] : *m_suma[talla];
+    const double pedida = lp[1].toDouble();
+    const double recibir = lp[2].toDouble() + l.cantidad;
+    Statement &st = confirmarPrecios
+                        ? sentencia(m_sumaPrecio, talla,
+                                    QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET T%1R = COALESCE(T%1R, 0) + ?, PRECIO = ?, "
+                                                   "DESCUENTO = ? WHERE CODIGO = ?"))
+                        : sentencia(m_suma, talla, QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET T%1R = COALESCE(T%1R, 0) + ? WHERE CODIGO = ?"));
     st.setParam(0, l.cantidad);
     if (confirmarPrecios) {
         st.setParam(1, l.precio);

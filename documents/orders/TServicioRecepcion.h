@@ -76,8 +76,8 @@ public:
     int Aceptar(int pedido, const QString &serie, const QDate &fecha, const QString &suAlbaran);
 
 private:
-    void preparar();
+    Statement &sentencia(std::vector<std::unique_ptr<Statement>> &lista, int talla, const QString &sql);
     Connection &m_db;
-    std::unique_ptr<Statement> m_codigo, m_linea;
-    std::vector<std::unique_ptr<Statement>> m_suma, m_sumaPrecio;   // per size
+    std::unique_ptr<Statement> m_codigo;
+    std::vector<std::unique_ptr<Statement>> m_linea, m_suma, m_sumaPrecio;   // per size
 };
