@@ -6,9 +6,39 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace {
 // A message line and its end; anything longer is not a weight and is not buffered further.
 constexpr int kMaxLectura = PesoBalanza::kMaxMensaje + 2;
+}
+
+QString TGestorBalanza::NombrePorDefecto()
+{
+    QString usuario;
+    for (const char *v : {"USER", "LOGNAME", "USERNAME"}) {
+        usuario = qEnvironmentVariable(v).trimmed();
+        if (!usuario.isEmpty())
+            break;
+    }
+    return Nombre(usuario);
+}
+
+QString TGestorBalanza::Nombre(const QString &usuario)
+{
+    QString u;
+    for (QChar c : usuario.trimmed())
+        u += (c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('_')) ? c : QLatin1Char('_');
+    if (u.isEmpty()) {
+#ifdef Q_OS_UNIX
+        u = QString::number(::getuid());
+#else
+        u = QStringLiteral("usuario");
+#endif
+    }
+    return QStringLiteral("Gestor de la balanza-") + u;
 }
 
 TGestorBalanza::TGestorBalanza(QObject *parent)

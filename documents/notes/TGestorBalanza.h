@@ -1,8 +1,9 @@
 #pragma once
 
 // The local endpoint the weighing-scale program sends weights to while a purchase note is open:
-// a local socket named "Gestor de la balanza" that only the user's own processes may open. A
-// message is one line of at most 39 characters; longer or unterminated talk is cut off.
+// a local socket named "Gestor de la balanza-" + the machine user's login name (so two users of
+// one machine each get their own), that only the user's own processes may open. A message is one
+// line of at most 39 characters; longer or unterminated talk is cut off.
 
 #include <QByteArray>
 #include <QHash>
@@ -16,7 +17,11 @@ class TGestorBalanza : public QObject
 {
     Q_OBJECT
 public:
-    static QString NombrePorDefecto() { return QStringLiteral("Gestor de la balanza"); }
+    // The endpoint of the user logged in on this machine.
+    static QString NombrePorDefecto();
+    // The endpoint of `usuario`: characters that could make the name a path are replaced by "_";
+    // an empty user name falls back to the numeric user id.
+    static QString Nombre(const QString &usuario);
 
     explicit TGestorBalanza(QObject *parent = nullptr);
     ~TGestorBalanza() override;

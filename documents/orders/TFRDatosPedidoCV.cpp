@@ -26,6 +26,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QEvent>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -67,16 +69,24 @@ void TFRDatosPedidoCV::Construir(DataSet *cabecera, DataSet *lineas, const QStri
     esventas = cabecera->findField(QStringLiteral("C_CLIENTE")) != nullptr;
     Servicio = std::make_unique<TServicioLineasPedido>(DmRegistro(), *cabecera, *lineas);
     DBECodigo->bind(TablaDatos, QStringLiteral("CODIGO"));
-    auto *campos = new QWidget(PCabecera);
+    auto *campos = PCampos = new QWidget(PCabecera);
+    campos->setObjectName(QStringLiteral("PCampos"));
     PCabecera->layout()->addWidget(campos);
     TConstructorCampos c(campos, TablaDatos);
     c.edit(QStringLiteral("DBESerie"), QStringLiteral("C. Serie"), QStringLiteral("C_SERIE"));
-    c.edit(QStringLiteral("DBEParte"), rotuloParte, campoParte);
+    BBuscar = EditConBusqueda(campos, QStringLiteral("DBEParte"), rotuloParte, campoParte, QStringLiteral("BBuscar"));
+    connect(BBuscar, &QPushButton::clicked, this, [this] { runGuarded([this] { BBuscarClick(0); }); });
+    if (cabecera->findField(QStringLiteral("C_AGENTE"))) {
+        BBuscarAgente = EditConBusqueda(campos, QStringLiteral("DBEAgente"), QStringLiteral("C. A&gente"), QStringLiteral("C_AGENTE"),
+                                        QStringLiteral("BBuscarAgente"));
+        connect(BBuscarAgente, &QPushButton::clicked, this, [this] { runGuarded([this] { BBuscarAgenteClick(); }); });
+    }
     c.fecha(QStringLiteral("DBEFechaPedido"), QStringLiteral("Fecha Pedido"), campoFecha);
     c.fecha(QStringLiteral("DBEFechaEntrega"), QStringLiteral("Fecha Entrega"), campoEntrega);
     c.edit(QStringLiteral("DBEDivisa"), QStringLiteral("Divisa"), QStringLiteral("C_DIVISA"));
-    DBEdit *importe = c.edit(QStringLiteral("DBEImporte"), QStringLiteral("Importe"), QStringLiteral("SUBTOTAL"));
-    importe->setReadOnly(true);
+    DBEImporte = c.edit(QStringLiteral("DBEImporte"), QStringLiteral("Importe"), QStringLiteral("SUBTOTAL"));
+    DBEImporte->setReadOnly(true);
+    DBEImporte->installEventFilter(this);
     c.edit(QStringLiteral("DBETemporada"), QStringLiteral("Temporada"), QStringLiteral("C_TEMPORADA"));
     c.check(QStringLiteral("DBCFinalizado"), QStringLiteral("Finalizado"), QStringLiteral("FINALIZADO"));
     c.memo(QStringLiteral("DBMObservaciones"), QStringLiteral("Obs."), QStringLiteral("OBSERVACIONES"));
@@ -137,6 +147,34 @@ void TFRDatosPedidoCV::Construir(DataSet *cabecera, DataSet *lineas, const QStri
     connect(TDetail, &DataSet::recordChanged, this, [this](Field *f) { runGuarded([this, f] { DSDetalleDataChange(f); }); });
     connect(TDetail, &DataSet::currentChanged, this, [this] { runGuarded([this] { TitulaTallas(); }); });
     TitulaTallas();
+}
+
+QPushButton *TFRDatosPedidoCV::EditConBusqueda(QWidget *pagina, const QString &nombre, const QString &rotulo, const QString &campo,
+                                              const QString &nombreBoton)
+{
+    auto *fila = new QWidget(pagina);
+    auto *h = new QHBoxLayout(fila);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto *e = new DBEdit(fila);
+    e->setObjectName(nombre);
+    e->bind(TablaDatos, campo);
+    auto *b = new QPushButton(QStringLiteral("..."), fila);
+    b->setObjectName(nombreBoton);
+    b->setFocusPolicy(Qt::NoFocus);
+    h->addWidget(e, 1);
+    h->addWidget(b);
+    auto *l = new QLabel(rotulo, pagina);
+    l->setObjectName(QStringLiteral("L") + nombre);
+    l->setBuddy(e);
+    qobject_cast<QFormLayout *>(pagina->layout())->addRow(l, fila);
+    return b;
+}
+
+bool TFRDatosPedidoCV::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == DBEImporte && e->type() == QEvent::MouseButtonRelease)
+        runGuarded([this] { DBEdit6Click(); });
+    return TFRCDMasterDetail::eventFilter(o, e);
 }
 
 QPushButton *TFRDatosPedidoCV::Boton(const QString &nombre, const QString &texto)
@@ -243,6 +281,31 @@ void TFRDatosPedidoCV::BtTemporadaClick()
     if (!TablaDatos->fieldValue(QStringLiteral("C_TEMPORADA")).isNull())
         EligeTemporada();
     focusNextChild();
+}
+
+void TFRDatosPedidoCV::BBuscarClick(int)
+{
+    BuscaCliente(this, Consultando, TablaDatos->fieldByName(QStringLiteral("C_CLIENTE")));
+    focusNextChild();
+}
+
+void TFRDatosPedidoCV::BBuscarAgenteClick()
+{
+    BuscaAgente(this, Consultando, TablaDatos->fieldByName(QStringLiteral("C_AGENTE")));
+    focusNextChild();
+}
+
+void TFRDatosPedidoCV::DBEdit6Click()
+{
+    // A new header is not stored yet: nothing to read back.
+    if (TablaDatos->state() == DataSetState::Insert || TablaDatos->isEmpty())
+        return;
+    const bool editando = TablaDatos->isEditing();
+    if (editando)
+        TablaDatos->post();
+    TablaDatos->refreshRecord();
+    if (editando)
+        TablaDatos->edit();
 }
 
 void TFRDatosPedidoCV::AcVerArticuloExecute()

@@ -11,6 +11,7 @@
 #include <memory>
 
 class DataSet;
+class DBEdit;
 class DBGrid;
 class Field;
 class QAction;
@@ -33,6 +34,9 @@ public:
 
     QCheckBox *CBForzarTemporada = nullptr, *CBForzarPacks = nullptr;
     QPushButton *BtTemporada = nullptr, *BitBtn1 = nullptr;   // season, "Tarifas"
+    QPushButton *BBuscar = nullptr;         // "..." of the party field
+    QPushButton *BBuscarAgente = nullptr;   // "..." of the agent field (headers with C_AGENTE)
+    DBEdit *DBEImporte = nullptr;
     QAction *AcVerArticulo = nullptr, *AcArticuloColor = nullptr, *AcBorrarLinea = nullptr, *AcAltaCB = nullptr,
             *AcDescuento = nullptr, *AcMostrarPatrones = nullptr, *AcExcel = nullptr, *AcCambiarSigno = nullptr;
     DBGrid *DBGServidas = nullptr;   // served (received) quantities of the same lines
@@ -46,6 +50,12 @@ public:
     virtual void DSPedidoCVDataChange(Field *campo);
     void DSDetalleDataChange(Field *campo);
     virtual void BtTemporadaClick();
+    // "..." of the header: the customer search into C_CLIENTE; the concrete forms choose by the
+    // button's tag. Read-only: silent stop; focus moves on.
+    virtual void BBuscarClick(int tag);
+    void BBuscarAgenteClick();
+    // "Importe": re-reads the header, whose amount the database keeps from the lines.
+    void DBEdit6Click();
     void AcVerArticuloExecute();
     void AcArticuloColorExecute();
     void AcBorrarLineaExecute();
@@ -59,10 +69,15 @@ public:
     void TitulaTallas();
 
 protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
     // Binds header and lines and builds the header fields: the party field and its caption, the
     // order and delivery date fields; then runs the base creation.
     void Construir(DataSet *cabecera, DataSet *lineas, const QString &campoParte, const QString &rotuloParte,
                    const QString &campoFecha, const QString &campoEntrega, const QString &retrasar);
+    // An edit of a header field on `pagina` (a form layout) with its "..." search button beside
+    // it; the caller connects the button.
+    QPushButton *EditConBusqueda(QWidget *pagina, const QString &nombre, const QString &rotulo, const QString &campo,
+                                 const QString &nombreBoton);
     // A button of the concrete form under the header.
     QPushButton *Boton(const QString &nombre, const QString &texto);
     // An action with its key, shown as a button of the tools row; runs guarded.
@@ -76,6 +91,7 @@ protected:
     void MuestraUltimosPrecios(Query &q);
 
     QWidget *PCabecera = nullptr;
+    QWidget *PCampos = nullptr;   // the header fields (a form layout)
     QWidget *PHerramientas = nullptr;
     QLabel *LServidas = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "documents/orders/TFrAlbaranesDelPedidoCompra.h"
 #include "documents/orders/TServicioLineasPedido.h"
 #include "documents/orders/TServicioNuevosArticulos.h"
+#include "forms/framework/Busquedas.h"
 #include "forms/framework/TFRConsulta.h"
 #include "masters/common/TablaRegistro.h"
 #include "platform/db/DataSetError.h"
@@ -110,6 +111,12 @@ void TFRDatosPedidoCompra::BtTemporadaClick()
 {
     TFRDatosPedidoCV::BtTemporadaClick();
     EligeTemporada();
+}
+
+void TFRDatosPedidoCompra::BBuscarClick(int)
+{
+    BuscaProveedor(this, Consultando, TablaDatos->fieldByName(QStringLiteral("C_PROVEEDOR")));
+    focusNextChild();
 }
 
 void TFRDatosPedidoCompra::AcUltimosPreciosExecute()

@@ -20,6 +20,8 @@ public:
     // Posts the order (so the receipt sees its lines), opens the receipt and re-reads the order.
     void RecepcionClick();
     void BtTemporadaClick() override;
+    // "...": the supplier search into C_PROVEEDOR.
+    void BBuscarClick(int tag) override;
     void AcUltimosPreciosExecute();
     void AcAltaArticulosExecute();
     void AcVerAlbaranesGeneradosExecute();

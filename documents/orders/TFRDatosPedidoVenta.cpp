@@ -4,6 +4,7 @@
 #include "documents/orders/TFREntregaMatVenta.h"
 #include "documents/orders/TFrAlbaranesDelPedido.h"
 #include "documents/orders/TServicioLineasPedido.h"
+#include "forms/framework/Busquedas.h"
 #include "forms/framework/TFRConsulta.h"
 #include "forms/framework/TFRMemoDB.h"
 #include "masters/articles/TFRStocksArticulo.h"
@@ -27,6 +28,9 @@ TFRDatosPedidoVenta::TFRDatosPedidoVenta(QWidget *owner)
     Construir(TablaRegistro(owner, d.TPedidoVenta), &d.TDtPedidoVenta, QStringLiteral("C_CLIENTE"),
               QStringLiteral("C. Cliente"), QStringLiteral("FECHAPEDIDOVENTA"), QStringLiteral("FECHAENTREGAPEDIDOVENTA"),
               QStringLiteral("PRETRASACONTADORPEDIDOVENTA"));
+    BBuscarProveedor = EditConBusqueda(PCampos, QStringLiteral("DBEProveedor"), QStringLiteral("Proveedor"),
+                                       QStringLiteral("C_PROVEEDORPEDIDOVENTA"), QStringLiteral("BBuscarProveedor"));
+    connect(BBuscarProveedor, &QPushButton::clicked, this, [this] { runGuarded([this] { BBuscarClick(1); }); });
     BEntrega = Boton(QStringLiteral("BEntrega"), QStringLiteral("Traspaso a Albarán/M. Alm."));
     connect(BEntrega, &QPushButton::clicked, this, [this] { runGuarded([this] { EntregaClick(); }); });
     AcAmpliar = Accion(QStringLiteral("AcAmpliar"), QStringLiteral("Ampliar"), Qt::Key_F3, [this] { AcAmpliarExecute(); });
@@ -107,6 +111,16 @@ void TFRDatosPedidoVenta::DSPedidoCVDataChange(Field *campo)
         throw;
     }
     modificando = false;
+}
+
+void TFRDatosPedidoVenta::BBuscarClick(int tag)
+{
+    if (tag != 1) {
+        TFRDatosPedidoCV::BBuscarClick(tag);
+        return;
+    }
+    BuscaProveedor(this, Consultando, TablaDatos->fieldByName(QStringLiteral("C_PROVEEDORPEDIDOVENTA")));
+    focusNextChild();
 }
 
 void TFRDatosPedidoVenta::EntregaClick()

@@ -15,12 +15,15 @@ public:
 
     Query QTotales, QUltimosPrecios;
     QPushButton *BEntrega;
+    QPushButton *BBuscarProveedor;   // "..." of the supplier to order from (tag 1)
     QAction *AcAmpliar, *AcUltimosPrecios, *AcVerStock, *AcVerAlbGenerados, *AcMarcaAcumulado, *AcAsigPack, *AcClearPack;
     QLabel *LLineas, *LCantTotal, *LServida, *LCantOriginal, *LImpOriginal;
 
     // Posts the order (so the delivery sees its lines), opens the delivery and re-reads the order.
     void EntregaClick();
     void DSPedidoCVDataChange(Field *campo) override;
+    // Tag 1: the supplier search into C_PROVEEDORPEDIDOVENTA; otherwise the customer search.
+    void BBuscarClick(int tag) override;
     void AcAmpliarExecute();
     void AcUltimosPreciosExecute();
     void AcVerStockExecute();

@@ -6,6 +6,7 @@
 #include "data/TDM.h"
 #include "data/UUtil2.h"
 #include "documents/orders/TServicioConfirmacion.h"
+#include "documents/orders/TRejillasTallas.h"
 #include "documents/orders/TServicioRecepcion.h"
 #include "masters/common/TablaRegistro.h"
 #include "platform/ui/DBGrid.h"
@@ -38,6 +39,8 @@ TFrConfirmacionPedido::TFrConfirmacionPedido(QWidget *owner)
     DBGLineas = new DBGrid(this);
     DBGLineas->setObjectName(QStringLiteral("DBGLineas"));
     DBGLineas->setDataSet(tabladatos);
+    // Each size's ordered quantity beside the confirmed one, titled after the line's article.
+    TRejillasTallas::Columnas(*DBGLineas, QStringLiteral("R"), true, {QStringLiteral("PRECIO"), QStringLiteral("DESCUENTO")});
     l->addWidget(DBGLineas, 1);
 
     auto *totales = new QFormLayout;
@@ -128,7 +131,16 @@ TFrConfirmacionPedido::TFrConfirmacionPedido(QWidget *owner)
     };
     AbrirLog = [](const QString &ruta) { QDesktopServices::openUrl(QUrl::fromLocalFile(ruta)); };
     connect(tabladatos, &DataSet::dataChanged, this, [this] { actualizaAcciones(); });
+    connect(tabladatos, &DataSet::currentChanged, this, [this] { TitulaTallas(); });
+    TitulaTallas();
     Refrescar();
+}
+
+void TFrConfirmacionPedido::TitulaTallas()
+{
+    const bool hay = tabladatos->active() && !tabladatos->isEmpty();
+    TRejillasTallas::Titula(*DBGLineas, hay ? tabladatos->fieldValue(QStringLiteral("C_ARTICULO")).toString() : QString(),
+                            QStringLiteral("R"));
 }
 
 int TFrConfirmacionPedido::pedido() const
@@ -190,6 +202,34 @@ void TFrConfirmacionPedido::Marcar(bool confirmar, bool todoElPedido)
     Refrescar();
 }
 
+namespace {
+bool avisoAnulado()
+{
+    return TLocalConfig::Global() ? TLocalConfig::Global()->avisoAnulado() : true;
+}
+bool aceptaAnulado(const QString &)
+{
+    return TUtilMensajes::Pregunta(QStringLiteral("MSG_CBARRAS_ANULADO"));
+}
+} // namespace
+
+bool TFrConfirmacionPedido::ConfirmarCodigoBarras(const QString &codigo, QString &texto)
+{
+    if (tabladatos->isEditing())
+        tabladatos->post();
+    TServicioRecepcion::LineaFichero l;
+    l.codigo = codigo.left(120).trimmed().toUpper();
+    l.cantidad = cantidad;
+    l.precio = precio;
+    l.descuento = descuento;
+    const auto c = TServicioRecepcion(DmRegistro().connection())
+                       .ConfirmarCodigoBarras(l, pedido(), CBConfirmarPrecios->isChecked(), avisoAnulado(), aceptaAnulado);
+    texto = c.texto;
+    if (c.confirmado)
+        tabladatos->refresh();
+    return c.confirmado;
+}
+
 void TFrConfirmacionPedido::AcImportarCSVExecute()
 {
     const QString ruta = ElegirFichero ? ElegirFichero() : QString();
@@ -197,7 +237,6 @@ void TFrConfirmacionPedido::AcImportarCSVExecute()
         return;
     if (tabladatos->isEditing())
         tabladatos->post();
-    const bool aviso = TLocalConfig::Global() ? TLocalConfig::Global()->avisoAnulado() : true;
     TServicioRecepcion::Resultado r;
     bool completo = false;
     auto guardaLog = [&] {
@@ -210,15 +249,15 @@ void TFrConfirmacionPedido::AcImportarCSVExecute()
     };
     try {
         r = TServicioRecepcion(DmRegistro().connection())
-                .ImportarFichero(ruta, pedido(), CBConfirmarPrecios->isChecked(), aviso,
-                                 [](const QString &) { return TUtilMensajes::Pregunta(QStringLiteral("MSG_CBARRAS_ANULADO")); },
-                                 [this](int leidas, int total, const QString &) {
+                .ImportarFichero(ruta, pedido(), CBConfirmarPrecios->isChecked(), avisoAnulado(), aceptaAnulado,
+                                 [this](int leidas, int total, const QString &codigo) {
                                      if (leidas == 1) {
                                          LRegistros->setText(QString::number(total));
                                          PBProgreso->setRange(0, total + 1);
                                      }
                                      PBProgreso->setValue(leidas);
                                      LPosicion->setText(QString::number(leidas));
+                                     LActual->setText(codigo);
                                      QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                                  });
         completo = true;

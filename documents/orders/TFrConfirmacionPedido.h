@@ -23,6 +23,7 @@ public:
     explicit TFrConfirmacionPedido(QWidget *owner = nullptr);
 
     DataSet *tabladatos;   // the order lines (not owned)
+    double cantidad = 0, precio = 0, descuento = 0;   // the scanner line being confirmed
     DBGrid *DBGLineas;
     QLabel *LLineas, *LCantTotal, *LRecibida, *LCantConfirmada;
     QLabel *LRegistros, *LPosicion, *LActual;
@@ -42,6 +43,14 @@ public:
     bool ConfirmaRecibidas();
 
     void Marcar(bool confirmar, bool todoElPedido);
+    // Size names of the current line's article over the ordered columns.
+    void TitulaTallas();
+    // One bar code: its size, in the order's first line of its article and colour, gets
+    // `cantidad` more confirmed (adding up over repeated codes); with "Confirmar Precios" the line
+    // takes `precio` and `descuento`. True with the log's success text; false with why it was
+    // refused (unknown, annulled and not accepted, no valid size, not in the order), which the
+    // import logs after "Error: " + code. The same step runs for every line of the file.
+    bool ConfirmarCodigoBarras(const QString &codigo, QString &texto);
     void AcImportarCSVExecute();
 
 protected:

@@ -6,19 +6,45 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
 
+#include <QPalette>
 #include <QStringList>
+#include <QStyledItemDelegate>
 
-void TRejillasTallas::Columnas(DBGrid &g, const QString &sufijo, bool totales)
+namespace {
+
+// An ordered quantity beside the one being typed: shown shaded, never edited.
+class DelegadoPedida : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *, const QStyleOptionViewItem &, const QModelIndex &) const override { return nullptr; }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *o, const QModelIndex &i) const override
+    {
+        QStyledItemDelegate::initStyleOption(o, i);
+        o->backgroundBrush = o->palette.brush(QPalette::Disabled, QPalette::Window);
+    }
+};
+
+} // namespace
+
+void TRejillasTallas::Columnas(DBGrid &g, const QString &sufijo, bool totales, const QStringList &extras)
 {
     QStringList c{QStringLiteral("C_ARTICULO"), QStringLiteral("C_COLOR")};
-    for (int i = 1; i <= TTallas::NumeroTallas; ++i)
+    auto *pedida = new DelegadoPedida(&g);
+    for (int i = 1; i <= TTallas::NumeroTallas; ++i) {
+        g.setItemDelegateForColumn(int(c.size()), pedida);
         c << TTallas::NombreCampoTalla(i, false) << TTallas::NombreCampoTalla(i, false) + sufijo;
+    }
     if (totales)
         c << QStringLiteral("CANTIDAD") << QStringLiteral("CANTIDADSERVIDA");
+    c << extras;
     g.dataModel()->setColumns(c);
     if (totales) {
-        g.dataModel()->setHeaderData(int(c.size()) - 2, Qt::Horizontal, QStringLiteral("T"));
-        g.dataModel()->setHeaderData(int(c.size()) - 1, Qt::Horizontal, QStringLiteral("TS"));
+        const int t = int(c.size() - extras.size()) - 2;
+        g.dataModel()->setHeaderData(t, Qt::Horizontal, QStringLiteral("T"));
+        g.dataModel()->setHeaderData(t + 1, Qt::Horizontal, QStringLiteral("TS"));
     }
 }
 

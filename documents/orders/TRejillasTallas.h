@@ -5,6 +5,7 @@
 // with the size names of the current line's article; "T" and "TS" the line's totals.
 
 #include <QString>
+#include <QStringList>
 
 class DBGrid;
 
@@ -12,8 +13,9 @@ class TRejillasTallas
 {
 public:
     // Columns of `g`: article, colour, then T<x> beside T<x><sufijo> for every size; with
-    // `totales` also CANTIDAD ("T") and CANTIDADSERVIDA ("TS"). The ordered columns are read-only.
-    static void Columnas(DBGrid &g, const QString &sufijo, bool totales);
+    // `totales` also CANTIDAD ("T") and CANTIDADSERVIDA ("TS"); then `extras`. The ordered
+    // columns are read-only and shaded.
+    static void Columnas(DBGrid &g, const QString &sufijo, bool totales, const QStringList &extras = {});
     // Size names of `articulo` over the ordered columns; the paired columns carry no caption.
     static void Titula(DBGrid &g, const QString &articulo, const QString &sufijo);
 };

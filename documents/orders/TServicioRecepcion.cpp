@@ -48,6 +48,8 @@ TServicioRecepcion::TServicioRecepcion(Connection &db)
 {
 }
 
+TServicioRecepcion::~TServicioRecepcion() = default;
+
 bool TServicioRecepcion::LeerLinea(const QString &texto, LineaFichero &linea, QString *error)
 {
     QString t = texto;
@@ -131,23 +133,6 @@ TServicioRecepcion::Resultado TServicioRecepcion::ImportarFichero(const QString 
         return utf8 ? QString::fromUtf8(b) : Cp1252::decode(b);
     };
 
-    // Prepared once: a file of many thousand lines costs its bound lookups and updates only.
-    Statement codigo(m_db);
-    codigo.prepare(QStringLiteral("SELECT C_ARTICULO, C_TALLA, C_COLOR, ANULADO FROM TCODIGOBARRAS WHERE CODIGOBARRAS = ?"));
-    Statement linea(m_db);
-    linea.prepare(QStringLiteral("SELECT FIRST 1 CODIGO, %1, %2 FROM TDETALLEPEDIDOCOMPRA "
-                                 "WHERE C_PEDIDOCOMPRA = ? AND C_ARTICULO = ? AND C_COLOR = ? ORDER BY CODIGO")
-                      .arg(columnas(QStringLiteral("T%1")), columnas(QStringLiteral("T%1R"))));
-    std::vector<std::unique_ptr<Statement>> suma, sumaPrecio;
-    for (QChar x : kTallas) {
-        suma.push_back(std::make_unique<Statement>(m_db));
-        suma.back()->prepare(QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET T%1R = COALESCE(T%1R, 0) + ? WHERE CODIGO = ?").arg(x));
-        sumaPrecio.push_back(std::make_unique<Statement>(m_db));
-        sumaPrecio.back()->prepare(QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET T%1R = COALESCE(T%1R, 0) + ?, PRECIO = ?, DESCUENTO = ? "
-                                                  "WHERE CODIGO = ?")
-                                       .arg(x));
-    }
-
     Resultado r;
     for (int n = 0; n < total; ++n) {
         const QString texto = siguiente();
@@ -165,71 +150,96 @@ TServicioRecepcion::Resultado TServicioRecepcion::ImportarFichero(const QString 
         }
         if (l.codigo.isEmpty())
             continue;
-        auto rechaza = [&](const QString &motivo) {
-            r.log << QStringLiteral("Error: ") + l.codigo << motivo;
-            ++r.rechazados;
-        };
-        codigo.setParam(0, l.codigo);
-        codigo.execute();
-        Row cb;
-        const bool hay = codigo.fetch(cb);
-        codigo.close();
-        if (!hay) {
-            rechaza(QStringLiteral("ERROR (Linea: %1) - Código de barras %2 no existe en la base de datos").arg(n + 1).arg(l.codigo));
-            continue;
-        }
-        const QString articulo = cb[0].toString();
-        const int talla = kTallas.indexOf(cb[1].toString().trimmed().toUpper());
-        const int color = cb[2].toInt();
-        if (avisoAnulado && cb[3].toInt() == 1 && !(pregunta && pregunta(l.codigo))) {
-            rechaza(QStringLiteral("ERROR (Linea: %1) - Confirmación del Código de barras %2 cancelado por anulación en base de datos")
-                        .arg(n + 1)
-                        .arg(l.codigo));
-            continue;
-        }
-        if (talla < 0 || cb[1].toString().trimmed().size() != 1) {
-            rechaza(QStringLiteral("ERROR (Linea: %1) - El código de barras %2 no tiene una talla válida").arg(n + 1).arg(l.codigo));
-            continue;
-        }
-        linea.setParam(0, pedido);
-        linea.setParam(1, articulo);
-        linea.setParam(2, color);
-        linea.execute();
-        Row lp;
-        const bool enPedido = linea.fetch(lp);
-        linea.close();
-        if (!enPedido) {
-            rechaza(QStringLiteral("ERROR (Linea: %1) - El código de barras %2 del Artículo:%3 Color:%4 no está en el pedido")
-                        .arg(n + 1)
-                        .arg(l.codigo, articulo)
-                        .arg(color));
-            continue;
-        }
-        const int codLinea = lp[0].toInt();
-        const double pedida = lp[1 + talla].toDouble();
-        const double recibir = lp[12 + talla].toDouble() + l.cantidad;
-        Statement &st = confirmarPrecios ? *sumaPrecio[talla] : *suma[talla];
-        st.setParam(0, l.cantidad);
-        if (confirmarPrecios) {
-            st.setParam(1, l.precio);
-            st.setParam(2, l.descuento);
-            st.setParam(3, codLinea);
+        const Confirmacion c = ConfirmarCodigoBarras(l, pedido, confirmarPrecios, avisoAnulado, pregunta, n + 1);
+        if (c.confirmado) {
+            r.log << c.texto;
+            ++r.confirmados;
         } else {
-            st.setParam(1, codLinea);
+            r.log << QStringLiteral("Error: ") + l.codigo << c.texto;
+            ++r.rechazados;
         }
-        st.execute();
-        if (recibir > pedida)
-            r.log << QStringLiteral("WARNING (Linea: %1) - El código de barras:%2 del Artículo:%3 Color:%4 recepcionado en mayor cantidad (%5) de la solicitada (%6)")
-                         .arg(n + 1)
-                         .arg(l.codigo, articulo)
-                         .arg(color)
-                         .arg(recibir)
-                         .arg(pedida);
-        else
-            r.log << QStringLiteral("OK - CB:%1 Artículo:%2 Color:%3 Confirmado.").arg(l.codigo, articulo).arg(color);
-        ++r.confirmados;
     }
     return r;
+}
+
+Statement &TServicioRecepcion::sentencia(std::vector<std::unique_ptr<Statement>> &lista, int talla, const QString &sql)
+{
+    // Prepared on first use and kept: a file of many thousand lines costs its bound lookups and
+    // updates only, a single code only the statements it needs.
+    if (lista.empty())
+        lista.resize(kTallas.size());
+    auto &st = lista[talla];
+    if (!st) {
+        st = std::make_unique<Statement>(m_db);
+        st->prepare(sql.arg(kTallas.at(talla)));
+    }
+    return *st;
+}
+
+TServicioRecepcion::Confirmacion TServicioRecepcion::ConfirmarCodigoBarras(const LineaFichero &l, int pedido, bool confirmarPrecios,
+                                                                           bool avisoAnulado, const PreguntaAnulado &pregunta, int numero)
+{
+    const QString donde = numero > 0 ? QStringLiteral("(Linea: %1) ").arg(numero) : QString();
+    auto rechaza = [&](const QString &motivo) { return Confirmacion{false, QStringLiteral("ERROR ") + donde + QStringLiteral("- ") + motivo}; };
+    if (l.codigo.isEmpty())
+        return rechaza(QStringLiteral("Código de barras vacío"));
+    if (!m_codigo) {
+        m_codigo = std::make_unique<Statement>(m_db);
+        m_codigo->prepare(QStringLiteral("SELECT C_ARTICULO, C_TALLA, C_COLOR, ANULADO FROM TCODIGOBARRAS WHERE CODIGOBARRAS = ?"));
+    }
+    Statement &codigo = *m_codigo;
+    codigo.setParam(0, l.codigo);
+    codigo.execute();
+    Row cb;
+    const bool hay = codigo.fetch(cb);
+    codigo.close();
+    if (!hay)
+        return rechaza(QStringLiteral("Código de barras %1 no existe en la base de datos").arg(l.codigo));
+    const QString articulo = cb[0].toString();
+    const QString letra = cb[1].toString().trimmed().toUpper();
+    const int talla = letra.size() == 1 ? int(kTallas.indexOf(letra)) : -1;
+    const int color = cb[2].toInt();
+    if (avisoAnulado && cb[3].toInt() == 1 && !(pregunta && pregunta(l.codigo)))
+        return rechaza(QStringLiteral("Confirmación del Código de barras %1 cancelado por anulación en base de datos").arg(l.codigo));
+    if (talla < 0)
+        return rechaza(QStringLiteral("El código de barras %1 no tiene una talla válida").arg(l.codigo));
+    // The first line of the article and colour, with only the size the code is for.
+    Statement &linea = sentencia(m_linea, talla,
+                                 QStringLiteral("SELECT FIRST 1 CODIGO, T%1, T%1R FROM TDETALLEPEDIDOCOMPRA "
+                                                "WHERE C_PEDIDOCOMPRA = ? AND C_ARTICULO = ? AND C_COLOR = ? ORDER BY CODIGO"));
+    linea.setParam(0, pedido);
+    linea.setParam(1, articulo);
+    linea.setParam(2, color);
+    linea.execute();
+    Row lp;
+    const bool enPedido = linea.fetch(lp);
+    linea.close();
+    if (!enPedido)
+        return rechaza(QStringLiteral("El código de barras %1 del Artículo:%2 Color:%3 no está en el pedido").arg(l.codigo, articulo).arg(color));
+    const int codLinea = lp[0].toInt();
+    const double pedida = lp[1].toDouble();
+    const double recibir = lp[2].toDouble() + l.cantidad;
+    Statement &st = confirmarPrecios
+                        ? sentencia(m_sumaPrecio, talla,
+                                    QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET T%1R = COALESCE(T%1R, 0) + ?, PRECIO = ?, "
+                                                   "DESCUENTO = ? WHERE CODIGO = ?"))
+                        : sentencia(m_suma, talla, QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET T%1R = COALESCE(T%1R, 0) + ? WHERE CODIGO = ?"));
+    st.setParam(0, l.cantidad);
+    if (confirmarPrecios) {
+        st.setParam(1, l.precio);
+        st.setParam(2, l.descuento);
+        st.setParam(3, codLinea);
+    } else {
+        st.setParam(1, codLinea);
+    }
+    st.execute();
+    if (recibir > pedida)
+        return {true, QStringLiteral("WARNING %1- El código de barras:%2 del Artículo:%3 Color:%4 recepcionado en mayor cantidad (%5) de la solicitada (%6)")
+                          .arg(donde, l.codigo, articulo)
+                          .arg(color)
+                          .arg(recibir)
+                          .arg(pedida)};
+    return {true, QStringLiteral("OK - CB:%1 Artículo:%2 Color:%3 Confirmado.").arg(l.codigo, articulo).arg(color)};
 }
 
 bool TServicioRecepcion::GuardarLog(const QString &carpeta, const QStringList &log, QString *error)

@@ -8,8 +8,11 @@
 #include <QDate>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class Connection;
+class Statement;
 
 class TServicioRecepcion
 {
@@ -29,7 +32,16 @@ public:
     // Longest line the file may hold (bytes); a longer one refuses the file, naming the limit.
     static constexpr int MaxLinea = 4096;
 
+    // What became of one bar code.
+    struct Confirmacion {
+        bool confirmado = false;
+        // Confirmed: the log line ("OK - CB:... Confirmado.", or a warning when more than ordered
+        // is now confirmed). Refused: why, for the line after "Error: " + code.
+        QString texto;
+    };
+
     explicit TServicioRecepcion(Connection &db);
+    ~TServicioRecepcion();
 
     // One text line of the file; a trailing ";" is dropped, the code is cut to 120 characters,
     // trimmed and upper-cased, numbers take "." or "," and empty means 0. False (with a Spanish
@@ -49,6 +61,13 @@ public:
     // reading goes on.
     Resultado ImportarFichero(const QString &ruta, int pedido, bool confirmarPrecios, bool avisoAnulado,
                               const PreguntaAnulado &pregunta, const Progreso &progreso = {});
+    // One code of the file: the size of the bar code, in the first line of the order with its
+    // article and colour, gets `linea.cantidad` more to receive (or confirmed); with
+    // `confirmarPrecios` the line also takes the price and discount. Refused, with the reason,
+    // when the code is unknown, annulled and not accepted, of no valid size, or not in the order.
+    // `numero` is the file line (0: none) the texts name. Statements are prepared once per service.
+    Confirmacion ConfirmarCodigoBarras(const LineaFichero &linea, int pedido, bool confirmarPrecios, bool avisoAnulado,
+                                       const PreguntaAnulado &pregunta, int numero = 0);
     // Writes the log as "logimp.txt" in `carpeta` (replacing it whole); false with the error text.
     static bool GuardarLog(const QString &carpeta, const QStringList &log, QString *error);
 
@@ -57,5 +76,8 @@ public:
     int Aceptar(int pedido, const QString &serie, const QDate &fecha, const QString &suAlbaran);
 
 private:
+    Statement &sentencia(std::vector<std::unique_ptr<Statement>> &lista, int talla, const QString &sql);
     Connection &m_db;
+    std::unique_ptr<Statement> m_codigo;
+    std::vector<std::unique_ptr<Statement>> m_linea, m_suma, m_sumaPrecio;   // per size
 };

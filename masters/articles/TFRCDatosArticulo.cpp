@@ -714,9 +714,29 @@ void TFRCDatosArticulo::AcMovimientoExecute(int indice)
     Query q(dm().connection());
     q.setSql(m.sql);
     q.setParam(QStringLiteral("codigo"), codigo());
-    q.setParam(QStringLiteral("color"), QResumenStock.fieldValue(QStringLiteral("C_COLOR")));
+    const QVariant color = QResumenStock.fieldValue(QStringLiteral("C_COLOR"));
+    q.setParam(QStringLiteral("color"), color);
     q.open();
-    TFRConsulta::CreateFromDatasetTallas(TIdioma::instancia().traduce(QString::fromUtf8(m.titulo)), q);
+    const bool elegido = TFRConsulta::CreateFromDatasetTallas(TIdioma::instancia().traduce(QString::fromUtf8(m.titulo)), q);
+    // "Detalle Compras": the chosen purchase note opens on this article's line.
+    if (indice == 0 && elegido && !q.isEmpty())
+        AbrirAlbaranCompra(q.fieldValue(QStringLiteral("C_PEDIDO")), color);
+}
+
+void TFRCDatosArticulo::AbrirAlbaranCompra(const QVariant &nota, const QVariant &color)
+{
+    Table &cabecera = dm().TPedido;
+    if (!cabecera.active())
+        cabecera.open();
+    if (nota.isNull() || !cabecera.locate(QStringLiteral("CODIGO"), nota))
+        throw SilentAbort();
+    cabecera.edit();
+    // The purchase note form lives with the documents; it joins this card's transaction, if any.
+    auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRDatosPedidoAbierto"), this);
+    Table &lineas = dm().TDtPedido;
+    if (lineas.active())
+        lineas.locate(QStringLiteral("C_ARTICULO;C_COLOR"), QVariantList{codigo(), color});
+    DialogService::instance().execDialog(*w);
 }
 
 void TFRCDatosArticulo::BuscarCampo(const QString &campo)

@@ -6,6 +6,8 @@
 #include "data/TRegistroVentanas.h"
 #include "documents/RegistroDocumentos.h"
 #include "documents/notes/TFRDatosPedidoAbierto.h"
+#include "documents/notes/TFRAdquirir.h"
+#include "masters/articles/TFRCDatosArticulo.h"
 #include "documents/notes/TGestorBalanza.h"
 #include "support/RotulosVentana.h"
 
@@ -19,6 +21,7 @@
 #include <QToolButton>
 #include <QLocalSocket>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -206,6 +209,17 @@ TEST_F(AlbaranCompraTest, WeightFromTheScaleEndpointGoesIntoTheCurrentLine)
     auto w = abrir(1);
     auto *f = static_cast<TFRDatosPedidoAbierto *>(w.get());
     ASSERT_NE(f->Balanza, nullptr);
+    EXPECT_TRUE(f->Balanza->NombreCompleto().endsWith(TGestorBalanza::NombrePorDefecto()));
+    // Shift on "Adquirir" opens the exchange paths instead of a weighing.
+    TFRAdquirir::FicheroAjustes() = tmp.filePath(QStringLiteral("balanza.ini"));
+    dialogos->answerDialog(
+        [](QDialog &d) {
+            EXPECT_TRUE(static_cast<TFRAdquirir &>(d).Configurando);
+            return int(QDialog::Rejected);
+        },
+        QStringLiteral("TFRAdquirir"));
+    QTest::mouseClick(f->BAdquirir, Qt::LeftButton, Qt::ShiftModifier);
+    TFRAdquirir::FicheroAjustes().clear();
     auto envia = [&](const QByteArray &m) {
         QLocalSocket s;
         s.connectToServer(f->Balanza->NombreCompleto());
@@ -307,6 +321,57 @@ TEST_F(AlbaranCompraTest, AcceptedNotePrintsOnItsLayoutAndAPrinterFailureIsAWarn
     EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TPEDIDO WHERE CODIGO = ?"), {segundo}).toInt(), 1);
     w->reject();
     TServicioImpresion::SalidaImpresora() = previa;
+}
+
+// The article card's "Detalle Compras" opens the chosen note in the purchase note form, on the
+// line of the article and of the card's colour. The note joins the card's transaction: its edits
+// are posted at its OK and committed with the card's.
+TEST_F(AlbaranCompraTest, ArticleCardOpensTheNoteOfAPurchaseLine)
+{
+    nota(1, "A", "2026-11-01");
+    for (const char *s : {"INSERT INTO TACABADO (CODIGO, DESCRIPCION) VALUES (9, 'VERANO')",
+                          "UPDATE TARTICULO SET C_ACABADO = 9 WHERE CODIGO = 'CAM'",
+                          "INSERT INTO TARTICULOALMACEN (C_ARTICULO, C_ALMACEN, C_COLOR, TA) VALUES ('CAM', 1, 0, 1)",
+                          "INSERT INTO TARTICULOALMACEN (C_ARTICULO, C_ALMACEN, C_COLOR, TA) VALUES ('CAM', 1, 1, 2)",
+                          "INSERT INTO TDETALLEPEDIDO (CODIGO, C_PEDIDO, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO) VALUES (11, 1, 'CAM', 0, 1, 1, 5)",
+                          "INSERT INTO TDETALLEPEDIDO (CODIGO, C_PEDIDO, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO) VALUES (12, 1, 'CAM', 1, 1, 2, 5)"})
+        sql(QString::fromLatin1(s));
+    dm->TArticulo.open();
+    ASSERT_TRUE(dm->TArticulo.locate(QStringLiteral("CODIGO"), QStringLiteral("CAM")));
+    dm->TArticulo.edit();
+    TFRCDatosArticulo ficha;
+    ASSERT_TRUE(ficha.QResumenStock.locate(QStringLiteral("C_COLOR"), 1));
+    dialogos->answerDialog([](QDialog &) { return int(QDialog::Accepted); }, QStringLiteral("TFRConsulta"));
+    dialogos->answerDialog(
+        [this](QDialog &d) {
+            auto &n = static_cast<TFRDatosPedidoAbierto &>(d);
+            EXPECT_EQ(n.TablaDatos->fieldValue(QStringLiteral("CODIGO")).toInt(), 1);
+            EXPECT_EQ(dm->TDtPedido.fieldValue(QStringLiteral("CODIGO")).toInt(), 12);
+            n.TablaDatos->setFieldValue(QStringLiteral("PEDIDOPROVEEDOR"), QStringLiteral("SU-12"));
+            n.BBTOk->click();
+            return d.result();
+        },
+        QStringLiteral("TFRDatosPedidoAbierto"));
+    ficha.AccionesMovimientos[0]->trigger();
+    const QString suAlbaran = QStringLiteral("SELECT PEDIDOPROVEEDOR FROM TPEDIDO WHERE CODIGO = 1");
+    EXPECT_EQ(db().selectValue(suAlbaran).toString(), QStringLiteral("SU-12"));
+    EXPECT_TRUE(comprometido(suAlbaran).toString().isEmpty());
+    ficha.BBTOk->click();
+    EXPECT_EQ(comprometido(suAlbaran).toString(), QStringLiteral("SU-12"));
+
+    // A note gone meanwhile: nothing opens.
+    TFRCDatosArticulo otra;
+    ASSERT_TRUE(otra.QResumenStock.locate(QStringLiteral("C_COLOR"), 1));
+    dialogos->answerDialog(
+        [this](QDialog &) {
+            sql(QStringLiteral("DELETE FROM TDETALLEPEDIDO WHERE C_PEDIDO = 1"));
+            sql(QStringLiteral("DELETE FROM TPEDIDO WHERE CODIGO = 1"));
+            dm->TPedido.refresh();
+            return int(QDialog::Accepted);
+        },
+        QStringLiteral("TFRConsulta"));
+    otra.AccionesMovimientos[0]->trigger();
+    otra.reject();
 }
 
 } // namespace

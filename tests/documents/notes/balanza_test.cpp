@@ -11,12 +11,14 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocalSocket>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -115,6 +117,39 @@ TEST(GestorBalanza, DeliversEachLineOnce)
     double peso = 0;
     EXPECT_FALSE(PesoBalanza::LeerMensaje(recibidos[2], peso, nullptr));
     EXPECT_EQ(recibidos[3], QByteArray("3"));
+}
+
+// Each machine user has an endpoint of their own: two users listen at once, each hears only what
+// is sent to them; a user name cannot turn the endpoint into a path.
+TEST(GestorBalanza, OneEndpointPerMachineUser)
+{
+    EXPECT_TRUE(TGestorBalanza::NombrePorDefecto().startsWith(QStringLiteral("Gestor de la balanza-")));
+    EXPECT_GT(TGestorBalanza::NombrePorDefecto().size(), QStringLiteral("Gestor de la balanza-").size());
+    EXPECT_FALSE(TGestorBalanza::Nombre(QStringLiteral("../otro/ana")).contains(QLatin1Char('/')));
+    EXPECT_NE(TGestorBalanza::Nombre(QString()), TGestorBalanza::Nombre(QStringLiteral("ana")));
+    const QString prueba = QStringLiteral("prueba%1").arg(QCoreApplication::applicationPid());
+    const QString ana = TGestorBalanza::Nombre(QStringLiteral("ana") + prueba);
+    const QString luis = TGestorBalanza::Nombre(QStringLiteral("luis") + prueba);
+    ASSERT_NE(ana, luis);
+    TGestorBalanza ga, gl;
+    QString error;
+    ASSERT_TRUE(ga.Escuchar(ana, &error)) << error.toStdString();
+    ASSERT_TRUE(gl.Escuchar(luis, &error)) << error.toStdString();
+    QList<QByteArray> paraAna, paraLuis;
+    QObject::connect(&ga, &TGestorBalanza::mensaje, [&](const QByteArray &m) { paraAna << m; });
+    QObject::connect(&gl, &TGestorBalanza::mensaje, [&](const QByteArray &m) { paraLuis << m; });
+    for (const auto &[nombre, peso] : {std::pair{ana, QByteArray("1,5\n")}, std::pair{luis, QByteArray("2,5\n")}}) {
+        QLocalSocket s;
+        s.connectToServer(nombre);
+        ASSERT_TRUE(s.waitForConnected(3000));
+        s.write(peso);
+        s.flush();
+        s.disconnectFromServer();
+    }
+    for (int i = 0; i < 100 && (paraAna.isEmpty() || paraLuis.isEmpty()); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(paraAna, QList<QByteArray>{QByteArray("1,5\n")});
+    EXPECT_EQ(paraLuis, QList<QByteArray>{QByteArray("2,5\n")});
 }
 
 class AdquirirTest : public ::testing::Test
@@ -241,6 +276,45 @@ TEST_F(AdquirirTest, UnwritableRequestFolderEndsWithAMessage)
     s.sync();
     double peso = 0;
     EXPECT_EQ(pesar(peso, [](TFRAdquirir &) {}, QStringLiteral("No se puede escribir la petición de pesado")), QDialog::Rejected);
+}
+
+// Configuration mode: only the two paths show, nothing is sent to the scale; OK keeps the new
+// paths for the next weighing, Cancel keeps the old ones.
+TEST_F(AdquirirTest, ConfigurationModeEditsAndKeepsThePaths)
+{
+    const QString otroInicio = tmp.filePath(QStringLiteral("balanza/pide.txt"));
+    const QString otroFin = tmp.filePath(QStringLiteral("balanza/responde.txt"));
+    for (const bool aceptar : {false, true}) {
+        dialogos->answerDialog(
+            [&](QDialog &d) {
+                auto &a = static_cast<TFRAdquirir &>(d);
+                d.show();
+                EXPECT_TRUE(a.Configurando);
+                EXPECT_FALSE(a.LEstado->isVisible());
+                EXPECT_FALSE(a.BBCancelar->isVisible());
+                EXPECT_TRUE(a.FEFinicio->isVisible());
+                EXPECT_TRUE(a.FEFFin->isVisible());
+                EXPECT_EQ(a.FEFinicio->text(), inicio);
+                EXPECT_EQ(a.FEFFin->text(), fin);
+                EXPECT_EQ(a.RutaFInicio, inicio);
+                QCoreApplication::processEvents();
+                a.FEFinicio->setText(otroInicio);
+                a.FEFFin->setText(otroFin);
+                if (aceptar)
+                    a.BBOk->click();
+                else
+                    a.reject();
+                return d.result();
+            },
+            QStringLiteral("TFRAdquirir"));
+        TFRAdquirir::Configurar();
+        EXPECT_FALSE(QFile::exists(inicio));
+        EXPECT_FALSE(QFile::exists(otroInicio));
+    }
+    TFRAdquirir siguiente;
+    EXPECT_FALSE(siguiente.Configurando);
+    EXPECT_EQ(siguiente.FEFinicio->text(), otroInicio);
+    EXPECT_EQ(siguiente.FEFFin->text(), otroFin);
 }
 
 } // namespace

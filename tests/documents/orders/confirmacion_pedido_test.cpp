@@ -6,7 +6,13 @@
 #include "documents/RegistroDocumentos.h"
 #include "documents/orders/AccionConfirmarPedido.h"
 #include "documents/orders/TFrConfirmacionPedido.h"
+#include "data/TTallas.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetModel.h"
 #include "support/RotulosVentana.h"
+
+#include <QAbstractItemDelegate>
+#include <QStyleOptionViewItem>
 
 #include <QAction>
 #include <QCheckBox>
@@ -146,6 +152,7 @@ TEST_F(ConfirmacionPedidoTest, ScannerFileConfirmsByBarCode)
         };
         f.AcImportarCSV->trigger();
         EXPECT_EQ(f.LRegistros->text(), QStringLiteral("5"));
+        EXPECT_EQ(f.LActual->text(), QStringLiteral("8400000000028"));
         return acepta(f);
     });
     qunsetenv("XDG_DATA_HOME");
@@ -154,6 +161,79 @@ TEST_F(ConfirmacionPedidoTest, ScannerFileConfirmsByBarCode)
     EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT PRECIO FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = 1")).toDouble(), 10);
     EXPECT_TRUE(log.contains(QStringLiteral("Error: 9999999999999"))) << log.toStdString();
     EXPECT_EQ(log.count(QStringLiteral("Confirmado.")), 3) << log.toStdString();
+}
+
+// One bar code at a time, as the import confirms each line of the file: the code's size adds up
+// in the first line of its article and colour; refusals say why and change nothing; prices only
+// with "Confirmar Precios"; an annulled code asks first.
+TEST_F(ConfirmacionPedidoTest, ConfirmarCodigoBarrasCases)
+{
+    for (const char *s : {"INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (2, 'ROJO')",
+                          "INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR, ANULADO) VALUES ('8400000000035', 'CAM', 'C', 1, 1)",
+                          "INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR, ANULADO) VALUES ('8400000000042', 'PAN', 'A', 2, 0)",
+                          "INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR, ANULADO) VALUES ('8400000000059', 'CAM', 'Z', 1, 0)"})
+        sql(QString::fromLatin1(s));
+    db().defaultTransaction().start();
+    TFrConfirmacionPedido f;
+    // The grid pairs each ordered size (titled after the line's article, not editable) with its
+    // confirmed one (no title), then "T", "TS", price and discount.
+    {
+        DataSetModel &m = *f.DBGLineas->dataModel();
+        const QStringList c = m.columns();
+        ASSERT_EQ(c.size(), 28);
+        EXPECT_EQ(c.mid(0, 4), (QStringList{"C_ARTICULO", "C_COLOR", "TA", "TAR"}));
+        EXPECT_EQ(c.mid(24), (QStringList{"CANTIDAD", "CANTIDADSERVIDA", "PRECIO", "DESCUENTO"}));
+        const QStringList nombres = TTallas::NombresTallas(dm->Tallas.NombreTallas(QStringLiteral("CAM")));
+        ASSERT_FALSE(nombres.value(0).isEmpty());
+        EXPECT_EQ(m.headerData(2, Qt::Horizontal).toString(), nombres.value(0));
+        EXPECT_EQ(m.headerData(5, Qt::Horizontal).toString().trimmed(), QString());
+        EXPECT_EQ(m.headerData(24, Qt::Horizontal).toString(), QStringLiteral("T"));
+        EXPECT_EQ(m.headerData(25, Qt::Horizontal).toString(), QStringLiteral("TS"));
+        QStyleOptionViewItem o;
+        EXPECT_EQ(f.DBGLineas->itemDelegateForColumn(2)->createEditor(f.DBGLineas, o, m.index(0, 2)), nullptr);
+        EXPECT_TRUE(m.flags(m.index(0, 3)) & Qt::ItemIsEditable);
+    }
+    auto linea = [this](const char *campo) {
+        return db().selectValue(QStringLiteral("SELECT COALESCE(%1, 0) FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = 1").arg(QLatin1String(campo))).toDouble();
+    };
+    struct Caso {
+        const char *codigo;
+        double cantidad;
+        bool precios;
+        int respuesta;   // to the annulled-code question; 0: none asked
+        bool ok;
+        const char *texto;   // contained in the text
+        double tar, tbr, tcr, precio;
+    } casos[] = {
+        {" 8400000000011 ", 2, false, 0, true, "Confirmado.", 2, 0, 0, 10},
+        {"8400000000011", 1.5, false, 0, true, "Confirmado.", 3.5, 0, 0, 10},
+        {"8400000000028", 4, false, 0, true, "mayor cantidad (4) de la solicitada (3)", 3.5, 4, 0, 10},
+        {"9999999999999", 1, false, 0, false, "no existe", 3.5, 4, 0, 10},
+        {"8400000000035", 1, false, MsgBox::IdNo, false, "anulación", 3.5, 4, 0, 10},
+        {"8400000000035", 1, false, MsgBox::IdYes, true, "mayor cantidad (1) de la solicitada (0)", 3.5, 4, 1, 10},
+        {"8400000000042", 1, false, 0, false, "no está en el pedido", 3.5, 4, 1, 10},
+        {"8400000000059", 1, false, 0, false, "talla válida", 3.5, 4, 1, 10},
+        {"8400000000011", 1, true, 0, true, "Confirmado.", 4.5, 4, 1, 12.5},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.codigo);
+        f.cantidad = c.cantidad;
+        f.precio = 12.5;
+        f.descuento = 3;
+        f.CBConfirmarPrecios->setChecked(c.precios);
+        if (c.respuesta)
+            dialogos->answerBox(c.respuesta, QStringLiteral("anulado"));
+        QString texto;
+        EXPECT_EQ(f.ConfirmarCodigoBarras(QString::fromLatin1(c.codigo), texto), c.ok);
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(c.texto))) << texto.toStdString();
+        EXPECT_DOUBLE_EQ(linea("TAR"), c.tar);
+        EXPECT_DOUBLE_EQ(linea("TBR"), c.tbr);
+        EXPECT_DOUBLE_EQ(linea("TCR"), c.tcr);
+        EXPECT_DOUBLE_EQ(linea("PRECIO"), c.precio);
+    }
+    EXPECT_DOUBLE_EQ(linea("DESCUENTO"), 3);
+    EXPECT_DOUBLE_EQ(db().selectValue(QStringLiteral("SELECT COALESCE(TAR, 0) FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = 2")).toDouble(), 0);
+    f.reject();
 }
 
 } // namespace

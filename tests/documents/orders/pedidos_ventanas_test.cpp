@@ -14,7 +14,15 @@
 #include "platform/ui/DBGrid.h"
 #include "documents/orders/TFREntregaMatVenta.h"
 #include "documents/orders/TFRRecepcionMatCompra.h"
+#include "data/TPermisos.h"
+#include "forms/framework/TTFRBrowse.h"
+#include "masters/articles/TFrAltaCB.h"
+#include "masters/articles/TFrArticuloColor.h"
+#include "masters/tariffs/TFRTarifas.h"
+#include "platform/ui/DBEdit.h"
 #include "support/RotulosVentana.h"
+
+#include <QTest>
 
 #include <QAction>
 #include <QCheckBox>
@@ -59,6 +67,27 @@ protected:
         return r;
     }
     static std::string texto(const QStringList &l) { return l.join(QLatin1Char('|')).toStdString(); }
+    // Answers the next list in search mode by choosing the row whose code is `codigo`.
+    void elige(int codigo)
+    {
+        // The master user reaches every list without rows in the forms list.
+        dm->usuario = QStringLiteral("SYSDBA");
+        dm->password = TPermisos::ClaveMaestra();
+        dialogos->answerDialog([codigo](QDialog &d) {
+            auto &b = dynamic_cast<TTFRBrowse &>(d);
+            d.show();
+            EXPECT_TRUE(b.DatasetDatos()->locate(QStringLiteral("CODIGO"), codigo)) << codigo;
+            b.BBTOk->click();
+            return d.result();
+        });
+    }
+    // The window shown and active, so that its keys reach the actions as a keyboard sends them.
+    static void activa(QWidget &w)
+    {
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
     void TearDown() override
     {
         TRegistroVentanas::Quitar(QStringLiteral("TFRDatosPedidoCompra"));
@@ -370,6 +399,134 @@ TEST_F(PedidosVentanasTest, NewArticleWindowProposesPricesAndRefusesAnIncomplete
     EXPECT_FALSE(n.PArticulo->isEnabled());
     EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM TARTICULO WHERE CODIGO = 'NUEVA'")).toInt(), 0);
     n.reject();
+}
+
+// The sales order through its buttons and keys: "..." picks the customer (who brings agent and
+// payment method), the supplier to order from and the agent; a click on "Importe" re-reads the
+// amount the database keeps; F6 adds a line by size and colour, F7 scans one, F9 opens the card of
+// the line's article and "Tarifas" writes the price chosen in the customer's tariff.
+TEST_F(PedidosVentanasTest, SalesOrderHeaderSearchesAndLineToolsThroughTheWindow)
+{
+    for (const char *s : {"INSERT INTO TAGENTE (CODIGO, NOMBRE) VALUES (3, 'ANA')",
+                          "INSERT INTO TAGENTE (CODIGO, NOMBRE) VALUES (9, 'LUIS')",
+                          "INSERT INTO TFORMAPAGO (CODIGO, DESCRIPCION) VALUES (14, 'GIRO')",
+                          "INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL, C_AGENTE, C_FORMAPAGO, NTARIFA) VALUES (6, 'OTRA TIENDA', 3, 14, 2)",
+                          "UPDATE TARTICULO SET C_PROVEEDOR1 = 7 WHERE CODIGO = 'CAM'",
+                          "INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR, ANULADO) VALUES ('8400000000017', 'CAM', 'A', 1, 0)"})
+        sql(QString::fromLatin1(s));
+    config->EscribirRegistro(QStringLiteral("AlmacenDefecto"), QStringLiteral("1"), QStringLiteral("CONFIG"));
+    db().defaultTransaction().start();
+    dm->TPedidoVenta.open();
+    ASSERT_TRUE(dm->TPedidoVenta.locate(QStringLiteral("CODIGO"), 1));
+    dm->TPedidoVenta.edit();
+    auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRDatosPedidoVenta"), nullptr);
+    auto *f = static_cast<TFRDatosPedidoVenta *>(w.get());
+    ASSERT_NO_FATAL_FAILURE(activa(*f));
+    DataSet &cab = *f->TablaDatos;
+    DataSet &lin = *f->TDetail;
+
+    elige(6);
+    f->BBuscar->click();
+    EXPECT_EQ(cab[QStringLiteral("C_CLIENTE")].asInteger(), 6);
+    EXPECT_EQ(cab[QStringLiteral("C_AGENTE")].asInteger(), 3);
+    EXPECT_EQ(cab[QStringLiteral("C_FORMAPAGO")].asInteger(), 14);
+    elige(7);
+    f->BBuscarProveedor->click();
+    EXPECT_EQ(cab[QStringLiteral("C_PROVEEDORPEDIDOVENTA")].asInteger(), 7);
+    elige(9);
+    f->BBuscarAgente->click();
+    EXPECT_EQ(cab[QStringLiteral("C_AGENTE")].asInteger(), 9);
+
+    // Another change of the lines behind the form's back: the click shows the new amount and
+    // keeps the header's own edits.
+    const double antes = cab[QStringLiteral("SUBTOTAL")].asFloat();
+    sql(QStringLiteral("UPDATE TDETALLEPEDIDOVENTA SET PRECIO = PRECIO + 5 WHERE CODIGO = 1"));
+    EXPECT_DOUBLE_EQ(cab[QStringLiteral("SUBTOTAL")].asFloat(), antes);
+    QTest::mouseClick(f->DBEImporte, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(cab[QStringLiteral("SUBTOTAL")].asFloat(), antes + 10);
+    EXPECT_TRUE(cab.isEditing());
+    EXPECT_EQ(cab[QStringLiteral("C_AGENTE")].asInteger(), 9);
+    lin.refresh();
+
+    const int lineas = lin.recordCount();
+    dialogos->answerDialog([](QDialog &) { return int(QDialog::Accepted); });   // the article search, filtered to supplier 7: CAM
+    dialogos->answerDialog(
+        [](QDialog &d) {
+            auto &a = dynamic_cast<TFrArticuloColor &>(d);
+            EXPECT_EQ(a.tipoTabla, TFrArticuloColor::esVentas);
+            EXPECT_TRUE(a.CDSArticuloColor.locate(QStringLiteral("C_COLOR"), 1));
+            a.CDSArticuloColor.edit();
+            a.CDSArticuloColor[QStringLiteral("TB")].setAsFloat(2);
+            a.CDSArticuloColor.post();
+            a.AcOkExecute();
+            return a.result();
+        },
+        QStringLiteral("FrArticuloColor"));
+    QTest::keyClick(f, Qt::Key_F6);
+    EXPECT_EQ(lin.recordCount(), lineas + 1);
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM TDETALLEPEDIDOVENTA WHERE C_PEDIDOVENTA = 1 AND TB = 2 AND TA = 0")).toInt(), 1);
+
+    // The scan adds size A of colour 1 to the order, in a line of its own or grouped.
+    const QString tallaA = QStringLiteral("SELECT SUM(TA) FROM TDETALLEPEDIDOVENTA WHERE C_PEDIDOVENTA = 1");
+    const double ta = db().selectValue(tallaA).toDouble();
+    dialogos->answerDialog(
+        [](QDialog &d) {
+            auto &a = dynamic_cast<TFrAltaCB &>(d);
+            d.show();
+            a.ECB->setText(QStringLiteral("8400000000017"));
+            a.Escanear();
+            return int(QDialog::Accepted);
+        },
+        QStringLiteral("FrAltaCB"));
+    QTest::keyClick(f, Qt::Key_F7);
+    EXPECT_DOUBLE_EQ(db().selectValue(tallaA).toDouble(), ta + 1);
+
+    ASSERT_TRUE(lin.locate(QStringLiteral("CODIGO"), 1));
+    dialogos->answerDialog(
+        [this](QDialog &) {
+            EXPECT_EQ(dm->TArticulo[QStringLiteral("CODIGO")].asString(), QStringLiteral("CAM"));
+            EXPECT_TRUE(dm->TArticulo.isEditing());
+            return int(QDialog::Rejected);
+        },
+        QStringLiteral("TFRCDatosArticulo"));
+    QTest::keyClick(f, Qt::Key_F9);
+
+    ASSERT_TRUE(lin.locate(QStringLiteral("CODIGO"), 1));
+    dialogos->answerDialog(
+        [](QDialog &d) {
+            auto &t = dynamic_cast<TFRTarifas &>(d);
+            EXPECT_TRUE(t.SeleccionTarifas);
+            EXPECT_EQ(t.tarifa().toInt(), 2);   // the customer's tariff column is the marked one
+            t.PrecioSeleccionado = 17.5;
+            return int(QDialog::Accepted);
+        },
+        QStringLiteral("TFRTarifas"));
+    f->BitBtn1->click();
+    EXPECT_DOUBLE_EQ(lin[QStringLiteral("PRECIO")].asFloat(), 17.5);
+    lin.post();
+    w->reject();
+}
+
+// The purchase order's "..." is the supplier search, which brings the supplier's payment method;
+// a read-only order stops without a search.
+TEST_F(PedidosVentanasTest, PurchaseOrderSupplierSearch)
+{
+    sql(QStringLiteral("INSERT INTO TFORMAPAGO (CODIGO, DESCRIPCION) VALUES (14, 'GIRO')"));
+    sql(QStringLiteral("INSERT INTO TPROVEEDOR (CODIGO, RAZONSOCIAL, C_FORMAPAGO) VALUES (8, 'HILOS SUR', 14)"));
+    db().defaultTransaction().start();
+    dm->TPedidoCompra.open();
+    ASSERT_TRUE(dm->TPedidoCompra.locate(QStringLiteral("CODIGO"), 1));
+    dm->TPedidoCompra.edit();
+    auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRDatosPedidoCompra"), nullptr);
+    auto *f = static_cast<TFRDatosPedidoCompra *>(w.get());
+    EXPECT_EQ(f->BBuscarAgente, nullptr);   // purchase orders have no agent
+    elige(8);
+    f->BBuscar->click();
+    EXPECT_EQ(f->TablaDatos->fieldValue(QStringLiteral("C_PROVEEDOR")).toInt(), 8);
+    EXPECT_EQ(f->TablaDatos->fieldValue(QStringLiteral("C_FORMAPAGO")).toInt(), 14);
+    f->Consultando = true;
+    f->BBuscar->click();   // nothing queued: a search would fail the test
+    w->reject();
 }
 
 } // namespace
