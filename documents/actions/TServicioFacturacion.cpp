@@ -157,8 +157,8 @@ QList<Row> TServicioFacturacion::ClientesBajoMinimo(const QList<QVariant> &albar
                                   "FROM TALBARAN A LEFT OUTER JOIN TCLIENTE B ON A.C_CLIENTE = B.CODIGO "
                                   "WHERE COALESCE(B.FACTURAPORALBARAN, 0) = 0 AND A.SELECCION = 1 AND A.C_FACTURA IS NULL "
                                   "GROUP BY A.C_CLIENTE, B.RAZONSOCIAL "
-                                  "HAVING SUM(CAST(F_REDONDEAR(A.SUBTOTAL * 100, 0) AS BIGINT)) < ? ORDER BY 1"));
-        st.setParam(0, minimoCentimos);
+                                  "HAVING SUM(F_REDONDEAR(A.SUBTOTAL * 100, 0)) < ? ORDER BY 1"));
+        st.setParam(0, double(minimoCentimos));
         st.execute();
         if (defs)
             *defs = st.fields();
