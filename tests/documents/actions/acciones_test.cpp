@@ -83,6 +83,13 @@ TEST_F(AccionesTest, QuoteConversionsNeedACustomerAskOnlyWhenAcceptedAndEndAccep
         EXPECT_EQ(cuenta("SELECT COUNT(*) FROM TPEDIDOVENTA"), antes + (k.convierte ? 1 : 0));
         EXPECT_EQ(cuenta("SELECT ACEPTADO FROM TPRESUPUESTO WHERE CODIGO = ?", {codigo}), k.convierte ? 1 : k.aceptado);
     }
+    // A warehouse that does not exist is refused before anything is written.
+    sql(QStringLiteral("INSERT INTO TPRESUPUESTO (CODIGO, C_CLIENTE, C_DIVISA, ACEPTADO) VALUES (20, 10, 'EURO', 0)"));
+    const int pedidos = cuenta("SELECT COUNT(*) FROM TPEDIDOVENTA");
+    dialogos->answerInput(QStringLiteral("99"));
+    EXPECT_THROW(ejecuta("Crear Pedido", dm->TPresupuesto, 20), DataSetError);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM TPEDIDOVENTA"), pedidos);
+    EXPECT_EQ(cuenta("SELECT ACEPTADO FROM TPRESUPUESTO WHERE CODIGO = 20"), 0);
     // An invoice of the quote in the series typed (upper-cased); a series that does not exist is refused.
     dialogos->answerBox(MsgBox::IdYes, QStringLiteral("ya ha sido aceptado"));
     dialogos->answerInput(QStringLiteral("z"));
