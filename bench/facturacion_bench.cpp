@@ -18,9 +18,10 @@
 
 namespace {
 
-constexpr int kNotas = 50000;
+// QV_FACTURACION_NOTAS gives a smaller history for a quick look (the sizes above it are skipped).
+const int kNotas = qEnvironmentVariableIsEmpty("QV_FACTURACION_NOTAS") ? 50000 : qEnvironmentVariableIntValue("QV_FACTURACION_NOTAS");
 constexpr int kClientes = 1000;
-constexpr int kAvanzada = 10000;
+const int kAvanzada = std::min(10000, kNotas);
 
 std::unique_ptr<QTemporaryDir> g_dir;
 std::unique_ptr<Connection> g_db;
@@ -74,6 +75,16 @@ void prepara()
     tx.commit();
     for (const QString &t : triggers)
         db().executeSql(QStringLiteral("ALTER TRIGGER %1 ACTIVE").arg(t));
+    // Index selectivity as a shop's database has it after its data went in (a new database's
+    // indexes were measured empty, and the optimizer would scan the note lines per invoice).
+    Statement ix(db());
+    ix.prepare(QStringLiteral("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE RDB$SYSTEM_FLAG = 0 OR RDB$SYSTEM_FLAG IS NULL"));
+    ix.execute();
+    QList<Row> indices;
+    ix.fetchRows(indices, -1);
+    ix.close();
+    for (const Row &r : indices)
+        db().executeSql(QStringLiteral("SET STATISTICS INDEX %1").arg(r.value(0).toString()));
 }
 
 QList<QVariant> codigos(int n)
@@ -130,6 +141,10 @@ void BM_FacturacionCruda(benchmark::State &state)
 void BM_PFacturar(benchmark::State &state)
 {
     const int n = int(state.range(0));
+    if (n > kNotas) {
+        state.SkipWithError("more notes than the history holds");
+        return;
+    }
     for (auto _ : state) {
         Transaction &tx = db().defaultTransaction();
         tx.start();
