@@ -61,6 +61,12 @@ std::function<std::shared_ptr<void>()> &TArranque::CrearCajaActual()
     return crear;
 }
 
+std::function<std::shared_ptr<void>()> &TArranque::CrearAcciones()
+{
+    static std::function<std::shared_ptr<void>()> crear;
+    return crear;
+}
+
 TArranque::TArranque(Opciones opciones)
     : m_opciones(std::move(opciones))
 {
@@ -238,6 +244,8 @@ bool TArranque::Iniciar()
     m_dmemp->AbrirModuloPrincipal = [dm] { dm->inicializarDB(); };
     m_dmemp->ReabrirModuloPrincipal = [dm] { dm->OpenTables(dm->TablasPrincipales()); };
     m_dmemp->TablaEmpresaEjercicio = [dm]() -> DataSet * { return &dm->TEmpresaEjercicio; };
+    if (CrearAcciones())
+        runGuarded([this] { m_acciones = CrearAcciones()(); });
     runGuarded([this] {
         m_dmtiendas = std::make_unique<TDMTiendas>(m_constantes->DirIni() + QStringLiteral("config.xml"),
                                                    m_dmdb->ClaveAdministrador());
@@ -274,6 +282,7 @@ void TArranque::apagar()
     // Reverse order of creation.
     m_cajaActual.reset();
     m_dmtiendas.reset();
+    m_acciones.reset();
     if (m_dmemp) {
         TDMEmp::SetGlobal(nullptr);
         m_dmemp.reset();

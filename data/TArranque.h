@@ -60,6 +60,9 @@ public:
     // Creates the current cash desk after the data modules (filled by the point-of-sale library;
     // unset: there is none yet). What it returns lives until shutdown.
     static std::function<std::shared_ptr<void>()> &CrearCajaActual();
+    // Creates the document-actions module right after the main data module, before the shop
+    // databases (filled by the documents library; unset: none). It lives until shutdown.
+    static std::function<std::shared_ptr<void>()> &CrearAcciones();
     // Runs the schema upgrade window for "/ACT_DB" (default: TFrActualizar with act_db, modal).
     std::function<void()> ActualizarEsquema;
     // Shows a start-up failure (default: the dialog service's box under "Atención").
@@ -118,4 +121,5 @@ private:
     std::unique_ptr<TDMEmp> m_dmemp;
     std::unique_ptr<TDMTiendas> m_dmtiendas;
     std::shared_ptr<void> m_cajaActual;
+    std::shared_ptr<void> m_acciones;
 };

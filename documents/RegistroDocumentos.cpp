@@ -1,7 +1,12 @@
 #include "documents/RegistroDocumentos.h"
 
 #include "data/TRegistroVentanas.h"
+#include "data/TArranque.h"
+#include "data/TDM.h"
 #include "documents/accounting/TFRExportarContaplusRec.h"
+#include "documents/actions/TDMAcciones.h"
+#include "documents/actions/TFrProcesoFacturacionCompra.h"
+#include "documents/actions/TFrProcesoFacturacionVenta.h"
 #include "documents/accounting/TFRExportarContaproRec.h"
 #include "documents/accounting/TFRExportarScPlus.h"
 #include "documents/exchange/TFrEnlaceCentral.h"
@@ -37,4 +42,17 @@ void RegistrarDocumentos()
     TRegistroVentanas::RegistrarVentana<TFrPedidoPrevisionExperto>(QStringLiteral("TFrPedidoPrevisionExperto"));
     // The central-office link, opened by the main window.
     TRegistroVentanas::RegistrarVentana<TFrEnlaceCentral>(QStringLiteral("TFrEnlaceCentral"));
+    // Document actions of the lists (after the order confirmation's own routine, which the
+    // actions module checks and runs) and the invoicing runs of the main window.
+    TDMAcciones::Registrar();
+    TArranque::CrearAcciones() = []() -> std::shared_ptr<void> {
+        TDM *dm = TDM::Global();
+        if (!dm)
+            return nullptr;
+        auto acciones = std::shared_ptr<TDMAcciones>(new TDMAcciones(*dm));
+        TDMAcciones::SetGlobal(acciones.get());
+        return acciones;
+    };
+    TRegistroVentanas::RegistrarVentana<TFrProcesoFacturacionVenta>(QStringLiteral("TFrProcesoFacturacionVenta"));
+    TRegistroVentanas::RegistrarVentana<TFrProcesoFacturacionCompra>(QStringLiteral("TFrProcesoFacturacionCompra"));
 }

@@ -1,0 +1,614 @@
+#include "documents/actions/TDMAcciones.h"
+
+#include "core/TIdioma.h"
+#include "core/TLocalConfig.h"
+#include "core/TUtilMensajes.h"
+#include "data/TDM.h"
+#include "data/TRegistroVentanas.h"
+#include "documents/actions/TServicioFacturacion.h"
+#include "documents/orders/AccionConfirmarPedido.h"
+#include "forms/framework/GestionBrowses.h"
+#include "masters/articles/TServicioCodigosBarras.h"
+#include "platform/db/DataSetError.h"
+#include "platform/db/SilentAbort.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "platform/db/TransactionGuard.h"
+#include "platform/ui/DialogService.h"
+#include "pos/TAccionesTicket.h"
+#include "pos/TCajaActual.h"
+#include "pos/TFRTPVPrint.h"
+#include "pos/TTicketBAI.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDateTime>
+
+namespace {
+
+TDMAcciones *g_acciones = nullptr;
+
+const QString kCodigo = QStringLiteral("CODIGO");
+
+QDateTime hoy() { return QDateTime(QDate::currentDate(), QTime(0, 0)); }
+
+QString traduce(const char *texto) { return TIdioma::instancia().traduce(QString::fromUtf8(texto)); }
+
+[[noreturn]] void error(const char *clave, const QVariantList &argumentos = {})
+{
+    throw DataSetError(TraduceMensajeFmt(QString::fromLatin1(clave), argumentos));
+}
+
+void abrir(DataSet &t)
+{
+    if (!t.active())
+        t.open();
+}
+
+const TLocalConfig *config() { return TLocalConfig::Global(); }
+
+} // namespace
+
+TDMAcciones::TDMAcciones(TDM &dm) : m_dm(dm)
+{
+    ElegirCliente = [](QWidget *owner) { return GestionClientes(owner, true); };
+}
+
+TDMAcciones::~TDMAcciones()
+{
+    if (g_acciones == this)
+        g_acciones = nullptr;
+}
+
+TDMAcciones *TDMAcciones::Global() { return g_acciones; }
+void TDMAcciones::SetGlobal(TDMAcciones *a) { g_acciones = a; }
+
+// ---------------------------------------------------------------- shared steps
+
+QVariant TDMAcciones::campo(const char *nombre) const
+{
+    if (!BrowseDataSet || !BrowseDataSet->active() || BrowseDataSet->isEmpty())
+        throw SilentAbort();
+    return BrowseDataSet->fieldValue(QString::fromLatin1(nombre));
+}
+
+void TDMAcciones::RefrescarBrowse()
+{
+    if (!BrowseDataSet || !BrowseDataSet->active())
+        return;
+    BrowseDataSet->refresh();
+}
+
+void TDMAcciones::ReabrirYLocalizar(const QVariant &codigo)
+{
+    if (!BrowseDataSet)
+        return;
+    BrowseDataSet->disableControls();
+    BrowseDataSet->close();
+    BrowseDataSet->open();
+    BrowseDataSet->locate(kCodigo, codigo);
+    BrowseDataSet->enableControls();
+}
+
+void TDMAcciones::SincronizarTabla(DataSet &tabla)
+{
+    abrir(tabla);
+    if (!BrowseDataSet || !BrowseDataSet->active() || BrowseDataSet->isEmpty())
+        return;
+    const QVariant codigo = BrowseDataSet->fieldValue(kCodigo);
+    // One row by key: never the whole table.
+    if (tabla.locate(kCodigo, codigo))
+        return;
+    tabla.refresh();
+    if (!tabla.locate(kCodigo, codigo))
+        error("RSE_ACC_REGISTRO_BORRADO");
+}
+
+void TDMAcciones::marco(const std::function<void()> &pasos)
+{
+    TransactionGuard g(m_dm.connection().defaultTransaction());
+    pasos();
+    g.commit();
+    RefrescarBrowse();
+}
+
+QVariant TDMAcciones::valorProcedimiento(const QString &sql, const QVariantList &params)
+{
+    Connection &db = m_dm.connection();
+    Statement st(db, db.defaultTransaction().inTransaction() ? &db.defaultTransaction() : nullptr);
+    st.prepare(sql);
+    for (int i = 0; i < params.size(); ++i)
+        st.setParam(i, params[i]);
+    st.execute();
+    Row r;
+    const bool hay = st.fetch(r);
+    st.close();
+    return hay && !r.isEmpty() ? r.first() : QVariant();
+}
+
+QString TDMAcciones::pedirSerie(const QString &defecto)
+{
+    QString serie = defecto;
+    // Cancelling the box keeps the proposed series.
+    if (!DialogService::instance().inputText(traduce("Serie"), traduce("Serie"), serie))
+        serie = defecto;
+    serie = serie.trimmed().toUpper();
+    if (serie.isEmpty() || !TServicioFacturacion(m_dm.connection(), TServicioFacturacion::Venta).ExisteSerie(serie))
+        error("RSE_FAC_SERIE_NO_EXISTE", {serie});
+    return serie;
+}
+
+int TDMAcciones::pedirAlmacen()
+{
+    const TLocalConfig *c = config();
+    const QString defecto = QString::number(c ? c->AlmacenDefecto() : 1);
+    QString texto = defecto;
+    if (!DialogService::instance().inputText(traduce("Almacén"), traduce("Indique el almacén de salida de los artículos"), texto))
+        texto = defecto;
+    bool ok = false;
+    const int almacen = texto.trimmed().toInt(&ok);
+    if (!ok || m_dm.connection().selectValue(QStringLiteral("SELECT COUNT(*) FROM TALMACEN WHERE CODIGO = ?"), {almacen}).toInt() == 0)
+        error("RSE_ACC_ALMACEN_NO_EXISTE", {texto.trimmed()});
+    return almacen;
+}
+
+void TDMAcciones::AbrirFactura(int codigo)
+{
+    Table &f = m_dm.TFactura;
+    abrir(f);
+    if (!f.locate(kCodigo, codigo)) {
+        f.refresh();
+        if (!f.locate(kCodigo, codigo))
+            error("RSE_ACC_NO_REGISTRO");
+    }
+    // The invoice is made and committed; its form comes with the invoice forms.
+    if (!TRegistroVentanas::Disponible(QStringLiteral("TFRDatosFacturaCliente")))
+        return;
+    TransactionGuard g(m_dm.connection().defaultTransaction());
+    f.edit();
+    auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRDatosFacturaCliente"), Owner);
+    const int r = DialogService::instance().execDialog(*w);
+    if (r == QDialog::Accepted) {
+        if (f.isEditing())
+            f.post();
+        g.commit();
+    } else if (f.isEditing()) {
+        f.cancel();
+    }
+}
+
+bool TDMAcciones::AbrirTicketDevolucion(int codigo)
+{
+    Table &t = m_dm.TTicket;
+    abrir(t);
+    t.refresh();
+    if (!t.locate(kCodigo, codigo))
+        error("RSE_ACC_NO_REGISTRO");
+    if (m_dm.TDtTicket.active())
+        m_dm.TDtTicket.refresh();
+    t.edit();
+    auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRDatosTicket"), Owner);
+    if (DialogService::instance().execDialog(*w) != QDialog::Accepted) {
+        if (t.isEditing())
+            t.cancel();
+        return false;
+    }
+    if (t.isEditing())
+        t.post();
+    return true;
+}
+
+// ---------------------------------------------------------------- quotes
+
+void TDMAcciones::convertirPresupuesto(int tipo)
+{
+    Table &p = m_dm.TPresupuesto;
+    SincronizarTabla(p);
+    QString palabra;
+    QVariant nuevo;
+    marco([&] {
+        static const char *sinCliente[] = {"RSE_ACC_PRESUPUESTO_SIN_CLIENTE_PEDIDO", "RSE_ACC_PRESUPUESTO_SIN_CLIENTE_ALBARAN",
+                                           "RSE_ACC_PRESUPUESTO_SIN_CLIENTE_FACTURA"};
+        if (p.fieldValue(QStringLiteral("C_CLIENTE")).isNull())
+            error(sinCliente[tipo]);
+        if (p.fieldValue(QStringLiteral("ACEPTADO")).toInt() == 1 && !TUtilMensajes::Pregunta(QStringLiteral("MSG_ACEPTA_PRESUPUESTO"), 2))
+            throw SilentAbort();
+        const int presupuesto = p.fieldValue(kCodigo).toInt();
+        if (tipo == 0) {
+            const int almacen = pedirAlmacen();
+            nuevo = valorProcedimiento(QStringLiteral("SELECT PARC_PEDIDOVENTA FROM PACEPTAPRESUPUESTO(?, 'A', ?, ?)"),
+                                       {presupuesto, hoy(), almacen});
+            abrir(m_dm.TPedidoVenta);
+            m_dm.TPedidoVenta.refresh();
+            m_dm.TPedidoVenta.locate(kCodigo, nuevo);
+            palabra = traduce("pedido");
+        } else if (tipo == 1) {
+            abrir(m_dm.TDtPresupuesto);
+            m_dm.TDtPresupuesto.first();
+            m_dm.PasarPresupuestoAlbaran();
+            nuevo = m_dm.TAlbaran.fieldValue(kCodigo);
+            palabra = traduce("albarán");
+        } else {
+            const QString serie = pedirSerie(QStringLiteral("A"));
+            const int almacen = pedirAlmacen();
+            const QVariant factura = valorProcedimiento(QStringLiteral("SELECT PARC_FACTURA FROM PFACTURAPRESUPUESTO(?, ?, ?, ?)"),
+                                                        {serie, presupuesto, hoy(), almacen});
+            abrir(m_dm.TFactura);
+            m_dm.TFactura.refresh();
+            m_dm.TFactura.locate(kCodigo, factura);
+            nuevo = m_dm.connection().selectValue(QStringLiteral("SELECT NUMEROFACTURA FROM TFACTURA WHERE CODIGO = ?"), {factura});
+            palabra = traduce("factura");
+        }
+        if (nuevo.isNull())
+            error("RSE_ACC_NO_REGISTRO");
+        p.edit();
+        p.setFieldValue(QStringLiteral("ACEPTADO"), 1);
+        p.post();
+    });
+    TUtilMensajes::AvisoFmt(QStringLiteral("WRN_REGISTRO_NUEVO"), {palabra, nuevo.toInt()});
+}
+
+void TDMAcciones::AcPresupuestoPedido() { convertirPresupuesto(0); }
+void TDMAcciones::AcPresupuestoAlbaran() { convertirPresupuesto(1); }
+void TDMAcciones::AcPresupuestoFactura() { convertirPresupuesto(2); }
+
+void TDMAcciones::AcDuplicaPresupuesto()
+{
+    SincronizarTabla(m_dm.TPresupuesto);
+    const int nuevo = m_dm.CopiarPresupuesto();
+    m_dm.TPresupuesto.refresh();
+    RefrescarBrowse();
+    if (BrowseDataSet && !BrowseDataSet->locate(kCodigo, nuevo))
+        error("RSE_ACC_PRESUPUESTO_NO_ENCONTRADO", {QString::number(nuevo)});
+}
+
+// ---------------------------------------------------------------- orders and notes
+
+void TDMAcciones::AcDuplicaPedidoVenta()
+{
+    Table &t = m_dm.TPedidoVenta;
+    SincronizarTabla(t);
+    QVariant nuevo;
+    marco([&] {
+        if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_DUPLICA_REGISTRO"), {traduce("pedido")}, 2))
+            throw SilentAbort();
+        nuevo = valorProcedimiento(QStringLiteral("SELECT RC_PEDIDOVENTA FROM PDUPLICAPEDIDOVENTA(?, ?)"), {t.fieldValue(kCodigo), hoy()});
+        if (nuevo.isNull())
+            error("RSE_ACC_NO_REGISTRO");
+        t.refresh();
+        t.locate(kCodigo, nuevo);
+    });
+    TUtilMensajes::AvisoFmt(QStringLiteral("WRN_REGISTRO_NUEVO"), {traduce("pedido"), nuevo.toInt()});
+}
+
+void TDMAcciones::AcPedidoOriginal()
+{
+    Table &t = m_dm.TPedidoVenta;
+    SincronizarTabla(t);
+    {
+        TransactionGuard g(m_dm.connection().defaultTransaction());
+        t.edit();
+        auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRDatosPedidoVentaOri"), Owner);
+        // Only OK keeps what the form did; a cancelled form leaves the order as it was.
+        if (DialogService::instance().execDialog(*w) == QDialog::Accepted) {
+            if (t.isEditing())
+                t.post();
+            g.commit();
+        } else if (t.isEditing()) {
+            t.cancel();
+        }
+    }
+    t.refresh();
+    RefrescarBrowse();
+}
+
+void TDMAcciones::AcConfirmarPedido()
+{
+    Table &t = m_dm.TPedidoCompra;
+    SincronizarTabla(t);
+    if (t.fieldValue(QStringLiteral("FINALIZADO")).toInt() == 1)
+        error("RSE_ACC_PEDIDO_FINALIZADO");
+    if (t.fieldValue(QStringLiteral("C_SERIE")).toString().trimmed() != QLatin1String("A"))
+        error("RSE_ACC_PEDIDO_SERIE_A");
+    DataSet *lista = BrowseDataSet ? BrowseDataSet.data() : static_cast<DataSet *>(&t);
+    AccionConfirmarPedido::Ejecutar(Owner, {{QStringLiteral("dataset"), QVariant::fromValue<QObject *>(lista)}});
+    RefrescarBrowse();
+}
+
+void TDMAcciones::duplicarNota(bool compra)
+{
+    Table &t = compra ? m_dm.TPedido : m_dm.TAlbaran;
+    QVariant nuevo;
+    marco([&] {
+        SincronizarTabla(t);
+        if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_DUPLICA_REGISTRO"), {QStringLiteral("albaran")}, 2))
+            throw SilentAbort();
+        nuevo = valorProcedimiento(compra ? QStringLiteral("SELECT RC_PEDIDO FROM PDUPLICAALBARANCOMPRA(?, ?)")
+                                          : QStringLiteral("SELECT RC_ALBARAN FROM PDUPLICAALBARAN(?, ?)"),
+                                   {t.fieldValue(kCodigo), hoy()});
+        if (nuevo.isNull())
+            error("RSE_ACC_NO_REGISTRO");
+        t.refresh();
+        t.locate(kCodigo, nuevo);
+    });
+    TUtilMensajes::AvisoFmt(QStringLiteral("WRN_REGISTRO_NUEVO"), {traduce(compra ? "albarán" : "Albarán"), nuevo.toInt()});
+}
+
+void TDMAcciones::AcDuplicaAlbaran() { duplicarNota(false); }
+void TDMAcciones::AcDuplicaAlbaranCompra() { duplicarNota(true); }
+
+void TDMAcciones::AcFacturarAlbaran()
+{
+    const int albaran = campo("CODIGO").toInt();
+    if (!TUtilMensajes::Pregunta(QStringLiteral("MSG_FACTURA_ALBARAN"), 1))
+        throw SilentAbort();
+    // The run commits by itself; a database error is shown as it is and nothing stays.
+    TServicioFacturacion(m_dm.connection(), TServicioFacturacion::Venta).FacturarAlbaran(albaran, QDate::currentDate());
+    const QVariant factura =
+        m_dm.connection().selectValue(QStringLiteral("SELECT C_FACTURA FROM TALBARAN WHERE CODIGO = ?"), {albaran});
+    if (factura.isNull())
+        throw DataSetError(TraduceMensaje(QStringLiteral("WRN_LOCALIZAFACTURAGENERADA")));
+    RefrescarBrowse();
+    AbrirFactura(factura.toInt());
+    RefrescarBrowse();
+}
+
+void TDMAcciones::AcGeneraAlbaranDePedido()
+{
+    Table &t = m_dm.TPedido;
+    SincronizarTabla(t);
+    QVariant nuevo;
+    marco([&] {
+        if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_GENERA_REGISTRO"), {traduce("albaran de venta")}, 2))
+            throw SilentAbort();
+        const QVariant cliente = ElegirCliente ? ElegirCliente(Owner) : QVariant();
+        if (cliente.isNull())
+            throw SilentAbort();
+        nuevo = valorProcedimiento(QStringLiteral("SELECT RC_ALBARAN FROM PALBARANCOMPRAALBARANVENTA(?, ?)"),
+                                   {t.fieldValue(kCodigo), cliente});
+        if (nuevo.isNull())
+            error("RSE_ACC_NO_REGISTRO");
+        abrir(m_dm.TAlbaran);
+        m_dm.TAlbaran.refresh();
+        m_dm.TAlbaran.locate(kCodigo, nuevo);
+    });
+    TUtilMensajes::AvisoFmt(QStringLiteral("WRN_REGISTRO_NUEVO"), {traduce("albarán"), nuevo.toInt()});
+}
+
+// ---------------------------------------------------------------- invoices
+
+void TDMAcciones::AcDuplicaFactura()
+{
+    const int factura = campo("CODIGO").toInt();
+    if (campo("RECTIFICATIVA").toInt() == 1)
+        error("RSE_ACC_DUPLICA_RECTIFICATIVA");
+    if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_DUPLICA_REGISTRO"), {traduce("factura")}, 2))
+        throw SilentAbort();
+    const QString serie = pedirSerie(campo("C_SERIE").toString().trimmed());
+    QVariant nuevo;
+    marco([&] {
+        nuevo = valorProcedimiento(QStringLiteral("SELECT RC_FACTURA FROM PDUPLICAFACTURA(?, ?, ?)"), {factura, hoy(), serie});
+        if (nuevo.isNull())
+            throw DataSetError(TraduceMensaje(QStringLiteral("WRN_ERRORDUPLICAFACTURA")));
+    });
+    ReabrirYLocalizar(nuevo);
+    TUtilMensajes::AvisoFmt(QStringLiteral("WRN_REGISTRO_NUEVO"), {traduce("factura"), nuevo.toInt()});
+    AbrirFactura(nuevo.toInt());
+}
+
+void TDMAcciones::AcAbonoFactura()
+{
+    const int factura = campo("CODIGO").toInt();
+    if (campo("RECTIFICATIVA").toInt() == 1)
+        error("RSE_RECTIFICATIVA");
+    const QString serie = pedirSerie(QStringLiteral("R"));
+    if (serie == campo("C_SERIE").toString().trimmed().toUpper())
+        error("RSE_RECTIFICATIVA");
+    if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_DUPLICA_REGISTRO"), {traduce("factura")}, 2))
+        throw SilentAbort();
+    QVariant nuevo;
+    marco([&] {
+        nuevo = valorProcedimiento(QStringLiteral("SELECT RC_FACTURA FROM PABONOFACTURA(?, ?, ?)"), {factura, hoy(), serie});
+        if (nuevo.isNull())
+            throw DataSetError(TraduceMensaje(QStringLiteral("WRN_ERRORDUPLICAFACTURA")));
+    });
+    ReabrirYLocalizar(nuevo);
+    TUtilMensajes::AvisoFmt(QStringLiteral("WRN_REGISTRO_NUEVO"), {traduce("factura"), nuevo.toInt()});
+    AbrirFactura(nuevo.toInt());
+}
+
+void TDMAcciones::AcSincronizarTBAI()
+{
+    auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFrSincronizaTBAI"), Owner);
+    DialogService::instance().execDialog(*w);
+}
+
+// ---------------------------------------------------------------- tickets
+
+void TDMAcciones::AcTicket()
+{
+    if (!BrowseDataSet)
+        throw SilentAbort();
+    TAccionesTicket::ImprimirTicket(*BrowseDataSet, &m_dm);
+}
+
+void TDMAcciones::AcImprimirVale()
+{
+    if (!BrowseDataSet)
+        throw SilentAbort();
+    TAccionesTicket::ImprimirVale(*BrowseDataSet, &m_dm);
+}
+
+void TDMAcciones::AcAnularTicket()
+{
+    const int ticket = campo("CODIGO").toInt();
+    if (campo("C_CIERRE").isNull())
+        error("RSE_RECTIFICATIVA_PENDIENTE");
+    if (campo("RECTIFICATIVA").toInt() == 1)
+        error("RSE_RECTIFICATIVA");
+    const QString serie = pedirSerie(QStringLiteral("R"));
+    if (serie == campo("C_SERIE").toString().trimmed().toUpper())
+        error("RSE_RECTIFICATIVA");
+    const TLocalConfig *c = config();
+    std::unique_ptr<TCajaActual> propia;
+    TCajaActual *caja = TCajaActual::Global();
+    if (!caja) {
+        propia = std::make_unique<TCajaActual>(m_dm, c);
+        caja = propia.get();
+    }
+    const int cierre = caja->CierreActual(c ? c->DefaultCaja() : 1, true);
+    Connection &db = m_dm.connection();
+    int nuevo = 0;
+    {
+        // The return ticket, its number and its record live in the form's transaction: a cancelled
+        // form leaves nothing behind.
+        TransactionGuard g(db.defaultTransaction());
+        nuevo = valorProcedimiento(QStringLiteral("SELECT PARCODIGO FROM PTICKETDEVOLUCION(?, ?, ?)"), {ticket, cierre, serie}).toInt();
+        if (nuevo == 0)
+            error("RSE_ACC_NO_REGISTRO");
+        if (!AbrirTicketDevolucion(nuevo)) {
+            g.rollback();
+            m_dm.TTicket.refresh();
+            throw SilentAbort();
+        }
+        TTicketBAI::createFromTicket(nuevo, c ? c->ModoSincronoTicketBAI.Valor().toBool() : true);
+        g.commit();
+    }
+    TTicketBAI::EnviarPendientes(db);
+    const double total = db.selectValue(QStringLiteral("SELECT SUBTOTAL FROM TTICKET WHERE CODIGO = ?"), {nuevo}).toDouble();
+    if (total < 0) {
+        m_dm.importeVale = total;
+        // The return is stored: a printer that fails only warns.
+        try {
+            TFRTPVPrint::Imprimir(QStringLiteral("iVale.txt"), 1);
+        } catch (const std::exception &) {
+            DialogService::showException(std::current_exception());
+        }
+    }
+    ReabrirYLocalizar(nuevo);
+}
+
+// ---------------------------------------------------------------- articles, fiscal years
+
+void TDMAcciones::AcCodigosBarras()
+{
+    SincronizarTabla(m_dm.TArticulo);
+    auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFrCodigosBarras"), Owner);
+    DialogService::instance().execDialog(*w);
+}
+
+void TDMAcciones::AcEtiquetas()
+{
+    Table &a = m_dm.TArticulo;
+    SincronizarTabla(a);
+    TServicioCodigosBarras codigos(m_dm.connection());
+    codigos.Cargar(a.fieldValue(kCodigo).toString().trimmed());
+    codigos.Ordenar();
+    Table &e = m_dm.TTempEtiqueta;
+    abrir(e);
+    abrir(m_dm.TColor);
+    for (const TServicioCodigosBarras::Fila &f : codigos.Filas()) {
+        if (f.talla != QLatin1String("A"))
+            continue;
+        const QVariant color = m_dm.TColor.lookup(kCodigo, f.color, QStringLiteral("DESCRIPCION"));
+        e.append();
+        e.setFieldValue(QStringLiteral("C_ARTICULO"), a.fieldValue(kCodigo));
+        e.setFieldValue(QStringLiteral("DESCRIPCION"), a.fieldValue(QStringLiteral("DESCRIPCION")));
+        e.setFieldValue(QStringLiteral("PVP"), a.fieldValue(QStringLiteral("TARIFA1")));
+        e.setFieldValue(QStringLiteral("DA"), f.descripcionTalla);
+        e.setFieldValue(QStringLiteral("CBARRAS"), f.codigo);
+        e.setFieldValue(QStringLiteral("COLOR"), color);
+        e.setFieldValue(QStringLiteral("CANTIDAD"), 1);
+        e.post();
+    }
+}
+
+void TDMAcciones::AcEtiquetasLista()
+{
+    if (!BrowseDataSet || !BrowseDataSet->active())
+        return;
+    for (BrowseDataSet->first(); !BrowseDataSet->eof(); BrowseDataSet->next()) {
+        AcEtiquetas();
+        QApplication::processEvents();
+    }
+}
+
+void TDMAcciones::acBuscaCodigoBarras()
+{
+    QString codigo;
+    if (!DialogService::instance().inputText(traduce("Buscar CB"), traduce("CB:"), codigo))
+        throw SilentAbort();
+    codigo = codigo.trimmed();
+    QList<Row> filas;
+    Connection &db = m_dm.connection();
+    {
+        Statement st(db, db.defaultTransaction().inTransaction() ? &db.defaultTransaction() : nullptr);
+        st.prepare(QStringLiteral("select a.c_articulo, a.c_color, a.c_talla, b.descripcion, b.tarifa1, b.tarifa2, b.tarifa3, "
+                                  "b.tarifa4, b.tarifa5, b.tarifa6, b.preciocompra, b.pvp, b.FECHAINIREBAJAS, b.FECHAFINREBAJAS, "
+                                  "b.DESCUENTOREBAJAS, b.c_iva, a.anulado from tcodigobarras a left outer join tarticulo b "
+                                  "on a.c_articulo = b.codigo where a.codigobarras = ?"));
+        st.setParam(0, codigo);
+        st.execute();
+        const QList<FieldDef> defs = st.fields();
+        st.fetchRows(filas, 1);
+        st.close();
+        cdsconsulta.loadRows(defs, filas);
+    }
+    if (filas.isEmpty())
+        error("RSE_ACC_CB_NO_EXISTE");
+    const TLocalConfig *c = config();
+    if (c && c->avisoAnulado() && cdsconsulta.fieldValue(QStringLiteral("ANULADO")).toInt() == 1
+        && !TUtilMensajes::Pregunta(QStringLiteral("MSG_CBARRAS_ANULADO"), 1))
+        throw SilentAbort();
+    if (BrowseDataSet && BrowseDataSet->active())
+        BrowseDataSet->locate(kCodigo, cdsconsulta.fieldValue(QStringLiteral("C_ARTICULO")));
+}
+
+void TDMAcciones::AcCerrarEjercicio() { TRegistroVentanas::Ejecutar(QStringLiteral("AcCerrarEjercicio"), Owner); }
+
+// ---------------------------------------------------------------- the lists' routines
+
+void TDMAcciones::Registrar()
+{
+    using Metodo = void (TDMAcciones::*)();
+    const struct {
+        const char *caption;
+        Metodo metodo;
+    } acciones[] = {
+        {"Crear Pedido", &TDMAcciones::AcPresupuestoPedido},
+        {"Crear albarán", &TDMAcciones::AcPresupuestoAlbaran},
+        {"Crear Factura", &TDMAcciones::AcPresupuestoFactura},
+        {"Duplicar", &TDMAcciones::AcDuplicaPresupuesto},
+        {"Duplica Pedido", &TDMAcciones::AcDuplicaPedidoVenta},
+        {"Pedido Original", &TDMAcciones::AcPedidoOriginal},
+        {"Confirmar Pedido", &TDMAcciones::AcConfirmarPedido},
+        {"Duplica Albarán", &TDMAcciones::AcDuplicaAlbaran},
+        {"Facturar", &TDMAcciones::AcFacturarAlbaran},
+        {"Duplica Albarán Compra", &TDMAcciones::AcDuplicaAlbaranCompra},
+        {"Genera Albarán de Venta", &TDMAcciones::AcGeneraAlbaranDePedido},
+        {"Duplica Factura", &TDMAcciones::AcDuplicaFactura},
+        {"Abono", &TDMAcciones::AcAbonoFactura},
+        {"TBAI", &TDMAcciones::AcSincronizarTBAI},
+        {"Abono TK", &TDMAcciones::AcAnularTicket},
+        {"Etiquetas", &TDMAcciones::AcEtiquetas},
+        {"Etiquetas Lista", &TDMAcciones::AcEtiquetasLista},
+        {"Buscar Código Barras", &TDMAcciones::acBuscaCodigoBarras},
+    };
+    for (const auto &a : acciones) {
+        const Metodo m = a.metodo;
+        TRegistroVentanas::RegistrarAccion(QStringLiteral("AccionDocumento.") + QString::fromUtf8(a.caption),
+                                           [m](QWidget *owner, const QVariantMap &p) {
+                                               TDMAcciones *g = Global();
+                                               std::unique_ptr<TDMAcciones> propia;
+                                               if (!g) {
+                                                   propia = std::make_unique<TDMAcciones>(*TDM::Global());
+                                                   g = propia.get();
+                                               }
+                                               auto *lista = qobject_cast<DataSet *>(p.value(QStringLiteral("dataset")).value<QObject *>());
+                                               if (lista)
+                                                   g->BrowseDataSet = lista;
+                                               g->Owner = owner;
+                                               (g->*m)();
+                                           });
+    }
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+// The document actions shared by the lists of documents: conversions and copies of quotes,
+// orders and notes, invoicing one note, copies and corrective invoices, ticket printing and return
+// tickets, the article label tools. One instance lives for the whole run (created after the main
+// data module); a list points BrowseDataSet at its dataset and runs an action on its current row.
+//
+//   TDMAcciones acciones(dm);  TDMAcciones::SetGlobal(&acciones);
+//   acciones.BrowseDataSet = &lista;  acciones.AcDuplicaPedidoVenta();
+//
+// Actions that write follow one frame: a transaction of the main database around the steps,
+// committed at the end and rolled back on any error or a "No" (SilentAbort); then the list is
+// refreshed. Values reach SQL bound. Message boxes and input boxes go through the dialog seam.
+
+#include "platform/db/MemDataSet.h"
+
+#include <QPointer>
+#include <QVariant>
+#include <functional>
+
+class DataSet;
+class QWidget;
+class TDM;
+
+class TDMAcciones
+{
+public:
+    explicit TDMAcciones(TDM &dm);
+    ~TDMAcciones();
+    TDMAcciones(const TDMAcciones &) = delete;
+    TDMAcciones &operator=(const TDMAcciones &) = delete;
+
+    static TDMAcciones *Global();
+    static void SetGlobal(TDMAcciones *a);
+
+    QPointer<DataSet> BrowseDataSet;
+    MemDataSet cdsconsulta;
+    int UltimoCobroCreado = 0;
+    int UltimoPagoCreado = 0;
+    QWidget *Owner = nullptr;
+    // The customer chosen in the customer list in search mode (null: none chosen).
+    std::function<QVariant(QWidget *)> ElegirCliente;
+
+    // ---- shared steps ----
+    void RefrescarBrowse();
+    void ReabrirYLocalizar(const QVariant &codigo);
+    // Brings `tabla` onto the list's current row (by CODIGO); a row deleted meanwhile is refused.
+    void SincronizarTabla(DataSet &tabla);
+    // Opens the customer invoice form on the invoice, in a transaction its OK commits.
+    void AbrirFactura(int codigo);
+    // Opens the ticket form on the return ticket in the caller's open transaction; true on OK.
+    bool AbrirTicketDevolucion(int codigo);
+
+    // ---- quotes, orders, notes ----
+    void AcPresupuestoPedido();
+    void AcPresupuestoAlbaran();
+    void AcPresupuestoFactura();
+    void AcDuplicaPresupuesto();
+    void AcDuplicaPedidoVenta();
+    void AcPedidoOriginal();
+    void AcConfirmarPedido();
+    void AcDuplicaAlbaran();
+    void AcFacturarAlbaran();
+    void AcDuplicaAlbaranCompra();
+    void AcGeneraAlbaranDePedido();
+    // ---- invoices and tickets ----
+    void AcDuplicaFactura();
+    void AcAbonoFactura();
+    void AcSincronizarTBAI();
+    void AcTicket();
+    void AcImprimirVale();
+    void AcAnularTicket();
+    // ---- articles and fiscal years ----
+    void AcCodigosBarras();
+    void AcEtiquetas();
+    void AcEtiquetasLista();
+    void acBuscaCodigoBarras();
+    void AcCerrarEjercicio();
+
+    // The list routines "AccionDocumento.<caption>" of the actions above.
+    static void Registrar();
+
+private:
+    void marco(const std::function<void()> &pasos);
+    QVariant campo(const char *nombre) const;
+    QVariant valorProcedimiento(const QString &sql, const QVariantList &params);
+    QString pedirSerie(const QString &defecto);
+    int pedirAlmacen();
+    void convertirPresupuesto(int tipo);
+    void duplicarNota(bool compra);
+    TDM &m_dm;
+};

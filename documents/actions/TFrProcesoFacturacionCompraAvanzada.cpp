@@ -1,0 +1,7 @@
+#include "documents/actions/TFrProcesoFacturacionCompraAvanzada.h"
+
+TFrProcesoFacturacionCompraAvanzada::TFrProcesoFacturacionCompraAvanzada(QWidget *owner)
+    : TFrProcesoFacturacionVentaAvanzada(owner)
+{
+    prepararCompra();
+}

@@ -1,0 +1,182 @@
+#include "documents/actions/TServicioFacturacion.h"
+
+#include "core/TIdioma.h"
+#include "platform/db/ConflictRetry.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSetError.h"
+#include "platform/db/DisplayFormat.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+#include <cmath>
+
+namespace {
+
+// Marks go in chunks of bound codes: one statement per chunk instead of one per note.
+constexpr int kTrozo = 200;
+
+QString marcas(int n, bool venta)
+{
+    QStringList q;
+    for (int i = 0; i < n; ++i)
+        q << QStringLiteral("?");
+    return venta ? QStringLiteral("UPDATE TALBARAN SET SELECCION = 1 WHERE C_FACTURA IS NULL AND CODIGO IN (%1)").arg(q.join(QLatin1Char(',')))
+                 : QStringLiteral("UPDATE TPEDIDO SET SELECCION = 1 WHERE C_FACTURAPAGO IS NULL AND CODIGO IN (%1)").arg(q.join(QLatin1Char(',')));
+}
+
+Row primeraFila(Connection &db, const QString &sql, const QVariantList &p, QList<FieldDef> *defs = nullptr)
+{
+    Statement st(db, db.defaultTransaction().inTransaction() ? &db.defaultTransaction() : nullptr);
+    st.prepare(sql);
+    for (int i = 0; i < p.size(); ++i)
+        st.setParam(i, p[i]);
+    st.execute();
+    if (defs)
+        *defs = st.fields();
+    Row r;
+    if (!st.fetch(r))
+        r.clear();
+    st.close();
+    return r;
+}
+
+} // namespace
+
+bool TServicioFacturacion::ExisteSerie(const QString &serie)
+{
+    return m_db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TSERIE WHERE CODIGO = ?"), {serie}).toInt() > 0;
+}
+
+bool TServicioFacturacion::ExisteTercero(int codigo)
+{
+    const QString sql = m_tipo == Venta ? QStringLiteral("SELECT COUNT(*) FROM TCLIENTE WHERE CODIGO = ?")
+                                        : QStringLiteral("SELECT COUNT(*) FROM TPROVEEDOR WHERE CODIGO = ?");
+    return m_db.selectValue(sql, {codigo}).toInt() > 0;
+}
+
+void TServicioFacturacion::comprobarSerie(const QString &serie)
+{
+    if (serie.trimmed().isEmpty() || !ExisteSerie(serie))
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_FAC_SERIE_NO_EXISTE"), {serie}));
+}
+
+TResultadoFacturacion TServicioFacturacion::FacturarListadoSerie(const QString &serie, int listado, const QDate &fecha)
+{
+    comprobarSerie(serie);
+    return ejecutar(m_tipo == Venta ? QStringLiteral("SELECT * FROM PFACTURARLISTADOSERIE(?, ?, ?)")
+                                    : QStringLiteral("SELECT * FROM PFACTURARPAGOLISTADOSERIE(?, ?, ?)"),
+                    {serie, listado, fecha});
+}
+
+TResultadoFacturacion TServicioFacturacion::FacturarSerie(const QString &serie, const QDate &fecha)
+{
+    comprobarSerie(serie);
+    return ejecutar(m_tipo == Venta ? QStringLiteral("SELECT * FROM PFACTURARSERIE(?, ?)")
+                                    : QStringLiteral("SELECT * FROM PFACTURARPAGOSERIE(?, ?)"),
+                    {serie, fecha});
+}
+
+TResultadoFacturacion TServicioFacturacion::FacturarTerceroSerie(int tercero, const QString &serie, const QDate &fecha)
+{
+    comprobarSerie(serie);
+    if (!ExisteTercero(tercero))
+        throw DataSetError(TraduceMensajeFmt(m_tipo == Venta ? QStringLiteral("RSE_FAC_CLIENTE_NO_EXISTE")
+                                                             : QStringLiteral("RSE_FAC_PROVEEDOR_NO_EXISTE"),
+                                             {QString::number(tercero)}));
+    return ejecutar(m_tipo == Venta ? QStringLiteral("SELECT * FROM PFACTURARCLIENTESERIE(?, ?, ?)")
+                                    : QStringLiteral("SELECT * FROM PFACTURARPAGOPROVEEDORSERIE(?, ?, ?)"),
+                    {tercero, serie, fecha});
+}
+
+TResultadoFacturacion TServicioFacturacion::FacturarAlbaran(int albaran, const QDate &fecha)
+{
+    if (m_tipo != Venta)
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FAC_NO_DISPONIBLE")));
+    if (m_db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TALBARAN WHERE CODIGO = ?"), {albaran}).toInt() == 0)
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_FAC_ALBARAN_NO_EXISTE"), {QString::number(albaran)}));
+    return ejecutar(QStringLiteral("SELECT * FROM PFACTURARALBARAN(?, ?)"), {albaran, fecha});
+}
+
+TResultadoFacturacion TServicioFacturacion::FacturarTodo(const QDate &fecha)
+{
+    if (m_tipo != Venta)
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FAC_NO_DISPONIBLE")));
+    return ejecutar(QStringLiteral("SELECT * FROM PFACTURARTODO(?)"), {fecha});
+}
+
+TResultadoFacturacion TServicioFacturacion::FacturarSeleccion(const QList<QVariant> &albaranes, const QDate &fecha)
+{
+    return ejecutar(m_tipo == Venta ? QStringLiteral("SELECT * FROM PFACTURAR(?)") : QStringLiteral("SELECT * FROM PFACTURARPAGO(?)"),
+                    {fecha}, albaranes);
+}
+
+TResultadoFacturacion TServicioFacturacion::ejecutar(const QString &llamada, const QVariantList &params,
+                                                     const QList<QVariant> &marcar)
+{
+    TResultadoFacturacion r;
+    Transaction &tx = m_db.defaultTransaction();
+    ConflictRetry::Ejecutar(tx, [&] {
+        r = TResultadoFacturacion();
+        const int base = m_tipo == Venta ? m_db.selectValue(QStringLiteral("SELECT GEN_ID(GC_FACTURA, 0) FROM RDB$DATABASE")).toInt() : 0;
+        for (int i = 0; i < marcar.size(); i += kTrozo) {
+            const QList<QVariant> trozo = marcar.mid(i, kTrozo);
+            m_db.executeSql(marcas(int(trozo.size()), m_tipo == Venta), QVariantList(trozo.begin(), trozo.end()));
+        }
+        const Row f = primeraFila(m_db, llamada, params);
+        if (f.size() >= 4) {
+            r.facturas = f[0].toInt();
+            r.albaranes = f[1].toInt();
+            r.clientes = f[2].toInt();
+            r.importe = f[3].toDouble();
+        }
+        if (m_tipo == Venta && r.facturas > 0)
+            r.pendienteTBAI = m_db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TFACTURA F JOIN TSERIE S ON S.CODIGO = F.C_SERIE "
+                                                              "WHERE F.CODIGO > ? AND S.SUJETATBAI = 1 AND F.IDTBAI IS NULL"),
+                                               {base})
+                                  .toInt()
+                              > 0;
+    });
+    return r;
+}
+
+QList<Row> TServicioFacturacion::ClientesBajoMinimo(const QList<QVariant> &albaranes, qint64 minimoCentimos, QList<FieldDef> *defs)
+{
+    QList<Row> filas;
+    Transaction &tx = m_db.defaultTransaction();
+    const bool propia = !tx.inTransaction();
+    if (propia)
+        tx.start();
+    try {
+        for (int i = 0; i < albaranes.size(); i += kTrozo) {
+            const QList<QVariant> trozo = albaranes.mid(i, kTrozo);
+            m_db.executeSql(marcas(int(trozo.size()), true), QVariantList(trozo.begin(), trozo.end()));
+        }
+        // Sums in cents: a customer at 100,00 meets a minimum of 100,00 however the doubles add up.
+        Statement st(m_db, &tx);
+        st.prepare(QStringLiteral("SELECT A.C_CLIENTE, B.RAZONSOCIAL, SUM(A.SUBTOTAL) SUMA_BASEIMPONIBLE, COUNT(*) NUM_ALBARANES "
+                                  "FROM TALBARAN A LEFT OUTER JOIN TCLIENTE B ON A.C_CLIENTE = B.CODIGO "
+                                  "WHERE COALESCE(B.FACTURAPORALBARAN, 0) = 0 AND A.SELECCION = 1 AND A.C_FACTURA IS NULL "
+                                  "GROUP BY A.C_CLIENTE, B.RAZONSOCIAL "
+                                  "HAVING SUM(F_REDONDEAR(A.SUBTOTAL * 100, 0)) < ? ORDER BY 1"));
+        st.setParam(0, double(minimoCentimos));
+        st.execute();
+        if (defs)
+            *defs = st.fields();
+        st.fetchRows(filas, -1);
+        st.close();
+    } catch (...) {
+        if (propia)
+            tx.rollback();
+        throw;
+    }
+    // The marks were only the question: other users never see them.
+    if (propia)
+        tx.rollback();
+    return filas;
+}
+
+QVariantList TServicioFacturacion::ArgumentosResumen(const TResultadoFacturacion &r)
+{
+    const QString salto = QStringLiteral("\n");
+    return {r.facturas, salto, r.albaranes, salto, r.clientes, salto, DisplayFormat::formatFloat(QStringLiteral(",#0.##"), r.importe)};
+}
