@@ -212,11 +212,11 @@ QString TUtilFicheros::GenerateTempFilename()
 {
     const QString dir = QDir::tempPath();
     if (dir.isEmpty() || !QDir(dir).exists())
-        throw EUtilError(QStringLiteral("Failed to get temporary path"));
+        throw EUtilError(TraduceMensaje(QStringLiteral("RSE_TEMPORAL_SIN_CARPETA")));
     QTemporaryFile f(dir + QStringLiteral("/sbbXXXXXX"));
     f.setAutoRemove(false);
     if (!f.open())
-        throw EUtilError(QStringLiteral("Failed to generate a temporary file name"));
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_NO_CREA_TEMPORAL"), {QDir::toNativeSeparators(dir)}));
     const QString name = f.fileName();
     f.close();
     return name;
