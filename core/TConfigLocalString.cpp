@@ -1,4 +1,5 @@
 #include "core/TConfigLocalString.h"
+#include "core/TIdioma.h"
 
 #include "core/TLocalConfig.h"
 #include "platform/ini/IniFile.h"
@@ -81,7 +82,7 @@ void TConfigLocalString::setValor(const QVariant &v) const
         else if (IniFile::ParseInteger(s, &n))
             b = n != 0;
         else
-            throw EConversionConfig(QStringLiteral("\"%1\" no es un valor lógico válido para \"%2\"").arg(s, clave));
+            throw EConversionConfig(TraduceMensajeFmt(QStringLiteral("RSE_CFG_NO_LOGICO"), {s, clave}));
         texto = b ? QStringLiteral("1") : QStringLiteral("0");
         break;
     }

@@ -198,7 +198,7 @@ QString TConstantes::NETDir()
         if (existe && !QDir(candidato + QStringLiteral("NET")).exists())
             continue;
         if (!existe && !QDir().mkpath(candidato))
-            throw EConfiguracionInicial(QStringLiteral("No se puede crear la carpeta de sesión \"%1\"").arg(candidato));
+            throw EConfiguracionInicial(TraduceMensajeFmt(QStringLiteral("RSE_CARPETA_SESION_NO_CREA"), {candidato}));
         // The lock beside NET marks the folder as in use; one left by a program that ended is taken over.
         auto bloqueo = std::make_unique<QLockFile>(candidato + QStringLiteral("sesion.lck"));
         bloqueo->setStaleLockTime(0);
@@ -208,7 +208,7 @@ QString TConstantes::NETDir()
         if (net.exists() && !net.removeRecursively())
             continue;
         if (!QDir().mkpath(candidato + QStringLiteral("NET")) || !QDir().mkpath(candidato + QStringLiteral("PRIV")))
-            throw EConfiguracionInicial(QStringLiteral("No se puede crear la carpeta de sesión \"%1\"").arg(candidato));
+            throw EConfiguracionInicial(TraduceMensajeFmt(QStringLiteral("RSE_CARPETA_SESION_NO_CREA"), {candidato}));
         fSesiones.push_back(std::move(bloqueo));
         return candidato;
     }
@@ -246,7 +246,7 @@ void TConstantes::InicializarFicherosConfiguracion()
 {
     const QString dir = DirIni();
     if (!QDir(dir).exists() && !QDir().mkpath(dir))
-        throw EConfiguracionInicial(QStringLiteral("No se puede crear la carpeta de configuración \"%1\"").arg(dir));
+        throw EConfiguracionInicial(TraduceMensajeFmt(QStringLiteral("RSE_CARPETA_CONFIG_NO_CREA"), {dir}));
     const QString programa = DirPrograma();
     for (const QString &nombre : FicherosConfiguracion()) {
         const QString destino = dir + nombreDestino(nombre);

@@ -20,6 +20,8 @@ TFnpNumericEdit::TFnpNumericEdit(QWidget *parent)
     setAcceptDrops(false);
     setDragEnabled(false);
     setAttribute(Qt::WA_InputMethodEnabled, false);
+    // Tells the windows' key filter that "." here means the decimal separator.
+    setProperty("numerico", true);
     resize(73, sizeHint().height());
     connect(this, &QLineEdit::textChanged, this, &TFnpNumericEdit::onTextChanged);
     ++m_detached;
@@ -310,6 +312,11 @@ void TFnpNumericEdit::keyPressEvent(QKeyEvent *e)
     }
     if (key == Qt::Key_Delete) {
         pressDelete();
+        return;
+    }
+    // The keypad's decimal key is the separator, whatever the keyboard layout prints on it.
+    if ((e->modifiers() & Qt::KeypadModifier) && (key == Qt::Key_Period || key == Qt::Key_Comma)) {
+        typeChar(decimalSeparator());
         return;
     }
     const QString txt = e->text();

@@ -1,4 +1,5 @@
 #include "core/TLocalConfig.h"
+#include "core/TIdioma.h"
 
 #include "core/TConstantes.h"
 #include "core/TFnpNumericEdit.h"
@@ -131,7 +132,7 @@ int TLocalConfig::EnteroEstricto(const QString &texto, const QString &Key)
 {
     int v;
     if (!IniFile::ParseInteger(texto, &v))
-        throw EConversionConfig(QStringLiteral("\"%1\" no es un valor entero válido para \"%2\"").arg(texto, Key));
+        throw EConversionConfig(TraduceMensajeFmt(QStringLiteral("RSE_CFG_NO_ENTERO"), {texto, Key}));
     return v;
 }
 
@@ -204,9 +205,9 @@ void TLocalConfig::LeerEscribirConfig(const QList<QObject *> &controles, const Q
                                       const QVariantList &Defecto, bool TipoAcceso) const
 {
     if (controles.size() != Claves.size())
-        throw EConversionConfig(QStringLiteral("Error en el número de parámetros / claves"));
+        throw EConversionConfig(TraduceMensaje(QStringLiteral("RSE_CFG_PARAMETROS_CLAVES")));
     if (Defecto.size() != Claves.size())
-        throw EConversionConfig(QStringLiteral("Error en el número de parámetros / valores"));
+        throw EConversionConfig(TraduceMensaje(QStringLiteral("RSE_CFG_PARAMETROS_VALORES")));
     for (qsizetype i = 0; i < controles.size(); ++i) {
         QObject *c = controles[i];
         if (!c)

@@ -76,7 +76,7 @@ void grabaTextoMemo(Field &campo, const QString &texto)
 {
     DataSet *ds = campo.dataSet();
     if (!ds)
-        throw EUtilError(QStringLiteral("El campo %1 no pertenece a ninguna tabla").arg(campo.fieldName()));
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CAMPO_SIN_TABLA"), {campo.fieldName()}));
     if (ds->state() != DataSetState::Browse)
         ds->post();
     ds->edit();
@@ -210,7 +210,7 @@ QString TUtilCadena::FloatTextoInterbase(double numero, int decimales)
 {
     Q_UNUSED(decimales);
     if (!std::isfinite(numero))
-        throw EConversion(QStringLiteral("Número no válido para un texto SQL"));
+        throw EConversion(TraduceMensaje(QStringLiteral("RSE_NUMERO_SQL")));
     if (numero == 0)
         return QStringLiteral("0");
     // 15 significant digits, then the shortest fixed or scientific form ("1.5", "0.001", "1E20").
@@ -286,7 +286,7 @@ double TUtilCadena::importarFloat(const QString &texto)
     bool ok = false;
     const double v = locale.toDouble(t, &ok);
     if (!ok || !std::isfinite(v))
-        throw EConversion(QStringLiteral("'%1' no es un número válido").arg(texto));
+        throw EConversion(TraduceMensajeFmt(QStringLiteral("RSE_NO_ES_NUMERO"), {texto}));
     return v;
 }
 
@@ -311,7 +311,7 @@ QString TUtilCadena::DevuelveDinero(double valor, int digitosEntero, int digitos
 {
     const int decimales = qMax(0, digitosDecimal);
     if (!std::isfinite(valor) || std::fabs(valor) * std::pow(10.0, decimales) >= 9e15)
-        throw EConversion(QStringLiteral("Importe no válido: %1").arg(valor));
+        throw EConversion(TraduceMensajeFmt(QStringLiteral("RSE_IMPORTE_NO_VALIDO"), {valor}));
     const qint64 total = qint64(UtilRedondeo::escaladoRedondeado(std::fabs(valor), decimales));
     qint64 potencia = 1;
     for (int i = 0; i < decimales; ++i)
@@ -323,9 +323,7 @@ QString TUtilCadena::DevuelveDinero(double valor, int digitosEntero, int digitos
     const QString textoEntero = entero == 0 ? QString() : QString::number(entero);
     // An amount that does not fit is refused: cutting its digits would write another amount.
     if (ancho < 0 || textoEntero.size() > ancho)
-        throw EConversion(QStringLiteral("El importe %1 no cabe en %2 cifras enteras")
-                              .arg(QString::number(valor, 'f', decimales))
-                              .arg(digitosEntero));
+        throw EConversion(TraduceMensajeFmt(QStringLiteral("RSE_IMPORTE_NO_CABE"), {QString::number(valor, 'f', decimales), digitosEntero}));
     QString r = ConvertirString(false, ancho, textoEntero, QStringLiteral("0"));
     if (negativo)
         r.prepend(QLatin1Char('-'));
@@ -476,7 +474,7 @@ QString TUtilCadena::Cifrar(const QString &Texto, int Clave)
     for (const QChar c : Texto) {
         // Two digits hold one byte: a wider character could not be given back.
         if (c.unicode() > 0xFF)
-            throw EConversion(QStringLiteral("Carácter \"%1\" no permitido en el texto a cifrar").arg(c));
+            throw EConversion(TraduceMensajeFmt(QStringLiteral("RSE_CARACTER_CIFRAR"), {c}));
         const int v = flujo.siguiente(256) ^ c.unicode();
         r += QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper();
     }
@@ -619,7 +617,7 @@ void TUtilCadena::InsertaHipervinculoInMemo(QPlainTextEdit &memo)
 void TUtilCadena::InsertaListaInMemo(QPlainTextEdit &memo)
 {
     if (memo.textCursor().hasSelection()
-        && !TUtilMensajes::Pregunta(QStringLiteral("Este proceso borra el texto seleccionado. Desea continuar?")))
+        && !TUtilMensajes::Pregunta(TraduceMensaje(QStringLiteral("MSG_BORRA_TEXTO_SELECCIONADO"))))
         throw SilentAbort();
     const QString respuesta = pideTexto(QStringLiteral("BrezalTrasnp"),
                                         QString::fromUtf8("Inserta el número de lineas de la lista"),
@@ -628,7 +626,7 @@ void TUtilCadena::InsertaListaInMemo(QPlainTextEdit &memo)
     const int n = respuesta.trimmed().toInt(&ok);
     // A count beyond any real list is refused too: it would only be a slip of the keyboard.
     if (!ok || n > 1000)
-        throw EUtilError(QString::fromUtf8("Revise el valor de número de líneas insertadas"));
+        throw EUtilError(TraduceMensaje(QStringLiteral("RSE_NUMERO_LINEAS_LISTA")));
     QString lista = QStringLiteral("<ul>");
     for (int i = 0; i < n; ++i)
         lista += QLatin1String("<li>..</li>\n");

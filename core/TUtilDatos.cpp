@@ -95,7 +95,7 @@ void TUtilDatos::AbreTabla(DataSet &D)
             D.open();
         D.first();
     } catch (...) {
-        throw EUtilError(QStringLiteral("Error en tabla %1").arg(D.objectName()));
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_ERROR_TABLA"), {D.objectName()}));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "core/TUtilFechas.h"
+#include "core/TIdioma.h"
 
 #include "core/EConversion.h"
 
@@ -14,13 +15,13 @@ constexpr qint64 kMsDia = 86400000;
 void exigeValida(const QDate &d)
 {
     if (!d.isValid())
-        throw EConversion(QStringLiteral("Fecha no válida"));
+        throw EConversion(TraduceMensaje(QStringLiteral("RSE_FECHA_NO_VALIDA")));
 }
 
 void exigeValida(const QDateTime &d)
 {
     if (!d.isValid())
-        throw EConversion(QStringLiteral("Fecha no válida"));
+        throw EConversion(TraduceMensaje(QStringLiteral("RSE_FECHA_NO_VALIDA")));
 }
 
 // Wall-clock milliseconds: the date and time read as if they were UTC, so day arithmetic ignores
@@ -67,7 +68,7 @@ int cifras(const QString &texto, int desde, int n)
     const QString parte = texto.mid(desde, n);
     for (QChar c : parte)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            throw EConversion(QStringLiteral("'%1' no es una fecha válida").arg(texto));
+            throw EConversion(TraduceMensajeFmt(QStringLiteral("RSE_NO_ES_FECHA"), {texto}));
     return parte.toInt();
 }
 
@@ -168,11 +169,11 @@ QDate TUtilFechas::codificaFecha(const QString &fechaTexto)
         mes = cifras(fechaTexto, 2, 2);
         dia = cifras(fechaTexto, 4, 2);
     } else {
-        throw EConversion(QStringLiteral("'%1' no es una fecha válida").arg(fechaTexto));
+        throw EConversion(TraduceMensajeFmt(QStringLiteral("RSE_NO_ES_FECHA"), {fechaTexto}));
     }
     const QDate d(anio, mes, dia);
     if (!d.isValid())
-        throw EConversion(QStringLiteral("'%1' no es una fecha válida").arg(fechaTexto));
+        throw EConversion(TraduceMensajeFmt(QStringLiteral("RSE_NO_ES_FECHA"), {fechaTexto}));
     return d;
 }
 
@@ -319,7 +320,7 @@ QDateTime TUtilFechas::GetFileDate(const QString &TheFileName)
 {
     QFile f(TheFileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw EConversion(QStringLiteral("Fecha de fichero no válida: %1").arg(TheFileName));
+        throw EConversion(TraduceMensajeFmt(QStringLiteral("RSE_FECHA_FICHERO"), {TheFileName}));
     const QDateTime fecha = QFileInfo(f).lastModified();
     f.close();
     return fecha;

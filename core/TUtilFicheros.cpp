@@ -1,4 +1,5 @@
 #include "core/TUtilFicheros.h"
+#include "core/TIdioma.h"
 
 #include "core/DesktopUrlOpener.h"
 #include "core/EUtilError.h"
@@ -52,14 +53,14 @@ void creaCarpeta(const QString &dir)
     if (QDir(dir).exists())
         return;
     if (!QDir().mkdir(dir))
-        throw EUtilError(QStringLiteral("No se ha podido crear la carpeta %1").arg(native(dir)));
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_NO_CREA_CARPETA"), {native(dir)}));
 }
 
 // Creates the folder with any missing parents (folders of our own under the user's data folder).
 void creaRuta(const QString &dir)
 {
     if (!QDir().mkpath(dir))
-        throw EUtilError(QStringLiteral("No se ha podido crear la carpeta %1").arg(native(dir)));
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_NO_CREA_CARPETA"), {native(dir)}));
 }
 
 struct Estado
@@ -94,7 +95,7 @@ IUrlOpener &opener()
 void arranca(const QString &programa, const QStringList &args)
 {
     if (!launcher().start(programa, args, QString()))
-        throw EUtilError(QStringLiteral("No se ha podido ejecutar %1").arg(native(programa)));
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_NO_EJECUTA"), {native(programa)}));
 }
 
 void writeAll(int fd, const QByteArray &bytes)
@@ -204,18 +205,18 @@ QString TUtilFicheros::CreateUserTempDir()
         QDir().mkdir(d + QStringLiteral("NET"));
         return d;
     }
-    throw EUtilError(QStringLiteral("No se ha podido crear una carpeta temporal en %1").arg(native(GetUserTempDir())));
+    throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_NO_CREA_TEMPORAL"), {native(GetUserTempDir())}));
 }
 
 QString TUtilFicheros::GenerateTempFilename()
 {
     const QString dir = QDir::tempPath();
     if (dir.isEmpty() || !QDir(dir).exists())
-        throw EUtilError(QStringLiteral("Failed to get temporary path"));
+        throw EUtilError(TraduceMensaje(QStringLiteral("RSE_TEMPORAL_SIN_CARPETA")));
     QTemporaryFile f(dir + QStringLiteral("/sbbXXXXXX"));
     f.setAutoRemove(false);
     if (!f.open())
-        throw EUtilError(QStringLiteral("Failed to generate a temporary file name"));
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_NO_CREA_TEMPORAL"), {QDir::toNativeSeparators(dir)}));
     const QString name = f.fileName();
     f.close();
     return name;
@@ -285,7 +286,7 @@ qint64 TUtilFicheros::GetFileSize(const QString &p_sFilePath)
 {
     QFile f(p_sFilePath);
     if (!f.open(QIODevice::ReadOnly))
-        throw EUtilError(QStringLiteral("No se puede abrir el fichero %1").arg(native(p_sFilePath)));
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_NO_ABRE_FICHERO"), {native(p_sFilePath)}));
     return f.size();
 }
 
@@ -488,17 +489,17 @@ void TUtilFicheros::DescargarProgramaFTP(const QString &sArchivo, const CurlTran
         if (e.kind() != NetError::Kind::NotFound)
             throw;
         throw NetError(NetError::Kind::Checksum,
-                       QStringLiteral("El servidor no publica la suma SHA-256 de %1; no se ha instalado").arg(remoto));
+                       TraduceMensajeFmt(QStringLiteral("RSE_SHA256_NO_PUBLICADA"), {remoto}));
     }
     CurlTransfer::Options opt;
     opt.progress = progreso;
     opt.expectedSha256 = CurlTransfer::parseSha256(texto);
     if (opt.expectedSha256.isEmpty())
         throw NetError(NetError::Kind::Checksum,
-                       QStringLiteral("La suma SHA-256 publicada para %1 no es válida; no se ha instalado").arg(remoto));
+                       TraduceMensajeFmt(QStringLiteral("RSE_SHA256_NO_VALIDA"), {remoto}));
     if (borrarAnterior && QFileInfo::exists(sArchivo) && !QFile::remove(sArchivo))
         throw NetError(NetError::Kind::LocalFile,
-                       QStringLiteral("No se puede borrar el fichero %1").arg(QDir::toNativeSeparators(sArchivo)));
+                       TraduceMensajeFmt(QStringLiteral("RSE_NO_BORRA_FICHERO"), {QDir::toNativeSeparators(sArchivo)}));
     QDir().mkpath(QFileInfo(sArchivo).absolutePath());
     CurlTransfer::download(cuenta, remoto, sArchivo, opt);
     QFile::setPermissions(sArchivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
@@ -510,7 +511,7 @@ void TUtilFicheros::testFTP(const QString &servidor, const QString &nodo, const 
                             const QString &pass)
 {
     CurlTransfer::testConnection({servidor, nodo, usuario, pass});
-    DialogService::instance().messageBox(QStringLiteral("Atención"), QStringLiteral("Test correcto"),
+    DialogService::instance().messageBox(QStringLiteral("Atención"), TraduceMensaje(QStringLiteral("WRN_TEST_CORRECTO")),
                                          MsgBox::Ok | MsgBox::IconInformation);
 }
 

@@ -33,7 +33,7 @@ void compruebaNombre(const QString &nombre)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.\\-]*$"));
     if (!re.match(nombre).hasMatch())
-        throw EUtilError(QStringLiteral("«%1» no es un nombre válido para el fichero de configuración").arg(nombre));
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CFG_NOMBRE_FICHERO"), {nombre}));
 }
 
 // The text of the file in the encoding its declaration names (UTF-8 when none); an encoding that
@@ -47,7 +47,7 @@ QString decodifica(const QByteArray &bytes, const QString &fichero)
         QStringDecoder utf16(QStringDecoder::Utf16, QStringDecoder::Flag::Stateless);
         const QString t = utf16(bytes);
         if (utf16.hasError())
-            throw rechaza(QStringLiteral("tiene caracteres UTF-16 incorrectos"));
+            throw rechaza(TraduceMensaje(QStringLiteral("RSE_CFG_UTF16")));
         return t;
     }
     const QString declarada = BoundedXml::declaredEncoding(bytes).toLower();
@@ -57,17 +57,17 @@ QString decodifica(const QByteArray &bytes, const QString &fichero)
     if (declarada == QLatin1String("windows-1252") || declarada == QLatin1String("cp1252"))
         return Cp1252::decode(bytes);
     if (!declarada.isEmpty() && declarada != QLatin1String("utf-8") && declarada != QLatin1String("utf8"))
-        throw rechaza(QStringLiteral("la codificación «%1» no se admite (guárdelo en UTF-8)").arg(declarada));
+        throw rechaza(TraduceMensajeFmt(QStringLiteral("RSE_CFG_CODIFICACION"), {declarada}));
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString t = utf8(bytes);
     if (utf8.hasError())
-        throw rechaza(QStringLiteral("tiene caracteres que no son UTF-8"));
+        throw rechaza(TraduceMensaje(QStringLiteral("RSE_CFG_NO_UTF8")));
     return t.startsWith(QChar(0xFEFF)) ? t.mid(1) : t; // the mark some editors put first
 }
 
 [[noreturn]] void errorConversion(const QString &texto, const QString &tipo, const QString &Section, const QString &Key)
 {
-    throw EUtilError(QStringLiteral("«%1» no es %2 válido (%3, %4)").arg(texto, tipo, Section, Key));
+    throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CFG_VALOR_TIPO"), {texto, tipo, Section, Key}));
 }
 
 } // namespace
@@ -79,20 +79,16 @@ TXMLSettings::TXMLSettings(const QString &fileName)
     if (f.exists()) {
         FExistia = true;
         if (!f.open(QIODevice::ReadOnly))
-            throw EUtilError(QStringLiteral("No se puede leer el fichero de configuración %1").arg(nativo(fileName)));
+            throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CFG_NO_LEE"), {nativo(fileName)}));
         if (f.size() > kLimites.maxBytes)
-            throw EUtilError(QStringLiteral("El fichero de configuración %1 es demasiado grande").arg(nativo(fileName)));
+            throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CFG_GRANDE"), {nativo(fileName)}));
         const QString texto = decodifica(f.readAll(), fileName);
         QString msg;
         if (!BoundedXml::check(texto, kLimites, &msg))
-            throw EUtilError(QStringLiteral("El fichero de configuración %1 no es un XML válido: %2").arg(nativo(fileName), msg));
+            throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CFG_XML"), {nativo(fileName), msg}));
         int linea = 0, columna = 0;
         if (!FXMLDoc.setContent(texto, &msg, &linea, &columna))
-            throw EUtilError(QStringLiteral("El fichero de configuración %1 no es un XML válido (línea %2, columna %3): %4")
-                                 .arg(nativo(fileName))
-                                 .arg(linea)
-                                 .arg(columna)
-                                 .arg(msg));
+            throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CFG_XML_POSICION"), {nativo(fileName), linea, columna, msg}));
         if (FXMLDoc.documentElement().isNull())
             FXMLDoc.appendChild(FXMLDoc.createElement(QStringLiteral("Root")));
     } else {
@@ -137,7 +133,7 @@ void TXMLSettings::Save()
                          FXMLDoc.firstChild());
     QString error;
     if (!AtomicFile::write(FFileName, FXMLDoc.toString(2).toUtf8(), &error))
-        throw EUtilError(QStringLiteral("Error en el fichero de configuración: %1").arg(error));
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CFG_ERROR"), {error}));
     FModificado = false;
     FExistia = true;
 }

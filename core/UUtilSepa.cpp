@@ -1,4 +1,5 @@
 #include "core/UUtilSepa.h"
+#include "core/TIdioma.h"
 
 #include "core/EUtilError.h"
 #include "core/TUtilFicheros.h"
@@ -135,7 +136,7 @@ QString DigitosControlIBAN(const QString &texto, const QString &pais)
     const QString todo = texto + pais.trimmed().toUpper() + QStringLiteral("00");
     const auto resto = resto97(todo);
     if (!resto)
-        throw EUtilError(QStringLiteral("El texto %1 no es un número de cuenta válido").arg(texto + pais));
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_SEPA_CUENTA"), {texto + pais}));
     return QStringLiteral("%1").arg(98 - *resto, 2, 10, QLatin1Char('0'));
 }
 
@@ -210,7 +211,7 @@ QString FormatearAT02(const QString &nif, const QString &pais, const QString &su
     try {
         const QString limpio = FormatearNIF(nif);
         if (limpio.isEmpty())
-            throw EUtilError(QStringLiteral("El NIF está vacío"));
+            throw EUtilError(TraduceMensaje(QStringLiteral("RSE_SEPA_NIF_VACIO")));
         return pais + DigitosControlIBAN(limpio, pais) + sufijo + limpio;
     } catch (const std::exception &e) {
         relanza(QStringLiteral("Error Formatear AT02 %1"), nif, mensajeDe(e));
@@ -252,14 +253,14 @@ QString DevuelveDineroXml(double importe)
 {
     try {
         if (!std::isfinite(importe))
-            throw EUtilError(QStringLiteral("El importe no es un número"));
+            throw EUtilError(TraduceMensaje(QStringLiteral("RSE_SEPA_IMPORTE_NO_NUMERO")));
         if (importe < 0)
-            throw EUtilError(QStringLiteral("El importe no puede ser negativo"));
+            throw EUtilError(TraduceMensaje(QStringLiteral("RSE_SEPA_IMPORTE_NEGATIVO")));
         const double centimos = UtilRedondeo::escaladoRedondeado(importe, 2);
         // Cents are read back through 15 significant digits, so from 10^15 cents (10^13 euros) up the
         // last ones would be lost: refuse rather than send another amount.
         if (centimos >= 1.0e15)
-            throw EUtilError(QStringLiteral("El importe es demasiado grande"));
+            throw EUtilError(TraduceMensaje(QStringLiteral("RSE_SEPA_IMPORTE_GRANDE")));
         QString d = QString::number(qint64(centimos));
         if (d.size() < 2)
             d.prepend(QLatin1Char('0'));
@@ -319,8 +320,8 @@ QDomElement InsertaDireccion(QDomElement padre, const QString &nombre, const QSt
         return e;
     } catch (const std::exception &ex) {
         const QString unido = QStringList{nombre, direccion, poblacion, provincia, pais}.join(QLatin1Char('-'));
-        throw EUtilError(QStringLiteral("inserta direccion (nombre) %1 - %2").arg(unido, cpostal.toString())
-                         + QStringLiteral("\n\rMensaje de error:") + mensajeDe(ex));
+        throw EUtilError(
+            TraduceMensajeFmt(QStringLiteral("RSE_SEPA_DIRECCION"), {unido, cpostal.toString(), mensajeDe(ex)}));
     }
 }
 
@@ -335,7 +336,7 @@ QString GenerarIdMensajeSepa(const QString &codigo, int cuaderno, const QDate &f
     case 19: formato = QStringLiteral("MSGSEPA-%1-%2"); break;
     case 34: formato = QStringLiteral("TFRSEPA-%1-%2"); break;
     case 58: formato = QStringLiteral("FSDDSEPA-%1-%2"); break;
-    default: throw EUtilError(QStringLiteral("Cuaderno no soportado"));
+    default: throw EUtilError(TraduceMensaje(QStringLiteral("RSE_SEPA_CUADERNO")));
     }
     return formato.arg(codigo, fechaSepa(fecha));
 }
@@ -365,7 +366,7 @@ void DescargarFicheroBIC(const QString &ruta)
         CurlTransfer::download(cuenta, QFileInfo(ruta).fileName(), ruta);
     } catch (const NetError &e) {
         if (e.kind() == NetError::Kind::Connect)
-            throw EUtilError(QStringLiteral("No se ha podido conectar con el servidor ") + cuenta.host);
+            throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_NO_CONECTA_SERVIDOR"), {cuenta.host}));
         throw EUtilError(e.message());
     }
 }

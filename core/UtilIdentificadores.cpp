@@ -1,4 +1,5 @@
 #include "core/UtilIdentificadores.h"
+#include "core/TIdioma.h"
 
 #include "core/EConversion.h"
 #include "core/EIncorrectNif.h"
@@ -25,7 +26,7 @@ bool esDigito(QChar c)
 int valorDigito(QChar c, const QString &texto)
 {
     if (!esDigito(c))
-        throw EConversion(QStringLiteral("'%1' no es un número válido").arg(texto));
+        throw EConversion(TraduceMensajeFmt(QStringLiteral("RSE_NO_ES_NUMERO"), {texto}));
     return c.unicode() - '0';
 }
 
@@ -34,7 +35,7 @@ int valorDigito(QChar c, const QString &texto)
 QString cifrasCuenta(const QString &texto, int ancho, const QString &nombre)
 {
     if (texto.size() > ancho)
-        throw EConversion(QStringLiteral("%1 '%2' tiene más de %3 cifras").arg(nombre, texto).arg(ancho));
+        throw EConversion(TraduceMensajeFmt(QStringLiteral("RSE_DEMASIADAS_CIFRAS"), {nombre, texto, ancho}));
     QString r = QString(ancho - texto.size(), QLatin1Char('0')) + texto;
     for (QChar c : r)
         valorDigito(c, texto);
@@ -127,7 +128,7 @@ bool TesteaNif(QString &valor)
         return true;
     }
     valor = numeroTexto + esperada;
-    throw EIncorrectNif(QStringLiteral("Nif incorrecto, la letra debería ser: ") + esperada, esperada, numeroTexto);
+    throw EIncorrectNif(TraduceMensajeFmt(QStringLiteral("RSE_NIF_LETRA"), {esperada}), esperada, numeroTexto);
 }
 
 bool EsEANValido(const QString &codigo)
@@ -197,7 +198,7 @@ QString generarValidEAN(const QString &ean)
 QString generaEAN13(int contador)
 {
     if (contador < 0)
-        throw EConversion(QStringLiteral("Contador de código de barras negativo: %1").arg(contador));
+        throw EConversion(TraduceMensajeFmt(QStringLiteral("RSE_CONTADOR_CB_NEGATIVO"), {contador}));
     return generarValidEAN(QStringLiteral("20") + QStringLiteral("%1").arg(contador, 10, 10, QLatin1Char('0')));
 }
 

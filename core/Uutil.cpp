@@ -1,4 +1,5 @@
 #include "core/Uutil.h"
+#include "core/TIdioma.h"
 
 #include "core/EUtilError.h"
 #include "core/TConstantes.h"
@@ -50,7 +51,7 @@ QString ficheroConfig()
 {
     const TConstantes *c = TConstantes::Global();
     if (!c)
-        throw EUtilError(QStringLiteral("No se conoce el fichero de configuración del puesto"));
+        throw EUtilError(TraduceMensaje(QStringLiteral("RSE_SIN_FICHERO_PUESTO")));
     return c->CIniFile();
 }
 
@@ -126,7 +127,7 @@ void AnadeTodosRegistros(DataSet &S, DataSet &T)
     if (!T.active())
         T.open();
     if (S.isEmpty())
-        throw EUtilError(QStringLiteral("La tabla origen está vacía"));
+        throw EUtilError(TraduceMensaje(QStringLiteral("RSE_TABLA_ORIGEN_VACIA")));
     if (T.isEditing())
         T.post();
     while (!S.eof()) {
@@ -137,7 +138,7 @@ void AnadeTodosRegistros(DataSet &S, DataSet &T)
                 if (destino->kind() != FieldKind::Data)
                     continue;
                 if (i >= S.fieldCount())
-                    throw EUtilError(QStringLiteral("Error copiando campos. La longitud del origen y el destino es distinta"));
+                    throw EUtilError(TraduceMensaje(QStringLiteral("RSE_COPIA_CAMPOS_LONGITUD")));
                 destino->setValue(S.field(i)->value());
             }
             T.post();
@@ -162,7 +163,7 @@ void CopiaCampos(DataSet &S, DataSet &T, const QStringList &campos, bool soloDis
 void CopiaCamposLista(DataSet &S, DataSet &T, const QStringList &origen, const QStringList &destino)
 {
     if (origen.size() != destino.size())
-        throw EUtilError(QStringLiteral("Error copiando campos. La longitud del origen y el destino es distinta"));
+        throw EUtilError(TraduceMensaje(QStringLiteral("RSE_COPIA_CAMPOS_LONGITUD")));
     for (int i = 0; i < origen.size(); ++i)
         T.fieldByName(destino[i])->setValue(S.fieldByName(origen[i])->value());
 }
@@ -204,7 +205,7 @@ QString LeeConfigCifrado(const QString &clave)
     cifrador(c);
     const QString claro = c.Desencriptar(v);
     if (claro.isEmpty())
-        throw EUtilError(QStringLiteral("No se ha podido descifrar el valor de %1").arg(clave));
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_NO_DESCIFRA"), {clave}));
     return mayusculasAscii(claro);
 }
 
@@ -218,15 +219,13 @@ void EscribeConfigCifrado(const QString &clave, const QString &valor)
     const QString alfabeto = AlfabetoConfigCifrado();
     for (QChar ch : v) {
         if (!alfabeto.contains(ch))
-            throw EUtilError(QStringLiteral("Carácter \"%1\" no permitido, la cadena solo puede contener letras A-Z "
-                                            "(excepto la ñ) y números ")
-                                 .arg(ch));
+            throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CARACTER_NO_PERMITIDO"), {ch}));
     }
     TCript c;
     cifrador(c);
     const QString cifrado = c.Encriptar(v);
     if (cifrado.isEmpty())
-        throw EUtilError(QStringLiteral("No se ha podido cifrar el valor de %1").arg(clave));
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_NO_CIFRA"), {clave}));
     EscribeConfig(clave, cifrado);
 }
 

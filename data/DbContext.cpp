@@ -1,4 +1,5 @@
 #include "data/DbContext.h"
+#include "core/TIdioma.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -61,6 +62,6 @@ void DbContext::SetGlobal(DbContext *c)
 DbContext &DbContext::Actual()
 {
     if (!g_contexto)
-        throw DbError(QStringLiteral("No hay conexión con la base de datos de la empresa"));
+        throw DbError(TraduceMensaje(QStringLiteral("RSE_SIN_CONEXION_EMPRESA")));
     return *g_contexto;
 }

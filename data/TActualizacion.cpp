@@ -1,4 +1,5 @@
 #include "data/TActualizacion.h"
+#include "core/TIdioma.h"
 
 #include "core/EUtilError.h"
 #include "core/QProcessLauncher.h"
@@ -109,7 +110,7 @@ void TActualizacion::ActualizarYTerminar(const QString &destino, const Avance &a
     // Ending the program while no updater runs would leave the user with nothing: a start that fails
     // is reported and this program goes on.
     if (!launcher().start(destino, {}, QString()))
-        throw EUtilError(QStringLiteral("No se ha podido ejecutar %1").arg(nativo(destino)));
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_NO_EJECUTA"), {nativo(destino)}));
     TUtilFicheros::log(QStringLiteral("Actualización: iniciado %1; el programa termina").arg(nativo(destino)));
     if (estado().terminar)
         estado().terminar();
@@ -172,18 +173,18 @@ TActualizacion::DatosVersion TActualizacion::LeeVersionXML(const QByteArray &xml
     if (!BoundedXml::check(xml, {64 * 1024, 16}, &error))
         throw invalido(error);
     if (!doc.setContent(xml, &error, &linea))
-        throw invalido(QStringLiteral("%1 (línea %2)").arg(error).arg(linea));
+        throw invalido(TraduceMensajeFmt(QStringLiteral("RSE_ACT_LINEA"), {error, linea}));
     const QDomElement version = doc.documentElement().firstChildElement();
     if (version.isNull())
-        throw invalido(QStringLiteral("no contiene ninguna versión"));
+        throw invalido(TraduceMensaje(QStringLiteral("RSE_ACT_SIN_VERSION")));
     DatosVersion d;
     d.id = version.attribute(QStringLiteral("id"));
     d.appVersion = version.firstChildElement(QStringLiteral("appVersion")).text().trimmed();
     d.appFecha = version.firstChildElement(QStringLiteral("appFecha")).text().trimmed();
     if (d.appVersion.isEmpty())
-        throw invalido(QStringLiteral("falta appVersion"));
+        throw invalido(TraduceMensaje(QStringLiteral("RSE_ACT_FALTA_VERSION")));
     if (!VersionANumeros(d.appVersion, d.numeros))
-        throw invalido(QStringLiteral("la versión \"%1\" no tiene la forma V1.2.3.4").arg(d.appVersion));
+        throw invalido(TraduceMensajeFmt(QStringLiteral("RSE_ACT_FORMA_VERSION"), {d.appVersion}));
     return d;
 }
 

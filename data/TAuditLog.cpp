@@ -1,4 +1,5 @@
 #include "data/TAuditLog.h"
+#include "core/TIdioma.h"
 
 #include "core/TUtilCadena.h"
 #include "core/TUtilFechas.h"
@@ -44,7 +45,7 @@ QString Literal(const QVariant &v)
 TAuditLog::TAuditLog(DbContext *contexto) : m_contexto(contexto)
 {
     m_aviso = [](const QString &m) {
-        TUtilMensajes::Aviso(QStringLiteral("No se ha podido registrar la operación en el histórico: ") + m);
+        TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("WRN_HISTORICO_NO_REGISTRA"), {m}));
     };
     m_cdsLog.setObjectName(QStringLiteral("CDSLog"));
     m_cdsLog.addFieldDef(QStringLiteral("LINEA"), FieldType::Integer);

@@ -1,4 +1,5 @@
 #include "data/TCanalSQL.h"
+#include "core/TIdioma.h"
 
 #include "core/TUtilDatos.h"
 #include "core/TUtilFicheros.h"
@@ -58,7 +59,7 @@ bool TCanalSQL::AbreConsultaDirecta(const QString &consulta, const QString &titu
     abre(consulta, true, params);
     const Visor &visor = visorGlobal();
     if (!visor)
-        throw DataSetError(QStringLiteral("No hay ningún visor de consultas disponible"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_VISOR_CONSULTAS")));
     return visor(m_cdsQuery, titulo);
 }
 
@@ -80,7 +81,7 @@ int TCanalSQL::AbreConsultaDirectaToInteger(const QString &consulta, const QStri
     bool ok = false;
     const int n = valor.trimmed().toInt(&ok);
     if (!ok)
-        throw DataSetError(QStringLiteral("Error en convesion a entero para consulta directa: ") + consulta);
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_CANAL_NO_ENTERO"), {consulta}));
     return n;
 }
 
@@ -92,7 +93,7 @@ void TCanalSQL::abreConsultaMemo(const QString &sql, const QStringList &valor, i
         Statement st(ctx.conexion(), &t);
         st.prepare(sql);
         if (st.paramCount() < 2)
-            throw DataSetError(QStringLiteral("La sentencia debe tener dos parámetros: el texto y el código"));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_CANAL_DOS_PARAMETROS")));
         st.setParam(0, valor.join(QLatin1Char('\n')));
         st.setParam(1, c_factura);
         st.execute();

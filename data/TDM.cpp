@@ -91,7 +91,7 @@ const TLocalConfig &TDM::config() const
 {
     const TLocalConfig *c = m_config ? m_config : TLocalConfig::Global();
     if (!c)
-        throw DataSetError(QStringLiteral("No se ha cargado la configuración del puesto"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_PUESTO_SIN_CARGAR")));
     return *c;
 }
 
@@ -453,7 +453,7 @@ bool TDM::CompruebaUsuario()
     if (!aceptado) {
         password.clear();
         dmdb().DesconectarEjercicio();
-        throw DataSetError(QStringLiteral("Error de usuario. Los datos de acceso no son válidos"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_USUARIO_ACCESO_NO_VALIDO")));
     }
 
     Log.setUsuario(usuario);

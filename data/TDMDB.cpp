@@ -36,21 +36,21 @@ QString motivo(const std::exception &e)
 Connection &TDMDB::Acceso::connection() const
 {
     if (!m_connection)
-        throw TErrorConexion(QStringLiteral("No hay ningún ejercicio conectado."));
+        throw TErrorConexion(TraduceMensaje(QStringLiteral("RSE_SIN_EJERCICIO_CONECTADO")));
     return *m_connection;
 }
 
 Transaction &TDMDB::Acceso::transaction() const
 {
     if (!m_transaction)
-        throw TErrorConexion(QStringLiteral("No hay ningún ejercicio conectado."));
+        throw TErrorConexion(TraduceMensaje(QStringLiteral("RSE_SIN_EJERCICIO_CONECTADO")));
     return *m_transaction;
 }
 
 void TDMDB::Acceso::StartTransaction()
 {
     if (!Connected())
-        throw TErrorConexion(QStringLiteral("No hay ningún ejercicio conectado."));
+        throw TErrorConexion(TraduceMensaje(QStringLiteral("RSE_SIN_EJERCICIO_CONECTADO")));
     m_transaction->start();
 }
 
@@ -166,9 +166,9 @@ void TDMDB::conectaCon(Connection &c, const QString &ruta, int timeout, const QS
 {
     c.disconnect();
     if (ruta.trimmed().isEmpty())
-        throw TErrorConexion(QStringLiteral("No se ha indicado la base de datos."));
+        throw TErrorConexion(TraduceMensaje(QStringLiteral("RSE_ADM_SIN_BASE_DATOS")));
     if (Connection::isLocalPath(ruta) && !QFileInfo::exists(ruta))
-        throw TErrorConexion(QStringLiteral("No existe la base de datos \"%1\".").arg(ruta));
+        throw TErrorConexion(TraduceMensajeFmt(QStringLiteral("RSE_ADM_NO_EXISTE_BASE_DATOS"), {ruta}));
     c.setDatabase(ruta);
     c.setUser(usuario);
     c.setPassword(password);
@@ -192,7 +192,7 @@ void TDMDB::ConectarEjercicio(const QString &ruta, const QString &usuario, const
     QString p = password.isEmpty() ? PasswordBD() : password;
     if (!Connection::isLocalPath(ruta)) {
         if (p.isEmpty() && m_loginPrompt && PedirCredenciales && !PedirCredenciales(u, p))
-            throw TErrorConexion(QStringLiteral("Conexión cancelada por el usuario."));
+            throw TErrorConexion(TraduceMensaje(QStringLiteral("RSE_CONEXION_CANCELADA")));
         if (p.isEmpty())
             p = ClaveAdministrador();
     }
@@ -213,8 +213,7 @@ void TDMDB::ConectarEjercicio(const QString &ruta, const QString &usuario, const
         throw;
     } catch (const std::exception &e) {
         DesconectarEjercicio();
-        throw TErrorConexion(QStringLiteral("No se puede conectar a la base de datos \"%1\".\n%2")
-                                 .arg(ruta, motivo(e)));
+        throw TErrorConexion(TraduceMensajeFmt(QStringLiteral("RSE_NO_CONECTA_BASE_DATOS"), {ruta, motivo(e)}));
     }
 }
 
@@ -228,14 +227,13 @@ void TDMDB::DesconectarEjercicio()
 void TDMDB::CompruebaConexion()
 {
     if (!m_ejercicio->connected())
-        throw TErrorConexion(QStringLiteral("No hay ningún ejercicio conectado."));
+        throw TErrorConexion(TraduceMensaje(QStringLiteral("RSE_SIN_EJERCICIO_CONECTADO")));
     try {
         m_ejercicio->ping();
     } catch (const DbError &e) {
         const QString ruta = m_ejercicio->database();
         DesconectarEjercicio();
-        throw TErrorConexion(QStringLiteral("Se ha perdido la conexión con la base de datos \"%1\".\n%2")
-                                 .arg(ruta, e.message()));
+        throw TErrorConexion(TraduceMensajeFmt(QStringLiteral("RSE_CONEXION_PERDIDA_BASE"), {ruta, e.message()}));
     }
 }
 
@@ -262,7 +260,7 @@ void TDMDB::AbreConsultaDirectaCentral(const QString &consulta, bool aplicar, QS
                                        const QVariantList &parametros)
 {
     if (!m_central->connected())
-        throw TErrorConexion(QStringLiteral("No está conectado a la central."));
+        throw TErrorConexion(TraduceMensaje(QStringLiteral("RSE_SIN_CONEXION_CENTRAL")));
     Transaction tx(*m_central, Transaction::Isolation::ReadCommitted);
     TransactionGuard guard(tx);
     QList<FieldDef> defs;
@@ -310,13 +308,13 @@ void TDMDB::ConectarDelegacion(bool avisar)
         st.close();
     }
     if (ruta.isEmpty())
-        throw TErrorConexion(QStringLiteral("Debe tener asignada la ruta de la central"));
+        throw TErrorConexion(TraduceMensaje(QStringLiteral("RSE_SIN_RUTA_CENTRAL")));
     try {
         conectaCon(*m_central, ruta, kTimeoutCentral, QString::fromLatin1(TLocalConfig::kUsuarioAdministradorDefecto),
                    ClaveAdministrador());
     } catch (const std::exception &) {
         m_central->disconnect();
-        throw TErrorConexion(QStringLiteral("No se puede conectar a la central %1").arg(ruta));
+        throw TErrorConexion(TraduceMensajeFmt(QStringLiteral("RSE_NO_CONECTA_CENTRAL"), {ruta}));
     }
     // The shop's credentials travel as parameters, never inside the SQL text.
     QString codigo;
@@ -324,7 +322,7 @@ void TDMDB::ConectarDelegacion(bool avisar)
         QStringLiteral("SELECT CODIGO FROM TDELEGACION WHERE USUARIO = ? AND CONTRASENA = ?"), true, codigo,
         {usuario, contrasena});
     if (codigo.isEmpty())
-        throw TErrorConexion(QStringLiteral("Datos de acceso incorrectos"));
+        throw TErrorConexion(TraduceMensaje(QStringLiteral("RSE_ACCESO_INCORRECTO")));
     {
         TransactionGuard guard(DBFArvelo.transaction());
         local.executeSql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET C_DELEGACION = ?"), {codigo.toInt()});
@@ -397,6 +395,6 @@ void TDMDB::parametrosConexion(Connection &conexion, const QString &ruta)
                    ClaveAdministrador());
     } catch (const std::exception &) {
         conexion.disconnect();
-        throw TErrorConexion(QStringLiteral("No se puede conectar a la delegación"));
+        throw TErrorConexion(TraduceMensaje(QStringLiteral("RSE_NO_CONECTA_DELEGACION")));
     }
 }

@@ -1,6 +1,7 @@
 // Defaults that a document line takes from its article and a document header from its party,
 // and the recommended-stock warning after a line is posted.
 #include "data/TDM.h"
+#include "core/TIdioma.h"
 
 #include "core/TLocalConfig.h"
 #include "core/TUtilMensajes.h"
@@ -31,8 +32,7 @@ QVariant TDM::almacenDefecto() const
     bool ok = false;
     const int almacen = texto.toInt(&ok);
     if (!ok)
-        throw DataSetError(QStringLiteral("El almacén por defecto de la configuración (\"%1\") no es un número válido")
-                               .arg(texto));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ALMACEN_DEFECTO"), {texto}));
     // Warehouse codes start at 1: a 0 means that none was chosen.
     return almacen == 0 ? QVariant() : QVariant(almacen);
 }

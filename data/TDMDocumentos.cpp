@@ -2,6 +2,7 @@
 // units per box, remembered names, series colours, sign of refund lines, pack patterns, and the
 // calls of the document procedures.
 #include "data/TDM.h"
+#include "core/TIdioma.h"
 
 #include "core/TUtilMensajes.h"
 #include "data/TFRiesgo.h"
@@ -33,7 +34,7 @@ void TDM::IniciarTarifas()
 QString TDM::LeerNombreTarifa(int numero) const
 {
     if (numero < 1 || numero > Starifas.size())
-        throw DataSetError(QStringLiteral("Índice de lista fuera de límites (%1)").arg(numero - 1));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_INDICE_LISTA"), {numero - 1}));
     return Starifas.at(numero - 1);
 }
 
@@ -68,7 +69,7 @@ double TDM::UnidadesPorCaja(const QString &c_articulo)
     if (!TArticulo.active())
         TArticulo.open();
     if (!TArticulo.locate(kCodigo, c_articulo))
-        throw DataSetError(QStringLiteral("No se puede localozar el artículo \"%1\"").arg(c_articulo));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_NO_LOCALIZA_ARTICULO"), {c_articulo}));
     return TArticulo[QStringLiteral("UNIDADESPORCAJA")].asFloat();
 }
 
@@ -148,7 +149,7 @@ void TDM::AsignaPacks(DataSet &ds)
         TPatron.open();
     for (ds.first(); !ds.eof(); ds.next()) {
         if (!TArticulo.locate(kCodigo, ds[QStringLiteral("C_ARTICULO")].value()))
-            throw DataSetError(QStringLiteral("No se encuentra el artículo"));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_ARTICULO")));
         if (!ds[QStringLiteral("C_PATRON")].isNull() || TArticulo[QStringLiteral("PATRON")].asInteger() != 1)
             continue;
         int cantidades[TTallas::NumeroTallas];
@@ -215,7 +216,7 @@ void TDM::IntercambiaCodigoString(const QString &T, int Codigo1, int Codigo2)
                        "AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL"),
         {T.trimmed().toUpper()});
     if (tabla.isNull())
-        throw DataSetError(QStringLiteral("La tabla \"%1\" no existe").arg(T));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_DOC_TABLA_NO_EXISTE"), {T}));
     const QString nombre = tabla.toString();
     // A failure half-way would leave a row on its negative code: the three go together.
     TransactionGuard guard(connection().defaultTransaction());
@@ -253,7 +254,7 @@ int TDM::CrearAlbaranIncompleto(int C_albaran, bool Completar, const QString &Nu
         TSerie.open();
     TSerie.refresh();
     if (!TSerie.locate(kCodigo, NuevaSerie))
-        throw DataSetError(QStringLiteral("No se encuentra la serie de albaranes \"%1\"").arg(NuevaSerie));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_SIN_SERIE_ALBARANES"), {NuevaSerie}));
     StoredProc &sp = procedimiento(QStringLiteral("PCREARALBARANINCOMPLETO"));
     sp.setParam(QStringLiteral("PARC_ALBARAN"), C_albaran);
     sp.setParam(QStringLiteral("PARCREAPEDIDO"), Completar ? 1 : 0);
@@ -268,7 +269,7 @@ int TDM::TransformacionPlantilla(int CodigoProceso, double factor)
         TProceso.open();
     if ((TProceso.isEmpty() || TProceso[kCodigo].asInteger() != CodigoProceso)
         && !TProceso.locate(kCodigo, CodigoProceso))
-        throw DataSetError(QStringLiteral("No se puede encontrar el proceso (plantilla \"%1\"").arg(CodigoProceso));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_SIN_PROCESO_PLANTILLA"), {CodigoProceso}));
     StoredProc &sp = procedimiento(QStringLiteral("PCREAMOVIMIENTOPROCESO"));
     sp.setParam(QStringLiteral("PARC_PROCESO"), TProceso[kCodigo].value());
     sp.setParam(QStringLiteral("PARREFERENCIA"), TProceso[QStringLiteral("C_TIPOMOVIMIENTO")].asString()
@@ -283,15 +284,13 @@ int TDM::TransformacionPlantilla(int CodigoProceso, double factor)
         TTransformaciones.open();
     TTransformaciones.refresh();
     if (!TTransformaciones.locate(kCodigo, movimiento))
-        throw DataSetError(QStringLiteral(
-            "La transformación no se realizó correctamente: \"No se encuentra el codigo de movimiento recien creado\""));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_TRANSFORMACION_SIN_MOVIMIENTO")));
     return movimiento;
 }
 
 void TDM::ConfeccionAuto()
 {
-    if (!TUtilMensajes::Pregunta(QStringLiteral(
-            "Genera Automáticamente confecciones en función del stock. ¿Desea continar?")))
+    if (!TUtilMensajes::Pregunta(TraduceMensaje(QStringLiteral("MSG_CONFECCION_AUTOMATICA"))))
         return;
     procedimiento(QStringLiteral("PCONFECCIONAUTOMATICA")).execProc();
     TUtilMensajes::Aviso(QStringLiteral("WRN_CONFECCION_REALIZADA"));

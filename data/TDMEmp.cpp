@@ -121,19 +121,19 @@ void TDMEmp::AbrirEmpresas()
     const QString ruta = DataDir() + QString::fromLatin1(kFicheroMultiEmpresa);
     try {
         if (Connection::isLocalPath(ruta) && !QFileInfo::exists(ruta))
-            throw TErrorConexion(QStringLiteral("No existe la base de datos \"%1\".").arg(ruta));
+            throw TErrorConexion(TraduceMensajeFmt(QStringLiteral("RSE_ADM_NO_EXISTE_BASE_DATOS"), {ruta}));
         m_multi->setDatabase(ruta);
         m_multi->setUser(QStringLiteral("SYSDBA"));
         m_multi->setPassword(Connection::isLocalPath(ruta) ? QString() : m_dmdb.ClaveAdministrador());
         m_multi->connect();
     } catch (const std::exception &e) {
         m_multi->disconnect();
-        throw TErrorConexion(QStringLiteral("No se ha podido conectar a las empresas.Error: ") + textoError(e));
+        throw TErrorConexion(TraduceMensajeFmt(QStringLiteral("RSE_NO_CONECTA_EMPRESAS"), {textoError(e)}));
     }
     TEmpresa.open();
     TEjercicio.open();
     if (TEmpresa.isEmpty())
-        throw TErrorConexion(QStringLiteral("No se ha creado ninguna empresa. No podrá seleccionar ningún ejercicio"));
+        throw TErrorConexion(TraduceMensaje(QStringLiteral("RSE_EMPRESAS_NINGUNA")));
 }
 
 void TDMEmp::CerrarEmpresas()
@@ -149,9 +149,9 @@ void TDMEmp::PosicionaEjercicioActual()
         TEjercicio.refresh();
         if (m_datos && m_datos->CodigoEmpresa != 0 && m_datos->CodigoEjercicio != 0) {
             if (!TEmpresa.locate(QStringLiteral("CODIGO"), m_datos->CodigoEmpresa))
-                throw TErrorConexion(QStringLiteral("La Empresa actual no existe o ha sido revocado su permiso de acceso."));
+                throw TErrorConexion(TraduceMensaje(QStringLiteral("RSE_EMPRESA_ACTUAL_SIN_ACCESO")));
             if (!TEjercicio.locate(QStringLiteral("CODIGO"), m_datos->CodigoEjercicio))
-                throw TErrorConexion(QStringLiteral("El Ejercicio actual no existe o ha sido revocado su permiso de acceso."));
+                throw TErrorConexion(TraduceMensaje(QStringLiteral("RSE_EJERCICIO_ACTUAL_SIN_ACCESO")));
         }
     } catch (...) {
         desconectar_ejercicio();
@@ -221,8 +221,7 @@ void TDMEmp::reconectaPrevio(const QString &ruta)
             ReabrirModuloPrincipal();
     } catch (const std::exception &e) {
         m_dmdb.DesconectarEjercicio();
-        throw TErrorConexion(QStringLiteral("No se ha podido volver a abrir el ejercicio \"%1\".\nDebido al error :\n\n%2")
-                                 .arg(ruta, textoError(e)));
+        throw TErrorConexion(TraduceMensajeFmt(QStringLiteral("RSE_NO_REABRE_EJERCICIO"), {ruta, textoError(e)}));
     }
 }
 
@@ -237,7 +236,7 @@ void TDMEmp::conectar_ejercicio(const QString &ruta)
     // entered; a failure puts the previous company record back.
     try {
         if (!TEmpresa.active() || !TEjercicio.active() || TEjercicio.isEmpty())
-            throw TErrorConexion(QStringLiteral("No hay ningún ejercicio seleccionado."));
+            throw TErrorConexion(TraduceMensaje(QStringLiteral("RSE_SIN_EJERCICIO_SELECCIONADO")));
         llenaDatosEmpresa();
         if (AbrirModuloPrincipal)
             AbrirModuloPrincipal();

@@ -1,6 +1,7 @@
 // Record events of the main data module: codes and defaults of new rows, entry checks and
 // conversions of fields, and the side effects after a post.
 #include "data/TDM.h"
+#include "core/TIdioma.h"
 
 #include "core/EIncorrectNif.h"
 #include "core/EInvalidNif.h"
@@ -299,7 +300,7 @@ void TDM::TPresupuestoBeforePost(DataSet &d)
     const int otros = st.fetch(r) ? r.value(0).toInt() : 0;
     st.close();
     if (otros > 0)
-        throw DataSetError(QStringLiteral("Excepcion 4\n\rLa referencia ya existe."));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_REFERENCIA_EXISTE")));
     GuardarResponsablePresupuesto(d[QStringLiteral("RESPONSABLE")].asString());
 }
 

@@ -38,7 +38,7 @@ void compruebaIdentificador(const QString &nombre)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,30}$"));
     if (!re.match(nombre).hasMatch())
-        throw DataSetError(QStringLiteral("Nombre de procedimiento no válido: %1").arg(nombre));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_PROCEDIMIENTO_NO_VALIDO"), {nombre}));
 }
 
 // Text of a bank-account part: numeric columns as plain integers (no exponent, no decimals).
@@ -562,7 +562,7 @@ void TDMPadre::TSerieLocalizar(const QVariant &C_Serie)
     if (!TSerie.isEmpty() && TSerie[kCodigo].value() == C_Serie)
         return;
     if (!TSerie.locate(kCodigo, C_Serie))
-        throw DataSetError(QStringLiteral("La serie ha sido cambiada y no se puede localizar"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SERIE_CAMBIADA")));
 }
 
 void TDMPadre::aumentaContador(DataSet &doc, const Numeracion &n)
@@ -609,7 +609,7 @@ void TDMPadre::numeraAlGrabar(DataSet &doc, const Numeracion &n, const QVariant 
         const int filas = m_conn.executeSql(
             QStringLiteral("UPDATE TSERIE SET %1 = %1 WHERE CODIGO = ?").arg(contador), {serie});
         if (filas == 0)
-            throw DataSetError(QStringLiteral("La serie ha sido cambiada y no se puede localizar"));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SERIE_CAMBIADA")));
         const QVariant valido = numeroValido(n, serie, 0);
         const int siguiente = valido.isNull() ? 1 : valido.toInt();
         numero.setValue(propuestoONulo ? QVariant(siguiente) : tecleado);
@@ -761,7 +761,7 @@ void TDMPadre::TFacturaNewRecord(DataSet &d)
         TSerie.open();
     TSerie.first();
     if (TSerie.isEmpty())
-        throw DataSetError(QStringLiteral("No existe ninguna serie, no podra realizar ninguna factura"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_SERIE_FACTURA")));
     QString serie;
     if (TConstantes::Global())
         serie = SerieFacturasDefecto();
@@ -773,7 +773,7 @@ void TDMPadre::TDivisaBeforeDelete(DataSet &d)
 {
     const QString codigo = d[kCodigo].asString().trimmed().toUpper();
     if (codigo == QLatin1String("EURO") || codigo == QLatin1String("PTAS"))
-        throw DataSetError(QStringLiteral("No es posible borrar esta divisa."));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_BORRA_DIVISA")));
 }
 
 void TDMPadre::TControlStocksAfterPost(DataSet &d)
@@ -782,7 +782,7 @@ void TDMPadre::TControlStocksAfterPost(DataSet &d)
         TArticulo.open();
     const Bookmark posicion = TArticulo.bookmark();
     if (!TArticulo.locate(kCodigo, d[QStringLiteral("C_ARTICULO")].value()))
-        throw DataSetError(QStringLiteral("Error buscando la referencia del artículo para el control de stock"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_REFERENCIA_STOCK")));
     if (posicion.isValid() && TArticulo.bookmarkValid(posicion))
         TArticulo.gotoBookmark(posicion);
 }
@@ -869,7 +869,7 @@ void TDMPadre::FechaToDateTimeSetText(Field &Sender, const QString &Text)
         }
     }
     if (!fecha.isValid())
-        throw DataSetError(QStringLiteral("'%1' no es una fecha válida").arg(Text));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_NO_ES_FECHA"), {Text}));
     Sender.setValue(QDateTime(fecha, QTime(0, 0)));
     if (fecha.year() != QDate::currentDate().year())
         TUtilMensajes::AvisoFmt(QStringLiteral("WRN_FECHA"), {fecha.toString(QStringLiteral("dd/MM/yyyy"))});
@@ -956,7 +956,7 @@ void TDMPadre::NIFValidate(Field &Sender)
 void TDMPadre::CompruebaLongitudCC(const Field &f)
 {
     if (textoCuenta(f).size() > 10)
-        throw DataSetError(QStringLiteral("La longitud de C.C. no puede ser mayor de 10."));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_LONGITUD_CC")));
 }
 
 void TDMPadre::CuentaCorrienteValidate(Field &Sender)
@@ -970,13 +970,13 @@ QString TDMPadre::DigitosControlCCC(const QString &entidad, const QString &ofici
     static const int pesos[] = {1, 2, 4, 8, 5, 10, 9, 7, 3, 6};
     auto digito = [](const QString &cifras) {
         if (cifras.size() > 10)
-            throw DataSetError(QStringLiteral("'%1' no es un valor entero válido").arg(cifras));
+            throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_NO_ES_ENTERO"), {cifras}));
         int suma = 0;
         const int desde = 10 - int(cifras.size());
         for (int i = 0; i < cifras.size(); ++i) {
             const QChar c = cifras.at(i);
             if (!c.isDigit() || c.unicode() > '9')
-                throw DataSetError(QStringLiteral("'%1' no es un valor entero válido").arg(cifras));
+                throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_NO_ES_ENTERO"), {cifras}));
             suma += (c.unicode() - '0') * pesos[desde + i];
         }
         int d = 11 - suma % 11;

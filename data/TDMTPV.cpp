@@ -84,7 +84,7 @@ QString TDM::SerieCaja(int caja)
     if (!TCaja.locate(kCodigo, caja)) {
         TCaja.refresh();
         if (!TCaja.locate(kCodigo, caja))
-            throw DataSetError(QStringLiteral("No se encuentra la Caja %1").arg(caja));
+            throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_SIN_CAJA"), {caja}));
     }
     return TCaja[QStringLiteral("C_SERIE")].asString();
 }
@@ -125,7 +125,7 @@ void TDM::TCajaNewRecord(DataSet &d)
         TSerie.open();
     TSerie.first();
     if (TSerie.isEmpty())
-        throw DataSetError(QStringLiteral("No existe ninguna serie, no podrá crear una nueva caja"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_SERIE_CAJA")));
     d[QStringLiteral("C_SERIE")].setValue(TSerie[kCodigo].value());
 }
 
@@ -172,7 +172,7 @@ bool TDM::NuevoArticuloTicket(DataSet &Dataset)
         bool ok = false;
         const int n = interno.toInt(&ok);
         if (!ok || interno == QLatin1String("-1") || !TArticulo.locate(QStringLiteral("CODIGOINTERNO"), n))
-            throw DataSetError(QStringLiteral("No se encuentra el artículo ó código de barras \"%1\"").arg(codigo));
+            throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_SIN_ARTICULO_CB"), {codigo}));
         resultado = true;
     }
     // The warehouse is settled (and a bad setting refused) before the line is touched.
@@ -201,7 +201,7 @@ bool TDM::NuevoArticuloTicket(DataSet &Dataset)
                 bool numero = false;
                 valor = QString(texto).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&numero);
                 if (!numero)
-                    throw DataSetError(QStringLiteral("'%1' no es un número válido").arg(texto));
+                    throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_NO_ES_NUMERO"), {texto}));
             }
         }
         if (!ok)

@@ -57,7 +57,7 @@ bool TFRMDSelEmpresas::Seleccionar(QWidget *owner)
 {
     TDMDB *dmdb = TDMDB::Global();
     if (!TDMEmp::Global() || !dmdb) {
-        runGuarded([] { throw TErrorConexion(QStringLiteral("No se han creado los módulos de datos.")); });
+        runGuarded([] { throw TErrorConexion(TraduceMensaje(QStringLiteral("RSE_SIN_MODULOS_DATOS"))); });
         return false;
     }
     TFRMDSelEmpresas w(owner);
@@ -156,7 +156,7 @@ void TFRMDSelEmpresas::FormCreate()
 {
     actualizaDesconectar();
     if (!m_emp || !m_dmdb)
-        throw TErrorConexion(QStringLiteral("No se han creado los módulos de datos."));
+        throw TErrorConexion(TraduceMensaje(QStringLiteral("RSE_SIN_MODULOS_DATOS")));
     // The titles need the fields, which exist once the tables are open (an empty company list
     // leaves them open too).
     const auto titulos = [this] {
@@ -186,11 +186,10 @@ void TFRMDSelEmpresas::FormCreate()
 QString TFRMDSelEmpresas::RutaEjercicioSeleccionado() const
 {
     if (!m_emp || !m_emp->TEjercicio.active() || m_emp->TEjercicio.isEmpty())
-        throw TErrorConexion(QStringLiteral("No hay ningún ejercicio seleccionado."));
+        throw TErrorConexion(TraduceMensaje(QStringLiteral("RSE_SIN_EJERCICIO_SELECCIONADO")));
     const QString fichero = m_emp->TEjercicio[QStringLiteral("RUTA")].asString().trimmed();
     if (fichero.isEmpty())
-        throw TErrorConexion(QStringLiteral("El ejercicio \"%1\" no tiene indicada su base de datos.")
-                                 .arg(m_emp->TEjercicio[QStringLiteral("DESCRIPCION")].asString()));
+        throw TErrorConexion(TraduceMensajeFmt(QStringLiteral("RSE_EJERCICIO_SIN_BASE"), {m_emp->TEjercicio[QStringLiteral("DESCRIPCION")].asString()}));
     return m_emp->DataDir() + fichero;
 }
 
@@ -208,11 +207,9 @@ bool TFRMDSelEmpresas::SeleccionaEjercicio(int codigoEmpresa, int codigoEjercici
 {
     const bool ok = runGuarded([&] {
         if (!m_emp || !m_emp->TEmpresa.active() || !m_emp->TEmpresa.locate(QStringLiteral("CODIGO"), codigoEmpresa))
-            throw TErrorConexion(QStringLiteral("La empresa %1 no está en la lista.").arg(codigoEmpresa));
+            throw TErrorConexion(TraduceMensajeFmt(QStringLiteral("RSE_EMPRESA_NO_LISTA"), {codigoEmpresa}));
         if (!m_emp->TEjercicio.locate(QStringLiteral("CODIGO"), codigoEjercicio))
-            throw TErrorConexion(QStringLiteral("El ejercicio %1 de la empresa %2 no está en la lista.")
-                                     .arg(codigoEjercicio)
-                                     .arg(codigoEmpresa));
+            throw TErrorConexion(TraduceMensajeFmt(QStringLiteral("RSE_EJERCICIO_NO_LISTA"), {codigoEjercicio, codigoEmpresa}));
     });
     return ok && SeleccionarEjercicio();
 }
@@ -226,8 +223,7 @@ bool TFRMDSelEmpresas::DesconectarEjercicio()
             if (m_emp->TEjercicio.active())
                 m_emp->TEjercicio.refresh();
         } catch (...) {
-            throw TErrorConexion(QStringLiteral("Error al intentar cambiar de ejercicio.\nDebido al error :\n\n")
-                                 + textoActual());
+            throw TErrorConexion(TraduceMensajeFmt(QStringLiteral("RSE_CAMBIO_EJERCICIO"), {textoActual()}));
         }
     });
     actualizaDesconectar();

@@ -47,7 +47,7 @@ TDM &dm()
 {
     TDM *d = TDM::Global();
     if (!d)
-        throw DataSetError(QStringLiteral("El módulo de datos principal no está creado."));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_MODULO_DATOS")));
     return *d;
 }
 
@@ -490,7 +490,7 @@ void TFRPral25TPV::envuelveTransaccion(const QString &ventana, bool soloSiActiva
     auto w = TRegistroVentanas::CrearVentana(ventana, this);
     TDMDB *d = TDMDB::Global();
     if (!d || !d->DBFArvelo.Connected())
-        throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_EJERCICIO_CONECTADO")));
     auto &acceso = d->DBFArvelo;
     acceso.StartTransaction();
     int resultado = QDialog::Rejected;
@@ -517,7 +517,7 @@ void TFRPral25TPV::almacenDefecto()
     dm().RaisePermisosAccTotal(kFormAlmacenDefecto.nombre());
     const TLocalConfig *c = TLocalConfig::Global();
     if (!c)
-        throw DataSetError(QStringLiteral("No se ha cargado la configuración del puesto."));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_CONFIG_PUESTO_PUNTO")));
     const QString clave = QStringLiteral("AlmacenDefecto");
     const QString seccion = QString::fromLatin1(TLocalConfig::kSeccionConfig);
     const auto actual = TLocalConfig::LeerTexto(c->FicheroIni(), c->FicheroSecretos(), seccion, clave);
@@ -530,7 +530,7 @@ void TFRPral25TPV::almacenDefecto()
     bool ok = false;
     valor.trimmed().toInt(&ok);
     if (!ok)
-        throw DataSetError(QStringLiteral("'%1' no es un valor entero válido").arg(valor));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_NO_ES_ENTERO"), {valor}));
     c->EscribirRegistro(clave, valor, seccion);
 }
 
@@ -542,7 +542,7 @@ void TFRPral25TPV::verificaCBarras()
         return;
     QString leyenda;
     if (!dm().Tallas.EncuentraCbarras(codigo.toUpper(), leyenda))
-        TUtilMensajes::Aviso(QStringLiteral("El código de barras no se encuentra en la lista de artículos"),
+        TUtilMensajes::Aviso(TraduceMensaje(QStringLiteral("WRN_CB_NO_EN_LISTA")),
                              TUtilMensajes::IconoInfo);
     else
         TUtilMensajes::Aviso(leyenda, TUtilMensajes::IconoInfo);

@@ -168,7 +168,7 @@ void TActualizadorDB::conecta(Connection &c, const QString &ruta)
     if (Connection::isLocalPath(ruta)) {
         // An embedded file: a missing one would otherwise be created by nobody and fail obscurely.
         if (!QFileInfo::exists(ruta))
-            throw EActualizacion(QStringLiteral("No existe la base de datos \"%1\".").arg(ruta));
+            throw EActualizacion(TraduceMensajeFmt(QStringLiteral("RSE_ADM_NO_EXISTE_BASE_DATOS"), {ruta}));
         c.setUser(QStringLiteral("SYSDBA"));
         c.setPassword(QString());
     } else {
@@ -193,15 +193,14 @@ void TActualizadorDB::abrirEjercicios()
         const auto *db = dynamic_cast<const DbError *>(&e);
         const auto *act = dynamic_cast<const EActualizacion *>(&e);
         const QString motivo = db ? db->message() : act ? act->message() : QString::fromUtf8(e.what());
-        throw EActualizacion(QStringLiteral("No se ha podido conectar a las empresas.Error: ") + motivo);
+        throw EActualizacion(TraduceMensajeFmt(QStringLiteral("RSE_NO_CONECTA_EMPRESAS"), {motivo}));
     }
 }
 
 void TActualizadorDB::AcActualizarDB()
 {
     if (!TEjercicio.active())
-        throw EActualizacion(QStringLiteral("No se han podido leer los ejercicios de la base de datos de empresas: "
-                                            "no se ha actualizado ninguna base de datos."));
+        throw EActualizacion(TraduceMensaje(QStringLiteral("RSE_ACT_SIN_EJERCICIOS")));
     // Whatever way the run ends, no fiscal year stays attached.
     struct Desconecta {
         Connection &c;
@@ -222,9 +221,7 @@ void TActualizadorDB::AcActualizarDB()
             const auto *db = dynamic_cast<const DbError *>(&e);
             const auto *act = dynamic_cast<const EActualizacion *>(&e);
             const QString motivo = db ? db->message() : act ? act->message() : QString::fromUtf8(e.what());
-            throw EActualizacion(QStringLiteral("No se ha podido abrir la base de datos del ejercicio %1 de %2 "
-                                                "(\"%3\"); no se actualizan los ejercicios siguientes.\n%4")
-                                     .arg(ejercicio, empresa, completa, motivo));
+            throw EActualizacion(TraduceMensajeFmt(QStringLiteral("RSE_ACT_NO_ABRE_EJERCICIO"), {ejercicio, empresa, completa, motivo}));
         }
         aplicarPendientes(ruta);
         FActualizar.disconnect();
@@ -244,7 +241,7 @@ void TActualizadorDB::aplicarPendientes(const QString &ruta)
         while (st.fetch(row))
             presentes.insert(row.value(0).toString());
     } catch (const DbError &e) {
-        throw EActualizacion(QStringLiteral("No se puede leer TVERSIONES de \"%1\": %2").arg(ruta, e.message()));
+        throw EActualizacion(TraduceMensajeFmt(QStringLiteral("RSE_ACT_TVERSIONES"), {ruta, e.message()}));
     }
 
     auto bloqueError = [this, &ruta](const QString &mensaje, int linea) {
@@ -294,7 +291,7 @@ void TActualizadorDB::refrescarImpresos(const QString &codigo)
     MemDataSet CDSImpreso;
     CDSImpreso.loadFromXml(paquete);
     if (!CDSImpreso.findField(QStringLiteral("MOSTRAR")))
-        throw EActualizacion(QStringLiteral("Los impresos de %1 no tienen la columna MOSTRAR.").arg(codigo));
+        throw EActualizacion(TraduceMensajeFmt(QStringLiteral("RSE_ACT_SIN_MOSTRAR"), {codigo}));
 
     // Columns copied: those both the packet and this database's REPORTS have.
     QSet<QString> columnasReports;

@@ -181,7 +181,7 @@ void TFrDatosUsuario::aceptar()
         if (!e->commit())
             return;
     if (EClave->text() != Edit1->text())
-        throw DataSetError(QStringLiteral("La comprobación de la clave es incorrecta. No puede realizar cambios."));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_CLAVE_COMPROBACION")));
     DataSet &u = *m_usuario;
     const bool nuevo = u.state() == DataSetState::Insert;
     if (nuevo || !EClave->text().isEmpty()) {
@@ -203,7 +203,7 @@ void TFrDatosUsuario::editarEmail()
                                              respuesta))
         return;
     if (!ValidaEmail(respuesta))
-        throw DataSetError(QStringLiteral("Dirección de correo incorrecta"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_CORREO_INCORRECTO")));
     if (!u.isEditing())
         u.edit();
     if (respuesta.isEmpty())

@@ -1,4 +1,5 @@
 #include "data/TPermisos.h"
+#include "core/TIdioma.h"
 
 #include "core/TLocalConfig.h"
 #include "data/PasswordHash.h"
@@ -155,12 +156,12 @@ bool TPermisos::RaisePermisosAccTotal(const QString &Formname) const
     case SoloLectura:
         return false;
     case SinPermiso:
-        throw DataSetError(QStringLiteral("No tiene permiso para acceder a este formulario"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_PERMISO_FORMULARIO")));
     case NoExiste:
-        throw DataSetError(QStringLiteral("No exite el permiso para el el formulario ") + Formname);
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_NO_EXISTE_PERMISO"), {Formname}));
     default:
         // A code no window stores: refused like a missing one would be.
-        throw DataSetError(QStringLiteral("No tiene permiso para acceder a este formulario"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_PERMISO_FORMULARIO")));
     }
 }
 
@@ -244,7 +245,7 @@ void TPermisos::AsignaPermiso(Connection &db, const QString &usuario, int c_form
         db, QStringLiteral("UPDATE TPERMISO SET TIPOPERMISO = ? WHERE C_FORMULARIO = ? AND NOMBRE = ?"),
         {tipo, c_formulario, usuario});
     if (filas == 0)
-        throw DataSetError(QStringLiteral("No se encuentra el formulario/usuario %1/%2").arg(c_formulario).arg(usuario));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_SIN_FORMULARIO_USUARIO"), {c_formulario, usuario}));
 }
 
 void TPermisos::AsignaPermisoReport(Connection &db, const QString &usuario, int c_report, int tipo)
@@ -253,7 +254,7 @@ void TPermisos::AsignaPermisoReport(Connection &db, const QString &usuario, int 
         db, QStringLiteral("UPDATE TPERMISOREPORT SET TIPOPERMISO = ? WHERE C_REPORT = ? AND NOMBRE = ?"),
         {tipo, c_report, usuario});
     if (filas == 0)
-        throw DataSetError(QStringLiteral("No se encuentra el informe/usuario %1/%2").arg(c_report).arg(usuario));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_SIN_INFORME_USUARIO"), {c_report, usuario}));
 }
 
 void TPermisos::PermisoTodosFormularios(Connection &db, const QString &usuario, int tipo)
@@ -300,7 +301,7 @@ void TPermisos::TUsuarioNewRecord(DataSet &d)
 void TPermisos::TUsuarioNOMBRESetText(Field &Sender, const QString &Text)
 {
     if (Text.contains(QLatin1Char('%')))
-        throw DataSetError(QStringLiteral("El nombre de usuario no puede contener el caracter \"%\""));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_USUARIO_PORCENTAJE")));
     TDMPadre::AsignaMayusculas(Sender, Text);
 }
 

@@ -1,4 +1,5 @@
 #include "data/TPostErrorHandlers.h"
+#include "core/TIdioma.h"
 
 #include "core/TUtilMensajes.h"
 #include "data/UUtil2.h"
@@ -32,26 +33,26 @@ void TPostErrorHandlers::TGeneralPostError(DataSet &DataSet, const std::exceptio
     case -1:
         Lanza(mensaje);
     case 9729:
-        Lanza(QStringLiteral("El código \"%1\" ya existe").arg(Codigo(DataSet)));
+        Lanza(TraduceMensajeFmt(QStringLiteral("RSE_CODIGO_EXISTE"), {Codigo(DataSet)}));
     case 9732: {
         QString columna = ExtraeTexto(mensaje, QStringLiteral("column "), QStringLiteral(" ,"));
         columna = columna.section(QLatin1Char('.'), -1).remove(QLatin1Char('"'));
-        Lanza(QStringLiteral("El valor \"%1\" no es válido para el campo \"%2\"").arg(mensaje.mid(51), columna));
+        Lanza(TraduceMensajeFmt(QStringLiteral("RSE_VALOR_CAMPO"), {mensaje.mid(51), columna}));
     }
     case 9733:
-        Lanza(QStringLiteral("El registro \"%1\" ha sido modificado por otro usuario y no se puede localizar").arg(Codigo(DataSet)));
+        Lanza(TraduceMensajeFmt(QStringLiteral("RSE_REGISTRO_MODIFICADO_OTRO"), {Codigo(DataSet)}));
     case 9734:
-        Lanza(QStringLiteral("El registro no puede ser modificado o borrado ya que esta relacionado con otros datos"));
+        Lanza(TraduceMensaje(QStringLiteral("RSE_REGISTRO_RELACIONADO")));
     case 9735:
         Lanza(QStringLiteral("Master Table Level is incorrect"));
     case 9736:
-        Lanza(QStringLiteral("El campo esta fuera de Rango"));
+        Lanza(TraduceMensaje(QStringLiteral("RSE_CAMPO_FUERA_RANGO")));
     case 9737:
-        Lanza(QStringLiteral("No se puede abrir una tabla de datos. (Lookup table)"));
+        Lanza(TraduceMensaje(QStringLiteral("RSE_NO_ABRE_TABLA_LOOKUP")));
     case 9738:
-        Lanza(QStringLiteral("No se puede abrir una tabla de datos.(Detail table A)"));
+        Lanza(TraduceMensaje(QStringLiteral("RSE_NO_ABRE_TABLA_DETALLE_A")));
     case 9739:
-        Lanza(QStringLiteral("No se puede abrir una tabla de datos.(Detail table B)"));
+        Lanza(TraduceMensaje(QStringLiteral("RSE_NO_ABRE_TABLA_DETALLE_B")));
     case 13059:
         Lanza(mensaje);
     default:
@@ -71,7 +72,7 @@ void TPostErrorHandlers::TGeneralDeleteError(DataSet &DataSet, const std::except
     if (primera.Codigo == CodigoErrorBD::Capacidad)
         Lanza(QString::number(primera.Codigo) + QLatin1Char(' ') + primera.Mensaje);
     if (primera.Codigo == CodigoErrorBD::ClaveAjena)
-        Lanza(QStringLiteral("El registro no puede ser modificado o borrado ya que esta relacionado con otros datos"));
+        Lanza(TraduceMensaje(QStringLiteral("RSE_REGISTRO_RELACIONADO")));
     const int codigo = TraduceErrorBD(E, entradas);
     Lanza(QStringLiteral("DeleteError:") + QString::number(codigo) + mensaje);
 }
@@ -105,7 +106,7 @@ void TPostErrorHandlers::TFacturaPostError(DataSet &DataSet, const std::exceptio
             Action = DataAction::Retry;
             return;
         }
-        Lanza(QStringLiteral("El número de factura ya existe para esa serie"));
+        Lanza(TraduceMensaje(QStringLiteral("RSE_FACTURA_EXISTE_SERIE")));
     }
     TGeneralPostError(DataSet, E, Action);
 }

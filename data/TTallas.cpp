@@ -127,10 +127,10 @@ QString TTallas::DescripcionTalla(const QString &c_articulo, const QString &Camp
     const QString letra = Campo.mid(1, 1).toUpper();
     const int numero = letra.isEmpty() ? -1 : int(kLetras.indexOf(letra));
     if (Campo.size() != 2 || numero < 0)
-        Lanza(QStringLiteral("El campo de talla \"%1\" no es válido").arg(Campo));
+        Lanza(TraduceMensajeFmt(QStringLiteral("RSE_CAMPO_TALLA"), {Campo}));
     Row fila;
     if (!PrimeraFila(contexto(), SqlArticuloYTallas(QStringLiteral("A.CODIGO = ?")), {c_articulo}, fila))
-        Lanza(QStringLiteral("No se encuentra el articulo (descripción talla)"));
+        Lanza(TraduceMensaje(QStringLiteral("RSE_SIN_ARTICULO_TALLA")));
     if (fila.at(kRangoEncontrado).isNull())
         return QString();
     return fila.at(kPrimeraDescripcion + numero).toString();
@@ -141,7 +141,7 @@ QString TTallas::DescripcionTallaLineaVenta(DataSet &TablaVenta)
     const QString articulo = TablaVenta.fieldByName(QStringLiteral("C_ARTICULO"))->asString();
     Row fila;
     if (!PrimeraFila(contexto(), SqlArticuloYTallas(QStringLiteral("A.CODIGO = ?")), {articulo}, fila))
-        Lanza(QStringLiteral("No se encuentra el articulo (descripción talla)"));
+        Lanza(TraduceMensaje(QStringLiteral("RSE_SIN_ARTICULO_TALLA")));
     if (fila.at(kRangoEncontrado).isNull())
         return QString();
     for (int n = 0; n < NumeroTallas; ++n) {
@@ -209,7 +209,7 @@ bool TTallas::EncuentraCbarras(const QString &cod, QString &leyenda)
     }
     if (!fila.at(kRangoEncontrado).isNull()) {
         if (numTalla < 1 || numTalla > NumeroTallas)
-            Lanza(QStringLiteral("La talla del código de barras \"%1\" no es válida: debe ser una letra de la A a la K").arg(cod));
+            Lanza(TraduceMensajeFmt(QStringLiteral("RSE_TALLA_CB"), {cod}));
         r += QStringLiteral(" Talla:") + fila.at(kPrimeraDescripcion + numTalla - 1).toString();
     }
     leyenda = r;
@@ -274,5 +274,5 @@ QString TTallas::nuevoCodigoBarras()
         if (fila.isEmpty() || fila.first().toInt() == 0)
             return codigo;
     }
-    Lanza(QStringLiteral("No se ha podido generar un código de barras libre"));
+    Lanza(TraduceMensaje(QStringLiteral("RSE_SIN_CB_LIBRE")));
 }

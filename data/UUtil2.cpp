@@ -1,4 +1,5 @@
 #include "data/UUtil2.h"
+#include "core/TIdioma.h"
 
 #include "core/TConstantes.h"
 #include "data/DbContext.h"
@@ -33,7 +34,7 @@ QString Identificador(const QString &nombre)
     static const QRegularExpression valido(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
     const QString n = nombre.trimmed();
     if (!valido.match(n).hasMatch())
-        Lanza(QStringLiteral("Nombre de tabla o campo no válido: \"%1\"").arg(nombre));
+        Lanza(TraduceMensajeFmt(QStringLiteral("RSE_NOMBRE_TABLA_CAMPO"), {nombre}));
     return n.toUpper();
 }
 
@@ -100,7 +101,7 @@ QString ValorCampoConsulta(const QString &sql, int Index, const QVariantList &pa
         CargaResultado(ctx.conexion(), t, sql, params, resultado);
     });
     if (Index < 0 || resultado.fieldCount() < Index + 1)
-        Lanza(QStringLiteral("No hay tantos campos"));
+        Lanza(TraduceMensaje(QStringLiteral("RSE_NO_HAY_TANTOS_CAMPOS")));
     if (resultado.isEmpty())
         return QString();
     return resultado.field(Index)->asString();
@@ -354,18 +355,17 @@ void TraduceErrorServidor(const QList<EntradaErrorBD> &entradas)
             // Not every network error names the host ("Error writing data to the connection."):
             // without one the user hears of the lost server, never a cut piece of the engine's text.
             if (!m2.contains(QStringLiteral("host ")))
-                Lanza(QStringLiteral("Se ha perdido la conexión con el servidor de datos. Compruebe la red y el "
-                                     "servidor de datos."));
+                Lanza(TraduceMensaje(QStringLiteral("RSE_CONEXION_PERDIDA_SERVIDOR")));
             QString host = ExtraeTexto(m2, QStringLiteral("host "), QStringLiteral(" "));
             host.remove(QLatin1Char('"'));
             while (host.endsWith(QLatin1Char('.')) || host.endsWith(QLatin1Char(',')))
                 host.chop(1);
-            Lanza(QStringLiteral("Error conectando con la base de datos de \"%1\". Se está cerrando la canalización").arg(host));
+            Lanza(TraduceMensajeFmt(QStringLiteral("RSE_CANALIZACION_CERRANDO"), {host}));
         }
         if (nativo == -836)
             Lanza(TextoExcepcion(NumeroExcepcion(m2), m2));
         if (nativo == -913)
-            Lanza(QStringLiteral("El registro está siendo modificado por otro usuario; inténtelo de nuevo"));
+            Lanza(TraduceMensaje(QStringLiteral("RSE_REGISTRO_BLOQUEADO")));
         Lanza(TextoRestriccion(NumeroRestriccion(m2), m2));
     }
     if (e1.Categoria() == 38 && hay2) {
@@ -373,7 +373,7 @@ void TraduceErrorServidor(const QList<EntradaErrorBD> &entradas)
         case 1: {
             const QString nombre = ExtraeTexto(m2, QStringLiteral("constraint \""), QStringLiteral(" \""));
             if (nombre == QLatin1String("FACTUNICA"))
-                Lanza(QStringLiteral("El número de factura ya existe para esa serie"));
+                Lanza(TraduceMensaje(QStringLiteral("RSE_FACTURA_EXISTE_SERIE")));
             Lanza(TextoRestriccion(NumeroRestriccion(m2), m2));
         }
         case 4: {
@@ -381,7 +381,7 @@ void TraduceErrorServidor(const QList<EntradaErrorBD> &entradas)
             QString columna = ExtraeTexto(m2, QStringLiteral("column "), QStringLiteral(" ,"));
             // The engine names the column as "TABLE"."COLUMN": the column alone is what users know.
             columna = columna.section(QLatin1Char('.'), -1).remove(QLatin1Char('"'));
-            Lanza(QStringLiteral("El valor \"%1\" no es válido para el campo \"%2\"").arg(valor, columna));
+            Lanza(TraduceMensajeFmt(QStringLiteral("RSE_VALOR_CAMPO"), {valor, columna}));
         }
         case 5:
             Lanza(TextoRestriccion(NumeroRestriccion(m2), m2));
@@ -390,7 +390,7 @@ void TraduceErrorServidor(const QList<EntradaErrorBD> &entradas)
         }
     }
     if (e1.Categoria() == 34 && e1.SubCodigo() == 4)
-        Lanza(QStringLiteral("El registro fue movido/borrado"));
+        Lanza(TraduceMensaje(QStringLiteral("RSE_REGISTRO_MOVIDO")));
     if (e1.Codigo == CodigoErrorBD::SinPermisos)
         throw EDBNoTienePermisos();
 }

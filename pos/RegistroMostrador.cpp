@@ -1,4 +1,5 @@
 #include "pos/RegistroMostrador.h"
+#include "core/TIdioma.h"
 
 #include "data/TPermisos.h"
 #include "data/TRegistroVentanas.h"
@@ -23,7 +24,7 @@ void RegistrarMostrador()
         return [accion](QWidget *, const QVariantMap &p) {
             auto *lista = qobject_cast<DataSet *>(p.value(QStringLiteral("dataset")).value<QObject *>());
             if (!lista)
-                throw DataSetError(QStringLiteral("No se ha indicado la lista de tickets"));
+                throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_LISTA_TICKETS")));
             accion(*lista, nullptr);
         };
     };

@@ -220,7 +220,7 @@ bool TCajaActual::pideSaldoFinal(double &valor)
         return false;
     const auto n = DisplayFormat::parseFloat(texto);
     if (!n)
-        throw DataSetError(QStringLiteral("'%1' no es un número válido").arg(texto));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_NO_ES_NUMERO"), {texto}));
     valor = DisplayFormat::roundTo(*n, 2);
     return true;
 }

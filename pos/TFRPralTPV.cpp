@@ -37,7 +37,7 @@ TCajaActual &cajaActual()
 {
     TCajaActual *c = TCajaActual::Global();
     if (!c)
-        throw DataSetError(QStringLiteral("No disponible en esta versión: TCajaActual"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_CAJA_ACTUAL")));
     return *c;
 }
 

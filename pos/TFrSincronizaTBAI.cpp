@@ -35,7 +35,7 @@ TDM &dm()
 {
     TDM *d = TDM::Global();
     if (!d)
-        throw ETicketBAI(QStringLiteral("No hay base de datos abierta"));
+        throw ETicketBAI(TraduceMensaje(QStringLiteral("RSE_SIN_BASE_ABIERTA")));
     return *d;
 }
 

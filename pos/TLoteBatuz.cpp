@@ -1,4 +1,5 @@
 #include "pos/TLoteBatuz.h"
+#include "core/TIdioma.h"
 
 #include "data/TDM.h"
 #include "platform/db/Connection.h"
@@ -120,7 +121,7 @@ TLoteBatuz::Entorno TLoteBatuz::Entorno::Global()
 {
     TDM *dm = TDM::Global();
     if (!dm)
-        throw ETicketBAI(QStringLiteral("No hay base de datos abierta"));
+        throw ETicketBAI(TraduceMensaje(QStringLiteral("RSE_SIN_BASE_ABIERTA")));
     Entorno e;
     e.conexion = &dm->connection();
     e.config = TEnvioTBAI::ConfigActual();
@@ -163,7 +164,7 @@ void TLoteBatuz::GenerarBatuz(const Entorno &entorno, const QDate &fechaFinal, c
 TLoteBatuz::TLoteBatuz(const Entorno &entorno) : m_entorno(entorno)
 {
     if (!m_entorno.conexion)
-        throw ETicketBAI(QStringLiteral("No hay base de datos abierta"));
+        throw ETicketBAI(TraduceMensaje(QStringLiteral("RSE_SIN_BASE_ABIERTA")));
     if (!m_entorno.hoy)
         m_entorno.hoy = [] { return QDate::currentDate(); };
     Connection &c = *m_entorno.conexion;

@@ -28,7 +28,7 @@ TDM &dmGlobal(TDM *dm)
     if (dm)
         return *dm;
     if (!TDM::Global())
-        throw DataSetError(QStringLiteral("No hay conexión con la base de datos de la empresa"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_CONEXION_EMPRESA")));
     return *TDM::Global();
 }
 

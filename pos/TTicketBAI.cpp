@@ -158,7 +158,7 @@ TTicketBAI::Entorno TTicketBAI::Entorno::Global()
 {
     TDM *dm = TDM::Global();
     if (!dm)
-        throw ETicketBAI(QStringLiteral("No hay base de datos abierta"));
+        throw ETicketBAI(TraduceMensaje(QStringLiteral("RSE_SIN_BASE_ABIERTA")));
     Entorno e;
     e.conexion = &dm->connection();
     e.ajustes = Ajustes::desde(dm->config());
@@ -288,7 +288,7 @@ QString TTicketBAI::crear(const Entorno &entornoDado, int codigo, bool enviar, b
 {
     Entorno entorno = entornoDado;
     if (!entorno.conexion)
-        throw ETicketBAI(QStringLiteral("No hay base de datos abierta"));
+        throw ETicketBAI(TraduceMensaje(QStringLiteral("RSE_SIN_BASE_ABIERTA")));
     if (!entorno.reloj)
         entorno.reloj = [] { return QDateTime::currentDateTime(); };
     if (!entorno.idFirma)

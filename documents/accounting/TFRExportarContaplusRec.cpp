@@ -43,7 +43,7 @@ void TFRExportarContaplusRec::ExportarDatos()
     const QString divisa = CBDivisa->currentText().trimmed().toUpper();
     TLineasContables::EsPesetas(divisa);
     Row r;
-    int fila = 0;
+    int fila = 0, escritas = 0;
     while (m_diario->fetch(r)) {
         TFilaDiario f;
         f.asiento = r[0].toInt();
@@ -58,12 +58,14 @@ void TFRExportarContaplusRec::ExportarDatos()
         f.recargo = r[9].toDouble();
         f.base = r[10].toDouble();
         asientos->WriteBuffer(TLineasContables::XDiario(*asientos, f, divisa, ++fila));
+        AvanceExportacion(++escritas);
     }
     fila = 0;
     while (m_auxiliar->fetch(r)) {
         const TFilaSubcuenta s{r[0].toString().trimmed(), r[1].toString(), r[2].toString(), r[3].toString(),
                                r[4].toString(), r[5].toString(), r[6].toString(), r[7].toString(), r[8].toString()};
         subcuentas->WriteBuffer(TLineasContables::XSubcta(*subcuentas, s, CBDivisa->currentText().trimmed(), ++fila));
+        AvanceExportacion(++escritas);
     }
 }
 

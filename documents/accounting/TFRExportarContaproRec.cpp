@@ -1,5 +1,7 @@
 #include "documents/accounting/TFRExportarContaproRec.h"
 
+#include "core/TFnpNumericEdit.h"
+#include "core/TIdioma.h"
 #include "data/TDM.h"
 #include "documents/accounting/TExportaUtil.h"
 #include "documents/accounting/TLineasContables.h"
@@ -22,7 +24,11 @@ TFRExportarContaproRec::TFRExportarContaproRec(QWidget *owner) : TFRExportarMast
     auto *g = qobject_cast<QGridLayout *>(Notebook->widget(0)->layout()->itemAt(1)->layout());
     CBTPV = new QCheckBox(QStringLiteral("Tickets TPV caja (negativo):"));
     CBTPV->setObjectName(QStringLiteral("CBTPV"));
-    ECaja = new QLineEdit(QStringLiteral("-1"));
+    ECaja = new TFnpNumericEdit;
+    ECaja->setDecimals(0);
+    ECaja->setMinValue(-999999);
+    ECaja->setMaxValue(999999);
+    ECaja->setValue(-1);
     ECaja->setObjectName(QStringLiteral("ECaja"));
     g->addWidget(CBTPV, 5, 0);
     g->addWidget(ECaja, 5, 1);
@@ -98,7 +104,7 @@ QMap<QString, QVariant> TFRExportarContaproRec::parametros() const
         bool ok = false;
         const int caja = ECaja->text().trimmed().toInt(&ok);
         if (!ok)
-            throw DataSetError(QStringLiteral("El código de caja debe ser un número"));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_EXP_CAJA_NUMERO")));
         p[QStringLiteral("par_tpv")] = 1;
         p[QStringLiteral("tpv")] = 1;
         p[QStringLiteral("par_caja")] = caja;
@@ -136,7 +142,7 @@ void TFRExportarContaproRec::ExportarDatos()
                                                  CBVentas->isChecked(), CBBancos->isChecked(), CBPagos->isChecked(),
                                                  CBTPV->isChecked(), CBDivisa->currentText()));
     Row r;
-    int fila = 0;
+    int fila = 0, escritas = 0;
     while (m_diario->fetch(r)) {
         TFilaDiario f;
         f.asiento = r[0].toInt();
@@ -147,6 +153,7 @@ void TFRExportarContaproRec::ExportarDatos()
         f.concepto = r[6].toString();
         f.diario = r[11].toString();
         apuntes->WriteBuffer(TLineasContables::Apunte(*apuntes, f, ++fila));
+        AvanceExportacion(++escritas);
     }
     fila = 0;
     while (m_auxiliar->fetch(r)) {
@@ -155,6 +162,7 @@ void TFRExportarContaproRec::ExportarDatos()
         ++fila;
         plan->WriteBuffer(TLineasContables::Plan(*plan, s, fila));
         auxiliar->WriteBuffer(TLineasContables::Auxiliar(*auxiliar, s, fila));
+        AvanceExportacion(++escritas);
     }
 }
 

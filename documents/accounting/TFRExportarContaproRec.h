@@ -4,6 +4,8 @@
 // auxiliar.txt. One kind of document per run, or the point-of-sale tickets of a desk.
 #include "documents/accounting/TFRExportarMasterRec.h"
 
+class TFnpNumericEdit;
+
 class TFRExportarContaproRec : public TFRExportarMasterRec
 {
     Q_OBJECT
@@ -16,7 +18,7 @@ public:
     TExportaUtil *plan = nullptr;
     TExportaUtil *auxiliar = nullptr;
     QCheckBox *CBTPV;
-    QLineEdit *ECaja;
+    TFnpNumericEdit *ECaja;   // a negative desk code: every desk
     // "Configuración TPV": ticket sales, customers and cash
     QLineEdit *EVentasTPV3, *EVentasTPV4, *EVentasTPV5, *EClientesTPV3, *EClientesTPV4, *EClientesTPV5, *ECajaTPV3,
         *ECajaTPV4, *ECajaTPV5;

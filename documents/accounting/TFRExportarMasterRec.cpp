@@ -1,5 +1,6 @@
 #include "documents/accounting/TFRExportarMasterRec.h"
 
+#include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
 #include "data/TDM.h"
 #include "documents/accounting/TExportaUtil.h"
@@ -8,6 +9,8 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/KeyFilter.h"
+#include "platform/ui/ProgressWindow.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -32,7 +35,7 @@ TDM &dm()
 {
     TDM *d = TDM::Global();
     if (!d)
-        throw DataSetError(QStringLiteral("El módulo de datos principal no está creado."));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_MODULO_DATOS")));
     return *d;
 }
 
@@ -164,7 +167,19 @@ TFRExportarMasterRec::TFRExportarMasterRec(QWidget *owner) : TFRExperto(owner)
     g->setRowStretch(6, 1);
     connect(BDirectorio, &QPushButton::clicked, this, [this] { runGuarded([&] { ElegirDirectorio(); }); });
 
+    // Enter moves from edit to edit; "." in a numeric edit is the decimal separator.
+    KeyFilter::install(this);
     cargarDatos();
+}
+
+void TFRExportarMasterRec::showEvent(QShowEvent *e)
+{
+    // The concrete wizards add their own captions after this constructor: translated once shown.
+    if (!m_traducido) {
+        m_traducido = true;
+        TIdioma::instancia().DiccionarioFormlario(this);
+    }
+    TFRExperto::showEvent(e);
 }
 
 TFRExportarMasterRec::~TFRExportarMasterRec() = default;
@@ -270,7 +285,7 @@ bool TFRExportarMasterRec::DocumentosElegidos()
 {
     if (CBVentas->isChecked() || CBCompras->isChecked() || CBBancos->isChecked() || CBPagos->isChecked())
         return true;
-    throw DataSetError(QStringLiteral("Debe seleccionar los documentos que desea exportar"));
+    throw DataSetError(TraduceMensaje(QStringLiteral("RSE_EXP_SIN_DOCUMENTOS")));
 }
 
 void TFRExportarMasterRec::AbrirExportacion() {}
@@ -300,25 +315,25 @@ void TFRExportarMasterRec::ValidarPagina(int pagina)
     auto raices = [](std::initializer_list<QLineEdit *> nivel3, std::initializer_list<QLineEdit *> otros) {
         for (QLineEdit *e : nivel3)
             if (e->isEnabled() && e->text().trimmed().isEmpty())
-                throw DataSetError(QStringLiteral("El nivel 3 no puede quedar vacío"));
+                throw DataSetError(TraduceMensaje(QStringLiteral("RSE_EXP_NIVEL3_VACIO")));
         for (QLineEdit *e : nivel3)
             if (e->isEnabled() && !esNumero(e->text()))
-                throw DataSetError(QStringLiteral("Los datos deben ser números válidos"));
+                throw DataSetError(TraduceMensaje(QStringLiteral("RSE_EXP_NUMEROS")));
         for (QLineEdit *e : otros)
             if (e->isEnabled() && !e->text().trimmed().isEmpty() && !esNumero(e->text()))
-                throw DataSetError(QStringLiteral("Los datos deben ser números válidos"));
+                throw DataSetError(TraduceMensaje(QStringLiteral("RSE_EXP_NUMEROS")));
     };
     if (pagina == 0) {
         DocumentosElegidos();
     } else if (pagina == 1) {
         if (EDiario->text().trimmed().isEmpty())
-            throw DataSetError(QStringLiteral("Diario debe tener un dato válido"));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_EXP_DIARIO")));
         if (RBSerieVentas->isChecked() && CBSerieVentas->currentText().isEmpty())
-            throw DataSetError(QStringLiteral("Debe seleccionar una serie para Ventas"));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_EXP_SERIE_VENTAS")));
         if (RBSerieCompras->isChecked() && CBSerieCompras->currentText().isEmpty())
-            throw DataSetError(QStringLiteral("Debe seleccionar una serie para Compras"));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_EXP_SERIE_COMPRAS")));
         if (RBSerieBancos->isChecked() && CBSerieBancos->currentText().isEmpty())
-            throw DataSetError(QStringLiteral("Debe seleccionar una serie para Bancos"));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_EXP_SERIE_BANCOS")));
     } else if (pagina == PaginaVentas()) {
         raices({EVentas3, EClientes3, EIvaR3, ERecargoR3},
                {EVentas4, EVentas5, EClientes4, EIvaR4, ERecargoR4, ERetencionV4, ERetencionV5});
@@ -354,19 +369,19 @@ void TFRExportarMasterRec::AvanzarPaginas(int paginaActual, int n)
 void TFRExportarMasterRec::ValidarUltimaPagina()
 {
     if (EEmpresa->text().trimmed().isEmpty())
-        throw DataSetError(QStringLiteral("Debe escribir un nombre de empresa de contabilidad"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_EXP_SIN_EMPRESA")));
     const QString divisa = CBDivisa->currentText().trimmed().toUpper();
     if (divisa.isEmpty())
-        throw DataSetError(QStringLiteral("Debe seleccionar una divisa"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_EXP_SIN_DIVISA")));
     if (divisa != QLatin1String("EURO") && divisa != QLatin1String("PTAS"))
-        throw DataSetError(QStringLiteral("La divisa debe ser EURO o PTAS"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_EXP_DIVISA")));
     const QString dir = EDirectorio->text().trimmed();
     if (dir.isEmpty())
-        throw DataSetError(QStringLiteral("Debe escribir un directorio de exportación"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_EXP_SIN_DIRECTORIO")));
     const QFileInfo info(dir);
     if (!info.isDir() || !info.isWritable())
-        throw DataSetError(QStringLiteral("El directorio de exportación no existe o no se puede escribir en él: %1")
-                               .arg(QDir::toNativeSeparators(dir)));
+        throw DataSetError(
+            TraduceMensajeFmt(QStringLiteral("RSE_EXP_DIRECTORIO"), {QDir::toNativeSeparators(dir)}));
 }
 
 QString TFRExportarMasterRec::RutaFichero(const QString &nombre) const
@@ -447,9 +462,28 @@ void TFRExportarMasterRec::terminarFicheros(bool publicar)
     m_snapshot.reset();
 }
 
+void TFRExportarMasterRec::AvanceExportacion(int filas)
+{
+    // Repainting costs more than a row: the count moves every few hundred rows.
+    if (!m_progreso)
+        return;
+    if (filas == 1)
+        m_progreso->setText(TraduceMensaje(QStringLiteral("MSG_EXP_ESCRIBIENDO")));
+    else if (filas % 250 == 0)
+        m_progreso->setText(TraduceMensajeFmt(QStringLiteral("MSG_EXP_FILAS_ESCRITAS"), {filas}));
+}
+
 void TFRExportarMasterRec::Terminar()
 {
     ValidarUltimaPagina();
+    // Shown while the journal is read and written; gone on every way out of here.
+    m_progreso = std::make_unique<ProgressWindow>(TIdioma::instancia().BuscarDiccionario(QStringLiteral("Exportación a contabilidad")), this);
+    m_progreso->setRange(0, 0);
+    m_progreso->setText(TraduceMensaje(QStringLiteral("MSG_EXP_PREPARANDO")));
+    struct Cierra {
+        std::unique_ptr<ProgressWindow> &p;
+        ~Cierra() { p.reset(); }
+    } cierra{m_progreso};
     try {
         AbrirExportacion();
     } catch (...) {
@@ -468,15 +502,16 @@ void TFRExportarMasterRec::Terminar()
         }
         terminarFicheros(false);
         reject();
-        throw DataSetError(QStringLiteral("No se pudo llevar a cabo la exportación. Error: ") + texto);
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_EXP_FALLA"), {texto}));
     }
-    TUtilMensajes::Aviso(QStringLiteral("Proceso de exportación realizado correctamente"), TUtilMensajes::IconoInfo);
+    m_progreso.reset();
+    TUtilMensajes::Aviso(QStringLiteral("WRN_EXP_CORRECTA"), TUtilMensajes::IconoInfo);
     accept();
 }
 
 void TFRExportarMasterRec::ElegirDirectorio()
 {
-    QFileDialog d(this, QStringLiteral("Seleccione el directorio"), EDirectorio->text());
+    QFileDialog d(this, TIdioma::instancia().BuscarDiccionario(QStringLiteral("Seleccione el directorio")), EDirectorio->text());
     d.setObjectName(QStringLiteral("DirectorioExportacion"));
     d.setFileMode(QFileDialog::Directory);
     d.setOption(QFileDialog::ShowDirsOnly, true);

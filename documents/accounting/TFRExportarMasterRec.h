@@ -22,6 +22,7 @@ class QComboBox;
 class QDateEdit;
 class QGridLayout;
 class QLineEdit;
+class ProgressWindow;
 class QPushButton;
 class QRadioButton;
 class QWidget;
@@ -83,6 +84,9 @@ protected:
     virtual bool PaginaVisible(int pagina) const;
     QWidget *NuevaPagina(const QString &titulo, QGridLayout **rejilla);
     void ElegirDirectorio();
+    // Called by ExportarDatos after each row written (counting from 1), for the progress window.
+    void AvanceExportacion(int filas);
+    void showEvent(QShowEvent *e) override;
 
     Connection &conexion() const;
     std::vector<std::unique_ptr<TExportaUtil>> m_ficheros;
@@ -91,5 +95,7 @@ protected:
 
 private:
     void cargarDatos();
+    std::unique_ptr<ProgressWindow> m_progreso;
+    bool m_traducido = false;
     void terminarFicheros(bool publicar);
 };

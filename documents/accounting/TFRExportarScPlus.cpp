@@ -61,6 +61,7 @@ void TFRExportarScPlus::ExportarDatos()
         const QString l = TLineasContables::Conexion(*asientos, f, ++fila);
         if (!l.isEmpty())
             asientos->WriteBuffer(l);
+        AvanceExportacion(fila);
     }
 }
 

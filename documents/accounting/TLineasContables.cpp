@@ -1,5 +1,6 @@
 #include "documents/accounting/TLineasContables.h"
 
+#include "core/TIdioma.h"
 #include "documents/accounting/TExportaUtil.h"
 #include "platform/db/DataSetError.h"
 #include "platform/ini/Cp1252.h"
@@ -14,7 +15,7 @@ const QString kIzq = QStringLiteral(" ");
 
 [[noreturn]] void error(int fila, const QString &campo, const QString &que)
 {
-    throw DataSetError(QStringLiteral("Fila %1, campo %2: %3").arg(fila).arg(campo, que));
+    throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_EXP_FILA_CAMPO"), {fila, campo, que}));
 }
 
 // Every text of a row must be writable in the file's code page.
@@ -30,7 +31,7 @@ QString comprobado(const QString &s, int fila, const QString &campo)
     }
     QChar malo;
     if (!latin1 && !Cp1252::canEncode(s, &malo))
-        error(fila, campo, QStringLiteral("el carácter \"%1\" no existe en la página de códigos Windows-1252").arg(malo));
+        error(fila, campo, TraduceMensajeFmt(QStringLiteral("RSE_EXP_CARACTER_CP1252"), {QString(malo)}));
     return s;
 }
 
@@ -51,7 +52,7 @@ QString entero(const TExportaUtil &w, bool izquierda, int ancho, const QString &
 {
     comprobado(s, fila, campo);
     if (s.size() > ancho)
-        error(fila, campo, QStringLiteral("\"%1\" no cabe en %2 caracteres").arg(s).arg(ancho));
+        error(fila, campo, TraduceMensajeFmt(QStringLiteral("RSE_EXP_NO_CABE"), {s, ancho}));
     return w.ConvertirString(izquierda, ancho, s, relleno);
 }
 
@@ -65,7 +66,7 @@ QString lado(const QString &dh, int fila)
 {
     const QString u = dh.trimmed().toUpper();
     if (u != QLatin1String("D") && u != QLatin1String("H"))
-        error(fila, QStringLiteral("D_H"), QStringLiteral("\"%1\" no es D (debe) ni H (haber)").arg(dh));
+        error(fila, QStringLiteral("D_H"), TraduceMensajeFmt(QStringLiteral("RSE_EXP_DEBE_HABER"), {dh}));
     return u;
 }
 
@@ -98,7 +99,7 @@ bool TLineasContables::EsPesetas(const QString &divisa)
         return true;
     if (d == QLatin1String("EURO"))
         return false;
-    throw DataSetError(QStringLiteral("La divisa elegida debe ser EURO o PTAS."));
+    throw DataSetError(TraduceMensaje(QStringLiteral("RSE_EXP_DIVISA_ELEGIDA")));
 }
 
 QString TLineasContables::XDiario(const TExportaUtil &w, const TFilaDiario &f, const QString &divisa, int fila)

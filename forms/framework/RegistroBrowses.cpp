@@ -1,4 +1,5 @@
 #include "forms/framework/RegistroBrowses.h"
+#include "core/TIdioma.h"
 
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
@@ -68,7 +69,7 @@ void RegistrarBrowses()
     TRegistroVentanas::RegistrarAccion(QStringLiteral("TTFRBrowseTable"), [](QWidget *o, const QVariantMap &p) {
         auto *tabla = qobject_cast<DataSet *>(p.value(QStringLiteral("tabla")).value<QObject *>());
         if (!tabla)
-            throw DataSetError(QStringLiteral("No se ha indicado la tabla de la lista"));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_LISTA_SIN_TABLA_INDICADA")));
         TTFRBrowseTable b(o, tabla);
         b.TformDeDatos = p.value(QStringLiteral("formDeDatos")).toString();
         b.UsarEsteNombreDeFormulario = p.value(QStringLiteral("UsarEsteNombreDeFormulario")).toString();
@@ -84,7 +85,7 @@ void RegistrarBrowses()
     TRegistroVentanas::RegistrarAccion(QStringLiteral("TFExportarExcel"), [](QWidget *, const QVariantMap &p) {
         auto *d = qobject_cast<DataSet *>(p.value(QStringLiteral("dataset")).value<QObject *>());
         if (!d)
-            throw DataSetError(QStringLiteral("No se ha indicado los datos a exportar"));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_LISTA_SIN_DATOS_EXPORTAR")));
         TFExportarExcel::Select(d);
     });
     TRegistroVentanas::RegistrarAccion(QStringLiteral("TFrEstablecerFiltro"), [](QWidget *o, const QVariantMap &p) {

@@ -109,7 +109,7 @@ void TFRCustomDatos::DevolverCodigo(DataSet &ds, const QString &procedimiento, c
 {
     static const QRegularExpression identificador(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
     if (!identificador.match(procedimiento).hasMatch())
-        throw DataSetError(QStringLiteral("Nombre de procedimiento no válido: %1").arg(procedimiento));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_PROCEDIMIENTO_NO_VALIDO"), {procedimiento}));
     const QVariant n = CodigoEntero(codigo);
     if (n.isNull())
         return;
@@ -162,7 +162,7 @@ QVariant TFRCustomDatos::ValorCodigo() const
 void TFRCustomDatos::FormCreate()
 {
     if (!TablaDatos)
-        throw DataSetError(QStringLiteral("El formulario no tiene tabla de datos"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FORMULARIO_SIN_TABLA")));
     m_creado = true;
     ValorSugerido = QVariant();
     EstadoOriginal = TablaDatos->state();

@@ -114,7 +114,7 @@ TFRDatos::~TFRDatos()
 void TFRDatos::FormCreate()
 {
     if (!Tabladatos)
-        throw DataSetError(QStringLiteral("El formulario no tiene tabla de datos"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FORMULARIO_SIN_TABLA")));
     m_creado = true;
     buffer.clear();
     EstadoOriginal = Tabladatos->state();

@@ -83,7 +83,7 @@ QString TFrBusquedaRapida::tabla() const
 {
     if (auto *t = qobject_cast<Table *>(tablareal))
         return t->tableName();
-    throw DataSetError(QStringLiteral("La búsqueda rápida necesita una tabla"));
+    throw DataSetError(TraduceMensaje(QStringLiteral("RSE_BUSQUEDA_SIN_TABLA")));
 }
 
 void TFrBusquedaRapida::abre(const QString &condicion, const QVariantMap &parametros)

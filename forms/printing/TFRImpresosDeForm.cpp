@@ -619,7 +619,7 @@ void TFRImpresosDeForm::EditarListadoPantalla()
             engine.bindDataSet(QStringLiteral("QDatos"), ds);
         return engine.run();
     };
-    TIdioma::instancia().DiccionarioFormlario(&dlg);
+    dlg.translateCaptions([](const QString &s) { return TIdioma::instancia().traduce(s); });
     if (DialogService::instance().execDialog(dlg) != QDialog::Accepted)
         return;
     guardarListadoPantalla(d.connection(), f.codigo, dlg.layout().toText());
@@ -663,6 +663,7 @@ void TFRImpresosDeForm::ImportarListadoPantalla()
     report::Layout layout = report::Layout::parse(datos, in.fileName());
     guardarListadoPantalla(d.connection(), f.codigo, datos);
     report::ReportDesignerDialog dlg2(layout, this);
+    dlg2.translateCaptions([](const QString &s) { return TIdioma::instancia().traduce(s); });
     if (DialogService::instance().execDialog(dlg2) == QDialog::Accepted)
         guardarListadoPantalla(d.connection(), f.codigo, dlg2.layout().toText());
 }

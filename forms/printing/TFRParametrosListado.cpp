@@ -331,9 +331,7 @@ void TFRParametrosListado::EjecutarConsulta()
     // The text travels with the report's row (imported, shared between shops): outside input.
     const QString motivo = OutsideSql::selectRefusal(QConsulta->connection(), fila.parametrosAdicionales);
     if (!motivo.isEmpty())
-        throw std::runtime_error(QStringLiteral("La consulta del listado \"%1\" no se admite (%2). "
-                                                "Un listado solo puede leer datos con una única SELECT.")
-                                     .arg(fila.mostrar, motivo).toStdString());
+        throw std::runtime_error(TraduceMensajeFmt(QStringLiteral("RSE_LISTADO_CONSULTA_NO_ADMITIDA"), {fila.mostrar, motivo}).toStdString());
     QConsulta->setSqlText(fila.parametrosAdicionales);
     QConsulta->clearParams();
     Asignar(*QConsulta, RecogerParametros());

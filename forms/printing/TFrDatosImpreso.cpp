@@ -242,7 +242,7 @@ void TFrDatosImpreso::ModificarInforme()
             return engine.run();
         };
     }
-    TIdioma::instancia().DiccionarioFormlario(&dlg);
+    dlg.translateCaptions([](const QString &s) { return TIdioma::instancia().traduce(s); });
     if (DialogService::instance().execDialog(dlg) != QDialog::Accepted)
         return;
     editaSiHaceFalta();

@@ -123,7 +123,7 @@ TServicioCorreoImpresos::Resultado TServicioCorreoImpresos::Entregar(TOpcionesIm
     if (e.firmar) {
         try {
             if (!e.firmador)
-                throw EUtilError(QStringLiteral("No hay programa de firma"));
+                throw EUtilError(TraduceMensaje(QStringLiteral("RSE_SIN_PROGRAMA_FIRMA")));
             e.firmador(pdf);
         } catch (const std::exception &) {
             mail.incidencias << QStringLiteral("Error Firma: %1 :: %2; %3")

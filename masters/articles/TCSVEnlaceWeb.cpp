@@ -1,4 +1,5 @@
 #include "masters/articles/TCSVEnlaceWeb.h"
+#include "core/TIdioma.h"
 
 #include "core/TConstantes.h"
 #include "platform/db/Connection.h"
@@ -152,7 +153,7 @@ TCSVEnlaceWeb::Articulo TCSVEnlaceWeb::LeerArticulo(Connection &db, const QStrin
                        "WHERE A.CODIGO = ?"),
         {codigo});
     if (art.isEmpty())
-        throw std::runtime_error(QStringLiteral("No se encuentra el artículo %1").arg(codigo).toStdString());
+        throw std::runtime_error(TraduceMensajeFmt(QStringLiteral("RSE_SIN_ARTICULO_CODIGO"), {codigo}).toStdString());
     const Row &r = art.first();
     Articulo a;
     a.codigo = texto(r[0]);

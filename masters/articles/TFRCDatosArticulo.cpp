@@ -529,7 +529,7 @@ void TFRCDatosArticulo::LeerTarifas()
 {
     for (int i = 0; i < 4; ++i) {
         if (!LTarifa[i])
-            throw std::runtime_error(QStringLiteral("No existe el componente LTarifa%1").arg(i + 1).toStdString());
+            throw std::runtime_error(TraduceMensajeFmt(QStringLiteral("RSE_SIN_COMPONENTE_TARIFA"), {i + 1}).toStdString());
         QString n = dm().LeerNombreTarifa(i + 1);
         LTarifa[i]->setText(n.isEmpty() ? QStringLiteral("Tarifa %1").arg(i + 1) : n);
     }

@@ -209,8 +209,7 @@ void TFrEnlaceWeb::AcEliminarTiendaExecute()
 {
     if (CDSArticuloTienda.isEmpty())
         return;
-    if (!TUtilMensajes::Pregunta(QStringLiteral("Este procedimiento elimina de forma definita de la tienda el artículo "
-                                                "seleccionado, y se muestra en la siguiente inicialización. Desea continuar?")))
+    if (!TUtilMensajes::Pregunta(TraduceMensaje(QStringLiteral("MSG_ELIMINA_ARTICULO_TIENDA"))))
         return;
     CDSArticuloTienda.edit();
     CDSArticuloTienda.setFieldValue(QStringLiteral("ENLACEWEB"), 0);
@@ -275,7 +274,7 @@ void TFrEnlaceWeb::AcGuardarCSVExecute()
     }
     TCSVEnlaceWeb::Escribir(fichero, lineas);
     TCSVEnlaceWeb::Escribir(TCSVEnlaceWeb::RutaArticuloCsv(), lineas);
-    TUtilMensajes::Aviso(QStringLiteral("Proceso realizado"));
+    TUtilMensajes::Aviso(TraduceMensaje(QStringLiteral("WRN_PROCESO_REALIZADO")));
 }
 
 void TFrEnlaceWeb::DBGDatosDblClick()

@@ -1,4 +1,5 @@
 #include "masters/articles/TImagenWeb.h"
+#include "core/TIdioma.h"
 
 #include "platform/net/HttpDescarga.h"
 
@@ -8,7 +9,7 @@
 
 QImage TImagenWeb::Decodificar(const QByteArray &datos, const QString &nombre)
 {
-    auto falla = [&] { return std::runtime_error(QStringLiteral("%1 no es una imagen").arg(nombre).toStdString()); };
+    auto falla = [&] { return std::runtime_error(TraduceMensajeFmt(QStringLiteral("RSE_NO_ES_IMAGEN"), {nombre}).toStdString()); };
     if (datos.isEmpty())
         throw falla();
     std::unique_ptr<FIMEMORY, decltype(&FreeImage_CloseMemory)> mem(

@@ -54,9 +54,9 @@ void TServicioAgente::CalcularComision(int agente, const Periodo &p, MemDataSet 
 void TServicioAgente::Reasignar(const QVariant &origen, const QVariant &destino, const Traspaso &t)
 {
     if (origen.isNull() || destino.isNull())
-        throw EUtilError(QStringLiteral("Seleccione el agente origen y el agente destino"));
+        throw EUtilError(TraduceMensaje(QStringLiteral("RSE_AGENTES_SIN_ELEGIR")));
     if (origen.toInt() == destino.toInt())
-        throw EUtilError(QStringLiteral("El agente origen y el agente destino son el mismo: no hay nada que traspasar"));
+        throw EUtilError(TraduceMensaje(QStringLiteral("RSE_AGENTES_IGUALES")));
     const int o = origen.toInt();
     const int d = destino.toInt();
     if (t.pedidos)

@@ -1,4 +1,5 @@
 #include "masters/parties/TServicioArticuloCliente.h"
+#include "core/TIdioma.h"
 
 #include "core/EUtilError.h"
 #include "core/TUtilCadena.h"
@@ -28,7 +29,7 @@ void compruebaUnico(DataSet &tabla, const QVariant &cliente, const QString &arti
     const QVariant ya = tabla.lookup(QStringLiteral("C_CLIENTE;C_ARTICULO"), QVariantList{cliente, articulo},
                                      QStringLiteral("C_ARTICULO"));
     if (!ya.isNull())
-        throw EUtilError(QStringLiteral("El artículo %1 ya tiene precio para este cliente").arg(articulo));
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_ARTICULO_CLIENTE_EXISTE"), {articulo}));
 }
 
 } // namespace
@@ -38,10 +39,10 @@ void TServicioArticuloCliente::NuevoPrecio(DataSet &tabla, const QVariant &clien
 {
     const auto p = LeerNumero(precio);
     if (!p)
-        throw EUtilError(QStringLiteral("El precio \"%1\" no es un número válido").arg(precio));
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_PRECIO_NO_NUMERO"), {precio}));
     const auto d = LeerNumero(descuento);
     if (!d)
-        throw EUtilError(QStringLiteral("El descuento \"%1\" no es un número válido").arg(descuento));
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_DESCUENTO_NO_NUMERO"), {descuento}));
     compruebaUnico(tabla, cliente, articulo);
     tabla.append();
     tabla.setFieldValue(QStringLiteral("DESCUENTO"), *d);

@@ -1,4 +1,5 @@
 #include "masters/parties/TServicioBanco.h"
+#include "core/TIdioma.h"
 
 #include "core/EUtilError.h"
 #include "core/TUtilMensajes.h"
@@ -10,9 +11,9 @@ QString TServicioBanco::CalcularAT02(DataSet &banco, const QString &nifEmpresa)
 {
     const QString sufijo = banco.fieldValue(QStringLiteral("SUFIJO")).toString();
     if (sufijo.isEmpty())
-        throw EUtilError(QStringLiteral("No se puede calcular el código AT-02 si no tiene SUFIJO"));
+        throw EUtilError(TraduceMensaje(QStringLiteral("RSE_AT02_SIN_SUFIJO")));
     if (nifEmpresa.trimmed().isEmpty())
-        throw EUtilError(QStringLiteral("La empresa no tiene definido el NIF o CIF"));
+        throw EUtilError(TraduceMensaje(QStringLiteral("RSE_EMPRESA_SIN_NIF")));
     return UUtilSepa::FormatearAT02(nifEmpresa, QStringLiteral("ES"), sufijo);
 }
 

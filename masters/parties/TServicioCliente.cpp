@@ -27,7 +27,7 @@ void TServicioCliente::AsignarFormaPagoDefecto(DataSet &tabla, DataSet &formasPa
         formasPago.open();
     formasPago.first();
     if (formasPago.isEmpty())
-        throw EUtilError(QStringLiteral("No existe ninguna forma de pago, no podra dar de alta el registro"));
+        throw EUtilError(TraduceMensaje(QStringLiteral("RSE_SIN_FORMA_PAGO")));
     tabla.setFieldValue(QStringLiteral("C_FORMAPAGO"), formasPago.fieldValue(QStringLiteral("CODIGO")));
 }
 
@@ -75,7 +75,7 @@ int TServicioCliente::ComprobarNIF(DataSet &tercero, const QString &tablaTercero
 void TServicioCliente::GuardarEmailDocumentos(DataSet &tercero, const QString &correo)
 {
     if (!ValidaEmail(correo))
-        throw EUtilError(QStringLiteral("Dirección de correo incorrecta"));
+        throw EUtilError(TraduceMensaje(QStringLiteral("RSE_CORREO_INCORRECTO")));
     if (!tercero.isEditing())
         tercero.edit();
     tercero.setFieldValue(QStringLiteral("E_MAIL_DOCUMENTOS"), correo);
@@ -86,7 +86,7 @@ void TServicioCliente::AnadirAgente(DataSet &agentesCliente, const QVariant &age
     const QVariant ya = agentesCliente.lookup(QStringLiteral("C_AGENTE;C_CLIENTE"), QVariantList{agente, cliente},
                                               QStringLiteral("C_AGENTE"));
     if (!ya.isNull())
-        throw EUtilError(QStringLiteral("El agente %1 ya está asignado a este cliente").arg(agente.toString()));
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_AGENTE_YA_ASIGNADO"), {agente.toString()}));
     agentesCliente.append();
     agentesCliente.setFieldValue(QStringLiteral("C_CLIENTE"), cliente);
     agentesCliente.setFieldValue(QStringLiteral("C_AGENTE"), agente);

@@ -1,4 +1,5 @@
 #include "masters/parties/TServicioGemelos.h"
+#include "core/TIdioma.h"
 
 #include "core/EUtilError.h"
 #include "data/TDM.h"
@@ -194,7 +195,7 @@ void TServicioGemelos::CambiarCodigo(LadoGemelo lado, const QString &texto) cons
     bool ok = false;
     const int codigo = texto.trimmed().toInt(&ok);
     if (!ok)
-        throw EUtilError(QStringLiteral("El código %1 no es un número válido").arg(texto.trimmed()));
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CODIGO_NO_NUMERO"), {texto.trimmed()}));
     DataSet &gemela = Gemela(lado);
     if (!gemela.active())
         gemela.open();

@@ -1,4 +1,5 @@
 #include "masters/parties/TServicioIBAN.h"
+#include "core/TIdioma.h"
 
 #include "core/EUtilError.h"
 #include "core/TUtilMensajes.h"
@@ -18,9 +19,9 @@ QString parte(const Field &f, int ancho, const QString &nombre)
     else
         t = QString::number(f.asLargeInt());
     if (t.startsWith(QLatin1Char('-')))
-        throw EUtilError(QStringLiteral("El campo %1 no puede ser negativo").arg(nombre));
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CAMPO_NEGATIVO"), {nombre}));
     if (t.size() > ancho)
-        throw EUtilError(QStringLiteral("El campo %1 tiene más de %2 dígitos").arg(nombre).arg(ancho));
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CAMPO_DIGITOS"), {nombre, ancho}));
     return t;
 }
 
@@ -29,14 +30,14 @@ QString parte(const Field &f, int ancho, const QString &nombre)
 PropuestaIBAN TServicioIBAN::Calcular(DataSet &cuenta, DataSet &tablaBIC, const QString &pais)
 {
     if (cuenta.fieldByName(QStringLiteral("DIGITOCONTROL"))->isNull())
-        throw EUtilError(QStringLiteral("No se puede calcular el código IBAN sino tiene nº de cuenta asociado"));
+        throw EUtilError(TraduceMensaje(QStringLiteral("RSE_IBAN_SIN_CUENTA")));
     const Field &entidad = *cuenta.fieldByName(QStringLiteral("ENTIDAD"));
     if (!tablaBIC.active())
         tablaBIC.open();
     if (entidad.isNull() || !tablaBIC.locate(QStringLiteral("CODIGO"), entidad.value()))
-        throw EUtilError(QStringLiteral("La entidad no está en la tabla BIC"));
+        throw EUtilError(TraduceMensaje(QStringLiteral("RSE_ENTIDAD_SIN_BIC")));
     if (pais.trimmed().isEmpty())
-        throw EUtilError(QStringLiteral("El cliente debe tener un pais asignado"));
+        throw EUtilError(TraduceMensaje(QStringLiteral("RSE_CLIENTE_SIN_PAIS")));
     PropuestaIBAN p;
     p.iban = UUtilSepa::FormatearIBAN(parte(entidad, 4, QStringLiteral("Entidad")),
                                       parte(*cuenta.fieldByName(QStringLiteral("AGENCIA")), 4, QStringLiteral("Agencia")),

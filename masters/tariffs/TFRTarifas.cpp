@@ -110,7 +110,7 @@ TFRTarifas::TFRTarifas(QWidget *owner, TDM *dm)
     raiz->addLayout(pie);
 
     // New or deleted articles do not belong here: refused before anything is written.
-    QTarifas.beforeInsert = [](DataSet &) { throw DataSetError(QStringLiteral("Solo es posible modificar tarifas")); };
+    QTarifas.beforeInsert = [](DataSet &) { throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SOLO_TARIFAS"))); };
     QTarifas.beforeDelete = QTarifas.beforeInsert;
     QTarifas.afterOpen = [](DataSet &d) {
         for (int i = 0; i < d.fieldCount(); ++i) {

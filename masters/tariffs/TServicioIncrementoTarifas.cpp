@@ -1,4 +1,5 @@
 #include "masters/tariffs/TServicioIncrementoTarifas.h"
+#include "core/TIdioma.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/DataSetError.h"
@@ -56,7 +57,7 @@ QString TServicioIncrementoTarifas::Columna(const QStringList &lista, const QStr
     for (const QString &c : lista)
         if (c.compare(elegida.trimmed(), Qt::CaseInsensitive) == 0)
             return c.toUpper();
-    throw DataSetError(QStringLiteral("La columna \"%1\" no se puede modificar desde aquí").arg(elegida));
+    throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_COLUMNA_NO_MODIFICABLE"), {elegida}));
 }
 
 QString TServicioIncrementoTarifas::EscapaLike(const QString &texto)
@@ -77,7 +78,7 @@ double TServicioIncrementoTarifas::LeeNumero(const QString &texto)
     bool ok = false;
     const double v = t.toDouble(&ok);
     if (!ok)
-        throw DataSetError(QStringLiteral("'%1' no es un valor numérico válido").arg(texto));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_NO_ES_VALOR_NUMERICO"), {texto}));
     return v;
 }
 
@@ -87,7 +88,7 @@ TServicioIncrementoTarifas::Condicion TServicioIncrementoTarifas::CondicionFiltr
     QStringList partes;
     if (!f.desde.isEmpty()) {
         if (f.hasta.isEmpty())
-            throw DataSetError(QStringLiteral("Debe escribir un código de final"));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_CODIGO_FINAL")));
         partes << QStringLiteral("CODIGO >= CAST(? AS VARCHAR(250))");
         c.valores << f.desde;
         partes << QStringLiteral("CODIGO <= CAST(? AS VARCHAR(250))");
@@ -107,7 +108,7 @@ TServicioIncrementoTarifas::Condicion TServicioIncrementoTarifas::CondicionFiltr
         c.valores << *valor;
     }
     if (partes.isEmpty())
-        throw DataSetError(QStringLiteral("Debe elejir al menos un criterio de filtrado (entre códigos, proveedor ó familia)"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_CRITERIO_FILTRO")));
     c.texto = partes.first();
     for (int i = 1; i < partes.size(); ++i)
         c.texto += QStringLiteral(" AND (") + partes.at(i) + u')';
@@ -192,13 +193,13 @@ int TServicioIncrementoTarifas::Escribir(const Filtro &f, const QString &columna
     if (esFecha(c)) {
         const QDate d = QDate::fromString(valor.trimmed(), formatoFecha);
         if (!d.isValid())
-            throw DataSetError(QStringLiteral("'%1' no es una fecha válida").arg(valor));
+            throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_NO_ES_FECHA"), {valor}));
         v = QDateTime(d, QTime(0, 0));
     } else if (esEntero(c)) {
         bool ok = false;
         const int n = valor.trimmed().toInt(&ok);
         if (!ok)
-            throw DataSetError(QStringLiteral("'%1' no es un valor entero válido").arg(valor));
+            throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_NO_ES_ENTERO"), {valor}));
         v = n;
     } else {
         v = LeeNumero(valor);
@@ -210,7 +211,7 @@ int TServicioIncrementoTarifas::Escribir(const Filtro &f, const QString &columna
 int TServicioIncrementoTarifas::EstablecerRebajas(const Filtro &f, const QDate &inicio, const QDate &fin, double descuento)
 {
     if (!inicio.isValid() || !fin.isValid())
-        throw DataSetError(QStringLiteral("Las fechas del periodo de rebajas no son válidas"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FECHAS_REBAJAS")));
     const Condicion w = CondicionFiltro(f);
     return Ejecuta(QStringLiteral("UPDATE TARTICULO SET fechainirebajas = ?, fechafinrebajas = ?, descuentorebajas = ? WHERE %1")
                        .arg(w.texto),

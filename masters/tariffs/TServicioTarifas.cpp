@@ -1,4 +1,5 @@
 #include "masters/tariffs/TServicioTarifas.h"
+#include "core/TIdioma.h"
 
 #include "data/TDM.h"
 #include "platform/db/DataSetError.h"
@@ -39,7 +40,7 @@ double TServicioTarifas::LeeValor(const QString &texto)
     bool ok = false;
     const double v = t.toDouble(&ok);
     if (!ok)
-        throw DataSetError(QStringLiteral("'%1' no es un valor numérico válido").arg(texto));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_NO_ES_VALOR_NUMERICO"), {texto}));
     return v;
 }
 

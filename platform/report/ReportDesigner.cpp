@@ -5,6 +5,8 @@
 #include "platform/report/ReportPreview.h"
 #include "platform/ui/DialogService.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -12,6 +14,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,6 +23,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace report {
@@ -184,6 +188,7 @@ void DesignCanvas::mouseReleaseEvent(QMouseEvent *)
 ReportDesignerDialog::ReportDesignerDialog(const Layout &layout, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ReportDesigner"));
+    m_layoutName = layout.name;
     setWindowTitle(QStringLiteral("Diseño del informe: %1").arg(layout.name));
     resize(1200, 800);
     auto *lay = new QVBoxLayout(this);
@@ -219,8 +224,16 @@ ReportDesignerDialog::ReportDesignerDialog(const Layout &layout, QWidget *parent
     split->addWidget(scroll);
 
     auto *tabs = new QTabWidget(split);
+    tabs->setObjectName(QStringLiteral("PCDiseno"));
+    m_tabs = tabs;
     auto *props = new QWidget;
     auto *form = new QFormLayout(props);
+    // Named, so the captions can be translated.
+    auto caption = [&](const char *name, const QString &text) {
+        auto *l = new QLabel(text, props);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
     auto line = [&](const char *name) {
         auto *e = new QLineEdit(props);
         e->setObjectName(QLatin1String(name));
@@ -239,57 +252,57 @@ ReportDesignerDialog::ReportDesignerDialog(const Layout &layout, QWidget *parent
     m_pageKind = new QComboBox(props);
     m_pageKind->setObjectName(QStringLiteral("CBPagina"));
     m_pageKind->addItems({QStringLiteral("A4"), QStringLiteral("A5"), QStringLiteral("custom"), QStringLiteral("roll80"), QStringLiteral("labels")});
-    form->addRow(QStringLiteral("Página"), m_pageKind);
+    form->addRow(caption("LPagina", QStringLiteral("Página")), m_pageKind);
     m_bandHeight = num("EAlturaBanda", 1000);
-    form->addRow(QStringLiteral("Altura de la banda"), m_bandHeight);
+    form->addRow(caption("LAlturaBanda", QStringLiteral("Altura de la banda")), m_bandHeight);
     m_bandDataset = line("EDatosBanda");
-    form->addRow(QStringLiteral("Datos de la banda"), m_bandDataset);
+    form->addRow(caption("LDatosBanda", QStringLiteral("Datos de la banda")), m_bandDataset);
     m_bandGroup = line("EGrupoBanda");
-    form->addRow(QStringLiteral("Grupo"), m_bandGroup);
+    form->addRow(caption("LGrupoBanda", QStringLiteral("Grupo")), m_bandGroup);
     m_bandPrintIf = line("EImprimirSi");
-    form->addRow(QStringLiteral("Imprimir si"), m_bandPrintIf);
-    auto flag = [&](const char *name, const QString &label) {
+    form->addRow(caption("LImprimirSi", QStringLiteral("Imprimir si")), m_bandPrintIf);
+    auto flag = [&](const char *name, const char *labelName, const QString &label) {
         auto *c = new QCheckBox(props);
         c->setObjectName(QLatin1String(name));
         connect(c, &QCheckBox::toggled, this, [this] { storeProperties(); });
-        form->addRow(label, c);
+        form->addRow(caption(labelName, label), c);
         return c;
     };
-    m_keepTogether = flag("CBMantenerJunto", QStringLiteral("Mantener junto"));
-    m_newPage = flag("CBNuevaPagina", QStringLiteral("Nueva página"));
+    m_keepTogether = flag("CBMantenerJunto", "LMantenerJunto", QStringLiteral("Mantener junto"));
+    m_newPage = flag("CBNuevaPagina", "LNuevaPagina", QStringLiteral("Nueva página"));
     m_name = line("ENombre");
-    form->addRow(QStringLiteral("Nombre"), m_name);
+    form->addRow(caption("LNombre", QStringLiteral("Nombre")), m_name);
     m_text = line("ETexto");
-    form->addRow(QStringLiteral("Texto"), m_text);
+    form->addRow(caption("LTexto", QStringLiteral("Texto")), m_text);
     m_expr = line("EExpresion");
-    form->addRow(QStringLiteral("Expresión"), m_expr);
+    form->addRow(caption("LExpresion", QStringLiteral("Expresión")), m_expr);
     m_format = line("EFormato");
-    form->addRow(QStringLiteral("Formato"), m_format);
+    form->addRow(caption("LFormato", QStringLiteral("Formato")), m_format);
     m_x = num("EX", 2000);
-    form->addRow(QStringLiteral("X (mm)"), m_x);
+    form->addRow(caption("LX", QStringLiteral("X (mm)")), m_x);
     m_y = num("EY", 2000);
-    form->addRow(QStringLiteral("Y (mm)"), m_y);
+    form->addRow(caption("LY", QStringLiteral("Y (mm)")), m_y);
     m_w = num("EAncho", 2000);
-    form->addRow(QStringLiteral("Ancho (mm)"), m_w);
+    form->addRow(caption("LAncho", QStringLiteral("Ancho (mm)")), m_w);
     m_h = num("EAlto", 2000);
-    form->addRow(QStringLiteral("Alto (mm)"), m_h);
+    form->addRow(caption("LAlto", QStringLiteral("Alto (mm)")), m_h);
     m_size = num("ETamano", 200);
-    form->addRow(QStringLiteral("Tamaño de letra"), m_size);
+    form->addRow(caption("LTamano", QStringLiteral("Tamaño de letra")), m_size);
     m_bold = new QCheckBox(props);
     m_bold->setObjectName(QStringLiteral("CBNegrita"));
     connect(m_bold, &QCheckBox::toggled, this, [this] { storeProperties(); });
-    form->addRow(QStringLiteral("Negrita"), m_bold);
+    form->addRow(caption("LNegrita", QStringLiteral("Negrita")), m_bold);
     m_align = new QComboBox(props);
     m_align->setObjectName(QStringLiteral("CBAlineacion"));
     m_align->addItems({QStringLiteral("Izquierda"), QStringLiteral("Centro"), QStringLiteral("Derecha")});
     connect(m_align, &QComboBox::currentIndexChanged, this, [this] { storeProperties(); });
-    form->addRow(QStringLiteral("Alineación"), m_align);
+    form->addRow(caption("LAlineacion", QStringLiteral("Alineación")), m_align);
     m_barcode = new QComboBox(props);
     m_barcode->setObjectName(QStringLiteral("CBCodigoBarras"));
     for (BarcodeKind k : {BarcodeKind::Ean13, BarcodeKind::Code128, BarcodeKind::Code39, BarcodeKind::Qr, BarcodeKind::Auto})
         m_barcode->addItem(barcodeKindName(k), int(k));
     connect(m_barcode, &QComboBox::currentIndexChanged, this, [this] { storeProperties(); });
-    form->addRow(QStringLiteral("Código de barras"), m_barcode);
+    form->addRow(caption("LCodigoBarras", QStringLiteral("Código de barras")), m_barcode);
     connect(m_pageKind, &QComboBox::currentIndexChanged, this, [this] { storeProperties(); });
     tabs->addTab(props, QStringLiteral("Propiedades"));
 
@@ -489,6 +502,29 @@ void ReportDesignerDialog::storeDatasets()
             continue;
         l.datasets.append({text(0), text(2), text(1)});
     }
+}
+
+void ReportDesignerDialog::translateCaptions(const std::function<QString(const QString &)> &lookup)
+{
+    if (!lookup)
+        return;
+    setWindowTitle(QStringLiteral("%1: %2").arg(lookup(QStringLiteral("Diseño del informe")), m_layoutName));
+    for (QLabel *l : findChildren<QLabel *>())
+        if (!l->objectName().isEmpty())
+            l->setText(lookup(l->text()));
+    for (QAction *a : findChildren<QAction *>())
+        if (!a->objectName().isEmpty())
+            a->setText(lookup(a->text()));
+    for (QAbstractButton *b : findChildren<QAbstractButton *>())
+        if (!b->text().isEmpty() && !qobject_cast<QToolButton *>(b))
+            b->setText(lookup(b->text()));
+    for (int i = 0; i < m_tabs->count(); ++i)
+        m_tabs->setTabText(i, lookup(m_tabs->tabText(i)));
+    for (int i = 0; i < m_align->count(); ++i)
+        m_align->setItemText(i, lookup(m_align->itemText(i)));
+    for (int c = 0; c < m_datasets->columnCount(); ++c)
+        if (QTableWidgetItem *h = m_datasets->horizontalHeaderItem(c))
+            h->setText(lookup(h->text()));
 }
 
 } // namespace report

@@ -14,6 +14,7 @@ class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QTableWidget;
+class QTabWidget;
 
 namespace report {
 
@@ -79,6 +80,10 @@ public:
     void deleteSelected();
     void showPreview();
 
+    // Puts every caption (title, tool bar, property labels, tabs, alignments, data columns)
+    // through `lookup`, which gives it in the workstation's language.
+    void translateCaptions(const std::function<QString(const QString &)> &lookup);
+
 private:
     void loadProperties();
     void storeProperties();
@@ -93,6 +98,8 @@ private:
     QComboBox *m_align = nullptr, *m_barcode = nullptr, *m_pageKind = nullptr;
     QLineEdit *m_bandDataset = nullptr, *m_bandGroup = nullptr, *m_bandPrintIf = nullptr;
     QTableWidget *m_datasets = nullptr;
+    QTabWidget *m_tabs = nullptr;
+    QString m_layoutName;
     bool m_loading = false;
 };
 

@@ -91,6 +91,9 @@ bool KeyFilter::enterMovesFrom(QWidget *w)
 
 bool KeyFilter::isNumericControl(QWidget *w)
 {
+    // A numeric edit of a layer above says so through this property.
+    if (w && w->property("numerico").toBool())
+        return true;
     if (auto *e = qobject_cast<DBEdit *>(w))
         return e->isNumericField();
     if (auto *g = ancestor<DBGrid>(w)) {

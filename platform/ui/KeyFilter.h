@@ -3,7 +3,7 @@
 // - Enter moves the focus to the next control, except in buttons, grids, memos and a lookup list
 //   that is dropped down;
 // - where the decimal separator is ",", a "." typed in a numeric field (bound edit or grid cell of
-//   a numeric field) becomes ",";
+//   a numeric field, or a widget with the property "numerico" set) becomes ",";
 // - F4 opens the calculator on the focused control.
 #include <QObject>
 #include <QPointer>

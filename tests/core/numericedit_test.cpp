@@ -231,4 +231,27 @@ TEST(TFnpNumericEdit, ReadOnlyRefusesKeysAndEnterGoesToTheWindow)
     EXPECT_FALSE(enter.isAccepted());
 }
 
+// The keypad's decimal key prints "." or "," as the keyboard layout has it: either is the separator.
+TEST(TFnpNumericEdit, TheKeypadDecimalKeyGivesTheDecimalSeparator)
+{
+    for (const auto &[tecla, texto] : {std::pair{Qt::Key_Period, "."}, std::pair{Qt::Key_Comma, ","}}) {
+        TFnpNumericEdit e;
+        e.setCursorPosition(1);
+        press(e, QLatin1Char('1'));
+        QKeyEvent decimal(QEvent::KeyPress, tecla, Qt::KeypadModifier, QString::fromLatin1(texto));
+        QApplication::sendEvent(&e, &decimal);
+        press(e, QLatin1Char('5'));
+        EXPECT_EQ(e.text(), QStringLiteral("1,50")) << texto;
+    }
+    // Outside the keypad a "." is not the separator of a comma locale: the window's key filter decides.
+    TFnpNumericEdit e;
+    e.setCursorPosition(1);
+    press(e, QLatin1Char('1'));
+    QKeyEvent punto(QEvent::KeyPress, Qt::Key_Period, Qt::NoModifier, QStringLiteral("."));
+    QApplication::sendEvent(&e, &punto);
+    press(e, QLatin1Char('5'));
+    EXPECT_EQ(e.text(), QStringLiteral("15,00"));
+    EXPECT_TRUE(e.property("numerico").toBool());
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <QRegularExpression>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -88,6 +89,56 @@ TEST(PaquetesDeMensajes, PlatformTextsMatchTheDictionary)
     ASSERT_FALSE(textos.isEmpty());
     for (const auto &[clave, espanol] : textos)
         EXPECT_EQ(esp.TraduceFormat(clave), espanol) << clave.toStdString();
+}
+
+// Above the platform layer a text raised, warned or asked of the user is a key of the message
+// packets, so a Basque workstation reads it in Basque. Prose written straight into a throw, an
+// error helper, a warning or a question is caught here; the few that must stay are listed with
+// the reason.
+TEST(PaquetesDeMensajes, TextsRaisedAboveThePlatformComeFromTheDictionary)
+{
+    const struct {
+        const char *fichero, *texto, *motivo;
+    } admitidos[] = {
+        {"core/TIdioma.cpp", "Falta el diccionario incorporado", "the dictionary itself is what is missing"},
+        {"data/TDM.cpp", "Table error %1", "the name of a table that failed, as the engine gives it"},
+        {"data/TPostErrorHandlers.cpp", "Master Table Level is incorrect", "the engine's own code, reported as it comes"},
+        {"data/TPostErrorHandlers.cpp", "Post&EditError:", "a prefix to the engine's code and text"},
+        {"data/TPostErrorHandlers.cpp", "DeleteError:", "a prefix to the engine's code and text"},
+        // The writer's three texts have their rows (RSE_EXP_NO_CREA_FICHERO, RSE_EXP_CARACTER_FICHERO,
+        // RSE_EXP_NO_ESCRIBE_FICHERO); the writer takes them up with its rework.
+        {"documents/accounting/TExportaUtil.cpp", "No se pudo crear el fichero", "see above"},
+        {"documents/accounting/TExportaUtil.cpp", "El car", "see above"},
+        {"documents/accounting/TExportaUtil.cpp", "No se puede escribir el fichero", "see above"},
+    };
+    const QRegularExpression literal(QStringLiteral(
+        "(?:throw\\s+[\\w:]+|\\bLanza|\\bAviso(?:Fmt)?|\\bPregunta\\w*|\\bError|\\brechaza|\\binvalido)\\s*\\(\\s*"
+        "(?:QStringLiteral|QString::fromUtf8|tr)\\s*\\(\\s*\"((?:[^\"\\\\]|\\\\.)*)\""));
+    const QRegularExpression prosa(QStringLiteral("[a-z\\x{00E1}\\x{00E9}\\x{00ED}\\x{00F3}\\x{00FA}\\x{00F1}]"));
+    QStringList sueltos;
+    for (const char *carpeta : {"core", "data", "forms", "masters", "pos", "documents/accounting"}) {
+        QDirIterator it(qvtest::sourceDir() + u'/' + QLatin1String(carpeta), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString f = it.next();
+            const QString relativo = f.mid(qvtest::sourceDir().size() + 1);
+            QFile file(f);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << relativo.toStdString();
+            const QString codigo = QString::fromUtf8(file.readAll());
+            for (auto m = literal.globalMatch(codigo); m.hasNext();) {
+                const auto hallado = m.next();
+                const QString texto = hallado.captured(1);
+                if (!prosa.match(texto).hasMatch())
+                    continue;
+                const bool admitido = std::any_of(std::begin(admitidos), std::end(admitidos), [&](const auto &a) {
+                    return relativo == QLatin1String(a.fichero) && texto.startsWith(QString::fromUtf8(a.texto));
+                });
+                if (!admitido)
+                    sueltos << QStringLiteral("%1:%2: %3").arg(relativo).arg(codigo.left(hallado.capturedStart()).count(u'\n') + 1).arg(texto);
+            }
+        }
+    }
+    EXPECT_TRUE(sueltos.isEmpty()) << "texts not in the message packets:\n" << sueltos.join(u'\n').toStdString();
 }
 
 // Errors raised below the dictionary come in the workstation's language once one is installed.

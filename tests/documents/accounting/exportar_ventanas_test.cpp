@@ -2,18 +2,24 @@
 // parameters reaching the journal procedure in their order, the files of a March export, and an
 // export that fails leaving the previous files as they were.
 #include "FixtureContable.h"
+#include "core/TFnpNumericEdit.h"
+#include "core/TIdioma.h"
 #include "data/TRegistroVentanas.h"
 #include "documents/RegistroDocumentos.h"
 #include "documents/accounting/TFRExportarContaplusRec.h"
 #include "documents/accounting/TFRExportarContaproRec.h"
 #include "documents/accounting/TFRExportarScPlus.h"
 #include "forms/FormsFixture.h"
+#include "platform/ui/ProgressWindow.h"
+#include "support/RotulosVentana.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -242,6 +248,142 @@ TEST_F(ExportarVentanasTest, AFailedExportLeavesThePreviousFile)
     ASSERT_GT(l.size(), 3);
     EXPECT_EQ(l[0], QByteArray("AS|05-03-2026|N/FRA. A/1 PE\xD1" "A MODAS" + QByteArray(14, ' ') + "\r"));
     EXPECT_EQ(l[1].size(), 108);
+}
+
+// Sees the progress window while the rows are written.
+template <class Asistente>
+class Observado : public Asistente
+{
+public:
+    void ExportarDatos() override
+    {
+        auto *p = this->template findChild<ProgressWindow *>();
+        visible = p && p->isVisible();
+        Asistente::ExportarDatos();
+        texto = p ? p->text() : QString();
+    }
+    bool visible = false;
+    QString texto;
+};
+
+TEST_F(ExportarVentanasTest, AProgressWindowIsShownWhileTheRowsAreWrittenAndGoesAway)
+{
+    Observado<TFRExportarContaplusRec> w;
+    w.show();
+    w.CBVentas->setChecked(true);
+    rellenar(w);
+    w.Notebook->setCurrentIndex(w.PaginaUltima());
+    dialogos->answerBox(QDialog::Accepted, QStringLiteral("Proceso de exportación realizado correctamente"));
+    w.BBSiguiente->click();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_TRUE(w.visible);
+    EXPECT_EQ(w.texto, QStringLiteral("Escribiendo los ficheros..."));
+    EXPECT_EQ(w.findChild<ProgressWindow *>(), nullptr);
+
+    // a failed export (nine-digit accounts in the eight of ScPlus) takes it away as well
+    Observado<TFRExportarScPlus> mal;
+    mal.show();
+    mal.CBVentas->setChecked(true);
+    rellenar(mal);
+    mal.Notebook->setCurrentIndex(mal.PaginaUltima());
+    dialogos->answerBox(QDialog::Accepted, QStringLiteral("No se pudo llevar a cabo la exportación. Error: Fila 2, campo CUENTA"));
+    mal.BBSiguiente->click();
+    EXPECT_EQ(mal.result(), QDialog::Rejected);
+    EXPECT_TRUE(mal.visible);
+    EXPECT_EQ(mal.findChild<ProgressWindow *>(), nullptr);
+}
+
+// Enter moves on from edit to edit as in the record windows; the desk code is a whole number in
+// the program's numeric edit, so a letter or the keypad's decimal key changes nothing.
+TEST_F(ExportarVentanasTest, EnterMovesBetweenTheEditsAndTheDeskCodeIsANumericEdit)
+{
+    TFRExportarContaproRec w;
+    w.show();
+    w.activateWindow();
+    w.CBVentas->setChecked(true);
+    w.Notebook->setCurrentIndex(w.PaginaVentas());
+    QApplication::processEvents();
+    w.EVentas3->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), w.EVentas3);
+    QKeyEvent intro(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(w.EVentas3, &intro);
+    EXPECT_EQ(QApplication::focusWidget(), w.EVentas4);
+    QKeyEvent introTeclado(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(w.EVentas4, &introTeclado);
+    EXPECT_EQ(QApplication::focusWidget(), w.EVentas5);
+    EXPECT_EQ(pagina(w), w.PaginaVentas()) << "Enter in an edit does not press Siguiente";
+
+    w.Notebook->setCurrentIndex(0);
+    w.CBVentas->setChecked(false);
+    w.CBTPV->setEnabled(true);
+    w.CBTPV->setChecked(true);
+    ASSERT_TRUE(w.ECaja->isEnabled());
+    EXPECT_TRUE(w.ECaja->property("numerico").toBool());
+    EXPECT_EQ(w.ECaja->text(), QStringLiteral("-1"));
+    w.ECaja->setFocus();
+    w.ECaja->selectAll();
+    const struct {
+        Qt::Key tecla;
+        Qt::KeyboardModifiers mod;
+        const char *texto;
+    } teclas[] = {{Qt::Key_2, Qt::NoModifier, "2"}, {Qt::Key_A, Qt::NoModifier, "a"},
+                  {Qt::Key_Period, Qt::KeypadModifier, "."}, {Qt::Key_Minus, Qt::NoModifier, "-"}};
+    for (const auto &t : teclas) {
+        QKeyEvent k(QEvent::KeyPress, t.tecla, t.mod, QString::fromLatin1(t.texto));
+        QApplication::sendEvent(w.ECaja, &k);
+    }
+    EXPECT_EQ(w.ECaja->text(), QStringLiteral("-2"));
+    w.reject();
+}
+
+// A Basque workstation: every caption of the three wizards has its row and is shown translated,
+// and the checks speak Basque too.
+TEST_F(ExportarVentanasTest, BasqueCaptionsAndMessages)
+{
+    const TIdioma eus(QStringLiteral("EUS"));
+    auto captions = [](TFRExportarMasterRec &w) {
+        QStringList r;
+        for (int i = 0; i < w.Notebook->count(); ++i) {
+            w.Notebook->setCurrentIndex(i);
+            r << RotulosVentana(w);
+        }
+        r.removeDuplicates();
+        return r;
+    };
+    const std::function<std::unique_ptr<TFRExportarMasterRec>()> ventanas[] = {
+        [] { return std::make_unique<TFRExportarContaplusRec>(); },
+        [] { return std::make_unique<TFRExportarContaproRec>(); },
+        [] { return std::make_unique<TFRExportarScPlus>(); }};
+    for (const auto &crear : ventanas) {
+        QStringList es, eu;
+        {
+            auto w = crear();
+            w->show();
+            es = captions(*w);
+        }
+        auto previo = TIdioma::instalar(std::make_unique<TIdioma>(QStringLiteral("EUS")));
+        {
+            auto w = crear();
+            w->show();
+            eu = captions(*w);
+            if (&crear == &ventanas[0]) {
+                dialogos->answerBox(QDialog::Accepted, QStringLiteral("Esportatu nahi dituzun dokumentuak hautatu behar dituzu"));
+                w->Notebook->setCurrentIndex(0);
+                w->BBSiguiente->click();
+            }
+        }
+        TIdioma::instalar(std::move(previo));
+        SCOPED_TRACE(es.value(0).toStdString());
+        QStringList sinFila, sinTraducir;
+        for (const QString &c : es) {
+            if (!eus.TieneEtiqueta(c))
+                sinFila << c;
+            else if (eus.BuscarDiccionario(c) != c && eu.contains(c))
+                sinTraducir << c;
+        }
+        EXPECT_TRUE(sinFila.isEmpty()) << sinFila.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(sinTraducir.isEmpty()) << sinTraducir.join(QStringLiteral(" | ")).toStdString();
+    }
 }
 
 } // namespace

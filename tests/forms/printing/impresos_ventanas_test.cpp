@@ -12,11 +12,15 @@
 #include "forms/printing/TFrParametrosQuery.h"
 #include "forms/printing/TOpcionesImpresosForm.h"
 #include "forms/printing/TParametrosListado.h"
+#include "core/TIdioma.h"
+#include "platform/report/ReportDesigner.h"
 #include "platform/report/ReportPreview.h"
+#include "support/RotulosVentana.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/ScriptedDialogService.h"
 
 #include <QAbstractButton>
+#include <tuple>
 #include <QAction>
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -380,6 +384,53 @@ TEST_F(VentanasImpresosTest, EditorKeepsTheParameterGroupsAndTheLayoutFile)
     EXPECT_EQ(t.fieldValue(QStringLiteral("REPORTNAME")).toString(), QStringLiteral("copia.qvr"));
     ed.Cancelar();
     EXPECT_EQ(valor(QStringLiteral("SELECT REPORTNAME FROM REPORTS WHERE CODIGO = ?"), {codigo}).toString(), QStringLiteral("Parametrizado"));
+}
+
+// The report designer as the editor opens it on a Basque workstation: every caption has its row in
+// the label packet and is shown in Basque, the alignments too; the title keeps the report's name.
+TEST_F(VentanasImpresosTest, TheReportDesignerSpeaksTheWorkstationsLanguage)
+{
+    Table &t = dm->TImpreso;
+    t.open();
+    const int codigo = nuevoImpreso(QStringLiteral("Disenado"), 3, QString(), disenoSimple());
+    t.refresh();
+    ASSERT_TRUE(t.locate(QStringLiteral("CODIGO"), codigo));
+    t.edit();
+    TFrDatosImpreso ed(t);
+    const TIdioma eus(QStringLiteral("EUS"));
+    auto abre = [&] {
+        QStringList rotulos, alineaciones;
+        QString titulo;
+        dialogos->answerDialog([&](QDialog &d) {
+            rotulos = RotulosVentana(d);
+            titulo = d.windowTitle();
+            auto *alineacion = d.findChild<QComboBox *>(QStringLiteral("CBAlineacion"));
+            for (int i = 0; i < alineacion->count(); ++i)
+                alineaciones << alineacion->itemText(i);
+            return int(QDialog::Rejected);
+        }, QStringLiteral("ReportDesigner"));
+        ed.ModificarInforme();
+        return std::tuple{rotulos, alineaciones, titulo};
+    };
+    const auto [es, esAlineacion, esTitulo] = abre();
+    EXPECT_EQ(esTitulo, QStringLiteral("Diseño del informe: Disenado"));
+    auto previo = TIdioma::instalar(std::make_unique<TIdioma>(QStringLiteral("EUS")));
+    const auto [eu, euAlineacion, euTitulo] = abre();
+    TIdioma::instalar(std::move(previo));
+    EXPECT_EQ(euTitulo, QStringLiteral("Txostenaren diseinua: Disenado"));
+    EXPECT_EQ(euAlineacion, (QStringList{QStringLiteral("Ezkerra"), QStringLiteral("Erdia"), QStringLiteral("Eskuina")}));
+    QStringList sinFila, sinTraducir;
+    for (const QString &c : es + esAlineacion) {
+        if (c.startsWith(QStringLiteral("Diseño del informe")))
+            continue;
+        if (!eus.TieneEtiqueta(c))
+            sinFila << c;
+        else if (eus.BuscarDiccionario(c) != c && eu.contains(c))
+            sinTraducir << c;
+    }
+    EXPECT_TRUE(sinFila.isEmpty()) << sinFila.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(sinTraducir.isEmpty()) << sinTraducir.join(QStringLiteral(" | ")).toStdString();
+    ed.Cancelar();
 }
 
 // The editor's "D", "C" and "P" buttons change the row being edited only: a new report cancelled
