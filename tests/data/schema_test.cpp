@@ -60,10 +60,10 @@ TEST(SchemaUpgradeList, ParsesTheEmbeddedList)
     QString error;
     const QList<SchemaBuilder::Upgrade> list = SchemaBuilder::upgradeList(&error);
     EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
-    ASSERT_EQ(list.size(), 100);
+    ASSERT_EQ(list.size(), 101);
     EXPECT_EQ(list.first().code, QStringLiteral("V 4.0.93"));
     EXPECT_EQ(list.first().date, QDate(2010, 8, 10));
-    EXPECT_EQ(list.last().code, QStringLiteral("V 1.1.26"));
+    EXPECT_EQ(list.last().code, QStringLiteral("V 1.1.28"));
     QSet<QString> codes;
     for (const auto &u : list) {
         EXPECT_FALSE(u.script.isEmpty()) << qPrintable(u.code);
