@@ -12,6 +12,13 @@
 #include "documents/orders/TFRDatosPedidoVenta.h"
 #include "documents/orders/TFRDatosPedidoVentaOri.h"
 #include "documents/quotes/TFRDatosPresupuesto.h"
+#include "documents/treasury/AccionesCobroPago.h"
+#include "documents/treasury/TFRDatosCobro.h"
+#include "documents/treasury/TFRDatosDocumentoCobro.h"
+#include "documents/treasury/TFRDatosDocumentoPago.h"
+#include "documents/treasury/TFRDatosPago.h"
+#include "documents/treasury/TFrNuevoCobro.h"
+#include "documents/treasury/TFrNuevoPago.h"
 
 void RegistrarDocumentos()
 {
@@ -31,4 +38,13 @@ void RegistrarDocumentos()
     TRegistroVentanas::RegistrarVentana<TFRExportarContaproRec>(QStringLiteral("TFRExportarContaproRec"));
     TRegistroVentanas::RegistrarVentana<TFRExportarScPlus>(QStringLiteral("TFRExportarScPlus"));
     TRegistroVentanas::RegistrarVentana<TFrDatosAlbaranVenta>(QStringLiteral("TFrDatosAlbaranVenta"));
+    // Receipts, payment documents and their remittances: record forms of their lists, the
+    // selection windows of a new remittance and the lists' document actions.
+    TRegistroVentanas::RegistrarVentana<TFRDatosDocumentoCobro>(QStringLiteral("TFRDatosDocumentoCobro"));
+    TRegistroVentanas::RegistrarVentana<TFRDatosDocumentoPago>(QStringLiteral("TFRDatosDocumentoPago"));
+    TRegistroVentanas::RegistrarVentana<TFRDatosCobro>(QStringLiteral("TFRDatosCobro"));
+    TRegistroVentanas::RegistrarVentana<TFRDatosPago>(QStringLiteral("TFRDatosPago"));
+    TRegistroVentanas::RegistrarVentana<TFrNuevoCobro>(QStringLiteral("TFrNuevoCobro"));
+    TRegistroVentanas::RegistrarVentana<TFrNuevoPago>(QStringLiteral("TFrNuevoPago"));
+    AccionesCobroPago::Registrar();
 }
