@@ -8,9 +8,10 @@
 #include "platform/db/Statement.h"
 #include "platform/ini/AtomicFile.h"
 
-#include <QDomDocument>
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
+#include <QXmlStreamWriter>
 
 #include <cmath>
 
@@ -45,24 +46,6 @@ QString texto(const QVariant &v)
     return v.isNull() ? QString() : v.toString().trimmed();
 }
 
-QDomElement nodo(QDomElement padre, const QString &nombre, const QString &valor = QString())
-{
-    if (valor.isNull()) {
-        QDomElement e = padre.ownerDocument().createElement(nombre);
-        padre.appendChild(e);
-        return e;
-    }
-    return UUtilSepa::AnadirNodo(padre, nombre, valor);
-}
-
-QDomElement direccion(QDomElement padre, const QString &dom, const QVariant &cp, const QString &pob,
-                      const QString &prov, const QString &pais)
-{
-    return UUtilSepa::InsertaDireccion(padre, QStringLiteral("PstlAdr"), TEmisorSepa19::TextoEPC(dom, 70),
-                                       TEmisorSepa19::TextoEPC(pob, 35), TEmisorSepa19::TextoEPC(prov, 35),
-                                       pais, cp);
-}
-
 QString fecha(const QDate &d)
 {
     return d.toString(QStringLiteral("yyyy-MM-dd"));
@@ -79,19 +62,47 @@ struct Grupo {
 
 QString TEmisorSepa19::TextoEPC(const QString &texto, int maxLen)
 {
-    QString s = UUtilSepa::ConvierteCaracterSepa(texto, std::numeric_limits<int>::max());
-    s.replace(QStringLiteral("&apos;"), QStringLiteral("'"));
+    // One pass: the twelve accent foldings of the SEPA text rule, then only the EPC basic set, with
+    // runs of spaces made one and no space at either end.
     QString r;
-    r.reserve(s.size());
-    for (const QChar c : s) {
-        const char16_t u = c.unicode();
-        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
-                        || QStringView(u"/-?:().,'+ ").contains(c);
-        if (ok)
-            r += c;
+    r.reserve(std::min<qsizetype>(texto.size(), maxLen));
+    bool espacio = false;
+    for (const QChar ch : texto) {
+        char16_t u = ch.unicode();
+        switch (u) {
+        case 0xC1: u = 'A'; break;
+        case 0xC9: u = 'E'; break;
+        case 0xCD: u = 'I'; break;
+        case 0xD3: u = 'O'; break;
+        case 0xDA: u = 'U'; break;
+        case 0xE1: u = 'a'; break;
+        case 0xE9: u = 'e'; break;
+        case 0xED: u = 'i'; break;
+        case 0xF3: u = 'o'; break;
+        case 0xFA: u = 'u'; break;
+        case 0xD1: u = 'N'; break;
+        case 0xF1: u = 'n'; break;
+        default: break;
+        }
+        if (u == ' ') {
+            espacio = !r.isEmpty();
+            continue;
+        }
+        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '/' || u == '-'
+                        || u == '?' || u == ':' || u == '(' || u == ')' || u == '.' || u == ',' || u == '\'' || u == '+';
+        if (!ok)
+            continue;
+        if (espacio) {
+            if (r.size() + 1 >= maxLen)
+                break;
+            r += QLatin1Char(' ');
+            espacio = false;
+        }
+        if (r.size() >= maxLen)
+            break;
+        r += QChar(u);
     }
-    r = r.simplified();
-    return r.left(maxLen).trimmed();
+    return r;
 }
 
 QString TEmisorSepa19::Secuencia(const ReciboSepa &r, bool todosRecurrentes)
@@ -160,6 +171,10 @@ void TEmisorSepa19::Comprobar(const AcreedorSepa &a, const QList<ReciboSepa> &re
         falla("RSE_SEPA_AT02", {a.at02});
     if (recibos.isEmpty())
         falla("RSE_SEPA_SIN_RECIBOS", {QString::number(o.cobro)});
+    QHash<QString, QPair<int, bool>> ibans;
+    QHash<QString, bool> bics;
+    const QDate diaEmision = o.emision.date();
+    const QTime horaEmision = o.emision.time();
     for (const ReciboSepa &r : recibos) {
         const QString rec = QString::number(r.codigo);
         if (r.cliente.isNull())
@@ -168,7 +183,8 @@ void TEmisorSepa19::Comprobar(const AcreedorSepa &a, const QList<ReciboSepa> &re
             falla("RSE_SEPA_DIVISA", {rec, clienteDe(r), r.divisa});
         if (!r.vence.isValid())
             falla("RSE_SEPA_SIN_VENCIMIENTO", {rec, clienteDe(r)});
-        if (o.emision > QDateTime(r.vence, QTime(0, 0)))
+        // The issue moment after the due day's start (compared as date and time, no zone work).
+        if (diaEmision > r.vence || (diaEmision == r.vence && horaEmision > QTime(0, 0)))
             falla("RSE_SEPA_VENCIMIENTO", {rec, clienteDe(r)});
         if (Centimos(r.importe) <= 0)
             falla("RSE_SEPA_IMPORTE", {rec});
@@ -176,19 +192,28 @@ void TEmisorSepa19::Comprobar(const AcreedorSepa &a, const QList<ReciboSepa> &re
             falla("RSE_SEPA_IMPORTE_GRANDE", {rec});
         if (!r.firmaMandato.isValid())
             falla("RSE_SEPA_MANDATO", {clienteDe(r), rec});
-        if (!r.bic.isEmpty() && !bicValido(r.bic))
+        auto b = bics.constFind(r.bic);
+        if (b == bics.cend())
+            b = bics.insert(r.bic, r.bic.isEmpty() || bicValido(r.bic));
+        if (!*b)
             falla("RSE_SEPA_BIC", {rec, clienteDe(r), r.bic});
         if (TextoEPC(r.razonSocial, 70).isEmpty())
             falla("RSE_SEPA_RAZON_SOCIAL", {clienteDe(r)});
         if (TextoEPC(r.concepto, 140).isEmpty())
             falla("RSE_SEPA_CONCEPTO", {rec});
         const QString pais = r.pais.isEmpty() ? QStringLiteral("ES") : r.pais.toUpper();
-        if (!QRegularExpression(QStringLiteral("^[A-Z]{2}$")).match(pais).hasMatch())
+        static const QRegularExpression dosLetras(QStringLiteral("^[A-Z]{2}$"));
+        if (!dosLetras.match(pais).hasMatch())
             falla("RSE_SEPA_PAIS", {clienteDe(r), r.pais});
-        const QString iban = UUtilSepa::CleanIBAN(r.iban);
-        if (o.verificarIBAN && iban.size() != 24)
+        // Customers repeat their IBAN on every receipt: each text is checked once.
+        auto it = ibans.constFind(r.iban);
+        if (it == ibans.cend()) {
+            const QString limpio = UUtilSepa::CleanIBAN(r.iban);
+            it = ibans.insert(r.iban, qMakePair(int(limpio.size()), UUtilSepa::ValidarIBAN(limpio)));
+        }
+        if (o.verificarIBAN && it->first != 24)
             falla("RSE_SEPA_IBAN_LONGITUD", {rec});
-        if (!UUtilSepa::ValidarIBAN(iban)) {
+        if (!it->second) {
             if (o.verificarIBAN)
                 falla("RSE_SEPA_IBAN_CHECK", {rec});
             falla("RSE_SEPA_IBAN", {rec, clienteDe(r)});
@@ -214,69 +239,115 @@ QByteArray TEmisorSepa19::Generar(const AcreedorSepa &a, const QList<ReciboSepa>
     const QString empresa = TextoEPC(a.nombre, 70);
     const QString at02 = a.at02.trimmed();
 
-    QDomDocument doc;
-    doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
-                                                    QStringLiteral("version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"")));
-    QDomElement raiz = doc.createElement(QStringLiteral("Document"));
-    raiz.setAttribute(QStringLiteral("xmlns"), kNamespace);
-    doc.appendChild(raiz);
-    QDomElement inic = nodo(raiz, QStringLiteral("CstmrDrctDbtInitn"));
+    // Written as a stream: a document of 10,000 receipts as a tree costs ten times the writing.
+    QString salida;
+    salida.reserve(2048 + 1600 * recibos.size());
+    QXmlStreamWriter w(&salida);
+    w.setAutoFormatting(true);
+    w.setAutoFormattingIndent(1);
+    // Written to text, the declaration names the encoding the bytes get below.
+    salida += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>");
+    w.writeStartElement(QStringLiteral("Document"));
+    w.writeDefaultNamespace(kNamespace);
+    w.writeStartElement(QStringLiteral("CstmrDrctDbtInitn"));
+    auto abre = [&w](const char *n) { w.writeStartElement(QLatin1String(n)); };
+    auto cierra = [&w] { w.writeEndElement(); };
+    auto e = [&w](const char *n, const QString &t) { w.writeTextElement(QLatin1String(n), t); };
+    // The postal-address block: country, the address line and "postal code town province".
+    auto direccion = [&](const QString &dom, const QVariant &cp, const QString &pob, const QString &prov, const QString &pais) {
+        abre("PstlAdr");
+        e("Ctry", pais.isEmpty() ? QStringLiteral("ES") : pais.toUpper());
+        const QString linea1 = TextoEPC(dom, 70);
+        if (!linea1.isEmpty())
+            e("AdrLine", linea1);
+        QString codigo;
+        bool ok = false;
+        const qlonglong v = cp.isNull() ? -1 : cp.toLongLong(&ok);
+        if (ok && v >= 0)
+            codigo = QStringLiteral("%1").arg(v, 5, 10, QLatin1Char('0'));
+        const QString linea2 = TextoEPC(codigo + QLatin1Char(' ') + pob + QLatin1Char(' ') + prov, 70);
+        if (linea2.size() > 5)
+            e("AdrLine", linea2);
+        cierra();
+    };
 
-    QDomElement cab = nodo(inic, QStringLiteral("GrpHdr"));
-    nodo(cab, QStringLiteral("MsgId"), TextoEPC(o.idMensaje, 35));
-    nodo(cab, QStringLiteral("CreDtTm"), o.emision.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")));
-    nodo(cab, QStringLiteral("NbOfTxs"), QString::number(recibos.size()));
-    nodo(cab, QStringLiteral("CtrlSum"), Importe(total));
-    QDomElement inicia = nodo(cab, QStringLiteral("InitgPty"));
-    nodo(inicia, QStringLiteral("Nm"), empresa);
-    QDomElement otro = nodo(nodo(nodo(inicia, QStringLiteral("Id")), a.juridica ? QStringLiteral("OrgId") : QStringLiteral("PrvtId")),
-                            QStringLiteral("Othr"));
-    nodo(otro, QStringLiteral("Id"), at02);
-    nodo(nodo(otro, QStringLiteral("SchmeNm")), QStringLiteral("Cd"), QStringLiteral("CORE"));
+    abre("GrpHdr");
+    e("MsgId", TextoEPC(o.idMensaje, 35));
+    e("CreDtTm", o.emision.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")));
+    e("NbOfTxs", QString::number(recibos.size()));
+    e("CtrlSum", Importe(total));
+    abre("InitgPty");
+    e("Nm", empresa);
+    abre("Id");
+    abre(a.juridica ? "OrgId" : "PrvtId");
+    abre("Othr");
+    e("Id", at02);
+    abre("SchmeNm");
+    e("Cd", QStringLiteral("CORE"));
+    cierra(); cierra(); cierra(); cierra(); cierra();
+    cierra();   // GrpHdr
 
+    const QString ibanAcreedor = UUtilSepa::CleanIBAN(a.iban);
+    const QString bicAcreedor = a.bic.trimmed().toUpper();
     for (const Grupo &g : grupos) {
-        QDomElement pmt = nodo(inic, QStringLiteral("PmtInf"));
-        nodo(pmt, QStringLiteral("PmtInfId"), UUtilSepa::GenerarIdPagoSepa(QString::number(o.cobro), g.vence) + QLatin1Char('-') + g.secuencia);
-        nodo(pmt, QStringLiteral("PmtMtd"), QStringLiteral("DD"));
-        nodo(pmt, QStringLiteral("NbOfTxs"), QString::number(g.recibos.size()));
-        nodo(pmt, QStringLiteral("CtrlSum"), Importe(g.centimos));
-        QDomElement tipo = nodo(pmt, QStringLiteral("PmtTpInf"));
-        nodo(nodo(tipo, QStringLiteral("SvcLvl")), QStringLiteral("Cd"), QStringLiteral("SEPA"));
-        nodo(nodo(tipo, QStringLiteral("LclInstrm")), QStringLiteral("Cd"), QStringLiteral("CORE"));
-        nodo(tipo, QStringLiteral("SeqTp"), g.secuencia);
-        nodo(pmt, QStringLiteral("ReqdColltnDt"), fecha(g.vence));
-        QDomElement cdtr = nodo(pmt, QStringLiteral("Cdtr"));
-        nodo(cdtr, QStringLiteral("Nm"), empresa);
-        direccion(cdtr, a.domicilio, a.cpostal, a.poblacion, a.provincia, QStringLiteral("ES"));
-        nodo(nodo(nodo(pmt, QStringLiteral("CdtrAcct")), QStringLiteral("Id")), QStringLiteral("IBAN"), UUtilSepa::CleanIBAN(a.iban));
-        nodo(nodo(nodo(pmt, QStringLiteral("CdtrAgt")), QStringLiteral("FinInstnId")), QStringLiteral("BIC"), a.bic.trimmed().toUpper());
-        nodo(pmt, QStringLiteral("ChrgBr"), QStringLiteral("SLEV"));
-        QDomElement esq = nodo(nodo(nodo(nodo(pmt, QStringLiteral("CdtrSchmeId")), QStringLiteral("Id")), QStringLiteral("PrvtId")),
-                               QStringLiteral("Othr"));
-        nodo(esq, QStringLiteral("Id"), at02);
-        nodo(nodo(esq, QStringLiteral("SchmeNm")), QStringLiteral("Prtry"), QStringLiteral("SEPA"));
+        abre("PmtInf");
+        // Both sequences of one date are two blocks, so the block identifier carries the sequence.
+        e("PmtInfId", UUtilSepa::GenerarIdPagoSepa(QString::number(o.cobro), g.vence) + QLatin1Char('-') + g.secuencia);
+        e("PmtMtd", QStringLiteral("DD"));
+        e("NbOfTxs", QString::number(g.recibos.size()));
+        e("CtrlSum", Importe(g.centimos));
+        abre("PmtTpInf");
+        abre("SvcLvl"); e("Cd", QStringLiteral("SEPA")); cierra();
+        abre("LclInstrm"); e("Cd", QStringLiteral("CORE")); cierra();
+        e("SeqTp", g.secuencia);
+        cierra();
+        e("ReqdColltnDt", fecha(g.vence));
+        abre("Cdtr");
+        e("Nm", empresa);
+        direccion(a.domicilio, a.cpostal, a.poblacion, a.provincia, QStringLiteral("ES"));
+        cierra();
+        abre("CdtrAcct"); abre("Id"); e("IBAN", ibanAcreedor); cierra(); cierra();
+        abre("CdtrAgt"); abre("FinInstnId"); e("BIC", bicAcreedor); cierra(); cierra();
+        e("ChrgBr", QStringLiteral("SLEV"));
+        abre("CdtrSchmeId"); abre("Id"); abre("PrvtId"); abre("Othr");
+        e("Id", at02);
+        abre("SchmeNm"); e("Prtry", QStringLiteral("SEPA")); cierra();
+        cierra(); cierra(); cierra(); cierra();
 
         for (const ReciboSepa *r : g.recibos) {
-            QDomElement tx = nodo(pmt, QStringLiteral("DrctDbtTxInf"));
-            nodo(nodo(tx, QStringLiteral("PmtId")), QStringLiteral("EndToEndId"),
-                 UUtilSepa::GenerarIdReciboSepa(QString::number(r->codigo), r->vence));
-            nodo(tx, QStringLiteral("InstdAmt"), Importe(Centimos(r->importe))).setAttribute(QStringLiteral("Ccy"), QStringLiteral("EUR"));
-            QDomElement mandato = nodo(nodo(tx, QStringLiteral("DrctDbtTx")), QStringLiteral("MndtRltdInf"));
-            nodo(mandato, QStringLiteral("MndtId"), UUtilSepa::FormatearMandatoSepa(r->cliente.toInt()));
-            nodo(mandato, QStringLiteral("DtOfSgntr"), fecha(r->firmaMandato));
-            QDomElement banco = nodo(nodo(tx, QStringLiteral("DbtrAgt")), QStringLiteral("FinInstnId"));
-            if (r->bic.isEmpty())   // the EPC rule for a debtor bank whose BIC is not given
-                nodo(nodo(banco, QStringLiteral("Othr")), QStringLiteral("Id"), QStringLiteral("NOTPROVIDED"));
-            else
-                nodo(banco, QStringLiteral("BIC"), r->bic);
-            QDomElement dbtr = nodo(tx, QStringLiteral("Dbtr"));
-            nodo(dbtr, QStringLiteral("Nm"), TextoEPC(r->razonSocial, 70));
-            direccion(dbtr, r->domicilio, r->cpostal, r->poblacion, r->provincia, r->pais);
-            nodo(nodo(nodo(tx, QStringLiteral("DbtrAcct")), QStringLiteral("Id")), QStringLiteral("IBAN"), UUtilSepa::CleanIBAN(r->iban));
-            nodo(nodo(tx, QStringLiteral("RmtInf")), QStringLiteral("Ustrd"), TextoEPC(r->concepto, 140));
+            abre("DrctDbtTxInf");
+            abre("PmtId");
+            e("EndToEndId", UUtilSepa::GenerarIdReciboSepa(QString::number(r->codigo), r->vence));
+            cierra();
+            abre("InstdAmt");
+            w.writeAttribute(QStringLiteral("Ccy"), QStringLiteral("EUR"));
+            w.writeCharacters(Importe(Centimos(r->importe)));
+            cierra();
+            abre("DrctDbtTx"); abre("MndtRltdInf");
+            e("MndtId", UUtilSepa::FormatearMandatoSepa(r->cliente.toInt()));
+            e("DtOfSgntr", fecha(r->firmaMandato));
+            cierra(); cierra();
+            abre("DbtrAgt"); abre("FinInstnId");
+            if (r->bic.isEmpty()) {   // the EPC rule for a debtor bank whose BIC is not given
+                abre("Othr"); e("Id", QStringLiteral("NOTPROVIDED")); cierra();
+            } else {
+                e("BIC", r->bic);
+            }
+            cierra(); cierra();
+            abre("Dbtr");
+            e("Nm", TextoEPC(r->razonSocial, 70));
+            direccion(r->domicilio, r->cpostal, r->poblacion, r->provincia, r->pais);
+            cierra();
+            abre("DbtrAcct"); abre("Id"); e("IBAN", UUtilSepa::CleanIBAN(r->iban)); cierra(); cierra();
+            abre("RmtInf"); e("Ustrd", TextoEPC(r->concepto, 140)); cierra();
+            cierra();
         }
+        cierra();   // PmtInf
     }
-    return doc.toByteArray(1);
+    w.writeEndDocument();
+    if (w.hasError())
+        falla("RSE_SEPA_GUARDAR", {QStringLiteral("XML"), QStringLiteral("XML")});
+    return salida.toUtf8();
 }
 
 void TEmisorSepa19::Guardar(const QString &ruta, const QByteArray &contenido)

@@ -247,13 +247,20 @@ int TServicioRemesa::Generar(bool cobros, const QList<int> &documentos, const QS
         // Marks left by an older failure never join this remittance.
         filas(m_db, &t, QStringLiteral("UPDATE %1 SET SELECCIONADO = 0 WHERE SELECCIONADO = 1").arg(tabla), {});
         Statement st(m_db, &t);
-        st.prepare(QStringLiteral("UPDATE %1 SET SELECCIONADO = 1 WHERE CODIGO = ? AND %2 IS NULL")
+        st.prepare(QStringLiteral("UPDATE %1 SET SELECCIONADO = 1 WHERE CODIGO = ? AND %2 IS NULL AND C_DIVISA IS NOT DISTINCT FROM ?")
                        .arg(tabla, QLatin1String(enlace(cobros))));
         for (int d : documentos) {
             st.setParam(0, d);
+            st.setParam(1, divisa);
             st.execute();
-            if (st.rowsAffected() != 1)
-                falla("RSE_REM_DOCUMENTO_NO_LIBRE", {QString::number(d)});
+            if (st.rowsAffected() == 1)
+                continue;
+            // Not marked: taken by another remittance meanwhile, or of another currency.
+            const auto f = filas(m_db, &t, QStringLiteral("SELECT %1, C_DIVISA FROM %2 WHERE CODIGO = ?")
+                                               .arg(QLatin1String(enlace(cobros)), tabla), {d});
+            if (!f.isEmpty() && f[0].value(0).isNull())
+                falla("RSE_REM_DIVISA", {QString::number(d), f[0].value(1).toString().trimmed(), divisa.toString()});
+            falla("RSE_REM_DOCUMENTO_NO_LIBRE", {QString::number(d)});
         }
         st.close();
         codigo = generarRemesa(m_db, &t, cobros, serie, banco, divisa, fecha);

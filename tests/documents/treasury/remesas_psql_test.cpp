@@ -2,6 +2,8 @@
 // generation of collection and payment remittances from the marked documents, and the copy of a
 // returned receipt.
 #include "TemplateDb.h"
+#include "documents/treasury/TServicioRemesa.h"
+#include "platform/db/DataSetError.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
 
@@ -128,20 +130,21 @@ TEST_F(RemesasPsqlTest, GenerationTakesTheMarkedFreeReceipts)
     EXPECT_EQ(valor("SELECT COUNT(*) FROM TRECIBO WHERE C_COBRO = ?", {vacio}).toInt(), 0);
 }
 
-// A marked receipt of another currency stops the generation: no remittance, marks untouched.
+// A chosen receipt of another currency stops the generation: no remittance, no mark left.
 TEST_F(RemesasPsqlTest, GenerationRefusesAnotherCurrency)
 {
-    recibo(1, QVariant(), "2026-03-12", 10, 0, QVariant(), 1);
-    recibo(2, QVariant(), "2026-03-12", 20, 0, QVariant(), 1, "PTAS");
+    recibo(1, QVariant(), "2026-03-12", 10);
+    recibo(2, QVariant(), "2026-03-12", 20, 0, QVariant(), 0, "PTAS");
     const int antes = valor("SELECT COUNT(*) FROM TCOBRO").toInt();
     try {
-        llama("SELECT C_COBRO FROM PGENERACOBRO('A', 3, 'EURO', '2026-03-05')");
+        TServicioRemesa(db, nullptr).Generar(true, {1, 2}, QStringLiteral("A"), 3, QStringLiteral("EURO"), QDate(2026, 3, 5));
         ADD_FAILURE() << "sin error";
-    } catch (const DbError &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("divisa"))) << e.message().toStdString();
+    } catch (const DataSetError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("El documento 2 está en PTAS y la remesa en EURO"));
     }
     EXPECT_EQ(valor("SELECT COUNT(*) FROM TCOBRO").toInt(), antes);
-    EXPECT_EQ(valor("SELECT COUNT(*) FROM TRECIBO WHERE SELECCIONADO = 1 AND C_COBRO IS NULL").toInt(), 2);
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM TRECIBO WHERE SELECCIONADO = 1").toInt(), 0);
+    EXPECT_TRUE(valor("SELECT C_COBRO FROM TRECIBO WHERE CODIGO = 1").isNull());
 }
 
 TEST_F(RemesasPsqlTest, PaymentGenerationTakesTheMarkedFreeDocuments)
