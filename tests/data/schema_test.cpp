@@ -71,7 +71,7 @@ TEST(SchemaUpgradeList, ParsesTheEmbeddedList)
         EXPECT_EQ(u.description, u.description.toUpper());
         codes.insert(u.code);
     }
-    EXPECT_EQ(codes.size(), 100);
+    EXPECT_EQ(codes.size(), 101);
     EXPECT_FALSE(codes.contains(QStringLiteral("V 9.0.20")));
     EXPECT_FALSE(codes.contains(QStringLiteral("V 9.0.21")));
 
@@ -79,8 +79,8 @@ TEST(SchemaUpgradeList, ParsesTheEmbeddedList)
     QFile raw(QStringLiteral(":/upgrades/list.txt"));
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     const QByteArray bytes = raw.readAll();
-    EXPECT_EQ(bytes.count("\r\n"), 100);
-    EXPECT_EQ(bytes.count('\n'), 100);
+    EXPECT_EQ(bytes.count("\r\n"), 101);
+    EXPECT_EQ(bytes.count('\n'), 101);
     EXPECT_TRUE(bytes.startsWith("V 4.0.93;MEJORA VENCIMIENTOS;10/08/2010\r\n"));
 }
 

@@ -195,6 +195,31 @@ TEST_F(RemesasVentanasTest, RemittanceActions)
     EXPECT_TRUE(vacio->AcAniadir->isEnabled());
 }
 
+// Cancelling the remittance after an accepted "&Editar" asks before discarding; after a cancelled
+// one it does not.
+TEST_F(RemesasVentanasTest, CancelAfterEditAsks)
+{
+    recibo(1, 12, 10);
+    for (bool aceptado : {false, true}) {
+        SCOPED_TRACE(aceptado);
+        auto f = abrirCobro(12);
+        dialogos->answerDialog([aceptado](QDialog &) { return int(aceptado ? QDialog::Accepted : QDialog::Rejected); },
+                               QStringLiteral("TFRDatosDocumentoCobro"));
+        f->AcModificarExecute();
+        EXPECT_EQ(f->RecibosModificados, aceptado);
+        if (aceptado) {
+            dialogos->answerBox(MsgBox::IdNo, QStringLiteral("Se han modificado datos de los documentos de cobro"));
+            EXPECT_FALSE(f->FormCloseQuery(QDialog::Rejected));
+        } else {
+            EXPECT_TRUE(f->FormCloseQuery(QDialog::Rejected));
+        }
+        f.reset();
+        if (dm->TCobro.isEditing())
+            dm->TCobro.cancel();
+        db().defaultTransaction().rollback();
+    }
+}
+
 // The values remesa.txt cannot hold are refused naming them, before any byte is written.
 TEST(RemesaGSE, ValuesThatDoNotFitAreRefused)
 {
