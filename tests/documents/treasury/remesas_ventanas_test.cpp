@@ -7,6 +7,7 @@
 #include "core/IUrlOpener.h"
 #include "core/TConstantes.h"
 #include "core/TUtilFicheros.h"
+#include "data/TPermisos.h"
 #include "data/TRegistroVentanas.h"
 #include "documents/RegistroDocumentos.h"
 #include "documents/treasury/AccionesCobroPago.h"
@@ -14,6 +15,8 @@
 #include "documents/treasury/TFRDatosDocumentoCobro.h"
 #include "documents/treasury/TFRDatosPago.h"
 #include "forms/admin/TFRErroresRecibos.h"
+#include "forms/framework/GestionBrowses.h"
+#include "forms/framework/TTFRBrowse.h"
 #include "documents/treasury/TFrNuevoCobro.h"
 #include "documents/treasury/TFrNuevoPago.h"
 #include "documents/treasury/TServicioRemesa.h"
@@ -384,6 +387,24 @@ TEST_F(RemesasVentanasTest, ListActions)
     EXPECT_TRUE(AccionesCobroPago::MeterHabilitado(true, lista.fieldValue(QStringLiteral("C_COBRO"))));
     AccionesCobroPago::AcMeterEnCobro(nullptr, &lista, true);
     EXPECT_EQ(comprometido(QStringLiteral("SELECT C_COBRO FROM TRECIBO WHERE CODIGO = 3")).toInt(), nuevo);
+}
+
+// The receipts list shows the actions with the captions of its current row.
+TEST_F(RemesasVentanasTest, ReceiptListCaptions)
+{
+    recibo(1, 12, 10);
+    dm->usuario = QStringLiteral("SYSDBA");
+    dm->password = TPermisos::ClaveMaestra();
+    QStringList textos;
+    dialogos->answerDialog([&](QDialog &d) {
+        static_cast<TTFRBrowse &>(d).Releer();   // what showing the list does
+        for (QAction *a : d.findChildren<QAction *>())
+            textos << a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (off)"));
+        return int(QDialog::Rejected);
+    });
+    EXPECT_THROW(GestionRecibos(nullptr, true), SilentAbort);
+    EXPECT_TRUE(textos.contains(QStringLiteral("Editar el Cobro Nº 12"))) << textos.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(textos.contains(QStringLiteral("Meter en el último Cobro (off)"))) << textos.join(QLatin1Char('|')).toStdString();
 }
 
 // The payment twins open on a new payment (posted first, so documents can be linked) and on the
