@@ -12,6 +12,7 @@
 #include "platform/db/Field.h"
 #include "platform/ui/DialogService.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
@@ -238,4 +239,17 @@ void TFrSepa19::done(int r)
             return;
     }
     QDialog::done(r);
+}
+
+void TFrSepa19::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        QWidget *f = focusWidget();
+        if (f && !qobject_cast<QAbstractButton *>(f)) {
+            focusNextChild();
+            e->accept();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(e);
 }

@@ -40,6 +40,10 @@ public:
     void GenerarFichero();
     void done(int r) override;
 
+protected:
+    // Enter moves to the next control (not on a button, an open list or a memo).
+    void keyPressEvent(QKeyEvent *e) override;
+
 private:
     TDM &m_dm;
     bool m_activando = false;

@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace {
@@ -82,6 +84,22 @@ TEST_F(SepaVentanaTest, SchemeRadioStoresTheIdentifier)
     otra.FormActivate();
     EXPECT_EQ(otra.Cuaderno(), 58);
     EXPECT_EQ(otra.EFechaEmision->text(), w.EFechaEmision->text());
+}
+
+// Enter in a text box moves to the next control and does not accept the window.
+TEST_F(SepaVentanaTest, EnterMovesToTheNextControl)
+{
+    TFrSepa19 w;
+    w.show();
+    w.activateWindow();
+    w.EFichero->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &enter);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_NE(w.result(), QDialog::Accepted);
+    if (w.focusWidget())
+        EXPECT_NE(w.focusWidget(), w.EFichero);
+    w.hide();
 }
 
 // What activation refuses, in its order, and a refused receipt that keeps the window open with no
