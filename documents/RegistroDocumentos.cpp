@@ -19,6 +19,13 @@
 #include "documents/orders/TFRDatosPedidoVentaOri.h"
 #include "documents/orders/TFrPedidoPrevisionExperto.h"
 #include "documents/quotes/TFRDatosPresupuesto.h"
+#include "documents/treasury/AccionesCobroPago.h"
+#include "documents/treasury/TFRDatosCobro.h"
+#include "documents/treasury/TFRDatosDocumentoCobro.h"
+#include "documents/treasury/TFRDatosDocumentoPago.h"
+#include "documents/treasury/TFRDatosPago.h"
+#include "documents/treasury/TFrNuevoCobro.h"
+#include "documents/treasury/TFrNuevoPago.h"
 
 void RegistrarDocumentos()
 {
@@ -55,4 +62,13 @@ void RegistrarDocumentos()
     };
     TRegistroVentanas::RegistrarVentana<TFrProcesoFacturacionVenta>(QStringLiteral("TFrProcesoFacturacionVenta"));
     TRegistroVentanas::RegistrarVentana<TFrProcesoFacturacionCompra>(QStringLiteral("TFrProcesoFacturacionCompra"));
+    // Receipts, payment documents and their remittances: record forms of their lists, the
+    // selection windows of a new remittance and the lists' document actions.
+    TRegistroVentanas::RegistrarVentana<TFRDatosDocumentoCobro>(QStringLiteral("TFRDatosDocumentoCobro"));
+    TRegistroVentanas::RegistrarVentana<TFRDatosDocumentoPago>(QStringLiteral("TFRDatosDocumentoPago"));
+    TRegistroVentanas::RegistrarVentana<TFRDatosCobro>(QStringLiteral("TFRDatosCobro"));
+    TRegistroVentanas::RegistrarVentana<TFRDatosPago>(QStringLiteral("TFRDatosPago"));
+    TRegistroVentanas::RegistrarVentana<TFrNuevoCobro>(QStringLiteral("TFrNuevoCobro"));
+    TRegistroVentanas::RegistrarVentana<TFrNuevoPago>(QStringLiteral("TFrNuevoPago"));
+    AccionesCobroPago::Registrar();
 }

@@ -131,6 +131,19 @@ QAction *accionDocumento(TTFRBrowse &b, const QString &caption, DataSet *dataset
     });
     if (!TRegistroVentanas::Disponible(rutina))
         a->setToolTip(TRegistroVentanas::TextoNoDisponible());
+    // An action whose caption or state follows the row registers "<routine>.Estado" too.
+    const QString estado = rutina + QStringLiteral(".Estado");
+    if (dataset && TRegistroVentanas::Disponible(estado)) {
+        auto actualiza = [&b, a, estado, dataset] {
+            runGuarded([&] {
+                TRegistroVentanas::Ejecutar(estado, &b, {{QStringLiteral("dataset"), QVariant::fromValue<QObject *>(dataset)},
+                                                         {QStringLiteral("accion"), QVariant::fromValue<QObject *>(a)}});
+            });
+        };
+        QObject::connect(dataset, &DataSet::currentChanged, a, actualiza);
+        QObject::connect(a, &QAction::triggered, a, actualiza);
+        actualiza();
+    }
     return a;
 }
 

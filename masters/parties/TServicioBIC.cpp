@@ -54,7 +54,7 @@ int TServicioBIC::Importar(const QString &ruta)
     const int cBanco = columna(p, "BANCO");
     const int cBIC = columna(p, "BIC");
     if (p.rows.isEmpty())
-        throw EUtilError(QStringLiteral("La tabla origen está vacía"));
+        throw EUtilError(TraduceMensaje(QStringLiteral("RSE_TABLA_ORIGEN_VACIA")));
     // Every row is checked before the table is touched.
     QSet<int> codigos;
     for (const Row &r : p.rows) {
@@ -97,7 +97,7 @@ int TServicioBIC::CopiaLocal(const QString &ruta)
     while (st.fetch(f))
         p.rows << f;
     if (p.rows.isEmpty())
-        throw EUtilError(QStringLiteral("La tabla origen está vacía"));
+        throw EUtilError(TraduceMensaje(QStringLiteral("RSE_TABLA_ORIGEN_VACIA")));
     p.saveFile(ruta);
     return int(p.rows.size());
 }

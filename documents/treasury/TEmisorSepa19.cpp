@@ -1,0 +1,376 @@
+#include "documents/treasury/TEmisorSepa19.h"
+
+#include "core/TIdioma.h"
+#include "core/UUtilSepa.h"
+#include "core/UtilRedondeo.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSetError.h"
+#include "platform/db/Statement.h"
+#include "platform/ini/AtomicFile.h"
+
+#include <QHash>
+#include <QMap>
+#include <QRegularExpression>
+#include <QXmlStreamWriter>
+
+#include <cmath>
+
+namespace {
+
+const QString kNamespace = QStringLiteral("urn:iso:std:iso:20022:tech:xsd:pain.008.001.02");
+
+[[noreturn]] void falla(const char *clave, const QVariantList &args = {})
+{
+    throw DataSetError(TraduceMensajeFmt(QString::fromLatin1(clave), args));
+}
+
+QString clienteDe(const ReciboSepa &r)
+{
+    return r.cliente.isNull() ? QStringLiteral("(sin cliente)") : r.cliente.toString();
+}
+
+bool esEuro(const QString &divisa)
+{
+    const QString d = divisa.trimmed().toUpper();
+    return d.isEmpty() || d == QLatin1String("EURO") || d == QLatin1String("EUR");
+}
+
+bool bicValido(const QString &bic)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Z]{6}[A-Z2-9][A-NP-Z0-9]([A-Z0-9]{3})?$"));
+    return re.match(bic).hasMatch();
+}
+
+QString texto(const QVariant &v)
+{
+    return v.isNull() ? QString() : v.toString().trimmed();
+}
+
+QString fecha(const QDate &d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+struct Grupo {
+    QDate vence;
+    QString secuencia;
+    QList<const ReciboSepa *> recibos;
+    qint64 centimos = 0;
+};
+
+} // namespace
+
+QString TEmisorSepa19::TextoEPC(const QString &texto, int maxLen)
+{
+    // One pass: the twelve accent foldings of the SEPA text rule, then only the EPC basic set, with
+    // runs of spaces made one and no space at either end.
+    QString r;
+    r.reserve(std::min<qsizetype>(texto.size(), maxLen));
+    bool espacio = false;
+    for (const QChar ch : texto) {
+        char16_t u = ch.unicode();
+        switch (u) {
+        case 0xC1: u = 'A'; break;
+        case 0xC9: u = 'E'; break;
+        case 0xCD: u = 'I'; break;
+        case 0xD3: u = 'O'; break;
+        case 0xDA: u = 'U'; break;
+        case 0xE1: u = 'a'; break;
+        case 0xE9: u = 'e'; break;
+        case 0xED: u = 'i'; break;
+        case 0xF3: u = 'o'; break;
+        case 0xFA: u = 'u'; break;
+        case 0xD1: u = 'N'; break;
+        case 0xF1: u = 'n'; break;
+        default: break;
+        }
+        if (u == ' ') {
+            espacio = !r.isEmpty();
+            continue;
+        }
+        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '/' || u == '-'
+                        || u == '?' || u == ':' || u == '(' || u == ')' || u == '.' || u == ',' || u == '\'' || u == '+';
+        if (!ok)
+            continue;
+        if (espacio) {
+            if (r.size() + 1 >= maxLen)
+                break;
+            r += QLatin1Char(' ');
+            espacio = false;
+        }
+        if (r.size() >= maxLen)
+            break;
+        r += QChar(u);
+    }
+    return r;
+}
+
+QString TEmisorSepa19::Secuencia(const ReciboSepa &r, bool todosRecurrentes)
+{
+    if (todosRecurrentes)
+        return QStringLiteral("RCUR");
+    return !r.tipoAdeudo.isNull() && r.tipoAdeudo.toInt() != 0 ? QStringLiteral("RCUR") : QStringLiteral("FRST");
+}
+
+qint64 TEmisorSepa19::Centimos(double importe)
+{
+    return qint64(UtilRedondeo::escaladoRedondeado(importe, 2));
+}
+
+QString TEmisorSepa19::Importe(qint64 centimos)
+{
+    return QStringLiteral("%1.%2").arg(centimos / 100).arg(centimos % 100, 2, 10, QLatin1Char('0'));
+}
+
+QList<ReciboSepa> TEmisorSepa19::LeerRecibos(Connection &db, Transaction *tx, int cobro)
+{
+    Statement st(db, tx);
+    st.prepare(QStringLiteral(
+        "select a.codigo, a.c_cliente, a.fechavencimiento, a.importe, a.c_divisa, a.iban, a.bic, a.concepto, "
+        "b.fechafirmamandato, b.tipoadeudo, b.razonsocial, b.pais, b.domicilio, b.cpostal, b.poblacion, b.provincia "
+        "from trecibo a left outer join tcliente b on a.c_cliente = b.codigo where a.c_cobro = ? order by a.codigo"));
+    st.setParam(0, cobro);
+    st.execute();
+    QList<ReciboSepa> r;
+    Row f;
+    while (st.fetch(f)) {
+        ReciboSepa x;
+        x.codigo = f.value(0).toInt();
+        x.cliente = f.value(1);
+        x.vence = f.value(2).toDate();
+        x.importe = f.value(3).toDouble();
+        x.divisa = texto(f.value(4));
+        x.iban = texto(f.value(5));
+        x.bic = texto(f.value(6)).toUpper();
+        x.concepto = texto(f.value(7));
+        x.firmaMandato = f.value(8).toDate();
+        x.tipoAdeudo = f.value(9);
+        x.razonSocial = texto(f.value(10));
+        x.pais = texto(f.value(11));
+        x.domicilio = texto(f.value(12));
+        x.cpostal = f.value(13);
+        x.poblacion = texto(f.value(14));
+        x.provincia = texto(f.value(15));
+        r << x;
+    }
+    st.close();
+    return r;
+}
+
+void TEmisorSepa19::Comprobar(const AcreedorSepa &a, const QList<ReciboSepa> &recibos, const OpcionesSepa &o)
+{
+    if (TextoEPC(a.nombre, 70).isEmpty())
+        falla("RSE_SEPA_EMPRESA_VACIA");
+    if (a.at02.trimmed().isEmpty() || a.iban.trimmed().isEmpty() || a.bic.trimmed().isEmpty())
+        falla("RSE_SEPA_ACREEDOR_VACIO");
+    if (!UUtilSepa::ValidarIBAN(a.iban))
+        falla("RSE_SEPA_IBAN_BANCO", {a.iban});
+    if (!bicValido(a.bic.trimmed().toUpper()))
+        falla("RSE_SEPA_BIC_BANCO", {a.bic});
+    if (TextoEPC(a.at02, 35) != a.at02.trimmed())
+        falla("RSE_SEPA_AT02", {a.at02});
+    if (recibos.isEmpty())
+        falla("RSE_SEPA_SIN_RECIBOS", {QString::number(o.cobro)});
+    QHash<QString, QPair<int, bool>> ibans;
+    QHash<QString, bool> bics;
+    const QDate diaEmision = o.emision.date();
+    const QTime horaEmision = o.emision.time();
+    for (const ReciboSepa &r : recibos) {
+        const QString rec = QString::number(r.codigo);
+        if (r.cliente.isNull())
+            falla("RSE_SEPA_SIN_CLIENTE", {rec});
+        if (!esEuro(r.divisa))
+            falla("RSE_SEPA_DIVISA", {rec, clienteDe(r), r.divisa});
+        if (!r.vence.isValid())
+            falla("RSE_SEPA_SIN_VENCIMIENTO", {rec, clienteDe(r)});
+        // The issue moment after the due day's start (compared as date and time, no zone work).
+        if (diaEmision > r.vence || (diaEmision == r.vence && horaEmision > QTime(0, 0)))
+            falla("RSE_SEPA_VENCIMIENTO", {rec, clienteDe(r)});
+        if (Centimos(r.importe) <= 0)
+            falla("RSE_SEPA_IMPORTE", {rec});
+        if (Centimos(r.importe) >= 100000000000000LL)
+            falla("RSE_SEPA_IMPORTE_GRANDE", {rec});
+        if (!r.firmaMandato.isValid())
+            falla("RSE_SEPA_MANDATO", {clienteDe(r), rec});
+        auto b = bics.constFind(r.bic);
+        if (b == bics.cend())
+            b = bics.insert(r.bic, r.bic.isEmpty() || bicValido(r.bic));
+        if (!*b)
+            falla("RSE_SEPA_BIC", {rec, clienteDe(r), r.bic});
+        if (TextoEPC(r.razonSocial, 70).isEmpty())
+            falla("RSE_SEPA_RAZON_SOCIAL", {clienteDe(r)});
+        if (TextoEPC(r.concepto, 140).isEmpty())
+            falla("RSE_SEPA_CONCEPTO", {rec});
+        const QString pais = r.pais.isEmpty() ? QStringLiteral("ES") : r.pais.toUpper();
+        static const QRegularExpression dosLetras(QStringLiteral("^[A-Z]{2}$"));
+        if (!dosLetras.match(pais).hasMatch())
+            falla("RSE_SEPA_PAIS", {clienteDe(r), r.pais});
+        // Customers repeat their IBAN on every receipt: each text is checked once.
+        auto it = ibans.constFind(r.iban);
+        if (it == ibans.cend()) {
+            const QString limpio = UUtilSepa::CleanIBAN(r.iban);
+            it = ibans.insert(r.iban, qMakePair(int(limpio.size()), UUtilSepa::ValidarIBAN(limpio)));
+        }
+        if (o.verificarIBAN && it->first != 24)
+            falla("RSE_SEPA_IBAN_LONGITUD", {rec});
+        if (!it->second) {
+            if (o.verificarIBAN)
+                falla("RSE_SEPA_IBAN_CHECK", {rec});
+            falla("RSE_SEPA_IBAN", {rec, clienteDe(r)});
+        }
+    }
+}
+
+QByteArray TEmisorSepa19::Generar(const AcreedorSepa &a, const QList<ReciboSepa> &recibos, const OpcionesSepa &o)
+{
+    Comprobar(a, recibos, o);
+    // Blocks by due date and sequence (first collections first), receipts in code order.
+    QMap<QPair<QDate, int>, Grupo> grupos;
+    qint64 total = 0;
+    for (const ReciboSepa &r : recibos) {
+        const QString seq = Secuencia(r, o.todosRecurrentes);
+        Grupo &g = grupos[qMakePair(r.vence, seq == QLatin1String("FRST") ? 0 : 1)];
+        g.vence = r.vence;
+        g.secuencia = seq;
+        g.recibos << &r;
+        g.centimos += Centimos(r.importe);
+        total += Centimos(r.importe);
+    }
+    const QString empresa = TextoEPC(a.nombre, 70);
+    const QString at02 = a.at02.trimmed();
+
+    // Written as a stream: a document of 10,000 receipts as a tree costs ten times the writing.
+    QString salida;
+    salida.reserve(2048 + 1600 * recibos.size());
+    QXmlStreamWriter w(&salida);
+    w.setAutoFormatting(true);
+    w.setAutoFormattingIndent(1);
+    // Written to text, the declaration names the encoding the bytes get below.
+    salida += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>");
+    w.writeStartElement(QStringLiteral("Document"));
+    w.writeDefaultNamespace(kNamespace);
+    w.writeStartElement(QStringLiteral("CstmrDrctDbtInitn"));
+    auto abre = [&w](const char *n) { w.writeStartElement(QLatin1String(n)); };
+    auto cierra = [&w] { w.writeEndElement(); };
+    auto e = [&w](const char *n, const QString &t) { w.writeTextElement(QLatin1String(n), t); };
+    // The postal-address block: country, the address line and "postal code town province".
+    auto direccion = [&](const QString &dom, const QVariant &cp, const QString &pob, const QString &prov, const QString &pais) {
+        abre("PstlAdr");
+        e("Ctry", pais.isEmpty() ? QStringLiteral("ES") : pais.toUpper());
+        const QString linea1 = TextoEPC(dom, 70);
+        if (!linea1.isEmpty())
+            e("AdrLine", linea1);
+        QString codigo;
+        bool ok = false;
+        const qlonglong v = cp.isNull() ? -1 : cp.toLongLong(&ok);
+        if (ok && v >= 0)
+            codigo = QStringLiteral("%1").arg(v, 5, 10, QLatin1Char('0'));
+        const QString linea2 = TextoEPC(codigo + QLatin1Char(' ') + pob + QLatin1Char(' ') + prov, 70);
+        if (linea2.size() > 5)
+            e("AdrLine", linea2);
+        cierra();
+    };
+
+    abre("GrpHdr");
+    e("MsgId", TextoEPC(o.idMensaje, 35));
+    e("CreDtTm", o.emision.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")));
+    e("NbOfTxs", QString::number(recibos.size()));
+    e("CtrlSum", Importe(total));
+    abre("InitgPty");
+    e("Nm", empresa);
+    abre("Id");
+    abre(a.juridica ? "OrgId" : "PrvtId");
+    abre("Othr");
+    e("Id", at02);
+    abre("SchmeNm");
+    e("Cd", QStringLiteral("CORE"));
+    cierra(); cierra(); cierra(); cierra(); cierra();
+    cierra();   // GrpHdr
+
+    const QString ibanAcreedor = UUtilSepa::CleanIBAN(a.iban);
+    const QString bicAcreedor = a.bic.trimmed().toUpper();
+    for (const Grupo &g : grupos) {
+        abre("PmtInf");
+        // Both sequences of one date are two blocks, so the block identifier carries the sequence.
+        e("PmtInfId", UUtilSepa::GenerarIdPagoSepa(QString::number(o.cobro), g.vence) + QLatin1Char('-') + g.secuencia);
+        e("PmtMtd", QStringLiteral("DD"));
+        e("NbOfTxs", QString::number(g.recibos.size()));
+        e("CtrlSum", Importe(g.centimos));
+        abre("PmtTpInf");
+        abre("SvcLvl"); e("Cd", QStringLiteral("SEPA")); cierra();
+        abre("LclInstrm"); e("Cd", QStringLiteral("CORE")); cierra();
+        e("SeqTp", g.secuencia);
+        cierra();
+        e("ReqdColltnDt", fecha(g.vence));
+        abre("Cdtr");
+        e("Nm", empresa);
+        direccion(a.domicilio, a.cpostal, a.poblacion, a.provincia, QStringLiteral("ES"));
+        cierra();
+        abre("CdtrAcct"); abre("Id"); e("IBAN", ibanAcreedor); cierra(); cierra();
+        abre("CdtrAgt"); abre("FinInstnId"); e("BIC", bicAcreedor); cierra(); cierra();
+        e("ChrgBr", QStringLiteral("SLEV"));
+        abre("CdtrSchmeId"); abre("Id"); abre("PrvtId"); abre("Othr");
+        e("Id", at02);
+        abre("SchmeNm"); e("Prtry", QStringLiteral("SEPA")); cierra();
+        cierra(); cierra(); cierra(); cierra();
+
+        for (const ReciboSepa *r : g.recibos) {
+            abre("DrctDbtTxInf");
+            abre("PmtId");
+            e("EndToEndId", UUtilSepa::GenerarIdReciboSepa(QString::number(r->codigo), r->vence));
+            cierra();
+            abre("InstdAmt");
+            w.writeAttribute(QStringLiteral("Ccy"), QStringLiteral("EUR"));
+            w.writeCharacters(Importe(Centimos(r->importe)));
+            cierra();
+            abre("DrctDbtTx"); abre("MndtRltdInf");
+            e("MndtId", UUtilSepa::FormatearMandatoSepa(r->cliente.toInt()));
+            e("DtOfSgntr", fecha(r->firmaMandato));
+            cierra(); cierra();
+            abre("DbtrAgt"); abre("FinInstnId");
+            if (r->bic.isEmpty()) {   // the EPC rule for a debtor bank whose BIC is not given
+                abre("Othr"); e("Id", QStringLiteral("NOTPROVIDED")); cierra();
+            } else {
+                e("BIC", r->bic);
+            }
+            cierra(); cierra();
+            abre("Dbtr");
+            e("Nm", TextoEPC(r->razonSocial, 70));
+            direccion(r->domicilio, r->cpostal, r->poblacion, r->provincia, r->pais);
+            cierra();
+            abre("DbtrAcct"); abre("Id"); e("IBAN", UUtilSepa::CleanIBAN(r->iban)); cierra(); cierra();
+            abre("RmtInf"); e("Ustrd", TextoEPC(r->concepto, 140)); cierra();
+            cierra();
+        }
+        cierra();   // PmtInf
+    }
+    w.writeEndDocument();
+    if (w.hasError())
+        falla("RSE_SEPA_GUARDAR", {QStringLiteral("XML"), QStringLiteral("XML")});
+    return salida.toUtf8();
+}
+
+void TEmisorSepa19::Guardar(const QString &ruta, const QByteArray &contenido)
+{
+    QString error;
+    if (!AtomicFile::write(ruta, contenido, &error))
+        falla("RSE_SEPA_GUARDAR", {ruta, error});
+}
+
+void TEmisorSepa19::PasarARecurrentes(Connection &db, Transaction *tx, int cobro)
+{
+    Statement st(db, tx);
+    st.prepare(QStringLiteral("update tcliente set tipoadeudo = 1 where (tipoadeudo = 0 or tipoadeudo is null) and "
+                              "codigo in (select c_cliente from trecibo where c_cobro = ?)"));
+    st.setParam(0, cobro);
+    st.execute();
+    st.close();
+}
+
+int TEmisorSepa19::Emitir(Connection &db, Transaction *tx, const AcreedorSepa &a, OpcionesSepa o, const QString &ruta)
+{
+    const QList<ReciboSepa> recibos = LeerRecibos(db, tx, o.cobro);
+    Guardar(ruta, Generar(a, recibos, o));
+    PasarARecurrentes(db, tx, o.cobro);
+    return int(recibos.size());
+}

@@ -1,0 +1,323 @@
+#include "documents/treasury/TFRDatosCobroPago.h"
+
+#include "core/TConstantes.h"
+#include "core/TIdioma.h"
+#include "core/TUtilFicheros.h"
+#include "core/TUtilMensajes.h"
+#include "data/TDM.h"
+#include "data/TRegistroVentanas.h"
+#include "forms/admin/TFRErroresRecibos.h"
+#include "documents/treasury/TServicioRemesa.h"
+#include "forms/framework/GestionBrowses.h"
+#include "masters/common/TablaRegistro.h"
+#include "platform/db/DataSetError.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/db/SilentAbort.h"
+#include "platform/ini/AtomicFile.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DialogService.h"
+
+#include <QAction>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TFRDatosCobroPago::TFRDatosCobroPago(QWidget *owner) : TFRCustomDatos(owner), m_dm(DmRegistro())
+{
+    auto *v = qobject_cast<QVBoxLayout *>(Panel3->layout());
+    m_cabecera = new QWidget(Panel3);
+    m_cabecera->setObjectName(QStringLiteral("PCabecera"));
+    v->addWidget(m_cabecera);
+    PBotones = new QHBoxLayout;
+    v->addLayout(PBotones);
+    QDocumentos = new Query(m_dm.connection(), this);
+    QDocumentos->setObjectName(QStringLiteral("QDocumentos"));
+    DBGRecibos = new DBGrid(Panel3);
+    DBGRecibos->setObjectName(QStringLiteral("DBGRecibos"));
+    DBGRecibos->setDataSet(QDocumentos);
+    DBGRecibos->setReadOnly(true);
+    DBGRecibos->setContextMenuPolicy(Qt::ActionsContextMenu);
+    v->addWidget(DBGRecibos, 1);
+    auto *pie = new QHBoxLayout;
+    LTotal = new QLabel(Panel3);
+    LTotal->setObjectName(QStringLiteral("LTotal"));
+    LDocumentos = new QLabel(Panel3);
+    LDocumentos->setObjectName(QStringLiteral("LDocumentos"));
+    pie->addWidget(new QLabel(QStringLiteral("Importe Total"), Panel3));
+    pie->addWidget(LTotal);
+    pie->addStretch();
+    LTituloDocumentos = new QLabel(QStringLiteral("Nº. Documentos en el cobro:"), Panel3);
+    LTituloDocumentos->setObjectName(QStringLiteral("LTituloDocumentos"));
+    pie->addWidget(LTituloDocumentos);
+    pie->addWidget(LDocumentos);
+    v->addLayout(pie);
+
+    AcTodosPagados = accion("AcTodosPagados", QStringLiteral("Todos &Pagados"),
+                            QStringLiteral("Marca todos los recibos\r\ndel cobro como pagados"));
+    AcVerificar = accion("AcVerificar", QStringLiteral("&Verificar"), QStringLiteral("Comprueba que los datos de\r\nlos recibos son correctos"));
+    AcNorma19 = accion("AcNorma19", QStringLiteral("Norma &19"), QStringLiteral("Emite el cobro según\r\nla norma 19"));
+    AcNorma58 = accion("AcNorma58", QStringLiteral("Norma &58"), QStringLiteral("Emite el cobro según\r\nla norma 58"));
+    AcAniadir = accion("AcAniadir", QStringLiteral("&Añadir"), QStringLiteral("Agrega recibos al cobro"));
+    AcQuitar = accion("AcQuitar", QStringLiteral("&Quitar"), QStringLiteral("Elimina un recibo del cobro"));
+    AcModificar = accion("AcModificar", QStringLiteral("&Editar"), QStringLiteral("Permite modificar el recibo seleccionado"));
+    AcMarcarPagado = accion("AcMarcarPagado", QStringLiteral("Marcar como Pagado"), QString(), false);
+    AcMarcarDevuelto = accion("AcMarcarDevuelto", QStringLiteral("Marcar como Devuelto"), QString(), false);
+    AcImprimirCobro = accion("AcImprimirCobro", QStringLiteral("&Imprimir Cobro"), QString(), false);
+    AcEmitirRecibos = accion("AcEmitirRecibos", QStringLiteral("&Emitir Recibos"), QString(), false);
+    AcImprimirCobro->setVisible(false);
+    AcEmitirRecibos->setVisible(false);
+    DBGRecibos->addAction(AcMarcarPagado);
+    DBGRecibos->addAction(AcMarcarDevuelto);
+
+    auto con = [this](QAction *a, auto fn) {
+        connect(a, &QAction::triggered, this, [this, fn] {
+            runGuarded([this, fn] { fn(); });
+            ActualizarAcciones();
+        });
+    };
+    con(AcTodosPagados, [this] { AcTodosPagadosExecute(); });
+    con(AcVerificar, [this] { ValidarDocumentos(AcVerificar, 0); });
+    con(AcNorma19, [this] { AcNormaExecute(); });
+    con(AcNorma58, [this] { AcNormaExecute(); });
+    con(AcAniadir, [this] { AcAniadirExecute(); });
+    con(AcQuitar, [this] { AcQuitarExecute(); });
+    con(AcModificar, [this] { AcModificarExecute(); });
+    con(AcMarcarPagado, [this] { AcMarcarExecute(QStringLiteral("PAGADO")); });
+    con(AcMarcarDevuelto, [this] { AcMarcarExecute(QStringLiteral("DEVUELTO")); });
+    connect(QDocumentos, &DataSet::currentChanged, this, [this] { ActualizarAcciones(); });
+}
+
+TFRDatosCobroPago::~TFRDatosCobroPago() = default;
+
+QAction *TFRDatosCobroPago::accion(const char *nombre, const QString &texto, const QString &ayuda, bool boton)
+{
+    auto *a = new QAction(texto, this);
+    a->setObjectName(QLatin1String(nombre));
+    if (!ayuda.isEmpty())
+        a->setToolTip(ayuda);
+    if (boton) {
+        auto *b = new QToolButton(Panel3);
+        b->setObjectName(QStringLiteral("BB") + QLatin1String(nombre).mid(2));
+        b->setDefaultAction(a);
+        PBotones->addWidget(b);
+    }
+    return a;
+}
+
+TServicioRemesa TFRDatosCobroPago::servicio() const
+{
+    return TServicioRemesa(m_dm.connection(), TransaccionDe(*TablaDatos));
+}
+
+int TFRDatosCobroPago::Codigo() const
+{
+    return TablaDatos->fieldValue(QStringLiteral("CODIGO")).toInt();
+}
+
+bool TFRDatosCobroPago::HayRecibos() const
+{
+    return QDocumentos->active() && !QDocumentos->isEmpty();
+}
+
+bool TFRDatosCobroPago::HabilitaModificar() const
+{
+    return !Consultando && HayRecibos();
+}
+
+void TFRDatosCobroPago::ActualizarAcciones()
+{
+    const bool mod = HabilitaModificar();
+    for (QAction *a : {AcTodosPagados, AcNorma19, AcNorma58, AcQuitar, AcModificar, AcMarcarPagado, AcMarcarDevuelto})
+        a->setEnabled(mod);
+    AcVerificar->setEnabled(HayRecibos());
+    AcAniadir->setEnabled(!Consultando);
+    const bool pagado = HayRecibos() && QDocumentos->fieldValue(QStringLiteral("PAGADO")).toInt() != 0;
+    const bool devuelto = HayRecibos() && QDocumentos->fieldValue(QStringLiteral("DEVUELTO")).toInt() != 0;
+    AcMarcarPagado->setText(pagado ? QStringLiteral("Marcar como NO Pagado") : QStringLiteral("Marcar como Pagado"));
+    AcMarcarDevuelto->setText(devuelto ? QStringLiteral("Marcar como NO Devuelto") : QStringLiteral("Marcar como Devuelto"));
+}
+
+void TFRDatosCobroPago::RefrescarTotales()
+{
+    const TServicioRemesa::Totales t = servicio().LeerTotales(Cobros(), Codigo());
+    LTotal->setText(QLocale().toString(t.total, 'f', 2));
+    LDocumentos->setText(QString::number(t.documentos));
+}
+
+QVariant TFRDatosCobroPago::DocumentoActual() const
+{
+    return HayRecibos() ? QDocumentos->fieldValue(QStringLiteral("CODIGO")) : QVariant();
+}
+
+void TFRDatosCobroPago::FormCreate()
+{
+    TFRCustomDatos::FormCreate();
+    repetible = false;
+    OnCancelaCodigo = [this](const QVariant &codigo) { CancelaCodigo(codigo); };
+    RecibosModificados = false;
+    try {
+        FiltrarDocumentos();
+    } catch (...) {
+        RestaurarFiltro();
+        throw;
+    }
+    RefrescarTotales();
+    ActualizarAcciones();
+}
+
+void TFRDatosCobroPago::FiltrarDocumentos()
+{
+    FiltroTCobro = TablaRecibos->filter();
+    FiltradoTCobro = TablaRecibos->filtered();
+    QDocumentos->setTransaction(TransaccionDe(*TablaDatos));
+    QDocumentos->setSql({QStringLiteral("SELECT * FROM %1 WHERE %2 = :CODIGO ORDER BY CODIGO")
+                             .arg(Cobros() ? QStringLiteral("TRECIBO") : QStringLiteral("TDOCPAGO"), C_COBROPAGO)});
+    QDocumentos->setParam(QStringLiteral("CODIGO"), Codigo());
+    const QVariant actual = DocumentoActual();
+    if (QDocumentos->active())
+        QDocumentos->close();
+    QDocumentos->open();
+    if (!actual.isNull())
+        QDocumentos->locate(QStringLiteral("CODIGO"), actual);
+}
+
+void TFRDatosCobroPago::RestaurarFiltro()
+{
+    if (!TablaRecibos)
+        return;
+    if (TablaRecibos->filter() != FiltroTCobro)
+        TablaRecibos->setFilter(FiltroTCobro);
+    if (TablaRecibos->filtered() != FiltradoTCobro)
+        TablaRecibos->setFiltered(FiltradoTCobro);
+}
+
+void TFRDatosCobroPago::Imprimir(const QString &)
+{
+    // The concrete forms hide the print actions.
+}
+
+bool TFRDatosCobroPago::FormCloseQuery(int resultado)
+{
+    if (RecibosModificados && resultado != QDialog::Accepted) {
+        const int r = DialogService::instance().messageBox(
+            QStringLiteral("ATENCIÓN"), TextoCancelar(), MsgBox::YesNo | MsgBox::IconQuestion | MsgBox::DefButton2);
+        if (r != MsgBox::IdYes)
+            return false;
+    }
+    if (!TFRCustomDatos::FormCloseQuery(resultado))
+        return false;
+    RestaurarFiltro();
+    return true;
+}
+
+void TFRDatosCobroPago::AcModificarExecute()
+{
+    const QVariant doc = DocumentoActual();
+    if (doc.isNull())
+        return;
+    if (!TablaRecibos->active())
+        TablaRecibos->open();
+    if (!TablaRecibos->locate(QStringLiteral("CODIGO"), doc))
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_REM_NO_RECIBO")));
+    TablaRecibos->edit();
+    auto w = TRegistroVentanas::CrearVentana(FormRecibos, this);
+    const int r = DialogService::instance().execDialog(*w);
+    w.reset();
+    if (TablaRecibos->isEditing())
+        TablaRecibos->cancel();
+    if (r == QDialog::Accepted)
+        RecibosModificados = true;
+    FiltrarDocumentos();
+    RefrescarTotales();
+}
+
+void TFRDatosCobroPago::AcAniadirExecute()
+{
+    const int doc = Cobros() ? GestionRecibos(this, true) : GestionDocumentosPago(this, true);
+    if (doc == 0)
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_REM_NO_RECIBO")));
+    servicio().Anadir(Cobros(), doc, Codigo());
+    FiltrarDocumentos();
+    RefrescarTotales();
+}
+
+void TFRDatosCobroPago::AcQuitarExecute()
+{
+    const QVariant doc = DocumentoActual();
+    if (doc.isNull())
+        return;
+    const int r = DialogService::instance().messageBox(QStringLiteral("ATENCIÓN"), TextoQuitar(),
+                                                       MsgBox::YesNo | MsgBox::IconQuestion | MsgBox::DefButton2);
+    if (r != MsgBox::IdYes)
+        return;
+    servicio().Quitar(Cobros(), doc.toInt());
+    FiltrarDocumentos();
+    RefrescarTotales();
+}
+
+void TFRDatosCobroPago::AcTodosPagadosExecute()
+{
+    const int r = DialogService::instance().messageBox(QStringLiteral("ATENCIÓN"), TextoTodosPagados(),
+                                                       MsgBox::YesNo | MsgBox::IconQuestion | MsgBox::DefButton2);
+    if (r != MsgBox::IdYes)
+        return;
+    servicio().TodosPagados(Cobros(), Codigo());
+    const bool navegando = TablaDatos->state() == DataSetState::Browse;
+    if (navegando)
+        TablaDatos->edit();
+    TablaDatos->fieldByName(QStringLiteral("COBRADO"))->setValue(1);
+    if (navegando)
+        TablaDatos->post();
+    FiltrarDocumentos();
+}
+
+void TFRDatosCobroPago::AcMarcarExecute(const QString &campo)
+{
+    const QVariant doc = DocumentoActual();
+    if (doc.isNull())
+        return;
+    const int nuevo = QDocumentos->fieldValue(campo).toInt() != 0 ? 0 : 1;
+    QDocumentos->connection().executeSql(QStringLiteral("UPDATE %1 SET %2 = ? WHERE CODIGO = ?")
+                                             .arg(Cobros() ? QStringLiteral("TRECIBO") : QStringLiteral("TDOCPAGO"), campo),
+                                         {nuevo, doc});
+    FiltrarDocumentos();
+}
+
+void TFRDatosCobroPago::AcNormaExecute()
+{
+    throw DataSetError(TraduceMensaje(QStringLiteral("RSE_REM_NORMA_SEPA")));
+}
+
+void TFRDatosCobroPago::ValidarDocumentos(QAction *accion, int norma)
+{
+    const QVariant doc = DocumentoActual();
+    const int cobro = doc.isNull() ? Codigo() : QDocumentos->fieldValue(C_COBROPAGO).toInt();
+    const QList<HallazgoRecibo> h = servicio().Validar(cobro, norma);
+    if (h.isEmpty())
+        return;
+    TFRErroresRecibos d(this);
+    d.BContinuar->setVisible(accion != AcVerificar);
+    const int r = DialogService::instance().execDialog(d);
+    if (r == TFRErroresRecibos::VerIncidencias)
+        VerIncidencias(TServicioRemesa::TextoIncidencias(h));
+    if (r == TFRErroresRecibos::Cancelar)
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_REM_PROCESO_DETENIDO")));
+}
+
+void TFRDatosCobroPago::VerIncidencias(const QString &texto)
+{
+    const QString carpeta = TConstantes::Global() ? TConstantes::Global()->DirDatosUsuario() : QDir::tempPath();
+    QDir().mkpath(carpeta);
+    const QString ruta = QDir(carpeta).filePath(QStringLiteral("DocMal.txt"));
+    QString error;
+    if (!AtomicFile::write(ruta, texto.toUtf8(), &error))
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_SEPA_GUARDAR"), {ruta, error}));
+    TUtilFicheros::ShellOpen(ruta);
+    throw SilentAbort();
+}

@@ -1,0 +1,139 @@
+#include "documents/treasury/TFRDatosDocumento.h"
+
+#include "core/TUtilMensajes.h"
+#include "data/TDM.h"
+#include "masters/common/TConstructorCampos.h"
+#include "masters/common/TablaRegistro.h"
+#include "platform/db/Field.h"
+#include "platform/db/Statement.h"
+#include "platform/ui/DBCheckBox.h"
+#include "platform/ui/DialogService.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+TFRDatosDocumento::TFRDatosDocumento(QWidget *owner) : TFRCustomDatos(owner), m_dm(DmRegistro()) {}
+
+void TFRDatosDocumento::CrearControles(bool cobro)
+{
+    for (DataSet *t : {static_cast<DataSet *>(&m_dm.TBanco), static_cast<DataSet *>(&m_dm.TDivisa),
+                       static_cast<DataSet *>(cobro ? static_cast<DataSet *>(&m_dm.TCliente) : &m_dm.TProveedores)})
+        if (!t->active())
+            t->open();
+    m_pagina = new QWidget(Panel3);
+    qobject_cast<QVBoxLayout *>(Panel3->layout())->addWidget(m_pagina);
+    TConstructorCampos c(m_pagina, TablaDatos);
+    c.edit(QStringLiteral("DBEImporte"), QStringLiteral("Importe"), QStringLiteral("IMPORTE"));
+    c.fecha(QStringLiteral("DBEExpedido"), QStringLiteral("Expedido"), QStringLiteral("FECHAEXPEDICION"));
+    c.fecha(QStringLiteral("DBEVencimiento"), QStringLiteral("Vencimiento"), QStringLiteral("FECHAVENCIMIENTO"));
+    c.edit(QStringLiteral("DBEFactura"), cobro ? QStringLiteral("Factura") : QStringLiteral("Factura Compra"),
+           cobro ? QStringLiteral("C_FACTURA") : QStringLiteral("C_FACTURAPAGO"))
+        ->setReadOnly(true);
+    DBECliente = c.edit(QStringLiteral("DBECliente"), cobro ? QStringLiteral("Cliente") : QStringLiteral("Proveedor"),
+                        cobro ? QStringLiteral("C_CLIENTE") : QStringLiteral("C_PROVEEDOR"));
+    BBuscarCliente = c.boton(QStringLiteral("BBuscarCliente"), QStringLiteral("..."));
+    connect(BBuscarCliente, &QPushButton::clicked, this, [this] { runGuarded([this] { BuscarCliente(); }); });
+    DBEBanco = c.edit(QStringLiteral("DBEBanco"), QStringLiteral("Banco  Negociador"), QStringLiteral("C_BANCO"));
+    DBLBanco = c.lookup(QStringLiteral("DBLBanco"), QString(), QStringLiteral("C_BANCO"), &m_dm.TBanco,
+                        QStringLiteral("CODIGO"), QStringLiteral("NOMBRE"));
+    DBENumeroCobro = c.edit(QStringLiteral("DBENumeroCobro"), cobro ? QStringLiteral("Nº Cobro") : QStringLiteral("Nº Pago"),
+                            cobro ? QStringLiteral("C_COBRO") : QStringLiteral("C_PAGO"));
+    DBENumeroCobro->setReadOnly(true);
+    c.edit(QStringLiteral("DBEConcepto"), QStringLiteral("Concepto"), QStringLiteral("CONCEPTO"));
+    DBLDivisa = c.lookup(QStringLiteral("DBLDivisa"), QStringLiteral("Divisa"), QStringLiteral("C_DIVISA"), &m_dm.TDivisa,
+                         QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"));
+    c.check(QStringLiteral("DBCBPagado"), QStringLiteral("Pagado"), QStringLiteral("PAGADO"));
+    c.check(QStringLiteral("DBCBDevuelto"), QStringLiteral("Devuelto"), QStringLiteral("DEVUELTO"));
+    DBECodigo->bind(TablaDatos, QStringLiteral("CODIGO"));
+
+    auto *grupo = new QGroupBox(QStringLiteral("Datos Banco"), m_pagina);
+    grupo->setObjectName(QStringLiteral("GBDatosBanco"));
+    c.layout()->addRow(grupo);
+    m_banco = grupo;
+    TConstructorCampos b(grupo, TablaDatos);
+    b.edit(QStringLiteral("DBENombreBanco"), QStringLiteral("Nombre"), QStringLiteral("NOMBREBANCO"));
+    b.edit(QStringLiteral("DBEDireccionBanco"), QStringLiteral("Dirección"), QStringLiteral("DIRECCIONBANCO"));
+    b.edit(QStringLiteral("DBEPoblacionBanco"), QStringLiteral("Población"), QStringLiteral("POBLACIONBANCO"));
+    b.edit(QStringLiteral("DBECPostalBanco"), QStringLiteral("C.P."), QStringLiteral("CPOSTALBANCO"));
+    b.edit(QStringLiteral("DBETelefonoBanco"), QStringLiteral("Teléfono"), QStringLiteral("TELEFONOBANCO"));
+    b.edit(QStringLiteral("DBEFaxBanco"), QStringLiteral("Fax"), QStringLiteral("FAXBANCO"));
+    b.edit(QStringLiteral("DBEEntidad"), QStringLiteral("Entidad"), QStringLiteral("ENTIDAD"));
+    b.edit(QStringLiteral("DBEAgencia"), QStringLiteral("Oficina"), QStringLiteral("AGENCIA"));
+    b.edit(QStringLiteral("DBEDigitoControl"), QStringLiteral("D.C."), QStringLiteral("DIGITOCONTROL"))->setReadOnly(true);
+    b.edit(QStringLiteral("DBECuenta"), QStringLiteral("Cuenta"), QStringLiteral("CUENTACORRIENTE"));
+
+    // The party's bank data follow a change of party, also when the same code is typed again.
+    connect(TablaDatos, &DataSet::recordChanged, this, [this](Field *f) {
+        if (!f || !Acabado || f->fieldName().compare(NombreCampoCliente, Qt::CaseInsensitive) != 0)
+            return;
+        if (!TablaDatos->isEditing())
+            return;
+        Acabado = false;
+        try {
+            CopiarDatosBanco();
+        } catch (...) {
+            Acabado = true;
+            throw;
+        }
+        Acabado = true;
+    });
+}
+
+void TFRDatosDocumento::FormCreate()
+{
+    Acabado = true;
+    if (TablaDatos->state() == DataSetState::Edit)
+        ComprobarBloqueo(C_CobroPago && !C_CobroPago->isNull());
+    TFRCustomDatos::FormCreate();
+    repetible = false;
+    OnCancelaCodigo = [this](const QVariant &codigo) { CancelaCodigo(codigo); };
+    if (TablaDatos->state() == DataSetState::Insert) {
+        const QVariant defecto = m_dm.connection().selectValue(
+            QStringLiteral("SELECT FIRST 1 CODIGO FROM TDIVISA WHERE PORDEFECTO = 1 ORDER BY CODIGO"));
+        if (!defecto.isNull())
+            TablaDatos->fieldByName(QStringLiteral("C_DIVISA"))->setValue(defecto);
+    }
+}
+
+void TFRDatosDocumento::ComprobarBloqueo(bool enRemesa)
+{
+    DBLDivisa->setEnabled(false);
+    if (enRemesa) {
+        DBEBanco->setEnabled(false);
+        DBLBanco->setEnabled(false);
+    }
+    if (!enRemesa || !CobroPagoCerrado())
+        return;
+    if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_REM_DOCUMENTO_CERRADO"), {C_CobroPago->asString()})) {
+        TablaDatos->cancel();
+        Consultando = true;
+        PonerSoloLectura(true);
+    }
+}
+
+void TFRDatosDocumento::PonerSoloLectura(bool soloLectura)
+{
+    TFRCustomDatos::PonerSoloLectura(soloLectura);
+    if (BBuscarCliente)
+        BBuscarCliente->setEnabled(!soloLectura);
+}
+
+bool TFRDatosDocumento::cerradoEn(DataSet &remesas)
+{
+    const QVariant codigo = C_CobroPago ? C_CobroPago->value() : QVariant();
+    if (codigo.isNull())
+        return false;
+    if (remesas.active() && !remesas.isEmpty() && remesas.fieldValue(QStringLiteral("CODIGO")) == codigo)
+        return remesas.fieldValue(QStringLiteral("EMITIDO")).toInt() == 1
+               || remesas.fieldValue(QStringLiteral("CONTABILIZADO")).toInt() == 1;
+    Statement st(m_dm.connection(), TransaccionDe(*TablaDatos));
+    st.prepare(QStringLiteral("SELECT EMITIDO, CONTABILIZADO FROM %1 WHERE CODIGO = ?").arg(
+        &remesas == &m_dm.TCobro ? QStringLiteral("TCOBRO") : QStringLiteral("TPAGO")));
+    st.setParam(0, codigo);
+    st.execute();
+    QList<Row> r;
+    st.fetchRows(r, 1);
+    st.close();
+    return !r.isEmpty() && (r[0].value(0).toInt() == 1 || r[0].value(1).toInt() == 1);
+}

@@ -1,0 +1,80 @@
+#include "documents/treasury/TFRDatosDocumentoCobro.h"
+
+#include "core/TIdioma.h"
+#include "core/TUtilMensajes.h"
+#include "data/TDM.h"
+#include "forms/framework/Busquedas.h"
+#include "masters/common/TConstructorCampos.h"
+#include "masters/common/TablaRegistro.h"
+#include "platform/db/DataSetError.h"
+#include "platform/db/Field.h"
+#include "platform/db/SilentAbort.h"
+#include "platform/db/Statement.h"
+#include "platform/ui/DialogService.h"
+
+TFRDatosDocumentoCobro::TFRDatosDocumentoCobro(QWidget *owner) : TFRDatosDocumento(owner)
+{
+    setObjectName(QStringLiteral("TFRDatosDocumentoCobro"));
+    setWindowTitle(QStringLiteral("Datos del documento de cobro"));
+    TablaDatos = TablaRegistro(owner, m_dm.TRecibo);
+    C_CobroPago = TablaDatos->fieldByName(QStringLiteral("C_COBRO"));
+    NombreCampoCliente = QStringLiteral("C_Cliente");
+    CrearControles(true);
+    TConstructorCampos c(m_pagina, TablaDatos);
+    c.edit(QStringLiteral("DBEIBAN"), QStringLiteral("IBAN"), QStringLiteral("IBAN"));
+    c.edit(QStringLiteral("DBEBIC"), QStringLiteral("BIC"), QStringLiteral("BIC"));
+    c.fecha(QStringLiteral("DBEVtoOriginal"), QStringLiteral("Vto. Original"), QStringLiteral("FECHAVENCIMIENTOORIGINAL"));
+    BBGenerarDuplicado = c.boton(QStringLiteral("BBGenerarDuplicado"), QStringLiteral("Generar Duplicado"));
+    BBActIBAN = c.boton(QStringLiteral("BBActIBAN"), QStringLiteral("Act. IBAN"));
+    connect(BBGenerarDuplicado, &QPushButton::clicked, this, [this] { runGuarded([this] { GenerarDuplicado(); }); });
+    connect(BBActIBAN, &QPushButton::clicked, this, [this] { runGuarded([this] { CopiarDatosBanco(); }); });
+    FormCreate();
+    TIdioma::instancia().DiccionarioFormlario(this);
+}
+
+bool TFRDatosDocumentoCobro::CobroPagoCerrado()
+{
+    return cerradoEn(m_dm.TCobro);
+}
+
+void TFRDatosDocumentoCobro::CopiarDatosBanco()
+{
+    Table &clientes = m_dm.TCliente;
+    if (!clientes.active())
+        clientes.open();
+    const QVariant codigo = TablaDatos->fieldValue(QStringLiteral("C_CLIENTE"));
+    if (codigo.isNull() || !clientes.locate(QStringLiteral("CODIGO"), codigo))
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_REM_CLIENTE_NO_ENCONTRADO")));
+    if (!TablaDatos->isEditing())
+        TablaDatos->edit();
+    for (const char *campo : {"ENTIDAD", "AGENCIA", "CUENTACORRIENTE", "DIGITOCONTROL", "IBAN", "BIC"}) {
+        const QString n = QString::fromLatin1(campo);
+        TablaDatos->fieldByName(n)->setValue(clientes.fieldValue(n));
+    }
+}
+
+void TFRDatosDocumentoCobro::CancelaCodigo(const QVariant &codigo)
+{
+    DevolverCodigo(*TablaDatos, QStringLiteral("PRETRASACONTADORRecibo"), codigo);
+}
+
+void TFRDatosDocumentoCobro::BuscarCliente()
+{
+    BuscaCliente(this, Consultando, TablaDatos->fieldByName(QStringLiteral("C_CLIENTE")));
+}
+
+void TFRDatosDocumentoCobro::GenerarDuplicado()
+{
+    if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_DUPLICA_REGISTRO"), {TIdioma::instancia().traduce(QStringLiteral("recibo"))}))
+        throw SilentAbort();
+    const int negativo = TUtilMensajes::Pregunta(QStringLiteral("MSG_RECIBO_DEVOLUCION")) ? 1 : 0;
+    if (TablaDatos->isEditing())
+        TablaDatos->post();
+    Statement st(m_dm.connection(), TransaccionDe(*TablaDatos));
+    st.prepare(QStringLiteral("EXECUTE PROCEDURE PRECIBODEVUELTO ?, ?"));
+    st.setParam(0, TablaDatos->fieldValue(QStringLiteral("CODIGO")));
+    st.setParam(1, negativo);
+    st.execute();
+    st.close();
+    TablaDatos->refreshRecord();
+}

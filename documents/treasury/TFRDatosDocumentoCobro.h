@@ -1,0 +1,20 @@
+#pragma once
+// Record form of a receipt: the base's data plus IBAN, BIC and original due date, the customer's
+// bank data on demand ("Act. IBAN") and the copy of a returned receipt ("Generar Duplicado").
+#include "documents/treasury/TFRDatosDocumento.h"
+
+class TFRDatosDocumentoCobro : public TFRDatosDocumento
+{
+    Q_OBJECT
+public:
+    explicit TFRDatosDocumentoCobro(QWidget *owner = nullptr);
+
+    QPushButton *BBGenerarDuplicado;
+    QPushButton *BBActIBAN;
+
+    bool CobroPagoCerrado() override;
+    void CopiarDatosBanco() override;
+    void CancelaCodigo(const QVariant &codigo) override;
+    void BuscarCliente() override;
+    void GenerarDuplicado();
+};

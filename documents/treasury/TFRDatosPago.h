@@ -1,0 +1,15 @@
+#pragma once
+// Record form of a payment remittance: the base's document actions on payment documents.
+#include "documents/treasury/TFRDatosCobroPago.h"
+
+class TFRDatosPago : public TFRDatosCobroPago
+{
+    Q_OBJECT
+public:
+    explicit TFRDatosPago(QWidget *owner = nullptr);
+
+    void CancelaCodigo(const QVariant &codigo) override;
+    QString TextoCancelar() const override;
+    QString TextoTodosPagados() const override;
+    QString TextoQuitar() const override;
+};

@@ -1,0 +1,3 @@
+#include "documents/treasury/TFrNuevoPago.h"
+
+TFrNuevoPago::TFrNuevoPago(QWidget *owner) : TFrNuevoCobro(owner, false) {}

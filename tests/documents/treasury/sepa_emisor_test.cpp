@@ -1,0 +1,282 @@
+// The SEPA direct-debit file of a remittance: blocks per due date and sequence from one snapshot,
+// sums in cents, only the EPC character set, every receipt checked before anything is written, the
+// file under its name only when complete, and the first-collection customers switched afterwards.
+#include "TemplateDb.h"
+#include "documents/treasury/TEmisorSepa19.h"
+#include "platform/db/DataSetError.h"
+#include "sepa_pruebas.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDateTime kEmision(QDate(2026, 3, 1), QTime(9, 30, 0));
+
+AcreedorSepa acreedor()
+{
+    AcreedorSepa a;
+    a.nombre = QStringLiteral("Modas Añorga & Hijos, S.L.");
+    a.at02 = QStringLiteral("ES31000B12345678");
+    a.iban = QStringLiteral("ES9121000418450200051332");
+    a.bic = QStringLiteral("CAIXESBBXXX");
+    a.domicilio = QStringLiteral("Calle Mayor, 1");
+    a.poblacion = QStringLiteral("Donostia");
+    a.provincia = QStringLiteral("Gipuzkoa");
+    a.cpostal = 20001;
+    return a;
+}
+
+OpcionesSepa opciones(int cobro = 1)
+{
+    OpcionesSepa o;
+    o.cobro = cobro;
+    o.idMensaje = QStringLiteral("MSGSEPA-1-20260301");
+    o.emision = kEmision;
+    return o;
+}
+
+ReciboSepa recibo(int codigo, const QDate &vence, double importe)
+{
+    ReciboSepa r;
+    r.codigo = codigo;
+    r.cliente = 5;
+    r.vence = vence;
+    r.importe = importe;
+    r.divisa = QStringLiteral("EURO");
+    r.iban = QStringLiteral("ES7921000813610123456789");
+    r.bic = QStringLiteral("CAIXESBBXXX");
+    r.concepto = QStringLiteral("Cobro Nº Factura: A/57");
+    r.firmaMandato = QDate(2020, 1, 15);
+    r.tipoAdeudo = 0;
+    r.razonSocial = QStringLiteral("TIENDA SUR");
+    r.pais = QStringLiteral("ES");
+    return r;
+}
+
+class SepaEmisorTest : public qvtest::FiscalDbTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(FiscalDbTest::SetUp());
+        sql("INSERT INTO TBANCO (CODIGO, NOMBRE) VALUES (3, 'BANCO DE LA CASA')");
+        sql("INSERT INTO TCOBRO (CODIGO, FECHAEMISION, C_BANCO, C_DIVISA) VALUES (1, '2026-03-01', 3, 'EURO')");
+        // Customer 5 is a first collection due on two dates; 6 is recurrent; 7 has no sequence.
+        sql("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL, TIPOADEUDO, FECHAFIRMAMANDATO, PAIS, DOMICILIO, CPOSTAL, POBLACION, PROVINCIA) "
+            "VALUES (5, 'Peña & Cía <Sur> \"Uno\" ´ #1', 0, '2020-01-15', 'ES', 'Kalea º5; 2ª', 20100, 'Errenteria', 'Gipuzkoa')");
+        sql("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL, TIPOADEUDO, FECHAFIRMAMANDATO, PAIS) VALUES (6, 'O''Neill Moda', 1, '2019-05-02', 'es')");
+        sql("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL, FECHAFIRMAMANDATO) VALUES (7, 'SIN SECUENCIA', '2021-07-07')");
+        sql("UPDATE TCLIENTE SET TIPOADEUDO = NULL WHERE CODIGO = 7");
+        recibo(11, 5, "2026-03-10", 10.005, "Cobro Nº Factura: A/57 €");
+        recibo(12, 5, "2026-03-20", 20.005, "Cobro Nº Factura: A/58");
+        recibo(13, 6, "2026-03-10", 30.005, "Cuota <marzo> & más", QString());
+        recibo(14, 7, "2026-03-10", 12.5, "Cuota", QStringLiteral("CAIXESBB"));
+    }
+    void sql(const char *s, const QVariantList &p = {}) { db.executeSql(QString::fromUtf8(s), p); }
+    void recibo(int codigo, int cliente, const char *vence, double importe, const char *concepto,
+                const QVariant &bic = QStringLiteral("CAIXESBBXXX"))
+    {
+        sql("INSERT INTO TRECIBO (CODIGO, C_CLIENTE, C_COBRO, FECHAVENCIMIENTO, IMPORTE, C_DIVISA, IBAN, BIC, CONCEPTO) "
+            "VALUES (?, ?, 1, ?, ?, 'EURO', 'ES79 2100 0813 6101 2345 6789', ?, ?)",
+            {codigo, cliente, QString::fromLatin1(vence), importe, bic, QString::fromUtf8(concepto)});
+    }
+    int tipo(int cliente) { return db.selectValue(QStringLiteral("SELECT TIPOADEUDO FROM TCLIENTE WHERE CODIGO = ?"), {cliente}).toInt(); }
+};
+
+QStringList todos(const QByteArray &xml, const QString &etiqueta)
+{
+    QStringList r;
+    const QRegularExpression re(QStringLiteral("<%1[^>]*>([^<]*)</%1>").arg(etiqueta));
+    auto it = re.globalMatch(QString::fromUtf8(xml));
+    while (it.hasNext())
+        r << it.next().captured(1);
+    return r;
+}
+
+qint64 centimos(const QString &s)
+{
+    return qRound64(s.toDouble() * 100);
+}
+
+// The fixture's remittance: valid, EPC only, four blocks (FRST and RCUR on the 10th, FRST on the
+// 20th; the customer without sequence goes FRST), sums of the cents written, the golden file byte
+// for byte, and the first-collection customers switched only after the file is saved.
+TEST_F(SepaEmisorTest, RemittanceFileValidatesAndMatchesGolden)
+{
+    const QString ruta = path(QStringLiteral("20260301.xml"));
+    EXPECT_EQ(TEmisorSepa19::Emitir(db, nullptr, acreedor(), opciones(), ruta), 4);
+    QFile f(ruta);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray xml = f.readAll();
+    const sepa::Salida v = sepa::validarEsquema(ruta);
+    EXPECT_EQ(v.codigo, 0) << v.texto.toStdString();
+    EXPECT_EQ(sepa::fueraDelJuegoEPC(xml), QString());
+    EXPECT_FALSE(xml.contains("xmlns=\"\""));
+    EXPECT_EQ(todos(xml, QStringLiteral("SeqTp")), (QStringList{"FRST", "RCUR", "FRST"}));
+    EXPECT_EQ(todos(xml, QStringLiteral("ReqdColltnDt")), (QStringList{"2026-03-10", "2026-03-10", "2026-03-20"}));
+    EXPECT_EQ(todos(xml, QStringLiteral("EndToEndId")),
+              (QStringList{"REC-11-20260310", "REC-14-20260310", "REC-13-20260310", "REC-12-20260320"}));
+    EXPECT_TRUE(xml.contains("<Othr>\n          <Id>NOTPROVIDED</Id>") || xml.contains("NOTPROVIDED")) << "empty BIC";
+    // Each CtrlSum is the sum of the InstdAmt under it; the header's of all.
+    const QStringList sumas = todos(xml, QStringLiteral("CtrlSum"));
+    const QStringList importes = todos(xml, QStringLiteral("InstdAmt"));
+    ASSERT_EQ(sumas.size(), 4);
+    qint64 total = 0;
+    for (const QString &i : importes)
+        total += centimos(i);
+    EXPECT_EQ(centimos(sumas[0]), total);
+    EXPECT_EQ(sumas[0], QStringLiteral("72.53"));   // 10.01 + 20.01 + 30.01 + 12.50, not 72.515 rounded
+    EXPECT_EQ(todos(xml, QStringLiteral("NbOfTxs")).first(), QStringLiteral("4"));
+
+    const QString golden = qvtest::sourceDir() + QStringLiteral("/tests/documents/treasury/datos/remesa_sepa.xml");
+    if (qEnvironmentVariableIsSet("QV_REHACER_GOLDEN")) {   // after a deliberate change of the file
+        QFile n(golden);
+        ASSERT_TRUE(n.open(QIODevice::WriteOnly));
+        n.write(xml);
+    }
+    QFile g(golden);
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    EXPECT_EQ(xml.toStdString(), g.readAll().toStdString());
+
+    EXPECT_EQ(tipo(5), 1);
+    EXPECT_EQ(tipo(7), 1);
+    // A second issue of the same remittance now writes every receipt as recurrent.
+    EXPECT_EQ(TEmisorSepa19::Emitir(db, nullptr, acreedor(), opciones(), ruta), 4);
+    QFile f2(ruta);
+    ASSERT_TRUE(f2.open(QIODevice::ReadOnly));
+    EXPECT_EQ(todos(f2.readAll(), QStringLiteral("SeqTp")), (QStringList{"RCUR", "RCUR"}));
+}
+
+// "Recibos RCUR" writes every receipt in recurrent blocks.
+TEST_F(SepaEmisorTest, AllRecurrentSetting)
+{
+    OpcionesSepa o = opciones();
+    o.todosRecurrentes = true;
+    const QByteArray xml = TEmisorSepa19::Generar(acreedor(), TEmisorSepa19::LeerRecibos(db, nullptr, 1), o);
+    EXPECT_EQ(todos(xml, QStringLiteral("SeqTp")), (QStringList{"RCUR", "RCUR"}));
+}
+
+// A file that cannot be written leaves no file and no switched customer.
+TEST_F(SepaEmisorTest, FailedSaveLeavesNothing)
+{
+    const QString ruta = path(QStringLiteral("no/existe/20260301.xml"));
+    EXPECT_THROW(TEmisorSepa19::Emitir(db, nullptr, acreedor(), opciones(), ruta), DataSetError);
+    EXPECT_FALSE(QFile::exists(ruta));
+    EXPECT_EQ(tipo(5), 0);
+    // A refused receipt neither: the first receipt's mandate date is missing.
+    sql("UPDATE TCLIENTE SET FECHAFIRMAMANDATO = NULL WHERE CODIGO = 6");
+    const QString buena = path(QStringLiteral("b.xml"));
+    try {
+        TEmisorSepa19::Emitir(db, nullptr, acreedor(), opciones(), buena);
+        ADD_FAILURE() << "sin error";
+    } catch (const DataSetError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("El cliente 6 del recibo 13 no tiene fecha de firma del mandato"));
+    }
+    EXPECT_FALSE(QFile::exists(buena));
+    EXPECT_EQ(QDir(path()).entryList({QStringLiteral("*.xml*")}, QDir::Files), QStringList{});
+    EXPECT_EQ(tipo(5), 0);
+}
+
+// Every check of the writer on one receipt, refused before anything is built; the accepted edge
+// cases validate.
+TEST(SepaEmisor, ReceiptChecks)
+{
+    struct Caso {
+        const char *nombre;
+        std::function<void(ReciboSepa &, OpcionesSepa &)> cambio;
+        const char *error;   // null: accepted
+    } casos[] = {
+        {"importe 0", [](ReciboSepa &r, OpcionesSepa &) { r.importe = 0; }, "El importe del recibo 1 no puede ser negativo"},
+        {"importe negativo", [](ReciboSepa &r, OpcionesSepa &) { r.importe = -3; }, "El importe del recibo 1 no puede ser negativo"},
+        {"medio centimo", [](ReciboSepa &r, OpcionesSepa &) { r.importe = 0.004; }, "El importe del recibo 1 no puede ser negativo"},
+        {"sin cliente", [](ReciboSepa &r, OpcionesSepa &) { r.cliente = QVariant(); }, "El recibo 1 no tiene cliente"},
+        {"sin nombre", [](ReciboSepa &r, OpcionesSepa &) { r.razonSocial.clear(); }, "La razón social del cliente 5 no puede estar vacía"},
+        {"nombre de simbolos", [](ReciboSepa &r, OpcionesSepa &) { r.razonSocial = QStringLiteral("&<>#"); },
+         "La razón social del cliente 5 no puede estar vacía"},
+        {"sin concepto", [](ReciboSepa &r, OpcionesSepa &) { r.concepto.clear(); }, "El concepto del recibo 1 no puede estar vacío"},
+        {"sin mandato", [](ReciboSepa &r, OpcionesSepa &) { r.firmaMandato = QDate(); },
+         "El cliente 5 del recibo 1 no tiene fecha de firma del mandato"},
+        {"pesetas", [](ReciboSepa &r, OpcionesSepa &) { r.divisa = QStringLiteral("PTAS"); },
+         "El recibo 1 del cliente 5 está en PTAS: el fichero SEPA solo admite euros"},
+        {"vence antes", [](ReciboSepa &r, OpcionesSepa &) { r.vence = QDate(2026, 2, 28); },
+         "No se pueden incluir recibos con la fecha de vencimiento menor o igual a la fecha de emisión (recibo 1 del cliente 5)"},
+        {"vence el dia de emision", [](ReciboSepa &r, OpcionesSepa &) { r.vence = QDate(2026, 3, 1); },
+         "No se pueden incluir recibos con la fecha de vencimiento menor o igual a la fecha de emisión (recibo 1 del cliente 5)"},
+        {"digito mal", [](ReciboSepa &r, OpcionesSepa &) { r.iban = QStringLiteral("ES7921000813610123456788"); },
+         "El IBAN del recibo 1 es incorrecto (CHECK)"},
+        {"extranjero con verificacion", [](ReciboSepa &r, OpcionesSepa &) { r.iban = QStringLiteral("DE89370400440532013000"); },
+         "El IBAN del recibo 1 es incorrecto (Longitud)"},
+        {"mal formado sin verificacion", [](ReciboSepa &r, OpcionesSepa &o) { r.iban = QStringLiteral("ES79 2100"); o.verificarIBAN = false; },
+         "El IBAN del recibo 1 del cliente 5 no es válido"},
+        {"sin IBAN sin verificacion", [](ReciboSepa &r, OpcionesSepa &o) { r.iban.clear(); o.verificarIBAN = false; },
+         "El IBAN del recibo 1 del cliente 5 no es válido"},
+        {"BIC mal formado", [](ReciboSepa &r, OpcionesSepa &) { r.bic = QStringLiteral("CAIX"); },
+         "El BIC del recibo 1 del cliente 5 no es válido (CAIX)"},
+        {"pais mal", [](ReciboSepa &r, OpcionesSepa &) { r.pais = QStringLiteral("E1"); }, "El país del cliente 5 no es válido (E1)"},
+        {"extranjero sin verificacion", [](ReciboSepa &r, OpcionesSepa &o) {
+             r.iban = QStringLiteral("DE89370400440532013000"); r.pais = QStringLiteral("de"); o.verificarIBAN = false; }, nullptr},
+        {"sin BIC", [](ReciboSepa &r, OpcionesSepa &) { r.bic.clear(); }, nullptr},
+        {"sin secuencia", [](ReciboSepa &r, OpcionesSepa &) { r.tipoAdeudo = QVariant(); }, nullptr},
+        {"12,5", [](ReciboSepa &r, OpcionesSepa &) { r.importe = 12.5; }, nullptr},
+        {"texto largo", [](ReciboSepa &r, OpcionesSepa &) {
+             r.razonSocial = QString(90, QLatin1Char('N')); r.concepto = QString(200, QChar(0x00F1)); r.domicilio = QString(90, QLatin1Char('&')) + QStringLiteral("x"); }, nullptr},
+    };
+    QTemporaryDir dir;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ReciboSepa r = recibo(1, QDate(2026, 3, 10), 10);
+        OpcionesSepa o = opciones();
+        c.cambio(r, o);
+        if (c.error) {
+            try {
+                TEmisorSepa19::Generar(acreedor(), {r}, o);
+                ADD_FAILURE() << "sin error";
+            } catch (const DataSetError &e) {
+                EXPECT_EQ(e.message().toStdString(), std::string(c.error));
+            }
+            continue;
+        }
+        const QByteArray xml = TEmisorSepa19::Generar(acreedor(), {r}, o);
+        const QString ruta = dir.filePath(QString::fromUtf8(c.nombre) + QStringLiteral(".xml"));
+        TEmisorSepa19::Guardar(ruta, xml);
+        const sepa::Salida v = sepa::validarEsquema(ruta);
+        EXPECT_EQ(v.codigo, 0) << v.texto.toStdString();
+        EXPECT_EQ(sepa::fueraDelJuegoEPC(xml), QString());
+    }
+}
+
+// The creditor's data are checked as the receipts are.
+TEST(SepaEmisor, CreditorChecks)
+{
+    struct Caso {
+        const char *nombre;
+        std::function<void(AcreedorSepa &)> cambio;
+        const char *error;
+    } casos[] = {
+        {"sin nombre", [](AcreedorSepa &a) { a.nombre = QStringLiteral("#"); },
+         "El nombre de la empresa no puede qudar vacio. Configúrelo en los datos de la empresa"},
+        {"sin AT-02", [](AcreedorSepa &a) { a.at02.clear(); },
+         "El identificador del acreedor no puede qudar vacio. Configúrelo en los datos del banco"},
+        {"sin BIC", [](AcreedorSepa &a) { a.bic.clear(); },
+         "El identificador del acreedor no puede qudar vacio. Configúrelo en los datos del banco"},
+        {"IBAN mal", [](AcreedorSepa &a) { a.iban = QStringLiteral("ES9121000418450200051333"); },
+         "El IBAN del banco de la remesa (ES9121000418450200051333) no es válido. Configúrelo en los datos del banco"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        AcreedorSepa a = acreedor();
+        c.cambio(a);
+        try {
+            TEmisorSepa19::Generar(a, {recibo(1, QDate(2026, 3, 10), 10)}, opciones());
+            ADD_FAILURE() << "sin error";
+        } catch (const DataSetError &e) {
+            EXPECT_EQ(e.message().toStdString(), std::string(c.error));
+        }
+    }
+}
+
+} // namespace
