@@ -260,7 +260,7 @@ QString DevuelveDineroXml(double importe)
         // Cents are read back through 15 significant digits, so from 10^15 cents (10^13 euros) up the
         // last ones would be lost: refuse rather than send another amount.
         if (centimos >= 1.0e15)
-            throw EUtilError(TraduceMensaje(QStringLiteral("RSE_SEPA_IMPORTE_GRANDE")));
+            throw EUtilError(TraduceMensaje(QStringLiteral("RSE_SEPA_IMPORTE_DEMASIADO_GRANDE")));
         QString d = QString::number(qint64(centimos));
         if (d.size() < 2)
             d.prepend(QLatin1Char('0'));
