@@ -4,6 +4,8 @@
 #include "documents/accounting/TFRExportarContaplusRec.h"
 #include "documents/accounting/TFRExportarContaproRec.h"
 #include "documents/accounting/TFRExportarScPlus.h"
+#include "documents/invoices/TFRDatosFacturaAgricultores.h"
+#include "documents/invoices/TFRDatosFacturaCliente.h"
 #include "documents/notes/TFRDatosPedidoAbierto.h"
 #include "documents/notes/TFrDatosAlbaranVenta.h"
 #include "documents/orders/AccionConfirmarPedido.h"
@@ -31,4 +33,7 @@ void RegistrarDocumentos()
     TRegistroVentanas::RegistrarVentana<TFRExportarContaproRec>(QStringLiteral("TFRExportarContaproRec"));
     TRegistroVentanas::RegistrarVentana<TFRExportarScPlus>(QStringLiteral("TFRExportarScPlus"));
     TRegistroVentanas::RegistrarVentana<TFrDatosAlbaranVenta>(QStringLiteral("TFrDatosAlbaranVenta"));
+    // Record forms of the invoice lists.
+    TRegistroVentanas::RegistrarVentana<TFRDatosFacturaCliente>(QStringLiteral("TFRDatosFacturaCliente"));
+    TRegistroVentanas::RegistrarVentana<TFRDatosFacturaAgricultores>(QStringLiteral("TFRDatosFacturaAgricultores"));
 }
