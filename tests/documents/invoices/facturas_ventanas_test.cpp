@@ -167,8 +167,9 @@ TEST_F(FacturasVentanasTest, NewCustomerInvoiceIsNumberedOnlyOnAcceptingAndCheck
     EXPECT_EQ(comprometido(QStringLiteral("SELECT C_CLIENTE FROM TALBARAN WHERE C_FACTURA = ? AND CODIGO < 0"), {codigo}).toInt(), 5);
 }
 
-// A number typed by hand is kept and leaves the counter alone; Cancel of a new invoice leaves
-// nothing once the list rolls its transaction back, and the counter never moved.
+// A number typed by hand is kept and leaves the counter alone; typed again it is refused with the
+// question (Yes takes the series' next number); Cancel of a new invoice leaves nothing once the
+// list rolls its transaction back, and the counter never moved.
 TEST_F(FacturasVentanasTest, TypedNumberIsKeptAndCancelLeavesNothing)
 {
     {
@@ -184,15 +185,33 @@ TEST_F(FacturasVentanasTest, TypedNumberIsKeptAndCancelLeavesNothing)
         EXPECT_EQ(comprometido(QStringLiteral("SELECT SNUMEROFACTURA FROM TSERIE WHERE CODIGO = 'N'")).toInt(), 7);
     }
     {
+        // The same number typed again: the question; No keeps the form open, Yes takes the next.
+        TFRDatosFacturaCliente *f = nullptr;
+        auto w = nueva(dm->TFactura, "TFRDatosFacturaCliente", f);
+        f->acabado = false;
+        dm->TFactura[QStringLiteral("C_CLIENTE")].setValue(5);
+        dm->TFactura[QStringLiteral("C_FORMAPAGO")].setValue(9);
+        dm->TFactura[QStringLiteral("NUMEROFACTURA")].setValue(50);
+        f->acabado = true;
+        dialogos->answerBox(MsgBox::IdNo, QStringLiteral("ya ha sido introducido por otro usuario"));
+        dialogos->answerBox(QDialog::Accepted, QStringLiteral("El número de factura ya existe para esa serie"));
+        EXPECT_FALSE(f->FormCloseQuery(QDialog::Accepted));
+        EXPECT_TRUE(db().defaultTransaction().inTransaction());
+        dialogos->answerBox(MsgBox::IdYes, QStringLiteral("ya ha sido introducido por otro usuario"));
+        EXPECT_TRUE(f->FormCloseQuery(QDialog::Accepted));
+        EXPECT_EQ(comprometido(QStringLiteral("SELECT NUMEROFACTURA FROM TFACTURA WHERE CODIGO = ?"), {f->CodigoFactura()}).toInt(), 8);
+        EXPECT_EQ(comprometido(QStringLiteral("SELECT SNUMEROFACTURA FROM TSERIE WHERE CODIGO = 'N'")).toInt(), 8);
+    }
+    {
         TFRDatosFacturaCliente *f = nullptr;
         auto w = nueva(dm->TFactura, "TFRDatosFacturaCliente", f);
         dm->TFactura[QStringLiteral("C_CLIENTE")].setValue(5);
         linea(*f, 10);
         EXPECT_TRUE(f->FormCloseQuery(QDialog::Rejected));
         db().defaultTransaction().rollback();   // what the list does with its transaction
-        EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TFACTURA")).toInt(), 1);
-        EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TALBARAN")).toInt(), 1);
-        EXPECT_EQ(comprometido(QStringLiteral("SELECT SNUMEROFACTURA FROM TSERIE WHERE CODIGO = 'N'")).toInt(), 7);
+        EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TFACTURA")).toInt(), 2);
+        EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TALBARAN")).toInt(), 2);
+        EXPECT_EQ(comprometido(QStringLiteral("SELECT SNUMEROFACTURA FROM TSERIE WHERE CODIGO = 'N'")).toInt(), 8);
     }
 }
 
