@@ -180,6 +180,8 @@ void TDMPadre::enlazaNumeracion(Table &t, const Numeracion &n, QVariant &propues
             transaccion().rollback();
     };
     auto numera = [this, n, &propuesto, &txPropia](DataSet &d) {
+        if (NumeracionAlAceptar)
+            return;
         Transaction &tx = transaccion();
         if (!tx.inTransaction()) {
             tx.start();

@@ -128,6 +128,10 @@ public:
     // and the series counter advances in the same transaction. A typed number is kept. A lock
     // held by another workstation is waited out and retried (ConflictRetry).
     void NumeraFacturaAlGrabar(DataSet &factura);
+    // Set while an invoice record form is open: a new invoice or supplier invoice is posted
+    // without a number and without touching its series row, so an open form never holds the
+    // counter; the form fixes the number on accepting (TServicioFactura::FijarNumeroFactura).
+    bool NumeracionAlAceptar = false;
 
     // ---- supplier-invoice and lot numbering (same rules as customer invoices) ----
     QVariant NumeroFacturaPagoValido(const QVariant &serie, const QVariant &noContar);

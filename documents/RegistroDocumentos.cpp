@@ -10,6 +10,8 @@
 #include "documents/accounting/TFRExportarContaproRec.h"
 #include "documents/accounting/TFRExportarScPlus.h"
 #include "documents/exchange/TFrEnlaceCentral.h"
+#include "documents/invoices/TFRDatosFacturaAgricultores.h"
+#include "documents/invoices/TFRDatosFacturaCliente.h"
 #include "documents/notes/TFRDatosPedidoAbierto.h"
 #include "documents/notes/TFrDatosAlbaranVenta.h"
 #include "documents/orders/AccionConfirmarPedido.h"
@@ -71,4 +73,7 @@ void RegistrarDocumentos()
     TRegistroVentanas::RegistrarVentana<TFrNuevoCobro>(QStringLiteral("TFrNuevoCobro"));
     TRegistroVentanas::RegistrarVentana<TFrNuevoPago>(QStringLiteral("TFrNuevoPago"));
     AccionesCobroPago::Registrar();
+    // Record forms of the invoice lists.
+    TRegistroVentanas::RegistrarVentana<TFRDatosFacturaCliente>(QStringLiteral("TFRDatosFacturaCliente"));
+    TRegistroVentanas::RegistrarVentana<TFRDatosFacturaAgricultores>(QStringLiteral("TFRDatosFacturaAgricultores"));
 }

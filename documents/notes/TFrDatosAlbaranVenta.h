@@ -17,7 +17,11 @@ public:
     ~TFrDatosAlbaranVenta() override;
 
     QAction *AcComprobarStock, *AcOrdenar, *AcTicket;
+    // Article tools of the lines (F3 long description, F5 stock, F6 article and sizes by colour,
+    // F8 last prices, F9 card, F10 tariffs).
+    QAction *AcAmpliarDescripcion, *AcStock, *AcAltaArticulo, *AcUltimosPrecios, *AcFicha, *AcTarifas;
     Query *QTotales = nullptr;
+    Query *QUltimosPrecios = nullptr;
     Query *QHayStock = nullptr;
     QLabel *LLineas = nullptr;
     QLabel *LCantidadTotal = nullptr;
@@ -27,4 +31,19 @@ public:
     void Ticket();
     // Re-reads the line count and units of the note.
     void RefrescarTotales();
+
+    // The line's article lookup, then, on a note of the replenishment series, the price and
+    // discount of the latest earlier note of the customer with that article.
+    void NuevoArticuloLinea() override;
+    void AmpliarDescripcion();
+    void Stock();
+    void AltaArticulo();
+    // Shows the customer's earlier prices of the line's article; the chosen one goes to the line.
+    void UltimosPrecios();
+    void Ficha();
+    void Tarifas();
+
+private:
+    // The line's article, which must exist ("No se encuentra el artículo ").
+    QString articuloLinea(bool obligatorio);
 };

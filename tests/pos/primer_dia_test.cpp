@@ -15,6 +15,8 @@
 #include "platform/db/Connection.h"
 #include "platform/ui/DialogService.h"
 #include "documents/RegistroDocumentos.h"
+#include "documents/invoices/TFRCDMDFacturaPadre.h"
+#include "platform/db/Query.h"
 #include "pos/RegistroPrograma.h"
 #include "pos/TCajaActual.h"
 #include "pos/TFRDatosTicket.h"
@@ -434,6 +436,59 @@ TEST_F(PrimerDia, EveryTicketWindowButtonOpensOrAsks)
     for (const char *n : {"AcDejarPendiente", "AcCobrar", "AcStocks", "AcBuscar", "AcCliente", "AcFichaArticulo"})
         EXPECT_TRUE(pulsadas.contains(QString::fromLatin1(n))) << n << " " << qPrintable(pulsadas.join(u' '));
     f.reject();
+}
+
+// The invoices are entered from their lists as the administrator does: "Nuevo" in the customer and
+// the supplier invoice lists opens the record form, which stores the invoice numbered on OK.
+TEST_F(PrimerDia, InvoicesAreEnteredFromTheirLists)
+{
+    TFRPral25TPV &w = *arranque->Ventana();
+    Connection &db = arranque->DM()->connection();
+    const QVariant formaPago = db.selectValue(QStringLiteral("SELECT FIRST 1 CODIGO FROM TFORMAPAGO ORDER BY CODIGO"));
+    const QVariant articulo = db.selectValue(QStringLiteral("SELECT FIRST 1 CODIGO FROM TARTICULO ORDER BY CODIGO"));
+    struct Caso {
+        const char *accion, *form, *parte, *tablaParte, *tabla, *numero;
+    } casos[] = {
+        {"AcFacturas", "TFRDatosFacturaCliente", "C_CLIENTE", "TCLIENTE", "TFACTURA", "NUMEROFACTURA"},
+        {"AcFacturasAgricultor", "TFRDatosFacturaAgricultores", "C_PROVEEDOR", "TPROVEEDOR", "TFACTURAPAGO", "NUMEROFACTURAPAGO"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.form);
+        const QVariant parte = db.selectValue(QStringLiteral("SELECT FIRST 1 CODIGO FROM %1 ORDER BY CODIGO").arg(QLatin1String(c.tablaParte)));
+        ASSERT_FALSE(parte.isNull());
+        const QString contar = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS NOT NULL").arg(QLatin1String(c.tabla), QLatin1String(c.numero));
+        const int antes = db.selectValue(contar).toInt();
+        int resultado = -1;
+        usuario->manejadores.insert(QString::fromLatin1(c.form), [&](QDialog &d) {
+            auto &f = static_cast<TFRCDMDFacturaPadre &>(d);
+            f.show();
+            f.TablaDatos->setFieldValue(QString::fromLatin1(c.parte), parte);
+            f.TablaDatos->setFieldValue(QStringLiteral("C_FORMAPAGO"), formaPago);
+            Query &l = *f.QDtFactura;
+            l.append();
+            l[QStringLiteral("C_ARTICULO")].setValue(articulo);
+            l[QStringLiteral("CANTIDAD")].setValue(1);
+            l[QStringLiteral("PRECIO")].setValue(10);
+            l.post();
+            f.BBTOk->click();
+            resultado = d.result();
+            return d.result();
+        });
+        usuario->manejadores.insert(QStringLiteral("TTFRBrowseQuery"), [&](QDialog &b) {
+            b.show();
+            if (auto *alta = b.findChild<QAction *>(QStringLiteral("AcAlta")))
+                alta->trigger();
+            b.hide();
+            return int(QDialog::Rejected);
+        });
+        auto *a = w.findChild<QAction *>(QString::fromLatin1(c.accion));
+        ASSERT_NE(a, nullptr);
+        a->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(resultado, int(QDialog::Accepted)) << qPrintable(usuario->visto.avisos.join(u'\n') + u' ' + usuario->visto.ventanas.join(u' '));
+        EXPECT_EQ(db.selectValue(contar).toInt(), antes + 1) << qPrintable(usuario->visto.avisos.join(u'\n'));
+    }
+    usuario->manejadores.remove(QStringLiteral("TTFRBrowseQuery"));
 }
 
 } // namespace

@@ -204,6 +204,70 @@ TEST_F(AlbaranVentanaTest, LineTools)
     w->reject();
 }
 
+// The replenishment series takes price and discount from the customer's latest note dated before
+// this one (never a later one); another series, or no earlier note, keeps the tariff's price. F8
+// shows the earlier prices and the chosen one goes to the line.
+TEST_F(AlbaranVentanaTest, ReplenishmentSeriesTakesTheLatestEarlierPrice)
+{
+    for (const char *s : {"INSERT INTO TSERIE (CODIGO, DESCRIPCION, CONTABILIZARSTOCK) VALUES ('P', 'REPOSICION', 0)",
+                          "INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL, C_FORMAPAGO) VALUES (6, 'SIN HISTORIA', 1)",
+                          "INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_FORMAPAGO, C_DIVISA, FECHAALBARAN) "
+                          "VALUES (10, 'P', 5, 1, 'EURO', '2026-11-01')",
+                          "INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, DESCUENTO, C_IVA) "
+                          "VALUES (10, 10, 'CAM', 1, 1, 1, 7, 5, 1)",
+                          "INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_FORMAPAGO, C_DIVISA, FECHAALBARAN) "
+                          "VALUES (11, 'P', 5, 1, 'EURO', '2026-12-20')",
+                          "INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, DESCUENTO, C_IVA) "
+                          "VALUES (11, 11, 'CAM', 1, 1, 1, 9, 0, 1)",
+                          "UPDATE TALBARAN SET FECHAALBARAN = '2026-12-10' WHERE CODIGO = 1"})
+        sql(QString::fromLatin1(s));
+    auto w = abreAlbaran();
+    auto *f = static_cast<TFrDatosAlbaranVenta *>(w.get());
+    DataSet &l = dm->TDtAlbaran;
+    struct Caso {
+        const char *serie;
+        int cliente;
+        bool reposicion;
+    } casos[] = {{"A", 5, false}, {"P", 5, true}, {"P", 6, false}};
+    QVariant tarifa;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.serie + QString::number(c.cliente).toStdString());
+        if (!dm->TAlbaran.isEditing())
+            dm->TAlbaran.edit();
+        dm->TAlbaran[QStringLiteral("C_SERIE")].setValue(QString::fromLatin1(c.serie));
+        dm->TAlbaran[QStringLiteral("C_CLIENTE")].setValue(c.cliente);
+        dm->TAlbaran.post();
+        dm->TAlbaran.edit();
+        l.append();
+        l[QStringLiteral("C_ARTICULO")].setValue(QStringLiteral("CAM"));
+        if (c.reposicion) {
+            EXPECT_DOUBLE_EQ(l[QStringLiteral("PRECIO")].asFloat(), 7);
+            EXPECT_DOUBLE_EQ(l[QStringLiteral("DESCUENTO")].asFloat(), 5);
+        } else {
+            if (tarifa.isNull())
+                tarifa = l[QStringLiteral("PRECIO")].value();
+            EXPECT_EQ(l[QStringLiteral("PRECIO")].value(), tarifa);
+            EXPECT_NE(l[QStringLiteral("PRECIO")].asFloat(), 7);
+        }
+        l.cancel();
+    }
+    // F8: the newest note first; accepting the viewer copies its price and discount.
+    ASSERT_TRUE(l.locate(QStringLiteral("CODIGO"), 1));
+    dm->TAlbaran[QStringLiteral("C_CLIENTE")].setValue(5);
+    dialogos->answerDialog([](QDialog &) { return int(QDialog::Accepted); });
+    f->AcUltimosPrecios->trigger();
+    EXPECT_DOUBLE_EQ(l[QStringLiteral("PRECIO")].asFloat(), 9);
+    EXPECT_DOUBLE_EQ(l[QStringLiteral("DESCUENTO")].asFloat(), 0);
+    // A line whose article is unknown has no earlier prices.
+    l.cancel();
+    l.append();
+    l[QStringLiteral("DESCRIPCION")].setValue(QStringLiteral("SIN ARTICULO"));
+    dialogos->answerBox(QDialog::Accepted, QStringLiteral("No se encuentra el artículo"));
+    f->AcUltimosPrecios->trigger();
+    l.cancel();
+    w->reject();
+}
+
 // Up and down swap the codes of two lines; the first line cannot go further up.
 TEST_F(AlbaranVentanaTest, LinesMoveUpAndDown)
 {

@@ -1,0 +1,228 @@
+// Sales notes and invoices against the bare database work they stand for, on an embedded
+// fiscal-year database (triggers on in every case):
+//  - a 500-line sales note posted line by line through a Table dataset: at most 1.5x its raw
+//    prepared inserts;
+//  - a 200-note, 5,000-line invoice: its lines query (the invoice form's QDtFactura, one bound
+//    query editable by key) opened and read to the end: at most 1.5x the raw fetch of its rows;
+//  - attaching a note to that invoice (checked update, PMODIFICAFACTURA, receipts, the lines read
+//    again): at most 1.2x the bare update and procedure plus that raw fetch.
+// Every run works in a transaction it rolls back, so each starts from the same data.
+#include "BenchSupport.h"
+#include "documents/invoices/TServicioFactura.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Table.h"
+#include "platform/db/Transaction.h"
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+constexpr int kLineasNota = 500;
+constexpr int kNotasFactura = 200;
+constexpr int kLineasPorNota = 25;   // 5,000 lines
+constexpr int kNotaSuelta = 9000;
+
+std::unique_ptr<QTemporaryDir> g_dir;
+std::unique_ptr<Connection> g_db;
+
+Connection &db() { return *g_db; }
+QString articulo(int n) { return QStringLiteral("A%1").arg(n, 5, 10, QLatin1Char('0')); }
+
+const QString kLineasFactura = QStringLiteral(
+    "SELECT * FROM TDETALLEALBARAN WHERE C_ALBARAN IN (SELECT CODIGO FROM TALBARAN WHERE C_FACTURA = :CODIGO) ORDER BY CODIGO");
+
+void prepara()
+{
+    g_dir = std::make_unique<QTemporaryDir>();
+    const QString ruta = g_dir->filePath(QStringLiteral("facturas.fdb"));
+    bench::creaEjercicio(ruta);
+    g_db = std::make_unique<Connection>();
+    g_db->setDatabase(ruta);
+    g_db->setUser(QStringLiteral("SYSDBA"));
+    g_db->connect();
+    Transaction &tx = db().defaultTransaction();
+    tx.start();
+    for (const char *s : {"INSERT INTO TSERIE (CODIGO, DESCRIPCION, CONTABILIZARSTOCK) VALUES ('N', 'SIN STOCK', 0)",
+                          "INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL, C_FORMAPAGO) VALUES (5, 'C', 1)",
+                          "INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (1, 'AZUL')",
+                          "INSERT INTO TFACTURA (CODIGO, C_SERIE, NUMEROFACTURA, C_CLIENTE, C_FORMAPAGO, C_DIVISA, FECHAFACTURA) "
+                          "VALUES (1, 'N', 1, 5, 1, 'EURO', '2026-12-01')"})
+        db().executeSql(QString::fromLatin1(s));
+    Statement art(db()), stock(db()), nota(db()), linea(db());
+    art.prepare(QStringLiteral("INSERT INTO TARTICULO (CODIGO, DESCRIPCION, C_IVA) VALUES (?, 'ARTICULO', 1)"));
+    stock.prepare(QStringLiteral("INSERT INTO TARTICULOALMACEN (C_ARTICULO, C_ALMACEN, C_COLOR, TA) VALUES (?, 1, 1, 100)"));
+    nota.prepare(QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_FACTURA, C_FORMAPAGO, C_DIVISA, FECHAALBARAN) "
+                                "VALUES (?, 'N', 5, ?, 1, 'EURO', '2026-12-01')"));
+    linea.prepare(QStringLiteral("INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, CANTIDAD, PRECIO, C_IVA) "
+                                 "VALUES (?, ?, ?, 1, 1, 1, 1, 10, 1)"));
+    for (int n = 1; n <= kLineasNota; ++n) {
+        art.setParam(0, articulo(n));
+        art.execute();
+        stock.setParam(0, articulo(n));
+        stock.execute();
+    }
+    int codigo = 0;
+    auto llena = [&](int albaran, const QVariant &factura) {
+        nota.setParam(0, albaran);
+        nota.setParam(1, factura);
+        nota.execute();
+        for (int l = 1; l <= kLineasPorNota; ++l) {
+            linea.setParam(0, ++codigo);
+            linea.setParam(1, albaran);
+            linea.setParam(2, articulo(l));
+            linea.execute();
+        }
+    };
+    for (int a = 1; a <= kNotasFactura; ++a)
+        llena(a, 1);
+    llena(kNotaSuelta, QVariant());
+    db().executeSql(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURA 1"));
+    tx.commit();
+}
+
+// ---- a 500-line sales note ----
+
+void cabeceraNota()
+{
+    db().executeSql(QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_DIVISA) VALUES (900000, 'A', 5, 'EURO')"));
+}
+
+void BM_NotaVentaTabla(benchmark::State &state)
+{
+    Transaction &tx = db().defaultTransaction();
+    for (auto _ : state) {
+        tx.start();
+        cabeceraNota();
+        Table t(db());
+        t.setTransaction(&tx);
+        t.setTableName(QStringLiteral("TDETALLEALBARAN"));
+        t.setIndexFieldNames(QStringLiteral("CODIGO"));
+        t.open();
+        for (int n = 1; n <= kLineasNota; ++n) {
+            t.append();
+            t.setFieldValue(QStringLiteral("CODIGO"), 900000 + n);
+            t.setFieldValue(QStringLiteral("C_ALBARAN"), 900000);
+            t.setFieldValue(QStringLiteral("C_ARTICULO"), articulo(n));
+            t.setFieldValue(QStringLiteral("C_COLOR"), 1);
+            t.setFieldValue(QStringLiteral("C_ALMACEN"), 1);
+            t.setFieldValue(QStringLiteral("TA"), 2);
+            t.setFieldValue(QStringLiteral("PRECIO"), 9.95);
+            t.setFieldValue(QStringLiteral("C_IVA"), 1);
+            t.post();
+        }
+        t.close();
+        tx.rollback();
+    }
+}
+
+void BM_NotaVentaInsercionesCrudas(benchmark::State &state)
+{
+    Transaction &tx = db().defaultTransaction();
+    for (auto _ : state) {
+        tx.start();
+        cabeceraNota();
+        Statement st(db());
+        st.prepare(QStringLiteral("INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA) "
+                                  "VALUES (?, 900000, ?, 1, 1, 2, 9.95, 1)"));
+        for (int n = 1; n <= kLineasNota; ++n) {
+            st.setParam(0, 900000 + n);
+            st.setParam(1, articulo(n));
+            st.execute();
+        }
+        tx.rollback();
+    }
+}
+
+// ---- a 5,000-line invoice ----
+
+// The invoice form's lines query, opened and read to the end.
+int abreLineas(Query &q)
+{
+    q.close();
+    q.setParam(QStringLiteral("CODIGO"), 1);
+    q.open();
+    return q.recordCount();
+}
+
+int fetchCrudo()
+{
+    Statement st(db(), &db().defaultTransaction());
+    st.prepare(QString(kLineasFactura).replace(QStringLiteral(":CODIGO"), QStringLiteral("?")));
+    st.setParam(0, 1);
+    st.execute();
+    int n = 0;
+    for (Row r; st.fetch(r);)
+        ++n;
+    st.close();
+    return n;
+}
+
+void BM_FacturaAbrirLineas(benchmark::State &state)
+{
+    Transaction &tx = db().defaultTransaction();
+    tx.start();
+    Query q(db());
+    q.setSqlText(kLineasFactura);
+    q.setUpdateTable(QStringLiteral("TDETALLEALBARAN"), QStringLiteral("CODIGO"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(abreLineas(q));
+    q.close();
+    tx.rollback();
+}
+
+void BM_FacturaFetchCrudo(benchmark::State &state)
+{
+    Transaction &tx = db().defaultTransaction();
+    tx.start();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fetchCrudo());
+    tx.rollback();
+}
+
+void BM_FacturaAnadirAlbaran(benchmark::State &state)
+{
+    Transaction &tx = db().defaultTransaction();
+    TServicioFactura s(db());
+    Query q(db());
+    q.setSqlText(kLineasFactura);
+    q.setUpdateTable(QStringLiteral("TDETALLEALBARAN"), QStringLiteral("CODIGO"));
+    for (auto _ : state) {
+        tx.start();
+        s.AnadirAlbaran(1, kNotaSuelta);
+        s.CrearRecibos(1);
+        benchmark::DoNotOptimize(abreLineas(q));
+        q.close();
+        tx.rollback();
+    }
+}
+
+void BM_FacturaAnadirAlbaranDesnudo(benchmark::State &state)
+{
+    Transaction &tx = db().defaultTransaction();
+    for (auto _ : state) {
+        tx.start();
+        db().executeSql(QStringLiteral("UPDATE TALBARAN SET AUXILIAR = 1, C_SERIE = 'N', C_FORMAPAGO = 1, C_FACTURA = 1 WHERE CODIGO = ?"),
+                        {kNotaSuelta});
+        db().executeSql(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURA 1"));
+        benchmark::DoNotOptimize(fetchCrudo());
+        tx.rollback();
+    }
+}
+
+BENCHMARK(BM_NotaVentaTabla)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NotaVentaInsercionesCrudas)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FacturaAbrirLineas)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FacturaFetchCrudo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FacturaAnadirAlbaran)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FacturaAnadirAlbaranDesnudo)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return bench::ejecutaConVentanas(argc, argv, prepara, [] { g_db.reset(); });
+}

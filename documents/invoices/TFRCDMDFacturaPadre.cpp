@@ -1,0 +1,489 @@
+#include "documents/invoices/TFRCDMDFacturaPadre.h"
+
+#include "core/TUtilMensajes.h"
+#include "data/TDM.h"
+#include "data/UUtil2.h"
+#include "forms/framework/GestionBrowses.h"
+#include "masters/common/TConstructorCampos.h"
+#include "masters/common/TablaRegistro.h"
+#include "platform/db/DataSetError.h"
+#include "platform/db/Query.h"
+#include "platform/db/SilentAbort.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetModel.h"
+#include "platform/ui/DialogService.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TFRCDMDFacturaPadre::TFRCDMDFacturaPadre(QWidget *owner)
+    : TFRCDMasterDetail(owner), dm(DmRegistro())
+{
+    setObjectName(QStringLiteral("TFRCDMDFacturaPadre"));
+    setWindowTitle(QStringLiteral("Factura"));
+    // An open invoice form never numbers at post: the number is fixed on accepting.
+    dm.NumeracionAlAceptar = true;
+    AcVerAlbaranes = accion("AcVerAlbaranes", "Ve&r Albaranes");
+    AcVerDetalles = accion("AcVerDetalles", "&Ver Detalles");
+    AcReleer = accion("AcReleer", "&Releer Datos");
+}
+
+TFRCDMDFacturaPadre::~TFRCDMDFacturaPadre()
+{
+    dm.NumeracionAlAceptar = false;
+    if (TablaDatos && !CampoNumero.isEmpty())
+        if (Field *f = TablaDatos->findField(CampoNumero))
+            f->onGetText = m_textoNumeroPrevio;
+    if (QDtFactura) {
+        QDtFactura->afterPost = nullptr;
+        QDtFactura->afterDelete = nullptr;
+    }
+}
+
+QAction *TFRCDMDFacturaPadre::accion(const char *nombre, const char *texto, QKeySequence tecla)
+{
+    auto *a = new QAction(QString::fromUtf8(texto), this);
+    a->setObjectName(QString::fromLatin1(nombre));
+    if (!tecla.isEmpty())
+        a->setShortcut(tecla);
+    addAction(a);
+    return a;
+}
+
+QPushButton *TFRCDMDFacturaPadre::boton(QWidget *donde, const char *nombre, QAction *a)
+{
+    auto *b = new QPushButton(a->text().remove(QLatin1Char('&')), donde);
+    b->setObjectName(QString::fromLatin1(nombre));
+    connect(b, &QPushButton::clicked, a, &QAction::trigger);
+    connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
+    if (donde->layout())
+        donde->layout()->addWidget(b);
+    return b;
+}
+
+int TFRCDMDFacturaPadre::CodigoFactura() const
+{
+    return TablaDatos ? TablaDatos->fieldValue(QStringLiteral("CODIGO")).toInt() : 0;
+}
+
+void TFRCDMDFacturaPadre::EditarCabecera()
+{
+    if (!Consultando && !TablaDatos->isEditing())
+        TablaDatos->edit();
+}
+
+// ---- creation ----
+
+void TFRCDMDFacturaPadre::CrearControles()
+{
+    PCabecera = new QWidget(PAsociado);
+    PCabecera->setObjectName(QStringLiteral("PCabecera"));
+    PAsociado->layout()->addWidget(PCabecera);
+    auto *h = new QHBoxLayout(PCabecera);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto *izq = new QWidget(PCabecera);
+    izq->setObjectName(QStringLiteral("PDatosFactura"));
+    auto *der = new QWidget(PCabecera);
+    der->setObjectName(QStringLiteral("PParte"));
+    h->addWidget(izq, 1);
+    h->addWidget(der, 1);
+    TConstructorCampos c(izq, TablaDatos);
+    c.fecha(QStringLiteral("DBEFecha"), QStringLiteral("Fecha"), QStringLiteral("FECHAFACTURA"));
+    c.lookup(QStringLiteral("DBLCBSerie"), QStringLiteral("Serie"), QStringLiteral("C_SERIE"), &dm.TSerie,
+             QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"));
+    c.edit(QStringLiteral("DBENumero"), QStringLiteral("Número"), CampoNumero);
+    c.edit(QStringLiteral("DBEDivisa"), QStringLiteral("Divisa"), QStringLiteral("C_DIVISA"));
+    c.check(QStringLiteral("DBCImpagada"), QStringLiteral("Impagada"), QStringLiteral("IMPAGADA"));
+    c.check(QStringLiteral("DBCContabilizada"), QStringLiteral("Contabilizada"), QStringLiteral("CONTABILIZADA"));
+    c.check(QStringLiteral("DBCEmitido"), QStringLiteral("Factura Emitida"), QStringLiteral("EMITIDO"));
+    TConstructorCampos p(der, TablaDatos);
+    DBEParte = p.edit(QStringLiteral("DBEParte"), CampoAsociacion == QLatin1String("C_CLIENTE") ? QStringLiteral("Cliente")
+                                                                                                 : QStringLiteral("Proveedor"),
+                      CampoAsociacion);
+    LNombreParte = new QLabel(der);
+    LNombreParte->setObjectName(QStringLiteral("LNombreParte"));
+    p.layout()->addRow(LNombreParte);
+    BTBuscarParte = p.boton(QStringLiteral("BTBuscarParte"), QStringLiteral("..."));
+    connect(BTBuscarParte, &QPushButton::clicked, this, [this] { runGuarded([this] { BuscarParte(); }); });
+
+    // Totals beside the breakdown.
+    PTotales = new QWidget(Psumario);
+    PTotales->setObjectName(QStringLiteral("PTotales"));
+    Psumario->layout()->addWidget(PTotales);
+    TConstructorCampos t(PTotales, TablaDatos);
+    t.edit(QStringLiteral("DBETotal"), QStringLiteral("Total"), QStringLiteral("TOTALFACTURA"))->setReadOnly(true);
+    t.edit(QStringLiteral("DBEFormaPago"), QStringLiteral("Forma de Pago"), QStringLiteral("C_FORMAPAGO"));
+    t.edit(QStringLiteral("DBERetencion"), QStringLiteral("Retención"), QStringLiteral("RETENCION"));
+    t.edit(QStringLiteral("DBEImporteRet"), QStringLiteral("Importe Ret."), QStringLiteral("TOTALRETENCION"))->setReadOnly(true);
+    t.check(QStringLiteral("DBCExentaImpuestos"), QStringLiteral("Exenta Impuestos"), QStringLiteral("EXENTOIMPUESTOS"));
+    DBCExentaRecargo = t.check(QStringLiteral("DBCExentaRecargo"), QStringLiteral("Exenta Recargo"), QStringLiteral("EXENTORECARGO"));
+    GBDesglose = new QGroupBox(QStringLiteral("Desglose IVA"), Psumario);
+    GBDesglose->setObjectName(QStringLiteral("GBDesglose"));
+    auto *gl = new QVBoxLayout(GBDesglose);
+    DBGDesglose = new DBGrid(GBDesglose);
+    DBGDesglose->setObjectName(QStringLiteral("DBGDesglose"));
+    DBGDesglose->setReadOnly(true);
+    gl->addWidget(DBGDesglose);
+    Psumario->layout()->addWidget(GBDesglose);
+
+    // The lines of every note, in front; the notes behind until "Ver Albaranes".
+    DBGDetalles = new DBGrid(PDetail);
+    DBGDetalles->setObjectName(QStringLiteral("DBGDetalles"));
+    qobject_cast<QVBoxLayout *>(PDetail->layout())->insertWidget(0, DBGDetalles, 1);
+    UsarTeclasDetalle(DBGDetalles);
+    DBGDetail->setVisible(false);
+    DBGDetail->setReadOnly(true);
+    auto *barra = new QWidget(PDetail);
+    barra->setObjectName(QStringLiteral("PBotonesFactura"));
+    new QHBoxLayout(barra);
+    barra->layout()->setContentsMargins(0, 0, 0, 0);
+    qobject_cast<QVBoxLayout *>(PDetail->layout())->insertWidget(0, barra);
+    boton(barra, "BTVerAlbaranes", AcVerAlbaranes);
+    boton(barra, "BTVerDetalles", AcVerDetalles);
+    boton(barra, "BTReleer", AcReleer);
+    connect(AcVerAlbaranes, &QAction::triggered, this, [this] {
+        DBGDetail->setVisible(true);
+        DBGDetalles->setVisible(false);
+    });
+    connect(AcVerDetalles, &QAction::triggered, this, [this] {
+        DBGDetail->setVisible(false);
+        DBGDetalles->setVisible(true);
+    });
+    connect(AcReleer, &QAction::triggered, this, [this] { runGuarded([this] { RefrescarTrasGrabar(nullptr); }); });
+
+    // The lines' popup: the record actions over the lines.
+    PopupDetalles = new QMenu(this);
+    PopupDetalles->setObjectName(QStringLiteral("PopupDetalles"));
+    auto sobreLineas = [this](const char *nombre, const char *texto, std::function<void(DataSet &)> f, bool escribe) {
+        QAction *a = accion(nombre, texto);
+        PopupDetalles->addAction(a);
+        a->setEnabled(!escribe || !Consultando);
+        connect(a, &QAction::triggered, this, [this, f] { runGuarded([&] { f(*QDtFactura); }); });
+        return a;
+    };
+    sobreLineas("AcLineaAceptar", "&Aceptar cambios", [](DataSet &d) { d.checkBrowseMode(); }, true);
+    sobreLineas("AcLineaCancelar", "&Cancelar", [](DataSet &d) { d.cancel(); }, true);
+    sobreLineas("AcLineaBorrar", "&Borrar", [](DataSet &d) {
+        if (d.isEmpty())
+            return;
+        if (!TUtilMensajes::Pregunta(QStringLiteral("MSG_BORRAR_REGISTRO")))
+            throw SilentAbort();
+        d.deleteRecord();
+    }, true);
+    sobreLineas("AcLineaEditar", "&Editar", [](DataSet &d) { d.edit(); }, true);
+    sobreLineas("AcLineaInsertar", "&Insertar", [](DataSet &d) { d.append(); }, true);
+    sobreLineas("AcLineaReleer", "&Releer", [this](DataSet &) { AbrirLineas(); }, false);
+    DBGDetalles->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGDetalles, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pt) { PopupDetalles->popup(DBGDetalles->viewport()->mapToGlobal(pt)); });
+}
+
+void TFRCDMDFacturaPadre::FormCreateFactura()
+{
+    for (DataSet *d : {TablaDatos, TDetail, TAsociado, static_cast<DataSet *>(&dm.TSerie), static_cast<DataSet *>(&dm.TFormaPago),
+                       static_cast<DataSet *>(&dm.TDivisa), static_cast<DataSet *>(&dm.TCliente),
+                       static_cast<DataSet *>(&dm.TProveedores)})
+        if (d && !d->active())
+            d->open();
+    CrearControles();
+    FormCreate();
+    // The notes follow the invoice for as long as the form is open (restored on close).
+    TDetail->setMasterSource(nullptr);
+    TDetail->setMasterFields(QStringLiteral("CODIGO"));
+    TDetail->setDetailFields(CampoDatosDetail);
+    TDetail->setIndexFieldNames(CampoDatosDetail);
+    TDetail->setMasterSource(TablaDatos);
+    DBGDetail->dataModel()->setColumns({QStringLiteral("CODIGO"), QStringLiteral("SUBTOTAL")});
+
+    // The lines: one bound query over the lines of the invoice's notes, edited by line code.
+    QDtFactura = new Query(dm.connection(), this);
+    QDtFactura->setObjectName(QStringLiteral("QDtFactura"));
+    QDtFactura->setSqlText(QStringLiteral("SELECT * FROM %1 WHERE %2 IN (SELECT CODIGO FROM %3 WHERE %4 = :CODIGO) ORDER BY CODIGO")
+                               .arg(TSubDetailTableName, CampoDetailSubdetail, TDetail == &dm.TAlbaran ? QStringLiteral("TALBARAN")
+                                                                                                        : QStringLiteral("TPEDIDO"),
+                                    CampoDatosDetail));
+    QDtFactura->setUpdateTable(TSubDetailTableName, QStringLiteral("CODIGO"));
+    QDtFactura->onNewRecord = [this](DataSet &d) {
+        if (TDetail == &dm.TAlbaran)
+            dm.TDtAlbaranNewRecord(d);
+        else
+            dm.TDtPedidoNewRecord(d);
+        // A typed line goes into the current note, the hidden one of a direct invoice first.
+        QVariant nota = CodigoDetailInsertado;
+        if (nota.isNull() && TDetail->active() && !TDetail->isEmpty())
+            nota = TDetail->fieldValue(QStringLiteral("CODIGO"));
+        // The note column is read-only to the user, not to the form.
+        Field &c = d[CampoDetailSubdetail];
+        const bool soloLectura = c.readOnly();
+        c.setReadOnly(false);
+        c.setValue(nota);
+        c.setReadOnly(soloLectura);
+    };
+    QDtFactura->afterPost = [this](DataSet &d) {
+        dm.TControlStocksAfterPost(d);
+        RefrescarTrasGrabar(&d);
+    };
+    QDtFactura->afterDelete = [this](DataSet &d) { RefrescarTrasGrabar(&d); };
+    DBGDetalles->setDataSet(QDtFactura);
+
+    if (Field *n = TablaDatos->findField(CampoNumero)) {
+        // Until it has one, the invoice shows the number it would get.
+        m_textoNumeroPrevio = n->onGetText;
+        n->onGetText = [this](Field &f, QString &texto, bool) {
+            texto = f.isNull() && !NumeroPropuesto.isNull() ? NumeroPropuesto.toString() : f.formatValue(f.value(), false);
+        };
+    }
+    if (EstadoOriginal == DataSetState::Insert)
+        NuevaFactura();
+    else if (TablaDatos->fieldValue(CampoNumero).isNull())
+        ProponerNumero();
+    AbrirLineas();
+    ReaplicarExenciones();
+    connect(TablaDatos, &DataSet::recordChanged, this, [this](Field *f) {
+        if (!f || !acabado || Consultando || !TablaDatos->isEditing())
+            return;
+        acabado = false;
+        const bool ok = runGuarded([&] { CampoCabeceraCambiado(f); });
+        acabado = true;
+        Q_UNUSED(ok);
+    });
+    if (Consultando)
+        PonerSoloLectura(true);
+}
+
+void TFRCDMDFacturaPadre::ProponerNumero()
+{
+    Field &n = (*TablaDatos)[CampoNumero];
+    if (TablaDatos->state() == DataSetState::Browse)
+        return;
+    NumeroPropuesto = CampoNumero == QLatin1String("NUMEROFACTURA")
+                          ? dm.NumeroFacturaValido(TablaDatos->fieldValue(QStringLiteral("C_SERIE")), 0)
+                          : dm.NumeroFacturaPagoValido(TablaDatos->fieldValue(QStringLiteral("C_SERIE")), 0);
+    n.clear();
+}
+
+void TFRCDMDFacturaPadre::NuevaFactura()
+{
+    repetible = false;
+    (*TablaDatos)[QStringLiteral("C_DIVISA")].setValue(DivisaPorDefecto(&dm.TDivisa));
+    // Due dates and the signed record need a date: today's unless the user types another.
+    if (TablaDatos->fieldValue(QStringLiteral("FECHAFACTURA")).isNull())
+        (*TablaDatos)[QStringLiteral("FECHAFACTURA")].setValue(QDateTime(QDate::currentDate(), QTime(0, 0)));
+    // The number the data module proposed is only shown: the stored row has none until OK.
+    NumeroPropuesto = TablaDatos->fieldValue(CampoNumero);
+    if (NumeroPropuesto.isNull())
+        ProponerNumero();
+    (*TablaDatos)[CampoNumero].clear();
+    TablaDatos->post();
+    TablaDatos->edit();
+    const QString codigo = SiguienteCodigoNegativo();
+    TDetail->append();
+    (*TDetail)[QStringLiteral("CODIGO")].setValue(codigo.toInt());
+    (*TDetail)[QStringLiteral("C_SERIE")].setValue(TablaDatos->fieldValue(QStringLiteral("C_SERIE")));
+    (*TDetail)[CampoDatosDetail].setValue(CodigoFactura());
+    CabeceraANotas();
+    TDetail->post();
+    CodigoDetailInsertado = codigo.toInt();
+    setMasterExist(true);
+}
+
+QString TFRCDMDFacturaPadre::SiguienteCodigoNegativo()
+{
+    return dm.GeneradorNegativoAlbaran();
+}
+
+void TFRCDMDFacturaPadre::CabeceraANotas()
+{
+    (*TDetail)[QStringLiteral("C_FORMAPAGO")].setValue(TablaDatos->fieldValue(QStringLiteral("C_FORMAPAGO")));
+    (*TDetail)[QStringLiteral("C_DIVISA")].setValue(TablaDatos->fieldValue(QStringLiteral("C_DIVISA")));
+}
+
+void TFRCDMDFacturaPadre::CerrarNuevaFactura()
+{
+    if (CodigoDetailInsertado.isNull())
+        return;
+    if (TDetail->fieldValue(QStringLiteral("CODIGO")) != CodigoDetailInsertado
+        && !TDetail->locate(QStringLiteral("CODIGO"), CodigoDetailInsertado))
+        return;
+    TDetail->edit();
+    CabeceraANotas();
+    TDetail->post();
+}
+
+void TFRCDMDFacturaPadre::AbrirLineas()
+{
+    const QVariant enLinea = QDtFactura->active() && !QDtFactura->isEmpty() ? QDtFactura->fieldValue(QStringLiteral("CODIGO")) : QVariant();
+    QDtFactura->close();
+    QDtFactura->setParam(QStringLiteral("CODIGO"), CodigoFactura());
+    QDtFactura->open();
+    for (const char *f : {"C_ARTICULO", "DESCRIPCION"})
+        if (Field *x = QDtFactura->findField(QString::fromLatin1(f)))
+            x->onSetText = [](Field &c, const QString &t) { c.setValue(t.toUpper()); };
+    // The note of a line and its amount are the form's and the database's, not the user's.
+    for (const QString &f : {CampoDetailSubdetail, QStringLiteral("SUBTOTAL")})
+        if (Field *x = QDtFactura->findField(f))
+            x->setReadOnly(true);
+    if (!enLinea.isNull())
+        QDtFactura->locate(QStringLiteral("CODIGO"), enLinea);
+}
+
+void TFRCDMDFacturaPadre::RefrescarTrasGrabar(DataSet *ds)
+{
+    if (SinRefresco)
+        return;
+    const bool enEdicion = TablaDatos->isEditing();
+    if (enEdicion && ds != TablaDatos) {
+        TablaDatos->post();
+    }
+    if (!TablaDatos->isEditing())
+        TablaDatos->refreshRecord();
+    if (TDetail->active() && !TDetail->isEditing())
+        TDetail->refresh();
+    if (ds != QDtFactura || !QDtFactura->isEditing())
+        AbrirLineas();
+    if (Desglose) {
+        Desglose->close();
+        Desglose->setParam(QStringLiteral("CODIGO"), CodigoFactura());
+        Desglose->open();
+    }
+    SetOnException(false);
+    if (enEdicion)
+        EditarCabecera();
+}
+
+void TFRCDMDFacturaPadre::MostrarDesglose(int exentoImpuestos, int exentoRecargo)
+{
+    const bool exenta = exentoImpuestos == 1;
+    DBGDesglose->setEnabled(!exenta);
+    DBGDesglose->setDataSet(exenta ? nullptr : Desglose);
+    DBCExentaRecargo->setEnabled(!exenta);
+    if (!exenta && Desglose) {
+        QList<std::pair<const char *, const char *>> columnas{
+            {"VCONCEPTO", "Concepto"}, {"VCANTIDAD", "Cantidad"}, {"VIVA", "IVA"}, {"VIMPIVA", "Importe IVA"}};
+        // A surcharge-exempt invoice shows no surcharge columns.
+        if (exentoRecargo != 1)
+            columnas << std::pair<const char *, const char *>{"VRECARGO", "Recargo"}
+                     << std::pair<const char *, const char *>{"VIMPRECARGO", "Importe Recargo"};
+        Columnas(DBGDesglose, columnas);
+    }
+}
+
+void TFRCDMDFacturaPadre::ReaplicarExenciones()
+{
+    MostrarDesglose(TablaDatos->fieldValue(QStringLiteral("EXENTOIMPUESTOS")).toInt(),
+                    TablaDatos->fieldValue(QStringLiteral("EXENTORECARGO")).toInt());
+}
+
+void TFRCDMDFacturaPadre::HabilitarDetalle(bool habilitar)
+{
+    TFRCDMasterDetail::HabilitarDetalle(habilitar);
+    if (DBGDetalles)
+        DBGDetalles->setEnabled(habilitar);
+    if (DBGDesglose)
+        DBGDesglose->setEnabled(habilitar);
+}
+
+void TFRCDMDFacturaPadre::ComprobarFactura()
+{
+    if (!ExisteEnTabla(TablaDatos->findField(QStringLiteral("C_FORMAPAGO")), dm.TFormaPago, QStringLiteral("CODIGO")))
+        throw DataSetError(QStringLiteral("La forma de pago no es correcta"));
+    if (!ExisteEnTabla(TablaDatos->findField(QStringLiteral("C_DIVISA")), dm.TDivisa, QStringLiteral("CODIGO")))
+        throw DataSetError(QStringLiteral("La Divisa no es correcta"));
+}
+
+void TFRCDMDFacturaPadre::BuscarParte()
+{
+    if (Consultando)
+        return;
+    EditarCabecera();
+    const QVariant c = GestionClientes(this, true);
+    if (!c.isNull())
+        (*TablaDatos)[CampoAsociacion].setValue(c);
+}
+
+void TFRCDMDFacturaPadre::CampoCabeceraCambiado(Field *campo)
+{
+    const QString n = campo->fieldName().toUpper();
+    if (n == QLatin1String("EXENTOIMPUESTOS") || n == QLatin1String("EXENTORECARGO")) {
+        TablaDatos->post();
+        TablaDatos->edit();
+        RefrescarTrasGrabar(TablaDatos);
+        ReaplicarExenciones();
+    } else if (n == QLatin1String("C_SERIE")) {
+        // Another series: the proposal is that series' next number; still nothing is taken.
+        ProponerNumero();
+        TablaDatos->post();
+        TablaDatos->edit();
+        RefrescarTrasGrabar(TablaDatos);
+    } else if (n == QLatin1String("C_FORMAPAGO") || n == QLatin1String("RETENCION")) {
+        TablaDatos->post();
+        TablaDatos->edit();
+        RefrescarTrasGrabar(TablaDatos);
+    }
+}
+
+// ---- OK ----
+
+bool TFRCDMDFacturaPadre::AceptarFactura()
+{
+    if (m_aceptada)
+        return true;
+    Transaction *t = TransaccionDe(*TablaDatos);
+    const bool ok = runGuarded([&] {
+        try {
+            if (QDtFactura->isEditing())
+                QDtFactura->checkBrowseMode();
+            // Checked on the typed values, so a wrong code gets its own text.
+            ComprobarFactura();
+            if (TDetail->isEditing())
+                TDetail->post();
+            if (TablaDatos->isEditing())
+                TablaDatos->post();
+            CerrarNuevaFactura();
+            AceptarEnBaseDatos();
+        } catch (...) {
+            // The user corrects and accepts again: form and transaction stay open.
+            EditarCabecera();
+            throw;
+        }
+        if (t && t->inTransaction())
+            t->commit();
+        m_aceptada = true;
+    });
+    if (!ok)
+        return false;
+    runGuarded([&] { TrasConfirmar(); });
+    return true;
+}
+
+bool TFRCDMDFacturaPadre::FormCloseQuery(int resultado)
+{
+    if (resultado == QDialog::Accepted && !Consultando) {
+        if (!AceptarFactura())
+            return false;
+        ValorSugerido = QVariant();
+        return TFRCDMasterDetail::FormCloseQuery(resultado);
+    }
+    if (m_aceptada)
+        return true;
+    // Cancel: the header and hidden note posted at open go with the transaction's rollback; the
+    // hidden note's code comes from the negative generator and is never given back.
+    return TFRCDMasterDetail::FormCloseQuery(resultado);
+}
+
+void TFRCDMDFacturaPadre::Columnas(DBGrid *rejilla, const QList<std::pair<const char *, const char *>> &columnas)
+{
+    QStringList campos;
+    for (const auto &c : columnas)
+        campos << QString::fromLatin1(c.first);
+    rejilla->dataModel()->setColumns(campos);
+    for (int i = 0; i < columnas.size(); ++i)
+        rejilla->dataModel()->setHeaderData(i, Qt::Horizontal, QString::fromUtf8(columnas[i].second));
+}

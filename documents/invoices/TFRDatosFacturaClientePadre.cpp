@@ -1,0 +1,412 @@
+#include "documents/invoices/TFRDatosFacturaClientePadre.h"
+
+#include "core/TUtilMensajes.h"
+#include "data/TDM.h"
+#include "data/TTallas.h"
+#include "documents/invoices/TServicioFactura.h"
+#include "documents/notes/TFrDatosDetalle.h"
+#include "forms/framework/Busquedas.h"
+#include "forms/framework/TFRConsulta.h"
+#include "forms/framework/TFRMemoDB.h"
+#include "forms/framework/TFrConsultaCDS.h"
+#include "forms/framework/TFrInsertaCantidad.h"
+#include "masters/articles/TFRArticulosAlmacen.h"
+#include "masters/common/TablaRegistro.h"
+#include "pos/TTicketBAI.h"
+#include "platform/db/DataSetError.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+#include "platform/db/SilentAbort.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetModel.h"
+#include "platform/ui/DialogService.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QPushButton>
+
+namespace {
+
+// A number typed by the user, with either decimal separator; false when it is none.
+bool numeroTecleado(const QString &texto, double &valor)
+{
+    bool ok = false;
+    QString t = texto.trimmed();
+    valor = QLocale(QLocale::Spanish).toDouble(t, &ok);
+    if (!ok)
+        valor = QLocale::c().toDouble(t.replace(QLatin1Char(','), QLatin1Char('.')), &ok);
+    return ok;
+}
+
+} // namespace
+
+TFRDatosFacturaClientePadre::TFRDatosFacturaClientePadre(QWidget *owner) : TFRCDMDFactura(owner)
+{
+    setObjectName(QStringLiteral("TFRDatosFacturaClientePadre"));
+    setWindowTitle(QStringLiteral("Facturas de Clientes"));
+    TablaDatos = TablaRegistro(owner, dm.TFactura);
+    TDetail = &dm.TAlbaran;
+    CampoDatosDetail = QStringLiteral("C_FACTURA");
+    TAsociado = &dm.TCliente;
+    CampoAsociacion = QStringLiteral("C_CLIENTE");
+    TSubDetailTableName = QStringLiteral("TDETALLEALBARAN");
+    CampoDetailSubdetail = QStringLiteral("C_ALBARAN");
+    CampoNumero = QStringLiteral("NUMEROFACTURA");
+
+    AcAnadirAlbaran = accion("AcAnadirAlbaran", "Añadir Albarán");
+    AcQuitarAlbaran = accion("AcQuitarAlbaran", "Quitar Albaran");
+    AcVerVencimientos = accion("AcVerVencimientos", "Ver Vencimientos");
+    AcDescuento = accion("AcDescuento", "Aplicar Dto.");
+    AcCambiarIva = accion("AcCambiarIva", "IVA");
+    AcAmpliar = accion("AcAmpliar", "Ampliar (F3)", Qt::Key_F3);
+    AcStocks = accion("AcStocks", "Stocks (F5)", Qt::Key_F5);
+    AcUltimosPrecios = accion("AcUltimosPrecios", "Ultimos Precios", Qt::Key_F8);
+    AcVerRectiticativa = accion("AcVerRectiticativa", "Rectificativa");
+    AcEstadoTBAI = accion("AcEstadoTBAI", "TBAI");
+    AcCambiarRefPedidoCliente = accion("AcCambiarRefPedidoCliente", "Ref.Ped.Cliente");
+    AcCambiaCentro = accion("AcCambiaCentro", "Centro");
+    AcCambiarCentroEntrega = accion("AcCambiarCentroEntrega", "C.Entrega");
+    AcCambiarAgente = accion("AcCambiarAgente", "Cambiar Agente");
+    AcEditaRecibo = accion("AcEditaRecibo", "Edita Recibo");
+    AcEditaRecibo->setVisible(false);
+
+    auto guardado = [this](QAction *a, std::function<void()> f) {
+        connect(a, &QAction::triggered, this, [this, f] {
+            runGuarded(f);
+            actualizaAcciones();
+        });
+    };
+    guardado(AcAnadirAlbaran, [this] { AnadirAlbaran(); });
+    guardado(AcQuitarAlbaran, [this] { QuitarAlbaran(); });
+    guardado(AcVerVencimientos, [this] { VerVencimientos(); });
+    guardado(AcDescuento, [this] { Descuento(); });
+    guardado(AcCambiarIva, [this] { CambiarIva(); });
+    guardado(AcUltimosPrecios, [this] { UltimosPrecios(); });
+    guardado(AcVerRectiticativa, [this] { VerRectificativa(); });
+    guardado(AcCambiarRefPedidoCliente, [this] { CambiarColumnaAlbaran(0); });
+    guardado(AcCambiaCentro, [this] { CambiarColumnaAlbaran(1); });
+    guardado(AcCambiarCentroEntrega, [this] { CambiarColumnaAlbaran(2); });
+    guardado(AcCambiarAgente, [this] { CambiarColumnaAlbaran(3); });
+    guardado(AcAmpliar, [this] {
+        if (QDtFactura->isEmpty())
+            return;
+        const bool editando = QDtFactura->isEditing();
+        if (editando)
+            QDtFactura->post();
+        if (!Consultando)
+            QDtFactura->edit();
+        TFRMemoDB::Select(QDtFactura->findField(QStringLiteral("DESCRIPCIONLARGA")), QDtFactura, Consultando);
+        if (QDtFactura->isEditing())
+            QDtFactura->checkBrowseMode();
+    });
+    guardado(AcStocks, [this] {
+        const QString articulo = QDtFactura->isEmpty() ? QString() : QDtFactura->fieldValue(QStringLiteral("C_ARTICULO")).toString();
+        if (!dm.TArticulo.active())
+            dm.TArticulo.open();
+        if (articulo.isEmpty() || !dm.TArticulo.locate(QStringLiteral("CODIGO"), articulo))
+            return;
+        TFRArticulosAlmacen::SelectFromTArticulo(true);
+    });
+    guardado(AcEstadoTBAI, [this] {
+        if (TTicketBAI::VisorDepuracion())
+            TTicketBAI::VisorDepuracion()(CodigoFactura(), false);
+    });
+
+    FormCreateFacturaSumario(QStringLiteral("select * from psumariofactura(:codigo)"));
+
+    // Buttons of the customer side, and the notes grid's popup.
+    auto *barra = findChild<QWidget *>(QStringLiteral("PBotonesFactura"));
+    boton(barra, "BTAnadirAlbaran", AcAnadirAlbaran);
+    boton(barra, "BTQuitarAlbaran", AcQuitarAlbaran);
+    boton(barra, "BTVerVencimientos", AcVerVencimientos);
+    boton(barra, "BTDescuento", AcDescuento);
+    boton(barra, "BTCambiarIva", AcCambiarIva);
+    boton(barra, "BTRectificativa", AcVerRectiticativa);
+    boton(barra, "BTEstadoTBAI", AcEstadoTBAI);
+    qobject_cast<QHBoxLayout *>(barra->layout())->addStretch(1);
+    PopupDetail->clear();
+    PopupDetail->addActions({AcCambiarRefPedidoCliente, AcCambiaCentro, AcCambiarCentroEntrega, AcCambiarAgente});
+    Columnas(DBGDetail, {{"CODIGO", "Código"}, {"FECHAALBARAN", "Fecha albarán"}, {"SUBTOTAL", "Subtotal"},
+                         {"C_AGENTE", "C.Agente"}, {"C_TEMPORADA", "C.Temporada"}, {"C_PEDIDOVENTA", "C.PedidoVenta"},
+                         {"REFPEDIDOCLIENTE", "Ref.Ped.Cliente"}, {"CENTRO", "Centro"}, {"CENTROENTREGA", "C.Entrega"}});
+    Columnas(DBGDetalles, {{"C_ALBARAN", "Albarán"}, {"C_ARTICULO", "Referencia"}, {"DESCRIPCION", "Descripción"},
+                           {"C_COLOR", "Color"}, {"TA", "TA"}, {"TB", "TB"}, {"TC", "TC"}, {"TD", "TD"}, {"TE", "TE"},
+                           {"TF", "TF"}, {"TG", "TG"}, {"TH", "TH"}, {"TI", "TI"}, {"TJ", "TJ"}, {"TK", "TK"},
+                           {"CANTIDAD", "Cantidad"}, {"PRECIO", "Precio"}, {"IVA", "IVA"}, {"DESCUENTO", "Dto."},
+                           {"SUBTOTAL", "Importe"}});
+    connect(QDtFactura, &DataSet::recordChanged, this, [this](Field *f) { runGuarded([&] { nuevoArticuloLinea(f); }); });
+    // TicketBAI state only where the series signs its invoices.
+    AcEstadoTBAI->setVisible(TServicioFactura(dm.connection()).PideTicketBAI(CodigoFactura())
+                             || !TablaDatos->fieldValue(QStringLiteral("IDTBAI")).isNull());
+    actualizaAcciones();
+}
+
+TFRDatosFacturaClientePadre::~TFRDatosFacturaClientePadre() = default;
+
+void TFRDatosFacturaClientePadre::actualizaAcciones()
+{
+    const bool notas = TDetail->active() && !TDetail->isEmpty();
+    for (QAction *a : {AcCambiarRefPedidoCliente, AcCambiaCentro, AcCambiarCentroEntrega, AcCambiarAgente})
+        a->setEnabled(notas && !Consultando);
+    for (QAction *a : {AcAnadirAlbaran, AcQuitarAlbaran, AcDescuento, AcCambiarIva})
+        a->setEnabled(!Consultando);
+    AcArticuloColor->setEnabled(!Consultando && !TablaDatos->fieldValue(QStringLiteral("C_CLIENTE")).isNull());
+}
+
+void TFRDatosFacturaClientePadre::grabaCabecera()
+{
+    if (QDtFactura->isEditing())
+        QDtFactura->checkBrowseMode();
+    if (TablaDatos->isEditing()) {
+        TablaDatos->post();
+        EditarCabecera();
+    }
+}
+
+// ---- overrides ----
+
+void TFRDatosFacturaClientePadre::ComprobarFactura()
+{
+    if (TablaDatos->fieldValue(QStringLiteral("C_SERIE")).toString().trimmed().isEmpty())
+        throw DataSetError(QStringLiteral("La serie es incorrecta"));
+    if (!ExisteEnTabla(TablaDatos->findField(QStringLiteral("C_CLIENTE")), dm.TCliente, QStringLiteral("CODIGO")))
+        throw DataSetError(QStringLiteral("El cliente no es correcto"));
+    TFRCDMDFactura::ComprobarFactura();
+}
+
+void TFRDatosFacturaClientePadre::CabeceraANotas()
+{
+    (*TDetail)[QStringLiteral("C_SERIE")].setValue(TablaDatos->fieldValue(QStringLiteral("C_SERIE")));
+    (*TDetail)[QStringLiteral("C_CLIENTE")].setValue(TablaDatos->fieldValue(QStringLiteral("C_CLIENTE")));
+    (*TDetail)[QStringLiteral("FECHAALBARAN")].setValue(TablaDatos->fieldValue(QStringLiteral("FECHAFACTURA")));
+    TFRCDMDFactura::CabeceraANotas();
+}
+
+void TFRDatosFacturaClientePadre::AceptarEnBaseDatos()
+{
+    TServicioFactura s(dm.connection());
+    const int codigo = CodigoFactura();
+    const bool numerar = EstadoOriginal == DataSetState::Insert || TablaDatos->fieldValue(CampoNumero).isNull();
+    const bool tbai = ConTicketBAI();
+    m_avisoTbai.clear();
+    m_conRegistro = false;
+    for (;;) {
+        try {
+            if (numerar)
+                s.AceptarFactura(codigo, NumeroPropuesto, tbai, &m_avisoTbai);
+            else {
+                s.CrearRecibos(codigo);
+                if (tbai && s.PideTicketBAI(codigo))
+                    try {
+                        TTicketBAI::createFromFactura(codigo, true);
+                    } catch (const ETicketBAI &e) {
+                        m_avisoTbai = e.message();
+                    }
+            }
+            break;
+        } catch (const DbError &e) {
+            // A typed number another workstation stored meanwhile.
+            if (e.constraintName() != QLatin1String("FACTUNICA"))
+                throw;
+            const QString serie = TablaDatos->fieldValue(QStringLiteral("C_SERIE")).toString();
+            if (!TUtilMensajes::Pregunta(QStringLiteral("El número de factura ya ha sido introducido por otro usuario, "
+                                                        "¿desea un nuevo número en la serie \"%1\"? ")
+                                             .arg(serie)))
+                throw DataSetError(QStringLiteral("El número de factura ya existe para esa serie"));
+            dm.connection().executeSql(QStringLiteral("UPDATE TFACTURA SET NUMEROFACTURA = NULL WHERE CODIGO = ?"), {codigo});
+        }
+    }
+    m_conRegistro = tbai && m_avisoTbai.isEmpty();
+    TablaDatos->refreshRecord();
+    NumeroPropuesto = QVariant();
+}
+
+void TFRDatosFacturaClientePadre::BuscarParte()
+{
+    if (Consultando)
+        return;
+    EditarCabecera();
+    BuscaCliente(this, Consultando, TablaDatos->findField(QStringLiteral("C_CLIENTE")));
+}
+
+void TFRDatosFacturaClientePadre::CampoCabeceraCambiado(Field *campo)
+{
+    if (campo->fieldName().compare(QLatin1String("C_CLIENTE"), Qt::CaseInsensitive) == 0) {
+        if (!campo->isNull())
+            dm.DoFacturaNewCliente(campo->asInteger());
+        ReaplicarExenciones();
+        actualizaAcciones();
+        return;
+    }
+    TFRCDMDFactura::CampoCabeceraCambiado(campo);
+}
+
+// ---- lines ----
+
+void TFRDatosFacturaClientePadre::nuevoArticuloLinea(Field *campo)
+{
+    if (m_enLinea || !campo || campo->isNull() || campo->fieldName().compare(QLatin1String("C_ARTICULO"), Qt::CaseInsensitive) != 0)
+        return;
+    m_enLinea = true;
+    try {
+        DataSet &l = *QDtFactura;
+        const QVariant cliente = TablaDatos->fieldValue(QStringLiteral("C_CLIENTE"));
+        int talla = 0, tallaDefecto = 0, color = -1;
+        dm.DoDtAlbaranNewArticulo(campo->asString(), TablaDatos->fieldValue(QStringLiteral("C_DIVISA")).toString(),
+                                  cliente.isNull() ? 0 : cliente.toInt(), l, talla, tallaDefecto, color);
+        if (color >= 0)
+            l[QStringLiteral("C_COLOR")].setValue(color);
+        if (talla > 0)
+            l[TTallas::NombreCampoTalla(talla, false)].setValue(1);
+    } catch (...) {
+        m_enLinea = false;
+        throw;
+    }
+    m_enLinea = false;
+}
+
+// ---- actions ----
+
+void TFRDatosFacturaClientePadre::AnadirAlbaran()
+{
+    if (Consultando)
+        return;
+    grabaCabecera();
+    const QVariant albaran = TFrConsultaCDS::CreateFromQuery(
+        QStringLiteral("Albaranes pendientes"),
+        QStringLiteral("select a.codigo, a.c_serie, a.fechaalbaran, a.c_cliente, c.razonsocial, a.subtotal, a.c_agente, "
+                       "a.c_temporada, a.refpedidocliente, a.emitido, a.emitidoemail, c.titular, c.domicilio, c.poblacion, "
+                       "c.cpostal, c.provincia, c.telefono, c.movil, a.c_proveedoralbaran, c.creditoycaucion "
+                       "from talbaran a left outer join tcliente c on a.c_cliente = c.codigo "
+                       "where a.c_factura is null and a.c_cliente = :CLIENTE and a.c_serie = :SERIE "
+                       "order by a.fechaalbaran desc, a.codigo desc"),
+        QStringLiteral("CODIGO"),
+        {{QStringLiteral("CLIENTE"), TablaDatos->fieldValue(QStringLiteral("C_CLIENTE"))},
+         {QStringLiteral("SERIE"), TablaDatos->fieldValue(QStringLiteral("C_SERIE"))}});
+    TServicioFactura(dm.connection()).AnadirAlbaran(CodigoFactura(), albaran.toInt());
+    RefrescarTrasGrabar(nullptr);
+}
+
+void TFRDatosFacturaClientePadre::QuitarAlbaran()
+{
+    if (Consultando || QDtFactura->isEmpty())
+        return;
+    grabaCabecera();
+    const int albaran = QDtFactura->fieldValue(QStringLiteral("C_ALBARAN")).toInt();
+    TDetail->locate(QStringLiteral("CODIGO"), albaran);
+    const int notas = dm.connection()
+                          .selectValue(QStringLiteral("SELECT COUNT(*) FROM TALBARAN WHERE C_FACTURA = ?"), {CodigoFactura()})
+                          .toInt();
+    if (notas < 2)
+        throw DataSetError(QStringLiteral("No se pueden quitar todos los albaranes de la factura"));
+    if (albaran < 0)
+        throw DataSetError(QStringLiteral("No se pueden quitar todos los albaranes negativos (factura directa)"));
+    if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_QUITA_RECIBO"), {QStringLiteral("albarán"), QStringLiteral("factura")}))
+        throw SilentAbort();
+    TServicioFactura(dm.connection()).QuitarAlbaran(CodigoFactura(), albaran);
+    RefrescarTrasGrabar(nullptr);
+}
+
+void TFRDatosFacturaClientePadre::VerVencimientos()
+{
+    grabaCabecera();
+    // Receipts carry the invoice's number: an invoice numbered on OK gets them then.
+    if (!Consultando && !TablaDatos->fieldValue(CampoNumero).isNull())
+        TServicioFactura(dm.connection()).CrearRecibos(CodigoFactura());
+    Query q(dm.connection());
+    q.setSqlText(QStringLiteral("select * from Trecibo where c_factura = :Codigo order by fechavencimiento"));
+    q.setParam(QStringLiteral("CODIGO"), CodigoFactura());
+    q.open();
+    TFRConsulta::CreateFromDataset(QStringLiteral("Documentos de Cobro de la factura: %1/%2")
+                                       .arg(TablaDatos->fieldValue(QStringLiteral("C_SERIE")).toString(),
+                                            TablaDatos->fieldValue(CampoNumero).toString()),
+                                   q);
+}
+
+void TFRDatosFacturaClientePadre::Descuento()
+{
+    if (Consultando)
+        return;
+    QString texto = QStringLiteral("0");
+    if (!DialogService::instance().inputText(QStringLiteral("Descuento Global"), QStringLiteral("Dto:"), texto))
+        throw SilentAbort();
+    double dto = 0;
+    if (!numeroTecleado(texto, dto))
+        throw DataSetError(QStringLiteral("El descuento no es un número válido"));
+    grabaCabecera();
+    SinRefresco = true;
+    try {
+        TFrDatosDetalle::AplicarDto(*QDtFactura, dto);
+    } catch (...) {
+        SinRefresco = false;
+        RefrescarTrasGrabar(nullptr);
+        throw;
+    }
+    SinRefresco = false;
+    RefrescarTrasGrabar(nullptr);
+}
+
+void TFRDatosFacturaClientePadre::CambiarIva()
+{
+    if (Consultando)
+        return;
+    const double iva = TFrInsertaCantidad::Ejecutar(QStringLiteral("Nuevo IVA:"), 2, 999, 18);
+    grabaCabecera();
+    SinRefresco = true;
+    try {
+        TFrDatosDetalle::CambiarIVA(*QDtFactura, dm.TIva, iva);
+    } catch (...) {
+        SinRefresco = false;
+        RefrescarTrasGrabar(nullptr);
+        throw;
+    }
+    SinRefresco = false;
+    RefrescarTrasGrabar(nullptr);
+}
+
+void TFRDatosFacturaClientePadre::UltimosPrecios()
+{
+    const QString articulo = QDtFactura->isEmpty() ? QString() : QDtFactura->fieldValue(QStringLiteral("C_ARTICULO")).toString();
+    if (dm.connection().selectValue(QStringLiteral("SELECT COUNT(*) FROM TARTICULO WHERE CODIGO = ?"), {articulo}).toInt() == 0)
+        throw DataSetError(QStringLiteral("No se encuentra el artículo ") + articulo);
+    Query q(dm.connection());
+    q.setSqlText(QStringLiteral("Select a.fechaalbaran, a.codigo, b.cantidad, b.precio, b.descuento "
+                                "from tdetallealbaran b, talbaran a where a.codigo = b.c_albaran "
+                                "and a.c_cliente = :c_cliente and b.c_articulo = :c_articulo order by fechaalbaran desc"));
+    q.setParam(QStringLiteral("C_CLIENTE"), TablaDatos->fieldValue(QStringLiteral("C_CLIENTE")));
+    q.setParam(QStringLiteral("C_ARTICULO"), articulo);
+    q.open();
+    TFRConsulta::CreateFromDataset(QStringLiteral("Ultimos Precios "), q);
+}
+
+void TFRDatosFacturaClientePadre::VerRectificativa()
+{
+    grabaCabecera();
+    TFrConsultaCDS::CreateFromQuery(QStringLiteral("Diferencias rectificativas"),
+                                    QStringLiteral("select * FROM PDIFERENCIARECTIFICATIVA(:FACTURA)"), QStringLiteral("TIPO"),
+                                    {{QStringLiteral("FACTURA"), CodigoFactura()}});
+}
+
+void TFRDatosFacturaClientePadre::CambiarColumnaAlbaran(int tag)
+{
+    static const char *const columnas[] = {"REFPEDIDOCLIENTE", "CENTRO", "CENTROENTREGA", "C_AGENTE"};
+    if (Consultando || tag < 0 || tag > 3 || TDetail->isEmpty())
+        return;
+    grabaCabecera();
+    const int albaran = TDetail->fieldValue(QStringLiteral("CODIGO")).toInt();
+    QString texto = TDetail->fieldValue(QString::fromLatin1(columnas[tag])).toString();
+    if (!DialogService::instance().inputText(QStringLiteral("Introduzca el nuevo valor"), QStringLiteral("Valor"), texto))
+        throw SilentAbort();
+    QVariant valor = texto;
+    if (tag == TServicioFactura::Agente && !texto.trimmed().isEmpty()) {
+        bool ok = false;
+        valor = texto.trimmed().toInt(&ok);
+        if (!ok)
+            throw DataSetError(QStringLiteral("El código de agente no es correcto"));
+    }
+    TServicioFactura(dm.connection()).CambiarColumnaAlbaran(albaran, tag, valor);
+    TDetail->refresh();
+    TDetail->locate(QStringLiteral("CODIGO"), albaran);
+}

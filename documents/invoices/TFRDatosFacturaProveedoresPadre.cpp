@@ -1,0 +1,291 @@
+#include "documents/invoices/TFRDatosFacturaProveedoresPadre.h"
+
+#include "data/TDM.h"
+#include "data/TRegistroVentanas.h"
+#include "data/TTallas.h"
+#include "documents/invoices/TServicioFactura.h"
+#include "forms/framework/GestionBrowses.h"
+#include "forms/framework/TFRConsulta.h"
+#include "masters/articles/TFRConsultaEtiquetas.h"
+#include "masters/common/TablaRegistro.h"
+#include "platform/db/DataSetError.h"
+#include "platform/db/Query.h"
+#include "platform/ui/DBCheckBox.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetModel.h"
+#include "platform/ui/DialogService.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+TFRDatosFacturaProveedoresPadre::TFRDatosFacturaProveedoresPadre(QWidget *owner) : TFRCDMDFactura(owner)
+{
+    setObjectName(QStringLiteral("TFRDatosFacturaProveedoresPadre"));
+    setWindowTitle(QStringLiteral("Facturas de Proveedores"));
+    TablaDatos = TablaRegistro(owner, dm.TFacturaProveedor);
+    TDetail = &dm.TPedido;
+    CampoDatosDetail = QStringLiteral("C_FACTURAPAGO");
+    TAsociado = &dm.TProveedores;
+    CampoAsociacion = QStringLiteral("C_PROVEEDOR");
+    TSubDetailTableName = QStringLiteral("TDETALLEPEDIDO");
+    CampoDetailSubdetail = QStringLiteral("C_PEDIDO");
+    CampoNumero = QStringLiteral("NUMEROFACTURAPAGO");
+
+    AcAniadirPedido = accion("AcAniadirPedido", "A&ñadir Pedido");
+    AcAniadirPedido->setToolTip(QStringLiteral("Añadir un pedido a esta factura"));
+    AcBorrarPedido = accion("AcBorrarPedido", "&Borrar Pedido");
+    AcVerVencimientos = accion("AcVerVencimientos", "Ver Vencimientos");
+    AcUltimosPrecios = accion("AcUltimosPrecios", "Ultimos Precios", Qt::Key_F8);
+    AcEtiquetas = accion("AcEtiquetas", "Etiquetas");
+    AcEtiquetas->setToolTip(QStringLiteral("Sacar Etiquetas segun Albarán"));
+    auto guardado = [this](QAction *a, std::function<void()> f) {
+        connect(a, &QAction::triggered, this, [this, f] {
+            runGuarded(f);
+            actualizaAcciones();
+        });
+    };
+    guardado(AcAniadirPedido, [this] { AniadirPedido(); });
+    guardado(AcBorrarPedido, [this] { BorrarPedido(); });
+    guardado(AcVerVencimientos, [this] { VerVencimientos(); });
+    guardado(AcUltimosPrecios, [this] { UltimosPrecios(); });
+    guardado(AcEtiquetas, [this] { Etiquetas(); });
+
+    FormCreateFacturaSumario(QStringLiteral("select * from psumariofacturapro(:codigo)"));
+
+    auto *barra = findChild<QWidget *>(QStringLiteral("PBotonesFactura"));
+    boton(barra, "BTAniadirPedido", AcAniadirPedido)->setText(QStringLiteral("Añadir Albarán"));
+    boton(barra, "BTBorrarPedido", AcBorrarPedido);
+    boton(barra, "BTVerVencimientos", AcVerVencimientos);
+    boton(barra, "BTEtiquetas", AcEtiquetas);
+    auto *nota = new QLabel(QStringLiteral("(Ultimos Precios artículo - Cliente F8)"), barra);
+    nota->setObjectName(QStringLiteral("LUltimosPrecios"));
+    barra->layout()->addWidget(nota);
+    qobject_cast<QHBoxLayout *>(barra->layout())->addStretch(1);
+    PopupDetail->clear();
+    PopupDetail->addActions({AcAniadirPedido, AcBorrarPedido});
+
+    // The regime: ticked when special compensatory (REGIMENGENERAL = 0); the panel flips it.
+    auto *t = qobject_cast<QFormLayout *>(PTotales->layout());
+    DBCRegimenEspecial = new DBCheckBox(PTotales);
+    DBCRegimenEspecial->setObjectName(QStringLiteral("DBCRegimenEspecial"));
+    DBCRegimenEspecial->setText(QStringLiteral("Regimen Especial Compensatorio"));
+    DBCRegimenEspecial->setEnabled(false);
+    BTRegimenEspecial = new QPushButton(QStringLiteral("Regimen Especial Compensatorio"), PTotales);
+    BTRegimenEspecial->setObjectName(QStringLiteral("BTRegimenEspecial"));
+    t->addRow(DBCRegimenEspecial);
+    t->addRow(BTRegimenEspecial);
+    connect(BTRegimenEspecial, &QPushButton::clicked, this, [this] { runGuarded([this] { CambiarRegimen(); }); });
+    auto pintaRegimen = [this] {
+        DBCRegimenEspecial->setChecked(TablaDatos->fieldValue(QStringLiteral("REGIMENGENERAL")).toInt() == 0);
+    };
+    connect(TablaDatos, &DataSet::recordChanged, this, pintaRegimen);
+    if (EstadoOriginal == DataSetState::Insert && TablaDatos->isEditing())
+        (*TablaDatos)[QStringLiteral("REGIMENGENERAL")].setValue(1);
+    pintaRegimen();
+
+    Columnas(DBGDetail, {{"CODIGO", "Código"}, {"FECHAPEDIDO", "Fecha"}, {"SUBTOTAL", "Subtotal"}});
+    Columnas(DBGDetalles, {{"C_PEDIDO", "Nº Alb."}, {"C_ARTICULO", "Ref."}, {"C_ALMACEN", "Almacén"}, {"C_COLOR", "Color"},
+                           {"DESCRIPCION", "Descripción"}, {"TA", "TA"}, {"TB", "TB"}, {"TC", "TC"}, {"TD", "TD"},
+                           {"TE", "TE"}, {"TF", "TF"}, {"TG", "TG"}, {"TH", "TH"}, {"TI", "TI"}, {"TJ", "TJ"},
+                           {"TK", "TK"}, {"CANTIDAD", "Cantidad"}, {"PRECIO", "Precio"}, {"DESCUENTO", "Dto."},
+                           {"SUBTOTAL", "Importe"}});
+    connect(QDtFactura, &DataSet::recordChanged, this, [this](Field *f) { runGuarded([&] { nuevoArticuloLinea(f); }); });
+    actualizaAcciones();
+}
+
+TFRDatosFacturaProveedoresPadre::~TFRDatosFacturaProveedoresPadre() = default;
+
+void TFRDatosFacturaProveedoresPadre::actualizaAcciones()
+{
+    auto conValor = [this](const char *c) { return !TablaDatos->fieldValue(QString::fromLatin1(c)).isNull(); };
+    const bool cabecera = conValor("C_PROVEEDOR") && conValor("C_DIVISA") && conValor("C_FORMAPAGO");
+    AcAniadirPedido->setEnabled(!Consultando && cabecera);
+    const bool notas = TDetail->active() && !TDetail->isEmpty();
+    AcBorrarPedido->setEnabled(!Consultando && cabecera && notas && TDetail->fieldValue(QStringLiteral("CODIGO")).toInt() > 0);
+    AcArticuloColor->setEnabled(!Consultando && conValor("C_PROVEEDOR"));
+}
+
+void TFRDatosFacturaProveedoresPadre::PonerSoloLectura(bool soloLectura)
+{
+    TFRCDMDFactura::PonerSoloLectura(soloLectura);
+    if (auto *b = findChild<QPushButton *>(QStringLiteral("BTAniadirPedido")))
+        b->setEnabled(!soloLectura);
+}
+
+void TFRDatosFacturaProveedoresPadre::grabaCabecera()
+{
+    if (QDtFactura->isEditing())
+        QDtFactura->checkBrowseMode();
+    if (TablaDatos->isEditing()) {
+        TablaDatos->post();
+        EditarCabecera();
+    }
+}
+
+void TFRDatosFacturaProveedoresPadre::ComprobarFactura()
+{
+    if (TablaDatos->fieldValue(QStringLiteral("C_SERIE")).toString().trimmed().isEmpty())
+        throw DataSetError(QStringLiteral("La serie está incompleta"));
+    if (!ExisteEnTabla(TablaDatos->findField(QStringLiteral("C_PROVEEDOR")), dm.TProveedores, QStringLiteral("CODIGO")))
+        throw DataSetError(QStringLiteral("El proveedor no existe"));
+    TFRCDMDFactura::ComprobarFactura();
+}
+
+void TFRDatosFacturaProveedoresPadre::CabeceraANotas()
+{
+    (*TDetail)[QStringLiteral("C_SERIE")].setValue(TablaDatos->fieldValue(QStringLiteral("C_SERIE")));
+    (*TDetail)[QStringLiteral("C_PROVEEDOR")].setValue(TablaDatos->fieldValue(QStringLiteral("C_PROVEEDOR")));
+    (*TDetail)[QStringLiteral("FECHAPEDIDO")].setValue(TablaDatos->fieldValue(QStringLiteral("FECHAFACTURA")));
+    TFRCDMDFactura::CabeceraANotas();
+}
+
+QString TFRDatosFacturaProveedoresPadre::SiguienteCodigoNegativo()
+{
+    return dm.GeneradorNegativoPedido();
+}
+
+void TFRDatosFacturaProveedoresPadre::ReaplicarExenciones()
+{
+    MostrarDesglose(TablaDatos->fieldValue(QStringLiteral("EXENTOIMPUESTOS")).toInt(),
+                    TablaDatos->fieldValue(QStringLiteral("EXENTORECARGO")).toInt());
+}
+
+void TFRDatosFacturaProveedoresPadre::AceptarEnBaseDatos()
+{
+    TServicioFactura s(dm.connection());
+    const int codigo = CodigoFactura();
+    if (EstadoOriginal == DataSetState::Insert || TablaDatos->fieldValue(CampoNumero).isNull())
+        s.FijarNumeroFacturaPago(codigo, NumeroPropuesto);
+    s.CrearDocumentosPago(codigo);
+    TablaDatos->refreshRecord();
+    NumeroPropuesto = QVariant();
+}
+
+void TFRDatosFacturaProveedoresPadre::BuscarParte()
+{
+    if (Consultando)
+        return;
+    EditarCabecera();
+    const QVariant p = GestionProveedores(this, true);
+    if (!p.isNull())
+        (*TablaDatos)[QStringLiteral("C_PROVEEDOR")].setValue(p);
+}
+
+void TFRDatosFacturaProveedoresPadre::CampoCabeceraCambiado(Field *campo)
+{
+    const QString n = campo->fieldName().toUpper();
+    if (n == QLatin1String("C_PROVEEDOR")) {
+        if (!campo->isNull())
+            dm.DoFacturaNewProveedor(campo->asInteger());
+        ReaplicarExenciones();
+        actualizaAcciones();
+        return;
+    }
+    if (n == QLatin1String("REGIMENGENERAL")) {
+        TablaDatos->post();
+        TablaDatos->edit();
+        RefrescarTrasGrabar(TablaDatos);
+        return;
+    }
+    TFRCDMDFactura::CampoCabeceraCambiado(campo);
+    if (n == QLatin1String("C_DIVISA") || n == QLatin1String("C_FORMAPAGO"))
+        actualizaAcciones();
+}
+
+void TFRDatosFacturaProveedoresPadre::nuevoArticuloLinea(Field *campo)
+{
+    if (m_enLinea || !campo || campo->isNull() || campo->fieldName().compare(QLatin1String("C_ARTICULO"), Qt::CaseInsensitive) != 0)
+        return;
+    m_enLinea = true;
+    try {
+        DataSet &l = *QDtFactura;
+        const QVariant proveedor = TablaDatos->fieldValue(QStringLiteral("C_PROVEEDOR"));
+        int talla = 0, tallaDefecto = 0, color = -1;
+        dm.DoDtPedidoNewArticulo(campo->asString(), TablaDatos->fieldValue(QStringLiteral("C_DIVISA")).toString(),
+                                 proveedor.isNull() ? 0 : proveedor.toInt(), l, talla, tallaDefecto, color);
+        if (color >= 0)
+            l[QStringLiteral("C_COLOR")].setValue(color);
+        if (talla > 0)
+            l[TTallas::NombreCampoTalla(talla, false)].setValue(1);
+    } catch (...) {
+        m_enLinea = false;
+        throw;
+    }
+    m_enLinea = false;
+}
+
+// ---- actions ----
+
+void TFRDatosFacturaProveedoresPadre::AniadirPedido()
+{
+    if (Consultando)
+        return;
+    grabaCabecera();
+    const int pedido = GestionAlbaranesCompra(this, true);
+    if (pedido == 0)
+        return;
+    TServicioFactura(dm.connection()).AnadirPedido(CodigoFactura(), pedido);
+    AcVerAlbaranes->trigger();
+    RefrescarTrasGrabar(nullptr);
+}
+
+void TFRDatosFacturaProveedoresPadre::BorrarPedido()
+{
+    if (Consultando || TDetail->isEmpty())
+        return;
+    grabaCabecera();
+    TServicioFactura(dm.connection()).QuitarPedido(CodigoFactura(), TDetail->fieldValue(QStringLiteral("CODIGO")).toInt());
+    RefrescarTrasGrabar(nullptr);
+}
+
+void TFRDatosFacturaProveedoresPadre::VerVencimientos()
+{
+    grabaCabecera();
+    if (!Consultando && !TablaDatos->fieldValue(CampoNumero).isNull())
+        TServicioFactura(dm.connection()).CrearDocumentosPago(CodigoFactura());
+    Query q(dm.connection());
+    q.setSqlText(QStringLiteral("select * from TDocPago where c_facturapago = :Codigo order by fechavencimiento"));
+    q.setParam(QStringLiteral("CODIGO"), CodigoFactura());
+    q.open();
+    TFRConsulta::CreateFromDataset(QStringLiteral("Documentos de Pago de la factura: %1 %2/%3")
+                                       .arg(TablaDatos->fieldValue(CampoNumero).toString(),
+                                            TablaDatos->fieldValue(QStringLiteral("FACTURAPROVEEDOR")).toString(),
+                                            TablaDatos->fieldValue(QStringLiteral("C_SERIE")).toString()),
+                                   q);
+}
+
+void TFRDatosFacturaProveedoresPadre::UltimosPrecios()
+{
+    const QString articulo = QDtFactura->isEmpty() ? QString() : QDtFactura->fieldValue(QStringLiteral("C_ARTICULO")).toString();
+    if (dm.connection().selectValue(QStringLiteral("SELECT COUNT(*) FROM TARTICULO WHERE CODIGO = ?"), {articulo}).toInt() == 0)
+        throw DataSetError(QStringLiteral("No se encuentra el artículo ") + articulo);
+    Query q(dm.connection());
+    q.setSqlText(QStringLiteral("Select a.fechapedido, a.codigo, b.cantidad, b.precio, b.descuento, b.descripcion "
+                                "from tdetallePedido b, tpedido a where a.codigo = b.c_pedido "
+                                "and a.c_proveedor = :c_proveedor and b.c_articulo = :c_articulo order by fechapedido desc"));
+    q.setParam(QStringLiteral("C_PROVEEDOR"), TablaDatos->fieldValue(QStringLiteral("C_PROVEEDOR")));
+    q.setParam(QStringLiteral("C_ARTICULO"), articulo);
+    q.open();
+    TFRConsulta::CreateFromDataset(QStringLiteral("Ultimos Precios "), q);
+}
+
+void TFRDatosFacturaProveedoresPadre::Etiquetas()
+{
+    grabaCabecera();
+    TFRConsultaEtiquetas::RellenaTablaEtiquetas(6, QString::number(CodigoFactura()), 0);
+    auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRGestionTempEtiquetas"), this);
+    DialogService::instance().execDialog(*w);
+}
+
+void TFRDatosFacturaProveedoresPadre::CambiarRegimen()
+{
+    if (Consultando)
+        return;
+    EditarCabecera();
+    Field &r = (*TablaDatos)[QStringLiteral("REGIMENGENERAL")];
+    r.setValue(r.asInteger() == 1 ? 0 : 1);
+}
