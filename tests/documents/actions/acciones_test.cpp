@@ -121,7 +121,12 @@ TEST_F(AccionesTest, OriginalOrderIsCommittedOnOkOnly)
 TEST_F(AccionesTest, InvoicingOneNoteMakesItsInvoiceAndAnInvoicedNoteShowsTheDatabaseError)
 {
     dialogos->answerBox(MsgBox::IdYes, QStringLiteral("genera una factura del albarán"));
+    // The new invoice opens in its record form; closing it keeps the committed invoice.
+    int abiertas = 0;
+    dialogos->answerDialog([&](QDialog &) { ++abiertas; return int(QDialog::Rejected); },
+                           QStringLiteral("TFRDatosFacturaCliente"));
     ejecuta("Facturar", dm->TAlbaran, 3);
+    EXPECT_EQ(abiertas, 1);
     EXPECT_EQ(cuenta("SELECT COUNT(*) FROM TFACTURA"), 1);
     EXPECT_FALSE(comprometido(QStringLiteral("SELECT C_FACTURA FROM TALBARAN WHERE CODIGO = 3")).isNull());
     dialogos->answerBox(MsgBox::IdYes, QStringLiteral("genera una factura del albarán"));
@@ -139,6 +144,8 @@ TEST_F(AccionesTest, CorrectiveInvoiceTakesTheTypedSeriesUpperCasedAndRefusesIts
     dialogos->answerInput(QStringLiteral("r"));
     dialogos->answerBox(MsgBox::IdYes, QStringLiteral("duplicado del registro factura"));
     dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Se ha creado el registro de factura"));
+    const auto cerrarFactura = [](QDialog &) { return int(QDialog::Rejected); };
+    dialogos->answerDialog(cerrarFactura, QStringLiteral("TFRDatosFacturaCliente"));
     ejecuta("Abono", dm->TFactura, origen);
     const QVariant abono = comprometido(QStringLiteral("SELECT CODIGO FROM TFACTURA WHERE RECTIFICATIVA = 1"));
     EXPECT_EQ(comprometido(QStringLiteral("SELECT C_SERIE FROM TFACTURA WHERE CODIGO = ?"), {abono}).toString(), QStringLiteral("R"));
@@ -150,6 +157,7 @@ TEST_F(AccionesTest, CorrectiveInvoiceTakesTheTypedSeriesUpperCasedAndRefusesIts
     dialogos->answerBox(MsgBox::IdYes, QStringLiteral("duplicado del registro factura"));
     dialogos->answerInput(QString(), false);
     dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Se ha creado el registro de factura"));
+    dialogos->answerDialog(cerrarFactura, QStringLiteral("TFRDatosFacturaCliente"));
     ejecuta("Duplica Factura", dm->TFactura, origen);
     EXPECT_EQ(cuenta("SELECT COUNT(*) FROM TFACTURA WHERE C_SERIE = 'A'"), 2);
 }
