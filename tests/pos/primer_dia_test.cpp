@@ -92,8 +92,8 @@ public:
 
 const QString kNoDisponible = QStringLiteral("No disponible en esta versión");
 
-// The main-window actions the README lists as not built (invoicing runs).
-const QStringList kNoConstruidas = {QStringLiteral("AcFacturacion"), QStringLiteral("AcFacturacionPago")};
+// The main-window actions the README lists as not built: none now.
+const QStringList kNoConstruidas;
 // Actions that leave the program or hand over to programs outside it.
 const QStringList kNoSePulsan = {QStringLiteral("AcSalir"), QStringLiteral("AcAyuda"), QStringLiteral("AcEmpresas")};
 
