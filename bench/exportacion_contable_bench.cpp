@@ -122,13 +122,17 @@ void BM_CuatroFicherosContapro(benchmark::State &state)
 BENCHMARK(BM_CuatroFicherosContapro)->Unit(benchmark::kMillisecond);
 
 // 20,000 customer invoices of two notes' lines each, in a database kept for the run.
+// Let go before the program ends: the engine is gone by the time statics are destroyed.
+std::unique_ptr<QTemporaryDir> g_dir;
+std::unique_ptr<Connection> g_db;
+
 Connection &veinteMilFacturas()
 {
-    static QTemporaryDir dir;
-    static std::unique_ptr<Connection> db;
+    std::unique_ptr<Connection> &db = g_db;
     if (db)
         return *db;
-    const QString ruta = dir.filePath(QStringLiteral("ej.fdb"));
+    g_dir = std::make_unique<QTemporaryDir>();
+    const QString ruta = g_dir->filePath(QStringLiteral("ej.fdb"));
     bench::creaEjercicio(ruta);
     db = std::make_unique<Connection>(ruta, QStringLiteral("SYSDBA"), QString());
     db->connect();
@@ -254,4 +258,12 @@ BENCHMARK(BM_XDiarioVeinteMilFacturasEnBruto)->Unit(benchmark::kMillisecond)->It
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_db.reset();
+    g_dir.reset();
+    return 0;
+}
