@@ -1,6 +1,8 @@
 // The accounting exports: 100,000 journal rows to XDiario.txt through the checked line builder and
 // the writer, against a bare fixed-width writer (snprintf into a buffered file) over the same rows;
-// the four comma-separated files for 100,000 rows; and the journal procedure over 20,000 invoices.
+// the four comma-separated files for 100,000 rows; the journal procedure over 20,000 invoices, and
+// their XDiario.txt through the procedure, the line builder and the writer against the same rows
+// fetched and written by snprintf.
 #include "BenchSupport.h"
 #include "documents/accounting/TExportaUtil.h"
 #include "documents/accounting/TLineasContables.h"
@@ -10,6 +12,7 @@
 
 #include <QDate>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -118,18 +121,25 @@ void BM_CuatroFicherosContapro(benchmark::State &state)
 }
 BENCHMARK(BM_CuatroFicherosContapro)->Unit(benchmark::kMillisecond);
 
-// 20,000 customer invoices of two notes' lines each, then the whole journal read.
-void BM_DiarioVeinteMilFacturas(benchmark::State &state)
+// 20,000 customer invoices of two notes' lines each, in a database kept for the run.
+// Let go before the program ends: the engine is gone by the time statics are destroyed.
+std::unique_ptr<QTemporaryDir> g_dir;
+std::unique_ptr<Connection> g_db;
+
+Connection &veinteMilFacturas()
 {
-    QTemporaryDir dir;
-    const QString ruta = dir.filePath(QStringLiteral("ej.fdb"));
+    std::unique_ptr<Connection> &db = g_db;
+    if (db)
+        return *db;
+    g_dir = std::make_unique<QTemporaryDir>();
+    const QString ruta = g_dir->filePath(QStringLiteral("ej.fdb"));
     bench::creaEjercicio(ruta);
-    Connection db(ruta, QStringLiteral("SYSDBA"), QString());
-    db.connect();
-    db.executeSql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL) VALUES (1, 'CLIENTE')"));
-    Transaction &tx = db.defaultTransaction();
+    db = std::make_unique<Connection>(ruta, QStringLiteral("SYSDBA"), QString());
+    db->connect();
+    db->executeSql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL) VALUES (1, 'CLIENTE')"));
+    Transaction &tx = db->defaultTransaction();
     tx.start();
-    Statement carga(db);
+    Statement carga(*db);
     carga.prepare(QStringLiteral(
         "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 20000) DO BEGIN "
         "INSERT INTO TFACTURA (CODIGO, C_SERIE, NUMEROFACTURA, C_CLIENTE, FECHAFACTURA, C_DIVISA, TOTALBRUTO, IVABRUTO, "
@@ -140,6 +150,12 @@ void BM_DiarioVeinteMilFacturas(benchmark::State &state)
         "I = I + 1; END END"), false);   // the block's own :variables
     carga.execute();
     tx.commit();
+    return *db;
+}
+
+void BM_DiarioVeinteMilFacturas(benchmark::State &state)
+{
+    Connection &db = veinteMilFacturas();
     for (auto _ : state) {
         Statement st(db);
         st.prepare(QStringLiteral("SELECT COUNT(*) FROM PEXPORTACONTAPRO (1,0,0,0,0,0,'','','','3/1/2026','3/31/2026','FA',"
@@ -154,6 +170,100 @@ void BM_DiarioVeinteMilFacturas(benchmark::State &state)
 }
 BENCHMARK(BM_DiarioVeinteMilFacturas)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The Contaplus journal of the 20,000 invoices: the procedure's rows read in one read-only
+// transaction, as the export does.
+const QString kDiarioContaplus = QStringLiteral(
+    "SELECT * FROM PEXPORTACONTAPLUS (1,0,0,0,0,0,'','','','3/1/2026','3/31/2026','FA',"
+    "'700000000','430000000','477000000','477500000','473000000','600000000','400000000',"
+    "'472000000','472500000','475100000','EURO',NULL,NULL,NULL)");
+
+// Through the export's own row mapping, line builder and writer (XDiario.txt under a temporary
+// name, renamed at the end).
+void BM_XDiarioVeinteMilFacturas(benchmark::State &state)
+{
+    Connection &db = veinteMilFacturas();
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        Transaction lectura(db, Transaction::Isolation::ReadOnly);
+        lectura.start();
+        Statement st(db, &lectura);
+        st.prepare(kDiarioContaplus);
+        st.execute();
+        TExportaUtil w;
+        w.SeparadorDecimal = QStringLiteral(".");
+        w.NuevoFichero(dir.filePath(QStringLiteral("XDiario.txt")));
+        const QString divisa = QStringLiteral("EURO");
+        Row r;
+        int fila = 0;
+        while (st.fetch(r)) {
+            TFilaDiario f;
+            f.asiento = r[0].toInt();
+            f.fecha = r[1].toDate();
+            f.cuenta = r[2].toString().trimmed();
+            f.contrapartida = r[3].toString().trimmed();
+            f.dh = r[4].toString();
+            f.importe = r[5].toDouble();
+            f.concepto = r[6].toString();
+            f.nfactura = r[7];
+            f.iva = r[8].toDouble();
+            f.recargo = r[9].toDouble();
+            f.base = r[10].toDouble();
+            w.WriteBuffer(TLineasContables::XDiario(w, f, divisa, ++fila));
+        }
+        w.CierraFichero();
+        lectura.commit();
+        state.counters["lineas"] = fila;
+    }
+    state.SetItemsProcessed(state.iterations() * 20000);
+}
+BENCHMARK(BM_XDiarioVeinteMilFacturas)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The floor: the same rows fetched and formatted by snprintf into a buffered file.
+void BM_XDiarioVeinteMilFacturasEnBruto(benchmark::State &state)
+{
+    Connection &db = veinteMilFacturas();
+    QTemporaryDir dir;
+    const QByteArray ruta = dir.filePath(QStringLiteral("XDiario.txt")).toLocal8Bit();
+    char linea[400];
+    for (auto _ : state) {
+        Transaction lectura(db, Transaction::Isolation::ReadOnly);
+        lectura.start();
+        Statement st(db, &lectura);
+        st.prepare(kDiarioContaplus);
+        st.execute();
+        FILE *out = std::fopen(ruta.constData(), "wb");
+        Row r;
+        int fila = 0;
+        while (st.fetch(r)) {
+            const bool haber = r[4].toString() == QLatin1String("H");
+            const double importe = r[5].toDouble();
+            const QByteArray fecha = r[1].toDate().toString(QStringLiteral("yyyyMMdd")).toLatin1();
+            const QByteArray cuenta = r[2].toString().trimmed().toLatin1(), contra = r[3].toString().trimmed().toLatin1(),
+                             concepto = r[6].toString().left(25).toLatin1();
+            const int n = std::snprintf(linea, sizeof linea,
+                                        "%6d%-8s%-12s%-12s%16s%-25s%16s%8d%16s%5.15g%5.15g%108s2%16.15g%16.15g%16.15gF\r\n",
+                                        r[0].toInt(), fecha.constData(), cuenta.constData(), contra.constData(), "0",
+                                        concepto.constData(), "0", r[7].toInt(), "0", r[8].toDouble(), r[9].toDouble(), "",
+                                        haber ? 0.0 : importe, haber ? importe : 0.0, r[10].toDouble());
+            std::fwrite(linea, 1, size_t(n), out);
+            ++fila;
+        }
+        std::fclose(out);
+        lectura.commit();
+        state.counters["lineas"] = fila;
+    }
+    state.SetItemsProcessed(state.iterations() * 20000);
+}
+BENCHMARK(BM_XDiarioVeinteMilFacturasEnBruto)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_db.reset();
+    g_dir.reset();
+    return 0;
+}

@@ -25,6 +25,10 @@ double real(const DataSet &d, const char *campo)
 
 void TDM::preparaTPV()
 {
+    // The till works on one ticket at a time among the shop's whole history: the table is held to
+    // the ticket in hand (opened on none, moved by a locate or an insert), so neither a sale nor
+    // its commit reads the earlier tickets.
+    TTicket.setKeyScope(kCodigo);
     TTicket.onNewRecord = [this](DataSet &d) { TTicketNewRecord(d); };
     TDtTicket.onNewRecord = [this](DataSet &d) { TDtTicketNewRecord(d); };
     // A line without an article (the empty row waiting for the next code) is never stored, whoever

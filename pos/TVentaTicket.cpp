@@ -274,6 +274,9 @@ void TVentaTicket::NuevoTicket(const QString &serie)
     const int caja = CajaInicial();
     // The desk is checked before the row exists: a closed desk makes no ticket and spends no code.
     const int cierre = m_caja.CierreActual(caja, true);
+    // The tickets already done leave the table: it holds the one in hand only, all day long.
+    if (m_dm.TTicket.state() == DataSetState::Browse && !m_dm.TTicket.isEmpty())
+        m_dm.TTicket.setKeyScopeValue(QVariant());
     m_dm.TTicket.insert();
     m_codigoNuevo = Codigo();
     if (!serie.isEmpty())

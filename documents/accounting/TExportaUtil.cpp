@@ -180,26 +180,44 @@ QString TExportaUtil::ConvertirString(bool isAlineadoIzq, int nuevaLongitud, con
                                       const QString &relleno) const
 {
     QString r;
-    const int n = std::max(nuevaLongitud, 0);
-    if (cadena.size() > n) {
-        r = cadena.left(n);
+    AnadirString(r, isAlineadoIzq, nuevaLongitud, cadena, relleno);
+    return r;
+}
+
+void TExportaUtil::AnadirString(QString &linea, bool isAlineadoIzq, int nuevaLongitud, QStringView cadena,
+                                const QString &relleno) const
+{
+    const qsizetype inicio = linea.size();
+    const qsizetype n = std::max(nuevaLongitud, 0);
+    const qsizetype falta = n - cadena.size();
+    if (falta < 0) {
+        linea.append(cadena.left(n));
     } else if (relleno.size() == 1) {
-        r.reserve(n);
         if (isAlineadoIzq) {
-            r += cadena;
-            r.append(QString(n - int(cadena.size()), relleno.at(0)));
+            linea.append(cadena);
+            linea.resize(inicio + n, relleno.at(0));
         } else {
-            r = QString(n - int(cadena.size()), relleno.at(0));
-            r += cadena;
+            linea.resize(inicio + falta, relleno.at(0));
+            linea.append(cadena);
         }
     } else {
-        const QString pad = relleno.repeated(n - int(cadena.size()));
-        r = isAlineadoIzq ? cadena + pad : pad + cadena;
+        const QString pad = relleno.repeated(falta);
+        if (isAlineadoIzq) {
+            linea.append(cadena);
+            linea.append(pad);
+        } else {
+            linea.append(pad);
+            linea.append(cadena);
+        }
     }
-    if (!isAlineadoIzq && !SeparadorDecimal.isEmpty()
-        && r.contains(SeparadorDecimal == QLatin1String(".") ? QLatin1Char(',') : QLatin1Char('.')))
-        r = sustituirComaDecimal(r, SeparadorDecimal);
-    return r;
+    if (isAlineadoIzq || SeparadorDecimal.isEmpty())
+        return;
+    const QChar viejo = SeparadorDecimal == QLatin1String(".") ? QLatin1Char(',') : QLatin1Char('.');
+    if (QStringView(linea).mid(inicio).contains(viejo)) {
+        const QString campo = sustituirComaDecimal(linea.mid(inicio), SeparadorDecimal);
+        linea.truncate(inicio);
+        linea.append(campo);
+    }
 }
 
 QString TExportaUtil::sustituirComaDecimal(const QString &cadena, const QString &nuevoSeparadorDecimal)

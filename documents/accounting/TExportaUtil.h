@@ -50,6 +50,9 @@ public:
     // text is padded with relleno after it (left-aligned) or before it (right-aligned). Right-aligned
     // results get SeparadorDecimal when it is set.
     QString ConvertirString(bool isAlineadoIzq, int nuevaLongitud, const QString &cadena, const QString &relleno) const;
+    // The same field appended to linea (a line built field by field makes no string per field).
+    void AnadirString(QString &linea, bool isAlineadoIzq, int nuevaLongitud, QStringView cadena,
+                      const QString &relleno) const;
     // "." turns every "," into "."; any other separator replaces every ".".
     static QString sustituirComaDecimal(const QString &cadena, const QString &nuevoSeparadorDecimal);
 

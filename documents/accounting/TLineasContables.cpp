@@ -56,6 +56,29 @@ QString entero(const TExportaUtil &w, bool izquierda, int ancho, const QString &
     return w.ConvertirString(izquierda, ancho, s, relleno);
 }
 
+// entero appended to the line being built.
+void anadeEntero(QString &l, const TExportaUtil &w, bool izquierda, int ancho, const QString &s, int fila,
+                 const QString &campo)
+{
+    comprobado(s, fila, campo);
+    if (s.size() > ancho)
+        error(fila, campo, QStringLiteral("\"%1\" no cabe en %2 caracteres").arg(s).arg(ancho));
+    w.AnadirString(l, izquierda, ancho, s, kIzq);
+}
+
+// "yyyyMMdd" without the date format parser, which costs more than the rest of a journal line.
+QString fechaCompacta(const QDate &d)
+{
+    const int y = d.year();
+    if (!d.isValid() || y < 1 || y > 9999)
+        return d.toString(QStringLiteral("yyyyMMdd"));
+    const int m = d.month(), dia = d.day();
+    const char16_t c[8] = {char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+                           char16_t(u'0' + y % 10),    char16_t(u'0' + m / 10),       char16_t(u'0' + m % 10),
+                           char16_t(u'0' + dia / 10),  char16_t(u'0' + dia % 10)};
+    return QString(reinterpret_cast<const QChar *>(c), 8);
+}
+
 QString cortado(const TExportaUtil &w, bool izquierda, int ancho, const QString &s, int fila, const QString &campo,
                 const QString &quitar = QString())
 {
@@ -64,6 +87,8 @@ QString cortado(const TExportaUtil &w, bool izquierda, int ancho, const QString 
 
 QString lado(const QString &dh, int fila)
 {
+    if (dh.size() == 1 && (dh.at(0) == QLatin1Char('D') || dh.at(0) == QLatin1Char('H')))
+        return dh;
     const QString u = dh.trimmed().toUpper();
     if (u != QLatin1String("D") && u != QLatin1String("H"))
         error(fila, QStringLiteral("D_H"), TraduceMensajeFmt(QStringLiteral("RSE_EXP_DEBE_HABER"), {dh}));
@@ -104,32 +129,34 @@ bool TLineasContables::EsPesetas(const QString &divisa)
 
 QString TLineasContables::XDiario(const TExportaUtil &w, const TFilaDiario &f, const QString &divisa, int fila)
 {
+    // Built in place, field after field: the journal writes one line per entry, and a string per
+    // field (or per field name) cost more than the writing itself.
     const bool ptas = EsPesetas(divisa);
     const bool haber = lado(f.dh, fila) == QLatin1String("H");
     const QString cero = QStringLiteral("0");
     const QString importe = Numero(f.importe);
     const QString base = Numero(f.base);
-    auto num = [&](int ancho, const QString &s, const char *campo) {
-        return entero(w, false, ancho, s, kIzq, fila, QString::fromLatin1(campo));
-    };
     QString l;
     l.reserve(290);
-    l += num(6, QString::number(f.asiento), "ASIENTO");
-    l += w.ConvertirString(true, 8, f.fecha.toString(QStringLiteral("yyyyMMdd")), kIzq);
-    l += entero(w, true, 12, f.cuenta, kIzq, fila, QStringLiteral("CUENTA"));
-    l += entero(w, true, 12, f.contrapartida, kIzq, fila, QStringLiteral("CONTRAPARTIDA"));
-    l += num(16, ptas && !haber ? importe : cero, "IMPORTE");
-    l += cortado(w, true, 25, f.concepto, fila, QStringLiteral("CONCEPTO"));
-    l += num(16, ptas && haber ? importe : cero, "IMPORTE");
-    l += num(8, f.nfactura.isNull() ? cero : f.nfactura.toString(), "NFACTURA");
-    l += num(16, ptas ? base : cero, "BASEIMPONIBLE");
-    l += num(5, Numero(f.iva), "IVA");
-    l += num(5, Numero(f.recargo), "RECARGO");
-    l += QString(10 + 3 + 10 + 1 + 6 + 1 + 6 + 16 + 16 + 16 + 1 + 1 + 4 + 1 + 16, QLatin1Char(' '));
-    l += ptas ? QStringLiteral("1") : QStringLiteral("2");
-    l += num(16, !ptas && !haber ? importe : cero, "IMPORTE");
-    l += num(16, !ptas && haber ? importe : cero, "IMPORTE");
-    l += num(16, !ptas ? base : cero, "BASEIMPONIBLE");
+    auto num = [&](int ancho, const QString &s, const QString &campo) {
+        anadeEntero(l, w, false, ancho, s, fila, campo);
+    };
+    num(6, QString::number(f.asiento), QStringLiteral("ASIENTO"));
+    w.AnadirString(l, true, 8, fechaCompacta(f.fecha), kIzq);
+    anadeEntero(l, w, true, 12, f.cuenta, fila, QStringLiteral("CUENTA"));
+    anadeEntero(l, w, true, 12, f.contrapartida, fila, QStringLiteral("CONTRAPARTIDA"));
+    num(16, ptas && !haber ? importe : cero, QStringLiteral("IMPORTE"));
+    w.AnadirString(l, true, 25, texto(f.concepto, fila, QStringLiteral("CONCEPTO")), kIzq);
+    num(16, ptas && haber ? importe : cero, QStringLiteral("IMPORTE"));
+    num(8, f.nfactura.isNull() ? cero : f.nfactura.toString(), QStringLiteral("NFACTURA"));
+    num(16, ptas ? base : cero, QStringLiteral("BASEIMPONIBLE"));
+    num(5, Numero(f.iva), QStringLiteral("IVA"));
+    num(5, Numero(f.recargo), QStringLiteral("RECARGO"));
+    l.resize(l.size() + 10 + 3 + 10 + 1 + 6 + 1 + 6 + 16 + 16 + 16 + 1 + 1 + 4 + 1 + 16, QLatin1Char(' '));
+    l += ptas ? QLatin1Char('1') : QLatin1Char('2');
+    num(16, !ptas && !haber ? importe : cero, QStringLiteral("IMPORTE"));
+    num(16, !ptas && haber ? importe : cero, QStringLiteral("IMPORTE"));
+    num(16, !ptas ? base : cero, QStringLiteral("BASEIMPONIBLE"));
     l += QLatin1Char('F');
     return l;
 }

@@ -44,6 +44,21 @@ void Table::setIndexFieldNames(const QString &names)
         refresh();
 }
 
+void Table::setKeyScope(const QString &column)
+{
+    if (active())
+        throw DataSetError(Textos::texto("RSE_BD_CAMBIAR_TABLA_ABIERTA"));
+    m_scopeColumn = column.trimmed().toUpper();
+    m_scopeValue = QVariant();
+}
+
+void Table::setKeyScopeValue(const QVariant &value)
+{
+    m_scopeValue = value;
+    if (active())
+        refresh();
+}
+
 bool Table::serverFind(const QString &keyFields, const QVariant &keyValues, const QStringList &columns,
                        bool &found, QVariantList &values)
 {
@@ -96,6 +111,16 @@ bool Table::serverFind(const QString &keyFields, const QVariant &keyValues, cons
 
 bool Table::locate(const QString &keyFields, const QVariant &keyValues, LocateOptions options)
 {
+    // Held to a key: a row not held is read by its key alone, never by reading the table.
+    if (!m_scopeColumn.isEmpty() && options == 0 && keyFields.trimmed().toUpper() == m_scopeColumn
+        && keyValues.typeId() != QMetaType::QVariantList && active() && !isEditing()) {
+        if (DataSet::locate(keyFields, keyValues, options))
+            return true;
+        if (keyValues.isNull() || !keyValues.isValid())
+            return false;
+        setKeyScopeValue(keyValues);
+        return DataSet::locate(keyFields, keyValues, options);
+    }
     bool found = false;
     QVariantList values;
     // A miss would otherwise read the whole table.
@@ -130,19 +155,26 @@ void Table::openCursor()
                 + m_tableName;
     // Detail: only the rows of the master's current record.
     QVariantList link;
+    QStringList where;
     if (masterSource() && !masterFields().isEmpty()) {
         const QStringList detail = detailFieldList();
         link = masterLinkValues();
-        QStringList where;
         for (const QString &d : detail) {
             const QString up = d.trimmed().toUpper();
             if (!m_writer->hasColumn(up))
                 throw DataSetError(Textos::texto("RSE_BD_TABLA_SIN_CAMPO", {m_tableName, up}));
             where << up + QStringLiteral(" = ?");
         }
-        if (!where.isEmpty())
-            sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     }
+    if (!m_scopeColumn.isEmpty()) {
+        if (!m_writer->hasColumn(m_scopeColumn))
+            throw DataSetError(Textos::texto("RSE_BD_TABLA_SIN_CAMPO", {m_tableName, m_scopeColumn}));
+        // A null value binds as NULL, which equals nothing: no row.
+        where << m_scopeColumn + QStringLiteral(" = ?");
+        link << m_scopeValue;
+    }
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     QStringList order;
     for (const QString &n : indexFieldNames().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QString up = n.trimmed().toUpper();
@@ -184,6 +216,13 @@ bool Table::providerFetchMore(QList<Row> &rows, int max)
 void Table::providerInsert(Row &row)
 {
     m_writer->insert(row);
+    // The stored row becomes the one the table is held to, so a refresh keeps it.
+    if (!m_scopeColumn.isEmpty()) {
+        const QList<FieldDef> defs = fieldDefs();
+        for (int i = 0; i < defs.size() && i < row.size(); ++i)
+            if (defs[i].name.compare(m_scopeColumn, Qt::CaseInsensitive) == 0)
+                m_scopeValue = row[i];
+    }
 }
 
 void Table::providerUpdate(Row &row, const Row &original)

@@ -16,8 +16,15 @@ class Transaction;
 // holds what the engine stored (defaults, trigger-set values, generated codes).
 // As a detail (setMasterSource + setMasterFields / setDetailFields) it re-reads its rows with the
 // master's link values whenever the master moves.
+// Held to one key (setKeyScope): the server is asked only for the rows whose scope column equals
+// the scope's value, bound, so a table of a shop's whole history costs one row to open, refresh or
+// commit over. A null value holds no row. An exact locate on the scope column moves the scope to
+// the value asked (one read by key), and a row inserted here becomes the scope, so a refresh
+// keeps it in view.
 //
 //   Table t(db);  t.setTableName("TCLIENTE");  t.setIndexFieldNames("NOMBRE");  t.open();
+//   Table k(db);  k.setTableName("TTICKET");  k.setKeyScope("CODIGO");  k.open();   // no row yet
+//   k.locate("CODIGO", 42);                                                          // reads ticket 42
 class Table : public DataSet
 {
     Q_OBJECT
@@ -36,6 +43,12 @@ public:
     QString keyFields() const { return m_keyFields; }
     // Ordering is done by the server: an open table is read again in the new order.
     void setIndexFieldNames(const QString &names) override;
+    // The column the table is held to (empty: every row); set while closed.
+    void setKeyScope(const QString &column);
+    QString keyScope() const { return m_scopeColumn; }
+    // The value the table is held to; an open table is read again on it.
+    void setKeyScopeValue(const QVariant &value);
+    QVariant keyScopeValue() const { return m_scopeValue; }
     // While rows remain on the server these ask it first instead of fetching every row.
     bool locate(const QString &keyFields, const QVariant &keyValues, LocateOptions options = 0) override;
     QVariant lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields) override;
@@ -65,4 +78,6 @@ private:
     std::unique_ptr<FbTableWriter> m_writer;
     std::unique_ptr<Statement> m_cursor;
     std::unique_ptr<Statement> m_reread;   // one row by key, prepared once per column list
+    QString m_scopeColumn;
+    QVariant m_scopeValue;
 };

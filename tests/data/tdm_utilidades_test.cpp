@@ -56,6 +56,8 @@ TEST_F(UtilidadesTest, RefundLinesChangeSign)
     sql(QStringLiteral("INSERT INTO TTICKET (CODIGO, C_SERIE) VALUES (1, 'A')"));
     sql(QStringLiteral("INSERT INTO TDETALLETICKET (CODIGO, C_TICKET, C_ARTICULO, TA, TC) VALUES (1, 1, 'ART', 2, -1)"));
     dm->TTicket.open();
+    // The till's ticket table holds the ticket asked for only.
+    ASSERT_TRUE(dm->TTicket.locate(QStringLiteral("CODIGO"), 1));
     dm->TDtTicket.open();
     dm->TDtTicket.afterPost = nullptr;   // the ticket refresh is not what is tested here
     dm->cambiarSigno(dm->TDtTicket);

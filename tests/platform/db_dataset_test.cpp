@@ -1,5 +1,6 @@
 // Table, Query and StoredProc over an embedded database of the test's own.
 #include "platform/db/Connection.h"
+#include "platform/db/DataSetError.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/ScriptRunner.h"
@@ -409,6 +410,58 @@ TEST_F(DbDataSetTest, LargeResultsComeInBatchesAndSurviveCommit)
     for (t.first(); !t.eof(); t.next())
         ++n;
     EXPECT_EQ(n, 1303);
+}
+
+// A table held to one key reads only that key's row: opened on none, moved by an exact locate or
+// by an insert, kept by a refresh, and nothing left on the server for a commit to read.
+TEST_F(DbDataSetTest, TableHeldToAKeyReadsOnlyThatRow)
+{
+    {
+        Transaction fill(db);
+        fill.start();
+        Statement ins(db, &fill);
+        ins.prepare(QStringLiteral("INSERT INTO TTICKET (CODIGO, C_CLIENTE, TOTAL) VALUES (?, 1, 1)"));
+        for (int i = 100; i < 1400; ++i) {
+            ins.setParam(0, i);
+            ins.execute();
+        }
+        fill.commit();
+    }
+    Transaction &tx = db.defaultTransaction();
+    tx.start();
+    Table t(db);
+    t.setTableName(QStringLiteral("TTICKET"));
+    t.setKeyScope(QStringLiteral("codigo"));
+    t.open();
+    EXPECT_TRUE(t.isEmpty());
+    EXPECT_FALSE(t.canFetchMore());
+
+    ASSERT_TRUE(t.locate(QStringLiteral("CODIGO"), 1300));
+    EXPECT_EQ(t.rowCount(), 1);
+    EXPECT_DOUBLE_EQ(t.fieldValue(QStringLiteral("TOTAL")).toDouble(), 1.0);
+    EXPECT_FALSE(t.locate(QStringLiteral("CODIGO"), 99999));
+    EXPECT_EQ(t.rowCount(), 0) << "a miss holds no row";
+    EXPECT_THROW(t.setKeyScope(QStringLiteral("C_CLIENTE")), DataSetError) << "changed only while closed";
+
+    // An insert becomes the row held: a refresh in its transaction, then after the commit, keeps it.
+    t.insert();
+    t.fieldByName(QStringLiteral("C_CLIENTE"))->setValue(2);
+    t.post();
+    const QVariant nuevo = t.fieldValue(QStringLiteral("CODIGO"));
+    EXPECT_EQ(t.keyScopeValue(), nuevo);
+    t.refresh();
+    ASSERT_EQ(t.rowCount(), 1);
+    EXPECT_EQ(t.fieldValue(QStringLiteral("CODIGO")), nuevo);
+    tx.commit();
+    t.last();
+    EXPECT_EQ(t.rowCount(), 1) << "the commit read no other ticket, nor left one to read";
+
+    // Other fields and partial searches stay among the rows held.
+    EXPECT_FALSE(t.locate(QStringLiteral("C_CLIENTE"), 1));
+    EXPECT_FALSE(t.locate(QStringLiteral("CODIGO"), 10, LocateOption::PartialKey));
+    EXPECT_EQ(t.fieldValue(QStringLiteral("CODIGO")), nuevo);
+    ASSERT_TRUE(t.locate(QStringLiteral("CODIGO"), 10));
+    EXPECT_EQ(t.fieldValue(QStringLiteral("C_CLIENTE")).toInt(), 1);
 }
 
 } // namespace

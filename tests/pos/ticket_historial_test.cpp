@@ -46,9 +46,10 @@ TEST_F(VentaConHistorial, EndingASaleReadsOnlyItsOwnTicket)
     for (const Case &c : cases) {
         ticketCon(2);
         const int codigo = venta->Codigo();
-        ASSERT_TRUE(dm->TTicket.canFetchMore()) << c.name;
+        // The till's table holds the ticket in hand, never the history before it.
+        ASSERT_EQ(dm->TTicket.rowCount(), 1) << c.name;
         c.end();
-        EXPECT_TRUE(dm->TTicket.canFetchMore()) << c.name << ": the earlier tickets were read";
+        EXPECT_LE(dm->TTicket.rowCount(), 1) << c.name << ": the earlier tickets were read";
         if (c.kept) {
             EXPECT_EQ(venta->Codigo(), codigo) << c.name;
             EXPECT_EQ(dm->TTicket[QStringLiteral("NUMEROTICKET")].asInteger(), c.numero) << c.name;
