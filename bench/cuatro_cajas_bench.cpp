@@ -166,10 +166,11 @@ void BM_CajasEnServidor(benchmark::State &state)
         int errores = 0, reintentos = 0;
         QString detalle;
         for (int k = 0; k < cajas; ++k) {
-            if (hijos[k]->exitCode() != 0 && detalle.isEmpty())
-                detalle = QString::fromUtf8(hijos[k]->readAll().right(400));
             QFile f(tmp.filePath(nombres[k] + QStringLiteral(".fin")));
             if (!f.open(QIODevice::ReadOnly)) {
+                // The till ended before its summary: its own output says why.
+                if (detalle.isEmpty())
+                    detalle = QString::fromUtf8(hijos[k]->readAll().right(400));
                 ++errores;
                 continue;
             }
