@@ -31,7 +31,7 @@ TDMDB &dmdbGlobal()
 {
     TDMDB *d = TDMDB::Global();
     if (!d)
-        throw DataSetError(QStringLiteral("No hay ningún ejercicio conectado."));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_EJERCICIO")));
     return *d;
 }
 

@@ -180,7 +180,7 @@ void TServicioEnlaceCentral::TraspasaArticulos(int n)
             const double iva = m_local.selectValue(QStringLiteral("SELECT IVA FROM TIVA WHERE CODIGO = ?"), {f.value(cIVA)}).toDouble();
             const double tarifa = TUtilNumeros::Redondea(2, pvp / (1 + iva / 100));
             if (m_local.executeSql(QStringLiteral("UPDATE TARTICULO SET PVP = ?, TARIFA1 = ? WHERE CODIGO = ?"), {pvp, tarifa, codigo}) != 1)
-                throw EUtilError(QStringLiteral("Error alta artículo"));
+                throw EUtilError(TraduceMensaje(QStringLiteral("RSE_ENLACE_ALTA_ARTICULO")));
         }
         ++altas;
         log(QStringLiteral("Alta artículo %1").arg(codigo));

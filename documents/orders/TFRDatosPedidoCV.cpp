@@ -1,4 +1,5 @@
 #include "documents/orders/TFRDatosPedidoCV.h"
+#include "core/TIdioma.h"
 
 #include "core/TUtilMensajes.h"
 #include "data/TDM.h"
@@ -315,7 +316,7 @@ void TFRDatosPedidoCV::AcVerArticuloExecute()
     if (!a.active())
         a.open();
     if (codigo.isEmpty() || !a.locate(QStringLiteral("CODIGO"), codigo))
-        throw DataSetError(QStringLiteral("No se encuentra el artículo ") + codigo);
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_NO_ENCONTRADO_COD"), {codigo}));
     a.edit();
     TFRCDatosArticulo f(this);
     DialogService::instance().execDialog(f);
@@ -419,7 +420,7 @@ void TFRDatosPedidoCV::MuestraUltimosPrecios(Query &q)
     // One bound read: the article table need not be open for it.
     if (articulo.isEmpty()
         || DmRegistro().connection().selectValue(QStringLiteral("SELECT 1 FROM TARTICULO WHERE CODIGO = ?"), {articulo}).isNull())
-        throw DataSetError(QStringLiteral("No se encuentra el artículo ") + articulo);
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_NO_ENCONTRADO_COD"), {articulo}));
     const bool ventas = Servicio->esventas();
     q.close();
     q.setParam(QStringLiteral("fecha"),

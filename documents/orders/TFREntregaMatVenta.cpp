@@ -158,7 +158,7 @@ void TFREntregaMatVenta::StockTiendaClick()
     if (!d.TDelegacion.active())
         d.TDelegacion.open();
     if (!d.TDelegacion.locate(QStringLiteral("CODIGO"), codigo))
-        throw DataSetError(QStringLiteral("Delegation not found"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_DELEGACION_NO_ENCONTRADA")));
     if (tabladatos->isEditing())
         tabladatos->post();
     TServicioEntrega(d.connection()).StockTienda(d.dmdb(), d.TDelegacion.fieldValue(QStringLiteral("DATADIR")).toString(), pedido());

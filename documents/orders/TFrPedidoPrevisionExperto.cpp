@@ -36,7 +36,7 @@ TDM &dmGlobal()
 {
     TDM *d = TDM::Global();
     if (!d)
-        throw DataSetError(QStringLiteral("El módulo de datos principal no está creado."));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_MODULO_DATOS")));
     return *d;
 }
 

@@ -1,4 +1,5 @@
 #include "documents/orders/TServicioLineasPedido.h"
+#include "core/TIdioma.h"
 
 #include "core/TLocalConfig.h"
 #include "data/TDM.h"
@@ -44,7 +45,7 @@ QVariant almacenDefecto(TDM &dm)
     bool ok = false;
     const int almacen = texto.toInt(&ok);
     if (!ok)
-        throw DataSetError(QStringLiteral("El almacén por defecto de la configuración (\"%1\") no es un número válido").arg(texto));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ALMACEN_DEFECTO"), {texto}));
     return almacen == 0 ? QVariant() : QVariant(almacen);
 }
 
@@ -67,7 +68,7 @@ bool TServicioLineasPedido::LocalizaArticulo(const QString &codigo)
         return false;
     if (!c.isEmpty() && a.locate(QStringLiteral("CODIGOBARRAS"), c))
         return true;
-    throw DataSetError(QStringLiteral("No se encuentra el artículo"));
+    throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_NO_ENCONTRADO")));
 }
 
 double TServicioLineasPedido::PrecioTarifa()
@@ -149,9 +150,9 @@ void TServicioLineasPedido::CompruebaArticuloPatron()
         a.open();
     const QString codigo = m_lin[QStringLiteral("C_ARTICULO")].asString();
     if (codigo.isEmpty() || !a.locate(kCodigo, codigo))
-        throw DataSetError(QStringLiteral("No se encuentra el artículo"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_NO_ENCONTRADO")));
     if (a[QStringLiteral("PATRON")].asInteger() != 1)
-        throw DataSetError(QStringLiteral("Artículo no sujeto a patrones"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_PED_SIN_PATRONES")));
 }
 
 void TServicioLineasPedido::AplicaPatron(const QString &patron, int n)
@@ -164,7 +165,7 @@ void TServicioLineasPedido::AplicaPatron(const QString &patron, int n)
     if (ok)
         p.open();
     if (!ok || p.isEmpty())
-        throw DataSetError(QStringLiteral("No se encuentra el patrón"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_PED_PATRON_NO_ENCONTRADO")));
     enEdicion(m_lin);
     m_lin[QStringLiteral("CANTIDADPATRON")].setAsInteger(n);
     m_lin[QStringLiteral("C_PATRON")].setValue(QString::number(codigo));

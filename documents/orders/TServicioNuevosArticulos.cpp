@@ -86,14 +86,14 @@ void TServicioNuevosArticulos::ComprobarArticulo()
     if (a.isEditing())
         a.post();
     if (a.fieldValue(QStringLiteral("C_TALLA")).toString().trimmed().isEmpty())
-        throw DataSetError(QStringLiteral("Es necesario asociar tallaje al artículo"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_NART_SIN_TALLAJE")));
     if (a.fieldValue(QStringLiteral("C_ACABADO")).isNull())
-        throw DataSetError(QStringLiteral("Es necesario asociar temporada al artículo"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_NART_SIN_TEMPORADA")));
     if (m_dm.connection()
             .selectValue(QStringLiteral("SELECT COUNT(*) FROM TARTICULOALMACEN WHERE C_ARTICULO = ?"), {a.fieldValue(kCodigo)})
             .toInt()
         == 0)
-        throw DataSetError(QStringLiteral("Es necesario asociar colores al artículo"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_NART_SIN_COLORES")));
 }
 
 QStringList TServicioNuevosArticulos::ColoresQueFaltan(int almacen)
@@ -109,7 +109,7 @@ QStringList TServicioNuevosArticulos::ColoresQueFaltan(int almacen)
     for (q.first(); !q.eof(); q.next())
         r << q[kCodigo].asString() + QLatin1Char(' ') + q[QStringLiteral("DESCRIPCION")].asString();
     if (r.isEmpty())
-        throw DataSetError(QStringLiteral("Este artículo ya tiene definidos Todos los colores en este almacen"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_NART_TODOS_COLORES")));
     return r;
 }
 
@@ -141,7 +141,7 @@ QList<int> TServicioNuevosArticulos::LineasPorColor(int almacen)
     colores.open();
     if (colores.isEmpty()
         && m_dm.connection().selectValue(QStringLiteral("SELECT COUNT(*) FROM TARTICULOALMACEN WHERE C_ARTICULO = ?"), {articulo}).toInt() == 0)
-        throw DataSetError(QStringLiteral("El artículo no tiene ningun color, debe definir los colores del artículo primero"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_NART_NINGUN_COLOR")));
     QList<int> nuevas;
     if (m_lin.isEditing())
         m_lin.post();
@@ -161,7 +161,7 @@ QList<int> TServicioNuevosArticulos::LineasPorColor(int almacen)
 int TServicioNuevosArticulos::BorrarLineasCero(Connection &db, const QString &tabla, const QList<int> &codigos)
 {
     if (tabla != QLatin1String("TDETALLEPEDIDO") && tabla != QLatin1String("TDETALLEPEDIDOCOMPRA"))
-        throw DataSetError(QStringLiteral("Tabla de líneas no válida: %1").arg(tabla));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_NART_TABLA_LINEAS"), {tabla}));
     int borradas = 0;
     for (int c : codigos)
         borradas += db.executeSql(QStringLiteral("DELETE FROM %1 WHERE CODIGO = ? AND COALESCE(CANTIDAD, 0) = 0").arg(tabla), {c});

@@ -1,4 +1,5 @@
 #include "documents/orders/TServicioPrevision.h"
+#include "core/TIdioma.h"
 
 #include "data/TDM.h"
 #include "data/UUtil2.h"
@@ -11,7 +12,7 @@ TDM &dm()
 {
     TDM *d = TDM::Global();
     if (!d)
-        throw DataSetError(QStringLiteral("El módulo de datos principal no está creado."));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_MODULO_DATOS")));
     return *d;
 }
 
