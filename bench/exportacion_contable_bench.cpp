@@ -2,7 +2,7 @@
 // the writer, against a bare fixed-width writer (snprintf into a buffered file) over the same rows;
 // the four comma-separated files for 100,000 rows; the journal procedure over 20,000 invoices, and
 // their XDiario.txt through the procedure, the line builder and the writer against the same rows
-// fetched and written by snprintf.
+// fetched and written by snprintf. The database benchmarks repeat 5 times: read their medians.
 #include "BenchSupport.h"
 #include "documents/accounting/TExportaUtil.h"
 #include "documents/accounting/TLineasContables.h"
@@ -11,6 +11,7 @@
 #include "platform/db/Transaction.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -121,10 +122,15 @@ void BM_CuatroFicherosContapro(benchmark::State &state)
 }
 BENCHMARK(BM_CuatroFicherosContapro)->Unit(benchmark::kMillisecond);
 
-// 20,000 customer invoices of two notes' lines each, in a database kept for the run.
-// Let go before the program ends: the engine is gone by the time statics are destroyed.
+// 20,000 customer invoices of one note with two lines (21 % and 10 %) each, in a database kept for
+// the run and filled through the totals triggers, so the journal reads what an invoice typed by
+// hand stores. Each note gets its lines before it is attached to its invoice: the invoice's totals
+// are worked out once, not once per line. Let go before the program ends: the engine is gone by
+// the time statics are destroyed.
+constexpr int kFacturas = 20000;
 std::unique_ptr<QTemporaryDir> g_dir;
 std::unique_ptr<Connection> g_db;
+double g_llenadoMs = 0;
 
 Connection &veinteMilFacturas()
 {
@@ -136,39 +142,48 @@ Connection &veinteMilFacturas()
     bench::creaEjercicio(ruta);
     db = std::make_unique<Connection>(ruta, QStringLiteral("SYSDBA"), QString());
     db->connect();
+    QElapsedTimer reloj;
+    reloj.start();
     db->executeSql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL) VALUES (1, 'CLIENTE')"));
     Transaction &tx = db->defaultTransaction();
     tx.start();
     Statement carga(*db);
     carga.prepare(QStringLiteral(
-        "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 20000) DO BEGIN "
-        "INSERT INTO TFACTURA (CODIGO, C_SERIE, NUMEROFACTURA, C_CLIENTE, FECHAFACTURA, C_DIVISA, TOTALBRUTO, IVABRUTO, "
-        "BASEIMPONIBLE, TOTALIVA, TOTALFACTURA, EXENTORECARGO) VALUES (:I, 'A', :I, 1, '3/1/2026', 'EURO', 150, 26, 150, 26, 176, 1); "
-        "INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_FACTURA, FECHAALBARAN, C_DIVISA) VALUES (:I, 'A', 1, :I, '3/1/2026', 'EURO'); "
+        "EXECUTE BLOCK (N INTEGER = ?) AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= N) DO BEGIN "
+        "INSERT INTO TFACTURA (CODIGO, C_SERIE, NUMEROFACTURA, C_CLIENTE, FECHAFACTURA, C_DIVISA, EXENTORECARGO) "
+        "VALUES (:I, 'A', :I, 1, '3/1/2026', 'EURO', 1); "
+        "INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, FECHAALBARAN, C_DIVISA) VALUES (:I, 'A', 1, '3/1/2026', 'EURO'); "
         "INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, CANTIDAD, PRECIO, C_IVA) VALUES (2 * :I, :I, 1, 100, 1); "
         "INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, CANTIDAD, PRECIO, C_IVA) VALUES (2 * :I + 1, :I, 1, 50, 2); "
+        "UPDATE TALBARAN SET C_FACTURA = :I WHERE CODIGO = :I; "
         "I = I + 1; END END"), false);   // the block's own :variables
+    carga.setParam(0, kFacturas);
     carga.execute();
     tx.commit();
+    g_llenadoMs = double(reloj.elapsed());
     return *db;
 }
 
+// The journal procedure alone; the debits less the credits of its rows, in cents, must be 0.
 void BM_DiarioVeinteMilFacturas(benchmark::State &state)
 {
     Connection &db = veinteMilFacturas();
     for (auto _ : state) {
         Statement st(db);
-        st.prepare(QStringLiteral("SELECT COUNT(*) FROM PEXPORTACONTAPRO (1,0,0,0,0,0,'','','','3/1/2026','3/31/2026','FA',"
+        st.prepare(QStringLiteral("SELECT COUNT(*), SUM(IIF(D_H = 'D', 1, -1) * ROUND(IMPORTE * 100)) "
+                                  "FROM PEXPORTACONTAPRO (1,0,0,0,0,0,'','','','3/1/2026','3/31/2026','FA',"
                                   "'700000000','430000000','477000000','477500000','473000000','600000000','400000000',"
                                   "'472000000','472500000','475100000','EURO',NULL,NULL,NULL)"));
         st.execute();
         Row r;
         st.fetch(r);
         state.counters["filas"] = r[0].toDouble();
+        state.counters["descuadre_centimos"] = r[1].toDouble();
     }
-    state.SetItemsProcessed(state.iterations() * 20000);
+    state.counters["llenado_ms"] = g_llenadoMs;
+    state.SetItemsProcessed(state.iterations() * kFacturas);
 }
-BENCHMARK(BM_DiarioVeinteMilFacturas)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DiarioVeinteMilFacturas)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 // The Contaplus journal of the 20,000 invoices: the procedure's rows read in one read-only
 // transaction, as the export does.
@@ -214,9 +229,9 @@ void BM_XDiarioVeinteMilFacturas(benchmark::State &state)
         lectura.commit();
         state.counters["lineas"] = fila;
     }
-    state.SetItemsProcessed(state.iterations() * 20000);
+    state.SetItemsProcessed(state.iterations() * kFacturas);
 }
-BENCHMARK(BM_XDiarioVeinteMilFacturas)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_XDiarioVeinteMilFacturas)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 // The floor: the same rows fetched and formatted by snprintf into a buffered file.
 void BM_XDiarioVeinteMilFacturasEnBruto(benchmark::State &state)
@@ -252,9 +267,9 @@ void BM_XDiarioVeinteMilFacturasEnBruto(benchmark::State &state)
         lectura.commit();
         state.counters["lineas"] = fila;
     }
-    state.SetItemsProcessed(state.iterations() * 20000);
+    state.SetItemsProcessed(state.iterations() * kFacturas);
 }
-BENCHMARK(BM_XDiarioVeinteMilFacturasEnBruto)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_XDiarioVeinteMilFacturasEnBruto)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 } // namespace
 

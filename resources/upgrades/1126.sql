@@ -31,7 +31,8 @@ END^
 /* Per-rate breakdown of a document for the journals: KIND 1 a customer invoice (lines of its
    delivery notes), 2 a supplier invoice (lines of its purchase notes), 3 a ticket (its lines, prices
    with VAT). BASE and the two amounts are rounded to cents; the caller evens the last rate out
-   against the document's own totals. */
+   against the document's own totals. The notes are read through the invoice's index and their lines
+   through the note's ("+ 0" keeps the engine from walking every line of the year per document). */
 CREATE OR ALTER PROCEDURE PDESGLOSEEXPORTACION (TIPO SMALLINT, DOCUMENTO INTEGER)
 RETURNS (IVA DOUBLE PRECISION, RECARGO DOUBLE PRECISION, BASE DOUBLE PRECISION, CUOTAIVA DOUBLE PRECISION,
          CUOTARECARGO DOUBLE PRECISION, NIVELIVA INTEGER, NIVELRECARGO INTEGER)
@@ -40,7 +41,7 @@ DECLARE VARIABLE BRUTO DOUBLE PRECISION;
 BEGIN
   IF (TIPO = 1) THEN
     FOR SELECT COALESCE(L.IVA, 0), COALESCE(L.RECARGO, 0), SUM(L.SUBTOTAL), MAX(I.IVANIVEL5), MAX(I.RECARGONIVEL5)
-        FROM TALBARAN A JOIN TDETALLEALBARAN L ON L.C_ALBARAN = A.CODIGO
+        FROM TALBARAN A JOIN TDETALLEALBARAN L ON L.C_ALBARAN = A.CODIGO + 0
         LEFT JOIN TIVA I ON I.CODIGO = L.C_IVA
         WHERE A.C_FACTURA = :DOCUMENTO
         GROUP BY 1, 2 ORDER BY 1, 2
@@ -53,7 +54,7 @@ BEGIN
     END
   ELSE IF (TIPO = 2) THEN
     FOR SELECT COALESCE(L.IVA, 0), COALESCE(L.RECARGO, 0), SUM(L.SUBTOTAL), MAX(I.IVANIVEL5), MAX(I.RECARGONIVEL5)
-        FROM TPEDIDO A JOIN TDETALLEPEDIDO L ON L.C_PEDIDO = A.CODIGO
+        FROM TPEDIDO A JOIN TDETALLEPEDIDO L ON L.C_PEDIDO = A.CODIGO + 0
         LEFT JOIN TIVA I ON I.CODIGO = L.C_IVA
         WHERE A.C_FACTURAPAGO = :DOCUMENTO
         GROUP BY 1, 2 ORDER BY 1, 2

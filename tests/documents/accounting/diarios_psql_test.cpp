@@ -154,6 +154,38 @@ TEST_F(DiariosPsqlTest, FlagsSeriesAndDesksChooseTheDocuments)
     }
 }
 
+// The per-rate breakdown is worked out per document: reading every line of the year for each
+// invoice made a year's journal take hours. The engine's own counters for this attachment must show
+// no line table walked from start to end while the journals run.
+TEST_F(DiariosPsqlTest, TheBreakdownReadsOnlyEachDocumentsLines)
+{
+    auto recorridos = [this](const char *tabla) {
+        return db.selectValue(QStringLiteral("SELECT COALESCE(SUM(R.MON$RECORD_SEQ_READS), 0) FROM MON$TABLE_STATS T "
+                                             "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = T.MON$RECORD_STAT_ID "
+                                             "JOIN MON$ATTACHMENTS A ON A.MON$STAT_ID = T.MON$STAT_ID "
+                                             "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION AND T.MON$TABLE_NAME = ?"),
+                              {QString::fromLatin1(tabla)})
+            .toLongLong();
+    };
+    const char *tablas[] = {"TDETALLEALBARAN", "TDETALLEPEDIDO", "TDETALLETICKET"};
+    QList<qint64> antes;
+    for (const char *t : tablas)
+        antes << recorridos(t);
+    EXPECT_FALSE(diario({}).isEmpty());
+    Statement sc(db);
+    sc.prepare(QStringLiteral("SELECT COUNT(*) FROM PEXPORTASCPLUS "
+                              "(1,1,'','',?,?,'700000000','430000000','473000000','600000000','400000000','475100000','EURO')"));
+    sc.setParam(0, QDate(2026, 3, 1));
+    sc.setParam(1, QDate(2026, 3, 31));
+    sc.execute();
+    Row row;
+    ASSERT_TRUE(sc.fetch(row));
+    EXPECT_GT(row[0].toInt(), 0);
+    sc.close();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(recorridos(tablas[i]), antes[i]) << tablas[i];
+}
+
 // A customer code longer than the zeros of its root would give a wrong account: refused.
 TEST_F(DiariosPsqlTest, APartyCodeThatDoesNotFitStopsTheExport)
 {
