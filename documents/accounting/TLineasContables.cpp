@@ -106,6 +106,34 @@ QString TLineasContables::Numero(double v)
 {
     if (v == 0 || !std::isfinite(v))
         return QStringLiteral("0");
+    // Amounts and rates are whole cents. A value within an ulp of a number of cents below 10^12
+    // rounds to that number at 15 significant digits, so its text is written straight from the
+    // cents: the general conversion is the costliest step of a journal line.
+    const double a = std::fabs(v);
+    if (a >= 0.01 && a < 1e12) {
+        const double c = std::round(v * 100);
+        const double d = c / 100;
+        if (v == d || v == std::nextafter(d, 0.0) || v == std::nextafter(d, 2 * d)) {
+            qint64 n = qint64(std::fabs(c));
+            char buf[24];
+            char *fin = buf + sizeof buf, *p = fin;
+            const int centimos = int(n % 100);
+            if (centimos % 10)
+                *--p = char('0' + centimos % 10);
+            if (centimos) {
+                *--p = char('0' + centimos / 10);
+                *--p = '.';
+            }
+            n /= 100;
+            do {
+                *--p = char('0' + n % 10);
+                n /= 10;
+            } while (n);
+            if (v < 0)
+                *--p = '-';
+            return QString::fromLatin1(p, fin - p);
+        }
+    }
     QString s = QString::number(v, 'g', 15);
     if (s.contains(QLatin1Char('e'))) {
         s = QString::number(v, 'f', 10);

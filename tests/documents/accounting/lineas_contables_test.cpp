@@ -4,6 +4,7 @@
 #include "documents/accounting/TLineasContables.h"
 #include "platform/db/DataSetError.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -176,6 +177,44 @@ TEST(LineasContables, NumbersAsTheirShortestText)
     EXPECT_EQ(TLineasContables::Numero(-0.0), QStringLiteral("0"));
     EXPECT_EQ(TLineasContables::Numero(0.1 + 0.2), QStringLiteral("0.3"));
     EXPECT_EQ(TLineasContables::Numero(-1234567.89), QStringLiteral("-1234567.89"));
+}
+
+// Whole cents are written without the general conversion: for amounts of every size, their
+// neighbours an ulp or two away and values that are not cents, the text is the one the general
+// conversion gives (15 significant digits, shortest, no exponent).
+TEST(LineasContables, CentsGiveTheTextOfTheGeneralConversion)
+{
+    auto general = [](double v) {
+        QString s = QString::number(v, 'g', 15);
+        if (s.contains(QLatin1Char('e'))) {
+            s = QString::number(v, 'f', 10);
+            while (s.endsWith(QLatin1Char('0')))
+                s.chop(1);
+            if (s.endsWith(QLatin1Char('.')))
+                s.chop(1);
+        }
+        return s;
+    };
+    QList<double> valores{0.01, 0.05, 0.1, 0.3, 0.99, 1, 5.2, 9.99, 10, 21, 100.1, 113.67, 999.995, 1e11 + 0.07,
+                          999999999999.99, 1e12, 1e12 + 0.5, 123456789012345.0, 0.005, 0.001, 1.0 / 3, 2.675, 1e-7,
+                          1e20, 0.1 + 0.2, 1.15 * 100 / 100, 33.33 * 3};
+    quint64 x = 88172645463325252ULL;   // xorshift: the same amounts on every run
+    for (int i = 0; i < 200000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        const int digitos = 1 + int(x % 14);
+        qint64 limite = 1;
+        for (int k = 0; k < digitos; ++k)
+            limite *= 10;
+        valores << double(qint64((x >> 8) % quint64(limite))) / 100;
+    }
+    for (const double base : std::as_const(valores))
+        for (const double v : {base, -base, std::nextafter(base, 0.0), std::nextafter(base, 1e300),
+                               std::nextafter(std::nextafter(base, 1e300), 1e300), -std::nextafter(base, 0.0)}) {
+            const QString esperado = v == 0 ? QStringLiteral("0") : general(v);
+            ASSERT_EQ(TLineasContables::Numero(v), esperado) << QString::number(v, 'g', 17).toStdString();
+        }
 }
 
 } // namespace
