@@ -1,5 +1,6 @@
 #include "documents/accounting/TExportaUtil.h"
 
+#include "core/TIdioma.h"
 #include "platform/db/DataSetError.h"
 #include "platform/ini/Cp1252.h"
 
@@ -49,7 +50,7 @@ void TExportaUtil::NuevoFichero(const QString &Path)
                                              + QStringLiteral(".XXXXXX"));
     const int fd = info.fileName().isEmpty() || info.isDir() ? -1 : ::mkostemp(plantilla.data(), O_CLOEXEC);
     if (fd < 0)
-        throw DataSetError(QStringLiteral("No se pudo crear el fichero : ") + QDir::toNativeSeparators(Path));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_EXP_NO_CREA_FICHERO"), {QDir::toNativeSeparators(Path)}));
     // The final file keeps its permissions; a new one gets the usual ones.
     struct stat previo {};
     mode_t modo;
@@ -87,10 +88,9 @@ void TExportaUtil::WriteBuffer(const QString &cadena)
         QChar malo;
         if (!Cp1252::encode(QString(ch), &b, &malo)) {
             m_buffer.resize(inicio);
-            throw DataSetError(QStringLiteral("El carácter \"%1\" (U+%2) no se puede escribir en el fichero %3 (Windows-1252)")
-                                   .arg(malo)
-                                   .arg(malo.unicode(), 4, 16, QLatin1Char('0'))
-                                   .arg(QDir::toNativeSeparators(m_ruta)));
+            throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_EXP_CARACTER_FICHERO"),
+                                                 {QString(malo), QStringLiteral("%1").arg(malo.unicode(), 4, 16, QLatin1Char('0')),
+                                                  QDir::toNativeSeparators(m_ruta)}));
         }
         *p++ = b.at(0);
     }
@@ -122,8 +122,8 @@ void TExportaUtil::fallo(int codigo)
 {
     const QString ruta = m_ruta;
     Descartar();
-    throw DataSetError(QStringLiteral("No se puede escribir el fichero \"%1\": %2")
-                           .arg(QDir::toNativeSeparators(ruta), textoError(codigo)));
+    throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_EXP_NO_ESCRIBE_FICHERO"),
+                                         {QDir::toNativeSeparators(ruta), textoError(codigo)}));
 }
 
 void TExportaUtil::Completar()

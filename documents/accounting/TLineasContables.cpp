@@ -62,7 +62,7 @@ void anadeEntero(QString &l, const TExportaUtil &w, bool izquierda, int ancho, c
 {
     comprobado(s, fila, campo);
     if (s.size() > ancho)
-        error(fila, campo, QStringLiteral("\"%1\" no cabe en %2 caracteres").arg(s).arg(ancho));
+        error(fila, campo, TraduceMensajeFmt(QStringLiteral("RSE_EXP_NO_CABE"), {s, ancho}));
     w.AnadirString(l, izquierda, ancho, s, kIzq);
 }
 

@@ -105,11 +105,6 @@ TEST(PaquetesDeMensajes, TextsRaisedAboveThePlatformComeFromTheDictionary)
         {"data/TPostErrorHandlers.cpp", "Master Table Level is incorrect", "the engine's own code, reported as it comes"},
         {"data/TPostErrorHandlers.cpp", "Post&EditError:", "a prefix to the engine's code and text"},
         {"data/TPostErrorHandlers.cpp", "DeleteError:", "a prefix to the engine's code and text"},
-        // The writer's three texts have their rows (RSE_EXP_NO_CREA_FICHERO, RSE_EXP_CARACTER_FICHERO,
-        // RSE_EXP_NO_ESCRIBE_FICHERO); the writer takes them up with its rework.
-        {"documents/accounting/TExportaUtil.cpp", "No se pudo crear el fichero", "see above"},
-        {"documents/accounting/TExportaUtil.cpp", "El car", "see above"},
-        {"documents/accounting/TExportaUtil.cpp", "No se puede escribir el fichero", "see above"},
     };
     const QRegularExpression literal(QStringLiteral(
         "(?:throw\\s+[\\w:]+|\\bLanza|\\bAviso(?:Fmt)?|\\bPregunta\\w*|\\bError|\\brechaza|\\binvalido)\\s*\\(\\s*"

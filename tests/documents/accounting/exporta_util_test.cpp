@@ -1,12 +1,15 @@
 // The fixed-width writer: field widths, padding and decimal separators as one table of cases; the
 // file's bytes (Windows-1252, CR LF, no BOM); and what a failure leaves on disk.
+#include "core/TIdioma.h"
 #include "documents/accounting/TExportaUtil.h"
 #include "platform/db/DataSetError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -157,6 +160,49 @@ TEST_F(ExportaUtilFicheroTest, AMissingFolderCannotBeCreated)
     w.WriteBuffer(QStringLiteral("nada"));
     w.CierraFichero();
     EXPECT_FALSE(QFile::exists(mal));
+}
+
+// The writer's errors come from the message packets: a Basque workstation reads them in Basque.
+TEST_F(ExportaUtilFicheroTest, ErrorsFollowTheInstalledLanguage)
+{
+    const QString sub = ruta("sub");
+    const struct {
+        const char *caso;
+        std::function<void()> falla;
+        const char *espanol, *euskera;
+    } casos[] = {
+        {"a folder that does not exist", [&] { TExportaUtil w; w.NuevoFichero(ruta("no/existe/d.txt")); },
+         "No se pudo crear el fichero : ", "Ezin izan da fitxategia sortu: "},
+        {"a character Windows-1252 lacks", [&] {
+             TExportaUtil w;
+             w.NuevoFichero(ruta("e.txt"));
+             w.WriteBuffer(QStringLiteral("Ł"));
+         }, "El carácter \"Ł\" (U+0141) no se puede escribir en el fichero", "\"Ł\" karakterea (U+0141) ezin da"},
+        {"the folder gone before the file is renamed", [&] {
+             ASSERT_TRUE(QDir().mkpath(sub));
+             TExportaUtil w;
+             w.NuevoFichero(sub + QStringLiteral("/f.txt"));
+             w.WriteBuffer(QStringLiteral("x"));
+             w.Completar();
+             ASSERT_TRUE(QDir(sub).removeRecursively());
+             w.Publicar();
+         }, "No se puede escribir el fichero \"", "fitxategia idatzi: "},
+    };
+    for (const char *idioma : {"ESP", "EUS"}) {
+        auto anterior = TIdioma::instalar(std::make_unique<TIdioma>(QString::fromLatin1(idioma)));
+        for (const auto &c : casos) {
+            SCOPED_TRACE(std::string(idioma) + ": " + c.caso);
+            QString texto;
+            try {
+                c.falla();
+            } catch (const DataSetError &e) {
+                texto = e.message();
+            }
+            EXPECT_TRUE(texto.contains(QString::fromUtf8(QByteArray(idioma) == "EUS" ? c.euskera : c.espanol)))
+                << texto.toStdString();
+        }
+        TIdioma::instalar(std::move(anterior));
+    }
 }
 
 } // namespace
