@@ -16,6 +16,7 @@
 #include "documents/treasury/TFRDatosPago.h"
 #include "forms/admin/TFRErroresRecibos.h"
 #include "forms/framework/GestionBrowses.h"
+#include "forms/framework/TVistaListaSeleccion.h"
 #include "forms/framework/TTFRBrowse.h"
 #include "documents/treasury/TFrNuevoCobro.h"
 #include "documents/treasury/TFrNuevoPago.h"
@@ -320,7 +321,8 @@ TEST_F(RemesasVentanasTest, SelectionWindowMakesOneRemittance)
         w.Seleccionar(p.tag);
         EXPECT_EQ(w.CDSSeleccionados->rowCount(), p.seleccionados);
     }
-    EXPECT_EQ(w.LImporteTotal->text(), QStringLiteral("60,00"));
+    EXPECT_EQ(w.Vista->EImporte->text(), QStringLiteral("60,00"));
+    EXPECT_EQ(w.Vista->ENumero->text(), QStringLiteral("3"));
     w.CBBanco->setCurrentIndex(w.CBBanco->findData(3));
     dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Se ha creado el registro de"));
     const int codigo = w.NuevoCobro();
