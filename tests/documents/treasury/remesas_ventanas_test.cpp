@@ -10,7 +10,7 @@
 #include "data/TPermisos.h"
 #include "data/TRegistroVentanas.h"
 #include "documents/RegistroDocumentos.h"
-#include "documents/treasury/AccionesCobroPago.h"
+#include "documents/actions/TDMAcciones.h"
 #include "documents/treasury/TFRDatosCobro.h"
 #include "documents/treasury/TFRDatosDocumentoCobro.h"
 #include "documents/treasury/TFRDatosPago.h"
@@ -64,8 +64,6 @@ protected:
         constantes.setRaizDatos(tmp.filePath(QStringLiteral("datos")));
         TConstantes::SetGlobal(&constantes);
         TUtilFicheros::setUrlOpener(&abridor);
-        AccionesCobroPago::UltimoCobroCreado = 0;
-        AccionesCobroPago::UltimoPagoCreado = 0;
         for (const char *s : {
                  "INSERT INTO TBANCO (CODIGO, NOMBRE, CUENTACONTABLE) VALUES (3, 'BANCO DE LA CASA', '5720001')",
                  "INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL, ENTIDAD, AGENCIA, CUENTACORRIENTE, DIGITOCONTROL, IBAN, BIC) "
@@ -359,36 +357,72 @@ TEST_F(RemesasVentanasTest, ListActions)
     Query lista(db());
     lista.setSql({QStringLiteral("SELECT A.* FROM TRECIBO A ORDER BY A.CODIGO")});
     lista.open();
-    EXPECT_EQ(AccionesCobroPago::TextoNuevo(true, lista.fieldValue(QStringLiteral("C_COBRO"))), QStringLiteral("Editar el Cobro Nº 12"));
-    EXPECT_FALSE(AccionesCobroPago::MeterHabilitado(true, QVariant()));
-    EXPECT_EQ(AccionesCobroPago::TextoMeter(true), QStringLiteral("Meter en el último Cobro"));
+    TDMAcciones acciones(*dm);
+    acciones.BrowseDataSet = &lista;
+    EXPECT_EQ(TDMAcciones::TextoNuevo(true, lista.fieldValue(QStringLiteral("C_COBRO"))), QStringLiteral("Editar el Cobro Nº 12"));
+    EXPECT_FALSE(acciones.MeterHabilitado(true, QVariant()));
+    EXPECT_EQ(acciones.TextoMeter(true), QStringLiteral("Meter en el último Cobro"));
     const int antes = valor(QStringLiteral("SELECT COUNT(*) FROM TCOBRO")).toInt();
     dialogos->answerDialog([](QDialog &d) {
         EXPECT_EQ(static_cast<TFRDatosCobro &>(d).Codigo(), 12);
         return int(QDialog::Accepted);
     }, QStringLiteral("TFRDatosCobro"));
-    AccionesCobroPago::AcNuevoCobro(nullptr, &lista, true);
+    acciones.AcNuevoCobro();
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TCOBRO")).toInt(), antes);
-    EXPECT_EQ(AccionesCobroPago::TextoMeter(true), QStringLiteral("Meter en el Cobro Nº 12"));
+    EXPECT_EQ(acciones.TextoMeter(true), QStringLiteral("Meter en el Cobro Nº 12"));
 
     // A free receipt, its new remittance's form cancelled: nothing stays.
     lista.next();
     dialogos->answerDialog([](QDialog &) { return int(QDialog::Rejected); }, QStringLiteral("TFRDatosCobro"));
-    AccionesCobroPago::AcNuevoCobro(nullptr, &lista, true);
+    EXPECT_THROW(acciones.AcNuevoCobro(), SilentAbort);
     EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TCOBRO")).toInt(), antes);
     EXPECT_TRUE(comprometido(QStringLiteral("SELECT C_COBRO FROM TRECIBO WHERE CODIGO = 2")).isNull());
     // Accepted: a new remittance in the receipt's bank and currency holding it.
     dialogos->answerDialog([](QDialog &) { return int(QDialog::Accepted); }, QStringLiteral("TFRDatosCobro"));
-    AccionesCobroPago::AcNuevoCobro(nullptr, &lista, true);
+    acciones.AcNuevoCobro();
     const int nuevo = comprometido(QStringLiteral("SELECT C_COBRO FROM TRECIBO WHERE CODIGO = 2")).toInt();
     EXPECT_GT(nuevo, 13);
     EXPECT_EQ(comprometido(QStringLiteral("SELECT C_BANCO FROM TCOBRO WHERE CODIGO = ?"), {nuevo}).toInt(), 3);
-    EXPECT_EQ(AccionesCobroPago::UltimoCobroCreado, nuevo);
+    EXPECT_EQ(acciones.UltimoCobroCreado, nuevo);
     // The third receipt into that last remittance.
     lista.next();
-    EXPECT_TRUE(AccionesCobroPago::MeterHabilitado(true, lista.fieldValue(QStringLiteral("C_COBRO"))));
-    AccionesCobroPago::AcMeterEnCobro(nullptr, &lista, true);
+    EXPECT_TRUE(acciones.MeterHabilitado(true, lista.fieldValue(QStringLiteral("C_COBRO"))));
+    acciones.AcMeterEnCobro();
     EXPECT_EQ(comprometido(QStringLiteral("SELECT C_COBRO FROM TRECIBO WHERE CODIGO = 3")).toInt(), nuevo);
+}
+
+// The payment-document twin makes its remittance in the document's bank; a receipt whose invoice is
+// gone is refused naming it.
+TEST_F(RemesasVentanasTest, PaymentDocumentActionsAndMissingInvoice)
+{
+    sql(QStringLiteral("INSERT INTO TPROVEEDOR (CODIGO, RAZONSOCIAL) VALUES (7, 'TEXTIL NORTE')"));
+    sql(QStringLiteral("INSERT INTO TDOCPAGO (CODIGO, C_PROVEEDOR, IMPORTE, C_DIVISA, C_BANCO) VALUES (1, 7, 15, 'EURO', 3)"));
+    Query docs(db());
+    docs.setSql({QStringLiteral("SELECT A.* FROM TDOCPAGO A ORDER BY A.CODIGO")});
+    docs.open();
+    TDMAcciones acciones(*dm);
+    acciones.BrowseDataSet = &docs;
+    EXPECT_EQ(TDMAcciones::TextoNuevo(false, docs.fieldValue(QStringLiteral("C_PAGO"))), QStringLiteral("Nuevo Pago"));
+    dialogos->answerDialog([](QDialog &) { return int(QDialog::Accepted); }, QStringLiteral("TFRDatosPago"));
+    acciones.AcNuevoPago();
+    const QVariant pago = comprometido(QStringLiteral("SELECT C_PAGO FROM TDOCPAGO WHERE CODIGO = 1"));
+    ASSERT_FALSE(pago.isNull());
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT C_BANCO FROM TPAGO WHERE CODIGO = ?"), {pago}).toInt(), 3);
+    EXPECT_EQ(acciones.UltimoPagoCreado, pago.toInt());
+    EXPECT_EQ(acciones.TextoMeter(false), QStringLiteral("Meter en el Pago Nº ") + pago.toString());
+    EXPECT_EQ(acciones.UltimoCobroCreado, 0);
+
+    sql(QStringLiteral("INSERT INTO TRECIBO (CODIGO, C_CLIENTE, IMPORTE, C_DIVISA) VALUES (9, 5, 10, 'EURO')"));
+    Query recibos(db());
+    recibos.setSql({QStringLiteral("SELECT A.* FROM TRECIBO A WHERE A.CODIGO = 9")});
+    recibos.open();
+    acciones.BrowseDataSet = &recibos;
+    try {
+        acciones.AcVerFactura();
+        ADD_FAILURE() << "sin error";
+    } catch (const DataSetError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("No se encuentra la factura"))) << e.message().toStdString();
+    }
 }
 
 // The receipts list shows the actions with the captions of its current row.
