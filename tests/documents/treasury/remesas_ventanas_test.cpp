@@ -28,6 +28,8 @@
 #include "platform/db/SilentAbort.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBLookupCombo.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetModel.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -389,6 +391,40 @@ TEST_F(RemesasVentanasTest, ListActions)
     EXPECT_TRUE(acciones.MeterHabilitado(true, lista.fieldValue(QStringLiteral("C_COBRO"))));
     acciones.AcMeterEnCobro();
     EXPECT_EQ(comprometido(QStringLiteral("SELECT C_COBRO FROM TRECIBO WHERE CODIGO = 3")).toInt(), nuevo);
+}
+
+// A paid receipt's "P" cell is white on green, a returned one's "D" cell white on red; every other
+// cell keeps the grid's colours.
+TEST_F(RemesasVentanasTest, PaidAndReturnedCellsAreColoured)
+{
+    recibo(1, 12, 10, 5, "2026-05-20", 1);
+    recibo(2, 12, 20);
+    recibo(3, 12, 30);
+    sql(QStringLiteral("UPDATE TRECIBO SET DEVUELTO = 1 WHERE CODIGO = 2"));
+    auto f = abrirCobro(12);
+    DataSetModel *m = f->DBGRecibos->dataModel();
+    const int codigo = m->columnOf(QStringLiteral("CODIGO")), p = m->columnOf(QStringLiteral("PAGADO")),
+              d = m->columnOf(QStringLiteral("DEVUELTO")), importe = m->columnOf(QStringLiteral("IMPORTE"));
+    ASSERT_TRUE(codigo >= 0 && p >= 0 && d >= 0 && importe >= 0);
+    ASSERT_EQ(m->rowCount(), 3);
+    const QColor verde(0, 128, 0), rojo(Qt::red), blanco(Qt::white), ninguno;
+    const struct {
+        int recibo, columna;
+        QColor fondo, texto;
+    } casos[] = {
+        {1, p, verde, blanco}, {1, d, ninguno, ninguno}, {1, importe, ninguno, ninguno},
+        {2, d, rojo, blanco},  {2, p, ninguno, ninguno},  {3, p, ninguno, ninguno}, {3, d, ninguno, ninguno},
+    };
+    for (const auto &c : casos) {
+        int fila = -1;
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->data(m->index(r, codigo)).toInt() == c.recibo)
+                fila = r;
+        ASSERT_GE(fila, 0) << c.recibo;
+        const QModelIndex i = m->index(fila, c.columna);
+        EXPECT_EQ(m->data(i, Qt::BackgroundRole).value<QColor>(), c.fondo) << c.recibo << " " << c.columna;
+        EXPECT_EQ(m->data(i, Qt::ForegroundRole).value<QColor>(), c.texto) << c.recibo << " " << c.columna;
+    }
 }
 
 // The payment-document twin makes its remittance in the document's bank; a receipt whose invoice is
