@@ -304,6 +304,29 @@ TEST_F(RemesasVentanasTest, SelectionWindowMakesOneRemittance)
     TFrNuevoCobro w;
     EXPECT_EQ(w.CDSPosibles->rowCount(), 4);
     EXPECT_THROW(w.Seleccionar(0), DataSetError);   // no criterion ticked
+    // A criterion that cannot be read is refused with its own message and moves nothing.
+    const struct {
+        QGroupBox *grupo;
+        std::function<void()> preparar;
+        const char *mensaje;
+    } malos[] = {
+        {w.GBCliente, [&] { w.ECliente->setText(QStringLiteral("x5")); }, "\"x5\" no es un número"},
+        {w.GBBancoCliente, [&] { w.EEntidad->setText(QStringLiteral("21a")); }, "La entidad debe ser un número"},
+        {w.GBFecha, [&] { w.DEDesde->setDate(QDate(2026, 6, 1)); w.DEHasta->setDate(QDate(2026, 5, 1)); },
+         "La fecha inicial es posterior a la final"},
+    };
+    for (const auto &m : malos) {
+        m.grupo->setChecked(true);
+        m.preparar();
+        try {
+            w.Seleccionar(0);
+            ADD_FAILURE() << m.mensaje;
+        } catch (const DataSetError &e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(m.mensaje))) << e.message().toStdString();
+        }
+        m.grupo->setChecked(false);
+    }
+    EXPECT_EQ(w.CDSSeleccionados->rowCount(), 0);
     w.GBFecha->setChecked(true);
     w.DEDesde->setDate(QDate(2026, 5, 1));
     w.DEHasta->setDate(QDate(2026, 5, 31));
