@@ -6,7 +6,7 @@
 //  - PFACTURAR alone over 1,000 to 50,000 marked notes: linear in notes.
 // Every run works in a transaction it rolls back, so each iteration starts from the same notes.
 #include "BenchSupport.h"
-#include "documents/actions/TListaSeleccion.h"
+#include "forms/framework/TListaSeleccion.h"
 #include "documents/actions/TServicioFacturacion.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"

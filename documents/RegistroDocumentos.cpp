@@ -21,7 +21,6 @@
 #include "documents/orders/TFRDatosPedidoVentaOri.h"
 #include "documents/orders/TFrPedidoPrevisionExperto.h"
 #include "documents/quotes/TFRDatosPresupuesto.h"
-#include "documents/treasury/AccionesCobroPago.h"
 #include "documents/treasury/TFRDatosCobro.h"
 #include "documents/treasury/TFRDatosDocumentoCobro.h"
 #include "documents/treasury/TFRDatosDocumentoPago.h"
@@ -65,14 +64,13 @@ void RegistrarDocumentos()
     TRegistroVentanas::RegistrarVentana<TFrProcesoFacturacionVenta>(QStringLiteral("TFrProcesoFacturacionVenta"));
     TRegistroVentanas::RegistrarVentana<TFrProcesoFacturacionCompra>(QStringLiteral("TFrProcesoFacturacionCompra"));
     // Receipts, payment documents and their remittances: record forms of their lists, the
-    // selection windows of a new remittance and the lists' document actions.
+    // selection windows of a new remittance (the lists' document actions are the actions module's).
     TRegistroVentanas::RegistrarVentana<TFRDatosDocumentoCobro>(QStringLiteral("TFRDatosDocumentoCobro"));
     TRegistroVentanas::RegistrarVentana<TFRDatosDocumentoPago>(QStringLiteral("TFRDatosDocumentoPago"));
     TRegistroVentanas::RegistrarVentana<TFRDatosCobro>(QStringLiteral("TFRDatosCobro"));
     TRegistroVentanas::RegistrarVentana<TFRDatosPago>(QStringLiteral("TFRDatosPago"));
     TRegistroVentanas::RegistrarVentana<TFrNuevoCobro>(QStringLiteral("TFrNuevoCobro"));
     TRegistroVentanas::RegistrarVentana<TFrNuevoPago>(QStringLiteral("TFrNuevoPago"));
-    AccionesCobroPago::Registrar();
     // Record forms of the invoice lists.
     TRegistroVentanas::RegistrarVentana<TFRDatosFacturaCliente>(QStringLiteral("TFRDatosFacturaCliente"));
     TRegistroVentanas::RegistrarVentana<TFRDatosFacturaAgricultores>(QStringLiteral("TFRDatosFacturaAgricultores"));

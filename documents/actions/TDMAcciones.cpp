@@ -7,9 +7,11 @@
 #include "data/TRegistroVentanas.h"
 #include "documents/actions/TServicioFacturacion.h"
 #include "documents/orders/AccionConfirmarPedido.h"
+#include "documents/treasury/TServicioRemesa.h"
 #include "forms/framework/GestionBrowses.h"
 #include "masters/articles/TServicioCodigosBarras.h"
 #include "platform/db/DataSetError.h"
+#include "platform/db/Field.h"
 #include "platform/db/SilentAbort.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -20,6 +22,7 @@
 #include "pos/TFRTPVPrint.h"
 #include "pos/TTicketBAI.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDate>
 #include <QDateTime>
@@ -488,6 +491,145 @@ void TDMAcciones::AcAnularTicket()
     ReabrirYLocalizar(nuevo);
 }
 
+// ---------------------------------------------------------------- receipts and payment documents
+
+namespace {
+
+QString enlaceRemesa(bool cobros) { return cobros ? QStringLiteral("C_COBRO") : QStringLiteral("C_PAGO"); }
+
+} // namespace
+
+Table &TDMAcciones::documentoRemesa(bool cobros)
+{
+    Table &t = cobros ? m_dm.TRecibo : m_dm.TDocPago;
+    campo("CODIGO");
+    SincronizarTabla(t);
+    // The list may be older than the document: its remittance is read again.
+    t.refreshRecord();
+    return t;
+}
+
+void TDMAcciones::AcVerFactura()
+{
+    Table &recibo = documentoRemesa(true);
+    const QVariant factura = recibo.fieldValue(QStringLiteral("C_FACTURA"));
+    Table &f = m_dm.TFactura;
+    abrir(f);
+    if (!factura.isNull() && !f.locate(kCodigo, factura))
+        f.refresh();
+    if (factura.isNull() || !f.locate(kCodigo, factura))
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_REM_FACTURA_NO_ENCONTRADA")) + QLatin1Char(' ') + factura.toString());
+    auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRDatosFacturaCliente"), Owner);
+    DialogService::instance().execDialog(*w);
+}
+
+void TDMAcciones::abrirRemesa(int codigo, bool cobros)
+{
+    Table &t = cobros ? m_dm.TCobro : m_dm.TPago;
+    abrir(t);
+    // A remittance made a moment ago is not in the open table yet.
+    if (t.locate(kCodigo, codigo))
+        t.refreshRecord();
+    else {
+        t.refresh();
+        if (!t.locate(kCodigo, codigo))
+            error(cobros ? "RSE_ACC_NO_COBRO_CREADO" : "RSE_ACC_NO_PAGO_CREADO");
+    }
+    t.edit();
+    bool aceptado = false;
+    try {
+        auto w = TRegistroVentanas::CrearVentana(cobros ? QStringLiteral("TFRDatosCobro") : QStringLiteral("TFRDatosPago"), Owner);
+        aceptado = DialogService::instance().execDialog(*w) == QDialog::Accepted;
+    } catch (...) {
+        if (t.isEditing())
+            t.cancel();
+        throw;
+    }
+    // The form posts what it keeps; an edit left open is the form's cancel.
+    if (t.isEditing())
+        t.cancel();
+    if (!aceptado)
+        throw SilentAbort();
+}
+
+void TDMAcciones::AbrirCobro(int codigo) { abrirRemesa(codigo, true); }
+void TDMAcciones::AbrirPago(int codigo) { abrirRemesa(codigo, false); }
+
+void TDMAcciones::nuevoCobroPago(bool cobros)
+{
+    Table &remesas = cobros ? m_dm.TCobro : m_dm.TPago;
+    Table *doc = nullptr;
+    int codigo = 0;
+    {
+        TransactionGuard g(m_dm.connection().defaultTransaction());
+        try {
+            doc = &documentoRemesa(cobros);
+            codigo = doc->fieldValue(enlaceRemesa(cobros)).toInt();
+            if (doc->fieldValue(enlaceRemesa(cobros)).isNull()) {
+                abrir(m_dm.TSerie);
+                QString serie = BrowseDataSet->findField(QStringLiteral("C_SERIE"))
+                                    ? BrowseDataSet->fieldValue(QStringLiteral("C_SERIE")).toString().trimmed()
+                                    : QString();
+                if (serie.isEmpty())
+                    serie = m_dm.TSerie.fieldValue(kCodigo).toString().trimmed();
+                codigo = TServicioRemesa(m_dm.connection(), &m_dm.connection().defaultTransaction())
+                             .GenerarPara(cobros, doc->fieldValue(kCodigo).toInt(), serie,
+                                          doc->fieldValue(QStringLiteral("C_BANCO")), doc->fieldValue(QStringLiteral("C_DIVISA")),
+                                          QDate::currentDate());
+                doc->refreshRecord();
+            }
+            abrirRemesa(codigo, cobros);
+        } catch (...) {
+            for (Table *t : {&remesas, doc})
+                if (t && t->isEditing())
+                    t->cancel();
+            throw;
+        }
+        g.commit();
+    }
+    (cobros ? UltimoCobroCreado : UltimoPagoCreado) = codigo;
+    RefrescarBrowse();
+}
+
+void TDMAcciones::AcNuevoCobro() { nuevoCobroPago(true); }
+void TDMAcciones::AcNuevoPago() { nuevoCobroPago(false); }
+
+void TDMAcciones::meterEnCobroPago(bool cobros)
+{
+    Table &doc = documentoRemesa(cobros);
+    if (!MeterHabilitado(cobros, doc.fieldValue(enlaceRemesa(cobros))))
+        return;
+    marco([&] {
+        // Refused when the document is of another currency than the remittance.
+        TServicioRemesa(m_dm.connection(), &m_dm.connection().defaultTransaction())
+            .Anadir(cobros, doc.fieldValue(kCodigo).toInt(), cobros ? UltimoCobroCreado : UltimoPagoCreado);
+    });
+    doc.refreshRecord();
+}
+
+void TDMAcciones::AcMeterEnCobro() { meterEnCobroPago(true); }
+void TDMAcciones::AcMeterEnPago() { meterEnCobroPago(false); }
+
+QString TDMAcciones::TextoNuevo(bool cobros, const QVariant &enlace)
+{
+    if (enlace.isNull())
+        return traduce(cobros ? "Nuevo Cobro" : "Nuevo Pago");
+    return traduce(cobros ? "Editar el Cobro Nº" : "Editar el Pago Nº") + QLatin1Char(' ') + enlace.toString();
+}
+
+QString TDMAcciones::TextoMeter(bool cobros) const
+{
+    const int u = cobros ? UltimoCobroCreado : UltimoPagoCreado;
+    if (u <= 0)
+        return traduce(cobros ? "Meter en el último Cobro" : "Meter en el último Pago");
+    return traduce(cobros ? "Meter en el Cobro Nº" : "Meter en el Pago Nº") + QLatin1Char(' ') + QString::number(u);
+}
+
+bool TDMAcciones::MeterHabilitado(bool cobros, const QVariant &enlace) const
+{
+    return enlace.isNull() && (cobros ? UltimoCobroCreado : UltimoPagoCreado) > 0;
+}
+
 // ---------------------------------------------------------------- articles, fiscal years
 
 void TDMAcciones::AcCodigosBarras()
@@ -570,6 +712,20 @@ void TDMAcciones::AcCerrarEjercicio() { TRegistroVentanas::Ejecutar(QStringLiter
 
 void TDMAcciones::Registrar()
 {
+    // The run's module, or one for this call when none was made (a list opened without the main window).
+    auto conModulo = [](QWidget *owner, const QVariantMap &p, const std::function<void(TDMAcciones &, DataSet *)> &fn) {
+        TDMAcciones *g = Global();
+        std::unique_ptr<TDMAcciones> propia;
+        if (!g) {
+            propia = std::make_unique<TDMAcciones>(*TDM::Global());
+            g = propia.get();
+        }
+        auto *lista = qobject_cast<DataSet *>(p.value(QStringLiteral("dataset")).value<QObject *>());
+        if (lista)
+            g->BrowseDataSet = lista;
+        g->Owner = owner;
+        fn(*g, lista);
+    };
     using Metodo = void (TDMAcciones::*)();
     const struct {
         const char *caption;
@@ -593,22 +749,42 @@ void TDMAcciones::Registrar()
         {"Etiquetas", &TDMAcciones::AcEtiquetas},
         {"Etiquetas Lista", &TDMAcciones::AcEtiquetasLista},
         {"Buscar Código Barras", &TDMAcciones::acBuscaCodigoBarras},
+        {"Ver Factura (F2)", &TDMAcciones::AcVerFactura},
+        {"Nuevo Cobro", &TDMAcciones::AcNuevoCobro},
+        {"Meter En Cobro", &TDMAcciones::AcMeterEnCobro},
+        {"Nuevo Pago", &TDMAcciones::AcNuevoPago},
+        {"Meter En Pago", &TDMAcciones::AcMeterEnPago},
     };
     for (const auto &a : acciones) {
         const Metodo m = a.metodo;
         TRegistroVentanas::RegistrarAccion(QStringLiteral("AccionDocumento.") + QString::fromUtf8(a.caption),
-                                           [m](QWidget *owner, const QVariantMap &p) {
-                                               TDMAcciones *g = Global();
-                                               std::unique_ptr<TDMAcciones> propia;
-                                               if (!g) {
-                                                   propia = std::make_unique<TDMAcciones>(*TDM::Global());
-                                                   g = propia.get();
-                                               }
-                                               auto *lista = qobject_cast<DataSet *>(p.value(QStringLiteral("dataset")).value<QObject *>());
-                                               if (lista)
-                                                   g->BrowseDataSet = lista;
-                                               g->Owner = owner;
-                                               (g->*m)();
+                                           [m, conModulo](QWidget *owner, const QVariantMap &p) {
+                                               conModulo(owner, p, [m](TDMAcciones &g, DataSet *) { (g.*m)(); });
                                            });
+    }
+    // The remittance actions' caption and state follow the list's current document.
+    for (bool cobros : {true, false}) {
+        const QString nuevo = QStringLiteral("AccionDocumento.") + (cobros ? QStringLiteral("Nuevo Cobro") : QStringLiteral("Nuevo Pago"));
+        const QString meter = QStringLiteral("AccionDocumento.") + (cobros ? QStringLiteral("Meter En Cobro") : QStringLiteral("Meter En Pago"));
+        auto estado = [cobros, conModulo](QWidget *owner, const QVariantMap &p, bool esMeter) {
+            auto *accion = qobject_cast<QAction *>(p.value(QStringLiteral("accion")).value<QObject *>());
+            if (!accion)
+                return;
+            conModulo(owner, p, [&](TDMAcciones &g, DataSet *lista) {
+                const QString e = enlaceRemesa(cobros);
+                const QVariant enlace =
+                    lista && lista->active() && !lista->isEmpty() && lista->findField(e) ? lista->fieldValue(e) : QVariant();
+                if (esMeter) {
+                    accion->setText(g.TextoMeter(cobros));
+                    accion->setEnabled(g.MeterHabilitado(cobros, enlace));
+                } else {
+                    accion->setText(TextoNuevo(cobros, enlace));
+                }
+            });
+        };
+        TRegistroVentanas::RegistrarAccion(nuevo + QStringLiteral(".Estado"),
+                                           [estado](QWidget *o, const QVariantMap &p) { estado(o, p, false); });
+        TRegistroVentanas::RegistrarAccion(meter + QStringLiteral(".Estado"),
+                                           [estado](QWidget *o, const QVariantMap &p) { estado(o, p, true); });
     }
 }

@@ -2,7 +2,7 @@
 
 // The document actions shared by the lists of documents: conversions and copies of quotes,
 // orders and notes, invoicing one note, copies and corrective invoices, ticket printing and return
-// tickets, the article label tools. One instance lives for the whole run (created after the main
+// tickets, the remittances of receipts and payment documents, the article label tools. One instance lives for the whole run (created after the main
 // data module); a list points BrowseDataSet at its dataset and runs an action on its current row.
 //
 //   TDMAcciones acciones(dm);  TDMAcciones::SetGlobal(&acciones);
@@ -20,6 +20,7 @@
 
 class DataSet;
 class QWidget;
+class Table;
 class TDM;
 
 class TDMAcciones
@@ -70,6 +71,24 @@ public:
     void AcTicket();
     void AcImprimirVale();
     void AcAnularTicket();
+    // ---- receipts and payment documents ----
+    // The list's receipt's invoice in the customer invoice form.
+    void AcVerFactura();
+    // Opens the document's remittance, or makes one for it in its bank and currency; the remittance
+    // and the link stay only when its form is accepted.
+    void AcNuevoCobro();
+    void AcNuevoPago();
+    // Links the document to the last remittance opened or made in this run.
+    void AcMeterEnCobro();
+    void AcMeterEnPago();
+    // The remittance form on `codigo` in the caller's open transaction; anything but OK aborts.
+    void AbrirCobro(int codigo);
+    void AbrirPago(int codigo);
+    // Captions and state for a document in remittance `enlace` (null: in none).
+    static QString TextoNuevo(bool cobros, const QVariant &enlace);
+    QString TextoMeter(bool cobros) const;
+    bool MeterHabilitado(bool cobros, const QVariant &enlace) const;
+
     // ---- articles and fiscal years ----
     void AcCodigosBarras();
     void AcEtiquetas();
@@ -88,5 +107,9 @@ private:
     int pedirAlmacen();
     void convertirPresupuesto(int tipo);
     void duplicarNota(bool compra);
+    Table &documentoRemesa(bool cobros);
+    void nuevoCobroPago(bool cobros);
+    void meterEnCobroPago(bool cobros);
+    void abrirRemesa(int codigo, bool cobros);
     TDM &m_dm;
 };

@@ -4,7 +4,7 @@
 #include "core/TUtilMensajes.h"
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
-#include "documents/actions/TVistaListaSeleccion.h"
+#include "forms/framework/TVistaListaSeleccion.h"
 #include "forms/framework/GestionBrowses.h"
 #include "forms/framework/TFrConsultaCDS.h"
 #include "forms/framework/TFrInsertaCantidad.h"

@@ -5,7 +5,7 @@
 // customers whose selection stays under a minimum base, "Facturar" invoices the selection in one
 // transaction. TFrProcesoFacturacionCompraAvanzada is its purchase twin.
 
-#include "documents/actions/TListaSeleccion.h"
+#include "forms/framework/TListaSeleccion.h"
 #include "documents/actions/TServicioFacturacion.h"
 
 #include <QDialog>

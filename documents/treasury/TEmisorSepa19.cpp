@@ -26,7 +26,7 @@ const QString kNamespace = QStringLiteral("urn:iso:std:iso:20022:tech:xsd:pain.0
 
 QString clienteDe(const ReciboSepa &r)
 {
-    return r.cliente.isNull() ? QStringLiteral("(sin cliente)") : r.cliente.toString();
+    return r.cliente.isNull() ? TIdioma::instancia().traduce(QStringLiteral("(sin cliente)")) : r.cliente.toString();
 }
 
 bool esEuro(const QString &divisa)

@@ -16,6 +16,7 @@
 #include "platform/db/SilentAbort.h"
 #include "platform/ini/AtomicFile.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetModel.h"
 #include "platform/ui/DialogService.h"
 
 #include <QAction>
@@ -43,6 +44,17 @@ TFRDatosCobroPago::TFRDatosCobroPago(QWidget *owner) : TFRCustomDatos(owner), m_
     DBGRecibos->setDataSet(QDocumentos);
     DBGRecibos->setReadOnly(true);
     DBGRecibos->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // A paid document shows its "P" cell white on green, a returned one its "D" cell white on red.
+    DBGRecibos->dataModel()->cellColors = [](DataSet &, Field &f) {
+        DataSetModel::CellColors c;
+        if (f.isNull() || f.asInteger() != 1)
+            return c;
+        if (f.fieldName().compare(QLatin1String("PAGADO"), Qt::CaseInsensitive) == 0)
+            c = {QColor(0, 128, 0), QColor(Qt::white)};
+        else if (f.fieldName().compare(QLatin1String("DEVUELTO"), Qt::CaseInsensitive) == 0)
+            c = {QColor(Qt::red), QColor(Qt::white)};
+        return c;
+    };
     v->addWidget(DBGRecibos, 1);
     auto *pie = new QHBoxLayout;
     LTotal = new QLabel(Panel3);

@@ -2,11 +2,11 @@
 
 #include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
-#include "core/UtilRedondeo.h"
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
 #include "documents/treasury/TServicioRemesa.h"
 #include "forms/framework/GestionBrowses.h"
+#include "forms/framework/TVistaListaSeleccion.h"
 #include "masters/common/TablaRegistro.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/Field.h"
@@ -27,20 +27,16 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
-#include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace {
 
 const char *kCandidatosCobro =
     "select b.numerofactura, b.c_serie, b.fechafactura, a.fechavencimiento, a.importe, a.c_cliente, c.razonsocial, "
     "a.concepto, a.NOMBREBANCO, d.descripcion, a.iban, a.bic, a.codigo, cast(0 as smallint) seleccionado, b.c_formapago, "
-    "a.entidad, a.c_factura, a.pagado from trecibo a left outer join tfactura b on a.c_factura = b.codigo "
+    "a.entidad, a.c_factura, coalesce(a.pagado, 0) pagado from trecibo a left outer join tfactura b on a.c_factura = b.codigo "
     "left outer join tcliente c on a.c_cliente = c.codigo left outer join tformapago d on b.c_formapago = d.codigo "
     "where a.c_cobro is null order by b.numerofactura desc, b.c_serie, b.fechafactura desc";
 const char *kCandidatosPago =
@@ -76,7 +72,9 @@ QDateEdit *fecha(QWidget *p, const char *nombre)
 
 TFrNuevoCobro::TFrNuevoCobro(QWidget *owner) : TFrNuevoCobro(owner, true) {}
 
-TFrNuevoCobro::TFrNuevoCobro(QWidget *owner, bool cobros) : QDialog(owner), m_cobros(cobros), m_dm(DmRegistro())
+TFrNuevoCobro::TFrNuevoCobro(QWidget *owner, bool cobros)
+    : QDialog(owner), Lista(QStringLiteral("IMPORTE"), QStringLiteral("CODIGO"), QStringLiteral("SELECCIONADO")),
+      m_cobros(cobros), m_dm(DmRegistro())
 {
     setObjectName(cobros ? QStringLiteral("TFrNuevoCobro") : QStringLiteral("TFrNuevoPago"));
     setWindowTitle(cobros ? QStringLiteral("Nuevo Cobro") : QStringLiteral("Nuevo Pago"));
@@ -88,7 +86,11 @@ TFrNuevoCobro::TFrNuevoCobro(QWidget *owner, bool cobros) : QDialog(owner), m_co
     setWindowState(Qt::WindowMaximized);
 }
 
-TFrNuevoCobro::~TFrNuevoCobro() = default;
+TFrNuevoCobro::~TFrNuevoCobro()
+{
+    // The grids go before the list whose cursors they show.
+    delete Vista;
+}
 
 void TFrNuevoCobro::construir()
 {
@@ -203,33 +205,18 @@ void TFrNuevoCobro::construir()
     botones->addStretch();
     v->addLayout(botones);
 
-    CDSPosibles = new MemDataSet(this);
-    CDSPosibles->setObjectName(QStringLiteral("CDSPosibles"));
-    CDSSeleccionados = new MemDataSet(this);
-    CDSSeleccionados->setObjectName(QStringLiteral("CDSSeleccionados"));
-    auto *partido = new QSplitter(Qt::Vertical, this);
-    DBGPosibles = new DBGrid(partido);
-    DBGPosibles->setObjectName(QStringLiteral("DBGPosibles"));
-    DBGPosibles->setReadOnly(true);
+    Vista = new TVistaListaSeleccion(Lista, this);
+    Vista->LImporte->setText(QStringLiteral("Importe Total"));
+    Vista->LNumero->setText(QStringLiteral("Nº Recibos"));
+    CDSPosibles = &Lista.Posibles;
+    CDSSeleccionados = &Lista.Seleccionados;
+    DBGPosibles = Vista->GridPosibles;
     DBGPosibles->addAction(AcVerFactura);
     DBGPosibles->setContextMenuPolicy(Qt::ActionsContextMenu);
-    DBGSeleccionados = new DBGrid(partido);
-    DBGSeleccionados->setObjectName(QStringLiteral("DBGSeleccionados"));
-    DBGSeleccionados->setReadOnly(true);
+    DBGSeleccionados = Vista->GridSeleccionados;
     DBGSeleccionados->addAction(AcVerFacturaSel);
     DBGSeleccionados->setContextMenuPolicy(Qt::ActionsContextMenu);
-    v->addWidget(partido, 1);
-    auto *pie = new QHBoxLayout;
-    LImporteTotal = new QLabel(this);
-    LImporteTotal->setObjectName(QStringLiteral("LImporteTotal"));
-    LNumRecibos = new QLabel(this);
-    LNumRecibos->setObjectName(QStringLiteral("LNumRecibos"));
-    pie->addWidget(new QLabel(QStringLiteral("Importe Total"), this));
-    pie->addWidget(LImporteTotal);
-    pie->addWidget(new QLabel(QStringLiteral("Nº Recibos"), this));
-    pie->addWidget(LNumRecibos);
-    pie->addStretch();
-    v->addLayout(pie);
+    v->addWidget(Vista, 1);
 
     connect(AcSeleccionar, &QAction::triggered, this, [this] { runGuarded([this] { Seleccionar(0); }); });
     connect(AcQuitarSeleccion, &QAction::triggered, this, [this] { runGuarded([this] { Seleccionar(1); }); });
@@ -237,9 +224,7 @@ void TFrNuevoCobro::construir()
     connect(AcSalir, &QAction::triggered, this, &QDialog::reject);
     connect(AcVerFactura, &QAction::triggered, this, [this] { runGuarded([this] { VerFactura(*CDSPosibles); }); });
     connect(AcVerFacturaSel, &QAction::triggered, this, [this] { runGuarded([this] { VerFactura(*CDSSeleccionados); }); });
-    connect(DBGPosibles, &QAbstractItemView::doubleClicked, this, [this] { runGuarded([this] { Alternar(*CDSPosibles); }); });
-    connect(DBGSeleccionados, &QAbstractItemView::doubleClicked, this,
-            [this] { runGuarded([this] { Alternar(*CDSSeleccionados); }); });
+    connect(&Lista, &TListaSeleccion::cambiada, this, [this] { actualizar(); });
 }
 
 void TFrNuevoCobro::CargarRecibos(const QString &consultaSql)
@@ -247,113 +232,54 @@ void TFrNuevoCobro::CargarRecibos(const QString &consultaSql)
     Query q(m_dm.connection());
     q.setSqlText(consultaSql);
     q.open();
-    CDSPosibles->setFiltered(false);
-    CDSPosibles->loadFromDataSet(q);
+    Lista.Cargar(q);
     q.close();
-    CDSSeleccionados->cloneCursor(CDSPosibles, true);
-    CDSPosibles->setFilter(QStringLiteral("SELECCIONADO = 0"));
-    CDSPosibles->setFiltered(true);
-    CDSSeleccionados->setFilter(QStringLiteral("SELECCIONADO = 1"));
-    CDSSeleccionados->setFiltered(true);
-    DBGPosibles->setDataSet(CDSPosibles);
-    DBGSeleccionados->setDataSet(CDSSeleccionados);
-    for (MemDataSet *d : {CDSPosibles, CDSSeleccionados})
-        connect(d, &DataSet::dataChanged, this, [this] { actualizar(); }, Qt::UniqueConnection);
     actualizar();
 }
 
 void TFrNuevoCobro::actualizar()
 {
-    qint64 centimos = 0;
-    int n = 0;
-    for (int i = 0; i < CDSSeleccionados->rowCount(); ++i)
-        CDSSeleccionados->withRow(i, [&] {
-            centimos += qint64(UtilRedondeo::escaladoRedondeado(CDSSeleccionados->fieldValue(QStringLiteral("IMPORTE")).toDouble(), 2));
-            ++n;
-        });
-    LImporteTotal->setText(QLocale().toString(double(centimos) / 100, 'f', 2));
-    LNumRecibos->setText(QString::number(n));
-    AcSeleccionar->setEnabled(CDSPosibles->rowCount() > 0);
-    AcQuitarSeleccion->setEnabled(n > 0);
+    AcSeleccionar->setEnabled(CDSPosibles->active() && CDSPosibles->rowCount() > 0);
+    AcQuitarSeleccion->setEnabled(Lista.Lineas() > 0);
 }
 
-bool TFrNuevoCobro::CumpleCriterios(MemDataSet &ds) const
+QList<TListaSeleccion::Criterio> TFrNuevoCobro::FiltrarPorCriterios() const
 {
-    auto valor = [&ds](const char *c) { return ds.fieldValue(QString::fromLatin1(c)); };
-    if (GBFactura->isChecked()) {
-        if (valor("C_SERIE").toString().trimmed() != CBSerieFactura->currentData().toString().trimmed())
-            return false;
+    using L = TListaSeleccion;
+    if (!GBFactura->isChecked() && !GBCliente->isChecked() && !GBFecha->isChecked() && !GBBancoCliente->isChecked())
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_REM_SIN_FILTRO")));
+    QList<L::Criterio> c;
+    if (GBFactura->isChecked())
+        c << L::Igual(QStringLiteral("C_SERIE"), CBSerieFactura->currentData().toString().trimmed());
+    if (GBCliente->isChecked()) {
+        bool ok = false;
+        const int parte = ECliente->text().trimmed().toInt(&ok);
+        if (!ok)
+            throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_FAC_NO_NUMERO"), {ECliente->text().trimmed()}));
+        c << L::Igual(m_cobros ? QStringLiteral("C_CLIENTE") : QStringLiteral("C_PROVEEDOR"), parte);
     }
-    if (GBCliente->isChecked() && valor(m_cobros ? "C_CLIENTE" : "C_PROVEEDOR").toString() != ECliente->text().trimmed())
-        return false;
-    if (GBFactura->isChecked() && valor("C_FORMAPAGO") != CBFormaPago->currentData()
-        && valor("C_FORMAPAGO").toInt() != CBFormaPago->currentData().toInt())
-        return false;
+    if (GBFactura->isChecked() && CBFormaPago->currentIndex() >= 0)
+        c << L::Igual(QStringLiteral("C_FORMAPAGO"), CBFormaPago->currentData().toInt());
     if (GBFecha->isChecked()) {
-        const QDate d = valor("FECHAVENCIMIENTO").toDate();
-        if (!d.isValid() || d < DEDesde->date() || d > DEHasta->date())
-            return false;
+        if (DEDesde->date() > DEHasta->date())
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FAC_FECHAS")));
+        c << L::EntreFechas(QStringLiteral("FECHAVENCIMIENTO"), DEDesde->date(), DEHasta->date());
     }
-    if (GBBancoCliente->isChecked() && valor("ENTIDAD").toString() != QString::number(EEntidad->text().toInt()))
-        return false;
-    const int pagado = valor("PAGADO").toInt();
-    if (CBPagados->checkState() == Qt::Unchecked && pagado != 0)
-        return false;
-    if (CBPagados->checkState() == Qt::Checked && pagado != 1)
-        return false;
-    return true;
+    if (GBBancoCliente->isChecked()) {
+        if (!EEntidad->hasAcceptableInput())
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_REM_ENTIDAD")));
+        c << L::Igual(QStringLiteral("ENTIDAD"), EEntidad->text().toInt());
+    }
+    if (CBPagados->checkState() == Qt::Unchecked)
+        c << L::Igual(QStringLiteral("PAGADO"), 0);
+    else if (CBPagados->checkState() == Qt::Checked)
+        c << L::Igual(QStringLiteral("PAGADO"), 1);
+    return c;
 }
 
 void TFrNuevoCobro::Seleccionar(int tag)
 {
-    if (!GBFactura->isChecked() && !GBCliente->isChecked() && !GBFecha->isChecked() && !GBBancoCliente->isChecked())
-        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_REM_SIN_FILTRO")));
-    if (GBBancoCliente->isChecked() && !EEntidad->hasAcceptableInput())
-        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_REM_ENTIDAD")));
-    MemDataSet &ds = tag == 0 ? *CDSPosibles : *CDSSeleccionados;
-    // The rows that meet the criteria, then each one moved to the other list.
-    QVariantList codigos;
-    ds.onFilterRecord = [this](DataSet &d, bool &ok) { ok = CumpleCriterios(static_cast<MemDataSet &>(d)); };
-    try {
-        ds.setFiltered(false);
-        ds.setFiltered(true);
-        for (int i = 0; i < ds.rowCount(); ++i)
-            ds.withRow(i, [&] { codigos << ds.fieldValue(QStringLiteral("CODIGO")); });
-    } catch (...) {
-        ds.onFilterRecord = nullptr;
-        ds.setFiltered(false);
-        ds.setFiltered(true);
-        throw;
-    }
-    ds.onFilterRecord = nullptr;
-    ds.setFiltered(false);
-    ds.setFiltered(true);
-    setEnabled(false);
-    struct Fin {
-        TFrNuevoCobro *w;
-        ~Fin()
-        {
-            for (MemDataSet *d : {w->CDSPosibles, w->CDSSeleccionados}) {
-                d->setFiltered(false);
-                d->setFiltered(true);
-            }
-            w->setEnabled(true);
-            w->actualizar();
-        }
-    } fin{this};
-    for (const QVariant &c : codigos)
-        if (ds.locate(QStringLiteral("CODIGO"), c))
-            Alternar(ds);
-}
-
-void TFrNuevoCobro::Alternar(MemDataSet &ds)
-{
-    if (ds.isEmpty())
-        return;
-    ds.edit();
-    Field *f = ds.fieldByName(QStringLiteral("SELECCIONADO"));
-    f->setValue(f->asInteger() == 1 ? 0 : 1);
-    ds.post();
+    Lista.Seleccionar(tag, FiltrarPorCriterios());
 }
 
 void TFrNuevoCobro::VerFactura(MemDataSet &ds)
@@ -375,8 +301,8 @@ void TFrNuevoCobro::VerFactura(MemDataSet &ds)
 int TFrNuevoCobro::NuevoCobro()
 {
     QList<int> codigos;
-    for (int i = 0; i < CDSSeleccionados->rowCount(); ++i)
-        CDSSeleccionados->withRow(i, [&] { codigos << CDSSeleccionados->fieldValue(QStringLiteral("CODIGO")).toInt(); });
+    for (const QVariant &c : Lista.ClavesSeleccionadas())
+        codigos << c.toInt();
     TServicioRemesa s(m_dm.connection(), nullptr);
     const int codigo = s.Generar(m_cobros, codigos, ESerie->text().trimmed().toUpper(), CBBanco->currentData(),
                                  CBDivisa->currentData(), DEFechaCobro->date());

@@ -1,9 +1,11 @@
 #pragma once
 
 // The window that makes a new collection remittance from chosen free receipts: the candidates and
-// the selection are two cursors on the same in-memory rows; criteria move rows between them; "Nuevo
+// the selection are the two cursors of one TListaSeleccion; criteria move rows between them; "Nuevo
 // Cobro" writes the marks and runs the generating procedure in one transaction. TFrNuevoPago is the
 // same window on payment documents.
+
+#include "forms/framework/TListaSeleccion.h"
 
 #include <QDate>
 #include <QDialog>
@@ -15,10 +17,10 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class TDM;
+class TVistaListaSeleccion;
 
 class TFrNuevoCobro : public QDialog
 {
@@ -28,11 +30,13 @@ public:
     ~TFrNuevoCobro() override;
 
     QString consulta;
-    MemDataSet *CDSSeleccionados;   // SELECCIONADO = 1, tag 1
-    MemDataSet *CDSPosibles;        // SELECCIONADO = 0, tag 0
+    // The rows in memory: SELECCIONADO splits them, IMPORTE is summed, CODIGO is the key.
+    TListaSeleccion Lista;
+    TVistaListaSeleccion *Vista;
+    MemDataSet *CDSSeleccionados;   // Lista.Seleccionados: SELECCIONADO = 1, tag 1
+    MemDataSet *CDSPosibles;        // Lista.Posibles: SELECCIONADO = 0, tag 0
     DBGrid *DBGPosibles;
     DBGrid *DBGSeleccionados;
-    QLabel *LImporteTotal, *LNumRecibos;
 
     // New remittance data.
     QComboBox *CBBanco, *CBDivisa;
@@ -50,19 +54,15 @@ public:
     QAction *AcNuevoCobro, *AcSalir, *AcSeleccionar, *AcQuitarSeleccion, *AcVerFactura, *AcVerFacturaSel;
 
     void CargarRecibos(const QString &consultaSql);
+    // The ticked criteria, typed; refused when none is ticked or a code is no number.
+    QList<TListaSeleccion::Criterio> FiltrarPorCriterios() const;
     // Moves every row of the cursor of `tag` that meets the criteria to the other one.
     void Seleccionar(int tag);
-    // Whether the row of `ds` meets the ticked criteria (the tag's own condition aside).
-    bool CumpleCriterios(MemDataSet &ds) const;
-    void Alternar(MemDataSet &ds);
     void VerFactura(MemDataSet &ds);
     // Returns the new remittance's code.
     int NuevoCobro();
 
 protected:
-    struct Textos {
-        const char *tabla, *partido, *columnaFactura, *formFactura, *tablaFactura, *palabra, *titulo;
-    };
     TFrNuevoCobro(QWidget *owner, bool cobros);
     bool m_cobros;
     TDM &m_dm;

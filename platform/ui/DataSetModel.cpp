@@ -128,9 +128,23 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(f->alignment() | Qt::AlignVCenter);
     case Qt::BackgroundRole:
+        if (cellColors) {
+            QColor c;
+            m_ds->withRow(index.row(), [&] { c = cellColors(*m_ds, *f).background; });
+            if (c.isValid())
+                return c;
+        }
         if (rowColor) {
             QColor c;
             m_ds->withRow(index.row(), [&] { c = rowColor(*m_ds); });
+            if (c.isValid())
+                return c;
+        }
+        return QVariant();
+    case Qt::ForegroundRole:
+        if (cellColors) {
+            QColor c;
+            m_ds->withRow(index.row(), [&] { c = cellColors(*m_ds, *f).text; });
             if (c.isValid())
                 return c;
         }

@@ -30,6 +30,13 @@ public:
     // Background colour of a row, read while that row is the dataset's active record; an invalid
     // colour keeps the default.
     std::function<QColor(DataSet &)> rowColor;
+    // Colours of one cell (its field given), read while that row is the active record; an invalid
+    // background keeps the row's colour, an invalid text colour the default.
+    struct CellColors {
+        QColor background;
+        QColor text;
+    };
+    std::function<CellColors(DataSet &, Field &)> cellColors;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

@@ -320,6 +320,28 @@ TEST_F(RecordWindow, RowColourComesFromTheCallback)
     EXPECT_FALSE(m->data(m->index(1, 0), Qt::BackgroundRole).isValid());
 }
 
+// A cell's own colours win over its row's; the other cells of the row keep the row's colour.
+TEST_F(RecordWindow, CellColoursComeFromTheirCallbackOverTheRowColour)
+{
+    DataSetModel *m = grid->dataModel();
+    m->rowColor = [](DataSet &) { return QColor(Qt::yellow); };
+    m->cellColors = [](DataSet &d, Field &f) {
+        DataSetModel::CellColors c;
+        if (f.fieldName() == QStringLiteral("ACTIVO") && d[QStringLiteral("ACTIVO")].asInteger() == 1)
+            c = {QColor(Qt::green), QColor(Qt::white)};
+        return c;
+    };
+    const int activo = m->columnOf(QStringLiteral("ACTIVO"));
+    ASSERT_GE(activo, 0);
+    const int otra = activo == 0 ? 1 : 0;
+    EXPECT_EQ(m->data(m->index(0, activo), Qt::BackgroundRole).value<QColor>(), QColor(Qt::green));
+    EXPECT_EQ(m->data(m->index(0, activo), Qt::ForegroundRole).value<QColor>(), QColor(Qt::white));
+    EXPECT_EQ(m->data(m->index(0, otra), Qt::BackgroundRole).value<QColor>(), QColor(Qt::yellow));
+    EXPECT_FALSE(m->data(m->index(0, otra), Qt::ForegroundRole).isValid());
+    EXPECT_EQ(m->data(m->index(1, activo), Qt::BackgroundRole).value<QColor>(), QColor(Qt::yellow));
+    EXPECT_FALSE(m->data(m->index(1, activo), Qt::ForegroundRole).isValid());
+}
+
 TEST_F(RecordWindow, PostTakesTheNumberStillBeingTyped)
 {
     focus(price);

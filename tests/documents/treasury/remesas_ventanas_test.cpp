@@ -10,12 +10,13 @@
 #include "data/TPermisos.h"
 #include "data/TRegistroVentanas.h"
 #include "documents/RegistroDocumentos.h"
-#include "documents/treasury/AccionesCobroPago.h"
+#include "documents/actions/TDMAcciones.h"
 #include "documents/treasury/TFRDatosCobro.h"
 #include "documents/treasury/TFRDatosDocumentoCobro.h"
 #include "documents/treasury/TFRDatosPago.h"
 #include "forms/admin/TFRErroresRecibos.h"
 #include "forms/framework/GestionBrowses.h"
+#include "forms/framework/TVistaListaSeleccion.h"
 #include "forms/framework/TTFRBrowse.h"
 #include "documents/treasury/TFrNuevoCobro.h"
 #include "documents/treasury/TFrNuevoPago.h"
@@ -27,6 +28,8 @@
 #include "platform/db/SilentAbort.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBLookupCombo.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetModel.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -63,8 +66,6 @@ protected:
         constantes.setRaizDatos(tmp.filePath(QStringLiteral("datos")));
         TConstantes::SetGlobal(&constantes);
         TUtilFicheros::setUrlOpener(&abridor);
-        AccionesCobroPago::UltimoCobroCreado = 0;
-        AccionesCobroPago::UltimoPagoCreado = 0;
         for (const char *s : {
                  "INSERT INTO TBANCO (CODIGO, NOMBRE, CUENTACONTABLE) VALUES (3, 'BANCO DE LA CASA', '5720001')",
                  "INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL, ENTIDAD, AGENCIA, CUENTACORRIENTE, DIGITOCONTROL, IBAN, BIC) "
@@ -303,6 +304,29 @@ TEST_F(RemesasVentanasTest, SelectionWindowMakesOneRemittance)
     TFrNuevoCobro w;
     EXPECT_EQ(w.CDSPosibles->rowCount(), 4);
     EXPECT_THROW(w.Seleccionar(0), DataSetError);   // no criterion ticked
+    // A criterion that cannot be read is refused with its own message and moves nothing.
+    const struct {
+        QGroupBox *grupo;
+        std::function<void()> preparar;
+        const char *mensaje;
+    } malos[] = {
+        {w.GBCliente, [&] { w.ECliente->setText(QStringLiteral("x5")); }, "\"x5\" no es un número"},
+        {w.GBBancoCliente, [&] { w.EEntidad->setText(QStringLiteral("21a")); }, "La entidad debe ser un número"},
+        {w.GBFecha, [&] { w.DEDesde->setDate(QDate(2026, 6, 1)); w.DEHasta->setDate(QDate(2026, 5, 1)); },
+         "La fecha inicial es posterior a la final"},
+    };
+    for (const auto &m : malos) {
+        m.grupo->setChecked(true);
+        m.preparar();
+        try {
+            w.Seleccionar(0);
+            ADD_FAILURE() << m.mensaje;
+        } catch (const DataSetError &e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(m.mensaje))) << e.message().toStdString();
+        }
+        m.grupo->setChecked(false);
+    }
+    EXPECT_EQ(w.CDSSeleccionados->rowCount(), 0);
     w.GBFecha->setChecked(true);
     w.DEDesde->setDate(QDate(2026, 5, 1));
     w.DEHasta->setDate(QDate(2026, 5, 31));
@@ -320,7 +344,8 @@ TEST_F(RemesasVentanasTest, SelectionWindowMakesOneRemittance)
         w.Seleccionar(p.tag);
         EXPECT_EQ(w.CDSSeleccionados->rowCount(), p.seleccionados);
     }
-    EXPECT_EQ(w.LImporteTotal->text(), QStringLiteral("60,00"));
+    EXPECT_EQ(w.Vista->EImporte->text(), QStringLiteral("60,00"));
+    EXPECT_EQ(w.Vista->ENumero->text(), QStringLiteral("3"));
     w.CBBanco->setCurrentIndex(w.CBBanco->findData(3));
     dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Se ha creado el registro de"));
     const int codigo = w.NuevoCobro();
@@ -357,36 +382,106 @@ TEST_F(RemesasVentanasTest, ListActions)
     Query lista(db());
     lista.setSql({QStringLiteral("SELECT A.* FROM TRECIBO A ORDER BY A.CODIGO")});
     lista.open();
-    EXPECT_EQ(AccionesCobroPago::TextoNuevo(true, lista.fieldValue(QStringLiteral("C_COBRO"))), QStringLiteral("Editar el Cobro Nº 12"));
-    EXPECT_FALSE(AccionesCobroPago::MeterHabilitado(true, QVariant()));
-    EXPECT_EQ(AccionesCobroPago::TextoMeter(true), QStringLiteral("Meter en el último Cobro"));
+    TDMAcciones acciones(*dm);
+    acciones.BrowseDataSet = &lista;
+    EXPECT_EQ(TDMAcciones::TextoNuevo(true, lista.fieldValue(QStringLiteral("C_COBRO"))), QStringLiteral("Editar el Cobro Nº 12"));
+    EXPECT_FALSE(acciones.MeterHabilitado(true, QVariant()));
+    EXPECT_EQ(acciones.TextoMeter(true), QStringLiteral("Meter en el último Cobro"));
     const int antes = valor(QStringLiteral("SELECT COUNT(*) FROM TCOBRO")).toInt();
     dialogos->answerDialog([](QDialog &d) {
         EXPECT_EQ(static_cast<TFRDatosCobro &>(d).Codigo(), 12);
         return int(QDialog::Accepted);
     }, QStringLiteral("TFRDatosCobro"));
-    AccionesCobroPago::AcNuevoCobro(nullptr, &lista, true);
+    acciones.AcNuevoCobro();
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TCOBRO")).toInt(), antes);
-    EXPECT_EQ(AccionesCobroPago::TextoMeter(true), QStringLiteral("Meter en el Cobro Nº 12"));
+    EXPECT_EQ(acciones.TextoMeter(true), QStringLiteral("Meter en el Cobro Nº 12"));
 
     // A free receipt, its new remittance's form cancelled: nothing stays.
     lista.next();
     dialogos->answerDialog([](QDialog &) { return int(QDialog::Rejected); }, QStringLiteral("TFRDatosCobro"));
-    AccionesCobroPago::AcNuevoCobro(nullptr, &lista, true);
+    EXPECT_THROW(acciones.AcNuevoCobro(), SilentAbort);
     EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TCOBRO")).toInt(), antes);
     EXPECT_TRUE(comprometido(QStringLiteral("SELECT C_COBRO FROM TRECIBO WHERE CODIGO = 2")).isNull());
     // Accepted: a new remittance in the receipt's bank and currency holding it.
     dialogos->answerDialog([](QDialog &) { return int(QDialog::Accepted); }, QStringLiteral("TFRDatosCobro"));
-    AccionesCobroPago::AcNuevoCobro(nullptr, &lista, true);
+    acciones.AcNuevoCobro();
     const int nuevo = comprometido(QStringLiteral("SELECT C_COBRO FROM TRECIBO WHERE CODIGO = 2")).toInt();
     EXPECT_GT(nuevo, 13);
     EXPECT_EQ(comprometido(QStringLiteral("SELECT C_BANCO FROM TCOBRO WHERE CODIGO = ?"), {nuevo}).toInt(), 3);
-    EXPECT_EQ(AccionesCobroPago::UltimoCobroCreado, nuevo);
+    EXPECT_EQ(acciones.UltimoCobroCreado, nuevo);
     // The third receipt into that last remittance.
     lista.next();
-    EXPECT_TRUE(AccionesCobroPago::MeterHabilitado(true, lista.fieldValue(QStringLiteral("C_COBRO"))));
-    AccionesCobroPago::AcMeterEnCobro(nullptr, &lista, true);
+    EXPECT_TRUE(acciones.MeterHabilitado(true, lista.fieldValue(QStringLiteral("C_COBRO"))));
+    acciones.AcMeterEnCobro();
     EXPECT_EQ(comprometido(QStringLiteral("SELECT C_COBRO FROM TRECIBO WHERE CODIGO = 3")).toInt(), nuevo);
+}
+
+// A paid receipt's "P" cell is white on green, a returned one's "D" cell white on red; every other
+// cell keeps the grid's colours.
+TEST_F(RemesasVentanasTest, PaidAndReturnedCellsAreColoured)
+{
+    recibo(1, 12, 10, 5, "2026-05-20", 1);
+    recibo(2, 12, 20);
+    recibo(3, 12, 30);
+    sql(QStringLiteral("UPDATE TRECIBO SET DEVUELTO = 1 WHERE CODIGO = 2"));
+    auto f = abrirCobro(12);
+    DataSetModel *m = f->DBGRecibos->dataModel();
+    const int codigo = m->columnOf(QStringLiteral("CODIGO")), p = m->columnOf(QStringLiteral("PAGADO")),
+              d = m->columnOf(QStringLiteral("DEVUELTO")), importe = m->columnOf(QStringLiteral("IMPORTE"));
+    ASSERT_TRUE(codigo >= 0 && p >= 0 && d >= 0 && importe >= 0);
+    ASSERT_EQ(m->rowCount(), 3);
+    const QColor verde(0, 128, 0), rojo(Qt::red), blanco(Qt::white), ninguno;
+    const struct {
+        int recibo, columna;
+        QColor fondo, texto;
+    } casos[] = {
+        {1, p, verde, blanco}, {1, d, ninguno, ninguno}, {1, importe, ninguno, ninguno},
+        {2, d, rojo, blanco},  {2, p, ninguno, ninguno},  {3, p, ninguno, ninguno}, {3, d, ninguno, ninguno},
+    };
+    for (const auto &c : casos) {
+        int fila = -1;
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->data(m->index(r, codigo)).toInt() == c.recibo)
+                fila = r;
+        ASSERT_GE(fila, 0) << c.recibo;
+        const QModelIndex i = m->index(fila, c.columna);
+        EXPECT_EQ(m->data(i, Qt::BackgroundRole).value<QColor>(), c.fondo) << c.recibo << " " << c.columna;
+        EXPECT_EQ(m->data(i, Qt::ForegroundRole).value<QColor>(), c.texto) << c.recibo << " " << c.columna;
+    }
+}
+
+// The payment-document twin makes its remittance in the document's bank; a receipt whose invoice is
+// gone is refused naming it.
+TEST_F(RemesasVentanasTest, PaymentDocumentActionsAndMissingInvoice)
+{
+    sql(QStringLiteral("INSERT INTO TPROVEEDOR (CODIGO, RAZONSOCIAL) VALUES (7, 'TEXTIL NORTE')"));
+    sql(QStringLiteral("INSERT INTO TDOCPAGO (CODIGO, C_PROVEEDOR, IMPORTE, C_DIVISA, C_BANCO) VALUES (1, 7, 15, 'EURO', 3)"));
+    Query docs(db());
+    docs.setSql({QStringLiteral("SELECT A.* FROM TDOCPAGO A ORDER BY A.CODIGO")});
+    docs.open();
+    TDMAcciones acciones(*dm);
+    acciones.BrowseDataSet = &docs;
+    EXPECT_EQ(TDMAcciones::TextoNuevo(false, docs.fieldValue(QStringLiteral("C_PAGO"))), QStringLiteral("Nuevo Pago"));
+    dialogos->answerDialog([](QDialog &) { return int(QDialog::Accepted); }, QStringLiteral("TFRDatosPago"));
+    acciones.AcNuevoPago();
+    const QVariant pago = comprometido(QStringLiteral("SELECT C_PAGO FROM TDOCPAGO WHERE CODIGO = 1"));
+    ASSERT_FALSE(pago.isNull());
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT C_BANCO FROM TPAGO WHERE CODIGO = ?"), {pago}).toInt(), 3);
+    EXPECT_EQ(acciones.UltimoPagoCreado, pago.toInt());
+    EXPECT_EQ(acciones.TextoMeter(false), QStringLiteral("Meter en el Pago Nº ") + pago.toString());
+    EXPECT_EQ(acciones.UltimoCobroCreado, 0);
+
+    sql(QStringLiteral("INSERT INTO TRECIBO (CODIGO, C_CLIENTE, IMPORTE, C_DIVISA) VALUES (9, 5, 10, 'EURO')"));
+    Query recibos(db());
+    recibos.setSql({QStringLiteral("SELECT A.* FROM TRECIBO A WHERE A.CODIGO = 9")});
+    recibos.open();
+    acciones.BrowseDataSet = &recibos;
+    try {
+        acciones.AcVerFactura();
+        ADD_FAILURE() << "sin error";
+    } catch (const DataSetError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("No se encuentra la factura"))) << e.message().toStdString();
+    }
 }
 
 // The receipts list shows the actions with the captions of its current row.

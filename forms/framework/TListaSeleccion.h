@@ -1,7 +1,7 @@
 #pragma once
 
-// A list of rows split in two by their SELECCION mark: one row set, two cursors over it.
-// `Posibles` (tag 0) shows the rows with SELECCION = 0, `Seleccionados` (tag 1) those with 1; a row
+// A list of rows split in two by their mark (SELECCION unless told another field): one row set, two
+// cursors over it. `Posibles` (tag 0) shows the rows marked 0, `Seleccionados` (tag 1) those with 1; a row
 // moves from one to the other when its mark is toggled. `Seleccionados` carries the totals `SUMA`
 // (sum of the amount field) and `LINEAS` (count of the key field).
 //
@@ -39,13 +39,14 @@ public:
     static Criterio EntreFechas(const QString &campo, const QDate &desde, const QDate &hasta);
 
     explicit TListaSeleccion(const QString &campoImporte = QStringLiteral("SUBTOTAL"),
-                             const QString &campoClave = QStringLiteral("CODIGO"), QObject *parent = nullptr);
+                             const QString &campoClave = QStringLiteral("CODIGO"),
+                             const QString &campoMarca = QStringLiteral("SELECCION"), QObject *parent = nullptr);
 
     MemDataSet Seleccionados;   // tag 1
     MemDataSet Posibles;        // tag 0
 
-    // Copies the visible rows of `origen` (any dataset with the key, amount and SELECCION
-    // fields); each row lands in the cursor of its stored mark (null counts as 0).
+    // Copies the visible rows of `origen` (any dataset with the key, amount and mark fields);
+    // each row lands in the cursor of its stored mark (null counts as 0).
     void Cargar(DataSet &origen);
     void Cargar(const QList<FieldDef> &defs, const QList<Row> &filas);
     bool cargada() const { return Seleccionados.active(); }
@@ -57,11 +58,13 @@ public:
     static QString UnirCondiciones(const QStringList &condiciones);
     // The filter condition of one criterion, its literal written from the value's type.
     static QString Condicion(const Criterio &c);
-    // "(SELECCION = tag)" joined with the criteria's conditions.
-    static QString FiltroCriterios(int tag, const QList<Criterio> &criterios);
+    // "(SELECCION = tag)" (the mark field's name) alone, or joined with the criteria's conditions.
+    static QString FiltroMarca(int tag, const QString &campoMarca = QStringLiteral("SELECCION"));
+    static QString FiltroCriterios(int tag, const QList<Criterio> &criterios,
+                                   const QString &campoMarca = QStringLiteral("SELECCION"));
 
     // Moves every row of the cursor `tag` that meets the criteria to the other cursor. Returns how
-    // many moved. The cursor's filter is back to "(SELECCION = tag)" afterwards.
+    // many moved. The cursor's filter is back to its mark alone afterwards.
     int Seleccionar(int tag, const QList<Criterio> &criterios);
     // Toggles the mark of the current row of `cursor` (it moves to the other cursor).
     void AlternarSeleccion(MemDataSet &cursor);
@@ -82,5 +85,6 @@ private:
 
     QString m_importe;
     QString m_clave;
+    QString m_marca;
     QList<FieldDef> m_defs;
 };

@@ -1,6 +1,6 @@
-#include "documents/actions/TVistaListaSeleccion.h"
+#include "forms/framework/TVistaListaSeleccion.h"
 
-#include "documents/actions/TListaSeleccion.h"
+#include "forms/framework/TListaSeleccion.h"
 #include "platform/db/DisplayFormat.h"
 #include "platform/ui/DBGrid.h"
 
@@ -28,22 +28,22 @@ TVistaListaSeleccion::TVistaListaSeleccion(TListaSeleccion &lista, QWidget *pare
     lay->addWidget(Divisor, 1);
 
     auto *pie = new QHBoxLayout;
-    auto *lImporte = new QLabel(QStringLiteral("Importe"), this);
-    lImporte->setObjectName(QStringLiteral("LImporte"));
+    LImporte = new QLabel(QStringLiteral("Importe"), this);
+    LImporte->setObjectName(QStringLiteral("LImporte"));
     EImporte = new QLineEdit(this);
     EImporte->setObjectName(QStringLiteral("EImporte"));
     EImporte->setReadOnly(true);
     EImporte->setAlignment(Qt::AlignRight);
-    auto *lNumero = new QLabel(QStringLiteral("Nº Albaranes"), this);
-    lNumero->setObjectName(QStringLiteral("LNumero"));
+    LNumero = new QLabel(QStringLiteral("Nº Albaranes"), this);
+    LNumero->setObjectName(QStringLiteral("LNumero"));
     ENumero = new QLineEdit(this);
     ENumero->setObjectName(QStringLiteral("ENumero"));
     ENumero->setReadOnly(true);
     ENumero->setAlignment(Qt::AlignRight);
     pie->addStretch(1);
-    pie->addWidget(lImporte);
+    pie->addWidget(LImporte);
     pie->addWidget(EImporte);
-    pie->addWidget(lNumero);
+    pie->addWidget(LNumero);
     pie->addWidget(ENumero);
     lay->addLayout(pie);
 

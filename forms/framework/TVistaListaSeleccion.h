@@ -1,7 +1,8 @@
 #pragma once
 
 // The two grids of a TListaSeleccion: candidates above, selection below, with the selection's
-// "Importe" and "Nº Albaranes" totals. A double click on a row moves it to the other grid.
+// amount and count ("Importe" and "Nº Albaranes" unless the window names them otherwise). A double
+// click on a row moves it to the other grid.
 
 #include <QWidget>
 
@@ -20,6 +21,8 @@ public:
 
     DBGrid *GridPosibles = nullptr;
     DBGrid *GridSeleccionados = nullptr;
+    QLabel *LImporte = nullptr;
+    QLabel *LNumero = nullptr;
     QLineEdit *EImporte = nullptr;
     QLineEdit *ENumero = nullptr;
     QSplitter *Divisor = nullptr;

@@ -1,7 +1,7 @@
 // The selection list: one row set seen by two cursors split by SELECCION, typed criteria turned
 // into filter conditions, the totals of the selection and the moves between the two cursors.
-#include "documents/actions/TListaSeleccion.h"
-#include "documents/actions/TVistaListaSeleccion.h"
+#include "forms/framework/TListaSeleccion.h"
+#include "forms/framework/TVistaListaSeleccion.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/Field.h"
 #include "platform/ui/DBGrid.h"
@@ -121,6 +121,23 @@ TEST_F(ListaSeleccionTest, ToggleMovesTheCurrentRowAndTheViewFollows)
     // Reloading takes the stored marks again.
     lista.Cargar(defs(), filas());
     EXPECT_EQ(codigos(lista.Seleccionados), (QList<int>{4}));
+}
+
+// A list on another mark field (receipts carry SELECCIONADO and IMPORTE) splits, filters and moves
+// by that field; a list that expects it refuses rows without it.
+TEST(ListaSeleccionCarga, AnotherMarkFieldSplitsAndFiltersByIt)
+{
+    TListaSeleccion lista(QStringLiteral("IMPORTE"), QStringLiteral("CODIGO"), QStringLiteral("SELECCIONADO"));
+    const QList<FieldDef> d{campo("CODIGO", FieldType::Integer), campo("PAGADO", FieldType::Integer),
+                            campo("IMPORTE", FieldType::Float), campo("SELECCIONADO", FieldType::Integer)};
+    lista.Cargar(d, {Row{1, 0, 10.0, 0}, Row{2, 1, 20.0, 0}, Row{3, 0, 30.0, 1}});
+    EXPECT_EQ(lista.Posibles.filter(), QStringLiteral("(SELECCIONADO = 0)"));
+    EXPECT_EQ(codigos(lista.Seleccionados), (QList<int>{3}));
+    EXPECT_EQ(lista.Seleccionar(0, {TListaSeleccion::Igual(QStringLiteral("PAGADO"), 0)}), 1);
+    EXPECT_EQ(codigos(lista.Seleccionados), (QList<int>{1, 3}));
+    EXPECT_DOUBLE_EQ(lista.Suma(), 40.0);
+    EXPECT_EQ(lista.Seleccionados.filter(), QStringLiteral("(SELECCIONADO = 1)"));
+    EXPECT_THROW(lista.Cargar(defs(), filas()), DataSetError);
 }
 
 TEST(ListaSeleccionCarga, RowsWithoutTheNeededFieldsAreRefused)

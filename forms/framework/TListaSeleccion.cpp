@@ -1,4 +1,4 @@
-#include "documents/actions/TListaSeleccion.h"
+#include "forms/framework/TListaSeleccion.h"
 
 #include "core/TIdioma.h"
 #include "platform/db/DataSetError.h"
@@ -7,8 +7,6 @@
 #include <QSet>
 
 namespace {
-
-const QString kSeleccion = QStringLiteral("SELECCION");
 
 // A filter literal of a typed value: numbers as they are, text quoted with its quotes doubled.
 QString literal(const QVariant &v)
@@ -61,8 +59,9 @@ TListaSeleccion::Criterio TListaSeleccion::EntreFechas(const QString &campo, con
     return c;
 }
 
-TListaSeleccion::TListaSeleccion(const QString &campoImporte, const QString &campoClave, QObject *parent)
-    : QObject(parent), m_importe(campoImporte.toUpper()), m_clave(campoClave.toUpper())
+TListaSeleccion::TListaSeleccion(const QString &campoImporte, const QString &campoClave, const QString &campoMarca,
+                                 QObject *parent)
+    : QObject(parent), m_importe(campoImporte.toUpper()), m_clave(campoClave.toUpper()), m_marca(campoMarca.toUpper())
 {
     Seleccionados.setProperty("Tag", 1);
     Posibles.setProperty("Tag", 0);
@@ -92,9 +91,14 @@ QString TListaSeleccion::Condicion(const Criterio &c)
     return QStringLiteral("(%1 = %2)").arg(campo, literal(c.valor));
 }
 
-QString TListaSeleccion::FiltroCriterios(int tag, const QList<Criterio> &criterios)
+QString TListaSeleccion::FiltroMarca(int tag, const QString &campoMarca)
 {
-    QStringList condiciones{QStringLiteral("(SELECCION = %1)").arg(tag)};
+    return QStringLiteral("(%1 = %2)").arg(nombreCampo(campoMarca)).arg(tag);
+}
+
+QString TListaSeleccion::FiltroCriterios(int tag, const QList<Criterio> &criterios, const QString &campoMarca)
+{
+    QStringList condiciones{FiltroMarca(tag, campoMarca)};
     for (const Criterio &c : criterios)
         condiciones << Condicion(c);
     return UnirCondiciones(condiciones);
@@ -130,9 +134,9 @@ void TListaSeleccion::Cargar(DataSet &origen)
 void TListaSeleccion::Cargar(const QList<FieldDef> &defs, const QList<Row> &filas)
 {
     m_defs = defs;
-    const int sel = columna(kSeleccion);
+    const int sel = columna(m_marca);
     if (sel < 0 || columna(m_clave) < 0 || columna(m_importe) < 0)
-        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_LISTASEL_CAMPOS"), {m_clave, m_importe}));
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_LISTASEL_CAMPOS"), {m_clave, m_importe, m_marca}));
     QList<Row> limpias = filas;
     // A mark other than 1 is a candidate.
     for (Row &r : limpias)
@@ -159,9 +163,9 @@ void TListaSeleccion::reconstruir(const QList<FieldDef> &defs, const QList<Row> 
                                     QStringLiteral("Lineas"));
     Seleccionados.setAggregatesActive(true);
     Posibles.cloneCursor(&Seleccionados, true);
-    Seleccionados.setFilter(QStringLiteral("(SELECCION = 1)"));
+    Seleccionados.setFilter(FiltroMarca(1, m_marca));
     Seleccionados.setFiltered(true);
-    Posibles.setFilter(QStringLiteral("(SELECCION = 0)"));
+    Posibles.setFilter(FiltroMarca(0, m_marca));
     Posibles.setFiltered(true);
     if (enSel.isValid() && !Seleccionados.locate(m_clave, enSel))
         Seleccionados.first();
@@ -177,7 +181,7 @@ int TListaSeleccion::Seleccionar(int tag, const QList<Criterio> &criterios)
     if (!cargada())
         return 0;
     MemDataSet &ds = Cursor(tag);
-    const QString filtro = FiltroCriterios(tag, criterios);
+    const QString filtro = FiltroCriterios(tag, criterios, m_marca);
     QList<QVariant> claves;
     ds.disableControls();
     try {
@@ -187,11 +191,11 @@ int TListaSeleccion::Seleccionar(int tag, const QList<Criterio> &criterios)
         for (ds.first(); !ds.eof(); ds.next())
             claves << clave->value();
     } catch (...) {
-        ds.setFilter(QStringLiteral("(SELECCION = %1)").arg(tag));
+        ds.setFilter(FiltroMarca(tag, m_marca));
         ds.enableControls();
         throw;
     }
-    ds.setFilter(QStringLiteral("(SELECCION = %1)").arg(tag));
+    ds.setFilter(FiltroMarca(tag, m_marca));
     ds.enableControls();
     // Every matching row is toggled in one pass: the same end as toggling row by row until the
     // filtered cursor is empty, without rebuilding the other cursor once per row.
@@ -203,7 +207,7 @@ void TListaSeleccion::Marcar(const QList<QVariant> &claves, int seleccion)
 {
     if (!cargada() || claves.isEmpty())
         return;
-    const int sel = columna(kSeleccion);
+    const int sel = columna(m_marca);
     const int cla = columna(m_clave);
     QSet<QString> buscadas;
     for (const QVariant &v : claves)
@@ -220,7 +224,7 @@ void TListaSeleccion::AlternarSeleccion(MemDataSet &cursor)
     if (!cursor.active() || cursor.isEmpty())
         return;
     const QVariant clave = cursor.fieldByName(m_clave)->value();
-    const int actual = cursor.fieldByName(kSeleccion)->asInteger();
+    const int actual = cursor.fieldByName(m_marca)->asInteger();
     Marcar({clave}, actual == 1 ? 0 : 1);
 }
 
@@ -229,7 +233,7 @@ QList<QVariant> TListaSeleccion::ClavesSeleccionadas() const
     QList<QVariant> r;
     if (!Seleccionados.active())
         return r;
-    const int sel = columna(kSeleccion);
+    const int sel = columna(m_marca);
     const int cla = columna(m_clave);
     const QList<Row> filas = const_cast<MemDataSet &>(Seleccionados).packet().rows;
     for (const Row &f : filas)
