@@ -1,5 +1,6 @@
 #include "documents/invoices/TFRCDMDFactura.h"
 
+#include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
@@ -49,7 +50,7 @@ void TFRCDMDFactura::VerArticulo()
     if (!art.active())
         art.open();
     if (!art.locate(QStringLiteral("CODIGO"), articulo))
-        throw DataSetError(QStringLiteral("No se encuentra el artículo ") + articulo);
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_NO_ENCONTRADO_COD"), {articulo}));
     auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRCDatosArticulo"), this);
     DialogService::instance().execDialog(*w);
     if (art.isEditing())

@@ -1,5 +1,6 @@
 #include "documents/invoices/TFRDatosFacturaClientePadre.h"
 
+#include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
 #include "data/TDM.h"
 #include "data/TTallas.h"
@@ -170,9 +171,9 @@ void TFRDatosFacturaClientePadre::grabaCabecera()
 void TFRDatosFacturaClientePadre::ComprobarFactura()
 {
     if (TablaDatos->fieldValue(QStringLiteral("C_SERIE")).toString().trimmed().isEmpty())
-        throw DataSetError(QStringLiteral("La serie es incorrecta"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ALB_SERIE_INCORRECTA")));
     if (!ExisteEnTabla(TablaDatos->findField(QStringLiteral("C_CLIENTE")), dm.TCliente, QStringLiteral("CODIGO")))
-        throw DataSetError(QStringLiteral("El cliente no es correcto"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_CLIENTE_INCORRECTO")));
     TFRCDMDFactura::ComprobarFactura();
 }
 
@@ -211,10 +212,8 @@ void TFRDatosFacturaClientePadre::AceptarEnBaseDatos()
             if (e.constraintName() != QLatin1String("FACTUNICA"))
                 throw;
             const QString serie = TablaDatos->fieldValue(QStringLiteral("C_SERIE")).toString();
-            if (!TUtilMensajes::Pregunta(QStringLiteral("El número de factura ya ha sido introducido por otro usuario, "
-                                                        "¿desea un nuevo número en la serie \"%1\"? ")
-                                             .arg(serie)))
-                throw DataSetError(QStringLiteral("El número de factura ya existe para esa serie"));
+            if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_FRA_NUMERO_TOMADO"), {serie}))
+                throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FACTURA_EXISTE_SERIE")));
             dm.connection().executeSql(QStringLiteral("UPDATE TFACTURA SET NUMEROFACTURA = NULL WHERE CODIGO = ?"), {codigo});
         }
     }
@@ -300,9 +299,9 @@ void TFRDatosFacturaClientePadre::QuitarAlbaran()
                           .selectValue(QStringLiteral("SELECT COUNT(*) FROM TALBARAN WHERE C_FACTURA = ?"), {CodigoFactura()})
                           .toInt();
     if (notas < 2)
-        throw DataSetError(QStringLiteral("No se pueden quitar todos los albaranes de la factura"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_QUITAR_TODOS")));
     if (albaran < 0)
-        throw DataSetError(QStringLiteral("No se pueden quitar todos los albaranes negativos (factura directa)"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_QUITAR_NEGATIVO")));
     if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_QUITA_RECIBO"), {QStringLiteral("albarán"), QStringLiteral("factura")}))
         throw SilentAbort();
     TServicioFactura(dm.connection()).QuitarAlbaran(CodigoFactura(), albaran);
@@ -334,7 +333,7 @@ void TFRDatosFacturaClientePadre::Descuento()
         throw SilentAbort();
     double dto = 0;
     if (!numeroTecleado(texto, dto))
-        throw DataSetError(QStringLiteral("El descuento no es un número válido"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_DESCUENTO_NO_NUMERO")));
     grabaCabecera();
     SinRefresco = true;
     try {
@@ -370,7 +369,7 @@ void TFRDatosFacturaClientePadre::UltimosPrecios()
 {
     const QString articulo = QDtFactura->isEmpty() ? QString() : QDtFactura->fieldValue(QStringLiteral("C_ARTICULO")).toString();
     if (dm.connection().selectValue(QStringLiteral("SELECT COUNT(*) FROM TARTICULO WHERE CODIGO = ?"), {articulo}).toInt() == 0)
-        throw DataSetError(QStringLiteral("No se encuentra el artículo ") + articulo);
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_NO_ENCONTRADO_COD"), {articulo}));
     Query q(dm.connection());
     q.setSqlText(QStringLiteral("Select a.fechaalbaran, a.codigo, b.cantidad, b.precio, b.descuento "
                                 "from tdetallealbaran b, talbaran a where a.codigo = b.c_albaran "
@@ -404,7 +403,7 @@ void TFRDatosFacturaClientePadre::CambiarColumnaAlbaran(int tag)
         bool ok = false;
         valor = texto.trimmed().toInt(&ok);
         if (!ok)
-            throw DataSetError(QStringLiteral("El código de agente no es correcto"));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_AGENTE_INCORRECTO")));
     }
     TServicioFactura(dm.connection()).CambiarColumnaAlbaran(albaran, tag, valor);
     TDetail->refresh();

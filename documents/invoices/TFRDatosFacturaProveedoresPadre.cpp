@@ -1,5 +1,6 @@
 #include "documents/invoices/TFRDatosFacturaProveedoresPadre.h"
 
+#include "core/TIdioma.h"
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
 #include "data/TTallas.h"
@@ -129,9 +130,9 @@ void TFRDatosFacturaProveedoresPadre::grabaCabecera()
 void TFRDatosFacturaProveedoresPadre::ComprobarFactura()
 {
     if (TablaDatos->fieldValue(QStringLiteral("C_SERIE")).toString().trimmed().isEmpty())
-        throw DataSetError(QStringLiteral("La serie está incompleta"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_SERIE_INCOMPLETA")));
     if (!ExisteEnTabla(TablaDatos->findField(QStringLiteral("C_PROVEEDOR")), dm.TProveedores, QStringLiteral("CODIGO")))
-        throw DataSetError(QStringLiteral("El proveedor no existe"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_PROVEEDOR_NO_EXISTE")));
     TFRCDMDFactura::ComprobarFactura();
 }
 
@@ -262,7 +263,7 @@ void TFRDatosFacturaProveedoresPadre::UltimosPrecios()
 {
     const QString articulo = QDtFactura->isEmpty() ? QString() : QDtFactura->fieldValue(QStringLiteral("C_ARTICULO")).toString();
     if (dm.connection().selectValue(QStringLiteral("SELECT COUNT(*) FROM TARTICULO WHERE CODIGO = ?"), {articulo}).toInt() == 0)
-        throw DataSetError(QStringLiteral("No se encuentra el artículo ") + articulo);
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_NO_ENCONTRADO_COD"), {articulo}));
     Query q(dm.connection());
     q.setSqlText(QStringLiteral("Select a.fechapedido, a.codigo, b.cantidad, b.precio, b.descuento, b.descripcion "
                                 "from tdetallePedido b, tpedido a where a.codigo = b.c_pedido "
