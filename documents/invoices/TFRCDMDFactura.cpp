@@ -4,6 +4,8 @@
 #include "core/TUtilMensajes.h"
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
+#include "data/TTallas.h"
+#include "forms/framework/TFRConsulta.h"
 #include "forms/framework/GestionBrowses.h"
 #include "masters/articles/TFrArticuloColor.h"
 #include "platform/db/DataSetError.h"
@@ -37,6 +39,89 @@ void TFRCDMDFactura::FormCreateFacturaSumario(const QString &sqlSumario)
     QsumarioEx->setParam(QStringLiteral("CODIGO"), CodigoFactura());
     QsumarioEx->open();
     ReaplicarExenciones();
+    connect(QDtFactura, &DataSet::recordChanged, this, [this](Field *f) { runGuarded([&] { nuevoArticuloLinea(f); }); });
+}
+
+void TFRCDMDFactura::ComprobarFactura()
+{
+    if (TablaDatos->fieldValue(QStringLiteral("C_SERIE")).toString().trimmed().isEmpty())
+        throw DataSetError(TraduceMensaje(ClaveSerieIncorrecta));
+    DataSet &partes = CampoAsociacion == QLatin1String("C_CLIENTE") ? static_cast<DataSet &>(dm.TCliente)
+                                                                     : static_cast<DataSet &>(dm.TProveedores);
+    if (!ExisteEnTabla(TablaDatos->findField(CampoAsociacion), partes, QStringLiteral("CODIGO")))
+        throw DataSetError(TraduceMensaje(ClaveParteIncorrecta));
+    TFRCDMDFacturaPadre::ComprobarFactura();
+}
+
+void TFRCDMDFactura::CabeceraANotas()
+{
+    (*TDetail)[QStringLiteral("C_SERIE")].setValue(TablaDatos->fieldValue(QStringLiteral("C_SERIE")));
+    (*TDetail)[CampoAsociacion].setValue(TablaDatos->fieldValue(CampoAsociacion));
+    (*TDetail)[CampoFechaDetail].setValue(TablaDatos->fieldValue(QStringLiteral("FECHAFACTURA")));
+    TFRCDMDFacturaPadre::CabeceraANotas();
+}
+
+void TFRCDMDFactura::grabaCabecera()
+{
+    if (QDtFactura->isEditing())
+        QDtFactura->checkBrowseMode();
+    if (TablaDatos->isEditing()) {
+        TablaDatos->post();
+        EditarCabecera();
+    }
+}
+
+void TFRCDMDFactura::SobreTodasLasLineas(const std::function<void()> &f)
+{
+    grabaCabecera();
+    SinRefresco = true;
+    try {
+        f();
+    } catch (...) {
+        SinRefresco = false;
+        RefrescarTrasGrabar(nullptr);
+        throw;
+    }
+    SinRefresco = false;
+    RefrescarTrasGrabar(nullptr);
+}
+
+void TFRCDMDFactura::MostrarUltimosPrecios(const QString &sql)
+{
+    const QString articulo = QDtFactura->isEmpty() ? QString() : QDtFactura->fieldValue(QStringLiteral("C_ARTICULO")).toString();
+    if (dm.connection().selectValue(QStringLiteral("SELECT COUNT(*) FROM TARTICULO WHERE CODIGO = ?"), {articulo}).toInt() == 0)
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_NO_ENCONTRADO_COD"), {articulo}));
+    Query q(dm.connection());
+    q.setSqlText(sql);
+    q.setParam(CampoAsociacion, TablaDatos->fieldValue(CampoAsociacion));
+    q.setParam(QStringLiteral("C_ARTICULO"), articulo);
+    q.open();
+    TFRConsulta::CreateFromDataset(QStringLiteral("Ultimos Precios "), q);
+}
+
+void TFRCDMDFactura::nuevoArticuloLinea(Field *campo)
+{
+    if (m_enLinea || !campo || campo->isNull() || campo->fieldName().compare(QLatin1String("C_ARTICULO"), Qt::CaseInsensitive) != 0)
+        return;
+    m_enLinea = true;
+    try {
+        DataSet &l = *QDtFactura;
+        const QVariant parte = TablaDatos->fieldValue(CampoAsociacion);
+        const QString divisa = TablaDatos->fieldValue(QStringLiteral("C_DIVISA")).toString();
+        int talla = 0, tallaDefecto = 0, color = -1;
+        if (TDetail == &dm.TAlbaran)
+            dm.DoDtAlbaranNewArticulo(campo->asString(), divisa, parte.isNull() ? 0 : parte.toInt(), l, talla, tallaDefecto, color);
+        else
+            dm.DoDtPedidoNewArticulo(campo->asString(), divisa, parte.isNull() ? 0 : parte.toInt(), l, talla, tallaDefecto, color);
+        if (color >= 0)
+            l[QStringLiteral("C_COLOR")].setValue(color);
+        if (talla > 0)
+            l[TTallas::NombreCampoTalla(talla, false)].setValue(1);
+    } catch (...) {
+        m_enLinea = false;
+        throw;
+    }
+    m_enLinea = false;
 }
 
 void TFRCDMDFactura::VerArticulo()

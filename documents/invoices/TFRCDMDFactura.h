@@ -5,6 +5,8 @@
 
 #include "documents/invoices/TFRCDMDFacturaPadre.h"
 
+#include <functional>
+
 class TFRCDMDFactura : public TFRCDMDFacturaPadre
 {
     Q_OBJECT
@@ -20,7 +22,30 @@ public:
     // F6: an article searched, then its sizes by colour typed into the lines.
     void ArticuloColor();
 
+    // The series and the party, then the base's checks; the texts are the concrete form's.
+    void ComprobarFactura() override;
+    // Series, party and date of the header into the current note.
+    void CabeceraANotas() override;
+
 protected:
+    // ---- set by the concrete form before FormCreateFacturaSumario() ----
+    QString CampoFechaDetail;          // FECHAALBARAN, FECHAPEDIDO
+    QString ClaveSerieIncorrecta;      // message key of an empty series
+    QString ClaveParteIncorrecta;      // message key of an unknown party
+
     // The breakdown source's text: "select * from psumariofactura(:codigo)" and the like.
     void FormCreateFacturaSumario(const QString &sqlSumario);
+    // The invoice is stored before a step that works on the database: the line being typed and
+    // the header are posted, the header goes back into edit.
+    void grabaCabecera();
+    // A tool that writes every line (discount, VAT) refreshes once at its end, also on failure.
+    void SobreTodasLasLineas(const std::function<void()> &f);
+    // The last prices of the current line's article for the invoice's party: `sql` binds
+    // :C_ARTICULO and the party column's name.
+    void MostrarUltimosPrecios(const QString &sql);
+
+private:
+    // A line's new article fills description, price, VAT, colour and the first size.
+    void nuevoArticuloLinea(Field *campo);
+    bool m_enLinea = false;
 };

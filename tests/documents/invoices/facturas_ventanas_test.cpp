@@ -130,6 +130,7 @@ TEST_F(FacturasVentanasTest, NewCustomerInvoiceIsNumberedOnlyOnAcceptingAndCheck
         QVariant malo, bueno;
         const char *texto;
     } casos[] = {
+        {"C_SERIE", QStringLiteral(""), QStringLiteral("N"), "La serie es incorrecta"},
         {"C_CLIENTE", 99, 5, "El cliente no es correcto"},
         {"C_FORMAPAGO", 77, 9, "La forma de pago no es correcta"},
         {"C_DIVISA", QVariant(), QStringLiteral("EURO"), "La Divisa no es correcta"},
@@ -267,8 +268,37 @@ TEST_F(FacturasVentanasTest, SupplierInvoiceNumbersItsCounterAndMakesPaymentDocu
     dm->TFacturaProveedor[QStringLiteral("C_PROVEEDOR")].setValue(7);
     EXPECT_EQ(dm->TFacturaProveedor.fieldValue(QStringLiteral("C_FORMAPAGO")).toInt(), 9);
     linea(*f, 100);
+    // The supplier side's own texts for a bad series or supplier, in that order; form and
+    // transaction stay open.
+    const struct {
+        const char *campo;
+        QVariant malo, bueno;
+        const char *texto;
+    } casos[] = {
+        {"C_SERIE", QStringLiteral(""), QStringLiteral("A"), "La serie está incompleta"},
+        {"C_PROVEEDOR", 99, 7, "El proveedor no existe"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.campo);
+        f->acabado = false;
+        if (!dm->TFacturaProveedor.isEditing())
+            dm->TFacturaProveedor.edit();
+        dm->TFacturaProveedor[QString::fromLatin1(c.campo)].setValue(c.malo);
+        dialogos->answerBox(QDialog::Accepted, QString::fromUtf8(c.texto));
+        EXPECT_FALSE(f->FormCloseQuery(QDialog::Accepted));
+        EXPECT_TRUE(db().defaultTransaction().inTransaction());
+        dm->TFacturaProveedor[QString::fromLatin1(c.campo)].setValue(c.bueno);
+        f->acabado = true;
+    }
     EXPECT_TRUE(f->FormCloseQuery(QDialog::Accepted));
     EXPECT_EQ(comprometido(QStringLiteral("SELECT NUMEROFACTURAPAGO FROM TFACTURAPAGO WHERE CODIGO = ?"), {codigo}).toInt(), 5);
+    // The hidden note took the invoice's supplier and date.
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TPEDIDO P JOIN TFACTURAPAGO F ON F.CODIGO = P.C_FACTURAPAGO "
+                                          "WHERE F.CODIGO = ? AND P.CODIGO < 0 AND P.C_PROVEEDOR = 7 "
+                                          "AND P.FECHAPEDIDO = F.FECHAFACTURA"),
+                           {codigo})
+                  .toInt(),
+              1);
     EXPECT_EQ(comprometido(QStringLiteral("SELECT SNUMEROFACTURAPAGO FROM TSERIE WHERE CODIGO = 'A'")).toInt(), 5);
     EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TDOCPAGO WHERE C_FACTURAPAGO = ?"), {codigo}).toInt(), 3);
 }
