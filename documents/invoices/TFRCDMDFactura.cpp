@@ -15,6 +15,8 @@
 #include "platform/ui/DialogService.h"
 
 #include <QAction>
+#include <QChildEvent>
+#include <QKeyEvent>
 #include <QGroupBox>
 
 TFRCDMDFactura::TFRCDMDFactura(QWidget *owner) : TFRCDMDFacturaPadre(owner)
@@ -40,6 +42,41 @@ void TFRCDMDFactura::FormCreateFacturaSumario(const QString &sqlSumario)
     QsumarioEx->open();
     ReaplicarExenciones();
     connect(QDtFactura, &DataSet::recordChanged, this, [this](Field *f) { runGuarded([&] { nuevoArticuloLinea(f); }); });
+    // A size typed in a cell is followed by "X" inside the cell's editor, a child of the viewport.
+    DBGDetalles->viewport()->installEventFilter(this);
+}
+
+bool TFRCDMDFactura::SaltoAPrecio(QKeyEvent *e)
+{
+    if (e->text().compare(QLatin1String("x"), Qt::CaseInsensitive) != 0)
+        return false;
+    Field *f = DBGDetalles->selectedField();
+    if (!f || !f->fieldName().startsWith(QLatin1Char('T'), Qt::CaseInsensitive))
+        return false;
+    DataSetModel *m = DBGDetalles->dataModel();
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (Field *p = m->fieldAt(c); p && p->fieldName().compare(QLatin1String("PRECIO"), Qt::CaseInsensitive) == 0) {
+            // Leaving the cell commits what its editor holds.
+            DBGDetalles->setCurrentIndex(m->index(qMax(0, DBGDetalles->currentIndex().row()), c));
+            return true;
+        }
+    return false;
+}
+
+bool TFRCDMDFactura::eventFilter(QObject *o, QEvent *e)
+{
+    if (DBGDetalles) {
+        if (e->type() == QEvent::ChildAdded && o == DBGDetalles->viewport()) {
+            QObject *hijo = static_cast<QChildEvent *>(e)->child();
+            if (hijo->isWidgetType())
+                hijo->installEventFilter(this);
+        } else if (e->type() == QEvent::KeyPress && o->isWidgetType()
+                   && (o == DBGDetalles || DBGDetalles->viewport()->isAncestorOf(static_cast<QWidget *>(o)))
+                   && SaltoAPrecio(static_cast<QKeyEvent *>(e))) {
+            return true;
+        }
+    }
+    return TFRCDMDFacturaPadre::eventFilter(o, e);
 }
 
 void TFRCDMDFactura::ComprobarFactura()

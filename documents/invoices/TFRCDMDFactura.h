@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QKeyEvent;
+
 class TFRCDMDFactura : public TFRCDMDFacturaPadre
 {
     Q_OBJECT
@@ -21,6 +23,10 @@ public:
     void VerArticulo();
     // F6: an article searched, then its sizes by colour typed into the lines.
     void ArticuloColor();
+
+    // "X" or "x" in a size column of the lines (a field whose name starts with T) moves to the
+    // price; true when the key was taken.
+    bool SaltoAPrecio(QKeyEvent *e);
 
     // The series and the party, then the base's checks; the texts are the concrete form's.
     void ComprobarFactura() override;
@@ -43,6 +49,8 @@ protected:
     // The last prices of the current line's article for the invoice's party: `sql` binds
     // :C_ARTICULO and the party column's name.
     void MostrarUltimosPrecios(const QString &sql);
+
+    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     // A line's new article fills description, price, VAT, colour and the first size.

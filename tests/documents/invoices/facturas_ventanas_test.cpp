@@ -14,10 +14,14 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/DBEdit.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetModel.h"
 #include "pos/ticketbai_pruebas.h"
 #include "support/RotulosVentana.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QTest>
 #include <QDir>
 
 namespace {
@@ -301,6 +305,57 @@ TEST_F(FacturasVentanasTest, SupplierInvoiceNumbersItsCounterAndMakesPaymentDocu
               1);
     EXPECT_EQ(comprometido(QStringLiteral("SELECT SNUMEROFACTURAPAGO FROM TSERIE WHERE CODIGO = 'A'")).toInt(), 5);
     EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TDOCPAGO WHERE C_FACTURAPAGO = ?"), {codigo}).toInt(), 3);
+}
+
+// "X" in a size column of the lines jumps to the price, on both sides: on the cell, and after a
+// size typed into the cell's editor (the size is kept); elsewhere "x" is an ordinary key.
+TEST_F(FacturasVentanasTest, XInASizeColumnMovesToThePrice)
+{
+    auto prueba = [&](Table &tabla, const char *nombre, const char *parte, int codigoParte) {
+        SCOPED_TRACE(nombre);
+        TFRCDMDFactura *f = nullptr;
+        auto w = nueva(tabla, nombre, f);
+        w->show();
+        tabla[QString::fromLatin1(parte)].setValue(codigoParte);
+        linea(*f, 100);
+        DBGrid &g = *f->DBGDetalles;
+        auto columna = [&](const char *campo) {
+            for (int c = 0; c < g.dataModel()->columnCount(); ++c)
+                if (g.dataModel()->fieldAt(c)->fieldName() == QLatin1String(campo))
+                    return c;
+            return -1;
+        };
+        auto enColumna = [&](const char *campo) {
+            g.setFocus();
+            g.setCurrentIndex(g.dataModel()->index(0, columna(campo)));
+            return g.selectedField()->fieldName().toStdString();
+        };
+        const struct {
+            const char *desde;
+            char tecla;
+            const char *hasta;
+        } casos[] = {{"TB", 'x', "PRECIO"}, {"TK", 'X', "PRECIO"}, {"CANTIDAD", 'x', "CANTIDAD"}};
+        for (const auto &c : casos) {
+            SCOPED_TRACE(c.desde);
+            ASSERT_EQ(enColumna(c.desde), c.desde);
+            QTest::keyClick(&g, c.tecla);
+            EXPECT_EQ(g.selectedField()->fieldName().toStdString(), c.hasta);
+            if (auto *editor = g.viewport()->findChild<QLineEdit *>())
+                QTest::keyClick(editor, Qt::Key_Escape);
+        }
+        // A size typed into the cell, then "X": the size stays in the line.
+        ASSERT_EQ(enColumna("TC"), "TC");
+        QTest::keyClick(&g, '3');
+        auto *editor = g.viewport()->findChild<QLineEdit *>();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, 'x');
+        EXPECT_EQ(g.selectedField()->fieldName().toStdString(), "PRECIO");
+        EXPECT_EQ(f->QDtFactura->fieldValue(QStringLiteral("TC")).toInt(), 3);
+        w.reset();
+        db().defaultTransaction().rollback();
+    };
+    prueba(dm->TFactura, "TFRDatosFacturaCliente", "C_CLIENTE", 5);
+    prueba(dm->TFacturaProveedor, "TFRDatosFacturaAgricultores", "C_PROVEEDOR", 7);
 }
 
 } // namespace
