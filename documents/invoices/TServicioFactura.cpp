@@ -49,6 +49,16 @@ void TServicioFactura::AnadirAlbaran(int factura, int albaran)
         const Row f = fila(m_db, QStringLiteral("SELECT C_CLIENTE, C_DIVISA, C_SERIE, C_FORMAPAGO FROM TFACTURA WHERE CODIGO = ?"), {factura});
         if (f.isEmpty())
             throw DataSetError(TraduceMensaje(QStringLiteral("RSE_REM_FACTURA_NO_ENCONTRADA")));
+        // The usual case in one statement: a free note of the invoice's customer and currency
+        // (the update locks the row as the read below would). Anything else is read and named.
+        if (m_db.executeSql(QStringLiteral("UPDATE TALBARAN SET AUXILIAR = 1, C_SERIE = ?, C_FORMAPAGO = ?, C_FACTURA = ? "
+                                           "WHERE CODIGO = ? AND C_FACTURA IS NULL "
+                                           "AND C_CLIENTE IS NOT DISTINCT FROM ? AND C_DIVISA IS NOT DISTINCT FROM ?"),
+                            {f[2], f[3], factura, albaran, f[0], f[1]})
+            == 1) {
+            ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURA ?"), {factura});
+            return;
+        }
         const Row a = fila(m_db, QStringLiteral("SELECT C_CLIENTE, C_DIVISA, C_FACTURA FROM TALBARAN WHERE CODIGO = ? WITH LOCK"), {albaran});
         if (a.isEmpty())
             throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_ALBARAN_NO_ENCONTRADO")));
