@@ -99,6 +99,29 @@ protected:
             return false;
         }
     }
+    // A header value OK refuses, with its text; form and transaction stay open, the header in
+    // edit, and the good value goes back.
+    struct Rechazo {
+        const char *campo;
+        QVariant malo, bueno;
+        const char *texto;
+    };
+    void rechazos(TFRCDMDFacturaPadre &f, Table &cabecera, std::initializer_list<Rechazo> casos)
+    {
+        for (const Rechazo &c : casos) {
+            SCOPED_TRACE(c.campo);
+            f.acabado = false;   // typed without the header-change watch
+            if (!cabecera.isEditing())
+                cabecera.edit();
+            cabecera[QString::fromLatin1(c.campo)].setValue(c.malo);
+            dialogos->answerBox(QDialog::Accepted, QString::fromUtf8(c.texto));
+            EXPECT_FALSE(f.FormCloseQuery(QDialog::Accepted));
+            EXPECT_TRUE(db().defaultTransaction().inTransaction());
+            EXPECT_TRUE(cabecera.isEditing());
+            cabecera[QString::fromLatin1(c.campo)].setValue(c.bueno);
+            f.acabado = true;
+        }
+    }
     TConstantes constantes;
     TConstantes *anterior = nullptr;
 };
@@ -129,29 +152,11 @@ TEST_F(FacturasVentanasTest, NewCustomerInvoiceIsNumberedOnlyOnAcceptingAndCheck
     EXPECT_DOUBLE_EQ(dm->TFactura.fieldValue(QStringLiteral("TOTALFACTURA")).toDouble(), 121);
 
     // The checks on the typed values, in order, before anything is posted.
-    struct Caso {
-        const char *campo;
-        QVariant malo, bueno;
-        const char *texto;
-    } casos[] = {
-        {"C_SERIE", QStringLiteral(""), QStringLiteral("N"), "La serie es incorrecta"},
-        {"C_CLIENTE", 99, 5, "El cliente no es correcto"},
-        {"C_FORMAPAGO", 77, 9, "La forma de pago no es correcta"},
-        {"C_DIVISA", QVariant(), QStringLiteral("EURO"), "La Divisa no es correcta"},
-    };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.campo);
-        f->acabado = false;   // typed without the header-change watch
-        if (!dm->TFactura.isEditing())
-            dm->TFactura.edit();
-        dm->TFactura[QString::fromLatin1(c.campo)].setValue(c.malo);
-        dialogos->answerBox(QDialog::Accepted, QString::fromUtf8(c.texto));
-        EXPECT_FALSE(f->FormCloseQuery(QDialog::Accepted));
-        EXPECT_TRUE(db().defaultTransaction().inTransaction());
-        EXPECT_TRUE(dm->TFactura.isEditing());
-        dm->TFactura[QString::fromLatin1(c.campo)].setValue(c.bueno);
-        f->acabado = true;
-    }
+    rechazos(*f, dm->TFactura,
+             {{"C_SERIE", QStringLiteral(""), QStringLiteral("N"), "La serie es incorrecta"},
+              {"C_CLIENTE", 99, 5, "El cliente no es correcto"},
+              {"C_FORMAPAGO", 77, 9, "La forma de pago no es correcta"},
+              {"C_DIVISA", QVariant(), QStringLiteral("EURO"), "La Divisa no es correcta"}});
     EXPECT_EQ(comprometido(QStringLiteral("SELECT SNUMEROFACTURA FROM TSERIE WHERE CODIGO = 'N'")).toInt(), 7);
 
     // A series that does not sign never asks the TicketBAI question.
@@ -274,26 +279,9 @@ TEST_F(FacturasVentanasTest, SupplierInvoiceNumbersItsCounterAndMakesPaymentDocu
     linea(*f, 100);
     // The supplier side's own texts for a bad series or supplier, in that order; form and
     // transaction stay open.
-    const struct {
-        const char *campo;
-        QVariant malo, bueno;
-        const char *texto;
-    } casos[] = {
-        {"C_SERIE", QStringLiteral(""), QStringLiteral("A"), "La serie está incompleta"},
-        {"C_PROVEEDOR", 99, 7, "El proveedor no existe"},
-    };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.campo);
-        f->acabado = false;
-        if (!dm->TFacturaProveedor.isEditing())
-            dm->TFacturaProveedor.edit();
-        dm->TFacturaProveedor[QString::fromLatin1(c.campo)].setValue(c.malo);
-        dialogos->answerBox(QDialog::Accepted, QString::fromUtf8(c.texto));
-        EXPECT_FALSE(f->FormCloseQuery(QDialog::Accepted));
-        EXPECT_TRUE(db().defaultTransaction().inTransaction());
-        dm->TFacturaProveedor[QString::fromLatin1(c.campo)].setValue(c.bueno);
-        f->acabado = true;
-    }
+    rechazos(*f, dm->TFacturaProveedor,
+             {{"C_SERIE", QStringLiteral(""), QStringLiteral("A"), "La serie está incompleta"},
+              {"C_PROVEEDOR", 99, 7, "El proveedor no existe"}});
     EXPECT_TRUE(f->FormCloseQuery(QDialog::Accepted));
     EXPECT_EQ(comprometido(QStringLiteral("SELECT NUMEROFACTURAPAGO FROM TFACTURAPAGO WHERE CODIGO = ?"), {codigo}).toInt(), 5);
     // The hidden note took the invoice's supplier and date.
