@@ -1,7 +1,10 @@
 #pragma once
 
 // The invoice base with its breakdown query (QsumarioEx, text given by the concrete form), the
-// article card of a line (F9) and the size-by-colour grid of a searched article (F6).
+// article card of a line (F9) and the size-by-colour grid of a searched article (F6); and what the
+// customer and supplier sides do alike, told apart by the names the concrete form sets: header
+// checks, the header copied into the notes, a line's new article, storing the header before a
+// step, the last prices and the "X" key of the lines.
 
 #include "documents/invoices/TFRCDMDFacturaPadre.h"
 
