@@ -5,19 +5,26 @@
 //  - a 200-note, 5,000-line invoice: its lines query (the invoice form's QDtFactura, one bound
 //    query editable by key) opened and read to the end: at most 1.5x the raw fetch of its rows;
 //  - attaching a note to that invoice (checked update, PMODIFICAFACTURA, receipts, the lines read
-//    again): at most 1.2x the bare update and procedure plus that raw fetch.
+//    again): at most 1.2x the bare update and procedure plus that raw fetch;
+//  - a sales note being typed holds the stock rows of its lines until it is accepted or
+//    cancelled: what a till charging the same article meanwhile gets (how long it waits, how many
+//    tries its step takes), on a second attachment.
 // Every run works in a transaction it rolls back, so each starts from the same data.
 #include "BenchSupport.h"
 #include "documents/invoices/TServicioFactura.h"
+#include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Table.h"
 #include "platform/db/Transaction.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -28,6 +35,7 @@ constexpr int kNotaSuelta = 9000;
 
 std::unique_ptr<QTemporaryDir> g_dir;
 std::unique_ptr<Connection> g_db;
+QString g_ruta;
 
 Connection &db() { return *g_db; }
 QString articulo(int n) { return QStringLiteral("A%1").arg(n, 5, 10, QLatin1Char('0')); }
@@ -38,10 +46,10 @@ const QString kLineasFactura = QStringLiteral(
 void prepara()
 {
     g_dir = std::make_unique<QTemporaryDir>();
-    const QString ruta = g_dir->filePath(QStringLiteral("facturas.fdb"));
-    bench::creaEjercicio(ruta);
+    g_ruta = g_dir->filePath(QStringLiteral("facturas.fdb"));
+    bench::creaEjercicio(g_ruta);
     g_db = std::make_unique<Connection>();
-    g_db->setDatabase(ruta);
+    g_db->setDatabase(g_ruta);
     g_db->setUser(QStringLiteral("SYSDBA"));
     g_db->connect();
     Transaction &tx = db().defaultTransaction();
@@ -213,12 +221,74 @@ void BM_FacturaAnadirAlbaranDesnudo(benchmark::State &state)
     }
 }
 
+
+// ---- a till meets a note being typed ----
+
+constexpr int kNotaAbiertaMs = 300;
+
+// The till's stock step as it charges a numbered ticket line of article 1 (one unit of size A):
+// in its own waiting transaction, inside ConflictRetry. Returns the milliseconds it took and the
+// tries it made.
+std::pair<qint64, int> ventaCaja(Connection &caja)
+{
+    Transaction &tx = caja.defaultTransaction();
+    tx.start();
+    QElapsedTimer reloj;
+    reloj.start();
+    ConflictRetry::Ejecutar(tx, [&] {
+        caja.executeSql(QStringLiteral("EXECUTE PROCEDURE PSTOCKLINEATICKET(?, 1, 1, -1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)"),
+                        {articulo(1)});
+    });
+    const int intentos = ConflictRetry::UltimosIntentos();
+    tx.commit();
+    return {reloj.elapsed(), intentos};
+}
+
+// Argument 1: the note is accepted after kNotaAbiertaMs; 0: it is cancelled then.
+void BM_CajaConNotaAbierta(benchmark::State &state)
+{
+    const bool aceptar = state.range(0) == 1;
+    Transaction &nota = db().defaultTransaction();
+    double espera = 0, intentos = 0;
+    for (auto _ : state) {
+        // The note form: header and one line of article 1 posted in a stock-counting series.
+        nota.start();
+        db().executeSql(QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_DIVISA) VALUES (900001, 'A', 5, 'EURO')"));
+        db().executeSql(QStringLiteral("INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA) "
+                                       "VALUES (900001, 900001, ?, 1, 1, 1, 10, 1)"),
+                        {articulo(1)});
+        std::pair<qint64, int> venta;
+        std::thread caja([&] {
+            Connection c;
+            c.setDatabase(g_ruta);
+            c.setUser(QStringLiteral("SYSDBA"));
+            c.connect();
+            venta = ventaCaja(c);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(kNotaAbiertaMs));
+        if (aceptar)
+            nota.commit();
+        else
+            nota.rollback();
+        caja.join();
+        espera += double(venta.first);
+        intentos += venta.second;
+        if (aceptar) {
+            db().executeSql(QStringLiteral("DELETE FROM TDETALLEALBARAN WHERE C_ALBARAN = 900001"));
+            db().executeSql(QStringLiteral("DELETE FROM TALBARAN WHERE CODIGO = 900001"));
+        }
+    }
+    state.counters["caja_espera_ms"] = benchmark::Counter(espera, benchmark::Counter::kAvgIterations);
+    state.counters["caja_intentos"] = benchmark::Counter(intentos, benchmark::Counter::kAvgIterations);
+}
+
 BENCHMARK(BM_NotaVentaTabla)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotaVentaInsercionesCrudas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FacturaAbrirLineas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FacturaFetchCrudo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FacturaAnadirAlbaran)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FacturaAnadirAlbaranDesnudo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CajaConNotaAbierta)->Arg(1)->Arg(0)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,8 +1,11 @@
 #include "documents/invoices/TFRCDMDFactura.h"
 
+#include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
+#include "data/TTallas.h"
+#include "forms/framework/TFRConsulta.h"
 #include "forms/framework/GestionBrowses.h"
 #include "masters/articles/TFrArticuloColor.h"
 #include "platform/db/DataSetError.h"
@@ -12,6 +15,8 @@
 #include "platform/ui/DialogService.h"
 
 #include <QAction>
+#include <QChildEvent>
+#include <QKeyEvent>
 #include <QGroupBox>
 
 TFRCDMDFactura::TFRCDMDFactura(QWidget *owner) : TFRCDMDFacturaPadre(owner)
@@ -36,6 +41,124 @@ void TFRCDMDFactura::FormCreateFacturaSumario(const QString &sqlSumario)
     QsumarioEx->setParam(QStringLiteral("CODIGO"), CodigoFactura());
     QsumarioEx->open();
     ReaplicarExenciones();
+    connect(QDtFactura, &DataSet::recordChanged, this, [this](Field *f) { runGuarded([&] { nuevoArticuloLinea(f); }); });
+    // A size typed in a cell is followed by "X" inside the cell's editor, a child of the viewport.
+    DBGDetalles->viewport()->installEventFilter(this);
+}
+
+bool TFRCDMDFactura::SaltoAPrecio(QKeyEvent *e)
+{
+    if (e->text().compare(QLatin1String("x"), Qt::CaseInsensitive) != 0)
+        return false;
+    Field *f = DBGDetalles->selectedField();
+    if (!f || !f->fieldName().startsWith(QLatin1Char('T'), Qt::CaseInsensitive))
+        return false;
+    DataSetModel *m = DBGDetalles->dataModel();
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (Field *p = m->fieldAt(c); p && p->fieldName().compare(QLatin1String("PRECIO"), Qt::CaseInsensitive) == 0) {
+            // Leaving the cell commits what its editor holds.
+            DBGDetalles->setCurrentIndex(m->index(qMax(0, DBGDetalles->currentIndex().row()), c));
+            return true;
+        }
+    return false;
+}
+
+bool TFRCDMDFactura::eventFilter(QObject *o, QEvent *e)
+{
+    if (DBGDetalles) {
+        if (e->type() == QEvent::ChildAdded && o == DBGDetalles->viewport()) {
+            QObject *hijo = static_cast<QChildEvent *>(e)->child();
+            if (hijo->isWidgetType())
+                hijo->installEventFilter(this);
+        } else if (e->type() == QEvent::KeyPress && o->isWidgetType()
+                   && (o == DBGDetalles || DBGDetalles->viewport()->isAncestorOf(static_cast<QWidget *>(o)))
+                   && SaltoAPrecio(static_cast<QKeyEvent *>(e))) {
+            return true;
+        }
+    }
+    return TFRCDMDFacturaPadre::eventFilter(o, e);
+}
+
+void TFRCDMDFactura::ComprobarFactura()
+{
+    if (TablaDatos->fieldValue(QStringLiteral("C_SERIE")).toString().trimmed().isEmpty())
+        throw DataSetError(TraduceMensaje(ClaveSerieIncorrecta));
+    DataSet &partes = CampoAsociacion == QLatin1String("C_CLIENTE") ? static_cast<DataSet &>(dm.TCliente)
+                                                                     : static_cast<DataSet &>(dm.TProveedores);
+    if (!ExisteEnTabla(TablaDatos->findField(CampoAsociacion), partes, QStringLiteral("CODIGO")))
+        throw DataSetError(TraduceMensaje(ClaveParteIncorrecta));
+    TFRCDMDFacturaPadre::ComprobarFactura();
+}
+
+void TFRCDMDFactura::CabeceraANotas()
+{
+    (*TDetail)[QStringLiteral("C_SERIE")].setValue(TablaDatos->fieldValue(QStringLiteral("C_SERIE")));
+    (*TDetail)[CampoAsociacion].setValue(TablaDatos->fieldValue(CampoAsociacion));
+    (*TDetail)[CampoFechaDetail].setValue(TablaDatos->fieldValue(QStringLiteral("FECHAFACTURA")));
+    TFRCDMDFacturaPadre::CabeceraANotas();
+}
+
+void TFRCDMDFactura::grabaCabecera()
+{
+    if (QDtFactura->isEditing())
+        QDtFactura->checkBrowseMode();
+    if (TablaDatos->isEditing()) {
+        TablaDatos->post();
+        EditarCabecera();
+    }
+}
+
+void TFRCDMDFactura::SobreTodasLasLineas(const std::function<void()> &f)
+{
+    grabaCabecera();
+    SinRefresco = true;
+    try {
+        f();
+    } catch (...) {
+        SinRefresco = false;
+        RefrescarTrasGrabar(nullptr);
+        throw;
+    }
+    SinRefresco = false;
+    RefrescarTrasGrabar(nullptr);
+}
+
+void TFRCDMDFactura::MostrarUltimosPrecios(const QString &sql)
+{
+    const QString articulo = QDtFactura->isEmpty() ? QString() : QDtFactura->fieldValue(QStringLiteral("C_ARTICULO")).toString();
+    if (dm.connection().selectValue(QStringLiteral("SELECT COUNT(*) FROM TARTICULO WHERE CODIGO = ?"), {articulo}).toInt() == 0)
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_NO_ENCONTRADO_COD"), {articulo}));
+    Query q(dm.connection());
+    q.setSqlText(sql);
+    q.setParam(CampoAsociacion, TablaDatos->fieldValue(CampoAsociacion));
+    q.setParam(QStringLiteral("C_ARTICULO"), articulo);
+    q.open();
+    TFRConsulta::CreateFromDataset(QStringLiteral("Ultimos Precios "), q);
+}
+
+void TFRCDMDFactura::nuevoArticuloLinea(Field *campo)
+{
+    if (m_enLinea || !campo || campo->isNull() || campo->fieldName().compare(QLatin1String("C_ARTICULO"), Qt::CaseInsensitive) != 0)
+        return;
+    m_enLinea = true;
+    try {
+        DataSet &l = *QDtFactura;
+        const QVariant parte = TablaDatos->fieldValue(CampoAsociacion);
+        const QString divisa = TablaDatos->fieldValue(QStringLiteral("C_DIVISA")).toString();
+        int talla = 0, tallaDefecto = 0, color = -1;
+        if (TDetail == &dm.TAlbaran)
+            dm.DoDtAlbaranNewArticulo(campo->asString(), divisa, parte.isNull() ? 0 : parte.toInt(), l, talla, tallaDefecto, color);
+        else
+            dm.DoDtPedidoNewArticulo(campo->asString(), divisa, parte.isNull() ? 0 : parte.toInt(), l, talla, tallaDefecto, color);
+        if (color >= 0)
+            l[QStringLiteral("C_COLOR")].setValue(color);
+        if (talla > 0)
+            l[TTallas::NombreCampoTalla(talla, false)].setValue(1);
+    } catch (...) {
+        m_enLinea = false;
+        throw;
+    }
+    m_enLinea = false;
 }
 
 void TFRCDMDFactura::VerArticulo()
@@ -49,7 +172,7 @@ void TFRCDMDFactura::VerArticulo()
     if (!art.active())
         art.open();
     if (!art.locate(QStringLiteral("CODIGO"), articulo))
-        throw DataSetError(QStringLiteral("No se encuentra el artículo ") + articulo);
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_NO_ENCONTRADO_COD"), {articulo}));
     auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRCDatosArticulo"), this);
     DialogService::instance().execDialog(*w);
     if (art.isEditing())

@@ -1,5 +1,6 @@
 #include "documents/invoices/TFRCDMDFacturaPadre.h"
 
+#include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
 #include "data/TDM.h"
 #include "data/UUtil2.h"
@@ -393,9 +394,9 @@ void TFRCDMDFacturaPadre::HabilitarDetalle(bool habilitar)
 void TFRCDMDFacturaPadre::ComprobarFactura()
 {
     if (!ExisteEnTabla(TablaDatos->findField(QStringLiteral("C_FORMAPAGO")), dm.TFormaPago, QStringLiteral("CODIGO")))
-        throw DataSetError(QStringLiteral("La forma de pago no es correcta"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ALB_FORMAPAGO_INCORRECTA")));
     if (!ExisteEnTabla(TablaDatos->findField(QStringLiteral("C_DIVISA")), dm.TDivisa, QStringLiteral("CODIGO")))
-        throw DataSetError(QStringLiteral("La Divisa no es correcta"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ALB_DIVISA_INCORRECTA")));
 }
 
 void TFRCDMDFacturaPadre::BuscarParte()

@@ -1,8 +1,8 @@
 #include "documents/invoices/TFRDatosFacturaClientePadre.h"
 
+#include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
 #include "data/TDM.h"
-#include "data/TTallas.h"
 #include "documents/invoices/TServicioFactura.h"
 #include "documents/notes/TFrDatosDetalle.h"
 #include "forms/framework/Busquedas.h"
@@ -54,6 +54,9 @@ TFRDatosFacturaClientePadre::TFRDatosFacturaClientePadre(QWidget *owner) : TFRCD
     TSubDetailTableName = QStringLiteral("TDETALLEALBARAN");
     CampoDetailSubdetail = QStringLiteral("C_ALBARAN");
     CampoNumero = QStringLiteral("NUMEROFACTURA");
+    CampoFechaDetail = QStringLiteral("FECHAALBARAN");
+    ClaveSerieIncorrecta = QStringLiteral("RSE_ALB_SERIE_INCORRECTA");
+    ClaveParteIncorrecta = QStringLiteral("RSE_FRA_CLIENTE_INCORRECTO");
 
     AcAnadirAlbaran = accion("AcAnadirAlbaran", "Añadir Albarán");
     AcQuitarAlbaran = accion("AcQuitarAlbaran", "Quitar Albaran");
@@ -136,7 +139,6 @@ TFRDatosFacturaClientePadre::TFRDatosFacturaClientePadre(QWidget *owner) : TFRCD
                            {"TF", "TF"}, {"TG", "TG"}, {"TH", "TH"}, {"TI", "TI"}, {"TJ", "TJ"}, {"TK", "TK"},
                            {"CANTIDAD", "Cantidad"}, {"PRECIO", "Precio"}, {"IVA", "IVA"}, {"DESCUENTO", "Dto."},
                            {"SUBTOTAL", "Importe"}});
-    connect(QDtFactura, &DataSet::recordChanged, this, [this](Field *f) { runGuarded([&] { nuevoArticuloLinea(f); }); });
     // TicketBAI state only where the series signs its invoices.
     AcEstadoTBAI->setVisible(TServicioFactura(dm.connection()).PideTicketBAI(CodigoFactura())
                              || !TablaDatos->fieldValue(QStringLiteral("IDTBAI")).isNull());
@@ -155,34 +157,7 @@ void TFRDatosFacturaClientePadre::actualizaAcciones()
     AcArticuloColor->setEnabled(!Consultando && !TablaDatos->fieldValue(QStringLiteral("C_CLIENTE")).isNull());
 }
 
-void TFRDatosFacturaClientePadre::grabaCabecera()
-{
-    if (QDtFactura->isEditing())
-        QDtFactura->checkBrowseMode();
-    if (TablaDatos->isEditing()) {
-        TablaDatos->post();
-        EditarCabecera();
-    }
-}
-
 // ---- overrides ----
-
-void TFRDatosFacturaClientePadre::ComprobarFactura()
-{
-    if (TablaDatos->fieldValue(QStringLiteral("C_SERIE")).toString().trimmed().isEmpty())
-        throw DataSetError(QStringLiteral("La serie es incorrecta"));
-    if (!ExisteEnTabla(TablaDatos->findField(QStringLiteral("C_CLIENTE")), dm.TCliente, QStringLiteral("CODIGO")))
-        throw DataSetError(QStringLiteral("El cliente no es correcto"));
-    TFRCDMDFactura::ComprobarFactura();
-}
-
-void TFRDatosFacturaClientePadre::CabeceraANotas()
-{
-    (*TDetail)[QStringLiteral("C_SERIE")].setValue(TablaDatos->fieldValue(QStringLiteral("C_SERIE")));
-    (*TDetail)[QStringLiteral("C_CLIENTE")].setValue(TablaDatos->fieldValue(QStringLiteral("C_CLIENTE")));
-    (*TDetail)[QStringLiteral("FECHAALBARAN")].setValue(TablaDatos->fieldValue(QStringLiteral("FECHAFACTURA")));
-    TFRCDMDFactura::CabeceraANotas();
-}
 
 void TFRDatosFacturaClientePadre::AceptarEnBaseDatos()
 {
@@ -211,10 +186,8 @@ void TFRDatosFacturaClientePadre::AceptarEnBaseDatos()
             if (e.constraintName() != QLatin1String("FACTUNICA"))
                 throw;
             const QString serie = TablaDatos->fieldValue(QStringLiteral("C_SERIE")).toString();
-            if (!TUtilMensajes::Pregunta(QStringLiteral("El número de factura ya ha sido introducido por otro usuario, "
-                                                        "¿desea un nuevo número en la serie \"%1\"? ")
-                                             .arg(serie)))
-                throw DataSetError(QStringLiteral("El número de factura ya existe para esa serie"));
+            if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_FRA_NUMERO_TOMADO"), {serie}))
+                throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FACTURA_EXISTE_SERIE")));
             dm.connection().executeSql(QStringLiteral("UPDATE TFACTURA SET NUMEROFACTURA = NULL WHERE CODIGO = ?"), {codigo});
         }
     }
@@ -241,30 +214,6 @@ void TFRDatosFacturaClientePadre::CampoCabeceraCambiado(Field *campo)
         return;
     }
     TFRCDMDFactura::CampoCabeceraCambiado(campo);
-}
-
-// ---- lines ----
-
-void TFRDatosFacturaClientePadre::nuevoArticuloLinea(Field *campo)
-{
-    if (m_enLinea || !campo || campo->isNull() || campo->fieldName().compare(QLatin1String("C_ARTICULO"), Qt::CaseInsensitive) != 0)
-        return;
-    m_enLinea = true;
-    try {
-        DataSet &l = *QDtFactura;
-        const QVariant cliente = TablaDatos->fieldValue(QStringLiteral("C_CLIENTE"));
-        int talla = 0, tallaDefecto = 0, color = -1;
-        dm.DoDtAlbaranNewArticulo(campo->asString(), TablaDatos->fieldValue(QStringLiteral("C_DIVISA")).toString(),
-                                  cliente.isNull() ? 0 : cliente.toInt(), l, talla, tallaDefecto, color);
-        if (color >= 0)
-            l[QStringLiteral("C_COLOR")].setValue(color);
-        if (talla > 0)
-            l[TTallas::NombreCampoTalla(talla, false)].setValue(1);
-    } catch (...) {
-        m_enLinea = false;
-        throw;
-    }
-    m_enLinea = false;
 }
 
 // ---- actions ----
@@ -300,9 +249,9 @@ void TFRDatosFacturaClientePadre::QuitarAlbaran()
                           .selectValue(QStringLiteral("SELECT COUNT(*) FROM TALBARAN WHERE C_FACTURA = ?"), {CodigoFactura()})
                           .toInt();
     if (notas < 2)
-        throw DataSetError(QStringLiteral("No se pueden quitar todos los albaranes de la factura"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_QUITAR_TODOS")));
     if (albaran < 0)
-        throw DataSetError(QStringLiteral("No se pueden quitar todos los albaranes negativos (factura directa)"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_QUITAR_NEGATIVO")));
     if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_QUITA_RECIBO"), {QStringLiteral("albarán"), QStringLiteral("factura")}))
         throw SilentAbort();
     TServicioFactura(dm.connection()).QuitarAlbaran(CodigoFactura(), albaran);
@@ -334,18 +283,8 @@ void TFRDatosFacturaClientePadre::Descuento()
         throw SilentAbort();
     double dto = 0;
     if (!numeroTecleado(texto, dto))
-        throw DataSetError(QStringLiteral("El descuento no es un número válido"));
-    grabaCabecera();
-    SinRefresco = true;
-    try {
-        TFrDatosDetalle::AplicarDto(*QDtFactura, dto);
-    } catch (...) {
-        SinRefresco = false;
-        RefrescarTrasGrabar(nullptr);
-        throw;
-    }
-    SinRefresco = false;
-    RefrescarTrasGrabar(nullptr);
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_DESCUENTO_NO_NUMERO")));
+    SobreTodasLasLineas([&] { TFrDatosDetalle::AplicarDto(*QDtFactura, dto); });
 }
 
 void TFRDatosFacturaClientePadre::CambiarIva()
@@ -353,32 +292,14 @@ void TFRDatosFacturaClientePadre::CambiarIva()
     if (Consultando)
         return;
     const double iva = TFrInsertaCantidad::Ejecutar(QStringLiteral("Nuevo IVA:"), 2, 999, 18);
-    grabaCabecera();
-    SinRefresco = true;
-    try {
-        TFrDatosDetalle::CambiarIVA(*QDtFactura, dm.TIva, iva);
-    } catch (...) {
-        SinRefresco = false;
-        RefrescarTrasGrabar(nullptr);
-        throw;
-    }
-    SinRefresco = false;
-    RefrescarTrasGrabar(nullptr);
+    SobreTodasLasLineas([&] { TFrDatosDetalle::CambiarIVA(*QDtFactura, dm.TIva, iva); });
 }
 
 void TFRDatosFacturaClientePadre::UltimosPrecios()
 {
-    const QString articulo = QDtFactura->isEmpty() ? QString() : QDtFactura->fieldValue(QStringLiteral("C_ARTICULO")).toString();
-    if (dm.connection().selectValue(QStringLiteral("SELECT COUNT(*) FROM TARTICULO WHERE CODIGO = ?"), {articulo}).toInt() == 0)
-        throw DataSetError(QStringLiteral("No se encuentra el artículo ") + articulo);
-    Query q(dm.connection());
-    q.setSqlText(QStringLiteral("Select a.fechaalbaran, a.codigo, b.cantidad, b.precio, b.descuento "
-                                "from tdetallealbaran b, talbaran a where a.codigo = b.c_albaran "
-                                "and a.c_cliente = :c_cliente and b.c_articulo = :c_articulo order by fechaalbaran desc"));
-    q.setParam(QStringLiteral("C_CLIENTE"), TablaDatos->fieldValue(QStringLiteral("C_CLIENTE")));
-    q.setParam(QStringLiteral("C_ARTICULO"), articulo);
-    q.open();
-    TFRConsulta::CreateFromDataset(QStringLiteral("Ultimos Precios "), q);
+    MostrarUltimosPrecios(QStringLiteral("Select a.fechaalbaran, a.codigo, b.cantidad, b.precio, b.descuento "
+                                         "from tdetallealbaran b, talbaran a where a.codigo = b.c_albaran "
+                                         "and a.c_cliente = :c_cliente and b.c_articulo = :c_articulo order by fechaalbaran desc"));
 }
 
 void TFRDatosFacturaClientePadre::VerRectificativa()
@@ -404,7 +325,7 @@ void TFRDatosFacturaClientePadre::CambiarColumnaAlbaran(int tag)
         bool ok = false;
         valor = texto.trimmed().toInt(&ok);
         if (!ok)
-            throw DataSetError(QStringLiteral("El código de agente no es correcto"));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_AGENTE_INCORRECTO")));
     }
     TServicioFactura(dm.connection()).CambiarColumnaAlbaran(albaran, tag, valor);
     TDetail->refresh();

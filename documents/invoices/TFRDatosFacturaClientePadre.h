@@ -20,8 +20,6 @@ public:
         *AcCambiarCentroEntrega, *AcCambiarAgente, *AcEditaRecibo;
 
     // ---- overrides ----
-    void ComprobarFactura() override;
-    void CabeceraANotas() override;
     void AceptarEnBaseDatos() override;
     void BuscarParte() override;
     void CampoCabeceraCambiado(Field *campo) override;
@@ -46,9 +44,5 @@ protected:
     bool m_conRegistro = false;
 
 private:
-    void nuevoArticuloLinea(Field *campo);
     void actualizaAcciones();
-    // The invoice is stored before a step that works on the database.
-    void grabaCabecera();
-    bool m_enLinea = false;
 };

@@ -2,13 +2,11 @@
 
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
-#include "data/TTallas.h"
 #include "documents/invoices/TServicioFactura.h"
 #include "forms/framework/GestionBrowses.h"
 #include "forms/framework/TFRConsulta.h"
 #include "masters/articles/TFRConsultaEtiquetas.h"
 #include "masters/common/TablaRegistro.h"
-#include "platform/db/DataSetError.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DBCheckBox.h"
 #include "platform/ui/DBGrid.h"
@@ -34,6 +32,9 @@ TFRDatosFacturaProveedoresPadre::TFRDatosFacturaProveedoresPadre(QWidget *owner)
     TSubDetailTableName = QStringLiteral("TDETALLEPEDIDO");
     CampoDetailSubdetail = QStringLiteral("C_PEDIDO");
     CampoNumero = QStringLiteral("NUMEROFACTURAPAGO");
+    CampoFechaDetail = QStringLiteral("FECHAPEDIDO");
+    ClaveSerieIncorrecta = QStringLiteral("RSE_FRA_SERIE_INCOMPLETA");
+    ClaveParteIncorrecta = QStringLiteral("RSE_FRA_PROVEEDOR_NO_EXISTE");
 
     AcAniadirPedido = accion("AcAniadirPedido", "A&ñadir Pedido");
     AcAniadirPedido->setToolTip(QStringLiteral("Añadir un pedido a esta factura"));
@@ -93,7 +94,6 @@ TFRDatosFacturaProveedoresPadre::TFRDatosFacturaProveedoresPadre(QWidget *owner)
                            {"TE", "TE"}, {"TF", "TF"}, {"TG", "TG"}, {"TH", "TH"}, {"TI", "TI"}, {"TJ", "TJ"},
                            {"TK", "TK"}, {"CANTIDAD", "Cantidad"}, {"PRECIO", "Precio"}, {"DESCUENTO", "Dto."},
                            {"SUBTOTAL", "Importe"}});
-    connect(QDtFactura, &DataSet::recordChanged, this, [this](Field *f) { runGuarded([&] { nuevoArticuloLinea(f); }); });
     actualizaAcciones();
 }
 
@@ -114,33 +114,6 @@ void TFRDatosFacturaProveedoresPadre::PonerSoloLectura(bool soloLectura)
     TFRCDMDFactura::PonerSoloLectura(soloLectura);
     if (auto *b = findChild<QPushButton *>(QStringLiteral("BTAniadirPedido")))
         b->setEnabled(!soloLectura);
-}
-
-void TFRDatosFacturaProveedoresPadre::grabaCabecera()
-{
-    if (QDtFactura->isEditing())
-        QDtFactura->checkBrowseMode();
-    if (TablaDatos->isEditing()) {
-        TablaDatos->post();
-        EditarCabecera();
-    }
-}
-
-void TFRDatosFacturaProveedoresPadre::ComprobarFactura()
-{
-    if (TablaDatos->fieldValue(QStringLiteral("C_SERIE")).toString().trimmed().isEmpty())
-        throw DataSetError(QStringLiteral("La serie está incompleta"));
-    if (!ExisteEnTabla(TablaDatos->findField(QStringLiteral("C_PROVEEDOR")), dm.TProveedores, QStringLiteral("CODIGO")))
-        throw DataSetError(QStringLiteral("El proveedor no existe"));
-    TFRCDMDFactura::ComprobarFactura();
-}
-
-void TFRDatosFacturaProveedoresPadre::CabeceraANotas()
-{
-    (*TDetail)[QStringLiteral("C_SERIE")].setValue(TablaDatos->fieldValue(QStringLiteral("C_SERIE")));
-    (*TDetail)[QStringLiteral("C_PROVEEDOR")].setValue(TablaDatos->fieldValue(QStringLiteral("C_PROVEEDOR")));
-    (*TDetail)[QStringLiteral("FECHAPEDIDO")].setValue(TablaDatos->fieldValue(QStringLiteral("FECHAFACTURA")));
-    TFRCDMDFactura::CabeceraANotas();
 }
 
 QString TFRDatosFacturaProveedoresPadre::SiguienteCodigoNegativo()
@@ -196,28 +169,6 @@ void TFRDatosFacturaProveedoresPadre::CampoCabeceraCambiado(Field *campo)
         actualizaAcciones();
 }
 
-void TFRDatosFacturaProveedoresPadre::nuevoArticuloLinea(Field *campo)
-{
-    if (m_enLinea || !campo || campo->isNull() || campo->fieldName().compare(QLatin1String("C_ARTICULO"), Qt::CaseInsensitive) != 0)
-        return;
-    m_enLinea = true;
-    try {
-        DataSet &l = *QDtFactura;
-        const QVariant proveedor = TablaDatos->fieldValue(QStringLiteral("C_PROVEEDOR"));
-        int talla = 0, tallaDefecto = 0, color = -1;
-        dm.DoDtPedidoNewArticulo(campo->asString(), TablaDatos->fieldValue(QStringLiteral("C_DIVISA")).toString(),
-                                 proveedor.isNull() ? 0 : proveedor.toInt(), l, talla, tallaDefecto, color);
-        if (color >= 0)
-            l[QStringLiteral("C_COLOR")].setValue(color);
-        if (talla > 0)
-            l[TTallas::NombreCampoTalla(talla, false)].setValue(1);
-    } catch (...) {
-        m_enLinea = false;
-        throw;
-    }
-    m_enLinea = false;
-}
-
 // ---- actions ----
 
 void TFRDatosFacturaProveedoresPadre::AniadirPedido()
@@ -260,17 +211,9 @@ void TFRDatosFacturaProveedoresPadre::VerVencimientos()
 
 void TFRDatosFacturaProveedoresPadre::UltimosPrecios()
 {
-    const QString articulo = QDtFactura->isEmpty() ? QString() : QDtFactura->fieldValue(QStringLiteral("C_ARTICULO")).toString();
-    if (dm.connection().selectValue(QStringLiteral("SELECT COUNT(*) FROM TARTICULO WHERE CODIGO = ?"), {articulo}).toInt() == 0)
-        throw DataSetError(QStringLiteral("No se encuentra el artículo ") + articulo);
-    Query q(dm.connection());
-    q.setSqlText(QStringLiteral("Select a.fechapedido, a.codigo, b.cantidad, b.precio, b.descuento, b.descripcion "
-                                "from tdetallePedido b, tpedido a where a.codigo = b.c_pedido "
-                                "and a.c_proveedor = :c_proveedor and b.c_articulo = :c_articulo order by fechapedido desc"));
-    q.setParam(QStringLiteral("C_PROVEEDOR"), TablaDatos->fieldValue(QStringLiteral("C_PROVEEDOR")));
-    q.setParam(QStringLiteral("C_ARTICULO"), articulo);
-    q.open();
-    TFRConsulta::CreateFromDataset(QStringLiteral("Ultimos Precios "), q);
+    MostrarUltimosPrecios(QStringLiteral("Select a.fechapedido, a.codigo, b.cantidad, b.precio, b.descuento, b.descripcion "
+                                         "from tdetallePedido b, tpedido a where a.codigo = b.c_pedido "
+                                         "and a.c_proveedor = :c_proveedor and b.c_articulo = :c_articulo order by fechapedido desc"));
 }
 
 void TFRDatosFacturaProveedoresPadre::Etiquetas()

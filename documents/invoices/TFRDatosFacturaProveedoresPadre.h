@@ -20,8 +20,6 @@ public:
     DBCheckBox *DBCRegimenEspecial = nullptr;
     QPushButton *BTRegimenEspecial = nullptr;
 
-    void ComprobarFactura() override;
-    void CabeceraANotas() override;
     QString SiguienteCodigoNegativo() override;
     void ReaplicarExenciones() override;
     void AceptarEnBaseDatos() override;
@@ -39,7 +37,4 @@ public:
 
 private:
     void actualizaAcciones();
-    void grabaCabecera();
-    void nuevoArticuloLinea(Field *campo);
-    bool m_enLinea = false;
 };

@@ -1,5 +1,6 @@
 #include "documents/invoices/TServicioFactura.h"
 
+#include "core/TIdioma.h"
 #include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSetError.h"
@@ -47,17 +48,27 @@ void TServicioFactura::AnadirAlbaran(int factura, int albaran)
     ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
         const Row f = fila(m_db, QStringLiteral("SELECT C_CLIENTE, C_DIVISA, C_SERIE, C_FORMAPAGO FROM TFACTURA WHERE CODIGO = ?"), {factura});
         if (f.isEmpty())
-            throw DataSetError(QStringLiteral("No se encuentra la factura"));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_REM_FACTURA_NO_ENCONTRADA")));
+        // The usual case in one statement: a free note of the invoice's customer and currency
+        // (the update locks the row as the read below would). Anything else is read and named.
+        if (m_db.executeSql(QStringLiteral("UPDATE TALBARAN SET AUXILIAR = 1, C_SERIE = ?, C_FORMAPAGO = ?, C_FACTURA = ? "
+                                           "WHERE CODIGO = ? AND C_FACTURA IS NULL "
+                                           "AND C_CLIENTE IS NOT DISTINCT FROM ? AND C_DIVISA IS NOT DISTINCT FROM ?"),
+                            {f[2], f[3], factura, albaran, f[0], f[1]})
+            == 1) {
+            ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURA ?"), {factura});
+            return;
+        }
         const Row a = fila(m_db, QStringLiteral("SELECT C_CLIENTE, C_DIVISA, C_FACTURA FROM TALBARAN WHERE CODIGO = ? WITH LOCK"), {albaran});
         if (a.isEmpty())
-            throw DataSetError(QStringLiteral("No se encuentra el albarán"));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_ALBARAN_NO_ENCONTRADO")));
         if (!a[2].isNull())
-            throw DataSetError(QStringLiteral("El albarán ya está contenido en una factura y no se puede modificar"));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_ALBARAN_FACTURADO")));
         if (distintos(a[0], f[0]))
-            throw DataSetError(QStringLiteral("El cliente del albarán no coincide con el de la factura"));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_ALBARAN_OTRO_CLIENTE")));
         // Amounts of another currency would be summed as if they were the invoice's.
         if (distintos(a[1], f[1]))
-            throw DataSetError(QStringLiteral("La divisa del albarán no coincide con la de la factura"));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_ALBARAN_OTRA_DIVISA")));
         ejecuta(QStringLiteral("UPDATE TALBARAN SET AUXILIAR = 1, C_SERIE = ?, C_FORMAPAGO = ?, C_FACTURA = ? WHERE CODIGO = ?"),
                 {f[2], f[3], factura, albaran});
         ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURA ?"), {factura});
@@ -68,9 +79,9 @@ void TServicioFactura::QuitarAlbaran(int factura, int albaran)
 {
     ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
         if (valor(QStringLiteral("SELECT COUNT(*) FROM TALBARAN WHERE C_FACTURA = ?"), {factura}).toInt() < 2)
-            throw DataSetError(QStringLiteral("No se pueden quitar todos los albaranes de la factura"));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_QUITAR_TODOS")));
         if (albaran < 0)
-            throw DataSetError(QStringLiteral("No se pueden quitar todos los albaranes negativos (factura directa)"));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_QUITAR_NEGATIVO")));
         ejecuta(QStringLiteral("UPDATE TALBARAN SET C_FACTURA = NULL WHERE CODIGO = ? AND C_FACTURA = ?"), {albaran, factura});
         ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURA ?"), {factura});
     });
@@ -80,7 +91,7 @@ void TServicioFactura::CambiarColumnaAlbaran(int albaran, int columna, const QVa
 {
     static const char *const columnas[] = {"REFPEDIDOCLIENTE", "CENTRO", "CENTROENTREGA", "C_AGENTE"};
     if (columna < 0 || columna > 3)
-        throw DataSetError(QStringLiteral("La columna del albarán no se puede cambiar"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_COLUMNA_ALBARAN")));
     const QVariant v = valor.toString().trimmed().isEmpty() ? QVariant() : valor;
     ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
         ejecuta(QStringLiteral("UPDATE TALBARAN SET %1 = ? WHERE CODIGO = ?").arg(QLatin1String(columnas[columna])), {v, albaran});
@@ -97,7 +108,7 @@ bool TServicioFactura::CrearRecibos(int factura)
                                                 "LEFT OUTER JOIN TFORMAPAGO P ON P.CODIGO = F.C_FORMAPAGO WHERE F.CODIGO = ?"),
                            {factura});
         if (f.isEmpty() || f[5].isNull())
-            throw DataSetError(QStringLiteral("No se encuentra la forma de pago"));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_TPV_FORMAPAGO_NO_ENCONTRADA")));
         if (f[6].toInt() == 0 || valor(QStringLiteral("SELECT COUNT(*) FROM TRECIBO WHERE C_FACTURA = ?"), {factura}).toInt() > 0)
             return;
         ejecuta(QStringLiteral("EXECUTE PROCEDURE PCREARECIBO ?, ?, ?, ?, ?, ?"), {factura, f[0], f[1], f[2], f[3], f[4]});
@@ -113,20 +124,20 @@ void TServicioFactura::AnadirPedido(int factura, int pedido)
     ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
         const Row f = fila(m_db, QStringLiteral("SELECT C_PROVEEDOR, C_DIVISA, C_FORMAPAGO FROM TFACTURAPAGO WHERE CODIGO = ?"), {factura});
         if (f.isEmpty())
-            throw DataSetError(QStringLiteral("No se encuentra la factura"));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_REM_FACTURA_NO_ENCONTRADA")));
         const Row p = fila(m_db, QStringLiteral("SELECT C_PROVEEDOR, C_DIVISA, C_FORMAPAGO, C_FACTURAPAGO FROM TPEDIDO WHERE CODIGO = ? WITH LOCK"),
                            {pedido});
         if (p.isEmpty())
-            throw DataSetError(QStringLiteral("No se encuentra el albarán"));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_ALBARAN_NO_ENCONTRADO")));
         if (distintos(p[0], f[0]))
-            throw DataSetError(QStringLiteral("El proveedor del pedido no coincide con el de la factura"));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_PEDIDO_OTRO_PROVEEDOR")));
         if (distintos(p[1], f[1]))
-            throw DataSetError(QStringLiteral("La divisa del pedido no coincide con la de la factura"));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_PEDIDO_OTRA_DIVISA")));
         if (distintos(p[2], f[2]))
-            throw DataSetError(QStringLiteral("La forma de pago del pedido no coincide con la de la factura"));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_PEDIDO_OTRA_FORMAPAGO")));
         // Taken from another invoice, that one's total would keep counting it.
         if (!p[3].isNull() && p[3].toInt() != factura)
-            throw DataSetError(QStringLiteral("El pedido ya está contenido en una factura y no se puede modificar"));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_PEDIDO_FACTURADO")));
         ejecuta(QStringLiteral("UPDATE TPEDIDO SET C_FACTURAPAGO = ? WHERE CODIGO = ?"), {factura, pedido});
         ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURAPAGO ?"), {factura});
     });
@@ -135,7 +146,7 @@ void TServicioFactura::AnadirPedido(int factura, int pedido)
 void TServicioFactura::QuitarPedido(int factura, int pedido)
 {
     if (pedido < 0)
-        throw DataSetError(QStringLiteral("No es posible borrar Todas las lineas de la factura"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_BORRAR_TODAS")));
     ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
         ejecuta(QStringLiteral("UPDATE TPEDIDO SET C_FACTURAPAGO = NULL WHERE CODIGO = ? AND C_FACTURAPAGO = ?"), {pedido, factura});
         ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURAPAGO ?"), {factura});
@@ -170,12 +181,12 @@ int TServicioFactura::fijarNumero(const char *tabla, const char *campo, const ch
         const Row f = fila(m_db, QStringLiteral("SELECT C_SERIE, %1 FROM %2 WHERE CODIGO = ?").arg(QLatin1String(campo), QLatin1String(tabla)),
                            {factura});
         if (f.isEmpty())
-            throw DataSetError(QStringLiteral("No se encuentra la factura"));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_REM_FACTURA_NO_ENCONTRADA")));
         const QVariant serie = f[0];
         // Locks the series row until the transaction ends: a second workstation accepting in the
         // same series waits here, then meets a conflict that is retried from the savepoint.
         if (m_db.executeSql(QStringLiteral("UPDATE TSERIE SET %1 = %1 WHERE CODIGO = ?").arg(QLatin1String(contador)), {serie}) == 0)
-            throw DataSetError(QStringLiteral("La serie es incorrecta"));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ALB_SERIE_INCORRECTA")));
         const QVariant tecleado = f[1];
         // The invoice's own number does not count as taken.
         Statement st(m_db, &m_db.defaultTransaction());
@@ -218,7 +229,7 @@ int TServicioFactura::AceptarFactura(int factura, const QVariant &propuesto, boo
 {
     Transaction &tx = m_db.defaultTransaction();
     if (!tx.inTransaction())
-        throw DataSetError(QStringLiteral("La factura se acepta dentro de una transacción"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_SIN_TRANSACCION")));
     const int numero = FijarNumeroFactura(factura, propuesto);
     CrearRecibos(factura);
     if (conTicketBAI && PideTicketBAI(factura)) {

@@ -1,5 +1,6 @@
 #include "documents/notes/TFrDatosAlbaranVenta.h"
 
+#include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
 #include "data/TRegistroVentanas.h"
 #include "documents/notes/PrecioReposicion.h"
@@ -171,7 +172,7 @@ QString TFrDatosAlbaranVenta::articuloLinea(bool obligatorio)
     if (articulo.isEmpty()
         || dm.connection().selectValue(QStringLiteral("SELECT 1 FROM TARTICULO WHERE CODIGO = ?"), {articulo}).isNull()) {
         if (obligatorio)
-            throw DataSetError(QStringLiteral("No se encuentra el artículo ") + articulo);
+            throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_NO_ENCONTRADO_COD"), {articulo}));
         return QString();
     }
     return articulo;

@@ -1,5 +1,6 @@
 #include "documents/notes/TFrDatosDetalle.h"
 
+#include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
 #include "core/Uutil.h"
 #include "data/TDM.h"
@@ -181,22 +182,22 @@ void TFrDatosDetalle::ComprobarCabecera()
         return f && ExisteValorCampo(*f, tabla, QStringLiteral("CODIGO"));
     };
     if (!existe("C_DIVISA", dm.TDivisa))
-        throw DataSetError(QStringLiteral("La Divisa no es correcta"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ALB_DIVISA_INCORRECTA")));
     if (TablaOrigen == Presupuesto)
         return;
     if (esVentas) {
         if (LeeConfig(QStringLiteral("Brezal")) == QLatin1String("S") && !existe("C_AGENTE", dm.TAgente))
-            throw DataSetError(QStringLiteral("No se puede crear documentos sin agente"));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_DET_SIN_AGENTE")));
         if (!existe("C_CLIENTE", dm.TCliente))
-            throw DataSetError(QStringLiteral("El código de cliente no es correcto"));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_DET_CLIENTE_INCORRECTO")));
     } else if (!existe("C_PROVEEDOR", dm.TProveedores)) {
-        throw DataSetError(QStringLiteral("El código de proveedor no es correcto"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ALB_PROVEEDOR_INCORRECTO")));
     }
     Field *serie = c.findField(QStringLiteral("C_SERIE"));
     if (!serie || serie->asString().trimmed().isEmpty())
-        throw DataSetError(QStringLiteral("La serie es incorrecta"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ALB_SERIE_INCORRECTA")));
     if (!existe("C_FORMAPAGO", dm.TFormaPago))
-        throw DataSetError(QStringLiteral("La forma de pago no es correcta"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ALB_FORMAPAGO_INCORRECTA")));
 }
 
 void TFrDatosDetalle::CabeceraPorDefecto()
@@ -240,7 +241,7 @@ void TFrDatosDetalle::NuevoProveedor()
         dm.TProveedores.open();
     if (dm.TProveedores.fieldValue(QStringLiteral("CODIGO")) != proveedor
         && !dm.TProveedores.locate(QStringLiteral("CODIGO"), proveedor))
-        throw DataSetError(QStringLiteral("No existe el proveedor"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_DET_PROVEEDOR_NO_EXISTE")));
     AsignarCampo(dm.TProveedores.findField(QStringLiteral("C_FORMAPAGO")), *Tabladatos, QStringLiteral("C_FORMAPAGO"));
     if (!FormSinAgente.contains(TablaOrigen)) {
         const Field *centro = dm.TProveedores.findField(QStringLiteral("C_CENTROPESAJE"));
@@ -361,7 +362,7 @@ void TFrDatosDetalle::CambiarIVA(DataSet &lineas, DataSet &tiva, double iva)
             break;
         }
     if (tipo.isNull())
-        throw DataSetError(QStringLiteral("No se encuentra ningún tipo de IVA con ese valor"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_DET_IVA_NO_ENCONTRADO")));
     if (lineas.isEditing())
         lineas.post();
     for (lineas.first(); !lineas.eof(); lineas.next()) {

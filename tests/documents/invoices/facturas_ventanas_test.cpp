@@ -14,10 +14,14 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/DBEdit.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetModel.h"
 #include "pos/ticketbai_pruebas.h"
 #include "support/RotulosVentana.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QTest>
 #include <QDir>
 
 namespace {
@@ -95,6 +99,29 @@ protected:
             return false;
         }
     }
+    // A header value OK refuses, with its text; form and transaction stay open, the header in
+    // edit, and the good value goes back.
+    struct Rechazo {
+        const char *campo;
+        QVariant malo, bueno;
+        const char *texto;
+    };
+    void rechazos(TFRCDMDFacturaPadre &f, Table &cabecera, std::initializer_list<Rechazo> casos)
+    {
+        for (const Rechazo &c : casos) {
+            SCOPED_TRACE(c.campo);
+            f.acabado = false;   // typed without the header-change watch
+            if (!cabecera.isEditing())
+                cabecera.edit();
+            cabecera[QString::fromLatin1(c.campo)].setValue(c.malo);
+            dialogos->answerBox(QDialog::Accepted, QString::fromUtf8(c.texto));
+            EXPECT_FALSE(f.FormCloseQuery(QDialog::Accepted));
+            EXPECT_TRUE(db().defaultTransaction().inTransaction());
+            EXPECT_TRUE(cabecera.isEditing());
+            cabecera[QString::fromLatin1(c.campo)].setValue(c.bueno);
+            f.acabado = true;
+        }
+    }
     TConstantes constantes;
     TConstantes *anterior = nullptr;
 };
@@ -125,28 +152,11 @@ TEST_F(FacturasVentanasTest, NewCustomerInvoiceIsNumberedOnlyOnAcceptingAndCheck
     EXPECT_DOUBLE_EQ(dm->TFactura.fieldValue(QStringLiteral("TOTALFACTURA")).toDouble(), 121);
 
     // The checks on the typed values, in order, before anything is posted.
-    struct Caso {
-        const char *campo;
-        QVariant malo, bueno;
-        const char *texto;
-    } casos[] = {
-        {"C_CLIENTE", 99, 5, "El cliente no es correcto"},
-        {"C_FORMAPAGO", 77, 9, "La forma de pago no es correcta"},
-        {"C_DIVISA", QVariant(), QStringLiteral("EURO"), "La Divisa no es correcta"},
-    };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.campo);
-        f->acabado = false;   // typed without the header-change watch
-        if (!dm->TFactura.isEditing())
-            dm->TFactura.edit();
-        dm->TFactura[QString::fromLatin1(c.campo)].setValue(c.malo);
-        dialogos->answerBox(QDialog::Accepted, QString::fromUtf8(c.texto));
-        EXPECT_FALSE(f->FormCloseQuery(QDialog::Accepted));
-        EXPECT_TRUE(db().defaultTransaction().inTransaction());
-        EXPECT_TRUE(dm->TFactura.isEditing());
-        dm->TFactura[QString::fromLatin1(c.campo)].setValue(c.bueno);
-        f->acabado = true;
-    }
+    rechazos(*f, dm->TFactura,
+             {{"C_SERIE", QStringLiteral(""), QStringLiteral("N"), "La serie es incorrecta"},
+              {"C_CLIENTE", 99, 5, "El cliente no es correcto"},
+              {"C_FORMAPAGO", 77, 9, "La forma de pago no es correcta"},
+              {"C_DIVISA", QVariant(), QStringLiteral("EURO"), "La Divisa no es correcta"}});
     EXPECT_EQ(comprometido(QStringLiteral("SELECT SNUMEROFACTURA FROM TSERIE WHERE CODIGO = 'N'")).toInt(), 7);
 
     // A series that does not sign never asks the TicketBAI question.
@@ -267,10 +277,73 @@ TEST_F(FacturasVentanasTest, SupplierInvoiceNumbersItsCounterAndMakesPaymentDocu
     dm->TFacturaProveedor[QStringLiteral("C_PROVEEDOR")].setValue(7);
     EXPECT_EQ(dm->TFacturaProveedor.fieldValue(QStringLiteral("C_FORMAPAGO")).toInt(), 9);
     linea(*f, 100);
+    // The supplier side's own texts for a bad series or supplier, in that order; form and
+    // transaction stay open.
+    rechazos(*f, dm->TFacturaProveedor,
+             {{"C_SERIE", QStringLiteral(""), QStringLiteral("A"), "La serie está incompleta"},
+              {"C_PROVEEDOR", 99, 7, "El proveedor no existe"}});
     EXPECT_TRUE(f->FormCloseQuery(QDialog::Accepted));
     EXPECT_EQ(comprometido(QStringLiteral("SELECT NUMEROFACTURAPAGO FROM TFACTURAPAGO WHERE CODIGO = ?"), {codigo}).toInt(), 5);
+    // The hidden note took the invoice's supplier and date.
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TPEDIDO P JOIN TFACTURAPAGO F ON F.CODIGO = P.C_FACTURAPAGO "
+                                          "WHERE F.CODIGO = ? AND P.CODIGO < 0 AND P.C_PROVEEDOR = 7 "
+                                          "AND P.FECHAPEDIDO = F.FECHAFACTURA"),
+                           {codigo})
+                  .toInt(),
+              1);
     EXPECT_EQ(comprometido(QStringLiteral("SELECT SNUMEROFACTURAPAGO FROM TSERIE WHERE CODIGO = 'A'")).toInt(), 5);
     EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TDOCPAGO WHERE C_FACTURAPAGO = ?"), {codigo}).toInt(), 3);
+}
+
+// "X" in a size column of the lines jumps to the price, on both sides: on the cell, and after a
+// size typed into the cell's editor (the size is kept); elsewhere "x" is an ordinary key.
+TEST_F(FacturasVentanasTest, XInASizeColumnMovesToThePrice)
+{
+    auto prueba = [&](Table &tabla, const char *nombre, const char *parte, int codigoParte) {
+        SCOPED_TRACE(nombre);
+        TFRCDMDFactura *f = nullptr;
+        auto w = nueva(tabla, nombre, f);
+        w->show();
+        tabla[QString::fromLatin1(parte)].setValue(codigoParte);
+        linea(*f, 100);
+        DBGrid &g = *f->DBGDetalles;
+        auto columna = [&](const char *campo) {
+            for (int c = 0; c < g.dataModel()->columnCount(); ++c)
+                if (g.dataModel()->fieldAt(c)->fieldName() == QLatin1String(campo))
+                    return c;
+            return -1;
+        };
+        auto enColumna = [&](const char *campo) {
+            g.setFocus();
+            g.setCurrentIndex(g.dataModel()->index(0, columna(campo)));
+            return g.selectedField()->fieldName().toStdString();
+        };
+        const struct {
+            const char *desde;
+            char tecla;
+            const char *hasta;
+        } casos[] = {{"TB", 'x', "PRECIO"}, {"TK", 'X', "PRECIO"}, {"CANTIDAD", 'x', "CANTIDAD"}};
+        for (const auto &c : casos) {
+            SCOPED_TRACE(c.desde);
+            ASSERT_EQ(enColumna(c.desde), c.desde);
+            QTest::keyClick(&g, c.tecla);
+            EXPECT_EQ(g.selectedField()->fieldName().toStdString(), c.hasta);
+            if (auto *editor = g.viewport()->findChild<QLineEdit *>())
+                QTest::keyClick(editor, Qt::Key_Escape);
+        }
+        // A size typed into the cell, then "X": the size stays in the line.
+        ASSERT_EQ(enColumna("TC"), "TC");
+        QTest::keyClick(&g, '3');
+        auto *editor = g.viewport()->findChild<QLineEdit *>();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, 'x');
+        EXPECT_EQ(g.selectedField()->fieldName().toStdString(), "PRECIO");
+        EXPECT_EQ(f->QDtFactura->fieldValue(QStringLiteral("TC")).toInt(), 3);
+        w.reset();
+        db().defaultTransaction().rollback();
+    };
+    prueba(dm->TFactura, "TFRDatosFacturaCliente", "C_CLIENTE", 5);
+    prueba(dm->TFacturaProveedor, "TFRDatosFacturaAgricultores", "C_PROVEEDOR", 7);
 }
 
 } // namespace
