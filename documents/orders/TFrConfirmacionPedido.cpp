@@ -1,5 +1,6 @@
 #include "documents/orders/TFrConfirmacionPedido.h"
 
+#include "core/TFnpNumericEdit.h"
 #include "core/TLocalConfig.h"
 #include "core/TUtilFicheros.h"
 #include "core/TUtilMensajes.h"
@@ -10,7 +11,9 @@
 #include "documents/orders/TServicioRecepcion.h"
 #include "masters/common/TablaRegistro.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetModel.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/KeyFilter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,9 +25,56 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+namespace {
+
+// Numeric cells are typed in the numeric edit, so quantities and prices stay well-formed numbers
+// and the window's key filter can turn a typed "." into the decimal comma.
+class DelegadoNumerico : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &o, const QModelIndex &i) const override
+    {
+        const Field *f = campo(i);
+        if (!f || !fieldtype::isNumeric(f->dataType()))
+            return QStyledItemDelegate::createEditor(parent, o, i);
+        auto *e = new TFnpNumericEdit(parent);
+        e->setDecimals(fieldtype::isInteger(f->dataType()) ? 0 : 2);
+        return e;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &i) const override
+    {
+        auto *e = qobject_cast<TFnpNumericEdit *>(editor);
+        if (!e)
+            return QStyledItemDelegate::setEditorData(editor, i);
+        e->setValue(QLocale().toDouble(i.data(Qt::EditRole).toString()));
+        e->setProperty("inicial", e->text());
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *m, const QModelIndex &i) const override
+    {
+        auto *e = qobject_cast<TFnpNumericEdit *>(editor);
+        if (!e)
+            return QStyledItemDelegate::setModelData(editor, m, i);
+        // Leaving a cell untouched keeps its value, even one with more decimals than shown.
+        if (e->text() != e->property("inicial").toString())
+            m->setData(i, e->text(), Qt::EditRole);
+    }
+
+private:
+    static const Field *campo(const QModelIndex &i)
+    {
+        auto *m = qobject_cast<const DataSetModel *>(i.model());
+        return m ? m->fieldAt(i.column()) : nullptr;
+    }
+};
+
+} // namespace
 
 TFrConfirmacionPedido::TFrConfirmacionPedido(QWidget *owner)
     : QDialog(owner)
@@ -39,6 +89,7 @@ TFrConfirmacionPedido::TFrConfirmacionPedido(QWidget *owner)
     DBGLineas = new DBGrid(this);
     DBGLineas->setObjectName(QStringLiteral("DBGLineas"));
     DBGLineas->setDataSet(tabladatos);
+    DBGLineas->setItemDelegate(new DelegadoNumerico(DBGLineas));
     // Each size's ordered quantity beside the confirmed one, titled after the line's article.
     TRejillasTallas::Columnas(*DBGLineas, QStringLiteral("R"), true, {QStringLiteral("PRECIO"), QStringLiteral("DESCUENTO")});
     l->addWidget(DBGLineas, 1);
@@ -132,6 +183,7 @@ TFrConfirmacionPedido::TFrConfirmacionPedido(QWidget *owner)
     AbrirLog = [](const QString &ruta) { QDesktopServices::openUrl(QUrl::fromLocalFile(ruta)); };
     connect(tabladatos, &DataSet::dataChanged, this, [this] { actualizaAcciones(); });
     connect(tabladatos, &DataSet::currentChanged, this, [this] { TitulaTallas(); });
+    KeyFilter::install(this);
     TitulaTallas();
     Refrescar();
 }

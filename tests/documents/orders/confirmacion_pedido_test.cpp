@@ -15,7 +15,9 @@
 #include <QStyleOptionViewItem>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QFile>
 #include <QPushButton>
 
@@ -233,6 +235,56 @@ TEST_F(ConfirmacionPedidoTest, ConfirmarCodigoBarrasCases)
     }
     EXPECT_DOUBLE_EQ(linea("DESCUENTO"), 3);
     EXPECT_DOUBLE_EQ(db().selectValue(QStringLiteral("SELECT COALESCE(TAR, 0) FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = 2")).toDouble(), 0);
+    f.reject();
+}
+
+// Typed into the grid on a comma workstation, "." is the decimal separator: in a cell being
+// edited and as the key that starts the edit; the value reaches the order line.
+TEST_F(ConfirmacionPedidoTest, TypedPointBecomesTheDecimalComma)
+{
+    ASSERT_EQ(QLocale().decimalPoint(), QStringLiteral(","));
+    db().defaultTransaction().start();
+    TFrConfirmacionPedido f;
+    f.show();
+    f.activateWindow();
+    QApplication::processEvents();
+    DBGrid &g = *f.DBGLineas;
+    DataSetModel &m = *g.dataModel();
+    auto teclea = [](const QString &texto) {
+        for (const QChar c : texto) {
+            QWidget *w = QApplication::focusWidget();
+            ASSERT_NE(w, nullptr);
+            const int k = c == QLatin1Char('.') ? int(Qt::Key_Period) : int(c.unicode());
+            QKeyEvent ev(QEvent::KeyPress, k, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &ev);
+        }
+        QWidget *w = QApplication::focusWidget();
+        QKeyEvent intro(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(w, &intro);
+    };
+    struct Caso {
+        const char *columna, *teclas;
+        double valor;
+    } casos[] = {
+        {"PRECIO", "12.5", 12.5},
+        {"DESCUENTO", ".25", 0.25},
+        {"TAR", "2.5", 2.5},
+        {"TBR", "3", 3},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.columna);
+        const int col = m.columnOf(QLatin1String(c.columna));
+        ASSERT_GE(col, 0);
+        g.setFocus();
+        g.setCurrentIndex(m.index(0, col));
+        QApplication::processEvents();
+        teclea(QLatin1String(c.teclas));
+        QApplication::processEvents();
+        EXPECT_DOUBLE_EQ(f.tabladatos->fieldValue(QLatin1String(c.columna)).toDouble(), c.valor);
+    }
+    f.tabladatos->post();
+    EXPECT_DOUBLE_EQ(db().selectValue(QStringLiteral("SELECT PRECIO FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = 1")).toDouble(), 12.5);
+    EXPECT_DOUBLE_EQ(db().selectValue(QStringLiteral("SELECT TAR FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = 1")).toDouble(), 2.5);
     f.reject();
 }
 
