@@ -91,7 +91,7 @@ TFrConfirmacionPedido::TFrConfirmacionPedido(QWidget *owner)
     DBGLineas->setDataSet(tabladatos);
     DBGLineas->setItemDelegate(new DelegadoNumerico(DBGLineas));
     // Each size's ordered quantity beside the confirmed one, titled after the line's article.
-    TRejillasTallas::Columnas(*DBGLineas, QStringLiteral("R"), true, {QStringLiteral("PRECIO"), QStringLiteral("DESCUENTO")});
+    TRejillasTallas::Columnas(*DBGLineas, QStringLiteral("R"), true, {QStringLiteral("PRECIO"), QStringLiteral("DESCUENTO")}, true);
     l->addWidget(DBGLineas, 1);
 
     auto *totales = new QFormLayout;

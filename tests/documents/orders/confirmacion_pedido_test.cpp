@@ -182,18 +182,20 @@ TEST_F(ConfirmacionPedidoTest, ConfirmarCodigoBarrasCases)
     {
         DataSetModel &m = *f.DBGLineas->dataModel();
         const QStringList c = m.columns();
-        ASSERT_EQ(c.size(), 28);
-        EXPECT_EQ(c.mid(0, 4), (QStringList{"C_ARTICULO", "C_COLOR", "TA", "TAR"}));
-        EXPECT_EQ(c.mid(24), (QStringList{"CANTIDAD", "CANTIDADSERVIDA", "PRECIO", "DESCUENTO"}));
+        ASSERT_EQ(c.size(), 29);
+        EXPECT_EQ(c.mid(0, 5), (QStringList{"C_ARTICULO", "C_COLOR", "COLOR", "TA", "TAR"}));
+        EXPECT_EQ(c.mid(25), (QStringList{"CANTIDAD", "CANTIDADSERVIDA", "PRECIO", "DESCUENTO"}));
         const QStringList nombres = TTallas::NombresTallas(dm->Tallas.NombreTallas(QStringLiteral("CAM")));
         ASSERT_FALSE(nombres.value(0).isEmpty());
-        EXPECT_EQ(m.headerData(2, Qt::Horizontal).toString(), nombres.value(0));
-        EXPECT_EQ(m.headerData(5, Qt::Horizontal).toString().trimmed(), QString());
-        EXPECT_EQ(m.headerData(24, Qt::Horizontal).toString(), QStringLiteral("T"));
-        EXPECT_EQ(m.headerData(25, Qt::Horizontal).toString(), QStringLiteral("TS"));
+        EXPECT_EQ(m.headerData(2, Qt::Horizontal).toString(), QStringLiteral("Color"));
+        EXPECT_EQ(m.headerData(3, Qt::Horizontal).toString(), nombres.value(0));
+        EXPECT_EQ(m.headerData(6, Qt::Horizontal).toString().trimmed(), QString());
+        EXPECT_EQ(m.headerData(25, Qt::Horizontal).toString(), QStringLiteral("T"));
+        EXPECT_EQ(m.headerData(26, Qt::Horizontal).toString(), QStringLiteral("TS"));
         QStyleOptionViewItem o;
-        EXPECT_EQ(f.DBGLineas->itemDelegateForColumn(2)->createEditor(f.DBGLineas, o, m.index(0, 2)), nullptr);
-        EXPECT_TRUE(m.flags(m.index(0, 3)) & Qt::ItemIsEditable);
+        EXPECT_EQ(f.DBGLineas->itemDelegateForColumn(3)->createEditor(f.DBGLineas, o, m.index(0, 3)), nullptr);
+        EXPECT_TRUE(m.flags(m.index(0, 4)) & Qt::ItemIsEditable);
+        EXPECT_FALSE(m.flags(m.index(0, 2)) & Qt::ItemIsEditable);
     }
     auto linea = [this](const char *campo) {
         return db().selectValue(QStringLiteral("SELECT COALESCE(%1, 0) FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = 1").arg(QLatin1String(campo))).toDouble();
@@ -285,6 +287,39 @@ TEST_F(ConfirmacionPedidoTest, TypedPointBecomesTheDecimalComma)
     f.tabladatos->post();
     EXPECT_DOUBLE_EQ(db().selectValue(QStringLiteral("SELECT PRECIO FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = 1")).toDouble(), 12.5);
     EXPECT_DOUBLE_EQ(db().selectValue(QStringLiteral("SELECT TAR FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = 1")).toDouble(), 2.5);
+    f.reject();
+}
+
+// The colour-name column shows each line's colour by name: read with the order's lines, after a
+// refresh when a colour was renamed, and at once for a colour typed on a line.
+TEST_F(ConfirmacionPedidoTest, GridShowsTheColourName)
+{
+    for (const char *s : {"INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (2, 'ROJO')",
+                          "INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (3, 'VERDE')",
+                          "INSERT INTO TDETALLEPEDIDOCOMPRA (CODIGO, C_PEDIDOCOMPRA, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA) "
+                          "VALUES (3, 1, 'PAN', 2, 1, 1, 20, 1)"})
+        sql(QString::fromLatin1(s));
+    db().defaultTransaction().start();
+    TFrConfirmacionPedido f;
+    DataSetModel &m = *f.DBGLineas->dataModel();
+    const int col = m.columnOf(QStringLiteral("color"));
+    ASSERT_EQ(col, 2);
+    auto nombres = [&] {
+        QStringList r;
+        for (int i = 0; i < m.rowCount(); ++i)
+            r << m.data(m.index(i, col)).toString();
+        return r.join(QLatin1Char('|'));
+    };
+    EXPECT_EQ(nombres(), QStringLiteral("AZUL|AZUL|ROJO"));
+    db().executeSql(QStringLiteral("UPDATE TCOLOR SET DESCRIPCION = 'GRANATE' WHERE CODIGO = 2"));
+    f.tabladatos->refresh();
+    EXPECT_EQ(nombres(), QStringLiteral("AZUL|AZUL|GRANATE"));
+    ASSERT_TRUE(f.tabladatos->locate(QStringLiteral("CODIGO"), 1));
+    f.tabladatos->edit();
+    f.tabladatos->setFieldValue(QStringLiteral("C_COLOR"), 3);
+    EXPECT_EQ(f.tabladatos->fieldValue(QStringLiteral("color")).toString(), QStringLiteral("VERDE"));
+    f.tabladatos->cancel();
+    EXPECT_EQ(f.tabladatos->fieldValue(QStringLiteral("color")).toString(), QStringLiteral("AZUL"));
     f.reject();
 }
 
