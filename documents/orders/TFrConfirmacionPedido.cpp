@@ -1,6 +1,7 @@
 #include "documents/orders/TFrConfirmacionPedido.h"
 
 #include "core/TFnpNumericEdit.h"
+#include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
 #include "core/TUtilFicheros.h"
 #include "core/TUtilMensajes.h"
@@ -10,6 +11,7 @@
 #include "documents/orders/TRejillasTallas.h"
 #include "documents/orders/TServicioRecepcion.h"
 #include "masters/common/TablaRegistro.h"
+#include "platform/db/DataSetError.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
 #include "platform/ui/DialogService.h"
@@ -20,6 +22,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -287,6 +290,9 @@ void TFrConfirmacionPedido::AcImportarCSVExecute()
     const QString ruta = ElegirFichero ? ElegirFichero() : QString();
     if (ruta.isEmpty())
         return;
+    // Refused before the import starts, so the last import's log stays as it was.
+    if (!QFileInfo::exists(ruta))
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_FICHERO_NO_EXISTE")));
     if (tabladatos->isEditing())
         tabladatos->post();
     TServicioRecepcion::Resultado r;

@@ -6,6 +6,7 @@
 #include "documents/RegistroDocumentos.h"
 #include "documents/orders/AccionConfirmarPedido.h"
 #include "documents/orders/TFrConfirmacionPedido.h"
+#include "core/TUtilFicheros.h"
 #include "data/TTallas.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
@@ -18,7 +19,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 
 namespace {
@@ -321,6 +324,37 @@ TEST_F(ConfirmacionPedidoTest, GridShowsTheColourName)
     f.tabladatos->cancel();
     EXPECT_EQ(f.tabladatos->fieldValue(QStringLiteral("color")).toString(), QStringLiteral("AZUL"));
     f.reject();
+}
+
+// No file chosen: nothing happens. A file that is not there: "El fichero no existe", and the last
+// import's log is neither rewritten nor opened.
+TEST_F(ConfirmacionPedidoTest, ImportWithoutAFileKeepsTheLastLog)
+{
+    qputenv("XDG_DATA_HOME", tmp.filePath(QStringLiteral("datos")).toUtf8());
+    db().defaultTransaction().start();
+    TFrConfirmacionPedido f;
+    const QString log = QDir(TUtilFicheros::RoamingDir()).filePath(QStringLiteral("logimp.txt"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(log).absolutePath()));
+    {
+        QFile l(log);
+        ASSERT_TRUE(l.open(QIODevice::WriteOnly));
+        l.write("OK - anterior\r\n");
+    }
+    int abiertos = 0;
+    f.AbrirLog = [&](const QString &) { ++abiertos; };
+    f.ElegirFichero = [] { return QString(); };
+    f.AcImportarCSV->trigger();
+    f.ElegirFichero = [this] { return tmp.filePath(QStringLiteral("no-esta.csv")); };
+    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("El fichero no existe"));
+    f.AcImportarCSV->trigger();
+    EXPECT_EQ(dialogos->pending(), 0);
+    EXPECT_EQ(abiertos, 0);
+    QFile l(log);
+    ASSERT_TRUE(l.open(QIODevice::ReadOnly));
+    EXPECT_EQ(l.readAll(), QByteArray("OK - anterior\r\n"));
+    EXPECT_DOUBLE_EQ(db().selectValue(QStringLiteral("SELECT COALESCE(TAR, 0) FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = 1")).toDouble(), 0);
+    f.reject();
+    qunsetenv("XDG_DATA_HOME");
 }
 
 } // namespace
