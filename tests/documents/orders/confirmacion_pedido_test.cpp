@@ -54,10 +54,13 @@ protected:
         TRegistroVentanas::Quitar(QStringLiteral("AccionDocumento.Confirmar Pedido"));
         FormsDbTest::TearDown();
     }
-    void ejecuta(std::function<int(TFrConfirmacionPedido &)> manejo)
+    // `acumula`: the accumulated confirmation's notice is expected after OK, answered `acumula`.
+    void ejecuta(std::function<int(TFrConfirmacionPedido &)> manejo, int acumula = 0)
     {
         dialogos->answerDialog([&](QDialog &d) { return manejo(static_cast<TFrConfirmacionPedido &>(d)); },
                                QStringLiteral("TFrConfirmacionPedido"));
+        if (acumula)
+            dialogos->answerBox(acumula, QStringLiteral("acumula la confirmación"));
         TRegistroVentanas::Ejecutar(QStringLiteral("AccionDocumento.Confirmar Pedido"), nullptr,
                                     {{QStringLiteral("dataset"), QVariant::fromValue<QObject *>(&dm->TPedidoCompra)}});
     }
@@ -75,7 +78,8 @@ protected:
     }
 };
 
-// Accumulated: the whole order confirmed, committed, no new orders; captions in the label packet.
+// Accumulated: the whole order confirmed, committed, no new orders, then the notice that the
+// confirmation adds up (a "No" to it changes nothing); captions in the label packet.
 TEST_F(ConfirmacionPedidoTest, AccumulatedConfirmationIsCommitted)
 {
     ejecuta([](TFrConfirmacionPedido &f) {
@@ -86,12 +90,13 @@ TEST_F(ConfirmacionPedidoTest, AccumulatedConfirmationIsCommitted)
         f.AcPedidoCompleta->trigger();
         EXPECT_EQ(f.LCantConfirmada->text(), QStringLiteral("12,00"));
         return acepta(f);
-    });
+    }, MsgBox::IdNo);
     EXPECT_DOUBLE_EQ(confirmado(1, 'A'), 5);
     EXPECT_DOUBLE_EQ(confirmado(1, 'B'), 3);
     EXPECT_DOUBLE_EQ(confirmado(2, 'A'), 4);
     EXPECT_EQ(pedidos(), 1);
     EXPECT_FALSE(db().defaultTransaction().inTransaction());
+    EXPECT_EQ(dialogos->shown().last().kind, QStringLiteral("box"));
 }
 
 // Split: only the first line confirmed; the "A" order takes it, the "R" order the other line,
@@ -159,7 +164,7 @@ TEST_F(ConfirmacionPedidoTest, ScannerFileConfirmsByBarCode)
         EXPECT_EQ(f.LRegistros->text(), QStringLiteral("5"));
         EXPECT_EQ(f.LActual->text(), QStringLiteral("8400000000028"));
         return acepta(f);
-    });
+    }, MsgBox::IdYes);
     qunsetenv("XDG_DATA_HOME");
     EXPECT_DOUBLE_EQ(confirmado(1, 'A'), 3.5);
     EXPECT_DOUBLE_EQ(confirmado(1, 'B'), 3);
