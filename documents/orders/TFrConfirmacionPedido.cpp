@@ -4,6 +4,7 @@
 #include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
 #include "core/TUtilFicheros.h"
+#include "core/TUtilFormularios.h"
 #include "core/TUtilMensajes.h"
 #include "data/TDM.h"
 #include "data/UUtil2.h"
@@ -25,6 +26,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -187,6 +189,7 @@ TFrConfirmacionPedido::TFrConfirmacionPedido(QWidget *owner)
     connect(tabladatos, &DataSet::dataChanged, this, [this] { actualizaAcciones(); });
     connect(tabladatos, &DataSet::currentChanged, this, [this] { TitulaTallas(); });
     KeyFilter::install(this);
+    DBGLineas->installEventFilter(this);
     TitulaTallas();
     Refrescar();
 }
@@ -329,6 +332,40 @@ void TFrConfirmacionPedido::AcImportarCSVExecute()
         tabladatos->refresh();
         Refrescar();
     }
+}
+
+bool TFrConfirmacionPedido::eventFilter(QObject *o, QEvent *e)
+{
+    // Enter (also from a cell's editor) moves on as Tab instead of pressing "Aceptar"; Down or Tab
+    // on the last row never appends an empty line.
+    if (o == DBGLineas && e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        const bool intro = (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
+                           && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        int tecla = intro ? int(Qt::Key_Tab) : k->key();
+        if (tecla != Qt::Key_Tab && tecla != Qt::Key_Down)
+            return QDialog::eventFilter(o, e);
+        // The typed value goes to its own line before the grid moves (moving re-reads the cells).
+        QWidget *editor = QApplication::focusWidget();
+        if (editor && editor->parentWidget() == DBGLineas->viewport()) {
+            QMetaObject::invokeMethod(DBGLineas, "commitData", Q_ARG(QWidget *, editor));
+            QMetaObject::invokeMethod(DBGLineas, "closeEditor", Q_ARG(QWidget *, editor),
+                                      Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+        }
+        bool parado = true;
+        runGuarded([&] {
+            TUtilFormularios::GridKeyDown(DBGLineas, tecla, k->modifiers());
+            parado = tecla == 0;
+        });
+        if (parado)
+            return true;
+        if (intro) {
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(DBGLineas, &tab);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
 }
 
 void TFrConfirmacionPedido::done(int r)

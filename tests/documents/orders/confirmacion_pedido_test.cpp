@@ -249,7 +249,8 @@ TEST_F(ConfirmacionPedidoTest, ConfirmarCodigoBarrasCases)
 }
 
 // Typed into the grid on a comma workstation, "." is the decimal separator: in a cell being
-// edited and as the key that starts the edit; the value reaches the order line.
+// edited and as the key that starts the edit; the value reaches the order line, and Enter moves
+// on as Tab.
 TEST_F(ConfirmacionPedidoTest, TypedPointBecomesTheDecimalComma)
 {
     ASSERT_EQ(QLocale().decimalPoint(), QStringLiteral(","));
@@ -290,9 +291,30 @@ TEST_F(ConfirmacionPedidoTest, TypedPointBecomesTheDecimalComma)
         QApplication::processEvents();
         teclea(QLatin1String(c.teclas));
         QApplication::processEvents();
+        // Enter moved on to the next cell (from the last column, to the next line) and left the
+        // window open.
+        EXPECT_TRUE(f.isVisible());
+        const QModelIndex siguiente = col + 1 < m.columnCount() ? m.index(0, col + 1) : m.index(1, 0);
+        EXPECT_EQ(g.currentIndex(), siguiente);
+        ASSERT_TRUE(f.tabladatos->locate(QStringLiteral("CODIGO"), 1));
         EXPECT_DOUBLE_EQ(f.tabladatos->fieldValue(QLatin1String(c.columna)).toDouble(), c.valor);
     }
-    f.tabladatos->post();
+    // Down on the last line, with a value typed in it: the value is kept and no line is added.
+    g.setFocus();
+    g.setCurrentIndex(m.index(1, m.columnOf(QStringLiteral("TAR"))));
+    QApplication::processEvents();
+    {
+        QKeyEvent siete(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+        QApplication::sendEvent(&g, &siete);
+        QKeyEvent abajo(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &abajo);
+    }
+    EXPECT_EQ(m.rowCount(), 2);
+    EXPECT_NE(f.tabladatos->state(), DataSetState::Insert);
+    EXPECT_DOUBLE_EQ(db().selectValue(QStringLiteral("SELECT TAR FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = 2")).toDouble(), 7);
+    ASSERT_TRUE(f.tabladatos->locate(QStringLiteral("CODIGO"), 1));
+    if (f.tabladatos->isEditing())
+        f.tabladatos->post();
     EXPECT_DOUBLE_EQ(db().selectValue(QStringLiteral("SELECT PRECIO FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = 1")).toDouble(), 12.5);
     EXPECT_DOUBLE_EQ(db().selectValue(QStringLiteral("SELECT TAR FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = 1")).toDouble(), 2.5);
     f.reject();
