@@ -1,7 +1,7 @@
 // Purchase notes, quotes and order confirmation against the bare database work they stand for, on
 // an embedded fiscal-year database:
-//  - the replenishment price (and F8) over 100,000 purchase-note lines: at most 1.5x the same query
-//    prepared once and run raw;
+//  - the replenishment price and F8's earlier prices over 100,000 purchase-note lines, each the
+//    way the note window reads it: at most 1.5x the same query prepared once and run raw;
 //  - a weight from the scale's local socket to the posted note line: at most 1.5x the bare edit
 //    and post of that line;
 //  - splitting a 1,000-line confirmed order: at most 1.2x a bare script of its inserts.
@@ -13,6 +13,7 @@
 #include "documents/notes/TGestorBalanza.h"
 #include "documents/orders/TServicioConfirmacion.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Query.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Table.h"
 #include "platform/db/Transaction.h"
@@ -135,12 +136,15 @@ void BM_PrecioReposicionCrudo(benchmark::State &state)
 }
 
 // F8: every earlier line of the article from the supplier, read whole.
+const QString kUltimosPrecios = QStringLiteral(
+    "Select a.fechapedido, a.codigo, b.cantidad, b.precio, b.descuento, b.descripcion from tdetallePedido b, tpedido a "
+    "where a.codigo = b.c_pedido and fechapedido <> :fecha and a.c_proveedor = :c_proveedor and b.c_articulo = :c_articulo "
+    "order by fechapedido desc");
+
 void BM_UltimosPreciosF8(benchmark::State &state)
 {
     Statement st(db());
-    st.prepare(QStringLiteral("Select a.fechapedido, a.codigo, b.cantidad, b.precio, b.descuento, b.descripcion from tdetallePedido b, tpedido a "
-                              "where a.codigo = b.c_pedido and fechapedido <> :fecha and a.c_proveedor = :c_proveedor and b.c_articulo = :c_articulo "
-                              "order by fechapedido desc"));
+    st.prepare(kUltimosPrecios);
     Row r;
     int i = 0;
     for (auto _ : state) {
@@ -153,6 +157,24 @@ void BM_UltimosPreciosF8(benchmark::State &state)
         while (st.fetch(r))
             ++n;
         benchmark::DoNotOptimize(n);
+    }
+}
+
+// F8 as the note window runs it: its query dataset closed, given the three values and reopened,
+// every row read (the viewer shows them all).
+void BM_UltimosPreciosF8Ventana(benchmark::State &state)
+{
+    Query q(db());
+    q.setSqlText(kUltimosPrecios);
+    int i = 0;
+    for (auto _ : state) {
+        const Consulta c = consulta(i++);
+        q.close();
+        q.setParam(QStringLiteral("fecha"), c.fecha);
+        q.setParam(QStringLiteral("c_proveedor"), c.proveedor);
+        q.setParam(QStringLiteral("c_articulo"), c.articulo);
+        q.open();
+        benchmark::DoNotOptimize(q.recordCount());
     }
 }
 
@@ -272,6 +294,7 @@ void BM_DividirScriptDesnudo(benchmark::State &state)
 BENCHMARK(BM_PrecioReposicion)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PrecioReposicionCrudo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UltimosPreciosF8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UltimosPreciosF8Ventana)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PesoPostDesnudo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PesoPorSocket)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DividirPedido)->Unit(benchmark::kMillisecond);

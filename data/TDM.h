@@ -24,6 +24,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
@@ -254,6 +255,7 @@ public:
     void TPresupuestoACEPTADOSetText(Field &Sender, const QString &Text);
     void TAlbaranNewRecord(DataSet &d);
     void TDtAlbaranCalcFields(DataSet &d);
+    void TDtPedidoCompraCalcFields(DataSet &d);
     void CAJASChange(Field &Sender);
     void TPedidoNewRecord(DataSet &d);
     void TPedidoSUBTOTALGetText(Field &Sender, QString &Text, bool DisplayText);
@@ -363,4 +365,11 @@ private:
     bool m_vigilando = false;
     QList<QPair<const void *, std::function<void()>>> m_alRecuperar;
     QString m_filtroFacturas;   // the base filter line spliced into QFacturas, empty when none
+    // Colour names of the purchase order whose lines are shown, read once per order (and once per
+    // colour typed that the order did not have yet), never once per line.
+    struct ColoresPedido {
+        bool leido = false;
+        QVariant pedido;
+        QHash<int, QString> nombres;
+    } m_coloresPedido;
 };

@@ -80,6 +80,18 @@ void TDM::preparaEventos()
     TAlbaran.onNewRecord = [this](DataSet &d) { TAlbaranNewRecord(d); };
     TDtAlbaran.onCalcFields = [this](DataSet &d) { TDtAlbaranCalcFields(d); };
     TDtAlbaran.addCalculatedField(QStringLiteral("c_temporada"), FieldType::Integer);
+    TDtPedidoCompra.addCalculatedField(QStringLiteral("color"), FieldType::String, 50);
+    TDtPedidoCompra.onCalcFields = [this](DataSet &d) { TDtPedidoCompraCalcFields(d); };
+    {
+        // Renamed colours show after a reopen or a refresh of the lines.
+        DataSet::Event previo = TDtPedidoCompra.afterRefresh;
+        TDtPedidoCompra.afterRefresh = [this, previo](DataSet &d) {
+            m_coloresPedido = {};
+            if (previo)
+                previo(d);
+        };
+        trasAbrir(TDtPedidoCompra, [this](DataSet &) { m_coloresPedido = {}; });
+    }
     TPedido.onNewRecord = [this](DataSet &d) { TPedidoNewRecord(d); };
     TDtPedido.afterPost = [this](DataSet &d) { TDtPedidoAfterPost(d); };
     TPedidoVenta.afterInsert = [this](DataSet &d) { TPedidoVentaAfterInsert(d); };
@@ -344,6 +356,41 @@ void TDM::TDtAlbaranCalcFields(DataSet &d)
         TArticuloBuscar.open();
     d[QStringLiteral("c_temporada")].setValue(
         TArticuloBuscar.lookup(kCodigo, d[QStringLiteral("C_ARTICULO")].value(), QStringLiteral("C_ACABADO")));
+}
+
+void TDM::TDtPedidoCompraCalcFields(DataSet &d)
+{
+    const QVariant pedido = d[QStringLiteral("C_PEDIDOCOMPRA")].value();
+    const QVariant color = d[QStringLiteral("C_COLOR")].value();
+    if (color.isNull())
+        return;
+    ColoresPedido &c = m_coloresPedido;
+    if (!c.leido || c.pedido != pedido) {
+        c = {};
+        c.leido = true;
+        c.pedido = pedido;
+        if (!pedido.isNull()) {
+            // The names of every colour of the order in one bound read.
+            Statement st(connection());
+            st.prepare(QStringLiteral("SELECT DISTINCT D.C_COLOR, C.DESCRIPCION FROM TDETALLEPEDIDOCOMPRA D "
+                                      "JOIN TCOLOR C ON C.CODIGO = D.C_COLOR WHERE D.C_PEDIDOCOMPRA = ?"));
+            st.setParam(0, pedido);
+            st.execute();
+            Row r;
+            while (st.fetch(r))
+                c.nombres.insert(r.value(0).toInt(), r.value(1).toString());
+            st.close();
+        }
+    }
+    const int codigo = color.toInt();
+    auto i = c.nombres.constFind(codigo);
+    if (i == c.nombres.constEnd()) {
+        // A colour just typed on a line: its name once, kept (empty when it has none).
+        i = c.nombres.insert(codigo, connection()
+                                         .selectValue(QStringLiteral("SELECT DESCRIPCION FROM TCOLOR WHERE CODIGO = ?"), {codigo})
+                                         .toString());
+    }
+    d[QStringLiteral("color")].setValue(*i);
 }
 
 void TDM::CAJASChange(Field &Sender)

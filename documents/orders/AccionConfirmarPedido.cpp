@@ -1,6 +1,7 @@
 #include "documents/orders/AccionConfirmarPedido.h"
 
 #include "core/TIdioma.h"
+#include "core/TUtilMensajes.h"
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
 #include "documents/orders/TFrConfirmacionPedido.h"
@@ -39,6 +40,7 @@ int AccionConfirmarPedido::Ejecutar(QWidget *owner, const QVariantMap &parametro
             cab.cancel();
     };
     int resultado = QDialog::Rejected;
+    bool acumulado = false;
     try {
         TFrConfirmacionPedido f(owner);
         if (f.ConfirmaRecibidas())
@@ -48,7 +50,8 @@ int AccionConfirmarPedido::Ejecutar(QWidget *owner, const QVariantMap &parametro
                 lineas.post();
             if (cab.isEditing())
                 cab.post();
-            if (!f.CBAcumular->isChecked())
+            acumulado = f.CBAcumular->isChecked();
+            if (!acumulado)
                 TServicioConfirmacion(d.connection()).Dividir(codigo.toInt());
             tx.commit();
         }
@@ -61,6 +64,10 @@ int AccionConfirmarPedido::Ejecutar(QWidget *owner, const QVariantMap &parametro
         tx.rollback();
     cab.refresh();
     lineas.refresh();
+    // Told once the confirmation is stored (its answer changes nothing), so no box is left
+    // waiting while the order is locked.
+    if (resultado == QDialog::Accepted && acumulado)
+        TUtilMensajes::Pregunta(QStringLiteral("MSG_PROCESO_CONFIRMACION"), 1);
     return resultado;
 }
 

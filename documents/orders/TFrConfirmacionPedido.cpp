@@ -1,7 +1,10 @@
 #include "documents/orders/TFrConfirmacionPedido.h"
 
+#include "core/TFnpNumericEdit.h"
+#include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
 #include "core/TUtilFicheros.h"
+#include "core/TUtilFormularios.h"
 #include "core/TUtilMensajes.h"
 #include "data/TDM.h"
 #include "data/UUtil2.h"
@@ -9,22 +12,74 @@
 #include "documents/orders/TRejillasTallas.h"
 #include "documents/orders/TServicioRecepcion.h"
 #include "masters/common/TablaRegistro.h"
+#include "platform/db/DataSetError.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetModel.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/KeyFilter.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+namespace {
+
+// Numeric cells are typed in the numeric edit, so quantities and prices stay well-formed numbers
+// and the window's key filter can turn a typed "." into the decimal comma.
+class DelegadoNumerico : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &o, const QModelIndex &i) const override
+    {
+        const Field *f = campo(i);
+        if (!f || !fieldtype::isNumeric(f->dataType()))
+            return QStyledItemDelegate::createEditor(parent, o, i);
+        auto *e = new TFnpNumericEdit(parent);
+        e->setDecimals(fieldtype::isInteger(f->dataType()) ? 0 : 2);
+        return e;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &i) const override
+    {
+        auto *e = qobject_cast<TFnpNumericEdit *>(editor);
+        if (!e)
+            return QStyledItemDelegate::setEditorData(editor, i);
+        e->setValue(QLocale().toDouble(i.data(Qt::EditRole).toString()));
+        e->setProperty("inicial", e->text());
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *m, const QModelIndex &i) const override
+    {
+        auto *e = qobject_cast<TFnpNumericEdit *>(editor);
+        if (!e)
+            return QStyledItemDelegate::setModelData(editor, m, i);
+        // Leaving a cell untouched keeps its value, even one with more decimals than shown.
+        if (e->text() != e->property("inicial").toString())
+            m->setData(i, e->text(), Qt::EditRole);
+    }
+
+private:
+    static const Field *campo(const QModelIndex &i)
+    {
+        auto *m = qobject_cast<const DataSetModel *>(i.model());
+        return m ? m->fieldAt(i.column()) : nullptr;
+    }
+};
+
+} // namespace
 
 TFrConfirmacionPedido::TFrConfirmacionPedido(QWidget *owner)
     : QDialog(owner)
@@ -39,8 +94,9 @@ TFrConfirmacionPedido::TFrConfirmacionPedido(QWidget *owner)
     DBGLineas = new DBGrid(this);
     DBGLineas->setObjectName(QStringLiteral("DBGLineas"));
     DBGLineas->setDataSet(tabladatos);
+    DBGLineas->setItemDelegate(new DelegadoNumerico(DBGLineas));
     // Each size's ordered quantity beside the confirmed one, titled after the line's article.
-    TRejillasTallas::Columnas(*DBGLineas, QStringLiteral("R"), true, {QStringLiteral("PRECIO"), QStringLiteral("DESCUENTO")});
+    TRejillasTallas::Columnas(*DBGLineas, QStringLiteral("R"), true, {QStringLiteral("PRECIO"), QStringLiteral("DESCUENTO")}, true);
     l->addWidget(DBGLineas, 1);
 
     auto *totales = new QFormLayout;
@@ -132,6 +188,8 @@ TFrConfirmacionPedido::TFrConfirmacionPedido(QWidget *owner)
     AbrirLog = [](const QString &ruta) { QDesktopServices::openUrl(QUrl::fromLocalFile(ruta)); };
     connect(tabladatos, &DataSet::dataChanged, this, [this] { actualizaAcciones(); });
     connect(tabladatos, &DataSet::currentChanged, this, [this] { TitulaTallas(); });
+    KeyFilter::install(this);
+    DBGLineas->installEventFilter(this);
     TitulaTallas();
     Refrescar();
 }
@@ -235,6 +293,9 @@ void TFrConfirmacionPedido::AcImportarCSVExecute()
     const QString ruta = ElegirFichero ? ElegirFichero() : QString();
     if (ruta.isEmpty())
         return;
+    // Refused before the import starts, so the last import's log stays as it was.
+    if (!QFileInfo::exists(ruta))
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_FICHERO_NO_EXISTE")));
     if (tabladatos->isEditing())
         tabladatos->post();
     TServicioRecepcion::Resultado r;
@@ -271,6 +332,40 @@ void TFrConfirmacionPedido::AcImportarCSVExecute()
         tabladatos->refresh();
         Refrescar();
     }
+}
+
+bool TFrConfirmacionPedido::eventFilter(QObject *o, QEvent *e)
+{
+    // Enter (also from a cell's editor) moves on as Tab instead of pressing "Aceptar"; Down or Tab
+    // on the last row never appends an empty line.
+    if (o == DBGLineas && e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        const bool intro = (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
+                           && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        int tecla = intro ? int(Qt::Key_Tab) : k->key();
+        if (tecla != Qt::Key_Tab && tecla != Qt::Key_Down)
+            return QDialog::eventFilter(o, e);
+        // The typed value goes to its own line before the grid moves (moving re-reads the cells).
+        QWidget *editor = QApplication::focusWidget();
+        if (editor && editor->parentWidget() == DBGLineas->viewport()) {
+            QMetaObject::invokeMethod(DBGLineas, "commitData", Q_ARG(QWidget *, editor));
+            QMetaObject::invokeMethod(DBGLineas, "closeEditor", Q_ARG(QWidget *, editor),
+                                      Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+        }
+        bool parado = true;
+        runGuarded([&] {
+            TUtilFormularios::GridKeyDown(DBGLineas, tecla, k->modifiers());
+            parado = tecla == 0;
+        });
+        if (parado)
+            return true;
+        if (intro) {
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(DBGLineas, &tab);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
 }
 
 void TFrConfirmacionPedido::done(int r)

@@ -55,6 +55,7 @@ public:
 
 protected:
     void done(int r) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     int pedido() const;

@@ -29,9 +29,11 @@ protected:
 
 } // namespace
 
-void TRejillasTallas::Columnas(DBGrid &g, const QString &sufijo, bool totales, const QStringList &extras)
+void TRejillasTallas::Columnas(DBGrid &g, const QString &sufijo, bool totales, const QStringList &extras, bool nombreColor)
 {
     QStringList c{QStringLiteral("C_ARTICULO"), QStringLiteral("C_COLOR")};
+    if (nombreColor)
+        c << QStringLiteral("color");
     auto *pedida = new DelegadoPedida(&g);
     for (int i = 1; i <= TTallas::NumeroTallas; ++i) {
         g.setItemDelegateForColumn(int(c.size()), pedida);
@@ -41,6 +43,8 @@ void TRejillasTallas::Columnas(DBGrid &g, const QString &sufijo, bool totales, c
         c << QStringLiteral("CANTIDAD") << QStringLiteral("CANTIDADSERVIDA");
     c << extras;
     g.dataModel()->setColumns(c);
+    if (nombreColor)
+        g.dataModel()->setHeaderData(2, Qt::Horizontal, QStringLiteral("Color"));
     if (totales) {
         const int t = int(c.size() - extras.size()) - 2;
         g.dataModel()->setHeaderData(t, Qt::Horizontal, QStringLiteral("T"));

@@ -12,10 +12,11 @@ class DBGrid;
 class TRejillasTallas
 {
 public:
-    // Columns of `g`: article, colour, then T<x> beside T<x><sufijo> for every size; with
-    // `totales` also CANTIDAD ("T") and CANTIDADSERVIDA ("TS"); then `extras`. The ordered
-    // columns are read-only and shaded.
-    static void Columnas(DBGrid &g, const QString &sufijo, bool totales, const QStringList &extras = {});
+    // Columns of `g`: article, colour (with `nombreColor` also the line's colour name, field
+    // "color"), then T<x> beside T<x><sufijo> for every size; with `totales` also CANTIDAD ("T")
+    // and CANTIDADSERVIDA ("TS"); then `extras`. The ordered columns are read-only and shaded.
+    static void Columnas(DBGrid &g, const QString &sufijo, bool totales, const QStringList &extras = {},
+                         bool nombreColor = false);
     // Size names of `articulo` over the ordered columns; the paired columns carry no caption.
     static void Titula(DBGrid &g, const QString &articulo, const QString &sufijo);
 };

@@ -50,7 +50,7 @@ QString TServicioNuevosArticulos::Referencia(const QString &texto)
 {
     const QString r = texto.trimmed().toUpper();
     if (r.isEmpty())
-        throw DataSetError(QStringLiteral("\"\" No es un código válido para un artículo"));
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_NART_CODIGO_VACIO")));
     return r;
 }
 

@@ -182,7 +182,7 @@ TServicioRecepcion::Confirmacion TServicioRecepcion::ConfirmarCodigoBarras(const
     const QString donde = numero > 0 ? QStringLiteral("(Linea: %1) ").arg(numero) : QString();
     auto rechaza = [&](const QString &motivo) { return Confirmacion{false, QStringLiteral("ERROR ") + donde + QStringLiteral("- ") + motivo}; };
     if (l.codigo.isEmpty())
-        return rechaza(QStringLiteral("Código de barras vacío"));
+        return rechaza(TraduceMensaje(QStringLiteral("RSE_CONF_CB_VACIO")));
     if (!m_codigo) {
         m_codigo = std::make_unique<Statement>(m_db);
         m_codigo->prepare(QStringLiteral("SELECT C_ARTICULO, C_TALLA, C_COLOR, ANULADO FROM TCODIGOBARRAS WHERE CODIGOBARRAS = ?"));
@@ -194,15 +194,15 @@ TServicioRecepcion::Confirmacion TServicioRecepcion::ConfirmarCodigoBarras(const
     const bool hay = codigo.fetch(cb);
     codigo.close();
     if (!hay)
-        return rechaza(QStringLiteral("Código de barras %1 no existe en la base de datos").arg(l.codigo));
+        return rechaza(TraduceMensajeFmt(QStringLiteral("RSE_CONF_CB_NO_EXISTE"), {l.codigo}));
     const QString articulo = cb[0].toString();
     const QString letra = cb[1].toString().trimmed().toUpper();
     const int talla = letra.size() == 1 ? int(kTallas.indexOf(letra)) : -1;
     const int color = cb[2].toInt();
     if (avisoAnulado && cb[3].toInt() == 1 && !(pregunta && pregunta(l.codigo)))
-        return rechaza(QStringLiteral("Confirmación del Código de barras %1 cancelado por anulación en base de datos").arg(l.codigo));
+        return rechaza(TraduceMensajeFmt(QStringLiteral("RSE_CONF_CB_ANULADO"), {l.codigo}));
     if (talla < 0)
-        return rechaza(QStringLiteral("El código de barras %1 no tiene una talla válida").arg(l.codigo));
+        return rechaza(TraduceMensajeFmt(QStringLiteral("RSE_ART_CB_TALLA"), {l.codigo}));
     // The first line of the article and colour, with only the size the code is for.
     Statement &linea = sentencia(m_linea, talla,
                                  QStringLiteral("SELECT FIRST 1 CODIGO, T%1, T%1R FROM TDETALLEPEDIDOCOMPRA "
@@ -215,7 +215,7 @@ TServicioRecepcion::Confirmacion TServicioRecepcion::ConfirmarCodigoBarras(const
     const bool enPedido = linea.fetch(lp);
     linea.close();
     if (!enPedido)
-        return rechaza(QStringLiteral("El código de barras %1 del Artículo:%2 Color:%3 no está en el pedido").arg(l.codigo, articulo).arg(color));
+        return rechaza(TraduceMensajeFmt(QStringLiteral("RSE_CONF_CB_NO_EN_PEDIDO"), {l.codigo, articulo, color}));
     const int codLinea = lp[0].toInt();
     const double pedida = lp[1].toDouble();
     const double recibir = lp[2].toDouble() + l.cantidad;

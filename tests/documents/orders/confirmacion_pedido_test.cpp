@@ -6,6 +6,7 @@
 #include "documents/RegistroDocumentos.h"
 #include "documents/orders/AccionConfirmarPedido.h"
 #include "documents/orders/TFrConfirmacionPedido.h"
+#include "core/TUtilFicheros.h"
 #include "data/TTallas.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
@@ -15,8 +16,12 @@
 #include <QStyleOptionViewItem>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 
 namespace {
@@ -49,10 +54,13 @@ protected:
         TRegistroVentanas::Quitar(QStringLiteral("AccionDocumento.Confirmar Pedido"));
         FormsDbTest::TearDown();
     }
-    void ejecuta(std::function<int(TFrConfirmacionPedido &)> manejo)
+    // `acumula`: the accumulated confirmation's notice is expected after OK, answered `acumula`.
+    void ejecuta(std::function<int(TFrConfirmacionPedido &)> manejo, int acumula = 0)
     {
         dialogos->answerDialog([&](QDialog &d) { return manejo(static_cast<TFrConfirmacionPedido &>(d)); },
                                QStringLiteral("TFrConfirmacionPedido"));
+        if (acumula)
+            dialogos->answerBox(acumula, QStringLiteral("acumula la confirmación"));
         TRegistroVentanas::Ejecutar(QStringLiteral("AccionDocumento.Confirmar Pedido"), nullptr,
                                     {{QStringLiteral("dataset"), QVariant::fromValue<QObject *>(&dm->TPedidoCompra)}});
     }
@@ -70,7 +78,8 @@ protected:
     }
 };
 
-// Accumulated: the whole order confirmed, committed, no new orders; captions in the label packet.
+// Accumulated: the whole order confirmed, committed, no new orders, then the notice that the
+// confirmation adds up (a "No" to it changes nothing); captions in the label packet.
 TEST_F(ConfirmacionPedidoTest, AccumulatedConfirmationIsCommitted)
 {
     ejecuta([](TFrConfirmacionPedido &f) {
@@ -81,12 +90,13 @@ TEST_F(ConfirmacionPedidoTest, AccumulatedConfirmationIsCommitted)
         f.AcPedidoCompleta->trigger();
         EXPECT_EQ(f.LCantConfirmada->text(), QStringLiteral("12,00"));
         return acepta(f);
-    });
+    }, MsgBox::IdNo);
     EXPECT_DOUBLE_EQ(confirmado(1, 'A'), 5);
     EXPECT_DOUBLE_EQ(confirmado(1, 'B'), 3);
     EXPECT_DOUBLE_EQ(confirmado(2, 'A'), 4);
     EXPECT_EQ(pedidos(), 1);
     EXPECT_FALSE(db().defaultTransaction().inTransaction());
+    EXPECT_EQ(dialogos->shown().last().kind, QStringLiteral("box"));
 }
 
 // Split: only the first line confirmed; the "A" order takes it, the "R" order the other line,
@@ -154,7 +164,7 @@ TEST_F(ConfirmacionPedidoTest, ScannerFileConfirmsByBarCode)
         EXPECT_EQ(f.LRegistros->text(), QStringLiteral("5"));
         EXPECT_EQ(f.LActual->text(), QStringLiteral("8400000000028"));
         return acepta(f);
-    });
+    }, MsgBox::IdYes);
     qunsetenv("XDG_DATA_HOME");
     EXPECT_DOUBLE_EQ(confirmado(1, 'A'), 3.5);
     EXPECT_DOUBLE_EQ(confirmado(1, 'B'), 3);
@@ -180,18 +190,20 @@ TEST_F(ConfirmacionPedidoTest, ConfirmarCodigoBarrasCases)
     {
         DataSetModel &m = *f.DBGLineas->dataModel();
         const QStringList c = m.columns();
-        ASSERT_EQ(c.size(), 28);
-        EXPECT_EQ(c.mid(0, 4), (QStringList{"C_ARTICULO", "C_COLOR", "TA", "TAR"}));
-        EXPECT_EQ(c.mid(24), (QStringList{"CANTIDAD", "CANTIDADSERVIDA", "PRECIO", "DESCUENTO"}));
+        ASSERT_EQ(c.size(), 29);
+        EXPECT_EQ(c.mid(0, 5), (QStringList{"C_ARTICULO", "C_COLOR", "COLOR", "TA", "TAR"}));
+        EXPECT_EQ(c.mid(25), (QStringList{"CANTIDAD", "CANTIDADSERVIDA", "PRECIO", "DESCUENTO"}));
         const QStringList nombres = TTallas::NombresTallas(dm->Tallas.NombreTallas(QStringLiteral("CAM")));
         ASSERT_FALSE(nombres.value(0).isEmpty());
-        EXPECT_EQ(m.headerData(2, Qt::Horizontal).toString(), nombres.value(0));
-        EXPECT_EQ(m.headerData(5, Qt::Horizontal).toString().trimmed(), QString());
-        EXPECT_EQ(m.headerData(24, Qt::Horizontal).toString(), QStringLiteral("T"));
-        EXPECT_EQ(m.headerData(25, Qt::Horizontal).toString(), QStringLiteral("TS"));
+        EXPECT_EQ(m.headerData(2, Qt::Horizontal).toString(), QStringLiteral("Color"));
+        EXPECT_EQ(m.headerData(3, Qt::Horizontal).toString(), nombres.value(0));
+        EXPECT_EQ(m.headerData(6, Qt::Horizontal).toString().trimmed(), QString());
+        EXPECT_EQ(m.headerData(25, Qt::Horizontal).toString(), QStringLiteral("T"));
+        EXPECT_EQ(m.headerData(26, Qt::Horizontal).toString(), QStringLiteral("TS"));
         QStyleOptionViewItem o;
-        EXPECT_EQ(f.DBGLineas->itemDelegateForColumn(2)->createEditor(f.DBGLineas, o, m.index(0, 2)), nullptr);
-        EXPECT_TRUE(m.flags(m.index(0, 3)) & Qt::ItemIsEditable);
+        EXPECT_EQ(f.DBGLineas->itemDelegateForColumn(3)->createEditor(f.DBGLineas, o, m.index(0, 3)), nullptr);
+        EXPECT_TRUE(m.flags(m.index(0, 4)) & Qt::ItemIsEditable);
+        EXPECT_FALSE(m.flags(m.index(0, 2)) & Qt::ItemIsEditable);
     }
     auto linea = [this](const char *campo) {
         return db().selectValue(QStringLiteral("SELECT COALESCE(%1, 0) FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = 1").arg(QLatin1String(campo))).toDouble();
@@ -234,6 +246,142 @@ TEST_F(ConfirmacionPedidoTest, ConfirmarCodigoBarrasCases)
     EXPECT_DOUBLE_EQ(linea("DESCUENTO"), 3);
     EXPECT_DOUBLE_EQ(db().selectValue(QStringLiteral("SELECT COALESCE(TAR, 0) FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = 2")).toDouble(), 0);
     f.reject();
+}
+
+// Typed into the grid on a comma workstation, "." is the decimal separator: in a cell being
+// edited and as the key that starts the edit; the value reaches the order line, and Enter moves
+// on as Tab.
+TEST_F(ConfirmacionPedidoTest, TypedPointBecomesTheDecimalComma)
+{
+    ASSERT_EQ(QLocale().decimalPoint(), QStringLiteral(","));
+    db().defaultTransaction().start();
+    TFrConfirmacionPedido f;
+    f.show();
+    f.activateWindow();
+    QApplication::processEvents();
+    DBGrid &g = *f.DBGLineas;
+    DataSetModel &m = *g.dataModel();
+    auto teclea = [](const QString &texto) {
+        for (const QChar c : texto) {
+            QWidget *w = QApplication::focusWidget();
+            ASSERT_NE(w, nullptr);
+            const int k = c == QLatin1Char('.') ? int(Qt::Key_Period) : int(c.unicode());
+            QKeyEvent ev(QEvent::KeyPress, k, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &ev);
+        }
+        QWidget *w = QApplication::focusWidget();
+        QKeyEvent intro(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(w, &intro);
+    };
+    struct Caso {
+        const char *columna, *teclas;
+        double valor;
+    } casos[] = {
+        {"PRECIO", "12.5", 12.5},
+        {"DESCUENTO", ".25", 0.25},
+        {"TAR", "2.5", 2.5},
+        {"TBR", "3", 3},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.columna);
+        const int col = m.columnOf(QLatin1String(c.columna));
+        ASSERT_GE(col, 0);
+        g.setFocus();
+        g.setCurrentIndex(m.index(0, col));
+        QApplication::processEvents();
+        teclea(QLatin1String(c.teclas));
+        QApplication::processEvents();
+        // Enter moved on to the next cell (from the last column, to the next line) and left the
+        // window open.
+        EXPECT_TRUE(f.isVisible());
+        const QModelIndex siguiente = col + 1 < m.columnCount() ? m.index(0, col + 1) : m.index(1, 0);
+        EXPECT_EQ(g.currentIndex(), siguiente);
+        ASSERT_TRUE(f.tabladatos->locate(QStringLiteral("CODIGO"), 1));
+        EXPECT_DOUBLE_EQ(f.tabladatos->fieldValue(QLatin1String(c.columna)).toDouble(), c.valor);
+    }
+    // Down on the last line, with a value typed in it: the value is kept and no line is added.
+    g.setFocus();
+    g.setCurrentIndex(m.index(1, m.columnOf(QStringLiteral("TAR"))));
+    QApplication::processEvents();
+    {
+        QKeyEvent siete(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+        QApplication::sendEvent(&g, &siete);
+        QKeyEvent abajo(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &abajo);
+    }
+    EXPECT_EQ(m.rowCount(), 2);
+    EXPECT_NE(f.tabladatos->state(), DataSetState::Insert);
+    EXPECT_DOUBLE_EQ(db().selectValue(QStringLiteral("SELECT TAR FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = 2")).toDouble(), 7);
+    ASSERT_TRUE(f.tabladatos->locate(QStringLiteral("CODIGO"), 1));
+    if (f.tabladatos->isEditing())
+        f.tabladatos->post();
+    EXPECT_DOUBLE_EQ(db().selectValue(QStringLiteral("SELECT PRECIO FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = 1")).toDouble(), 12.5);
+    EXPECT_DOUBLE_EQ(db().selectValue(QStringLiteral("SELECT TAR FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = 1")).toDouble(), 2.5);
+    f.reject();
+}
+
+// The colour-name column shows each line's colour by name: read with the order's lines, after a
+// refresh when a colour was renamed, and at once for a colour typed on a line.
+TEST_F(ConfirmacionPedidoTest, GridShowsTheColourName)
+{
+    for (const char *s : {"INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (2, 'ROJO')",
+                          "INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (3, 'VERDE')",
+                          "INSERT INTO TDETALLEPEDIDOCOMPRA (CODIGO, C_PEDIDOCOMPRA, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA) "
+                          "VALUES (3, 1, 'PAN', 2, 1, 1, 20, 1)"})
+        sql(QString::fromLatin1(s));
+    db().defaultTransaction().start();
+    TFrConfirmacionPedido f;
+    DataSetModel &m = *f.DBGLineas->dataModel();
+    const int col = m.columnOf(QStringLiteral("color"));
+    ASSERT_EQ(col, 2);
+    auto nombres = [&] {
+        QStringList r;
+        for (int i = 0; i < m.rowCount(); ++i)
+            r << m.data(m.index(i, col)).toString();
+        return r.join(QLatin1Char('|'));
+    };
+    EXPECT_EQ(nombres(), QStringLiteral("AZUL|AZUL|ROJO"));
+    db().executeSql(QStringLiteral("UPDATE TCOLOR SET DESCRIPCION = 'GRANATE' WHERE CODIGO = 2"));
+    f.tabladatos->refresh();
+    EXPECT_EQ(nombres(), QStringLiteral("AZUL|AZUL|GRANATE"));
+    ASSERT_TRUE(f.tabladatos->locate(QStringLiteral("CODIGO"), 1));
+    f.tabladatos->edit();
+    f.tabladatos->setFieldValue(QStringLiteral("C_COLOR"), 3);
+    EXPECT_EQ(f.tabladatos->fieldValue(QStringLiteral("color")).toString(), QStringLiteral("VERDE"));
+    f.tabladatos->cancel();
+    EXPECT_EQ(f.tabladatos->fieldValue(QStringLiteral("color")).toString(), QStringLiteral("AZUL"));
+    f.reject();
+}
+
+// No file chosen: nothing happens. A file that is not there: "El fichero no existe", and the last
+// import's log is neither rewritten nor opened.
+TEST_F(ConfirmacionPedidoTest, ImportWithoutAFileKeepsTheLastLog)
+{
+    qputenv("XDG_DATA_HOME", tmp.filePath(QStringLiteral("datos")).toUtf8());
+    db().defaultTransaction().start();
+    TFrConfirmacionPedido f;
+    const QString log = QDir(TUtilFicheros::RoamingDir()).filePath(QStringLiteral("logimp.txt"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(log).absolutePath()));
+    {
+        QFile l(log);
+        ASSERT_TRUE(l.open(QIODevice::WriteOnly));
+        l.write("OK - anterior\r\n");
+    }
+    int abiertos = 0;
+    f.AbrirLog = [&](const QString &) { ++abiertos; };
+    f.ElegirFichero = [] { return QString(); };
+    f.AcImportarCSV->trigger();
+    f.ElegirFichero = [this] { return tmp.filePath(QStringLiteral("no-esta.csv")); };
+    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("El fichero no existe"));
+    f.AcImportarCSV->trigger();
+    EXPECT_EQ(dialogos->pending(), 0);
+    EXPECT_EQ(abiertos, 0);
+    QFile l(log);
+    ASSERT_TRUE(l.open(QIODevice::ReadOnly));
+    EXPECT_EQ(l.readAll(), QByteArray("OK - anterior\r\n"));
+    EXPECT_DOUBLE_EQ(db().selectValue(QStringLiteral("SELECT COALESCE(TAR, 0) FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = 1")).toDouble(), 0);
+    f.reject();
+    qunsetenv("XDG_DATA_HOME");
 }
 
 } // namespace
