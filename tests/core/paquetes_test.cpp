@@ -111,7 +111,7 @@ TEST(PaquetesDeMensajes, TextsRaisedAboveThePlatformComeFromTheDictionary)
         "(?:QStringLiteral|QString::fromUtf8|tr)\\s*\\(\\s*\"((?:[^\"\\\\]|\\\\.)*)\""));
     const QRegularExpression prosa(QStringLiteral("[a-z\\x{00E1}\\x{00E9}\\x{00ED}\\x{00F3}\\x{00FA}\\x{00F1}]"));
     QStringList sueltos;
-    for (const char *carpeta : {"core", "data", "forms", "masters", "pos", "documents/accounting"}) {
+    for (const char *carpeta : {"core", "data", "forms", "masters", "pos", "documents", "updater", "app"}) {
         QDirIterator it(qvtest::sourceDir() + u'/' + QLatin1String(carpeta), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
                         QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
