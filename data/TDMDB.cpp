@@ -109,6 +109,9 @@ TDMDB::TDMDB(TConstantes *constantes, const TLocalConfig *config)
         m_privDir = sesion + QStringLiteral("PRIV/");
     }
     FDArvelo.m_propia = std::make_unique<Transaction>(*m_ejercicio, Transaction::Isolation::ReadCommitted);
+    // Open all session long: while nothing runs in it, it must not keep the versions that every
+    // sale of every till leaves behind (the series, closing and stock rows would grow chains).
+    FDArvelo.m_propia->setRenewedWhileIdle(true);
     IBFArvelo.m_propia = std::make_unique<Transaction>(*m_ejercicio, Transaction::Isolation::ReadCommittedNoWait);
     m_ctx = std::make_unique<DbContext>(*m_ejercicio, FDArvelo.m_propia.get());
 }

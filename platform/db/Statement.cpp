@@ -649,6 +649,8 @@ void Statement::execute()
         if (!tra) {
             own = tx.startEngineTransaction();
             tra = own;
+        } else {
+            tx.markUsed();
         }
         // Layout of the input message, rebuilt only when the kinds of values change.
         const int n = int(d->p->inEngineCols.size());

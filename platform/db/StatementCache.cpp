@@ -113,6 +113,18 @@ void StatementCache::clear()
 {
     m_idle.clear();   // the statements' destructors free them on the engine
     m_count = 0;
+    m_procedures.clear();
+}
+
+const QStringList *StatementCache::procedureInputs(const QString &procedure) const
+{
+    auto it = m_procedures.find(procedure);
+    return it != m_procedures.end() && it->second.generation == m_generation ? &it->second.names : nullptr;
+}
+
+void StatementCache::setProcedureInputs(const QString &procedure, const QStringList &inputs)
+{
+    m_procedures[procedure] = Inputs{inputs, m_generation};
 }
 
 void StatementCache::setCapacity(int capacity)

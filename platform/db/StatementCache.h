@@ -108,6 +108,12 @@ public:
     // Frees every idle statement (the connection is closing).
     void clear();
 
+    // The input parameter names of a stored procedure as the catalogue gave them, kept until the
+    // next schema change (a procedure run at every sale reads the catalogue once); null when
+    // not known.
+    const QStringList *procedureInputs(const QString &procedure) const;
+    void setProcedureInputs(const QString &procedure, const QStringList &inputs);
+
     quint64 generation() const { return m_generation; }
     void setCapacity(int capacity);
     int capacity() const { return m_capacity; }
@@ -129,6 +135,11 @@ private:
     int m_count = 0;
     int m_capacity = kDefaultCapacity;
     quint64 m_generation = nextGeneration();
+    struct Inputs {
+        QStringList names;
+        quint64 generation = 0;
+    };
+    std::unordered_map<QString, Inputs> m_procedures;
     std::vector<const Transaction *> m_changing;   // transactions holding an uncommitted change
     quint64 m_clock = 0;
     quint64 m_prepares = 0;

@@ -4,6 +4,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
+#include "platform/db/StatementCache.h"
 #include "platform/db/Transaction.h"
 
 namespace {
@@ -43,21 +44,28 @@ void StoredProc::prepare()
         return;
     if (m_name.isEmpty())
         throw DataSetError(Textos::texto("RSE_BD_SIN_PROCEDIMIENTO"));
-    // Parameter names come from the catalogue (the name is checked there before any SQL uses it).
-    Statement cat(m_connection, m_transaction);
-    cat.prepare(QStringLiteral("SELECT RDB$PARAMETER_NAME, RDB$PARAMETER_TYPE FROM RDB$PROCEDURE_PARAMETERS "
-                               "WHERE RDB$PROCEDURE_NAME = ? ORDER BY RDB$PARAMETER_TYPE, RDB$PARAMETER_NUMBER"));
-    cat.setParam(0, m_name);
-    cat.execute();
+    // Parameter names come from the catalogue (the name is checked there before any SQL uses it),
+    // read once per connection until the schema changes.
+    StatementCache &cache = StatementCache::of(m_connection);
     QStringList inputs;
-    Row r;
-    while (cat.fetch(r))
-        if (r[1].toInt() == 0)
-            inputs << r[0].toString();
-    const QVariant exists = m_connection.selectValue(
-        QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = ?"), {m_name});
-    if (exists.toInt() == 0)
-        throw DbError(Textos::texto("RSE_BD_NO_EXISTE_PROC", {m_name}));
+    if (const QStringList *known = cache.procedureInputs(m_name)) {
+        inputs = *known;
+    } else {
+        Statement cat(m_connection, m_transaction);
+        cat.prepare(QStringLiteral("SELECT RDB$PARAMETER_NAME, RDB$PARAMETER_TYPE FROM RDB$PROCEDURE_PARAMETERS "
+                                   "WHERE RDB$PROCEDURE_NAME = ? ORDER BY RDB$PARAMETER_TYPE, RDB$PARAMETER_NUMBER"));
+        cat.setParam(0, m_name);
+        cat.execute();
+        Row r;
+        while (cat.fetch(r))
+            if (r[1].toInt() == 0)
+                inputs << r[0].toString();
+        const QVariant exists = m_connection.selectValue(
+            QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = ?"), {m_name});
+        if (exists.toInt() == 0)
+            throw DbError(Textos::texto("RSE_BD_NO_EXISTE_PROC", {m_name}));
+        cache.setProcedureInputs(m_name, inputs);
+    }
 
     QString args;
     if (!inputs.isEmpty())

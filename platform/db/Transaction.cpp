@@ -6,6 +6,8 @@
 #include "platform/db/FbApi.h"
 #include "platform/db/StatementCache.h"
 
+#include <utility>
+
 using namespace Firebird;
 
 Transaction::Transaction(Connection &connection, Isolation isolation)
@@ -79,6 +81,8 @@ void Transaction::start()
     if (m_handle)
         throw DbError(Textos::texto("RSE_BD_TRANSACCION_ACTIVA"));
     m_handle = startEngineTransaction();
+    m_used = false;
+    m_started.start();
 }
 
 void Transaction::commit()
@@ -97,6 +101,32 @@ void Transaction::commit()
             fbRelease(m_handle);
         throw err;
     }
+    // What this one committed may have left old row versions: an idle long transaction of the
+    // connection no longer keeps them from being collected.
+    if (std::exchange(m_used, false))
+        for (Transaction *t : std::as_const(m_connection->m_transactions))
+            if (t != this)
+                t->renewIfIdle();
+}
+
+void Transaction::renewIfIdle()
+{
+    if (!m_renewedWhileIdle || !m_handle || m_used || !m_listeners.isEmpty()
+        || (m_started.isValid() && m_started.elapsed() < m_renewAgeMs))
+        return;
+    FbStatus st;
+    try {
+        m_handle->commit(&st);   // nothing ran in it: nothing is committed
+        m_handle = nullptr;
+    } catch (const FbException &) {
+        return;   // kept as it is; its next use reports what the engine says
+    }
+    try {
+        m_handle = startEngineTransaction();
+        m_started.start();
+    } catch (const DbError &) {
+        // The connection is in trouble: the transaction is left ended, as a lost one would be.
+    }
 }
 
 void Transaction::rollback()
@@ -108,6 +138,7 @@ void Transaction::rollback()
     try {
         m_handle->rollback(&st);
         m_handle = nullptr;
+        m_used = false;
         StatementCache::transactionEnded(*m_connection, this);
     } catch (const FbException &e) {
         // A transaction that cannot be rolled back is gone anyway (lost connection).
@@ -124,6 +155,7 @@ void Transaction::commitRetaining()
     FbStatus st;
     try {
         m_handle->commitRetaining(&st);
+        m_used = false;   // its work is committed: it holds none now
         StatementCache::transactionEnded(*m_connection, this);
     } catch (const FbException &e) {
         throw m_connection->engineError(e);
@@ -137,6 +169,7 @@ void Transaction::rollbackRetaining()
     FbStatus st;
     try {
         m_handle->rollbackRetaining(&st);
+        m_used = false;
         StatementCache::transactionEnded(*m_connection, this);
     } catch (const FbException &e) {
         throw m_connection->engineError(e);

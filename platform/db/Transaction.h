@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <functional>
 
@@ -38,8 +39,25 @@ public:
     void rollbackRetaining();
     bool inTransaction() const { return m_handle != nullptr; }
 
+    // A long transaction that stays open for a session (started once, ended with retaining) holds
+    // back the engine's garbage collection from its start: every version of the rows other
+    // transactions change is kept, and the rows written at each sale (series, closing, stock)
+    // grow longer version chains all day. Marked so, it is ended and started again, unseen,
+    // when another transaction of its connection that ran statements commits, as long as nothing
+    // has run in it since it started (it holds no work and no cursor of its own) and it is at
+    // least minimumAgeMs old (each start costs the engine a header write: not at every commit).
+    void setRenewedWhileIdle(bool on, int minimumAgeMs = 1000)
+    {
+        m_renewedWhileIdle = on;
+        m_renewAgeMs = minimumAgeMs;
+    }
+    bool renewedWhileIdle() const { return m_renewedWhileIdle; }
+    // A statement has run in this transaction since it started.
+    bool used() const { return m_used; }
+
     // Engine access for Statement.
     Firebird::ITransaction *handle() const { return m_handle; }
+    void markUsed() { m_used = true; }
     // A new engine transaction with this isolation, owned by the caller.
     Firebird::ITransaction *startEngineTransaction() const;
     static Firebird::ITransaction *startEngineTransaction(Connection &c, Isolation isolation);
@@ -52,9 +70,15 @@ private:
     friend class Connection;
     void notifyEnd();
     void dropHandle();   // the connection went away
+    void ended();        // after a commit or rollback of this transaction
+    void renewIfIdle();
 
     Connection *m_connection;
     Isolation m_isolation;
     Firebird::ITransaction *m_handle = nullptr;
+    bool m_used = false;
+    bool m_renewedWhileIdle = false;
+    int m_renewAgeMs = 1000;
+    QElapsedTimer m_started;
     QList<QPair<const void *, std::function<void()>>> m_listeners;
 };

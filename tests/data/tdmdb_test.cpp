@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,6 +80,26 @@ protected:
 };
 QString TDMDBTest::templ;
 QString TDMDBTest::buildReport;
+
+// The long stack's transaction stays open all session, yet what the other stacks commit leaves no
+// row versions that it keeps from the engine's collection (the oldest active moves on).
+TEST_F(TDMDBTest, TheLongStackDoesNotHoldBackOldVersions)
+{
+    dmdb->ConectarEjercicio(copia(QStringLiteral("e3.fdb")));
+    Connection &c = dmdb->Ejercicio();
+    auto oldestActive = [&] {
+        return c.selectValue(QStringLiteral("SELECT MON$OLDEST_ACTIVE FROM MON$DATABASE")).toLongLong();
+    };
+    const qint64 antes = oldestActive();
+    QThread::msleep(1100);   // renewed at most once a second
+    {
+        TransactionGuard g(dmdb->DBFArvelo.transaction());
+        c.executeSql(QStringLiteral("UPDATE TSERIE SET DESCRIPCION = 'VENTA' WHERE CODIGO = 'A'"));
+        g.commit();
+    }
+    EXPECT_GT(oldestActive(), antes);
+    EXPECT_TRUE(dmdb->FDArvelo.InTransaction());
+}
 
 TEST_F(TDMDBTest, TheThreeStacksConnectAndDisconnectAsOneUnit)
 {

@@ -4,6 +4,7 @@
 #include "platform/db/ScriptRunner.h"
 #include "platform/db/Statement.h"
 #include "platform/db/StatementCache.h"
+#include "platform/db/StoredProc.h"
 #include "platform/db/Transaction.h"
 #include "support/TempDir.h"
 
@@ -194,6 +195,40 @@ TEST_F(DbStatementCacheTest, ASchemaChangeIsSeenByTheNextPrepare)
     // An idle statement over a table must not keep it from being dropped.
     EXPECT_NO_THROW(db.executeSql(QStringLiteral("DROP TABLE TART")));
     EXPECT_THROW(columns(), DbError);
+}
+
+// A procedure run at every sale reads its parameter names from the catalogue once; a change of
+// the procedure is read again, so the values go to the parameters of their names.
+TEST_F(DbStatementCacheTest, AProcedureReadsItsParametersOnceUntilTheSchemaChanges)
+{
+    auto ddl = [&](const char *sql) {
+        Statement st(db);
+        st.prepare(QString::fromLatin1(sql), false);
+        st.execute();
+    };
+    ddl("CREATE PROCEDURE PNOMBRE (CODIGO INTEGER) RETURNS (NOMBRE VARCHAR(30)) AS "
+        "BEGIN SELECT NOMBRE FROM TART WHERE CODIGO = :CODIGO INTO :NOMBRE; END");
+    auto ejecuta = [&](const QList<QPair<QString, QVariant>> &params) {
+        StoredProc p(db);
+        p.setStoredProcName(QStringLiteral("PNOMBRE"));
+        for (const auto &v : params)
+            p.setParam(v.first, v.second);
+        p.execProc();
+        return p.param(QStringLiteral("NOMBRE")).toString();
+    };
+    EXPECT_EQ(ejecuta({{QStringLiteral("CODIGO"), 1}}), QStringLiteral("ART 1"));
+    const quint64 preparadas = cache().prepares(), reusadas = cache().reuses();
+    EXPECT_EQ(ejecuta({{QStringLiteral("CODIGO"), 2}}), QStringLiteral("ART 2"));
+    // One statement for the call and nothing else: the catalogue is not read again.
+    EXPECT_EQ(cache().prepares() - preparadas, 0u);
+    EXPECT_EQ(cache().reuses() - reusadas, 1u);
+
+    ddl("ALTER PROCEDURE PNOMBRE (PREFIJO VARCHAR(5), CODIGO INTEGER) RETURNS (NOMBRE VARCHAR(30)) AS "
+        "BEGIN SELECT :PREFIJO || NOMBRE FROM TART WHERE CODIGO = :CODIGO INTO :NOMBRE; END");
+    EXPECT_EQ(ejecuta({{QStringLiteral("CODIGO"), 3}, {QStringLiteral("PREFIJO"), QStringLiteral("X-")}}),
+              QStringLiteral("X-ART 3"));
+    ddl("DROP PROCEDURE PNOMBRE");
+    EXPECT_THROW(ejecuta({{QStringLiteral("CODIGO"), 1}}), DbError);
 }
 
 TEST_F(DbStatementCacheTest, NothingSurvivesADroppedConnection)

@@ -234,6 +234,53 @@ TEST_F(DbStatementTest, RetainingKeepsTheTransactionAndItsCursor)
     EXPECT_TRUE(db.selectValue(QStringLiteral("SELECT NOMBRE FROM TCLIENTE WHERE CODIGO = 2")).isNull());
 }
 
+// A session-long transaction holds back the collection of old row versions from its start. Marked
+// to be renewed while idle, it follows the commits of the connection's other transactions; one
+// holding work of its own is never ended behind its owner's back.
+TEST_F(DbStatementTest, IdleLongTransactionFollowsTheCommitsOfOthers)
+{
+    db.executeSql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, SALDO) VALUES (1, 0)"));
+    auto oldestActive = [&] {
+        return db.selectValue(QStringLiteral("SELECT MON$OLDEST_ACTIVE FROM MON$DATABASE")).toLongLong();
+    };
+    auto ventas = [&] {
+        for (int i = 1; i <= 3; ++i) {
+            Transaction w(db);
+            w.start();
+            Statement u(db, &w);
+            u.prepare(QStringLiteral("UPDATE TCLIENTE SET SALDO = ? WHERE CODIGO = 1"));
+            u.setParam(0, i);
+            u.execute();
+            w.commit();
+        }
+    };
+    struct Case {
+        const char *name;
+        bool renewed, work, advances;
+    } cases[] = {
+        {"marked, idle", true, false, true},
+        {"not marked", false, false, false},
+        {"marked, holding an insert", true, true, false},
+    };
+    for (const Case &c : cases) {
+        Transaction largo(db);
+        largo.setRenewedWhileIdle(c.renewed, 0);
+        largo.start();
+        if (c.work) {
+            Statement ins(db, &largo);
+            ins.prepare(QStringLiteral("INSERT INTO TCLIENTE (CODIGO) VALUES (2)"));
+            ins.execute();
+        }
+        const qint64 antes = oldestActive();
+        ventas();
+        EXPECT_EQ(oldestActive() > antes, c.advances) << c.name;
+        EXPECT_TRUE(largo.inTransaction()) << c.name;
+        largo.rollback();
+        // What it held was never committed on its behalf.
+        EXPECT_EQ(count(QStringLiteral("WHERE CODIGO = 2")), 0) << c.name;
+    }
+}
+
 TEST_F(DbStatementTest, EngineErrorsCarryTheirEntries)
 {
     db.executeSql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO) VALUES (1)"));
