@@ -41,9 +41,9 @@ function(qv_sin_depuracion target)
   endif()
 endfunction()
 
-# The tests' own code (programs, helpers, support) is compiled unoptimised as well: the libraries
-# under test keep their optimisation, and optimising the long generated bodies of the test cases
-# took a third of their compile and saved nothing measurable at run time. Benchmarks keep it.
+# The tests' own code (programs, helpers, support) is compiled unoptimised as well: optimising the
+# long generated bodies of the test cases took a third of their compile, while a test's time goes
+# to the libraries under test (which keep their optimisation) and the database. Benchmarks keep it.
 function(qv_codigo_de_prueba target)
   if(NOT QV_TEST_DEBUG_INFO)
     target_compile_options(${target} PRIVATE -g0 -O0)
