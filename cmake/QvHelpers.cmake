@@ -32,10 +32,30 @@ endfunction()
 
 # Test and benchmark programs are linked without debug information unless QV_TEST_DEBUG_INFO is on:
 # each one carries every library, and with it 165 programs took 12 GB and most of their link time.
+# Their own files are compiled without it too, since the link drops it: a third of their compile.
 option(QV_TEST_DEBUG_INFO "Keep debug information in test and benchmark programs" OFF)
 function(qv_sin_depuracion target)
   if(NOT QV_TEST_DEBUG_INFO)
+    target_compile_options(${target} PRIVATE -g0)
     target_link_options(${target} PRIVATE -Wl,--strip-debug)
+  endif()
+endfunction()
+
+# The tests' own code (programs, helpers, support) is compiled unoptimised as well: optimising the
+# long generated bodies of the test cases took a third of their compile, while a test's time goes
+# to the libraries under test (which keep their optimisation) and the database. Benchmarks keep it.
+function(qv_codigo_de_prueba target)
+  if(NOT QV_TEST_DEBUG_INFO)
+    target_compile_options(${target} PRIVATE -g0 -O0)
+  endif()
+endfunction()
+
+# A program with no Qt meta-object in its own source skips the moc step (a scan, a run of the
+# compiler for its predefined macros and an empty file compiled, per program).
+function(qv_moc_si_hace_falta target source_file)
+  file(READ ${source_file} _texto)
+  if(NOT _texto MATCHES "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF)
   endif()
 endfunction()
 
@@ -60,6 +80,7 @@ function(qv_tests label)
     add_library(${_helper_lib} OBJECT ${_helpers})
     target_include_directories(${_helper_lib} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${_helper_lib} PRIVATE qv_testsupport ${QT_DEPS})
+    qv_codigo_de_prueba(${_helper_lib})
   endif()
   foreach(t ${_tests})
     get_filename_component(_n ${t} NAME_WE)
@@ -68,6 +89,8 @@ function(qv_tests label)
     target_include_directories(${_target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${_target} PRIVATE ${_helper_lib} qv_testsupport ${QT_DEPS})
     qv_sin_depuracion(${_target})
+    qv_codigo_de_prueba(${_target})
+    qv_moc_si_hace_falta(${_target} ${t})
     # A database server started by a test holds the installation's security database: one at a time.
     file(READ ${t} _src)
     set(_lock "")
