@@ -70,7 +70,6 @@ private:
     friend class Connection;
     void notifyEnd();
     void dropHandle();   // the connection went away
-    void ended();        // after a commit or rollback of this transaction
     void renewIfIdle();
 
     Connection *m_connection;
