@@ -1,4 +1,5 @@
 #include "data/TDM.h"
+#include "data/NombresCampo.h"
 
 #include "core/TConstantes.h"
 #include "core/TIdioma.h"
@@ -25,7 +26,7 @@ namespace {
 
 TDM *g_dm = nullptr;
 
-const QString kCodigo = QStringLiteral("CODIGO");
+using nombrescampo::kCodigo;
 
 struct DefTabla {
     Table *t;

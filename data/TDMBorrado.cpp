@@ -1,4 +1,5 @@
 // Delete guards of documents: an audit row for every deleted document or line, and the unlinking
+#include "data/NombresCampo.h"
 // of a customer and a supplier that stand for the same party.
 //
 // The audit row and the deletion share one transaction: the caller's when one is open, else one
@@ -10,7 +11,7 @@
 
 namespace {
 
-const QString kCodigo = QStringLiteral("CODIGO");
+using nombrescampo::kCodigo;
 
 int entero(DataSet &d, const char *campo)
 {

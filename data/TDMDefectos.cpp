@@ -1,4 +1,5 @@
 // Defaults that a document line takes from its article and a document header from its party,
+#include "data/NombresCampo.h"
 // and the recommended-stock warning after a line is posted.
 #include "data/TDM.h"
 #include "core/TIdioma.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-const QString kCodigo = QStringLiteral("CODIGO");
+using nombrescampo::kCodigo;
 
 void asigna(DataSet &d, const char *campo, const QVariant &v)
 {

@@ -1,4 +1,5 @@
 // Document and master-data services of the main data module: tariff names, province lookup,
+#include "data/NombresCampo.h"
 // units per box, remembered names, series colours, sign of refund lines, pack patterns, and the
 // calls of the document procedures.
 #include "data/TDM.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-const QString kCodigo = QStringLiteral("CODIGO");
+using nombrescampo::kCodigo;
 
 } // namespace
 

@@ -1,4 +1,5 @@
 // Record events of the main data module: codes and defaults of new rows, entry checks and
+#include "data/NombresCampo.h"
 // conversions of fields, and the side effects after a post.
 #include "data/TDM.h"
 #include "core/TIdioma.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-const QString kCodigo = QStringLiteral("CODIGO");
+using nombrescampo::kCodigo;
 
 bool nuloOCero(const Field &f)
 {

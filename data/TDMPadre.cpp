@@ -1,4 +1,5 @@
 #include "data/TDMPadre.h"
+#include "data/NombresCampo.h"
 #include "core/TIdioma.h"
 
 #include "core/EIncorrectNif.h"
@@ -26,9 +27,9 @@ namespace {
 
 constexpr qint64 kSinPermiso = 335544352;   // isc_no_priv
 
-const QString kCodigo = QStringLiteral("CODIGO");
+using nombrescampo::kCodigo;
 
-bool nuloOCero(const Field &f)
+bool nuloOCeroPadre(const Field &f)
 {
     return f.isNull() || f.asInteger() == 0;
 }
@@ -677,13 +678,13 @@ void TDMPadre::TBancoAfterInsert(DataSet &d)
 
 void TDMPadre::TAlbaranAfterInsert(DataSet &d)
 {
-    if (nuloOCero(d[kCodigo]))
+    if (nuloOCeroPadre(d[kCodigo]))
         SugiereCodigo(d, d[kCodigo], SiguienteCodigo(QStringLiteral("PC_ALBARANSIGUIENTE")));
 }
 
 void TDMPadre::TPedidoAfterInsert(DataSet &d)
 {
-    if (nuloOCero(d[kCodigo]))
+    if (nuloOCeroPadre(d[kCodigo]))
         SugiereCodigo(d, d[kCodigo], SiguienteCodigo(QStringLiteral("PC_PEDIDOSIGUIENTE")));
 }
 
@@ -724,25 +725,25 @@ void TDMPadre::TDtFormaPagoNewRecord(DataSet &d)
 
 void TDMPadre::TListadoBeforePost(DataSet &d)
 {
-    if (nuloOCero(d[kCodigo]))
+    if (nuloOCeroPadre(d[kCodigo]))
         d[kCodigo].setAsInteger(SiguienteCodigo(QStringLiteral("PC_LISTADOSIGUIENTE")));
 }
 
 void TDMPadre::TIvaBeforePost(DataSet &d)
 {
-    if (nuloOCero(d[kCodigo]))
+    if (nuloOCeroPadre(d[kCodigo]))
         d[kCodigo].setAsInteger(SiguienteCodigo(QStringLiteral("PC_IVASIGUIENTE")));
 }
 
 void TDMPadre::TFacturaBeforePost(DataSet &d)
 {
-    if (nuloOCero(d[kCodigo]))
+    if (nuloOCeroPadre(d[kCodigo]))
         d[kCodigo].setAsInteger(SiguienteCodigo(QStringLiteral("PC_FACTURASIGUIENTE")));
 }
 
 void TDMPadre::TFacturaProveedorBeforePost(DataSet &d)
 {
-    if (nuloOCero(d[kCodigo]))
+    if (nuloOCeroPadre(d[kCodigo]))
         d[kCodigo].setAsInteger(SiguienteCodigo(QStringLiteral("PC_FACTURAPAGOSIGUIENTE")));
 }
 

@@ -1,4 +1,5 @@
 // Point-of-sale records of the main data module: defaults of tickets, lines, desks, closings and
+#include "data/NombresCampo.h"
 // cash movements, a ticket line from a typed or scanned code, ticket numbers, closing balances.
 #include "data/TDM.h"
 
@@ -13,9 +14,9 @@
 
 namespace {
 
-const QString kCodigo = QStringLiteral("CODIGO");
+using nombrescampo::kCodigo;
 
-double real(const DataSet &d, const char *campo)
+double realTPV(const DataSet &d, const char *campo)
 {
     const Field *f = d.findField(QString::fromLatin1(campo));
     return f && !f->isNull() ? f->asFloat() : 0.0;
@@ -141,12 +142,12 @@ void TDM::TCierreNewRecord(DataSet &d)
 void TDM::TCierreCalcFields(DataSet &d)
 {
     // Whole cents: a difference of 0,00 must not show as -0,00 from binary error.
-    const double contado = real(d, "TOTALCONTADO");
-    const double movimientos = real(d, "TOTALMOVIMIENTOSCAJA");
-    const double teorico = DisplayFormat::roundTo(real(d, "TOTALINICIALCAJA") + contado + movimientos, 2);
+    const double contado = realTPV(d, "TOTALCONTADO");
+    const double movimientos = realTPV(d, "TOTALMOVIMIENTOSCAJA");
+    const double teorico = DisplayFormat::roundTo(realTPV(d, "TOTALINICIALCAJA") + contado + movimientos, 2);
     d[QStringLiteral("IngresosContadoCalc")].setAsFloat(DisplayFormat::roundTo(contado + movimientos, 2));
     d[QStringLiteral("SaldoTeoricoCalc")].setAsFloat(teorico);
-    d[QStringLiteral("DescuadreCalc")].setAsFloat(DisplayFormat::roundTo(real(d, "TOTALFINALCAJA") - teorico, 2));
+    d[QStringLiteral("DescuadreCalc")].setAsFloat(DisplayFormat::roundTo(realTPV(d, "TOTALFINALCAJA") - teorico, 2));
 }
 
 void TDM::DSCierreDataChange(Field *Field)

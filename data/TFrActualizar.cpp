@@ -44,7 +44,7 @@ QString unaLinea(const QString &texto)
     return partes.join(QLatin1Char(' '));
 }
 
-QString acceso() { return QString::fromLatin1(TLocalConfig::kSeccionAcceso); }
+QString accesoActualizar() { return QString::fromLatin1(TLocalConfig::kSeccionAcceso); }
 
 // Restores the list's cursor and lets its grid follow again, whatever way the loop ends.
 class CursorGuardado
@@ -131,11 +131,11 @@ void TActualizadorDB::leerCredenciales(const TLocalConfig *config)
         clave = claveDefecto;
         return;
     }
-    usuario = config->LeerRegistro(QString::fromLatin1(kUsuarioAdministrador), usuarioDefecto, acceso()).trimmed();
+    usuario = config->LeerRegistro(QString::fromLatin1(kUsuarioAdministrador), usuarioDefecto, accesoActualizar()).trimmed();
     if (usuario.isEmpty())
         usuario = usuarioDefecto;
     SecretStore secretos(config->FicheroSecretos());
-    const QString v = secretos.Value(acceso() + u'/' + QString::fromLatin1(TDMDB::kClaveAdministrador));
+    const QString v = secretos.Value(accesoActualizar() + u'/' + QString::fromLatin1(TDMDB::kClaveAdministrador));
     clave = v.isEmpty() ? claveDefecto : v;
 }
 

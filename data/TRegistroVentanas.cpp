@@ -10,7 +10,7 @@ struct Registro {
     QHash<QString, TRegistroVentanas::Accion> acciones;
 };
 
-Registro &registro()
+Registro &registroRegistroVentanas()
 {
     static Registro r;
     return r;
@@ -29,37 +29,37 @@ QString TRegistroVentanas::TextoNoDisponible()
 
 void TRegistroVentanas::RegistrarVentana(const QString &nombre, FabricaVentana fabrica)
 {
-    registro().acciones.remove(nombre);
+    registroRegistroVentanas().acciones.remove(nombre);
     if (fabrica)
-        registro().ventanas.insert(nombre, std::move(fabrica));
+        registroRegistroVentanas().ventanas.insert(nombre, std::move(fabrica));
     else
-        registro().ventanas.remove(nombre);
+        registroRegistroVentanas().ventanas.remove(nombre);
 }
 
 void TRegistroVentanas::RegistrarAccion(const QString &nombre, Accion accion)
 {
-    registro().ventanas.remove(nombre);
+    registroRegistroVentanas().ventanas.remove(nombre);
     if (accion)
-        registro().acciones.insert(nombre, std::move(accion));
+        registroRegistroVentanas().acciones.insert(nombre, std::move(accion));
     else
-        registro().acciones.remove(nombre);
+        registroRegistroVentanas().acciones.remove(nombre);
 }
 
 void TRegistroVentanas::Quitar(const QString &nombre)
 {
-    registro().ventanas.remove(nombre);
-    registro().acciones.remove(nombre);
+    registroRegistroVentanas().ventanas.remove(nombre);
+    registroRegistroVentanas().acciones.remove(nombre);
 }
 
 bool TRegistroVentanas::Disponible(const QString &nombre)
 {
-    return registro().ventanas.contains(nombre) || registro().acciones.contains(nombre);
+    return registroRegistroVentanas().ventanas.contains(nombre) || registroRegistroVentanas().acciones.contains(nombre);
 }
 
 std::unique_ptr<QDialog> TRegistroVentanas::CrearVentana(const QString &nombre, QWidget *owner)
 {
-    const auto it = registro().ventanas.constFind(nombre);
-    if (it == registro().ventanas.constEnd())
+    const auto it = registroRegistroVentanas().ventanas.constFind(nombre);
+    if (it == registroRegistroVentanas().ventanas.constEnd())
         noDisponible(nombre);
     // A copy: the factory may register or remove names while it runs.
     const FabricaVentana fabrica = it.value();
@@ -71,8 +71,8 @@ std::unique_ptr<QDialog> TRegistroVentanas::CrearVentana(const QString &nombre, 
 
 void TRegistroVentanas::Ejecutar(const QString &nombre, QWidget *owner, const QVariantMap &parametros)
 {
-    const auto it = registro().acciones.constFind(nombre);
-    if (it == registro().acciones.constEnd())
+    const auto it = registroRegistroVentanas().acciones.constFind(nombre);
+    if (it == registroRegistroVentanas().acciones.constEnd())
         noDisponible(nombre);
     const Accion accion = it.value();
     accion(owner, parametros);
@@ -80,7 +80,7 @@ void TRegistroVentanas::Ejecutar(const QString &nombre, QWidget *owner, const QV
 
 QStringList TRegistroVentanas::Nombres()
 {
-    QStringList n = registro().ventanas.keys() + registro().acciones.keys();
+    QStringList n = registroRegistroVentanas().ventanas.keys() + registroRegistroVentanas().acciones.keys();
     n.sort();
     return n;
 }

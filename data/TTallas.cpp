@@ -15,7 +15,7 @@ namespace {
 
 const QString kLetras = QStringLiteral("ABCDEFGHIJK");
 
-[[noreturn]] void Lanza(const QString &mensaje)
+[[noreturn]] void LanzaTallas(const QString &mensaje)
 {
     throw DataSetError(mensaje);
 }
@@ -127,10 +127,10 @@ QString TTallas::DescripcionTalla(const QString &c_articulo, const QString &Camp
     const QString letra = Campo.mid(1, 1).toUpper();
     const int numero = letra.isEmpty() ? -1 : int(kLetras.indexOf(letra));
     if (Campo.size() != 2 || numero < 0)
-        Lanza(TraduceMensajeFmt(QStringLiteral("RSE_CAMPO_TALLA"), {Campo}));
+        LanzaTallas(TraduceMensajeFmt(QStringLiteral("RSE_CAMPO_TALLA"), {Campo}));
     Row fila;
     if (!PrimeraFila(contexto(), SqlArticuloYTallas(QStringLiteral("A.CODIGO = ?")), {c_articulo}, fila))
-        Lanza(TraduceMensaje(QStringLiteral("RSE_SIN_ARTICULO_TALLA")));
+        LanzaTallas(TraduceMensaje(QStringLiteral("RSE_SIN_ARTICULO_TALLA")));
     if (fila.at(kRangoEncontrado).isNull())
         return QString();
     return fila.at(kPrimeraDescripcion + numero).toString();
@@ -141,7 +141,7 @@ QString TTallas::DescripcionTallaLineaVenta(DataSet &TablaVenta)
     const QString articulo = TablaVenta.fieldByName(QStringLiteral("C_ARTICULO"))->asString();
     Row fila;
     if (!PrimeraFila(contexto(), SqlArticuloYTallas(QStringLiteral("A.CODIGO = ?")), {articulo}, fila))
-        Lanza(TraduceMensaje(QStringLiteral("RSE_SIN_ARTICULO_TALLA")));
+        LanzaTallas(TraduceMensaje(QStringLiteral("RSE_SIN_ARTICULO_TALLA")));
     if (fila.at(kRangoEncontrado).isNull())
         return QString();
     for (int n = 0; n < NumeroTallas; ++n) {
@@ -188,7 +188,7 @@ bool TTallas::EncuentraCbarras(const QString &cod, QString &leyenda)
     // With no fiscal year open there is no list to look in: say so rather than "not found".
     DbContext *global = m_contexto ? m_contexto : DbContext::Global();
     if (!global || !global->conexion().connected())
-        Lanza(TraduceMensaje(QStringLiteral("RSE_SINEMPRESA")));
+        LanzaTallas(TraduceMensaje(QStringLiteral("RSE_SINEMPRESA")));
     DbContext &ctx = *global;
     int tallaje = 0, numTalla = 0, c_color = 0;
     const QString interno = ExtraerInfoCBarras(cod, tallaje, numTalla, c_color);
@@ -209,7 +209,7 @@ bool TTallas::EncuentraCbarras(const QString &cod, QString &leyenda)
     }
     if (!fila.at(kRangoEncontrado).isNull()) {
         if (numTalla < 1 || numTalla > NumeroTallas)
-            Lanza(TraduceMensajeFmt(QStringLiteral("RSE_TALLA_CB"), {cod}));
+            LanzaTallas(TraduceMensajeFmt(QStringLiteral("RSE_TALLA_CB"), {cod}));
         r += QStringLiteral(" Talla:") + fila.at(kPrimeraDescripcion + numTalla - 1).toString();
     }
     leyenda = r;
@@ -274,5 +274,5 @@ QString TTallas::nuevoCodigoBarras()
         if (fila.isEmpty() || fila.first().toInt() == 0)
             return codigo;
     }
-    Lanza(TraduceMensaje(QStringLiteral("RSE_SIN_CB_LIBRE")));
+    LanzaTallas(TraduceMensaje(QStringLiteral("RSE_SIN_CB_LIBRE")));
 }

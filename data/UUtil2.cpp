@@ -17,7 +17,7 @@
 
 namespace {
 
-[[noreturn]] void Lanza(const QString &mensaje)
+[[noreturn]] void LanzaUUtil2(const QString &mensaje)
 {
     throw DataSetError(mensaje);
 }
@@ -34,7 +34,7 @@ QString Identificador(const QString &nombre)
     static const QRegularExpression valido(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
     const QString n = nombre.trimmed();
     if (!valido.match(n).hasMatch())
-        Lanza(TraduceMensajeFmt(QStringLiteral("RSE_NOMBRE_TABLA_CAMPO"), {nombre}));
+        LanzaUUtil2(TraduceMensajeFmt(QStringLiteral("RSE_NOMBRE_TABLA_CAMPO"), {nombre}));
     return n.toUpper();
 }
 
@@ -101,7 +101,7 @@ QString ValorCampoConsulta(const QString &sql, int Index, const QVariantList &pa
         CargaResultado(ctx.conexion(), t, sql, params, resultado);
     });
     if (Index < 0 || resultado.fieldCount() < Index + 1)
-        Lanza(TraduceMensaje(QStringLiteral("RSE_NO_HAY_TANTOS_CAMPOS")));
+        LanzaUUtil2(TraduceMensaje(QStringLiteral("RSE_NO_HAY_TANTOS_CAMPOS")));
     if (resultado.isEmpty())
         return QString();
     return resultado.field(Index)->asString();
@@ -355,42 +355,42 @@ void TraduceErrorServidor(const QList<EntradaErrorBD> &entradas)
             // Not every network error names the host ("Error writing data to the connection."):
             // without one the user hears of the lost server, never a cut piece of the engine's text.
             if (!m2.contains(QStringLiteral("host ")))
-                Lanza(TraduceMensaje(QStringLiteral("RSE_CONEXION_PERDIDA_SERVIDOR")));
+                LanzaUUtil2(TraduceMensaje(QStringLiteral("RSE_CONEXION_PERDIDA_SERVIDOR")));
             QString host = ExtraeTexto(m2, QStringLiteral("host "), QStringLiteral(" "));
             host.remove(QLatin1Char('"'));
             while (host.endsWith(QLatin1Char('.')) || host.endsWith(QLatin1Char(',')))
                 host.chop(1);
-            Lanza(TraduceMensajeFmt(QStringLiteral("RSE_CANALIZACION_CERRANDO"), {host}));
+            LanzaUUtil2(TraduceMensajeFmt(QStringLiteral("RSE_CANALIZACION_CERRANDO"), {host}));
         }
         if (nativo == -836)
-            Lanza(TextoExcepcion(NumeroExcepcion(m2), m2));
+            LanzaUUtil2(TextoExcepcion(NumeroExcepcion(m2), m2));
         if (nativo == -913)
-            Lanza(TraduceMensaje(QStringLiteral("RSE_REGISTRO_BLOQUEADO")));
-        Lanza(TextoRestriccion(NumeroRestriccion(m2), m2));
+            LanzaUUtil2(TraduceMensaje(QStringLiteral("RSE_REGISTRO_BLOQUEADO")));
+        LanzaUUtil2(TextoRestriccion(NumeroRestriccion(m2), m2));
     }
     if (e1.Categoria() == 38 && hay2) {
         switch (e1.SubCodigo()) {
         case 1: {
             const QString nombre = ExtraeTexto(m2, QStringLiteral("constraint \""), QStringLiteral(" \""));
             if (nombre == QLatin1String("FACTUNICA"))
-                Lanza(TraduceMensaje(QStringLiteral("RSE_FACTURA_EXISTE_SERIE")));
-            Lanza(TextoRestriccion(NumeroRestriccion(m2), m2));
+                LanzaUUtil2(TraduceMensaje(QStringLiteral("RSE_FACTURA_EXISTE_SERIE")));
+            LanzaUUtil2(TextoRestriccion(NumeroRestriccion(m2), m2));
         }
         case 4: {
             const QString valor = ExtraeTexto(m2, QStringLiteral("value \""), QStringLiteral("\""));
             QString columna = ExtraeTexto(m2, QStringLiteral("column "), QStringLiteral(" ,"));
             // The engine names the column as "TABLE"."COLUMN": the column alone is what users know.
             columna = columna.section(QLatin1Char('.'), -1).remove(QLatin1Char('"'));
-            Lanza(TraduceMensajeFmt(QStringLiteral("RSE_VALOR_CAMPO"), {valor, columna}));
+            LanzaUUtil2(TraduceMensajeFmt(QStringLiteral("RSE_VALOR_CAMPO"), {valor, columna}));
         }
         case 5:
-            Lanza(TextoRestriccion(NumeroRestriccion(m2), m2));
+            LanzaUUtil2(TextoRestriccion(NumeroRestriccion(m2), m2));
         default:
             break;
         }
     }
     if (e1.Categoria() == 34 && e1.SubCodigo() == 4)
-        Lanza(TraduceMensaje(QStringLiteral("RSE_REGISTRO_MOVIDO")));
+        LanzaUUtil2(TraduceMensaje(QStringLiteral("RSE_REGISTRO_MOVIDO")));
     if (e1.Codigo == CodigoErrorBD::SinPermisos)
         throw EDBNoTienePermisos();
 }
@@ -411,14 +411,14 @@ int TraduceErrorBD(const std::exception &E, const QList<EntradaErrorBD> &entrada
         for (const EntradaErrorBD &e : entradas)
             lineas << QString::asprintf("%.4x [Cat:%d Sub:%d ]- (%d)  : ", e.Codigo, e.Categoria(), e.SubCodigo(), e.Nativo)
                           + e.Mensaje;
-        Lanza(lineas.join(QLatin1Char('\r')));
+        LanzaUUtil2(lineas.join(QLatin1Char('\r')));
     }
     for (int i = 0; i < entradas.size(); ++i) {
         const EntradaErrorBD &e = entradas[i];
         if (e.Codigo == CodigoErrorBD::Omitido)
             continue;
         if (e.Codigo == CodigoErrorBD::Capacidad)
-            Lanza(QString::number(e.Codigo) + QLatin1Char(' ') + e.Mensaje);
+            LanzaUUtil2(QString::number(e.Codigo) + QLatin1Char(' ') + e.Mensaje);
         if (e.Nativo == 0) {
             TraduceErrorServidor(entradas.mid(i));
             return e.Codigo;

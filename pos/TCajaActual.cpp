@@ -1,4 +1,5 @@
 #include "pos/TCajaActual.h"
+#include "data/NombresCampo.h"
 
 #include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
@@ -24,7 +25,7 @@
 namespace {
 
 TCajaActual *g_caja = nullptr;
-const QString kCodigo = QStringLiteral("CODIGO");
+using nombrescampo::kCodigo;
 
 // "No earlier closing" is the only failure of UltimoCierre that means an opening cash of 0.
 class SinCierres : public DataSetError
@@ -33,7 +34,7 @@ public:
     using DataSetError::DataSetError;
 };
 
-void abre(DataSet &d)
+void abreCajaActual(DataSet &d)
 {
     if (!d.active())
         d.open();
@@ -43,7 +44,7 @@ void abre(DataSet &d)
 // is found too.
 bool localiza(DataSet &d, const QVariant &codigo)
 {
-    abre(d);
+    abreCajaActual(d);
     if (d.locate(kCodigo, codigo))
         return true;
     d.refresh();
@@ -151,7 +152,7 @@ void TCajaActual::UltimoCierre(int caja)
 
 double TCajaActual::SaldoCierreAnterior(int caja)
 {
-    abre(m_dm.TCierre);
+    abreCajaActual(m_dm.TCierre);
     if (m_dm.TCierre.isEmpty())
         return 0;
     // Only a desk without closings starts from 0: any other failure is raised, not guessed.

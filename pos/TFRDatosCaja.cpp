@@ -1,4 +1,5 @@
 #include "pos/TFRDatosCaja.h"
+#include "data/NombresCampo.h"
 
 #include "core/TIdioma.h"
 #include "data/DMEnUso.h"
@@ -29,9 +30,9 @@ const FormularioPrograma kFormFRGestionDeCierres("FRGestionDeCierres");
 
 namespace {
 
-const QString kCodigo = QStringLiteral("CODIGO");
+using nombrescampo::kCodigo;
 
-void abre(DataSet &d)
+void abreDatosCaja(DataSet &d)
 {
     if (!d.active())
         d.open();
@@ -47,7 +48,7 @@ TFRDatosCaja::TFRDatosCaja(QWidget *owner) : TFRCustomDatos(owner), m_dm(DMEnUso
     TablaDatos = lista && lista->DatasetEdicion() ? lista->DatasetEdicion() : &m_dm.TCaja;
     for (DataSet *d : {static_cast<DataSet *>(&m_dm.TCliente), static_cast<DataSet *>(&m_dm.TFormaPago),
                        static_cast<DataSet *>(&m_dm.TAgente), static_cast<DataSet *>(&m_dm.TSerie)})
-        abre(*d);
+        abreDatosCaja(*d);
 
     auto *g = new QGridLayout;
     int fila = 0;
@@ -218,7 +219,7 @@ void TFRDatosCaja::BHistoricoCierresClick()
     if (insertando())
         return;
     DataSet &c = m_dm.TCierre;
-    abre(c);
+    abreDatosCaja(c);
     // The closings table is shared: its filter is put back as it was, whatever way the list ends.
     struct RestauraFiltro {
         DataSet &c;

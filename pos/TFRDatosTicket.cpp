@@ -1,4 +1,5 @@
 #include "pos/TFRDatosTicket.h"
+#include "data/NombresCampo.h"
 
 #include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
@@ -46,7 +47,7 @@
 
 namespace {
 
-const QString kCodigo = QStringLiteral("CODIGO");
+using nombrescampo::kCodigo;
 // Time stamps the window gives the keys it has recorded (far from any real clock value).
 constexpr quint64 kMarcaTeclas = 0x7ead000000000000ULL;
 

@@ -41,7 +41,7 @@ TCajaActual &cajaActual()
     return *c;
 }
 
-void abre(DataSet &d)
+void abrePralTPV(DataSet &d)
 {
     if (!d.active())
         d.open();
@@ -129,7 +129,7 @@ TFRPralTPV::TFRPralTPV(QWidget *owner, TDM *dm) : QDialog(owner), m_dm(DMEnUso(d
     for (DataSet *d : {static_cast<DataSet *>(&m_dm.TCaja), static_cast<DataSet *>(&m_dm.TCierre),
                        static_cast<DataSet *>(&m_dm.TTicket), static_cast<DataSet *>(&m_dm.TDtTicket),
                        static_cast<DataSet *>(&m_dm.TMovimientosCaja)})
-        abre(*d);
+        abrePralTPV(*d);
     // Only the counter's payment methods in every list while the window lives.
     DataSet &fp = m_dm.TFormaPago;
     m_filtroPrevio = fp.filter();
@@ -241,7 +241,7 @@ void TFRPralTPV::AcVerXExecute()
 {
     const int cierre = cajaActual().CierreActual(caja(), true);
     DataSet &c = m_dm.TCierre;
-    abre(c);
+    abrePralTPV(c);
     if (!c.locate(QStringLiteral("CODIGO"), cierre)) {
         c.refresh();
         if (!c.locate(QStringLiteral("CODIGO"), cierre))

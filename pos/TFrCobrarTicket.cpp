@@ -30,7 +30,7 @@
 
 namespace {
 
-qint64 centimos(double v)
+qint64 centimosCobrarTicket(double v)
 {
     return qint64(UtilRedondeo::escaladoRedondeado(v, 2));
 }
@@ -40,8 +40,8 @@ qint64 centimos(double v)
 TFrCobrarTicket::Cambio TFrCobrarTicket::Calcula(double total, double parcial, double entregado)
 {
     // Whole cents: 0,10 + 0,20 must give 0,30, and the change of an exact payment must be 0.
-    const qint64 diferencia = centimos(total) - centimos(parcial);
-    const qint64 cambio = centimos(entregado) - diferencia;
+    const qint64 diferencia = centimosCobrarTicket(total) - centimosCobrarTicket(parcial);
+    const qint64 cambio = centimosCobrarTicket(entregado) - diferencia;
     return {double(diferencia) / 100.0, double(cambio) / 100.0};
 }
 
@@ -306,7 +306,7 @@ bool TFrCobrarTicket::CalcularCambio()
     m_calculando = true;
     bool valido = true;
     try {
-        const bool hayParcial = centimos(FNEPagoParcial->Value()) != 0;
+        const bool hayParcial = centimosCobrarTicket(FNEPagoParcial->Value()) != 0;
         const int parcial = codigoDe(DBLCPAgoParcial);
         if (hayParcial && parcial == 0) {
             FNEPagoParcial->setValue(0);

@@ -1,4 +1,5 @@
 #include "pos/TFrDatosCierre.h"
+#include "data/NombresCampo.h"
 
 #include "data/DMEnUso.h"
 #include "data/TDM.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-const QString kCodigo = QStringLiteral("CODIGO");
+using nombrescampo::kCodigo;
 
 } // namespace
 

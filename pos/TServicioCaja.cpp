@@ -1,4 +1,5 @@
 #include "pos/TServicioCaja.h"
+#include "data/NombresCampo.h"
 
 #include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-const QString kCodigo = QStringLiteral("CODIGO");
+using nombrescampo::kCodigo;
 
 // Holds back the data module's movement printout until the movement is durable.
 class SinImprimir

@@ -32,7 +32,7 @@ namespace {
 
 // The user's text of a message key, in the workstation's language; the Spanish text when the
 // packet lacks the key.
-QString texto(const char *clave, const char *espanol, const QVariantList &args = {})
+QString textoTicketBAI(const char *clave, const char *espanol, const QVariantList &args = {})
 {
     const QString k = QString::fromLatin1(clave);
     const QString t = TIdioma::instancia().TraduceFormat(k, args);
@@ -41,9 +41,9 @@ QString texto(const char *clave, const char *espanol, const QVariantList &args =
     return t;
 }
 
-[[noreturn]] void rechaza(const char *clave, const char *espanol, const QVariantList &args = {})
+[[noreturn]] void rechazaTicketBAI(const char *clave, const char *espanol, const QVariantList &args = {})
 {
-    throw ETicketBAI(texto(clave, espanol, args));
+    throw ETicketBAI(textoTicketBAI(clave, espanol, args));
 }
 
 double redondea(double v, int decimales)
@@ -313,7 +313,7 @@ QString TTicketBAI::crear(const Entorno &entornoDado, int codigo, bool enviar, b
         });
     } catch (const DataSetError &e) {
         if (e.message() == ConflictRetry::MensajeConflicto())
-            rechaza("RSE_TBAI_CONFLICTO",
+            rechazaTicketBAI("RSE_TBAI_CONFLICTO",
                     "Otro puesto está emitiendo registros TicketBAI. No se ha guardado nada; vuelva a intentarlo.");
         throw;
     }
@@ -335,7 +335,7 @@ QString TTicketBAI::Unidad::hacer()
     if (!emitir)
         return QString();
     if (!entorno.ajustes.HabilitarTBAI)
-        rechaza("RSE_TBAI_DESHABILITADO",
+        rechazaTicketBAI("RSE_TBAI_DESHABILITADO",
                 "La serie de este documento exige registro TicketBAI, pero TicketBAI no está habilitado en la "
                 "configuración local de este puesto. No se ha guardado nada.");
 
@@ -346,7 +346,7 @@ QString TTicketBAI::Unidad::hacer()
                                             "ENTORNOPRUEBASTBAI FROM TEMPRESA_EJERCICIO ORDER BY CODIGO"),
                              {}, &hay);
     if (!hay)
-        rechaza("RSE_TBAI_SIN_EMPRESA", "No se encuentran los datos de la empresa del ejercicio.");
+        rechazaTicketBAI("RSE_TBAI_SIN_EMPRESA", "No se encuentran los datos de la empresa del ejercicio.");
     const int codigoEmpresa = empresa.at(0).toInt();
     const Row cabeza = fila(QStringLiteral("SELECT ULTIMASERIETBAI, ULTIMANUMEROTBAI, ULTIMAFECHATBAI, ULTIMASIGNATURETBAI "
                                            "FROM TEMPRESA_EJERCICIO WHERE CODIGO = ? WITH LOCK"),
@@ -367,7 +367,7 @@ QString TTicketBAI::Unidad::hacer()
         t.facturaAnterior.FechaExpedicion = cabeza.at(2).toDateTime().date();
         t.facturaAnterior.FirmaTBAI = cabeza.at(3).toString();
         if (t.facturaAnterior.FirmaTBAI.trimmed().isEmpty() || !t.facturaAnterior.FechaExpedicion.isValid())
-            rechaza("RSE_TBAI_CABEZA_INCOMPLETA",
+            rechazaTicketBAI("RSE_TBAI_CABEZA_INCOMPLETA",
                     "El último registro TicketBAI guardado (%s %d) no tiene firma o fecha; no se puede encadenar el "
                     "siguiente. Revise los datos TicketBAI de la empresa.",
                     {t.facturaAnterior.serie, t.facturaAnterior.numerofactura});
@@ -395,11 +395,11 @@ void TTicketBAI::Unidad::CargarConfiguracion(const Row &empresa)
 
     const QString carpeta = empresa.at(6).toString().trimmed();
     if (carpeta.isEmpty() || !QFileInfo(carpeta).isDir())
-        rechaza("RSE_TBAI_RUTA", "Debe configurar un dato válido para la ruta TBAI en la configuración local");
+        rechazaTicketBAI("RSE_TBAI_RUTA", "Debe configurar un dato válido para la ruta TBAI en la configuración local");
     t.ruta = QDir(carpeta).absolutePath() + QLatin1Char('/');
     t.DispositivoTBAI = entorno.ajustes.NumeroSerieDispositivoTBAI.trimmed();
     if (t.DispositivoTBAI.isEmpty())
-        rechaza("RSE_TBAI_DISPOSITIVO",
+        rechazaTicketBAI("RSE_TBAI_DISPOSITIVO",
                 "Debe configurar el valor de Número de serie de DispositivoTBAI en la configuración local");
     t.idvesionSoftwareTBAI = entorno.ajustes.Version;
     t.LicenciaTBAI = TTicketBAIConstantes::Licencia(t.HaciendaTBAI, t.EntornoPruebasTBAI, entorno.ajustes.LicenciaTBAI,
@@ -429,7 +429,7 @@ bool TTicketBAI::Unidad::leerTicket()
                                       "WHERE T.CODIGO = ?"),
                        {codigo}, &hay);
     if (!hay)
-        rechaza("RSE_TBAI_NO_TICKET", "No se encuentra el ticket %d", {codigo});
+        rechazaTicketBAI("RSE_TBAI_NO_TICKET", "No se encuentra el ticket %d", {codigo});
     if (r.at(6).toInt() != 1 || !r.at(0).toString().isEmpty())
         return false;
     TTipoFactura &f = t.facturaActual;
@@ -459,7 +459,7 @@ bool TTicketBAI::Unidad::leerTicket()
     f.IDTicketBAI = r.at(0).toString();
     if (f.FacturaRectificativa) {
         if (!f.FechaFacturaRectificativa.isValid())
-            rechaza("RSE_TBAI_RECTIFICADA_FECHA", "El documento rectificativo no indica la fecha del documento que corrige.");
+            rechazaTicketBAI("RSE_TBAI_RECTIFICADA_FECHA", "El documento rectificativo no indica la fecha del documento que corrige.");
         // Amounts of the corrected ticket, from its lines.
         const QList<Row> ls = filas(QStringLiteral("SELECT D.SUBTOTAL, I.IVA FROM TDETALLETICKET D "
                                                    "JOIN TTICKET T ON T.CODIGO = D.C_TICKET "
@@ -498,7 +498,7 @@ void TTicketBAI::Unidad::lineasTicket()
         ++n;
         // A line without a rate would fall out of the breakdown, which then no longer adds up.
         if (l.at(5).isNull())
-            rechaza("RSE_TBAI_LINEA_SIN_IVA",
+            rechazaTicketBAI("RSE_TBAI_LINEA_SIN_IVA",
                     "La línea %d (%s) no tiene tipo de IVA; el registro TicketBAI no puede emitirse.",
                     {n, l.at(0).toString().isEmpty() ? l.at(7).toString() : l.at(0).toString()});
         const double rate = l.at(5).toDouble();
@@ -547,7 +547,7 @@ bool TTicketBAI::Unidad::leerFactura()
                                       "LEFT JOIN TSERIE S ON S.CODIGO = F.C_SERIE WHERE F.CODIGO = ?"),
                        {codigo}, &hay);
     if (!hay)
-        rechaza("RSE_TBAI_NO_FACTURA", "No se encuentra la factura %d", {codigo});
+        rechazaTicketBAI("RSE_TBAI_NO_FACTURA", "No se encuentra la factura %d", {codigo});
     if (r.at(11).toInt() != 1 || !r.at(0).toString().isEmpty())
         return false;
     TTipoFactura &f = t.facturaActual;
@@ -594,7 +594,7 @@ bool TTicketBAI::Unidad::leerFactura()
     const bool exentoRecargo = r.at(21).toInt() != 0;
     if (f.FacturaRectificativa) {
         if (!f.FechaFacturaRectificativa.isValid())
-            rechaza("RSE_TBAI_RECTIFICADA_FECHA", "El documento rectificativo no indica la fecha del documento que corrige.");
+            rechazaTicketBAI("RSE_TBAI_RECTIFICADA_FECHA", "El documento rectificativo no indica la fecha del documento que corrige.");
         // The corrected invoice is the one of that series and number (unique in the fiscal year).
         f.BaseFacturaRectificativa = f.CuotaFacturaRectificativa = f.CuotaRecargoFacturaRectificativa = 0;
         bool encontrada = false;
@@ -633,7 +633,7 @@ void TTicketBAI::Unidad::lineasFactura(bool exentoRecargo)
     for (const Row &l : ls) {
         ++n;
         if (l.at(5).isNull())
-            rechaza("RSE_TBAI_LINEA_SIN_IVA",
+            rechazaTicketBAI("RSE_TBAI_LINEA_SIN_IVA",
                     "La línea %d (%s) no tiene tipo de IVA; el registro TicketBAI no puede emitirse.",
                     {n, l.at(0).toString().isEmpty() ? l.at(8).toString() : l.at(0).toString()});
         const double sub = l.at(4).toDouble();
@@ -712,7 +712,7 @@ QString TTicketBAI::Unidad::GuardarResultado(const QByteArray &firmado, int codi
     sql += QStringLiteral(" WHERE CODIGO = ? AND IDTBAI IS NULL");
     params << f.IDFactura;
     if (ejecutar(sql, params) != 1)
-        rechaza("RSE_TBAI_YA_EMITIDO", "El documento %d ya tiene registro TicketBAI.", {f.IDFactura});
+        rechazaTicketBAI("RSE_TBAI_YA_EMITIDO", "El documento %d ya tiene registro TicketBAI.", {f.IDFactura});
     ejecutar(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET ULTIMASERIETBAI = ?, ULTIMANUMEROTBAI = ?, "
                             "ULTIMAFECHATBAI = ?, ULTIMASIGNATURETBAI = ? WHERE CODIGO = ?"),
              {f.serie, f.numerofactura, QDateTime(f.FechaExpedicion, QTime(0, 0)), f.FirmaTBAI, codigoEmpresa});
@@ -731,21 +731,21 @@ QByteArray TTicketBAI::FirmarFichero(const QByteArray &xml, const QString &certi
                                      const QString &clave, const QString &idFirma, const QDateTime &ahora) const
 {
     if (certificado.isEmpty() || !QFileInfo(certificado).isFile())
-        rechaza("RSE_TBAI_SIN_CERTIFICADO", "No se puede acceder al ceriticado. Revise la configuración");
+        rechazaTicketBAI("RSE_TBAI_SIN_CERTIFICADO", "No se puede acceder al ceriticado. Revise la configuración");
     // Read once while path, file and password stay the same.
     std::shared_ptr<const Pkcs12Credential> credencial;
     try {
         credencial = Pkcs12Credential::cached(certificado, clave);
     } catch (const SignError &e) {
         if (e.kind() == SignError::Kind::FileMissing)
-            rechaza("RSE_TBAI_SIN_CERTIFICADO", "No se puede acceder al ceriticado. Revise la configuración");
-        rechaza("RSE_TBAI_CERTIFICADO_INVALIDO", "Certificate invalid for signed. Check user and password");
+            rechazaTicketBAI("RSE_TBAI_SIN_CERTIFICADO", "No se puede acceder al ceriticado. Revise la configuración");
+        rechazaTicketBAI("RSE_TBAI_CERTIFICADO_INVALIDO", "Certificate invalid for signed. Check user and password");
     }
     XadesSigner::Result r;
     try {
         r = XadesSigner::sign(xml, *credencial, ConfigurarFirmaXAdES(idFirma, ahora));
     } catch (const SignError &e) {
-        rechaza("RSE_TBAI_FIRMA", "No se pudo firmar el registro TicketBAI: %s", {e.message()});
+        rechazaTicketBAI("RSE_TBAI_FIRMA", "No se pudo firmar el registro TicketBAI: %s", {e.message()});
     }
     firma = r.signatureValue;
     return r.signedXml;
@@ -773,21 +773,21 @@ void TTicketBAI::ValidarDatos() const
     const TTipoFactura &f = facturaActual;
     const auto largo = [](const QString &v, int max, const char *campo) {
         if (v.trimmed().size() > max)
-            rechaza("RSE_TBAI_LARGO", "El dato %s supera los %d caracteres que admite TicketBAI: %s",
+            rechazaTicketBAI("RSE_TBAI_LARGO", "El dato %s supera los %d caracteres que admite TicketBAI: %s",
                     {QString::fromUtf8(campo), max, v.trimmed()});
     };
     const auto obligatorio = [](const QString &v, const char *campo) {
         if (v.trimmed().isEmpty())
-            rechaza("RSE_TBAI_FALTA", "Falta el dato %s, obligatorio en TicketBAI.", {QString::fromUtf8(campo)});
+            rechazaTicketBAI("RSE_TBAI_FALTA", "Falta el dato %s, obligatorio en TicketBAI.", {QString::fromUtf8(campo)});
     };
     const auto nif = [](const QString &v, const char *campo) {
         if (!patronNIF().match(v.trimmed()).hasMatch())
-            rechaza("RSE_TBAI_NIF", "El NIF %s (%s) no tiene un formato válido para TicketBAI.",
+            rechazaTicketBAI("RSE_TBAI_NIF", "El NIF %s (%s) no tiene un formato válido para TicketBAI.",
                     {QString::fromUtf8(campo), v.trimmed()});
     };
     const auto importe = [](double v, const char *campo) {
         if (std::fabs(UtilRedondeo::escaladoRedondeado(v, 2)) >= 1e14)
-            rechaza("RSE_TBAI_IMPORTE", "El importe %s (%s) supera las 12 cifras que admite TicketBAI.",
+            rechazaTicketBAI("RSE_TBAI_IMPORTE", "El importe %s (%s) supera las 12 cifras que admite TicketBAI.",
                     {QString::fromUtf8(campo), FormatoImporte(v)});
     };
 
@@ -811,7 +811,7 @@ void TTicketBAI::ValidarDatos() const
     obligatorio(LicenciaTBAI, "licencia TicketBAI");
     nif(NIFDesarrollador, "de la entidad desarrolladora");
     if (f.RegimenIVA.size() != 2)
-        rechaza("RSE_TBAI_REGIMEN", "La clave de régimen de IVA %s no es válida.", {f.RegimenIVA});
+        rechazaTicketBAI("RSE_TBAI_REGIMEN", "La clave de régimen de IVA %s no es válida.", {f.RegimenIVA});
     if (!f.SujetaIVA)
         obligatorio(f.CausaNoSujeta, "causa de no sujeción");
     if (f.FacturaRectificativa) {
@@ -819,19 +819,19 @@ void TTicketBAI::ValidarDatos() const
                                          QStringLiteral("R4"), QStringLiteral("R5")};
         if (!codigos.contains(f.CodigoFacturaRectificactiva)
             || (f.TipoFacturaRectificactiva != QLatin1String("S") && f.TipoFacturaRectificactiva != QLatin1String("I")))
-            rechaza("RSE_TBAI_RECTIFICATIVA", "El código (%s) o el tipo (%s) de la rectificativa no son válidos.",
+            rechazaTicketBAI("RSE_TBAI_RECTIFICATIVA", "El código (%s) o el tipo (%s) de la rectificativa no son válidos.",
                     {f.CodigoFacturaRectificactiva, f.TipoFacturaRectificactiva});
         largo(f.SerieFacturaRectificativa, 20, "serie del documento rectificado");
         importe(f.BaseFacturaRectificativa, "base rectificada");
         importe(f.CuotaFacturaRectificativa, "cuota rectificada");
     }
     if (lineas.size() > 1000)
-        rechaza("RSE_TBAI_LINEAS", "El documento tiene %d líneas; TicketBAI admite 1000.", {int(lineas.size())});
+        rechazaTicketBAI("RSE_TBAI_LINEAS", "El documento tiene %d líneas; TicketBAI admite 1000.", {int(lineas.size())});
     int n = 0;
     for (const Linea &l : lineas) {
         ++n;
         if (l.Descripcion.trimmed().isEmpty())
-            rechaza("RSE_TBAI_LINEA_SIN_DESCRIPCION", "La línea %d no tiene descripción, obligatoria en TicketBAI.", {n});
+            rechazaTicketBAI("RSE_TBAI_LINEA_SIN_DESCRIPCION", "La línea %d no tiene descripción, obligatoria en TicketBAI.", {n});
         largo(l.Descripcion, 250, "descripción de línea");
         importe(l.ImporteTotal, "de línea");
         importe(l.ImporteUnitario, "unitario");
@@ -839,7 +839,7 @@ void TTicketBAI::ValidarDatos() const
     if (f.SujetaIVA) {
         for (const GrupoIVA &g : grupos) {
             if (g.Tipo == 0 && g.CausaExencion.isEmpty())
-                rechaza("RSE_TBAI_SIN_CAUSA_EXENCION",
+                rechazaTicketBAI("RSE_TBAI_SIN_CAUSA_EXENCION",
                         "Hay líneas exentas de IVA cuyo artículo no tiene causa de exención.");
             importe(g.Base, "base imponible");
         }
@@ -850,9 +850,9 @@ void TTicketBAI::ValidarDatos() const
     QChar malo;
     for (const QString &v : textos)
         if (!Cp1252::canEncode(v, &malo))
-            rechaza("RSE_TBAI_CARACTER", "El texto \"%s\" tiene un carácter (%s) que no se puede guardar.", {v, QString(malo)});
+            rechazaTicketBAI("RSE_TBAI_CARACTER", "El texto \"%s\" tiene un carácter (%s) que no se puede guardar.", {v, QString(malo)});
     for (const Linea &l : lineas)
         if (!Cp1252::canEncode(l.Descripcion, &malo))
-            rechaza("RSE_TBAI_CARACTER", "El texto \"%s\" tiene un carácter (%s) que no se puede guardar.",
+            rechazaTicketBAI("RSE_TBAI_CARACTER", "El texto \"%s\" tiene un carácter (%s) que no se puede guardar.",
                     {l.Descripcion, QString(malo)});
 }

@@ -16,7 +16,7 @@ QString fecha(const QDate &d)
     return d.isValid() ? d.toString(QStringLiteral("dd-MM-yyyy")) : QString();
 }
 
-QDomElement hijo(QDomDocument &doc, QDomNode padre, const QString &nombre)
+QDomElement hijoTicketBAIXML(QDomDocument &doc, QDomNode padre, const QString &nombre)
 {
     QDomElement e = doc.createElement(nombre);
     padre.appendChild(e);
@@ -103,14 +103,14 @@ QByteArray TTicketBAI::GenerarXML() const
     QDomElement raiz = doc.createElement(QStringLiteral("T:TicketBai"));
     doc.appendChild(raiz);
 
-    hoja(hijo(doc, raiz, QStringLiteral("Cabecera")), QStringLiteral("IDVersionTBAI"), QStringLiteral("1.2"));
+    hoja(hijoTicketBAIXML(doc, raiz, QStringLiteral("Cabecera")), QStringLiteral("IDVersionTBAI"), QStringLiteral("1.2"));
 
-    QDomElement sujetos = hijo(doc, raiz, QStringLiteral("Sujetos"));
-    QDomElement emisor = hijo(doc, sujetos, QStringLiteral("Emisor"));
+    QDomElement sujetos = hijoTicketBAIXML(doc, raiz, QStringLiteral("Sujetos"));
+    QDomElement emisor = hijoTicketBAIXML(doc, sujetos, QStringLiteral("Emisor"));
     hoja(emisor, QStringLiteral("NIF"), f.EmisorNIF);
     hoja(emisor, QStringLiteral("ApellidosNombreRazonSocial"), f.EmisorRazonSocial);
     if (f.FacturaSimplificada != QLatin1String("S")) {
-        QDomElement id = hijo(doc, hijo(doc, sujetos, QStringLiteral("Destinatarios")), QStringLiteral("IDDestinatario"));
+        QDomElement id = hijoTicketBAIXML(doc, hijoTicketBAIXML(doc, sujetos, QStringLiteral("Destinatarios")), QStringLiteral("IDDestinatario"));
         hoja(id, QStringLiteral("NIF"), f.DestinatarioNIF);
         hoja(id, QStringLiteral("ApellidosNombreRazonSocial"), f.DestinatarioRazonSocial);
         hoja(id, QStringLiteral("CodigoPostal"), f.DestinatarioCodigoPostal);
@@ -119,8 +119,8 @@ QByteArray TTicketBAI::GenerarXML() const
     hoja(sujetos, QStringLiteral("VariosDestinatarios"), QStringLiteral("N"));
     hoja(sujetos, QStringLiteral("EmitidaPorTercerosODestinatario"), QStringLiteral("N"));
 
-    QDomElement factura = hijo(doc, raiz, QStringLiteral("Factura"));
-    QDomElement cabecera = hijo(doc, factura, QStringLiteral("CabeceraFactura"));
+    QDomElement factura = hijoTicketBAIXML(doc, raiz, QStringLiteral("Factura"));
+    QDomElement cabecera = hijoTicketBAIXML(doc, factura, QStringLiteral("CabeceraFactura"));
     hoja(cabecera, QStringLiteral("SerieFactura"), f.serie);
     hoja(cabecera, QStringLiteral("NumFactura"), QString::number(f.numerofactura));
     hoja(cabecera, QStringLiteral("FechaExpedicionFactura"), fecha(f.FechaExpedicion));
@@ -129,29 +129,29 @@ QByteArray TTicketBAI::GenerarXML() const
     if (f.FacturaRectificativa)
         NodoRectificativa(doc, cabecera);
 
-    QDomElement datos = hijo(doc, factura, QStringLiteral("DatosFactura"));
+    QDomElement datos = hijoTicketBAIXML(doc, factura, QStringLiteral("DatosFactura"));
     hoja(datos, QStringLiteral("DescripcionFactura"), f.DescripcionFactura);
     NodoDetalles(doc, datos);
     hoja(datos, QStringLiteral("ImporteTotalFactura"), FormatoImporte(f.ImporteTotal));
     if (FormatoImporte(f.RentecionSoportada) != QLatin1String("0.00"))
         hoja(datos, QStringLiteral("RetencionSoportada"), FormatoImporte(f.RentecionSoportada));
-    hoja(hijo(doc, hijo(doc, datos, QStringLiteral("Claves")), QStringLiteral("IDClave")),
+    hoja(hijoTicketBAIXML(doc, hijoTicketBAIXML(doc, datos, QStringLiteral("Claves")), QStringLiteral("IDClave")),
          QStringLiteral("ClaveRegimenIvaOpTrascendencia"), f.RegimenIVA);
 
-    QDomElement desglose = hijo(doc, hijo(doc, factura, QStringLiteral("TipoDesglose")), QStringLiteral("DesgloseFactura"));
+    QDomElement desglose = hijoTicketBAIXML(doc, hijoTicketBAIXML(doc, factura, QStringLiteral("TipoDesglose")), QStringLiteral("DesgloseFactura"));
     if (f.SujetaIVA) {
         DesgloseSujeta(doc, desglose);
     } else {
-        QDomElement det = hijo(doc, hijo(doc, desglose, QStringLiteral("NoSujeta")), QStringLiteral("DetalleNoSujeta"));
+        QDomElement det = hijoTicketBAIXML(doc, hijoTicketBAIXML(doc, desglose, QStringLiteral("NoSujeta")), QStringLiteral("DetalleNoSujeta"));
         hoja(det, QStringLiteral("Causa"), f.CausaNoSujeta);
         hoja(det, QStringLiteral("Importe"), FormatoImporte(f.ImporteTotal));
     }
 
-    QDomElement huella = hijo(doc, raiz, QStringLiteral("HuellaTBAI"));
+    QDomElement huella = hijoTicketBAIXML(doc, raiz, QStringLiteral("HuellaTBAI"));
     EncadenamientoAnterior(doc, huella);
-    QDomElement software = hijo(doc, huella, QStringLiteral("Software"));
+    QDomElement software = hijoTicketBAIXML(doc, huella, QStringLiteral("Software"));
     hoja(software, QStringLiteral("LicenciaTBAI"), LicenciaTBAI);
-    hoja(hijo(doc, software, QStringLiteral("EntidadDesarrolladora")), QStringLiteral("NIF"), NIFDesarrollador);
+    hoja(hijoTicketBAIXML(doc, software, QStringLiteral("EntidadDesarrolladora")), QStringLiteral("NIF"), NIFDesarrollador);
     hoja(software, QStringLiteral("Nombre"), TTicketBAIConstantes::NombreSoftware());
     hoja(software, QStringLiteral("Version"), idvesionSoftwareTBAI);
     hoja(huella, QStringLiteral("NumSerieDispositivo"), DispositivoTBAI);
@@ -171,16 +171,16 @@ void TTicketBAI::NodoRectificativa(QDomDocument &doc, QDomElement &cabecera) con
 {
     const TTipoFactura &f = facturaActual;
     hoja(cabecera, QStringLiteral("FacturaEmitidaSustitucionSimplificada"), QStringLiteral("N"));
-    QDomElement rect = hijo(doc, cabecera, QStringLiteral("FacturaRectificativa"));
+    QDomElement rect = hijoTicketBAIXML(doc, cabecera, QStringLiteral("FacturaRectificativa"));
     hoja(rect, QStringLiteral("Codigo"), f.CodigoFacturaRectificactiva);
     hoja(rect, QStringLiteral("Tipo"), f.TipoFacturaRectificactiva);
     if (f.TipoFacturaRectificactiva == QLatin1String("S")) {
-        QDomElement imp = hijo(doc, rect, QStringLiteral("ImporteRectificacionSustitutiva"));
+        QDomElement imp = hijoTicketBAIXML(doc, rect, QStringLiteral("ImporteRectificacionSustitutiva"));
         hoja(imp, QStringLiteral("BaseRectificada"), FormatoImporte(f.BaseFacturaRectificativa));
         hoja(imp, QStringLiteral("CuotaRectificada"), FormatoImporte(f.CuotaFacturaRectificativa));
         hoja(imp, QStringLiteral("CuotaRecargoRectificada"), FormatoImporte(f.CuotaRecargoFacturaRectificativa));
     }
-    QDomElement id = hijo(doc, hijo(doc, cabecera, QStringLiteral("FacturasRectificadasSustituidas")),
+    QDomElement id = hijoTicketBAIXML(doc, hijoTicketBAIXML(doc, cabecera, QStringLiteral("FacturasRectificadasSustituidas")),
                           QStringLiteral("IDFacturaRectificadaSustituida"));
     hoja(id, QStringLiteral("SerieFactura"), f.SerieFacturaRectificativa);
     hoja(id, QStringLiteral("NumFactura"), QString::number(f.NumeroFacturaRectificactiva));
@@ -191,9 +191,9 @@ void TTicketBAI::NodoDetalles(QDomDocument &doc, QDomElement &datos) const
 {
     if (lineas.isEmpty())
         return;
-    QDomElement detalles = hijo(doc, datos, QStringLiteral("DetallesFactura"));
+    QDomElement detalles = hijoTicketBAIXML(doc, datos, QStringLiteral("DetallesFactura"));
     for (const Linea &l : lineas) {
-        QDomElement d = hijo(doc, detalles, QStringLiteral("IDDetalleFactura"));
+        QDomElement d = hijoTicketBAIXML(doc, detalles, QStringLiteral("IDDetalleFactura"));
         hoja(d, QStringLiteral("DescripcionDetalle"), l.Descripcion);
         hoja(d, QStringLiteral("Cantidad"), FormatoImporte(l.Cantidad));
         hoja(d, QStringLiteral("ImporteUnitario"), FormatoImporte(l.ImporteUnitario));
@@ -207,14 +207,14 @@ void TTicketBAI::DesgloseSujeta(QDomDocument &doc, QDomElement &desglose) const
 {
     // The schema takes one Exenta (a detail per cause) and one NoExenta (a VAT detail per rate);
     // a document with two rates must not repeat the element.
-    QDomElement sujeta = hijo(doc, desglose, QStringLiteral("Sujeta"));
+    QDomElement sujeta = hijoTicketBAIXML(doc, desglose, QStringLiteral("Sujeta"));
     QDomElement exenta, desgloseIVA;
     for (const GrupoIVA &g : grupos) {
         if (g.Tipo != 0)
             continue;
         if (exenta.isNull())
-            exenta = hijo(doc, sujeta, QStringLiteral("Exenta"));
-        QDomElement d = hijo(doc, exenta, QStringLiteral("DetalleExenta"));
+            exenta = hijoTicketBAIXML(doc, sujeta, QStringLiteral("Exenta"));
+        QDomElement d = hijoTicketBAIXML(doc, exenta, QStringLiteral("DetalleExenta"));
         hoja(d, QStringLiteral("CausaExencion"), g.CausaExencion);
         hoja(d, QStringLiteral("BaseImponible"), FormatoImporte(g.Base));
     }
@@ -222,11 +222,11 @@ void TTicketBAI::DesgloseSujeta(QDomDocument &doc, QDomElement &desglose) const
         if (g.Tipo == 0)
             continue;
         if (desgloseIVA.isNull()) {
-            QDomElement det = hijo(doc, hijo(doc, sujeta, QStringLiteral("NoExenta")), QStringLiteral("DetalleNoExenta"));
+            QDomElement det = hijoTicketBAIXML(doc, hijoTicketBAIXML(doc, sujeta, QStringLiteral("NoExenta")), QStringLiteral("DetalleNoExenta"));
             hoja(det, QStringLiteral("TipoNoExenta"), QStringLiteral("S1"));
-            desgloseIVA = hijo(doc, det, QStringLiteral("DesgloseIVA"));
+            desgloseIVA = hijoTicketBAIXML(doc, det, QStringLiteral("DesgloseIVA"));
         }
-        QDomElement d = hijo(doc, desgloseIVA, QStringLiteral("DetalleIVA"));
+        QDomElement d = hijoTicketBAIXML(doc, desgloseIVA, QStringLiteral("DetalleIVA"));
         hoja(d, QStringLiteral("BaseImponible"), FormatoImporte(g.Base));
         hoja(d, QStringLiteral("TipoImpositivo"), FormatoImporte(g.Tipo));
         hoja(d, QStringLiteral("CuotaImpuesto"), FormatoImporte(g.Cuota));
@@ -244,7 +244,7 @@ void TTicketBAI::EncadenamientoAnterior(QDomDocument &doc, QDomElement &huella) 
     // refused by the schema).
     if (!hayAnterior)
         return;
-    QDomElement enc = hijo(doc, huella, QStringLiteral("EncadenamientoFacturaAnterior"));
+    QDomElement enc = hijoTicketBAIXML(doc, huella, QStringLiteral("EncadenamientoFacturaAnterior"));
     hoja(enc, QStringLiteral("SerieFacturaAnterior"), facturaAnterior.serie);
     hoja(enc, QStringLiteral("NumFacturaAnterior"), QString::number(facturaAnterior.numerofactura));
     hoja(enc, QStringLiteral("FechaExpedicionFacturaAnterior"), fecha(facturaAnterior.FechaExpedicion));

@@ -1,4 +1,5 @@
 #include "pos/TVentaTicket.h"
+#include "data/NombresCampo.h"
 
 #include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-const QString kCodigo = QStringLiteral("CODIGO");
+using nombrescampo::kCodigo;
 
 // Whole cents of an amount (DECISIONS 10: half away from zero, binary error corrected).
 qint64 centimos(double v)

@@ -1,4 +1,5 @@
 #include "documents/actions/TDMAcciones.h"
+#include "data/NombresCampo.h"
 
 #include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
@@ -31,13 +32,13 @@ namespace {
 
 TDMAcciones *g_acciones = nullptr;
 
-const QString kCodigo = QStringLiteral("CODIGO");
+using nombrescampo::kCodigo;
 
 QDateTime hoy() { return QDateTime(QDate::currentDate(), QTime(0, 0)); }
 
 QString traduce(const char *texto) { return TIdioma::instancia().traduce(QString::fromUtf8(texto)); }
 
-[[noreturn]] void error(const char *clave, const QVariantList &argumentos = {})
+[[noreturn]] void errorAcciones(const char *clave, const QVariantList &argumentos = {})
 {
     throw DataSetError(TraduceMensajeFmt(QString::fromLatin1(clave), argumentos));
 }
@@ -104,7 +105,7 @@ void TDMAcciones::SincronizarTabla(DataSet &tabla)
         return;
     tabla.refresh();
     if (!tabla.locate(kCodigo, codigo))
-        error("RSE_ACC_REGISTRO_BORRADO");
+        errorAcciones("RSE_ACC_REGISTRO_BORRADO");
 }
 
 void TDMAcciones::marco(const std::function<void()> &pasos)
@@ -137,7 +138,7 @@ QString TDMAcciones::pedirSerie(const QString &defecto)
         serie = defecto;
     serie = serie.trimmed().toUpper();
     if (serie.isEmpty() || !TServicioFacturacion(m_dm.connection(), TServicioFacturacion::Venta).ExisteSerie(serie))
-        error("RSE_FAC_SERIE_NO_EXISTE", {serie});
+        errorAcciones("RSE_FAC_SERIE_NO_EXISTE", {serie});
     return serie;
 }
 
@@ -151,7 +152,7 @@ int TDMAcciones::pedirAlmacen()
     bool ok = false;
     const int almacen = texto.trimmed().toInt(&ok);
     if (!ok || m_dm.connection().selectValue(QStringLiteral("SELECT COUNT(*) FROM TALMACEN WHERE CODIGO = ?"), {almacen}).toInt() == 0)
-        error("RSE_ACC_ALMACEN_NO_EXISTE", {texto.trimmed()});
+        errorAcciones("RSE_ACC_ALMACEN_NO_EXISTE", {texto.trimmed()});
     return almacen;
 }
 
@@ -162,7 +163,7 @@ void TDMAcciones::AbrirFactura(int codigo)
     if (!f.locate(kCodigo, codigo)) {
         f.refresh();
         if (!f.locate(kCodigo, codigo))
-            error("RSE_ACC_NO_REGISTRO");
+            errorAcciones("RSE_ACC_NO_REGISTRO");
     }
     // The invoice is made and committed; its form comes with the invoice forms.
     if (!TRegistroVentanas::Disponible(QStringLiteral("TFRDatosFacturaCliente")))
@@ -186,7 +187,7 @@ bool TDMAcciones::AbrirTicketDevolucion(int codigo)
     abrir(t);
     t.refresh();
     if (!t.locate(kCodigo, codigo))
-        error("RSE_ACC_NO_REGISTRO");
+        errorAcciones("RSE_ACC_NO_REGISTRO");
     if (m_dm.TDtTicket.active())
         m_dm.TDtTicket.refresh();
     t.edit();
@@ -213,7 +214,7 @@ void TDMAcciones::convertirPresupuesto(int tipo)
         static const char *sinCliente[] = {"RSE_ACC_PRESUPUESTO_SIN_CLIENTE_PEDIDO", "RSE_ACC_PRESUPUESTO_SIN_CLIENTE_ALBARAN",
                                            "RSE_ACC_PRESUPUESTO_SIN_CLIENTE_FACTURA"};
         if (p.fieldValue(QStringLiteral("C_CLIENTE")).isNull())
-            error(sinCliente[tipo]);
+            errorAcciones(sinCliente[tipo]);
         if (p.fieldValue(QStringLiteral("ACEPTADO")).toInt() == 1 && !TUtilMensajes::Pregunta(QStringLiteral("MSG_ACEPTA_PRESUPUESTO"), 2))
             throw SilentAbort();
         const int presupuesto = p.fieldValue(kCodigo).toInt();
@@ -243,7 +244,7 @@ void TDMAcciones::convertirPresupuesto(int tipo)
             palabra = traduce("factura");
         }
         if (nuevo.isNull())
-            error("RSE_ACC_NO_REGISTRO");
+            errorAcciones("RSE_ACC_NO_REGISTRO");
         p.edit();
         p.setFieldValue(QStringLiteral("ACEPTADO"), 1);
         p.post();
@@ -262,7 +263,7 @@ void TDMAcciones::AcDuplicaPresupuesto()
     m_dm.TPresupuesto.refresh();
     RefrescarBrowse();
     if (BrowseDataSet && !BrowseDataSet->locate(kCodigo, nuevo))
-        error("RSE_ACC_PRESUPUESTO_NO_ENCONTRADO", {QString::number(nuevo)});
+        errorAcciones("RSE_ACC_PRESUPUESTO_NO_ENCONTRADO", {QString::number(nuevo)});
 }
 
 // ---------------------------------------------------------------- orders and notes
@@ -277,7 +278,7 @@ void TDMAcciones::AcDuplicaPedidoVenta()
             throw SilentAbort();
         nuevo = valorProcedimiento(QStringLiteral("SELECT RC_PEDIDOVENTA FROM PDUPLICAPEDIDOVENTA(?, ?)"), {t.fieldValue(kCodigo), hoy()});
         if (nuevo.isNull())
-            error("RSE_ACC_NO_REGISTRO");
+            errorAcciones("RSE_ACC_NO_REGISTRO");
         t.refresh();
         t.locate(kCodigo, nuevo);
     });
@@ -310,9 +311,9 @@ void TDMAcciones::AcConfirmarPedido()
     Table &t = m_dm.TPedidoCompra;
     SincronizarTabla(t);
     if (t.fieldValue(QStringLiteral("FINALIZADO")).toInt() == 1)
-        error("RSE_ACC_PEDIDO_FINALIZADO");
+        errorAcciones("RSE_ACC_PEDIDO_FINALIZADO");
     if (t.fieldValue(QStringLiteral("C_SERIE")).toString().trimmed() != QLatin1String("A"))
-        error("RSE_ACC_PEDIDO_SERIE_A");
+        errorAcciones("RSE_ACC_PEDIDO_SERIE_A");
     DataSet *lista = BrowseDataSet ? BrowseDataSet.data() : static_cast<DataSet *>(&t);
     AccionConfirmarPedido::Ejecutar(Owner, {{QStringLiteral("dataset"), QVariant::fromValue<QObject *>(lista)}});
     RefrescarBrowse();
@@ -330,7 +331,7 @@ void TDMAcciones::duplicarNota(bool compra)
                                           : QStringLiteral("SELECT RC_ALBARAN FROM PDUPLICAALBARAN(?, ?)"),
                                    {t.fieldValue(kCodigo), hoy()});
         if (nuevo.isNull())
-            error("RSE_ACC_NO_REGISTRO");
+            errorAcciones("RSE_ACC_NO_REGISTRO");
         t.refresh();
         t.locate(kCodigo, nuevo);
     });
@@ -370,7 +371,7 @@ void TDMAcciones::AcGeneraAlbaranDePedido()
         nuevo = valorProcedimiento(QStringLiteral("SELECT RC_ALBARAN FROM PALBARANCOMPRAALBARANVENTA(?, ?)"),
                                    {t.fieldValue(kCodigo), cliente});
         if (nuevo.isNull())
-            error("RSE_ACC_NO_REGISTRO");
+            errorAcciones("RSE_ACC_NO_REGISTRO");
         abrir(m_dm.TAlbaran);
         m_dm.TAlbaran.refresh();
         m_dm.TAlbaran.locate(kCodigo, nuevo);
@@ -384,7 +385,7 @@ void TDMAcciones::AcDuplicaFactura()
 {
     const int factura = campo("CODIGO").toInt();
     if (campo("RECTIFICATIVA").toInt() == 1)
-        error("RSE_ACC_DUPLICA_RECTIFICATIVA");
+        errorAcciones("RSE_ACC_DUPLICA_RECTIFICATIVA");
     if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_DUPLICA_REGISTRO"), {traduce("factura")}, 2))
         throw SilentAbort();
     const QString serie = pedirSerie(campo("C_SERIE").toString().trimmed());
@@ -403,10 +404,10 @@ void TDMAcciones::AcAbonoFactura()
 {
     const int factura = campo("CODIGO").toInt();
     if (campo("RECTIFICATIVA").toInt() == 1)
-        error("RSE_RECTIFICATIVA");
+        errorAcciones("RSE_RECTIFICATIVA");
     const QString serie = pedirSerie(QStringLiteral("R"));
     if (serie == campo("C_SERIE").toString().trimmed().toUpper())
-        error("RSE_RECTIFICATIVA");
+        errorAcciones("RSE_RECTIFICATIVA");
     if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_DUPLICA_REGISTRO"), {traduce("factura")}, 2))
         throw SilentAbort();
     QVariant nuevo;
@@ -446,12 +447,12 @@ void TDMAcciones::AcAnularTicket()
 {
     const int ticket = campo("CODIGO").toInt();
     if (campo("C_CIERRE").isNull())
-        error("RSE_RECTIFICATIVA_PENDIENTE");
+        errorAcciones("RSE_RECTIFICATIVA_PENDIENTE");
     if (campo("RECTIFICATIVA").toInt() == 1)
-        error("RSE_RECTIFICATIVA");
+        errorAcciones("RSE_RECTIFICATIVA");
     const QString serie = pedirSerie(QStringLiteral("R"));
     if (serie == campo("C_SERIE").toString().trimmed().toUpper())
-        error("RSE_RECTIFICATIVA");
+        errorAcciones("RSE_RECTIFICATIVA");
     const TLocalConfig *c = config();
     std::unique_ptr<TCajaActual> propia;
     TCajaActual *caja = TCajaActual::Global();
@@ -468,7 +469,7 @@ void TDMAcciones::AcAnularTicket()
         TransactionGuard g(db.defaultTransaction());
         nuevo = valorProcedimiento(QStringLiteral("SELECT PARCODIGO FROM PTICKETDEVOLUCION(?, ?, ?)"), {ticket, cierre, serie}).toInt();
         if (nuevo == 0)
-            error("RSE_ACC_NO_REGISTRO");
+            errorAcciones("RSE_ACC_NO_REGISTRO");
         if (!AbrirTicketDevolucion(nuevo)) {
             g.rollback();
             m_dm.TTicket.refresh();
@@ -533,7 +534,7 @@ void TDMAcciones::abrirRemesa(int codigo, bool cobros)
     else {
         t.refresh();
         if (!t.locate(kCodigo, codigo))
-            error(cobros ? "RSE_ACC_NO_COBRO_CREADO" : "RSE_ACC_NO_PAGO_CREADO");
+            errorAcciones(cobros ? "RSE_ACC_NO_COBRO_CREADO" : "RSE_ACC_NO_PAGO_CREADO");
     }
     t.edit();
     bool aceptado = false;
@@ -697,7 +698,7 @@ void TDMAcciones::acBuscaCodigoBarras()
         cdsconsulta.loadRows(defs, filas);
     }
     if (filas.isEmpty())
-        error("RSE_ACC_CB_NO_EXISTE");
+        errorAcciones("RSE_ACC_CB_NO_EXISTE");
     const TLocalConfig *c = config();
     if (c && c->avisoAnulado() && cdsconsulta.fieldValue(QStringLiteral("ANULADO")).toInt() == 1
         && !TUtilMensajes::Pregunta(QStringLiteral("MSG_CBARRAS_ANULADO"), 1))

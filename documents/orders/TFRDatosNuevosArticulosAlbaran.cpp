@@ -1,4 +1,5 @@
 #include "documents/orders/TFRDatosNuevosArticulosAlbaran.h"
+#include "data/NombresCampo.h"
 
 #include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
@@ -30,7 +31,7 @@
 
 namespace {
 
-const QString kCodigo = QStringLiteral("CODIGO");
+using nombrescampo::kCodigo;
 
 } // namespace
 

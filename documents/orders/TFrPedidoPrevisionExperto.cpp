@@ -25,7 +25,7 @@
 
 namespace {
 
-const char *const kTallas[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K"};
+const char *const kTallasPedidoPrevisionExperto[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K"};
 
 enum Pagina { PDatos = 0, PPedidos = 1, PPrevision = 2, PPacks = 3, PResumen = 4 };
 
@@ -481,7 +481,7 @@ void TFrPedidoPrevisionExperto::configuraPrevision()
         {"_PED", "Pedido"}, {"_ALM", "Alm."}, {"_SRV", "Pte. Srv"}, {"_RCV", "Pte. Rec."}, {"_RECOM", "Recom."}, {"", ""}};
     for (int i = 0; i < TPrevisionStock.fieldCount(); ++i)
         TPrevisionStock.field(i)->setReadOnly(true);
-    for (const char *t : kTallas) {
+    for (const char *t : kTallasPedidoPrevisionExperto) {
         for (const auto &[sufijo, rotulo] : grupos) {
             const QString nombre = QStringLiteral("T") + QLatin1String(t) + QLatin1String(sufijo);
             columnas << nombre;
@@ -542,7 +542,7 @@ void TFrPedidoPrevisionExperto::BVerPteServirClick()
     if (!TPrevisionStock.active() || TPrevisionStock.isEmpty())
         return;
     QStringList sumas;
-    for (const char *t : kTallas)
+    for (const char *t : kTallasPedidoPrevisionExperto)
         sumas << QStringLiteral("F_CERONULL(SUM(T%1-T%1S)) T%1").arg(QLatin1String(t));
     Query q(m_dm.connection());
     q.setSqlText(QStringLiteral("SELECT C_PEDIDOVENTA Pedido, ") + sumas.join(QStringLiteral(", "))
@@ -559,7 +559,7 @@ void TFrPedidoPrevisionExperto::BVerPteRecibirClick()
     if (!TPrevisionStock.active() || TPrevisionStock.isEmpty())
         return;
     QStringList tallas;
-    for (const char *t : kTallas)
+    for (const char *t : kTallasPedidoPrevisionExperto)
         tallas << QStringLiteral("COALESCE(D.T%1, 0) - COALESCE(D.T%1R, 0) T%1").arg(QLatin1String(t));
     Query q(m_dm.connection());
     q.setSqlText(QStringLiteral("SELECT P.CODIGO Pedido, P.FECHAPEDIDOCOMPRA Fecha, P.C_PROVEEDOR Proveedor, D.C_ARTICULO, ")

@@ -14,12 +14,12 @@
 
 namespace {
 
-const QString kTallas = QStringLiteral("ABCDEFGHIJK");
+const QString kTallasEntrega = QStringLiteral("ABCDEFGHIJK");
 
 QString columnas(const QString &formato)
 {
     QStringList r;
-    for (QChar x : kTallas)
+    for (QChar x : kTallasEntrega)
         r << formato.arg(x);
     return r.join(QStringLiteral(", "));
 }

@@ -1,4 +1,5 @@
 #include "documents/orders/TServicioLineasPedido.h"
+#include "data/NombresCampo.h"
 #include "core/TIdioma.h"
 
 #include "core/TLocalConfig.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-const QString kCodigo = QStringLiteral("CODIGO");
+using nombrescampo::kCodigo;
 
 void asigna(DataSet &d, const QString &campo, const QVariant &v)
 {

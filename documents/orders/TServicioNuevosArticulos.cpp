@@ -1,4 +1,5 @@
 #include "documents/orders/TServicioNuevosArticulos.h"
+#include "data/NombresCampo.h"
 
 #include "core/TIdioma.h"
 #include "data/TDM.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-const QString kCodigo = QStringLiteral("CODIGO");
+using nombrescampo::kCodigo;
 
 } // namespace
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-TDM &dm()
+TDM &dmPrevision()
 {
     TDM *d = TDM::Global();
     if (!d)
@@ -16,12 +16,12 @@ TDM &dm()
     return *d;
 }
 
-const char *const kTallas[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K"};
+const char *const kTallasPrevision[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K"};
 
-QString columnas(const char *patron)
+QString columnasPrevision(const char *patron)
 {
     QStringList r;
-    for (const char *t : kTallas)
+    for (const char *t : kTallasPrevision)
         r << QString::fromLatin1(patron).arg(QLatin1String(t));
     return r.join(QStringLiteral(", "));
 }
@@ -49,7 +49,7 @@ int TServicioPrevision::SeleccionarPeriodo(int proveedor, int temporada, const Q
 
 int TServicioPrevision::Elegidos()
 {
-    return dm().Canal.AbreConsultaDirectaToInteger(QStringLiteral("SELECT COUNT(*) FROM TPEDIDOVENTA WHERE SELECCION = 1"),
+    return dmPrevision().Canal.AbreConsultaDirectaToInteger(QStringLiteral("SELECT COUNT(*) FROM TPEDIDOVENTA WHERE SELECCION = 1"),
                                                    QString(), false, false);
 }
 
@@ -62,7 +62,7 @@ QString TServicioPrevision::SqlPacks()
 {
     return QStringLiteral("SELECT D.C_PATRON, D.C_ARTICULO, A.C_TALLA, D.C_COLOR, A.DESCRIPCION, A.PRECIOCOMPRA, A.C_IVA, "
                           "SUM(D.CANTIDADPATRON) CANTIDADPATRON, ")
-        + columnas("SUM(COALESCE(D.T%1, 0) - COALESCE(D.T%1S, 0)) T%1")
+        + columnasPrevision("SUM(COALESCE(D.T%1, 0) - COALESCE(D.T%1S, 0)) T%1")
         + QStringLiteral(" FROM TDETALLEPEDIDOVENTA D JOIN TPEDIDOVENTA P ON P.CODIGO = D.C_PEDIDOVENTA "
                          "JOIN TARTICULO A ON A.CODIGO = D.C_ARTICULO "
                          "WHERE P.SELECCION = 1 AND P.FINALIZADO = 0 AND P.C_PEDIDOCOMPRA IS NULL "
@@ -79,7 +79,7 @@ QString TServicioPrevision::SqlArticulosPack()
 
 int TServicioPrevision::Generar(const Datos &d)
 {
-    TDM &m = dm();
+    TDM &m = dmPrevision();
     const int pedido = m.Canal.AbreConsultaDirectaToInteger(
         QStringLiteral("EXECUTE PROCEDURE PGENERARPEDIDOPREVISION(?, ?, ?, ?)"),
         QStringLiteral("No se pudo generar el pedido"), true, true,
@@ -93,7 +93,7 @@ int TServicioPrevision::Generar(const Datos &d)
     m.Canal.AbreConsultaDirectaClon(sql, packs, {d.proveedor, d.temporada, d.almacen});
     const QString inserta = QStringLiteral("INSERT INTO TDETALLEPEDIDOCOMPRA (CODIGO, C_PEDIDOCOMPRA, C_PATRON, CANTIDADPATRON, "
                                            "C_ARTICULO, C_COLOR, C_ALMACEN, DESCRIPCION, PRECIO, DESCUENTO, C_IVA, ")
-        + columnas("T%1") + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        + columnasPrevision("T%1") + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     for (packs.first(); !packs.eof(); packs.next()) {
         const int linea = m.Canal.AbreConsultaDirectaToInteger(QStringLiteral("EXECUTE PROCEDURE PC_DETALLEPEDIDOCOMPRASIGUIENTE"),
                                                                QStringLiteral("No hay código de línea"), true, true);
@@ -107,7 +107,7 @@ int TServicioPrevision::Generar(const Datos &d)
                        packs.fieldValue(QStringLiteral("DESCRIPCION")),
                        packs.fieldValue(QStringLiteral("PRECIOCOMPRA")),
                        packs.fieldValue(QStringLiteral("C_IVA"))};
-        for (const char *t : kTallas)
+        for (const char *t : kTallasPrevision)
             p << packs.fieldValue(QStringLiteral("T") + QLatin1String(t));
         EjecutaSQL(inserta, p);
     }

@@ -17,13 +17,13 @@
 
 namespace {
 
-const QString kTallas = QStringLiteral("ABCDEFGHIJK");
+const QString kTallasRecepcion = QStringLiteral("ABCDEFGHIJK");
 
 // The eleven size columns with a suffix, "TAR, TBR, ..." or assignments "TAR = TA, ...".
-QString columnas(const QString &formato)
+QString columnasRecepcion(const QString &formato)
 {
     QStringList r;
-    for (QChar x : kTallas)
+    for (QChar x : kTallasRecepcion)
         r << formato.arg(x);
     return r.join(QStringLiteral(", "));
 }
@@ -80,13 +80,13 @@ QString TServicioRecepcion::Decodificar(const QByteArray &bytes)
 
 void TServicioRecepcion::LineaCompleta(int lineaPedido)
 {
-    m_db.executeSql(QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET %1 WHERE CODIGO = ?").arg(columnas(QStringLiteral("T%1R = T%1"))),
+    m_db.executeSql(QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET %1 WHERE CODIGO = ?").arg(columnasRecepcion(QStringLiteral("T%1R = T%1"))),
                     {lineaPedido});
 }
 
 void TServicioRecepcion::PedidoCompleto(int pedido)
 {
-    m_db.executeSql(QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET %1 WHERE C_PEDIDOCOMPRA = ?").arg(columnas(QStringLiteral("T%1R = T%1"))),
+    m_db.executeSql(QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET %1 WHERE C_PEDIDOCOMPRA = ?").arg(columnasRecepcion(QStringLiteral("T%1R = T%1"))),
                     {pedido});
 }
 
@@ -167,11 +167,11 @@ Statement &TServicioRecepcion::sentencia(std::vector<std::unique_ptr<Statement>>
     // Prepared on first use and kept: a file of many thousand lines costs its bound lookups and
     // updates only, a single code only the statements it needs.
     if (lista.empty())
-        lista.resize(kTallas.size());
+        lista.resize(kTallasRecepcion.size());
     auto &st = lista[talla];
     if (!st) {
         st = std::make_unique<Statement>(m_db);
-        st->prepare(sql.arg(kTallas.at(talla)));
+        st->prepare(sql.arg(kTallasRecepcion.at(talla)));
     }
     return *st;
 }
@@ -197,7 +197,7 @@ TServicioRecepcion::Confirmacion TServicioRecepcion::ConfirmarCodigoBarras(const
         return rechaza(TraduceMensajeFmt(QStringLiteral("RSE_CONF_CB_NO_EXISTE"), {l.codigo}));
     const QString articulo = cb[0].toString();
     const QString letra = cb[1].toString().trimmed().toUpper();
-    const int talla = letra.size() == 1 ? int(kTallas.indexOf(letra)) : -1;
+    const int talla = letra.size() == 1 ? int(kTallasRecepcion.indexOf(letra)) : -1;
     const int color = cb[2].toInt();
     if (avisoAnulado && cb[3].toInt() == 1 && !(pregunta && pregunta(l.codigo)))
         return rechaza(TraduceMensajeFmt(QStringLiteral("RSE_CONF_CB_ANULADO"), {l.codigo}));

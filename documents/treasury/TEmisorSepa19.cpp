@@ -41,7 +41,7 @@ bool bicValido(const QString &bic)
     return re.match(bic).hasMatch();
 }
 
-QString texto(const QVariant &v)
+QString textoSepa19(const QVariant &v)
 {
     return v.isNull() ? QString() : v.toString().trimmed();
 }
@@ -60,14 +60,14 @@ struct Grupo {
 
 } // namespace
 
-QString TEmisorSepa19::TextoEPC(const QString &texto, int maxLen)
+QString TEmisorSepa19::TextoEPC(const QString &textoSepa19, int maxLen)
 {
     // One pass: the twelve accent foldings of the SEPA text rule, then only the EPC basic set, with
     // runs of spaces made one and no space at either end.
     QString r;
-    r.reserve(std::min<qsizetype>(texto.size(), maxLen));
+    r.reserve(std::min<qsizetype>(textoSepa19.size(), maxLen));
     bool espacio = false;
-    for (const QChar ch : texto) {
+    for (const QChar ch : textoSepa19) {
         char16_t u = ch.unicode();
         switch (u) {
         case 0xC1: u = 'A'; break;
@@ -139,18 +139,18 @@ QList<ReciboSepa> TEmisorSepa19::LeerRecibos(Connection &db, Transaction *tx, in
         x.cliente = f.value(1);
         x.vence = f.value(2).toDate();
         x.importe = f.value(3).toDouble();
-        x.divisa = texto(f.value(4));
-        x.iban = texto(f.value(5));
-        x.bic = texto(f.value(6)).toUpper();
-        x.concepto = texto(f.value(7));
+        x.divisa = textoSepa19(f.value(4));
+        x.iban = textoSepa19(f.value(5));
+        x.bic = textoSepa19(f.value(6)).toUpper();
+        x.concepto = textoSepa19(f.value(7));
         x.firmaMandato = f.value(8).toDate();
         x.tipoAdeudo = f.value(9);
-        x.razonSocial = texto(f.value(10));
-        x.pais = texto(f.value(11));
-        x.domicilio = texto(f.value(12));
+        x.razonSocial = textoSepa19(f.value(10));
+        x.pais = textoSepa19(f.value(11));
+        x.domicilio = textoSepa19(f.value(12));
         x.cpostal = f.value(13);
-        x.poblacion = texto(f.value(14));
-        x.provincia = texto(f.value(15));
+        x.poblacion = textoSepa19(f.value(14));
+        x.provincia = textoSepa19(f.value(15));
         r << x;
     }
     st.close();

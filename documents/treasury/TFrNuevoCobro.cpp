@@ -47,7 +47,7 @@ const char *kCandidatosPago =
     "where a.c_pago is null order by b.numerofacturapago desc, b.c_serie, b.fechafactura desc";
 
 // A short list of codes and names for a combo; the code is the item's data.
-void llenar(QComboBox *c, Connection &db, const QString &sql)
+void llenarNuevoCobro(QComboBox *c, Connection &db, const QString &sql)
 {
     c->clear();
     Statement st(db);
@@ -60,7 +60,7 @@ void llenar(QComboBox *c, Connection &db, const QString &sql)
         c->addItem(f.value(0).toString().trimmed() + QStringLiteral(" - ") + f.value(1).toString().trimmed(), f.value(0));
 }
 
-QDateEdit *fecha(QWidget *p, const char *nombre)
+QDateEdit *fechaNuevoCobro(QWidget *p, const char *nombre)
 {
     auto *d = new QDateEdit(QDate::currentDate(), p);
     d->setObjectName(QLatin1String(nombre));
@@ -110,11 +110,11 @@ void TFrNuevoCobro::construir()
     GBFactura = grupo("GBFactura", QStringLiteral("Criterios de la Factura"));
     CBSerieFactura = new QComboBox(GBFactura);
     CBSerieFactura->setObjectName(QStringLiteral("CBSerieFactura"));
-    llenar(CBSerieFactura, m_dm.connection(), QStringLiteral("SELECT CODIGO, DESCRIPCION FROM TSERIE ORDER BY CODIGO"));
+    llenarNuevoCobro(CBSerieFactura, m_dm.connection(), QStringLiteral("SELECT CODIGO, DESCRIPCION FROM TSERIE ORDER BY CODIGO"));
     CBSerieFactura->setCurrentIndex(std::max(0, CBSerieFactura->findData(QStringLiteral("A"))));
     CBFormaPago = new QComboBox(GBFactura);
     CBFormaPago->setObjectName(QStringLiteral("CBFormaPago"));
-    llenar(CBFormaPago, m_dm.connection(), QStringLiteral("SELECT CODIGO, DESCRIPCION FROM TFORMAPAGO ORDER BY CODIGO"));
+    llenarNuevoCobro(CBFormaPago, m_dm.connection(), QStringLiteral("SELECT CODIGO, DESCRIPCION FROM TFORMAPAGO ORDER BY CODIGO"));
     qobject_cast<QFormLayout *>(GBFactura->layout())->addRow(QStringLiteral("Serie"), CBSerieFactura);
     qobject_cast<QFormLayout *>(GBFactura->layout())->addRow(QStringLiteral("F. de Pago"), CBFormaPago);
 
@@ -138,8 +138,8 @@ void TFrNuevoCobro::construir()
     });
 
     GBFecha = grupo("GBFecha", QStringLiteral("Fecha del Recibo"));
-    DEDesde = fecha(GBFecha, "DEDesde");
-    DEHasta = fecha(GBFecha, "DEHasta");
+    DEDesde = fechaNuevoCobro(GBFecha, "DEDesde");
+    DEHasta = fechaNuevoCobro(GBFecha, "DEHasta");
     CBPagados = new QCheckBox(QStringLiteral("Marcados como Pagados"), GBFecha);
     CBPagados->setObjectName(QStringLiteral("CBPagados"));
     CBPagados->setTristate(true);
@@ -163,11 +163,11 @@ void TFrNuevoCobro::construir()
     auto *fD = new QFormLayout(datos);
     CBBanco = new QComboBox(datos);
     CBBanco->setObjectName(QStringLiteral("CBBanco"));
-    llenar(CBBanco, m_dm.connection(), QStringLiteral("SELECT CODIGO, NOMBRE FROM TBANCO ORDER BY CODIGO"));
+    llenarNuevoCobro(CBBanco, m_dm.connection(), QStringLiteral("SELECT CODIGO, NOMBRE FROM TBANCO ORDER BY CODIGO"));
     CBDivisa = new QComboBox(datos);
     CBDivisa->setObjectName(QStringLiteral("CBDivisa"));
-    llenar(CBDivisa, m_dm.connection(), QStringLiteral("SELECT CODIGO, DESCRIPCION FROM TDIVISA ORDER BY PORDEFECTO DESC, CODIGO"));
-    DEFechaCobro = fecha(datos, "DEFechaCobro");
+    llenarNuevoCobro(CBDivisa, m_dm.connection(), QStringLiteral("SELECT CODIGO, DESCRIPCION FROM TDIVISA ORDER BY PORDEFECTO DESC, CODIGO"));
+    DEFechaCobro = fechaNuevoCobro(datos, "DEFechaCobro");
     ESerie = new QLineEdit(QStringLiteral("A"), datos);
     ESerie->setObjectName(QStringLiteral("ESerie"));
     ESerie->setMaxLength(1);

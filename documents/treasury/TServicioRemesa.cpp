@@ -14,7 +14,7 @@
 
 namespace {
 
-[[noreturn]] void falla(const char *clave, const QVariantList &args = {})
+[[noreturn]] void fallaRemesa(const char *clave, const QVariantList &args = {})
 {
     throw DataSetError(TraduceMensajeFmt(QString::fromLatin1(clave), args));
 }
@@ -24,7 +24,7 @@ const char *enlace(bool cobros) { return cobros ? "C_COBRO" : "C_PAGO"; }
 const char *tablaRemesa(bool cobros) { return cobros ? "TCOBRO" : "TPAGO"; }
 
 // The cents of the file: amount times 100, half away from zero.
-qint64 centimos(double importe)
+qint64 centimosRemesa(double importe)
 {
     return qint64(UtilRedondeo::escaladoRedondeado(importe, 2));
 }
@@ -44,7 +44,7 @@ QString derecha(const QString &s, int n)
 TServicioRemesa::TServicioRemesa(Connection &db, Transaction *tx) : m_db(db), m_tx(tx) {}
 
 namespace {
-QList<Row> filas(Connection &db, Transaction *tx, const QString &sql, const QVariantList &p)
+QList<Row> filasRemesa(Connection &db, Transaction *tx, const QString &sql, const QVariantList &p)
 {
     Statement st(db, tx);
     st.prepare(sql);
@@ -61,7 +61,7 @@ QList<Row> filas(Connection &db, Transaction *tx, const QString &sql, const QVar
 
 TServicioRemesa::Totales TServicioRemesa::LeerTotales(bool cobros, int codigo)
 {
-    const auto r = filas(m_db, m_tx,
+    const auto r = filasRemesa(m_db, m_tx,
                          QStringLiteral("SELECT SUM(IMPORTE), COUNT(CODIGO) FROM %1 WHERE %2 = ?")
                              .arg(QLatin1String(tablaDocs(cobros)), QLatin1String(enlace(cobros))),
                          {codigo});
@@ -75,16 +75,16 @@ TServicioRemesa::Totales TServicioRemesa::LeerTotales(bool cobros, int codigo)
 
 void TServicioRemesa::IgualarFechas(int cobro, const QDateTime &fecha)
 {
-    filas(m_db, m_tx, QStringLiteral("UPDATE TRECIBO SET FECHAVENCIMIENTO = ? WHERE C_COBRO = ?"), {fecha, cobro});
+    filasRemesa(m_db, m_tx, QStringLiteral("UPDATE TRECIBO SET FECHAVENCIMIENTO = ? WHERE C_COBRO = ?"), {fecha, cobro});
 }
 
 void TServicioRemesa::CambiarConceptos(int cobro, const QString &texto)
 {
     if (!texto.isEmpty()) {
-        filas(m_db, m_tx, QStringLiteral("UPDATE TRECIBO SET CONCEPTO = ? WHERE C_COBRO = ?"), {texto.left(80), cobro});
+        filasRemesa(m_db, m_tx, QStringLiteral("UPDATE TRECIBO SET CONCEPTO = ? WHERE C_COBRO = ?"), {texto.left(80), cobro});
         return;
     }
-    filas(m_db, m_tx,
+    filasRemesa(m_db, m_tx,
           QStringLiteral("UPDATE TRECIBO R SET CONCEPTO = (SELECT CAST(? AS VARCHAR(30)) || COALESCE(F.C_SERIE, '') || '/' || "
                          "COALESCE(CAST(F.NUMEROFACTURA AS VARCHAR(12)), '') FROM TFACTURA F WHERE F.CODIGO = R.C_FACTURA) "
                          "WHERE R.C_COBRO = ?"),
@@ -93,13 +93,13 @@ void TServicioRemesa::CambiarConceptos(int cobro, const QString &texto)
 
 void TServicioRemesa::ActualizarIBAN(int cobro)
 {
-    const auto sin = filas(m_db, m_tx,
+    const auto sin = filasRemesa(m_db, m_tx,
                            QStringLiteral("SELECT FIRST 1 R.CODIGO FROM TRECIBO R WHERE R.C_COBRO = ? AND NOT EXISTS "
                                           "(SELECT 1 FROM TCLIENTE C WHERE C.CODIGO = R.C_CLIENTE) ORDER BY R.CODIGO"),
                            {cobro});
     if (!sin.isEmpty())
-        falla("RSE_REM_SIN_CLIENTE", {sin[0].value(0).toString()});
-    filas(m_db, m_tx,
+        fallaRemesa("RSE_REM_SIN_CLIENTE", {sin[0].value(0).toString()});
+    filasRemesa(m_db, m_tx,
           QStringLiteral("UPDATE TRECIBO R SET IBAN = (SELECT C.IBAN FROM TCLIENTE C WHERE C.CODIGO = R.C_CLIENTE), "
                          "BIC = (SELECT C.BIC FROM TCLIENTE C WHERE C.CODIGO = R.C_CLIENTE) WHERE R.C_COBRO = ?"),
           {cobro});
@@ -107,33 +107,33 @@ void TServicioRemesa::ActualizarIBAN(int cobro)
 
 void TServicioRemesa::TodosPagados(bool cobros, int codigo)
 {
-    filas(m_db, m_tx,
+    filasRemesa(m_db, m_tx,
           QStringLiteral("UPDATE %1 SET PAGADO = 1 WHERE %2 = ?").arg(QLatin1String(tablaDocs(cobros)), QLatin1String(enlace(cobros))),
           {codigo});
 }
 
 void TServicioRemesa::Anadir(bool cobros, int documento, int codigo)
 {
-    const auto d = filas(m_db, m_tx,
+    const auto d = filasRemesa(m_db, m_tx,
                          QStringLiteral("SELECT D.%2, D.C_DIVISA, R.C_DIVISA FROM %1 D, %3 R WHERE D.CODIGO = ? AND R.CODIGO = ?")
                              .arg(QLatin1String(tablaDocs(cobros)), QLatin1String(enlace(cobros)), QLatin1String(tablaRemesa(cobros))),
                          {documento, codigo});
     if (d.isEmpty())
-        falla("RSE_REM_NO_RECIBO");
+        fallaRemesa("RSE_REM_NO_RECIBO");
     const QVariant actual = d[0].value(0);
     if (!actual.isNull() && actual.toInt() != codigo)
-        falla(cobros ? "RSE_REM_EN_OTRO_COBRO" : "RSE_REM_EN_OTRO_PAGO", {QString::number(documento), actual.toString()});
+        fallaRemesa(cobros ? "RSE_REM_EN_OTRO_COBRO" : "RSE_REM_EN_OTRO_PAGO", {QString::number(documento), actual.toString()});
     const QString divDoc = d[0].value(1).toString().trimmed(), divRem = d[0].value(2).toString().trimmed();
     if (!divRem.isEmpty() && divDoc != divRem)
-        falla("RSE_REM_DIVISA", {QString::number(documento), divDoc, divRem});
-    filas(m_db, m_tx,
+        fallaRemesa("RSE_REM_DIVISA", {QString::number(documento), divDoc, divRem});
+    filasRemesa(m_db, m_tx,
           QStringLiteral("UPDATE %1 SET %2 = ? WHERE CODIGO = ?").arg(QLatin1String(tablaDocs(cobros)), QLatin1String(enlace(cobros))),
           {codigo, documento});
 }
 
 void TServicioRemesa::Quitar(bool cobros, int documento)
 {
-    filas(m_db, m_tx,
+    filasRemesa(m_db, m_tx,
           QStringLiteral("UPDATE %1 SET %2 = NULL WHERE CODIGO = ?").arg(QLatin1String(tablaDocs(cobros)), QLatin1String(enlace(cobros))),
           {documento});
 }
@@ -141,7 +141,7 @@ void TServicioRemesa::Quitar(bool cobros, int documento)
 QList<HallazgoRecibo> TServicioRemesa::Validar(int cobro, int norma)
 {
     QList<HallazgoRecibo> r;
-    for (const Row &f : filas(m_db, m_tx,
+    for (const Row &f : filasRemesa(m_db, m_tx,
                               QStringLiteral("SELECT C_RECIBO, C_ERROR, DESCRIPCIONERROR, TIPOERROR, CONCEPTO FROM PVALIDACOBRO(?, ?)"),
                               {cobro, norma})) {
         HallazgoRecibo h;
@@ -170,43 +170,43 @@ QString TServicioRemesa::TextoIncidencias(const QList<HallazgoRecibo> &h)
 QStringList TServicioRemesa::LineasGSE(const QDate &fecha, const QString &cuentaBanco, const QList<ReciboGSE> &recibos)
 {
     if (recibos.size() > 9999)
-        falla("RSE_GSE_MAXIMO", {QString::number(recibos.size())});
+        fallaRemesa("RSE_GSE_MAXIMO", {QString::number(recibos.size())});
     QStringList l;
     l << QStringLiteral("01") + izquierda(fecha.toString(QStringLiteral("yyyyMMdd")), 8) + cuentaBanco;
     qint64 total = 0;
     for (const ReciboGSE &r : recibos) {
         if (r.cliente.isNull())
-            falla("RSE_SEPA_SIN_CLIENTE", {QString::number(r.codigo)});
+            fallaRemesa("RSE_SEPA_SIN_CLIENTE", {QString::number(r.codigo)});
         const qint64 cliente = r.cliente.toLongLong();
         // The account is 430 followed by the customer's code in four digits.
         if (cliente < 0 || cliente > 99999)
-            falla("RSE_GSE_CUENTA", {QString::number(cliente), QString::number(r.codigo)});
-        const qint64 c = centimos(r.importe);
+            fallaRemesa("RSE_GSE_CUENTA", {QString::number(cliente), QString::number(r.codigo)});
+        const qint64 c = centimosRemesa(r.importe);
         if (c < 0)
-            falla("RSE_GSE_NEGATIVO", {QString::number(r.codigo)});
+            fallaRemesa("RSE_GSE_NEGATIVO", {QString::number(r.codigo)});
         if (c > 9999999999LL)
-            falla("RSE_GSE_IMPORTE", {QString::number(r.codigo), QString::number(c)});
+            fallaRemesa("RSE_GSE_IMPORTE", {QString::number(r.codigo), QString::number(c)});
         l << QStringLiteral("02") + izquierda(QString::number(cliente + 4300000), 8) + derecha(QString::number(c), 10);
         total += c;
     }
     if (total > 9999999999LL)
-        falla("RSE_GSE_TOTAL", {QString::number(total)});
+        fallaRemesa("RSE_GSE_TOTAL", {QString::number(total)});
     l << QStringLiteral("03") + derecha(QString::number(recibos.size()), 4) + derecha(QString::number(total), 10);
     return l;
 }
 
 QString TServicioRemesa::ContabilizarGSE(int cobro, const QString &carpeta)
 {
-    const auto cab = filas(m_db, m_tx,
+    const auto cab = filasRemesa(m_db, m_tx,
                            QStringLiteral("SELECT C.FECHAEMISION, B.CODIGO, B.CUENTACONTABLE FROM TCOBRO C "
                                           "LEFT JOIN TBANCO B ON B.CODIGO = C.C_BANCO WHERE C.CODIGO = ?"),
                            {cobro});
     if (cab.isEmpty())
-        falla("RSE_REM_NO_REMESA");
+        fallaRemesa("RSE_REM_NO_REMESA");
     if (cab[0].value(1).isNull())
-        falla("RSE_GSE_BANCO");
+        fallaRemesa("RSE_GSE_BANCO");
     QList<ReciboGSE> recibos;
-    for (const Row &f : filas(m_db, m_tx,
+    for (const Row &f : filasRemesa(m_db, m_tx,
                               QStringLiteral("SELECT CODIGO, C_CLIENTE, IMPORTE FROM TRECIBO WHERE C_COBRO = ? ORDER BY CODIGO"),
                               {cobro}))
         recibos << ReciboGSE{f.value(0).toInt(), f.value(1), f.value(2).toDouble()};
@@ -224,12 +224,12 @@ namespace {
 int generarRemesa(Connection &db, Transaction *tx, bool cobros, const QString &serie, const QVariant &banco,
                   const QVariant &divisa, const QDate &fecha)
 {
-    const auto r = filas(db, tx,
+    const auto r = filasRemesa(db, tx,
                          QStringLiteral("SELECT %1 FROM %2(?, ?, ?, ?)")
                              .arg(QLatin1String(enlace(cobros)), cobros ? QStringLiteral("PGENERACOBRO") : QStringLiteral("PGENERAPAGO")),
                          {serie.left(1), banco, divisa, fecha});
     if (r.isEmpty() || r[0].value(0).isNull())
-        falla("RSE_REM_NO_REMESA");
+        fallaRemesa("RSE_REM_NO_REMESA");
     return r[0].value(0).toInt();
 }
 } // namespace
@@ -238,14 +238,14 @@ int TServicioRemesa::Generar(bool cobros, const QList<int> &documentos, const QS
                              const QVariant &divisa, const QDate &fecha)
 {
     if (documentos.isEmpty())
-        falla(cobros ? "RSE_REM_NADA_SELECCIONADO_COBRO" : "RSE_REM_NADA_SELECCIONADO_PAGO");
+        fallaRemesa(cobros ? "RSE_REM_NADA_SELECCIONADO_COBRO" : "RSE_REM_NADA_SELECCIONADO_PAGO");
     Transaction &t = m_tx ? *m_tx : m_db.defaultTransaction();
     TransactionGuard guardia(t);
     int codigo = 0;
     ConflictRetry::Ejecutar(t, [&] {
         const QString tabla = QLatin1String(tablaDocs(cobros));
         // Marks left by an older failure never join this remittance.
-        filas(m_db, &t, QStringLiteral("UPDATE %1 SET SELECCIONADO = 0 WHERE SELECCIONADO = 1").arg(tabla), {});
+        filasRemesa(m_db, &t, QStringLiteral("UPDATE %1 SET SELECCIONADO = 0 WHERE SELECCIONADO = 1").arg(tabla), {});
         Statement st(m_db, &t);
         st.prepare(QStringLiteral("UPDATE %1 SET SELECCIONADO = 1 WHERE CODIGO = ? AND %2 IS NULL AND C_DIVISA IS NOT DISTINCT FROM ?")
                        .arg(tabla, QLatin1String(enlace(cobros))));
@@ -256,11 +256,11 @@ int TServicioRemesa::Generar(bool cobros, const QList<int> &documentos, const QS
             if (st.rowsAffected() == 1)
                 continue;
             // Not marked: taken by another remittance meanwhile, or of another currency.
-            const auto f = filas(m_db, &t, QStringLiteral("SELECT %1, C_DIVISA FROM %2 WHERE CODIGO = ?")
+            const auto f = filasRemesa(m_db, &t, QStringLiteral("SELECT %1, C_DIVISA FROM %2 WHERE CODIGO = ?")
                                                .arg(QLatin1String(enlace(cobros)), tabla), {d});
             if (!f.isEmpty() && f[0].value(0).isNull())
-                falla("RSE_REM_DIVISA", {QString::number(d), f[0].value(1).toString().trimmed(), divisa.toString()});
-            falla("RSE_REM_DOCUMENTO_NO_LIBRE", {QString::number(d)});
+                fallaRemesa("RSE_REM_DIVISA", {QString::number(d), f[0].value(1).toString().trimmed(), divisa.toString()});
+            fallaRemesa("RSE_REM_DOCUMENTO_NO_LIBRE", {QString::number(d)});
         }
         st.close();
         codigo = generarRemesa(m_db, &t, cobros, serie, banco, divisa, fecha);

@@ -39,12 +39,12 @@
 
 // Permission names this file asks under (each one gets its row in the forms list).
 namespace {
-const FormularioPrograma kFormTFRMantenimiento("TFRMantenimiento");
+const FormularioPrograma kFormTFRMantenimientoImportacionDatos("TFRMantenimiento");
 } // namespace
 
 namespace {
 template <typename T>
-T *con(T *w, const char *nombre)
+T *conImportacionDatos(T *w, const char *nombre)
 {
     w->setObjectName(QLatin1String(nombre));
     return w;
@@ -62,44 +62,44 @@ TFrImportacionDatos::TFrImportacionDatos(QWidget *owner) : QDialog(owner)
     setWindowTitle(QStringLiteral("Importación de Datos"));
     setModal(true);
     resize(900, 640);
-    TUtilAdministracion::DM().RaisePermisosAccTotal(kFormTFRMantenimiento.nombre());
+    TUtilAdministracion::DM().RaisePermisosAccTotal(kFormTFRMantenimientoImportacionDatos.nombre());
     TUtilAdministracion::DM().Canal.CommitAllTransactions();
 
     auto *raiz = new QVBoxLayout(this);
     auto *arriba = new QHBoxLayout;
-    arriba->addWidget(con(new QLabel(QStringLiteral("Tabla Destino"), this), "LTablaDestino"));
-    CBTDestino = con(new QComboBox(this), "CBTDestino");
+    arriba->addWidget(conImportacionDatos(new QLabel(QStringLiteral("Tabla Destino"), this), "LTablaDestino"));
+    CBTDestino = conImportacionDatos(new QComboBox(this), "CBTDestino");
     CBTDestino->addItems({QStringLiteral("TCLIENTE"), QStringLiteral("TPROVEEDOR"), QStringLiteral("TARTICULO"),
                           QStringLiteral("TFORMAPAGO"), QStringLiteral("TAGENTE"), QStringLiteral("TBANCO")});
     arriba->addWidget(CBTDestino);
-    arriba->addWidget(con(new QLabel(QStringLiteral("Manual"), this), "LManual"));
-    ETablaManual = con(new QLineEdit(this), "ETablaManual");
+    arriba->addWidget(conImportacionDatos(new QLabel(QStringLiteral("Manual"), this), "LManual"));
+    ETablaManual = conImportacionDatos(new QLineEdit(this), "ETablaManual");
     arriba->addWidget(ETablaManual);
-    lregistros = con(new QLabel(QStringLiteral("Registros afectados"), this), "lregistros");
+    lregistros = conImportacionDatos(new QLabel(QStringLiteral("Registros afectados"), this), "lregistros");
     arriba->addWidget(lregistros, 1);
     raiz->addLayout(arriba);
 
-    PC = con(new QTabWidget(this), "PC");
-    auto *datos = con(new QWidget(PC), "TSDatos");
+    PC = conImportacionDatos(new QTabWidget(this), "PC");
+    auto *datos = conImportacionDatos(new QWidget(PC), "TSDatos");
     auto *ld = new QVBoxLayout(datos);
     auto *fichero = new QFormLayout;
     auto *lf = new QHBoxLayout;
-    EFichero = con(new QLineEdit(datos), "EFichero");
-    auto *bFichero = con(new QToolButton(datos), "BFichero");
+    EFichero = conImportacionDatos(new QLineEdit(datos), "EFichero");
+    auto *bFichero = conImportacionDatos(new QToolButton(datos), "BFichero");
     bFichero->setText(QStringLiteral("..."));
     lf->addWidget(EFichero);
     lf->addWidget(bFichero);
     fichero->addRow(QStringLiteral("Fichero"), lf);
     auto *opciones = new QHBoxLayout;
-    CBCodificacion = con(new QComboBox(datos), "CBCodificacion");
+    CBCodificacion = conImportacionDatos(new QComboBox(datos), "CBCodificacion");
     CBCodificacion->addItems({QStringLiteral("UTF-8"), QStringLiteral("Windows-1252 (ANSI)")});
-    CBSeparador = con(new QComboBox(datos), "CBSeparador");
+    CBSeparador = conImportacionDatos(new QComboBox(datos), "CBSeparador");
     CBSeparador->addItems({QStringLiteral(";"), QStringLiteral(","), QStringLiteral("Tabulador")});
-    CHComaDecimal = con(new QCheckBox(QStringLiteral("Coma decimal"), datos), "CHComaDecimal");
+    CHComaDecimal = conImportacionDatos(new QCheckBox(QStringLiteral("Coma decimal"), datos), "CHComaDecimal");
     CHComaDecimal->setChecked(true);
-    CHTitulos = con(new QCheckBox(QStringLiteral("Primera fila con títulos"), datos), "CHTitulos");
+    CHTitulos = conImportacionDatos(new QCheckBox(QStringLiteral("Primera fila con títulos"), datos), "CHTitulos");
     CHTitulos->setChecked(true);
-    CBModo = con(new QComboBox(datos), "CBModo");
+    CBModo = conImportacionDatos(new QComboBox(datos), "CBModo");
     CBModo->addItems({QStringLiteral("Añadir"), QStringLiteral("Añadir o actualizar por clave")});
     opciones->addWidget(CBCodificacion);
     opciones->addWidget(CBSeparador);
@@ -108,12 +108,12 @@ TFrImportacionDatos::TFrImportacionDatos(QWidget *owner) : QDialog(owner)
     opciones->addWidget(CBModo);
     fichero->addRow(QStringLiteral("Opciones"), opciones);
     auto *perfiles = new QHBoxLayout;
-    CBPerfil = con(new QComboBox(datos), "CBPerfil");
+    CBPerfil = conImportacionDatos(new QComboBox(datos), "CBPerfil");
     CBPerfil->setEditable(true);
     CBPerfil->setMinimumWidth(200);
-    BGuardarPerfil = con(new QPushButton(QStringLiteral("Guardar"), datos), "BGuardarPerfil");
-    BCargarPerfil = con(new QPushButton(QStringLiteral("Cargar"), datos), "BCargarPerfil");
-    BBorrarPerfil = con(new QPushButton(QStringLiteral("Borrar"), datos), "BBorrarPerfil");
+    BGuardarPerfil = conImportacionDatos(new QPushButton(QStringLiteral("Guardar"), datos), "BGuardarPerfil");
+    BCargarPerfil = conImportacionDatos(new QPushButton(QStringLiteral("Cargar"), datos), "BCargarPerfil");
+    BBorrarPerfil = conImportacionDatos(new QPushButton(QStringLiteral("Borrar"), datos), "BBorrarPerfil");
     perfiles->addWidget(CBPerfil);
     perfiles->addWidget(BGuardarPerfil);
     perfiles->addWidget(BCargarPerfil);
@@ -122,28 +122,28 @@ TFrImportacionDatos::TFrImportacionDatos(QWidget *owner) : QDialog(owner)
     fichero->addRow(QStringLiteral("Perfil"), perfiles);
     ld->addLayout(fichero);
     auto *split = new QSplitter(Qt::Vertical, datos);
-    TMapeo = con(new QTableWidget(0, 2, split), "TMapeo");
+    TMapeo = conImportacionDatos(new QTableWidget(0, 2, split), "TMapeo");
     TMapeo->setHorizontalHeaderLabels({QStringLiteral("Columna destino"), QStringLiteral("Columna del fichero")});
     TMapeo->horizontalHeader()->setStretchLastSection(true);
-    GDatos = con(new DBGrid(split), "GDatos");
-    MLog = con(new QPlainTextEdit(split), "MLog");
+    GDatos = conImportacionDatos(new DBGrid(split), "GDatos");
+    MLog = conImportacionDatos(new QPlainTextEdit(split), "MLog");
     MLog->setReadOnly(true);
     ld->addWidget(split, 1);
     PC->addTab(datos, QStringLiteral("Datos"));
 
-    auto *pSql = con(new QWidget(PC), "TSSql");
+    auto *pSql = conImportacionDatos(new QWidget(PC), "TSSql");
     auto *ls = new QVBoxLayout(pSql);
     auto *splitSql = new QSplitter(Qt::Vertical, pSql);
-    MSQL = con(new QPlainTextEdit(splitSql), "MSQL");
-    GSql = con(new DBGrid(splitSql), "GSql");
+    MSQL = conImportacionDatos(new QPlainTextEdit(splitSql), "MSQL");
+    GSql = conImportacionDatos(new DBGrid(splitSql), "GSql");
     ls->addWidget(splitSql);
     PC->addTab(pSql, QStringLiteral("SQL"));
     raiz->addWidget(PC, 1);
 
-    auto *barra = con(new QToolBar(this), "ToolBar1");
+    auto *barra = conImportacionDatos(new QToolBar(this), "ToolBar1");
     barra->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     auto accion = [&](QAction *&a, const char *n, const QString &t, const QKeySequence &k = {}) {
-        a = con(new QAction(t, this), n);
+        a = conImportacionDatos(new QAction(t, this), n);
         if (!k.isEmpty()) {
             a->setShortcut(k);
             addAction(a);

@@ -37,8 +37,8 @@ const FormularioPrograma kFormFRGestionFacturasAgricultor("FRGestionFacturasAgri
 const FormularioPrograma kFormFRGestionDocumentosCobro("FRGestionDocumentosCobro");
 const FormularioPrograma kFormFRGestionDocumentosPago("FRGestionDocumentosPago");
 const FormularioPrograma kFormFRGestionDeTickets("FRGestionDeTickets");
-const FormularioPrograma kFormFRBProveedoresQVA("FRBProveedoresQVA");
-const FormularioPrograma kFormFRBAgentes("FRBAgentes");
+const FormularioPrograma kFormFRBProveedoresQVAGestionBrowses("FRBProveedoresQVA");
+const FormularioPrograma kFormFRBAgentesGestionBrowses("FRBAgentes");
 const FormularioPrograma kFormFRDatosMovAlmacen("FRDatosMovAlmacen");
 const FormularioPrograma kFormFRDatosRegularizacion("FRDatosRegularizacion");
 const FormularioPrograma kFormFrGestionColor("FrGestionColor");
@@ -50,7 +50,7 @@ const FormularioPrograma kFormTTFRGESTIONEMPRESAS("TTFRGESTIONEMPRESAS");
 
 namespace {
 
-TDM &dm()
+TDM &dmGestionBrowses()
 {
     TDM *d = TDM::Global();
     if (!d)
@@ -295,7 +295,7 @@ QString TituloGestion(bool busqueda, const QString &entidad)
 
 QVariant GestionClientes(QWidget *owner, bool busqueda)
 {
-    TDM &d = dm();
+    TDM &d = dmGestionBrowses();
     DefConsulta c;
     c.sql = sqlTabla(QStringLiteral("TCLIENTE"), {QStringLiteral("AND A.CREDITOYCAUCION BETWEEN 0 AND 1"),
                                                   QStringLiteral("AND A.BAJA = 0")});
@@ -313,31 +313,31 @@ QVariant GestionClientes(QWidget *owner, bool busqueda)
 
 QVariant GestionProveedores(QWidget *owner, bool busqueda)
 {
-    return ejecutaTabla(owner, &dm().TProveedores, "TFRCDatosProveedorQVA", kFormFRBProveedoresQVA.c_str(), "TProveedor_Tabla1",
+    return ejecutaTabla(owner, &dmGestionBrowses().TProveedores, "TFRCDatosProveedorQVA", kFormFRBProveedoresQVAGestionBrowses.c_str(), "TProveedor_Tabla1",
                         QStringLiteral("Gestión de Proveedores"), busqueda);
 }
 
 QVariant GestionAgentes(QWidget *owner, bool busqueda)
 {
-    return ejecutaTabla(owner, &dm().TAgente, "TFRCDatosAgente", kFormFRBAgentes.c_str(), "TAgente_Tabla1",
+    return ejecutaTabla(owner, &dmGestionBrowses().TAgente, "TFRCDatosAgente", kFormFRBAgentesGestionBrowses.c_str(), "TAgente_Tabla1",
                         QStringLiteral("Gestión de Agentes"), busqueda);
 }
 
 QVariant GestionMovAlmacen(QWidget *owner, bool busqueda)
 {
-    return ejecutaTabla(owner, &dm().TMovAlmacen, "TFRDatosMovAlmacen", kFormFRDatosMovAlmacen.c_str(), "TMovAlmacen_Tabla1",
+    return ejecutaTabla(owner, &dmGestionBrowses().TMovAlmacen, "TFRDatosMovAlmacen", kFormFRDatosMovAlmacen.c_str(), "TMovAlmacen_Tabla1",
                         QStringLiteral("Gestión de Mov. Almacén"), busqueda);
 }
 
 QVariant GestionRegularizaciones(QWidget *owner, bool busqueda)
 {
-    return ejecutaTabla(owner, &dm().TRegularizacion, "TFRDatosRegularizacion", kFormFRDatosRegularizacion.c_str(),
+    return ejecutaTabla(owner, &dmGestionBrowses().TRegularizacion, "TFRDatosRegularizacion", kFormFRDatosRegularizacion.c_str(),
                         "TRegularizacion_Tabla1", QStringLiteral("Gestión de Regularizaciones"), busqueda);
 }
 
 QVariant GestionCierres(QWidget *owner, bool busqueda)
 {
-    TDM &d = dm();
+    TDM &d = dmGestionBrowses();
     DefConsulta c;
     c.consulta = &d.QCierre;
     c.real = &d.TCierre;
@@ -351,7 +351,7 @@ QVariant GestionCierres(QWidget *owner, bool busqueda)
 
 QVariant GestionTemporadas(QWidget *owner, bool busqueda)
 {
-    TDM &d = dm();
+    TDM &d = dmGestionBrowses();
     DefConsulta c;
     c.sql = sqlTabla(QStringLiteral("TACABADO"), {QStringLiteral("AND ACTIVA = 1"), QStringLiteral("AND VISIBLE BETWEEN 0 AND 1"),
                                                   QStringLiteral("AND SELECCION BETWEEN 0 AND 1")});
@@ -393,12 +393,12 @@ QVariant GestionTallas(QWidget *owner, bool busqueda)
         return {};
     if (r != QDialog::Accepted)
         throw SilentAbort();
-    return dm().TTalla.fieldValue(QStringLiteral("CODIGO"));
+    return dmGestionBrowses().TTalla.fieldValue(QStringLiteral("CODIGO"));
 }
 
 QVariant GestionArticulos(QWidget *owner, bool busqueda, int temporada, int proveedor)
 {
-    TDM &d = dm();
+    TDM &d = dmGestionBrowses();
     Query &q = d.QArticulos;
     const QStringList guardada = q.sql();
     struct Restaura {
@@ -439,7 +439,7 @@ QVariant GestionArticulos(QWidget *owner, bool busqueda, int temporada, int prov
 
 QVariant GestionColores(QWidget *owner, bool busqueda)
 {
-    Table &t = dm().TColor;
+    Table &t = dmGestionBrowses().TColor;
     t.setIndexFieldNames(QStringLiteral("DESCRIPCION"));
     return ejecutaTabla(owner, &t, "TFrDatosColor", kFormFrGestionColor.c_str(), nullptr, TituloGestion(busqueda, QStringLiteral("Colores")),
                         busqueda);
@@ -447,7 +447,7 @@ QVariant GestionColores(QWidget *owner, bool busqueda)
 
 void GestionPedidosVenta(QWidget *owner)
 {
-    TDM &d = dm();
+    TDM &d = dmGestionBrowses();
     DefConsulta c;
     c.consulta = &d.QPedidos;
     c.real = &d.TPedidoVenta;
@@ -470,7 +470,7 @@ void GestionPedidosVenta(QWidget *owner)
 
 void GestionPedidosCompra(QWidget *owner)
 {
-    TDM &d = dm();
+    TDM &d = dmGestionBrowses();
     DefConsulta c;
     c.consulta = &d.QPedidosCompra;
     c.real = &d.TPedidoCompra;
@@ -492,7 +492,7 @@ void GestionPedidosCompra(QWidget *owner)
 
 void GestionPresupuestos(QWidget *owner)
 {
-    TDM &d = dm();
+    TDM &d = dmGestionBrowses();
     DefConsulta c;
     c.sql = sqlTabla(QStringLiteral("TPRESUPUESTO"));
     c.real = &d.TPresupuesto;
@@ -513,7 +513,7 @@ void GestionPresupuestos(QWidget *owner)
 
 int GestionAlbaranes(QWidget *owner, bool busqueda)
 {
-    TDM &d = dm();
+    TDM &d = dmGestionBrowses();
     DefConsulta c;
     c.sql = sqlTabla(QStringLiteral("TALBARAN"), busqueda ? QStringList{} : QStringList{QStringLiteral("AND A.C_FACTURA IS NULL")});
     c.real = &d.TAlbaran;
@@ -543,7 +543,7 @@ int GestionAlbaranes(QWidget *owner, bool busqueda)
 
 int GestionAlbaranesCompra(QWidget *owner, bool busqueda)
 {
-    TDM &d = dm();
+    TDM &d = dmGestionBrowses();
     DefConsulta c;
     c.sql = sqlTabla(QStringLiteral("TPEDIDO"), busqueda ? QStringList{} : QStringList{QStringLiteral("AND A.C_FACTURAPAGO IS NULL")});
     c.real = &d.TPedido;
@@ -570,7 +570,7 @@ int GestionAlbaranesCompra(QWidget *owner, bool busqueda)
 
 void GestionFacturas(QWidget *owner, bool busqueda)
 {
-    TDM &d = dm();
+    TDM &d = dmGestionBrowses();
     DefConsulta c;
     c.consulta = &d.QFacturas;
     c.real = &d.TFactura;
@@ -594,7 +594,7 @@ void GestionFacturas(QWidget *owner, bool busqueda)
 
 void GestionFacturasCompra(QWidget *owner, bool busqueda)
 {
-    TDM &d = dm();
+    TDM &d = dmGestionBrowses();
     DefConsulta c;
     c.sql = sqlTabla(QStringLiteral("TFACTURAPAGO"));
     c.real = &d.TFacturaProveedor;
@@ -614,7 +614,7 @@ void GestionFacturasCompra(QWidget *owner, bool busqueda)
 
 int GestionRecibos(QWidget *owner, bool busqueda)
 {
-    TDM &d = dm();
+    TDM &d = dmGestionBrowses();
     DefConsulta c;
     c.sql = sqlTabla(QStringLiteral("TRECIBO"), busqueda ? QStringList{} : QStringList{QStringLiteral("AND A.C_COBRO IS NULL")});
     c.real = &d.TRecibo;
@@ -642,7 +642,7 @@ int GestionRecibos(QWidget *owner, bool busqueda)
 
 int GestionDocumentosPago(QWidget *owner, bool busqueda)
 {
-    TDM &d = dm();
+    TDM &d = dmGestionBrowses();
     DefConsulta c;
     c.sql = sqlTabla(QStringLiteral("TDOCPAGO"), busqueda ? QStringList{} : QStringList{QStringLiteral("AND A.C_PAGO IS NULL")});
     c.real = &d.TDocPago;
@@ -671,7 +671,7 @@ int GestionDocumentosPago(QWidget *owner, bool busqueda)
 
 static void remesas(QWidget *owner, bool busqueda, bool cobros)
 {
-    TDM &d = dm();
+    TDM &d = dmGestionBrowses();
     DefConsulta c;
     c.sql = sqlTabla(cobros ? QStringLiteral("TCOBRO") : QStringLiteral("TPAGO"));
     c.real = cobros ? static_cast<DataSet *>(&d.TCobro) : &d.TPago;
@@ -700,7 +700,7 @@ void GestionPagos(QWidget *owner, bool busqueda)
 
 void GestionTickets(QWidget *owner, bool busqueda)
 {
-    TDM &d = dm();
+    TDM &d = dmGestionBrowses();
     DefConsulta c;
     c.consulta = &d.QTickets;
     c.real = &d.TTicket;

@@ -15,7 +15,7 @@
 
 namespace {
 
-TDM &dm()
+TDM &dmEstablecerFiltro()
 {
     TDM *d = TDM::Global();
     if (!d)
@@ -82,7 +82,7 @@ TFrEstablecerFiltro::TFrEstablecerFiltro(QWidget *owner, Query *consulta) : QDia
     connect(BQuitar, &QToolButton::clicked, this, &QDialog::reject);
 
     QuitarFiltro();
-    TDM &d = dm();
+    TDM &d = dmEstablecerFiltro();
     llena(RxDBLCProveedor, d.TProveedores, QStringLiteral("RAZONSOCIAL"));
     llena(RxDBLCTemporada1, d.TTemporada, QStringLiteral("DESCRIPCION"));
     llena(RxDBLCTemporada2, d.TTemporada, QStringLiteral("DESCRIPCION"));
@@ -103,7 +103,7 @@ void TFrEstablecerFiltro::Ejecutar(QWidget *owner, Query *consulta)
 
 void TFrEstablecerFiltro::QuitarFiltro()
 {
-    TDM &d = dm();
+    TDM &d = dmEstablecerFiltro();
     QDatos->close();
     QDatos->setSql(d.ConsultaArticulos);
     Table &t = d.TTemporadaFiltro;
@@ -135,7 +135,7 @@ void TFrEstablecerFiltro::Filtrar()
     QDatos->close();
     QDatos->setSql(sql);
     QDatos->open();
-    Table &t = dm().TTemporadaFiltro;
+    Table &t = dmEstablecerFiltro().TTemporadaFiltro;
     t.close();
     t.setFilter(QStringLiteral("CODIGO = %1 or codigo = %2").arg(t1).arg(t2));
     t.setFiltered(true);

@@ -45,7 +45,7 @@
 
 // Permission names this file asks under (each one gets its row in the forms list).
 namespace {
-const FormularioPrograma kFormTFExportarExcel("TFExportarExcel");
+const FormularioPrograma kFormTFExportarExcelFRBrowse("TFExportarExcel");
 } // namespace
 
 namespace {
@@ -428,7 +428,7 @@ void TTFRBrowse::conectaAcciones()
     on(AcExportarExcel, [this] {
         TFExportarExcel d(this, FDatasetDatos);
         if (TDM *dm = TDM::Global())
-            dm->RaisePermisosAccTotal(kFormTFExportarExcel.nombre());
+            dm->RaisePermisosAccTotal(kFormTFExportarExcelFRBrowse.nombre());
         DialogService::instance().execDialog(d);
         FormActivate();
     });

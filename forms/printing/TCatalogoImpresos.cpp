@@ -1,4 +1,5 @@
 #include "forms/printing/TCatalogoImpresos.h"
+#include "data/NombresCampo.h"
 
 #include "core/EUtilError.h"
 #include "core/TIdioma.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-const QString kCodigo = QStringLiteral("CODIGO");
+using nombrescampo::kCodigo;
 
 QString listaSql(bool soloFichas, bool permisos)
 {

@@ -55,7 +55,7 @@ const FormularioPrograma kFormGestionImpresos("GESTION IMPRESOS");
 
 namespace {
 
-TDM &dm()
+TDM &dmImpresosDeForm()
 {
     TDM *d = TDM::Global();
     if (!d)
@@ -98,7 +98,7 @@ TFRImpresosDeForm::TFRImpresosDeForm(QWidget *owner, QWidget *form, TOpcionesImp
 {
     setObjectName(QStringLiteral("FRImpresosDeForm"));
     setWindowTitle(QStringLiteral("Imprimir"));
-    QImpresosVisibles = std::make_unique<Query>(dm().connection());
+    QImpresosVisibles = std::make_unique<Query>(dmImpresosDeForm().connection());
     QImpresosVisibles->setObjectName(QStringLiteral("QImpresosVisibles"));
 
     auto *lay = new QVBoxLayout(this);
@@ -295,7 +295,7 @@ void TFRImpresosDeForm::actualizarAcciones()
 
 void TFRImpresosDeForm::CargarImpresos()
 {
-    TDM &d = dm();
+    TDM &d = dmImpresosDeForm();
     TCatalogoImpresos::CargarImpresos(*QImpresosVisibles, nombreFormulario(), Opciones && Opciones->SoloUnRegistro,
                                       !Opciones || Opciones->SoporteUsuario, d.usuario, d.password);
     if (Field *tipo = QImpresosVisibles->findField(QStringLiteral("TIPO")))
@@ -322,7 +322,7 @@ void TFRImpresosDeForm::CargarImpresos()
 
 void TFRImpresosDeForm::ejecutar(const TImpresoFila &fila, Modo modo)
 {
-    TDM &d = dm();
+    TDM &d = dmImpresosDeForm();
     auto engine = TServicioImpresion::Preparar(fila, d.connection(), Opciones);
     if (modo == Modo::Previo) {
         report::ReportPreview preview(this);
@@ -381,7 +381,7 @@ TImpresoFila TFRImpresosDeForm::ImpresoPDF(const TImpresoFila &seleccionado)
 {
     if (!Opciones || Opciones->NombreImpresoPDF.isEmpty())
         return seleccionado;
-    Query q(dm().connection());
+    Query q(dmImpresosDeForm().connection());
     q.setSqlText(QStringLiteral("SELECT * FROM REPORTS WHERE REPORTNAME = :NOMBRE"));
     q.setParam(QStringLiteral("NOMBRE"), Opciones->NombreImpresoPDF);
     q.open();
@@ -396,7 +396,7 @@ TImpresoFila TFRImpresosDeForm::ImpresoPDF(const TImpresoFila &seleccionado)
 void TFRImpresosDeForm::salidaPdf(const TImpresoFila &fila, const report::Document &doc,
                                   const std::function<void()> &imprimirPapel)
 {
-    TDM &d = dm();
+    TDM &d = dmImpresosDeForm();
     if (fila.tipo != 1) {
         const QString ruta = TServicioCorreoImpresos::RutaPDFListado(datoEmpresa(d, QStringLiteral("RUTAPDF_LISTADOS")).toString(),
                                                                      fila.mostrar);
@@ -445,7 +445,7 @@ void TFRImpresosDeForm::Previsualizar()
         return;
     const TImpresoFila fila = TImpresoFila::DeRegistro(*QImpresosVisibles);
     if (fila.tipo == 3) {
-        TDM &d = dm();
+        TDM &d = dmImpresosDeForm();
         if (!d.TImpreso.active())
             d.TImpreso.open();
         if (!d.TImpreso.locate(QStringLiteral("CODIGO"), fila.codigo))
@@ -486,12 +486,12 @@ void TFRImpresosDeForm::ImprimirRegistrosVisibles()
 
 bool TFRImpresosDeForm::abrirEditor()
 {
-    return TFrDatosImpreso::Editar(dm().TImpreso, this);
+    return TFrDatosImpreso::Editar(dmImpresosDeForm().TImpreso, this);
 }
 
 void TFRImpresosDeForm::NuevoImpreso()
 {
-    TDM &d = dm();
+    TDM &d = dmImpresosDeForm();
     if (!d.TImpreso.active())
         d.TImpreso.open();
     TCatalogoImpresos::Nuevo(d.TImpreso, d.connection(), nombreFormulario(), d.usuario, [this] { return abrirEditor(); });
@@ -502,7 +502,7 @@ void TFRImpresosDeForm::ModificarImpreso()
 {
     if (QImpresosVisibles->isEmpty())
         return;
-    TDM &d = dm();
+    TDM &d = dmImpresosDeForm();
     if (!d.TImpreso.active())
         d.TImpreso.open();
     TCatalogoImpresos::Modificar(d.TImpreso, QImpresosVisibles->fieldValue(QStringLiteral("CODIGO")), [this] { return abrirEditor(); });
@@ -511,7 +511,7 @@ void TFRImpresosDeForm::ModificarImpreso()
 
 void TFRImpresosDeForm::AnadirImpreso()
 {
-    TDM &d = dm();
+    TDM &d = dmImpresosDeForm();
     if (!d.TImpreso.active())
         d.TImpreso.open();
     TCatalogoImpresos::Anadir(d.TImpreso, d.connection(), nombreFormulario(),
@@ -523,7 +523,7 @@ void TFRImpresosDeForm::QuitarImpreso()
 {
     if (QImpresosVisibles->isEmpty())
         return;
-    TDM &d = dm();
+    TDM &d = dmImpresosDeForm();
     if (!d.TImpreso.active())
         d.TImpreso.open();
     try {
@@ -539,7 +539,7 @@ void TFRImpresosDeForm::DuplicarImpreso()
 {
     if (QImpresosVisibles->isEmpty())
         return;
-    TDM &d = dm();
+    TDM &d = dmImpresosDeForm();
     if (!d.TImpreso.active())
         d.TImpreso.open();
     TCatalogoImpresos::Duplicar(d.TImpreso, d.connection(), QImpresosVisibles->fieldValue(QStringLiteral("CODIGO")),
@@ -585,7 +585,7 @@ static report::Layout layoutPantalla(const FilaFormulario &f, const QString &tit
 
 void TFRImpresosDeForm::PrevisualizarListadoPantalla()
 {
-    TDM &d = dm();
+    TDM &d = dmImpresosDeForm();
     const FilaFormulario f = filaFormulario(d.connection(), nombreFormulario());
     DataSet *ds = Opciones ? Opciones->Dataset : nullptr;
     const QString titulo = FForm && !FForm->windowTitle().isEmpty() ? FForm->windowTitle() : nombreFormulario();
@@ -606,7 +606,7 @@ void TFRImpresosDeForm::PrevisualizarListadoPantalla()
 
 void TFRImpresosDeForm::EditarListadoPantalla()
 {
-    TDM &d = dm();
+    TDM &d = dmImpresosDeForm();
     const FilaFormulario f = filaFormulario(d.connection(), nombreFormulario());
     const QString titulo = nombreFormulario();
     DataSet *ds = Opciones ? Opciones->Dataset : nullptr;
@@ -627,7 +627,7 @@ void TFRImpresosDeForm::EditarListadoPantalla()
 
 void TFRImpresosDeForm::ExportarListadoPantalla()
 {
-    TDM &d = dm();
+    TDM &d = dmImpresosDeForm();
     const FilaFormulario f = filaFormulario(d.connection(), nombreFormulario());
     QFileDialog dlg(this, QStringLiteral("Exportar listado de pantalla"));
     dlg.setObjectName(QStringLiteral("SDListadoPantalla"));
@@ -647,7 +647,7 @@ void TFRImpresosDeForm::ExportarListadoPantalla()
 
 void TFRImpresosDeForm::ImportarListadoPantalla()
 {
-    TDM &d = dm();
+    TDM &d = dmImpresosDeForm();
     const FilaFormulario f = filaFormulario(d.connection(), nombreFormulario());
     QFileDialog dlg(this, QStringLiteral("Importar listado de pantalla"));
     dlg.setObjectName(QStringLiteral("ODListadoPantalla"));
@@ -673,7 +673,7 @@ bool TFRImpresosDeForm::Ver(QWidget *form, TOpcionesImpresosForm *opciones, bool
     if (opciones)
         opciones->SoloUnRegistro = DesdeFormDatos;
     TFRImpresosDeForm w(nullptr, form, opciones);
-    TDM &d = dm();
+    TDM &d = dmImpresosDeForm();
     if (opciones && opciones->ImpresionDirecta) {
         const QString nombre = !opciones->UsarEsteNombreDeFormulario.isEmpty() ? opciones->UsarEsteNombreDeFormulario
                                : form ? form->objectName() : QString();

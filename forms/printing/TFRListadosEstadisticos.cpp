@@ -34,7 +34,7 @@ const FormularioPrograma kFormFRListadosEstadisticos("FRListadosEstadisticos");
 
 namespace {
 
-TDM &dm()
+TDM &dmListadosEstadisticos()
 {
     TDM *d = TDM::Global();
     if (!d)
@@ -42,7 +42,7 @@ TDM &dm()
     return *d;
 }
 
-Table &impresos() { return dm().TImpreso; }
+Table &impresos() { return dmListadosEstadisticos().TImpreso; }
 
 } // namespace
 
@@ -189,7 +189,7 @@ void TFRListadosEstadisticos::Diseno()
         return;
     if (t.fieldValue(QStringLiteral("TIPOINFORME")).toInt() == 2 && !TUtilMensajes::Pregunta(QStringLiteral("MSG_TRANSACCION_PENDIENTE")))
         return;
-    TDM &d = dm();
+    TDM &d = dmListadosEstadisticos();
     TransactionGuard guard(d.connection().defaultTransaction());
     if (!t.isEditing())
         t.edit();
@@ -206,7 +206,7 @@ void TFRListadosEstadisticos::Duplicar()
     Table &t = impresos();
     if (t.isEmpty())
         return;
-    TDM &d = dm();
+    TDM &d = dmListadosEstadisticos();
     QList<QPair<QString, QVariant>> valores;
     for (int i = 0; i < t.fieldCount(); ++i) {
         const Field *f = t.field(i);
@@ -237,8 +237,8 @@ void TFRListadosEstadisticos::Mover()
     TListadosEstadisticos::Mover(impresos(), dlg.valor);
 }
 
-void TFRListadosEstadisticos::Subir() { TListadosEstadisticos::Intercambiar(impresos(), dm().connection(), true); }
-void TFRListadosEstadisticos::Bajar() { TListadosEstadisticos::Intercambiar(impresos(), dm().connection(), false); }
+void TFRListadosEstadisticos::Subir() { TListadosEstadisticos::Intercambiar(impresos(), dmListadosEstadisticos().connection(), true); }
+void TFRListadosEstadisticos::Bajar() { TListadosEstadisticos::Intercambiar(impresos(), dmListadosEstadisticos().connection(), false); }
 
 void TFRListadosEstadisticos::Borrar()
 {
@@ -248,7 +248,7 @@ void TFRListadosEstadisticos::Borrar()
 
 void TFRListadosEstadisticos::DesmarcarTodos()
 {
-    dm().EjecutaComandoDirecto(QStringLiteral("UPDATE REPORTS SET PERFIL = 0"), true);
+    dmListadosEstadisticos().EjecutaComandoDirecto(QStringLiteral("UPDATE REPORTS SET PERFIL = 0"), true);
     impresos().refresh();
 }
 
@@ -278,7 +278,7 @@ void TFRListadosEstadisticos::ImportarXML()
     dlg.setFileMode(QFileDialog::ExistingFile);
     if (DialogService::instance().execDialog(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return;
-    TDM &d = dm();
+    TDM &d = dmListadosEstadisticos();
     const QVariant codigo = TListadosEstadisticos::Importar(impresos(), d.connection(), dlg.selectedFiles().first());
     TCatalogoImpresos::PermitirAlCreador(d.connection(), codigo.toInt(), d.usuario);
     FiltrarGrupo();
@@ -286,7 +286,7 @@ void TFRListadosEstadisticos::ImportarXML()
 
 void TFRListadosEstadisticos::Select(bool)
 {
-    TDM &d = dm();
+    TDM &d = dmListadosEstadisticos();
     TFRListadosEstadisticos w;
     int nivel = d.validausuario(kFormFRListadosEstadisticos.nombre());
     if (nivel == 2)

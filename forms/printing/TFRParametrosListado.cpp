@@ -28,7 +28,7 @@
 
 // Permission names this file asks under (each one gets its row in the forms list).
 namespace {
-const FormularioPrograma kFormTFExportarExcel("TFExportarExcel");
+const FormularioPrograma kFormTFExportarExcelParametrosListado("TFExportarExcel");
 } // namespace
 
 using namespace TParametrosListado;
@@ -154,7 +154,7 @@ TFRParametrosListado::TFRParametrosListado(QWidget *owner, const QDate &hoy) : T
     excel->setObjectName(QStringLiteral("AcExportarExcel"));
     connect(excel, &QAction::triggered, this, [this] {
         runGuarded([&] {
-            TDM::Global()->RaisePermisosAccTotal(kFormTFExportarExcel.nombre());
+            TDM::Global()->RaisePermisosAccTotal(kFormTFExportarExcelParametrosListado.nombre());
             TRegistroVentanas::Ejecutar(QStringLiteral("TFExportarExcel"), this,
                                         {{QStringLiteral("dataset"), QVariant::fromValue(static_cast<QObject *>(QConsulta.get()))}});
         });

@@ -1,4 +1,5 @@
 #include "forms/printing/TListadosEstadisticos.h"
+#include "data/NombresCampo.h"
 
 #include "core/EUtilError.h"
 #include "core/TIdioma.h"
@@ -18,7 +19,7 @@ namespace TListadosEstadisticos {
 
 namespace {
 
-const QString kCodigo = QStringLiteral("CODIGO");
+using nombrescampo::kCodigo;
 
 // The exchange file's fields, in order (the engine flag is not part of it).
 struct Campo {
@@ -26,7 +27,7 @@ struct Campo {
     FieldType tipo;
     int tam;
 };
-const Campo kCampos[] = {
+const Campo kCamposListadosEstadisticos[] = {
     {"CODIGO", FieldType::Integer, 0},      {"REPORTNAME", FieldType::String, 40},
     {"REPORTDATA", FieldType::Blob, 0},     {"MOSTRAR", FieldType::String, 50},
     {"VERSION", FieldType::String, 10},     {"NDIALOGO", FieldType::Integer, 0},
@@ -152,11 +153,11 @@ void Borrar(DataSet &impresos)
 void Exportar(const DataSet &impresos, const QString &ruta)
 {
     MemDataSet m;
-    for (const Campo &c : kCampos)
+    for (const Campo &c : kCamposListadosEstadisticos)
         m.addFieldDef(QLatin1String(c.nombre), c.tipo, c.tam);
     m.createDataSet();
     QVariantList valores;
-    for (const Campo &c : kCampos) {
+    for (const Campo &c : kCamposListadosEstadisticos) {
         const Field *f = impresos.findField(QLatin1String(c.nombre));
         valores.append(f ? f->value() : QVariant());
     }
@@ -195,7 +196,7 @@ QVariant Importar(DataSet &impresos, Connection &db, const QString &ruta)
             impresos.edit();
         else
             impresos.append();
-        for (const Campo &c : kCampos) {
+        for (const Campo &c : kCamposListadosEstadisticos) {
             const QString n = QLatin1String(c.nombre);
             // The key is this database's own: an imported key could take another listing's.
             if (n == kCodigo || !m.findField(n))

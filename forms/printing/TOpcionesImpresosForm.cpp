@@ -8,7 +8,7 @@
 namespace {
 
 // The value of a column of the company's settings row; not a column there: the text as given.
-QString datoEmpresa(const QString &nombre)
+QString datoEmpresaOpcionesImpresosForm(const QString &nombre)
 {
     TDM *d = TDM::Global();
     if (nombre.isEmpty() || !d)
@@ -77,9 +77,9 @@ bool TOpcionesImpresosForm::isQuery()
 void TOpcionesImpresosForm::CargarDocumento(const QVariantMap &o, DataSet *documentos)
 {
     auto texto = [&o](const char *clave) { return o.value(QString::fromLatin1(clave)).toString(); };
-    RutaPDF = datoEmpresa(texto("RutaPDF"));
-    NombreImpresoPDF = datoEmpresa(texto("NombreImpresoPDF"));
-    Asunto = datoEmpresa(texto("Asunto"));
+    RutaPDF = datoEmpresaOpcionesImpresosForm(texto("RutaPDF"));
+    NombreImpresoPDF = datoEmpresaOpcionesImpresosForm(texto("NombreImpresoPDF"));
+    Asunto = datoEmpresaOpcionesImpresosForm(texto("Asunto"));
     CampoEMAIL = campoDe(texto("CampoEMAIL"), documentos, &TablaEMAIL);
     CampoEnlaceTablaEMAIL = texto("CampoEnlaceTablaEMAIL");
     CampoDesPDF1 = texto("CampoDesPDF1");

@@ -13,7 +13,7 @@
 
 namespace {
 
-const char *const kLetras = "ABCDEFGHIJK";
+const char *const kLetrasCSVEnlaceWeb = "ABCDEFGHIJK";
 
 QList<Row> filas(Connection &db, const QString &sql, const QVariantList &params = {})
 {
@@ -29,13 +29,13 @@ QList<Row> filas(Connection &db, const QString &sql, const QVariantList &params 
     return out;
 }
 
-QString texto(const QVariant &v) { return v.isNull() ? QString() : v.toString().trimmed(); }
+QString textoCSVEnlaceWeb(const QVariant &v) { return v.isNull() ? QString() : v.toString().trimmed(); }
 
 QStringList captions(const Row &r, int desde)
 {
     QStringList c;
     for (int i = 0; i < 11; ++i)
-        c << texto(r.value(desde + i));
+        c << textoCSVEnlaceWeb(r.value(desde + i));
     return c;
 }
 
@@ -156,14 +156,14 @@ TCSVEnlaceWeb::Articulo TCSVEnlaceWeb::LeerArticulo(Connection &db, const QStrin
         throw std::runtime_error(TraduceMensajeFmt(QStringLiteral("RSE_SIN_ARTICULO_CODIGO"), {codigo}).toStdString());
     const Row &r = art.first();
     Articulo a;
-    a.codigo = texto(r[0]);
-    a.codigoInterno = texto(r[1]);
+    a.codigo = textoCSVEnlaceWeb(r[0]);
+    a.codigoInterno = textoCSVEnlaceWeb(r[1]);
     a.pvp = r[2].toDouble();
     a.descuentoRebajas = r[3].toDouble();
     a.iniRebajas = r[4].toDateTime();
     a.finRebajas = r[5].toDateTime();
-    a.proveedor = texto(r[6]);
-    a.temporada = texto(r[7]);
+    a.proveedor = textoCSVEnlaceWeb(r[6]);
+    a.temporada = textoCSVEnlaceWeb(r[7]);
     a.tallas = ListaTallas(captions(r, 8));
     if (colores) {
         colores->clear();
@@ -174,7 +174,7 @@ TCSVEnlaceWeb::Articulo TCSVEnlaceWeb::LeerArticulo(Connection &db, const QStrin
             {codigo});
         for (const Row &c : cs) {
             ColorStock s;
-            s.color = texto(c[0]);
+            s.color = textoCSVEnlaceWeb(c[0]);
             for (int i = 0; i < 11; ++i)
                 s.stock[i] = c[1 + i].toDouble();
             colores->append(s);
@@ -188,7 +188,7 @@ TCSVEnlaceWeb::Enlace TCSVEnlaceWeb::LeerEnlace(Connection &db, const QString &r
     Enlace e;
     QHash<QString, QStringList> tallajes;
     for (const Row &r : filas(db, QStringLiteral("SELECT CODIGO, DA, DB, DC, DD, DE, DF, DG, DH, DI, DJ, DK FROM TTALLA")))
-        tallajes.insert(texto(r[0]), ListaTallas(captions(r, 1)));
+        tallajes.insert(textoCSVEnlaceWeb(r[0]), ListaTallas(captions(r, 1)));
 
     const auto arts = filas(db,
         QStringLiteral("SELECT A.CODIGO, A.CODIGOINTERNO, A.PVP, A.DESCUENTOREBAJAS, A.FECHAINIREBAJAS, "
@@ -202,24 +202,24 @@ TCSVEnlaceWeb::Enlace TCSVEnlaceWeb::LeerEnlace(Connection &db, const QString &r
                        "HAVING SUM(AA.STOCKACTUAL) > 0 ORDER BY 10, 1 DESC"));
     for (const Row &r : arts) {
         Articulo a;
-        a.codigo = texto(r[0]);
-        a.codigoInterno = texto(r[1]);
+        a.codigo = textoCSVEnlaceWeb(r[0]);
+        a.codigoInterno = textoCSVEnlaceWeb(r[1]);
         a.pvp = r[2].toDouble();
         a.descuentoRebajas = r[3].toDouble();
         a.iniRebajas = r[4].toDateTime();
         a.finRebajas = r[5].toDateTime();
-        a.proveedor = texto(r[6]);
-        a.temporada = texto(r[7]);
-        a.familia = texto(r[8]);
-        a.seccion = texto(r[9]);
-        a.tallas = tallajes.value(texto(r[10]));
+        a.proveedor = textoCSVEnlaceWeb(r[6]);
+        a.temporada = textoCSVEnlaceWeb(r[7]);
+        a.familia = textoCSVEnlaceWeb(r[8]);
+        a.seccion = textoCSVEnlaceWeb(r[9]);
+        a.tallas = tallajes.value(textoCSVEnlaceWeb(r[10]));
         e.articulos.append(a);
     }
 
     QHash<QString, QStringList> imagenes;
     for (const Row &r : filas(db, QStringLiteral("SELECT I.C_ARTICULO, I.IMG FROM TIMG I JOIN TARTICULO A ON A.CODIGO = I.C_ARTICULO "
                                                  "WHERE A.ENLACEWEB = 1 ORDER BY I.C_ARTICULO, I.IDIMG")))
-        imagenes[texto(r[0])] << rutaImgWeb + texto(r[1]);
+        imagenes[textoCSVEnlaceWeb(r[0])] << rutaImgWeb + textoCSVEnlaceWeb(r[1]);
     for (Articulo &a : e.articulos)
         a.imagenes = imagenes.value(a.codigo);
 
@@ -228,7 +228,7 @@ TCSVEnlaceWeb::Enlace TCSVEnlaceWeb::LeerEnlace(Connection &db, const QString &r
                                                  "LEFT JOIN TCOLOR C ON C.CODIGO = AA.C_COLOR "
                                                  "WHERE A.ENLACEWEB = 1 AND AA.STOCKACTUAL > 0 "
                                                  "ORDER BY AA.C_ARTICULO, AA.C_ALMACEN, AA.C_COLOR")))
-        e.colores[texto(r[0])] << texto(r[1]);
+        e.colores[textoCSVEnlaceWeb(r[0])] << textoCSVEnlaceWeb(r[1]);
 
     // One pass over the bar codes instead of one union branch per size letter.
     for (const Row &r : filas(db, QStringLiteral("SELECT CB.C_ARTICULO, CB.CODIGOBARRAS, CB.DESCRIPCIONTALLA, C.DESCRIPCION, "
@@ -239,16 +239,16 @@ TCSVEnlaceWeb::Enlace TCSVEnlaceWeb::LeerEnlace(Connection &db, const QString &r
                                                  "LEFT JOIN TCOLOR C ON C.CODIGO = CB.C_COLOR "
                                                  "WHERE A.ENLACEWEB = 1 AND AA.STOCKACTUAL > 0 "
                                                  "ORDER BY CB.C_ARTICULO, C.DESCRIPCION, CB.C_TALLA, AA.C_ALMACEN"))) {
-        const QString letra = texto(r[4]).toUpper();
-        const int t = letra.size() == 1 ? QString::fromLatin1(kLetras).indexOf(letra) : -1;
+        const QString letra = textoCSVEnlaceWeb(r[4]).toUpper();
+        const int t = letra.size() == 1 ? QString::fromLatin1(kLetrasCSVEnlaceWeb).indexOf(letra) : -1;
         if (t < 0)
             continue;
         Variante v;
-        v.codigoBarras = texto(r[1]);
-        v.descripcionTalla = texto(r[2]);
-        v.color = texto(r[3]);
+        v.codigoBarras = textoCSVEnlaceWeb(r[1]);
+        v.descripcionTalla = textoCSVEnlaceWeb(r[2]);
+        v.color = textoCSVEnlaceWeb(r[3]);
         v.stock = r[5 + t].toDouble();
-        e.variantes[texto(r[0])].append(v);
+        e.variantes[textoCSVEnlaceWeb(r[0])].append(v);
     }
     return e;
 }

@@ -51,7 +51,7 @@
 
 namespace {
 
-TDM &dm() { return *TDM::Global(); }
+TDM &dmCDatosArticulo() { return *TDM::Global(); }
 
 struct FuenteNombre {
     const char *campo, *sql;
@@ -187,7 +187,7 @@ QString TFRCDatosArticulo::NombreCodigo(const QString &campo, const QVariant &co
     for (const FuenteNombre &n : kNombres) {
         if (campo != QLatin1String(n.campo))
             continue;
-        const QVariant v = dm().connection().selectValue(QString::fromLatin1(n.sql), {codigo});
+        const QVariant v = dmCDatosArticulo().connection().selectValue(QString::fromLatin1(n.sql), {codigo});
         if (v.isNull())
             return QStringLiteral("----");
         // The VAT type shows its rate.
@@ -199,11 +199,11 @@ QString TFRCDatosArticulo::NombreCodigo(const QString &campo, const QVariant &co
 }
 
 TFRCDatosArticulo::TFRCDatosArticulo(QWidget *owner)
-    : TFRCustomDatos(owner), QResumenStock(dm().connection()), QResumenStock2(dm().connection())
+    : TFRCustomDatos(owner), QResumenStock(dmCDatosArticulo().connection()), QResumenStock2(dmCDatosArticulo().connection())
 {
     setObjectName(QStringLiteral("TFRCDatosArticulo"));
     setWindowTitle(QStringLiteral("Datos de Artículo"));
-    TablaDatos = &dm().TArticulo;
+    TablaDatos = &dmCDatosArticulo().TArticulo;
     QResumenStock.setSql({QStringLiteral("SELECT A.C_COLOR, C.DESCRIPCION AS COLOR, "
                                          "SUM(A.TA+A.TB+A.TC+A.TD+A.TE+A.TF+A.TG+A.TH+A.TI+A.TJ+A.TK), A.VISIBLE"),
                           QStringLiteral("FROM TARTICULOALMACEN A LEFT JOIN TCOLOR C ON C.CODIGO = A.C_COLOR"),
@@ -415,10 +415,10 @@ TFRCDatosArticulo::TFRCDatosArticulo(QWidget *owner)
     lp->addWidget(cbPatron);
     DBGPatronArticulo = new DBGrid(ppat);
     DBGPatronArticulo->setObjectName(QStringLiteral("DBGPatronArticulo"));
-    DBGPatronArticulo->setDataSet(&dm().TArticuloPatron);
+    DBGPatronArticulo->setDataSet(&dmCDatosArticulo().TArticuloPatron);
     DBGPatrones = new DBGrid(ppat);
     DBGPatrones->setObjectName(QStringLiteral("DBGPatrones"));
-    DBGPatrones->setDataSet(&dm().TPatron);
+    DBGPatrones->setDataSet(&dmCDatosArticulo().TPatron);
     lp->addWidget(DBGPatronArticulo);
     lp->addWidget(DBGPatrones);
     PageControl->addTab(ppat, QStringLiteral("Patrones"));
@@ -471,7 +471,7 @@ void TFRCDatosArticulo::FormCreate()
 
 void TFRCDatosArticulo::defectos()
 {
-    Connection &db = dm().connection();
+    Connection &db = dmCDatosArticulo().connection();
     if (TablaDatos->fieldValue(QStringLiteral("C_DIVISA")).toString().isEmpty()) {
         const QVariant d = db.selectValue(QStringLiteral("SELECT FIRST 1 CODIGO FROM TDIVISA WHERE PORDEFECTO = 1"));
         if (!d.isNull())
@@ -530,7 +530,7 @@ void TFRCDatosArticulo::LeerTarifas()
     for (int i = 0; i < 4; ++i) {
         if (!LTarifa[i])
             throw std::runtime_error(TraduceMensajeFmt(QStringLiteral("RSE_SIN_COMPONENTE_TARIFA"), {i + 1}).toStdString());
-        QString n = dm().LeerNombreTarifa(i + 1);
+        QString n = dmCDatosArticulo().LeerNombreTarifa(i + 1);
         LTarifa[i]->setText(n.isEmpty() ? QStringLiteral("Tarifa %1").arg(i + 1) : n);
     }
 }
@@ -544,7 +544,7 @@ void TFRCDatosArticulo::CambiarNombreTarifa(int numero)
                                                  + QLatin1Char(' ') + QString::number(numero),
                                              nombre))
         return;
-    dm().GuardarNombreTarifa(numero, nombre);
+    dmCDatosArticulo().GuardarNombreTarifa(numero, nombre);
     LeerTarifas();
 }
 
@@ -591,7 +591,7 @@ void TFRCDatosArticulo::AcOcultarMostrarExecute()
 {
     if (!QResumenStock.active() || QResumenStock.isEmpty())
         return;
-    TServicioFichaArticulo(dm().connection())
+    TServicioFichaArticulo(dmCDatosArticulo().connection())
         .OcultarMostrar(codigo(), QResumenStock.fieldValue(QStringLiteral("C_COLOR")).toInt(),
                         QResumenStock.fieldValue(QStringLiteral("VISIBLE")).toInt());
     reabreResumen();
@@ -601,7 +601,7 @@ void TFRCDatosArticulo::AcAnularExecute(int tag)
 {
     if (!QResumenStock.active() || QResumenStock.isEmpty())
         return;
-    TServicioFichaArticulo(dm().connection()).Anular(codigo(), QResumenStock.fieldValue(QStringLiteral("C_COLOR")).toInt(), tag);
+    TServicioFichaArticulo(dmCDatosArticulo().connection()).Anular(codigo(), QResumenStock.fieldValue(QStringLiteral("C_COLOR")).toInt(), tag);
 }
 
 void TFRCDatosArticulo::AcStocksExecute()
@@ -659,7 +659,7 @@ void TFRCDatosArticulo::AcRegenrarStockExecute()
     MostrarResumen(true);
     for (QResumenStock.first(); !QResumenStock.eof(); QResumenStock.next())
         colores << QResumenStock.fieldValue(QStringLiteral("C_COLOR")).toInt();
-    TServicioFichaArticulo(dm().connection()).RegenerarStock(codigo(), almacen, colores);
+    TServicioFichaArticulo(dmCDatosArticulo().connection()).RegenerarStock(codigo(), almacen, colores);
     reabreResumen();
 }
 
@@ -669,7 +669,7 @@ void TFRCDatosArticulo::AcImportarCBExecute()
     if (!DialogService::instance().inputText(TIdioma::instancia().traduce(QStringLiteral("C.Articulo ORIGEN")),
                                              TIdioma::instancia().traduce(QStringLiteral("Introduzca el artículo origen")), origen))
         return;
-    TServicioFichaArticulo s(dm().connection());
+    TServicioFichaArticulo s(dmCDatosArticulo().connection());
     // Asked once, after counting, so the question shows the real figures.
     const int n = s.CompruebaImportacion(origen, codigo());
     if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_IMPORTA_CBARRAS"), {n, origen, codigo()}))
@@ -684,7 +684,7 @@ void TFRCDatosArticulo::AcCSVExecute()
     QStringList lineas{TCSVEnlaceWeb::CabeceraFicha()};
     try {
         QList<TCSVEnlaceWeb::ColorStock> colores;
-        const auto a = TCSVEnlaceWeb::LeerArticulo(dm().connection(), codigo(), &colores);
+        const auto a = TCSVEnlaceWeb::LeerArticulo(dmCDatosArticulo().connection(), codigo(), &colores);
         lineas = TCSVEnlaceWeb::LineasFicha(a, colores, QDateTime::currentDateTime());
     } catch (...) {
         TCSVEnlaceWeb::Escribir(TCSVEnlaceWeb::RutaArticuloCsv(), lineas);
@@ -696,7 +696,7 @@ void TFRCDatosArticulo::AcCSVExecute()
 void TFRCDatosArticulo::AcDocumentoExecute(int indice)
 {
     const Documento &d = documentos().at(indice);
-    Query q(dm().connection());
+    Query q(dmCDatosArticulo().connection());
     q.setSql(d.sql);
     q.setParam(QStringLiteral("codigo"), codigo());
     q.open();
@@ -711,7 +711,7 @@ void TFRCDatosArticulo::AcMovimientoExecute(int indice)
     if (!QResumenStock.active() || QResumenStock.isEmpty())
         return;
     const Movimiento &m = movimientos().at(indice);
-    Query q(dm().connection());
+    Query q(dmCDatosArticulo().connection());
     q.setSql(m.sql);
     q.setParam(QStringLiteral("codigo"), codigo());
     const QVariant color = QResumenStock.fieldValue(QStringLiteral("C_COLOR"));
@@ -725,7 +725,7 @@ void TFRCDatosArticulo::AcMovimientoExecute(int indice)
 
 void TFRCDatosArticulo::AbrirAlbaranCompra(const QVariant &nota, const QVariant &color)
 {
-    Table &cabecera = dm().TPedido;
+    Table &cabecera = dmCDatosArticulo().TPedido;
     if (!cabecera.active())
         cabecera.open();
     if (nota.isNull() || !cabecera.locate(QStringLiteral("CODIGO"), nota))
@@ -733,7 +733,7 @@ void TFRCDatosArticulo::AbrirAlbaranCompra(const QVariant &nota, const QVariant 
     cabecera.edit();
     // The purchase note form lives with the documents; it joins this card's transaction, if any.
     auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRDatosPedidoAbierto"), this);
-    Table &lineas = dm().TDtPedido;
+    Table &lineas = dmCDatosArticulo().TDtPedido;
     if (lineas.active())
         lineas.locate(QStringLiteral("C_ARTICULO;C_COLOR"), QVariantList{codigo(), color});
     DialogService::instance().execDialog(*w);
@@ -821,14 +821,14 @@ void TFRCDatosArticulo::AcQuitarImagenExecute()
 void TFRCDatosArticulo::AcImprimirHistorialExecute()
 {
     const QString nombre = QStringLiteral("Historial de Artículo");
-    Query r(dm().connection());
+    Query r(dmCDatosArticulo().connection());
     r.setSqlText(QStringLiteral("SELECT * FROM REPORTS WHERE REPORTNAME = :NOMBRE"));
     r.setParam(QStringLiteral("NOMBRE"), nombre);
     r.open();
     if (r.isEmpty())
         throw std::runtime_error((TIdioma::instancia().traduce(QStringLiteral("Error. No se encuentra el impreso")) + QLatin1Char(' ') + nombre
                                   + QLatin1Char('.')).toStdString());
-    auto engine = TServicioImpresion::Preparar(TImpresoFila::DeRegistro(r), dm().connection(), nullptr);
+    auto engine = TServicioImpresion::Preparar(TImpresoFila::DeRegistro(r), dmCDatosArticulo().connection(), nullptr);
     const QString art = codigo();
     engine->beforeOpenQuery = [art](const QString &dataset, Query &q) {
         if (dataset.compare(QLatin1String("QStockInicial"), Qt::CaseInsensitive) != 0
@@ -872,7 +872,7 @@ QString TFRCDatosArticulo::selectPatron()
     f.PageControl->setCurrentIndex(2);
     if (DialogService::instance().execDialog(f) != QDialog::Accepted)
         throw SilentAbort();
-    return dm().TArticuloPatron.active() && !dm().TArticuloPatron.isEmpty()
-               ? dm().TArticuloPatron.fieldValue(QStringLiteral("C_PATRON")).toString()
+    return dmCDatosArticulo().TArticuloPatron.active() && !dmCDatosArticulo().TArticuloPatron.isEmpty()
+               ? dmCDatosArticulo().TArticuloPatron.fieldValue(QStringLiteral("C_PATRON")).toString()
                : QString();
 }

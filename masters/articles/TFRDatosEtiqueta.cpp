@@ -15,7 +15,7 @@
 #include <QPushButton>
 
 namespace {
-TDM &dm()
+TDM &dmDatosEtiqueta()
 {
     TDM *d = TDM::Global();
     if (!d)
@@ -27,7 +27,7 @@ DataSet *tablaDeOwner(QWidget *owner)
 {
     if (auto *b = qobject_cast<TTFRBrowse *>(owner))
         return b->DatasetEdicion();
-    return &dm().TTempEtiqueta;
+    return &dmDatosEtiqueta().TTempEtiqueta;
 }
 } // namespace
 
@@ -113,7 +113,7 @@ void TFRDatosEtiqueta::DSDatosDataChange(const QString &campo)
     const QString codigo = d[QStringLiteral("C_ARTICULO")].asString();
     if (codigo.isEmpty())
         return;
-    Table &art = dm().TArticulo;
+    Table &art = dmDatosEtiqueta().TArticulo;
     if (!art.active())
         art.open();
     if (!art.locate(QStringLiteral("CODIGO"), codigo))
@@ -168,12 +168,12 @@ void TFRDatosEtiqueta::Button1Click()
     const QString da = d[QStringLiteral("DA")].asString();
     if (da.trimmed().isEmpty())
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_ETIQUETA_SIN_TALLA")));
-    Table &art = dm().TArticulo;
+    Table &art = dmDatosEtiqueta().TArticulo;
     if (!art.active())
         art.open();
     if (!art.locate(QStringLiteral("CODIGO"), articulo))
         throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_NO_ENCONTRADO_ETIQUETA"), {articulo}));
-    const QVariant tallas = dm().connection().selectValue(
+    const QVariant tallas = dmDatosEtiqueta().connection().selectValue(
         QStringLiteral("SELECT COALESCE(DA, '') || '|' || COALESCE(DB, '') || '|' || COALESCE(DC, '') || '|' || COALESCE(DD, '') || '|' || "
                        "COALESCE(DE, '') || '|' || COALESCE(DF, '') || '|' || COALESCE(DG, '') || '|' || COALESCE(DH, '') "
                        "|| '|' || COALESCE(DI, '') || '|' || COALESCE(DJ, '') || '|' || COALESCE(DK, '') FROM TTALLA "

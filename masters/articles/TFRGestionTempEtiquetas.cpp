@@ -27,7 +27,7 @@ const FormularioPrograma kFormGestionTempEtiquetas("GestionTempEtiquetas");
 } // namespace
 
 namespace {
-TDM &dm()
+TDM &dmGestionTempEtiquetas()
 {
     TDM *d = TDM::Global();
     if (!d)
@@ -49,7 +49,7 @@ const QString kLayoutEtiquetas = QStringLiteral("etiquetas_3x8.qvr");
 } // namespace
 
 TFRGestionTempEtiquetas::TFRGestionTempEtiquetas(QWidget *owner)
-    : TTFRBrowseTable(owner, &dm().TTempEtiqueta)
+    : TTFRBrowseTable(owner, &dmGestionTempEtiquetas().TTempEtiqueta)
 {
     setObjectName(QStringLiteral("FRGestionTempEtiquetas"));
     TformDeDatos = QStringLiteral("TFRDatosEtiqueta");
@@ -76,7 +76,7 @@ TFRGestionTempEtiquetas::TFRGestionTempEtiquetas(QWidget *owner)
 
 void TFRGestionTempEtiquetas::FormCreate()
 {
-    Table &t = dm().TTempEtiqueta;
+    Table &t = dmGestionTempEtiquetas().TTempEtiqueta;
     // Only re-read: the caller's transaction (a document being edited) is the caller's to end.
     if (t.active())
         t.refresh();
@@ -111,7 +111,7 @@ void TFRGestionTempEtiquetas::AcBorrarUpdate()
 
 void TFRGestionTempEtiquetas::AcAltaExecute()
 {
-    Table &t = dm().TTempEtiqueta;
+    Table &t = dmGestionTempEtiquetas().TTempEtiqueta;
     if (t.isEditing())
         t.post();
     if (SoloLectura)
@@ -122,7 +122,7 @@ void TFRGestionTempEtiquetas::AcAltaExecute()
     TFrArticuloColor f(this, codigo.toString(), &t, 0);
     DialogService::instance().execDialog(f);
     if (!t.isEmpty())
-        dm().TArticulo.locate(QStringLiteral("CODIGO"), t.fieldValue(QStringLiteral("C_ARTICULO")));
+        dmGestionTempEtiquetas().TArticulo.locate(QStringLiteral("CODIGO"), t.fieldValue(QStringLiteral("C_ARTICULO")));
     AcBorrarUpdate();
 }
 
@@ -130,13 +130,13 @@ void TFRGestionTempEtiquetas::AcBorrarTodasExecute()
 {
     if (!TUtilMensajes::Pregunta(QStringLiteral("MSG_BORRAR_REGISTRO")))
         return;
-    Connection &c = dm().connection();
+    Connection &c = dmGestionTempEtiquetas().connection();
     {
         TransactionGuard g(c.defaultTransaction());
         c.executeSql(QStringLiteral("DELETE FROM TTEMPETIQUETA"));
         g.commit();
     }
-    Table &t = dm().TTempEtiqueta;
+    Table &t = dmGestionTempEtiquetas().TTempEtiqueta;
     t.disableControls();
     t.refresh();
     t.enableControls();
@@ -145,7 +145,7 @@ void TFRGestionTempEtiquetas::AcBorrarTodasExecute()
 
 void TFRGestionTempEtiquetas::AcImprimirExecute(bool conCtrl)
 {
-    Table &t = dm().TTempEtiqueta;
+    Table &t = dmGestionTempEtiquetas().TTempEtiqueta;
     if (t.isEditing())
         t.post();
     if (conCtrl) {
@@ -161,7 +161,7 @@ void TFRGestionTempEtiquetas::AcImprimirExecute(bool conCtrl)
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_FORMATO_ETIQUETAS")));
     report::Engine motor(report::Layout::parse(blob, QStringLiteral("ETIQUETAS ARTICULOS")),
                          QStringLiteral("ETIQUETAS ARTICULOS"));
-    motor.setConnection(&dm().connection());
+    motor.setConnection(&dmGestionTempEtiquetas().connection());
     QDialog ventana(this);
     ventana.setObjectName(QStringLiteral("FRVistaEtiquetas"));
     ventana.setWindowTitle(QStringLiteral("Impresión de etiquetas"));

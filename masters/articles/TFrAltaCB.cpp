@@ -25,7 +25,7 @@
 #include <QVBoxLayout>
 
 namespace {
-TDM &dm()
+TDM &dmAltaCB()
 {
     TDM *d = TDM::Global();
     if (!d)
@@ -35,7 +35,7 @@ TDM &dm()
 
 // Runs a handler of the window; its errors are shown, never thrown into the event loop.
 template <typename F>
-void protegido(F &&f)
+void protegidoAltaCB(F &&f)
 {
     try {
         f();
@@ -58,7 +58,7 @@ std::function<QString(QWidget *, bool)> &TFrAltaCB::PedirFichero()
 
 TFrAltaCB::TFrAltaCB(QWidget *owner)
     : QDialog(owner)
-    , m_servicio(std::make_unique<TServicioAltaCB>(dm()))
+    , m_servicio(std::make_unique<TServicioAltaCB>(dmAltaCB()))
 {
     setObjectName(QStringLiteral("FrAltaCB"));
     setWindowTitle(QStringLiteral("Alta Código de Barras"));
@@ -84,7 +84,7 @@ TFrAltaCB::TFrAltaCB(QWidget *owner)
         a = new QAction(texto, this);
         a->setObjectName(QString::fromLatin1(nombre));
         barra->addAction(a);
-        connect(a, &QAction::triggered, this, [this, h] { protegido([&] { (this->*h)(); }); });
+        connect(a, &QAction::triggered, this, [this, h] { protegidoAltaCB([&] { (this->*h)(); }); });
     };
     accion(AcSalir, "AcSalir", QStringLiteral("Salir"), &TFrAltaCB::AcSalirExecute);
     AcSalir->setShortcut(Qt::Key_Escape);
@@ -120,7 +120,7 @@ int TFrAltaCB::EjecutarCB(DataSet *tabla, const QString &cb)
     // The window would never be shown: the scan runs on its service alone (a scanner types fast).
     if (!tabla)
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_SIN_DESTINO")));
-    TServicioAltaCB s(dm());
+    TServicioAltaCB s(dmAltaCB());
     s.tabladatos = tabla;
     s.TipoTabla = TServicioAltaCB::Tipo(*tabla);
     s.PrepararEnlace();
@@ -202,7 +202,7 @@ void TFrAltaCB::AcSalirExecute() { close(); }
 
 void TFrAltaCB::AcResumenExecute()
 {
-    Query q(dm().connection());
+    Query q(dmAltaCB().connection());
     m_servicio->AbrirResumen(q);
     QApplication::clipboard()->setText(m_servicio->TextoResumen());
     q.setReadOnly(true);

@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 
 namespace {
-TDM &dm()
+TDM &dmArticuloColor()
 {
     TDM *d = TDM::Global();
     if (!d)
@@ -35,7 +35,7 @@ TFrArticuloColor::TTipoTabla TFrArticuloColor::ReconocerTipo(const DataSet &dest
 
 TFrArticuloColor::TFrArticuloColor(QWidget *aowner, const QString &c_articulo, DataSet *TablaDestino, int temporada)
     : QDialog(aowner)
-    , m_servicio(std::make_unique<TServicioArticuloColor>(dm()))
+    , m_servicio(std::make_unique<TServicioArticuloColor>(dmArticuloColor()))
 {
     setObjectName(QStringLiteral("FrArticuloColor"));
     setWindowTitle(QStringLiteral("Artículo colores"));
@@ -81,7 +81,7 @@ TFrArticuloColor::TFrArticuloColor(QWidget *aowner, const QString &c_articulo, D
     CDSArticuloColor[QStringLiteral("C_TEMPORADA")].setVisible(false);
     CDSArticuloColor[QStringLiteral("C_TEMPORADABASE")].setVisible(false);
     TTallas::NombraTallaColumnasGrid(*DBGArticuloColor,
-                                     dm().Tallas.NombreTallas(c_articulo), false);
+                                     dmArticuloColor().Tallas.NombreTallas(c_articulo), false);
     QHeaderView *h = DBGArticuloColor->horizontalHeader();
     const int tk = CDSArticuloColor[QStringLiteral("TK")].index();
     const int tj = CDSArticuloColor[QStringLiteral("TJ")].index();

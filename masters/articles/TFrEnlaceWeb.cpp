@@ -27,7 +27,7 @@
 #include <QVBoxLayout>
 
 namespace {
-TDM &dm() { return *TDM::Global(); }
+TDM &dmEnlaceWeb() { return *TDM::Global(); }
 }
 
 void TFrEnlaceWeb::ListaArticulos::providerUpdate(Row &row, const Row &original)
@@ -54,8 +54,8 @@ void TFrEnlaceWeb::ListaArticulos::providerUpdate(Row &row, const Row &original)
 }
 
 TFrEnlaceWeb::TFrEnlaceWeb(QWidget *owner)
-    : QDialog(owner), CDSArticuloTienda(dm().connection()), QStockColor(dm().connection()),
-      CDSStockTallaColor(dm().connection())
+    : QDialog(owner), CDSArticuloTienda(dmEnlaceWeb().connection()), QStockColor(dmEnlaceWeb().connection()),
+      CDSStockTallaColor(dmEnlaceWeb().connection())
 {
     setObjectName(QStringLiteral("TFrEnlaceWeb"));
     setWindowTitle(QStringLiteral("Enlace Web"));
@@ -181,7 +181,7 @@ void TFrEnlaceWeb::DSDatosDataChange()
     if (art == m_articuloTitulado)
         return;
     m_articuloTitulado = art;
-    const QStringList nombres = TTallas::NombresTallas(dm().Tallas.NombreTallas(art));
+    const QStringList nombres = TTallas::NombresTallas(dmEnlaceWeb().Tallas.NombreTallas(art));
     for (int i = 0; i < 11 && i < nombres.size(); ++i)
         DBGDatos->dataModel()->setHeaderData(6 + i, Qt::Horizontal, nombres.at(i).trimmed());
 }
@@ -233,7 +233,7 @@ void TFrEnlaceWeb::AcFichaArticuloExecute()
     if (CDSArticuloTienda.isEmpty())
         return;
     const QVariant art = CDSArticuloTienda.fieldValue(QStringLiteral("CODIGO"));
-    DataSet &t = dm().TArticulo;
+    DataSet &t = dmEnlaceWeb().TArticulo;
     if (!t.active())
         t.open();
     if (!t.locate(QStringLiteral("CODIGO"), art))
@@ -266,7 +266,7 @@ void TFrEnlaceWeb::AcGuardarCSVExecute()
     // When building stops on an error, only "articulo.csv" is written, with what was made so far.
     QStringList lineas{TCSVEnlaceWeb::CabeceraEnlace()};
     try {
-        lineas = TCSVEnlaceWeb::LineasEnlaceCompleto(TCSVEnlaceWeb::LeerEnlace(dm().connection(), rutaWeb),
+        lineas = TCSVEnlaceWeb::LineasEnlaceCompleto(TCSVEnlaceWeb::LeerEnlace(dmEnlaceWeb().connection(), rutaWeb),
                                                      QDateTime::currentDateTime());
     } catch (...) {
         TCSVEnlaceWeb::Escribir(TCSVEnlaceWeb::RutaArticuloCsv(), lineas);
@@ -282,7 +282,7 @@ void TFrEnlaceWeb::DBGDatosDblClick()
     if (CDSArticuloTienda.isEmpty())
         return;
     const QString art = CDSArticuloTienda.fieldValue(QStringLiteral("CODIGO")).toString();
-    Statement st(dm().connection());
+    Statement st(dmEnlaceWeb().connection());
     st.prepare(QStringLiteral("SELECT IMG, IDIMG FROM TIMG WHERE C_ARTICULO = ? ORDER BY IDIMG"));
     st.setParam(0, art);
     st.execute();

@@ -11,8 +11,8 @@
 #include <array>
 
 namespace {
-const QString kTallas = QStringLiteral("ABCDEFGHIJK");
-QString campoTalla(int i) { return QStringLiteral("T") + kTallas.at(i); }
+const QString kTallasArticuloColor = QStringLiteral("ABCDEFGHIJK");
+QString campoTalla(int i) { return QStringLiteral("T") + kTallasArticuloColor.at(i); }
 } // namespace
 
 TServicioArticuloColor::TServicioArticuloColor(TDM &dm)

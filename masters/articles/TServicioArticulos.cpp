@@ -41,7 +41,7 @@ int TServicioArticulos::AlmacenDefecto()
 }
 
 namespace {
-const QString kSavepoint = QStringLiteral("QV_LOTE_LINEAS");
+const QString kSavepointArticulos = QStringLiteral("QV_LOTE_LINEAS");
 
 void ejecuta(Transaction &tx, Connection &c, const QString &sql)
 {
@@ -58,7 +58,7 @@ TLoteLineas::TLoteLineas(DataSet &destino)
     if (auto *t = qobject_cast<Table *>(&destino)) {
         m_tx = t->transaction() ? t->transaction() : &t->connection().defaultTransaction();
         if (m_tx->inTransaction()) {
-            ejecuta(*m_tx, t->connection(), QStringLiteral("SAVEPOINT ") + kSavepoint);
+            ejecuta(*m_tx, t->connection(), QStringLiteral("SAVEPOINT ") + kSavepointArticulos);
             m_savepoint = true;
         } else {
             m_guard = std::make_unique<TransactionGuard>(*m_tx);
@@ -87,7 +87,7 @@ void TLoteLineas::Confirmar()
 {
     if (auto *t = qobject_cast<Table *>(&m_destino)) {
         if (m_savepoint)
-            ejecuta(*m_tx, t->connection(), QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint);
+            ejecuta(*m_tx, t->connection(), QStringLiteral("RELEASE SAVEPOINT ") + kSavepointArticulos);
         else if (m_guard)
             m_guard->commit();
     }
@@ -101,8 +101,8 @@ void TLoteLineas::Deshacer()
         m_destino.cancel();
     if (auto *t = qobject_cast<Table *>(&m_destino)) {
         if (m_savepoint) {
-            ejecuta(*m_tx, t->connection(), QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepoint);
-            ejecuta(*m_tx, t->connection(), QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint);
+            ejecuta(*m_tx, t->connection(), QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepointArticulos);
+            ejecuta(*m_tx, t->connection(), QStringLiteral("RELEASE SAVEPOINT ") + kSavepointArticulos);
         } else if (m_guard) {
             m_guard->rollback();
         }

@@ -10,12 +10,12 @@
 
 namespace {
 
-[[noreturn]] void falla(const QString &texto)
+[[noreturn]] void fallaTraspasoArticulo(const QString &texto)
 {
     throw std::runtime_error(TIdioma::instancia().traduce(texto).toStdString());
 }
 
-QString tallas(const QString &sufijo)
+QString tallasTraspasoArticulo(const QString &sufijo)
 {
     QStringList l;
     for (char c = 'A'; c <= 'K'; ++c)
@@ -23,7 +23,7 @@ QString tallas(const QString &sufijo)
     return l.join(QStringLiteral(", "));
 }
 
-int ejecuta(Connection &db, const QString &sql, const QVariantList &p)
+int ejecutaTraspasoArticulo(Connection &db, const QString &sql, const QVariantList &p)
 {
     Statement st(db);
     st.prepare(sql);
@@ -45,13 +45,13 @@ QString TServicioTraspasoArticulo::Tallaje(const QString &articulo)
 void TServicioTraspasoArticulo::Comprobar(const QString &origen, const QString &destino)
 {
     if (origen.isEmpty())
-        falla(QStringLiteral("El origen debe estar seleccionado"));
+        fallaTraspasoArticulo(QStringLiteral("El origen debe estar seleccionado"));
     if (destino.isEmpty())
-        falla(QStringLiteral("El destino debe estar seleccionado"));
+        fallaTraspasoArticulo(QStringLiteral("El destino debe estar seleccionado"));
     if (Tallaje(origen) != Tallaje(destino))
-        falla(QStringLiteral("Origen y Destino deben tener asignado el mismo tallaje"));
+        fallaTraspasoArticulo(QStringLiteral("Origen y Destino deben tener asignado el mismo tallaje"));
     if (origen == destino)
-        falla(QStringLiteral("Origen y Destino no pueden ser el msimo artículo"));
+        fallaTraspasoArticulo(QStringLiteral("Origen y Destino no pueden ser el msimo artículo"));
 }
 
 QStringList TServicioTraspasoArticulo::Traspasar(const QString &origen, const QString &destino)
@@ -102,7 +102,7 @@ QStringList TServicioTraspasoArticulo::Traspasar(const QString &origen, const QS
                                                 "TARTICULOALMACEN WHERE C_ARTICULO = ? AND C_ALMACEN = ? AND C_COLOR = ?")
                                      .arg(columnas.join(QStringLiteral(", ")));
         QStringList ceros;
-        for (const QString &t : (tallas(QString()) + QStringLiteral(", ") + tallas(QStringLiteral("R"))).split(QStringLiteral(", ")))
+        for (const QString &t : (tallasTraspasoArticulo(QString()) + QStringLiteral(", ") + tallasTraspasoArticulo(QStringLiteral("R"))).split(QStringLiteral(", ")))
             ceros << t + QStringLiteral(" = 0");
         const QString sqlCero = QStringLiteral("UPDATE TARTICULOALMACEN SET %1 WHERE C_ARTICULO = ? AND C_ALMACEN = ? "
                                                "AND C_COLOR = ?").arg(ceros.join(QStringLiteral(", ")));
@@ -115,21 +115,21 @@ QStringList TServicioTraspasoArticulo::Traspasar(const QString &origen, const QS
                 for (int i = 0; i < 11; ++i)
                     p << origen;
                 p << destino << almacen << color;
-                ejecuta(m_db, sqlSuma, p);
+                ejecutaTraspasoArticulo(m_db, sqlSuma, p);
             } else {
-                ejecuta(m_db, sqlCopia, {destino, origen, almacen, color});
+                ejecutaTraspasoArticulo(m_db, sqlCopia, {destino, origen, almacen, color});
             }
-            ejecuta(m_db, sqlCero, {origen, almacen, color});
+            ejecutaTraspasoArticulo(m_db, sqlCero, {origen, almacen, color});
         }
 
         // Lines move with stock control off on both, so their triggers do not move stock again.
-        ejecuta(m_db, QStringLiteral("UPDATE TARTICULO SET ARTICULOESPECIAL = 1 WHERE CODIGO IN (?, ?)"), {origen, destino});
+        ejecutaTraspasoArticulo(m_db, QStringLiteral("UPDATE TARTICULO SET ARTICULOESPECIAL = 1 WHERE CODIGO IN (?, ?)"), {origen, destino});
         auto linea = [&](const QString &texto, int n) { resultado << idioma.Formatea(idioma.traduce(texto), {n}); };
         linea(QStringLiteral("Códigos de barras: %d"),
-              ejecuta(m_db, QStringLiteral("UPDATE TCODIGOBARRAS SET C_ARTICULO = ? WHERE C_ARTICULO = ?"), {destino, origen}));
+              ejecutaTraspasoArticulo(m_db, QStringLiteral("UPDATE TCODIGOBARRAS SET C_ARTICULO = ? WHERE C_ARTICULO = ?"), {destino, origen}));
         // A customer keeps one price per article: where the destination has one, the source's stays.
         linea(QStringLiteral("Precios especiales: %d"),
-              ejecuta(m_db, QStringLiteral("UPDATE TARTICULOCLIENTE SET C_ARTICULO = ? WHERE C_ARTICULO = ? AND C_CLIENTE NOT IN "
+              ejecutaTraspasoArticulo(m_db, QStringLiteral("UPDATE TARTICULOCLIENTE SET C_ARTICULO = ? WHERE C_ARTICULO = ? AND C_CLIENTE NOT IN "
                                            "(SELECT C_CLIENTE FROM TARTICULOCLIENTE WHERE C_ARTICULO = ?)"),
                       {destino, origen, destino}));
         const int quedan = m_db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TARTICULOCLIENTE WHERE C_ARTICULO = ?"),
@@ -137,24 +137,24 @@ QStringList TServicioTraspasoArticulo::Traspasar(const QString &origen, const QS
         if (quedan > 0)
             linea(QStringLiteral("Precios especiales que ya tenía el destino (se quedan en el origen): %d"), quedan);
         linea(QStringLiteral("Líneas Albaranes pendientes: %d"),
-              ejecuta(m_db, QStringLiteral("UPDATE TDETALLEALBARAN SET C_ARTICULO = ? WHERE C_ARTICULO = ? AND c_albaran in "
+              ejecutaTraspasoArticulo(m_db, QStringLiteral("UPDATE TDETALLEALBARAN SET C_ARTICULO = ? WHERE C_ARTICULO = ? AND c_albaran in "
                                            "(select codigo from talbaran where C_FACTURA IS NULL)"), {destino, origen}));
         linea(QStringLiteral("Líneas Albaranes de compra pendientes: %d"),
-              ejecuta(m_db, QStringLiteral("UPDATE TDETALLEPEDIDO SET C_ARTICULO = ? WHERE C_ARTICULO = ? AND c_pedido in "
+              ejecutaTraspasoArticulo(m_db, QStringLiteral("UPDATE TDETALLEPEDIDO SET C_ARTICULO = ? WHERE C_ARTICULO = ? AND c_pedido in "
                                            "(select codigo from tpedido where C_FACTURAPAGO IS NULL)"), {destino, origen}));
         linea(QStringLiteral("Líneas Pedidos de venta pendientes: %d"),
-              ejecuta(m_db, QStringLiteral("UPDATE TDETALLEPEDIDOVENTA SET C_ARTICULO = ? WHERE C_ARTICULO = ? AND "
+              ejecutaTraspasoArticulo(m_db, QStringLiteral("UPDATE TDETALLEPEDIDOVENTA SET C_ARTICULO = ? WHERE C_ARTICULO = ? AND "
                                            "c_pedidoventa in (select codigo from tpedidoventa where finalizado = 0)"),
                       {destino, origen}));
         linea(QStringLiteral("Líneas Pedidos de compra pendientes: %d"),
-              ejecuta(m_db, QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET C_ARTICULO = ? WHERE C_ARTICULO = ? AND "
+              ejecutaTraspasoArticulo(m_db, QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET C_ARTICULO = ? WHERE C_ARTICULO = ? AND "
                                            "c_pedidocompra in (select codigo from tpedidocompra where finalizado = 0)"),
                       {destino, origen}));
 
         // Each article gets its own stock-control setting back.
-        ejecuta(m_db, QStringLiteral("UPDATE TARTICULO SET ARTICULOESPECIAL = ? WHERE CODIGO = ?"),
+        ejecutaTraspasoArticulo(m_db, QStringLiteral("UPDATE TARTICULO SET ARTICULOESPECIAL = ? WHERE CODIGO = ?"),
                 {especialOrigen.isNull() ? QVariant(0) : especialOrigen, origen});
-        ejecuta(m_db, QStringLiteral("UPDATE TARTICULO SET ARTICULOESPECIAL = ? WHERE CODIGO = ?"),
+        ejecutaTraspasoArticulo(m_db, QStringLiteral("UPDATE TARTICULO SET ARTICULOESPECIAL = ? WHERE CODIGO = ?"),
                 {especialDestino.isNull() ? QVariant(0) : especialDestino, destino});
     });
     return resultado;

@@ -158,7 +158,7 @@ void TFRCDatosProveedor::ActualizarListados()
 }
 
 namespace {
-QString sufijo(DataSet &d)
+QString sufijoCDatosProveedor(DataSet &d)
 {
     return d.fieldValue(QStringLiteral("CODIGO")).toString() + QLatin1Char(' ')
            + d.fieldValue(QStringLiteral("RAZONSOCIAL")).toString();
@@ -167,12 +167,12 @@ QString sufijo(DataSet &d)
 
 void TFRCDatosProveedor::AcVerAlbaranesExecute()
 {
-    TListadoTercero::Mostrar(QStringLiteral("Albaranes Sin Facturar del proveedor ") + sufijo(*TablaDatos),
+    TListadoTercero::Mostrar(QStringLiteral("Albaranes Sin Facturar del proveedor ") + sufijoCDatosProveedor(*TablaDatos),
                              TListadoTercero::AlbaranesProveedor(), TablaDatos->fieldValue(QStringLiteral("CODIGO")));
 }
 
 void TFRCDatosProveedor::AcVerFacturasExecute()
 {
-    TListadoTercero::Mostrar(QStringLiteral("Facturas del proveedor ") + sufijo(*TablaDatos),
+    TListadoTercero::Mostrar(QStringLiteral("Facturas del proveedor ") + sufijoCDatosProveedor(*TablaDatos),
                              TListadoTercero::FacturasProveedor(), TablaDatos->fieldValue(QStringLiteral("CODIGO")));
 }

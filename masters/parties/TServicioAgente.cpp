@@ -10,7 +10,7 @@
 
 namespace {
 
-TDM &dm()
+TDM &dmAgente()
 {
     TDM *d = TDM::Global();
     if (!d)
@@ -36,7 +36,7 @@ void TServicioAgente::CalcularComision(int agente, const Periodo &p, MemDataSet 
     const QVariant desde = p.inicio.isValid() ? QVariant(p.inicio.startOfDay()) : QVariant();
     const QVariant hasta = p.fin.isValid() ? QVariant(p.fin.addDays(1).startOfDay()) : QVariant();
     MemDataSet filas;
-    dm().Canal.AbreConsultaDirectaClon(
+    dmAgente().Canal.AbreConsultaDirectaClon(
         QStringLiteral("SELECT C_DIVISA, COUNT(*), SUM(SUBTOTAL) FROM TALBARAN "
                        "WHERE C_AGENTE = ? AND (CAST(? AS TIMESTAMP) IS NULL OR FECHAALBARAN >= ?) "
                        "AND (CAST(? AS TIMESTAMP) IS NULL OR FECHAALBARAN < ?) "

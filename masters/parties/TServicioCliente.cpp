@@ -11,7 +11,7 @@
 
 namespace {
 
-TDM &dm()
+TDM &dmCliente()
 {
     TDM *d = TDM::Global();
     if (!d)
@@ -47,7 +47,7 @@ int TServicioCliente::AplicarBancoRecibos(DataSet &cliente)
 
 int TServicioCliente::ContarNIF(const QString &nif, int codigo)
 {
-    return dm().AbreConsultaDirectaToInteger(QStringLiteral("SELECT COUNT(*) FROM TCLIENTE WHERE NIF = ? AND CODIGO <> ?"),
+    return dmCliente().AbreConsultaDirectaToInteger(QStringLiteral("SELECT COUNT(*) FROM TCLIENTE WHERE NIF = ? AND CODIGO <> ?"),
                                              QString(), false, false, {nif, codigo});
 }
 
@@ -60,7 +60,7 @@ int TServicioCliente::ComprobarNIF(DataSet &tercero, const QString &tablaTercero
         return -1;
     int n = 0;
     if (tablaTercero == QLatin1String("TPROVEEDOR"))
-        n = dm().AbreConsultaDirectaToInteger(QStringLiteral("SELECT COUNT(*) FROM TPROVEEDOR WHERE NIF = ? AND CODIGO <> ?"),
+        n = dmCliente().AbreConsultaDirectaToInteger(QStringLiteral("SELECT COUNT(*) FROM TPROVEEDOR WHERE NIF = ? AND CODIGO <> ?"),
                                               QString(), false, false, {nif, tercero.fieldValue(QStringLiteral("CODIGO"))});
     else
         n = ContarNIF(nif, tercero.fieldValue(QStringLiteral("CODIGO")).toInt());

@@ -11,7 +11,7 @@ namespace {
 
 // An account field as the plain digits FormatearIBAN takes; one longer than its width would be cut there and
 // give the IBAN of another account, so it is refused here.
-QString parte(const Field &f, int ancho, const QString &nombre)
+QString parteIBAN(const Field &f, int ancho, const QString &nombre)
 {
     QString t;
     if (f.dataType() == FieldType::Float || f.dataType() == FieldType::Numeric)
@@ -39,10 +39,10 @@ PropuestaIBAN TServicioIBAN::Calcular(DataSet &cuenta, DataSet &tablaBIC, const 
     if (pais.trimmed().isEmpty())
         throw EUtilError(TraduceMensaje(QStringLiteral("RSE_CLIENTE_SIN_PAIS")));
     PropuestaIBAN p;
-    p.iban = UUtilSepa::FormatearIBAN(parte(entidad, 4, QStringLiteral("Entidad")),
-                                      parte(*cuenta.fieldByName(QStringLiteral("AGENCIA")), 4, QStringLiteral("Agencia")),
-                                      parte(*cuenta.fieldByName(QStringLiteral("DIGITOCONTROL")), 2, QStringLiteral("D.C.")),
-                                      parte(*cuenta.fieldByName(QStringLiteral("CUENTACORRIENTE")), 10,
+    p.iban = UUtilSepa::FormatearIBAN(parteIBAN(entidad, 4, QStringLiteral("Entidad")),
+                                      parteIBAN(*cuenta.fieldByName(QStringLiteral("AGENCIA")), 4, QStringLiteral("Agencia")),
+                                      parteIBAN(*cuenta.fieldByName(QStringLiteral("DIGITOCONTROL")), 2, QStringLiteral("D.C.")),
+                                      parteIBAN(*cuenta.fieldByName(QStringLiteral("CUENTACORRIENTE")), 10,
                                             QStringLiteral("Cuenta corriente")),
                                       pais.trimmed());
     p.bic = tablaBIC.fieldValue(QStringLiteral("BIC")).toString();

@@ -1,4 +1,5 @@
 #include "masters/stock/TFrConsultaStock.h"
+#include "data/NombresCampo.h"
 
 #include "core/TIdioma.h"
 #include "data/DMEnUso.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-const QString kCodigo = QStringLiteral("CODIGO");
+using nombrescampo::kCodigo;
 
 } // namespace
 

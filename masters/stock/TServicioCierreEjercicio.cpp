@@ -19,7 +19,7 @@
 
 namespace {
 
-QString mensajeDe(const std::exception &e)
+QString mensajeDeCierreEjercicio(const std::exception &e)
 {
     if (auto *d = dynamic_cast<const DbError *>(&e))
         return d->message();
@@ -158,7 +158,7 @@ TServicioCierreEjercicio::Resultado TServicioCierreEjercicio::Cerrar(const Orige
         } catch (const std::exception &e) {
             QFile::remove(destinoLocal + QStringLiteral(".fbk"));
             throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_NO_SE_PUEDE_COPIAR"), {fuente, destinoLocal})
-                               + QStringLiteral("\n") + mensajeDe(e));
+                               + QStringLiteral("\n") + mensajeDeCierreEjercicio(e));
         }
         copiado = true;
         // A backup file the server left beside the copy (remote servers).
@@ -171,7 +171,7 @@ TServicioCierreEjercicio::Resultado TServicioCierreEjercicio::Cerrar(const Orige
         try {
             nueva.connect();
         } catch (const std::exception &e) {
-            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_CONEXION_NUEVO_EJERCICIO")) + mensajeDe(e));
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_CONEXION_NUEVO_EJERCICIO")) + mensajeDeCierreEjercicio(e));
         }
         QMap<int, QStringList> errores;
         ScriptRunner runner(nueva);

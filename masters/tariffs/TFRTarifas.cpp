@@ -1,4 +1,5 @@
 #include "masters/tariffs/TFRTarifas.h"
+#include "data/NombresCampo.h"
 
 #include "core/TIdioma.h"
 #include "data/DMEnUso.h"
@@ -43,7 +44,7 @@ private:
 };
 
 const QString kDescripcion = QStringLiteral("DESCRIPCION");
-const QString kCodigo = QStringLiteral("CODIGO");
+using nombrescampo::kCodigo;
 
 } // namespace
 

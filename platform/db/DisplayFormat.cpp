@@ -219,7 +219,7 @@ const char *const kLongMonths[] = {"enero", "febrero", "marzo", "abril", "mayo",
 const char *const kShortDays[] = {"lun", "mar", "mié", "jue", "vie", "sáb", "dom"};
 const char *const kLongDays[] = {"lunes", "martes", "miércoles", "jueves", "viernes", "sábado", "domingo"};
 
-QString pad(int v, int width) { return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0')); }
+QString padDisplayFormat(int v, int width) { return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0')); }
 
 } // namespace
 
@@ -301,7 +301,7 @@ QString DisplayFormat::formatDateTime(const QString &mask, const QDateTime &valu
             continue;
         case 'D':
             if (cnt == 1) out += QString::number(d.day());
-            else if (cnt == 2) out += pad(d.day(), 2);
+            else if (cnt == 2) out += padDisplayFormat(d.day(), 2);
             else if (cnt == 3) out += QString::fromUtf8(kShortDays[d.dayOfWeek() - 1]);
             else if (cnt == 4) out += QString::fromUtf8(kLongDays[d.dayOfWeek() - 1]);
             else if (cnt == 5) out += dateToStr(d);
@@ -311,17 +311,17 @@ QString DisplayFormat::formatDateTime(const QString &mask, const QDateTime &valu
             continue;
         case 'M':
             if (cnt == 1) out += QString::number(d.month());
-            else if (cnt == 2) out += pad(d.month(), 2);
+            else if (cnt == 2) out += padDisplayFormat(d.month(), 2);
             else if (cnt == 3) out += QString::fromUtf8(kShortMonths[d.month() - 1]);
             else out += QString::fromUtf8(kLongMonths[d.month() - 1]);
             i += std::min(cnt, 4);
             continue;
         case 'N':
-            out += cnt >= 2 ? pad(t.minute(), 2) : QString::number(t.minute());
+            out += cnt >= 2 ? padDisplayFormat(t.minute(), 2) : QString::number(t.minute());
             i += std::min(cnt, 2);
             continue;
         case 'Y':
-            out += cnt <= 2 ? pad(d.year() % 100, 2) : pad(d.year(), 4);
+            out += cnt <= 2 ? padDisplayFormat(d.year() % 100, 2) : padDisplayFormat(d.year(), 4);
             i += cnt;
             continue;
         case 'H': {
@@ -331,16 +331,16 @@ QString DisplayFormat::formatDateTime(const QString &mask, const QDateTime &valu
                 if (h == 0)
                     h = 12;
             }
-            out += cnt >= 2 ? pad(h, 2) : QString::number(h);
+            out += cnt >= 2 ? padDisplayFormat(h, 2) : QString::number(h);
             i += std::min(cnt, 2);
             continue;
         }
         case 'S':
-            out += cnt >= 2 ? pad(t.second(), 2) : QString::number(t.second());
+            out += cnt >= 2 ? padDisplayFormat(t.second(), 2) : QString::number(t.second());
             i += std::min(cnt, 2);
             continue;
         case 'Z':
-            out += cnt >= 3 ? pad(t.msec(), 3) : QString::number(t.msec());
+            out += cnt >= 3 ? padDisplayFormat(t.msec(), 3) : QString::number(t.msec());
             i += std::min(cnt, 3);
             continue;
         case 'T':

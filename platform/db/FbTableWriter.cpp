@@ -22,7 +22,7 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a == b;
 }
 
-QStringList splitNames(const QString &names)
+QStringList upperNames(const QString &names)
 {
     QStringList out;
     for (const QString &n : names.split(QLatin1Char(';'), Qt::SkipEmptyParts))
@@ -79,7 +79,7 @@ void FbTableWriter::load(const QString &table, const QString &keyFields)
         throw DbError(Textos::texto("RSE_BD_NO_EXISTE_TABLA", {name}));
 
     if (!keyFields.trimmed().isEmpty()) {
-        m_key = splitNames(keyFields);
+        m_key = upperNames(keyFields);
         for (const QString &k : std::as_const(m_key))
             if (!hasColumn(k))
                 throw DbError(Textos::texto("RSE_BD_TABLA_SIN_CAMPO", {name, k}));

@@ -2,14 +2,11 @@
 #include "platform/text/Textos.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/DataSetSupport.h"
 #include "platform/db/DbError.h"
 #include "platform/db/FbTableWriter.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
-
-namespace {
-const int kFirstBatch = 500;
-}
 
 Query::Query(Connection &connection, QObject *parent)
     : DataSet(parent), m_connection(connection), m_statement(std::make_unique<Statement>(connection))
@@ -97,7 +94,7 @@ void Query::providerOpen(QList<FieldDef> &defs, QList<Row> &rows)
     defs = m_statement->fields();
     if (!m_updateTable.isEmpty())
         writer().bind(defs);
-    m_statement->fetchRows(rows, kFirstBatch);
+    m_statement->fetchRows(rows, datasetdetail::kFetchBatch);
 }
 
 bool Query::providerFetchMore(QList<Row> &rows, int max)

@@ -2,14 +2,11 @@
 #include "platform/text/Textos.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/DataSetSupport.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
 #include "platform/db/StatementCache.h"
 #include "platform/db/Transaction.h"
-
-namespace {
-const int kFirstBatch = 500;
-}
 
 StoredProc::StoredProc(Connection &connection, QObject *parent)
     : DataSet(parent), m_connection(connection)
@@ -119,7 +116,7 @@ void StoredProc::providerOpen(QList<FieldDef> &defs, QList<Row> &rows)
     defs = m_select->fields();
     for (FieldDef &d : defs)
         d.readOnly = true;
-    m_select->fetchRows(rows, kFirstBatch);
+    m_select->fetchRows(rows, datasetdetail::kFetchBatch);
 }
 
 bool StoredProc::providerFetchMore(QList<Row> &rows, int max)

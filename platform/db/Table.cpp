@@ -2,15 +2,11 @@
 #include "platform/text/Textos.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/DataSetSupport.h"
 #include "platform/db/DbError.h"
 #include "platform/db/FbTableWriter.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
-
-namespace {
-// Rows read at open; DataSet asks for the rest in its own batches.
-const int kFirstBatch = 500;
-}
 
 Table::Table(Connection &connection, QObject *parent)
     : DataSet(parent), m_connection(connection), m_writer(std::make_unique<FbTableWriter>(connection))
@@ -202,7 +198,7 @@ void Table::providerOpen(QList<FieldDef> &defs, QList<Row> &rows)
     openCursor();
     defs = m_cursor->fields();
     m_writer->bind(defs);
-    m_cursor->fetchRows(rows, kFirstBatch);
+    m_cursor->fetchRows(rows, datasetdetail::kFetchBatch);
 }
 
 bool Table::providerFetchMore(QList<Row> &rows, int max)

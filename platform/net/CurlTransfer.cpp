@@ -1,4 +1,5 @@
 #include "platform/net/CurlTransfer.h"
+#include "platform/net/CurlComun.h"
 
 #include <openssl/evp.h>
 #include <memory>
@@ -20,17 +21,9 @@
 
 namespace {
 
-void globalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct EasyDeleter
-{
-    void operator()(CURL *c) const { curl_easy_cleanup(c); }
-};
-using Easy = std::unique_ptr<CURL, EasyDeleter>;
+using curlcomun::EasyDeleter;
+using curlcomun::globalInit;
+using curlcomun::Easy;
 
 QByteArray encodedPath(const QString &folder, const QString &name)
 {

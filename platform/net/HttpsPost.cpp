@@ -1,4 +1,5 @@
 #include "platform/net/HttpsPost.h"
+#include "platform/net/CurlComun.h"
 #include "platform/text/Textos.h"
 
 #include <QElapsedTimer>
@@ -6,7 +7,6 @@
 #include <curl/curl.h>
 
 #include <memory>
-#include <mutex>
 
 namespace {
 
@@ -38,7 +38,7 @@ int alProgreso(void *user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
     return 0;
 }
 
-size_t alEscribir(char *datos, size_t tam, size_t n, void *user)
+size_t alRecibirCuerpo(char *datos, size_t tam, size_t n, void *user)
 {
     auto *rc = static_cast<Recogida *>(user);
     const size_t total = tam * n;
@@ -75,10 +75,8 @@ struct SListaDeleter
 
 HttpsPost::Respuesta HttpsPost::post(const Peticion &p)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
-    std::unique_ptr<CURL, void (*)(CURL *)> c(curl_easy_init(), curl_easy_cleanup);
+    curlcomun::globalInit();
+    curlcomun::Easy c(curl_easy_init());
     if (!c)
         throw NetError(NetError::Kind::Connect, Textos::texto("RSE_HTTPS_NO_INICIA"));
 
@@ -97,7 +95,7 @@ HttpsPost::Respuesta HttpsPost::post(const Peticion &p)
     curl_easy_setopt(c.get(), CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c.get(), CURLOPT_XFERINFOFUNCTION, alProgreso);
     curl_easy_setopt(c.get(), CURLOPT_XFERINFODATA, &rc);
-    curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, alEscribir);
+    curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, alRecibirCuerpo);
     curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &rc);
     curl_easy_setopt(c.get(), CURLOPT_HEADERFUNCTION, alCabecera);
     curl_easy_setopt(c.get(), CURLOPT_HEADERDATA, &rc);

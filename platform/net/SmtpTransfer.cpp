@@ -1,4 +1,5 @@
 #include "platform/net/SmtpTransfer.h"
+#include "platform/net/CurlComun.h"
 #include "platform/text/Textos.h"
 
 #include <curl/curl.h>
@@ -9,16 +10,9 @@
 
 namespace {
 
-void globalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+using curlcomun::EasyDeleter;
+using curlcomun::globalInit;
 
-struct EasyDeleter
-{
-    void operator()(CURL *c) const { curl_easy_cleanup(c); }
-};
 struct ListDeleter
 {
     void operator()(curl_slist *l) const { curl_slist_free_all(l); }

@@ -8,6 +8,9 @@
 
 namespace qvtest {
 
+// The engine's owner, as every test database is created and opened by it.
+inline const QString kDbUser = QStringLiteral("SYSDBA");
+
 // Path of the template fiscal-year database (base schema + every upgrade script).
 // Fails the calling test (ADD_FAILURE) and returns an empty path when the schema did not build.
 QString fiscalTemplate();

@@ -12,8 +12,6 @@
 
 namespace {
 
-const QString kUser = QStringLiteral("SYSDBA");
-
 class CodesTest : public ::testing::Test
 {
 protected:
@@ -24,7 +22,7 @@ protected:
         ASSERT_FALSE(templ.isEmpty());
         file = qvtest::copyTemplate(templ, dir.filePath(QStringLiteral("copia.fdb")));
         db.setDatabase(file);
-        db.setUser(kUser);
+        db.setUser(qvtest::kDbUser);
         db.connect();
     }
     void TearDown() override { db.disconnect(); }

@@ -13,8 +13,6 @@
 
 namespace {
 
-const QString kUser = QStringLiteral("SYSDBA");
-
 QList<QVariantList> selectRows(Connection &db, const QString &sql)
 {
     Statement st(db);
@@ -42,7 +40,7 @@ protected:
     void SetUp() override
     {
         db.setDatabase(qvtest::copyTemplate(fiscal, tmp.filePath(QStringLiteral("EMPRESA1.FDB"))));
-        db.setUser(kUser);
+        db.setUser(qvtest::kDbUser);
         db.connect();
     }
 
@@ -246,7 +244,7 @@ TEST_F(SchemaTest, AScriptWhoseRowIsMissingRunsAgain)
     // Work on a copy: this test changes the database.
     db.disconnect();
     const QString copy = qvtest::copyTemplate(fiscal, tmp.filePath(QStringLiteral("copia.fdb")));
-    Connection c(copy, kUser, QString());
+    Connection c(copy, qvtest::kDbUser, QString());
     c.connect();
     c.executeSql(QStringLiteral("DELETE FROM TVERSIONES WHERE CODIGO = 'V 1.0.19'"));
     SchemaBuilder b;
@@ -259,7 +257,7 @@ TEST_F(SchemaTest, AScriptWhoseRowIsMissingRunsAgain)
 TEST_F(SchemaTest, MultiCompanyDatabaseHasItsTablesAndFirstYear)
 {
     db.disconnect();
-    Connection m(qvtest::copyTemplate(multi, tmp.filePath(QStringLiteral("qvmultiemp.gdb"))), kUser, QString());
+    Connection m(qvtest::copyTemplate(multi, tmp.filePath(QStringLiteral("qvmultiemp.gdb"))), qvtest::kDbUser, QString());
     m.connect();
     EXPECT_EQ(m.selectValue(QStringLiteral("SELECT COUNT(*) FROM TEMPRESA")).toInt(), 1);
     const auto rows = selectRows(m, QStringLiteral(
@@ -354,9 +352,9 @@ protected:
 TEST_F(UpgradeDataTest, SeasonsAndArticlesEndAsTheUpgradesSetThem)
 {
     const QString file = tmp.filePath(QStringLiteral("ANTIGUO.FDB"));
-    Connection::createDatabase(file, kUser, QString(), 8192, false);
+    Connection::createDatabase(file, qvtest::kDbUser, QString(), 8192, false);
     db.setDatabase(file);
-    db.setUser(kUser);
+    db.setUser(qvtest::kDbUser);
     db.connect();
     builder.runBaseSchema(db, SchemaBuilder::Kind::FiscalYear);
     ASSERT_TRUE(builder.ok()) << qPrintable(builder.failureReport());

@@ -25,8 +25,6 @@
 
 namespace {
 
-const QString kUser = QStringLiteral("SYSDBA");
-
 class TDMDBTest : public ::testing::Test
 {
 protected:
@@ -235,7 +233,7 @@ protected:
     {
         TDMDBTest::SetUp();
         central = copia(QStringLiteral("central.fdb"));
-        Connection c(central, kUser, QString());
+        Connection c(central, qvtest::kDbUser, QString());
         c.connect();
         c.executeSql(QStringLiteral("INSERT INTO TDELEGACION (CODIGO, DESCRIPCION, DATADIR, USUARIO, CONTRASENA) "
                                     "VALUES (1, 'CENTRO', 'SRV:/d/c.fdb', 'TIENDA1', 'clave1')"));
@@ -368,7 +366,7 @@ protected:
     }
     void multi(const QString &sql)
     {
-        Connection c(datos + QStringLiteral("qvmultiemp.gdb"), kUser, QString());
+        Connection c(datos + QStringLiteral("qvmultiemp.gdb"), qvtest::kDbUser, QString());
         c.connect();
         c.executeSql(sql);
     }
@@ -436,7 +434,7 @@ TEST_F(TDMEmpTest, AFailureAfterConnectingIsWrappedAndLeavesTheYearClosedAndUnwr
                   .arg(ruta));
     EXPECT_FALSE(dmdb->DBFArvelo.Connected());
     EXPECT_EQ(DatosEmpresa.CodigoEmpresa, 0);
-    Connection c(ruta, kUser, QString());
+    Connection c(ruta, qvtest::kDbUser, QString());
     c.connect();
     EXPECT_EQ(c.selectValue(QStringLiteral("SELECT COUNT(*) FROM TEMPRESA_EJERCICIO WHERE RAZONSOCIAL = 'OTRA SA'")).toInt(), 0);
 
@@ -512,7 +510,7 @@ TEST_F(TDMDBTest, AServerDatabaseConnectsWithTheStoredPasswordAndALostServerIsRe
     const QString clave = servidor.password();
     const QString ruta = servidor.database(tmp.filePath(QStringLiteral("srv.fdb")));
     try {
-        Connection::createDatabase(ruta, kUser, clave);
+        Connection::createDatabase(ruta, qvtest::kDbUser, clave);
     } catch (const DbError &e) {
         GTEST_SKIP() << "el servidor Firebird no acepta conexiones: " << qPrintable(e.message());
     }

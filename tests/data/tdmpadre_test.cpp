@@ -20,8 +20,6 @@
 
 namespace {
 
-const QString kUser = QStringLiteral("SYSDBA");
-
 // One workstation: its own connections module (own attachment) and base data module.
 struct Puesto {
     Puesto(const QString &ruta, TLocalConfig &config) : dmdb(nullptr, &config), dm(dmdb)

@@ -22,7 +22,6 @@
 
 namespace {
 
-const QString kUser = QStringLiteral("SYSDBA");
 const QString kHyphens = QString(21, QLatin1Char('-'));
 
 SchemaBuilder::Upgrade entrada(const QString &code, const QString &description, const QString &script)
@@ -62,7 +61,7 @@ protected:
 
     QStringList select(const QString &file, const QString &sql)
     {
-        Connection db(file, kUser, QString());
+        Connection db(file, qvtest::kDbUser, QString());
         db.connect();
         Statement st(db);
         st.prepare(sql);
@@ -79,7 +78,7 @@ protected:
     }
     void exec(const QString &file, const QString &sql)
     {
-        Connection db(file, kUser, QString());
+        Connection db(file, qvtest::kDbUser, QString());
         db.connect();
         db.executeSql(sql);
     }

@@ -27,7 +27,7 @@
 
 namespace {
 
-QByteArray leer(const QString &ruta)
+QByteArray leerExportado(const QString &ruta)
 {
     QFile f(ruta);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no existe>");
@@ -182,7 +182,7 @@ TEST_F(ExportarVentanasTest, TheJournalProcedureReceivesItsInputsInOrder)
     dialogos->answerBox(QDialog::Accepted, QStringLiteral("Proceso de exportación realizado correctamente"));
     w.BBSiguiente->click();
     EXPECT_EQ(w.result(), QDialog::Accepted);
-    const QList<QByteArray> lineas = leer(fichero("XDiario.txt")).split('\n');
+    const QList<QByteArray> lineas = leerExportado(fichero("XDiario.txt")).split('\n');
     ASSERT_EQ(lineas.size(), entradas.size() + 1);
     QStringList recibido;
     for (int i = 0; i < entradas.size(); ++i)
@@ -205,14 +205,14 @@ TEST_F(ExportarVentanasTest, ContaproWritesItsFourFiles)
     dialogos->answerBox(QDialog::Accepted, QStringLiteral("Proceso de exportación realizado correctamente"));
     w.BBSiguiente->click();
     EXPECT_EQ(w.result(), QDialog::Accepted);
-    EXPECT_EQ(leer(fichero("fechas.txt")),
+    EXPECT_EQ(leerExportado(fichero("fechas.txt")),
               "\"MI EMPRESA\"," + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")).toLatin1()
                   + ",1,\"01/03/2026\",\"31/03/2026\",2,4,\"FA\",\"\",\"\",\"\",\"A\",\"W\",\"EURO\"\r\n");
-    const QList<QByteArray> apuntes = leer(fichero("apuntes.txt")).split('\n');
+    const QList<QByteArray> apuntes = leerExportado(fichero("apuntes.txt")).split('\n');
     EXPECT_EQ(apuntes.first(), QByteArray("1,\"0305\",\"430000012\",\"D\",\"         113,67\",\"N/FRA. A/1 PE\xD1" "A MODAS"
                                           "              \",\"FA\",T,\"\"\r"));
-    EXPECT_EQ(leer(fichero("plan.txt")).split('\n').first(), QByteArray("\"430000012\",\"PE\xD1" "A MODAS                         \"\r"));
-    EXPECT_TRUE(leer(fichero("auxiliar.txt")).startsWith("\"430000012\",\"S\",\"N\",\"\",\"C/ MAYOR 1"));
+    EXPECT_EQ(leerExportado(fichero("plan.txt")).split('\n').first(), QByteArray("\"430000012\",\"PE\xD1" "A MODAS                         \"\r"));
+    EXPECT_TRUE(leerExportado(fichero("auxiliar.txt")).startsWith("\"430000012\",\"S\",\"N\",\"\",\"C/ MAYOR 1"));
 }
 
 // Nine-digit accounts do not fit the eight of the single-file journal: the export stops naming the
@@ -232,7 +232,7 @@ TEST_F(ExportarVentanasTest, AFailedExportLeavesThePreviousFile)
     dialogos->answerBox(QDialog::Accepted, QStringLiteral("No se pudo llevar a cabo la exportación. Error: Fila 2, campo CUENTA"));
     w.BBSiguiente->click();
     EXPECT_EQ(w.result(), QDialog::Rejected);
-    EXPECT_EQ(leer(fichero("Conexion.txt")), QByteArray("anterior\r\n"));
+    EXPECT_EQ(leerExportado(fichero("Conexion.txt")), QByteArray("anterior\r\n"));
     EXPECT_EQ(QDir(carpeta()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Conexion.txt")});
 
     // with eight-digit roots it goes through
@@ -244,7 +244,7 @@ TEST_F(ExportarVentanasTest, AFailedExportLeavesThePreviousFile)
     bien.Notebook->setCurrentIndex(bien.PaginaUltima());
     dialogos->answerBox(QDialog::Accepted, QStringLiteral("Proceso de exportación realizado correctamente"));
     bien.BBSiguiente->click();
-    const QList<QByteArray> l = leer(fichero("Conexion.txt")).split('\n');
+    const QList<QByteArray> l = leerExportado(fichero("Conexion.txt")).split('\n');
     ASSERT_GT(l.size(), 3);
     EXPECT_EQ(l[0], QByteArray("AS|05-03-2026|N/FRA. A/1 PE\xD1" "A MODAS" + QByteArray(14, ' ') + "\r"));
     EXPECT_EQ(l[1].size(), 108);

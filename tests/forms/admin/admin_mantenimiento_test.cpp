@@ -9,7 +9,7 @@
 
 #include <QFile>
 
-using S = TMantenimientoServicio;
+using Mant = TMantenimientoServicio;
 
 class Mantenimiento : public FormsDbTest
 {
@@ -42,7 +42,7 @@ TEST_F(Mantenimiento, CrossCheckGivesTheFirstFailingRuleOfEachParty)
     proveedor(9206, 1, 9106);             // synchronisation options differ
     cliente(9107, 9207);
     proveedor(9207, 1, 9107);             // consistent
-    const auto v = S::VerificaClientesProveedores(db());
+    const auto v = Mant::VerificaClientesProveedores(db());
     ASSERT_TRUE(v.errores);
     const QStringList esperadas{
         "Clientes", QString(32, u'-'),
@@ -64,15 +64,15 @@ TEST_F(Mantenimiento, CrossCheckWithoutIncidents)
 {
     cliente(9107, 9207);
     proveedor(9207, 1, 9107);
-    EXPECT_FALSE(S::VerificaClientesProveedores(db()).errores);
+    EXPECT_FALSE(Mant::VerificaClientesProveedores(db()).errores);
 }
 
 TEST_F(Mantenimiento, GeneratorGuard)
 {
     sql("INSERT INTO TZONA (CODIGO, DESCRIPCION) VALUES (950, 'alta')");
-    EXPECT_TRUE(S::Generadores(db()).contains(QStringLiteral("GC_ZONA")));
-    EXPECT_FALSE(S::Generadores(db()).contains(QStringLiteral("RDB$FIELD_NAME")));
-    EXPECT_EQ(S::CodigoMaximo(db(), QStringLiteral("GC_ZONA")), 950);
+    EXPECT_TRUE(Mant::Generadores(db()).contains(QStringLiteral("GC_ZONA")));
+    EXPECT_FALSE(Mant::Generadores(db()).contains(QStringLiteral("RDB$FIELD_NAME")));
+    EXPECT_EQ(Mant::CodigoMaximo(db(), QStringLiteral("GC_ZONA")), 950);
     struct Caso {
         const char *texto;
         bool lanza;
@@ -80,54 +80,54 @@ TEST_F(Mantenimiento, GeneratorGuard)
     for (const auto &c : casos) {
         SCOPED_TRACE(c.texto);
         if (c.lanza)
-            EXPECT_THROW(S::CambiaGenerador(db(), QStringLiteral("GC_ZONA"), QString::fromLatin1(c.texto)), DataSetError);
+            EXPECT_THROW(Mant::CambiaGenerador(db(), QStringLiteral("GC_ZONA"), QString::fromLatin1(c.texto)), DataSetError);
         else
-            EXPECT_TRUE(S::CambiaGenerador(db(), QStringLiteral("GC_ZONA"), QString::fromLatin1(c.texto)));
+            EXPECT_TRUE(Mant::CambiaGenerador(db(), QStringLiteral("GC_ZONA"), QString::fromLatin1(c.texto)));
     }
     EXPECT_EQ(generador(QStringLiteral("GC_ZONA")), 2000);
-    EXPECT_FALSE(S::CambiaGenerador(db(), QStringLiteral("GC_ZONA"), QStringLiteral("2000")));   // same value: nothing run
-    EXPECT_THROW(S::CambiaGenerador(db(), QStringLiteral("GC_ZONA; DROP TABLE TZONA"), QStringLiteral("1")), DataSetError);
+    EXPECT_FALSE(Mant::CambiaGenerador(db(), QStringLiteral("GC_ZONA"), QStringLiteral("2000")));   // same value: nothing run
+    EXPECT_THROW(Mant::CambiaGenerador(db(), QStringLiteral("GC_ZONA; DROP TABLE TZONA"), QStringLiteral("1")), DataSetError);
 }
 
 TEST_F(Mantenimiento, ScriptRunsAllOrNothingAndNamesTheFailingStatement)
 {
     const QString bueno = QStringLiteral("INSERT INTO TZONA (CODIGO, DESCRIPCION) VALUES (961, :NOMBRE);\n"
                                          "UPDATE TZONA SET DESCRIPCION = DESCRIPCION || '!' WHERE CODIGO = 961;\n");
-    EXPECT_EQ(S::ParametrosScript(bueno), QStringList{"NOMBRE"});
-    EXPECT_EQ(S::EjecutaScript(db(), bueno, {{"NOMBRE", "Uno"}}), 2);
+    EXPECT_EQ(Mant::ParametrosScript(bueno), QStringList{"NOMBRE"});
+    EXPECT_EQ(Mant::EjecutaScript(db(), bueno, {{"NOMBRE", "Uno"}}), 2);
     EXPECT_EQ(comprometido("SELECT DESCRIPCION FROM TZONA WHERE CODIGO = 961").toString(), QStringLiteral("Uno!"));
 
     const QString malo = QStringLiteral("INSERT INTO TZONA (CODIGO) VALUES (962);\n\nINSERT INTO TZONA (CODIGO) VALUES (961);\n");
     try {
-        S::EjecutaScript(db(), malo);
+        Mant::EjecutaScript(db(), malo);
         ADD_FAILURE() << "the duplicate key must fail";
     } catch (const DataSetError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("sentencia 2 (línea 3)"))) << e.message().toStdString();
     }
     EXPECT_EQ(comprometido("SELECT COUNT(*) FROM TZONA WHERE CODIGO = 962").toInt(), 0);
     // An unterminated string runs nothing.
-    EXPECT_THROW(S::EjecutaScript(db(), QStringLiteral("INSERT INTO TZONA (CODIGO, DESCRIPCION) VALUES (963, 'x);\n")),
+    EXPECT_THROW(Mant::EjecutaScript(db(), QStringLiteral("INSERT INTO TZONA (CODIGO, DESCRIPCION) VALUES (963, 'x);\n")),
                  DataSetError);
     EXPECT_EQ(comprometido("SELECT COUNT(*) FROM TZONA WHERE CODIGO = 963").toInt(), 0);
 }
 
 TEST_F(Mantenimiento, PasswordIsAHashAndNeverTheMasterKey)
 {
-    EXPECT_THROW(S::CambiaContrasena(*config, QStringLiteral("abc1"), QStringLiteral("abc2")), DataSetError);
+    EXPECT_THROW(Mant::CambiaContrasena(*config, QStringLiteral("abc1"), QStringLiteral("abc2")), DataSetError);
     try {
-        S::CambiaContrasena(*config, QStringLiteral("niño"), QStringLiteral("niño"));
+        Mant::CambiaContrasena(*config, QStringLiteral("niño"), QStringLiteral("niño"));
         ADD_FAILURE();
     } catch (const DataSetError &e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Carácter \"ñ\" no permitido"))) << e.message().toStdString();
     }
-    EXPECT_THROW(S::CambiaContrasena(*config, QStringLiteral("zekto"), QStringLiteral("zekto")), DataSetError);
-    S::CambiaContrasena(*config, QStringLiteral("clave7"), QStringLiteral("clave7"));
+    EXPECT_THROW(Mant::CambiaContrasena(*config, QStringLiteral("zekto"), QStringLiteral("zekto")), DataSetError);
+    Mant::CambiaContrasena(*config, QStringLiteral("clave7"), QStringLiteral("clave7"));
     const QString guardada = config->LeerRegistro(QStringLiteral("mantenimiento"), QString(), QStringLiteral("CONFIG"));
     EXPECT_TRUE(PasswordHash::isHash(guardada));
     EXPECT_FALSE(guardada.contains(QStringLiteral("CLAVE7")));
-    EXPECT_TRUE(S::ContrasenaValida(*config, QStringLiteral("clave7")));   // typed in lower case
-    EXPECT_TRUE(S::ContrasenaValida(*config, QStringLiteral("ZEKTO")));
-    EXPECT_FALSE(S::ContrasenaValida(*config, QStringLiteral("clave8")));
+    EXPECT_TRUE(Mant::ContrasenaValida(*config, QStringLiteral("clave7")));   // typed in lower case
+    EXPECT_TRUE(Mant::ContrasenaValida(*config, QStringLiteral("ZEKTO")));
+    EXPECT_FALSE(Mant::ContrasenaValida(*config, QStringLiteral("clave8")));
 }
 
 class CopiaTablas : public FormsDbTest

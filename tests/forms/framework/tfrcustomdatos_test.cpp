@@ -34,7 +34,7 @@ public:
 enum class Modo { Alta, Modificar, Ver };
 enum class Codigo { Propuesto, Cambiado, DevolucionFalla };
 
-struct Caso {
+struct CasoCierre {
     const char *nombre;
     Modo modo;
     bool aceptar;
@@ -45,10 +45,10 @@ struct Caso {
     int pasoGenerador;     // generator at the end, relative to before the form
     int avisosDevolucion;  // warnings about a code that could not be given back
 };
-void PrintTo(const Caso &c, std::ostream *os) { *os << c.nombre; }
+void PrintTo(const CasoCierre &c, std::ostream *os) { *os << c.nombre; }
 
 
-class TFRCustomDatosCasos : public FormsDbTest, public ::testing::WithParamInterface<Caso>
+class TFRCustomDatosCasos : public FormsDbTest, public ::testing::WithParamInterface<CasoCierre>
 {
 };
 
@@ -57,7 +57,7 @@ const QString kAgente = QStringLiteral("PRETRASACONTADORAGENTE");
 
 TEST_P(TFRCustomDatosCasos, CierreSegunModoYCodigo)
 {
-    const Caso c = GetParam();
+    const CasoCierre c = GetParam();
     sql(QStringLiteral("INSERT INTO TAGENTE (CODIGO, NOMBRE) VALUES (7, 'SIETE')"));
     dm->TAgente.open();
     const int g0 = generador(QStringLiteral("GC_AGENTE"));
@@ -103,17 +103,17 @@ TEST_P(TFRCustomDatosCasos, CierreSegunModoYCodigo)
 INSTANTIATE_TEST_SUITE_P(
     Casos, TFRCustomDatosCasos,
     ::testing::Values(
-        Caso{"AltaAceptarPropuesto", Modo::Alta, true, Codigo::Propuesto, true, true, false, 1, 0},
-        Caso{"AltaAceptarCambiado", Modo::Alta, true, Codigo::Cambiado, true, false, true, 0, 0},
-        Caso{"AltaAceptarDevolucionFalla", Modo::Alta, true, Codigo::DevolucionFalla, true, false, true, 2, 2},
-        Caso{"AltaCancelar", Modo::Alta, false, Codigo::Propuesto, false, false, false, 0, 0},
-        Caso{"AltaCancelarCambiado", Modo::Alta, false, Codigo::Cambiado, false, false, false, 0, 0},
-        Caso{"AltaCancelarDevolucionFalla", Modo::Alta, false, Codigo::DevolucionFalla, false, false, false, 1, 1},
-        Caso{"ModificarAceptar", Modo::Modificar, true, Codigo::Propuesto, false, false, false, 0, 0},
-        Caso{"ModificarCancelar", Modo::Modificar, false, Codigo::Propuesto, false, false, false, 0, 0},
-        Caso{"VerAceptar", Modo::Ver, true, Codigo::Propuesto, false, false, false, 0, 0},
-        Caso{"VerCancelar", Modo::Ver, false, Codigo::Propuesto, false, false, false, 0, 0}),
-    [](const ::testing::TestParamInfo<Caso> &i) { return std::string(i.param.nombre); });
+        CasoCierre{"AltaAceptarPropuesto", Modo::Alta, true, Codigo::Propuesto, true, true, false, 1, 0},
+        CasoCierre{"AltaAceptarCambiado", Modo::Alta, true, Codigo::Cambiado, true, false, true, 0, 0},
+        CasoCierre{"AltaAceptarDevolucionFalla", Modo::Alta, true, Codigo::DevolucionFalla, true, false, true, 2, 2},
+        CasoCierre{"AltaCancelar", Modo::Alta, false, Codigo::Propuesto, false, false, false, 0, 0},
+        CasoCierre{"AltaCancelarCambiado", Modo::Alta, false, Codigo::Cambiado, false, false, false, 0, 0},
+        CasoCierre{"AltaCancelarDevolucionFalla", Modo::Alta, false, Codigo::DevolucionFalla, false, false, false, 1, 1},
+        CasoCierre{"ModificarAceptar", Modo::Modificar, true, Codigo::Propuesto, false, false, false, 0, 0},
+        CasoCierre{"ModificarCancelar", Modo::Modificar, false, Codigo::Propuesto, false, false, false, 0, 0},
+        CasoCierre{"VerAceptar", Modo::Ver, true, Codigo::Propuesto, false, false, false, 0, 0},
+        CasoCierre{"VerCancelar", Modo::Ver, false, Codigo::Propuesto, false, false, false, 0, 0}),
+    [](const ::testing::TestParamInfo<CasoCierre> &i) { return std::string(i.param.nombre); });
 
 class TFRCustomDatosTest : public FormsDbTest
 {

@@ -1,7 +1,7 @@
 // The mail sender against local SMTP servers: method × recipient × server → result, incident
 // lines, ".eml" copy and the message as the server received it, parsed back.
+#include "mail/Abridor.h"
 #include "core/ILauncher.h"
-#include "core/IUrlOpener.h"
 #include "core/TLocalConfig.h"
 #include "core/TUtilFechas.h"
 #include "core/TUtilFicheros.h"
@@ -31,15 +31,7 @@ struct Lanzador : ILauncher
     }
 };
 
-struct Abridor : IUrlOpener
-{
-    QList<QUrl> urls;
-    bool open(const QUrl &u) override
-    {
-        urls << u;
-        return true;
-    }
-};
+using qvtest::Abridor;
 
 enum Servidor { Plano, RechazaDatos, TlsLogin, Ninguno };
 

@@ -1,7 +1,7 @@
 // Document PDF names and the delivery of a printed document: signed, mailed through a real local
 // SMTP server, or printed on paper, and marked only for what really happened.
+#include "mail/Abridor.h"
 #include "core/ILauncher.h"
-#include "core/IUrlOpener.h"
 #include "core/TLocalConfig.h"
 #include "core/TUtilFicheros.h"
 #include "forms/printing/TOpcionesImpresosForm.h"
@@ -99,10 +99,7 @@ TEST(CorreoListados, RutaDelListadoSinBlancosYSinPisar)
 
 // ---- delivery ----
 
-struct Abridor : IUrlOpener
-{
-    bool open(const QUrl &) override { return true; }
-};
+using qvtest::Abridor;
 
 enum class Destinatario { Valido, SinDireccion, Incorrecto, NoEncontrado, Rechazado };
 

@@ -1,6 +1,6 @@
 // The workstation settings' mail test: it sends with the values on screen (not the stored ones),
 // keeps nothing of them afterwards and always ends showing the incident list.
-#include "core/IUrlOpener.h"
+#include "mail/Abridor.h"
 #include "core/TUtilFicheros.h"
 #include "data/TRegistroVentanas.h"
 #include "forms/mail/RegistroCorreo.h"
@@ -13,15 +13,7 @@
 
 namespace {
 
-struct Abridor : IUrlOpener
-{
-    QList<QUrl> urls;
-    bool open(const QUrl &u) override
-    {
-        urls << u;
-        return true;
-    }
-};
+using qvtest::Abridor;
 
 class PruebaCorreo : public ::testing::Test
 {

@@ -1,9 +1,9 @@
 // "Imp. Registros Visibles" with mail on, through the print window on a real company database and
 // a local SMTP server: each delivery note is written as its PDF, mailed when its customer has an
 // address, printed on paper otherwise, and marked for what happened; the incident file tells it.
+#include "mail/Abridor.h"
 #include "impresos_fixture.h"
 
-#include "core/IUrlOpener.h"
 #include "core/TUtilFechas.h"
 #include "core/TUtilFicheros.h"
 #include "data/TRegistroVentanas.h"
@@ -29,15 +29,7 @@ class TFRBrowsePrueba : public QWidget
 {
 };
 
-struct Abridor : IUrlOpener
-{
-    QList<QUrl> urls;
-    bool open(const QUrl &u) override
-    {
-        urls << u;
-        return true;
-    }
-};
+using qvtest::Abridor;
 
 class CorreoVentana : public ImpresosTest
 {
