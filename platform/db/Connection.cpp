@@ -142,6 +142,27 @@ void Connection::createDatabase(const QString &database, const QString &user,
     }
 }
 
+void Connection::setForcedWrites(const QString &database, const QString &user, const QString &password,
+                                 bool forcedWrites)
+{
+    FbStatus st;
+    IXpbBuilder *dpb = nullptr;
+    try {
+        dpb = buildDpb(st, database, user, password, 0);
+        dpb->insertInt(&st, isc_dpb_force_write, forcedWrites ? 1 : 0);
+        IAttachment *att = FbApi::provider()->attachDatabase(&st, database.toUtf8().constData(),
+                                                             dpb->getBufferLength(&st),
+                                                             dpb->getBuffer(&st));
+        dpb->dispose();
+        dpb = nullptr;
+        att->detach(&st);
+    } catch (const FbException &e) {
+        if (dpb)
+            dpb->dispose();
+        throw FbApi::toDbError(e);
+    }
+}
+
 StatementCache &Connection::statementCache()
 {
     if (!m_cache)

@@ -68,6 +68,9 @@ public:
     // forcedWrites off trades crash safety for speed: for throw-away test databases only.
     static void createDatabase(const QString &database, const QString &user, const QString &password,
                                int pageSize = 8192, bool forcedWrites = true);
+    // Turns a database's forced writes on or off (its owner only), as createDatabase sets them.
+    static void setForcedWrites(const QString &database, const QString &user, const QString &password,
+                                bool forcedWrites);
 
     // The transaction statements and datasets use when given none: auto-commit until started.
     Transaction &defaultTransaction();

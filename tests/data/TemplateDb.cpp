@@ -41,6 +41,9 @@ QString buildOnce(const QString &kind, const QString &fileName, bool fiscal)
                 b.createMultiCompanyDatabase(db, QStringLiteral("SYSDBA"), QString());
             if (!b.ok())
                 throw std::runtime_error(b.failureReport().toStdString());
+            // Every test works on a throw-away copy: a commit need not wait for the disk. A killed
+            // process still leaves its commits in the system's cache, so crash tests keep their meaning.
+            Connection::setForcedWrites(db, QStringLiteral("SYSDBA"), QString(), false);
         });
     } catch (const std::exception &e) {
         ADD_FAILURE() << "la plantilla " << fileName.toStdString() << " no se pudo crear: " << e.what();
