@@ -350,6 +350,7 @@ bool TServicioAltaCB::Escanear(const QString &texto, double &cantidad)
         TransactionGuard g(c.defaultTransaction());
         c.executeSql(QStringLiteral("UPDATE TARTICULO SET ENLACEWEB = 1 WHERE CODIGO = ?"), {l.articulo});
         g.commit();
+        m_indice->invalidar();
         d.refresh();
         cantidad = 1;
         return true;
@@ -365,7 +366,8 @@ bool TServicioAltaCB::Escanear(const QString &texto, double &cantidad)
         TLoteLineas lote(d);
         if (d.isEditing())
             d.post();
-        if (agrupa && situar(d, l)) {
+        bool porIndice = false;
+        if (agrupa && situar(d, l, porIndice)) {
             const int desde = d.recNo() - 1;
             d.edit();
             if (regularizacion) {
@@ -378,14 +380,14 @@ bool TServicioAltaCB::Escanear(const QString &texto, double &cantidad)
                 f.setAsFloat(f.asFloat() + cantidad);
             }
             d.post();
-            if (regularizacion && m_indice->usable()) {
+            if (porIndice) {
                 m_indice->movida(d, desde, d.recNo() - 1);
                 indiceAlDia = true;
             }
         } else if (regularizacion) {
             regularizar(l, cantidad);
             lote.Escrito();
-            if (agrupa && m_indice->usable()) {
+            if (porIndice) {
                 m_indice->movida(d, -1, d.recNo() - 1);
                 indiceAlDia = true;
             }
@@ -427,14 +429,16 @@ bool TServicioAltaCB::agrupaLineas()
     return *m_ajustes.agrupa;
 }
 
-bool TServicioAltaCB::situar(DataSet &d, const Lectura &l)
+bool TServicioAltaCB::situar(DataSet &d, const Lectura &l, bool &porIndice)
 {
     auto locate = [&] { return d.locate(QStringLiteral("C_ARTICULO;C_COLOR"), QVariantList{l.articulo, l.color}); };
+    porIndice = false;
     if (TipoTabla != TFrAltaCB::esRegularizaciones || !m_indice->listo(d))
         return locate();
     const int fila = m_indice->fila(d, IndiceCuenta::Clave{l.articulo, l.color});
     if (!m_indice->usable())
         return locate();
+    porIndice = true;
     if (fila < 0)
         return false;
     d.setRecNo(fila + 1);

@@ -56,8 +56,9 @@ public:
 private:
     struct Lectura;
     class IndiceCuenta;
-    // Moves the destination to the row of the code's article and colour, as locate() would.
-    bool situar(DataSet &d, const Lectura &l);
+    // Moves the destination to the row of the code's article and colour, as locate() would;
+    // `porIndice` tells whether the count grid's index answered.
+    bool situar(DataSet &d, const Lectura &l, bool &porIndice);
     void lineasExportacion(QStringList &lineas);
     void escribirLinea(const Lectura &l, double cantidad, bool &seguir);
     void regularizar(const Lectura &l, double cantidad);
