@@ -11,6 +11,7 @@
 // update per article.
 #include "BenchSupport.h"
 #include "core/TLocalConfig.h"
+#include "core/UtilIdentificadores.h"
 #include "data/TDM.h"
 #include "data/TDMDB.h"
 #include "masters/articles/TFrAltaCB.h"
@@ -49,6 +50,12 @@ QString g_ruta, g_catalogo;
 Connection &db() { return g_dmdb->Ejercicio(); }
 
 QString ean(int n) { return QStringLiteral("84%1").arg(n, 11, 10, QLatin1Char('0')); }
+// The catalogue's codes carry their check digit: the import refuses a code without it.
+QString eanCatalogo(int n)
+{
+    const QString base = QStringLiteral("85%1").arg(n, 10, 10, QLatin1Char('0'));
+    return base + DigitoControlEAN13(base);
+}
 
 void prepara()
 {
@@ -111,7 +118,7 @@ void prepara()
                          .arg(i)
                          .arg(col)
                          .arg(s)
-                         .arg(QStringLiteral("85%1").arg(++n, 11, 10, QLatin1Char('0')))
+                         .arg(eanCatalogo(++n))
                          .toLatin1();
     f.write(t);
 }
@@ -163,7 +170,7 @@ void BM_ImportacionEANInsercionesCrudas(benchmark::State &state)
                 stock.setParam(1, col);
                 stock.execute();
                 for (int s = 1; s <= 5; ++s) {
-                    cb.setParam(0, QStringLiteral("85%1").arg(++n, 11, 10, QLatin1Char('0')));
+                    cb.setParam(0, eanCatalogo(++n));
                     cb.setParam(1, a);
                     cb.setParam(2, QString(kTallas.at(s - 1)));
                     cb.setParam(3, col);
@@ -206,8 +213,13 @@ void BM_EscaneosConsultasCrudas(benchmark::State &state)
 {
     for (auto _ : state) {
         Statement st(db());
-        st.prepare(QStringLiteral("SELECT B.C_ARTICULO, B.C_COLOR, B.C_TALLA, B.ANULADO, A.DESCRIPCION, A.C_PROVEEDOR1, A.C_ACABADO "
-                                  "FROM TCODIGOBARRAS B JOIN TARTICULO A ON A.CODIGO = B.C_ARTICULO WHERE B.CODIGOBARRAS = ?"),
+        // The scan's own lookup: every column it reads of the code and its article.
+        st.prepare(QStringLiteral(
+                       "SELECT A.C_ARTICULO, A.C_COLOR, A.C_TALLA, B.DESCRIPCION, B.TARIFA1, B.TARIFA2, B.TARIFA3, B.TARIFA4, "
+                       "B.TARIFA5, B.TARIFA6, B.TARIFA7, B.TARIFA8, B.TARIFA9, B.TARIFA10, B.PRECIOCOMPRA, B.PVP, "
+                       "B.FECHAINIREBAJAS, B.FECHAFINREBAJAS, B.DESCUENTOREBAJAS, B.C_IVA, A.ANULADO, B.C_PROVEEDOR1, "
+                       "B.C_ACABADO, B.PEDIRPRECIO, B.PEDIRCANTIDAD "
+                       "FROM TCODIGOBARRAS A JOIN TARTICULO B ON A.C_ARTICULO = B.CODIGO WHERE A.CODIGOBARRAS = ?"),
                    false);
         Row row;
         for (int i = 0; i < kEscaneos; ++i) {

@@ -15,13 +15,17 @@
 #include "platform/ini/AtomicFile.h"
 #include "platform/ui/DialogService.h"
 
+#include <QDebug>
 #include <QFile>
+#include <QHash>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStringConverter>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <array>
+#include <limits>
 
 namespace {
 const QString kTallas = QStringLiteral("ABCDEFGHIJK");
@@ -38,6 +42,19 @@ QString numero(double v)
 {
     return QString::number(v, 'f', 2).replace(QLatin1Char('.'), SeparadorDecimal());
 }
+
+// Closes a query kept for the service's life once a call has read it, as its end would have.
+struct Cierre {
+    Query &q;
+    ~Cierre()
+    {
+        try {
+            q.close();
+        } catch (const std::exception &e) {
+            qWarning() << "No se ha podido cerrar la consulta:" << e.what();
+        }
+    }
+};
 
 // A number of the import file: either separator, empty reads as 0.
 double leeNumero(const QString &texto, bool &ok)
@@ -59,10 +76,148 @@ struct TServicioAltaCB::Lectura {
     int anulado = 0, proveedor = 0, acabado = 0, pedirPrecio = 0, pedirCantidad = 0;
 };
 
+// The count grid's visible rows by article and colour, so a scan into thousands of rows finds its
+// row without walking them, with locate()'s answer. The scans keep it in step with the rows they
+// post; any other change to the grid (reload, filter, order, an edit by hand) arrives as
+// dataChanged and has it rebuilt on the next scan. A grid it cannot answer for exactly (more rows
+// to fetch, keys of other kinds, a key in two rows) is left to locate().
+class TServicioAltaCB::IndiceCuenta
+{
+public:
+    struct Clave {
+        QString articulo;
+        qint64 color = kSinClave;
+        bool operator==(const Clave &o) const { return color == o.color && articulo == o.articulo; }
+        friend size_t qHash(const Clave &k, size_t seed = 0) { return qHashMulti(seed, k.articulo, k.color); }
+    };
+    // A row with a null article or colour matches no scan.
+    static constexpr qint64 kSinClave = std::numeric_limits<qint64>::min();
+
+    ~IndiceCuenta() { QObject::disconnect(m_aviso); }
+
+    // Whether the index answers for `d` now, rebuilt first when it is out of step.
+    bool listo(DataSet &d)
+    {
+        if (d.canFetchMore())
+            return false;
+        if (!m_valido || m_d != &d || d.rowCount() != int(m_filas.size()))
+            construir(d);
+        return m_usable;
+    }
+    bool usable() const { return m_usable; }
+    void invalidar() { m_valido = false; }
+    // While a scan writes: the notifications it causes are its own.
+    void propio(bool p) { m_propio = p; }
+
+    // View row of the key, -1 when none; a row found is checked against the grid.
+    int fila(DataSet &d, const Clave &k)
+    {
+        const int p = m_posicion.value(k, -1);
+        if (p < 0 || claveDe(d, p) == k)
+            return p;
+        construir(d);
+        const int q = m_posicion.value(k, -1);
+        if (q >= 0 && !(claveDe(d, q) == k))
+            m_usable = false;
+        return m_usable ? q : -1;
+    }
+    // The scan posted the current row, which now stands at `hasta` (from `desde`, or new when -1).
+    void movida(DataSet &d, int desde, int hasta)
+    {
+        m_valido = false;
+        if (hasta < 0 || hasta >= d.rowCount() || desde >= int(m_filas.size()))
+            return;
+        const Clave k = claveDe(d, hasta);
+        if (desde == hasta) {
+            m_valido = m_filas[desde] == k && d.rowCount() == int(m_filas.size());
+            return;
+        }
+        if (desde >= 0) {
+            if (!(m_filas[desde] == k))
+                return;
+            m_filas.remove(desde);
+        } else if (k.color != kSinClave && m_posicion.contains(k)) {
+            return;
+        }
+        if (hasta > int(m_filas.size()))
+            return;
+        m_filas.insert(hasta, k);
+        const int de = desde < 0 ? hasta : std::min(desde, hasta);
+        const int a = desde < 0 ? int(m_filas.size()) - 1 : std::max(desde, hasta);
+        for (int i = de; i <= a; ++i)
+            if (m_filas[i].color != kSinClave)
+                m_posicion.insert(m_filas[i], i);
+        m_valido = d.rowCount() == int(m_filas.size());
+    }
+
+private:
+    Clave claveDe(DataSet &d, int fila) const
+    {
+        Clave k;
+        d.withRow(fila, [&] {
+            const QVariant a = m_articulo->value(), c = m_color->value();
+            if (a.isNull() || c.isNull())
+                return;
+            switch (c.metaType().id()) {
+            case QMetaType::Int:
+            case QMetaType::Short:
+            case QMetaType::LongLong:
+                k.articulo = a.toString();
+                k.color = c.toLongLong();
+                break;
+            default:
+                k.color = kSinClave;
+            }
+        });
+        return k;
+    }
+
+    void construir(DataSet &d)
+    {
+        if (m_d != &d) {
+            QObject::disconnect(m_aviso);
+            m_d = &d;
+            m_aviso = QObject::connect(&d, &DataSet::dataChanged, [this] {
+                if (!m_propio)
+                    m_valido = false;
+            });
+        }
+        m_valido = true;
+        m_filas.clear();
+        m_posicion.clear();
+        m_articulo = d.findField(QStringLiteral("C_ARTICULO"));
+        m_color = d.findField(QStringLiteral("C_COLOR"));
+        m_usable = m_articulo && m_color && m_articulo->kind() == FieldKind::Data && m_color->kind() == FieldKind::Data
+                   && fieldtype::isText(m_articulo->dataType()) && fieldtype::isInteger(m_color->dataType());
+        if (!m_usable)
+            return;
+        const int n = d.rowCount();
+        m_filas.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            const Clave k = claveDe(d, i);
+            m_filas.append(k);
+            if (k.color == kSinClave)
+                continue;
+            if (m_posicion.contains(k))
+                m_usable = false;   // locate() answers the first of the two, in whatever order
+            m_posicion.insert(k, i);
+        }
+    }
+
+    QPointer<DataSet> m_d;
+    QMetaObject::Connection m_aviso;
+    Field *m_articulo = nullptr, *m_color = nullptr;
+    bool m_valido = false, m_usable = false, m_propio = false;
+    QVector<Clave> m_filas;   // key of each view row
+    QHash<Clave, int> m_posicion;
+};
+
 TServicioAltaCB::TServicioAltaCB(TDM &dm)
     : m_dm(dm)
 {
 }
+
+TServicioAltaCB::~TServicioAltaCB() = default;
 
 int TServicioAltaCB::Tipo(const DataSet &d)
 {
@@ -126,13 +281,18 @@ bool TServicioAltaCB::Escanear(const QString &texto, double &cantidad)
     // Longer than the column: no such code (and never a truncation error from the engine).
     if (codigo.size() > 13)
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_CB_NO_EXISTE")));
-    Query q(m_dm.connection());
-    q.setSqlText(QStringLiteral(
-        "SELECT A.C_ARTICULO, A.C_COLOR, A.C_TALLA, B.DESCRIPCION, B.TARIFA1, B.TARIFA2, B.TARIFA3, B.TARIFA4, "
-        "B.TARIFA5, B.TARIFA6, B.TARIFA7, B.TARIFA8, B.TARIFA9, B.TARIFA10, B.PRECIOCOMPRA, B.PVP, "
-        "B.FECHAINIREBAJAS, B.FECHAFINREBAJAS, B.DESCUENTOREBAJAS, B.C_IVA, A.ANULADO, B.C_PROVEEDOR1, "
-        "B.C_ACABADO, B.PEDIRPRECIO, B.PEDIRCANTIDAD "
-        "FROM TCODIGOBARRAS A JOIN TARTICULO B ON A.C_ARTICULO = B.CODIGO WHERE A.CODIGOBARRAS = :CODIGO"));
+    if (!m_codigo) {
+        m_codigo = std::make_unique<Query>(m_dm.connection());
+        m_codigo->setSqlText(QStringLiteral(
+            "SELECT A.C_ARTICULO, A.C_COLOR, A.C_TALLA, B.DESCRIPCION, B.TARIFA1, B.TARIFA2, B.TARIFA3, B.TARIFA4, "
+            "B.TARIFA5, B.TARIFA6, B.TARIFA7, B.TARIFA8, B.TARIFA9, B.TARIFA10, B.PRECIOCOMPRA, B.PVP, "
+            "B.FECHAINIREBAJAS, B.FECHAFINREBAJAS, B.DESCUENTOREBAJAS, B.C_IVA, A.ANULADO, B.C_PROVEEDOR1, "
+            "B.C_ACABADO, B.PEDIRPRECIO, B.PEDIRCANTIDAD "
+            "FROM TCODIGOBARRAS A JOIN TARTICULO B ON A.C_ARTICULO = B.CODIGO WHERE A.CODIGOBARRAS = :CODIGO"));
+    }
+    Query &q = *m_codigo;
+    q.close();
+    const Cierre cierre{q};
     q.setParam(QStringLiteral("CODIGO"), codigo);
     q.open();
     if (q.isEmpty())
@@ -161,12 +321,24 @@ bool TServicioAltaCB::Escanear(const QString &texto, double &cantidad)
     if (l.talla < 1)
         throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_CB_TALLA"), {codigo}));
 
-    if (config() && config()->avisoAnulado() && l.anulado == 1) {
+    if (avisoAnulado() && l.anulado == 1) {
         if (!TUtilMensajes::Pregunta(QStringLiteral("MSG_CBARRAS_ANULADO")))
             return false;
     }
 
     DataSet &d = *tabladatos;
+    if (!m_indice)
+        m_indice = std::make_unique<IndiceCuenta>();
+    // Changes waiting for the caller's enableControls(), or an edit this scan posts, have not been
+    // heard by the index yet.
+    if (d.controlsDisabled() || d.isEditing())
+        m_indice->invalidar();
+    // The scan's own notifications come out of enableControls() at its end.
+    struct Propio {
+        IndiceCuenta &i;
+        ~Propio() { i.propio(false); }
+    } propio{*m_indice};
+    m_indice->propio(true);
     d.disableControls();
     struct Reactivar {
         DataSet &d;
@@ -178,6 +350,7 @@ bool TServicioAltaCB::Escanear(const QString &texto, double &cantidad)
         TransactionGuard g(c.defaultTransaction());
         c.executeSql(QStringLiteral("UPDATE TARTICULO SET ENLACEWEB = 1 WHERE CODIGO = ?"), {l.articulo});
         g.commit();
+        m_indice->invalidar();
         d.refresh();
         cantidad = 1;
         return true;
@@ -185,35 +358,90 @@ bool TServicioAltaCB::Escanear(const QString &texto, double &cantidad)
 
     const QString campo = QStringLiteral("T") + kTallas.at(l.talla - 1);
     const bool regularizacion = TipoTabla == TFrAltaCB::esRegularizaciones;
-    const bool agrupa = config() ? config()->AgrupaLineasArticulo() : true;
+    const bool agrupa = agrupaLineas();
     bool seguir = true;
-    TLoteLineas lote(d);
-    if (d.isEditing())
-        d.post();
-    if (agrupa && d.locate(QStringLiteral("C_ARTICULO;C_COLOR"), QVariantList{l.articulo, l.color})) {
-        d.edit();
-        if (regularizacion) {
-            Field &f = d[campo + QLatin1Char('R')];
-            f.setAsFloat(f.asFloat() + cantidad);
-            if (d[QStringLiteral("INVENTARIAR")].asInteger() == 0)
-                d[QStringLiteral("INVENTARIAR")].setAsInteger(1);
-        } else {
-            Field &f = d[campo];
-            f.setAsFloat(f.asFloat() + cantidad);
-        }
-        d.post();
-    } else if (regularizacion) {
-        regularizar(l, cantidad);
-        lote.Escrito();
-    } else {
-        escribirLinea(l, cantidad, seguir);
-        if (seguir)
+    // The index follows the rows this scan posts; anything else leaves it to be rebuilt.
+    bool indiceAlDia = false;
+    try {
+        TLoteLineas lote(d);
+        if (d.isEditing())
+            d.post();
+        bool porIndice = false;
+        if (agrupa && situar(d, l, porIndice)) {
+            const int desde = d.recNo() - 1;
+            d.edit();
+            if (regularizacion) {
+                Field &f = d[campo + QLatin1Char('R')];
+                f.setAsFloat(f.asFloat() + cantidad);
+                if (d[QStringLiteral("INVENTARIAR")].asInteger() == 0)
+                    d[QStringLiteral("INVENTARIAR")].setAsInteger(1);
+            } else {
+                Field &f = d[campo];
+                f.setAsFloat(f.asFloat() + cantidad);
+            }
+            d.post();
+            if (porIndice) {
+                m_indice->movida(d, desde, d.recNo() - 1);
+                indiceAlDia = true;
+            }
+        } else if (regularizacion) {
+            regularizar(l, cantidad);
             lote.Escrito();
+            if (porIndice) {
+                m_indice->movida(d, -1, d.recNo() - 1);
+                indiceAlDia = true;
+            }
+        } else {
+            escribirLinea(l, cantidad, seguir);
+            if (seguir)
+                lote.Escrito();
+        }
+        if (!seguir) {
+            m_indice->invalidar();
+            return false;
+        }
+        lote.Confirmar();
+    } catch (...) {
+        m_indice->invalidar();
+        throw;
     }
-    if (!seguir)
-        return false;
-    lote.Confirmar();
+    if (!indiceAlDia)
+        m_indice->invalidar();
     cantidad = 1;
+    return true;
+}
+
+bool TServicioAltaCB::avisoAnulado()
+{
+    if (m_ajustes.config != config())
+        m_ajustes = {config(), {}, {}};
+    if (!m_ajustes.avisoAnulado)
+        m_ajustes.avisoAnulado = config() && config()->avisoAnulado();
+    return *m_ajustes.avisoAnulado;
+}
+
+bool TServicioAltaCB::agrupaLineas()
+{
+    if (m_ajustes.config != config())
+        m_ajustes = {config(), {}, {}};
+    if (!m_ajustes.agrupa)
+        m_ajustes.agrupa = config() ? config()->AgrupaLineasArticulo() : true;
+    return *m_ajustes.agrupa;
+}
+
+bool TServicioAltaCB::situar(DataSet &d, const Lectura &l, bool &porIndice)
+{
+    auto locate = [&] { return d.locate(QStringLiteral("C_ARTICULO;C_COLOR"), QVariantList{l.articulo, l.color}); };
+    porIndice = false;
+    if (TipoTabla != TFrAltaCB::esRegularizaciones || !m_indice->listo(d))
+        return locate();
+    const int fila = m_indice->fila(d, IndiceCuenta::Clave{l.articulo, l.color});
+    if (!m_indice->usable())
+        return locate();
+    porIndice = true;
+    if (fila < 0)
+        return false;
+    d.setRecNo(fila + 1);
     return true;
 }
 
@@ -223,16 +451,21 @@ void TServicioAltaCB::regularizar(const Lectura &l, double cantidad)
         throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_REGULARIZAR_PROVEEDOR"), {l.proveedor}));
     if (l.acabado != 0 && l.acabado != c_temporadaTabla)
         throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_REGULARIZAR_TEMPORADA"), {l.acabado}));
-    Query q(m_dm.connection());
-    q.setSqlText(QStringLiteral(
-        "SELECT 0 INVENTARIAR, A.C_ARTICULO, B.DESCRIPCION, A.C_COLOR, C.DESCRIPCION COLOR, B.C_ACABADO, "
-        "E.DESCRIPCION TEMPORADA, B.C_PROVEEDOR1, D.RAZONSOCIAL, A.TA, A.TB, A.TC, A.TD, A.TE, A.TF, A.TG, A.TH, "
-        "A.TI, A.TJ, A.TK, 0.0 TAR, 0.0 TBR, 0.0 TCR, 0.0 TDR, 0.0 TER, 0.0 TFR, 0.0 TGR, 0.0 THR, 0.0 TIR, "
-        "0.0 TJR, 0.0 TKR, 'INVENTARIO' MOTIVO "
-        "FROM TARTICULOALMACEN A JOIN TARTICULO B ON A.C_ARTICULO = B.CODIGO "
-        "JOIN TCOLOR C ON A.C_COLOR = C.CODIGO JOIN TPROVEEDOR D ON B.C_PROVEEDOR1 = D.CODIGO "
-        "JOIN TACABADO E ON B.C_ACABADO = E.CODIGO "
-        "WHERE A.C_ALMACEN = :C_ALMACEN AND A.C_ARTICULO = :C_ARTICULO AND A.C_COLOR = :C_COLOR"));
+    if (!m_filaStock) {
+        m_filaStock = std::make_unique<Query>(m_dm.connection());
+        m_filaStock->setSqlText(QStringLiteral(
+            "SELECT 0 INVENTARIAR, A.C_ARTICULO, B.DESCRIPCION, A.C_COLOR, C.DESCRIPCION COLOR, B.C_ACABADO, "
+            "E.DESCRIPCION TEMPORADA, B.C_PROVEEDOR1, D.RAZONSOCIAL, A.TA, A.TB, A.TC, A.TD, A.TE, A.TF, A.TG, A.TH, "
+            "A.TI, A.TJ, A.TK, 0.0 TAR, 0.0 TBR, 0.0 TCR, 0.0 TDR, 0.0 TER, 0.0 TFR, 0.0 TGR, 0.0 THR, 0.0 TIR, "
+            "0.0 TJR, 0.0 TKR, 'INVENTARIO' MOTIVO "
+            "FROM TARTICULOALMACEN A JOIN TARTICULO B ON A.C_ARTICULO = B.CODIGO "
+            "JOIN TCOLOR C ON A.C_COLOR = C.CODIGO JOIN TPROVEEDOR D ON B.C_PROVEEDOR1 = D.CODIGO "
+            "JOIN TACABADO E ON B.C_ACABADO = E.CODIGO "
+            "WHERE A.C_ALMACEN = :C_ALMACEN AND A.C_ARTICULO = :C_ARTICULO AND A.C_COLOR = :C_COLOR"));
+    }
+    Query &q = *m_filaStock;
+    q.close();
+    const Cierre cierre{q};
     q.setParam(QStringLiteral("C_ALMACEN"), c_almacen);
     q.setParam(QStringLiteral("C_ARTICULO"), l.articulo);
     q.setParam(QStringLiteral("C_COLOR"), l.color);

@@ -5,15 +5,19 @@
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class DataSet;
 class Query;
 class TDM;
+class TLocalConfig;
 
 class TServicioAltaCB
 {
 public:
     explicit TServicioAltaCB(TDM &dm);
+    ~TServicioAltaCB();
 
     // Destination and its context (TFrAltaCB::TTipoTabla in TipoTabla).
     DataSet *tabladatos = nullptr;
@@ -51,10 +55,26 @@ public:
 
 private:
     struct Lectura;
+    class IndiceCuenta;
+    // Moves the destination to the row of the code's article and colour, as locate() would;
+    // `porIndice` tells whether the count grid's index answered.
+    bool situar(DataSet &d, const Lectura &l, bool &porIndice);
     void lineasExportacion(QStringList &lineas);
     void escribirLinea(const Lectura &l, double cantidad, bool &seguir);
     void regularizar(const Lectura &l, double cantidad);
     int tarifaCliente() const;
+    bool avisoAnulado();
+    bool agrupaLineas();
 
     TDM &m_dm;
+    // Prepared once and kept for the service's life: the code's lookup, and the stock row a new
+    // count row starts from.
+    std::unique_ptr<Query> m_codigo, m_filaStock;
+    std::unique_ptr<IndiceCuenta> m_indice;
+    // The workstation's settings a scan reads, each read at the first scan that needs it and held
+    // for the service's life: its window is modal, so they cannot change meanwhile.
+    struct Ajustes {
+        const TLocalConfig *config = nullptr;
+        std::optional<bool> avisoAnulado, agrupa;
+    } m_ajustes;
 };

@@ -59,6 +59,55 @@ protected:
     MemDataSet cds;
 };
 
+// One window's scans keep finding their row while the grid changes under them: rows moving among
+// those of one article as they are posted, a row the count adds, a reload, another order, a row
+// removed by hand.
+TEST_F(RegularizacionTest, ScansOfOneWindowFindTheirRowWhateverBecameOfTheGrid)
+{
+    // ABR sorts first and has no stock row: its first scan adds a row at the top of the grid.
+    sql(QStringLiteral("INSERT INTO TARTICULO (CODIGO, DESCRIPCION, C_TALLA, C_PROVEEDOR1, C_ACABADO, C_IVA, PRECIOCOMPRA, TARIFA1) "
+                       "VALUES ('ABR', 'ABRIGO', 'SML', 7, 26, 1, 10, 20)"));
+    sql(QStringLiteral("INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR, ANULADO) "
+                       "VALUES ('8400000000062', 'ABR', 'A', 2, 0)"));
+    s->Cargar(cds, 1, 7, 26);
+    TServicioAltaCB alta(*dm);
+    alta.tabladatos = &cds;
+    alta.TipoTabla = TFrAltaCB::esRegularizaciones;
+    alta.c_proveedorTabla = 7;
+    alta.c_temporadaTabla = 26;
+    alta.c_almacen = 1;
+    struct Paso {
+        const char *codigo, *articulo;
+        int color;
+        const char *campo;
+        double contado;
+        int filas;
+    };
+    auto sigue = [&](std::initializer_list<Paso> pasos) {
+        for (const Paso &p : pasos) {
+            SCOPED_TRACE(p.codigo);
+            double cantidad = 1;
+            ASSERT_TRUE(alta.Escanear(QString::fromLatin1(p.codigo), cantidad));
+            const QVariant v = cds.lookup(QStringLiteral("C_ARTICULO;C_COLOR"), QVariantList{QString::fromLatin1(p.articulo), p.color},
+                                          QString::fromLatin1(p.campo));
+            EXPECT_DOUBLE_EQ(v.toDouble(), p.contado);
+            EXPECT_EQ(cds.recordCount(), p.filas);
+        }
+    };
+    // CAM AZUL, posted, goes behind CAM ROJO; ABR's new row pushes every other one down.
+    sigue({{"8400000000017", "CAM", 1, "TAR", 1, 3}, {"8400000000031", "CAM", 2, "TAR", 1, 3},
+           {"8400000000024", "CAM", 1, "TBR", 1, 3}, {"8400000000062", "ABR", 2, "TAR", 1, 4},
+           {"8400000000048", "PAN", 1, "TCR", 1, 4}, {"8400000000062", "ABR", 2, "TAR", 2, 4},
+           {"8400000000017", "CAM", 1, "TAR", 2, 4}});
+    s->Cargar(cds, 1, 7, 26);
+    sigue({{"8400000000031", "CAM", 2, "TAR", 1, 3}, {"8400000000062", "ABR", 2, "TAR", 1, 4}});
+    cds.setIndexFieldNames(QStringLiteral("C_COLOR"));
+    sigue({{"8400000000048", "PAN", 1, "TCR", 1, 4}, {"8400000000031", "CAM", 2, "TAR", 2, 4}});
+    ASSERT_TRUE(fila(QStringLiteral("CAM"), 1));
+    cds.deleteRecord();
+    sigue({{"8400000000062", "ABR", 2, "TAR", 2, 3}, {"8400000000024", "CAM", 1, "TBR", 1, 4}});
+}
+
 // The three triggers keep the stock row equal to what the adjustments say, and a missing stock row
 // is created instead of the adjustment being dropped.
 TEST_F(RegularizacionTest, AdjustmentTriggersMoveTheStockRow)
