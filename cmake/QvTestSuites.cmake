@@ -33,6 +33,8 @@ foreach(_s IN LISTS _suites)
   set_tests_properties("${_name}" PROPERTIES LABELS "${QV_SUITES_LABEL}"
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT "${QV_SUITES_TIMEOUT}")
   if(QV_SUITES_LOCK)
-    set_tests_properties("${_name}" PROPERTIES RESOURCE_LOCK "${QV_SUITES_LOCK}")
+    # The suites that hold a lock run one after another: started first (until CTest has timed a
+    # run of its own), their chain is not left to finish alone at the end.
+    set_tests_properties("${_name}" PROPERTIES RESOURCE_LOCK "${QV_SUITES_LOCK}" COST 1000)
   endif()
 endforeach()
