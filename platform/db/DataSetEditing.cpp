@@ -158,7 +158,7 @@ void DataSet::post()
     Rec *rec;
     int at;   // view index of the posted record
     if (inserting) {
-        rec = newRec(row);
+        rec = newRec(std::move(row));
         at = viewIndexOf(m_insertPlaceholder);
         // Held rows keep the place the record was inserted at; an appended one stays last.
         const bool appended = at == int(m_view.size()) - 1;

@@ -764,13 +764,7 @@ bool Statement::fetch(Row &row)
             closeCursor(true);
             return false;
         }
-        const int n = int(d->p->outCols.size());
-        row.clear();
-        row.reserve(n);
-        IAttachment *att = m_connection->attachment();
-        const unsigned char *buf = d->p->outBuf.data();
-        for (int i = 0; i < n; ++i)
-            row.append(decode(d->p->outCols[i], buf, st, att, d->cursorTra));
+        decodeRow(row);
         return true;
     } catch (const FbException &e) {
         DbError err = m_connection->engineError(e);
@@ -788,13 +782,39 @@ int Statement::fetchRows(QList<Row> &rows, int max)
     if (max > 0 && (d->cursor || !m_pending.isEmpty()))
         rows.reserve(rows.size() + max);
     while (max < 0 || added < max) {
-        Row row;   // a fresh vector each time: no copy-on-write of the previous one
-        if (!fetch(row))
+        // Each row is read straight into its own place in the batch.
+        rows.emplaceBack();
+        bool got = false;
+        try {
+            got = fetch(rows.last());
+        } catch (...) {
+            rows.removeLast();
+            throw;
+        }
+        if (!got) {
+            rows.removeLast();
             break;
-        rows.append(std::move(row));
+        }
         ++added;
     }
     return added;
+}
+
+void Statement::decodeRow(Row &row)
+{
+    // Values are written into the row's slots: no growth and no temporary per value.
+    const QList<Column> &cols = d->p->outCols;
+    const int n = int(cols.size());
+    if (row.size() == n && row.isDetached())
+        row.fill(QVariant());   // a row read before: its values go, its storage stays
+    else
+        row = Row(n);
+    QVariant *out = row.data();
+    IAttachment *att = m_connection->attachment();
+    const unsigned char *buf = d->p->outBuf.data();
+    // Each slot is a null QVariant, which holds nothing to release: the value is built over it.
+    for (int i = 0; i < n; ++i)
+        new (out + i) QVariant(decode(cols[i], buf, d->st, att, d->cursorTra));
 }
 
 void Statement::drainCursor()
@@ -803,15 +823,12 @@ void Statement::drainCursor()
     if (!d->cursor)
         return;
     QList<Row> rest;
-    Row row;
     FbStatus &st = d->st;
-    IAttachment *att = m_connection->attachment();
     try {
         while (d->cursor->fetchNext(&st, d->p->outBuf.data()) == IStatus::RESULT_OK) {
-            row.resize(d->p->outCols.size());
-            for (int i = 0; i < d->p->outCols.size(); ++i)
-                row[i] = decode(d->p->outCols[i], d->p->outBuf.data(), st, att, d->cursorTra);
-            rest.append(row);
+            Row row;
+            decodeRow(row);
+            rest.append(std::move(row));
         }
     } catch (const FbException &) {
         // Rows that cannot be read any more are simply not there.
