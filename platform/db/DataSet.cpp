@@ -214,6 +214,9 @@ void DataSet::bindFields(const QList<FieldDef> &defs)
 
 Field *DataSet::findField(const QString &name) const
 {
+    // Names come in upper case nearly always: no upper-cased copy for them.
+    if (Field *f = m_fieldIndex.value(name, nullptr))
+        return f;
     return m_fieldIndex.value(name.toUpper(), nullptr);
 }
 

@@ -87,8 +87,10 @@ void DataSet::beginInsertAppend(bool append)
                     m_buf->values[f->dataIndex()] = f->convert(mv.value(i));
         }
         for (const auto &f : m_fields) {
+            if (f->kind() != FieldKind::Data || f->defaultExpression().isEmpty())
+                continue;
             QString e = f->defaultExpression().trimmed();
-            if (f->kind() != FieldKind::Data || e.isEmpty())
+            if (e.isEmpty())
                 continue;
             if (e.size() >= 2 && e.startsWith(QLatin1Char('\'')) && e.endsWith(QLatin1Char('\'')))
                 e = e.mid(1, e.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));

@@ -214,18 +214,21 @@ void FbTableWriter::insert(Row &row)
 {
     // Null values are left out, so column defaults and triggers apply; the statement for each
     // set of columns is prepared once.
-    const int n = int(qMin<qsizetype>(m_fieldColumn.size(), row.size()));
+    // Read through a const view: the row is still shared with the edit buffer and is copied
+    // only if something read back changes it.
+    const Row &values = row;
+    const int n = int(qMin<qsizetype>(m_fieldColumn.size(), values.size()));
     QByteArray mask(n, '0');
     for (int i = 0; i < n; ++i) {
         const int col = m_fieldColumn[i];
-        if (col >= 0 && !m_columns[col].computed && !isNull(row[i]))
+        if (col >= 0 && !m_columns[col].computed && !isNull(values[i]))
             mask[i] = '1';
     }
     const Insert &ins = insertFor(mask);
     Statement &st = *ins.statement;
     st.setTransaction(m_transaction);
     for (int p = 0; p < ins.sent.size(); ++p)
-        st.setParam(p, row[ins.sent[p]]);
+        st.setParam(p, values[ins.sent[p]]);
     st.execute();
     const Row &returned = st.outputRow();
     for (int j = 0; j < ins.readBack.size(); ++j)
@@ -233,9 +236,10 @@ void FbTableWriter::insert(Row &row)
     // A date and time not read back becomes what reading it would give: the same wall-clock
     // time, local.
     for (int i : ins.sent) {
-        if (!m_columns[m_fieldColumn[i]].timestamp || row[i].typeId() != QMetaType::QDateTime)
+        const QVariant &v = values[i];
+        if (!m_columns[m_fieldColumn[i]].timestamp || v.typeId() != QMetaType::QDateTime)
             continue;
-        const QDateTime dt = row[i].toDateTime();
+        const QDateTime dt = v.toDateTime();
         if (dt.timeSpec() != Qt::LocalTime)
             row[i] = QDateTime(dt.date(), dt.time());
     }

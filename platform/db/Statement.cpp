@@ -400,6 +400,7 @@ struct Statement::Impl {
     ITransaction *cursorTra = nullptr;       // transaction the cursor reads in
     ITransaction *ownTra = nullptr;          // auto-commit transaction of the cursor
     FbStatus st;
+    std::vector<FbParamSig> sig;             // scratch of execute(), kept between executions
 
     void releaseCursor()
     {
@@ -654,7 +655,8 @@ void Statement::execute()
         }
         // Layout of the input message, rebuilt only when the kinds of values change.
         const int n = int(d->p->inEngineCols.size());
-        std::vector<ParamSig> sig(static_cast<size_t>(n));
+        std::vector<ParamSig> &sig = d->sig;
+        sig.resize(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i)
             sig[size_t(i)] = signatureFor(m_params[i], d->p->inEngineCols[i]);
         if (n > 0 && (sig != d->p->inSig || !d->p->inMeta)) {
