@@ -1,6 +1,7 @@
 // Data layer against the raw client API on an embedded database built for the run:
-// fetching 100,000 rows (Query vs. a raw cursor) and posting 10,000 rows in one transaction
-// (Table vs. a raw prepared insert). Goals: fetch <= 1.5x raw, post <= 2x raw.
+// fetching 100,000 rows (Query vs. a raw cursor) and posting 10,000 rows in one read-committed
+// transaction, the kind the program's Transaction starts by default (Table vs. a raw prepared
+// insert). Goals: fetch <= 1.15x raw, post <= 1.5x raw.
 // The dataset holds every row (~35 MB here) while the raw loop holds none. The program tunes the
 // heap at start (tuneHeapForDatasets) so that memory is not handed back at each close and faulted
 // in again at the next open; the benchmark does the same for both sides.

@@ -58,8 +58,8 @@ void DataSet::doOpen(bool events)
     }
     m_recs.clear();
     m_view.clear();
-    for (const Row &r : rows)
-        newRec(r);
+    for (Row &r : rows)
+        newRec(std::move(r));
     m_moreRows = true;
     if (rows.isEmpty())
         m_moreRows = false;
@@ -122,8 +122,8 @@ void DataSet::refresh()
     buildFilter();
     m_recs.clear();
     m_view.clear();
-    for (const Row &r : rows)
-        newRec(r);
+    for (Row &r : rows)
+        newRec(std::move(r));
     m_moreRows = !rows.isEmpty();
     rebuildView(false);
 
@@ -214,6 +214,9 @@ void DataSet::bindFields(const QList<FieldDef> &defs)
 
 Field *DataSet::findField(const QString &name) const
 {
+    // Names come in upper case nearly always: no upper-cased copy for them.
+    if (Field *f = m_fieldIndex.value(name, nullptr))
+        return f;
     return m_fieldIndex.value(name.toUpper(), nullptr);
 }
 
@@ -471,10 +474,10 @@ void DataSet::trimFixedChars(Row &values) const
     }
 }
 
-DataSet::Rec *DataSet::newRec(const Row &values)
+DataSet::Rec *DataSet::newRec(Row values)
 {
     auto r = std::make_unique<Rec>();
-    r->values = values;   // shared with the provider's batch until written
+    r->values = std::move(values);
     if (r->values.size() != m_defs.size())
         r->values.resize(m_defs.size());
     trimFixedChars(r->values);
@@ -521,8 +524,8 @@ void DataSet::rebuildView(bool keepCurrent)
         while (m_moreRows) {
             QList<Row> rows;
             m_moreRows = providerFetchMore(rows, kFetchBatch);
-            for (const Row &r : rows)
-                newRec(r);
+            for (Row &r : rows)
+                newRec(std::move(r));
         }
     prepareLink();
     m_view.clear();
@@ -549,8 +552,8 @@ bool DataSet::fetchMoreRows()
     m_moreRows = providerFetchMore(rows, kFetchBatch);
     prepareLink();
     bool added = false;
-    for (const Row &row : rows) {
-        Rec *r = newRec(row);
+    for (Row &row : rows) {
+        Rec *r = newRec(std::move(row));
         if (acceptRec(r)) {
             // With a placeholder at the end (append), keep it last.
             if (m_insertPlaceholder && !m_view.isEmpty() && m_view.last() == m_insertPlaceholder)

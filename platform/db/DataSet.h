@@ -258,7 +258,7 @@ private:
     void doOpen(bool events);
     void doClose(bool events);
     void bindFields(const QList<FieldDef> &defs);
-    Rec *newRec(const Row &values);
+    Rec *newRec(Row values);
     void trimFixedChars(Row &values) const;
     void rebuildView(bool keepCurrent = true);
     bool acceptRec(Rec *r);

@@ -87,8 +87,10 @@ void DataSet::beginInsertAppend(bool append)
                     m_buf->values[f->dataIndex()] = f->convert(mv.value(i));
         }
         for (const auto &f : m_fields) {
+            if (f->kind() != FieldKind::Data || f->defaultExpression().isEmpty())
+                continue;
             QString e = f->defaultExpression().trimmed();
-            if (f->kind() != FieldKind::Data || e.isEmpty())
+            if (e.isEmpty())
                 continue;
             if (e.size() >= 2 && e.startsWith(QLatin1Char('\'')) && e.endsWith(QLatin1Char('\'')))
                 e = e.mid(1, e.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
@@ -158,7 +160,7 @@ void DataSet::post()
     Rec *rec;
     int at;   // view index of the posted record
     if (inserting) {
-        rec = newRec(row);
+        rec = newRec(std::move(row));
         at = viewIndexOf(m_insertPlaceholder);
         // Held rows keep the place the record was inserted at; an appended one stays last.
         const bool appended = at == int(m_view.size()) - 1;

@@ -460,6 +460,18 @@ std::optional<QDateTime> DisplayFormat::parseDateTime(const QString &text)
 
 double DisplayFormat::roundTo(double value, int decimals)
 {
+    if (value == 0)
+        return 0.0;
+    // Most values hold no more decimals than asked (typed prices, amounts read back): the double
+    // nearest to n / 10^decimals, n a whole number of at most 15 digits, is its own 15-digit
+    // text, so the trip through text below would give it back unchanged.
+    static const double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (decimals >= 0 && decimals <= 15 && std::isfinite(value)) {
+        const double a = std::fabs(value);
+        const double n = std::nearbyint(a * kPow10[decimals]);
+        if (n < 1e15 && n / kPow10[decimals] == a)
+            return value;
+    }
     const Digits d = toDigits(value, decimals);
     const QString s = d.intPart + (decimals > 0 ? QLatin1Char('.') + d.fracPart : QString());
     const double a = s.toDouble();

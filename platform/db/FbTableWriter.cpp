@@ -6,6 +6,8 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 
+#include <QDateTime>
+
 namespace {
 
 bool isNull(const QVariant &v)
@@ -67,14 +69,25 @@ void FbTableWriter::load(const QString &table, const QString &keyFields)
     Statement cols(m_connection, m_transaction);
     cols.prepare(QStringLiteral(
         "SELECT RF.RDB$FIELD_NAME, CASE WHEN F.RDB$COMPUTED_SOURCE IS NULL THEN 0 ELSE 1 END, "
-        "COALESCE(RF.RDB$NULL_FLAG, F.RDB$NULL_FLAG, 0), F.RDB$FIELD_TYPE "
+        "COALESCE(RF.RDB$NULL_FLAG, F.RDB$NULL_FLAG, 0), F.RDB$FIELD_TYPE, COALESCE(F.RDB$FIELD_SCALE, 0), "
+        "COALESCE(F.RDB$CHARACTER_SET_ID, 0) "
         "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
         "WHERE RF.RDB$RELATION_NAME = ? ORDER BY RF.RDB$FIELD_POSITION"));
     cols.setParam(0, name);
     cols.execute();
     Row r;
-    while (cols.fetch(r))
-        m_columns.append(Column{r[0].toString(), r[1].toInt() != 0, r[2].toInt() != 0, r[3].toInt() == 261});
+    while (cols.fetch(r)) {
+        const int type = r[3].toInt();
+        Column c{r[0].toString(), r[1].toInt() != 0, r[2].toInt() != 0, type == 261};
+        // Catalogue type codes. A float column keeps fewer digits than the double sent, a scaled
+        // 64-bit one may round past 15 digits, octets text comes back as bytes, a blob is written
+        // apart: those are read back. Scaled smaller integers hold the field's rounded decimals.
+        const bool text = type == 14 || type == 37;
+        c.storedAsSent = (text && r[5].toInt() != 1) || type == 7 || type == 8 || type == 27 || type == 23
+                      || type == 12 || type == 13 || type == 35 || (type == 16 && r[4].toInt() == 0);
+        c.timestamp = type == 35;
+        m_columns.append(c);
+    }
     if (m_columns.isEmpty())
         throw DbError(Textos::texto("RSE_BD_NO_EXISTE_TABLA", {name}));
 
@@ -159,45 +172,77 @@ void FbTableWriter::applyReturned(Row &row, const Row &returned) const
             row[i] = returned.value(j++);
 }
 
+const FbTableWriter::Insert &FbTableWriter::insertFor(const QByteArray &mask)
+{
+    auto it = m_insertCache.find(mask);
+    if (it != m_insertCache.end())
+        return it.value();
+    // Read back what the engine may store differently from what is sent: every column when a
+    // trigger runs before the write, else the columns left to their defaults, the computed ones
+    // and those whose type does not keep the value as sent.
+    Insert ins;
+    QStringList names, marks, returned;
+    for (int i = 0; i < mask.size(); ++i) {
+        const int col = m_fieldColumn[i];
+        if (col < 0)
+            continue;
+        const Column &c = m_columns[col];
+        if (mask[i] == '1') {
+            ins.sent << i;
+            names << c.name;
+            marks << QStringLiteral("?");
+        }
+        if (m_beforeTrigger || mask[i] != '1' || !c.storedAsSent) {
+            ins.readBack << i;
+            returned << c.name;
+        }
+    }
+    QString sql = QStringLiteral("INSERT INTO ") + m_table;
+    if (names.isEmpty())
+        sql += QStringLiteral(" DEFAULT VALUES");
+    else
+        sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+             + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    if (!returned.isEmpty())
+        sql += QStringLiteral(" RETURNING ") + returned.join(QStringLiteral(", "));
+    ins.statement = std::make_shared<Statement>(m_connection, m_transaction);
+    ins.statement->prepare(sql, false);
+    return m_insertCache.insert(mask, ins).value();
+}
+
 void FbTableWriter::insert(Row &row)
 {
     // Null values are left out, so column defaults and triggers apply; the statement for each
     // set of columns is prepared once.
-    const int n = int(qMin<qsizetype>(m_fieldColumn.size(), row.size()));
+    // Read through a const view: the row is still shared with the edit buffer and is copied
+    // only if something read back changes it.
+    const Row &values = row;
+    const int n = int(qMin<qsizetype>(m_fieldColumn.size(), values.size()));
     QByteArray mask(n, '0');
     for (int i = 0; i < n; ++i) {
         const int col = m_fieldColumn[i];
-        if (col >= 0 && !m_columns[col].computed && !isNull(row[i]))
+        if (col >= 0 && !m_columns[col].computed && !isNull(values[i]))
             mask[i] = '1';
     }
-    auto it = m_insertCache.find(mask);
-    if (it == m_insertCache.end()) {
-        QStringList names, marks;
-        for (int i = 0; i < n; ++i) {
-            if (mask[i] == '1') {
-                names << m_columns[m_fieldColumn[i]].name;
-                marks << QStringLiteral("?");
-            }
-        }
-        QString sql = QStringLiteral("INSERT INTO ") + m_table;
-        if (names.isEmpty())
-            sql += QStringLiteral(" DEFAULT VALUES");
-        else
-            sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-                 + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-        sql += QStringLiteral(" RETURNING ") + returningList();
-        auto st = std::make_shared<Statement>(m_connection, m_transaction);
-        st->prepare(sql, false);
-        it = m_insertCache.insert(mask, st);
-    }
-    Statement &st = *it.value();
+    const Insert &ins = insertFor(mask);
+    Statement &st = *ins.statement;
     st.setTransaction(m_transaction);
-    int p = 0;
-    for (int i = 0; i < n; ++i)
-        if (mask[i] == '1')
-            st.setParam(p++, row[i]);
+    for (int p = 0; p < ins.sent.size(); ++p)
+        st.setParam(p, values[ins.sent[p]]);
     st.execute();
-    applyReturned(row, st.outputRow());
+    const Row &returned = st.outputRow();
+    for (int j = 0; j < ins.readBack.size(); ++j)
+        row[ins.readBack[j]] = returned.value(j);
+    // A date and time not read back becomes what reading it would give: the same wall-clock
+    // time, local.
+    for (int i : ins.sent) {
+        const QVariant &v = values[i];
+        if (!m_columns[m_fieldColumn[i]].timestamp || v.typeId() != QMetaType::QDateTime)
+            continue;
+        const QDateTime dt = v.toDateTime();
+        if (dt.timeSpec() != Qt::LocalTime)
+            row[i] = QDateTime(dt.date(), dt.time());
+    }
 }
 
 void FbTableWriter::update(Row &row, const Row &original)

@@ -22,6 +22,10 @@ public:
         bool computed = false;
         bool notNull = false;
         bool blob = false;
+        // The engine stores exactly the value the dataset sends (its Field has already converted
+        // it), so it need not be read back after an insert.
+        bool storedAsSent = false;
+        bool timestamp = false;
     };
 
     explicit FbTableWriter(Connection &connection);
@@ -64,5 +68,12 @@ private:
     QList<int> m_fieldColumn;
     QList<int> m_keyFields;   // dataset field indexes of the key columns
     QHash<QString, std::shared_ptr<Statement>> m_cache;
-    QHash<QByteArray, std::shared_ptr<Statement>> m_insertCache;   // by the columns sent
+    // An insert for one set of columns sent, with the dataset fields it reads back.
+    struct Insert {
+        std::shared_ptr<Statement> statement;
+        QList<int> sent;       // dataset field indexes, in parameter order
+        QList<int> readBack;   // dataset field indexes, in RETURNING order
+    };
+    const Insert &insertFor(const QByteArray &mask);
+    QHash<QByteArray, Insert> m_insertCache;   // by the columns sent
 };

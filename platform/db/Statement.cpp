@@ -400,6 +400,7 @@ struct Statement::Impl {
     ITransaction *cursorTra = nullptr;       // transaction the cursor reads in
     ITransaction *ownTra = nullptr;          // auto-commit transaction of the cursor
     FbStatus st;
+    std::vector<FbParamSig> sig;             // scratch of execute(), kept between executions
 
     void releaseCursor()
     {
@@ -654,7 +655,8 @@ void Statement::execute()
         }
         // Layout of the input message, rebuilt only when the kinds of values change.
         const int n = int(d->p->inEngineCols.size());
-        std::vector<ParamSig> sig(static_cast<size_t>(n));
+        std::vector<ParamSig> &sig = d->sig;
+        sig.resize(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i)
             sig[size_t(i)] = signatureFor(m_params[i], d->p->inEngineCols[i]);
         if (n > 0 && (sig != d->p->inSig || !d->p->inMeta)) {
@@ -764,13 +766,7 @@ bool Statement::fetch(Row &row)
             closeCursor(true);
             return false;
         }
-        const int n = int(d->p->outCols.size());
-        row.clear();
-        row.reserve(n);
-        IAttachment *att = m_connection->attachment();
-        const unsigned char *buf = d->p->outBuf.data();
-        for (int i = 0; i < n; ++i)
-            row.append(decode(d->p->outCols[i], buf, st, att, d->cursorTra));
+        decodeRow(row);
         return true;
     } catch (const FbException &e) {
         DbError err = m_connection->engineError(e);
@@ -788,13 +784,39 @@ int Statement::fetchRows(QList<Row> &rows, int max)
     if (max > 0 && (d->cursor || !m_pending.isEmpty()))
         rows.reserve(rows.size() + max);
     while (max < 0 || added < max) {
-        Row row;   // a fresh vector each time: no copy-on-write of the previous one
-        if (!fetch(row))
+        // Each row is read straight into its own place in the batch.
+        rows.emplaceBack();
+        bool got = false;
+        try {
+            got = fetch(rows.last());
+        } catch (...) {
+            rows.removeLast();
+            throw;
+        }
+        if (!got) {
+            rows.removeLast();
             break;
-        rows.append(std::move(row));
+        }
         ++added;
     }
     return added;
+}
+
+void Statement::decodeRow(Row &row)
+{
+    // Values are written into the row's slots: no growth and no temporary per value.
+    const QList<Column> &cols = d->p->outCols;
+    const int n = int(cols.size());
+    if (row.size() == n && row.isDetached())
+        row.fill(QVariant());   // a row read before: its values go, its storage stays
+    else
+        row = Row(n);
+    QVariant *out = row.data();
+    IAttachment *att = m_connection->attachment();
+    const unsigned char *buf = d->p->outBuf.data();
+    // Each slot is a null QVariant, which holds nothing to release: the value is built over it.
+    for (int i = 0; i < n; ++i)
+        new (out + i) QVariant(decode(cols[i], buf, d->st, att, d->cursorTra));
 }
 
 void Statement::drainCursor()
@@ -803,15 +825,12 @@ void Statement::drainCursor()
     if (!d->cursor)
         return;
     QList<Row> rest;
-    Row row;
     FbStatus &st = d->st;
-    IAttachment *att = m_connection->attachment();
     try {
         while (d->cursor->fetchNext(&st, d->p->outBuf.data()) == IStatus::RESULT_OK) {
-            row.resize(d->p->outCols.size());
-            for (int i = 0; i < d->p->outCols.size(); ++i)
-                row[i] = decode(d->p->outCols[i], d->p->outBuf.data(), st, att, d->cursorTra);
-            rest.append(row);
+            Row row;
+            decodeRow(row);
+            rest.append(std::move(row));
         }
     } catch (const FbException &) {
         // Rows that cannot be read any more are simply not there.

@@ -80,6 +80,7 @@ private:
     struct Impl;
     void closeCursor(bool commitOwn);
     void drainCursor();
+    void decodeRow(Row &row);
     void checkPrepared() const;
 
     Connection *m_connection;

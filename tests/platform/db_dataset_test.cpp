@@ -101,6 +101,40 @@ TEST_F(DbDataSetTest, TableReadsOrderedAndPostsReadBackTriggerValues)
     EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TCLIENTE")).toInt(), 3);
 }
 
+// With no trigger on the table an insert reads back only what the engine may store otherwise
+// (defaults, computed columns, single-precision floats): the row held is still the one stored.
+TEST_F(DbDataSetTest, PostedRowIsTheStoredOne)
+{
+    db.executeSql(QStringLiteral(
+        "CREATE TABLE TVALORES (CODIGO INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(20), REF CHAR(6), "
+        "PRECIO NUMERIC(15,2), PESO FLOAT, UNIDADES NUMERIC(9,3), ALTA TIMESTAMP, "
+        "ESTADO INTEGER DEFAULT 7, DOBLE COMPUTED BY (UNIDADES * 2))"));
+    Table t(db);
+    t.setTableName(QStringLiteral("TVALORES"));
+    t.open();
+    t.append();
+    t.setFieldValue(QStringLiteral("CODIGO"), 1);
+    t.setFieldValue(QStringLiteral("NOMBRE"), QStringLiteral("Añil "));
+    t.setFieldValue(QStringLiteral("REF"), QStringLiteral("ab"));
+    t.setFieldValue(QStringLiteral("PRECIO"), 12.345);
+    t.setFieldValue(QStringLiteral("PESO"), 0.1);
+    t.setFieldValue(QStringLiteral("UNIDADES"), 2.5);
+    t.setFieldValue(QStringLiteral("ALTA"), QDateTime(QDate(2024, 3, 1), QTime(10, 30, 15, 250), Qt::UTC));
+    t.post();
+    EXPECT_EQ(t.fieldValue(QStringLiteral("ESTADO")).toInt(), 7);
+    EXPECT_DOUBLE_EQ(t.fieldValue(QStringLiteral("DOBLE")).toDouble(), 5.0);
+
+    Query q(db);
+    q.setSqlText(QStringLiteral("SELECT * FROM TVALORES"));
+    q.open();
+    ASSERT_EQ(q.recordCount(), 1);
+    for (const QString &name : q.fieldNames()) {
+        const QVariant held = t.fieldValue(name), stored = q.fieldValue(name);
+        EXPECT_EQ(held, stored) << qPrintable(name);
+        EXPECT_EQ(held.typeId(), stored.typeId()) << qPrintable(name);
+    }
+}
+
 TEST_F(DbDataSetTest, RefusedPostKeepsTheRecordAndCarriesTheConstraint)
 {
     Table t(db);

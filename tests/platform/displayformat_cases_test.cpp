@@ -2,6 +2,7 @@
 #include "platform/db/MemDataSet.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 
 TEST(DisplayFormat, NumberMasks)
 {
@@ -40,6 +41,29 @@ TEST(DisplayFormat, NumberMasks)
     for (const Case &c : cases)
         EXPECT_EQ(DisplayFormat::formatFloat(QString::fromUtf8(c.mask), c.value), QString::fromUtf8(c.expected))
             << c.mask << " " << c.value;
+}
+
+// Rounding works on the value's 15 significant digits, half away from zero; a value that already
+// has no more decimals than asked comes back as the very same double.
+TEST(DisplayFormat, RoundingToDecimals)
+{
+    struct Case { double value; int decimals; double expected; };
+    const Case cases[] = {
+        {2.675, 2, 2.68},   {1.005, 2, 1.01},   {-2.675, 2, -2.68}, {0.1 + 0.2, 2, 0.3},
+        {1234.5, 0, 1235},  {-0.001, 2, 0},     {0.125, 2, 0.13},   {999999.999999, 2, 1000000},
+        {12.34, 2, 12.34},  {-7.5, 1, -7.5},    {1e14 + 0.25, 2, 1e14},
+        {123456789012345.6, 0, 123456789012346}, {3.0, 4, 3.0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DisplayFormat::roundTo(c.value, c.decimals), c.expected) << c.value << " " << c.decimals;
+    EXPECT_FALSE(std::signbit(DisplayFormat::roundTo(-0.0, 2)));
+    // Amounts built in any way read as the decimal they mean.
+    for (int cents = -20000; cents <= 20000; ++cents) {
+        const double meant = QStringLiteral("%1%2.%3").arg(cents < 0 ? "-" : "").arg(std::abs(cents) / 100)
+                                 .arg(std::abs(cents) % 100, 2, 10, QLatin1Char('0')).toDouble();
+        ASSERT_EQ(DisplayFormat::roundTo(cents * 0.01, 2), meant) << cents;
+        ASSERT_EQ(DisplayFormat::roundTo(cents / 100.0, 2), meant) << cents;
+    }
 }
 
 TEST(DisplayFormat, DateMasks)
