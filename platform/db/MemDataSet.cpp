@@ -4,11 +4,101 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+namespace {
+
+// A hash that rows equal under QVariant's comparison share: numbers by their value whatever their
+// type, texts, dates and times by their own hash, other values not at all.
+size_t hashFila(const Row &row)
+{
+    size_t h = 0;
+    for (const QVariant &v : row) {
+        size_t x = 0;
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            x = qHash(v.toDouble());
+            break;
+        case QMetaType::QString:
+            x = qHash(*static_cast<const QString *>(v.constData()));
+            break;
+        case QMetaType::QDate:
+            x = qHash(v.toDate().toJulianDay());
+            break;
+        case QMetaType::QDateTime:
+            x = qHash(v.toDateTime().toMSecsSinceEpoch());
+            break;
+        default:
+            break;
+        }
+        h = h * 31 + x;
+    }
+    return h;
+}
+
+} // namespace
+
 struct MemDataSet::Store {
     QList<DataPacket::FieldInfo> fields;
     QList<QPair<QString, QString>> params;
     QList<Row> rows;
     QList<QPointer<MemDataSet>> users;
+
+    // Where each row stands by its hash, so a post into thousands of rows finds the one it changes
+    // without comparing it with every row. Appends and updates keep it; whatever else moves rows
+    // drops it, to be built again by the next lookup.
+    QMultiHash<size_t, int> posiciones;
+    bool conPosiciones = false;
+    static constexpr int kSinPosiciones = 32;   // fewer rows are compared one by one
+
+    // The first row equal to `r`, as QList::indexOf.
+    int indexOf(const Row &r)
+    {
+        if (rows.size() < kSinPosiciones)
+            return int(rows.indexOf(r));
+        if (!conPosiciones) {
+            posiciones.clear();
+            posiciones.reserve(rows.size());
+            for (int i = 0; i < rows.size(); ++i)
+                posiciones.insert(hashFila(rows[i]), i);
+            conPosiciones = true;
+        }
+        const size_t h = hashFila(r);
+        int primera = -1;
+        for (auto it = posiciones.constFind(h); it != posiciones.cend() && it.key() == h; ++it)
+            if ((primera < 0 || it.value() < primera) && rows[it.value()] == r)
+                primera = it.value();
+        return primera >= 0 ? primera : int(rows.indexOf(r));   // a value the hash reads apart
+    }
+    void append(const Row &r)
+    {
+        rows << r;
+        if (conPosiciones)
+            posiciones.insert(hashFila(r), int(rows.size()) - 1);
+    }
+    void replace(int i, const Row &r)
+    {
+        if (conPosiciones) {
+            posiciones.remove(hashFila(rows[i]), i);
+            posiciones.insert(hashFila(r), i);
+        }
+        rows[i] = r;
+    }
+    void removeAt(int i)
+    {
+        rows.removeAt(i);
+        olvidaPosiciones();
+    }
+    void olvidaPosiciones()
+    {
+        conPosiciones = false;
+        posiciones.clear();
+    }
 
     QList<FieldDef> defs() const
     {
@@ -115,6 +205,7 @@ void MemDataSet::emptyDataSet()
     if (!m_store)
         return;
     m_store->rows.clear();
+    m_store->olvidaPosiciones();
     reloadRows({});
     notifyOthers();
 }
@@ -243,25 +334,25 @@ void MemDataSet::providerInsert(Row &row)
         pk.setParam(QStringLiteral("AUTOINCVALUE"), QString::number(next + 1));
         m_store->params = pk.params;
     }
-    m_store->rows << row;
+    m_store->append(row);
     notifyOthers();
 }
 
 void MemDataSet::providerUpdate(Row &row, const Row &original)
 {
-    const int i = int(m_store->rows.indexOf(original));
+    const int i = m_store->indexOf(original);
     if (i >= 0)
-        m_store->rows[i] = row;
+        m_store->replace(i, row);
     else
-        m_store->rows << row;
+        m_store->append(row);
     notifyOthers();
 }
 
 void MemDataSet::providerDelete(const Row &original)
 {
-    const int i = int(m_store->rows.indexOf(original));
+    const int i = m_store->indexOf(original);
     if (i >= 0)
-        m_store->rows.removeAt(i);
+        m_store->removeAt(i);
     notifyOthers();
 }
 

@@ -482,3 +482,47 @@ TEST(DataSetNavigation, LargeResultsAreFetchedOnlyAsFarAsNeeded)
     ds.first();
     EXPECT_EQ(ds["N"].asInteger(), 1) << "ordering reads every row first";
 }
+
+// A post into a large in-memory set changes the stored row it was read from, however the view is
+// ordered, with rows alike in every value, after deletes and appends (clones read the store).
+TEST(DataSetNavigation, PostsIntoALargeSetReachTheirStoredRow)
+{
+    QList<Row> esperado;
+    for (int i = 0; i < 300; ++i)
+        esperado << Row{i % 250, QStringLiteral("N%1").arg(i % 250), QStringLiteral("Bilbao"), i % 250 * 1.5, QDate(2024, 1, 1 + i % 28)};
+    MemDataSet ds;
+    QList<FieldDef> defs = customerDefs();
+    defs[0].inPrimaryKey = false;   // rows 250-299 repeat rows 0-49 in every value
+    ds.loadRows(defs, esperado);
+    ds.addIndex(QStringLiteral("SALDO__IdxD"), QStringLiteral("SALDO"), MemDataSet::IndexDescending);
+    ds.setIndexName(QStringLiteral("SALDO__IdxD"));
+    MemDataSet clon;
+
+    const auto cambia = [&](const QString &busca, const QString &nombre) {
+        ASSERT_TRUE(ds.locate(QStringLiteral("NOMBRE"), busca)) << busca.toStdString();
+        const Row antes = ds.currentValues();
+        ds.edit();
+        ds["NOMBRE"].setAsString(nombre);
+        ds.post();
+        esperado[esperado.indexOf(antes)] = ds.currentValues();
+    };
+    cambia(QStringLiteral("N10"), QStringLiteral("primero de dos iguales"));
+    cambia(QStringLiteral("N10"), QStringLiteral("segundo de dos iguales"));
+    cambia(QStringLiteral("N200"), QStringLiteral("único"));
+    ASSERT_TRUE(ds.locate(QStringLiteral("NOMBRE"), QStringLiteral("N120")));
+    esperado.removeAt(esperado.indexOf(ds.currentValues()));
+    ds.deleteRecord();
+    ds.append();
+    ds["CODIGO"].setAsInteger(999);
+    ds["NOMBRE"].setAsString(QStringLiteral("nuevo"));
+    ds.post();
+    esperado << ds.currentValues();
+    cambia(QStringLiteral("nuevo"), QStringLiteral("nuevo cambiado"));
+    cambia(QStringLiteral("N130"), QStringLiteral("tras borrar"));
+
+    clon.cloneCursor(&ds, true);
+    QList<Row> guardado;
+    for (clon.first(); !clon.eof(); clon.next())
+        guardado << clon.currentValues();
+    EXPECT_EQ(guardado, esperado);
+}
