@@ -7,7 +7,11 @@
 //    sale logic, against signing the finished document plus the bare number, ticket and head
 //    updates and the commit (goal <= 2x);
 //  - the same sale with 100,000 earlier tickets and 1,000,000 lines in the database (goal: within
-//    1.1x of the sale on the empty table).
+//    1.1x of the sale on the empty table), and the bare sale on that history beside it: what the
+//    engine itself spends and writes for the same statements once the indexes are deep.
+// The sales count the pages the engine read, dirtied and wrote per sale (the commit writes the
+// dirtied pages): a line index keyed by article and colour ends each colour's entries on a page
+// of its own once the history is large, so a sale of ten colours dirties more index pages there.
 //
 //   build/bench/venta_bench          (QV_SOURCE_DIR: source tree, for the test certificate)
 #include "core/TConstantes.h"
@@ -206,9 +210,51 @@ void BM_EscaneoEnBruto(benchmark::State &state)
 
 // ---- a finished 10-line sale ----
 
+// The engine's page counters of this attachment (a fresh monitoring snapshot each call).
+struct Paginas {
+    double leidas = 0, escritas = 0, marcadas = 0;
+};
+
+Paginas paginas()
+{
+    Connection &c = db();
+    Transaction t(c, Transaction::Isolation::ReadOnly);
+    t.start();
+    Statement st(c, &t);
+    st.prepare(QStringLiteral("SELECT I.MON$PAGE_READS, I.MON$PAGE_WRITES, I.MON$PAGE_MARKS FROM MON$ATTACHMENTS A "
+                              "JOIN MON$IO_STATS I ON I.MON$STAT_ID = A.MON$STAT_ID "
+                              "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
+    st.execute();
+    Row r;
+    st.fetch(r);
+    st.close();
+    t.commit();
+    return {r.value(0).toDouble(), r.value(1).toDouble(), r.value(2).toDouble()};
+}
+
+// Pages read, written and dirtied per iteration: the commit of a sale writes the pages it dirtied.
+class CuentaPaginas
+{
+public:
+    explicit CuentaPaginas(benchmark::State &state) : m_state(state), m_antes(paginas()) {}
+    ~CuentaPaginas()
+    {
+        const Paginas p = paginas();
+        const double n = double(m_state.iterations());
+        m_state.counters["paginas_leidas/venta"] = (p.leidas - m_antes.leidas) / n;
+        m_state.counters["paginas_escritas/venta"] = (p.escritas - m_antes.escritas) / n;
+        m_state.counters["paginas_marcadas/venta"] = (p.marcadas - m_antes.marcadas) / n;
+    }
+
+private:
+    benchmark::State &m_state;
+    Paginas m_antes;
+};
+
 void BM_VentaDiezLineas(benchmark::State &state)
 {
     TDatosCobro datos;
+    CuentaPaginas cuenta(state);
     for (auto _ : state) {
         state.PauseTiming();
         g_venta->IniciarVenta(QStringLiteral("A"));
@@ -293,14 +339,24 @@ double primeraVenta()
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-void BM_VentaConTienda(benchmark::State &state)
+// The shop's history, filled once for the benchmarks that run on it.
+void tienda()
 {
     static bool llena = false;
-    static double primera = 0;
     if (!llena) {
         llenaTienda();
         llena = true;
+    }
+}
+
+void BM_VentaConTienda(benchmark::State &state)
+{
+    static bool medida = false;
+    static double primera = 0;
+    if (!medida) {
+        tienda();
         primera = primeraVenta();
+        medida = true;
     }
     BM_VentaDiezLineas(state);
     state.counters["primera_venta_ms"] = primera;
@@ -333,6 +389,7 @@ void BM_VentaEnBruto(benchmark::State &state)
     const QByteArray xml = t.GenerarXML();
     auto cred = Pkcs12Credential::cached(bench::certificadoPrueba(), QStringLiteral("prueba"));
     XadesSigner::Params p = bench::firmaTicketBAI();
+    CuentaPaginas cuenta(state);
     for (auto _ : state) {
         state.PauseTiming();
         tx.start();
@@ -364,6 +421,17 @@ void BM_VentaEnBruto(benchmark::State &state)
     state.SetLabel("firma + numero + 3 UPDATE + commit");
 }
 
+// The bare sale on the shop's history: what the engine itself writes for the same statements
+// once the ticket and line indexes are deep (runs after BM_VentaConTienda, which fills the shop).
+void BM_VentaEnBrutoConTienda(benchmark::State &state)
+{
+    tienda();
+    BM_VentaEnBruto(state);
+    state.SetLabel(QStringLiteral("firma + numero + 3 UPDATE + commit, con %1 tickets anteriores")
+                       .arg(kTicketsTienda)
+                       .toStdString());
+}
+
 BENCHMARK(BM_EscaneoALinea)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_EscaneoEnBruto)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_VentaDiezLineas)->Unit(benchmark::kMillisecond)->Iterations(40);
@@ -371,6 +439,7 @@ BENCHMARK(BM_VentaEnBruto)->Unit(benchmark::kMillisecond)->Iterations(40);
 // Last: the history they add stays in the database.
 BENCHMARK(BM_EscaneoConHistorial)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_VentaConTienda)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_VentaEnBrutoConTienda)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 } // namespace
 

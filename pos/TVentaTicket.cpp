@@ -8,7 +8,7 @@
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
 #include "forms/framework/TFrInsertaCantidad.h"
-#include "masters/articles/TFrAltaCB.h"
+#include "masters/articles/TServicioAltaCB.h"
 #include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSetError.h"
@@ -102,6 +102,7 @@ void insertaFilaRetenida(Connection &c, const DataSet &d, const Row &valores, co
 
 void TVentaTicket::restaurarVenta()
 {
+    m_escaner.reset();
     DataSet &t = m_dm.TTicket;
     DataSet &d = m_dm.TDtTicket;
     Transaction &tx = transaccion();
@@ -458,7 +459,17 @@ void TVentaTicket::Escaneo(const QString &ean)
     GrabarCabecera();
     GrabarLineaPendiente();
     Marca marca(Rellenando);
-    TFrAltaCB::EjecutarCB(&m_dm.TDtTicket, ean);
+    // The silent scan of the bar-code entry, on a service kept for the ticket's lines.
+    if (!m_escaner) {
+        m_escaner = std::make_unique<TServicioAltaCB>(m_dm);
+        m_escaner->tabladatos = &m_dm.TDtTicket;
+        m_escaner->PrepararEnlace();
+    }
+    // The kind comes from the lines' fields, which a closed table does not have yet.
+    m_escaner->TipoTabla = TServicioAltaCB::Tipo(m_dm.TDtTicket);
+    // Never activated: the warehouse stays 0 and the line takes warehouse 1.
+    double cantidad = 1;
+    m_escaner->Escanear(ean, cantidad);
 }
 
 void TVentaTicket::CalculaPrecioFinal(double precio, double precioFinal, int &descuento, double &nuevoPrecio)

@@ -29,10 +29,12 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
 
 class DataSet;
 class TDM;
 class TLocalConfig;
+class TServicioAltaCB;
 class Transaction;
 
 enum TTipoFormatoTicket { frtTicket, frtTicketRegalo };
@@ -161,4 +163,7 @@ private:
     bool m_recordado = false;
     int m_codigoNuevo = 0;   // the ticket inserted by this sale (its code goes back on cancel)
     bool m_imprimirTicket = true;   // false while a charge chosen "without printing" finishes
+    // The scan service of the ticket lines, set up on the first scan and kept: its destination
+    // and link do not change from one scan to the next. Dropped with a lost connection.
+    std::unique_ptr<TServicioAltaCB> m_escaner;
 };
