@@ -121,7 +121,9 @@ void FbTableWriter::load(const QString &table, const QString &keyFields)
 
 void FbTableWriter::bind(QList<FieldDef> &defs)
 {
-    m_insertCache.clear();
+    // A table opened again with the same columns keeps its prepared inserts (a ticket's lines are
+    // opened again for every ticket).
+    const QList<int> antes = m_fieldColumn;
     m_fieldColumn.clear();
     m_keyFields.clear();
     for (FieldDef &d : defs) {
@@ -146,6 +148,8 @@ void FbTableWriter::bind(QList<FieldDef> &defs)
         if (d.inPrimaryKey && m_beforeTrigger)
             d.required = false;
     }
+    if (m_fieldColumn != antes)
+        m_insertCache.clear();
     for (const QString &k : std::as_const(m_key)) {
         int found = -1;
         for (int i = 0; i < m_fieldColumn.size(); ++i)
