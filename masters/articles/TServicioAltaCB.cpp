@@ -43,6 +43,17 @@ QString numero(double v)
     return QString::number(v, 'f', 2).replace(QLatin1Char('.'), SeparadorDecimal());
 }
 
+// A query kept for the service's life: made at its first use, closed before each.
+Query &preparada(std::unique_ptr<Query> &q, Connection &c, const QString &sql)
+{
+    if (!q) {
+        q = std::make_unique<Query>(c);
+        q->setSqlText(sql);
+    }
+    q->close();
+    return *q;
+}
+
 // Closes a query kept for the service's life once a call has read it, as its end would have.
 struct Cierre {
     Query &q;
@@ -281,17 +292,12 @@ bool TServicioAltaCB::Escanear(const QString &texto, double &cantidad)
     // Longer than the column: no such code (and never a truncation error from the engine).
     if (codigo.size() > 13)
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_CB_NO_EXISTE")));
-    if (!m_codigo) {
-        m_codigo = std::make_unique<Query>(m_dm.connection());
-        m_codigo->setSqlText(QStringLiteral(
-            "SELECT A.C_ARTICULO, A.C_COLOR, A.C_TALLA, B.DESCRIPCION, B.TARIFA1, B.TARIFA2, B.TARIFA3, B.TARIFA4, "
-            "B.TARIFA5, B.TARIFA6, B.TARIFA7, B.TARIFA8, B.TARIFA9, B.TARIFA10, B.PRECIOCOMPRA, B.PVP, "
-            "B.FECHAINIREBAJAS, B.FECHAFINREBAJAS, B.DESCUENTOREBAJAS, B.C_IVA, A.ANULADO, B.C_PROVEEDOR1, "
-            "B.C_ACABADO, B.PEDIRPRECIO, B.PEDIRCANTIDAD "
-            "FROM TCODIGOBARRAS A JOIN TARTICULO B ON A.C_ARTICULO = B.CODIGO WHERE A.CODIGOBARRAS = :CODIGO"));
-    }
-    Query &q = *m_codigo;
-    q.close();
+    Query &q = preparada(m_codigo, m_dm.connection(), QStringLiteral(
+        "SELECT A.C_ARTICULO, A.C_COLOR, A.C_TALLA, B.DESCRIPCION, B.TARIFA1, B.TARIFA2, B.TARIFA3, B.TARIFA4, "
+        "B.TARIFA5, B.TARIFA6, B.TARIFA7, B.TARIFA8, B.TARIFA9, B.TARIFA10, B.PRECIOCOMPRA, B.PVP, "
+        "B.FECHAINIREBAJAS, B.FECHAFINREBAJAS, B.DESCUENTOREBAJAS, B.C_IVA, A.ANULADO, B.C_PROVEEDOR1, "
+        "B.C_ACABADO, B.PEDIRPRECIO, B.PEDIRCANTIDAD "
+        "FROM TCODIGOBARRAS A JOIN TARTICULO B ON A.C_ARTICULO = B.CODIGO WHERE A.CODIGOBARRAS = :CODIGO"));
     const Cierre cierre{q};
     q.setParam(QStringLiteral("CODIGO"), codigo);
     q.open();
@@ -451,20 +457,15 @@ void TServicioAltaCB::regularizar(const Lectura &l, double cantidad)
         throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_REGULARIZAR_PROVEEDOR"), {l.proveedor}));
     if (l.acabado != 0 && l.acabado != c_temporadaTabla)
         throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_REGULARIZAR_TEMPORADA"), {l.acabado}));
-    if (!m_filaStock) {
-        m_filaStock = std::make_unique<Query>(m_dm.connection());
-        m_filaStock->setSqlText(QStringLiteral(
-            "SELECT 0 INVENTARIAR, A.C_ARTICULO, B.DESCRIPCION, A.C_COLOR, C.DESCRIPCION COLOR, B.C_ACABADO, "
-            "E.DESCRIPCION TEMPORADA, B.C_PROVEEDOR1, D.RAZONSOCIAL, A.TA, A.TB, A.TC, A.TD, A.TE, A.TF, A.TG, A.TH, "
-            "A.TI, A.TJ, A.TK, 0.0 TAR, 0.0 TBR, 0.0 TCR, 0.0 TDR, 0.0 TER, 0.0 TFR, 0.0 TGR, 0.0 THR, 0.0 TIR, "
-            "0.0 TJR, 0.0 TKR, 'INVENTARIO' MOTIVO "
-            "FROM TARTICULOALMACEN A JOIN TARTICULO B ON A.C_ARTICULO = B.CODIGO "
-            "JOIN TCOLOR C ON A.C_COLOR = C.CODIGO JOIN TPROVEEDOR D ON B.C_PROVEEDOR1 = D.CODIGO "
-            "JOIN TACABADO E ON B.C_ACABADO = E.CODIGO "
-            "WHERE A.C_ALMACEN = :C_ALMACEN AND A.C_ARTICULO = :C_ARTICULO AND A.C_COLOR = :C_COLOR"));
-    }
-    Query &q = *m_filaStock;
-    q.close();
+    Query &q = preparada(m_filaStock, m_dm.connection(), QStringLiteral(
+        "SELECT 0 INVENTARIAR, A.C_ARTICULO, B.DESCRIPCION, A.C_COLOR, C.DESCRIPCION COLOR, B.C_ACABADO, "
+        "E.DESCRIPCION TEMPORADA, B.C_PROVEEDOR1, D.RAZONSOCIAL, A.TA, A.TB, A.TC, A.TD, A.TE, A.TF, A.TG, A.TH, "
+        "A.TI, A.TJ, A.TK, 0.0 TAR, 0.0 TBR, 0.0 TCR, 0.0 TDR, 0.0 TER, 0.0 TFR, 0.0 TGR, 0.0 THR, 0.0 TIR, "
+        "0.0 TJR, 0.0 TKR, 'INVENTARIO' MOTIVO "
+        "FROM TARTICULOALMACEN A JOIN TARTICULO B ON A.C_ARTICULO = B.CODIGO "
+        "JOIN TCOLOR C ON A.C_COLOR = C.CODIGO JOIN TPROVEEDOR D ON B.C_PROVEEDOR1 = D.CODIGO "
+        "JOIN TACABADO E ON B.C_ACABADO = E.CODIGO "
+        "WHERE A.C_ALMACEN = :C_ALMACEN AND A.C_ARTICULO = :C_ARTICULO AND A.C_COLOR = :C_COLOR"));
     const Cierre cierre{q};
     q.setParam(QStringLiteral("C_ALMACEN"), c_almacen);
     q.setParam(QStringLiteral("C_ARTICULO"), l.articulo);

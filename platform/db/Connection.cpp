@@ -118,20 +118,23 @@ void Connection::disconnect()
     }
 }
 
-void Connection::createDatabase(const QString &database, const QString &user,
-                                const QString &password, int pageSize, bool forcedWrites)
+namespace {
+
+// Creates or attaches `database` with what `fill` adds to its parameters, and detaches at once:
+// for what a database keeps in its header.
+template <class Fill>
+void attachOnce(bool create, const QString &database, const QString &user, const QString &password, Fill fill)
 {
     FbStatus st;
     IXpbBuilder *dpb = nullptr;
     try {
         dpb = buildDpb(st, database, user, password, 0);
-        dpb->insertInt(&st, isc_dpb_page_size, pageSize);
-        dpb->insertString(&st, isc_dpb_set_db_charset, "WIN1252");
-        if (!forcedWrites)
-            dpb->insertInt(&st, isc_dpb_force_write, 0);
-        IAttachment *att = FbApi::provider()->createDatabase(&st, database.toUtf8().constData(),
-                                                             dpb->getBufferLength(&st),
-                                                             dpb->getBuffer(&st));
+        fill(st, dpb);
+        const QByteArray path = database.toUtf8();
+        IAttachment *att = create ? FbApi::provider()->createDatabase(&st, path.constData(), dpb->getBufferLength(&st),
+                                                                      dpb->getBuffer(&st))
+                                  : FbApi::provider()->attachDatabase(&st, path.constData(), dpb->getBufferLength(&st),
+                                                                      dpb->getBuffer(&st));
         dpb->dispose();
         dpb = nullptr;
         att->detach(&st);
@@ -142,25 +145,25 @@ void Connection::createDatabase(const QString &database, const QString &user,
     }
 }
 
+} // namespace
+
+void Connection::createDatabase(const QString &database, const QString &user,
+                                const QString &password, int pageSize, bool forcedWrites)
+{
+    attachOnce(true, database, user, password, [&](FbStatus &st, IXpbBuilder *dpb) {
+        dpb->insertInt(&st, isc_dpb_page_size, pageSize);
+        dpb->insertString(&st, isc_dpb_set_db_charset, "WIN1252");
+        if (!forcedWrites)
+            dpb->insertInt(&st, isc_dpb_force_write, 0);
+    });
+}
+
 void Connection::setForcedWrites(const QString &database, const QString &user, const QString &password,
                                  bool forcedWrites)
 {
-    FbStatus st;
-    IXpbBuilder *dpb = nullptr;
-    try {
-        dpb = buildDpb(st, database, user, password, 0);
+    attachOnce(false, database, user, password, [&](FbStatus &st, IXpbBuilder *dpb) {
         dpb->insertInt(&st, isc_dpb_force_write, forcedWrites ? 1 : 0);
-        IAttachment *att = FbApi::provider()->attachDatabase(&st, database.toUtf8().constData(),
-                                                             dpb->getBufferLength(&st),
-                                                             dpb->getBuffer(&st));
-        dpb->dispose();
-        dpb = nullptr;
-        att->detach(&st);
-    } catch (const FbException &e) {
-        if (dpb)
-            dpb->dispose();
-        throw FbApi::toDbError(e);
-    }
+    });
 }
 
 StatementCache &Connection::statementCache()
