@@ -10,7 +10,7 @@ struct Registro {
     QHash<QString, TRegistroVentanas::Accion> acciones;
 };
 
-Registro &registroRegistroVentanas()
+Registro &registroVentanas()
 {
     static Registro r;
     return r;
@@ -29,37 +29,37 @@ QString TRegistroVentanas::TextoNoDisponible()
 
 void TRegistroVentanas::RegistrarVentana(const QString &nombre, FabricaVentana fabrica)
 {
-    registroRegistroVentanas().acciones.remove(nombre);
+    registroVentanas().acciones.remove(nombre);
     if (fabrica)
-        registroRegistroVentanas().ventanas.insert(nombre, std::move(fabrica));
+        registroVentanas().ventanas.insert(nombre, std::move(fabrica));
     else
-        registroRegistroVentanas().ventanas.remove(nombre);
+        registroVentanas().ventanas.remove(nombre);
 }
 
 void TRegistroVentanas::RegistrarAccion(const QString &nombre, Accion accion)
 {
-    registroRegistroVentanas().ventanas.remove(nombre);
+    registroVentanas().ventanas.remove(nombre);
     if (accion)
-        registroRegistroVentanas().acciones.insert(nombre, std::move(accion));
+        registroVentanas().acciones.insert(nombre, std::move(accion));
     else
-        registroRegistroVentanas().acciones.remove(nombre);
+        registroVentanas().acciones.remove(nombre);
 }
 
 void TRegistroVentanas::Quitar(const QString &nombre)
 {
-    registroRegistroVentanas().ventanas.remove(nombre);
-    registroRegistroVentanas().acciones.remove(nombre);
+    registroVentanas().ventanas.remove(nombre);
+    registroVentanas().acciones.remove(nombre);
 }
 
 bool TRegistroVentanas::Disponible(const QString &nombre)
 {
-    return registroRegistroVentanas().ventanas.contains(nombre) || registroRegistroVentanas().acciones.contains(nombre);
+    return registroVentanas().ventanas.contains(nombre) || registroVentanas().acciones.contains(nombre);
 }
 
 std::unique_ptr<QDialog> TRegistroVentanas::CrearVentana(const QString &nombre, QWidget *owner)
 {
-    const auto it = registroRegistroVentanas().ventanas.constFind(nombre);
-    if (it == registroRegistroVentanas().ventanas.constEnd())
+    const auto it = registroVentanas().ventanas.constFind(nombre);
+    if (it == registroVentanas().ventanas.constEnd())
         noDisponible(nombre);
     // A copy: the factory may register or remove names while it runs.
     const FabricaVentana fabrica = it.value();
@@ -71,8 +71,8 @@ std::unique_ptr<QDialog> TRegistroVentanas::CrearVentana(const QString &nombre, 
 
 void TRegistroVentanas::Ejecutar(const QString &nombre, QWidget *owner, const QVariantMap &parametros)
 {
-    const auto it = registroRegistroVentanas().acciones.constFind(nombre);
-    if (it == registroRegistroVentanas().acciones.constEnd())
+    const auto it = registroVentanas().acciones.constFind(nombre);
+    if (it == registroVentanas().acciones.constEnd())
         noDisponible(nombre);
     const Accion accion = it.value();
     accion(owner, parametros);
@@ -80,7 +80,7 @@ void TRegistroVentanas::Ejecutar(const QString &nombre, QWidget *owner, const QV
 
 QStringList TRegistroVentanas::Nombres()
 {
-    QStringList n = registroRegistroVentanas().ventanas.keys() + registroRegistroVentanas().acciones.keys();
+    QStringList n = registroVentanas().ventanas.keys() + registroVentanas().acciones.keys();
     n.sort();
     return n;
 }

@@ -30,11 +30,11 @@
 
 namespace {
 
-Connection &dbProcesoFacturacionVentaAvanzada() { return TDM::Global()->connection(); }
+Connection &dbAvanzada() { return TDM::Global()->connection(); }
 
 QList<Row> filas(const QString &sql, const QVariantList &p = {}, QList<FieldDef> *defs = nullptr)
 {
-    Statement st(dbProcesoFacturacionVentaAvanzada(), dbProcesoFacturacionVentaAvanzada().defaultTransaction().inTransaction() ? &dbProcesoFacturacionVentaAvanzada().defaultTransaction() : nullptr);
+    Statement st(dbAvanzada(), dbAvanzada().defaultTransaction().inTransaction() ? &dbAvanzada().defaultTransaction() : nullptr);
     st.prepare(sql);
     for (int i = 0; i < p.size(); ++i)
         st.setParam(i, p[i]);
@@ -47,7 +47,7 @@ QList<Row> filas(const QString &sql, const QVariantList &p = {}, QList<FieldDef>
     return r;
 }
 
-void llenarProcesoFacturacionVentaAvanzada(QComboBox *c, const QString &sql)
+void llenarAvanzada(QComboBox *c, const QString &sql)
 {
     for (const Row &f : filas(sql))
         c->addItem(f.value(0).toString().trimmed() + QStringLiteral(" - ") + f.value(1).toString().trimmed(), f.value(0));
@@ -118,7 +118,7 @@ TFrProcesoFacturacionVentaAvanzada::TFrProcesoFacturacionVentaAvanzada(QWidget *
     GBAgente = grupo(this, "GBAgente", "Agente", CBAgente, EAgente);
     DBLCBFormaPago = new QComboBox;
     DBLCBFormaPago->setObjectName(QStringLiteral("DBLCBFormaPago"));
-    llenarProcesoFacturacionVentaAvanzada(DBLCBFormaPago, QStringLiteral("SELECT CODIGO, DESCRIPCION FROM TFORMAPAGO ORDER BY CODIGO"));
+    llenarAvanzada(DBLCBFormaPago, QStringLiteral("SELECT CODIGO, DESCRIPCION FROM TFORMAPAGO ORDER BY CODIGO"));
     GBFormaPago = grupo(this, "GBFormaPago", "Forma de Pago", CBFormaPago, DBLCBFormaPago);
     auto *fechas = new QWidget;
     auto *hf = new QHBoxLayout(fechas);
@@ -135,7 +135,7 @@ TFrProcesoFacturacionVentaAvanzada::TFrProcesoFacturacionVentaAvanzada(QWidget *
     GBProveedor = grupo(this, "GBProveedor", "Proveedor", CBProveedor, EProveedor);
     DBLCBTemporada = new QComboBox;
     DBLCBTemporada->setObjectName(QStringLiteral("DBLCBTemporada"));
-    llenarProcesoFacturacionVentaAvanzada(DBLCBTemporada, QStringLiteral("SELECT CODIGO, DESCRIPCION FROM TACABADO ORDER BY CODIGO"));
+    llenarAvanzada(DBLCBTemporada, QStringLiteral("SELECT CODIGO, DESCRIPCION FROM TACABADO ORDER BY CODIGO"));
     GBTemporada = grupo(this, "GBTemporada", "Temporada", CBTemporada, DBLCBTemporada);
     for (QGroupBox *g : {GBCliente, GBAgente, GBFormaPago, GBFecha, GBProveedor, GBTemporada})
         criterios->addWidget(g);
@@ -254,7 +254,7 @@ void TFrProcesoFacturacionVentaAvanzada::AcImporteMinimoExecute()
     const qint64 centimos = std::llround(minimo * 100.0);
     MemDataSet CDSClonImporteMinimo;
     QList<FieldDef> defs;
-    const QList<Row> clientes = TServicioFacturacion(dbProcesoFacturacionVentaAvanzada(), TServicioFacturacion::Venta)
+    const QList<Row> clientes = TServicioFacturacion(dbAvanzada(), TServicioFacturacion::Venta)
                                     .ClientesBajoMinimo(Lista.ClavesSeleccionadas(), centimos, &defs);
     CDSClonImporteMinimo.loadRows(defs, clientes);
     TIdioma::instancia().DiccionarioDataSet(CDSClonImporteMinimo);
@@ -271,7 +271,7 @@ void TFrProcesoFacturacionVentaAvanzada::AcFacturarExecute()
     if (notas.isEmpty())
         return;
     const QDate fecha = DEFecha->date();
-    Ultimo = TServicioFacturacion(dbProcesoFacturacionVentaAvanzada(), tipo()).FacturarSeleccion(notas, fecha);
+    Ultimo = TServicioFacturacion(dbAvanzada(), tipo()).FacturarSeleccion(notas, fecha);
     TUtilMensajes::AvisoFmt(QStringLiteral("WRN_AVISOFACTURACION"), TServicioFacturacion::ArgumentosResumen(Ultimo));
     CargarAlbaranes(consulta);
     if (tipo() == TServicioFacturacion::Venta && Ultimo.pendienteTBAI && TUtilMensajes::Pregunta(QStringLiteral("MSG_FRA_TBAI"), 1))

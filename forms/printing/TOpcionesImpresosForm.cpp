@@ -8,7 +8,7 @@
 namespace {
 
 // The value of a column of the company's settings row; not a column there: the text as given.
-QString datoEmpresaOpcionesImpresosForm(const QString &nombre)
+QString datoEmpresaOpciones(const QString &nombre)
 {
     TDM *d = TDM::Global();
     if (nombre.isEmpty() || !d)
@@ -77,9 +77,9 @@ bool TOpcionesImpresosForm::isQuery()
 void TOpcionesImpresosForm::CargarDocumento(const QVariantMap &o, DataSet *documentos)
 {
     auto texto = [&o](const char *clave) { return o.value(QString::fromLatin1(clave)).toString(); };
-    RutaPDF = datoEmpresaOpcionesImpresosForm(texto("RutaPDF"));
-    NombreImpresoPDF = datoEmpresaOpcionesImpresosForm(texto("NombreImpresoPDF"));
-    Asunto = datoEmpresaOpcionesImpresosForm(texto("Asunto"));
+    RutaPDF = datoEmpresaOpciones(texto("RutaPDF"));
+    NombreImpresoPDF = datoEmpresaOpciones(texto("NombreImpresoPDF"));
+    Asunto = datoEmpresaOpciones(texto("Asunto"));
     CampoEMAIL = campoDe(texto("CampoEMAIL"), documentos, &TablaEMAIL);
     CampoEnlaceTablaEMAIL = texto("CampoEnlaceTablaEMAIL");
     CampoDesPDF1 = texto("CampoDesPDF1");
