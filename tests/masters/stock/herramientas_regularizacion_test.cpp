@@ -41,16 +41,22 @@ protected:
     // Scans through the real scanning service, count mode, into the grid.
     void escanea(const QStringList &codigos, DataSet &grid)
     {
-        TServicioAltaCB alta(*dm);
-        alta.tabladatos = &grid;
-        alta.TipoTabla = TFrAltaCB::esRegularizaciones;
-        alta.c_proveedorTabla = 7;
-        alta.c_temporadaTabla = 26;
-        alta.c_almacen = 1;
+        const auto alta = servicioCuenta(grid);
         for (const QString &c : codigos) {
             double cantidad = 1;
-            ASSERT_TRUE(alta.Escanear(c, cantidad)) << c.toStdString();
+            ASSERT_TRUE(alta->Escanear(c, cantidad)) << c.toStdString();
         }
+    }
+    // The scanning service of a count window of supplier 7, season 26, warehouse 1.
+    std::unique_ptr<TServicioAltaCB> servicioCuenta(DataSet &grid)
+    {
+        auto alta = std::make_unique<TServicioAltaCB>(*dm);
+        alta->tabladatos = &grid;
+        alta->TipoTabla = TFrAltaCB::esRegularizaciones;
+        alta->c_proveedorTabla = 7;
+        alta->c_temporadaTabla = 26;
+        alta->c_almacen = 1;
+        return alta;
     }
     bool fila(const QString &art, int color) { return cds.locate(QStringLiteral("C_ARTICULO;C_COLOR"), QVariantList{art, color}); }
     int adjustments() { return valor(QStringLiteral("SELECT COUNT(*) FROM TREGULARIZACION")).toInt(); }
@@ -70,12 +76,8 @@ TEST_F(RegularizacionTest, ScansOfOneWindowFindTheirRowWhateverBecameOfTheGrid)
     sql(QStringLiteral("INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR, ANULADO) "
                        "VALUES ('8400000000062', 'ABR', 'A', 2, 0)"));
     s->Cargar(cds, 1, 7, 26);
-    TServicioAltaCB alta(*dm);
-    alta.tabladatos = &cds;
-    alta.TipoTabla = TFrAltaCB::esRegularizaciones;
-    alta.c_proveedorTabla = 7;
-    alta.c_temporadaTabla = 26;
-    alta.c_almacen = 1;
+    const auto servicio = servicioCuenta(cds);
+    TServicioAltaCB &alta = *servicio;
     struct Paso {
         const char *codigo, *articulo;
         int color;
