@@ -1,8 +1,9 @@
 // The counter sale against the bare SQL and signing it needs, in one run:
 //  - a scanned EAN-13 to a posted ticket line (bar-code lookup, line insert with its triggers,
-//    ticket totals read back) through the sale logic, against those three statements prepared and
-//    run by hand (goal <= 1.5x), and the same scans again with 2,000 earlier signed tickets in
-//    the database (goal: about the cost without them);
+//    ticket totals read back) through the sale logic, against the very statements it sends
+//    prepared and run by hand (goal <= 1.5x) and against the bare three (lookup, insert, totals),
+//    and the same scans again with 2,000 earlier signed tickets in the database (goal: about the
+//    cost without them);
 //  - a finished 10-line sale (number, post, TicketBAI build, sign, store, head, commit) through the
 //    sale logic, against signing the finished document plus the bare number, ticket and head
 //    updates and the commit (goal <= 2x);
@@ -206,6 +207,73 @@ void BM_EscaneoEnBruto(benchmark::State &state)
     if (tx.inTransaction())
         tx.rollback();
     state.SetLabel("busca + INSERT con triggers + totales");
+}
+
+// The statements the sale logic sends for one scan, in its order, run by hand: the lookup it
+// reads, the savepoint that makes a scan all-or-nothing, the line code, the insert with the
+// columns it reads back, the ticket totals, the release.
+void BM_EscaneoMismasSentencias(benchmark::State &state)
+{
+    Connection &c = db();
+    Transaction &tx = c.defaultTransaction();
+    int n = 0, ticket = 0;
+    auto nuevoTicket = [&] {
+        if (tx.inTransaction())
+            tx.rollback();
+        tx.start();
+        ticket = c.selectValue(QStringLiteral("SELECT GEN_ID(GC_TICKET, 1) FROM RDB$DATABASE")).toInt();
+        c.executeSql(QStringLiteral("INSERT INTO TTICKET (CODIGO, C_SERIE, C_CIERRE, NUMEROTICKET) VALUES (?, 'B', 1, 0)"), {ticket});
+    };
+    nuevoTicket();
+    Statement busca(c, &tx), savepoint(c, &tx), codigo(c, &tx), inserta(c, &tx), totales(c, &tx), libera(c, &tx);
+    busca.prepare(QStringLiteral(
+        "SELECT A.C_ARTICULO, A.C_COLOR, A.C_TALLA, B.DESCRIPCION, B.TARIFA1, B.TARIFA2, B.TARIFA3, B.TARIFA4, "
+        "B.TARIFA5, B.TARIFA6, B.TARIFA7, B.TARIFA8, B.TARIFA9, B.TARIFA10, B.PRECIOCOMPRA, B.PVP, "
+        "B.FECHAINIREBAJAS, B.FECHAFINREBAJAS, B.DESCUENTOREBAJAS, B.C_IVA, A.ANULADO, B.C_PROVEEDOR1, "
+        "B.C_ACABADO, B.PEDIRPRECIO, B.PEDIRCANTIDAD "
+        "FROM TCODIGOBARRAS A JOIN TARTICULO B ON A.C_ARTICULO = B.CODIGO WHERE A.CODIGOBARRAS = ?"));
+    savepoint.prepare(QStringLiteral("SAVEPOINT QV_LOTE_LINEAS"));
+    codigo.prepare(QStringLiteral("EXECUTE PROCEDURE PC_DETALLETICKETSIGUIENTE"));
+    inserta.prepare(QStringLiteral(
+        "INSERT INTO TDETALLETICKET (CODIGO, C_TICKET, C_ARTICULO, C_ALMACEN, DESCRIPCION, PRECIO, C_COLOR, TB) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING CODIGO, C_TICKET, C_ARTICULO, C_ALMACEN, DESCRIPCION, CANTIDAD, "
+        "PRECIO, DESCUENTO, SUBTOTAL, C_COLOR, TA, TB, TC, TD, TE, TF, TG, TH, TI, TJ, TK"));
+    totales.prepare(QStringLiteral("SELECT SUBTOTAL, SUMACANTIDAD FROM TTICKET WHERE CODIGO = ?"));
+    libera.prepare(QStringLiteral("RELEASE SAVEPOINT QV_LOTE_LINEAS"));
+    Row r, t;
+    for (auto _ : state) {
+        if (n > 0 && n % kLineasVenta == 0) {
+            state.PauseTiming();
+            nuevoTicket();
+            state.ResumeTiming();
+        }
+        busca.setParam(0, ean(n % kColores + 1));
+        busca.execute();
+        busca.fetch(r);
+        busca.close();
+        savepoint.execute();
+        codigo.execute();
+        inserta.setParam(0, codigo.outputRow().value(0));
+        inserta.setParam(1, ticket);
+        inserta.setParam(2, r.value(0));
+        inserta.setParam(3, 1);
+        inserta.setParam(4, r.value(3));
+        inserta.setParam(5, r.value(15));
+        inserta.setParam(6, r.value(1));
+        inserta.setParam(7, 1);
+        inserta.execute();
+        benchmark::DoNotOptimize(inserta.outputRow());
+        totales.setParam(0, ticket);
+        totales.execute();
+        totales.fetch(t);
+        totales.close();
+        libera.execute();
+        benchmark::DoNotOptimize(t);
+        ++n;
+    }
+    if (tx.inTransaction())
+        tx.rollback();
+    state.SetLabel("las mismas sentencias que la venta");
 }
 
 // ---- a finished 10-line sale ----
@@ -434,6 +502,7 @@ void BM_VentaEnBrutoConTienda(benchmark::State &state)
 
 BENCHMARK(BM_EscaneoALinea)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_EscaneoEnBruto)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_EscaneoMismasSentencias)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_VentaDiezLineas)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_VentaEnBruto)->Unit(benchmark::kMillisecond)->Iterations(40);
 // Last: the history they add stays in the database.

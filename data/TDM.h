@@ -299,6 +299,8 @@ public:
     void TTicketNewRecord(DataSet &d);
     void TDtTicketNewRecord(DataSet &d);
     void TDtTicketAfterPost(DataSet &d);
+    // Re-reads the totals the line triggers keep on the ticket in hand (subtotal, units).
+    void ReleerTotalesTicket();
     void TCajaNewRecord(DataSet &d);
     void TCierreNewRecord(DataSet &d);
     void TCierreCalcFields(DataSet &d);

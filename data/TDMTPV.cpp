@@ -117,10 +117,17 @@ void TDM::TDtTicketNewRecord(DataSet &d)
 
 void TDM::TDtTicketAfterPost(DataSet &)
 {
-    if (TTicket.isEditing())
+    // A head with nothing typed has nothing to write: the re-read below leaves its edit.
+    if (TTicket.isEditing() && (TTicket.state() == DataSetState::Insert || TTicket.modified()))
         TTicket.post();
-    // The totals the database keeps on the ticket: only its row, whatever the ticket history.
-    TTicket.refreshRecord();
+    ReleerTotalesTicket();
+}
+
+void TDM::ReleerTotalesTicket()
+{
+    // A line changes only these columns of its ticket (PRECALCULARTOTALDETALLETICKET): they are
+    // read by key, not the whole row with its signed record.
+    TTicket.refreshRecord({QStringLiteral("SUBTOTAL"), QStringLiteral("SUMACANTIDAD")});
 }
 
 void TDM::TCajaNewRecord(DataSet &d)

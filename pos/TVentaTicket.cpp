@@ -313,9 +313,13 @@ bool TVentaTicket::TieneLineas() const
 void TVentaTicket::GrabarCabecera()
 {
     conexion();
-    if (m_dm.TTicket.isEditing())
-        m_dm.TTicket.post();
-    m_dm.TTicket.edit();
+    DataSet &t = m_dm.TTicket;
+    // A head already open with nothing typed has nothing to write.
+    if (t.state() == DataSetState::Edit && !t.modified())
+        return;
+    if (t.isEditing())
+        t.post();
+    t.edit();
 }
 
 void TVentaTicket::GrabarLineaPendiente()
@@ -557,8 +561,7 @@ void TVentaTicket::BorrarLinea()
         d.cancel();
     if (!d.isEmpty())
         d.deleteRecord();
-    // The totals the database keeps on the ticket.
-    m_dm.TTicket.refreshRecord();
+    m_dm.ReleerTotalesTicket();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -54,9 +54,11 @@ Query &preparada(std::unique_ptr<Query> &q, Connection &c, const QString &sql)
     return *q;
 }
 
-// Closes a query kept for the service's life once a call has read it, as its end would have.
+// Closes a query or statement kept for the service's life once a call has read it, as its end
+// would have.
+template <class Q>
 struct Cierre {
-    Query &q;
+    Q &q;
     ~Cierre()
     {
         try {
@@ -292,38 +294,45 @@ bool TServicioAltaCB::Escanear(const QString &texto, double &cantidad)
     // Longer than the column: no such code (and never a truncation error from the engine).
     if (codigo.size() > 13)
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_CB_NO_EXISTE")));
-    Query &q = preparada(m_codigo, m_dm.connection(), QStringLiteral(
-        "SELECT A.C_ARTICULO, A.C_COLOR, A.C_TALLA, B.DESCRIPCION, B.TARIFA1, B.TARIFA2, B.TARIFA3, B.TARIFA4, "
-        "B.TARIFA5, B.TARIFA6, B.TARIFA7, B.TARIFA8, B.TARIFA9, B.TARIFA10, B.PRECIOCOMPRA, B.PVP, "
-        "B.FECHAINIREBAJAS, B.FECHAFINREBAJAS, B.DESCUENTOREBAJAS, B.C_IVA, A.ANULADO, B.C_PROVEEDOR1, "
-        "B.C_ACABADO, B.PEDIRPRECIO, B.PEDIRCANTIDAD "
-        "FROM TCODIGOBARRAS A JOIN TARTICULO B ON A.C_ARTICULO = B.CODIGO WHERE A.CODIGOBARRAS = :CODIGO"));
-    const Cierre cierre{q};
-    q.setParam(QStringLiteral("CODIGO"), codigo);
-    q.open();
-    if (q.isEmpty())
-        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_CB_NO_EXISTE")));
+    if (!m_codigo) {
+        m_codigo = std::make_unique<Statement>(m_dm.connection());
+        m_codigo->prepare(QStringLiteral(
+            "SELECT A.C_ARTICULO, A.C_COLOR, A.C_TALLA, B.DESCRIPCION, B.TARIFA1, B.TARIFA2, B.TARIFA3, B.TARIFA4, "
+            "B.TARIFA5, B.TARIFA6, B.TARIFA7, B.TARIFA8, B.TARIFA9, B.TARIFA10, B.PRECIOCOMPRA, B.PVP, "
+            "B.FECHAINIREBAJAS, B.FECHAFINREBAJAS, B.DESCUENTOREBAJAS, B.C_IVA, A.ANULADO, B.C_PROVEEDOR1, "
+            "B.C_ACABADO, B.PEDIRPRECIO, B.PEDIRCANTIDAD "
+            "FROM TCODIGOBARRAS A JOIN TARTICULO B ON A.C_ARTICULO = B.CODIGO WHERE A.CODIGOBARRAS = ?"));
+    }
+    Statement &q = *m_codigo;
+    Row r;
+    {
+        // The bar code is the primary key: one fetch answers, and the cursor is closed at once.
+        const Cierre cierre{q};
+        q.setParam(0, codigo);
+        q.execute();
+        if (!q.fetch(r))
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_CB_NO_EXISTE")));
+    }
     Lectura l;
-    l.articulo = q.field(0)->asString();
-    l.color = q.field(1)->asInteger();
+    l.articulo = r.value(0).toString();
+    l.color = r.value(1).toInt();
     // Exactly one of the eleven size letters: an empty code would otherwise be found at 0 (size A).
-    const QString letraTalla = q.field(2)->asString().trimmed().toUpper();
+    const QString letraTalla = r.value(2).toString().trimmed().toUpper();
     l.talla = letraTalla.size() == 1 ? int(kTallas.indexOf(letraTalla)) + 1 : 0;
-    l.descripcion = q.field(3)->asString();
+    l.descripcion = r.value(3).toString();
     for (int i = 0; i < 10; ++i)
-        l.tarifas[size_t(i)] = q.field(4 + i)->value();
-    l.precioCompra = q.field(14)->value();
-    l.pvp = q.field(15)->value();
-    l.iniRebajas = q.field(16)->value();
-    l.finRebajas = q.field(17)->value();
-    l.dtoRebajas = q.field(18)->value();
-    l.iva = q.field(19)->value();
-    l.anulado = q.field(20)->asInteger();
-    l.proveedor = q.field(21)->asInteger();
-    l.acabado = q.field(22)->asInteger();
-    l.pedirPrecio = q.field(23)->asInteger();
-    l.pedirCantidad = q.field(24)->asInteger();
-    q.close();
+        l.tarifas[size_t(i)] = r.value(4 + i);
+    l.precioCompra = r.value(14);
+    l.pvp = r.value(15);
+    l.iniRebajas = r.value(16);
+    l.finRebajas = r.value(17);
+    l.dtoRebajas = r.value(18);
+    l.iva = r.value(19);
+    l.anulado = r.value(20).toInt();
+    l.proveedor = r.value(21).toInt();
+    l.acabado = r.value(22).toInt();
+    l.pedirPrecio = r.value(23).toInt();
+    l.pedirCantidad = r.value(24).toInt();
     if (l.talla < 1)
         throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_CB_TALLA"), {codigo}));
 
@@ -535,7 +544,9 @@ void TServicioAltaCB::escribirLinea(const Lectura &l, double cantidad, bool &seg
         d[QStringLiteral("C_IVA")].setValue(l.iva);
     } else if (TipoTabla == TFrAltaCB::esTpv) {
         d[QStringLiteral("PRECIO")].setValue(l.pvp);
-        if (TServicioArticulos::EnRebajas(l.iniRebajas, l.finRebajas, TServicioArticulos::Ahora()))
+        // The clock (a time-zone lookup) is read only for an article with sale dates.
+        if (!l.iniRebajas.isNull() && !l.finRebajas.isNull()
+            && TServicioArticulos::EnRebajas(l.iniRebajas, l.finRebajas, TServicioArticulos::Ahora()))
             d[QStringLiteral("DESCUENTO")].setValue(l.dtoRebajas);
         auto pide = [&](const QString &etiqueta, const QString &campo) {
             double v = d[campo].asFloat();

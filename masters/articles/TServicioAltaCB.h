@@ -10,6 +10,7 @@
 
 class DataSet;
 class Query;
+class Statement;
 class TDM;
 class TLocalConfig;
 
@@ -67,9 +68,10 @@ private:
     bool agrupaLineas();
 
     TDM &m_dm;
-    // Prepared once and kept for the service's life: the code's lookup, and the stock row a new
-    // count row starts from.
-    std::unique_ptr<Query> m_codigo, m_filaStock;
+    // Prepared once and kept for the service's life: the code's lookup (one row by primary key,
+    // read as a bare statement), and the stock row a new count row starts from.
+    std::unique_ptr<Statement> m_codigo;
+    std::unique_ptr<Query> m_filaStock;
     std::unique_ptr<IndiceCuenta> m_indice;
     // The workstation's settings a scan reads, each read at the first scan that needs it and held
     // for the service's life: its window is modal, so they cannot change meanwhile.

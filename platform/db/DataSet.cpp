@@ -24,7 +24,7 @@ void DataSet::providerUpdate(Row &, const Row &) {}
 void DataSet::providerDelete(const Row &) {}
 void DataSet::providerClose() {}
 QVariant DataSet::aggregateValue(const Field *) const { return QVariant(); }
-DataSet::RecordReread DataSet::providerRefreshRecord(Row &) { return RecordReread::Unsupported; }
+DataSet::RecordReread DataSet::providerRefreshRecord(Row &, const QList<int> &) { return RecordReread::Unsupported; }
 
 // ------------------------------------------------------------------ life cycle
 
@@ -144,6 +144,26 @@ void DataSet::refresh()
 
 void DataSet::refreshRecord()
 {
+    rereadRecord({});
+}
+
+void DataSet::refreshRecord(const QStringList &columns)
+{
+    checkActive();
+    QList<int> indexes;
+    indexes.reserve(columns.size());
+    for (const QString &c : columns) {
+        const Field *f = fieldByName(c);
+        // A calculated or lookup field is not stored: only the source's columns are re-read.
+        if (f->kind() != FieldKind::Data)
+            throw DataSetError(Textos::texto("RSE_BD_CAMPO_CALCULADO", {f->displayLabel()}));
+        indexes << f->dataIndex();
+    }
+    rereadRecord(indexes);
+}
+
+void DataSet::rereadRecord(const QList<int> &columns)
+{
     checkActive();
     checkBrowseMode();
     Rec *cur = currentRec();
@@ -152,7 +172,7 @@ void DataSet::refreshRecord()
         return;
     }
     Row row = cur->values;
-    const RecordReread result = providerRefreshRecord(row);
+    const RecordReread result = providerRefreshRecord(row, columns);
     if (result == RecordReread::Unsupported) {
         refresh();
         return;

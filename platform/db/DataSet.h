@@ -80,6 +80,9 @@ public:
     // Throws DataSetError when the record no longer exists there: the cursor is not moved to
     // another record behind the caller's back.
     void refreshRecord();
+    // The same for the named columns only: those another write can have changed (totals a
+    // trigger keeps), so a wide row is not read again for two values.
+    void refreshRecord(const QStringList &columns);
 
     // ---- fields ----
     QList<FieldDef> fieldDefs() const { return m_defs; }
@@ -215,9 +218,10 @@ protected:
     virtual void providerUpdate(Row &row, const Row &original);
     virtual void providerDelete(const Row &original);
     virtual void providerClose();
-    // Re-reads one record: `row` holds its values and receives the stored ones. Default Unsupported.
+    // Re-reads one record: `row` holds its values and receives the stored ones, in the columns
+    // listed (indexes into the field definitions; empty: every column). Default Unsupported.
     enum class RecordReread { Unsupported, Found, Gone };
-    virtual RecordReread providerRefreshRecord(Row &row);
+    virtual RecordReread providerRefreshRecord(Row &row, const QList<int> &columns);
     // Called when the master of a master-detail link moved; default filters held rows.
     // Table/Query override to reopen with the link values.
     virtual void masterChanged();
@@ -257,6 +261,7 @@ private:
 
     void doOpen(bool events);
     void doClose(bool events);
+    void rereadRecord(const QList<int> &columns);
     void bindFields(const QList<FieldDef> &defs);
     Rec *newRec(Row values);
     void trimFixedChars(Row &values) const;

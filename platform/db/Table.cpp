@@ -198,6 +198,7 @@ void Table::providerOpen(QList<FieldDef> &defs, QList<Row> &rows)
     openCursor();
     defs = m_cursor->fields();
     m_writer->bind(defs);
+    m_rereadPlanned = false;
     m_cursor->fetchRows(rows, datasetdetail::kFetchBatch);
 }
 
@@ -251,48 +252,67 @@ void Table::masterChanged()
     DataSet::masterChanged();
 }
 
-DataSet::RecordReread Table::providerRefreshRecord(Row &row)
+bool Table::planReread(const QList<int> &columns)
 {
-    if (!m_writer->loaded())
-        return RecordReread::Unsupported;
+    if (m_rereadPlanned && m_rereadPlan.columns == columns)
+        return !m_rereadPlan.sql.isEmpty();
+    m_rereadPlanned = true;
+    m_rereadPlan = Reread();
+    m_rereadPlan.columns = columns;
     const QList<FieldDef> defs = fieldDefs();
-    const QStringList key = m_writer->keyColumns();
     QStringList where;
-    QVariantList keyValues;
-    for (const QString &k : key) {
+    for (const QString &k : m_writer->keyColumns()) {
         int idx = -1;
         for (int i = 0; i < defs.size() && idx < 0; ++i)
             if (defs[i].name.compare(k, Qt::CaseInsensitive) == 0)
                 idx = i;
         // Without the whole key among the values the row cannot be told apart: read everything.
-        if (idx < 0 || idx >= row.size() || row[idx].isNull())
-            return RecordReread::Unsupported;
+        if (idx < 0)
+            return false;
         where << k + QStringLiteral(" = ?");
-        keyValues << row[idx];
+        m_rereadPlan.key << idx;
     }
     if (where.isEmpty())
-        return RecordReread::Unsupported;
+        return false;
+    QList<int> read = columns;
+    if (read.isEmpty())
+        for (int i = 0; i < defs.size(); ++i)
+            read << i;
     QStringList cols;
-    for (const FieldDef &d : defs) {
-        if (!m_writer->hasColumn(d.name))
-            return RecordReread::Unsupported;
-        cols << d.name;
+    for (int i : read) {
+        if (i < 0 || i >= defs.size() || !m_writer->hasColumn(defs[i].name))
+            return false;
+        cols << defs[i].name;
     }
-    const QString sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-                      + m_tableName + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    m_rereadPlan.read = read;
+    m_rereadPlan.sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+                     + m_tableName + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    return true;
+}
+
+DataSet::RecordReread Table::providerRefreshRecord(Row &row, const QList<int> &columns)
+{
+    if (!m_writer->loaded() || !planReread(columns))
+        return RecordReread::Unsupported;
+    for (int k : m_rereadPlan.key)
+        if (k >= row.size() || row[k].isNull())
+            return RecordReread::Unsupported;
     if (!m_reread)
         m_reread = std::make_unique<Statement>(m_connection, m_transaction);
     m_reread->setTransaction(m_transaction);
-    if (m_reread->sql() != sql || !m_reread->isPrepared())
-        m_reread->prepare(sql, false);
-    for (int i = 0; i < keyValues.size(); ++i)
-        m_reread->setParam(i, keyValues[i]);
+    if (m_reread->sql() != m_rereadPlan.sql || !m_reread->isPrepared())
+        m_reread->prepare(m_rereadPlan.sql, false);
+    for (int i = 0; i < m_rereadPlan.key.size(); ++i)
+        m_reread->setParam(i, row[m_rereadPlan.key[i]]);
     m_reread->execute();
     Row fresh;
     const bool found = m_reread->fetch(fresh);
     m_reread->close();
     if (!found)
         return RecordReread::Gone;
-    row = fresh;
+    if (row.size() < fieldDefs().size())
+        row.resize(fieldDefs().size());
+    for (int i = 0; i < m_rereadPlan.read.size() && i < fresh.size(); ++i)
+        row[m_rereadPlan.read[i]] = fresh[i];
     return RecordReread::Found;
 }

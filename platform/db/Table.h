@@ -61,7 +61,7 @@ protected:
     void providerDelete(const Row &original) override;
     void providerClose() override;
     void masterChanged() override;
-    RecordReread providerRefreshRecord(Row &row) override;
+    RecordReread providerRefreshRecord(Row &row, const QList<int> &columns) override;
     bool providerOrdersRows() const override { return true; }
 
 private:
@@ -78,6 +78,16 @@ private:
     std::unique_ptr<FbTableWriter> m_writer;
     std::unique_ptr<Statement> m_cursor;
     std::unique_ptr<Statement> m_reread;   // one row by key, prepared once per column list
+    // The last re-read's plan, built once while the columns asked and the definitions hold.
+    struct Reread {
+        QList<int> columns;     // asked (empty: every column)
+        QList<int> read;        // read, in the select's order
+        QList<int> key;         // positions of the key columns
+        QString sql;            // empty: this dataset cannot read one row
+    };
+    Reread m_rereadPlan;
+    bool m_rereadPlanned = false;
+    bool planReread(const QList<int> &columns);
     QString m_scopeColumn;
     QVariant m_scopeValue;
 };

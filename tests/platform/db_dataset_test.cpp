@@ -240,6 +240,39 @@ TEST_F(DbDataSetTest, RefreshRecordReReadsOnlyTheCurrentRowWhereTheCursorIs)
     EXPECT_EQ(t.fieldValue(QStringLiteral("CODIGO")).toInt(), 3);
 }
 
+TEST_F(DbDataSetTest, RefreshRecordOfNamedColumnsLeavesTheOthersAsRead)
+{
+    Connection other(file, QStringLiteral("SYSDBA"), QString());
+    other.connect();
+    Table t(db);
+    t.setTableName(QStringLiteral("TCLIENTE"));
+    t.setIndexFieldNames(QStringLiteral("CODIGO"));
+    t.open();
+    ASSERT_TRUE(t.locate(QStringLiteral("CODIGO"), 3));
+    other.executeSql(QStringLiteral("UPDATE TCLIENTE SET NOMBRE = 'Beatriz', SALDO = 7.25 WHERE CODIGO = 3"));
+    int after = 0;
+    t.afterRefresh = [&](DataSet &) { ++after; };
+
+    // Names in any case; each call reads the columns it names, whatever the one before asked.
+    for (const QString &saldo : {QStringLiteral("saldo"), QStringLiteral("SALDO")}) {
+        t.refreshRecord({saldo});
+        EXPECT_DOUBLE_EQ(t.fieldValue(QStringLiteral("SALDO")).toDouble(), 7.25);
+        EXPECT_EQ(t.fieldValue(QStringLiteral("NOMBRE")).toString(), QStringLiteral("Carmen"));
+    }
+    t.refreshRecord({QStringLiteral("NOMBRE"), QStringLiteral("NOMBREMAY")});
+    EXPECT_EQ(t.fieldValue(QStringLiteral("NOMBREMAY")).toString(), QStringLiteral("BEATRIZ"));
+    EXPECT_EQ(after, 3);
+    EXPECT_EQ(t.recNo(), 3);
+    // What was re-read is the record's value: no edit pending, nothing to write.
+    EXPECT_EQ(t.state(), DataSetState::Browse);
+
+    // A column the dataset does not have is refused before anything is read.
+    EXPECT_THROW(t.refreshRecord({QStringLiteral("NO_EXISTE")}), DataSetError);
+    other.executeSql(QStringLiteral("DELETE FROM TCLIENTE WHERE CODIGO = 3"));
+    EXPECT_THROW(t.refreshRecord({QStringLiteral("SALDO")}), DataSetError);
+    EXPECT_EQ(t.fieldValue(QStringLiteral("CODIGO")).toInt(), 3);
+}
+
 TEST_F(DbDataSetTest, RefreshRecordReadsInTheTablesTransactionAndQueriesFallBackToRefresh)
 {
     Transaction tx(db);

@@ -581,9 +581,15 @@ TEST_F(Venta, TicketTotalsFollowEveryPostedAndDeletedLine)
     comprueba("first line");
     const double uno = dm->TTicket[QStringLiteral("SUBTOTAL")].asFloat();
     EXPECT_GT(uno, 0);
+    // What is typed on the head between scans is stored by the next one, totals and all.
+    dm->TTicket.edit();
+    dm->TTicket[QStringLiteral("RAZONPENDIENTE")].setValue(QStringLiteral("RECOGE MAÑANA"));
     venta->Escaneo(QStringLiteral("8400000000017"));
     comprueba("second line");
     EXPECT_DOUBLE_EQ(dm->TTicket[QStringLiteral("SUBTOTAL")].asFloat(), 2 * uno);
+    EXPECT_EQ(valor(QStringLiteral("SELECT RAZONPENDIENTE FROM TTICKET WHERE CODIGO = ?"), {codigo}).toString(),
+              QStringLiteral("RECOGE MAÑANA"));
+    EXPECT_EQ(dm->TTicket[QStringLiteral("RAZONPENDIENTE")].asString(), QStringLiteral("RECOGE MAÑANA"));
     venta->BorrarLinea();
     comprueba("line deleted");
     EXPECT_LT(dm->TTicket[QStringLiteral("SUBTOTAL")].asFloat(), 2 * uno);
