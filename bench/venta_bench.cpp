@@ -210,8 +210,7 @@ void BM_EscaneoEnBruto(benchmark::State &state)
 }
 
 // The statements the sale logic sends for one scan, in its order, run by hand: the lookup it
-// reads, the savepoint that makes a scan all-or-nothing, the line code, the insert with the
-// columns it reads back, the ticket totals, the release.
+// reads, the line code, the insert with the columns it reads back, the ticket totals.
 void BM_EscaneoMismasSentencias(benchmark::State &state)
 {
     Connection &c = db();
@@ -225,21 +224,19 @@ void BM_EscaneoMismasSentencias(benchmark::State &state)
         c.executeSql(QStringLiteral("INSERT INTO TTICKET (CODIGO, C_SERIE, C_CIERRE, NUMEROTICKET) VALUES (?, 'B', 1, 0)"), {ticket});
     };
     nuevoTicket();
-    Statement busca(c, &tx), savepoint(c, &tx), codigo(c, &tx), inserta(c, &tx), totales(c, &tx), libera(c, &tx);
+    Statement busca(c, &tx), codigo(c, &tx), inserta(c, &tx), totales(c, &tx);
     busca.prepare(QStringLiteral(
         "SELECT A.C_ARTICULO, A.C_COLOR, A.C_TALLA, B.DESCRIPCION, B.TARIFA1, B.TARIFA2, B.TARIFA3, B.TARIFA4, "
         "B.TARIFA5, B.TARIFA6, B.TARIFA7, B.TARIFA8, B.TARIFA9, B.TARIFA10, B.PRECIOCOMPRA, B.PVP, "
         "B.FECHAINIREBAJAS, B.FECHAFINREBAJAS, B.DESCUENTOREBAJAS, B.C_IVA, A.ANULADO, B.C_PROVEEDOR1, "
         "B.C_ACABADO, B.PEDIRPRECIO, B.PEDIRCANTIDAD "
         "FROM TCODIGOBARRAS A JOIN TARTICULO B ON A.C_ARTICULO = B.CODIGO WHERE A.CODIGOBARRAS = ?"));
-    savepoint.prepare(QStringLiteral("SAVEPOINT QV_LOTE_LINEAS"));
     codigo.prepare(QStringLiteral("EXECUTE PROCEDURE PC_DETALLETICKETSIGUIENTE"));
     inserta.prepare(QStringLiteral(
         "INSERT INTO TDETALLETICKET (CODIGO, C_TICKET, C_ARTICULO, C_ALMACEN, DESCRIPCION, PRECIO, C_COLOR, TB) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING CODIGO, C_TICKET, C_ARTICULO, C_ALMACEN, DESCRIPCION, CANTIDAD, "
         "PRECIO, DESCUENTO, SUBTOTAL, C_COLOR, TA, TB, TC, TD, TE, TF, TG, TH, TI, TJ, TK"));
     totales.prepare(QStringLiteral("SELECT SUBTOTAL, SUMACANTIDAD FROM TTICKET WHERE CODIGO = ?"));
-    libera.prepare(QStringLiteral("RELEASE SAVEPOINT QV_LOTE_LINEAS"));
     Row r, t;
     for (auto _ : state) {
         if (n > 0 && n % kLineasVenta == 0) {
@@ -251,7 +248,6 @@ void BM_EscaneoMismasSentencias(benchmark::State &state)
         busca.execute();
         busca.fetch(r);
         busca.close();
-        savepoint.execute();
         codigo.execute();
         inserta.setParam(0, codigo.outputRow().value(0));
         inserta.setParam(1, ticket);
@@ -267,7 +263,6 @@ void BM_EscaneoMismasSentencias(benchmark::State &state)
         totales.execute();
         totales.fetch(t);
         totales.close();
-        libera.execute();
         benchmark::DoNotOptimize(t);
         ++n;
     }

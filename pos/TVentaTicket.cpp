@@ -468,6 +468,8 @@ void TVentaTicket::Escaneo(const QString &ean)
         m_escaner = std::make_unique<TServicioAltaCB>(m_dm);
         m_escaner->tabladatos = &m_dm.TDtTicket;
         m_escaner->PrepararEnlace();
+        // The head and the pending line are posted above: a scan writes its line alone.
+        m_escaner->escrituraSola = true;
     }
     // The kind comes from the lines' fields, which a closed table does not have yet.
     m_escaner->TipoTabla = TServicioAltaCB::Tipo(m_dm.TDtTicket);

@@ -378,7 +378,7 @@ bool TServicioAltaCB::Escanear(const QString &texto, double &cantidad)
     // The index follows the rows this scan posts; anything else leaves it to be rebuilt.
     bool indiceAlDia = false;
     try {
-        TLoteLineas lote(d);
+        TLoteLineas lote(d, !(escrituraSola && !d.isEditing()));
         if (d.isEditing())
             d.post();
         bool porIndice = false;

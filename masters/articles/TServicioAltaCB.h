@@ -28,6 +28,10 @@ public:
     int c_temporadaTabla = 0;
     int c_almacen = 0;
     QString TablaEnlace, campoEnlace, campofecha;
+    // Set by an owner that has written everything else before each scan (the till posts its head
+    // and pending line first): the scan's one statement is all-or-nothing by itself, so it takes
+    // no savepoint.
+    bool escrituraSola = false;
 
     // Kind of a document destination: C_TICKET point of sale; C_PEDIDO or C_PEDIDOCOMPRA purchases;
     // else sales.

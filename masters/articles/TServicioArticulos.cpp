@@ -52,12 +52,14 @@ void ejecuta(Transaction &tx, Connection &c, const QString &sql)
 }
 } // namespace
 
-TLoteLineas::TLoteLineas(DataSet &destino)
+TLoteLineas::TLoteLineas(DataSet &destino, bool puntoDeGuardado)
     : m_destino(destino)
 {
     if (auto *t = qobject_cast<Table *>(&destino)) {
         m_tx = t->transaction() ? t->transaction() : &t->connection().defaultTransaction();
-        if (m_tx->inTransaction()) {
+        if (m_tx->inTransaction() && !puntoDeGuardado) {
+            // Nothing to take: a failure only re-reads the table.
+        } else if (m_tx->inTransaction()) {
             ejecuta(*m_tx, t->connection(), QStringLiteral("SAVEPOINT ") + kSavepointArticulos);
             m_savepoint = true;
         } else {

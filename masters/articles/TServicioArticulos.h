@@ -32,11 +32,13 @@ public:
 // The rows one call writes into a destination, all or nothing. A database table writes inside
 // its transaction: the caller's when it is open (from a savepoint), else one of its own committed
 // by Confirmar(). Without Confirmar() everything written is undone and the table re-read; in-memory
-// destinations lose the rows appended through this batch.
+// destinations lose the rows appended through this batch. A caller that writes one statement in
+// the caller's open transaction passes puntoDeGuardado = false: the engine undoes a failed
+// statement by itself.
 class TLoteLineas
 {
 public:
-    explicit TLoteLineas(DataSet &destino);
+    explicit TLoteLineas(DataSet &destino, bool puntoDeGuardado = true);
     ~TLoteLineas();
     TLoteLineas(const TLoteLineas &) = delete;
     TLoteLineas &operator=(const TLoteLineas &) = delete;

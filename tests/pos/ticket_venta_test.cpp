@@ -595,6 +595,35 @@ TEST_F(Venta, TicketTotalsFollowEveryPostedAndDeletedLine)
     EXPECT_LT(dm->TTicket[QStringLiteral("SUBTOTAL")].asFloat(), 2 * uno);
 }
 
+// A scan whose line the database refuses leaves neither a line nor a changed total, in the
+// database or on screen, and the next scan goes on as usual.
+TEST_F(Venta, ScanRefusedByTheDatabaseLeavesNothingBehind)
+{
+    db().executeSql(QStringLiteral("CREATE EXCEPTION QV_PRUEBA_LINEA 'linea rechazada'"));
+    db().executeSql(QStringLiteral("CREATE TRIGGER TRPRUEBALINEA FOR TDETALLETICKET BEFORE INSERT POSITION 50 AS "
+                                   "BEGIN IF (NEW.C_COLOR = 13) THEN EXCEPTION QV_PRUEBA_LINEA; END"));
+    db().executeSql(QStringLiteral("INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (13, 'ROJO')"));
+    db().executeSql(QStringLiteral("INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR) "
+                                   "VALUES ('8400000000031', 'ART', 'B', 13)"));
+    venta->IniciarVenta(QStringLiteral("A"));
+    const int codigo = venta->Codigo();
+    const auto unidades = [&] {
+        return valor(QStringLiteral("SELECT COALESCE(SUM(CANTIDAD), 0) FROM TDETALLETICKET WHERE C_TICKET = ?"), {codigo}).toDouble();
+    };
+    venta->Escaneo(QStringLiteral("8400000000017"));
+    const double uno = dm->TTicket[QStringLiteral("SUBTOTAL")].asFloat();
+
+    EXPECT_TRUE(mensaje([&] { venta->Escaneo(QStringLiteral("8400000000031")); }).contains(QStringLiteral("linea rechazada")));
+    EXPECT_DOUBLE_EQ(unidades(), 1);
+    EXPECT_FALSE(dm->TDtTicket.isEditing());
+    EXPECT_EQ(dm->TDtTicket.recordCount(), 1);
+    EXPECT_DOUBLE_EQ(dm->TTicket[QStringLiteral("SUBTOTAL")].asFloat(), uno);
+
+    venta->Escaneo(QStringLiteral("8400000000017"));
+    EXPECT_DOUBLE_EQ(unidades(), 2);
+    EXPECT_DOUBLE_EQ(dm->TTicket[QStringLiteral("SUBTOTAL")].asFloat(), 2 * uno);
+}
+
 struct CasoPvp {
     double precio, final_;
     int descuento;
