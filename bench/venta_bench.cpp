@@ -15,6 +15,9 @@
 // of its own once the history is large, so a sale of ten colours dirties more index pages there.
 //
 //   build/bench/venta_bench          (QV_SOURCE_DIR: source tree, for the test certificate)
+//   build/bench/venta_bench --benchmark_filter='Escaneo(ALinea|EnBruto|MismasSentencias)'
+//       --benchmark_enable_random_interleaving=true --benchmark_repetitions=9
+// (the three scans side by side: run one after another, their order alone moves them by 20-40%)
 #include "core/TConstantes.h"
 #include "core/TLocalConfig.h"
 #include "BenchSupport.h"
