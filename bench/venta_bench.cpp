@@ -161,19 +161,51 @@ void BM_EscaneoConHistorial(benchmark::State &state)
     state.SetLabel(QStringLiteral("TVentaTicket::Escaneo, %1 tickets anteriores").arg(kTicketsHistorial).toStdString());
 }
 
-void BM_EscaneoEnBruto(benchmark::State &state)
+// The tickets the raw scans write into: ten lines each, as at the counter, each one undone when
+// the next starts (outside the timing) so the tables stay small.
+class TicketsEnBruto
 {
-    Connection &c = db();
-    Transaction &tx = c.defaultTransaction();
-    int n = 0, ticket = 0, linea = 0;
-    auto nuevoTicket = [&] {
+public:
+    TicketsEnBruto() : tx(db().defaultTransaction()) { siguiente(); }
+    ~TicketsEnBruto()
+    {
+        if (tx.inTransaction())
+            tx.rollback();
+    }
+    Transaction &tx;
+
+    // The ticket scan `n` goes into.
+    int para(benchmark::State &state, int n)
+    {
+        if (n > 0 && n % kLineasVenta == 0) {
+            state.PauseTiming();
+            siguiente();
+            state.ResumeTiming();
+        }
+        return m_ticket;
+    }
+
+private:
+    void siguiente()
+    {
         if (tx.inTransaction())
             tx.rollback();
         tx.start();
-        ticket = c.selectValue(QStringLiteral("SELECT GEN_ID(GC_TICKET, 1) FROM RDB$DATABASE")).toInt();
-        c.executeSql(QStringLiteral("INSERT INTO TTICKET (CODIGO, C_SERIE, C_CIERRE, NUMEROTICKET) VALUES (?, 'B', 1, 0)"), {ticket});
-    };
-    nuevoTicket();
+        Connection &c = db();
+        m_ticket = c.selectValue(QStringLiteral("SELECT GEN_ID(GC_TICKET, 1) FROM RDB$DATABASE")).toInt();
+        c.executeSql(QStringLiteral("INSERT INTO TTICKET (CODIGO, C_SERIE, C_CIERRE, NUMEROTICKET) VALUES (?, 'B', 1, 0)"),
+                     {m_ticket});
+    }
+
+    int m_ticket = 0;
+};
+
+void BM_EscaneoEnBruto(benchmark::State &state)
+{
+    Connection &c = db();
+    TicketsEnBruto tickets;
+    Transaction &tx = tickets.tx;
+    int n = 0;
     Statement busca(c, &tx), inserta(c, &tx), totales(c, &tx);
     busca.prepare(QStringLiteral(
         "SELECT A.C_ARTICULO, A.C_COLOR, A.C_TALLA, B.DESCRIPCION, B.PVP, B.FECHAINIREBAJAS, B.FECHAFINREBAJAS, "
@@ -184,11 +216,7 @@ void BM_EscaneoEnBruto(benchmark::State &state)
     totales.prepare(QStringLiteral("SELECT SUBTOTAL, SUMACANTIDAD FROM TTICKET WHERE CODIGO = ?"));
     Row r;
     for (auto _ : state) {
-        if (n > 0 && n % kLineasVenta == 0) {
-            state.PauseTiming();
-            nuevoTicket();
-            state.ResumeTiming();
-        }
+        const int ticket = tickets.para(state, n);
         busca.setParam(0, ean(n % kColores + 1));
         busca.execute();
         busca.fetch(r);
@@ -205,10 +233,7 @@ void BM_EscaneoEnBruto(benchmark::State &state)
         totales.close();
         benchmark::DoNotOptimize(r);
         ++n;
-        (void)linea;
     }
-    if (tx.inTransaction())
-        tx.rollback();
     state.SetLabel("busca + INSERT con triggers + totales");
 }
 
@@ -217,16 +242,9 @@ void BM_EscaneoEnBruto(benchmark::State &state)
 void BM_EscaneoMismasSentencias(benchmark::State &state)
 {
     Connection &c = db();
-    Transaction &tx = c.defaultTransaction();
-    int n = 0, ticket = 0;
-    auto nuevoTicket = [&] {
-        if (tx.inTransaction())
-            tx.rollback();
-        tx.start();
-        ticket = c.selectValue(QStringLiteral("SELECT GEN_ID(GC_TICKET, 1) FROM RDB$DATABASE")).toInt();
-        c.executeSql(QStringLiteral("INSERT INTO TTICKET (CODIGO, C_SERIE, C_CIERRE, NUMEROTICKET) VALUES (?, 'B', 1, 0)"), {ticket});
-    };
-    nuevoTicket();
+    TicketsEnBruto tickets;
+    Transaction &tx = tickets.tx;
+    int n = 0;
     Statement busca(c, &tx), codigo(c, &tx), inserta(c, &tx), totales(c, &tx);
     busca.prepare(QStringLiteral(
         "SELECT A.C_ARTICULO, A.C_COLOR, A.C_TALLA, B.DESCRIPCION, B.TARIFA1, B.TARIFA2, B.TARIFA3, B.TARIFA4, "
@@ -242,11 +260,7 @@ void BM_EscaneoMismasSentencias(benchmark::State &state)
     totales.prepare(QStringLiteral("SELECT SUBTOTAL, SUMACANTIDAD FROM TTICKET WHERE CODIGO = ?"));
     Row r, t;
     for (auto _ : state) {
-        if (n > 0 && n % kLineasVenta == 0) {
-            state.PauseTiming();
-            nuevoTicket();
-            state.ResumeTiming();
-        }
+        const int ticket = tickets.para(state, n);
         busca.setParam(0, ean(n % kColores + 1));
         busca.execute();
         busca.fetch(r);
@@ -269,8 +283,6 @@ void BM_EscaneoMismasSentencias(benchmark::State &state)
         benchmark::DoNotOptimize(t);
         ++n;
     }
-    if (tx.inTransaction())
-        tx.rollback();
     state.SetLabel("las mismas sentencias que la venta");
 }
 

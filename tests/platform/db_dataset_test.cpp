@@ -11,6 +11,8 @@
 #include "platform/db/TransactionGuard.h"
 #include "support/TempDir.h"
 
+#include <memory>
+
 namespace {
 
 const char *kSchema = R"(
@@ -62,6 +64,21 @@ protected:
         db.setDatabase(file);
         db.connect();
         ScriptRunner(db).run(QString::fromUtf8(kSchema));
+    }
+    // A second attachment to the same file: another workstation.
+    std::unique_ptr<Connection> otraConexion() const
+    {
+        auto c = std::make_unique<Connection>(file, QStringLiteral("SYSDBA"), QString());
+        c->connect();
+        return c;
+    }
+    // The customers in code order, on the row of `codigo`.
+    static bool abreClientesEn(Table &t, int codigo)
+    {
+        t.setTableName(QStringLiteral("TCLIENTE"));
+        t.setIndexFieldNames(QStringLiteral("CODIGO"));
+        t.open();
+        return t.locate(QStringLiteral("CODIGO"), codigo);
     }
     QString file;
     Connection db;
@@ -158,9 +175,8 @@ TEST_F(DbDataSetTest, RefusedPostKeepsTheRecordAndCarriesTheConstraint)
 
 TEST_F(DbDataSetTest, ChangeByAnotherUserSinceReadIsRefused)
 {
-    Connection other(file, QStringLiteral("SYSDBA"), QString());
-    other.connect();
-    Table mine(db), theirs(other);
+    const auto other = otraConexion();
+    Table mine(db), theirs(*other);
     for (Table *t : {&mine, &theirs}) {
         t->setTableName(QStringLiteral("TCLIENTE"));
         t->open();
@@ -193,14 +209,10 @@ TEST_F(DbDataSetTest, ChangeByAnotherUserSinceReadIsRefused)
 
 TEST_F(DbDataSetTest, RefreshRecordReReadsOnlyTheCurrentRowWhereTheCursorIs)
 {
-    Connection other(file, QStringLiteral("SYSDBA"), QString());
-    other.connect();
+    const auto other = otraConexion();
     Table t(db);
-    t.setTableName(QStringLiteral("TCLIENTE"));
-    t.setIndexFieldNames(QStringLiteral("CODIGO"));
-    t.open();
-    ASSERT_TRUE(t.locate(QStringLiteral("CODIGO"), 2));
-    other.executeSql(QStringLiteral("UPDATE TCLIENTE SET NOMBRE = NOMBRE || ' bis', SALDO = 12.5 WHERE CODIGO IN (1, 2)"));
+    ASSERT_TRUE(abreClientesEn(t, 2));
+    other->executeSql(QStringLiteral("UPDATE TCLIENTE SET NOMBRE = NOMBRE || ' bis', SALDO = 12.5 WHERE CODIGO IN (1, 2)"));
 
     int before = 0, after = 0, changed = 0;
     t.beforeRefresh = [&](DataSet &) { ++before; };
@@ -229,7 +241,7 @@ TEST_F(DbDataSetTest, RefreshRecordReReadsOnlyTheCurrentRowWhereTheCursorIs)
     EXPECT_EQ(t.fieldValue(QStringLiteral("NOMBREMAY")).toString(), QStringLiteral("CARLA"));
 
     // A row deleted on the server is an error, and the cursor does not move to another record.
-    other.executeSql(QStringLiteral("DELETE FROM TCLIENTE WHERE CODIGO = 3"));
+    other->executeSql(QStringLiteral("DELETE FROM TCLIENTE WHERE CODIGO = 3"));
     try {
         t.refreshRecord();
         ADD_FAILURE() << "a deleted row should be reported";
@@ -242,14 +254,10 @@ TEST_F(DbDataSetTest, RefreshRecordReReadsOnlyTheCurrentRowWhereTheCursorIs)
 
 TEST_F(DbDataSetTest, RefreshRecordOfNamedColumnsLeavesTheOthersAsRead)
 {
-    Connection other(file, QStringLiteral("SYSDBA"), QString());
-    other.connect();
+    const auto other = otraConexion();
     Table t(db);
-    t.setTableName(QStringLiteral("TCLIENTE"));
-    t.setIndexFieldNames(QStringLiteral("CODIGO"));
-    t.open();
-    ASSERT_TRUE(t.locate(QStringLiteral("CODIGO"), 3));
-    other.executeSql(QStringLiteral("UPDATE TCLIENTE SET NOMBRE = 'Beatriz', SALDO = 7.25 WHERE CODIGO = 3"));
+    ASSERT_TRUE(abreClientesEn(t, 3));
+    other->executeSql(QStringLiteral("UPDATE TCLIENTE SET NOMBRE = 'Beatriz', SALDO = 7.25 WHERE CODIGO = 3"));
     int after = 0;
     t.afterRefresh = [&](DataSet &) { ++after; };
 
@@ -268,7 +276,7 @@ TEST_F(DbDataSetTest, RefreshRecordOfNamedColumnsLeavesTheOthersAsRead)
 
     // A column the dataset does not have is refused before anything is read.
     EXPECT_THROW(t.refreshRecord({QStringLiteral("NO_EXISTE")}), DataSetError);
-    other.executeSql(QStringLiteral("DELETE FROM TCLIENTE WHERE CODIGO = 3"));
+    other->executeSql(QStringLiteral("DELETE FROM TCLIENTE WHERE CODIGO = 3"));
     EXPECT_THROW(t.refreshRecord({QStringLiteral("SALDO")}), DataSetError);
     EXPECT_EQ(t.fieldValue(QStringLiteral("CODIGO")).toInt(), 3);
 }
