@@ -378,7 +378,9 @@ bool TServicioAltaCB::Escanear(const QString &texto, double &cantidad)
     // The index follows the rows this scan posts; anything else leaves it to be rebuilt.
     bool indiceAlDia = false;
     try {
-        TLoteLineas lote(d, !(escrituraSola && !d.isEditing()));
+        // A pending row posted first makes two statements: those take the savepoint.
+        const bool unaSentencia = escrituraSola && !d.isEditing();
+        TLoteLineas lote(d, !unaSentencia);
         if (d.isEditing())
             d.post();
         bool porIndice = false;

@@ -57,13 +57,11 @@ TLoteLineas::TLoteLineas(DataSet &destino, bool puntoDeGuardado)
 {
     if (auto *t = qobject_cast<Table *>(&destino)) {
         m_tx = t->transaction() ? t->transaction() : &t->connection().defaultTransaction();
-        if (m_tx->inTransaction() && !puntoDeGuardado) {
-            // Nothing to take: a failure only re-reads the table.
-        } else if (m_tx->inTransaction()) {
+        if (!m_tx->inTransaction()) {
+            m_guard = std::make_unique<TransactionGuard>(*m_tx);
+        } else if (puntoDeGuardado) {
             ejecuta(*m_tx, t->connection(), QStringLiteral("SAVEPOINT ") + kSavepointArticulos);
             m_savepoint = true;
-        } else {
-            m_guard = std::make_unique<TransactionGuard>(*m_tx);
         }
     }
 }
