@@ -7,6 +7,9 @@
 #include "data/TDM.h"
 #include "data/TDMDB.h"
 #include "platform/db/HeapTuning.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Table.h"
+#include "platform/db/Transaction.h"
 #include "platform/sign/XadesSigner.h"
 #include "pos/TTicketBAI.h"
 #include "pos/TTicketBAIConstantes.h"
@@ -84,6 +87,56 @@ inline XadesSigner::Params firmaTicketBAI()
     p.dataDescription = QStringLiteral("TBAI");
     p.dataMimeType = QStringLiteral("text/xml");
     return p;
+}
+
+// Article code n of a benchmark catalogue: A00001, A00002...
+inline QString articulo(int n)
+{
+    return QStringLiteral("A%1").arg(n, 5, 10, QLatin1Char('0'));
+}
+
+// Lines 900001.. of document 900000 in `tabla` (linked by `enlace`), posted one by one through a
+// table in `tx`, as a document window posts them: two units of size A of an article each.
+inline void lineasPorTabla(Connection &c, Transaction &tx, const QString &tabla, const QString &enlace, int lineas)
+{
+    Table t(c);
+    t.setTransaction(&tx);
+    t.setTableName(tabla);
+    t.setIndexFieldNames(QStringLiteral("CODIGO"));
+    t.open();
+    for (int n = 1; n <= lineas; ++n) {
+        t.append();
+        t.setFieldValue(QStringLiteral("CODIGO"), 900000 + n);
+        t.setFieldValue(enlace, 900000);
+        t.setFieldValue(QStringLiteral("C_ARTICULO"), articulo(n));
+        t.setFieldValue(QStringLiteral("C_COLOR"), 1);
+        t.setFieldValue(QStringLiteral("C_ALMACEN"), 1);
+        t.setFieldValue(QStringLiteral("TA"), 2);
+        t.setFieldValue(QStringLiteral("PRECIO"), 9.95);
+        t.setFieldValue(QStringLiteral("C_IVA"), 1);
+        t.post();
+    }
+    t.close();
+}
+
+// Tickets 1..n of closing `cierre`, numbered, of customer 1: the four payment kinds in turn and a
+// part payment on every third.
+inline void ticketsDeCierre(Connection &c, Transaction &tx, int cierre, int n)
+{
+    Statement tk(c, &tx);
+    tk.prepare(QStringLiteral("INSERT INTO TTICKET (CODIGO, C_CIERRE, C_SERIE, NUMEROTICKET, C_CLIENTE, C_FORMAPAGO, SUBTOTAL, "
+                              "PAGOPARCIAL, C_FORMAPAGOPARCIAL) VALUES (?, ?, 'A', ?, 1, ?, ?, ?, ?)"));
+    for (int i = 1; i <= n; ++i) {
+        tk.setParam(0, i);
+        tk.setParam(1, cierre);
+        tk.setParam(2, i);
+        tk.setParam(3, 1 + i % 4);
+        tk.setParam(4, 10.0 + i % 50);
+        const bool parcial = i % 3 == 0;
+        tk.setParam(5, parcial ? 5.0 : 0.0);
+        tk.setParam(6, parcial ? QVariant(1 + (i + 1) % 4) : QVariant());
+        tk.execute();
+    }
 }
 
 // Runs the benchmarks of a program that opens windows offscreen: prepara builds the data before

@@ -89,20 +89,7 @@ void prepara()
                                 "VALUES (1, 1, 1, 100, 5000)"));
     Transaction tx(c);
     tx.start();
-    Statement tk(c, &tx);
-    tk.prepare(QStringLiteral("INSERT INTO TTICKET (CODIGO, C_CIERRE, C_SERIE, NUMEROTICKET, C_CLIENTE, C_FORMAPAGO, SUBTOTAL, "
-                              "PAGOPARCIAL, C_FORMAPAGOPARCIAL) VALUES (?, ?, 'A', ?, 1, ?, ?, ?, ?)"));
-    for (int i = 1; i <= kTickets; ++i) {
-        tk.setParam(0, i);
-        tk.setParam(1, kCierre);
-        tk.setParam(2, i);
-        tk.setParam(3, 1 + i % 4);
-        tk.setParam(4, 10.0 + i % 50);
-        const bool parcial = i % 3 == 0;
-        tk.setParam(5, parcial ? 5.0 : 0.0);
-        tk.setParam(6, parcial ? QVariant(1 + (i + 1) % 4) : QVariant());
-        tk.execute();
-    }
+    bench::ticketsDeCierre(c, tx, kCierre, kTickets);
     Statement mov(c, &tx);
     mov.prepare(QStringLiteral("INSERT INTO TMOVIMIENTOSCAJA (CODIGO, C_CIERRE, TOTAL, DESCRIPCION) VALUES (?, 1, ?, 'MOV')"));
     for (int i = 1; i <= kMovimientos; ++i) {

@@ -36,7 +36,6 @@ std::unique_ptr<QTemporaryDir> g_dir;
 std::unique_ptr<Connection> g_db;
 
 Connection &db() { return *g_db; }
-QString articulo(int n) { return QStringLiteral("A%1").arg(n, 5, 10, QLatin1Char('0')); }
 
 void prepara()
 {
@@ -64,7 +63,7 @@ void prepara()
     }
     art.prepare(QStringLiteral("INSERT INTO TARTICULO (CODIGO, DESCRIPCION, C_TALLA, C_IVA) VALUES (?, 'ARTICULO', 'T10', 1)"));
     for (int a = 1; a <= kArticulos; ++a) {
-        art.setParam(0, articulo(a));
+        art.setParam(0, bench::articulo(a));
         art.execute();
     }
     nota.prepare(QStringLiteral("INSERT INTO TPEDIDO (CODIGO, C_SERIE, C_PROVEEDOR, C_DIVISA, FECHAPEDIDO) VALUES (?, 'N', ?, 'EURO', ?)"));
@@ -79,7 +78,7 @@ void prepara()
         for (int l = 0; l < kLineasPorNota; ++l) {
             linea.setParam(0, ++codigoLinea);
             linea.setParam(1, n);
-            linea.setParam(2, articulo(1 + (n * 7 + l) % kArticulos));
+            linea.setParam(2, bench::articulo(1 + (n * 7 + l) % kArticulos));
             linea.setParam(3, 10 + l);
             linea.execute();
         }
@@ -89,7 +88,7 @@ void prepara()
                               "VALUES (?, 1, ?, 1, 1, 3, 2, 1, 2, 2, 10, 1)"));
     for (int n = 1; n <= kLineasPedido; ++n) {
         lc.setParam(0, n);
-        lc.setParam(1, articulo(n));
+        lc.setParam(1, bench::articulo(n));
         lc.execute();
     }
     tx.commit();
@@ -106,7 +105,7 @@ struct Consulta {
 Consulta consulta(int i)
 {
     return {QDateTime(QDate(2020, 1, 1).addDays(100 + (i * 37) % kNotas), QTime()), 1 + i % kProveedores,
-            articulo(1 + (i * 13) % kArticulos)};
+            bench::articulo(1 + (i * 13) % kArticulos)};
 }
 
 void BM_PrecioReposicion(benchmark::State &state)

@@ -38,7 +38,6 @@ std::unique_ptr<Connection> g_db;
 QString g_ruta;
 
 Connection &db() { return *g_db; }
-QString articulo(int n) { return QStringLiteral("A%1").arg(n, 5, 10, QLatin1Char('0')); }
 
 const QString kLineasFactura = QStringLiteral(
     "SELECT * FROM TDETALLEALBARAN WHERE C_ALBARAN IN (SELECT CODIGO FROM TALBARAN WHERE C_FACTURA = :CODIGO) ORDER BY CODIGO");
@@ -68,9 +67,9 @@ void prepara()
     linea.prepare(QStringLiteral("INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, CANTIDAD, PRECIO, C_IVA) "
                                  "VALUES (?, ?, ?, 1, 1, 1, 1, 10, 1)"));
     for (int n = 1; n <= kLineasNota; ++n) {
-        art.setParam(0, articulo(n));
+        art.setParam(0, bench::articulo(n));
         art.execute();
-        stock.setParam(0, articulo(n));
+        stock.setParam(0, bench::articulo(n));
         stock.execute();
     }
     int codigo = 0;
@@ -81,7 +80,7 @@ void prepara()
         for (int l = 1; l <= kLineasPorNota; ++l) {
             linea.setParam(0, ++codigo);
             linea.setParam(1, albaran);
-            linea.setParam(2, articulo(l));
+            linea.setParam(2, bench::articulo(l));
             linea.execute();
         }
     };
@@ -105,24 +104,7 @@ void BM_NotaVentaTabla(benchmark::State &state)
     for (auto _ : state) {
         tx.start();
         cabeceraNota();
-        Table t(db());
-        t.setTransaction(&tx);
-        t.setTableName(QStringLiteral("TDETALLEALBARAN"));
-        t.setIndexFieldNames(QStringLiteral("CODIGO"));
-        t.open();
-        for (int n = 1; n <= kLineasNota; ++n) {
-            t.append();
-            t.setFieldValue(QStringLiteral("CODIGO"), 900000 + n);
-            t.setFieldValue(QStringLiteral("C_ALBARAN"), 900000);
-            t.setFieldValue(QStringLiteral("C_ARTICULO"), articulo(n));
-            t.setFieldValue(QStringLiteral("C_COLOR"), 1);
-            t.setFieldValue(QStringLiteral("C_ALMACEN"), 1);
-            t.setFieldValue(QStringLiteral("TA"), 2);
-            t.setFieldValue(QStringLiteral("PRECIO"), 9.95);
-            t.setFieldValue(QStringLiteral("C_IVA"), 1);
-            t.post();
-        }
-        t.close();
+        bench::lineasPorTabla(db(), tx, QStringLiteral("TDETALLEALBARAN"), QStringLiteral("C_ALBARAN"), kLineasNota);
         tx.rollback();
     }
 }
@@ -138,7 +120,7 @@ void BM_NotaVentaInsercionesCrudas(benchmark::State &state)
                                   "VALUES (?, 900000, ?, 1, 1, 2, 9.95, 1)"));
         for (int n = 1; n <= kLineasNota; ++n) {
             st.setParam(0, 900000 + n);
-            st.setParam(1, articulo(n));
+            st.setParam(1, bench::articulo(n));
             st.execute();
         }
         tx.rollback();
@@ -237,7 +219,7 @@ std::pair<qint64, int> ventaCaja(Connection &caja)
     reloj.start();
     ConflictRetry::Ejecutar(tx, [&] {
         caja.executeSql(QStringLiteral("EXECUTE PROCEDURE PSTOCKLINEATICKET(?, 1, 1, -1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)"),
-                        {articulo(1)});
+                        {bench::articulo(1)});
     });
     const int intentos = ConflictRetry::UltimosIntentos();
     tx.commit();
@@ -256,7 +238,7 @@ void BM_CajaConNotaAbierta(benchmark::State &state)
         db().executeSql(QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_DIVISA) VALUES (900001, 'A', 5, 'EURO')"));
         db().executeSql(QStringLiteral("INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA) "
                                        "VALUES (900001, 900001, ?, 1, 1, 1, 10, 1)"),
-                        {articulo(1)});
+                        {bench::articulo(1)});
         std::pair<qint64, int> venta;
         std::thread caja([&] {
             Connection c;

@@ -30,7 +30,6 @@ std::unique_ptr<Connection> g_db;
 QString g_fichero;
 
 Connection &db() { return *g_db; }
-QString articulo(int n) { return QStringLiteral("A%1").arg(n, 5, 10, QLatin1Char('0')); }
 QString ean(int n, int t) { return QStringLiteral("84%1%2").arg(n, 9, 10, QLatin1Char('0')).arg(t, 2, 10, QLatin1Char('0')); }
 
 void prepara()
@@ -61,22 +60,22 @@ void prepara()
     db().executeSql(QStringLiteral("INSERT INTO TPEDIDOVENTA (CODIGO, C_SERIE, C_CLIENTE, C_DIVISA) VALUES (1, 'A', 5, 'EURO')"));
     QByteArray fichero;
     for (int n = 1; n <= kLineasPedido; ++n) {
-        art.setParam(0, articulo(n));
+        art.setParam(0, bench::articulo(n));
         art.execute();
-        stock.setParam(0, articulo(n));
+        stock.setParam(0, bench::articulo(n));
         stock.execute();
         for (int t = 0; t < kTallas.size(); ++t) {
             cb.setParam(0, ean(n, t));
-            cb.setParam(1, articulo(n));
+            cb.setParam(1, bench::articulo(n));
             cb.setParam(2, QString(kTallas.at(t)));
             cb.execute();
             fichero += (ean(n, t) + QStringLiteral(";1;10;0\r\n")).toLatin1();
         }
         lc.setParam(0, n);
-        lc.setParam(1, articulo(n));
+        lc.setParam(1, bench::articulo(n));
         lc.execute();
         lv.setParam(0, n);
-        lv.setParam(1, articulo(n));
+        lv.setParam(1, bench::articulo(n));
         lv.execute();
     }
     tx.commit();
@@ -97,24 +96,7 @@ void BM_NotaCompraTabla(benchmark::State &state)
     for (auto _ : state) {
         tx.start();
         cabeceraNota();
-        Table t(db());
-        t.setTransaction(&tx);
-        t.setTableName(QStringLiteral("TDETALLEPEDIDO"));
-        t.setIndexFieldNames(QStringLiteral("CODIGO"));
-        t.open();
-        for (int n = 1; n <= kLineasNota; ++n) {
-            t.append();
-            t.setFieldValue(QStringLiteral("CODIGO"), 900000 + n);
-            t.setFieldValue(QStringLiteral("C_PEDIDO"), 900000);
-            t.setFieldValue(QStringLiteral("C_ARTICULO"), articulo(n));
-            t.setFieldValue(QStringLiteral("C_COLOR"), 1);
-            t.setFieldValue(QStringLiteral("C_ALMACEN"), 1);
-            t.setFieldValue(QStringLiteral("TA"), 2);
-            t.setFieldValue(QStringLiteral("PRECIO"), 9.95);
-            t.setFieldValue(QStringLiteral("C_IVA"), 1);
-            t.post();
-        }
-        t.close();
+        bench::lineasPorTabla(db(), tx, QStringLiteral("TDETALLEPEDIDO"), QStringLiteral("C_PEDIDO"), kLineasNota);
         tx.rollback();
     }
 }
@@ -136,7 +118,7 @@ void BM_NotaCompraInsercionesCrudas(benchmark::State &state)
                                   "VALUES (?, 900000, ?, 1, 1, 2, 9.95, 1)"));
         for (int n = 1; n <= kLineasNota; ++n) {
             st.setParam(0, 900000 + n);
-            st.setParam(1, articulo(n));
+            st.setParam(1, bench::articulo(n));
             st.execute();
         }
         tx.rollback();
