@@ -1,22 +1,16 @@
 // The shipped invoice layouts, printed from the invoice lists: party, the lines of every note of
 // the invoice, the VAT breakdown, totals with withholding and the due dates, read back from the
 // PDF with pdftotext.
-#include "forms/FormsFixture.h"
-#include "forms/printing/TOpcionesImpresosForm.h"
-#include "forms/printing/TServicioImpresion.h"
-#include "platform/db/Query.h"
-#include "platform/report/ReportOutput.h"
-
-#include <QProcess>
+#include "impreso_lista_fixture.h"
 
 namespace {
 
-class FacturasImpresasTest : public FormsDbTest
+class FacturasImpresasTest : public ImpresoListaTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(FormsDbTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(ImpresoListaTest::SetUp());
         dm->usuario = QStringLiteral("ADMIN");
         for (const char *s :
              {"INSERT INTO TPROVEEDOR (CODIGO, RAZONSOCIAL, NIF, DOMICILIO, CPOSTAL, POBLACION) VALUES (7, 'TEXTIL NORTE', 'B12345678', 'POLIGONO 3', 20100, 'ERRENTERIA')",
@@ -44,31 +38,6 @@ protected:
               "VALUES (811, 81, 'BOTA', 1, 1, 3, 20, 1, 'BOTA PIEL AZUL')",
               "INSERT INTO TDOCPAGO (CODIGO, C_FACTURAPAGO, C_PROVEEDOR, IMPORTE, FECHAEXPEDICION, FECHAVENCIMIENTO) VALUES (1, 8, 7, 72.6, '03/06/2026', '04/06/2026')"})
             sql(QString::fromLatin1(s));
-    }
-    // The default card of the list window `formulario`, run on the invoice `codigo`, as text.
-    QString imprime(const QString &formulario, const QString &tabla, int codigo)
-    {
-        Query fila(db());
-        fila.setSqlText(QStringLiteral("SELECT R.* FROM REPORTS R JOIN TFORMULARIO F ON F.CODIGO = R.C_FORMULARIO "
-                                       "WHERE UPPER(F.NOMBREINTERNO) = UPPER(:F) AND R.PORDEFECTO = 1"));
-        fila.setParam(QStringLiteral("F"), formulario);
-        fila.open();
-        EXPECT_EQ(fila.recordCount(), 1) << formulario.toStdString();
-        Query docs(db());
-        docs.setSqlText(QStringLiteral("SELECT * FROM ") + tabla);
-        docs.open();
-        EXPECT_TRUE(docs.locate(QStringLiteral("CODIGO"), codigo));
-        TOpcionesImpresosForm opciones(nullptr, &docs);
-        opciones.CampoCodigo = docs.findField(QStringLiteral("CODIGO"));
-        auto engine = TServicioImpresion::Preparar(TImpresoFila::DeRegistro(fila), db(), &opciones);
-        const auto doc = engine->run();
-        EXPECT_EQ(doc->pageCount(), 1);
-        const QString ruta = tmp.filePath(formulario + QStringLiteral(".pdf"));
-        report::writePdf(*doc, ruta);
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), ruta, QStringLiteral("-")});
-        p.waitForFinished(60000);
-        return QString::fromUtf8(p.readAllStandardOutput());
     }
 };
 

@@ -1,21 +1,15 @@
 // The shipped order layouts, printed from the order lists: party, lines with their size names
 // and quantities, served quantities and totals, read back from the PDF with pdftotext.
-#include "forms/FormsFixture.h"
-#include "forms/printing/TOpcionesImpresosForm.h"
-#include "forms/printing/TServicioImpresion.h"
-#include "platform/db/Query.h"
-#include "platform/report/ReportOutput.h"
-
-#include <QProcess>
+#include "impreso_lista_fixture.h"
 
 namespace {
 
-class PedidosImpresosTest : public FormsDbTest
+class PedidosImpresosTest : public ImpresoListaTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(FormsDbTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(ImpresoListaTest::SetUp());
         dm->usuario = QStringLiteral("ADMIN");
         for (const char *s :
              {"INSERT INTO TPROVEEDOR (CODIGO, RAZONSOCIAL, NIF, DOMICILIO, CPOSTAL, POBLACION) VALUES (7, 'TEXTIL NORTE', 'B12345678', 'POLIGONO 3', 20100, 'ERRENTERIA')",
@@ -34,31 +28,6 @@ protected:
               "INSERT INTO TDETALLEPEDIDOVENTA (CODIGO, C_PEDIDOVENTA, C_ARTICULO, DESCRIPCION, C_COLOR, TA, TC, TCS, PRECIO, C_IVA) "
               "VALUES (41, 4, 'BOTA', 'BOTA PIEL', 1, 3, 4, 1, 60, 1)"})
             sql(QString::fromLatin1(s));
-    }
-    // The default card of the list window `formulario`, run on the order `codigo`, as text.
-    QString imprime(const QString &formulario, const QString &tabla, int codigo)
-    {
-        Query fila(db());
-        fila.setSqlText(QStringLiteral("SELECT R.* FROM REPORTS R JOIN TFORMULARIO F ON F.CODIGO = R.C_FORMULARIO "
-                                       "WHERE UPPER(F.NOMBREINTERNO) = UPPER(:F) AND R.PORDEFECTO = 1"));
-        fila.setParam(QStringLiteral("F"), formulario);
-        fila.open();
-        EXPECT_EQ(fila.recordCount(), 1) << formulario.toStdString();
-        Query docs(db());
-        docs.setSqlText(QStringLiteral("SELECT * FROM ") + tabla);
-        docs.open();
-        EXPECT_TRUE(docs.locate(QStringLiteral("CODIGO"), codigo));
-        TOpcionesImpresosForm opciones(nullptr, &docs);
-        opciones.CampoCodigo = docs.findField(QStringLiteral("CODIGO"));
-        auto engine = TServicioImpresion::Preparar(TImpresoFila::DeRegistro(fila), db(), &opciones);
-        const auto doc = engine->run();
-        EXPECT_EQ(doc->pageCount(), 1);
-        const QString ruta = tmp.filePath(formulario + QStringLiteral(".pdf"));
-        report::writePdf(*doc, ruta);
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), ruta, QStringLiteral("-")});
-        p.waitForFinished(60000);
-        return QString::fromUtf8(p.readAllStandardOutput());
     }
 };
 
