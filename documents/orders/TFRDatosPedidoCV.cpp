@@ -212,6 +212,25 @@ void TFRDatosPedidoCV::GrabaYEditaCabecera()
     }
 }
 
+void TFRDatosPedidoCV::AsignaPacksLineas()
+{
+    if (Consultando)
+        return;
+    const bool editando = TablaDatos->isEditing();
+    if (editando)
+        TablaDatos->post();
+    DmRegistro().AsignaPacks(*TDetail);
+    if (editando)
+        TablaDatos->edit();
+}
+
+void TFRDatosPedidoCV::QuitaPatronLinea()
+{
+    if (Consultando)
+        return;
+    Servicio->QuitaPatron();
+}
+
 void TFRDatosPedidoCV::TitulaTallas()
 {
     if (!TDetail || !TDetail->active())

@@ -84,6 +84,11 @@ protected:
     QAction *Accion(const QString &nombre, const QString &texto, const QKeySequence &tecla, std::function<void()> f);
     // Posts a header in edit or insert and puts it back in edit (lines need it stored).
     void GrabaYEditaCabecera();
+    // The packs of the lines (AsignaPacks): the header stored first, back in edit afterwards.
+    // Nothing while consulting.
+    void AsignaPacksLineas();
+    // Takes the pattern off the current line; nothing while consulting.
+    void QuitaPatronLinea();
     // The season search; false when cancelled.
     bool EligeTemporada();
     // F8: `q` (parameters fecha, c_articulo and c_proveedor or c_cliente) on the current line's

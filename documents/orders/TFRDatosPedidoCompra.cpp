@@ -157,19 +157,10 @@ void TFRDatosPedidoCompra::AcAnulacionesExecute()
 
 void TFRDatosPedidoCompra::AcPatronesExecute()
 {
-    if (Consultando)
-        return;
-    const bool editando = TablaDatos->isEditing();
-    if (editando)
-        TablaDatos->post();
-    DmRegistro().AsignaPacks(*TDetail);
-    if (editando)
-        TablaDatos->edit();
+    AsignaPacksLineas();
 }
 
 void TFRDatosPedidoCompra::SBClearPatronClick()
 {
-    if (Consultando)
-        return;
-    Servicio->QuitaPatron();
+    QuitaPatronLinea();
 }

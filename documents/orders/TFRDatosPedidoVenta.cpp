@@ -190,19 +190,10 @@ void TFRDatosPedidoVenta::AcMarcaAcumuladoExecute()
 
 void TFRDatosPedidoVenta::AcAsigPackExecute()
 {
-    if (Consultando)
-        return;
-    const bool editando = TablaDatos->isEditing();
-    if (editando)
-        TablaDatos->post();
-    DmRegistro().AsignaPacks(*TDetail);
-    if (editando)
-        TablaDatos->edit();
+    AsignaPacksLineas();
 }
 
 void TFRDatosPedidoVenta::AcClearPackExecute()
 {
-    if (Consultando)
-        return;
-    Servicio->QuitaPatron();
+    QuitaPatronLinea();
 }

@@ -331,6 +331,10 @@ TEST_F(PedidosVentanasTest, SalesOrderSeasonDatesAccumulatedMarkAndItsNotes)
     dialogos->answerBox(MsgBox::IdYes, QStringLiteral("Existen cantidades servidas"));
     f->AcMarcaAcumulado->trigger();
     EXPECT_EQ(cab[QStringLiteral("ACUMULADO")].asInteger(), 1);
+    // Packs store the header first and leave it in edit; none of these lines is a pack article.
+    f->AcAsigPack->trigger();
+    EXPECT_EQ(cab.state(), DataSetState::Edit);
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT C_TEMPORADA FROM TPEDIDOVENTA WHERE CODIGO = 1")).toInt(), 9);
     dialogos->answerDialog(
         [](QDialog &d) {
             auto &a = static_cast<TFrAlbaranesDelPedido &>(d);
