@@ -161,6 +161,15 @@ void BM_EscaneoConHistorial(benchmark::State &state)
     state.SetLabel(QStringLiteral("TVentaTicket::Escaneo, %1 tickets anteriores").arg(kTicketsHistorial).toStdString());
 }
 
+// The one row a prepared select gives for `valor`, its cursor closed at once.
+void unaFila(Statement &st, const QVariant &valor, Row &r)
+{
+    st.setParam(0, valor);
+    st.execute();
+    st.fetch(r);
+    st.close();
+}
+
 // The tickets the raw scans write into: ten lines each, as at the counter, each one undone when
 // the next starts (outside the timing) so the tables stay small.
 class TicketsEnBruto
@@ -217,20 +226,14 @@ void BM_EscaneoEnBruto(benchmark::State &state)
     Row r;
     for (auto _ : state) {
         const int ticket = tickets.para(state, n);
-        busca.setParam(0, ean(n % kColores + 1));
-        busca.execute();
-        busca.fetch(r);
-        busca.close();
+        unaFila(busca, ean(n % kColores + 1), r);
         inserta.setParam(0, ticket);
         inserta.setParam(1, r.value(0));
         inserta.setParam(2, r.value(1));
         inserta.setParam(3, r.value(3));
         inserta.setParam(4, r.value(4));
         inserta.execute();
-        totales.setParam(0, ticket);
-        totales.execute();
-        totales.fetch(r);
-        totales.close();
+        unaFila(totales, ticket, r);
         benchmark::DoNotOptimize(r);
         ++n;
     }
@@ -261,10 +264,7 @@ void BM_EscaneoMismasSentencias(benchmark::State &state)
     Row r, t;
     for (auto _ : state) {
         const int ticket = tickets.para(state, n);
-        busca.setParam(0, ean(n % kColores + 1));
-        busca.execute();
-        busca.fetch(r);
-        busca.close();
+        unaFila(busca, ean(n % kColores + 1), r);
         codigo.execute();
         inserta.setParam(0, codigo.outputRow().value(0));
         inserta.setParam(1, ticket);
@@ -276,10 +276,7 @@ void BM_EscaneoMismasSentencias(benchmark::State &state)
         inserta.setParam(7, 1);
         inserta.execute();
         benchmark::DoNotOptimize(inserta.outputRow());
-        totales.setParam(0, ticket);
-        totales.execute();
-        totales.fetch(t);
-        totales.close();
+        unaFila(totales, ticket, t);
         benchmark::DoNotOptimize(t);
         ++n;
     }
