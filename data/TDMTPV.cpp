@@ -117,8 +117,9 @@ void TDM::TDtTicketNewRecord(DataSet &d)
 
 void TDM::TDtTicketAfterPost(DataSet &)
 {
-    // A head with nothing typed has nothing to write: the re-read below leaves its edit.
-    if (TTicket.isEditing() && (TTicket.state() == DataSetState::Insert || TTicket.modified()))
+    // A new head is stored here; an open one is posted by the re-read when something was typed on
+    // it (checkBrowseMode), else its edit is left.
+    if (TTicket.state() == DataSetState::Insert)
         TTicket.post();
     ReleerTotalesTicket();
 }

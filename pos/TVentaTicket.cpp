@@ -314,9 +314,12 @@ void TVentaTicket::GrabarCabecera()
 {
     conexion();
     DataSet &t = m_dm.TTicket;
-    // A head already open with nothing typed has nothing to write.
-    if (t.state() == DataSetState::Edit && !t.modified())
-        return;
+    if (t.state() == DataSetState::Edit) {
+        // Bound editors write their pending text first; a head with nothing typed is left open.
+        emit t.updateRecordRequested();
+        if (!t.modified())
+            return;
+    }
     if (t.isEditing())
         t.post();
     t.edit();
