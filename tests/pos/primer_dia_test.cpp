@@ -6,6 +6,8 @@
 // TicketBAI record that the authorities' schema and an independent signature check accept.
 #include "ticketbai_pruebas.h"
 
+#include "demo/SesionDemo.h"
+
 #include "core/TLocalConfig.h"
 #include "data/TArranque.h"
 #include "data/TDM.h"
@@ -38,57 +40,7 @@
 
 namespace {
 
-// What the user saw after one click: the windows opened and the boxes shown (caption | text).
-struct Visto {
-    QStringList ventanas;
-    QStringList avisos;
-};
-
-// The dialog seam as a user who looks at each window and closes it: windows are shown offscreen
-// and closed with Cancel unless a handler is set for their name; questions are answered No, inputs
-// cancelled. Everything is recorded.
-class Usuario : public DialogService
-{
-public:
-    QMap<QString, std::function<int(QDialog &)>> manejadores;
-    Visto visto;
-    // The windows being looked at through the seam (a modal one among them is no stray window).
-    QList<QDialog *> enCurso;
-
-    int messageBox(const QString &caption, const QString &text, int flags) override
-    {
-        visto.avisos << caption + QStringLiteral(" | ") + text;
-        switch (flags & MsgBox::ButtonMask) {
-        case MsgBox::YesNo:
-            return MsgBox::IdNo;
-        case MsgBox::YesNoCancel:
-        case MsgBox::OkCancel:
-            return MsgBox::IdCancel;
-        default:
-            return MsgBox::IdOk;
-        }
-    }
-    bool inputText(const QString &caption, const QString &prompt, QString &) override
-    {
-        visto.avisos << caption + QStringLiteral(" | ") + prompt;
-        return false;
-    }
-    int execDialog(QDialog &d) override
-    {
-        visto.ventanas << (d.objectName().isEmpty() ? QString::fromLatin1(d.metaObject()->className()) : d.objectName());
-        enCurso << &d;
-        struct Fin {
-            QList<QDialog *> &l;
-            ~Fin() { l.removeLast(); }
-        } fin{enCurso};
-        if (auto m = manejadores.value(d.objectName()))
-            return m(d);
-        d.show();
-        QApplication::processEvents();
-        d.hide();
-        return QDialog::Rejected;
-    }
-};
+using qvtest::Visto;
 
 const QString kNoDisponible = QStringLiteral("No disponible en esta versión");
 
@@ -102,108 +54,13 @@ const QStringList kFallos = {QStringLiteral("No se ha encontrado el Formulario")
                              QStringLiteral("No tiene permiso"), QStringLiteral("No exite el permiso"), kNoDisponible,
                              QStringLiteral("Unexpected")};
 
-class PrimerDia : public ::testing::Test
+class PrimerDia : public qvtest::SesionDemo
 {
 protected:
-    static QTemporaryDir *carpeta;
-
-    // One demo folder for the suite, made as scripts/run.sh makes it on a new machine.
-    static void SetUpTestSuite()
-    {
-        carpeta = new QTemporaryDir;
-#ifdef QV_CREARDATOS_EXE
-        const QString ini = carpeta->filePath(QStringLiteral("config/QV40Zev/QV40Zev.ini"));
-        QDir().mkpath(carpeta->filePath(QStringLiteral("demo")));
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral(QV_CREARDATOS_EXE),
-                {QStringLiteral("--dir"), carpeta->filePath(QStringLiteral("demo")), QStringLiteral("--demo"),
-                 QStringLiteral("--ini"), ini});
-        p.waitForFinished(-1);
-        salidaCreador = QString::fromUtf8(p.readAll());
-        creadorOk = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-#endif
-    }
-    static void TearDownTestSuite()
-    {
-        delete carpeta;
-        carpeta = nullptr;
-    }
-
-    void SetUp() override
-    {
-#ifndef QV_CREARDATOS_EXE
-        GTEST_SKIP() << "QvCrearDatos is not part of this build";
-#endif
-        ASSERT_TRUE(creadorOk) << qPrintable(salidaCreador);
-        demo = carpeta->filePath(QStringLiteral("demo"));
-        {
-            Connection multi(QDir(demo).filePath(QStringLiteral("qvmultiemp.gdb")), QStringLiteral("SYSDBA"), QString());
-            multi.connect();
-            ejercicio = multi.selectValue(QStringLiteral("SELECT FIRST 1 CODIGO FROM TEJERCICIO ORDER BY CODIGO")).toInt();
-            empresa = multi.selectValue(QStringLiteral("SELECT FIRST 1 C_EMPRESA FROM TEJERCICIO ORDER BY CODIGO")).toInt();
-        }
-        // The program folder holds the sample printer templates, as the build puts them beside it.
-        const QString programa = tmp.filePath(QStringLiteral("programa"));
-        QDir().mkpath(programa);
-        for (const QFileInfo &f : QDir(qvtest::sourceDir() + QStringLiteral("/resources/templates")).entryInfoList(QDir::Files))
-            QFile::copy(f.absoluteFilePath(), QDir(programa).filePath(f.fileName()));
-        opciones.dirPrograma = programa;
-        opciones.raizConfiguracion = carpeta->filePath(QStringLiteral("config"));
-        opciones.raizDatos = tmp.filePath(QStringLiteral("datosusuario"));
-
-        // What main() registers: the program, then the documents above it.
-        RegistrarPrograma();
-        RegistrarDocumentos();
-        usuario = new Usuario;
-        previo = DialogService::install(std::unique_ptr<DialogService>(usuario));
-        usuario->manejadores.insert(QStringLiteral("TFRMDSelEmpresas"), [this](QDialog &d) {
-            return static_cast<TFRMDSelEmpresas &>(d).SeleccionaEjercicio(empresa, ejercicio) ? int(QDialog::Accepted)
-                                                                                                 : int(QDialog::Rejected);
-        });
-        usuario->manejadores.insert(QStringLiteral("TFRAccesoUsuario"), [](QDialog &d) {
-            auto &login = static_cast<TFRAccesoUsuario &>(d);
-            login.ENombre->setText(QStringLiteral("admin"));
-            login.EPassword->setText(QStringLiteral("admin"));
-            login.BAcceder->click();
-            return d.result();
-        });
-        // A window that bypasses the dialog seam would wait for a user forever: it is noted and closed.
-        vigilante = new QTimer;
-        QObject::connect(vigilante, &QTimer::timeout, [this] {
-            if (QWidget *m = QApplication::activeModalWidget(); m && !usuario->enCurso.contains(m)) {
-                usuario->visto.avisos << QStringLiteral("Unexpected modal window ") + m->objectName();
-                if (auto *d = qobject_cast<QDialog *>(m))
-                    d->reject();
-                else
-                    m->close();
-            }
-        });
-        vigilante->start(2000);
-        arranque = std::make_unique<TArranque>(opciones);
-        ASSERT_TRUE(arranque->Iniciar());
-        arranque->Ventana()->show();
-        ASSERT_TRUE(TFRPral25TPV::BaseConectada()) << qPrintable(usuario->visto.avisos.join(u'\n'));
-        ASSERT_EQ(arranque->DM()->usuario, QStringLiteral("ADMIN"));
-        usuario->manejadores.remove(QStringLiteral("TFRMDSelEmpresas"));
-        usuario->manejadores.remove(QStringLiteral("TFRAccesoUsuario"));
-        usuario->visto = {};
-    }
-    void TearDown() override
-    {
-        delete vigilante;
-        arranque.reset();
-        if (usuario)
-            DialogService::install(std::move(previo));
-    }
-
     // Clicks an action and says what went wrong, if anything, in the user's words.
-    QString pulsa(QAction *a)
+    QString pulsaYDi(QAction *a)
     {
-        usuario->visto = {};
-        a->trigger();
-        QApplication::processEvents();
-        const Visto v = usuario->visto;
+        const Visto v = pulsa(usuario(), a);
         for (const QString &aviso : v.avisos)
             for (const QString &f : kFallos)
                 if (aviso.contains(f))
@@ -221,40 +78,27 @@ protected:
                 r << a;
         return r;
     }
-
-    QTemporaryDir tmp;
-    QString demo;
-    int empresa = 0, ejercicio = 0;
-    TArranque::Opciones opciones;
-    Usuario *usuario = nullptr;
-    QTimer *vigilante = nullptr;
-    std::unique_ptr<DialogService> previo;
-    std::unique_ptr<TArranque> arranque;
-    static inline QString salidaCreador;
-    static inline bool creadorOk = false;
 };
-
-QTemporaryDir *PrimerDia::carpeta = nullptr;
 
 TEST_F(PrimerDia, EveryMainWindowActionAndCounterButtonOpensForTheAdministrator)
 {
-    TFRPral25TPV &w = *arranque->Ventana();
+    TFRPral25TPV &w = ventana();
     QStringList fallos;
     QStringList contador;
     // The counter: each of its buttons clicked in turn while it is open.
-    usuario->manejadores.insert(QStringLiteral("TFRPralTPV"), [&](QDialog &tpv) {
+    usuario().alAbrir(QStringLiteral("TFRPralTPV"), [&](QDialog &tpv) {
         tpv.show();
         QApplication::processEvents();
-        const Visto fuera = usuario->visto;
+        const Visto fuera = usuario().visto;
         for (QAction *a : acciones(tpv)) {
             if (!a->isEnabled())
                 continue;
             contador << a->objectName();
-            const QString fallo = pulsa(a);
+            const QString fallo = pulsaYDi(a);
             if (!fallo.isEmpty())
                 fallos << QStringLiteral("TPV %1 (%2): %3").arg(a->objectName(), a->text(), fallo);
         }
-        usuario->visto = fuera;
+        usuario().visto = fuera;
         tpv.hide();
         return int(QDialog::Rejected);
     });
@@ -269,7 +113,7 @@ TEST_F(PrimerDia, EveryMainWindowActionAndCounterButtonOpensForTheAdministrator)
             continue;
         }
         ++pulsadas;
-        const QString fallo = pulsa(a);
+        const QString fallo = pulsaYDi(a);
         if (!fallo.isEmpty())
             fallos << QStringLiteral("%1 (%2): %3").arg(a->objectName(), a->text(), fallo);
     }
@@ -278,29 +122,19 @@ TEST_F(PrimerDia, EveryMainWindowActionAndCounterButtonOpensForTheAdministrator)
     EXPECT_FALSE(contador.isEmpty()) << "the walk reached the counter";
 }
 
-void teclea(QWidget *w, const QString &texto)
-{
-    for (QChar c : texto) {
-        QKeyEvent k(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &k);
-    }
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QApplication::sendEvent(w, &enter);
-}
-
 TEST_F(PrimerDia, FirstSaleIsChargedPrintedAndSigned)
 {
-    TDM &dm = *arranque->DM();
-    TLocalConfig &config = *arranque->Config();
+    TDM &dm = this->dm();
+    TLocalConfig &config = this->config();
     // The morning's first step: the desk is opened with what the drawer holds.
     ASSERT_NE(TCajaActual::Global(), nullptr);
-    usuario->manejadores.insert(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
+    usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
     TCajaActual::Global()->AbrirCaja(config.DefaultCaja());
-    ASSERT_GT(TCajaActual::Global()->CierreActual(config.DefaultCaja(), true), 0) << qPrintable(usuario->visto.avisos.join(u'\n'));
+    ASSERT_GT(TCajaActual::Global()->CierreActual(config.DefaultCaja(), true), 0) << qPrintable(usuario().visto.avisos.join(u'\n'));
     TVentaTicket inicio(dm, &config);
     inicio.IniciarVenta(QStringLiteral("A"));
     TFRDatosTicket f(nullptr, &dm);
-    usuario->enCurso << &f;   // the test's own window, not a stray one
+    usuario().enCurso << &f;   // the test's own window, not a stray one
     f.show();
     QApplication::processEvents();
     const int codigo = f.Venta().Codigo();
@@ -310,10 +144,10 @@ TEST_F(PrimerDia, FirstSaleIsChargedPrintedAndSigned)
             .toDouble();
     };
 
-    teclea(&f, QStringLiteral("8412345000027"));   // typed by hand into the empty lines
-    EXPECT_DOUBLE_EQ(unidades(), 1) << qPrintable(usuario->visto.avisos.join(u'\n'));
-    teclea(&f, QStringLiteral("*8412345000034"));  // a scanner with its prefix
-    EXPECT_DOUBLE_EQ(unidades(), 2) << qPrintable(usuario->visto.avisos.join(u'\n'));
+    qvtest::teclea(&f, QStringLiteral("8412345000027"));   // typed by hand into the empty lines
+    EXPECT_DOUBLE_EQ(unidades(), 1) << qPrintable(usuario().visto.avisos.join(u'\n'));
+    qvtest::teclea(&f, QStringLiteral("*8412345000034"));  // a scanner with its prefix
+    EXPECT_DOUBLE_EQ(unidades(), 2) << qPrintable(usuario().visto.avisos.join(u'\n'));
     // The article code typed in the article cell, its size then given.
     DataSet &lineas = *f.tabladatosdetalle;
     if (!lineas.isEditing())
@@ -324,10 +158,10 @@ TEST_F(PrimerDia, FirstSaleIsChargedPrintedAndSigned)
         lineas[QStringLiteral("TA")].setAsFloat(1);
         f.Venta().GrabarLineaPendiente();
     }
-    EXPECT_DOUBLE_EQ(unidades(), 3) << qPrintable(usuario->visto.avisos.join(u'\n'));
+    EXPECT_DOUBLE_EQ(unidades(), 3) << qPrintable(usuario().visto.avisos.join(u'\n'));
 
     // Charged in cash through the charge dialog's own key.
-    usuario->manejadores.insert(QStringLiteral("TFrCobrarTicket"), [](QDialog &d) {
+    usuario().alAbrir(QStringLiteral("TFrCobrarTicket"), [](QDialog &d) {
         for (QAction *a : d.findChildren<QAction *>())
             if (a->objectName() == QLatin1String("AcTicketContado1")) {
                 a->trigger();
@@ -335,29 +169,29 @@ TEST_F(PrimerDia, FirstSaleIsChargedPrintedAndSigned)
             }
         return d.result();
     });
-    usuario->visto = {};
+    usuario().visto = {};
     f.AcCobrarExecute();
     EXPECT_EQ(dm.connection().selectValue(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}).toInt() > 0,
               true)
-        << qPrintable(usuario->visto.avisos.join(u'\n'));
-    EXPECT_TRUE(usuario->visto.avisos.filter(QStringLiteral("imprimir")).isEmpty()) << qPrintable(usuario->visto.avisos.join(u'\n'));
-    EXPECT_TRUE(usuario->visto.avisos.filter(QStringLiteral("QRTBAI")).isEmpty()) << qPrintable(usuario->visto.avisos.join(u'\n'));
+        << qPrintable(usuario().visto.avisos.join(u'\n'));
+    EXPECT_TRUE(usuario().visto.avisos.filter(QStringLiteral("imprimir")).isEmpty()) << qPrintable(usuario().visto.avisos.join(u'\n'));
+    EXPECT_TRUE(usuario().visto.avisos.filter(QStringLiteral("QRTBAI")).isEmpty()) << qPrintable(usuario().visto.avisos.join(u'\n'));
 
     // Printed to the demo's printer file, the drawer to its own.
-    QFile impresora(QDir(demo).filePath(QStringLiteral("impresora-tickets.txt")));
+    QFile impresora(QDir(carpetaDemo()).filePath(QStringLiteral("impresora-tickets.txt")));
     ASSERT_TRUE(impresora.open(QIODevice::ReadOnly)) << "the ticket went to the demo's printer file";
     const QByteArray impreso = impresora.readAll();
     EXPECT_TRUE(impreso.contains("DENDA DEMO")) << impreso.left(400).toStdString();
     // The QR through the demo shop's own report "QRTBAI", as a raster image after the ticket.
     EXPECT_TRUE(impreso.contains(QByteArray("\x1Dv0\x00", 4)));
-    EXPECT_TRUE(QFileInfo(QDir(demo).filePath(QStringLiteral("cajon.txt"))).size() > 0);
+    EXPECT_TRUE(QFileInfo(QDir(carpetaDemo()).filePath(QStringLiteral("cajon.txt"))).size() > 0);
 
     // The signed, chained record: the company's NIF and the device of the workstation.
     const QString id = dm.connection().selectValue(QStringLiteral("SELECT IDTBAI FROM TTICKET WHERE CODIGO = ?"), {codigo}).toString();
-    ASSERT_FALSE(id.isEmpty()) << qPrintable(usuario->visto.avisos.join(u'\n'));
+    ASSERT_FALSE(id.isEmpty()) << qPrintable(usuario().visto.avisos.join(u'\n'));
     EXPECT_TRUE(id.startsWith(QStringLiteral("TBAI-B12345674-")));
     QStringList registros;
-    QDirIterator it(QDir(demo).filePath(QStringLiteral("tbai")), {QStringLiteral("*.xml")}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(QDir(carpetaDemo()).filePath(QStringLiteral("tbai")), {QStringLiteral("*.xml")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         registros << it.next();
     ASSERT_EQ(registros.size(), 1) << qPrintable(registros.join(u'\n'));
@@ -370,7 +204,7 @@ TEST_F(PrimerDia, FirstSaleIsChargedPrintedAndSigned)
     ASSERT_TRUE(clave.has_value());
     const QString pem = tmp.filePath(QStringLiteral("demo.pem"));
     const tbai::Salida extraido = tbai::ejecutar(
-        QStringLiteral("openssl"), {QStringLiteral("pkcs12"), QStringLiteral("-in"), QDir(demo).filePath(QStringLiteral("certificado-demo.p12")),
+        QStringLiteral("openssl"), {QStringLiteral("pkcs12"), QStringLiteral("-in"), QDir(carpetaDemo()).filePath(QStringLiteral("certificado-demo.p12")),
                                     QStringLiteral("-clcerts"), QStringLiteral("-nokeys"), QStringLiteral("-passin"),
                                     QStringLiteral("pass:") + *clave, QStringLiteral("-out"), pem});
     ASSERT_EQ(extraido.codigo, 0) << qPrintable(extraido.texto);
@@ -385,24 +219,24 @@ TEST_F(PrimerDia, FirstSaleIsChargedPrintedAndSigned)
 // answered as a user who looks and cancels; none says it is missing, and the ticket stays open.
 TEST_F(PrimerDia, EveryTicketWindowButtonOpensOrAsks)
 {
-    TDM &dm = *arranque->DM();
-    TLocalConfig &config = *arranque->Config();
+    TDM &dm = this->dm();
+    TLocalConfig &config = this->config();
     ASSERT_NE(TCajaActual::Global(), nullptr);
-    usuario->manejadores.insert(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
+    usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
     // The demo is shared by this suite's cases: the desk may be open already from the first sale.
     if (TCajaActual::Global()->CierreActual(config.DefaultCaja(), false) < 1)
         TCajaActual::Global()->AbrirCaja(config.DefaultCaja());
     TVentaTicket inicio(dm, &config);
     inicio.IniciarVenta(QStringLiteral("A"));
     TFRDatosTicket f(nullptr, &dm);
-    usuario->enCurso << &f;   // the test's own window, not a stray one
+    usuario().enCurso << &f;   // the test's own window, not a stray one
     f.show();
     QApplication::processEvents();
     // A sold line, current, as when the seller clicks on it.
     DataSet &lineas = *f.tabladatosdetalle;
     auto conLinea = [&] {
         if (!f.Venta().TieneLineas())
-            teclea(&f, QStringLiteral("8412345000027"));
+            qvtest::teclea(&f, QStringLiteral("8412345000027"));
         if (lineas.isEditing() && lineas[QStringLiteral("C_ARTICULO")].asString().isEmpty())
             lineas.cancel();
         lineas.first();
@@ -426,7 +260,7 @@ TEST_F(PrimerDia, EveryTicketWindowButtonOpensOrAsks)
         if (!a->isEnabled())
             continue;
         pulsadas << a->objectName();
-        const QString fallo = pulsa(a);
+        const QString fallo = pulsaYDi(a);
         if (!fallo.isEmpty() && !(fallo == QLatin1String("no se abre nada") && sinVentana.contains(a->objectName())))
             fallos << QStringLiteral("%1 (%2): %3").arg(a->objectName(), a->text(), fallo);
         EXPECT_TRUE(f.isVisible()) << qPrintable(a->objectName());
@@ -442,8 +276,8 @@ TEST_F(PrimerDia, EveryTicketWindowButtonOpensOrAsks)
 // the supplier invoice lists opens the record form, which stores the invoice numbered on OK.
 TEST_F(PrimerDia, InvoicesAreEnteredFromTheirLists)
 {
-    TFRPral25TPV &w = *arranque->Ventana();
-    Connection &db = arranque->DM()->connection();
+    TFRPral25TPV &w = ventana();
+    Connection &db = this->db();
     const QVariant formaPago = db.selectValue(QStringLiteral("SELECT FIRST 1 CODIGO FROM TFORMAPAGO ORDER BY CODIGO"));
     const QVariant articulo = db.selectValue(QStringLiteral("SELECT FIRST 1 CODIGO FROM TARTICULO ORDER BY CODIGO"));
     struct Caso {
@@ -459,9 +293,8 @@ TEST_F(PrimerDia, InvoicesAreEnteredFromTheirLists)
         const QString contar = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS NOT NULL").arg(QLatin1String(c.tabla), QLatin1String(c.numero));
         const int antes = db.selectValue(contar).toInt();
         int resultado = -1;
-        usuario->manejadores.insert(QString::fromLatin1(c.form), [&](QDialog &d) {
+        const Visto v = desdeLista(QString::fromLatin1(c.accion), QStringLiteral("AcAlta"), QString::fromLatin1(c.form), [&](QDialog &d) {
             auto &f = static_cast<TFRCDMDFacturaPadre &>(d);
-            f.show();
             f.TablaDatos->setFieldValue(QString::fromLatin1(c.parte), parte);
             f.TablaDatos->setFieldValue(QStringLiteral("C_FORMAPAGO"), formaPago);
             Query &l = *f.QDtFactura;
@@ -474,21 +307,9 @@ TEST_F(PrimerDia, InvoicesAreEnteredFromTheirLists)
             resultado = d.result();
             return d.result();
         });
-        usuario->manejadores.insert(QStringLiteral("TTFRBrowseQuery"), [&](QDialog &b) {
-            b.show();
-            if (auto *alta = b.findChild<QAction *>(QStringLiteral("AcAlta")))
-                alta->trigger();
-            b.hide();
-            return int(QDialog::Rejected);
-        });
-        auto *a = w.findChild<QAction *>(QString::fromLatin1(c.accion));
-        ASSERT_NE(a, nullptr);
-        a->trigger();
-        QApplication::processEvents();
-        EXPECT_EQ(resultado, int(QDialog::Accepted)) << qPrintable(usuario->visto.avisos.join(u'\n') + u' ' + usuario->visto.ventanas.join(u' '));
-        EXPECT_EQ(db.selectValue(contar).toInt(), antes + 1) << qPrintable(usuario->visto.avisos.join(u'\n'));
+        EXPECT_EQ(resultado, int(QDialog::Accepted)) << qPrintable(v.avisos.join(u'\n') + u' ' + v.ventanas.join(u' '));
+        EXPECT_EQ(db.selectValue(contar).toInt(), antes + 1) << qPrintable(v.avisos.join(u'\n'));
     }
-    usuario->manejadores.remove(QStringLiteral("TTFRBrowseQuery"));
 }
 
 } // namespace

@@ -1,0 +1,401 @@
+#include "SesionDemo.h"
+
+#include "core/TLocalConfig.h"
+#include "data/TArranque.h"
+#include "data/TDM.h"
+#include "data/TFRAccesoUsuario.h"
+#include "data/TFRMDSelEmpresas.h"
+#include "data/TFRPral25TPV.h"
+#include "documents/RegistroDocumentos.h"
+#include "forms/framework/TTFRBrowse.h"
+#include "platform/db/Connection.h"
+#include "platform/db/TransactionGuard.h"
+#include "platform/ini/IniFile.h"
+#include "pos/RegistroPrograma.h"
+#include "support/FileCache.h"
+#include "support/TempDir.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <stdexcept>
+
+namespace qvtest {
+namespace {
+
+const QString kCarpetaDemo = QStringLiteral("demo");
+const QString kCarpetaConfig = QStringLiteral("config");
+const QString kIniRelativo = QStringLiteral("config/QV40Zev/QV40Zev.ini");
+
+QString hashDe(const QString &fichero)
+{
+    QFile f(fichero);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("no se puede leer " + fichero.toStdString());
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    h.addData(&f);
+    return QString::fromLatin1(h.result().toHex().left(16));
+}
+
+// The demo as scripts/run.sh makes it on a new machine, made once per build of the creator.
+QString demoEnCache()
+{
+    const QString creador = QStringLiteral(QV_CREARDATOS_EXE);
+    return cachedFolder(QStringLiteral("demo-") + hashDe(creador), [&](const QString &carpeta) {
+        QDir().mkpath(QDir(carpeta).filePath(kCarpetaDemo));
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(creador, {QStringLiteral("--dir"), QDir(carpeta).filePath(kCarpetaDemo), QStringLiteral("--demo"),
+                          QStringLiteral("--ini"), QDir(carpeta).filePath(kIniRelativo)});
+        p.waitForFinished(-1);
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            throw std::runtime_error("QvCrearDatos: " + QString::fromUtf8(p.readAll()).toStdString());
+    });
+}
+
+void copiaArbol(const QString &desde, const QString &hasta)
+{
+    // Empty folders too: the records' folder starts empty.
+    QDirIterator carpetas(desde, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (carpetas.hasNext())
+        QDir().mkpath(QDir(hasta).filePath(QDir(desde).relativeFilePath(carpetas.next())));
+    QDirIterator it(desde, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        const QString destino = QDir(hasta).filePath(QDir(desde).relativeFilePath(f));
+        QDir().mkpath(QFileInfo(destino).absolutePath());
+        if (!QFile::copy(f, destino))
+            throw std::runtime_error("no se puede copiar " + f.toStdString());
+        QFile::setPermissions(destino, QFile(f).permissions());
+    }
+}
+
+} // namespace
+
+QStringList UsuarioDemo::pendientes() const
+{
+    QStringList r;
+    for (const Respuesta &x : m_respuestas)
+        r << x.texto;
+    return r;
+}
+
+int UsuarioDemo::messageBox(const QString &caption, const QString &text, int flags)
+{
+    visto.avisos << caption + QStringLiteral(" | ") + text;
+    for (qsizetype i = 0; i < m_respuestas.size(); ++i)
+        if (!m_respuestas[i].entrada && text.contains(m_respuestas[i].texto))
+            return m_respuestas.takeAt(i).resultado;
+    switch (flags & MsgBox::ButtonMask) {
+    case MsgBox::YesNo:
+        return MsgBox::IdNo;
+    case MsgBox::YesNoCancel:
+    case MsgBox::OkCancel:
+        return MsgBox::IdCancel;
+    default:
+        return MsgBox::IdOk;
+    }
+}
+
+bool UsuarioDemo::inputText(const QString &caption, const QString &prompt, QString &value)
+{
+    visto.avisos << caption + QStringLiteral(" | ") + prompt;
+    for (qsizetype i = 0; i < m_respuestas.size(); ++i)
+        if (m_respuestas[i].entrada && prompt.contains(m_respuestas[i].texto)) {
+            const Respuesta r = m_respuestas.takeAt(i);
+            if (r.ok)
+                value = r.valor;
+            return r.ok;
+        }
+    return false;
+}
+
+int UsuarioDemo::execDialog(QDialog &d)
+{
+    const QString clase = QString::fromLatin1(d.metaObject()->className());
+    const QString nombre = d.objectName().isEmpty() ? clase : d.objectName();
+    visto.ventanas << nombre;
+    enCurso << &d;
+    struct Fin {
+        QList<QDialog *> &l;
+        ~Fin() { l.removeLast(); }
+    } fin{enCurso};
+    Manejador m = m_manejadores.value(nombre);
+    if (!m)
+        m = m_manejadores.value(clase);
+    if (m)
+        return m(d);
+    d.show();
+    QApplication::processEvents();
+    d.hide();
+    return QDialog::Rejected;
+}
+
+void SesionDemo::SetUp()
+{
+    QString cache;
+    try {
+        cache = demoEnCache();
+    } catch (const std::exception &e) {
+        FAIL() << e.what();
+    }
+    // A copy of the folder for this test, its paths moved to where the copy lies.
+    const QString base = tmp.path();
+    copiaArbol(cache, base);
+    QFile::remove(QDir(base).filePath(QStringLiteral(".complete")));
+    m_demo = QDir(base).filePath(kCarpetaDemo);
+    m_ini = QDir(base).filePath(kIniRelativo);
+    const QString viejo = QDir(cache).filePath(kCarpetaDemo);
+    {
+        IniFile ini(m_ini, false);
+        for (const QString &seccion : {QStringLiteral("ACCESO"), QStringLiteral("CONFIG")})
+            for (const QString &clave : ini.ReadSection(seccion)) {
+                QString v = ini.ReadString(seccion, clave);
+                if (v.contains(viejo))
+                    ini.WriteString(seccion, clave, v.replace(viejo, m_demo));
+            }
+        ini.WriteString(QStringLiteral("CONFIG"), QStringLiteral("Idioma"), idioma);
+        ASSERT_TRUE(ini.UpdateFile()) << qPrintable(ini.ErrorString());
+    }
+    {
+        Connection multi(QDir(m_demo).filePath(QStringLiteral("qvmultiemp.gdb")), QStringLiteral("SYSDBA"), QString());
+        multi.connect();
+        m_ejercicio = multi.selectValue(QStringLiteral("SELECT FIRST 1 CODIGO FROM TEJERCICIO ORDER BY CODIGO")).toInt();
+        m_empresa = multi.selectValue(QStringLiteral("SELECT FIRST 1 C_EMPRESA FROM TEJERCICIO ORDER BY CODIGO")).toInt();
+        const QString ruta = multi.selectValue(QStringLiteral("SELECT FIRST 1 RUTA FROM TEJERCICIO ORDER BY CODIGO")).toString().trimmed();
+        multi.disconnect();
+        Connection fiscal(QDir(m_demo).filePath(ruta), QStringLiteral("SYSDBA"), QString());
+        fiscal.connect();
+        TransactionGuard g(fiscal.defaultTransaction());
+        fiscal.executeSql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET RUTATBAI = REPLACE(RUTATBAI, ?, ?)"), {viejo, m_demo});
+        g.commit();
+        fiscal.disconnect();
+    }
+
+    TArranque::Opciones opciones;
+    // The program folder holds the sample printer templates, as the build puts them beside it.
+    opciones.dirPrograma = QDir(base).filePath(QStringLiteral("programa"));
+    QDir().mkpath(opciones.dirPrograma);
+    for (const QFileInfo &f : QDir(sourceDir() + QStringLiteral("/resources/templates")).entryInfoList(QDir::Files))
+        QFile::copy(f.absoluteFilePath(), QDir(opciones.dirPrograma).filePath(f.fileName()));
+    opciones.raizConfiguracion = QDir(base).filePath(kCarpetaConfig);
+    opciones.raizDatos = QDir(base).filePath(QStringLiteral("datosusuario"));
+
+    // What main() registers: the program, then the documents above it.
+    RegistrarPrograma();
+    RegistrarDocumentos();
+    m_usuario = new UsuarioDemo;
+    m_previo = DialogService::install(std::unique_ptr<DialogService>(m_usuario));
+    m_usuario->alAbrir(QStringLiteral("TFRMDSelEmpresas"), [this](QDialog &d) {
+        return static_cast<TFRMDSelEmpresas &>(d).SeleccionaEjercicio(m_empresa, m_ejercicio) ? int(QDialog::Accepted)
+                                                                                               : int(QDialog::Rejected);
+    });
+    m_usuario->alAbrir(QStringLiteral("TFRAccesoUsuario"), [](QDialog &d) {
+        auto &login = static_cast<TFRAccesoUsuario &>(d);
+        login.ENombre->setText(QStringLiteral("admin"));
+        login.EPassword->setText(QStringLiteral("admin"));
+        login.BAcceder->click();
+        return d.result();
+    });
+    // A window that bypasses the dialog seam would wait for a user forever: it is noted and closed.
+    m_vigilante = new QTimer;
+    QObject::connect(m_vigilante, &QTimer::timeout, [this] {
+        if (QWidget *m = QApplication::activeModalWidget(); m && !m_usuario->enCurso.contains(m)) {
+            m_usuario->visto.avisos << QStringLiteral("Unexpected modal window ") + m->objectName();
+            if (auto *d = qobject_cast<QDialog *>(m))
+                d->reject();
+            else
+                m->close();
+        }
+    });
+    m_vigilante->start(2000);
+    m_arranque = std::make_unique<TArranque>(opciones);
+    ASSERT_TRUE(m_arranque->Iniciar());
+    m_arranque->Ventana()->show();
+    ASSERT_TRUE(TFRPral25TPV::BaseConectada()) << qPrintable(m_usuario->visto.avisos.join(u'\n'));
+    ASSERT_EQ(m_arranque->DM()->usuario, QStringLiteral("ADMIN"));
+    m_usuario->quitar(QStringLiteral("TFRMDSelEmpresas"));
+    m_usuario->quitar(QStringLiteral("TFRAccesoUsuario"));
+    m_usuario->visto = {};
+}
+
+void SesionDemo::TearDown()
+{
+    delete m_vigilante;
+    m_vigilante = nullptr;
+    m_arranque.reset();
+    if (m_usuario) {
+        DialogService::install(std::move(m_previo));
+        m_usuario = nullptr;
+    }
+}
+
+TFRPral25TPV &SesionDemo::ventana() { return *m_arranque->Ventana(); }
+TDM &SesionDemo::dm() { return *m_arranque->DM(); }
+TLocalConfig &SesionDemo::config() { return *m_arranque->Config(); }
+Connection &SesionDemo::db() { return m_arranque->DM()->connection(); }
+
+QVariant SesionDemo::comprometido(const QString &sql, const QVariantList &params)
+{
+    Connection otra(db().database(), QStringLiteral("SYSDBA"), QString());
+    otra.connect();
+    const QVariant v = otra.selectValue(sql, params);
+    otra.disconnect();
+    return v;
+}
+
+Visto SesionDemo::pulsa(const QString &nombre)
+{
+    QAction *a = ventana().findChild<QAction *>(nombre);
+    EXPECT_NE(a, nullptr) << nombre.toStdString();
+    if (!a)
+        return {};
+    return pulsa(*m_usuario, a);
+}
+
+Visto SesionDemo::pulsa(UsuarioDemo &u, QAction *a)
+{
+    u.visto = {};
+    a->trigger();
+    QApplication::processEvents();
+    return u.visto;
+}
+
+Visto SesionDemo::enLista(const QString &accionMenu, const std::function<void(TTFRBrowse &)> &enLista)
+{
+    bool abierta = false;
+    // Only the first list is this one: lists opened from it (searches, pickers) keep their own handlers.
+    const auto manejador = [&](QDialog &d) {
+        m_usuario->quitar(QStringLiteral("TTFRBrowseQuery"));
+        m_usuario->quitar(QStringLiteral("TTFRBrowseTable"));
+        auto *b = qobject_cast<TTFRBrowse *>(&d);
+        EXPECT_NE(b, nullptr) << d.metaObject()->className();
+        abierta = true;
+        d.show();
+        QApplication::processEvents();
+        if (b)
+            enLista(*b);
+        d.hide();
+        return int(QDialog::Rejected);
+    };
+    m_usuario->alAbrir(QStringLiteral("TTFRBrowseQuery"), manejador);
+    m_usuario->alAbrir(QStringLiteral("TTFRBrowseTable"), manejador);
+    QAction *a = ventana().findChild<QAction *>(accionMenu);
+    EXPECT_NE(a, nullptr) << accionMenu.toStdString();
+    Visto v;
+    if (a)
+        v = pulsa(*m_usuario, a);
+    m_usuario->quitar(QStringLiteral("TTFRBrowseQuery"));
+    m_usuario->quitar(QStringLiteral("TTFRBrowseTable"));
+    EXPECT_TRUE(abierta) << accionMenu.toStdString() << " no abre una lista: " << v.avisos.join(u'\n').toStdString();
+    return v;
+}
+
+Visto SesionDemo::desdeLista(const QString &accionMenu, const QString &accionLista, const QString &ventanaNombre,
+                             UsuarioDemo::Manejador m, const QString &campo, const QVariant &valor)
+{
+    bool abierta = false;
+    m_usuario->alAbrir(ventanaNombre, [&](QDialog &d) {
+        abierta = true;
+        d.show();
+        QApplication::processEvents();
+        return m(d);
+    });
+    const Visto v = enLista(accionMenu, [&](TTFRBrowse &b) {
+        if (!campo.isEmpty()) {
+            ASSERT_NE(b.DatasetDatos(), nullptr);
+            ASSERT_TRUE(b.DatasetDatos()->locate(campo, valor)) << campo.toStdString() << " = " << valor.toString().toStdString();
+        }
+        pulsaEn(b, accionLista);
+    });
+    m_usuario->quitar(ventanaNombre);
+    EXPECT_TRUE(abierta) << accionLista.toStdString() << " no abre " << ventanaNombre.toStdString() << ": "
+                         << v.avisos.join(u'\n').toStdString();
+    return v;
+}
+
+QStringList SesionDemo::textosAjenos(const Visto &v)
+{
+    // Engine, toolkit and English system texts that mean a refusal reached the user untranslated.
+    static const QRegularExpression ajeno(
+        QStringLiteral("INTEG_\\d|violation of|arithmetic exception|string truncation|conversion error|"
+                       "Dynamic SQL|Column unknown|Unexpected|not found|Could not|deadlock|update conflict|"
+                       "lock conflict|no encontrado|is not a valid|no es un valor"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList r;
+    for (const QString &a : v.avisos)
+        if (ajeno.match(a).hasMatch())
+            r << a;
+    return r;
+}
+
+void teclea(QWidget *w, const QString &texto, bool enter)
+{
+    for (QChar c : texto) {
+        QKeyEvent k(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &k);
+    }
+    if (enter) {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(w, &e);
+    }
+}
+
+void escribe(QWidget &ventana, const QString &campo, const QString &texto)
+{
+    QWidget *w = ventana.findChild<QWidget *>(campo);
+    ASSERT_NE(w, nullptr) << "no hay " << campo.toStdString() << " en " << ventana.objectName().toStdString();
+    ASSERT_TRUE(w->isEnabled()) << campo.toStdString() << " está deshabilitado";
+    if (!ventana.isVisible())
+        ventana.show();
+    ventana.activateWindow();
+    QTest::qWaitForWindowActive(&ventana, 1000);
+    w->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    if (auto *le = qobject_cast<QLineEdit *>(w))
+        le->selectAll();
+    else if (auto *sb = qobject_cast<QAbstractSpinBox *>(w))
+        sb->selectAll();
+    else if (auto *pt = qobject_cast<QPlainTextEdit *>(w))
+        pt->selectAll();
+    QTest::keyClicks(w, texto);
+    // Leaving the field writes its value, as the user's next click or Tab does.
+    if (w->hasFocus()) {
+        w->clearFocus();
+    } else {
+        QFocusEvent fuera(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(w, &fuera);
+    }
+    QApplication::processEvents();
+}
+
+void pulsaEn(QWidget &ventana, const QString &nombre)
+{
+    if (auto *b = ventana.findChild<QAbstractButton *>(nombre)) {
+        ASSERT_TRUE(b->isEnabled()) << nombre.toStdString() << " está deshabilitado";
+        b->click();
+    } else if (auto *a = ventana.findChild<QAction *>(nombre)) {
+        ASSERT_TRUE(a->isEnabled()) << nombre.toStdString() << " está deshabilitada";
+        a->trigger();
+    } else {
+        FAIL() << "no hay " << nombre.toStdString() << " en " << ventana.objectName().toStdString();
+    }
+    QApplication::processEvents();
+}
+
+} // namespace qvtest

@@ -1,0 +1,148 @@
+#pragma once
+// A user at the demo, started where a new user starts: the data folder made by the creator with the
+// arguments scripts/run.sh gives it (made once per test run and copied for each test), the program
+// started as main() starts it on that folder's workstation file, ADMIN logged in with "admin".
+//
+// Every window the program opens through the dialog seam reaches `usuario()`: a handler set for the
+// window's objectName (or class name) drives it as a user does; a window without one is shown and
+// closed with Cancel. Message boxes take the answer queued for a text they contain, else No/Cancel/OK,
+// and every box is recorded, so a walk can say afterwards what the user read.
+#include "platform/ui/DialogService.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+class Connection;
+class QAbstractButton;
+class QAction;
+class QDialog;
+class QTimer;
+class QWidget;
+class TArranque;
+class TDM;
+class TFRPral25TPV;
+class TLocalConfig;
+class TTFRBrowse;
+
+namespace qvtest {
+
+// What the user saw: windows opened (objectName, or class name) and boxes shown ("caption | text").
+struct Visto {
+    QStringList ventanas;
+    QStringList avisos;
+};
+
+class UsuarioDemo : public DialogService
+{
+public:
+    using Manejador = std::function<int(QDialog &)>;
+
+    // Drives every window named `nombre` (objectName, else class name) until removed.
+    void alAbrir(const QString &nombre, Manejador m) { m_manejadores.insert(nombre, std::move(m)); }
+    void quitar(const QString &nombre) { m_manejadores.remove(nombre); }
+    // The next box whose text contains `texto` is answered `resultado` (a MsgBox::Result); once.
+    void responde(const QString &texto, int resultado) { m_respuestas << Respuesta{texto, resultado, {}, true}; }
+    // The next input box whose prompt contains `texto` gets `valor` (or is cancelled); once.
+    void respondeEntrada(const QString &texto, const QString &valor, bool ok = true)
+    {
+        m_respuestas << Respuesta{texto, 0, valor, ok, true};
+    }
+    // Answers queued and not used yet, as "text" each.
+    QStringList pendientes() const;
+
+    Visto visto;
+    // Windows being driven now (a modal one among them is no stray window).
+    QList<QDialog *> enCurso;
+
+    int messageBox(const QString &caption, const QString &text, int flags) override;
+    bool inputText(const QString &caption, const QString &prompt, QString &value) override;
+    int execDialog(QDialog &d) override;
+
+private:
+    struct Respuesta {
+        QString texto;
+        int resultado = 0;
+        QString valor;
+        bool ok = true;
+        bool entrada = false;
+    };
+    QMap<QString, Manejador> m_manejadores;
+    QList<Respuesta> m_respuestas;
+};
+
+class SesionDemo : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The workstation's language before start ("ESP", "EUS"); set it in a derived SetUp before
+    // calling SesionDemo::SetUp.
+    QString idioma = QStringLiteral("ESP");
+
+    TArranque &arranque() { return *m_arranque; }
+    TFRPral25TPV &ventana();
+    TDM &dm();
+    TLocalConfig &config();
+    // The fiscal-year database as the program holds it (committed rows: use a statement outside any
+    // open transaction, or `comprometido`).
+    Connection &db();
+    // One value read on a second attachment: what another workstation sees, committed.
+    QVariant comprometido(const QString &sql, const QVariantList &params = {});
+    UsuarioDemo &usuario() { return *m_usuario; }
+    const QString &carpetaDemo() const { return m_demo; }
+    int empresa() const { return m_empresa; }
+    int ejercicio() const { return m_ejercicio; }
+
+    // Triggers the main-window action `nombre` and lets the events run; returns what the user saw.
+    Visto pulsa(const QString &nombre);
+    static Visto pulsa(UsuarioDemo &u, QAction *a);
+    // The list a main-window action opens, driven by `enLista` (it may locate a row and trigger the
+    // list's actions: a record form they open reaches the handler set for it with usuario().alAbrir,
+    // inside the list's transaction, as the program opens it). Returns what the user saw.
+    Visto enLista(const QString &accionMenu, const std::function<void(TTFRBrowse &)> &enLista);
+    // Shortcut: in that list, `accionLista` ("AcAlta", "AcModificacion", "AcVer" or one of the list's own
+    // actions), on the row whose `campo` is `valor` when given; the window it opens, named `ventana`,
+    // is driven by `m`.
+    Visto desdeLista(const QString &accionMenu, const QString &accionLista, const QString &ventana, UsuarioDemo::Manejador m,
+                     const QString &campo = QString(), const QVariant &valor = QVariant());
+    // The boxes of `v` that show engine, English or raw text no user should read.
+    static QStringList textosAjenos(const Visto &v);
+
+    QTemporaryDir tmp;
+
+private:
+    QString m_demo;
+    QString m_ini;
+    int m_empresa = 0, m_ejercicio = 0;
+    UsuarioDemo *m_usuario = nullptr;
+    QTimer *m_vigilante = nullptr;
+    std::unique_ptr<DialogService> m_previo;
+    std::unique_ptr<TArranque> m_arranque;
+};
+
+// What a user's hands do in a window.
+// Focuses `w`, types `texto` key by key and, when `enter`, presses Enter.
+void teclea(QWidget *w, const QString &texto, bool enter = true);
+// The child of `raiz` named `nombre`, of type T; fails the test when missing.
+template <typename T>
+T *hijo(QWidget &raiz, const QString &nombre)
+{
+    T *w = raiz.findChild<T *>(nombre);
+    EXPECT_NE(w, nullptr) << "no hay " << nombre.toStdString() << " en " << raiz.objectName().toStdString();
+    return w;
+}
+// Types into the edit named `campo`: focus, everything selected, the text typed, focus moved on (so
+// the edit writes its value as leaving it does).
+void escribe(QWidget &ventana, const QString &campo, const QString &texto);
+// Clicks the button, or triggers the action, named `nombre`; fails the test when missing or disabled.
+void pulsaEn(QWidget &ventana, const QString &nombre);
+
+} // namespace qvtest
