@@ -196,7 +196,9 @@ void TFRPral25TPV::construyeAcciones()
     // ---- Utilidades ----
     nueva(AcIBANBIC, "AcIBANBIC", QStringLiteral("Reasignar IBAN-BIC"), false, QStringLiteral("TFrActualizacionBIC"),
           [this] {
-              TUtilMensajes::Aviso(QStringLiteral("WRN_REGENERA_IBAN"), TUtilMensajes::IconoAviso);
+              // The user reads what the process does and may still leave it.
+              if (!TUtilMensajes::AvisoCancelable(QStringLiteral("WRN_REGENERA_IBAN")))
+                  return;
               envuelveTransaccion(QStringLiteral("TFrActualizacionBIC"), false);
           });
     nueva(AcActualizarAgentes, "AcActualizarAgentes", QStringLiteral("Actualizar Agentes"), true,
@@ -244,7 +246,7 @@ void TFRPral25TPV::construyeAcciones()
           });
     nueva(AcUsuarios, "AcUsuarios", QStringLiteral("Usuarios"), false, browse, [this] {
         browseTabla(&dm().TUsuario, QStringLiteral("TFrDatosUsuarioPermisos"), kFormGestionDeUsuarios.nombre(),
-                    QString(), QString(), false);
+                    QString(), QStringLiteral("Gestión de Usuarios"), false);
     });
 
     // ---- Ayuda and the panel-only actions ----
@@ -524,7 +526,7 @@ void TFRPral25TPV::almacenDefecto()
     if (!actual)
         c->EscribirRegistro(clave, QString(), seccion);
     QString valor = actual.value_or(QString());
-    if (!DialogService::instance().inputText(QStringLiteral("Almacén por Defecto"),
+    if (!DialogService::pideTexto(QStringLiteral("Almacén por Defecto"),
                                              QStringLiteral("Introduzca el Nuevo Almacén por defecto"), valor))
         return;
     bool ok = false;
@@ -537,7 +539,7 @@ void TFRPral25TPV::almacenDefecto()
 void TFRPral25TPV::verificaCBarras()
 {
     QString codigo;
-    if (!DialogService::instance().inputText(QStringLiteral("Código de barras"),
+    if (!DialogService::pideTexto(QStringLiteral("Código de barras"),
                                              QStringLiteral("Introduzca el codigo de barras a buscar"), codigo))
         return;
     QString leyenda;

@@ -503,7 +503,7 @@ void TFRDatosTicket::AcDejarPendienteExecute()
     if (Consultando || !m_venta->TieneLineas())
         return;
     QString razon = m_dm.TTicket[QStringLiteral("RAZONPENDIENTE")].asString();
-    if (!DialogService::instance().inputText(TIdioma::instancia().traduce(QStringLiteral("Ticket Pendiente")),
+    if (!DialogService::pideTexto(TIdioma::instancia().traduce(QStringLiteral("Ticket Pendiente")),
                                              TIdioma::instancia().traduce(QStringLiteral("Razón o cliente del ticket:")), razon))
         throw SilentAbort();
     m_venta->DejarPendiente(razon);

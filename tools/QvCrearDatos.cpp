@@ -414,6 +414,8 @@ void escribeIniDemo(const QString &fichero, const QString &carpeta, const QStrin
         {"PrintPuerto", QStringLiteral("1")},
         {"PrinterPort", QDir(carpeta).filePath(kImpresoraDemo)},
         {"CajonPort", QDir(carpeta).filePath(kCajonDemo)},
+        // The maintenance tools' password of the demo, the one the README gives ("admin").
+        {"mantenimiento", PasswordHash::hash(QStringLiteral("ADMIN"))},
     };
     try {
         for (const auto &a : ajustes)

@@ -134,7 +134,7 @@ QString TDMAcciones::pedirSerie(const QString &defecto)
 {
     QString serie = defecto;
     // Cancelling the box keeps the proposed series.
-    if (!DialogService::instance().inputText(traduce("Serie"), traduce("Serie"), serie))
+    if (!DialogService::pideTexto(traduce("Serie"), traduce("Serie"), serie))
         serie = defecto;
     serie = serie.trimmed().toUpper();
     if (serie.isEmpty() || !TServicioFacturacion(m_dm.connection(), TServicioFacturacion::Venta).ExisteSerie(serie))
@@ -147,7 +147,7 @@ int TDMAcciones::pedirAlmacen()
     const TLocalConfig *c = config();
     const QString defecto = QString::number(c ? c->AlmacenDefecto() : 1);
     QString texto = defecto;
-    if (!DialogService::instance().inputText(traduce("Almacén"), traduce("Indique el almacén de salida de los artículos"), texto))
+    if (!DialogService::pideTexto(traduce("Almacén"), traduce("Indique el almacén de salida de los artículos"), texto))
         texto = defecto;
     bool ok = false;
     const int almacen = texto.trimmed().toInt(&ok);
@@ -679,7 +679,7 @@ void TDMAcciones::AcEtiquetasLista()
 void TDMAcciones::acBuscaCodigoBarras()
 {
     QString codigo;
-    if (!DialogService::instance().inputText(traduce("Buscar CB"), traduce("CB:"), codigo))
+    if (!DialogService::pideTexto(traduce("Buscar CB"), traduce("CB:"), codigo))
         throw SilentAbort();
     codigo = codigo.trimmed();
     QList<Row> filas;

@@ -1,4 +1,5 @@
 #include "documents/notes/TFrDatosDetalle.h"
+#include "platform/ui/FlowLayout.h"
 
 #include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
@@ -66,8 +67,8 @@ TFrDatosDetalle::TFrDatosDetalle(QWidget *owner)
 
     auto *barra = new QWidget(this);
     barra->setObjectName(QStringLiteral("PHerramientas"));
-    auto *h = new QHBoxLayout(barra);
-    h->setContentsMargins(0, 0, 0, 0);
+    // The note forms add their own tools here: the row wraps so the window fits the screen.
+    auto *h = new FlowLayout(barra);
     auto boton = [&](const char *nombre, QAction *a) {
         auto *b = new QPushButton(a->text(), barra);
         b->setObjectName(QString::fromLatin1(nombre));
@@ -87,7 +88,6 @@ TFrDatosDetalle::TFrDatosDetalle(QWidget *owner)
     SBBajar->setObjectName(QStringLiteral("SBBajar"));
     h->addWidget(SBSubir);
     h->addWidget(SBBajar);
-    h->addStretch(1);
     layout()->addWidget(barra);
 
     auto guardado = [this](QAction *a, std::function<void()> f) {

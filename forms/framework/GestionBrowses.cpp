@@ -721,17 +721,28 @@ static int empresasEjercicios(QWidget *owner, bool busqueda, bool ejercicios)
     TDMEmp *e = TDMEmp::Global();
     if (!e)
         throw DataSetError(TextoRSE("RSE_SIN_EMPRESAS"));
+    // The multi-company database is open only while someone uses it: opened for the list when the
+    // main window asks, closed again when the list closes (the selection window keeps its own).
+    const bool yaAbierta = e->DBMultiEmp().connected();
+    if (!yaAbierta)
+        e->AbrirEmpresas();
+    struct Cierra {
+        TDMEmp *e;
+        bool cerrar;
+        ~Cierra()
+        {
+            if (cerrar)
+                e->CerrarEmpresas();
+        }
+    } cierra{e, !yaAbierta};
     for (Table *t : {&e->TEmpresa, &e->TEjercicio}) {
         if (t->active())
             t->refresh();
         else
             t->open();
     }
-    try {
-        e->PosicionaEjercicioActual();
-    } catch (...) {
-        // A failed search leaves the tables where they are.
-    }
+    // Never through the selection's positioning, which drops the year in use when it fails.
+    e->SituaEnEjercicioActual();
     DataSet *tabla = ejercicios ? static_cast<DataSet *>(&e->TEjercicio) : &e->TEmpresa;
     TTFRBrowseTable b(owner, tabla);
     b.TformDeDatos = ejercicios ? QStringLiteral("TFRDatosEjercicio") : QStringLiteral("TFRDatosEmpresa");

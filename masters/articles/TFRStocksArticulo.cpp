@@ -189,7 +189,7 @@ void TFRStocksArticulo::TDtAlmacenesArticuloCalcFields(DataSet &d)
 bool TFRStocksArticulo::PideAlmacen(int &almacen)
 {
     QString texto = QStringLiteral("1");
-    if (!DialogService::instance().inputText(TIdioma::instancia().traduce(QStringLiteral("Almacén")),
+    if (!DialogService::pideTexto(TIdioma::instancia().traduce(QStringLiteral("Almacén")),
                                              TIdioma::instancia().traduce(QStringLiteral("Indique el almacén")), texto))
         return false;
     almacen = TServicioFichaArticulo::AlmacenTecleado(texto);

@@ -293,6 +293,30 @@ QString texto(const char *clave, const QStringList &argumentos)
     return rellena(espanolDe(clave), argumentos);
 }
 
+namespace {
+Rotulador &rotulador()
+{
+    static Rotulador r;
+    return r;
+}
+} // namespace
+
+void instalarRotulos(Rotulador r)
+{
+    QMutexLocker l(&cerrojo());
+    rotulador() = std::move(r);
+}
+
+QString rotulo(const QString &texto)
+{
+    Rotulador r;
+    {
+        QMutexLocker l(&cerrojo());
+        r = rotulador();
+    }
+    return r && !texto.isEmpty() ? r(texto) : texto;
+}
+
 QList<QPair<QString, QString>> espanol()
 {
     QList<QPair<QString, QString>> r;

@@ -5,6 +5,7 @@
 #include "platform/ui/DialogService.h"
 
 #include <QHeaderView>
+#include <QFontMetrics>
 
 DBGrid::DBGrid(QWidget *parent)
     : QTableView(parent), m_model(new DataSetModel(this))
@@ -22,6 +23,12 @@ DBGrid::DBGrid(QWidget *parent)
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         applyWidths();
         followDataSet();
+    });
+    // A title changed later (a layout, an article's sizes) still fits its column.
+    connect(m_model, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation o, int first, int last) {
+        if (o == Qt::Horizontal)
+            for (int c = first; c <= last; ++c)
+                setColumnWidth(c, qMax(columnWidth(c), minimumColumnWidth(c)));
     });
 }
 
@@ -56,9 +63,23 @@ void DBGrid::applyWidths()
     const int ch = fontMetrics().averageCharWidth();
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const int w = m_model->displayWidth(c);
-        if (w > 0)
-            setColumnWidth(c, qMax(w, 3) * ch + 12);
+        const int ancho = w > 0 ? qMax(w, 3) * ch + 12 : columnWidth(c);
+        setColumnWidth(c, qMax(ancho, minimumColumnWidth(c)));
     }
+}
+
+int DBGrid::minimumColumnWidth(int column) const
+{
+    // The title, with room for the sort marker, and the values of the first rows (the ones in sight
+    // when the grid opens; a long text is cut past 40 characters as before).
+    const QFontMetrics titulo(horizontalHeader()->font());
+    int w = titulo.horizontalAdvance(m_model->headerData(column, Qt::Horizontal).toString()) + 24;
+    const QFontMetrics fm(font());
+    const int tope = 40 * fm.averageCharWidth();
+    const int filas = qMin(m_model->rowCount(), kFilasMedidas);
+    for (int r = 0; r < filas; ++r)
+        w = qMax(w, qMin(tope, fm.horizontalAdvance(m_model->data(m_model->index(r, column)).toString()) + 12));
+    return w;
 }
 
 void DBGrid::followDataSet()

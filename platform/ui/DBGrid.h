@@ -21,8 +21,11 @@ public:
 
     void setReadOnly(bool r);
     bool isReadOnly() const { return m_readOnly; }
-    // Applies the fields' display widths (characters) to the columns.
+    // Applies the fields' display widths (characters) to the columns, each at least as wide as its
+    // title and the values of its first rows.
     void applyWidths();
+    int minimumColumnWidth(int column) const;
+    static constexpr int kFilasMedidas = 30;
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;

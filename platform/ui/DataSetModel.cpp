@@ -1,6 +1,7 @@
 #include "platform/ui/DataSetModel.h"
 
 #include "platform/db/DataSet.h"
+#include "platform/db/PresentacionCampo.h"
 #include "platform/ui/DialogService.h"
 
 DataSetModel::DataSetModel(QObject *parent)
@@ -197,8 +198,13 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) cons
     if (!f)
         return QVariant();
     if (role == Qt::DisplayRole) {
+        // A title given at run time (a layout, the sizes of an article) is shown in the
+        // workstation's language too; one that is the column's name gives way to its caption.
         const auto it = m_titles.constFind(f->fieldName());
-        return it != m_titles.constEnd() ? *it : f->displayLabel();
+        if (it == m_titles.constEnd() || it->isEmpty())
+            return f->displayLabel();
+        const auto &rotulo = PresentacionCampo::reglas().rotulo;
+        return rotulo ? rotulo(f->fieldName(), *it) : *it;
     }
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(f->alignment() | Qt::AlignVCenter);

@@ -4,6 +4,7 @@
 #include "data/DbContext.h"
 #include "data/EDBNoTienePermisos.h"
 #include "data/TPostErrorHandlers.h"
+#include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
 #include "data/UUtil2.h"
 #include "platform/db/Connection.h"
@@ -110,10 +111,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CasoError{"ClaveAjenaCliente", "", "INSERT INTO TRIESGO (CODIGO, C_CLIENTE) VALUES (1, 999999)",
                   "El cliente no es correcto", false},
+        // A constraint outside the table of numbers: a sentence naming the field and the value.
         CasoError{"ClaveAjenaSinDefinir",
-                  "CREATE TABLE TF1HIJO (C INTEGER, CONSTRAINT INTEG_500 FOREIGN KEY (C) REFERENCES TCLIENTE (CODIGO))",
-                  "INSERT INTO TF1HIJO (C) VALUES (424242)",
-                  "Error sin definir: \"violation of FOREIGN KEY constraint \"INTEG_500\"", true},
+                  "CREATE TABLE TF1HIJO (C_ZONA INTEGER, CONSTRAINT INTEG_500 FOREIGN KEY (C_ZONA) REFERENCES TZONA (CODIGO))",
+                  "INSERT INTO TF1HIJO (C_ZONA) VALUES (424242)",
+                  "No existe ningún registro con el valor \"424242\" para el campo \"Zona\"", false},
+        CasoError{"AlmacenQueNoExiste",
+                  "INSERT INTO TARTICULO (CODIGO) VALUES ('F1ALM');;INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (903, 'C')",
+                  "INSERT INTO TARTICULOALMACEN (C_ARTICULO, C_COLOR, C_ALMACEN) VALUES ('F1ALM', 903, 99)",
+                  "No existe ningún registro con el valor \"99\" para el campo \"Almacén\"", false},
+        CasoError{"RegistroConDatosQueLoUsan",
+                  "CREATE TABLE TF1PADRE (CODIGO INTEGER NOT NULL PRIMARY KEY);;"
+                  "CREATE TABLE TF1USO (C_PADRE INTEGER, CONSTRAINT INTEG_501 FOREIGN KEY (C_PADRE) REFERENCES TF1PADRE (CODIGO));;"
+                  "INSERT INTO TF1PADRE (CODIGO) VALUES (5);;INSERT INTO TF1USO (C_PADRE) VALUES (5)",
+                  "DELETE FROM TF1PADRE",
+                  "No se puede borrar ni modificar el registro de Código \"5\": otros datos se refieren a él", false},
+        CasoError{"UnicoSinDefinir",
+                  "CREATE TABLE TF1UNICO (NOMBREBANCO VARCHAR(20), CONSTRAINT INTEG_502 UNIQUE (NOMBREBANCO));;"
+                  "INSERT INTO TF1UNICO (NOMBREBANCO) VALUES ('CAJA')",
+                  "INSERT INTO TF1UNICO (NOMBREBANCO) VALUES ('CAJA')",
+                  "Ya existe un registro con el valor \"CAJA\" en el campo \"Nombre del banco\"", false},
+        CasoError{"TextoDemasiadoLargo", "",
+                  "INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (904, "
+                  "'12345678901234567890123456789012345678901234567890123456789012345678901234567890X')",
+                  "El texto es demasiado largo para su campo: tiene 81 caracteres y caben 80", false},
+        CasoError{"NumeroDemasiadoGrande", "", "INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (99999999999, 'X')",
+                  "Un número es demasiado grande para su campo", false},
         CasoError{"ClavePrimariaColor", "INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (901, 'A')",
                   "INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (901, 'B')", "El código ya existe", false},
         CasoError{"ClavePrimariaArticulo", "INSERT INTO TARTICULO (CODIGO) VALUES ('F1ART')",
@@ -122,9 +145,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "El albarán ya está contenido en una factura y no se puede modificar", false},
         CasoError{"ExcepcionClienteNoExiste", "", "EXECUTE BLOCK AS BEGIN EXCEPTION ECLIENTENOEXISTE; END",
                   "El Cliente no existe", false},
+        // An empty required column: the user is told to fill it, by its caption.
         CasoError{"NuloEnColumnaObligatoria", "", "INSERT INTO TTALLA (CODIGO) VALUES (NULL)",
-                  "El valor \"*** null ***\" no es válido para el campo \"CODIGO\"", false}),
+                  "El campo 'Código' debe tener un valor", false}),
     [](const ::testing::TestParamInfo<CasoError> &i) { return std::string(i.param.nombre); });
+
+// In Basque the sentence and the field's caption are Basque; the value is the user's.
+TEST_F(UUtil2Db, EngineRefusalsAreToldInTheWorkstationLanguage)
+{
+    db.executeSql(QStringLiteral("INSERT INTO TARTICULO (CODIGO) VALUES ('F1EUS')"));
+    db.executeSql(QStringLiteral("INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (905, 'C')"));
+    const DbError e = errorDe(QStringLiteral("INSERT INTO TARTICULOALMACEN (C_ARTICULO, C_COLOR, C_ALMACEN) VALUES ('F1EUS', 905, 77)"));
+    auto previo = TIdioma::instalar(std::make_unique<TIdioma>(QStringLiteral("EUS")));
+    const QString t = traduccion(e);
+    TIdioma::instalar(std::move(previo));
+    EXPECT_EQ(t, QStringLiteral("Ez dago \"77\" balioa duen erregistrorik \"Biltegia\" eremurako"));
+}
 
 TEST_F(UUtil2Db, UserExceptionOutsideTheTableShowsTheServerText)
 {

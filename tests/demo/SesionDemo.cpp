@@ -138,6 +138,13 @@ int UsuarioDemo::execDialog(QDialog &d)
     Manejador m = m_manejadores.value(nombre);
     if (!m)
         m = m_manejadores.value(clase);
+    if (alMostrar) {
+        d.show();
+        QApplication::processEvents();
+        alMostrar(d);
+    }
+    if (!m)
+        m = porDefecto;
     if (m)
         return m(d);
     d.show();
@@ -169,7 +176,6 @@ void SesionDemo::SetUp()
                 if (v.contains(viejo))
                     ini.WriteString(seccion, clave, v.replace(viejo, m_demo));
             }
-        ini.WriteString(QStringLiteral("CONFIG"), QStringLiteral("Idioma"), idioma);
         ASSERT_TRUE(ini.UpdateFile()) << qPrintable(ini.ErrorString());
     }
     {
@@ -187,6 +193,17 @@ void SesionDemo::SetUp()
         fiscal.disconnect();
     }
 
+    arranca();
+}
+
+void SesionDemo::arranca()
+{
+    {
+        IniFile ini(m_ini, false);
+        ini.WriteString(QStringLiteral("CONFIG"), QStringLiteral("Idioma"), idioma);
+        ASSERT_TRUE(ini.UpdateFile()) << qPrintable(ini.ErrorString());
+    }
+    const QString base = tmp.path();
     TArranque::Opciones opciones;
     // The program folder holds the sample printer templates, as the build puts them beside it.
     opciones.dirPrograma = QDir(base).filePath(QStringLiteral("programa"));
@@ -235,6 +252,18 @@ void SesionDemo::SetUp()
 }
 
 void SesionDemo::TearDown()
+{
+    para();
+}
+
+void SesionDemo::reinicia(const QString &nuevoIdioma)
+{
+    para();
+    idioma = nuevoIdioma;
+    arranca();
+}
+
+void SesionDemo::para()
 {
     delete m_vigilante;
     m_vigilante = nullptr;

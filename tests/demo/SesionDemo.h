@@ -57,6 +57,12 @@ public:
     // Answers queued and not used yet, as "text" each.
     QStringList pendientes() const;
 
+    // Sees every window the program opens, shown, before its handler (or the default Cancel) runs:
+    // a walk that looks at each screen sets it.
+    std::function<void(QDialog &)> alMostrar;
+    // Drives a window no handler is set for (default: shown, then closed with Cancel).
+    Manejador porDefecto;
+
     Visto visto;
     // Windows being driven now (a modal one among them is no stray window).
     QList<QDialog *> enCurso;
@@ -82,6 +88,9 @@ class SesionDemo : public ::testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Ends the program and starts it again on the same folder, in `idioma`: what a user does after
+    // changing the workstation's language. Check HasFatalFailure() afterwards.
+    void reinicia(const QString &idioma);
 
     // The workstation's language before start ("ESP", "EUS"); set it in a derived SetUp before
     // calling SesionDemo::SetUp.
@@ -119,6 +128,9 @@ protected:
     QTemporaryDir tmp;
 
 private:
+    void arranca();
+    void para();
+
     QString m_demo;
     QString m_ini;
     int m_empresa = 0, m_ejercicio = 0;

@@ -433,8 +433,11 @@ TEST_F(Ventanas, TheLanguageIsChosenByNameAndAppliesAtOnce)
     const struct {
         QStringList nombres;   // offered by the window the choice is made in
         const char *codigo, *titulo;
-    } casos[] = {{{QStringLiteral("Castellano"), QStringLiteral("Euskera")}, "EUS", "Tokiko konfigurazioa"},
-                 {{QStringLiteral("Gaztelania"), QStringLiteral("Euskara")}, "ESP", "Configuración Local"}};
+        const char *aviso;   // told in the new language: the main window changes at the next start
+    } casos[] = {{{QStringLiteral("Castellano"), QStringLiteral("Euskera")}, "EUS", "Tokiko konfigurazioa",
+                  "menu nagusia programa berriro abiarazten duzun hurrengoan aldatuko da"},
+                 {{QStringLiteral("Gaztelania"), QStringLiteral("Euskara")}, "ESP", "Configuración Local",
+                  "el menú principal cambiará la próxima vez que inicie el programa"}};
     auto previo = TIdioma::instalar(std::make_unique<TIdioma>(QStringLiteral("ESP")));
     for (const auto &caso : casos) {
         SCOPED_TRACE(caso.codigo);
@@ -447,6 +450,7 @@ TEST_F(Ventanas, TheLanguageIsChosenByNameAndAppliesAtOnce)
                 nombres << idioma->itemText(i);
             EXPECT_EQ(nombres, caso.nombres);
             idioma->setCurrentIndex(idioma->findData(QString::fromLatin1(caso.codigo)));
+            dialogos->answerBox(MsgBox::IdOk, QString::fromUtf8(caso.aviso));
             c.BOk->click();
             EXPECT_EQ(c.result(), int(QDialog::Accepted));
         }

@@ -164,6 +164,34 @@ TEST_F(BrowseConsulta, PeriodFilterAndItsBadInput)
     EXPECT_EQ(codigos().size(), 8);
 }
 
+// A column that holds a time: the interval's last day counts whole, its midnight after it does not.
+TEST_F(BrowseConsulta, AnIntervalOfDaysTakesItsWholeLastDay)
+{
+    sql("UPDATE TCLIENTE SET FECHANACIMIENTO = '1/31/2024 23:59:00' WHERE CODIGO = 801");
+    sql("UPDATE TCLIENTE SET FECHANACIMIENTO = '2/1/2024 00:00:00' WHERE CODIGO = 802");
+    sql("UPDATE TCLIENTE SET FECHANACIMIENTO = '1/1/2024 00:00:00' WHERE CODIGO = 803");
+    sql("UPDATE TCLIENTE SET FECHANACIMIENTO = '12/31/2023 23:59:59' WHERE CODIGO = 804");
+    b->setSQL({"SELECT A.CODIGO, A.RAZONSOCIAL, A.FECHANACIMIENTO FROM TCLIENTE A", "WHERE 1=1", "AND A.CODIGO >= 801",
+               "ORDER BY A.CODIGO"});
+    b->Releer();
+    const struct {
+        QDate desde, hasta;
+        QList<int> filas;
+    } casos[] = {
+        {QDate(2024, 1, 31), QDate(2024, 1, 31), {801}},
+        {QDate(2024, 1, 1), QDate(2024, 1, 31), {801, 803}},
+        {QDate(2024, 2, 1), QDate(2024, 2, 1), {802}},
+        {QDate(2023, 12, 31), QDate(2024, 1, 1), {803, 804}},
+    };
+    for (const auto &c : casos) {
+        b->CBPorPeriodo->setChecked(false);
+        b->DTPIni->setDate(c.desde);
+        b->DTPFin->setDate(c.hasta);
+        b->CBPorPeriodo->setChecked(true);
+        EXPECT_EQ(codigos(), c.filas) << c.desde.toString().toStdString() << " - " << c.hasta.toString().toStdString();
+    }
+}
+
 TEST_F(BrowseConsulta, ChangeTheDatabaseRefusesLeavesTheListAsItWas)
 {
     b->Origenes.insert("RAZONSOCIAL", "A.NO_EXISTE");
