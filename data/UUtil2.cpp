@@ -367,6 +367,12 @@ QString TextoRechazoMotor(const QString &mensaje)
     }
     if (mensaje.contains(QLatin1String("UNIQUE KEY"), Qt::CaseInsensitive) && !valores.isEmpty())
         return TraduceMensajeFmt(QStringLiteral("RSE_BD_UNICO_VALOR"), {dato, campo});
+    // The engine's first line names all three ("numeric overflow, or string truncation"): the
+    // line after it says which one happened.
+    if (mensaje.contains(QLatin1String("numeric value is out of range"), Qt::CaseInsensitive)
+        || mensaje.contains(QLatin1String("numeric overflow"), Qt::CaseInsensitive)
+               && !mensaje.contains(QLatin1String("string right truncation"), Qt::CaseInsensitive))
+        return TraduceMensaje(QStringLiteral("RSE_BD_NUMERO_GRANDE"));
     if (mensaje.contains(QLatin1String("string right truncation"), Qt::CaseInsensitive)
         || mensaje.contains(QLatin1String("string truncation"), Qt::CaseInsensitive)) {
         static const QRegularExpression longitud(QStringLiteral("expected length (\\d+), actual (\\d+)"));
@@ -375,9 +381,6 @@ QString TextoRechazoMotor(const QString &mensaje)
             return TraduceMensajeFmt(QStringLiteral("RSE_BD_TEXTO_LARGO"), {m.captured(2), m.captured(1)});
         return TraduceMensaje(QStringLiteral("RSE_BD_TEXTO_LARGO_SIN_DATOS"));
     }
-    if (mensaje.contains(QLatin1String("numeric overflow"), Qt::CaseInsensitive)
-        || mensaje.contains(QLatin1String("numeric value is out of range"), Qt::CaseInsensitive))
-        return TraduceMensaje(QStringLiteral("RSE_BD_NUMERO_GRANDE"));
     if (mensaje.contains(QLatin1String("validation error for column"), Qt::CaseInsensitive)) {
         const QString columna = ExtraeTexto(mensaje, QStringLiteral("column "), QStringLiteral(" ,"));
         const QString v = ExtraeTexto(mensaje, QStringLiteral("value \""), QStringLiteral("\""));

@@ -105,7 +105,9 @@ struct DefConsulta {
     bool botones = false;   // the actions also as tool buttons
     QVariantMap impresion;
     const char *formAlta = nullptr;
-    QStringList ocultos;    // columns no list may show (secrets)
+    // Columns no list may show (secrets): the customer's web-shop password, in every list that
+    // reads the customers' columns.
+    QStringList ocultos = {QStringLiteral("PASSWORDENLACE")};
     bool codigoSiempre = false;   // the code is the result in management mode too
 };
 

@@ -1,6 +1,7 @@
 #include "platform/ui/DBGrid.h"
 
 #include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
 #include "platform/ui/DataSetModel.h"
 #include "platform/ui/DialogService.h"
 
@@ -70,16 +71,26 @@ void DBGrid::applyWidths()
 
 int DBGrid::minimumColumnWidth(int column) const
 {
-    // The title, with room for the sort marker, and the values of the first rows (the ones in sight
-    // when the grid opens; a long text is cut past 40 characters as before).
+    // The title, with room for the sort marker, and a value of the column's kind read whole: codes
+    // and figures by their size, never by reading rows (a list may hold 100,000 of them, and a
+    // row's calculated values are the dataset's to compute when it needs them).
     const QFontMetrics titulo(horizontalHeader()->font());
     int w = titulo.horizontalAdvance(m_model->headerData(column, Qt::Horizontal).toString()) + 24;
-    const QFontMetrics fm(font());
-    const int tope = 40 * fm.averageCharWidth();
-    const int filas = qMin(m_model->rowCount(), kFilasMedidas);
-    for (int r = 0; r < filas; ++r)
-        w = qMax(w, qMin(tope, fm.horizontalAdvance(m_model->data(m_model->index(r, column)).toString()) + 12));
-    return w;
+    const Field *f = m_model->fieldAt(column);
+    if (!f)
+        return w;
+    int caracteres = 0;
+    if (fieldtype::isText(f->dataType()))
+        caracteres = f->size() > 0 ? qMin(f->size(), kCaracteresCodigo) : 0;
+    else if (fieldtype::isFloat(f->dataType()))
+        caracteres = 8;
+    else if (fieldtype::isInteger(f->dataType()))
+        caracteres = 6;
+    else if (f->dataType() == FieldType::DateTime)
+        caracteres = 17;
+    else if (fieldtype::isDateTime(f->dataType()))
+        caracteres = 10;
+    return qMax(w, caracteres * fontMetrics().averageCharWidth() + 12);
 }
 
 void DBGrid::followDataSet()

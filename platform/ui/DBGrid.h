@@ -22,10 +22,10 @@ public:
     void setReadOnly(bool r);
     bool isReadOnly() const { return m_readOnly; }
     // Applies the fields' display widths (characters) to the columns, each at least as wide as its
-    // title and the values of its first rows.
+    // title and a value of its kind (a code of up to kCaracteresCodigo characters read whole).
     void applyWidths();
     int minimumColumnWidth(int column) const;
-    static constexpr int kFilasMedidas = 30;
+    static constexpr int kCaracteresCodigo = 20;
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;

@@ -24,7 +24,7 @@ TEST(PresentacionCampos, AColumnShowsItsCaptionNeverItsName)
     } casos[] = {
         // No label, the name itself or its prettified form: the column's own caption.
         {"C_CIERRE", "", "Cierre", "Itxiera"},
-        {"REFPEDIDOCLIENTE", "Refpedidocliente", "Ref. pedido cliente", "Bezeroaren eskaeraren erref."},
+        {"REFPEDIDOCLIENTE", "Refpedidocliente", "Ref. pedido cliente", "Bezeroaren eskaera-erref."},
         {"NOMBREBANCO", "NOMBREBANCO", "Nombre del banco", "Bankuaren izena"},
         {"IDTBAI", "Idtbai", "Identificador TicketBAI", "TicketBAI identifikatzailea"},
         {"FECHANACIMIENTO", "F.Nacimiento", "F. nacimiento", "Jaiotza data"},

@@ -131,10 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "INSERT INTO TF1UNICO (NOMBREBANCO) VALUES ('CAJA')",
                   "INSERT INTO TF1UNICO (NOMBREBANCO) VALUES ('CAJA')",
                   "Ya existe un registro con el valor \"CAJA\" en el campo \"Nombre del banco\"", false},
-        CasoError{"TextoDemasiadoLargo", "",
-                  "INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (904, "
-                  "'12345678901234567890123456789012345678901234567890123456789012345678901234567890X')",
-                  "El texto es demasiado largo para su campo: tiene 81 caracteres y caben 80", false},
+        CasoError{"TextoDemasiadoLargo", "", "INSERT INTO TTALLA (CODIGO, DA) VALUES ('F1', '1234567')",
+                  "El texto es demasiado largo para su campo: tiene 7 caracteres y caben 6", false},
         CasoError{"NumeroDemasiadoGrande", "", "INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (99999999999, 'X')",
                   "Un número es demasiado grande para su campo", false},
         CasoError{"ClavePrimariaColor", "INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (901, 'A')",
@@ -259,7 +257,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoEntradas{"ValorNoValido",
                      {{9732, 0, QStringLiteral("")},
                       {13059, -625, QStringLiteral("validation error for column PRECIO, value \"abc\"")}},
-                     "El valor \"abc\" no es válido para el campo \"PRECIO\"", 0},
+                     // The field by its caption, never its column name.
+                     "El valor \"abc\" no es válido para el campo \"Precio\"", 0},
         CasoEntradas{"SinReglaDevuelveCodigo", {{9735, 0, QStringLiteral("x")}, {13059, -1, QStringLiteral("y")}}, "",
                      9735}),
     [](const ::testing::TestParamInfo<CasoEntradas> &i) { return std::string(i.param.nombre); });

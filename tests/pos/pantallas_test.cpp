@@ -282,6 +282,8 @@ protected:
             Field *f = m->fieldAt(c);
             if (!f)
                 continue;
+            if (f->fieldName().contains(QLatin1String("PASSWORD"), Qt::CaseInsensitive))
+                hallazgo(QStringLiteral("contraseña a la vista en \"%1\"").arg(titulo));
             // Codes, figures and dates are read whole: a cut one reads as another.
             const bool entero = !fieldtype::isText(f->dataType()) || f->size() <= 20;
             const QFontMetrics fv(g.font());

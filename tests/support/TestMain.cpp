@@ -11,7 +11,8 @@ int main(int argc, char **argv)
     // The platform reads its screen from a file when the application starts; the file is this
     // process's own (the programs it starts inherit it) and goes when it ends.
     QString configuracion;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    const QByteArray plataforma = qgetenv("QT_QPA_PLATFORM");
+    if (plataforma.isEmpty() || plataforma == "offscreen") {
         configuracion = QDir::temp().filePath(QStringLiteral("qv-pantalla-%1.json").arg(QCoreApplication::applicationPid()));
         QFile f(configuracion);
         if (f.open(QIODevice::WriteOnly))

@@ -53,9 +53,10 @@ protected:
             r << q["CODIGO"].asInteger();
         return r;
     }
+    // The quick filter's entry of a field, by the caption the list shows for it.
     void campoFiltro(const QString &nombre)
     {
-        b->CBFiltroRS->setCurrentIndex(b->CBFiltroRS->findText(nombre));
+        b->CBFiltroRS->setCurrentIndex(b->CBFiltroRS->findText(b->QDatos->fieldByName(nombre)->displayLabel()));
     }
     QString filtra(const QString &texto)
     {
@@ -125,7 +126,7 @@ TEST_F(BrowseConsulta, BooleanFilterRewritesItsLine)
 
 TEST_F(BrowseConsulta, BadRangesAreRefusedWithTheListAsItWas)
 {
-    b->CBFiltroNumerico->setCurrentIndex(b->CBFiltroNumerico->findText("CODIGO"));
+    b->CBFiltroNumerico->setCurrentIndex(b->CBFiltroNumerico->findText(b->QDatos->fieldByName("CODIGO")->displayLabel()));
     b->ENumericoInicial->setText("10");
     b->ENumericoFinal->setText("5");
     dialogos->answerBox(MsgBox::IdOk, "El valor inical 10 debe ser menor o igual al final 5");
@@ -213,7 +214,7 @@ TEST_F(BrowseConsulta, OrderingByACalculatedColumnIsRefused)
     b->GuardaColumnas.Aplicar();
     const int cc = b->DBGDatos->dataModel()->columnOf("CALC");
     ASSERT_GE(cc, 0);
-    EXPECT_EQ(mensaje([&] { b->OrdenarPorTitulo(cc); }), "No se puede ordenar por el campo calculado \"CALC\"");
+    EXPECT_EQ(mensaje([&] { b->OrdenarPorTitulo(cc); }), "No se puede ordenar por el campo calculado \"Calc\"");
     EXPECT_EQ(b->Panel[0]->text(), "A.RAZONSOCIAL");
 }
 
@@ -247,7 +248,7 @@ TEST_F(BrowseTest, StoredSqlWithoutWhereOrOrderStillFiltersAndOrders)
     b.UsarEsteNombreDeFormulario = "FRBListaGuardada";
     b.show();
     ASSERT_TRUE(b.QDatos->active());
-    b.CBFiltroRS->setCurrentIndex(b.CBFiltroRS->findText("RAZONSOCIAL"));
+    b.CBFiltroRS->setCurrentIndex(b.CBFiltroRS->findText(b.QDatos->fieldByName("RAZONSOCIAL")->displayLabel()));
     b.EFiltroRS->setText("lasa");
     EXPECT_EQ(mensaje([&] { b.AplicarFiltroRapido(); }), QString());
     EXPECT_EQ(b.QDatos->rowCount(), 1);
