@@ -168,14 +168,17 @@ void TDMAcciones::AbrirFactura(int codigo)
     // The invoice is made and committed; its form comes with the invoice forms.
     if (!TRegistroVentanas::Disponible(QStringLiteral("TFRDatosFacturaCliente")))
         return;
-    TransactionGuard g(m_dm.connection().defaultTransaction());
+    Transaction &tx = m_dm.connection().defaultTransaction();
+    TransactionGuard g(tx);
     f.edit();
     auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRDatosFacturaCliente"), Owner);
     const int r = DialogService::instance().execDialog(*w);
     if (r == QDialog::Accepted) {
         if (f.isEditing())
             f.post();
-        g.commit();
+        // The form's OK commits what it did (the number, the receipts, the signed record).
+        if (tx.inTransaction())
+            g.commit();
     } else if (f.isEditing()) {
         f.cancel();
     }
