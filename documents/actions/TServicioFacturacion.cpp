@@ -1,6 +1,7 @@
 #include "documents/actions/TServicioFacturacion.h"
 
 #include "core/TIdioma.h"
+#include "core/TUtilMensajes.h"
 #include "documents/invoices/TServicioFactura.h"
 #include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
@@ -239,4 +240,10 @@ QVariantList TServicioFacturacion::ArgumentosResumen(const TResultadoFacturacion
 {
     const QString salto = QStringLiteral("\n");
     return {r.facturas, salto, r.albaranes, salto, r.clientes, salto, DisplayFormat::formatFloat(QStringLiteral(",#0.##"), r.importe)};
+}
+
+void TServicioFacturacion::MostrarResumen(Tipo tipo, const TResultadoFacturacion &r)
+{
+    TUtilMensajes::AvisoFmt(tipo == Venta ? QStringLiteral("WRN_AVISOFACTURACION") : QStringLiteral("WRN_AVISOFACTURACIONCOMPRA"),
+                            ArgumentosResumen(r));
 }

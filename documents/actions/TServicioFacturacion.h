@@ -59,6 +59,8 @@ public:
 
     // The arguments of WRN_AVISOFACTURACION: counts separated by line breaks, amount ",#0.##".
     static QVariantList ArgumentosResumen(const TResultadoFacturacion &r);
+    // The summary of a run as its window shows it: customers invoiced, or suppliers for purchases.
+    static void MostrarResumen(Tipo tipo, const TResultadoFacturacion &r);
 
 private:
     TResultadoFacturacion ejecutar(const QString &llamada, const QVariantList &params, const QList<QVariant> &marcar = {});
