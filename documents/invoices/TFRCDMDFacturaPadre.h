@@ -22,6 +22,7 @@ class DBEdit;
 class Query;
 class QGroupBox;
 class QLabel;
+class QTabWidget;
 class TDM;
 
 class TFRCDMDFacturaPadre : public TFRCDMasterDetail
@@ -54,6 +55,8 @@ public:
     DBCheckBox *DBCExentaRecargo = nullptr;
     DBEdit *DBEParte = nullptr;
     QLabel *LNombreParte = nullptr;
+    QTabWidget *PCAdicional = nullptr;   // pages beside the header: remarks, corrective data
+    QWidget *TSObservaciones = nullptr;
     QPushButton *BTBuscarParte = nullptr;
     QAction *AcVerAlbaranes, *AcVerDetalles, *AcReleer;
     QMenu *PopupDetalles = nullptr;

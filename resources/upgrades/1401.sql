@@ -669,5 +669,10 @@ END^
 SET TERM ; ^
 COMMIT WORK;
 
+/* The description of the invoices' TicketBAI records: a shop sells goods, the seeded text said
+   services. A description the company typed is kept. */
+UPDATE TEMPRESA_EJERCICIO SET DESCRIPCIONFACTURATBAI = 'VENTA DE ARTÍCULOS' WHERE DESCRIPCIONFACTURATBAI = 'SERVICIOS';
+COMMIT WORK;
+
 insert into tversiones (codigo, descripcion, fechaAPLICACION) values ('V 1.4.01','FACTURAS: IVA POR TIPO, BORRADO, FECHAS Y ABONOS', '12/14/26');
 COMMIT WORK;
