@@ -92,9 +92,8 @@ void TFRCDMDFactura::ComprobarFactura()
 {
     if (TablaDatos->fieldValue(QStringLiteral("C_SERIE")).toString().trimmed().isEmpty())
         throw DataSetError(TraduceMensaje(ClaveSerieIncorrecta));
-    DataSet &partes = CampoAsociacion == QLatin1String("C_CLIENTE") ? static_cast<DataSet &>(dm.TCliente)
-                                                                     : static_cast<DataSet &>(dm.TProveedores);
-    if (!ExisteEnTabla(TablaDatos->findField(CampoAsociacion), partes, QStringLiteral("CODIGO")))
+    if (!ExisteCodigo(CampoAsociacion == QLatin1String("C_CLIENTE") ? QStringLiteral("TCLIENTE") : QStringLiteral("TPROVEEDOR"),
+                      CampoAsociacion))
         throw DataSetError(TraduceMensaje(ClaveParteIncorrecta));
     TFRCDMDFacturaPadre::ComprobarFactura();
     // Numbers and dates of a series run together: a number not typed yet is the series' next.

@@ -411,11 +411,19 @@ void TFRCDMDFacturaPadre::HabilitarDetalle(bool habilitar)
         DBGDesglose->setEnabled(habilitar);
 }
 
+bool TFRCDMDFacturaPadre::ExisteCodigo(const QString &tabla, const QString &campo)
+{
+    const QVariant codigo = TablaDatos->fieldValue(campo);
+    // Read by key: a row added at another workstation since the tables were opened exists.
+    return !codigo.isNull()
+           && dm.connection().selectValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CODIGO = ?").arg(tabla), {codigo}).toInt() > 0;
+}
+
 void TFRCDMDFacturaPadre::ComprobarFactura()
 {
-    if (!ExisteEnTabla(TablaDatos->findField(QStringLiteral("C_FORMAPAGO")), dm.TFormaPago, QStringLiteral("CODIGO")))
+    if (!ExisteCodigo(QStringLiteral("TFORMAPAGO"), QStringLiteral("C_FORMAPAGO")))
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ALB_FORMAPAGO_INCORRECTA")));
-    if (!ExisteEnTabla(TablaDatos->findField(QStringLiteral("C_DIVISA")), dm.TDivisa, QStringLiteral("CODIGO")))
+    if (!ExisteCodigo(QStringLiteral("TDIVISA"), QStringLiteral("C_DIVISA")))
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ALB_DIVISA_INCORRECTA")));
 }
 
