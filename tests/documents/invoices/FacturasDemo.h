@@ -136,6 +136,15 @@ protected:
         });
     }
 
+    // The window fits a 1366 x 768 screen, however small it may be made, with `ok` visible in it.
+    static bool cabeEnPantalla(QDialog &d, QWidget &ok)
+    {
+        const QSize minimo = d.minimumSizeHint();
+        const QRect boton(ok.mapTo(&d, QPoint(0, 0)), ok.size());
+        return d.frameGeometry().width() <= 1366 && d.frameGeometry().height() <= 768 && minimo.width() <= 1366
+               && minimo.height() <= 768 && ok.isVisible() && d.rect().contains(boton);
+    }
+
     // The boxes shown, one per line, for a failure's message.
     static QString avisos(const qvtest::Visto &v) { return v.avisos.join(QLatin1Char('\n')); }
 };
