@@ -1,7 +1,7 @@
 // Customer invoices on the demo as the back office makes them: "Facturar" on one note of the notes
 // list makes the invoice the invoicing run makes, once; the VAT and surcharge of an invoice are
-// rounded once per rate, and its stored row, its printed copy (with the series of its TicketBAI
-// record, the identifier and a QR that reads back) and its signed record state the same figures;
+// rounded once per rate, and its stored row, its printed copy (with the issuer's address, the
+// series of its TicketBAI record, the identifier and a QR that reads back) and its signed record state the same figures;
 // every signed invoice has its record's file and waits as pending until it is sent.
 #include "FacturasDemo.h"
 
@@ -158,6 +158,7 @@ TEST_F(FacturasDemoTest, OneNoteInvoicedFromTheNotesListMakesTheRunsInvoiceOnce)
 TEST_F(FacturasDemoTest, VatAndSurchargeAreRoundedOncePerRateInTheRowThePrintAndTheRecord)
 {
     conRecibos();
+    sql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET DOMICILIO = 'KALE NAGUSIA 5', CPOSTAL = 20001, POBLACION = 'DONOSTIA'"));
     struct Caso {
         int cliente;
         int lineas;
@@ -205,7 +206,8 @@ TEST_F(FacturasDemoTest, VatAndSurchargeAreRoundedOncePerRateInTheRowThePrintAnd
         QString texto, qr;
         imprime(f, texto, qr);
         const QString serie = QStringLiteral("FR-%1-A").arg(r[7].toInt());
-        for (const QString &t : {QString::fromUtf8(c.textoIva), QString::fromUtf8(c.textoTotal),
+        for (const QString &t : {QString::fromUtf8(c.textoIva), QString::fromUtf8(c.textoTotal), QStringLiteral("KALE NAGUSIA 5"),
+                                 QStringLiteral("20001 DONOSTIA"),
                                  QStringLiteral("Nº %1/%2").arg(serie).arg(numero), QStringLiteral("TicketBAI"), r[4].toString()})
             EXPECT_TRUE(texto.contains(t)) << t.toStdString() << "\n" << texto.toStdString();
         if (c.textoRecargo)

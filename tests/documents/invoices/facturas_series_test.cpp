@@ -10,13 +10,16 @@
 #include "documents/invoices/TFRDatosFacturaCliente.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DBCheckBox.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/DBRadioGroup.h"
+#include "platform/ui/DataSetModel.h"
 #include "platform/ui/DialogService.h"
 
 #include <QDate>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -162,12 +165,13 @@ TEST_F(FacturasSeriesTest, TheSuppliersOwnNumberIsStoredOncePerSupplier)
     EXPECT_TRUE(textosAjenos(v2).isEmpty()) << qPrintable(textosAjenos(v2).join(u'\n'));
 }
 
-// The customer invoice as "Nuevo" opens it: the customer's name beside the code, remarks and the
+// The customer invoice as "Nuevo" opens it: the customer's name beside the code, the default VAT
+// rate proposed for all the lines, size columns named after the line's article, remarks and the
 // corrective data typed by hand (incomplete data refused in words), the frame within 1366 x 768
 // with its buttons visible.
 TEST_F(FacturasSeriesTest, CustomerInvoiceWindowTakesRemarksAndCorrectiveDataAndFitsTheScreen)
 {
-    QString nombre, incompleta;
+    QString nombre, incompleta, ivaPropuesto, tallaB;
     bool cabe = false;
     const Visto v = desdeLista(QStringLiteral("AcFacturas"), QStringLiteral("AcAlta"), QStringLiteral("TFRDatosFacturaCliente"), [&](QDialog &d) {
         auto &f = static_cast<TFRDatosFacturaCliente &>(d);
@@ -175,6 +179,24 @@ TEST_F(FacturasSeriesTest, CustomerInvoiceWindowTakesRemarksAndCorrectiveDataAnd
         f.TablaDatos->setFieldValue(QStringLiteral("C_SERIE"), QStringLiteral("B"));
         qvtest::escribe(d, QStringLiteral("DBEParte"), QStringLiteral("2"));
         nombre = f.LNombreParte->text();
+        // One VAT type for every line: the default type's rate is proposed.
+        usuario().alAbrir(QStringLiteral("TFrInsertaCantidad"), [&](QDialog &n) {
+            if (auto *e = n.findChild<QLineEdit *>(QStringLiteral("NECantidad")))
+                ivaPropuesto = e->text();
+            return int(QDialog::Rejected);
+        });
+        qvtest::pulsaEn(d, QStringLiteral("BTCambiarIva"));
+        // A line of an article sized S..XXL: the size columns take its sizes' names.
+        Query &l = *f.QDtFactura;
+        l.append();
+        l[QStringLiteral("C_ARTICULO")].setValue(QStringLiteral("CAM001"));
+        l[QStringLiteral("TB")].setValue(1);
+        l[QStringLiteral("PRECIO")].setValue(11.57);
+        l.post();
+        DataSetModel *m = f.DBGDetalles->dataModel();
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->fieldAt(c) && m->fieldAt(c)->fieldName() == QLatin1String("TB"))
+                tallaB = m->headerData(c, Qt::Horizontal).toString().trimmed();
         qvtest::escribe(d, QStringLiteral("DBEObservaciones"), QStringLiteral("DEVOLUCION DE TALLAS"));
         qvtest::escribe(d, QStringLiteral("DBEAuxiliar"), QStringLiteral("PEDIDO WEB 12"));
         f.PCAdicional->setCurrentIndex(1);
@@ -192,6 +214,8 @@ TEST_F(FacturasSeriesTest, CustomerInvoiceWindowTakesRemarksAndCorrectiveDataAnd
     });
     EXPECT_TRUE(cabe);
     EXPECT_EQ(nombre, QStringLiteral("MARIA GARCIA LOPEZ"));
+    EXPECT_EQ(ivaPropuesto, QStringLiteral("21,00"));
+    EXPECT_EQ(tallaB, QStringLiteral("M"));
     EXPECT_TRUE(incompleta.contains(QStringLiteral("Una factura rectificativa necesita su código, su tipo"))) << qPrintable(incompleta);
     const Row r = fila(QStringLiteral("SELECT OBSERVACIONES, AUXILIARFACTURA, RECTIFICATIVA, CODIGORECTIFICATIVA, TIPORECTIFICATIVA, "
                                       "SERIEFACTURARECTIFICADA, NUMEROFACTURARECTIFICADA FROM TFACTURA WHERE C_SERIE = 'B'"));
