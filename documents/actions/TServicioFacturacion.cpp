@@ -27,20 +27,24 @@ QString marcas(int n, bool venta)
                  : QStringLiteral("UPDATE TPEDIDO SET SELECCION = 1 WHERE C_FACTURAPAGO IS NULL AND CODIGO IN (%1)").arg(q.join(QLatin1Char(',')));
 }
 
-Row primeraFila(Connection &db, const QString &sql, const QVariantList &p, QList<FieldDef> *defs = nullptr)
+// The rows of a query (at most `limite`, -1 all) in the open transaction, or a read-only one.
+QList<Row> filas(Connection &db, const QString &sql, const QVariantList &p, int limite = -1)
 {
     Statement st(db, db.defaultTransaction().inTransaction() ? &db.defaultTransaction() : nullptr);
     st.prepare(sql);
     for (int i = 0; i < p.size(); ++i)
         st.setParam(i, p[i]);
     st.execute();
-    if (defs)
-        *defs = st.fields();
-    Row r;
-    if (!st.fetch(r))
-        r.clear();
+    QList<Row> r;
+    st.fetchRows(r, limite);
     st.close();
     return r;
+}
+
+Row primeraFila(Connection &db, const QString &sql, const QVariantList &p)
+{
+    const QList<Row> r = filas(db, sql, p, 1);
+    return r.isEmpty() ? Row() : r.first();
 }
 
 } // namespace
@@ -161,32 +165,21 @@ QList<QVariant> TServicioFacturacion::seriesPendientes(const QList<QVariant> &al
 {
     const QString tabla = m_tipo == Venta ? QStringLiteral("TALBARAN") : QStringLiteral("TPEDIDO");
     const QString enlace = m_tipo == Venta ? QStringLiteral("C_FACTURA") : QStringLiteral("C_FACTURAPAGO");
-    QList<Row> filas;
-    auto leer = [&](const QString &sql, const QVariantList &p) {
-        Statement st(m_db, m_db.defaultTransaction().inTransaction() ? &m_db.defaultTransaction() : nullptr);
-        st.prepare(sql);
-        for (int i = 0; i < p.size(); ++i)
-            st.setParam(i, p[i]);
-        st.execute();
-        QList<Row> r;
-        st.fetchRows(r, -1);
-        st.close();
-        filas += r;
-    };
+    QList<Row> leidas;
     if (albaranes.isEmpty()) {
-        leer(QStringLiteral("SELECT DISTINCT C_SERIE FROM %1 WHERE %2 IS NULL").arg(tabla, enlace), {});
+        leidas = filas(m_db, QStringLiteral("SELECT DISTINCT C_SERIE FROM %1 WHERE %2 IS NULL").arg(tabla, enlace), {});
     } else {
         for (int i = 0; i < albaranes.size(); i += kTrozo) {
             const QList<QVariant> trozo = albaranes.mid(i, kTrozo);
             QStringList q;
             for (int j = 0; j < trozo.size(); ++j)
                 q << QStringLiteral("?");
-            leer(QStringLiteral("SELECT DISTINCT C_SERIE FROM %1 WHERE %2 IS NULL AND CODIGO IN (%3)").arg(tabla, enlace, q.join(u',')),
-                 QVariantList(trozo.begin(), trozo.end()));
+            leidas += filas(m_db, QStringLiteral("SELECT DISTINCT C_SERIE FROM %1 WHERE %2 IS NULL AND CODIGO IN (%3)").arg(tabla, enlace, q.join(u',')),
+                            QVariantList(trozo.begin(), trozo.end()));
         }
     }
     QList<QVariant> series;
-    for (const Row &r : filas)
+    for (const Row &r : leidas)
         if (!r.isEmpty() && !series.contains(r[0]))
             series << r[0];
     return series;

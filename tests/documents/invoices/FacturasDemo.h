@@ -105,6 +105,13 @@ protected:
             sql(QString::fromLatin1(s));
     }
 
+    // Series B: moves stock, signs nothing.
+    void serieB()
+    {
+        sql(QStringLiteral("INSERT INTO TSERIE (CODIGO, DESCRIPCION, SNUMEROFACTURA, SNUMEROFACTURAPAGO, SNUMEROTICKET, SNUMEROLOTE, "
+                           "CONTABILIZARSTOCK, SUJETATBAI) VALUES ('B', 'SERIE B', 0, 0, 0, 0, 1, 0)"));
+    }
+
     int facturaDe(int nota, bool compra = false)
     {
         return valor(compra ? QStringLiteral("SELECT C_FACTURAPAGO FROM TPEDIDO WHERE CODIGO = ?")

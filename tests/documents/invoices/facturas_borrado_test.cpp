@@ -19,8 +19,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(FacturasDemo::SetUp());
         conRecibos();
-        sql(QStringLiteral("INSERT INTO TSERIE (CODIGO, DESCRIPCION, SNUMEROFACTURA, SNUMEROFACTURAPAGO, SNUMEROTICKET, SNUMEROLOTE, "
-                           "CONTABILIZARSTOCK, SUJETATBAI) VALUES ('B', 'SERIE B', 0, 0, 0, 0, 1, 0)"));
+        serieB();
     }
 
     // A note invoiced as the run invoices it, committed.

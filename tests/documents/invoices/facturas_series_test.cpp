@@ -35,8 +35,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(FacturasDemo::SetUp());
-        sql(QStringLiteral("INSERT INTO TSERIE (CODIGO, DESCRIPCION, SNUMEROFACTURA, SNUMEROFACTURAPAGO, SNUMEROTICKET, SNUMEROLOTE, "
-                           "CONTABILIZARSTOCK, SUJETATBAI) VALUES ('B', 'SERIE B', 0, 0, 0, 0, 1, 0)"));
+        serieB();
     }
 
     // The note invoiced through the run's "Facturar un albarán" on `fecha`.
