@@ -628,7 +628,11 @@ void TTFRBrowse::FormActivate()
             CBTablasMaster->clear();
             CBTablasMaster->addItems(FiltroMasterDetail->Descripciones());
             CBTablasMaster->setCurrentIndex(0);
-            DBGMaster->setDataSet(FiltroMasterDetail->at(0).TablaMaster);
+            // The master grid picks a row by its code and name: never every column of the
+            // master (a customer's web-shop password among them).
+            const TFiltroMasterDetail &f = FiltroMasterDetail->at(0);
+            DBGMaster->setDataSet(f.TablaMaster);
+            DBGMaster->dataModel()->setColumns({f.CampoMaster, f.AdicionalMaster});
             RxSBFiltroMD->setChecked(false);
             DBGMaster->setEnabled(false);
             EBusquedaClave1->setEnabled(false);

@@ -79,18 +79,20 @@ int DBGrid::minimumColumnWidth(int column) const
     const Field *f = m_model->fieldAt(column);
     if (!f)
         return w;
-    int caracteres = 0;
+    // Figures and dates are measured on digits, wider than the font's average character.
+    const QFontMetrics valores = fontMetrics();
+    int v = 0;
     if (fieldtype::isText(f->dataType()))
-        caracteres = f->size() > 0 ? qMin(f->size(), kCaracteresCodigo) : 0;
+        v = f->size() > 0 ? qMin(f->size(), kCaracteresCodigo) * valores.averageCharWidth() : 0;
     else if (fieldtype::isFloat(f->dataType()))
-        caracteres = 8;
+        v = valores.horizontalAdvance(QStringLiteral("-0.000,00"));
     else if (fieldtype::isInteger(f->dataType()))
-        caracteres = 6;
+        v = valores.horizontalAdvance(QStringLiteral("000000"));
     else if (f->dataType() == FieldType::DateTime)
-        caracteres = 17;
+        v = valores.horizontalAdvance(QStringLiteral("00/00/0000 00:00:00"));
     else if (fieldtype::isDateTime(f->dataType()))
-        caracteres = 10;
-    return qMax(w, caracteres * fontMetrics().averageCharWidth() + 12);
+        v = valores.horizontalAdvance(QStringLiteral("00/00/0000"));
+    return qMax(w, v + 12);
 }
 
 void DBGrid::followDataSet()
