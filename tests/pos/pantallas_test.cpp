@@ -67,34 +67,6 @@ const QStringList kConocidos = {
     QStringLiteral("AcAlbaranes/TTFRBrowseQuery/AcAlta/TFrDatosAlbaranVenta: "),
 };
 
-// Proper names, codes and words Basque shares with Spanish: the same in both languages.
-bool esNombreOCodigo(const QString &texto)
-{
-    static const QSet<QString> nombres{
-        QStringLiteral("TICKETBAI"), QStringLiteral("BATUZ"), QStringLiteral("ARABA"), QStringLiteral("BIZKAIA"),
-        QStringLiteral("GIPUZKOA"), QStringLiteral("BIZUM"), QStringLiteral("EXCEL"), QStringLiteral("CALC"),
-        QStringLiteral("OOO"), QStringLiteral("WINDOWS"), QStringLiteral("ANSI"), QStringLiteral("APPSTOCKTIENDAS"),
-        QStringLiteral("QV"), QStringLiteral("QV40"), QStringLiteral("ZEV"), QStringLiteral("OUTLOOK"),
-        QStringLiteral("SOFTWARE"), QStringLiteral("FAMILIA"), QStringLiteral("TARIFA"), QStringLiteral("CONTAPLUS"),
-        QStringLiteral("CONTAPRO"), QStringLiteral("SCPLUS"), QStringLiteral("MS"), QStringLiteral("DEMO"),
-        QStringLiteral("DENDA"), QStringLiteral("EMAIL"), QStringLiteral("WEB")};
-    static const QRegularExpression palabra(QStringLiteral("[A-Za-zÀ-ÿ0-9]+"));
-    if (std::none_of(texto.begin(), texto.end(), [](QChar c) { return c.isLetter(); }))
-        return true;
-    if (texto.contains(QLatin1String("://")) || texto.contains(u'@'))
-        return true;
-    bool alguna = false;
-    for (auto it = palabra.globalMatch(texto); it.hasNext();) {
-        const QString p = it.next().captured();
-        alguna = true;
-        const QString m = p.toUpper();
-        const bool codigo = (p == m && p.size() <= 6) || p.size() == 1;
-        if (!codigo && !nombres.contains(m) && !p.front().isDigit())
-            return false;
-    }
-    return alguna;
-}
-
 QString clave(const QString &t)
 {
     QString k = TIdioma::QuitaAcentos(t).remove(u'&').trimmed().toUpper();
@@ -180,7 +152,7 @@ protected:
         if (m_euskera) {
             const QSet<QString> es = m_espanol.value(m_ruta);
             for (const QString &t : textos)
-                if (es.contains(t) && !esNombreOCodigo(t))
+                if (es.contains(t) && !EsNombreOCodigo(t))
                     hallazgo(QStringLiteral("en castellano \"%1\"").arg(t));
         } else {
             QSet<QString> &es = m_espanol[m_ruta];
