@@ -8,6 +8,8 @@
 #include "data/TFRPral25TPV.h"
 #include "documents/RegistroDocumentos.h"
 #include "forms/framework/TTFRBrowse.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetModel.h"
 #include "platform/db/Connection.h"
 #include "platform/db/TransactionGuard.h"
 #include "platform/ini/IniFile.h"
@@ -183,6 +185,7 @@ void SesionDemo::SetUp()
         fiscal.connect();
         TransactionGuard g(fiscal.defaultTransaction());
         fiscal.executeSql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET RUTATBAI = REPLACE(RUTATBAI, ?, ?)"), {viejo, m_demo});
+        fiscal.executeSql(QStringLiteral("UPDATE TBANCO SET RUTANORMA = REPLACE(RUTANORMA, ?, ?)"), {viejo, m_demo});
         g.commit();
         fiscal.disconnect();
     }
@@ -395,6 +398,31 @@ void pulsaEn(QWidget &ventana, const QString &nombre)
     } else {
         FAIL() << "no hay " << nombre.toStdString() << " en " << ventana.objectName().toStdString();
     }
+    QApplication::processEvents();
+}
+
+void escribeEnRejilla(QWidget &ventana, const QString &rejilla, int fila, const QString &campo, const QString &texto)
+{
+    auto *g = ventana.findChild<DBGrid *>(rejilla);
+    ASSERT_NE(g, nullptr) << "no hay " << rejilla.toStdString() << " en " << ventana.objectName().toStdString();
+    const int columna = g->dataModel()->columnOf(campo);
+    ASSERT_GE(columna, 0) << "no hay columna " << campo.toStdString() << " en " << rejilla.toStdString();
+    ASSERT_LT(fila, g->model()->rowCount()) << rejilla.toStdString();
+    if (!ventana.isVisible())
+        ventana.show();
+    ventana.activateWindow();
+    (void)QTest::qWaitForWindowActive(&ventana, 1000);
+    const QModelIndex celda = g->model()->index(fila, columna);
+    g->setFocus(Qt::MouseFocusReason);
+    g->setCurrentIndex(celda);
+    QApplication::processEvents();
+    // The first key opens the cell's editor with the whole value replaced, as in a spreadsheet.
+    QTest::keyClicks(g, texto.left(1));
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    if (texto.size() > 1)
+        QTest::keyClicks(editor, texto.mid(1));
+    QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
 }
 
