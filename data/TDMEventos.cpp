@@ -30,6 +30,13 @@ void pon(DataSet &d, const char *campo, const QVariant &v)
     d[QString::fromLatin1(campo)].setValue(v);
 }
 
+// A new document is dated today unless its maker gave it a date.
+void fechaDeHoy(DataSet &d, const char *campo)
+{
+    if (Field *f = d.findField(QString::fromLatin1(campo)); f && f->isNull())
+        f->setValue(QDateTime(QDate::currentDate(), QTime(0, 0)));
+}
+
 } // namespace
 
 void TDM::codigoTrasInsertar(DataSet &d, const char *proc)
@@ -290,6 +297,7 @@ void TDM::CODIGOPOSTALSetText(Field &Sender, const QString &Text)
 
 void TDM::TPresupuestoAfterInsert(DataSet &d)
 {
+    fechaDeHoy(d, "FECHAPRESUPUESTO");
     if (!nuloOCero(d[kCodigo]))
         return;
     SugiereCodigo(d, d[kCodigo], SiguienteCodigo(QStringLiteral("PC_PRESUPUESTOSIGUIENTE")));
@@ -349,6 +357,7 @@ void TDM::TAlbaranAfterInsert(DataSet &d)
 {
     TDMPadre::TAlbaranAfterInsert(d);
     pon(d, "FECHAPEDIDO", QDateTime::currentDateTime());
+    fechaDeHoy(d, "FECHAALBARAN");
 }
 
 void TDM::TDtAlbaranCalcFields(DataSet &d)
@@ -414,6 +423,7 @@ void TDM::TPedidoAfterInsert(DataSet &d)
 {
     TDMPadre::TPedidoAfterInsert(d);
     pon(d, "C_SERIE", QStringLiteral("A"));
+    fechaDeHoy(d, "FECHAPEDIDO");
 }
 
 void TDM::TPedidoSUBTOTALGetText(Field &Sender, QString &Text, bool)

@@ -11,6 +11,7 @@
 #include "platform/ui/DialogService.h"
 #include "platform/ui/KeyFilter.h"
 #include "platform/ui/ProgressWindow.h"
+#include "platform/ui/FechaEdit.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -98,8 +99,8 @@ TFRExportarMasterRec::TFRExportarMasterRec(QWidget *owner) : TFRExperto(owner)
           "RBSerieCompras", "CBSerieCompras", 1);
     grupo(QStringLiteral("Bancos"), "GBBancos", RBTodasBancos, RBSerieBancos, CBSerieBancos, "RBTodasBancos", "RBSerieBancos",
           "CBSerieBancos", 2);
-    DEDesde = nombrar(new QDateEdit, "DEDesde");
-    DEHasta = nombrar(new QDateEdit, "DEHasta");
+    DEDesde = nombrar(new FechaEdit, "DEDesde");
+    DEHasta = nombrar(new FechaEdit, "DEHasta");
     for (QDateEdit *d : {DEDesde, DEHasta}) {
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));

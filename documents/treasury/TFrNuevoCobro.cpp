@@ -16,6 +16,7 @@
 #include "platform/db/Statement.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/FechaEdit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -62,7 +63,7 @@ void llenarNuevoCobro(QComboBox *c, Connection &db, const QString &sql)
 
 QDateEdit *fechaNuevoCobro(QWidget *p, const char *nombre)
 {
-    auto *d = new QDateEdit(QDate::currentDate(), p);
+    auto *d = new FechaEdit(QDate::currentDate(), p);
     d->setObjectName(QLatin1String(nombre));
     d->setCalendarPopup(true);
     return d;

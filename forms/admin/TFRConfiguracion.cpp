@@ -19,6 +19,7 @@
 #include "platform/ui/DataSetModel.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/KeyFilter.h"
+#include "platform/ui/FechaEdit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -119,9 +120,9 @@ TFRConfiguracion::TFRConfiguracion(QWidget *owner) : QDialog(owner), m_dm(&TUtil
     Pestana &dias = anadePestana(QStringLiteral("Dias N&o Naturales"), &d.TDiaNoNatural, {});
     dias.dias = true;
     auto *fd = qobject_cast<QFormLayout *>(dias.edicion->layout());
-    EDesde = new QDateEdit(QDate::currentDate(), dias.edicion);
+    EDesde = new FechaEdit(QDate::currentDate(), dias.edicion);
     EDesde->setObjectName(QStringLiteral("EDesde"));
-    EHasta = new QDateEdit(QDate::currentDate(), dias.edicion);
+    EHasta = new FechaEdit(QDate::currentDate(), dias.edicion);
     EHasta->setObjectName(QStringLiteral("EHasta"));
     CHSabados = new QCheckBox(QStringLiteral("Sábados"), dias.edicion);
     CHSabados->setObjectName(QStringLiteral("CHSabados"));

@@ -14,6 +14,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/FechaEdit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -114,9 +115,9 @@ void TTFRBrowseQuery::construyeGrupos()
     CBPorPeriodo->setObjectName(QStringLiteral("CBPorPeriodo"));
     CBFiltroFechas = new QComboBox(GBFiltroPeriodo);
     CBFiltroFechas->setObjectName(QStringLiteral("CBFiltroFechas"));
-    DTPIni = new QDateEdit(GBFiltroPeriodo);
+    DTPIni = new FechaEdit(GBFiltroPeriodo);
     DTPIni->setObjectName(QStringLiteral("DTPIni"));
-    DTPFin = new QDateEdit(GBFiltroPeriodo);
+    DTPFin = new FechaEdit(GBFiltroPeriodo);
     DTPFin->setObjectName(QStringLiteral("DTPFin"));
     for (QDateEdit *e : {DTPIni, DTPFin}) {
         e->setCalendarPopup(true);
