@@ -407,21 +407,25 @@ void escribeEnRejilla(QWidget &ventana, const QString &rejilla, int fila, const 
     ASSERT_NE(g, nullptr) << "no hay " << rejilla.toStdString() << " en " << ventana.objectName().toStdString();
     const int columna = g->dataModel()->columnOf(campo);
     ASSERT_GE(columna, 0) << "no hay columna " << campo.toStdString() << " en " << rejilla.toStdString();
-    ASSERT_LT(fila, g->model()->rowCount()) << rejilla.toStdString();
     if (!ventana.isVisible())
         ventana.show();
     ventana.activateWindow();
     (void)QTest::qWaitForWindowActive(&ventana, 1000);
-    const QModelIndex celda = g->model()->index(fila, columna);
+    // Entering the grid is what gives a new document its first line.
     g->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    ASSERT_LT(fila, g->model()->rowCount()) << rejilla.toStdString();
+    const QModelIndex celda = g->model()->index(fila, columna);
     g->setCurrentIndex(celda);
     QApplication::processEvents();
-    // The first key opens the cell's editor with the whole value replaced, as in a spreadsheet.
-    QTest::keyClicks(g, texto.left(1));
+    // The cell's editor opened as F2 or a double click opens it, its value replaced by the text.
+    g->edit(celda);
+    QApplication::processEvents();
     QWidget *editor = QApplication::focusWidget();
-    ASSERT_NE(editor, nullptr);
-    if (texto.size() > 1)
-        QTest::keyClicks(editor, texto.mid(1));
+    ASSERT_TRUE(editor && editor != g) << "la celda " << campo.toStdString() << " no se puede editar";
+    if (auto *le = qobject_cast<QLineEdit *>(editor))
+        le->selectAll();
+    QTest::keyClicks(editor, texto);
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
 }
