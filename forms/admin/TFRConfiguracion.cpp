@@ -355,15 +355,13 @@ void TFRConfiguracion::modoEdicion(bool editando)
     BAceptar->setEnabled(editando);
     BCancelar->setEnabled(editando);
     const bool vacia = p.tabla->isEmpty();
-    AcNuevo->setEnabled(!editando);
-    AcNuevo->setVisible(!p.sinNuevo);
-    AcBorrar->setVisible(!p.sinNuevo);
-    AcModificar->setVisible(!p.dias);
-    AcModificar->setEnabled(!editando && !vacia);
-    AcBorrar->setEnabled(!editando && !vacia);
+    // The tool bar keeps its buttons where they are on every tab: what a tab does not offer is
+    // disabled, never hidden, so no button ever stands where another was.
+    AcNuevo->setEnabled(!editando && !p.sinNuevo);
+    AcModificar->setEnabled(!editando && !vacia && !p.dias);
+    AcBorrar->setEnabled(!editando && !vacia && !p.sinNuevo);
     BCuotas->setVisible(p.transaccion);
     BCuotas->setEnabled(p.transaccion && editando);
-    AcVerCuotas->setVisible(p.transaccion && !editando);
     AcVerCuotas->setEnabled(p.transaccion && !editando && !vacia);
     if (!editando)
         actualizaTitulo();
