@@ -181,8 +181,9 @@ void TServicioNuevosArticulos::BorrarArticulo(const QList<int> &lineasCreadas)
     if (a.isEditing())
         a.cancel();
     const QString articulo = a[kCodigo].asString();
+    // A quantity still being typed is the user's: it is kept, and its line with it.
     if (m_lin.isEditing())
-        m_lin.cancel();
+        m_lin.post();
     BorrarLineasCero(m_dm.connection(), m_pedido ? QStringLiteral("TDETALLEPEDIDOCOMPRA") : QStringLiteral("TDETALLEPEDIDO"),
                      lineasCreadas);
     m_lin.refresh();

@@ -100,7 +100,7 @@ bool FechaEdit::aplicaTecleado()
     const QDate d = Interpreta(texto);
     if (!d.isValid() || d < minimumDate() || d > maximumDate() || (m_vacia.isValid() && d == m_vacia)) {
         muestraFecha();
-        DialogService::instance().messageBox(QStringLiteral("Atención"), Textos::texto("RSE_FECHA_NO_VALIDA", {texto}),
+        DialogService::instance().messageBox(QStringLiteral("Atención"), Textos::texto("RSE_FECHA_TECLEADA", {texto}),
                                              MsgBox::Ok | MsgBox::IconWarning);
         return false;
     }

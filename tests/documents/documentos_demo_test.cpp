@@ -1,0 +1,272 @@
+// What the back office's document windows promise besides prices and stock, tried on the demo as a
+// user does: a view changes nothing whatever is pressed; Escape does not throw typed work away
+// unasked; a receipt takes only what is pending and an empty one makes no note; a note moved to a
+// series without stock gives its stock back; the new-articles window cleans up only its own lines
+// and never deletes an article in use.
+#include "SemanaDemo.h"
+
+#include "platform/db/TransactionGuard.h"
+
+#include <QAbstractButton>
+#include <QTest>
+
+namespace {
+
+using qvtest::SemanaDemo;
+using qvtest::Stock;
+using qvtest::Visto;
+using qvtest::escribe;
+using qvtest::escribeEnRejilla;
+using qvtest::pulsaEn;
+
+class DocumentosDemo : public SemanaDemo
+{
+protected:
+    // Every value of a document and its lines, as text, read committed.
+    QString foto(const QString &cabecera, const QString &lineas, const QString &enlace, const QVariant &codigo)
+    {
+        Connection c(db().database(), QStringLiteral("SYSDBA"), QString());
+        c.connect();
+        QStringList r;
+        auto lee = [&](const QString &sql) {
+            Statement st(c);
+            st.prepare(sql);
+            st.setParam(0, codigo);
+            st.execute();
+            Row f;
+            while (st.fetch(f)) {
+                QStringList v;
+                for (const QVariant &x : f)
+                    v << x.toString();
+                r << v.join(u'|');
+            }
+        };
+        lee(QStringLiteral("SELECT * FROM %1 WHERE CODIGO = ?").arg(cabecera));
+        lee(QStringLiteral("SELECT * FROM %1 WHERE %2 = ? ORDER BY CODIGO").arg(lineas, enlace));
+        c.disconnect();
+        return r.join(u'\n');
+    }
+    // Runs `sql` on a second attachment and commits, as the administrator's other workstation does.
+    void enOtroPuesto(const QString &sql, const QVariantList &p = {})
+    {
+        Connection c(db().database(), QStringLiteral("SYSDBA"), QString());
+        c.connect();
+        {
+            TransactionGuard g(c.defaultTransaction());
+            c.executeSql(sql, p);
+            g.commit();
+        }
+        c.disconnect();
+    }
+};
+
+// "Ver" on each kind of document, then every button and action the window offers pressed in turn
+// (questions answered No, windows they open closed): nothing of the document changes and no table
+// is left in edit for the list to post later.
+TEST_F(DocumentosDemo, AViewChangesNothingWhateverIsPressed)
+{
+    const int compra = pedidoCompra();
+    const int venta = pedidoVenta(2, QStringLiteral("CAM001"), 1, {{QStringLiteral("TA"), QStringLiteral("1")}});
+    const int albaran = albaranTecleado(2, QStringLiteral("PAN001"), 3, {{QStringLiteral("TB"), QStringLiteral("1")}});
+    const int presupuesto = this->presupuesto(2, QStringLiteral("SUD001"), 5, {{QStringLiteral("TC"), QStringLiteral("1")}});
+    struct Caso {
+        const char *lista, *ventana, *cabecera, *lineas, *enlace;
+        int codigo;
+        DataSet *tabla;
+    } casos[] = {
+        {"AcPedidosCompra", "TFRDatosPedidoCompra", "TPEDIDOCOMPRA", "TDETALLEPEDIDOCOMPRA", "C_PEDIDOCOMPRA", compra, &dm().TPedidoCompra},
+        {"AcPedidosVenta", "TFRDatosPedidoVenta", "TPEDIDOVENTA", "TDETALLEPEDIDOVENTA", "C_PEDIDOVENTA", venta, &dm().TPedidoVenta},
+        {"AcAlbaranes", "TFrDatosAlbaranVenta", "TALBARAN", "TDETALLEALBARAN", "C_ALBARAN", albaran, &dm().TAlbaran},
+        {"AcPresupuestos", "TFRDatosPresupuesto", "TPRESUPUESTO", "TDETALLEPRESUPUESTO", "C_PRESUPUESTO", presupuesto, &dm().TPresupuesto},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.ventana);
+        const QString antes = foto(QString::fromLatin1(c.cabecera), QString::fromLatin1(c.lineas), QString::fromLatin1(c.enlace), c.codigo);
+        QStringList pulsados;
+        const Visto v = desdeLista(
+            QString::fromLatin1(c.lista), QStringLiteral("AcVer"), QString::fromLatin1(c.ventana),
+            [&](QDialog &d) {
+                QList<QObject *> controles;
+                for (QAbstractButton *b : d.findChildren<QAbstractButton *>())
+                    if (b->isVisible() && b->objectName() != QLatin1String("BBTOk") && b->objectName() != QLatin1String("BBTCancelar"))
+                        controles << b;
+                for (QAction *a : d.findChildren<QAction *>())
+                    if (a->objectName().startsWith(QLatin1String("Ac")))
+                        controles << a;
+                for (QObject *o : controles) {
+                    if (!d.isVisible())
+                        break;
+                    if (auto *b = qobject_cast<QAbstractButton *>(o); b && b->isEnabled()) {
+                        pulsados << b->objectName();
+                        b->click();
+                    } else if (auto *a = qobject_cast<QAction *>(o); a && a->isEnabled()) {
+                        pulsados << a->objectName();
+                        a->trigger();
+                    }
+                    QApplication::processEvents();
+                }
+                if (d.isVisible())
+                    pulsaEn(d, QStringLiteral("BBTOk"));
+                return d.result();
+            },
+            QStringLiteral("CODIGO"), c.codigo);
+        EXPECT_FALSE(pulsados.isEmpty());
+        EXPECT_EQ(foto(QString::fromLatin1(c.cabecera), QString::fromLatin1(c.lineas), QString::fromLatin1(c.enlace), c.codigo), antes)
+            << qPrintable(pulsados.join(u' ') + u'\n' + v.avisos.join(u'\n'));
+        EXPECT_FALSE(c.tabla->isEditing()) << "left in edit";
+        EXPECT_TRUE(textosAjenos(v).isEmpty()) << qPrintable(textosAjenos(v).join(u'\n'));
+    }
+}
+
+// Escape on a note with a customer and a line typed asks first; No keeps the window and its work,
+// Yes throws it away and nothing is stored. An untouched new note closes without a question.
+TEST_F(DocumentosDemo, EscapeAsksBeforeTypedWorkIsLost)
+{
+    const QVariant antes = valor(QStringLiteral("SELECT COUNT(*) FROM TALBARAN"));
+    bool abiertaTrasNo = false;
+    int preguntas = 0;
+    const Visto v = unDocumento(QStringLiteral("AcAlbaranes"), QStringLiteral("AcAlta"), QStringLiteral("TFrDatosAlbaranVenta"),
+                                [&](QDialog &d) {
+                                    escribe(d, QStringLiteral("DBECliente"), QStringLiteral("2"));
+                                    escribeEnRejilla(d, QStringLiteral("RxDBGrid1"), 0, QStringLiteral("C_ARTICULO"), QStringLiteral("PAN001"));
+                                    d.setFocus();
+                                    usuario().responde(QStringLiteral("Se perderán los datos introducidos"), MsgBox::IdNo);
+                                    QTest::keyClick(&d, Qt::Key_Escape);
+                                    abiertaTrasNo = d.isVisible() && d.result() == 0;
+                                    usuario().responde(QStringLiteral("Se perderán los datos introducidos"), MsgBox::IdYes);
+                                    QTest::keyClick(&d, Qt::Key_Escape);
+                                });
+    for (const QString &a : v.avisos)
+        preguntas += a.contains(QStringLiteral("Se perderán los datos introducidos"));
+    EXPECT_TRUE(abiertaTrasNo);
+    EXPECT_EQ(preguntas, 2) << qPrintable(v.avisos.join(u'\n'));
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TALBARAN")), antes);
+
+    // Opened and left at once: no question.
+    const Visto vacio = unDocumento(QStringLiteral("AcAlbaranes"), QStringLiteral("AcAlta"), QStringLiteral("TFrDatosAlbaranVenta"),
+                                    [&](QDialog &d) { QTest::keyClick(&d, Qt::Key_Escape); });
+    EXPECT_TRUE(vacio.avisos.filter(QStringLiteral("Se perderán")).isEmpty()) << qPrintable(vacio.avisos.join(u'\n'));
+}
+
+// A receipt accepted with nothing typed is refused and makes no note; the goods then come in two
+// deliveries, and the second "Pedido Completo" receives only what is still pending.
+TEST_F(DocumentosDemo, ReceiptTakesOnlyWhatIsPendingAndAnEmptyOneMakesNoNote)
+{
+    const Stock antes = stock(QStringLiteral("SUD001"), 5);
+    const int pedido = pedidoCompra();
+    auto abreYRecibe = [&] {
+        return unDocumento(QStringLiteral("AcPedidosCompra"), QStringLiteral("AcModificacion"), QStringLiteral("TFRDatosPedidoCompra"),
+                           [&](QDialog &d) {
+                               pulsaEn(d, QStringLiteral("BRecepcion"));
+                               pulsaEn(d, QStringLiteral("BBTOk"));
+                           },
+                           QStringLiteral("CODIGO"), pedido);
+    };
+    auto notas = [&] { return valor(QStringLiteral("SELECT COUNT(*) FROM TPEDIDO WHERE C_PEDIDOCOMPRA = ?"), {pedido}).toInt(); };
+    // Nothing typed: refused in the user's words, the window stays to be cancelled.
+    bool abierta = false;
+    usuario().alAbrir(QStringLiteral("TFRRecepcionMatCompra"), [&](QDialog &r) {
+        pulsaEn(r, QStringLiteral("BBTOk"));
+        abierta = r.result() != QDialog::Accepted;
+        return int(QDialog::Rejected);
+    });
+    const Visto vacia = abreYRecibe();
+    EXPECT_TRUE(abierta);
+    EXPECT_EQ(vacia.avisos.filter(QStringLiteral("No hay nada que recepcionar")).size(), 1) << qPrintable(vacia.avisos.join(u'\n'));
+    EXPECT_EQ(notas(), 0);
+    // First delivery: one sweatshirt in M, typed in the receipt's grid.
+    usuario().alAbrir(QStringLiteral("TFRRecepcionMatCompra"), [&](QDialog &r) {
+        r.show();
+        QApplication::processEvents();
+        escribeEnRejilla(r, QStringLiteral("DBGLineas"), 0, QStringLiteral("TBR"), QStringLiteral("1"));
+        pulsaEn(r, QStringLiteral("BBTOk"));
+        return r.result();
+    });
+    abreYRecibe();
+    Stock uno = antes;
+    uno.b += 1;
+    EXPECT_EQ(stock(QStringLiteral("SUD001"), 5), uno);
+    EXPECT_EQ(valor(QStringLiteral("SELECT FINALIZADO FROM TPEDIDOCOMPRA WHERE CODIGO = ?"), {pedido}).toInt(), 0);
+    // Second: the rest of the order, and only the rest.
+    usuario().alAbrir(QStringLiteral("TFRRecepcionMatCompra"), [&](QDialog &r) {
+        pulsaEn(r, QStringLiteral("BPedidoCompleto"));
+        pulsaEn(r, QStringLiteral("BBTOk"));
+        return r.result();
+    });
+    abreYRecibe();
+    usuario().quitar(QStringLiteral("TFRRecepcionMatCompra"));
+    Stock todo = antes;
+    todo.b += 2;
+    todo.c += 1;
+    EXPECT_EQ(stock(QStringLiteral("SUD001"), 5), todo) << "only the pending M and L came in";
+    EXPECT_EQ(valor(QStringLiteral("SELECT FINALIZADO FROM TPEDIDOCOMPRA WHERE CODIGO = ?"), {pedido}).toInt(), 1);
+    EXPECT_EQ(notas(), 2);
+}
+
+// A note moved in its window to a series that does not count stock gives its stock back; moved
+// back, it takes it again.
+TEST_F(DocumentosDemo, NoteMovedToASeriesWithoutStockGivesItBack)
+{
+    enOtroPuesto(QStringLiteral("INSERT INTO TSERIE (CODIGO, DESCRIPCION, SNUMEROFACTURA, SNUMEROFACTURAPAGO, SNUMEROTICKET, "
+                                "SNUMEROLOTE, CONTABILIZARSTOCK) VALUES ('N', 'SIN STOCK', 0, 0, 0, 0, 0)"));
+    const Stock antes = stock(QStringLiteral("PAN001"), 3);
+    const int albaran = albaranTecleado(2, QStringLiteral("PAN001"), 3, {{QStringLiteral("TB"), QStringLiteral("2")}});
+    Stock fuera = antes;
+    fuera.b -= 2;
+    ASSERT_EQ(stock(QStringLiteral("PAN001"), 3), fuera);
+    auto cambiaSerie = [&](const QString &serie) {
+        return unDocumento(QStringLiteral("AcAlbaranes"), QStringLiteral("AcModificacion"), QStringLiteral("TFrDatosAlbaranVenta"),
+                           [&](QDialog &d) {
+                               escribe(d, QStringLiteral("DBESerie"), serie);
+                               pulsaEn(d, QStringLiteral("BBTOk"));
+                           },
+                           QStringLiteral("CODIGO"), albaran);
+    };
+    const Visto v = cambiaSerie(QStringLiteral("N"));
+    EXPECT_EQ(stock(QStringLiteral("PAN001"), 3), antes) << qPrintable(v.avisos.join(u'\n'));
+    cambiaSerie(QStringLiteral("A"));
+    EXPECT_EQ(stock(QStringLiteral("PAN001"), 3), fuera);
+}
+
+// "Altas de Artículos" of a purchase note: an article that exists goes to its quantities with one
+// line per colour; closing removes the lines it made and left at 0, not a line the user had typed
+// at 0 before; "Artículo Incorrecto" refuses to delete an article that has stock.
+TEST_F(DocumentosDemo, NewArticlesCleanUpOnlyTheirOwnLinesAndKeepArticlesInUse)
+{
+    int nota = 0;
+    bool rechazado = false;
+    const Visto v = unDocumento(
+        QStringLiteral("AcGestionPedidosAbiertos"), QStringLiteral("AcAlta"), QStringLiteral("TFRDatosPedidoAbierto"), [&](QDialog &d) {
+            escribe(d, QStringLiteral("DBECliente"), QStringLiteral("1"));
+            escribeEnRejilla(d, QStringLiteral("DBGDetail"), 0, QStringLiteral("C_ARTICULO"), QStringLiteral("PAN001"));
+            escribeEnRejilla(d, QStringLiteral("DBGDetail"), 0, QStringLiteral("C_COLOR"), QStringLiteral("3"));
+            const auto altas = [&](QDialog &w) {
+                w.show();
+                QApplication::processEvents();
+                qvtest::teclea(w.findChild<QWidget *>(QStringLiteral("EC_Articulo")), QStringLiteral("CAM001"));
+                escribeEnRejilla(w, QStringLiteral("DBGLineas"), 0, QStringLiteral("TA"), QStringLiteral("2"));
+                usuario().responde(QStringLiteral("borrar este Registro"), MsgBox::IdYes);
+                pulsaEn(w, QStringLiteral("AcArticuloIncorrecto"));
+                rechazado = !valor(QStringLiteral("SELECT 1 FROM TARTICULO WHERE CODIGO = 'CAM001'")).isNull();
+                pulsaEn(w, QStringLiteral("BCerrar"));
+                return w.result();
+            };
+            usuario().alAbrir(QStringLiteral("TFRDatosNuevosArticulosAlbaran"), altas);
+            usuario().alAbrir(QStringLiteral("TFRDatosNuevosArticulosAlbaranCompra"), altas);
+            pulsaEn(d, QStringLiteral("AcAltasArticulos"));
+            nota = d.findChild<QWidget *>(QStringLiteral("DBECodigo"))->property("text").toInt();
+            pulsaEn(d, QStringLiteral("BBTOk"));
+        });
+    EXPECT_TRUE(rechazado);
+    EXPECT_EQ(v.avisos.filter(QStringLiteral("El artículo CAM001 no se borra")).size(), 1) << qPrintable(v.avisos.join(u'\n'));
+    ASSERT_GT(nota, 0);
+    // The typed PAN001 line at 0 stays; of CAM001 only the line given a quantity.
+    EXPECT_EQ(valor(QStringLiteral("SELECT LIST(TRIM(C_ARTICULO) || ':' || CAST(CANTIDAD AS INTEGER), ' ') "
+                                   "FROM (SELECT C_ARTICULO, C_COLOR, CANTIDAD FROM TDETALLEPEDIDO WHERE C_PEDIDO = ? ORDER BY CODIGO)"),
+                    {nota})
+                  .toString(),
+              QStringLiteral("PAN001:0 CAM001:2"))
+        << qPrintable(v.avisos.join(u'\n'));
+}
+
+} // namespace
