@@ -153,6 +153,8 @@ void TFRDatosPedidoAbierto::actualizaAcciones()
     Field *f = DBGDetail->selectedField();
     AcAdquirir->setEnabled(!Consultando && f && f->fieldName().compare(QStringLiteral("CANTIDAD"), Qt::CaseInsensitive) == 0);
     AcAltaArticuloColor->setEnabled(!Consultando && !TablaDatos->fieldValue(QStringLiteral("C_PROVEEDOR")).isNull());
+    for (QAction *a : {AcAltasArticulos, AcRegenerarStock, AcCambiarSigno})
+        a->setEnabled(!Consultando);
 }
 
 void TFRDatosPedidoAbierto::ImprimirAlAceptar()

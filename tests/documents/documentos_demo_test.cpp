@@ -73,11 +73,16 @@ TEST_F(DocumentosDemo, AViewChangesNothingWhateverIsPressed)
         const char *lista, *ventana, *cabecera, *lineas, *enlace;
         int codigo;
         DataSet *tabla;
+        QStringList apagados;   // what writes, disabled in a view
     } casos[] = {
-        {"AcPedidosCompra", "TFRDatosPedidoCompra", "TPEDIDOCOMPRA", "TDETALLEPEDIDOCOMPRA", "C_PEDIDOCOMPRA", compra, &dm().TPedidoCompra},
-        {"AcPedidosVenta", "TFRDatosPedidoVenta", "TPEDIDOVENTA", "TDETALLEPEDIDOVENTA", "C_PEDIDOVENTA", venta, &dm().TPedidoVenta},
-        {"AcAlbaranes", "TFrDatosAlbaranVenta", "TALBARAN", "TDETALLEALBARAN", "C_ALBARAN", albaran, &dm().TAlbaran},
-        {"AcPresupuestos", "TFRDatosPresupuesto", "TPRESUPUESTO", "TDETALLEPRESUPUESTO", "C_PRESUPUESTO", presupuesto, &dm().TPresupuesto},
+        {"AcPedidosCompra", "TFRDatosPedidoCompra", "TPEDIDOCOMPRA", "TDETALLEPEDIDOCOMPRA", "C_PEDIDOCOMPRA", compra, &dm().TPedidoCompra,
+         {"BtTemporada", "BBuscar", "AcArticuloColor", "AcAltaCB", "AcDescuento", "AcCambiarSigno", "BRecepcion", "AcAltaArticulos"}},
+        {"AcPedidosVenta", "TFRDatosPedidoVenta", "TPEDIDOVENTA", "TDETALLEPEDIDOVENTA", "C_PEDIDOVENTA", venta, &dm().TPedidoVenta,
+         {"BtTemporada", "BitBtn1", "BBuscar", "AcArticuloColor", "BEntrega"}},
+        {"AcAlbaranes", "TFrDatosAlbaranVenta", "TALBARAN", "TDETALLEALBARAN", "C_ALBARAN", albaran, &dm().TAlbaran,
+         {"AcAltaArticulo", "AcTarifas", "AcCambiarIVA", "BtIva", "AcAplicarDto", "BtDto", "SBSubir", "SBBajar"}},
+        {"AcPresupuestos", "TFRDatosPresupuesto", "TPRESUPUESTO", "TDETALLEPRESUPUESTO", "C_PRESUPUESTO", presupuesto, &dm().TPresupuesto,
+         {"AcAltaArticuloColor", "AcAltaCB", "BBrowseClientes"}},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.ventana);
@@ -86,6 +91,14 @@ TEST_F(DocumentosDemo, AViewChangesNothingWhateverIsPressed)
         const Visto v = desdeLista(
             QString::fromLatin1(c.lista), QStringLiteral("AcVer"), QString::fromLatin1(c.ventana),
             [&](QDialog &d) {
+                for (const QString &n : c.apagados) {
+                    QObject *o = d.findChild<QObject *>(n);
+                    EXPECT_NE(o, nullptr) << qPrintable(n);
+                    if (auto *b = qobject_cast<QWidget *>(o))
+                        EXPECT_FALSE(b->isEnabled()) << qPrintable(n);
+                    else if (auto *a = qobject_cast<QAction *>(o))
+                        EXPECT_FALSE(a->isEnabled()) << qPrintable(n);
+                }
                 QList<QObject *> controles;
                 for (QAbstractButton *b : d.findChildren<QAbstractButton *>())
                     if (b->isVisible() && b->objectName() != QLatin1String("BBTOk") && b->objectName() != QLatin1String("BBTCancelar"))
