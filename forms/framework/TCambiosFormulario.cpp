@@ -3,6 +3,8 @@
 #include "core/TUtilMensajes.h"
 #include "platform/db/DataSet.h"
 
+#include <QKeyEvent>
+
 TCambiosFormulario::TCambiosFormulario(QObject *parent)
     : QObject(parent)
 {
@@ -34,4 +36,14 @@ void TCambiosFormulario::conecta(DataSet *ds)
 bool TCambiosFormulario::PuedeDescartar() const
 {
     return !m_cambios || TUtilMensajes::Pregunta(QStringLiteral("MSG_DESCARTAR_DATOS"), 2);
+}
+
+bool TCambiosFormulario::RetieneEscape(const QKeyEvent *e, bool consultando) const
+{
+    return e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && !consultando && !PuedeDescartar();
+}
+
+bool TCambiosFormulario::RetieneCierre(bool visible, bool consultando) const
+{
+    return visible && !consultando && !PuedeDescartar();
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 class DataSet;
+class QKeyEvent;
 
 class TCambiosFormulario : public QObject
 {
@@ -19,6 +20,11 @@ public:
     bool HayCambios() const { return m_cambios; }
     // True when nothing was typed, or the user agrees to lose it.
     bool PuedeDescartar() const;
+    // Escape in the form: true when the user keeps working (the key is then taken). A view
+    // (`consultando`) never asks.
+    bool RetieneEscape(const QKeyEvent *e, bool consultando) const;
+    // The close box of a shown form: true when the user keeps working (the close is refused).
+    bool RetieneCierre(bool visible, bool consultando) const;
 
 private:
     void conecta(DataSet *ds);

@@ -253,18 +253,16 @@ void TFRCustomDatos::VigilaCambios()
 
 void TFRCustomDatos::keyPressEvent(QKeyEvent *e)
 {
-    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && !Consultando && !m_cambios->PuedeDescartar())
-        return;
-    QDialog::keyPressEvent(e);
+    if (!m_cambios->RetieneEscape(e, Consultando))
+        QDialog::keyPressEvent(e);
 }
 
 void TFRCustomDatos::closeEvent(QCloseEvent *e)
 {
-    if (isVisible() && !Consultando && !m_cambios->PuedeDescartar()) {
+    if (m_cambios->RetieneCierre(isVisible(), Consultando))
         e->ignore();
-        return;
-    }
-    QDialog::closeEvent(e);
+    else
+        QDialog::closeEvent(e);
 }
 
 void TFRCustomDatos::FormShow()

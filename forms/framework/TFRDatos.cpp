@@ -175,18 +175,16 @@ void TFRDatos::showEvent(QShowEvent *e)
 
 void TFRDatos::keyPressEvent(QKeyEvent *e)
 {
-    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && !Consultando && !m_cambios->PuedeDescartar())
-        return;
-    QDialog::keyPressEvent(e);
+    if (!m_cambios->RetieneEscape(e, Consultando))
+        QDialog::keyPressEvent(e);
 }
 
 void TFRDatos::closeEvent(QCloseEvent *e)
 {
-    if (isVisible() && !Consultando && !m_cambios->PuedeDescartar()) {
+    if (m_cambios->RetieneCierre(isVisible(), Consultando))
         e->ignore();
-        return;
-    }
-    QDialog::closeEvent(e);
+    else
+        QDialog::closeEvent(e);
 }
 
 void TFRDatos::FormShow()
