@@ -310,6 +310,29 @@ protected:
         return albaran;
     }
 
+    // A purchase note typed in the back office (goods that came without an order): the supplier,
+    // then a line's article, colour and size quantities typed into its cells. Returns its code.
+    int albaranCompraTecleado(int proveedor, const QString &articulo, int color, const QMap<QString, QString> &tallas)
+    {
+        const QVariant antes = valor(QStringLiteral("SELECT MAX(CODIGO) FROM TPEDIDO"));
+        const Visto v = unDocumento(QStringLiteral("AcGestionPedidosAbiertos"), QStringLiteral("AcAlta"), QStringLiteral("TFRDatosPedidoAbierto"),
+                                    [&](QDialog &d) {
+                                        escribe(d, QStringLiteral("DBECliente"), QString::number(proveedor));
+                                        escribeEnRejilla(d, QStringLiteral("DBGDetail"), 0, QStringLiteral("C_ARTICULO"), articulo);
+                                        escribeEnRejilla(d, QStringLiteral("DBGDetail"), 0, QStringLiteral("C_COLOR"), QString::number(color));
+                                        for (auto t = tallas.begin(); t != tallas.end(); ++t)
+                                            escribeEnRejilla(d, QStringLiteral("DBGDetail"), 0, t.key(), t.value());
+                                        pulsaEn(d, QStringLiteral("BBTOk"));
+                                    });
+        sinTextosAjenos(v, "albarán de compra");
+        const int albaran = valor(QStringLiteral("SELECT MAX(CODIGO) FROM TPEDIDO")).toInt();
+        EXPECT_GT(albaran, antes.toInt()) << qPrintable(v.avisos.join(u'\n'));
+        EXPECT_EQ(valor(QStringLiteral("SELECT C_PROVEEDOR FROM TPEDIDO WHERE CODIGO = ?"), {albaran}).toInt(), proveedor);
+        EXPECT_EQ(valor(QStringLiteral("SELECT CAST(FECHAPEDIDO AS DATE) FROM TPEDIDO WHERE CODIGO = ?"), {albaran}).toDate(),
+                  QDate::currentDate());
+        return albaran;
+    }
+
     // A quote for `cliente` with `articulo` in colour `color` by sizes (F6 of the quote). Returns
     // its code.
     int presupuesto(int cliente, const QString &articulo, int color, const QMap<QString, QString> &tallas)

@@ -58,6 +58,27 @@ TEST_F(SemanaDemo, PurchaseOrderConfirmedAndReceived)
     EXPECT_EQ(valor(QStringLiteral("SELECT FINALIZADO FROM TPEDIDOCOMPRA WHERE CODIGO = ?"), {confirmado}).toInt(), 1);
 }
 
+// Goods that came without an order, typed as a purchase note: the supplier's purchase price and
+// the article's VAT, and the sizes into stock.
+TEST_F(SemanaDemo, PurchaseNoteTyped)
+{
+    const Stock pantalon = stock(QStringLiteral("PAN001"), 1);
+    const int albaran = albaranCompraTecleado(1, QStringLiteral("PAN001"), 1, {{QStringLiteral("TB"), QStringLiteral("2")}, {QStringLiteral("TC"), QStringLiteral("1")}});
+    const QList<Linea> l = lineas(QStringLiteral("TDETALLEPEDIDO"), QStringLiteral("C_PEDIDO"), albaran);
+    ASSERT_EQ(l.size(), 1);
+    EXPECT_EQ(l[0].articulo, QStringLiteral("PAN001"));
+    EXPECT_EQ(l[0].color, 1);
+    EXPECT_DOUBLE_EQ(l[0].cantidad, 3);
+    EXPECT_DOUBLE_EQ(l[0].precio, 17.00);
+    EXPECT_EQ(l[0].cIva.toInt(), 1);
+    EXPECT_DOUBLE_EQ(l[0].iva, 21);
+    EXPECT_DOUBLE_EQ(valor(QStringLiteral("SELECT SUBTOTAL FROM TPEDIDO WHERE CODIGO = ?"), {albaran}).toDouble(), 51.00);
+    Stock esperado = pantalon;
+    esperado.b += 2;
+    esperado.c += 1;
+    EXPECT_EQ(stock(QStringLiteral("PAN001"), 1), esperado);
+}
+
 // The sales side: an order of the customer under the surcharge regime priced at his tariff with VAT
 // and surcharge, delivered into a note that takes the stock out; a note typed for a customer
 // without surcharge.
