@@ -11,6 +11,10 @@ namespace {
 using qvtest::Linea;
 using qvtest::SemanaDemo;
 using qvtest::Stock;
+using qvtest::Visto;
+using qvtest::escribe;
+using qvtest::escribeEnRejilla;
+using qvtest::pulsaEn;
 
 // Monday to Wednesday on the purchase side: the order priced at the supplier's prices, split by the
 // supplier's confirmation, and the confirmed part received into stock.
@@ -153,6 +157,58 @@ TEST_F(SemanaDemo, QuoteTurnedIntoANote)
     esperado.b -= 2;
     esperado.c -= 1;
     EXPECT_EQ(stock(QStringLiteral("SUD001"), 5), esperado);
+}
+
+
+// Lines typed straight into invoices ("Insertar" in the lines' menu) are priced as note lines are:
+// the customer's tariff with VAT and, for the customer under that regime, surcharge; the
+// supplier's purchase price with VAT. The totals follow them.
+TEST_F(SemanaDemo, InvoiceLinesTypedArePriced)
+{
+    struct Caso {
+        const char *lista, *ventana, *cabecera, *notas, *enlace, *lineas;
+        int parte;
+        const char *articulo;
+        int color;
+        const char *talla;
+        double precio, recargo, bruto, iva, total;
+    } casos[] = {
+        {"AcFacturas", "TFRDatosFacturaCliente", "TFACTURA", "TALBARAN", "C_FACTURA", "TDETALLEALBARAN", 3, "CAM001", 1, "TA",
+         11.57, 5.2, 23.14, 4.86, 29.20},
+        {"AcFacturasAgricultor", "TFRDatosFacturaAgricultores", "TFACTURAPAGO", "TPEDIDO", "C_FACTURAPAGO", "TDETALLEPEDIDO", 1, "SUD001",
+         5, "TB", 14.00, 0, 28.00, 5.88, 33.88},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.ventana);
+        const bool compra = QLatin1String(c.cabecera) == QLatin1String("TFACTURAPAGO");
+        const Visto v = unDocumento(QString::fromLatin1(c.lista), QStringLiteral("AcAlta"), QString::fromLatin1(c.ventana), [&](QDialog &d) {
+            escribe(d, QStringLiteral("DBEParte"), QString::number(c.parte));
+            if (compra)
+                escribe(d, QStringLiteral("DBEFacturaProveedor"), QStringLiteral("TN-F-0077"));
+            pulsaEn(d, QStringLiteral("AcLineaInsertar"));
+            escribeEnRejilla(d, QStringLiteral("DBGDetalles"), 0, QStringLiteral("C_ARTICULO"), QString::fromLatin1(c.articulo));
+            escribeEnRejilla(d, QStringLiteral("DBGDetalles"), 0, QStringLiteral("C_COLOR"), QString::number(c.color));
+            escribeEnRejilla(d, QStringLiteral("DBGDetalles"), 0, QString::fromLatin1(c.talla), QStringLiteral("2"));
+            pulsaEn(d, QStringLiteral("BBTOk"));
+        });
+        sinTextosAjenos(v, c.ventana);
+        const QVariant factura = valor(QStringLiteral("SELECT MAX(CODIGO) FROM %1").arg(QLatin1String(c.cabecera)));
+        const QList<Linea> l = lineas(QString::fromLatin1(c.lineas), compra ? QStringLiteral("C_PEDIDO") : QStringLiteral("C_ALBARAN"),
+                                      valor(QStringLiteral("SELECT MIN(CODIGO) FROM %1 WHERE %2 = ?").arg(QLatin1String(c.notas), QLatin1String(c.enlace)),
+                                            {factura}),
+                                      !compra);
+        ASSERT_EQ(l.size(), 1) << qPrintable(v.avisos.join(u'\n'));
+        EXPECT_EQ(l[0].articulo, QString::fromLatin1(c.articulo));
+        EXPECT_DOUBLE_EQ(l[0].cantidad, 2);
+        EXPECT_DOUBLE_EQ(l[0].precio, c.precio);
+        EXPECT_EQ(l[0].cIva.toInt(), 1);
+        if (!compra)
+            EXPECT_DOUBLE_EQ(l[0].recargo, c.recargo);
+        const QString totales = QStringLiteral("SELECT %1 FROM %2 WHERE CODIGO = ?").arg(QStringLiteral("%1"), QLatin1String(c.cabecera));
+        EXPECT_DOUBLE_EQ(valor(totales.arg(QLatin1String("TOTALBRUTO")), {factura}).toDouble(), c.bruto);
+        EXPECT_DOUBLE_EQ(valor(totales.arg(QLatin1String("TOTALIVA")), {factura}).toDouble(), c.iva);
+        EXPECT_DOUBLE_EQ(valor(totales.arg(QLatin1String("TOTALFACTURA")), {factura}).toDouble(), c.total);
+    }
 }
 
 } // namespace
