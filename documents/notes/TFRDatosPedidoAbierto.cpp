@@ -155,6 +155,9 @@ void TFRDatosPedidoAbierto::actualizaAcciones()
     AcAltaArticuloColor->setEnabled(!Consultando && !TablaDatos->fieldValue(QStringLiteral("C_PROVEEDOR")).isNull());
     for (QAction *a : {AcAltasArticulos, AcRegenerarStock, AcCambiarSigno})
         a->setEnabled(!Consultando);
+    // A view writes nothing: neither the season nor the weighing (its Shift settings included).
+    for (QPushButton *b : {BTemporada, BBTAdquirir, BAdquirir})
+        b->setEnabled(!Consultando);
 }
 
 void TFRDatosPedidoAbierto::ImprimirAlAceptar()

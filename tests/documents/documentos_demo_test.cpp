@@ -69,6 +69,7 @@ TEST_F(DocumentosDemo, AViewChangesNothingWhateverIsPressed)
     const int venta = pedidoVenta(2, QStringLiteral("CAM001"), 1, {{QStringLiteral("TA"), QStringLiteral("1")}});
     const int albaran = albaranTecleado(2, QStringLiteral("PAN001"), 3, {{QStringLiteral("TB"), QStringLiteral("1")}});
     const int presupuesto = this->presupuesto(2, QStringLiteral("SUD001"), 5, {{QStringLiteral("TC"), QStringLiteral("1")}});
+    const int recibido = albaranCompraTecleado(1, QStringLiteral("CAM001"), 2, {{QStringLiteral("TB"), QStringLiteral("2")}});
     struct Caso {
         const char *lista, *ventana, *cabecera, *lineas, *enlace;
         int codigo;
@@ -83,6 +84,8 @@ TEST_F(DocumentosDemo, AViewChangesNothingWhateverIsPressed)
          {"AcAltaArticulo", "AcTarifas", "AcCambiarIVA", "BtIva", "AcAplicarDto", "BtDto", "SBSubir", "SBBajar"}},
         {"AcPresupuestos", "TFRDatosPresupuesto", "TPRESUPUESTO", "TDETALLEPRESUPUESTO", "C_PRESUPUESTO", presupuesto, &dm().TPresupuesto,
          {"AcAltaArticuloColor", "AcAltaCB", "BBrowseClientes"}},
+        {"AcGestionPedidosAbiertos", "TFRDatosPedidoAbierto", "TPEDIDO", "TDETALLEPEDIDO", "C_PEDIDO", recibido, &dm().TPedido,
+         {"BTemporada", "BBTAdquirir", "BAdquirir", "AcAltasArticulos", "AcRegenerarStock", "AcCambiarSigno", "AcAltaArticuloColor"}},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.ventana);
