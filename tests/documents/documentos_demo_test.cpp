@@ -134,34 +134,46 @@ TEST_F(DocumentosDemo, AViewChangesNothingWhateverIsPressed)
     }
 }
 
-// Escape on a note with a customer and a line typed asks first; No keeps the window and its work,
-// Yes throws it away and nothing is stored. An untouched new note closes without a question.
+// Escape on a document with its party (and a line) typed asks first, in both kinds of record form (a note, an
+// order); No keeps the window and its work, Yes throws it away and nothing is stored. An untouched
+// new document closes without a question.
 TEST_F(DocumentosDemo, EscapeAsksBeforeTypedWorkIsLost)
 {
-    const QVariant antes = valor(QStringLiteral("SELECT COUNT(*) FROM TALBARAN"));
-    bool abiertaTrasNo = false;
-    int preguntas = 0;
-    const Visto v = unDocumento(QStringLiteral("AcAlbaranes"), QStringLiteral("AcAlta"), QStringLiteral("TFrDatosAlbaranVenta"),
-                                [&](QDialog &d) {
-                                    escribe(d, QStringLiteral("DBECliente"), QStringLiteral("2"));
-                                    escribeEnRejilla(d, QStringLiteral("RxDBGrid1"), 0, QStringLiteral("C_ARTICULO"), QStringLiteral("PAN001"));
-                                    d.setFocus();
-                                    usuario().responde(QStringLiteral("Se perderán los datos introducidos"), MsgBox::IdNo);
-                                    QTest::keyClick(&d, Qt::Key_Escape);
-                                    abiertaTrasNo = d.isVisible() && d.result() == 0;
-                                    usuario().responde(QStringLiteral("Se perderán los datos introducidos"), MsgBox::IdYes);
-                                    QTest::keyClick(&d, Qt::Key_Escape);
-                                });
-    for (const QString &a : v.avisos)
-        preguntas += a.contains(QStringLiteral("Se perderán los datos introducidos"));
-    EXPECT_TRUE(abiertaTrasNo);
-    EXPECT_EQ(preguntas, 2) << qPrintable(v.avisos.join(u'\n'));
-    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TALBARAN")), antes);
+    struct Caso {
+        const char *lista, *ventana, *tabla, *campo, *parte, *rejilla;   // a line typed too when there is a grid
+    } casos[] = {
+        {"AcAlbaranes", "TFrDatosAlbaranVenta", "TALBARAN", "DBECliente", "2", "RxDBGrid1"},
+        {"AcPedidosCompra", "TFRDatosPedidoCompra", "TPEDIDOCOMPRA", "DBEParte", "1", nullptr},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.ventana);
+        const QString cuenta = QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(c.tabla));
+        const QVariant antes = valor(cuenta);
+        bool abiertaTrasNo = false;
+        int preguntas = 0;
+        const Visto v = unDocumento(QString::fromLatin1(c.lista), QStringLiteral("AcAlta"), QString::fromLatin1(c.ventana), [&](QDialog &d) {
+            escribe(d, QString::fromLatin1(c.campo), QString::fromLatin1(c.parte));
+            if (c.rejilla)
+                escribeEnRejilla(d, QString::fromLatin1(c.rejilla), 0, QStringLiteral("C_ARTICULO"), QStringLiteral("PAN001"));
+            d.setFocus();
+            usuario().responde(QStringLiteral("Se perderán los datos introducidos"), MsgBox::IdNo);
+            QTest::keyClick(&d, Qt::Key_Escape);
+            abiertaTrasNo = d.isVisible() && d.result() == 0;
+            usuario().responde(QStringLiteral("Se perderán los datos introducidos"), MsgBox::IdYes);
+            QTest::keyClick(&d, Qt::Key_Escape);
+        });
+        for (const QString &a : v.avisos)
+            preguntas += a.contains(QStringLiteral("Se perderán los datos introducidos"));
+        EXPECT_TRUE(abiertaTrasNo);
+        EXPECT_EQ(preguntas, 2) << qPrintable(v.avisos.join(u'\n'));
+        EXPECT_EQ(valor(cuenta), antes);
 
-    // Opened and left at once: no question.
-    const Visto vacio = unDocumento(QStringLiteral("AcAlbaranes"), QStringLiteral("AcAlta"), QStringLiteral("TFrDatosAlbaranVenta"),
-                                    [&](QDialog &d) { QTest::keyClick(&d, Qt::Key_Escape); });
-    EXPECT_TRUE(vacio.avisos.filter(QStringLiteral("Se perderán")).isEmpty()) << qPrintable(vacio.avisos.join(u'\n'));
+        // Opened and left at once: no question.
+        const Visto vacio = unDocumento(QString::fromLatin1(c.lista), QStringLiteral("AcAlta"), QString::fromLatin1(c.ventana),
+                                        [&](QDialog &d) { QTest::keyClick(&d, Qt::Key_Escape); });
+        EXPECT_TRUE(vacio.avisos.filter(QStringLiteral("Se perderán")).isEmpty()) << qPrintable(vacio.avisos.join(u'\n'));
+        EXPECT_EQ(valor(cuenta), antes);
+    }
 }
 
 // A receipt accepted with nothing typed is refused and makes no note; the goods then come in two
