@@ -333,6 +333,30 @@ protected:
         return albaran;
     }
 
+    // An invoice typed straight in its form (the list `accionMenu`, form `ventana`): the party, for
+    // a supplier's invoice its own number, and one line inserted from the lines' menu with
+    // `articulo` in colour `color` and `cantidad` of size `talla`. Returns its code.
+    int facturaTecleada(const QString &accionMenu, const QString &ventana, int parte, const QString &suNumero, const QString &articulo,
+                        int color, const QString &talla, int cantidad)
+    {
+        const QString tabla = suNumero.isEmpty() ? QStringLiteral("TFACTURA") : QStringLiteral("TFACTURAPAGO");
+        const QVariant antes = valor(QStringLiteral("SELECT MAX(CODIGO) FROM %1").arg(tabla));
+        const Visto v = unDocumento(accionMenu, QStringLiteral("AcAlta"), ventana, [&](QDialog &d) {
+            escribe(d, QStringLiteral("DBEParte"), QString::number(parte));
+            if (!suNumero.isEmpty())
+                escribe(d, QStringLiteral("DBEFacturaProveedor"), suNumero);
+            pulsaEn(d, QStringLiteral("AcLineaInsertar"));
+            escribeEnRejilla(d, QStringLiteral("DBGDetalles"), 0, QStringLiteral("C_ARTICULO"), articulo);
+            escribeEnRejilla(d, QStringLiteral("DBGDetalles"), 0, QStringLiteral("C_COLOR"), QString::number(color));
+            escribeEnRejilla(d, QStringLiteral("DBGDetalles"), 0, talla, QString::number(cantidad));
+            pulsaEn(d, QStringLiteral("BBTOk"));
+        });
+        sinTextosAjenos(v, "factura");
+        const int factura = valor(QStringLiteral("SELECT MAX(CODIGO) FROM %1").arg(tabla)).toInt();
+        EXPECT_GT(factura, antes.toInt()) << qPrintable(v.avisos.join(u'\n'));
+        return factura;
+    }
+
     // A quote for `cliente` with `articulo` in colour `color` by sizes (F6 of the quote). Returns
     // its code.
     int presupuesto(int cliente, const QString &articulo, int color, const QMap<QString, QString> &tallas)

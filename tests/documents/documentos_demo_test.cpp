@@ -70,6 +70,10 @@ TEST_F(DocumentosDemo, AViewChangesNothingWhateverIsPressed)
     const int albaran = albaranTecleado(2, QStringLiteral("PAN001"), 3, {{QStringLiteral("TB"), QStringLiteral("1")}});
     const int presupuesto = this->presupuesto(2, QStringLiteral("SUD001"), 5, {{QStringLiteral("TC"), QStringLiteral("1")}});
     const int recibido = albaranCompraTecleado(1, QStringLiteral("CAM001"), 2, {{QStringLiteral("TB"), QStringLiteral("2")}});
+    const int factura = facturaTecleada(QStringLiteral("AcFacturas"), QStringLiteral("TFRDatosFacturaCliente"), 3, QString(),
+                                        QStringLiteral("CAM001"), 1, QStringLiteral("TA"), 2);
+    const int facturaCompra = facturaTecleada(QStringLiteral("AcFacturasAgricultor"), QStringLiteral("TFRDatosFacturaAgricultores"), 1,
+                                              QStringLiteral("TN-F-0078"), QStringLiteral("SUD001"), 5, QStringLiteral("TB"), 1);
     struct Caso {
         const char *lista, *ventana, *cabecera, *lineas, *enlace;
         int codigo;
@@ -86,6 +90,11 @@ TEST_F(DocumentosDemo, AViewChangesNothingWhateverIsPressed)
          {"AcAltaArticuloColor", "AcAltaCB", "BBrowseClientes"}},
         {"AcGestionPedidosAbiertos", "TFRDatosPedidoAbierto", "TPEDIDO", "TDETALLEPEDIDO", "C_PEDIDO", recibido, &dm().TPedido,
          {"BTemporada", "BBTAdquirir", "BAdquirir", "AcAltasArticulos", "AcRegenerarStock", "AcCambiarSigno", "AcAltaArticuloColor"}},
+        // An invoice's notes stand for its lines here.
+        {"AcFacturas", "TFRDatosFacturaCliente", "TFACTURA", "TALBARAN", "C_FACTURA", factura, &dm().TFactura,
+         {"AcAnadirAlbaran", "AcQuitarAlbaran", "AcCambiarIva", "AcDescuento", "AcLineaInsertar", "AcLineaEditar", "AcLineaBorrar", "AcLineaAceptar", "AcArticuloColor"}},
+        {"AcFacturasAgricultor", "TFRDatosFacturaAgricultores", "TFACTURAPAGO", "TPEDIDO", "C_FACTURAPAGO", facturaCompra,
+         &dm().TFacturaProveedor, {"AcAniadirPedido", "AcBorrarPedido", "AcLineaInsertar", "AcLineaEditar", "AcLineaBorrar", "AcLineaAceptar"}},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.ventana);

@@ -181,23 +181,14 @@ TEST_F(SemanaDemo, InvoiceLinesTypedArePriced)
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.ventana);
         const bool compra = QLatin1String(c.cabecera) == QLatin1String("TFACTURAPAGO");
-        const Visto v = unDocumento(QString::fromLatin1(c.lista), QStringLiteral("AcAlta"), QString::fromLatin1(c.ventana), [&](QDialog &d) {
-            escribe(d, QStringLiteral("DBEParte"), QString::number(c.parte));
-            if (compra)
-                escribe(d, QStringLiteral("DBEFacturaProveedor"), QStringLiteral("TN-F-0077"));
-            pulsaEn(d, QStringLiteral("AcLineaInsertar"));
-            escribeEnRejilla(d, QStringLiteral("DBGDetalles"), 0, QStringLiteral("C_ARTICULO"), QString::fromLatin1(c.articulo));
-            escribeEnRejilla(d, QStringLiteral("DBGDetalles"), 0, QStringLiteral("C_COLOR"), QString::number(c.color));
-            escribeEnRejilla(d, QStringLiteral("DBGDetalles"), 0, QString::fromLatin1(c.talla), QStringLiteral("2"));
-            pulsaEn(d, QStringLiteral("BBTOk"));
-        });
-        sinTextosAjenos(v, c.ventana);
-        const QVariant factura = valor(QStringLiteral("SELECT MAX(CODIGO) FROM %1").arg(QLatin1String(c.cabecera)));
+        const QVariant factura = facturaTecleada(QString::fromLatin1(c.lista), QString::fromLatin1(c.ventana), c.parte,
+                                                 compra ? QStringLiteral("TN-F-0077") : QString(), QString::fromLatin1(c.articulo), c.color,
+                                                 QString::fromLatin1(c.talla), 2);
         const QList<Linea> l = lineas(QString::fromLatin1(c.lineas), compra ? QStringLiteral("C_PEDIDO") : QStringLiteral("C_ALBARAN"),
                                       valor(QStringLiteral("SELECT MIN(CODIGO) FROM %1 WHERE %2 = ?").arg(QLatin1String(c.notas), QLatin1String(c.enlace)),
                                             {factura}),
                                       !compra);
-        ASSERT_EQ(l.size(), 1) << qPrintable(v.avisos.join(u'\n'));
+        ASSERT_EQ(l.size(), 1);
         EXPECT_EQ(l[0].articulo, QString::fromLatin1(c.articulo));
         EXPECT_DOUBLE_EQ(l[0].cantidad, 2);
         EXPECT_DOUBLE_EQ(l[0].precio, c.precio);
