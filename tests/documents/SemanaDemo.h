@@ -288,49 +288,43 @@ protected:
         return valor(QStringLiteral("SELECT MAX(CODIGO) FROM TALBARAN WHERE C_PEDIDOVENTA = ?"), {pedido}).toInt();
     }
 
-    // A sales note typed in the back office: the customer, then a line's article, colour and size
-    // quantities typed into its cells. Returns its code.
-    int albaranTecleado(int cliente, const QString &articulo, int color, const QMap<QString, QString> &tallas)
+    // A note typed in the back office: the party, then a line's article, colour and size quantities
+    // typed into the cells of the grid `rejilla`. `tabla` is the note's table, `fecha` its date.
+    int notaTecleada(const QString &accionMenu, const QString &ventana, const QString &rejilla, const QString &tabla, const QString &fecha,
+                     const char *etapa, int parte, const QString &articulo, int color, const QMap<QString, QString> &tallas)
     {
-        const QVariant antes = valor(QStringLiteral("SELECT MAX(CODIGO) FROM TALBARAN"));
-        const Visto v = unDocumento(QStringLiteral("AcAlbaranes"), QStringLiteral("AcAlta"), QStringLiteral("TFrDatosAlbaranVenta"),
-                                    [&](QDialog &d) {
-                                        escribe(d, QStringLiteral("DBECliente"), QString::number(cliente));
-                                        escribeEnRejilla(d, QStringLiteral("RxDBGrid1"), 0, QStringLiteral("C_ARTICULO"), articulo);
-                                        escribeEnRejilla(d, QStringLiteral("RxDBGrid1"), 0, QStringLiteral("C_COLOR"), QString::number(color));
-                                        for (auto t = tallas.begin(); t != tallas.end(); ++t)
-                                            escribeEnRejilla(d, QStringLiteral("RxDBGrid1"), 0, t.key(), t.value());
-                                        pulsaEn(d, QStringLiteral("BBTOk"));
-                                    });
-        sinTextosAjenos(v, "albarán");
-        const int albaran = valor(QStringLiteral("SELECT MAX(CODIGO) FROM TALBARAN")).toInt();
-        EXPECT_GT(albaran, antes.toInt()) << qPrintable(v.avisos.join(u'\n'));
-        EXPECT_EQ(valor(QStringLiteral("SELECT CAST(FECHAALBARAN AS DATE) FROM TALBARAN WHERE CODIGO = ?"), {albaran}).toDate(),
+        const QVariant antes = valor(QStringLiteral("SELECT MAX(CODIGO) FROM %1").arg(tabla));
+        const Visto v = unDocumento(accionMenu, QStringLiteral("AcAlta"), ventana, [&](QDialog &d) {
+            escribe(d, QStringLiteral("DBECliente"), QString::number(parte));
+            escribeEnRejilla(d, rejilla, 0, QStringLiteral("C_ARTICULO"), articulo);
+            escribeEnRejilla(d, rejilla, 0, QStringLiteral("C_COLOR"), QString::number(color));
+            for (auto t = tallas.begin(); t != tallas.end(); ++t)
+                escribeEnRejilla(d, rejilla, 0, t.key(), t.value());
+            pulsaEn(d, QStringLiteral("BBTOk"));
+        });
+        sinTextosAjenos(v, etapa);
+        const int nota = valor(QStringLiteral("SELECT MAX(CODIGO) FROM %1").arg(tabla)).toInt();
+        EXPECT_GT(nota, antes.toInt()) << etapa << ": " << qPrintable(v.avisos.join(u'\n'));
+        EXPECT_EQ(valor(QStringLiteral("SELECT CAST(%1 AS DATE) FROM %2 WHERE CODIGO = ?").arg(fecha, tabla), {nota}).toDate(),
                   QDate::currentDate());
-        return albaran;
+        return nota;
     }
 
-    // A purchase note typed in the back office (goods that came without an order): the supplier,
-    // then a line's article, colour and size quantities typed into its cells. Returns its code.
+    // A sales note typed for `cliente`. Returns its code.
+    int albaranTecleado(int cliente, const QString &articulo, int color, const QMap<QString, QString> &tallas)
+    {
+        return notaTecleada(QStringLiteral("AcAlbaranes"), QStringLiteral("TFrDatosAlbaranVenta"), QStringLiteral("RxDBGrid1"),
+                            QStringLiteral("TALBARAN"), QStringLiteral("FECHAALBARAN"), "albarán", cliente, articulo, color, tallas);
+    }
+
+    // A purchase note typed for `proveedor` (goods that came without an order). Returns its code.
     int albaranCompraTecleado(int proveedor, const QString &articulo, int color, const QMap<QString, QString> &tallas)
     {
-        const QVariant antes = valor(QStringLiteral("SELECT MAX(CODIGO) FROM TPEDIDO"));
-        const Visto v = unDocumento(QStringLiteral("AcGestionPedidosAbiertos"), QStringLiteral("AcAlta"), QStringLiteral("TFRDatosPedidoAbierto"),
-                                    [&](QDialog &d) {
-                                        escribe(d, QStringLiteral("DBECliente"), QString::number(proveedor));
-                                        escribeEnRejilla(d, QStringLiteral("DBGDetail"), 0, QStringLiteral("C_ARTICULO"), articulo);
-                                        escribeEnRejilla(d, QStringLiteral("DBGDetail"), 0, QStringLiteral("C_COLOR"), QString::number(color));
-                                        for (auto t = tallas.begin(); t != tallas.end(); ++t)
-                                            escribeEnRejilla(d, QStringLiteral("DBGDetail"), 0, t.key(), t.value());
-                                        pulsaEn(d, QStringLiteral("BBTOk"));
-                                    });
-        sinTextosAjenos(v, "albarán de compra");
-        const int albaran = valor(QStringLiteral("SELECT MAX(CODIGO) FROM TPEDIDO")).toInt();
-        EXPECT_GT(albaran, antes.toInt()) << qPrintable(v.avisos.join(u'\n'));
-        EXPECT_EQ(valor(QStringLiteral("SELECT C_PROVEEDOR FROM TPEDIDO WHERE CODIGO = ?"), {albaran}).toInt(), proveedor);
-        EXPECT_EQ(valor(QStringLiteral("SELECT CAST(FECHAPEDIDO AS DATE) FROM TPEDIDO WHERE CODIGO = ?"), {albaran}).toDate(),
-                  QDate::currentDate());
-        return albaran;
+        const int nota = notaTecleada(QStringLiteral("AcGestionPedidosAbiertos"), QStringLiteral("TFRDatosPedidoAbierto"),
+                                      QStringLiteral("DBGDetail"), QStringLiteral("TPEDIDO"), QStringLiteral("FECHAPEDIDO"),
+                                      "albarán de compra", proveedor, articulo, color, tallas);
+        EXPECT_EQ(valor(QStringLiteral("SELECT C_PROVEEDOR FROM TPEDIDO WHERE CODIGO = ?"), {nota}).toInt(), proveedor);
+        return nota;
     }
 
     // An invoice typed straight in its form (the list `accionMenu`, form `ventana`): the party, for
