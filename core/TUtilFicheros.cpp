@@ -47,8 +47,7 @@ QString native(const QString &p)
     return QDir::toNativeSeparators(p);
 }
 
-// Creates one folder level; the parent must exist.
-// Creates the folder with any missing parents (folders of our own under the user's data folder).
+// Creates the folder with any missing parents.
 void creaRuta(const QString &dir)
 {
     if (!QDir().mkpath(dir))
