@@ -8,6 +8,8 @@
 #include "platform/db/TransactionGuard.h"
 
 #include <QAbstractButton>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QTest>
 
 namespace {
@@ -304,6 +306,50 @@ TEST_F(DocumentosDemo, NewArticlesCleanUpOnlyTheirOwnLinesAndKeepArticlesInUse)
                   .toString(),
               QStringLiteral("PAN001:0 CAM001:2"))
         << qPrintable(v.avisos.join(u'\n'));
+}
+
+// The preview's "PDF" of two notes, printed from their list on an account whose documents folder
+// does not exist yet: the folder is made, and each note has its own file named after it.
+TEST_F(DocumentosDemo, EachNotesPdfIsNamedAfterItInAFolderMadeForIt)
+{
+    const int primera = albaranTecleado(2, QStringLiteral("PAN001"), 3, {{QStringLiteral("TB"), QStringLiteral("1")}});
+    const int segunda = albaranTecleado(3, QStringLiteral("CAM001"), 1, {{QStringLiteral("TA"), QStringLiteral("1")}});
+    const QByteArray casaAntes = qgetenv("HOME"), configAntes = qgetenv("XDG_CONFIG_HOME");
+    const QString casa = QDir(tmp.path()).filePath(QStringLiteral("casa-nueva"));
+    qputenv("HOME", QFile::encodeName(casa));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(casa + QStringLiteral("/.config")));
+    QStringList avisos;
+    for (const int nota : {primera, segunda}) {
+        usuario().alAbrir(QStringLiteral("FRImpresosDeForm"), [](QDialog &d) {
+            d.show();
+            QApplication::processEvents();
+            pulsaEn(d, QStringLiteral("AcPrevisualizar"));
+            return int(QDialog::Accepted);
+        });
+        usuario().alAbrir(QStringLiteral("ReportPreview"), [](QDialog &d) {
+            pulsaEn(d, QStringLiteral("AcPDF"));
+            return int(QDialog::Accepted);
+        });
+        const Visto v = enLista(QStringLiteral("AcAlbaranes"), [&](TTFRBrowse &b) {
+            ASSERT_TRUE(b.DatasetDatos()->locate(QStringLiteral("CODIGO"), nota));
+            b.AcImprimir->trigger();
+            QApplication::processEvents();
+        });
+        avisos << v.avisos;
+        EXPECT_TRUE(textosAjenos(v).isEmpty()) << qPrintable(textosAjenos(v).join(u'\n'));
+    }
+    usuario().quitar(QStringLiteral("FRImpresosDeForm"));
+    usuario().quitar(QStringLiteral("ReportPreview"));
+    qputenv("HOME", casaAntes);
+    qputenv("XDG_CONFIG_HOME", configAntes);
+    QStringList pdfs;
+    QDirIterator it(casa, {QStringLiteral("*.pdf")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        pdfs << it.next();
+    ASSERT_EQ(pdfs.size(), 2) << qPrintable(pdfs.join(u'\n') + u'\n' + avisos.join(u'\n'));
+    for (const QString &f : pdfs)
+        EXPECT_TRUE(avisos.join(u'\n').contains(QFileInfo(f).fileName())) << qPrintable(f + u'\n' + avisos.join(u'\n'));
+    EXPECT_NE(QFileInfo(pdfs[0]).fileName(), QFileInfo(pdfs[1]).fileName());
 }
 
 } // namespace
