@@ -36,8 +36,13 @@ QString FormatearAT02(const QString &nif, const QString &pais, const QString &su
 // The text cut to `ancho` characters, or padded with `relleno` repeated (ancho - length) times.
 QString RellenarCadena(bool izquierda, int ancho, const QString &texto, const QString &relleno);
 
-// Accents folded, characters outside the SEPA set dropped, apostrophes as "&apos;", cut to maxLen
-// without ever leaving a fragment of an "&apos;".
+// Every Latin letter written with the basic letters A-Z a-z: marks dropped (ü u, à a, ç c, ñ n),
+// ligatures and special letters spelt out (ß ss, æ ae, ø o) and the ordinal indicators as letters
+// (ª a, º o). Other characters stay as they are.
+QString TransliteraLatino(const QString &texto);
+
+// Latin letters transliterated, characters outside the SEPA set dropped, apostrophes as "&apos;",
+// cut to maxLen without ever leaving a fragment of an "&apos;".
 QString ConvierteCaracterSepa(const QString &texto, int maxLen);
 
 // Amount with a point and two decimals, rounded half away from zero (".50" for 0.5). A negative or
