@@ -12,6 +12,7 @@
 #include <QDomDocument>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <cmath>
 #include <exception>
 #include <optional>
@@ -178,6 +179,14 @@ QString CleanIBAN(const QString &texto)
     if (s.startsWith(QLatin1String("IBAN")))
         s.remove(0, 4);
     return soloAlfanumericos(s);
+}
+
+bool ValidarBIC(const QString &texto)
+{
+    // The form the ISO 20022 schemas give a BIC: institution and country in letters, a location of
+    // two (the second never the letter O), an optional branch of three.
+    static const QRegularExpression bic(QStringLiteral("^[A-Z]{6}[A-Z2-9][A-NP-Z0-9]([A-Z0-9]{3})?$"));
+    return bic.match(texto).hasMatch();
 }
 
 bool ValidarIBAN(const QString &texto)

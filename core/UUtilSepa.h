@@ -29,6 +29,10 @@ QString CleanIBAN(const QString &texto);
 // and, for Spain, 20 digits whose two account control digits are right. Never throws.
 bool ValidarIBAN(const QString &texto);
 
+// True for a BIC in the ISO 9362 form the SEPA schemas take (8 or 11 characters, upper case, no
+// blanks or line breaks). Never throws.
+bool ValidarBIC(const QString &texto);
+
 QString FormatearNIF(const QString &nif);
 // SEPA creditor identifier (AT-02): country, check digits of the cleaned NIF, suffix, cleaned NIF.
 QString FormatearAT02(const QString &nif, const QString &pais, const QString &sufijo);

@@ -36,12 +36,6 @@ bool esEuro(const QString &divisa)
     return d.isEmpty() || d == QLatin1String("EURO") || d == QLatin1String("EUR");
 }
 
-bool bicValido(const QString &bic)
-{
-    static const QRegularExpression re(QStringLiteral("^[A-Z]{6}[A-Z2-9][A-NP-Z0-9]([A-Z0-9]{3})?$"));
-    return re.match(bic).hasMatch();
-}
-
 QString textoSepa19(const QVariant &v)
 {
     return v.isNull() ? QString() : v.toString().trimmed();
@@ -160,7 +154,7 @@ void TEmisorSepa19::Comprobar(const AcreedorSepa &a, const QList<ReciboSepa> &re
         falla("RSE_SEPA_ACREEDOR_VACIO");
     if (!UUtilSepa::ValidarIBAN(a.iban))
         falla("RSE_SEPA_IBAN_BANCO", {a.iban});
-    if (!bicValido(a.bic.trimmed().toUpper()))
+    if (!UUtilSepa::ValidarBIC(a.bic.trimmed().toUpper()))
         falla("RSE_SEPA_BIC_BANCO", {a.bic});
     if (TextoEPC(a.at02, 35) != a.at02.trimmed())
         falla("RSE_SEPA_AT02", {a.at02});
@@ -191,7 +185,7 @@ void TEmisorSepa19::Comprobar(const AcreedorSepa &a, const QList<ReciboSepa> &re
             falla("RSE_SEPA_MANDATO", {clienteDe(r), rec});
         auto b = bics.constFind(r.bic);
         if (b == bics.cend())
-            b = bics.insert(r.bic, r.bic.isEmpty() || bicValido(r.bic));
+            b = bics.insert(r.bic, r.bic.isEmpty() || UUtilSepa::ValidarBIC(r.bic));
         if (!*b)
             falla("RSE_SEPA_BIC", {rec, clienteDe(r), r.bic});
         if (TextoEPC(r.razonSocial, 70).isEmpty())

@@ -251,7 +251,8 @@ void TFRDatosCobroPago::TitularColumnas()
             Field *f = QDocumentos->findField(n);
             if (!f)
                 continue;
-            f->setDisplayLabel(TIdioma::instancia().BuscarDiccionario(QString::fromUtf8(c.titulo)));
+            // Captions shared with buttons may carry an accelerator mark in the dictionary.
+            f->setDisplayLabel(TIdioma::instancia().BuscarDiccionario(QString::fromUtf8(c.titulo)).remove(QLatin1Char('&')));
             if (c.formato)
                 f->setDisplayFormat(QString::fromLatin1(c.formato));
             if (n == QLatin1String("PAGADO") || n == QLatin1String("DEVUELTO"))

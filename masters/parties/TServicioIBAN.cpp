@@ -45,7 +45,12 @@ PropuestaIBAN TServicioIBAN::Calcular(DataSet &cuenta, DataSet &tablaBIC, const 
                                       parteIBAN(*cuenta.fieldByName(QStringLiteral("CUENTACORRIENTE")), 10,
                                             QStringLiteral("Cuenta corriente")),
                                       pais.trimmed());
-    p.bic = tablaBIC.fieldValue(QStringLiteral("BIC")).toString();
+    p.bic = tablaBIC.fieldValue(QStringLiteral("BIC")).toString().trimmed();
+    // Nothing a bank would refuse is proposed: the entity's BIC in its ISO form, an IBAN that checks.
+    if (!UUtilSepa::ValidarBIC(p.bic))
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_ENTIDAD_BIC_MAL"), {entidad.value().toString(), p.bic}));
+    if (!UUtilSepa::ValidarIBAN(p.iban))
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_IBAN_NO_VALIDO"), {p.iban}));
     return p;
 }
 
