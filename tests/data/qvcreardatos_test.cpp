@@ -107,7 +107,7 @@ TEST_F(CrearDatosTest, DemoFolderWorks)
     db.connect();
     EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TARTICULO WHERE CODIGO IN "
                                             "('CAM001', 'SUD001', 'PAN001', 'ZAP001', 'CAL001')")).toInt(), 5);
-    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TVERSIONES")).toInt(), 102);
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TVERSIONES")).toInt(), 103);
     EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TUSUARIO WHERE CLAVE = '#CLAVE_INICIAL#'")).toInt(), 0);
     const QString stored = db.selectValue(QStringLiteral("SELECT CLAVE FROM TUSUARIO WHERE NOMBRE = 'TIENDA'")).toString();
     EXPECT_TRUE(PasswordHash::verify(QStringLiteral("S3CRETA Ñ"), stored)) << qPrintable(stored);

@@ -98,7 +98,7 @@ TEST_F(ActualizarTest, DatabaseHoldingEveryCodeRunsNothing)
     const QStringList antes = versiones(ruta(QStringLiteral("EMPRESA1.FDB")));
     TActualizadorDB m;
     EXPECT_TRUE(m.errorLista().isEmpty()) << qPrintable(m.errorLista());
-    EXPECT_EQ(m.CDSActualizaciones.recordCount(), 102);
+    EXPECT_EQ(m.CDSActualizaciones.recordCount(), 103);
     m.datadir = dir.path();   // a missing trailing separator is added
     m.abrirEjercicios();
     m.AcActualizarDB();
@@ -293,7 +293,7 @@ TEST_F(ActualizarTest, WindowOpensOffscreen)
         EXPECT_EQ(w.PCPaginas->tabText(i), paginas[i]);
     EXPECT_EQ(w.GEjercicios->dataModel()->rowCount(), 1);
     EXPECT_EQ(w.GEjercicios->dataModel()->columnOf(QStringLiteral("RUTA")), 3);
-    EXPECT_EQ(w.GVersiones->dataModel()->rowCount(), 102);
+    EXPECT_EQ(w.GVersiones->dataModel()->rowCount(), 103);
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(dialogs->unexpected().isEmpty());
 
@@ -363,7 +363,7 @@ TEST_F(ActualizarTest, WindowShowsCreationErrorAndStillOpens)
     procesaEventos();
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.GEjercicios->dataModel()->rowCount(), 0);
-    EXPECT_EQ(w.GVersiones->dataModel()->rowCount(), 102);
+    EXPECT_EQ(w.GVersiones->dataModel()->rowCount(), 103);
     EXPECT_EQ(dialogs->pending(), 0);
     EXPECT_TRUE(dialogs->unexpected().isEmpty()) << qPrintable(dialogs->unexpected().join(QLatin1Char('\n')));
 }
