@@ -241,9 +241,15 @@ QString TransliteraLatino(const QString &texto)
         {0x014B, QStringLiteral("n")},  {0x014A, QStringLiteral("N")},  {0x0138, QStringLiteral("k")}};
     QString r;
     r.reserve(texto.size());
-    for (const QChar ch : texto) {
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const QChar ch = texto.at(i);
         if (ch.unicode() < 0x80) {
             r += ch;
+            continue;
+        }
+        // ß in a word written in capitals is spelt as capitals ("STRAßE" STRASSE).
+        if (ch.unicode() == 0x00DF && i > 0 && texto.at(i - 1).isUpper()) {
+            r += QStringLiteral("SS");
             continue;
         }
         if (const auto it = propias.constFind(ch.unicode()); it != propias.cend()) {

@@ -41,8 +41,8 @@ QString FormatearAT02(const QString &nif, const QString &pais, const QString &su
 QString RellenarCadena(bool izquierda, int ancho, const QString &texto, const QString &relleno);
 
 // Every Latin letter written with the basic letters A-Z a-z: marks dropped (ü u, à a, ç c, ñ n),
-// ligatures and special letters spelt out (ß ss, æ ae, ø o) and the ordinal indicators as letters
-// (ª a, º o). Other characters stay as they are.
+// ligatures and special letters spelt out (ß ss, or SS after a capital; æ ae, ø o) and the ordinal
+// indicators as letters (ª a, º o). Other characters stay as they are.
 QString TransliteraLatino(const QString &texto);
 
 // Latin letters transliterated, characters outside the SEPA set dropped, apostrophes as "&apos;",

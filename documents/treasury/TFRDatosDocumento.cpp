@@ -22,6 +22,8 @@ void TFRDatosDocumento::CrearControles(bool cobro)
                        static_cast<DataSet *>(cobro ? static_cast<DataSet *>(&m_dm.TCliente) : &m_dm.TProveedores)})
         if (!t->active())
             t->open();
+    // The banks' list is short and may have grown at another workstation since it was read.
+    m_dm.TBanco.refresh();
     m_pagina = new QWidget(Panel3);
     qobject_cast<QVBoxLayout *>(Panel3->layout())->addWidget(m_pagina);
     TConstructorCampos c(m_pagina, TablaDatos);
