@@ -304,8 +304,12 @@ void TFRDatosCobroPago::AcModificarExecute()
         return;
     if (!TablaRecibos->active())
         TablaRecibos->open();
-    if (!TablaRecibos->locate(QStringLiteral("CODIGO"), doc))
-        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_REM_NO_RECIBO")));
+    // A document made at another workstation since the table was read is read again.
+    if (!TablaRecibos->locate(QStringLiteral("CODIGO"), doc)) {
+        TablaRecibos->refresh();
+        if (!TablaRecibos->locate(QStringLiteral("CODIGO"), doc))
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_REM_NO_RECIBO")));
+    }
     TablaRecibos->edit();
     auto w = TRegistroVentanas::CrearVentana(FormRecibos, this);
     const int r = DialogService::instance().execDialog(*w);

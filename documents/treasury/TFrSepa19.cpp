@@ -22,6 +22,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -33,7 +34,10 @@ QLineEdit *linea(QWidget *p, QFormLayout *f, const char *nombre, const QString &
     auto *e = new QLineEdit(p);
     e->setObjectName(QLatin1String(nombre));
     e->setReadOnly(soloLectura);
-    f->addRow(texto, e);
+    // A named caption: the dictionary translates named components only.
+    auto *l = new QLabel(texto, p);
+    l->setObjectName(QStringLiteral("L") + QLatin1String(nombre));
+    f->addRow(l, e);
     return e;
 }
 QButtonGroup *radios(QGroupBox *g, const QStringList &textos, const QList<int> &ids)
