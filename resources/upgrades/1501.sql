@@ -111,52 +111,36 @@ BEGIN
   RETURN SUBSTRING(R FROM 1 FOR CHAR_LENGTH(R) - CHAR_LENGTH(C)) || C;
 END^
 
-/* Per-rate breakdown of a document for the journals, as before; a base that is no finite number
-   is passed on unrounded, so the journals stop naming its document instead of the engine failing
-   in the rounding. */
+/* Per-rate breakdown of a document for the journals: KIND 1 a customer invoice and 2 a supplier
+   invoice give the figures the invoice stored for each rate (TFACTURAIVA, TFACTURAPAGOIVA), the same
+   the invoice, its print and its TicketBAI record carry; 3 a ticket is worked out from its lines
+   (prices with VAT). The rates' sub-account levels come from the VAT types of those rates. A base
+   that is no finite number is passed on unrounded, so the journals stop naming its document instead
+   of the engine failing in the rounding. */
 CREATE OR ALTER PROCEDURE PDESGLOSEEXPORTACION (TIPO SMALLINT, DOCUMENTO INTEGER)
 RETURNS (IVA DOUBLE PRECISION, RECARGO DOUBLE PRECISION, BASE DOUBLE PRECISION, CUOTAIVA DOUBLE PRECISION,
          CUOTARECARGO DOUBLE PRECISION, NIVELIVA INTEGER, NIVELRECARGO INTEGER)
 AS
 DECLARE VARIABLE BRUTO DOUBLE PRECISION;
 BEGIN
-  IF (TIPO = 1) THEN
-    FOR SELECT COALESCE(L.IVA, 0), COALESCE(L.RECARGO, 0), SUM(L.SUBTOTAL), MAX(I.IVANIVEL5), MAX(I.RECARGONIVEL5)
-        FROM TALBARAN A JOIN TDETALLEALBARAN L ON L.C_ALBARAN = A.CODIGO + 0
-        LEFT JOIN TIVA I ON I.CODIGO = L.C_IVA
-        WHERE A.C_FACTURA = :DOCUMENTO
-        GROUP BY 1, 2 ORDER BY 1, 2
-        INTO :IVA, :RECARGO, :BASE, :NIVELIVA, :NIVELRECARGO
+  IF (TIPO = 1 OR TIPO = 2) THEN
+    FOR SELECT COALESCE(D.IVA, 0), COALESCE(D.RECARGO, 0), D.BASEIMPONIBLE, D.CUOTAIVA, D.CUOTARECARGO
+        FROM TFACTURAIVA D WHERE :TIPO = 1 AND D.C_FACTURA = :DOCUMENTO
+        UNION ALL
+        SELECT COALESCE(D.IVA, 0), COALESCE(D.RECARGO, 0), D.BASEIMPONIBLE, D.CUOTAIVA, D.CUOTARECARGO
+        FROM TFACTURAPAGOIVA D WHERE :TIPO = 2 AND D.C_FACTURAPAGO = :DOCUMENTO
+        ORDER BY 1, 2
+        INTO :IVA, :RECARGO, :BASE, :CUOTAIVA, :CUOTARECARGO
     DO BEGIN
-      IF (F_ESFINITO(BASE) = 1) THEN
+      NIVELIVA = NULL;
+      NIVELRECARGO = NULL;
+      SELECT MAX(IVANIVEL5) FROM TIVA WHERE IVA = :IVA INTO :NIVELIVA;
+      SELECT MAX(RECARGONIVEL5) FROM TIVA WHERE RECARGO = :RECARGO INTO :NIVELRECARGO;
+      IF (F_ESFINITO(BASE) = 1 AND F_ESFINITO(CUOTAIVA) = 1 AND F_ESFINITO(CUOTARECARGO) = 1) THEN
       BEGIN
-        BASE = F_REDONDEAR(BASE, 2);
-        CUOTAIVA = F_REDONDEAR(BASE * IVA / 100, 2);
-        CUOTARECARGO = F_REDONDEAR(BASE * RECARGO / 100, 2);
-      END ELSE
-      BEGIN
-        CUOTAIVA = BASE;
-        CUOTARECARGO = BASE;
-      END
-      SUSPEND;
-    END
-  ELSE IF (TIPO = 2) THEN
-    FOR SELECT COALESCE(L.IVA, 0), COALESCE(L.RECARGO, 0), SUM(L.SUBTOTAL), MAX(I.IVANIVEL5), MAX(I.RECARGONIVEL5)
-        FROM TPEDIDO A JOIN TDETALLEPEDIDO L ON L.C_PEDIDO = A.CODIGO + 0
-        LEFT JOIN TIVA I ON I.CODIGO = L.C_IVA
-        WHERE A.C_FACTURAPAGO = :DOCUMENTO
-        GROUP BY 1, 2 ORDER BY 1, 2
-        INTO :IVA, :RECARGO, :BASE, :NIVELIVA, :NIVELRECARGO
-    DO BEGIN
-      IF (F_ESFINITO(BASE) = 1) THEN
-      BEGIN
-        BASE = F_REDONDEAR(BASE, 2);
-        CUOTAIVA = F_REDONDEAR(BASE * IVA / 100, 2);
-        CUOTARECARGO = F_REDONDEAR(BASE * RECARGO / 100, 2);
-      END ELSE
-      BEGIN
-        CUOTAIVA = BASE;
-        CUOTARECARGO = BASE;
+        BASE = F_REDONDEAR(COALESCE(BASE, 0), 2);
+        CUOTAIVA = F_REDONDEAR(COALESCE(CUOTAIVA, 0), 2);
+        CUOTARECARGO = F_REDONDEAR(COALESCE(CUOTARECARGO, 0), 2);
       END
       SUSPEND;
     END
@@ -185,13 +169,6 @@ BEGIN
       SUSPEND;
     END
 END^
-
-/* The journal: one balanced entry per document in the dates (the end date's whole day included)
-   and series: customer invoices (party debit, sales, VAT and surcharge per rate, retention),
-   supplier invoices (the mirror), paid receipts (bank against customer), paid payment documents
-   (supplier against bank) and, with PAR_TPV = 1, the tickets of the desk PAR_CAJA (negative or
-   none: every desk) as a sale to the counter's customer collected in cash. Amounts in cents; a
-   corrective document keeps its negative amounts on the same sides. */
 
 /* Emptied first: the journal below changes its columns and this one selects from it. */
 CREATE OR ALTER PROCEDURE PEXPORTACONTAPLUS (
@@ -228,9 +205,10 @@ END^
    (supplier against bank) and, with PAR_TPV = 1, the tickets of the desk PAR_CAJA (negative or
    none: every desk) as a sale to the counter's customer collected in cash. A corrective document
    keeps its negative amounts on the same sides. A tax-exempt invoice totals its base alone, with
-   no withholding, as the invoice itself does. Each rate's VAT and surcharge is rounded once on the
-   sum of its bases; the last rate takes what the invoice's stored totals leave, so an entry
-   balances on the invoice's own figures.
+   no withholding, as the invoice itself does. Each rate's VAT and surcharge is the figure the
+   invoice stored for it; the last rate takes whatever the invoice's stored totals leave beyond
+   them (none for an invoice whose totals are its breakdown), so an entry always balances on the
+   invoice's own figures.
    Besides the columns of the accounting files, each row names its document (DOCUMENTO) and what
    its account is (TIPOCUENTA 1 customer, 2 supplier, 3 bank, 4 any other; CODIGOCUENTA; and
    TITULOCUENTA for the fourth kind), so the sub-account list is the journal's own accounts. */
