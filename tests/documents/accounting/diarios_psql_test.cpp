@@ -41,19 +41,27 @@ protected:
         QString serieVentas, serieCompras, serieBancos;
         QString subClientes = QStringLiteral("430000000");
     };
+    // The inputs in their order; the sub-account procedure takes no desk.
+    static QVariantList entradas(const Entradas &e, bool conCaja)
+    {
+        QVariantList p{e.ventas, e.compras, e.bancos, e.pagos, e.tpv};
+        if (conCaja)
+            p << e.caja;
+        p << e.serieVentas << e.serieCompras << e.serieBancos << QDate(2026, 3, 1) << QDate(2026, 3, 31)
+          << QStringLiteral("FA") << QStringLiteral("700000000") << e.subClientes << QStringLiteral("477000000")
+          << QStringLiteral("477500000") << QStringLiteral("473000000") << QStringLiteral("600000000")
+          << QStringLiteral("400000000") << QStringLiteral("472000000") << QStringLiteral("472500000")
+          << QStringLiteral("475100000") << QStringLiteral("EURO") << QStringLiteral("700000001")
+          << QStringLiteral("430000099") << QStringLiteral("570000000");
+        return p;
+    }
     QList<Apunte> diario(const Entradas &e, const char *procedimiento = "PEXPORTACONTAPRO")
     {
         Statement st(db);
         st.prepare(QStringLiteral("SELECT ASIENTO, CUENTA, D_H, IMPORTE, IVA, BASEIMPONIBLE, CONTRAPARTIDA, DIARIO FROM %1 "
                                   "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
                        .arg(QLatin1String(procedimiento)));
-        const QVariantList p{e.ventas, e.compras, e.bancos, e.pagos, e.tpv, e.caja, e.serieVentas, e.serieCompras,
-                             e.serieBancos, QDate(2026, 3, 1), QDate(2026, 3, 31), QStringLiteral("FA"),
-                             QStringLiteral("700000000"), e.subClientes, QStringLiteral("477000000"),
-                             QStringLiteral("477500000"), QStringLiteral("473000000"), QStringLiteral("600000000"),
-                             QStringLiteral("400000000"), QStringLiteral("472000000"), QStringLiteral("472500000"),
-                             QStringLiteral("475100000"), QStringLiteral("EURO"), QStringLiteral("700000001"),
-                             QStringLiteral("430000099"), QStringLiteral("570000000")};
+        const QVariantList p = entradas(e, true);
         for (int i = 0; i < p.size(); ++i)
             st.setParam(i, p[i]);
         st.execute();
@@ -82,13 +90,7 @@ protected:
         Statement st(db);
         st.prepare(QStringLiteral("SELECT CUENTA, TITULO, NIF, CP FROM PAUXILIARCONTAPRO "
                                   "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
-        const QVariantList p{e.ventas, e.compras, e.bancos, e.pagos, e.tpv, e.serieVentas, e.serieCompras,
-                             e.serieBancos, QDate(2026, 3, 1), QDate(2026, 3, 31), QStringLiteral("FA"),
-                             QStringLiteral("700000000"), e.subClientes, QStringLiteral("477000000"),
-                             QStringLiteral("477500000"), QStringLiteral("473000000"), QStringLiteral("600000000"),
-                             QStringLiteral("400000000"), QStringLiteral("472000000"), QStringLiteral("472500000"),
-                             QStringLiteral("475100000"), QStringLiteral("EURO"), QStringLiteral("700000001"),
-                             QStringLiteral("430000099"), QStringLiteral("570000000")};
+        const QVariantList p = entradas(e, false);
         for (int i = 0; i < p.size(); ++i)
             st.setParam(i, p[i]);
         st.execute();
@@ -222,16 +224,7 @@ TEST_F(DiariosPsqlTest, TheBreakdownReadsOnlyEachDocumentsLines)
     for (const char *t : tablas)
         antes << recorridos(t);
     EXPECT_FALSE(diario({}).isEmpty());
-    Statement sc(db);
-    sc.prepare(QStringLiteral("SELECT COUNT(*) FROM PEXPORTASCPLUS "
-                              "(1,1,'','',?,?,'700000000','430000000','473000000','600000000','400000000','475100000','EURO')"));
-    sc.setParam(0, QDate(2026, 3, 1));
-    sc.setParam(1, QDate(2026, 3, 31));
-    sc.execute();
-    Row row;
-    ASSERT_TRUE(sc.fetch(row));
-    EXPECT_GT(row[0].toInt(), 0);
-    sc.close();
+    EXPECT_GT(scplus(), 0);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(recorridos(tablas[i]), antes[i]) << tablas[i];
 }
