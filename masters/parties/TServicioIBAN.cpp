@@ -5,6 +5,7 @@
 #include "core/TUtilMensajes.h"
 #include "core/UUtilSepa.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/DataSetError.h"
 #include "platform/db/Field.h"
 
 namespace {
@@ -34,7 +35,21 @@ PropuestaIBAN TServicioIBAN::Calcular(DataSet &cuenta, DataSet &tablaBIC, const 
     const Field &entidad = *cuenta.fieldByName(QStringLiteral("ENTIDAD"));
     if (!tablaBIC.active())
         tablaBIC.open();
-    if (entidad.isNull() || !tablaBIC.locate(QStringLiteral("CODIGO"), entidad.value()))
+    // The table may have been open since login: an entity added or a BIC changed since (by the BIC
+    // update or at another workstation) is read again before it is used.
+    bool hallada = !entidad.isNull() && tablaBIC.locate(QStringLiteral("CODIGO"), entidad.value());
+    if (hallada) {
+        try {
+            tablaBIC.refreshRecord();
+        } catch (const DataSetError &) {
+            hallada = false;   // deleted since: the table is read again below
+        }
+    }
+    if (!hallada && !entidad.isNull()) {
+        tablaBIC.refresh();
+        hallada = tablaBIC.locate(QStringLiteral("CODIGO"), entidad.value());
+    }
+    if (!hallada)
         throw EUtilError(TraduceMensaje(QStringLiteral("RSE_ENTIDAD_SIN_BIC")));
     if (pais.trimmed().isEmpty())
         throw EUtilError(TraduceMensaje(QStringLiteral("RSE_CLIENTE_SIN_PAIS")));

@@ -1,13 +1,14 @@
 // Bank data as the back office types them on the demo: the shop's bank card opened from its list
 // shows and takes entity, branch, control digits and account as digit strings with their zeros and
 // rebuilds the right IBAN; an IBAN that does not check and a BIC that is not in its ISO form are
-// refused where they are typed. The payment document form shows the supplier invoice as the user
-// knows it.
+// refused where they are typed; the customer card does the same and carries its account to the
+// receipts. The payment document form shows the supplier invoice as the user knows it.
 #include "tesoreria_demo.h"
 
 #include "data/TArranque.h"
 #include "data/TDM.h"
 #include "data/TFRPral25TPV.h"
+#include "core/UUtilSepa.h"
 #include "documents/treasury/TFRDatosDocumentoPago.h"
 #include "masters/parties/TFRCDatosBanco.h"
 #include "platform/db/DataSet.h"
@@ -83,6 +84,47 @@ TEST_F(BancosDemo, BankCardKeepsTheZerosAndRebuildsTheIban)
     EXPECT_TRUE(textosAjenos(v).isEmpty()) << textosAjenos(v).join(u'\n').toStdString();
     EXPECT_EQ(comprometido(QStringLiteral("SELECT IBAN || ' ' || BIC || ' ' || AGENCIA FROM TBANCO WHERE CODIGO = 1")).toString(),
               QStringLiteral("ES7320950024103102575766 BASKES2BXXX 24"));
+}
+
+// The customer card as its list opens it: the account's parts with their zeros, typed again with
+// them, the IBAN rebuilt from them (with the entity's BIC entered at another workstation after
+// login) and, by "Cambiar Rec. Ptes.", carried to the customer's receipts that are in no remittance
+// (the one in remittance 90 keeps its own).
+TEST_F(BancosDemo, CustomerCardKeepsTheZerosAndCarriesTheAccountToItsFreeReceipts)
+{
+    const int libre = reciboDe(2), remesado = reciboDe(4);
+    QString iban;
+    const Visto v = desdeLista(
+        QStringLiteral("AcClientes"), QStringLiteral("AcModificacion"), QStringLiteral("TFRCDatosClienteAZ"),
+        [&](QDialog &d) {
+            EXPECT_EQ(texto(d, "DBEEntidad"), QStringLiteral("2095"));
+            EXPECT_EQ(texto(d, "DBEAgencia"), QStringLiteral("0611"));
+            EXPECT_EQ(texto(d, "DBECuentaCorriente"), QStringLiteral("1000000001"));
+            escribe(d, QStringLiteral("DBEAgencia"), QStringLiteral("0024"));
+            escribe(d, QStringLiteral("DBECuentaCorriente"), QStringLiteral("0000000001"));
+            EXPECT_EQ(texto(d, "DBEAgencia"), QStringLiteral("0024"));
+            EXPECT_EQ(texto(d, "DBECuentaCorriente"), QStringLiteral("0000000001"));
+            const QString dc = texto(d, "DBEDigitoControl");
+            EXPECT_EQ(dc.size(), 2) << dc.toStdString();
+            // The IBAN proposed is the one of those digits, with their zeros, and it checks.
+            iban = QStringLiteral("20950024") + dc + QStringLiteral("0000000001");
+            usuario().responde(iban, MsgBox::IdYes);
+            pulsaEn(d, QStringLiteral("AcIBAN"));
+            iban = dm().TCliente.fieldValue(QStringLiteral("IBAN")).toString();
+            EXPECT_TRUE(iban.startsWith(QStringLiteral("ES")) && iban.endsWith(QStringLiteral("20950024") + dc + QStringLiteral("0000000001")))
+                << iban.toStdString();
+            EXPECT_TRUE(UUtilSepa::ValidarIBAN(iban)) << iban.toStdString();
+            usuario().responde(QStringLiteral("aplica el banco a los recibos pendientes"), MsgBox::IdYes);
+            pulsaEn(d, QStringLiteral("AcCambiarDatosBanco"));
+            pulsaEn(d, QStringLiteral("BBTOk"));
+            return d.result();
+        },
+        QStringLiteral("CODIGO"), 3);
+    EXPECT_TRUE(textosAjenos(v).isEmpty()) << textosAjenos(v).join(u'\n').toStdString();
+    const char *recibo = "SELECT IBAN || ' ' || AGENCIA || ' ' || CAST(CUENTACORRIENTE AS INTEGER) FROM TRECIBO WHERE CODIGO = ?";
+    EXPECT_EQ(comprometido(QString::fromLatin1(recibo), {libre}).toString(), iban + QStringLiteral(" 24 1"));
+    EXPECT_EQ(comprometido(QString::fromLatin1(recibo), {remesado}).toString(), QStringLiteral("ES9620950611041000000001 611 1000000001"));
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT IBAN FROM TCLIENTE WHERE CODIGO = 3")).toString(), iban);
 }
 
 TEST_F(BancosDemo, PaymentDocumentShowsTheSupplierInvoice)
