@@ -353,7 +353,7 @@ QString TLineasContables::TextoExcepcion(const QString &mensaje)
 {
     const QStringList p = mensaje.trimmed().split(QLatin1Char('|'));
     const QString clave = p.value(0);
-    if (clave == QLatin1String("RSE_EXP_PSQL_NO_CABE") && p.size() >= 5) {
+    if (clave == QLatin1String("EXP_PSQL_NO_CABE") && p.size() >= 5) {
         // A number the engine wrote with an exponent is shown as the amount it is.
         QString valor = p[3];
         bool ok = false;
@@ -364,12 +364,12 @@ QString TLineasContables::TextoExcepcion(const QString &mensaje)
         return TraduceMensajeFmt(QStringLiteral("RSE_EXP_DOCUMENTO_CAMPO"),
                                  {NombreDocumento(p[1]), p[2], TraduceMensajeFmt(QStringLiteral("RSE_EXP_NO_CABE"), {valor, p[4]})});
     }
-    if (clave == QLatin1String("RSE_EXP_PSQL_IMPORTE") && p.size() >= 3)
+    if (clave == QLatin1String("EXP_PSQL_IMPORTE") && p.size() >= 3)
         return TraduceMensajeFmt(QStringLiteral("RSE_EXP_DOCUMENTO_CAMPO"),
                                  {NombreDocumento(p[1]), p[2], TraduceMensaje(QStringLiteral("RSE_EXP_NO_NUMERO"))});
-    if (clave == QLatin1String("RSE_EXP_PSQL_CODIGO") && p.size() >= 3)
+    if (clave == QLatin1String("EXP_PSQL_CODIGO") && p.size() >= 3)
         return TraduceMensajeFmt(QStringLiteral("RSE_EXP_CODIGO_SUBCUENTA"), {NombreDocumento(p[1]), p[2]});
-    if (clave == QLatin1String("RSE_EXP_PSQL_BANCO") && p.size() >= 2)
+    if (clave == QLatin1String("EXP_PSQL_BANCO") && p.size() >= 2)
         return TraduceMensajeFmt(QStringLiteral("RSE_EXP_SIN_BANCO_CONTABLE"), {NombreDocumento(p[1])});
     return QString();
 }

@@ -65,7 +65,7 @@ public:
     // The user's name of a document the procedures give as "kind:reference" ("FV:A/57" becomes
     // "Factura A/57"); other texts unchanged.
     static QString NombreDocumento(const QString &documento);
-    // The text of an export refusal raised by the procedures (EEXPORTACONTABLE with a dictionary key
+    // The text of an export refusal raised by the procedures (EEXPORTACONTABLE with a refusal code
     // and its arguments separated by "|"), in the user's language; empty for any other text.
     static QString TextoExcepcion(const QString &mensaje);
 };

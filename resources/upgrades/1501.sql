@@ -1,11 +1,11 @@
 /* EXPORTACION CONTABLE COMPROBADA */
 /* Every value the journals move into a column of fixed width is checked first: one that does not
-   fit stops the export with EEXPORTACONTABLE, whose text is a dictionary key followed by its
-   arguments separated by "|" (the program shows it in the user's language):
-     RSE_EXP_PSQL_NO_CABE|document|field|value|width
-     RSE_EXP_PSQL_CODIGO|document|root
-     RSE_EXP_PSQL_IMPORTE|document|field
-     RSE_EXP_PSQL_BANCO|document
+   fit stops the export with EEXPORTACONTABLE, whose text is a refusal code followed by its
+   arguments separated by "|" (the program words it in the user's language):
+     EXP_PSQL_NO_CABE|document|field|value|width
+     EXP_PSQL_CODIGO|document|root
+     EXP_PSQL_IMPORTE|document|field
+     EXP_PSQL_BANCO|document
    A document is "kind:reference": FV customer invoice, FC supplier invoice, RE receipt, DP payment
    document, TK ticket, CL customer, PR supplier, BA bank, IV a VAT rate, RC a surcharge rate. */
 SET AUTODDL ON;
@@ -18,7 +18,7 @@ RETURNS VARCHAR(200)
 AS
 BEGIN
   IF (CHAR_LENGTH(COALESCE(VALOR, '')) > ANCHO) THEN
-    EXCEPTION EEXPORTACONTABLE 'RSE_EXP_PSQL_NO_CABE|' || COALESCE(DOCUMENTO, '') || '|' || CAMPO || '|'
+    EXCEPTION EEXPORTACONTABLE 'EXP_PSQL_NO_CABE|' || COALESCE(DOCUMENTO, '') || '|' || CAMPO || '|'
                                || SUBSTRING(VALOR FROM 1 FOR 60) || '|' || ANCHO;
   RETURN VALOR;
 END^
@@ -45,7 +45,7 @@ RETURNS DOUBLE PRECISION
 AS
 BEGIN
   IF (F_ESFINITO(VALOR) = 0) THEN
-    EXCEPTION EEXPORTACONTABLE 'RSE_EXP_PSQL_IMPORTE|' || COALESCE(DOCUMENTO, '') || '|' || CAMPO;
+    EXCEPTION EEXPORTACONTABLE 'EXP_PSQL_IMPORTE|' || COALESCE(DOCUMENTO, '') || '|' || CAMPO;
   RETURN F_REDONDEAR(VALOR, 2);
 END^
 
@@ -64,9 +64,9 @@ BEGIN
   MAXIMO = POWER(10, ANCHO - 3) - 0.005;
   MINIMO = -(POWER(10, ANCHO - 4) - 0.005);
   IF (F_ESFINITO(VALOR) = 0) THEN
-    EXCEPTION EEXPORTACONTABLE 'RSE_EXP_PSQL_IMPORTE|' || COALESCE(DOCUMENTO, '') || '|' || CAMPO;
+    EXCEPTION EEXPORTACONTABLE 'EXP_PSQL_IMPORTE|' || COALESCE(DOCUMENTO, '') || '|' || CAMPO;
   IF (VALOR >= MAXIMO OR VALOR <= MINIMO) THEN
-    EXCEPTION EEXPORTACONTABLE 'RSE_EXP_PSQL_NO_CABE|' || COALESCE(DOCUMENTO, '') || '|' || CAMPO || '|'
+    EXCEPTION EEXPORTACONTABLE 'EXP_PSQL_NO_CABE|' || COALESCE(DOCUMENTO, '') || '|' || CAMPO || '|'
                                || F_REDONDEAR(VALOR, 2) || '|' || ANCHO;
   RETURN CAST(CAST(F_REDONDEAR(VALOR, 2) AS NUMERIC(9, 2)) AS VARCHAR(20));
 END^
@@ -107,7 +107,7 @@ BEGIN
   WHILE (CEROS < CHAR_LENGTH(R) AND SUBSTRING(R FROM CHAR_LENGTH(R) - CEROS FOR 1) = '0') DO
     CEROS = CEROS + 1;
   IF (CODIGO < 0 OR CHAR_LENGTH(C) > CEROS) THEN
-    EXCEPTION EEXPORTACONTABLE 'RSE_EXP_PSQL_CODIGO|' || COALESCE(QUIEN, '') || '|' || R;
+    EXCEPTION EEXPORTACONTABLE 'EXP_PSQL_CODIGO|' || COALESCE(QUIEN, '') || '|' || R;
   RETURN SUBSTRING(R FROM 1 FOR CHAR_LENGTH(R) - CHAR_LENGTH(C)) || C;
 END^
 
@@ -464,7 +464,7 @@ BEGIN
         IF (TOTAL <> 0) THEN
         BEGIN
           IF (TRIM(COALESCE(CBANCO, '')) = '') THEN
-            EXCEPTION EEXPORTACONTABLE 'RSE_EXP_PSQL_BANCO|' || DOCUMENTO;
+            EXCEPTION EEXPORTACONTABLE 'EXP_PSQL_BANCO|' || DOCUMENTO;
           ASIENTO = ASIENTO + 1;
           IF (FASE = 1) THEN
             CPARTE = F_SUBCUENTACONTABLE(subClientes, PARTE, 'CL:' || PARTE);

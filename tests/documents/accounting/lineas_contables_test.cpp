@@ -252,7 +252,7 @@ TEST(LineasContables, CentsGiveTheTextOfTheGeneralConversion)
 
 } // namespace
 
-// The procedures name documents as "kind:reference"; their refusals come as a key and its
+// The procedures name documents as "kind:reference"; their refusals come as a code and its
 // arguments. Both reach the user in Spanish (and Basque), never as they come.
 TEST(LineasContables, DocumentsAndRefusalsOfTheProcedures)
 {
@@ -268,11 +268,11 @@ TEST(LineasContables, DocumentsAndRefusalsOfTheProcedures)
         const char *mensaje;
         const char *texto;
     } rechazos[] = {
-        {"RSE_EXP_PSQL_NO_CABE|FV:A/1|IMPORTE|10000000.00000000|10", "Factura A/1, campo IMPORTE: \"10000000.00\" no cabe en 10 caracteres"},
-        {"RSE_EXP_PSQL_NO_CABE|CL:12|NIF|ESX123456789012|14", "Cliente 12, campo NIF: \"ESX123456789012\" no cabe en 14 caracteres"},
-        {"RSE_EXP_PSQL_IMPORTE|RE:3|IMPORTE", "Recibo 3, campo IMPORTE: no es un número válido"},
-        {"RSE_EXP_PSQL_CODIGO|PR:12345|400", "Proveedor 12345: el código no cabe en la subcuenta 400"},
-        {"RSE_EXP_PSQL_BANCO|DP:2", "Documento de pago 2: su banco no tiene cuenta contable"},
+        {"EXP_PSQL_NO_CABE|FV:A/1|IMPORTE|10000000.00000000|10", "Factura A/1, campo IMPORTE: \"10000000.00\" no cabe en 10 caracteres"},
+        {"EXP_PSQL_NO_CABE|CL:12|NIF|ESX123456789012|14", "Cliente 12, campo NIF: \"ESX123456789012\" no cabe en 14 caracteres"},
+        {"EXP_PSQL_IMPORTE|RE:3|IMPORTE", "Recibo 3, campo IMPORTE: no es un número válido"},
+        {"EXP_PSQL_CODIGO|PR:12345|400", "Proveedor 12345: el código no cabe en la subcuenta 400"},
+        {"EXP_PSQL_BANCO|DP:2", "Documento de pago 2: su banco no tiene cuenta contable"},
         {"No se puede exportar a contabilidad", ""},
     };
     for (const auto &r : rechazos)

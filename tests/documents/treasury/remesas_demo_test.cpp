@@ -9,6 +9,7 @@
 #include "data/TDM.h"
 #include "data/TFRPral25TPV.h"
 #include "documents/treasury/TFRDatosCobro.h"
+#include "documents/treasury/TFRDatosPago.h"
 #include "documents/treasury/TFRDatosDocumentoCobro.h"
 #include "documents/treasury/TFrNuevoCobro.h"
 #include "documents/treasury/TFrSepa19.h"
@@ -363,6 +364,70 @@ TEST_F(RemesasDemo, SepaReadsTheBankWhenTheFileIsMadeAndNeverAcceptsAfterAFailed
     EXPECT_TRUE(xml.contains("<BIC>CAIXESBBXXX</BIC>"));
     EXPECT_EQ(sepa::validarEsquema(ficheroSepa()).codigo, 0);
     EXPECT_EQ(comprometido(QStringLiteral("SELECT EMITIDO FROM TCOBRO WHERE CODIGO = 90")).toInt(), 1);
+}
+
+// A payment remittance opened from its list: the grid shows the supplier invoice by its series and
+// number and the supplier by its name under the captions of the payment form; "Añadir" takes a
+// free document and refuses one in another payment; "Todos Pagados" and "Quitar" act on them.
+TEST_F(RemesasDemo, PaymentRemittanceShowsItsDocumentsAndTakesThemInAndOut)
+{
+    enOtroPuesto({"INSERT INTO TFACTURAPAGO (CODIGO, C_SERIE, NUMEROFACTURAPAGO, FACTURAPROVEEDOR, C_PROVEEDOR, FECHAFACTURA, "
+                  "C_DIVISA, C_FORMAPAGO, TOTALBRUTO, IVABRUTO, RECARGOBRUTO) "
+                  "VALUES (1, 'A', 7, 'F-2026/77', 1, 'TODAY', 'EURO', 5, 200, 42, 0)",
+                  "EXECUTE PROCEDURE PCREADOCPAGO 1, 5, 'TODAY', 242, 'EURO'",
+                  "INSERT INTO TPAGO (CODIGO, FECHAEMISION, C_SERIE, C_BANCO, C_DIVISA) VALUES (1, 'TODAY', 'A', 1, 'EURO')",
+                  "INSERT INTO TPAGO (CODIGO, FECHAEMISION, C_SERIE, C_BANCO, C_DIVISA) VALUES (2, 'TODAY', 'A', 1, 'EURO')",
+                  "INSERT INTO TDOCPAGO (CODIGO, C_PROVEEDOR, IMPORTE, C_DIVISA, C_PAGO) "
+                  "VALUES ((SELECT MAX(CODIGO) + 1 FROM TDOCPAGO), 1, 15, 'EURO', 2)"});
+    const int doc = comprometido(QStringLiteral("SELECT MIN(CODIGO) FROM TDOCPAGO WHERE C_FACTURAPAGO = 1")).toInt();
+    const int enOtro = comprometido(QStringLiteral("SELECT CODIGO FROM TDOCPAGO WHERE C_PAGO = 2")).toInt();
+    ASSERT_GT(doc, 0);
+    const Visto v = desdeLista(
+        QStringLiteral("AcPagos"), QStringLiteral("AcModificacion"), QStringLiteral("TFRDatosPago"),
+        [&](QDialog &d) -> int {
+            auto &f = static_cast<TFRDatosPago &>(d);
+            d.show();
+            QApplication::processEvents();
+            EXPECT_EQ(f.QDocumentos->rowCount(), 0);
+            eligeEnBusqueda(doc);
+            pulsaEn(f, QStringLiteral("AcAniadir"));
+            EXPECT_EQ(f.QDocumentos->rowCount(), 1);
+            EXPECT_EQ(columnas(*f.DBGRecibos), (QStringList{"Código", "Factura", "S.Factura", "Proveedor", "Expedido", "Vencimiento",
+                                                            "Concepto", "Importe", "Divisa", "P", "D"}));
+            const struct {
+                const char *campo, *texto;
+            } celdas[] = {{"NUMEROFACTURAPAGO", "7"}, {"SERIEFACTURA", "A"}, {"PROVEEDOR", "TEXTILES DEL NORTE S.L."},
+                          {"IMPORTE", "242,00"}, {"PAGADO", "No"}};
+            for (const auto &c : celdas)
+                EXPECT_EQ(f.QDocumentos->fieldByName(QString::fromLatin1(c.campo))->displayText(), QString::fromUtf8(c.texto)) << c.campo;
+            usuario().visto = {};
+            eligeEnBusqueda(enOtro);
+            pulsaEn(f, QStringLiteral("AcAniadir"));
+            usuario().quitar(QStringLiteral("TTFRBrowseQuery"));
+            EXPECT_EQ(f.QDocumentos->rowCount(), 1);
+            EXPECT_TRUE(usuario().visto.avisos.join(u'\n').contains(QStringLiteral("ya está en el pago nº 2")))
+                << usuario().visto.avisos.join(u'\n').toStdString();
+
+            usuario().responde(QStringLiteral("todos los documentos de este Pago como pagados"), MsgBox::IdYes);
+            pulsaEn(f, QStringLiteral("AcTodosPagados"));
+            EXPECT_EQ(f.QDocumentos->fieldByName(QStringLiteral("PAGADO"))->displayText(), QStringLiteral("Sí"));
+            EXPECT_EQ(f.TablaDatos->fieldValue(QStringLiteral("COBRADO")).toInt(), 1);
+            usuario().responde(QStringLiteral("quitar este documento de pago"), MsgBox::IdYes);
+            pulsaEn(f, QStringLiteral("AcQuitar"));
+            EXPECT_EQ(f.QDocumentos->rowCount(), 0);
+            eligeEnBusqueda(doc);
+            pulsaEn(f, QStringLiteral("AcAniadir"));
+            usuario().quitar(QStringLiteral("TTFRBrowseQuery"));
+            EXPECT_EQ(f.QDocumentos->rowCount(), 1);
+            pulsaEn(f, QStringLiteral("BBTOk"));
+            return d.result();
+        },
+        QStringLiteral("CODIGO"), 1);
+    EXPECT_TRUE(textosAjenos(v).isEmpty()) << textosAjenos(v).join(u'\n').toStdString();
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT C_PAGO FROM TDOCPAGO WHERE CODIGO = ?"), {doc}).toInt(), 1);
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT PAGADO FROM TDOCPAGO WHERE CODIGO = ?"), {doc}).toInt(), 1);
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT C_PAGO FROM TDOCPAGO WHERE CODIGO = ?"), {enOtro}).toInt(), 2);
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT COBRADO FROM TPAGO WHERE CODIGO = 1")).toInt(), 1);
 }
 
 } // namespace
