@@ -45,7 +45,9 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(TesoreriaDemo::SetUp());
-        enOtroPuesto({"INSERT INTO TPAGO (CODIGO, FECHAEMISION, C_SERIE, C_BANCO, C_DIVISA) VALUES (1, 'TODAY', 'A', 1, 'EURO')"});
+        enOtroPuesto({"INSERT INTO TPAGO (CODIGO, FECHAEMISION, C_SERIE, C_BANCO, C_DIVISA) VALUES (1, 'TODAY', 'A', 1, 'EURO')",
+                      "INSERT INTO TDOCPAGO (CODIGO, C_PROVEEDOR, IMPORTE, C_DIVISA, C_PAGO) "
+                      "VALUES ((SELECT COALESCE(MAX(CODIGO), 0) + 1 FROM TDOCPAGO), 1, 15, 'EURO', 1)"});
     }
 
     // Every treasury window reached as a user reaches it; `cada` sees it shown.
@@ -77,7 +79,15 @@ protected:
         mira(QStringLiteral("TFrNuevoCobro"));
         enLista(QStringLiteral("AcCobros"), [&](TTFRBrowse &b) { pulsaEn(b, QStringLiteral("AcAlta")); });
         mira(QStringLiteral("TFrNuevoPago"));
-        mira(QStringLiteral("TFRDatosPago"));
+        // The payment remittance, and from it the payment document's form.
+        usuario().alAbrir(QStringLiteral("TFRDatosPago"), [&](QDialog &d) {
+            d.show();
+            QApplication::processEvents();
+            cada(QStringLiteral("TFRDatosPago"), d);
+            mira(QStringLiteral("TFRDatosDocumentoPago"));
+            pulsaEn(d, QStringLiteral("AcModificar"));
+            return int(QDialog::Rejected);
+        });
         enLista(QStringLiteral("AcPagos"), [&](TTFRBrowse &b) {
             pulsaEn(b, QStringLiteral("AcAlta"));
             ASSERT_TRUE(b.DatasetDatos()->locate(QStringLiteral("CODIGO"), 1));
@@ -106,7 +116,7 @@ protected:
             pulsa(QString::fromLatin1(accion));
         }
         for (const char *n : {"TFRDatosCobro", "TFRDatosDocumentoCobro", "TFrSepa19", "TFrNuevoCobro", "TFrNuevoPago",
-                              "TFRDatosPago", "TFRCDatosBanco", "TFRExportarContaplusRec", "TFRExportarContaproRec",
+                              "TFRDatosPago", "TFRDatosDocumentoPago", "TFRCDatosBanco", "TFRExportarContaplusRec", "TFRExportarContaproRec",
                               "TFRExportarScPlus"})
             usuario().quitar(QString::fromLatin1(n));
     }
@@ -134,7 +144,7 @@ TEST_F(TesoreriaVentanas, FitTheScreenAndSpeakBasque)
         }
     });
     for (const char *n : {"TFRDatosCobro", "TFRDatosDocumentoCobro", "TFrSepa19", "TFrNuevoCobro", "TFrNuevoPago", "TFRDatosPago",
-                          "TFRCDatosBanco", "TFRExportarContaplusRec página 1", "TFRExportarContaproRec página 6",
+                          "TFRDatosDocumentoPago", "TFRCDatosBanco", "TFRExportarContaplusRec página 1", "TFRExportarContaproRec página 6",
                           "TFRExportarScPlus página 5"})
         EXPECT_TRUE(es.contains(QString::fromUtf8(n))) << n << " no se ha abierto: " << es.keys().join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(grandes.isEmpty()) << grandes.join(QStringLiteral(" | ")).toStdString();
