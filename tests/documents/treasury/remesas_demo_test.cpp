@@ -151,8 +151,8 @@ TEST_F(RemesasDemo, RemittanceMadeFromAReceiptOpensAndIssuesItsSepaFile)
         pulsaEn(f, QStringLiteral("AcActualizarIBAN"));
         EXPECT_EQ(celda(f, r2, QStringLiteral("IBAN")), QStringLiteral("ES5020950611091000000002"));
 
-        // "&Editar": the receipt's form shows the invoice's series and number, the customer's name and
-        // mandate date and the bank's name; "Generar Duplicado" makes the returned receipt's copy.
+        // "&Editar": the receipt's form shows the invoice's series and number, the customer's name,
+        // mandate date and account and the bank's name; "Generar Duplicado" makes the returned receipt's copy.
         usuario().alAbrir(QStringLiteral("TFRDatosDocumentoCobro"), [&](QDialog &d2) {
             auto &r = static_cast<TFRDatosDocumentoCobro &>(d2);
             d2.show();
@@ -162,6 +162,12 @@ TEST_F(RemesasDemo, RemittanceMadeFromAReceiptOpensAndIssuesItsSepaFile)
             EXPECT_EQ(r.ENombreCliente->text(), QStringLiteral("MARIA GARCIA LOPEZ"));
             EXPECT_EQ(r.EFechaMandato->text(), QStringLiteral("15/01/2026"));
             EXPECT_EQ(r.DBLBanco->currentText(), QStringLiteral("KUTXABANK DENDA"));
+            // The customer's account with its zeros.
+            for (const auto &[campo, texto] : {std::pair{"DBEEntidad", "2100"}, std::pair{"DBEAgencia", "0813"},
+                                               std::pair{"DBEDigitoControl", "61"}, std::pair{"DBECuenta", "0123456789"}}) {
+                auto *e = r.findChild<QLineEdit *>(QString::fromLatin1(campo));
+                EXPECT_EQ(e ? e->text() : QStringLiteral("<no está>"), QString::fromLatin1(texto)) << campo;
+            }
             usuario().responde(QStringLiteral("recibo"), MsgBox::IdYes);
             usuario().responde(QStringLiteral("Desea generar recibo por la devolución"), MsgBox::IdYes);
             pulsaEn(r, QStringLiteral("BBGenerarDuplicado"));
