@@ -221,6 +221,10 @@ TEST_F(RemesasDemo, RemittanceMadeFromAReceiptOpensAndIssuesItsSepaFile)
     });
     const Visto v = enLista(QStringLiteral("AcDocumentos"), [&](TTFRBrowse &b) {
         ASSERT_TRUE(b.DatasetDatos()->locate(QStringLiteral("CODIGO"), r1));
+        // The list shows the customer's account as the receipt's form does, with its zeros.
+        for (const auto &[campo, texto] : {std::pair{"ENTIDAD", "2100"}, std::pair{"AGENCIA", "0813"}, std::pair{"DIGITOCONTROL", "61"},
+                                           std::pair{"CUENTACORRIENTE", "0123456789"}})
+            EXPECT_EQ(b.DatasetDatos()->fieldByName(QString::fromLatin1(campo))->displayText(), QString::fromLatin1(texto)) << campo;
         QAction *nuevo = accion(b, QStringLiteral("Nuevo Cobro"));
         ASSERT_NE(nuevo, nullptr);
         nuevo->trigger();
