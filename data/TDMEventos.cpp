@@ -120,7 +120,7 @@ void TDM::preparaEventos()
                        static_cast<DataSet *>(&TDtPedidoVenta), static_cast<DataSet *>(&TDtPedidoCompra),
                        static_cast<DataSet *>(&TPedido), static_cast<DataSet *>(&TDocPago),
                        static_cast<DataSet *>(&TCierre), static_cast<DataSet *>(&TArticulo),
-                       static_cast<DataSet *>(&TColor), static_cast<DataSet *>(&TTemporada)})
+                       static_cast<DataSet *>(&TColor), static_cast<DataSet *>(&TTemporada), static_cast<DataSet *>(&TBIC)})
         trasAbrir(*d, [this](DataSet &ds) { enlazaCamposTDM(ds); });
 }
 
@@ -155,6 +155,8 @@ void TDM::enlazaCamposTDM(DataSet &d)
         if (tabla == &d)
             if (Field *f = d.findField(QString::fromLatin1(campo)))
                 f->onSetText = [this](Field &x, const QString &t) { MayusculasSetText(x, t); };
+    if (&d == &TAgente || &d == &TDocPago || &d == &TBIC)
+        EnlazaDatosBancarios(d);
     if (&d == &TDocPago)
         d[QStringLiteral("C_PAGO")].onGetText = [this](Field &x, QString &t, bool disp) {
             TDocPagoC_PAGOGetText(x, t, disp);

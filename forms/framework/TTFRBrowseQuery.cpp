@@ -68,6 +68,8 @@ TTFRBrowseQuery::TTFRBrowseQuery(QWidget *owner, Query *QueryGestionar, DataSet 
     // The prepared query's field settings pass to the copy each time it is opened (fields are
     // kept by name across opens, so this only fills those seen for the first time).
     QDatos->afterOpen = [this](DataSet &d) {
+        // Bank accounts read as on their cards: digit strings with their zeros, never as amounts.
+        TDMPadre::EnlazaDatosBancarios(d);
         if (!m_origen)
             return;
         for (int i = 0; i < d.fieldCount(); ++i) {
