@@ -88,7 +88,8 @@ int DBGrid::minimumColumnWidth(int column) const
     const QFontMetrics valores = fontMetrics();
     int v = 0;
     if (fieldtype::isText(f->dataType()))
-        v = f->size() > 0 ? qMin(f->size(), kCaracteresCodigo) * valores.averageCharWidth() : 0;
+        // Bank accounts, BICs and codes are digits and capitals: wider than the average letter.
+        v = f->size() > 0 ? valores.horizontalAdvance(QString(qMin(f->size(), kCaracteresCodigo), u'X')) : 0;
     else if (fieldtype::isFloat(f->dataType()))
         v = valores.horizontalAdvance(QStringLiteral("-0.000,00"));
     else if (fieldtype::isInteger(f->dataType()))
