@@ -91,13 +91,16 @@ int DBGrid::minimumColumnWidth(int column) const
         // Bank accounts, BICs and codes are digits and capitals: wider than the average letter.
         v = f->size() > 0 ? valores.horizontalAdvance(QString(qMin(f->size(), kCaracteresCodigo), u'X')) : 0;
     else if (fieldtype::isFloat(f->dataType()))
-        v = valores.horizontalAdvance(QStringLiteral("-0.000,00"));
+        v = valores.horizontalAdvance(QStringLiteral("0000000000"));   // an amount in millions, a bank account
     else if (fieldtype::isInteger(f->dataType()))
         v = valores.horizontalAdvance(QStringLiteral("000000"));
     else if (f->dataType() == FieldType::DateTime)
         v = valores.horizontalAdvance(QStringLiteral("00/00/0000 00:00:00"));
     else if (fieldtype::isDateTime(f->dataType()))
         v = valores.horizontalAdvance(QStringLiteral("00/00/0000"));
+    // A field that says how many characters it shows (an account's ten digits) is read whole.
+    if (f->displayWidth() > 0)
+        v = qMax(v, valores.horizontalAdvance(QString(qMin(f->displayWidth(), kCaracteresCodigo), u'0')));
     return qMax(w, v + 12);
 }
 
