@@ -233,9 +233,11 @@ void SesionDemo::arranca()
         return d.result();
     });
     // A window that bypasses the dialog seam would wait for a user forever: it is noted and closed.
+    // The progress of long work waits for no one: a slow machine may show it at a tick.
     m_vigilante = new QTimer;
     QObject::connect(m_vigilante, &QTimer::timeout, [this] {
-        if (QWidget *m = QApplication::activeModalWidget(); m && !m_usuario->enCurso.contains(m)) {
+        if (QWidget *m = QApplication::activeModalWidget();
+            m && !m_usuario->enCurso.contains(m) && m->objectName() != QLatin1String("ProgressWindow")) {
             m_usuario->visto.avisos << QStringLiteral("Unexpected modal window ") + m->objectName();
             if (auto *d = qobject_cast<QDialog *>(m))
                 d->reject();
