@@ -311,10 +311,9 @@ QString TTicketBAI::crear(const Entorno &entornoDado, int codigo, bool enviar, b
             pendiente.ruta = resultado;
             pendiente.firmado = u.firmado;
         });
-    } catch (const DataSetError &e) {
-        if (e.message() == ConflictRetry::MensajeConflicto())
-            rechazaTicketBAI("RSE_TBAI_CONFLICTO",
-                    "Otro puesto está emitiendo registros TicketBAI. No se ha guardado nada; vuelva a intentarlo.");
+    } catch (const ConflictoPersistente &) {
+        rechazaTicketBAI("RSE_TBAI_CONFLICTO",
+                         "Otro puesto está emitiendo registros TicketBAI. No se ha guardado nada; vuelva a intentarlo.");
         throw;
     }
     if (resultado.isEmpty())

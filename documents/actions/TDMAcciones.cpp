@@ -11,6 +11,7 @@
 #include "documents/treasury/TServicioRemesa.h"
 #include "forms/framework/GestionBrowses.h"
 #include "masters/articles/TServicioCodigosBarras.h"
+#include "platform/db/ConflictRetry.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/Field.h"
 #include "platform/db/SilentAbort.h"
@@ -108,11 +109,24 @@ void TDMAcciones::SincronizarTabla(DataSet &tabla)
         errorAcciones("RSE_ACC_REGISTRO_BORRADO");
 }
 
-void TDMAcciones::marco(const std::function<void()> &pasos)
+void TDMAcciones::marco(const std::function<void()> &pasos, const QList<DataSet *> &releer)
 {
-    TransactionGuard g(m_dm.connection().defaultTransaction());
-    pasos();
-    g.commit();
+    // A transaction of its own around the steps (a savepoint when the caller's is open), committed
+    // after them, rolled back on any error. A conflict with another workstation is no error of the
+    // user's: the steps run again from the start, after the tables they post through are read
+    // again (a try that was undone leaves rows there that the database no longer holds). The
+    // steps ask nothing: every question comes before.
+    int intento = 0;
+    ConflictRetry::Ejecutar(m_dm.connection().defaultTransaction(), [&] {
+        if (intento++ > 0)
+            for (DataSet *d : releer) {
+                if (d->isEditing())
+                    d->cancel();
+                if (d->active())
+                    d->refresh();
+            }
+        pasos();
+    });
     RefrescarBrowse();
 }
 
@@ -210,16 +224,17 @@ void TDMAcciones::convertirPresupuesto(int tipo)
     SincronizarTabla(p);
     QString palabra;
     QVariant nuevo;
+    static const char *sinCliente[] = {"RSE_ACC_PRESUPUESTO_SIN_CLIENTE_PEDIDO", "RSE_ACC_PRESUPUESTO_SIN_CLIENTE_ALBARAN",
+                                       "RSE_ACC_PRESUPUESTO_SIN_CLIENTE_FACTURA"};
+    if (p.fieldValue(QStringLiteral("C_CLIENTE")).isNull())
+        errorAcciones(sinCliente[tipo]);
+    if (p.fieldValue(QStringLiteral("ACEPTADO")).toInt() == 1 && !TUtilMensajes::Pregunta(QStringLiteral("MSG_ACEPTA_PRESUPUESTO"), 2))
+        throw SilentAbort();
+    const int presupuesto = p.fieldValue(kCodigo).toInt();
+    const QString serie = tipo == 2 ? pedirSerie(QStringLiteral("A")) : QString();
+    const int almacen = tipo != 1 ? pedirAlmacen() : 0;
     marco([&] {
-        static const char *sinCliente[] = {"RSE_ACC_PRESUPUESTO_SIN_CLIENTE_PEDIDO", "RSE_ACC_PRESUPUESTO_SIN_CLIENTE_ALBARAN",
-                                           "RSE_ACC_PRESUPUESTO_SIN_CLIENTE_FACTURA"};
-        if (p.fieldValue(QStringLiteral("C_CLIENTE")).isNull())
-            errorAcciones(sinCliente[tipo]);
-        if (p.fieldValue(QStringLiteral("ACEPTADO")).toInt() == 1 && !TUtilMensajes::Pregunta(QStringLiteral("MSG_ACEPTA_PRESUPUESTO"), 2))
-            throw SilentAbort();
-        const int presupuesto = p.fieldValue(kCodigo).toInt();
         if (tipo == 0) {
-            const int almacen = pedirAlmacen();
             nuevo = valorProcedimiento(QStringLiteral("SELECT PARC_PEDIDOVENTA FROM PACEPTAPRESUPUESTO(?, 'A', ?, ?)"),
                                        {presupuesto, hoy(), almacen});
             abrir(m_dm.TPedidoVenta);
@@ -233,8 +248,6 @@ void TDMAcciones::convertirPresupuesto(int tipo)
             nuevo = m_dm.TAlbaran.fieldValue(kCodigo);
             palabra = traduce("albarán");
         } else {
-            const QString serie = pedirSerie(QStringLiteral("A"));
-            const int almacen = pedirAlmacen();
             const QVariant factura = valorProcedimiento(QStringLiteral("SELECT PARC_FACTURA FROM PFACTURAPRESUPUESTO(?, ?, ?, ?)"),
                                                         {serie, presupuesto, hoy(), almacen});
             abrir(m_dm.TFactura);
@@ -245,10 +258,11 @@ void TDMAcciones::convertirPresupuesto(int tipo)
         }
         if (nuevo.isNull())
             errorAcciones("RSE_ACC_NO_REGISTRO");
-        p.edit();
+        if (!p.isEditing())
+            p.edit();
         p.setFieldValue(QStringLiteral("ACEPTADO"), 1);
         p.post();
-    });
+    }, {&p, &m_dm.TAlbaran, &m_dm.TDtAlbaran});
     TUtilMensajes::AvisoFmt(QStringLiteral("WRN_REGISTRO_NUEVO"), {palabra, nuevo.toInt()});
 }
 
@@ -259,9 +273,9 @@ void TDMAcciones::AcPresupuestoFactura() { convertirPresupuesto(2); }
 void TDMAcciones::AcDuplicaPresupuesto()
 {
     SincronizarTabla(m_dm.TPresupuesto);
-    const int nuevo = m_dm.CopiarPresupuesto();
+    int nuevo = 0;
+    marco([&] { nuevo = m_dm.CopiarPresupuesto(); });
     m_dm.TPresupuesto.refresh();
-    RefrescarBrowse();
     if (BrowseDataSet && !BrowseDataSet->locate(kCodigo, nuevo))
         errorAcciones("RSE_ACC_PRESUPUESTO_NO_ENCONTRADO", {QString::number(nuevo)});
 }
@@ -273,9 +287,9 @@ void TDMAcciones::AcDuplicaPedidoVenta()
     Table &t = m_dm.TPedidoVenta;
     SincronizarTabla(t);
     QVariant nuevo;
+    if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_DUPLICA_REGISTRO"), {traduce("pedido")}, 2))
+        throw SilentAbort();
     marco([&] {
-        if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_DUPLICA_REGISTRO"), {traduce("pedido")}, 2))
-            throw SilentAbort();
         nuevo = valorProcedimiento(QStringLiteral("SELECT RC_PEDIDOVENTA FROM PDUPLICAPEDIDOVENTA(?, ?)"), {t.fieldValue(kCodigo), hoy()});
         if (nuevo.isNull())
             errorAcciones("RSE_ACC_NO_REGISTRO");
@@ -323,13 +337,14 @@ void TDMAcciones::duplicarNota(bool compra)
 {
     Table &t = compra ? m_dm.TPedido : m_dm.TAlbaran;
     QVariant nuevo;
+    SincronizarTabla(t);
+    if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_DUPLICA_REGISTRO"), {QStringLiteral("albaran")}, 2))
+        throw SilentAbort();
+    const QVariant original = t.fieldValue(kCodigo);
     marco([&] {
-        SincronizarTabla(t);
-        if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_DUPLICA_REGISTRO"), {QStringLiteral("albaran")}, 2))
-            throw SilentAbort();
         nuevo = valorProcedimiento(compra ? QStringLiteral("SELECT RC_PEDIDO FROM PDUPLICAALBARANCOMPRA(?, ?)")
                                           : QStringLiteral("SELECT RC_ALBARAN FROM PDUPLICAALBARAN(?, ?)"),
-                                   {t.fieldValue(kCodigo), hoy()});
+                                   {original, hoy()});
         if (nuevo.isNull())
             errorAcciones("RSE_ACC_NO_REGISTRO");
         t.refresh();
@@ -362,14 +377,15 @@ void TDMAcciones::AcGeneraAlbaranDePedido()
     Table &t = m_dm.TPedido;
     SincronizarTabla(t);
     QVariant nuevo;
+    if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_GENERA_REGISTRO"), {traduce("albaran de venta")}, 2))
+        throw SilentAbort();
+    const QVariant cliente = ElegirCliente ? ElegirCliente(Owner) : QVariant();
+    if (cliente.isNull())
+        throw SilentAbort();
+    const QVariant nota = t.fieldValue(kCodigo);
     marco([&] {
-        if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_GENERA_REGISTRO"), {traduce("albaran de venta")}, 2))
-            throw SilentAbort();
-        const QVariant cliente = ElegirCliente ? ElegirCliente(Owner) : QVariant();
-        if (cliente.isNull())
-            throw SilentAbort();
         nuevo = valorProcedimiento(QStringLiteral("SELECT RC_ALBARAN FROM PALBARANCOMPRAALBARANVENTA(?, ?)"),
-                                   {t.fieldValue(kCodigo), cliente});
+                                   {nota, cliente});
         if (nuevo.isNull())
             errorAcciones("RSE_ACC_NO_REGISTRO");
         abrir(m_dm.TAlbaran);
@@ -573,10 +589,14 @@ void TDMAcciones::nuevoCobroPago(bool cobros)
                                     : QString();
                 if (serie.isEmpty())
                     serie = m_dm.TSerie.fieldValue(kCodigo).toString().trimmed();
-                codigo = TServicioRemesa(m_dm.connection(), &m_dm.connection().defaultTransaction())
-                             .GenerarPara(cobros, doc->fieldValue(kCodigo).toInt(), serie,
-                                          doc->fieldValue(QStringLiteral("C_BANCO")), doc->fieldValue(QStringLiteral("C_DIVISA")),
-                                          QDate::currentDate());
+                // The remittance and its link: one step, retried when another workstation meets it.
+                const int documento = doc->fieldValue(kCodigo).toInt();
+                const QVariant banco = doc->fieldValue(QStringLiteral("C_BANCO"));
+                const QVariant divisa = doc->fieldValue(QStringLiteral("C_DIVISA"));
+                ConflictRetry::Ejecutar(m_dm.connection().defaultTransaction(), [&] {
+                    codigo = TServicioRemesa(m_dm.connection(), &m_dm.connection().defaultTransaction())
+                                 .GenerarPara(cobros, documento, serie, banco, divisa, QDate::currentDate());
+                });
                 doc->refreshRecord();
             }
             abrirRemesa(codigo, cobros);

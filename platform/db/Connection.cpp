@@ -240,8 +240,9 @@ void Connection::reconnect()
 ITransaction *Connection::prepareTransaction(Transaction *preferred)
 {
     checkConnected();
-    if (preferred && preferred->inTransaction())
-        return preferred->handle();
+    // A parked held transaction is not started again just to prepare a statement.
+    if (preferred && preferred->liveHandle())
+        return preferred->liveHandle();
     if (!m_prepareTra)
         m_prepareTra = Transaction::startEngineTransaction(*this, Transaction::Isolation::ReadOnly);
     return m_prepareTra;
@@ -284,4 +285,69 @@ void Connection::registerStatement(Statement *s)
 void Connection::unregisterStatement(Statement *s)
 {
     m_statements.removeAll(s);
+}
+
+void Connection::loadProcedures()
+{
+    m_procedures.clear();
+    m_loadingProcedures = true;
+    struct Fin {
+        bool &b;
+        ~Fin() { b = false; }
+    } fin{m_loadingProcedures};
+    static const QRegularExpression escribe(
+        QStringLiteral("\\b(INSERT|UPDATE|DELETE|MERGE|EXECUTE\\s+STATEMENT|AUTONOMOUS)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    QMultiHash<QString, QString> llama;
+    {
+        Transaction lectura(*this, Transaction::Isolation::ReadOnly);
+        Statement st(*this, &lectura);
+        st.prepare(QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME), RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES"), false);
+        st.execute();
+        Row r;
+        while (st.fetch(r)) {
+            const QString fuente = r.value(1).toString();
+            // A procedure without its source cannot be read: taken as one that writes.
+            m_procedures.insert(r.value(0).toString().toUpper(), r.value(1).isNull() || escribe.match(fuente).hasMatch());
+        }
+        st.prepare(QStringLiteral("SELECT TRIM(RDB$DEPENDENT_NAME), TRIM(RDB$DEPENDED_ON_NAME) FROM RDB$DEPENDENCIES "
+                                  "WHERE RDB$DEPENDENT_TYPE = 5 AND RDB$DEPENDED_ON_TYPE = 5"),
+                   false);
+        st.execute();
+        while (st.fetch(r))
+            llama.insert(r.value(0).toString().toUpper(), r.value(1).toString().toUpper());
+    }
+    // One that calls a procedure that writes writes too.
+    for (bool cambio = true; cambio;) {
+        cambio = false;
+        for (auto it = m_procedures.begin(); it != m_procedures.end(); ++it) {
+            if (it.value())
+                continue;
+            for (const QString &otro : llama.values(it.key()))
+                if (m_procedures.value(otro)) {
+                    it.value() = true;
+                    cambio = true;
+                    break;
+                }
+        }
+    }
+    m_proceduresGeneration = statementCache().generation();
+}
+
+bool Connection::procedureMayWrite(const QString &name)
+{
+    if (m_loadingProcedures)
+        return false;
+    if (m_proceduresGeneration != statementCache().generation())
+        loadProcedures();
+    return m_procedures.value(name.toUpper(), false);
+}
+
+bool Connection::isProcedure(const QString &name)
+{
+    if (m_loadingProcedures)
+        return false;
+    if (m_proceduresGeneration != statementCache().generation())
+        loadProcedures();
+    return m_procedures.contains(name.toUpper());
 }

@@ -23,6 +23,7 @@
 //
 // A Connection must outlive its transactions, statements and datasets. Single thread only.
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -85,6 +86,15 @@ public:
     Firebird::IAttachment *attachment() const;
     // A transaction in which statements can be prepared (the caller's own when active).
     Firebird::ITransaction *prepareTransaction(Transaction *preferred);
+    // The connection's long-lived read-only read-committed transaction: reads outside a started
+    // transaction run in it, so a lookup starts no engine transaction (each start writes the
+    // database header). Read-only read committed, it holds back no garbage collection.
+    Firebird::ITransaction *readTransaction() { return prepareTransaction(nullptr); }
+    // Whether running the stored procedure `name` may change the database: its source writes
+    // (INSERT, UPDATE, DELETE, MERGE, EXECUTE STATEMENT, autonomous blocks) or it calls one that
+    // may. Read from the catalogue once per connection and schema; unknown names are false.
+    bool procedureMayWrite(const QString &name);
+    bool isProcedure(const QString &name);
     // Checks that the attachment is still alive: a lost one raises DbError with connectionLost().
     void ping();
 
@@ -125,4 +135,8 @@ private:
     QList<Transaction *> m_transactions;
     QList<Statement *> m_statements;
     std::unique_ptr<StatementCache> m_cache;
+    void loadProcedures();
+    QHash<QString, bool> m_procedures;   // name -> may write
+    quint64 m_proceduresGeneration = 0;
+    bool m_loadingProcedures = false;
 };

@@ -72,6 +72,13 @@ struct PreparedStatement {
     QList<FieldDef> fields;
     QStringList paramNames;
     quint64 generation = 0;   // of the cache when prepared
+    // What running it may do to the database (Statement::mayWrite): a read changes nothing; a
+    // write that is not repeatable cannot be run again from its text and values.
+    bool mayWrite = true;
+    bool repeatable = true;
+    // A read that may run in the connection's long-lived read transaction: not one of the
+    // monitoring tables, whose snapshot a transaction keeps from its first read of them.
+    bool shareable = false;
 };
 
 class Connection;

@@ -1,5 +1,6 @@
 #include "SesionDemo.h"
 
+#include "core/TConstantes.h"
 #include "core/TLocalConfig.h"
 #include "data/TArranque.h"
 #include "data/TDM.h"
@@ -12,7 +13,9 @@
 #include "platform/db/TransactionGuard.h"
 #include "platform/ini/IniFile.h"
 #include "pos/RegistroPrograma.h"
+#include "platform/db/Transaction.h"
 #include "support/FileCache.h"
+#include "support/FirebirdServer.h"
 #include "support/TempDir.h"
 
 #include <QAbstractButton>
@@ -170,7 +173,19 @@ void SesionDemo::SetUp()
                     ini.WriteString(seccion, clave, v.replace(viejo, m_demo));
             }
         ini.WriteString(QStringLiteral("CONFIG"), QStringLiteral("Idioma"), idioma);
+        if (servidor)
+            ini.WriteString(QStringLiteral("ACCESO"), QStringLiteral("DataDir"), servidor->database(m_demo + u'/'));
         ASSERT_TRUE(ini.UpdateFile()) << qPrintable(ini.ErrorString());
+    }
+    if (servidor) {
+        // The password of the server's SYSDBA (the data and the companies' database), kept where the
+        // workstation keeps its secrets.
+        TConstantes constantes;
+        constantes.setRaizConfiguracion(QDir(base).filePath(kCarpetaConfig));
+        TLocalConfig secretos(constantes);
+        for (const char *clave : {TLocalConfig::kAccesoNiPreguntes, "ClaveAdministrador"})
+            secretos.EscribirRegistro(QString::fromLatin1(clave), servidor->password(),
+                                      QString::fromLatin1(TLocalConfig::kSeccionAcceso));
     }
     {
         Connection multi(QDir(m_demo).filePath(QStringLiteral("qvmultiemp.gdb")), QStringLiteral("SYSDBA"), QString());
@@ -252,11 +267,22 @@ Connection &SesionDemo::db() { return m_arranque->DM()->connection(); }
 
 QVariant SesionDemo::comprometido(const QString &sql, const QVariantList &params)
 {
-    Connection otra(db().database(), QStringLiteral("SYSDBA"), QString());
-    otra.connect();
-    const QVariant v = otra.selectValue(sql, params);
-    otra.disconnect();
-    return v;
+    const std::unique_ptr<Connection> otra = otroPuesto();
+    return otra->selectValue(sql, params);
+}
+
+std::unique_ptr<Connection> SesionDemo::otroPuesto()
+{
+    auto otra = std::make_unique<Connection>(db().database(), QStringLiteral("SYSDBA"),
+                                             servidor ? servidor->password() : QString());
+    otra->connect();
+    return otra;
+}
+
+void SesionDemo::pausa(int ms)
+{
+    // Long enough for a window's held transaction to see the program waiting (it parks then).
+    QTest::qWait(qMax(ms, Transaction::parkAfterMs() * 2 + 50));
 }
 
 Visto SesionDemo::pulsa(const QString &nombre)

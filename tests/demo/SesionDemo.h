@@ -33,6 +33,8 @@ class TTFRBrowse;
 
 namespace qvtest {
 
+class FirebirdServer;
+
 // What the user saw: windows opened (objectName, or class name) and boxes shown ("caption | text").
 struct Visto {
     QStringList ventanas;
@@ -86,6 +88,10 @@ protected:
     // The workstation's language before start ("ESP", "EUS"); set it in a derived SetUp before
     // calling SesionDemo::SetUp.
     QString idioma = QStringLiteral("ESP");
+    // A database server the demo is reached through ("host/port:" data folder, its SYSDBA password
+    // among the workstation's secrets), as a shop with several workstations runs; null: embedded.
+    // Set it, started, in a derived SetUp before calling SesionDemo::SetUp.
+    FirebirdServer *servidor = nullptr;
 
     TArranque &arranque() { return *m_arranque; }
     TFRPral25TPV &ventana();
@@ -96,6 +102,10 @@ protected:
     Connection &db();
     // One value read on a second attachment: what another workstation sees, committed.
     QVariant comprometido(const QString &sql, const QVariantList &params = {});
+    // A second attachment to the fiscal-year database, as another workstation's (connected).
+    std::unique_ptr<Connection> otroPuesto();
+    // The user stops a moment (the program waits for him, its event loop turning): `ms` of events.
+    static void pausa(int ms = 0);
     UsuarioDemo &usuario() { return *m_usuario; }
     const QString &carpetaDemo() const { return m_demo; }
     int empresa() const { return m_empresa; }
