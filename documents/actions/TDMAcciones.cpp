@@ -10,6 +10,7 @@
 #include "documents/orders/AccionConfirmarPedido.h"
 #include "documents/treasury/TServicioRemesa.h"
 #include "forms/framework/GestionBrowses.h"
+#include "forms/framework/TTFRBrowse.h"
 #include "masters/articles/TServicioCodigosBarras.h"
 #include "platform/db/ConflictRetry.h"
 #include "platform/db/DataSetError.h"
@@ -170,6 +171,16 @@ int TDMAcciones::pedirAlmacen()
     return almacen;
 }
 
+QWidget *TDMAcciones::PropietarioPara(DataSet &tabla) const
+{
+    // A record form edits the row of the list it is opened from: opened from the list of another
+    // table (an invoice from the notes' or the receipts' list) it must not take that list's row.
+    QWidget *owner = Owner;
+    if (auto *lista = qobject_cast<TTFRBrowse *>(owner); lista && lista->DatasetEdicion() != &tabla)
+        owner = lista->parentWidget();
+    return owner;
+}
+
 void TDMAcciones::AbrirFactura(int codigo)
 {
     Table &f = m_dm.TFactura;
@@ -184,7 +195,7 @@ void TDMAcciones::AbrirFactura(int codigo)
         return;
     TransactionGuard g(m_dm.connection().defaultTransaction());
     f.edit();
-    auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRDatosFacturaCliente"), Owner);
+    auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRDatosFacturaCliente"), PropietarioPara(f));
     const int r = DialogService::instance().execDialog(*w);
     if (r == QDialog::Accepted) {
         if (f.isEditing())
@@ -205,7 +216,7 @@ bool TDMAcciones::AbrirTicketDevolucion(int codigo)
     if (m_dm.TDtTicket.active())
         m_dm.TDtTicket.refresh();
     t.edit();
-    auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRDatosTicket"), Owner);
+    auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRDatosTicket"), PropietarioPara(t));
     if (DialogService::instance().execDialog(*w) != QDialog::Accepted) {
         if (t.isEditing())
             t.cancel();
@@ -306,7 +317,7 @@ void TDMAcciones::AcPedidoOriginal()
     {
         TransactionGuard g(m_dm.connection().defaultTransaction());
         t.edit();
-        auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRDatosPedidoVentaOri"), Owner);
+        auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRDatosPedidoVentaOri"), PropietarioPara(t));
         // Only OK keeps what the form did; a cancelled form leaves the order as it was.
         if (DialogService::instance().execDialog(*w) == QDialog::Accepted) {
             if (t.isEditing())
@@ -536,7 +547,7 @@ void TDMAcciones::AcVerFactura()
         f.refresh();
     if (factura.isNull() || !f.locate(kCodigo, factura))
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_REM_FACTURA_NO_ENCONTRADA")) + QLatin1Char(' ') + factura.toString());
-    auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRDatosFacturaCliente"), Owner);
+    auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRDatosFacturaCliente"), PropietarioPara(f));
     DialogService::instance().execDialog(*w);
 }
 
@@ -555,7 +566,8 @@ void TDMAcciones::abrirRemesa(int codigo, bool cobros)
     t.edit();
     bool aceptado = false;
     try {
-        auto w = TRegistroVentanas::CrearVentana(cobros ? QStringLiteral("TFRDatosCobro") : QStringLiteral("TFRDatosPago"), Owner);
+        auto w = TRegistroVentanas::CrearVentana(cobros ? QStringLiteral("TFRDatosCobro") : QStringLiteral("TFRDatosPago"),
+                                                 PropietarioPara(t));
         aceptado = DialogService::instance().execDialog(*w) == QDialog::Accepted;
     } catch (...) {
         if (t.isEditing())

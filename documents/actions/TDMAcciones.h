@@ -52,6 +52,9 @@ public:
     void SincronizarTabla(DataSet &tabla);
     // Opens the customer invoice form on the invoice, in a transaction its OK commits.
     void AbrirFactura(int codigo);
+    // The owner a record form of `tabla` is opened with: the list that runs the action, unless it
+    // lists another table (its row is not the form's).
+    QWidget *PropietarioPara(DataSet &tabla) const;
     // Opens the ticket form on the return ticket in the caller's open transaction; true on OK.
     bool AbrirTicketDevolucion(int codigo);
 

@@ -291,10 +291,20 @@ void Connection::loadProcedures()
 {
     m_procedures.clear();
     m_loadingProcedures = true;
+    StatementCache &cache = statementCache();
+    const bool contaba = !cache.uncounted();
+    cache.setUncounted(true);
     struct Fin {
         bool &b;
-        ~Fin() { b = false; }
-    } fin{m_loadingProcedures};
+        StatementCache &cache;
+        bool contaba;
+        ~Fin()
+        {
+            b = false;
+            if (contaba)
+                cache.setUncounted(false);
+        }
+    } fin{m_loadingProcedures, cache, contaba};
     static const QRegularExpression escribe(
         QStringLiteral("\\b(INSERT|UPDATE|DELETE|MERGE|EXECUTE\\s+STATEMENT|AUTONOMOUS)\\b"),
         QRegularExpression::CaseInsensitiveOption);

@@ -126,7 +126,14 @@ public:
     int capacity() const { return m_capacity; }
     int idleCount() const { return m_count; }
     // Engine prepares and reuses since the connection was made; tests and benchmarks read them.
-    void countPrepare() { ++m_prepares; }
+    // The connection's own catalogue reads (what procedures write) are not counted.
+    void countPrepare()
+    {
+        if (!m_uncounted)
+            ++m_prepares;
+    }
+    void setUncounted(bool on) { m_uncounted = on; }
+    bool uncounted() const { return m_uncounted; }
     quint64 prepares() const { return m_prepares; }
     quint64 reuses() const { return m_reuses; }
 
@@ -151,4 +158,5 @@ private:
     quint64 m_clock = 0;
     quint64 m_prepares = 0;
     quint64 m_reuses = 0;
+    bool m_uncounted = false;
 };

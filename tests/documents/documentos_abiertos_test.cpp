@@ -204,9 +204,12 @@ TEST_F(DocumentosAbiertos, ATillSellsWhileAWindowHoldsLinesOfTheArticleAndOnlyOk
             QString caja;
             double visto = 0;
             bool aparcada = false;
-            int resultado = -1;
+            int resultado = -1, abiertas = 0;
             const Visto v = desdeLista(QString::fromLatin1(doc.menu), QStringLiteral("AcAlta"), QString::fromLatin1(doc.ventana),
                                        [&](QDialog &d) {
+                                           // The list offers the next new document after OK: the user closes it.
+                                           if (abiertas++ > 0)
+                                               return int(QDialog::Rejected);
                                            doc.lineas(d, db());
                                            // The user stops to think: nothing stays locked meanwhile.
                                            pausa();
@@ -225,7 +228,7 @@ TEST_F(DocumentosAbiertos, ATillSellsWhileAWindowHoldsLinesOfTheArticleAndOnlyOk
             EXPECT_DOUBLE_EQ(visto, antes - 1 + doc.efecto) << "the window's own view";
             EXPECT_EQ(resultado, aceptar ? int(QDialog::Accepted) : int(QDialog::Rejected)) << qPrintable(v.avisos.join(u'\n'));
             EXPECT_DOUBLE_EQ(stock().toDouble(), antes - 1 + (aceptar ? doc.efecto : 0));
-            EXPECT_EQ(textosAjenos(v), QStringList());
+            EXPECT_TRUE(textosAjenos(v).isEmpty()) << qPrintable(textosAjenos(v).join(u'\n'));
         }
     }
 }
@@ -276,7 +279,10 @@ TEST_F(DocumentosAbiertos, ListActionsThatWriteAreRetriedWhenAnotherWorkstationH
     // A sales note and a purchase note of CAM001/1/A, a quote with a line of it, a committed
     // invoice, each made as a user makes it.
     for (const Documento &doc : {kDocumentos[0], kDocumentos[1]}) {
+        int abiertas = 0;
         desdeLista(QString::fromLatin1(doc.menu), QStringLiteral("AcAlta"), QString::fromLatin1(doc.ventana), [&](QDialog &d) {
+            if (abiertas++ > 0)
+                return int(QDialog::Rejected);
             doc.lineas(d, db);
             qvtest::pulsaEn(d, QStringLiteral("BBTOk"));
             return d.result();
@@ -320,7 +326,7 @@ TEST_F(DocumentosAbiertos, ListActionsThatWriteAreRetriedWhenAnotherWorkstationH
         });
         usuario().quitar(QStringLiteral("TFRDatosFacturaCliente"));
         EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM ") + a.tabla).toInt(), antes + 1) << qPrintable(v.avisos.join(u'\n'));
-        EXPECT_EQ(textosAjenos(v), QStringList());
+        EXPECT_TRUE(textosAjenos(v).isEmpty()) << qPrintable(textosAjenos(v).join(u'\n'));
         EXPECT_TRUE(v.avisos.filter(ConflictRetry::MensajeConflicto()).isEmpty()) << qPrintable(v.avisos.join(u'\n'));
     }
 }
