@@ -219,9 +219,14 @@ void lineas(Transaction &tx)
 
 void borraNota()
 {
-    TransactionGuard g(db().defaultTransaction());
-    db().executeSql(QStringLiteral("DELETE FROM TDETALLEALBARAN WHERE C_ALBARAN = 900000"));
-    db().executeSql(QStringLiteral("DELETE FROM TALBARAN WHERE CODIGO = 900000"));
+    // In a transaction of its own: the till's may be open on the default one.
+    Transaction t(db());
+    TransactionGuard g(t);
+    for (const char *sql : {"DELETE FROM TDETALLEALBARAN WHERE C_ALBARAN = 900000", "DELETE FROM TALBARAN WHERE CODIGO = 900000"}) {
+        Statement st(db(), &t);
+        st.prepare(QString::fromLatin1(sql));
+        st.execute();
+    }
     g.commit();
 }
 
