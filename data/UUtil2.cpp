@@ -1,4 +1,5 @@
 #include "data/UUtil2.h"
+#include "platform/db/ConflictRetry.h"
 #include "core/TIdioma.h"
 
 #include "core/TConstantes.h"
@@ -402,10 +403,16 @@ int TraduceErrorBD(const std::exception &E)
 
 int TraduceErrorBD(const std::exception &E, const QList<EntradaErrorBD> &entradas)
 {
-    Q_UNUSED(E);
     if (entradas.isEmpty())
         return -1;
     DbContext *ctx = DbContext::Global();
+    // A row another workstation held past the wait: the user is told which document holds it
+    // when its holder named one.
+    if (ctx && ctx->Complete() && ConflictRetry::EsConflicto(E)) {
+        const QString titular = ConflictRetry::TitularBloqueo(ctx->conexion(), E);
+        if (!titular.isEmpty())
+            LanzaUUtil2(TraduceMensajeFmt(QStringLiteral("RSE_CONFLICTO_DOCUMENTO"), {titular}));
+    }
     if (ctx && !ctx->Complete()) {
         QStringList lineas;
         for (const EntradaErrorBD &e : entradas)

@@ -1,5 +1,6 @@
 #include "forms/framework/RetencionDocumento.h"
 
+#include "core/TIdioma.h"
 #include "forms/framework/TFRCustomDatos.h"
 #include "platform/db/DataSet.h"
 
@@ -9,7 +10,7 @@ RetencionDocumento::RetencionDocumento(DataSet &cabecera, const QString &titulo)
     if (!m_transaccion)
         return;
     m_hold = std::make_unique<Transaction::Hold>(*m_transaccion);
-    QString nombre = titulo.trimmed();
+    QString nombre = TIdioma::instancia().traduce(titulo.trimmed());
     if (Field *codigo = cabecera.findField(QStringLiteral("CODIGO")); codigo && !codigo->isNull())
         nombre += QLatin1Char(' ') + codigo->asString();
     m_transaccion->setDescription(nombre.trimmed());
