@@ -289,35 +289,9 @@ Resultado ejecutaTienda(benchmark::State &state, qvtest::FirebirdServer &servido
     return r;
 }
 
-void BM_CajasEnServidor(benchmark::State &state)
+// One run of `cajas` tills and `documentos` windows on a server of its own, with its figures.
+void mideTienda(benchmark::State &state, int cajas, int documentos, int segundos)
 {
-    const int cajas = int(state.range(0));
-    qvtest::FirebirdServer servidor;
-    if (!servidor.start()) {
-        state.SkipWithError(servidor.reason().toStdString().c_str());
-        for (auto _ : state) {
-        }
-        return;
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        const Resultado r = ejecutaTienda(state, servidor, cajas, 0, 0);
-        state.counters["ventas/s"] = double(r.ventas) / r.segundos;
-        state.counters["reintentos"] = r.reintentos;
-        state.counters["errores"] = r.errores;
-        state.ResumeTiming();
-    }
-    state.SetLabel(QStringLiteral("%1 cajas x %2 ventas de %3 lineas, serie TicketBAI")
-                       .arg(cajas)
-                       .arg(kVentasPorCaja)
-                       .arg(kLineas)
-                       .toStdString());
-}
-
-void BM_CajasYDocumentos(benchmark::State &state)
-{
-    const int cajas = int(state.range(0)), documentos = int(state.range(1));
-    const int segundos = qEnvironmentVariableIsEmpty("QV_BENCH_SEGUNDOS") ? 60 : qEnvironmentVariableIntValue("QV_BENCH_SEGUNDOS");
     qvtest::FirebirdServer servidor;
     if (!servidor.start()) {
         state.SkipWithError(servidor.reason().toStdString().c_str());
@@ -331,10 +305,30 @@ void BM_CajasYDocumentos(benchmark::State &state)
         state.counters["ventas/s"] = double(r.ventas) / r.segundos;
         state.counters["reintentos"] = r.reintentos;
         state.counters["errores"] = r.errores;
-        state.counters["notas"] = r.notas;
-        state.counters["errores_documentos"] = r.erroresDocumentos;
+        if (documentos > 0) {
+            state.counters["notas"] = r.notas;
+            state.counters["errores_documentos"] = r.erroresDocumentos;
+        }
         state.ResumeTiming();
     }
+}
+
+void BM_CajasEnServidor(benchmark::State &state)
+{
+    const int cajas = int(state.range(0));
+    mideTienda(state, cajas, 0, 0);
+    state.SetLabel(QStringLiteral("%1 cajas x %2 ventas de %3 lineas, serie TicketBAI")
+                       .arg(cajas)
+                       .arg(kVentasPorCaja)
+                       .arg(kLineas)
+                       .toStdString());
+}
+
+void BM_CajasYDocumentos(benchmark::State &state)
+{
+    const int cajas = int(state.range(0)), documentos = int(state.range(1));
+    const int segundos = qEnvironmentVariableIsEmpty("QV_BENCH_SEGUNDOS") ? 60 : qEnvironmentVariableIntValue("QV_BENCH_SEGUNDOS");
+    mideTienda(state, cajas, documentos, segundos);
     state.SetLabel(QStringLiteral("%1 cajas y %2 ventanas de albaran, %3 s").arg(cajas).arg(documentos).arg(segundos).toStdString());
 }
 

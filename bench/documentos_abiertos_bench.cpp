@@ -129,7 +129,7 @@ void BM_VentaSinDocumentos(benchmark::State &state)
 }
 
 // A document window on an attachment of its own: its header and a line of two units of A00001/1/A
-// posted in its held transaction, then waiting for the person.
+// posted through the lines table in its held transaction, then waiting for the person.
 class VentanaAbierta
 {
 public:
@@ -145,22 +145,7 @@ public:
             st.prepare(sql);
             st.execute();
         }
-        Table l(m_db);
-        l.setTransaction(m_tx.get());
-        l.setTableName(tablaLineas);
-        l.setKeyScope(enlace);
-        l.open();
-        l.append();
-        l.setFieldValue(QStringLiteral("CODIGO"), codigo);
-        l.setFieldValue(enlace, codigo);
-        l.setFieldValue(QStringLiteral("C_ARTICULO"), bench::articulo(1));
-        l.setFieldValue(QStringLiteral("C_COLOR"), 1);
-        l.setFieldValue(QStringLiteral("C_ALMACEN"), 1);
-        l.setFieldValue(QStringLiteral("TA"), 2);
-        l.setFieldValue(QStringLiteral("PRECIO"), 9.95);
-        l.setFieldValue(QStringLiteral("C_IVA"), 1);
-        l.post();
-        l.close();
+        bench::lineasPorTabla(m_db, *m_tx, tablaLineas, enlace, 1, codigo);
         if (!m_tx->park())
             throw std::runtime_error("la ventana no suelta su transacción");
     }

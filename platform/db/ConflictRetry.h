@@ -44,7 +44,7 @@ public:
         int intentos = 40;        // tries in all, the first included
         int pausaInicialMs = 5;   // pause before the second try; grows with each try
         int pausaMaximaMs = 200;
-        int maximoMs = 6000;      // no new try once this long has passed since the first
+        int maximoMs = 15000;     // no new try once this long has passed since the first
         // Whether what the step wrote may be run again as it was written when a held transaction
         // resumes (Transaction): true only for a step whose writes do not depend on rows other
         // workstations change (a swap of two lines of the document). A step that takes a number,

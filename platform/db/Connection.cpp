@@ -8,6 +8,8 @@
 #include "platform/db/Transaction.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 
 using namespace Firebird;
 
@@ -290,21 +292,12 @@ void Connection::unregisterStatement(Statement *s)
 void Connection::loadProcedures()
 {
     m_procedures.clear();
-    m_loadingProcedures = true;
+    const QScopedValueRollback<bool> cargando(m_loadingProcedures, true);
+    // The connection's own reads: not among the prepares its users are counted.
     StatementCache &cache = statementCache();
     const bool contaba = !cache.uncounted();
     cache.setUncounted(true);
-    struct Fin {
-        bool &b;
-        StatementCache &cache;
-        bool contaba;
-        ~Fin()
-        {
-            b = false;
-            if (contaba)
-                cache.setUncounted(false);
-        }
-    } fin{m_loadingProcedures, cache, contaba};
+    const auto vuelve = qScopeGuard([&] { cache.setUncounted(!contaba); });
     static const QRegularExpression escribe(
         QStringLiteral("\\b(INSERT|UPDATE|DELETE|MERGE|EXECUTE\\s+STATEMENT|AUTONOMOUS)\\b"),
         QRegularExpression::CaseInsensitiveOption);

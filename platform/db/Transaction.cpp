@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <utility>
@@ -439,11 +440,7 @@ void Transaction::resume()
 
 void Transaction::replay()
 {
-    m_replaying = true;
-    struct Fin {
-        bool &b;
-        ~Fin() { b = false; }
-    } fin{m_replaying};
+    const QScopedValueRollback<bool> repitiendo(m_replaying, true);
     for (const Kept &k : std::as_const(m_kept)) {
         Statement st(*m_connection, this);
         st.prepare(k.sql, k.named);

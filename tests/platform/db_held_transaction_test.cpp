@@ -61,6 +61,17 @@ protected:
     }
 
     int stock() { return otro.selectValue(QStringLiteral("SELECT UNIDADES FROM TSTOCK WHERE ARTICULO = 1")).toInt(); }
+    // The first row `sql` gives in `t` (a read there resumes a parked transaction).
+    Row fila(Transaction &t, const QString &sql)
+    {
+        Statement st(db, &t);
+        st.prepare(sql);
+        st.execute();
+        Row r;
+        EXPECT_TRUE(st.fetch(r)) << qPrintable(sql);
+        st.close();
+        return r;
+    }
     int lineas() { return otro.selectValue(QStringLiteral("SELECT COUNT(*) FROM TLINEA")).toInt(); }
     void ejecuta(Transaction &t, const QString &sql, const QVariantList &valores = {})
     {
@@ -104,12 +115,8 @@ TEST_F(HeldTransactionTest, ParkedDocumentLeavesTheStockRowToASaleAndAppliesItsL
         EXPECT_EQ(stock(), antes - 1);
         // Read in the transaction: its own lines and their effect, over the sale.
         EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TLINEA")).toInt(), 0) << "outside it";
-        Statement st(db, &tx);
-        st.prepare(QStringLiteral("SELECT COUNT(*), (SELECT UNIDADES FROM TSTOCK WHERE ARTICULO = 1) FROM TLINEA"));
-        st.execute();
-        Row r;
-        ASSERT_TRUE(st.fetch(r));
-        st.close();
+        const Row r = fila(tx, QStringLiteral("SELECT COUNT(*), (SELECT UNIDADES FROM TSTOCK WHERE ARTICULO = 1) FROM TLINEA"));
+        ASSERT_EQ(r.size(), 2);
         EXPECT_EQ(r[0].toInt(), 3);
         EXPECT_EQ(r[1].toInt(), antes - 1 - 6);
         ASSERT_TRUE(tx.park());
@@ -239,12 +246,7 @@ TEST_F(HeldTransactionTest, WhatMayWriteIsToldByTheStatementAndTheProcedureSourc
     ejecuta(tx, QStringLiteral("SELECT U FROM PSTOCK(1)"));
     EXPECT_EQ(tx.keptCount(), 0);
     EXPECT_TRUE(tx.park());
-    Statement vende(db, &tx);
-    vende.prepare(QStringLiteral("SELECT U FROM PVENDE(1)"));
-    vende.execute();
-    Row fila;
-    EXPECT_TRUE(vende.fetch(fila));
-    vende.close();
+    fila(tx, QStringLiteral("SELECT U FROM PVENDE(1)"));
     EXPECT_FALSE(tx.park());
     tx.commit();
     EXPECT_EQ(stock(), 99);
