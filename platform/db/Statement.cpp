@@ -824,8 +824,14 @@ void Statement::execute()
         if (ddl)
             StatementCache::of(*m_connection).invalidate();
     } catch (const FbException &e) {
+        const bool propia = own != nullptr;
         fbRelease(own);
         DbError err = m_connection->engineError(e);
+        if (!propia && !compartida && tx.yieldTo(err)) {
+            // A held transaction gave way to another workstation's row: run again after it.
+            execute();
+            return;
+        }
         if (compartida && err.hasCode(kReadOnlyTrans)) {
             // It wrote after all (a procedure read as a reader): from now on it runs as a write.
             d->p->mayWrite = true;

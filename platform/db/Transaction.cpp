@@ -84,11 +84,20 @@ quint64 Transaction::replayedStatements() { return g_replayed; }
 
 ITransaction *Transaction::startEngineTransaction(Connection &c, Isolation isolation)
 {
+    return startEngineTransaction(c, isolation, false);
+}
+
+ITransaction *Transaction::startEngineTransaction(Connection &c, Isolation isolation, bool noWait)
+{
     FbStatus st;
     try {
         IXpbBuilder *tpb = FbApi::util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
         // A wait is bounded: a row held longer becomes a conflict the caller retries or explains.
         auto wait = [&] {
+            if (noWait) {
+                tpb->insertTag(&st, isc_tpb_nowait);
+                return;
+            }
             tpb->insertTag(&st, isc_tpb_wait);
             if (g_lockTimeout > 0)
                 tpb->insertInt(&st, isc_tpb_lock_timeout, g_lockTimeout);
@@ -131,11 +140,18 @@ ITransaction *Transaction::startEngineTransaction() const
     return startEngineTransaction(*m_connection, m_isolation);
 }
 
+ITransaction *Transaction::startHeldAware()
+{
+    // Held, it never waits for a row: a till holding it could be waiting for one of ours (a
+    // deadlock the engine would settle against either side). It gives way instead: see yieldTo.
+    return startEngineTransaction(*m_connection, m_isolation, m_holds > 0);
+}
+
 void Transaction::start()
 {
     if (inTransaction())
         throw DbError(Textos::texto("RSE_BD_TRANSACCION_ACTIVA"));
-    m_handle = startEngineTransaction();
+    m_handle = startHeldAware();
     m_used = false;
     m_written = false;
     m_kept.clear();
@@ -159,6 +175,7 @@ void Transaction::began()
 
 void Transaction::ended()
 {
+    m_yields = 0;
     m_kept.clear();
     m_pinAt = -1;
     m_keeping = false;
@@ -401,7 +418,7 @@ void Transaction::resume()
     QElapsedTimer reloj;
     reloj.start();
     for (int intento = 1;; ++intento) {
-        m_handle = startEngineTransaction();
+        m_handle = startHeldAware();
         m_parked = false;
         ++g_resumes;
         try {
@@ -454,6 +471,22 @@ void Transaction::replay()
     }
 }
 
+bool Transaction::yieldTo(const std::exception &conflict)
+{
+    if (!m_handle || m_holds == 0 || !ConflictRetry::EsConflicto(conflict))
+        return false;
+    const ConflictRetry::Opciones o = ConflictRetry::OpcionesPorDefecto();
+    if (m_yields == 0)
+        m_yieldClock.start();
+    if (m_yields + 1 >= o.intentos || m_yieldClock.elapsed() >= o.maximoMs || !park()) {
+        m_yields = 0;
+        return false;
+    }
+    ++m_yields;
+    ConflictRetry::Pausa(o, m_yields);
+    return true;
+}
+
 void Transaction::pin()
 {
     if (!m_keeping || m_pinAt >= 0)
@@ -476,6 +509,7 @@ void Transaction::markUsed(bool mayWrite)
 void Transaction::keep(const QString &sql, bool namedParams, const QList<QVariant> &params, unsigned type, int rows,
                        bool repeatable)
 {
+    m_yields = 0;   // a write went through: the next conflict starts its count again
     if (!repeatable) {
         m_unparkable = true;
         stopIdle();

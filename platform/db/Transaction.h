@@ -43,6 +43,11 @@ class QTimer;
 //  - commit() applies them once more and commits: the document and its triggers' effects are
 //    written in one short transaction. rollback() (Cancel) forgets them: nothing was committed, and
 //    Cancel writes nothing.
+// A held transaction never waits for a row (its engine transactions are nowait): a till waiting
+// for one of its rows while holding one it needs would be a deadlock. A statement that meets
+// another's row gives way (yieldTo): the engine transaction is parked, the statement runs again
+// after a pause, once the kept ones have run again, within DECISIONS 16's bounds; past them, or
+// inside an Atomic scope, the conflict is raised as it is.
 // Steps that must not be split run in an Atomic scope, where no park happens: a posting step under
 // ConflictRetry, the OK of a window that numbers, signs and commits. Numbers of a series and the
 // TicketBAI chain head are taken only there, so none stays locked while a person types.
@@ -133,6 +138,9 @@ public:
     // before this point undoes it.
     void pin();
     bool pinned() const { return m_pinAt >= 0; }
+    // A statement of this transaction met `conflict`: when held and parkable, parks and pauses
+    // (the statement is then run again); false when the error must be raised as it is.
+    bool yieldTo(const std::exception &conflict);
     // What the transaction's work is, for the user another workstation's conflict names
     // ("Albarán de venta 12"): published to the engine while it runs (USER_TRANSACTION context
     // variable QV_DOCUMENTO), empty for none.
@@ -167,6 +175,8 @@ public:
     // A new engine transaction with this isolation, owned by the caller.
     Firebird::ITransaction *startEngineTransaction() const;
     static Firebird::ITransaction *startEngineTransaction(Connection &c, Isolation isolation);
+    // The same, never waiting for a row when `noWait` (the read-only isolation never waits).
+    static Firebird::ITransaction *startEngineTransaction(Connection &c, Isolation isolation, bool noWait);
 
     // Open cursors register here: before the transaction ends they read their remaining rows.
     void addEndListener(const void *key, std::function<void()> fn);
@@ -184,6 +194,7 @@ private:
     void notifyEnd();
     void dropHandle();   // the connection went away
     void renewIfIdle();
+    Firebird::ITransaction *startHeldAware();
     void resume();
     void replay();
     void ended();        // committed or rolled back: nothing kept any more
@@ -210,6 +221,8 @@ private:
     bool m_replaying = false;
     qsizetype m_pinAt = -1;      // kept statements when pinned; -1: not pinned
     QList<Kept> m_kept;
+    int m_yields = 0;            // conflicts given way to since the last write went through
+    QElapsedTimer m_yieldClock;
     QString m_description;
     std::unique_ptr<QTimer> m_idle;
 };

@@ -294,25 +294,32 @@ TEST_F(DocumentosAbiertos, ListActionsThatWriteAreRetriedWhenAnotherWorkstationH
     ASSERT_FALSE(albaranCompra.isNull());
     const QString filaStock = QStringLiteral("UPDATE TARTICULOALMACEN SET TB = TB WHERE C_ARTICULO = 'CAM001' AND C_COLOR = 1");
     const QString filaSerie = QStringLiteral("UPDATE TSERIE SET SNUMEROFACTURA = SNUMEROFACTURA WHERE CODIGO = 'A'");
+    const QString filaSerieAbonos = QStringLiteral("UPDATE TSERIE SET SNUMEROFACTURA = SNUMEROFACTURA WHERE CODIGO = 'R'");
+    // The invoice the note's invoicing makes (a row before those that use it).
+    const QString facturaDelAlbaran = QStringLiteral("SELECT C_FACTURA FROM TALBARAN WHERE CODIGO = %1").arg(albaran.toInt());
     struct Accion {
         const char *menu;
         const char *campo;
-        QVariant codigo;
+        QString codigo;     // the row the action runs on, read when its turn comes
         const char *caption;
         QString tabla;      // where a new document appears
         QString fila;       // the row the other workstation holds meanwhile
     } acciones[] = {
-        {"AcAlbaranes", "CODIGO", albaran, "Duplica Albarán", QStringLiteral("TALBARAN"), filaStock},
-        {"AcGestionPedidosAbiertos", "CODIGO", albaranCompra, "Duplica Albarán Compra", QStringLiteral("TPEDIDO"), filaStock},
-        {"AcAlbaranes", "CODIGO", albaran, "Facturar", QStringLiteral("TFACTURA"), filaSerie},
+        {"AcAlbaranes", "CODIGO", albaran.toString(), "Duplica Albarán", QStringLiteral("TALBARAN"), filaStock},
+        {"AcGestionPedidosAbiertos", "CODIGO", albaranCompra.toString(), "Duplica Albarán Compra", QStringLiteral("TPEDIDO"), filaStock},
+        {"AcAlbaranes", "CODIGO", albaran.toString(), "Facturar", QStringLiteral("TFACTURA"), filaSerie},
+        {"AcFacturas", "CODIGO", facturaDelAlbaran, "Duplica Factura", QStringLiteral("TFACTURA"), filaSerie},
+        {"AcFacturas", "CODIGO", facturaDelAlbaran, "Abono", QStringLiteral("TFACTURA"), filaSerieAbonos},
     };
     for (const Accion &a : acciones) {
         SCOPED_TRACE(a.caption);
+        const QVariant codigo = a.codigo.startsWith(QLatin1String("SELECT")) ? comprometido(a.codigo) : QVariant(a.codigo.toInt());
+        ASSERT_FALSE(codigo.isNull());
         const int antes = comprometido(QStringLiteral("SELECT COUNT(*) FROM ") + a.tabla).toInt();
         usuario().responde(QString(), MsgBox::IdYes);   // "¿Desea duplicar...?" and the like: yes
         usuario().alAbrir(QStringLiteral("TFRDatosFacturaCliente"), [](QDialog &d) { return d.result(); });
         const Visto v = enLista(QString::fromLatin1(a.menu), [&](TTFRBrowse &b) {
-            ASSERT_TRUE(b.DatasetDatos()->locate(QString::fromLatin1(a.campo), a.codigo));
+            ASSERT_TRUE(b.DatasetDatos()->locate(QString::fromLatin1(a.campo), codigo));
             QAction *accion = nullptr;
             for (QAction *x : b.findChildren<QAction *>())
                 if (x->text() == QString::fromUtf8(a.caption))

@@ -12,6 +12,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 // The program waits for the person: its event loop turns with nothing to do for `ms`.
@@ -250,6 +253,57 @@ TEST_F(HeldTransactionTest, WhatMayWriteIsToldByTheStatementAndTheProcedureSourc
     EXPECT_FALSE(tx.park());
     tx.commit();
     EXPECT_EQ(stock(), 99);
+}
+
+// A till in the middle of a sale holds article 2 and waits for article 1, which a document's step
+// holds; the step then meets article 2. Waiting, the two would be a deadlock the engine settles
+// against one of them; held, the document gives way: the till sells, the document's line goes in
+// after it, and each stock row is written once by each.
+TEST_F(HeldTransactionTest, ADocumentStepGivesWayToATillInsteadOfDeadlockingWithIt)
+{
+    otro.executeSql(QStringLiteral("INSERT INTO TSTOCK VALUES (2, 100)"));
+    Transaction tx(db);
+    Transaction::Hold hold(tx);
+    tx.start();
+    ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (1, 1, 1)"));   // holds article 1 now
+
+    std::atomic<bool> tieneEl2{false};
+    QString errorCaja;
+    std::thread caja([&] {
+        try {
+            Connection c(file, QStringLiteral("SYSDBA"), QString());
+            c.connect();
+            Transaction t(c);
+            t.start();
+            for (int articulo : {2, 1}) {
+                Statement st(c, &t);
+                st.prepare(QStringLiteral("UPDATE TSTOCK SET UNIDADES = UNIDADES - 1 WHERE ARTICULO = ?"));
+                st.setParam(0, articulo);
+                st.execute();
+                tieneEl2 = true;
+            }
+            t.commit();
+        } catch (const std::exception &e) {
+            errorCaja = QString::fromUtf8(e.what());
+            tieneEl2 = true;
+        }
+    });
+    while (!tieneEl2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));   // the till waits for article 1
+    QString errorDocumento;
+    try {
+        ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (2, 2, 1)"));
+    } catch (const std::exception &e) {
+        errorDocumento = QString::fromUtf8(e.what());
+    }
+    caja.join();
+    EXPECT_EQ(errorCaja, QString());
+    EXPECT_EQ(errorDocumento, QString());
+    tx.commit();
+    EXPECT_EQ(stock(), 100 - 1 - 1);
+    EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT UNIDADES FROM TSTOCK WHERE ARTICULO = 2")).toInt(), 100 - 1 - 1);
+    EXPECT_EQ(lineas(), 2);
 }
 
 // A row held past the lock timeout is a conflict, never an endless wait; the retries are bounded
