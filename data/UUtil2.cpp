@@ -405,6 +405,10 @@ int TraduceErrorBD(const std::exception &E, const QList<EntradaErrorBD> &entrada
 {
     if (entradas.isEmpty())
         return -1;
+    // Inside a retried step a conflict is the retry's: translated, it would stop the step as an error.
+    if (ConflictRetry::EnPaso() && ConflictRetry::EsConflicto(E))
+        if (const auto *motor = dynamic_cast<const DbError *>(&E))
+            throw *motor;
     DbContext *ctx = DbContext::Global();
     // A row another workstation held past the wait: the user is told which document holds it
     // when its holder named one.

@@ -46,6 +46,11 @@ void ConflictRetry::Pausa(const Opciones &o, int intento)
     QThread::msleep(static_cast<unsigned long>(base + extra));
 }
 
+bool ConflictRetry::EnPaso()
+{
+    return t_nivel > 0;
+}
+
 QString ConflictRetry::MensajeConflicto()
 {
     return Textos::texto("RSE_CONFLICTO_PUESTOS");

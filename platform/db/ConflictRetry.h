@@ -61,6 +61,9 @@ public:
     // engine's monitoring tables in a short transaction of its own; empty when it cannot be told
     // (not a conflict, no number in the error, the holder gone or nameless).
     static QString TitularBloqueo(Connection &conexion, const std::exception &conflicto);
+    // Whether a step of Ejecutar runs on this thread: a conflict met there is the retry's to handle,
+    // so whoever translates errors for the user lets it through as the engine raised it.
+    static bool EnPaso();
     // The pause before try `intento` + 1.
     static void Pausa(const Opciones &opciones, int intento);
 

@@ -6,6 +6,7 @@
 #include "data/TPostErrorHandlers.h"
 #include "core/TUtilMensajes.h"
 #include "data/UUtil2.h"
+#include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/DbError.h"
@@ -175,6 +176,39 @@ TEST_F(UUtil2Db, ARowHeldByAnotherWorkstationNamesItsDocument)
         titular.rollback();
     }
     Transaction::setLockTimeout(espera);
+}
+
+// Inside a retried step (a till's numbering posts the ticket through its table) a conflict is not
+// turned into the user's text: it reaches the retry, which runs the step again after the other.
+TEST_F(UUtil2Db, AConflictInsideARetriedStepReachesTheRetry)
+{
+    const int espera = Transaction::lockTimeout();
+    Transaction::setLockTimeout(1);
+    Connection otro(db.database(), QStringLiteral("SYSDBA"), QString());
+    otro.connect();
+    Transaction titular(otro);
+    titular.start();
+    {
+        Statement st(otro, &titular);
+        st.prepare(QStringLiteral("UPDATE TSERIE SET SNUMEROFACTURA = SNUMEROFACTURA WHERE CODIGO = 'A'"));
+        st.execute();
+    }
+    const DbError e = errorDe(QStringLiteral("UPDATE TSERIE SET SNUMEROFACTURA = SNUMEROFACTURA WHERE CODIGO = 'A'"));
+    titular.rollback();
+    Transaction::setLockTimeout(espera);
+    ConflictRetry::Opciones una = ConflictRetry::OpcionesPorDefecto();
+    una.intentos = 1;
+    Transaction paso(db);
+    QString visto;
+    try {
+        ConflictRetry::Ejecutar(paso, [&] { TraduceErrorBD(e); }, una);
+    } catch (const ConflictoPersistente &) {
+        visto = QStringLiteral("la reintentó");
+    } catch (const DataSetError &x) {
+        visto = x.message();
+    }
+    EXPECT_EQ(visto, QStringLiteral("la reintentó"));
+    EXPECT_FALSE(paso.inTransaction());
 }
 
 TEST_F(UUtil2Db, IncompleteModuleRaisesTheRawEntries)

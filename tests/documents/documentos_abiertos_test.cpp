@@ -294,7 +294,6 @@ TEST_F(DocumentosAbiertos, ListActionsThatWriteAreRetriedWhenAnotherWorkstationH
     ASSERT_FALSE(albaranCompra.isNull());
     const QString filaStock = QStringLiteral("UPDATE TARTICULOALMACEN SET TB = TB WHERE C_ARTICULO = 'CAM001' AND C_COLOR = 1");
     const QString filaSerie = QStringLiteral("UPDATE TSERIE SET SNUMEROFACTURA = SNUMEROFACTURA WHERE CODIGO = 'A'");
-    const QString filaSerieAbonos = QStringLiteral("UPDATE TSERIE SET SNUMEROFACTURA = SNUMEROFACTURA WHERE CODIGO = 'R'");
     // The invoice the note's invoicing makes (a row before those that use it).
     const QString facturaDelAlbaran = QStringLiteral("SELECT C_FACTURA FROM TALBARAN WHERE CODIGO = %1").arg(albaran.toInt());
     struct Accion {
@@ -308,8 +307,9 @@ TEST_F(DocumentosAbiertos, ListActionsThatWriteAreRetriedWhenAnotherWorkstationH
         {"AcAlbaranes", "CODIGO", albaran.toString(), "Duplica Albarán", QStringLiteral("TALBARAN"), filaStock},
         {"AcGestionPedidosAbiertos", "CODIGO", albaranCompra.toString(), "Duplica Albarán Compra", QStringLiteral("TPEDIDO"), filaStock},
         {"AcAlbaranes", "CODIGO", albaran.toString(), "Facturar", QStringLiteral("TFACTURA"), filaSerie},
-        {"AcFacturas", "CODIGO", facturaDelAlbaran, "Duplica Factura", QStringLiteral("TFACTURA"), filaSerie},
-        {"AcFacturas", "CODIGO", facturaDelAlbaran, "Abono", QStringLiteral("TFACTURA"), filaSerieAbonos},
+        // The new invoice's hidden note takes its lines' sizes out of stock (a credit puts them back).
+        {"AcFacturas", "CODIGO", facturaDelAlbaran, "Duplica Factura", QStringLiteral("TFACTURA"), filaStock},
+        {"AcFacturas", "CODIGO", facturaDelAlbaran, "Abono", QStringLiteral("TFACTURA"), filaStock},
     };
     for (const Accion &a : acciones) {
         SCOPED_TRACE(a.caption);
