@@ -17,6 +17,8 @@ void RegistrarTBAI()
     TRegistroVentanas::RegistrarVentana<TFrSincronizaTBAI>(QStringLiteral("TFrSincronizaTBAI"));
     TRegistroVentanas::RegistrarVentana<TFrInsertaFecha>(QStringLiteral("TFrInsertaFecha"));
     // Parameters: "fecha" (QDate).
+    // Sent by the invoicing runs, under their right.
+    TRegistroVentanas::DeclararDerechos(QStringLiteral("TFrSincronizaTBAI.Ejecutar"), {{QStringLiteral("TFrProcesoFacturacion"), true}});
     TRegistroVentanas::RegistrarAccion(QStringLiteral("TFrSincronizaTBAI.Ejecutar"), [](QWidget *, const QVariantMap &p) {
         TFrSincronizaTBAI::Ejecutar(p.value(QStringLiteral("fecha")).toDate());
     });

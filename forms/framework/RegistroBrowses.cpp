@@ -36,6 +36,7 @@ void registra(const char *nombre, std::function<void(QWidget *, bool)> f)
 
 void RegistrarBrowses()
 {
+    DeclararDerechosAccionesLista();
     registra("GestionClientes", [](QWidget *o, bool b) { GestionClientes(o, b); });
     registra("GestionProveedores", [](QWidget *o, bool b) { GestionProveedores(o, b); });
     registra("GestionAgentes", [](QWidget *o, bool b) { GestionAgentes(o, b); });

@@ -56,6 +56,9 @@ public:
     void setPassword(const QString &password) { m_password = password; }
     // Seconds to wait for a server; 0 = the client's default.
     void setConnectTimeout(int seconds) { m_timeout = seconds; }
+    // Client settings for this attachment alone, in firebird.conf form, one per line
+    // ("AuthClient = Srp256, Srp" ...); they override the client's own configuration.
+    void setClientConfig(const QString &config) { m_clientConfig = config; }
 
     void connect();
     // Rolls back open transactions, frees statements, detaches. Never throws.
@@ -118,6 +121,7 @@ private:
     QString m_user = QStringLiteral("SYSDBA");
     QString m_password;
     int m_timeout = 0;
+    QString m_clientConfig;
     bool m_lost = false;
     Firebird::IAttachment *m_attachment = nullptr;
     Firebird::ITransaction *m_prepareTra = nullptr;

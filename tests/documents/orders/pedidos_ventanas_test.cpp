@@ -1,6 +1,7 @@
 // The order record forms reached by name from their lists, and the receipt and delivery windows
 // they open, offscreen with the dialogs answered through the dialog service.
 #include "forms/FormsFixture.h"
+#include "SuperUsuario.h"
 #include "data/TRegistroVentanas.h"
 #include "documents/RegistroDocumentos.h"
 #include "documents/orders/TFRDatosPedidoCompra.h"
@@ -71,8 +72,7 @@ protected:
     void elige(int codigo)
     {
         // The master user reaches every list without rows in the forms list.
-        dm->usuario = QStringLiteral("SYSDBA");
-        dm->password = TPermisos::ClaveMaestra();
+        qvtest::EntraSuperUsuario(*dm);
         dialogos->answerDialog([codigo](QDialog &d) {
             auto &b = dynamic_cast<TTFRBrowse &>(d);
             d.show();

@@ -46,7 +46,8 @@ protected:
 
 TEST_F(CatalogoImpresosTest, EachUserSeesTheWindowsReportsHisRowsAllow)
 {
-    const QString maestra = TPermisos::ClaveMaestra();
+    const QString maestra = QStringLiteral("MAESTRA");
+    TPermisos::FijarClaveMaestra(*config, maestra);
     const struct {
         const char *caso;
         QString usuario, clave;
