@@ -217,6 +217,19 @@ QVariant Connection::selectValue(const QString &sql, const QVariantList &params)
     return v;
 }
 
+void Connection::cancelOperation()
+{
+    IAttachment *att = m_attachment;
+    if (!att)
+        return;
+    FbStatus st;
+    try {
+        att->cancelOperation(&st, fb_cancel_raise);
+    } catch (const FbException &) {
+        // Nothing was running: there was nothing to stop.
+    }
+}
+
 IAttachment *Connection::attachment() const
 {
     checkConnected();

@@ -90,6 +90,9 @@ public:
     Firebird::ITransaction *prepareTransaction(Transaction *preferred);
     // Checks that the attachment is still alive: a lost one raises DbError with connectionLost().
     void ping();
+    // Asks the engine to stop whatever statement runs on this attachment now; that call then fails
+    // with the engine's cancel error. Safe from another thread; does nothing when nothing runs.
+    void cancelOperation();
 
     // Statements prepared on this attachment, kept for the next Statement that runs the same
     // text: made on first use, freed on disconnect (with the attachment that owns them) and with
