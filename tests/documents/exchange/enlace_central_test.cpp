@@ -11,6 +11,7 @@
 #include "core/TFnpNumericEdit.h"
 #include "forms/FormsFixture.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
 #include "platform/ini/SecretStore.h"
 #include "platform/ui/DialogService.h"
 #include "support/FirebirdServer.h"
@@ -230,6 +231,18 @@ TEST_F(EnlaceCentralTest, CentralValuesAreCheckedBeforeAnythingIsWritten)
     };
     Connection central(rutaCentral, servidor.user(), servidor.password());
     central.connect();
+    // The values a faulty central holds: its own line triggers would refuse them on the way in.
+    QStringList disparadores;
+    {
+        Statement st(central);
+        st.prepare(QStringLiteral("SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE RDB$RELATION_NAME = 'TDETALLEALBARAN'"));
+        st.execute();
+        Row r;
+        while (st.fetch(r))
+            disparadores << r.value(0).toString();
+    }
+    for (const QString &t : disparadores)
+        central.executeSql(QStringLiteral("ALTER TRIGGER %1 INACTIVE").arg(t));
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
         central.executeSql(QString::fromUtf8(c.cambio), {c.valor});
