@@ -73,6 +73,8 @@ QString TRegistroVentanas::Rechazo(const QString &nombre)
         const int nivel = permisos->validausuario(d.formulario);
         if (nivel == TPermisos::Todo || (nivel == TPermisos::SoloLectura && !d.escritura))
             continue;
+        if (nivel == TPermisos::NoExiste && !d.exigeFila)
+            continue;
         if (nivel == TPermisos::NoExiste)
             return TraduceMensajeFmt(QStringLiteral("RSE_NO_EXISTE_PERMISO"), {d.formulario});
         return TraduceMensaje(QStringLiteral("RSE_SIN_PERMISO_FORMULARIO"));

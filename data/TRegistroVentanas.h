@@ -53,7 +53,14 @@ public:
     struct Derecho {
         QString formulario;
         bool escritura = true;
+        // False for a window that only shows or prints what its caller already shows: a database
+        // that does not list the form yet (rows are added at login) lets it run; a "Sin Permiso"
+        // row still refuses it.
+        bool exigeFila = true;
     };
+    // Read access to the routine's own form, asked of routines that open a window on what another
+    // window already shows (printing, exporting, filters, pick lists).
+    static void DeclararLectura(const QString &nombre) { DeclararDerechos(nombre, {{nombre, false, false}}); }
     static void DeclararDerechos(const QString &nombre, const QList<Derecho> &derechos);
     static QList<Derecho> Derechos(const QString &nombre);
     // Empty when the logged-in user may run `nombre`; otherwise the refusal to show ("No tiene

@@ -23,6 +23,7 @@ void RegistrarTBAI()
         TFrSincronizaTBAI::Ejecutar(p.value(QStringLiteral("fecha")).toDate());
     });
     // Parameters: "codigo" (int), "esTicket" (bool).
+    TRegistroVentanas::DeclararLectura(QStringLiteral("TFrDebugModeTBAI"));
     TRegistroVentanas::RegistrarAccion(QStringLiteral("TFrDebugModeTBAI"), [](QWidget *, const QVariantMap &p) {
         TFrDebugModeTBAI::createFromTicket(p.value(QStringLiteral("codigo")).toInt(), p.value(QStringLiteral("esTicket")).toBool());
     });

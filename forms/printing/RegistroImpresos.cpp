@@ -53,6 +53,7 @@ void RegistrarImpresos()
                                            TFRListadosEstadisticos::Select(p.value(QStringLiteral("ModoExperto")).toBool());
                                        });
     // The parameter dialog on the REPORTS row of that CODIGO (or the current one).
+    TRegistroVentanas::DeclararLectura(QStringLiteral("TFRParametrosListado"));
     TRegistroVentanas::RegistrarAccion(QStringLiteral("TFRParametrosListado"), [](QWidget *owner, const QVariantMap &p) {
         if (TDM *d = TDM::Global(); d && p.contains(QStringLiteral("CODIGO"))) {
             if (!d->TImpreso.active())
@@ -63,6 +64,7 @@ void RegistrarImpresos()
     });
     // Printing a window's data: "dataset" (QObject*), "formulario", "codigo" (CODIGO field name),
     // "desdeFormDatos", "directa".
+    TRegistroVentanas::DeclararLectura(QStringLiteral("TFRImpresosDeForm"));
     TRegistroVentanas::RegistrarAccion(QStringLiteral("TFRImpresosDeForm"), [](QWidget *owner, const QVariantMap &p) {
         auto *ds = qobject_cast<DataSet *>(p.value(QStringLiteral("dataset")).value<QObject *>());
         TOpcionesImpresosForm opciones(nullptr, ds);
@@ -75,6 +77,7 @@ void RegistrarImpresos()
     // The print button of every list: "dataset", "opciones" (the list's print options by name),
     // "desdeFicha", "tablaReal" (the table a query list edits), and for a query list the line of its master-detail condition ("lineaMD",
     // "prefijoMD", "valorMasterMD") so the printed query holds the master's current value.
+    TRegistroVentanas::DeclararLectura(QStringLiteral("TFRImpresosDeForm.Ver"));
     TRegistroVentanas::RegistrarAccion(QStringLiteral("TFRImpresosDeForm.Ver"), [](QWidget *owner, const QVariantMap &p) {
         auto *ds = qobject_cast<DataSet *>(p.value(QStringLiteral("dataset")).value<QObject *>());
         const QVariantMap o = p.value(QStringLiteral("opciones")).toMap();

@@ -127,6 +127,26 @@ TEST_F(Derechos, WithNoRightNothingOpensAndNothingIsWritten)
     }
 }
 
+// Every routine registered by name, whether it declares rights or leaves them to the window it opens:
+// with no right at all nothing is written and no window opens. Mail goes to programs outside.
+TEST_F(Derechos, EveryRoutineByNameWithNoRightWritesAndOpensNothing)
+{
+    todosLosFormularios(2);
+    dm().TAlbaran.open();
+    const QStringList fuera = {QStringLiteral("EnviarMail"), QStringLiteral("ProbarCorreo")};
+    for (const QString &r : TRegistroVentanas::Nombres()) {
+        if (fuera.contains(r) || r.endsWith(QLatin1String(".Estado")))
+            continue;
+        SCOPED_TRACE(r.toStdString());
+        const QString dicho = porNombre(r, {{QStringLiteral("dataset"), QVariant::fromValue<QObject *>(&dm().TAlbaran)},
+                                            {QStringLiteral("tabla"), QVariant::fromValue<QObject *>(&dm().TAlbaran)}});
+        EXPECT_TRUE(usuario().visto.ventanas.isEmpty()) << "abre " << usuario().visto.ventanas.join(u',').toStdString();
+        EXPECT_FALSE(dicho.contains(QStringLiteral("Error occurred"))) << dicho.toStdString();
+        EXPECT_TRUE(textosAjenos(usuario().visto).isEmpty()) << textosAjenos(usuario().visto).join(u'\n').toStdString();
+        sinEscrituras(r);
+    }
+}
+
 TEST_F(Derechos, ReadOnlyShowsButNeverWrites)
 {
     todosLosFormularios(1);
