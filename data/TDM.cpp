@@ -72,7 +72,8 @@ TDM::TDM(TDMDB &dmdb, const TLocalConfig *config) : TDMPadre(dmdb), m_config(con
     preparaTPV();
     // After this module's own hooks on these tables, so both sets stay bound.
     TPermisos::EnlazaCampos(&TUsuario, &TPermiso, &TPermisoReport, &TFormulario);
-    PruebaSuperUsuario = &TPermisos::EsSuperUsuario;
+    Permisos.setConfig(config);
+    PruebaSuperUsuario = [this](const QString &u, const QString &p) { return TPermisos::EsSuperUsuario(u, p, m_config); };
     PedirNumero = pedirNumeroDefecto();
 }
 

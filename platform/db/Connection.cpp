@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QStringList>
 
 using namespace Firebird;
 
@@ -17,7 +18,7 @@ namespace {
 
 // DPB shared by attach and create.
 IXpbBuilder *buildDpb(FbStatus &st, const QString &database, const QString &user,
-                      const QString &password, int timeout)
+                      const QString &password, int timeout, const QString &clientConfig = QString())
 {
     IXpbBuilder *dpb = FbApi::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
     dpb->insertString(&st, isc_dpb_user_name, user.toUtf8().constData());
@@ -28,8 +29,13 @@ IXpbBuilder *buildDpb(FbStatus &st, const QString &database, const QString &user
     if (timeout > 0)
         dpb->insertInt(&st, isc_dpb_connect_timeout, timeout);
     // A path with no host opens the file in this process.
+    QStringList config;
     if (Connection::isLocalPath(database))
-        dpb->insertString(&st, isc_dpb_config, "Providers=Engine12");
+        config << QStringLiteral("Providers=Engine12");
+    if (!clientConfig.isEmpty())
+        config << clientConfig;
+    if (!config.isEmpty())
+        dpb->insertString(&st, isc_dpb_config, config.join(QLatin1Char('\n')).toUtf8().constData());
     return dpb;
 }
 
@@ -82,7 +88,7 @@ void Connection::connect()
     FbStatus st;
     IXpbBuilder *dpb = nullptr;
     try {
-        dpb = buildDpb(st, m_database, m_user, m_password, m_timeout);
+        dpb = buildDpb(st, m_database, m_user, m_password, m_timeout, m_clientConfig);
         m_attachment = FbApi::provider()->attachDatabase(&st, m_database.toUtf8().constData(),
                                                          dpb->getBufferLength(&st),
                                                          dpb->getBuffer(&st));
@@ -211,6 +217,19 @@ QVariant Connection::selectValue(const QString &sql, const QVariantList &params)
     }
     s.close();
     return v;
+}
+
+void Connection::cancelOperation()
+{
+    IAttachment *att = m_attachment;
+    if (!att)
+        return;
+    FbStatus st;
+    try {
+        att->cancelOperation(&st, fb_cancel_raise);
+    } catch (const FbException &) {
+        // Nothing was running: there was nothing to stop.
+    }
 }
 
 IAttachment *Connection::attachment() const

@@ -57,6 +57,9 @@ public:
     void setPassword(const QString &password) { m_password = password; }
     // Seconds to wait for a server; 0 = the client's default.
     void setConnectTimeout(int seconds) { m_timeout = seconds; }
+    // Client settings for this attachment alone, in firebird.conf form, one per line
+    // ("AuthClient = Srp256, Srp" ...); they override the client's own configuration.
+    void setClientConfig(const QString &config) { m_clientConfig = config; }
 
     void connect();
     // Rolls back open transactions, frees statements, detaches. Never throws.
@@ -97,6 +100,9 @@ public:
     bool isProcedure(const QString &name);
     // Checks that the attachment is still alive: a lost one raises DbError with connectionLost().
     void ping();
+    // Asks the engine to stop whatever statement runs on this attachment now; that call then fails
+    // with the engine's cancel error. Safe from another thread; does nothing when nothing runs.
+    void cancelOperation();
 
     // Statements prepared on this attachment, kept for the next Statement that runs the same
     // text: made on first use, freed on disconnect (with the attachment that owns them) and with
@@ -128,6 +134,7 @@ private:
     QString m_user = QStringLiteral("SYSDBA");
     QString m_password;
     int m_timeout = 0;
+    QString m_clientConfig;
     bool m_lost = false;
     Firebird::IAttachment *m_attachment = nullptr;
     Firebird::ITransaction *m_prepareTra = nullptr;

@@ -108,10 +108,10 @@ int UsuarioDemo::messageBox(const QString &caption, const QString &text, int fla
             return m_respuestas.takeAt(i).resultado;
     switch (flags & MsgBox::ButtonMask) {
     case MsgBox::YesNo:
-        return MsgBox::IdNo;
     case MsgBox::YesNoCancel:
+        return m_consiente ? MsgBox::IdYes : (flags & MsgBox::ButtonMask) == MsgBox::YesNo ? MsgBox::IdNo : MsgBox::IdCancel;
     case MsgBox::OkCancel:
-        return MsgBox::IdCancel;
+        return m_consiente ? MsgBox::IdOk : MsgBox::IdCancel;
     default:
         return MsgBox::IdOk;
     }
@@ -127,7 +127,7 @@ bool UsuarioDemo::inputText(const QString &caption, const QString &prompt, QStri
                 value = r.valor;
             return r.ok;
         }
-    return false;
+    return m_consiente;
 }
 
 int UsuarioDemo::execDialog(QDialog &d)

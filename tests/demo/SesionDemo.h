@@ -58,6 +58,9 @@ public:
     }
     // Answers queued and not used yet, as "text" each.
     QStringList pendientes() const;
+    // A user who agrees to everything: boxes with no queued answer get Yes (or OK) and input boxes
+    // are accepted as they come, so an action goes as far as it can.
+    void consiente(bool si) { m_consiente = si; }
 
     Visto visto;
     // Windows being driven now (a modal one among them is no stray window).
@@ -77,6 +80,7 @@ private:
     };
     QMap<QString, Manejador> m_manejadores;
     QList<Respuesta> m_respuestas;
+    bool m_consiente = false;
 };
 
 class SesionDemo : public ::testing::Test

@@ -4,6 +4,7 @@
 // open closing, the lists open their windows, and the payment methods are the counter's while
 // the window lives.
 #include "data/tdm_fixture.h"
+#include "SuperUsuario.h"
 #include "mostrador_etiquetas.h"
 
 #include "data/TPermisos.h"
@@ -35,8 +36,7 @@ protected:
         TCajaActual::SetGlobal(caja.get());
         RegistrarCaja();
         RegistrarMostrador();
-        dm->usuario = QStringLiteral("SYSDBA");   // every list allowed
-        dm->password = TPermisos::ClaveMaestra();
+        qvtest::EntraSuperUsuario(*dm);   // every list allowed
         config->setDefaultCaja(1);
         sql(QStringLiteral("UPDATE TFORMAPAGO SET FORMAPAGOTICKET = 1 WHERE CODIGO BETWEEN 1 AND 4"));
         sql(QStringLiteral("INSERT INTO TFORMAPAGO (CODIGO, DESCRIPCION, FORMAPAGOTICKET) VALUES (9, 'TRANSFERENCIA', 0)"));
