@@ -57,7 +57,8 @@ const QString kDba = QStringLiteral("SYSDBA");
 // stand for its ticket printer and cash drawer.
 const QString kCertificadoDemo = QStringLiteral("certificado-demo.p12");
 const QString kCarpetaTBAIDemo = QStringLiteral("tbai");
-const QString kImpresoraDemo = QStringLiteral("impresora-tickets.txt");
+// The demo's ticket printer is a folder: each printout is kept there as a text file to read.
+const QString kImpresoraDemo = QStringLiteral("impresora-tickets");
 const QString kCajonDemo = QStringLiteral("cajon.txt");
 const QString kDispositivoDemo = QStringLiteral("DEMO-TPV-01");
 constexpr int kLongitudUsuario = 20;   // TUSUARIO.NOMBRE
@@ -376,8 +377,9 @@ void cargaQRTBAIDemo(Connection &db)
 // `carpeta` the name it will have.
 QString preparaTBAIDemo(Connection &db, const QString &temporal, const QString &carpeta)
 {
-    if (!QDir(temporal).mkpath(kCarpetaTBAIDemo))
-        throw Fallo(QStringLiteral("No se puede crear la carpeta \"%1\".").arg(QDir(carpeta).filePath(kCarpetaTBAIDemo)));
+    for (const QString &sub : {kCarpetaTBAIDemo, kImpresoraDemo})
+        if (!QDir(temporal).mkpath(sub))
+            throw Fallo(QStringLiteral("No se puede crear la carpeta \"%1\".").arg(QDir(carpeta).filePath(sub)));
     {
         TransactionGuard g(db.defaultTransaction());
         db.executeSql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET RUTATBAI = ?"),
@@ -396,8 +398,8 @@ QString preparaTBAIDemo(Connection &db, const QString &temporal, const QString &
 }
 
 // The demo workstation: TicketBAI with the folder's certificate and a device serial number, the
-// records sent from the synchronisation window (a sale never waits for the network), and ticket
-// and drawer written to files of the folder that a user can open.
+// records sent from the synchronisation window (a sale never waits for the network), tickets kept
+// as text files of the folder that a user can read, and the drawer's codes written to a file.
 void escribeIniDemo(const QString &fichero, const QString &carpeta, const QString &claveCertificado)
 {
     const QString secretos = QDir(QFileInfo(fichero).absolutePath()).filePath(QStringLiteral("QV40Zev.claves"));
