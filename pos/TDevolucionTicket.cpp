@@ -125,7 +125,7 @@ void TDevolucionTicket::ComprobarAbono(Connection &c, int abono)
     const int numero = a.first().value(2).toInt();
     const QList<Row> o = filas(c,
                                QStringLiteral("SELECT FIRST 1 CODIGO, SUBTOTAL FROM TTICKET WHERE C_SERIE = ? AND NUMEROTICKET = ? "
-                                              "AND COALESCE(RECTIFICATIVA, 0) = 0 ORDER BY CODIGO"),
+                                              "AND COALESCE(RECTIFICATIVA, 0) = 0"),
                                {serie, numero});
     if (o.isEmpty())
         return;
@@ -136,9 +136,10 @@ void TDevolucionTicket::ComprobarAbono(Connection &c, int abono)
     QHash<int, QPair<QString, QVariant>> vendidas;
     for (const Row &l : filas(c, QStringLiteral("SELECT CODIGO, C_ARTICULO, C_COLOR FROM TDETALLETICKET WHERE C_TICKET = ?"), {origen}))
         vendidas.insert(l.value(0).toInt(), {l.value(1).toString().trimmed(), l.value(2)});
+    // "CODIGO + 0": the return's few lines are sorted, the key index of every line is not walked.
     for (const Row &l : filas(c,
                               QStringLiteral("SELECT C_LINEAORIGEN, C_ARTICULO, C_COLOR, DESCRIPCION FROM TDETALLETICKET "
-                                             "WHERE C_TICKET = ? ORDER BY CODIGO"),
+                                             "WHERE C_TICKET = ? ORDER BY CODIGO + 0"),
                               {abono})) {
         const auto it = l.value(0).isNull() ? vendidas.constEnd() : vendidas.constFind(l.value(0).toInt());
         if (it == vendidas.constEnd() || it->first != l.value(1).toString().trimmed() || it->second.toInt() != l.value(2).toInt()) {

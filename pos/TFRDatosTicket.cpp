@@ -631,8 +631,8 @@ bool TFRDatosTicket::FinBuffer()
         QMetaObject::invokeMethod(RxDBGrid1, "closeEditor", Q_ARG(QWidget *, editor),
                                   Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::RevertModelCache));
     ejecuta([&] {
-        if (tabladatosdetalle->isEditing())
-            tabladatosdetalle->cancel();
+        // A line typed before the scan is kept (an empty one dropped): what the scanner typed never
+        // reached it, its editor was dropped above.
         m_venta->Escaneo(codigo);
         lineaNueva();
     });

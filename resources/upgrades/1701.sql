@@ -6,8 +6,10 @@ SET AUTODDL ON;
 ALTER TABLE TDETALLETICKET ADD C_LINEAORIGEN INTEGER;
 COMMIT WORK;
 
-/* The returns of a ticket are found by its series and number without reading every ticket. */
+/* The returns of a ticket, and what each gives back of a sold line, are found without reading
+   every ticket or line. */
 CREATE INDEX IX_TTICKET_RECTIFICADO ON TTICKET (SERIEFACTURARECTIFICADA, NUMEROFACTURARECTIFICADA);
+CREATE INDEX IX_TDETALLETICKET_ORIGEN ON TDETALLETICKET (C_LINEAORIGEN);
 
 /* Records not yet accepted by the tax authority: the counter counts them at opening through
    these, reading only those rows. */
@@ -64,10 +66,11 @@ BEGIN
   SELECT C_SERIE, NUMEROTICKET FROM TTICKET WHERE CODIGO = :PARCODIGOORIGEN INTO :SERIE, :NUMERO;
   IF (ROW_COUNT = 0) THEN
     EXIT;
+  /* Sorted on "CODIGO + 0": the ticket's few lines are sorted, the key index of every line is not walked. */
   FOR SELECT CODIGO, COALESCE(TA, 0), COALESCE(TB, 0), COALESCE(TC, 0), COALESCE(TD, 0), COALESCE(TE, 0),
       COALESCE(TF, 0), COALESCE(TG, 0), COALESCE(TH, 0), COALESCE(TI, 0), COALESCE(TJ, 0), COALESCE(TK, 0),
       COALESCE(CANTIDAD, 0)
-    FROM TDETALLETICKET WHERE C_TICKET = :PARCODIGOORIGEN ORDER BY CODIGO
+    FROM TDETALLETICKET WHERE C_TICKET = :PARCODIGOORIGEN ORDER BY CODIGO + 0
     INTO :C_LINEA, :LA, :LB, :LC, :LD, :LE, :LF, :LG, :LH, :LI, :LJ, :LK, :LQ DO
   BEGIN
     SELECT COALESCE(SUM(D.TA), 0), COALESCE(SUM(D.TB), 0), COALESCE(SUM(D.TC), 0), COALESCE(SUM(D.TD), 0),

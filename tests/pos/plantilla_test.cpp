@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 namespace {
 
