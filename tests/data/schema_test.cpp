@@ -58,7 +58,7 @@ TEST(SchemaUpgradeList, ParsesTheEmbeddedList)
     QString error;
     const QList<SchemaBuilder::Upgrade> list = SchemaBuilder::upgradeList(&error);
     EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
-    ASSERT_EQ(list.size(), 103);
+    ASSERT_EQ(list.size(), 104);
     EXPECT_EQ(list.first().code, QStringLiteral("V 4.0.93"));
     EXPECT_EQ(list.first().date, QDate(2010, 8, 10));
     EXPECT_EQ(list.last().code, QStringLiteral("V 1.7.01"));
@@ -69,7 +69,7 @@ TEST(SchemaUpgradeList, ParsesTheEmbeddedList)
         EXPECT_EQ(u.description, u.description.toUpper());
         codes.insert(u.code);
     }
-    EXPECT_EQ(codes.size(), 103);
+    EXPECT_EQ(codes.size(), 104);
     EXPECT_FALSE(codes.contains(QStringLiteral("V 9.0.20")));
     EXPECT_FALSE(codes.contains(QStringLiteral("V 9.0.21")));
 
@@ -77,8 +77,8 @@ TEST(SchemaUpgradeList, ParsesTheEmbeddedList)
     QFile raw(QStringLiteral(":/upgrades/list.txt"));
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     const QByteArray bytes = raw.readAll();
-    EXPECT_EQ(bytes.count("\r\n"), 103);
-    EXPECT_EQ(bytes.count('\n'), 103);
+    EXPECT_EQ(bytes.count("\r\n"), 104);
+    EXPECT_EQ(bytes.count('\n'), 104);
     EXPECT_TRUE(bytes.startsWith("V 4.0.93;MEJORA VENCIMIENTOS;10/08/2010\r\n"));
 }
 
