@@ -540,6 +540,7 @@ void TFRDatosTicket::AcDejarPendienteExecute()
 {
     if (Consultando || !m_venta->TieneLineas())
         return;
+    m_venta->ComprobarAparcable();
     QString razon = m_dm.TTicket[QStringLiteral("RAZONPENDIENTE")].asString();
     if (!DialogService::instance().inputText(TIdioma::instancia().traduce(QStringLiteral("Ticket Pendiente")),
                                              TIdioma::instancia().traduce(QStringLiteral("Razón o cliente del ticket:")), razon))

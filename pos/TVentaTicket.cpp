@@ -845,15 +845,21 @@ void TVentaTicket::DejarPendiente(const QString &razon)
     if (!TieneLineas())
         return;
     ComprobarCambio();
+    ComprobarAparcable();
     DataSet &t = m_dm.TTicket;
-    // A return is issued or undone at once: parked, it would stand committed without its record.
-    if (t[QStringLiteral("RECTIFICATIVA")].asInteger() == 1)
-        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_TPV_ABONO_PENDIENTE")));
     GrabarCabecera();
     t[QStringLiteral("RAZONPENDIENTE")].setValue(razon.toUpper().left(120));
     t[QStringLiteral("C_CIERRE")].clear();
     t.post();
     Aceptar();
+}
+
+void TVentaTicket::ComprobarAparcable() const
+{
+    // A return is issued or undone at once: parked, it would stand committed without its record.
+    const DataSet &t = m_dm.TTicket;
+    if (t.active() && !t.isEmpty() && t[QStringLiteral("RECTIFICATIVA")].asInteger() == 1)
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_TPV_ABONO_PENDIENTE")));
 }
 
 void TVentaTicket::RecuperarPendiente(int codigo)

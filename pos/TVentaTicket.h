@@ -121,6 +121,8 @@ public:
     // ---- park, recall, accept, cancel ----
     // Parks the ticket under `razon`; a return ticket is refused (it is issued or undone at once).
     void DejarPendiente(const QString &razon);
+    // Refuses to park a return ticket, saying why.
+    void ComprobarAparcable() const;
     // The parked ticket `codigo` replaces the current empty ticket and takes its closing.
     void RecuperarPendiente(int codigo);
     // Accepts the ticket: numbered, posted and committed; a ticket in a closing of a series subject

@@ -336,8 +336,8 @@ TEST_F(MostradorDemo, ReturnsGiveBackWhatIsLeftEachWithItsRecordAndSlip)
     EXPECT_EQ(enLista, 2);
 }
 
-// A return whose record cannot be signed: neither its charge nor the window's OK commits it, the
-// cashier reads why, and once the window is left nothing of it is stored.
+// A return whose record cannot be signed: neither its charge nor the window's OK commits it (nor
+// can it be parked), the cashier reads why, and once the window is left nothing of it is stored.
 TEST_F(MostradorDemo, AReturnWhoseRecordFailsLeavesNothingStored)
 {
     enMostrador([&](QDialog &tpv) {
@@ -351,6 +351,10 @@ TEST_F(MostradorDemo, AReturnWhoseRecordFailsLeavesNothingStored)
         cobraCon("AcTicketContado1");
         usuario().visto = {};
         abona(tpv, venta, [&](TFRDatosTicket &f) {
+            // Parked, a return would stand without its record: refused, saying why.
+            qvtest::pulsaEn(f, QStringLiteral("AcDejarPendiente"));
+            EXPECT_FALSE(usuario().visto.avisos.filter(QStringLiteral("Un abono no se puede dejar pendiente")).isEmpty())
+                << qPrintable(usuario().visto.avisos.join(u'\n'));
             qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
             EXPECT_TRUE(f.isVisible()) << "a failed charge keeps the return's window open";
             // The window's own OK does not commit it either.
