@@ -24,14 +24,7 @@ QList<Row> filas(Connection &c, const QString &sql, const QVariantList &params)
         propia->start();
         tx = propia.get();
     }
-    Statement st(c, tx);
-    st.prepare(sql);
-    for (int i = 0; i < params.size(); ++i)
-        st.setParam(i, params.at(i));
-    st.execute();
-    QList<Row> out;
-    st.fetchRows(out, -1);
-    st.close();
+    const QList<Row> out = Statement::allRows(c, tx, sql, params);
     if (propia)
         propia->commit();
     return out;

@@ -264,18 +264,10 @@ int TTicketBAI::EscribirFicherosPendientes(Connection &c)
     {
         Transaction tx(c, Transaction::Isolation::ReadOnly);
         TransactionGuard g(tx);
-        Statement st(c, &tx);
-        st.prepare(QStringLiteral("SELECT TIPO, CODIGO, RUTA FROM TTBAIFICHEROPENDIENTE ORDER BY TIPO, CODIGO"));
-        st.execute();
-        st.fetchRows(marcados, -1);
-        st.close();
-        Statement e(c, &tx);
-        e.prepare(QStringLiteral("SELECT FIRST 1 RUTATBAI FROM TEMPRESA_EJERCICIO ORDER BY CODIGO"));
-        e.execute();
-        Row r;
-        if (e.fetch(r))
-            carpeta = r.value(0).toString().trimmed();
-        e.close();
+        marcados = Statement::allRows(c, &tx, QStringLiteral("SELECT TIPO, CODIGO, RUTA FROM TTBAIFICHEROPENDIENTE ORDER BY TIPO, CODIGO"));
+        const QList<Row> e = Statement::allRows(c, &tx, QStringLiteral("SELECT FIRST 1 RUTATBAI FROM TEMPRESA_EJERCICIO ORDER BY CODIGO"));
+        if (!e.isEmpty())
+            carpeta = e.first().value(0).toString().trimmed();
         g.commit();
     }
     int escritos = 0;
@@ -328,18 +320,7 @@ struct TTicketBAI::Unidad {
         return r;
     }
 
-    QList<Row> filas(const QString &sql, const QVariantList &params)
-    {
-        Statement st(c, &tx);
-        st.prepare(sql);
-        for (int i = 0; i < params.size(); ++i)
-            st.setParam(i, params.at(i));
-        st.execute();
-        QList<Row> out;
-        st.fetchRows(out, -1);
-        st.close();
-        return out;
-    }
+    QList<Row> filas(const QString &sql, const QVariantList &params) { return Statement::allRows(c, &tx, sql, params); }
 
     int ejecutar(const QString &sql, const QVariantList &params)
     {
