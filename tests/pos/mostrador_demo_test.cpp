@@ -11,6 +11,7 @@
 #include "platform/db/Connection.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
+#include "pos/TEnvioTBAI.h"
 #include "pos/TFRDatosTicket.h"
 #include "pos/TFrSincronizaTBAI.h"
 #include "pos/TLineaAvisoTBAI.h"
@@ -271,7 +272,14 @@ TEST_F(MostradorDemo, ReturnsGiveBackWhatIsLeftEachWithItsRecordAndSlip)
         EXPECT_TRUE(slip.contains(QRegularExpression(QStringLiteral("TOTAL EUR: +-14,00")))) << qPrintable(slip);
         EXPECT_TRUE(slip.contains(QStringLiteral("Talla: M"))) << qPrintable(slip);
         EXPECT_FALSE(slip.contains(QRegularExpression(QStringLiteral("Talla: *\n")))) << qPrintable(slip);
-        EXPECT_TRUE(slip.contains(QStringLiteral("-R "))) << qPrintable(slip);
+        // The slip names the return by the series and number its record states.
+        const QString xml = QString::fromUtf8(
+            TEnvioTBAI::Bytes(comprometido(QStringLiteral("SELECT XMLTBAI FROM TTICKET WHERE CODIGO = ?"), {abono1})));
+        const QRegularExpressionMatch serie =
+            QRegularExpression(QStringLiteral("<SerieFactura>([^<]+)</SerieFactura>\\s*<NumFactura>(\\d+)</NumFactura>")).match(xml);
+        ASSERT_TRUE(serie.hasMatch()) << qPrintable(xml.left(600));
+        EXPECT_TRUE(serie.captured(1).endsWith(QStringLiteral("-R"))) << qPrintable(serie.captured(1));
+        EXPECT_TRUE(slip.contains(QStringLiteral("Ticket: %1 %2 ").arg(serie.captured(1), serie.captured(2)))) << qPrintable(slip);
         EXPECT_EQ(impresos(QStringLiteral("iVale.txt")), 0) << "paid back in cash: no voucher";
 
         // Second return: what is left (the L), paid back in a voucher.
