@@ -263,7 +263,7 @@ TEST_F(PralTPVTest, ListsOpenTheirWindows)
         {w.AcCierres, "TFRBrowse", "Gestión de Histórico de Cierres"},
         {w.AcHistTickets, "TFRBrowse", "Gestión de Tickets"},
         {w.AcMovimientoCaja, "TFrIngresosGastos", "Ingresos/Gastos"},
-        {w.AcImpresion, "TFRTPVPrint", nullptr},
+        {w.AcImpresion, "TFRTPVPrint", "Impresos del TPV"},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.accion->objectName().toStdString());
