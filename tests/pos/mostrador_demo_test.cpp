@@ -409,7 +409,8 @@ TEST_F(MostradorDemo, TheXSlipIsAPartialReading)
 
 // Records not accepted yet, counted from the start of a session: after a restart the till says how
 // many wait, all of them, in the workstation's language; a record file the program could not write
-// (a full disk) is told on the same line and written later from the stored record.
+// (a full disk) is told on the same line and written later from the stored record, at the next start
+// or by the synchronisation window.
 TEST_F(MostradorDemo, TheTillTellsTheUnsentRecordsFromTheStartAndAFileThatCouldNotBeWritten)
 {
     enMostrador([&](QDialog &tpv) {
@@ -428,8 +429,7 @@ TEST_F(MostradorDemo, TheTillTellsTheUnsentRecordsFromTheStartAndAFileThatCouldN
 
     // The records' folder on a full disk: the sale is stored, its file is not, and the till says so.
     const QString carpeta = QDir(carpetaDemo()).filePath(QStringLiteral("tbai"));
-    const QStringList antes = registros();
-    {
+    auto ventaEnDiscoLleno = [&](int sinEnviar) {
         qvtest::TinyDisk disco(carpeta);
         QVTEST_NEED_TINY_DISK(disco);
         disco.fill();
@@ -437,7 +437,7 @@ TEST_F(MostradorDemo, TheTillTellsTheUnsentRecordsFromTheStartAndAFileThatCouldN
             ASSERT_GT(vende(tpv, {kCamisetaM}), 0);
             linea = tpv.findChild<TLineaAvisoTBAI *>()->text();
         });
-        EXPECT_TRUE(linea.contains(QStringLiteral("3 registro(s) sin enviar"))) << qPrintable(linea);
+        EXPECT_TRUE(linea.contains(QStringLiteral("%1 registro(s) sin enviar").arg(sinEnviar))) << qPrintable(linea);
         EXPECT_TRUE(linea.contains(QStringLiteral("no se ha podido guardar el fichero de 1 registro(s)"))) << qPrintable(linea);
         EXPECT_TRUE(linea.contains(QStringLiteral("no queda espacio en el disco"))) << qPrintable(linea);
         EXPECT_EQ(entero(QStringLiteral("SELECT COUNT(*) FROM TTBAIFICHEROPENDIENTE")), 1);
@@ -446,18 +446,31 @@ TEST_F(MostradorDemo, TheTillTellsTheUnsentRecordsFromTheStartAndAFileThatCouldN
         resto.removeAll(QStringLiteral(".tmp"));
         EXPECT_TRUE(resto.isEmpty()) << qPrintable(resto.join(u' '));
         EXPECT_TRUE(QDir(disco.path(QStringLiteral(".tmp"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
-    }
-    // Room again: the synchronisation window writes it from the stored record, and the line says so.
+    };
+    auto escritoYa = [&](int ficheros) {
+        EXPECT_EQ(registros().size(), ficheros);
+        EXPECT_EQ(entero(QStringLiteral("SELECT COUNT(*) FROM TTBAIFICHEROPENDIENTE")), 0);
+        enMostrador([&](QDialog &tpv) { linea = tpv.findChild<TLineaAvisoTBAI *>()->text(); });
+        EXPECT_FALSE(linea.contains(QStringLiteral("fichero"))) << qPrintable(linea);
+    };
+    const int antes = int(registros().size());
+    // Room again: the next start writes it from the stored record.
+    ventaEnDiscoLleno(3);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    reinicia();
+    escritoYa(antes + 1);
+    // And so does the synchronisation window.
+    ventaEnDiscoLleno(4);
+    if (HasFatalFailure())
+        return;
     usuario().alAbrir(QStringLiteral("TFrSincronizaTBAI"), [](QDialog &d) {
         d.show();
         QApplication::processEvents();
         return int(QDialog::Rejected);
     });
     pulsa(QStringLiteral("AcTicketBai"));
-    EXPECT_EQ(registros().size(), antes.size() + 1);
-    EXPECT_EQ(entero(QStringLiteral("SELECT COUNT(*) FROM TTBAIFICHEROPENDIENTE")), 0);
-    enMostrador([&](QDialog &tpv) { linea = tpv.findChild<TLineaAvisoTBAI *>()->text(); });
-    EXPECT_FALSE(linea.contains(QStringLiteral("fichero"))) << qPrintable(linea);
+    escritoYa(antes + 2);
 }
 
 } // namespace
