@@ -382,6 +382,33 @@ TEST_F(MostradorDemo, AReturnWhoseRecordFailsLeavesNothingStored)
     });
 }
 
+// A return paid back in vouchers while the printer is gone: the return is stored with its record,
+// and the cashier reads that it is, for the slip and then for the voucher, never that nothing was.
+TEST_F(MostradorDemo, AReturnStoredBeforeThePrinterFailsIsOnlyAWarning)
+{
+    enMostrador([&](QDialog &tpv) {
+        const int venta = vende(tpv, {kCamisetaM});
+        ASSERT_GT(venta, 0);
+        config().setPrinterPort(QDir(carpetaDemo()).filePath(QStringLiteral("no-hay-impresora/LPT1")));
+        cobraCon("AcVale4");
+        usuario().visto = {};
+        int abono = 0;
+        abona(tpv, venta, [&](TFRDatosTicket &f) {
+            abono = f.Venta().Codigo();
+            qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
+            return f.result();
+        });
+        ASSERT_GT(abono, 0);
+        EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT SUBTOTAL FROM TTICKET WHERE CODIGO = ?"), {abono}).toDouble(), -14.0);
+        EXPECT_FALSE(comprometido(QStringLiteral("SELECT IDTBAI FROM TTICKET WHERE CODIGO = ?"), {abono}).toString().isEmpty());
+        const QStringList &avisos = usuario().visto.avisos;
+        EXPECT_FALSE(avisos.filter(QStringLiteral("Venta guardada, pero no se pudo imprimir")).isEmpty()) << qPrintable(avisos.join(u'\n'));
+        EXPECT_FALSE(avisos.filter(QStringLiteral("El abono está grabado con su registro, pero después ha fallado")).isEmpty())
+            << qPrintable(avisos.join(u'\n'));
+        EXPECT_TRUE(avisos.filter(QStringLiteral("No se ha guardado")).isEmpty()) << qPrintable(avisos.join(u'\n'));
+    });
+}
+
 // The mid-day X slip: a partial reading, each payment once, amounts with their two decimals.
 TEST_F(MostradorDemo, TheXSlipIsAPartialReading)
 {
