@@ -92,10 +92,11 @@ BEGIN
   END
 END^
 
-/* A return ticket of what is still unreturned of a ticket, numbered in its series (row locked)
-   and in the closing given: each line with something left to return, that quantity negated and
-   the line it comes from named. Nothing left: no ticket, PARCODIGO empty. It is made in the
-   caller's transaction: the return form's charge keeps it, its cancel takes it back. */
+/* A return ticket of what is still unreturned of a ticket, in the series and closing given: each
+   line with something left to return, that quantity negated and the line it comes from named.
+   Nothing left: no ticket, PARCODIGO empty. It is made in the caller's transaction: the return
+   form's charge numbers and keeps it, its cancel takes it back. It takes no number here, so the
+   series row is not held locked while the cashier works in the form. */
 CREATE OR ALTER PROCEDURE PTICKETDEVOLUCION (PARCODIGOORIGEN INTEGER, PARC_CIERRE INTEGER, PARC_SERIE VARCHAR(1))
 RETURNS (PARCODIGO INTEGER)
 AS
@@ -112,6 +113,7 @@ BEGIN
     EXIT;
   IF (NOT EXISTS(SELECT 1 FROM TSERIE WHERE CODIGO = :PARC_SERIE)) THEN
     EXCEPTION ESERIENOEXISTE;
+  NUMERO = 0;
   IF (NOT EXISTS(SELECT 1 FROM PTICKETRESTANTE(:PARCODIGOORIGEN)
                  WHERE IIF(CONTALLAS = 1, ABS(RA) + ABS(RB) + ABS(RC) + ABS(RD) + ABS(RE) + ABS(RF) + ABS(RG)
                          + ABS(RH) + ABS(RI) + ABS(RJ) + ABS(RK), ABS(RCANTIDAD)) > 0.0005)) THEN
@@ -119,7 +121,6 @@ BEGIN
     SUSPEND;
     EXIT;
   END
-  SELECT PARNUMEROTICKET FROM PNUMEROTICKETSIGUIENTE(:PARC_SERIE) INTO :NUMERO;
   EXECUTE PROCEDURE PC_TICKETSIGUIENTE RETURNING_VALUES :PARCODIGO;
   INSERT INTO TTICKET (CODIGO, C_CIERRE, NUMEROTICKET, C_SERIE, C_CLIENTE, C_FORMAPAGO, C_AGENTE, ENTREGADO,
       CAUSANOSUJETA, FECHAHORA, SUBTOTAL, CONTABILIZADO, RECTIFICATIVA, CODIGORECTIFICATIVA, TIPORECTIFICATIVA,

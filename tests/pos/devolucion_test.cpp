@@ -29,8 +29,8 @@ protected:
                            "VALUES (5002, 500, 'PANT', 1, 50, 1)"));
     }
 
-    // A return of ticket 500 in series R, changed by `cambia` (its code given), checked and committed
-    // as its charge does. The return's code.
+    // A return of ticket 500 in series R, changed by `cambia` (its code given), numbered, checked and
+    // committed as its charge does. The return's code.
     int devuelve(const std::function<void(int)> &cambia = {})
     {
         TransactionGuard g(db().defaultTransaction());
@@ -38,6 +38,10 @@ protected:
         const int abono = db().selectValue(QStringLiteral("SELECT PARCODIGO FROM PTICKETDEVOLUCION(500, 10, 'R')")).toInt();
         if (cambia)
             cambia(abono);
+        if (abono > 0) {
+            const int numero = db().selectValue(QStringLiteral("SELECT PARNUMEROTICKET FROM PNUMEROTICKETSIGUIENTE('R')")).toInt();
+            sql(QStringLiteral("UPDATE TTICKET SET NUMEROTICKET = ? WHERE CODIGO = ?"), {numero, abono});
+        }
         TDevolucionTicket::ComprobarAbono(db(), abono);
         g.commit();
         return abono;

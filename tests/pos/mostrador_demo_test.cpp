@@ -9,6 +9,8 @@
 #include "data/TDM.h"
 #include "forms/framework/TTFRBrowse.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
 #include "pos/TEnvioTBAI.h"
@@ -136,6 +138,28 @@ protected:
 
     int entero(const QString &sql, const QVariantList &p = {}) { return comprometido(sql, p).toInt(); }
 
+    // Whether another workstation could number a ticket of series `serie` now, without waiting:
+    // its row is not held by a window left open.
+    bool serieLibre(const QString &serie)
+    {
+        Connection otra(dm().connection().database(), QStringLiteral("SYSDBA"), QString());
+        otra.connect();
+        Transaction tx(otra, Transaction::Isolation::ReadCommittedNoWait);
+        tx.start();
+        bool libre = true;
+        try {
+            Statement st(otra, &tx);
+            st.prepare(QStringLiteral("UPDATE TSERIE SET SNUMEROTICKET = SNUMEROTICKET WHERE CODIGO = ?"));
+            st.setParam(0, serie);
+            st.execute();
+        } catch (const std::exception &) {
+            libre = false;
+        }
+        tx.rollback();
+        otra.disconnect();
+        return libre;
+    }
+
     // The newest printout of template `plantilla` in the demo's printer folder, as text.
     QString impreso(const QString &plantilla)
     {
@@ -257,6 +281,8 @@ TEST_F(MostradorDemo, ReturnsGiveBackWhatIsLeftEachWithItsRecordAndSlip)
             DataSet &l = *f.tabladatosdetalle;
             EXPECT_EQ(l.rowCount(), 1);   // the two sizes of one article and colour share a line
             l.first();
+            // While the cashier works in the window, another till returns in the same series.
+            EXPECT_TRUE(serieLibre(QStringLiteral("R")));
             enCelda(f, "TC", QStringLiteral("0"));
             abono1 = f.Venta().Codigo();
             qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
@@ -303,6 +329,10 @@ TEST_F(MostradorDemo, ReturnsGiveBackWhatIsLeftEachWithItsRecordAndSlip)
             return f.result();
         });
         ASSERT_GT(abono2, abono1);
+        // Numbered at their charge, one after the other.
+        const int numero1 = entero(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {abono1});
+        EXPECT_GT(numero1, 0);
+        EXPECT_EQ(entero(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {abono2}), numero1 + 1);
         EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT SUBTOTAL FROM TTICKET WHERE CODIGO = ?"), {abono2}).toDouble(), -14.0);
         EXPECT_TRUE(impreso(QStringLiteral("iTicket.txt")).contains(QStringLiteral("Talla: L")));
         EXPECT_EQ(impresos(QStringLiteral("iVale.txt")), 1);
