@@ -351,6 +351,27 @@ void TDM::inicializarDB()
     // Field conventions for the closing and ticket queries, left closed for their users.
     TUtilDatos::PreparaTablas({&QCierre, &QTickets, &QTemporada, &QDtFormaPagoCierre}, false);
     PreparaFiltroFacturas();
+    for (auto it = trabajosAlAbrir().cbegin(); it != trabajosAlAbrir().cend(); ++it) {
+        try {
+            it.value()(*this);
+        } catch (const std::exception &) {
+            TUtilFicheros::log(it.key() + QStringLiteral(": ") + DialogService::exceptionText(std::current_exception()));
+        }
+    }
+}
+
+QMap<QString, std::function<void(TDM &)>> &TDM::trabajosAlAbrir()
+{
+    static QMap<QString, std::function<void(TDM &)>> m;
+    return m;
+}
+
+void TDM::AlAbrirEjercicio(const QString &nombre, std::function<void(TDM &)> trabajo)
+{
+    if (trabajo)
+        trabajosAlAbrir().insert(nombre, std::move(trabajo));
+    else
+        trabajosAlAbrir().remove(nombre);
 }
 
 bool TDM::PreparaFiltroFacturas()

@@ -59,7 +59,8 @@ const QString kCertificadoDemo = QStringLiteral("certificado-demo.p12");
 const QString kCarpetaTBAIDemo = QStringLiteral("tbai");
 // Where the demo bank's SEPA files are written.
 const QString kCarpetaSepaDemo = QStringLiteral("sepa");
-const QString kImpresoraDemo = QStringLiteral("impresora-tickets.txt");
+// The demo's ticket printer is a folder: each printout is kept there as a text file to read.
+const QString kImpresoraDemo = QStringLiteral("impresora-tickets");
 const QString kCajonDemo = QStringLiteral("cajon.txt");
 const QString kDispositivoDemo = QStringLiteral("DEMO-TPV-01");
 constexpr int kLongitudUsuario = 20;   // TUSUARIO.NOMBRE
@@ -328,10 +329,9 @@ void cargaQRTBAIDemo(Connection &db)
 // folder. `temporal` is where the folder is being built, `carpeta` the name it will have.
 QString preparaTBAIDemo(Connection &db, const QString &temporal, const QString &carpeta)
 {
-    if (!QDir(temporal).mkpath(kCarpetaTBAIDemo))
-        throw Fallo(QStringLiteral("No se puede crear la carpeta \"%1\".").arg(QDir(carpeta).filePath(kCarpetaTBAIDemo)));
-    if (!QDir(temporal).mkpath(kCarpetaSepaDemo))
-        throw Fallo(QStringLiteral("No se puede crear la carpeta \"%1\".").arg(QDir(carpeta).filePath(kCarpetaSepaDemo)));
+    for (const QString &sub : {kCarpetaTBAIDemo, kCarpetaSepaDemo, kImpresoraDemo})
+        if (!QDir(temporal).mkpath(sub))
+            throw Fallo(QStringLiteral("No se puede crear la carpeta \"%1\".").arg(QDir(carpeta).filePath(sub)));
     {
         TransactionGuard g(db.defaultTransaction());
         db.executeSql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET RUTATBAI = ?"),
@@ -352,7 +352,8 @@ QString preparaTBAIDemo(Connection &db, const QString &temporal, const QString &
 
 // The demo workstation: its default warehouse, TicketBAI with the folder's certificate and a device
 // serial number, the records sent from the synchronisation window (a sale never waits for the
-// network), and ticket and drawer written to files of the folder that a user can open.
+// network), tickets kept as text files of the folder that a user can read, and the drawer's codes
+// written to a file.
 void escribeIniDemo(const QString &fichero, const QString &carpeta, const QString &claveCertificado)
 {
     const QString secretos = QDir(QFileInfo(fichero).absolutePath()).filePath(QStringLiteral("QV40Zev.claves"));

@@ -23,6 +23,7 @@
 #include "platform/ui/DialogService.h"
 #include "pos/TAccionesTicket.h"
 #include "pos/TCajaActual.h"
+#include "pos/TDevolucionTicket.h"
 #include "pos/TFRTPVPrint.h"
 #include "pos/TTicketBAI.h"
 
@@ -498,10 +499,12 @@ void TDMAcciones::AcAnularTicket()
     }
     const int cierre = caja->CierreActual(c ? c->DefaultCaja() : 1, true);
     Connection &db = m_dm.connection();
+    // A ticket returned already, or a record the return could not carry: refused before anything is made.
+    TDevolucionTicket::ComprobarAbonable(db, ticket, serie);
     int nuevo = 0;
     {
-        // The return ticket, its number and its record live in the form's transaction: a cancelled
-        // form leaves nothing behind.
+        // The return ticket and its lines live in the form's transaction; the form's charge commits
+        // them with the TicketBAI record, and a cancelled form leaves nothing behind.
         TransactionGuard g(db.defaultTransaction());
         nuevo = valorProcedimiento(QStringLiteral("SELECT PARCODIGO FROM PTICKETDEVOLUCION(?, ?, ?)"), {ticket, cierre, serie}).toInt();
         if (nuevo == 0)
@@ -511,21 +514,28 @@ void TDMAcciones::AcAnularTicket()
             m_dm.TTicket.refresh();
             throw SilentAbort();
         }
-        TTicketBAI::createFromTicket(nuevo, c ? c->ModoSincronoTicketBAI.Valor().toBool() : true);
         g.commit();
     }
-    TTicketBAI::EnviarPendientes(db);
-    const double total = db.selectValue(QStringLiteral("SELECT SUBTOTAL FROM TTICKET WHERE CODIGO = ?"), {nuevo}).toDouble();
-    if (total < 0) {
-        m_dm.importeVale = total;
-        // The return is stored: a printer that fails only warns.
-        try {
+    // The return is stored: what fails from here on only warns.
+    const auto aviso = [] {
+        TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("WRN_TPV_ABONO_GRABADO"),
+                                               {DialogService::exceptionText(std::current_exception())}));
+    };
+    try {
+        // A voucher only for what is paid back in vouchers.
+        const double vale = TAccionesTicket::ImporteVale(db, nuevo);
+        if (vale != 0) {
+            m_dm.importeVale = vale;
             TFRTPVPrint::Imprimir(QStringLiteral("iVale.txt"), 1);
-        } catch (const std::exception &) {
-            DialogService::showException(std::current_exception());
         }
+    } catch (const std::exception &) {
+        aviso();
     }
-    ReabrirYLocalizar(nuevo);
+    try {
+        ReabrirYLocalizar(nuevo);
+    } catch (const std::exception &) {
+        aviso();
+    }
 }
 
 // ---------------------------------------------------------------- receipts and payment documents

@@ -888,6 +888,20 @@ bool Statement::fetch(Row &row)
     }
 }
 
+QList<Row> Statement::allRows(Connection &connection, Transaction *transaction, const QString &sql,
+                              const QVariantList &params)
+{
+    Statement st(connection, transaction);
+    st.prepare(sql);
+    for (int i = 0; i < params.size(); ++i)
+        st.setParam(i, params.at(i));
+    st.execute();
+    QList<Row> out;
+    st.fetchRows(out, -1);
+    st.close();
+    return out;
+}
+
 int Statement::fetchRows(QList<Row> &rows, int max)
 {
     int added = 0;

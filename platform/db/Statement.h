@@ -72,6 +72,10 @@ public:
     bool fetch(Row &row);
     // Appends up to max rows (all when max < 0); returns how many were added.
     int fetchRows(QList<Row> &rows, int max);
+    // Every row of one SELECT, its values bound by position, run in `transaction` (null: the
+    // connection's default one).
+    static QList<Row> allRows(Connection &connection, Transaction *transaction, const QString &sql,
+                              const QVariantList &params = {});
     bool cursorOpen() const;
     bool exhausted() const { return m_exhausted; }
     // Closes the cursor; auto-commit work of a cursor is committed here.

@@ -45,6 +45,7 @@ const Fila kFilas[] = {
     {"RSE_SERVICIO_TLS", "La conexión segura con el servicio ha fallado (%s)"},
     {"RSE_SERVICIO_RESPUESTA_GRANDE", "La respuesta del servicio es demasiado grande"},
     {"RSE_SERVICIO_COMUNICACION", "Error de comunicación con el servicio (%s)"},
+    {"RSE_SERVICIO_SIN_NOMBRE", "No se encuentra el servidor %s: revise la conexión a Internet"},
     {"RSE_CORREO_NO_COMPONE", "No se puede componer el mensaje de correo"},
     {"RSE_CORREO_NO_ES_MENSAJE", "El fichero no contiene un mensaje de correo"},
     {"RSE_CORREO_SIN_DESTINATARIO", "El correo no tiene destinatario"},

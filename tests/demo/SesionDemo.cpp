@@ -219,17 +219,6 @@ void SesionDemo::SetUp()
     RegistrarDocumentos();
     m_usuario = new UsuarioDemo;
     m_previo = DialogService::install(std::unique_ptr<DialogService>(m_usuario));
-    m_usuario->alAbrir(QStringLiteral("TFRMDSelEmpresas"), [this](QDialog &d) {
-        return static_cast<TFRMDSelEmpresas &>(d).SeleccionaEjercicio(m_empresa, m_ejercicio) ? int(QDialog::Accepted)
-                                                                                               : int(QDialog::Rejected);
-    });
-    m_usuario->alAbrir(QStringLiteral("TFRAccesoUsuario"), [](QDialog &d) {
-        auto &login = static_cast<TFRAccesoUsuario &>(d);
-        login.ENombre->setText(QStringLiteral("admin"));
-        login.EPassword->setText(QStringLiteral("admin"));
-        login.BAcceder->click();
-        return d.result();
-    });
     // A window that bypasses the dialog seam would wait for a user forever: it is noted and closed.
     m_vigilante = new QTimer;
     QObject::connect(m_vigilante, &QTimer::timeout, [this] {
@@ -242,7 +231,30 @@ void SesionDemo::SetUp()
         }
     });
     m_vigilante->start(2000);
-    m_arranque = std::make_unique<TArranque>(opciones);
+    m_opciones = std::make_unique<TArranque::Opciones>(opciones);
+    arranca();
+}
+
+void SesionDemo::reinicia()
+{
+    m_arranque.reset();
+    arranca();
+}
+
+void SesionDemo::arranca()
+{
+    m_usuario->alAbrir(QStringLiteral("TFRMDSelEmpresas"), [this](QDialog &d) {
+        return static_cast<TFRMDSelEmpresas &>(d).SeleccionaEjercicio(m_empresa, m_ejercicio) ? int(QDialog::Accepted)
+                                                                                               : int(QDialog::Rejected);
+    });
+    m_usuario->alAbrir(QStringLiteral("TFRAccesoUsuario"), [](QDialog &d) {
+        auto &login = static_cast<TFRAccesoUsuario &>(d);
+        login.ENombre->setText(QStringLiteral("admin"));
+        login.EPassword->setText(QStringLiteral("admin"));
+        login.BAcceder->click();
+        return d.result();
+    });
+    m_arranque = std::make_unique<TArranque>(*m_opciones);
     ASSERT_TRUE(m_arranque->Iniciar());
     m_arranque->Ventana()->show();
     ASSERT_TRUE(TFRPral25TPV::BaseConectada()) << qPrintable(m_usuario->visto.avisos.join(u'\n'));

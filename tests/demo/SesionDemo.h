@@ -7,6 +7,7 @@
 // window's objectName (or class name) drives it as a user does; a window without one is shown and
 // closed with Cancel. Message boxes take the answer queued for a text they contain, else No/Cancel/OK,
 // and every box is recorded, so a walk can say afterwards what the user read.
+#include "data/TArranque.h"
 #include "platform/ui/DialogService.h"
 
 #include <QList>
@@ -25,7 +26,6 @@ class QAction;
 class QDialog;
 class QTimer;
 class QWidget;
-class TArranque;
 class TDM;
 class TFRPral25TPV;
 class TLocalConfig;
@@ -98,6 +98,9 @@ protected:
     FirebirdServer *servidor = nullptr;
 
     TArranque &arranque() { return *m_arranque; }
+    // The program closed and started again on the same folder and workstation file, ADMIN logged
+    // in: what a session finds at its start.
+    void reinicia();
     TFRPral25TPV &ventana();
     TDM &dm();
     TLocalConfig &config();
@@ -139,6 +142,9 @@ private:
     UsuarioDemo *m_usuario = nullptr;
     QTimer *m_vigilante = nullptr;
     std::unique_ptr<DialogService> m_previo;
+    void arranca();
+
+    std::unique_ptr<TArranque::Opciones> m_opciones;
     std::unique_ptr<TArranque> m_arranque;
 };
 
