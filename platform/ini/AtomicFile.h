@@ -17,4 +17,6 @@ public:
     // 0644-style permissions and an existing one keeps its own.
     static bool write(const QString &path, const QByteArray &bytes, QString *error,
                       QFileDevice::Permissions permissions = {});
+    // Syncs a folder, so a rename done in it survives a power cut. False when it cannot be synced.
+    static bool syncFolder(const QString &folder);
 };

@@ -221,6 +221,17 @@ const Fila kFilas[] = {
     {"RSE_FIRMA_FALLA", "la firma falló"},
     {"RSE_FIRMA_NO_GUARDA", "no se pudo guardar el documento firmado"},
     {"RSE_FIRMA_SIN_VALOR", "la firma no tiene valor"},
+    {"RSE_RED_LISTA_NO_PUBLICADA", "El servidor %s no publica la lista firmada de sumas SHA-256 (SHA256SUMS) de la carpeta %s; no se ha descargado %s."},
+    {"RSE_RED_FIRMA_NO_PUBLICADA", "El servidor %s no publica la firma (SHA256SUMS.sig) de la lista de sumas de la carpeta %s; no se ha descargado %s."},
+    {"RSE_RED_FIRMA_NO_VALIDA", "La lista de sumas de la carpeta %s del servidor %s no lleva una firma válida del proveedor (está alterada o firmada con otra clave); no se ha descargado %s."},
+    {"RSE_RED_LISTA_MAL", "La lista firmada de sumas de la carpeta %s no es válida (línea %s); no se ha descargado %s."},
+    {"RSE_RED_NO_EN_LISTA", "El fichero %s no figura en la lista firmada de sumas de la carpeta %s; no se ha descargado."},
+    {"RSE_RED_CLAVE_PUBLICA", "La clave pública del proveedor configurada en ClavePublicaDescargas no es válida; no se descarga nada."},
+    {"RSE_RED_SIN_TLS", "El servidor %s no ofrece conexión cifrada (TLS) y la configuración la exige; no se ha descargado nada."},
+    {"RSE_RED_TLS", "La conexión cifrada (TLS) con el servidor %s ha fallado: %s"},
+    {"RSE_RED_LENTA", "La descarga de %s desde el servidor %s se ha detenido: menos de %s bytes por segundo durante %s segundos. No se ha cambiado nada."},
+    {"RSE_RED_CORTADA", "La descarga de %s desde el servidor %s se ha cortado antes de terminar. No se ha cambiado nada."},
+    {"RSE_RED_LIMITE", "El fichero %s del servidor %s supera el tamaño máximo admitido (%s KB); no se ha descargado."},
 };
 
 QMutex &cerrojo()
