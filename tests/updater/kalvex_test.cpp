@@ -97,15 +97,27 @@ protected:
 
     std::unique_ptr<TFrActQv40> ventana(const QStringList &argumentos = {}, ILauncher *l = nullptr)
     {
+        TFrActQv40::Entorno e = entorno();
+        if (l)
+            e.launcher = l;
+        return ventana(argumentos, e);
+    }
+    std::unique_ptr<TFrActQv40> ventana(const QStringList &argumentos, const TFrActQv40::Entorno &e)
+    {
+        auto v = std::make_unique<TFrActQv40>(argumentos, e);
+        v->Terminar = [this] { ++terminado; };
+        return v;
+    }
+    // This test's folders and launcher.
+    TFrActQv40::Entorno entorno()
+    {
         TFrActQv40::Entorno e;
         e.carpetaPrograma = carpeta;
         e.raizConfiguracion = tmp.filePath(QStringLiteral("config"));
         e.raizDatos = tmp.filePath(QStringLiteral("datos"));
-        e.launcher = l ? l : &lanzador;
+        e.launcher = &lanzador;
         e.esperaCierreMs = 3000;
-        auto v = std::make_unique<TFrActQv40>(argumentos, e);
-        v->Terminar = [this] { ++terminado; };
-        return v;
+        return e;
     }
     // What the vendor publishes for the main program: version file and program, the folder's
     // digest list signed again.
@@ -417,15 +429,9 @@ TEST_F(KalvexTest, CutOrStalledTransfersLeaveTheProgramUntouched)
         QFile::remove(old());
         dialogos->answerBox(MsgBox::IdOk, c.error.arg(servidor.host()));
         lanzador.llamadas.clear();
-        TFrActQv40::Entorno e;
-        e.carpetaPrograma = carpeta;
-        e.raizConfiguracion = tmp.filePath(QStringLiteral("config"));
-        e.raizDatos = tmp.filePath(QStringLiteral("datos"));
-        e.launcher = &lanzador;
+        TFrActQv40::Entorno e = entorno();
         e.segundosSinAvance = 2;
-        TFrActQv40 v({}, e);
-        v.Terminar = [this] { ++terminado; };
-        v.SBActualizarClick();
+        ventana({}, e)->SBActualizarClick();
         EXPECT_EQ(dialogos->pending(), 0);
         EXPECT_EQ(leer(local()), viejo);
         EXPECT_EQ(QDir(carpeta).entryList(QDir::Files), QStringList{prog});
@@ -474,16 +480,12 @@ TEST_F(KalvexTest, StartedFromTheDataFolderItUpdatesTheProgramItIsTold)
     const QStringList argumentos{QStringLiteral("/PROGRAMA=") + local()};
     EXPECT_EQ(TFrActQv40::ModoPara(datos, {}), TFrActQv40::ModoGestion);   // what the folder alone says
     EXPECT_EQ(TFrActQv40::ModoPara(datos, argumentos), TFrActQv40::ModoZev);
-    TFrActQv40::Entorno e;
+    TFrActQv40::Entorno e = entorno();
     e.carpetaPrograma = datos;
-    e.raizConfiguracion = tmp.filePath(QStringLiteral("config"));
-    e.raizDatos = tmp.filePath(QStringLiteral("datos"));
-    e.launcher = &lanzador;
-    TFrActQv40 v(argumentos, e);
-    v.Terminar = [this] { ++terminado; };
-    EXPECT_EQ(v.modo(), TFrActQv40::ModoZev);
-    EXPECT_EQ(v.RutaProgramaPrincipal(), local());
-    v.SBActualizarClick();
+    auto v = ventana(argumentos, e);
+    EXPECT_EQ(v->modo(), TFrActQv40::ModoZev);
+    EXPECT_EQ(v->RutaProgramaPrincipal(), local());
+    v->SBActualizarClick();
     EXPECT_EQ(leer(local()), nuevo);
     EXPECT_EQ(QDir(datos).entryList(QDir::Files), QStringList());
     EXPECT_EQ(lanzador.llamadas, QStringList{QStringLiteral("Qv40ZevTPV|/ACT_DB")});
