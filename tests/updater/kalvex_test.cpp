@@ -2,6 +2,7 @@
 // checked against the vendor's signed list with one ".old", and what stays untouched when the
 // server, the list, the transfer, the version file, the program folder or the running program say no.
 #include "core/ILauncher.h"
+#include "core/TIdioma.h"
 #include "core/QProcessLauncher.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/CloseRequest.h"
@@ -523,6 +524,24 @@ TEST_F(KalvexTest, FolderSignedByTheVendorsToolInstallsOverRequiredTls)
     ventana()->SBActualizarClick();
     EXPECT_EQ(leer(local()), nuevo);
     EXPECT_EQ(lanzador.llamadas, QStringList{QStringLiteral("Qv40ZevTPV|")});
+}
+
+// A Basque workstation is told in Basque which file was refused and why.
+TEST_F(KalvexTest, TheRefusalIsSaidInBasqueToo)
+{
+    const QByteArray viejo = programa(QStringLiteral("4.0.1.1"));
+    escribir(local(), viejo);
+    publica(QStringLiteral("4.0.2.0"), programa(QStringLiteral("4.0.2.0"), "nuevo"));
+    qvtest::ClaveProveedor().firma(zev());
+    auto previo = TIdioma::instalar(std::make_unique<TIdioma>(QStringLiteral("EUS")));
+    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("karpetako batura-zerrendak (%1 zerbitzarian) ez du hornitzailearen "
+                                                     "baliozko sinadurarik (aldatuta dago edo beste gako batekin sinatuta "
+                                                     "dago); ez da version.xml deskargatu.")
+                                          .arg(servidor.host()));
+    ventana()->SBActualizarClick();
+    TIdioma::instalar(std::move(previo));
+    EXPECT_EQ(dialogos->pending(), 0);
+    EXPECT_EQ(leer(local()), viejo);
 }
 
 TEST_F(KalvexTest, ProgramWithoutVersionCountsAsOlder)
