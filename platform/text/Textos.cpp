@@ -32,7 +32,6 @@ const Fila kFilas[] = {
     {"RSE_RED_NO_ESCRIBE", "No se ha podido escribir el fichero %s"},
     {"RSE_RED_SHA256", "El fichero descargado %s no coincide con su suma SHA-256 publicada; no se ha instalado"},
     {"RSE_RED_NO_RENOMBRA", "No se ha podido renombrar %s a %s"},
-    {"RSE_RED_DEMASIADO_GRANDE", "El fichero %s del servidor es demasiado grande"},
     {"RSE_HTTP_NO_INICIA", "No se puede iniciar la descarga"},
     {"RSE_HTTP_RESPUESTA_GRANDE", "La respuesta de %s es demasiado grande"},
     {"RSE_HTTP_NO_DESCARGA", "No se puede descargar %s: %s"},
