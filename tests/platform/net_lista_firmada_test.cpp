@@ -9,6 +9,13 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <functional>
+#include <memory>
+
 namespace {
 
 QByteArray suma(const QByteArray &b)
@@ -75,6 +82,20 @@ TEST(ListaFirmada, OnlyTheVendorsUnalteredListVerifies)
     // The key built in is a well-formed key (a list it did not sign is refused, not misread).
     EXPECT_EQ(motivoLista([&] { ListaFirmada::verifica(lista, firma, ListaFirmada::clavePublicaPorDefecto(), "licencias/", "ftp", "QV40.exe"); }),
               noValida);
+}
+
+// The vendor's side refuses what it cannot sign honestly: a key of another kind, no key, no folder.
+TEST(ListaFirmada, SigningNeedsAnEd25519KeyAndAFolder)
+{
+    std::unique_ptr<EVP_PKEY, void (*)(EVP_PKEY *)> ec(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"), EVP_PKEY_free);
+    std::unique_ptr<BIO, int (*)(BIO *)> bio(BIO_new(BIO_s_mem()), BIO_free);
+    ASSERT_TRUE(ec && bio && PEM_write_bio_PrivateKey(bio.get(), ec.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1);
+    char *datos = nullptr;
+    const long largo = BIO_get_mem_data(bio.get(), &datos);
+    const QByteArray pemEc(datos, int(largo));
+    for (const QByteArray &clave : {pemEc, QByteArray("no es una clave")})
+        EXPECT_THROW(ListaFirmada::firma("lista", clave), std::runtime_error);
+    EXPECT_THROW(ListaFirmada::generaLista(QStringLiteral("/no/existe")), std::runtime_error);
 }
 
 // What the vendor publishes, as the signing tool writes it, and the download checked against it.
