@@ -72,6 +72,8 @@ TFrDatosDetalle::TFrDatosDetalle(QWidget *owner)
         auto *b = new QPushButton(a->text(), barra);
         b->setObjectName(QString::fromLatin1(nombre));
         connect(b, &QPushButton::clicked, a, &QAction::trigger);
+        // A button that runs an action can be pressed exactly when the action can run.
+        connect(a, &QAction::enabledChanged, b, &QWidget::setEnabled);
         h->addWidget(b);
         return b;
     };
@@ -168,7 +170,14 @@ void TFrDatosDetalle::FormCreateDetalle()
     connect(Tabladatos, &DataSet::recordChanged, this, [this](Field *f) { runGuarded([&] { DatosCambiados(f); }); });
     SBSubir->setVisible(MasterDetail);
     SBBajar->setVisible(MasterDetail);
-    for (QAction *a : {AcCalcularBase, AcAplicarDto, AcCambiarIVA, AcCambiarSigno, AcCantidad, AcBorrarLinea})
+    SoloVer({AcCalcularBase, AcAplicarDto, AcCambiarIVA, AcCambiarSigno, AcCantidad, AcBorrarLinea});
+    SBSubir->setEnabled(!Consultando);
+    SBBajar->setEnabled(!Consultando);
+}
+
+void TFrDatosDetalle::SoloVer(std::initializer_list<QAction *> acciones)
+{
+    for (QAction *a : acciones)
         a->setEnabled(!Consultando);
 }
 

@@ -78,6 +78,8 @@ protected:
     // it; the caller connects the button.
     QPushButton *EditConBusqueda(QWidget *pagina, const QString &nombre, const QString &rotulo, const QString &campo,
                                  const QString &nombreBoton);
+    // In a view ("Ver") every control that writes is disabled: the view changes nothing.
+    void SoloVer(std::initializer_list<QObject *> controles);
     // A button of the concrete form under the header.
     QPushButton *Boton(const QString &nombre, const QString &texto);
     // An action with its key, shown as a button of the tools row; runs guarded.

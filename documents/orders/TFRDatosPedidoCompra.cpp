@@ -60,6 +60,7 @@ TFRDatosPedidoCompra::TFRDatosPedidoCompra(QWidget *owner)
                           << QStringLiteral("order by fechapedidocompra desc");
     QAnulaciones.sql() << QStringLiteral("SELECT * FROM PANULACIONES(:C_PEDIDOCONFIRMACION)");
     BitBtn1->hide();
+    SoloVer({SBClearPatron, AcPatrones});
     connect(TablaDatos, &DataSet::recordChanged, this, [this] { ActualizaEstado(); });
     connect(TDetail, &DataSet::currentChanged, this, [this] { ActualizaEstado(); });
     connect(TDetail, &DataSet::dataChanged, this, [this] { runGuarded([this] { RefrescaTotales(); }); });

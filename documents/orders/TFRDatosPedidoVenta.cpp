@@ -65,6 +65,7 @@ TFRDatosPedidoVenta::TFRDatosPedidoVenta(QWidget *owner)
                           << QStringLiteral("from tdetallepedidoventa b, tpedidoventa a") << QStringLiteral("where a.codigo = b.c_pedidoventa")
                           << QStringLiteral("and fechapedidoventa <> :fecha") << QStringLiteral("and a.c_cliente = :c_cliente")
                           << QStringLiteral("and b.c_articulo = :c_articulo") << QStringLiteral("order by fechapedidoventa desc");
+    SoloVer({BBuscarProveedor, AcMarcaAcumulado, AcAsigPack, AcClearPack});
     connect(TablaDatos, &DataSet::recordChanged, this, [this] { ActualizaEstado(); });
     connect(TDetail, &DataSet::currentChanged, this, [this] { ActualizaEstado(); });
     connect(TDetail, &DataSet::dataChanged, this, [this] { runGuarded([this] { RefrescaTotales(); }); });

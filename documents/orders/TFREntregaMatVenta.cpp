@@ -16,6 +16,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/FechaEdit.h"
 
 #include <QDateEdit>
 #include <QFormLayout>
@@ -47,7 +48,7 @@ TFREntregaMatVenta::TFREntregaMatVenta(QWidget *owner)
     DataSet &cab = d.TPedidoVenta;
     linea(ESerie, "ESerie", "Serie", 1, QStringLiteral("A"));
     linea(ERefPedidoCliente, "ERefPedidoCliente", "Ref.Pedido Cliente", 25, cab.fieldValue(QStringLiteral("REFPEDIDOCLIENTE")).toString());
-    EFecha = new QDateEdit(QDate::currentDate(), this);
+    EFecha = new FechaEdit(QDate::currentDate(), this);
     EFecha->setObjectName(QStringLiteral("EFecha"));
     EFecha->setCalendarPopup(true);
     datos->addRow(QStringLiteral("Fecha"), EFecha);

@@ -231,6 +231,7 @@ const Fila kFilas[] = {
     {"RSE_RED_LENTA", "La descarga de %s desde el servidor %s se ha detenido: menos de %s bytes por segundo durante %s segundos. No se ha cambiado nada."},
     {"RSE_RED_CORTADA", "La descarga de %s desde el servidor %s se ha cortado antes de terminar. No se ha cambiado nada."},
     {"RSE_RED_LIMITE", "El fichero %s del servidor %s supera el tamaño máximo admitido (%s KB); no se ha descargado."},
+    {"RSE_FECHA_TECLEADA", "\"%s\" no es una fecha válida. Escríbala como día, mes y año: 13/12/2026, 13/12/26 o 131226."},
 };
 
 QMutex &cerrojo()

@@ -144,5 +144,8 @@ T *hijo(QWidget &raiz, const QString &nombre)
 void escribe(QWidget &ventana, const QString &campo, const QString &texto);
 // Clicks the button, or triggers the action, named `nombre`; fails the test when missing or disabled.
 void pulsaEn(QWidget &ventana, const QString &nombre);
+// Types `texto` into the cell of the grid named `rejilla` on row `fila` (0-based) and column of
+// field `campo`, as a user does: the cell selected, its editor opened by typing, Enter.
+void escribeEnRejilla(QWidget &ventana, const QString &rejilla, int fila, const QString &campo, const QString &texto);
 
 } // namespace qvtest
