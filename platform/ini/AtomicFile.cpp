@@ -115,10 +115,16 @@ bool AtomicFile::write(const QString &path, const QByteArray &bytes, QString *er
         return fail(systemError(code));
     }
     // The rename itself must survive a power cut.
-    const int dirFd = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    syncFolder(info.absolutePath());
     return true;
+}
+
+bool AtomicFile::syncFolder(const QString &folder)
+{
+    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return false;
+    const bool ok = ::fsync(dirFd) == 0;
+    ::close(dirFd);
+    return ok;
 }

@@ -19,4 +19,6 @@ public:
     // target's folder, so whoever cleans up after a crash looks in that folder only.
     static bool write(const QString &path, const QByteArray &bytes, QString *error,
                       QFileDevice::Permissions permissions = {}, const QString &tempFolder = QString());
+    // Syncs a folder, so a rename done in it survives a power cut. False when it cannot be synced.
+    static bool syncFolder(const QString &folder);
 };
