@@ -92,7 +92,10 @@ QAction *TFRPral25TPV::nueva(QAction *&miembro, const char *nombre, const QStrin
         AcDBConnectedUpdate();
         if (!a->isEnabled())
             return;
-        runGuarded(cuerpo);
+        runGuarded([&] {
+            compruebaDerecho(a);
+            cuerpo();
+        });
         AcDBConnectedUpdate();
     });
     return a;
@@ -238,12 +241,9 @@ void TFRPral25TPV::construyeAcciones()
           QStringLiteral("TFrTraspasarArticulo"), [this] { abreVentana(QStringLiteral("TFrTraspasarArticulo"), this); });
     nueva(AcUltimasEtiquetas, "AcUltimasEtiquetas", QStringLiteral("Etiquetas"), true,
           QStringLiteral("TFRGestionTempEtiquetas"), [this] { abreVentana(QStringLiteral("TFRGestionTempEtiquetas"), this); });
+    // The right is asked before the window asks for the maintenance password.
     nueva(AcMantenimiento, "AcMantenimiento", QStringLiteral("Mantenimiento"), false, QStringLiteral("TFRMantenimiento"),
-          [this] {
-              auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRMantenimiento"), this);
-              dm().RaisePermisosAccTotal(kFormTFRMantenimiento.nombre());
-              DialogService::instance().execDialog(*w);
-          });
+          [this] { abreVentana(QStringLiteral("TFRMantenimiento"), this); });
     nueva(AcUsuarios, "AcUsuarios", QStringLiteral("Usuarios"), false, browse, [this] {
         browseTabla(&dm().TUsuario, QStringLiteral("TFrDatosUsuarioPermisos"), kFormGestionDeUsuarios.nombre(),
                     QString(), QStringLiteral("Gestión de Usuarios"), false);
@@ -283,6 +283,13 @@ void TFRPral25TPV::construyeAcciones()
           kFormTFRExportarContaproRec.nombre(), [exportar] { exportar(kFormTFRExportarContaproRec); });
     nueva(AcExportarScPlus, "AcExportarScPlus", QStringLiteral("Exportar a SCPlus"), true, kFormTFRExportarScPlus.nombre(),
           [exportar] { exportar(kFormTFRExportarScPlus); });
+
+    // The windows opened here by name ask the user's right to them before they are made (lists,
+    // and the windows that check their own, ask it themselves). Read only lets them open.
+    for (QAction *a : {AcPedidoPrevision, AcComunicaciones, AcIBANBIC, AcActualizarAgentes, AcAppStockTiendas,
+                       AcIncrementoTarifas, AcImportacionEAN, AcTraspasarArticulo, AcUltimasEtiquetas, AcTPV,
+                       AcEstablecerFiltro, AcRegularizacionAutomatica, AcTicketBai, AcMantenimiento})
+        m_info[a].derecho = m_info.value(a).requiere;
 }
 
 void TFRPral25TPV::construyeMenu()
@@ -408,6 +415,22 @@ bool TFRPral25TPV::Disponible(const QAction *a) const
         return bool(SeleccionEmpresa);
     const QString r = m_info.value(a).requiere;
     return r.isEmpty() || TRegistroVentanas::Disponible(r);
+}
+
+QString TFRPral25TPV::Derecho(const QAction *a) const
+{
+    return m_info.value(a).derecho;
+}
+
+void TFRPral25TPV::compruebaDerecho(const QAction *a)
+{
+    const QString formulario = Derecho(a);
+    if (formulario.isEmpty())
+        return;
+    // The rights live in the fiscal year's database: without one nothing can be allowed.
+    if (!BaseConectada())
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_EJERCICIO_CONECTADO")));
+    dm().RaisePermisosAccTotal(formulario);
 }
 
 bool TFRPral25TPV::BaseConectada()

@@ -1,5 +1,6 @@
 #include "data/UUtil2.h"
 #include "core/PresentacionCampos.h"
+#include "platform/db/ConflictRetry.h"
 #include "core/TIdioma.h"
 
 #include "core/TConstantes.h"
@@ -483,10 +484,20 @@ int TraduceErrorBD(const std::exception &E)
 
 int TraduceErrorBD(const std::exception &E, const QList<EntradaErrorBD> &entradas)
 {
-    Q_UNUSED(E);
     if (entradas.isEmpty())
         return -1;
+    // Inside a retried step a conflict is the retry's: translated, it would stop the step as an error.
+    if (ConflictRetry::EnPaso() && ConflictRetry::EsConflicto(E))
+        if (const auto *motor = dynamic_cast<const DbError *>(&E))
+            throw *motor;
     DbContext *ctx = DbContext::Global();
+    // A row another workstation held past the wait: the user is told which document holds it
+    // when its holder named one.
+    if (ctx && ctx->Complete() && ConflictRetry::EsConflicto(E)) {
+        const QString titular = ConflictRetry::TitularBloqueo(ctx->conexion(), E);
+        if (!titular.isEmpty())
+            LanzaUUtil2(TraduceMensajeFmt(QStringLiteral("RSE_CONFLICTO_DOCUMENTO"), {titular}));
+    }
     if (ctx && !ctx->Complete()) {
         QStringList lineas;
         for (const EntradaErrorBD &e : entradas)

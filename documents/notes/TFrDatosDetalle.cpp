@@ -48,6 +48,7 @@ TFrDatosDetalle::TFrDatosDetalle(QWidget *owner)
     : TFRDatos(owner), dm(DmRegistro())
 {
     setObjectName(QStringLiteral("TFrDatosDetalle"));
+    RetenerTransaccion = true;
     auto accion = [this](const char *nombre, const char *texto, QKeySequence tecla = {}) {
         auto *a = new QAction(QString::fromUtf8(texto), this);
         a->setObjectName(QString::fromLatin1(nombre));
@@ -411,8 +412,12 @@ void TFrDatosDetalle::MoverLinea(int sentido)
     if (!tabla)
         return;
     Transaction *t = TFRCustomDatos::TransaccionDe(l);
+    // Two lines of this document swap codes: nothing another workstation changes, so the swap may
+    // be run again when the held transaction resumes.
+    ConflictRetry::Opciones repetible = ConflictRetry::OpcionesPorDefecto();
+    repetible.repetible = true;
     ConflictRetry::Ejecutar(t ? *t : dm.connection().defaultTransaction(),
-                            [&] { dm.IntercambiaCodigo(*tabla, primero, segundo); });
+                            [&] { dm.IntercambiaCodigo(*tabla, primero, segundo); }, repetible);
     l.locate(QStringLiteral("CODIGO"), primero);
 }
 

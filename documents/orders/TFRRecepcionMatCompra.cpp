@@ -5,6 +5,7 @@
 #include "core/TUtilFicheros.h"
 #include "core/TUtilMensajes.h"
 #include "data/TDM.h"
+#include "data/UUtil2.h"
 #include "documents/orders/TRejillasTallas.h"
 #include "documents/orders/TServicioRecepcion.h"
 #include "masters/common/TablaRegistro.h"
@@ -195,7 +196,10 @@ void TFRRecepcionMatCompra::ImportarCSVClick()
                 LActual->setText(codigo);
                 QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             });
-    } catch (...) {
+    } catch (const std::exception &e) {
+        // A refused file leaves its log too: why nothing of it was applied.
+        QString error;
+        TServicioRecepcion::GuardarLog(TUtilFicheros::RoamingDir(), {QStringLiteral("ERROR - ") + MensajeError(e)}, &error);
         releer();
         throw;
     }

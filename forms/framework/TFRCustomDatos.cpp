@@ -2,6 +2,7 @@
 
 #include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
+#include "forms/framework/RetencionDocumento.h"
 #include "forms/framework/TCambiosFormulario.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSetError.h"
@@ -82,6 +83,7 @@ TFRCustomDatos::TFRCustomDatos(QWidget *owner) : QDialog(owner)
 
 TFRCustomDatos::~TFRCustomDatos()
 {
+    m_retencion.reset();
     // A form closed without its close query (destroyed while open) leaves nothing half-done.
     if (m_txPropia) {
         if (Transaction *t = TablaDatos ? TransaccionDe(*TablaDatos) : nullptr; t && t->inTransaction()) {
@@ -210,6 +212,8 @@ void TFRCustomDatos::FormCreate()
     }
     if (!Consultando)
         IniciaTransaccionPropia();
+    if (RetenerTransaccion && !Consultando)
+        m_retencion = std::make_unique<RetencionDocumento>(*TablaDatos, TituloDatosInicial);
     // Records accepted into the opener's transaction would be undone by its final rollback.
     if (!m_txPropia && TransaccionDe(*TablaDatos))
         repetible = false;
@@ -301,6 +305,8 @@ void TFRCustomDatos::done(int r)
 {
     if (!FormCloseQuery(r))
         return;
+    // Closed: its transaction is no longer held (what is kept stays until the transaction ends).
+    m_retencion.reset();
     QDialog::done(r);
 }
 

@@ -155,11 +155,20 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
     }
 }
 
+void DataSetModel::setLookupEditable(const QString &fieldName, AplicaLookup aplicar)
+{
+    if (aplicar)
+        m_lookupsEditables.insert(fieldName.toUpper(), std::move(aplicar));
+    else
+        m_lookupsEditables.remove(fieldName.toUpper());
+}
+
 Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags fl = QAbstractTableModel::flags(index);
     Field *f = fieldAt(index.column());
-    if (f && !m_readOnly && m_ds && m_ds->canModify() && !f->readOnly() && !f->isCalculated() && !f->isLookup()
+    const bool lookupEditable = f && f->isLookup() && m_lookupsEditables.contains(f->fieldName().toUpper());
+    if (f && !m_readOnly && m_ds && m_ds->canModify() && (lookupEditable || (!f->readOnly() && !f->isCalculated() && !f->isLookup()))
         && f->dataType() != FieldType::Blob)
         fl |= Qt::ItemIsEditable;
     return fl;
@@ -179,7 +188,10 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
         }
         if (!m_ds->isEditing())
             m_ds->edit();
-        f->setText(value.toString());
+        if (const auto it = m_lookupsEditables.constFind(f->fieldName().toUpper()); f->isLookup() && it != m_lookupsEditables.constEnd())
+            (*it)(*f, value.toString());
+        else
+            f->setText(value.toString());
     } catch (...) {
         const QString msg = DialogService::exceptionText(std::current_exception());
         DialogService::showException(std::current_exception());

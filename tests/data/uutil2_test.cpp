@@ -7,11 +7,14 @@
 #include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
 #include "data/UUtil2.h"
+#include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/DbError.h"
 #include "platform/db/MemDataSet.h"
+#include "platform/db/Statement.h"
 #include "platform/db/Table.h"
+#include "platform/db/Transaction.h"
 #include "platform/db/TransactionGuard.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/ScriptedDialogService.h"
@@ -179,6 +182,67 @@ TEST_F(UUtil2Db, DuplicateInvoiceNumberOfASeries)
     db.executeSql(alta.arg(9001));
     const DbError e = errorDe(alta.arg(9002));
     EXPECT_EQ(traduccion(e), QStringLiteral("El número de factura ya existe para esa serie"));
+}
+
+// A row another workstation holds past the wait: the text names the document that holds it when
+// its holder published one, else the plain text of a row in use.
+TEST_F(UUtil2Db, ARowHeldByAnotherWorkstationNamesItsDocument)
+{
+    const int espera = Transaction::lockTimeout();
+    Transaction::setLockTimeout(1);
+    for (const QString &documento : {QStringLiteral("Albarán de venta 7"), QString()}) {
+        Connection otro(db.database(), QStringLiteral("SYSDBA"), QString());
+        otro.connect();
+        Transaction titular(otro);
+        titular.setDescription(documento);
+        titular.start();
+        {
+            Statement st(otro, &titular);
+            st.prepare(QStringLiteral("UPDATE TSERIE SET SNUMEROFACTURA = SNUMEROFACTURA WHERE CODIGO = 'A'"));
+            st.execute();
+        }
+        const DbError e = errorDe(QStringLiteral("UPDATE TSERIE SET SNUMEROFACTURA = SNUMEROFACTURA WHERE CODIGO = 'A'"));
+        const QString t = traduccion(e);
+        if (documento.isEmpty())
+            EXPECT_EQ(t, TraduceMensaje(QStringLiteral("RSE_REGISTRO_BLOQUEADO")));
+        else
+            EXPECT_TRUE(t.startsWith(documento + QStringLiteral(", abierto en otro puesto"))) << t.toStdString();
+        titular.rollback();
+    }
+    Transaction::setLockTimeout(espera);
+}
+
+// Inside a retried step (a till's numbering posts the ticket through its table) a conflict is not
+// turned into the user's text: it reaches the retry, which runs the step again after the other.
+TEST_F(UUtil2Db, AConflictInsideARetriedStepReachesTheRetry)
+{
+    const int espera = Transaction::lockTimeout();
+    Transaction::setLockTimeout(1);
+    Connection otro(db.database(), QStringLiteral("SYSDBA"), QString());
+    otro.connect();
+    Transaction titular(otro);
+    titular.start();
+    {
+        Statement st(otro, &titular);
+        st.prepare(QStringLiteral("UPDATE TSERIE SET SNUMEROFACTURA = SNUMEROFACTURA WHERE CODIGO = 'A'"));
+        st.execute();
+    }
+    const DbError e = errorDe(QStringLiteral("UPDATE TSERIE SET SNUMEROFACTURA = SNUMEROFACTURA WHERE CODIGO = 'A'"));
+    titular.rollback();
+    Transaction::setLockTimeout(espera);
+    ConflictRetry::Opciones una = ConflictRetry::OpcionesPorDefecto();
+    una.intentos = 1;
+    Transaction paso(db);
+    QString visto;
+    try {
+        ConflictRetry::Ejecutar(paso, [&] { TraduceErrorBD(e); }, una);
+    } catch (const ConflictoPersistente &) {
+        visto = QStringLiteral("la reintentó");
+    } catch (const DataSetError &x) {
+        visto = x.message();
+    }
+    EXPECT_EQ(visto, QStringLiteral("la reintentó"));
+    EXPECT_FALSE(paso.inTransaction());
 }
 
 TEST_F(UUtil2Db, IncompleteModuleRaisesTheRawEntries)

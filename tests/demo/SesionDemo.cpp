@@ -1,5 +1,6 @@
 #include "SesionDemo.h"
 
+#include "core/TConstantes.h"
 #include "core/TLocalConfig.h"
 #include "data/TArranque.h"
 #include "data/TDM.h"
@@ -14,7 +15,9 @@
 #include "platform/db/TransactionGuard.h"
 #include "platform/ini/IniFile.h"
 #include "pos/RegistroPrograma.h"
+#include "platform/db/Transaction.h"
 #include "support/FileCache.h"
+#include "support/FirebirdServer.h"
 #include "support/TempDir.h"
 
 #include <QAbstractButton>
@@ -105,10 +108,10 @@ int UsuarioDemo::messageBox(const QString &caption, const QString &text, int fla
             return m_respuestas.takeAt(i).resultado;
     switch (flags & MsgBox::ButtonMask) {
     case MsgBox::YesNo:
-        return MsgBox::IdNo;
     case MsgBox::YesNoCancel:
+        return m_consiente ? MsgBox::IdYes : (flags & MsgBox::ButtonMask) == MsgBox::YesNo ? MsgBox::IdNo : MsgBox::IdCancel;
     case MsgBox::OkCancel:
-        return MsgBox::IdCancel;
+        return m_consiente ? MsgBox::IdOk : MsgBox::IdCancel;
     default:
         return MsgBox::IdOk;
     }
@@ -124,7 +127,7 @@ bool UsuarioDemo::inputText(const QString &caption, const QString &prompt, QStri
                 value = r.valor;
             return r.ok;
         }
-    return false;
+    return m_consiente;
 }
 
 int UsuarioDemo::execDialog(QDialog &d)
@@ -178,7 +181,20 @@ void SesionDemo::SetUp()
                 if (v.contains(viejo))
                     ini.WriteString(seccion, clave, v.replace(viejo, m_demo));
             }
+        ini.WriteString(QStringLiteral("CONFIG"), QStringLiteral("Idioma"), idioma);
+        if (servidor)
+            ini.WriteString(QStringLiteral("ACCESO"), QStringLiteral("DataDir"), servidor->database(m_demo + u'/'));
         ASSERT_TRUE(ini.UpdateFile()) << qPrintable(ini.ErrorString());
+    }
+    if (servidor) {
+        // The password of the server's SYSDBA (the data and the companies' database), kept where the
+        // workstation keeps its secrets.
+        TConstantes constantes;
+        constantes.setRaizConfiguracion(QDir(base).filePath(kCarpetaConfig));
+        TLocalConfig secretos(constantes);
+        for (const char *clave : {TLocalConfig::kAccesoNiPreguntes, "ClaveAdministrador"})
+            secretos.EscribirRegistro(QString::fromLatin1(clave), servidor->password(),
+                                      QString::fromLatin1(TLocalConfig::kSeccionAcceso));
     }
     {
         Connection multi(QDir(m_demo).filePath(QStringLiteral("qvmultiemp.gdb")), QStringLiteral("SYSDBA"), QString());
@@ -196,17 +212,6 @@ void SesionDemo::SetUp()
         fiscal.disconnect();
     }
 
-    arranca();
-}
-
-void SesionDemo::arranca()
-{
-    {
-        IniFile ini(m_ini, false);
-        ini.WriteString(QStringLiteral("CONFIG"), QStringLiteral("Idioma"), idioma);
-        ASSERT_TRUE(ini.UpdateFile()) << qPrintable(ini.ErrorString());
-    }
-    const QString base = tmp.path();
     TArranque::Opciones opciones;
     // The program folder holds the sample printer templates, as the build puts them beside it.
     opciones.dirPrograma = QDir(base).filePath(QStringLiteral("programa"));
@@ -221,17 +226,6 @@ void SesionDemo::arranca()
     RegistrarDocumentos();
     m_usuario = new UsuarioDemo;
     m_previo = DialogService::install(std::unique_ptr<DialogService>(m_usuario));
-    m_usuario->alAbrir(QStringLiteral("TFRMDSelEmpresas"), [this](QDialog &d) {
-        return static_cast<TFRMDSelEmpresas &>(d).SeleccionaEjercicio(m_empresa, m_ejercicio) ? int(QDialog::Accepted)
-                                                                                               : int(QDialog::Rejected);
-    });
-    m_usuario->alAbrir(QStringLiteral("TFRAccesoUsuario"), [](QDialog &d) {
-        auto &login = static_cast<TFRAccesoUsuario &>(d);
-        login.ENombre->setText(QStringLiteral("admin"));
-        login.EPassword->setText(QStringLiteral("admin"));
-        login.BAcceder->click();
-        return d.result();
-    });
     // A window that bypasses the dialog seam would wait for a user forever: it is noted and closed.
     // The progress of long work waits for no one: a slow machine may show it at a tick.
     m_vigilante = new QTimer;
@@ -246,7 +240,42 @@ void SesionDemo::arranca()
         }
     });
     m_vigilante->start(2000);
-    m_arranque = std::make_unique<TArranque>(opciones);
+    m_opciones = std::make_unique<TArranque::Opciones>(opciones);
+    arranca();
+}
+
+void SesionDemo::reinicia()
+{
+    m_arranque.reset();
+    arranca();
+}
+
+void SesionDemo::reinicia(const QString &nuevoIdioma)
+{
+    m_arranque.reset();
+    idioma = nuevoIdioma;
+    {
+        IniFile ini(m_ini, false);
+        ini.WriteString(QStringLiteral("CONFIG"), QStringLiteral("Idioma"), idioma);
+        ASSERT_TRUE(ini.UpdateFile()) << qPrintable(ini.ErrorString());
+    }
+    arranca();
+}
+
+void SesionDemo::arranca()
+{
+    m_usuario->alAbrir(QStringLiteral("TFRMDSelEmpresas"), [this](QDialog &d) {
+        return static_cast<TFRMDSelEmpresas &>(d).SeleccionaEjercicio(m_empresa, m_ejercicio) ? int(QDialog::Accepted)
+                                                                                               : int(QDialog::Rejected);
+    });
+    m_usuario->alAbrir(QStringLiteral("TFRAccesoUsuario"), [](QDialog &d) {
+        auto &login = static_cast<TFRAccesoUsuario &>(d);
+        login.ENombre->setText(QStringLiteral("admin"));
+        login.EPassword->setText(QStringLiteral("admin"));
+        login.BAcceder->click();
+        return d.result();
+    });
+    m_arranque = std::make_unique<TArranque>(*m_opciones);
     ASSERT_TRUE(m_arranque->Iniciar());
     m_arranque->Ventana()->show();
     ASSERT_TRUE(TFRPral25TPV::BaseConectada()) << qPrintable(m_usuario->visto.avisos.join(u'\n'));
@@ -257,18 +286,6 @@ void SesionDemo::arranca()
 }
 
 void SesionDemo::TearDown()
-{
-    para();
-}
-
-void SesionDemo::reinicia(const QString &nuevoIdioma)
-{
-    para();
-    idioma = nuevoIdioma;
-    arranca();
-}
-
-void SesionDemo::para()
 {
     delete m_vigilante;
     m_vigilante = nullptr;
@@ -286,11 +303,22 @@ Connection &SesionDemo::db() { return m_arranque->DM()->connection(); }
 
 QVariant SesionDemo::comprometido(const QString &sql, const QVariantList &params)
 {
-    Connection otra(db().database(), QStringLiteral("SYSDBA"), QString());
-    otra.connect();
-    const QVariant v = otra.selectValue(sql, params);
-    otra.disconnect();
-    return v;
+    const std::unique_ptr<Connection> otra = otroPuesto();
+    return otra->selectValue(sql, params);
+}
+
+std::unique_ptr<Connection> SesionDemo::otroPuesto()
+{
+    auto otra = std::make_unique<Connection>(db().database(), QStringLiteral("SYSDBA"),
+                                             servidor ? servidor->password() : QString());
+    otra->connect();
+    return otra;
+}
+
+void SesionDemo::pausa(int ms)
+{
+    // Long enough for a window's held transaction to see the program waiting (it parks then).
+    QTest::qWait(qMax(ms, Transaction::parkAfterMs() * 2 + 50));
 }
 
 Visto SesionDemo::pulsa(const QString &nombre)

@@ -202,14 +202,15 @@ TEST_F(AlbaranCompraTest, NumberTakenMeanwhileIsRefused)
 }
 
 // A weight sent while the line is not being edited puts the line in edit and is kept; with no
-// line, a clear message and nothing written. "." is read on this comma workstation.
+// line, a clear message and nothing written. "." is read on this comma workstation. What is
+// refused is told on the form's scale line, never as a box: a stream of bad messages is one line.
 TEST_F(AlbaranCompraTest, WeightFromTheScaleEndpointGoesIntoTheCurrentLine)
 {
     nota(1, "A", "2026-11-01");
     auto w = abrir(1);
     auto *f = static_cast<TFRDatosPedidoAbierto *>(w.get());
     ASSERT_NE(f->Balanza, nullptr);
-    EXPECT_TRUE(f->Balanza->NombreCompleto().endsWith(TGestorBalanza::NombrePorDefecto()));
+    EXPECT_EQ(f->Balanza->NombreCompleto(), TGestorBalanza::NombrePorDefecto());
     // Shift on "Adquirir" opens the exchange paths instead of a weighing.
     TFRAdquirir::FicheroAjustes() = tmp.filePath(QStringLiteral("balanza.ini"));
     dialogos->answerDialog(
@@ -230,9 +231,9 @@ TEST_F(AlbaranCompraTest, WeightFromTheScaleEndpointGoesIntoTheCurrentLine)
         for (int i = 0; i < 50; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     };
-    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("No hay ninguna línea"));
     envia("2.5\n");
     EXPECT_TRUE(dm->TDtPedido.isEmpty());
+    EXPECT_TRUE(f->LBalanza->text().startsWith(QStringLiteral("No hay ninguna línea"))) << f->LBalanza->text().toStdString();
 
     dm->TDtPedido.append();
     dm->TDtPedido.setFieldValue(QStringLiteral("C_ARTICULO"), QStringLiteral("CAM"));
@@ -245,8 +246,15 @@ TEST_F(AlbaranCompraTest, WeightFromTheScaleEndpointGoesIntoTheCurrentLine)
     envia("12.5\n");
     EXPECT_TRUE(dm->TDtPedido.isEditing());
     EXPECT_DOUBLE_EQ(dm->TDtPedido.fieldValue(QStringLiteral("CANTIDAD")).toDouble(), 12.5);
-    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("no es un número"));
-    envia("doce\n");
+    EXPECT_TRUE(f->LBalanza->text().isEmpty());
+    const auto vistos = dialogos->shown().size();
+    for (const QByteArray &malo : {QByteArray("doce\n"), QByteArray("-3\n"), QByteArray("1") + QByteArray(38, '0') + "\n"})
+        for (int i = 0; i < 40; ++i)
+            envia(malo);
+    EXPECT_EQ(dialogos->shown().size(), vistos);
+    EXPECT_EQ(f->LBalanza->text().toStdString(),
+              "El peso \"1" + std::string(38, '0') + "\" recibido de la balanza no es válido: debe estar entre 0 y 99999999 "
+              "(120 mensajes rechazados seguidos)");
     EXPECT_DOUBLE_EQ(dm->TDtPedido.fieldValue(QStringLiteral("CANTIDAD")).toDouble(), 12.5);
     dm->TDtPedido.post();
     EXPECT_DOUBLE_EQ(db().selectValue(QStringLiteral("SELECT CANTIDAD FROM TDETALLEPEDIDO WHERE C_PEDIDO = 1")).toDouble(), 12.5);

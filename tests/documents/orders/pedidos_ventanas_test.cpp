@@ -1,6 +1,7 @@
 // The order record forms reached by name from their lists, and the receipt and delivery windows
 // they open, offscreen with the dialogs answered through the dialog service.
 #include "forms/FormsFixture.h"
+#include "SuperUsuario.h"
 #include "data/TRegistroVentanas.h"
 #include "documents/RegistroDocumentos.h"
 #include "documents/orders/TFRDatosPedidoCompra.h"
@@ -71,8 +72,7 @@ protected:
     void elige(int codigo)
     {
         // The master user reaches every list without rows in the forms list.
-        dm->usuario = QStringLiteral("SYSDBA");
-        dm->password = TPermisos::ClaveMaestra();
+        qvtest::EntraSuperUsuario(*dm);
         dialogos->answerDialog([codigo](QDialog &d) {
             auto &b = dynamic_cast<TTFRBrowse &>(d);
             d.show();
@@ -282,6 +282,19 @@ TEST_F(PedidosVentanasTest, ReceiptAndDeliveryWindowExtras)
         EXPECT_EQ(r.LPosicion->text(), QStringLiteral("2"));
         EXPECT_EQ(r.LActual->text(), QStringLiteral("8400000000017"));
         EXPECT_DOUBLE_EQ(db().selectValue(QStringLiteral("SELECT TAR FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = 1")).toDouble(), 3);
+        // A file with a value no receipt can have: refused naming its line, nothing of it taken,
+        // and the log says why.
+        {
+            QFile f(csv);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("8400000000017;1\r\n8400000000017;NaN\r\n");
+        }
+        dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Línea 2 del fichero: la cantidad \"nan\" no es válida"));
+        r.BImportarCSV->click();
+        EXPECT_DOUBLE_EQ(db().selectValue(QStringLiteral("SELECT TAR FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = 1")).toDouble(), 3);
+        QFile log(QDir(TUtilFicheros::RoamingDir()).filePath(QStringLiteral("logimp.txt")));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(log.readAll()).startsWith(QStringLiteral("ERROR - Línea 2 del fichero")));
     }
     dm->TPedidoVenta.open();
     ASSERT_TRUE(dm->TPedidoVenta.locate(QStringLiteral("CODIGO"), 1));

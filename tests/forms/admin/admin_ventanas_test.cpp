@@ -1,5 +1,6 @@
 // The administrator's windows, opened from the main window's actions on a template database.
 #include "FormsFixture.h"
+#include "data/TPermisos.h"
 #include "core/IUrlOpener.h"
 #include "data/TFRPral25TPV.h"
 #include "data/TRegistroVentanas.h"
@@ -63,11 +64,12 @@ protected:
     {
         FormsDbTest::SetUp();
         RegistrarAdministracion();
+        TPermisos::FijarClaveMaestra(*config, QStringLiteral("Maestra1"));
         // The year gives every user full rights on the windows the program has registered.
         dialogos->answerDialog(
             [](QDialog &d) {
                 d.findChild<QLineEdit *>(QStringLiteral("ENombre"))->setText(QStringLiteral("sysdba"));
-                d.findChild<QLineEdit *>(QStringLiteral("EPassword"))->setText(QStringLiteral("ZEKTO"));
+                d.findChild<QLineEdit *>(QStringLiteral("EPassword"))->setText(QStringLiteral("Maestra1"));
                 d.findChild<QPushButton *>(QStringLiteral("BAcceder"))->click();
                 return d.result();
             },
@@ -188,7 +190,7 @@ TEST_F(Ventanas, MaintenanceAsksForThePasswordAndChecksParties)
     sql("UPDATE TCLIENTE SET ESPROVEEDOR = 0");
     sql("UPDATE TPROVEEDOR SET ESCLIENTE = 0");
     sql("INSERT INTO TCLIENTE (CODIGO, ESPROVEEDOR) VALUES (9301, 1)");
-    respondeClave(QStringLiteral("zekto"));
+    respondeClave(QStringLiteral("maestra1"));
     EXPECT_TRUE(abreDesde<TFRMantenimiento>(&TFRPral25TPV::AcMantenimiento, [&](TFRMantenimiento &m) {
         EXPECT_FALSE(m.BGenerador->isEnabled());
         dialogos->answerDialog([](QDialog &d) {
@@ -207,7 +209,7 @@ TEST_F(Ventanas, MaintenanceAsksForThePasswordAndChecksParties)
 
 TEST_F(Ventanas, MaintenanceGeneratorButtonAndPasswordChange)
 {
-    respondeClave(QStringLiteral("ZEKTO"));
+    respondeClave(QStringLiteral("maestra1"));   // upper-cased as the login does
     TFRMantenimiento m;
     m.RxLEGenerador->setCurrentText(QStringLiteral("GC_ZONA"));
     ASSERT_TRUE(m.BGenerador->isEnabled());
@@ -601,7 +603,7 @@ TEST_F(Ventanas, EveryCaptionHasItsBasqueRowAndIsShownTranslated)
     const QList<Ventana> ventanas{
         {"TFrImportacionDatos", [] { return std::make_unique<TFrImportacionDatos>(); }},
         {"TFRConsultasSQLExplorer", [] { return std::make_unique<TFRConsultasSQLExplorer>(); }},
-        {"TFRMantenimiento", [this] { respondeClave(QStringLiteral("ZEKTO")); return std::make_unique<TFRMantenimiento>(); }},
+        {"TFRMantenimiento", [this] { respondeClave(QStringLiteral("MAESTRA1")); return std::make_unique<TFRMantenimiento>(); }},
         {"TFRConfiguracionQVA", [] { return std::make_unique<TFRConfiguracionQVA>(); }},
         {"TFrConfiguracionLocal", [] { return std::make_unique<TFrConfiguracionLocal>(); }},
         {"TFRInsertaFormaPago", [this] { return std::make_unique<TFRInsertaFormaPago>(nullptr, dm->TDtFormaPago, 1, true); }},
