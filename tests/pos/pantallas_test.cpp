@@ -57,7 +57,7 @@ constexpr int kAncho = 1366;
 constexpr int kAlto = 768 - 40;
 
 // Actions that leave the program, hand over to programs outside it or choose another company.
-const QStringList kNoSePulsan = {QStringLiteral("AcSalir"), QStringLiteral("AcAyuda"), QStringLiteral("AcEmpresas")};
+const QStringList kFueraDelRecorrido = {QStringLiteral("AcSalir"), QStringLiteral("AcAyuda"), QStringLiteral("AcEmpresas")};
 
 // Findings owned by work going on in other branches, by the start of their text; the coordinator
 // empties this list as that work lands.
@@ -408,7 +408,7 @@ protected:
         m_ruta = QStringLiteral("TFRPral25TPV");
         inspecciona(ventana());
         for (QAction *a : ventana().findChildren<QAction *>()) {
-            if (!a->objectName().startsWith(QLatin1String("Ac")) || kNoSePulsan.contains(a->objectName()) || !a->isEnabled())
+            if (!a->objectName().startsWith(QLatin1String("Ac")) || kFueraDelRecorrido.contains(a->objectName()) || !a->isEnabled())
                 continue;
             m_ruta = a->objectName();
             const Visto v = pulsa(usuario(), a);
