@@ -12,7 +12,6 @@
 // (The 10,000-line confirmation file is the goods receipt's file reader: pedidos_bench measures it.)
 // Every run that writes works in a transaction it rolls back.
 #include "BenchSupport.h"
-#include "ClienteCrudo.h"
 #include "documents/notes/PesoBalanza.h"
 #include "documents/notes/PrecioReposicion.h"
 #include "documents/notes/TGestorBalanza.h"
