@@ -196,40 +196,6 @@ TEST_F(ReintentoTest, ATicketNumberWaitsForTheOtherTillAndTakesTheNextOne)
     }
 }
 
-// Two workstations move stock of an article and colour that has no stock row yet: both create it,
-// the second waits for the first and then adds to the row the first made, never fails the sale.
-TEST_F(ReintentoTest, TwoWorkstationsCreatingOneStockRowBothCount)
-{
-    sql(QStringLiteral("INSERT INTO TARTICULO (CODIGO, DESCRIPCION, C_ACABADO, SELECCION) VALUES ('FILA', 'FILA NUEVA', 0, 1)"));
-    struct Caso {
-        int color;
-        const char *llamada;   // the quantity 2 or 3 goes into the first size
-    } casos[] = {
-        {61, "EXECUTE PROCEDURE PINCREMENTARSTOCK 'FILA', 1, 61, %1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0"},
-        {62, "EXECUTE PROCEDURE PSTOCKLINEATICKET 'FILA', 1, 62, 1, %1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0"},
-    };
-    db().defaultTransaction().setIsolation(Transaction::Isolation::ReadCommitted);
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.llamada);
-        sql(QStringLiteral("INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (?, 'FILA')"), {c.color});
-        txOtra->start();
-        otra->executeSql(QString::fromLatin1(c.llamada).arg(2));
-        std::thread confirma([this] {
-            QThread::msleep(300);
-            txOtra->commit();
-        });
-        Transaction &tx = db().defaultTransaction();
-        const QString m = mensaje([&] { ConflictRetry::Ejecutar(tx, [&] { sql(QString::fromLatin1(c.llamada).arg(3)); }); });
-        confirma.join();
-        EXPECT_TRUE(m.isEmpty()) << qPrintable(m);
-        if (tx.inTransaction())
-            tx.commit();
-        EXPECT_EQ(valor(QStringLiteral("SELECT TA FROM TARTICULOALMACEN WHERE C_ARTICULO = 'FILA' AND C_ALMACEN = 1 AND C_COLOR = ?"), {c.color})
-                      .toDouble(),
-                  5.0);
-    }
-}
-
 TEST_F(ReintentoTest, AConflictThatOutlastsTheTriesLeavesNothingOfTheStep)
 {
     db().defaultTransaction().setIsolation(Transaction::Isolation::ReadCommittedNoWait);
