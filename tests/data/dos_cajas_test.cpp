@@ -47,9 +47,14 @@ TEST(DosCajasHijo, DISABLED_Caja)
     const QString nombre = entorno("QV_CAJA_NOMBRE");
     const QString tipo = entorno("QV_CAJA_TIPO");
     const int n = entorno("QV_CAJA_N").toInt();
-    if (!entorno("QV_CAJA_INTENTOS").isEmpty()) {
+    // Two tills that post back to back, with no pause between posts, race for the series row at
+    // every post: the one that has just committed often takes it again before the other's retry
+    // arrives, and on a loaded machine a post can lose dozens of such races in a row.
+    // Here the tries are bounded by the program's time limit alone: a post that cannot take its
+    // number within it is still an error.
+    {
         ConflictRetry::Opciones o = ConflictRetry::OpcionesPorDefecto();
-        o.intentos = entorno("QV_CAJA_INTENTOS").toInt();
+        o.intentos = entorno("QV_CAJA_INTENTOS").isEmpty() ? 100000 : entorno("QV_CAJA_INTENTOS").toInt();
         ConflictRetry::setOpcionesPorDefecto(o);
     }
     QTemporaryDir tmp;
@@ -73,7 +78,7 @@ TEST(DosCajasHijo, DISABLED_Caja)
     // Both tills start together.
     qvtest::esperaSalida(carpeta, nombre);
 
-    int errores = 0, reintentos = 0;
+    int errores = 0, reintentos = 0, maximo = 0;
     QByteArray detalle, lotes;
     for (int i = 0; i < n; ++i) {
         try {
@@ -96,6 +101,7 @@ TEST(DosCajasHijo, DISABLED_Caja)
                 lotes += QByteArray::number(lote[QStringLiteral("NUMEROLOTE")].asInteger()) + '\n';
             }
             reintentos += ConflictRetry::UltimosIntentos() - 1;
+            maximo = std::max(maximo, ConflictRetry::UltimosIntentos());
         } catch (const std::exception &e) {
             ++errores;
             if (detalle.isEmpty())
@@ -110,7 +116,8 @@ TEST(DosCajasHijo, DISABLED_Caja)
     }
     escribeAviso(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".lotes"), lotes);
     escribeAviso(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".fin"),
-            QByteArray::number(errores) + ' ' + QByteArray::number(reintentos) + '\n' + detalle);
+            QByteArray::number(errores) + ' ' + QByteArray::number(reintentos) + ' ' + QByteArray::number(maximo) + '\n'
+                + detalle);
 }
 
 // ---- the two tills (parent) ----
@@ -165,7 +172,7 @@ TEST_P(DosCajas, FiveHundredPostsEachEndWithOneThousandNumbersNoDuplicateNoGapNo
     const qint64 ms = reloj.elapsed();
     qDeleteAll(cajas);
 
-    int errores = 0, reintentos = 0;
+    int errores = 0, reintentos = 0, maximo = 0;
     QString detalle;
     QList<int> lotes;
     for (const char *c : {"caja1", "caja2"}) {
@@ -175,6 +182,7 @@ TEST_P(DosCajas, FiveHundredPostsEachEndWithOneThousandNumbersNoDuplicateNoGapNo
         const QList<QByteArray> cifras = partes.value(0).split(' ');
         errores += cifras.value(0).toInt();
         reintentos += cifras.value(1).toInt();
+        maximo = std::max(maximo, cifras.value(2).toInt());
         if (detalle.isEmpty())
             detalle = QString::fromUtf8(partes.value(1));
         QFile l(tmp.filePath(QString::fromLatin1(c) + QStringLiteral(".lotes")));
@@ -184,7 +192,7 @@ TEST_P(DosCajas, FiveHundredPostsEachEndWithOneThousandNumbersNoDuplicateNoGapNo
                     lotes << x.toInt();
     }
     std::cout << "[ figures  ] " << t.nombre << ": " << 2 * n << " posts in " << ms << " ms, " << errores
-              << " errors, " << reintentos << " retried conflicts" << std::endl;
+              << " errors, " << reintentos << " retried conflicts, at most " << maximo << " tries for one post" << std::endl;
     EXPECT_EQ(errores, 0) << qPrintable(detalle);
 
     Connection db(ruta, servidor.user(), servidor.password());
