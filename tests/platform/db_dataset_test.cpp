@@ -80,6 +80,21 @@ protected:
         t.open();
         return t.locate(QStringLiteral("CODIGO"), codigo);
     }
+    // Customers 100-1399, "Cliente N" with a balance of N / 2: a result of several batches.
+    void anadeClientes()
+    {
+        Transaction fill(db);
+        fill.start();
+        Statement ins(db, &fill);
+        ins.prepare(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, NOMBRE, SALDO) VALUES (?, ?, ?)"));
+        for (int i = 100; i < 1400; ++i) {
+            ins.setParam(0, i);
+            ins.setParam(1, QStringLiteral("Cliente %1").arg(i));
+            ins.setParam(2, i * 0.5);
+            ins.execute();
+        }
+        fill.commit();
+    }
     QString file;
     Connection db;
 };
@@ -472,18 +487,7 @@ TEST_F(DbDataSetTest, QueryDetailTakesParamsFromTheMaster)
 
 TEST_F(DbDataSetTest, LargeResultsComeInBatchesAndSurviveCommit)
 {
-    {
-        Transaction fill(db);
-        fill.start();
-        Statement ins(db, &fill);
-        ins.prepare(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, NOMBRE) VALUES (?, ?)"));
-        for (int i = 100; i < 1400; ++i) {
-            ins.setParam(0, i);
-            ins.setParam(1, QStringLiteral("Cliente %1").arg(i));
-            ins.execute();
-        }
-        fill.commit();
-    }
+    anadeClientes();
     Transaction &tx = db.defaultTransaction();
     tx.start();
     Query q(db);
@@ -519,19 +523,7 @@ TEST_F(DbDataSetTest, LargeResultsComeInBatchesAndSurviveCommit)
 // the rows they changed, CHAR values come trimmed in every batch.
 TEST_F(DbDataSetTest, EditsAcrossTheBatchesOfALargeResultReachTheirRows)
 {
-    {
-        Transaction fill(db);
-        fill.start();
-        Statement ins(db, &fill);
-        ins.prepare(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, NOMBRE, SALDO) VALUES (?, ?, ?)"));
-        for (int i = 100; i < 1400; ++i) {
-            ins.setParam(0, i);
-            ins.setParam(1, QStringLiteral("Cliente %1").arg(i));
-            ins.setParam(2, i * 0.5);
-            ins.execute();
-        }
-        fill.commit();
-    }
+    anadeClientes();
     Transaction &tx = db.defaultTransaction();
     tx.start();
     Query q(db);
