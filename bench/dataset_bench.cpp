@@ -7,9 +7,11 @@
 //    Goal: fetch <= 1.15x raw;
 //  - posting 10,000 rows in one read-committed transaction, the kind the program's Transaction
 //    starts by default (Table vs. a raw prepared insert). Goal: post <= 1.5x raw.
-// Both fetch sides hold every row (~35 MB here). The program tunes the
-// heap at start (tuneHeapForDatasets) so that memory is not handed back at each close and faulted
-// in again at the next open; the benchmark does the same for both sides.
+// Both fetch sides hold every row (~30 MB here) and report the memory the rows took ("B/fila":
+// resident growth per row while they are held; read it from a run of one side alone, as the heap
+// one side grew is reused by the other). The program tunes the heap at start (tuneHeapForDatasets)
+// so that memory is not handed back at each close and faulted in again at the next open; the
+// benchmark does the same for both sides.
 #include "BenchSupport.h"
 #include "platform/db/Connection.h"
 #include "platform/db/FbApi.h"
@@ -24,7 +26,9 @@
 
 #include <benchmark/benchmark.h>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +39,15 @@ std::unique_ptr<QTemporaryDir> g_dir;
 std::unique_ptr<Connection> g_db;
 
 const char *kSelect = "SELECT CODIGO, NOMBRE, PRECIO, CANTIDAD, FECHA FROM TBENCH";
+
+// Resident memory of the process, in bytes.
+double residente()
+{
+    std::ifstream statm("/proc/self/statm");
+    long total = 0, res = 0;
+    statm >> total >> res;
+    return double(res) * double(sysconf(_SC_PAGESIZE));
+}
 
 void setUpDatabase()
 {
@@ -71,16 +84,20 @@ void clearPostTable()
 
 void BM_FetchQuery(benchmark::State &state)
 {
+    static double crecido = 0;   // the first run grows the heap; later ones reuse it
     for (auto _ : state) {
+        const double antes = residente();
         Query q(*g_db);
         q.setSqlText(QString::fromLatin1(kSelect));
         q.open();
         const int n = q.recordCount();   // fetches every row
         if (n != kFetchRows)
             state.SkipWithError("wrong row count");
+        crecido = std::max(crecido, residente() - antes);
         q.close();
     }
     state.SetItemsProcessed(state.iterations() * kFetchRows);
+    state.counters["B/fila"] = crecido / kFetchRows;
 }
 
 void BM_FetchRaw(benchmark::State &state)
@@ -106,7 +123,9 @@ void BM_FetchRaw(benchmark::State &state)
         }
         return m.valor;
     };
+    static double crecido = 0;   // the first run grows the heap; later ones reuse it
     for (auto _ : state) {
+        const double antes = residente();
         FbStatus st;
         ITransaction *tra = Transaction::startEngineTransaction(*g_db, Transaction::Isolation::ReadCommitted);
         IStatement *stmt = g_db->attachment()->prepare(&st, tra, 0, kSelect, FbApi::kDialect,
@@ -121,8 +140,9 @@ void BM_FetchRaw(benchmark::State &state)
                 state.SkipWithError("unexpected column type");
         }
         IResultSet *rs = stmt->openCursor(&st, tra, nullptr, nullptr, meta, 0);
-        // Every row held, its values one after another in blocks of 4,096 (never moved once
-        // stored): the leanest storage of decoded values.
+        // Every row held, its values one after another in blocks of 2,048 (64 KiB, never moved once
+        // stored; under the allocator's mmap threshold, as the dataset's blocks are): the leanest
+        // storage of decoded values.
         std::vector<std::vector<QVariant>> bloques;
         std::vector<QVariant> *valores = nullptr;
         int rows = 0;
@@ -139,7 +159,7 @@ void BM_FetchRaw(benchmark::State &state)
             std::memcpy(&when, &buf[off[4]], sizeof when);
             if (!valores || valores->size() + kCols > valores->capacity()) {
                 valores = &bloques.emplace_back();
-                valores->reserve(4096);
+                valores->reserve(2048);
             }
             valores->emplace_back(nulo(0) ? QVariant() : QVariant(code));
             valores->emplace_back(nulo(1) ? QVariant()
@@ -150,6 +170,7 @@ void BM_FetchRaw(benchmark::State &state)
             ++rows;
         }
         benchmark::DoNotOptimize(bloques.data());
+        crecido = std::max(crecido, residente() - antes);
         rs->close(&st);
         meta->release();
         stmt->free(&st);
@@ -158,6 +179,7 @@ void BM_FetchRaw(benchmark::State &state)
             state.SkipWithError("wrong row count");
     }
     state.SetItemsProcessed(state.iterations() * kFetchRows);
+    state.counters["B/fila"] = crecido / kFetchRows;
 }
 
 void BM_PostTable(benchmark::State &state)

@@ -3,6 +3,7 @@
 
 #include "platform/db/DataSetSupport.h"
 #include "platform/db/FilterExpression.h"
+#include "platform/db/Statement.h"
 
 #include <algorithm>
 
@@ -19,6 +20,30 @@ DataSet::~DataSet()
 // ------------------------------------------------------------------ provider defaults
 
 bool DataSet::providerFetchMore(QList<Row> &, int) { return false; }
+
+bool DataSet::providerFetchInto(RowSink &sink, int max)
+{
+    QList<Row> rows;
+    const bool more = providerFetchMore(rows, max);
+    for (Row &r : rows) {
+        QVariant *cells = sink.next();
+        const int n = std::min(int(r.size()), sink.width());
+        std::move(r.begin(), r.begin() + n, cells);
+        std::fill(cells + n, cells + sink.width(), QVariant());
+        sink.keep();
+    }
+    return more;
+}
+bool DataSet::fetchInto(Statement &cursor, RowSink &sink, int max)
+{
+    for (int i = 0; max < 0 || i < max; ++i) {
+        if (!cursor.fetchInto(sink.next(), sink.width()))
+            break;
+        sink.keep();
+    }
+    return cursor.cursorOpen();
+}
+
 void DataSet::providerInsert(Row &) {}
 void DataSet::providerUpdate(Row &, const Row &) {}
 void DataSet::providerDelete(const Row &) {}
@@ -56,14 +81,21 @@ void DataSet::doOpen(bool events)
         providerClose();
         throw;
     }
-    m_recs.clear();
+    clearRecs();
     m_view.clear();
     for (Row &r : rows)
         newRec(std::move(r));
-    m_moreRows = true;
-    if (rows.isEmpty())
-        m_moreRows = false;
     // A provider that gave everything at once answers false on the first fetchMore.
+    m_moreRows = !rows.isEmpty();
+    if (providerStreamsRows()) {
+        try {
+            m_moreRows = fetchBatch(kFetchBatch);
+        } catch (...) {
+            clearRecs();
+            providerClose();
+            throw;
+        }
+    }
     m_state = DataSetState::Browse;
     rebuildView(false);
     m_pos = m_view.isEmpty() ? -1 : 0;
@@ -91,7 +123,7 @@ void DataSet::doClose(bool events)
     m_modified = false;
     providerClose();
     m_view.clear();
-    m_recs.clear();
+    clearRecs();
     m_pos = -1;
     m_bof = m_eof = true;
     m_moreRows = false;
@@ -111,7 +143,7 @@ void DataSet::refresh()
     const int oldPos = m_pos;
     const Rec *cur = currentRec();
     const QVariantList key = cur ? keyOf(cur) : QVariantList();
-    const Row values = cur ? cur->values : Row();
+    const Row values = rowOf(cur);
     const bool hasKey = std::any_of(m_defs.begin(), m_defs.end(), [](const FieldDef &d) { return d.inPrimaryKey; });
 
     providerClose();
@@ -120,16 +152,18 @@ void DataSet::refresh()
     providerOpen(defs, rows);
     bindFields(defs);
     buildFilter();
-    m_recs.clear();
     m_view.clear();
+    clearRecs();
     for (Row &r : rows)
         newRec(std::move(r));
     m_moreRows = !rows.isEmpty();
+    if (providerStreamsRows())
+        m_moreRows = fetchBatch(kFetchBatch);
     rebuildView(false);
 
     int pos = -1;
     if (cur) {
-        pos = findPos([&](const Rec *r) { return hasKey ? keyOf(r) == key : r->values == values; });
+        pos = findPos([&](const Rec *r) { return hasKey ? keyOf(r) == key : rowOf(r) == values; });
         if (pos < 0 && !m_view.isEmpty())
             pos = std::min(oldPos, int(m_view.size()) - 1);
     }
@@ -171,7 +205,7 @@ void DataSet::rereadRecord(const QList<int> &columns)
         refresh();
         return;
     }
-    Row row = cur->values;
+    Row row = rowOf(cur);
     const RecordReread result = providerRefreshRecord(row, columns);
     if (result == RecordReread::Unsupported) {
         refresh();
@@ -180,11 +214,8 @@ void DataSet::rereadRecord(const QList<int> &columns)
     if (result == RecordReread::Gone)
         throw DataSetError(Textos::texto("RSE_BD_REGISTRO_BORRADO", {objectName().isEmpty() ? Textos::texto("RSE_BD_CONJUNTO_DATOS") : objectName()}));
     fire(beforeRefresh);
-    if (row.size() != m_defs.size())
-        row.resize(m_defs.size());
-    trimFixedChars(row);
-    cur->values = row;
-    cur->calcValid = false;
+    setRow(cur, row);
+    cur->invalidateCalc();
     // A record that no longer belongs to the view (filter, master link) leaves it as a refresh would.
     if (!acceptRec(cur))
         rebuildView(true);
@@ -226,6 +257,7 @@ void DataSet::bindFields(const QList<FieldDef> &defs)
             m_fields[i]->m_dataIndex = int(i);
     }
     m_defs = defs;
+    m_width = int(defs.size());
     m_hasFixedChar = std::any_of(defs.begin(), defs.end(), [](const FieldDef &d) { return d.type == FieldType::FixedChar; });
     indexFields();
 }
@@ -311,8 +343,7 @@ Field *DataSet::addLookupField(const QString &name, FieldType type, int size, co
 
 Row DataSet::currentValues() const
 {
-    const Rec *r = activeRec();
-    return r ? r->values : Row();
+    return rowOf(activeRec());
 }
 
 DataSet::Rec *DataSet::currentRec() const
@@ -341,13 +372,12 @@ QVariant DataSet::readField(const Field *f) const
     if (!r)
         return QVariant();
     if (f->kind() == FieldKind::Data) {
-        const int i = f->dataIndex();
-        return i >= 0 && i < r->values.size() ? r->values[i] : QVariant();
+        return valueAt(r, f->dataIndex());
     }
     if (!(m_overrideState == DataSetState::CalcFields && m_override == r))
         ensureCalc(r);
     const int i = f->dataIndex();
-    return i >= 0 && i < r->calc.size() ? r->calc[i] : QVariant();
+    return r->calc && i >= 0 && i < r->calc->values.size() ? r->calc->values[i] : QVariant();
 }
 
 QVariant DataSet::oldFieldValue(const Field *f) const
@@ -361,7 +391,7 @@ QVariant DataSet::oldFieldValue(const Field *f) const
         r = currentRec();
     if (!r)
         return QVariant();
-    return r->values.value(f->dataIndex());
+    return valueAt(r, f->dataIndex());
 }
 
 void DataSet::writeField(Field *f, const QVariant &v)
@@ -373,9 +403,11 @@ void DataSet::writeField(Field *f, const QVariant &v)
         if (f->kind() == FieldKind::Data)
             throw DataSetError(Textos::texto("RSE_BD_CAMPO_NO_MODIFICABLE_CALCULO", {f->displayLabel()}));
         Rec *r = m_override;
-        if (r->calc.size() <= f->dataIndex())
-            r->calc.resize(f->dataIndex() + 1);
-        r->calc[f->dataIndex()] = f->convert(v);
+        if (!r->calc)
+            r->calc = std::make_unique<Calc>();
+        if (r->calc->values.size() <= f->dataIndex())
+            r->calc->values.resize(f->dataIndex() + 1);
+        r->calc->values[f->dataIndex()] = f->convert(v);
         return;
     }
     if (!isEditing())
@@ -412,12 +444,14 @@ void DataSet::writeField(Field *f, const QVariant &v)
     if (f->kind() == FieldKind::Data) {
         r->values[f->dataIndex()] = nv;
     } else {
-        if (r->calc.size() <= f->dataIndex())
-            r->calc.resize(f->dataIndex() + 1);
-        r->calc[f->dataIndex()] = nv;
+        if (!r->calc)
+            r->calc = std::make_unique<Calc>();
+        if (r->calc->values.size() <= f->dataIndex())
+            r->calc->values.resize(f->dataIndex() + 1);
+        r->calc->values[f->dataIndex()] = nv;
     }
     if (f->kind() == FieldKind::Data)
-        r->calcValid = false;
+        r->invalidateCalc();
     m_modified = true;
     if (f->onChange)
         f->onChange(*f);
@@ -426,7 +460,7 @@ void DataSet::writeField(Field *f, const QVariant &v)
 
 void DataSet::ensureCalc(Rec *r) const
 {
-    if (!r->calcValid || r->calcGen != m_calcGen)
+    if (!r->calc || r->calc->gen != m_calcGen)
         computeCalc(r);
 }
 
@@ -436,16 +470,14 @@ void DataSet::computeCalc(Rec *r) const
     for (const auto &f : m_fields)
         if (f->kind() == FieldKind::Calculated || f->kind() == FieldKind::Lookup)
             ++calcCount;
-    if (calcCount == 0 && !onCalcFields) {
-        r->calcValid = true;
-        r->calcGen = m_calcGen;
-        return;
-    }
+    if (calcCount == 0 && !onCalcFields)
+        return;   // nothing to hold
     Rec *saveO = m_override;
     const DataSetState saveS = m_overrideState;
-    r->calcValid = true;   // set first: reads inside OnCalcFields must not recurse
-    r->calcGen = m_calcGen;
-    r->calc = Row(int(m_fields.size()));
+    if (!r->calc)
+        r->calc = std::make_unique<Calc>();
+    r->calc->gen = m_calcGen;   // set first: reads inside OnCalcFields must not recurse
+    r->calc->values = Row(int(m_fields.size()));
     m_override = r;
     m_overrideState = DataSetState::CalcFields;
     try {
@@ -461,7 +493,7 @@ void DataSet::computeCalc(Rec *r) const
                 res = f->lookupDataSet()->lookup(f->lookupKeyFields(),
                                                  keys.size() == 1 ? keys.first() : QVariant(keys),
                                                  f->lookupResultField());
-            r->calc[f->dataIndex()] = res;
+            r->calc->values[f->dataIndex()] = res;
         }
         if (onCalcFields)
             onCalcFields(const_cast<DataSet &>(*this));
@@ -476,35 +508,98 @@ void DataSet::computeCalc(Rec *r) const
 
 // ------------------------------------------------------------------ view
 
-void DataSet::trimFixedChars(Row &values) const
+void DataSet::trimFixedChars(QVariant *values) const
 {
     if (!m_hasFixedChar)
         return;
-    const Row &cv = std::as_const(values);
-    for (int i = 0; i < m_defs.size() && i < cv.size(); ++i) {
-        if (m_defs[i].type != FieldType::FixedChar || cv[i].metaType().id() != QMetaType::QString)
+    for (int i = 0; i < m_width; ++i) {
+        if (m_defs[i].type != FieldType::FixedChar || values[i].metaType().id() != QMetaType::QString)
             continue;
-        const QString &s = *static_cast<const QString *>(cv[i].constData());
+        const QString &s = *static_cast<const QString *>(std::as_const(values[i]).constData());
         if (!s.endsWith(QLatin1Char(' ')))
             continue;
-        int n = s.size();
+        int n = int(s.size());
         while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
             --n;
         values[i] = s.left(n);
     }
 }
 
+void DataSet::setRow(Rec *r, const Row &values) const
+{
+    const int n = std::min(int(values.size()), m_width);
+    std::copy(values.begin(), values.begin() + n, r->values);
+    std::fill(r->values + n, r->values + m_width, QVariant());
+    trimFixedChars(r->values);
+}
+
+namespace {
+constexpr size_t kBlockBytes = 64 * 1024;
+}
+
+QVariant *DataSet::freeSlots()
+{
+    if (m_blocks.empty() || m_blocks.back().used == m_blocks.back().capacity) {
+        // Small results stay small. A block stays under the allocator's mmap threshold (128 KiB),
+        // so a dataset opened again reuses the heap instead of faulting fresh pages in.
+        const int largest = std::max(16, int(kBlockBytes / (sizeof(QVariant) * size_t(std::max(m_width, 1)))));
+        const int capacity = m_blocks.empty() ? 16 : std::min(largest, m_blocks.back().capacity * 2);
+        RecBlock b;
+        b.recs = std::make_unique<Rec[]>(size_t(capacity));
+        b.values = std::make_unique<QVariant[]>(size_t(capacity) * size_t(m_width));
+        b.capacity = capacity;
+        m_blocks.push_back(std::move(b));
+    }
+    RecBlock &b = m_blocks.back();
+    return b.values.get() + size_t(b.used) * size_t(m_width);
+}
+
+DataSet::Rec *DataSet::commitSlots()
+{
+    RecBlock &b = m_blocks.back();
+    Rec *r = &b.recs[size_t(b.used)];
+    r->values = b.values.get() + size_t(b.used) * size_t(m_width);
+    r->id = m_nextId++;
+    ++b.used;
+    trimFixedChars(r->values);
+    m_recs.push_back(r);
+    return r;
+}
+
 DataSet::Rec *DataSet::newRec(Row values)
 {
-    auto r = std::make_unique<Rec>();
-    r->values = std::move(values);
-    if (r->values.size() != m_defs.size())
-        r->values.resize(m_defs.size());
-    trimFixedChars(r->values);
-    r->id = m_nextId++;
-    Rec *raw = r.get();
-    m_recs.push_back(std::move(r));
-    return raw;
+    QVariant *cells = freeSlots();
+    const int n = std::min(int(values.size()), m_width);
+    std::move(values.begin(), values.begin() + n, cells);
+    std::fill(cells + n, cells + m_width, QVariant());
+    return commitSlots();
+}
+
+void DataSet::clearRecs()
+{
+    m_recs.clear();
+    m_blocks.clear();
+}
+
+bool DataSet::fetchBatch(int max)
+{
+    RowSink sink(*this);
+    return providerFetchInto(sink, max);
+}
+
+std::unique_ptr<DataSet::BufRec> DataSet::makeBuf(const Rec *from) const
+{
+    auto b = std::make_unique<BufRec>();
+    if (from) {
+        b->own = rowOf(from);
+        if (from->calc)
+            b->calc = std::make_unique<Calc>(*from->calc);
+        b->id = from->id;
+    } else {
+        b->own = Row(m_width);
+    }
+    b->values = b->own.data();
+    return b;
 }
 
 bool DataSet::acceptRec(Rec *r)
@@ -541,17 +636,14 @@ void DataSet::rebuildView(bool keepCurrent)
 {
     Rec *cur = keepCurrent ? currentRec() : nullptr;
     if (!m_order.isEmpty() && !providerOrdersRows())
-        while (m_moreRows) {
-            QList<Row> rows;
-            m_moreRows = providerFetchMore(rows, kFetchBatch);
-            for (Row &r : rows)
-                newRec(std::move(r));
-        }
+        while (m_moreRows)
+            m_moreRows = fetchBatch(kFetchBatch);
     prepareLink();
     m_view.clear();
-    for (auto &r : m_recs)
-        if (acceptRec(r.get()))
-            m_view.push_back(r.get());
+    m_view.reserve(qsizetype(m_recs.size()));
+    for (Rec *r : m_recs)
+        if (acceptRec(r))
+            m_view.push_back(r);
     sortView();
     if (keepCurrent) {
         const int p = cur ? int(m_view.indexOf(cur)) : -1;
@@ -568,12 +660,12 @@ bool DataSet::fetchMoreRows()
 {
     if (!m_moreRows)
         return false;
-    QList<Row> rows;
-    m_moreRows = providerFetchMore(rows, kFetchBatch);
+    const size_t from = m_recs.size();
+    m_moreRows = fetchBatch(kFetchBatch);
     prepareLink();
     bool added = false;
-    for (Row &row : rows) {
-        Rec *r = newRec(std::move(row));
+    for (size_t k = from; k < m_recs.size(); ++k) {
+        Rec *r = m_recs[k];
         if (acceptRec(r)) {
             // With a placeholder at the end (append), keep it last.
             if (m_insertPlaceholder && !m_view.isEmpty() && m_view.last() == m_insertPlaceholder)
@@ -627,8 +719,9 @@ void DataSet::fetchAll()
 QList<Row> DataSet::heldRows() const
 {
     QList<Row> out;
-    for (const auto &r : m_recs)
-        out << r->values;
+    out.reserve(qsizetype(m_recs.size()));
+    for (const Rec *r : m_recs)
+        out << rowOf(r);
     return out;
 }
 
@@ -638,15 +731,15 @@ void DataSet::reloadRows(const QList<Row> &rows)
         return;
     const Rec *cur = currentRec();
     const QVariantList key = cur ? keyOf(cur) : QVariantList();
-    const Row values = cur ? cur->values : Row();
+    const Row values = rowOf(cur);
     const int oldPos = m_pos;
     m_buf.reset();
     m_editing = nullptr;
     m_insertPlaceholder = nullptr;
     m_modified = false;
     m_state = DataSetState::Browse;
-    m_recs.clear();
     m_view.clear();
+    clearRecs();
     for (const Row &r : rows)
         newRec(r);
     m_moreRows = false;
@@ -655,7 +748,7 @@ void DataSet::reloadRows(const QList<Row> &rows)
     const bool hasKey = std::any_of(m_defs.begin(), m_defs.end(), [](const FieldDef &d) { return d.inPrimaryKey; });
     if (cur)
         for (int i = 0; i < m_view.size() && pos < 0; ++i)
-            if (hasKey ? keyOf(m_view[i]) == key : m_view[i]->values == values)
+            if (hasKey ? keyOf(m_view[i]) == key : rowOf(m_view[i]) == values)
                 pos = i;
     if (pos < 0 && !m_view.isEmpty())
         pos = std::clamp(oldPos, 0, int(m_view.size()) - 1);

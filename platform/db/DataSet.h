@@ -56,6 +56,7 @@ private:
 };
 
 class FilterExpression;
+class Statement;
 
 class DataSet : public QObject
 {
@@ -218,6 +219,29 @@ protected:
     virtual void providerUpdate(Row &row, const Row &original);
     virtual void providerDelete(const Row &original);
     virtual void providerClose();
+    // Where fetched rows go: straight into the held storage, one row's slots at a time, so a
+    // batch costs no allocation per row.
+    class RowSink
+    {
+    public:
+        int width() const { return m_ds.m_width; }
+        // width() slots for the next row, null or left over from a row not kept: set every one.
+        QVariant *next() { return m_ds.freeSlots(); }
+        // Keeps the row written into the slots next() gave.
+        void keep() { m_ds.commitSlots(); }
+
+    private:
+        friend class DataSet;
+        explicit RowSink(DataSet &ds) : m_ds(ds) {}
+        DataSet &m_ds;
+    };
+    // Next batch written into `sink`; returns false once exhausted. Default: providerFetchMore.
+    virtual bool providerFetchInto(RowSink &sink, int max);
+    // True when providerOpen only opens the source (its rows left empty) and every row, the first
+    // batch included, comes through providerFetchInto.
+    virtual bool providerStreamsRows() const { return false; }
+    // providerFetchInto for a source that is an open cursor.
+    static bool fetchInto(Statement &cursor, RowSink &sink, int max);
     // Re-reads one record: `row` holds its values and receives the stored ones, in the columns
     // listed (indexes into the field definitions; empty: every column). Default Unsupported.
     enum class RecordReread { Unsupported, Found, Gone };
@@ -251,12 +275,28 @@ protected:
     Field *addAggregate(const QString &name, FieldType type);
 
 private:
-    struct Rec {
+    // Calculated and lookup values of a record, made the first time they are read.
+    struct Calc {
         Row values;
-        Row calc;
-        bool calcValid = false;
-        quint64 calcGen = 0;   // calc values hold while this equals the dataset's m_calcGen
+        quint64 gen = 0;   // they hold while this equals m_calcGen (0: to compute again)
+    };
+    struct Rec {
+        QVariant *values = nullptr;   // m_width slots: in a block of the store, or the edit buffer's own
         quint64 id = 0;
+        std::unique_ptr<Calc> calc;
+        void invalidateCalc() { if (calc) calc->gen = 0; }
+    };
+    // The edit/insert buffer keeps its values apart from the store.
+    struct BufRec : Rec {
+        Row own;
+    };
+    // Held records, allocated by blocks that grow with the result: a record and its values sit
+    // next to the previous record's.
+    struct RecBlock {
+        std::unique_ptr<Rec[]> recs;
+        std::unique_ptr<QVariant[]> values;
+        int capacity = 0;
+        int used = 0;
     };
 
     void doOpen(bool events);
@@ -264,7 +304,16 @@ private:
     void rereadRecord(const QList<int> &columns);
     void bindFields(const QList<FieldDef> &defs);
     Rec *newRec(Row values);
-    void trimFixedChars(Row &values) const;
+    QVariant *freeSlots();
+    Rec *commitSlots();
+    void clearRecs();
+    // Fetches one batch into the store; returns whether more rows may follow.
+    bool fetchBatch(int max);
+    std::unique_ptr<BufRec> makeBuf(const Rec *from) const;
+    Row rowOf(const Rec *r) const { return r ? Row(r->values, r->values + m_width) : Row(); }
+    QVariant valueAt(const Rec *r, int i) const { return i >= 0 && i < m_width ? r->values[i] : QVariant(); }
+    void setRow(Rec *r, const Row &values) const;
+    void trimFixedChars(QVariant *values) const;
     void rebuildView(bool keepCurrent = true);
     bool acceptRec(Rec *r);
     bool matchesMaster(const Rec *r) const;
@@ -301,7 +350,9 @@ private:
 
     QList<FieldDef> m_defs;
     std::vector<std::unique_ptr<Field>> m_fields;
-    std::vector<std::unique_ptr<Rec>> m_recs;     // held rows, provider order
+    int m_width = 0;                              // data fields per record
+    std::vector<RecBlock> m_blocks;               // storage of the held records
+    std::vector<Rec *> m_recs;                    // held rows, provider order
     QVector<Rec *> m_view;                        // visible rows in order
     int m_pos = -1;                               // index in m_view
     bool m_bof = true, m_eof = true;
@@ -312,7 +363,7 @@ private:
     mutable quint64 m_calcGen = 1;
 
     DataSetState m_state = DataSetState::Inactive;
-    std::unique_ptr<Rec> m_buf;                   // edit/insert buffer
+    std::unique_ptr<BufRec> m_buf;                // edit/insert buffer
     Rec *m_editing = nullptr;                     // record being edited (Edit)
     Rec *m_insertPlaceholder = nullptr;           // placeholder in m_view while inserting
     bool m_modified = false;

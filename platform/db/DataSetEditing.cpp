@@ -33,7 +33,7 @@ void DataSet::checkRequired()
 {
     for (const auto &f : m_fields) {
         if (f->kind() == FieldKind::Data && f->required() && !f->readOnly()
-            && m_buf->values.value(f->dataIndex()).isNull()) {
+            && valueAt(m_buf.get(), f->dataIndex()).isNull()) {
             emit focusRequested(f.get());
             throw DataSetError(Textos::texto("RSE_BD_CAMPO_OBLIGATORIO", {f->displayLabel()}));
         }
@@ -66,9 +66,7 @@ void DataSet::beginInsertAppend(bool append)
     fire(beforeScroll);
     if (append)
         fetchAll();
-    m_buf = std::make_unique<Rec>();
-    m_buf->values = Row(m_defs.size());
-    m_buf->calcValid = false;
+    m_buf = makeBuf(nullptr);
     m_editing = nullptr;
     int at = append || m_pos < 0 ? int(m_view.size()) : m_pos;
     m_view.insert(at, m_buf.get());
@@ -131,7 +129,7 @@ void DataSet::edit()
     if (!cur)
         throw DataSetError(Textos::texto("RSE_BD_SIN_REGISTRO_ACTUAL"));
     m_editing = cur;
-    m_buf = std::make_unique<Rec>(*cur);
+    m_buf = makeBuf(cur);
     m_modified = false;
     setState(DataSetState::Edit);
     emitRecord(nullptr);
@@ -151,11 +149,11 @@ void DataSet::post()
     Row row;
     runWrite([&] {
         checkRequired();
-        row = m_buf->values;
+        row = m_buf->own;
         if (inserting)
             providerInsert(row);
         else
-            providerUpdate(row, m_editing->values);
+            providerUpdate(row, rowOf(m_editing));
     }, onPostError);
     Rec *rec;
     int at;   // view index of the posted record
@@ -167,13 +165,13 @@ void DataSet::post()
         if (!appended && at >= 0 && m_view.size() > 1) {
             Rec *neighbour = at > 0 ? m_view[at - 1] : m_view[1];
             const bool after = at > 0;
-            std::unique_ptr<Rec> tmp = std::move(m_recs.back());
+            Rec *tmp = m_recs.back();
             m_recs.pop_back();
-            auto it = std::find_if(m_recs.begin(), m_recs.end(), [&](const auto &p) { return p.get() == neighbour; });
+            auto it = std::find(m_recs.begin(), m_recs.end(), neighbour);
             if (it == m_recs.end())
-                m_recs.push_back(std::move(tmp));
+                m_recs.push_back(tmp);
             else
-                m_recs.insert(after ? it + 1 : it, std::move(tmp));
+                m_recs.insert(after ? it + 1 : it, tmp);
         }
         if (at >= 0) {
             m_view[at] = rec;
@@ -185,16 +183,8 @@ void DataSet::post()
     } else {
         rec = m_editing;
         at = viewIndexOf(rec);
-        for (int i = 0; i < m_defs.size() && i < row.size(); ++i)
-            if (m_defs[i].type == FieldType::FixedChar && row[i].metaType().id() == QMetaType::QString) {
-                QString s = row[i].toString();
-                while (s.endsWith(QLatin1Char(' ')))
-                    s.chop(1);
-                row[i] = s;
-            }
-        rec->values = row;
-        rec->values.resize(m_defs.size());
-        rec->calcValid = false;
+        setRow(rec, row);
+        rec->invalidateCalc();
     }
     m_buf.reset();
     m_editing = nullptr;
@@ -256,15 +246,18 @@ void DataSet::deleteRecord()
     Rec *cur = currentRec();
     fire(beforeDelete);
     fire(beforeScroll);
-    runWrite([&] { providerDelete(cur->values); }, onDeleteError);
+    runWrite([&] { providerDelete(rowOf(cur)); }, onDeleteError);
     const int at = viewIndexOf(cur);
     if (at >= 0)
         m_view.remove(at);
     for (auto it = m_recs.begin(); it != m_recs.end(); ++it)
-        if (it->get() == cur) {
+        if (*it == cur) {
             m_recs.erase(it);
             break;
         }
+    // Its place in the store stays unused until the rows are let go; its values go now.
+    std::fill(cur->values, cur->values + m_width, QVariant());
+    cur->calc.reset();
     m_buf.reset();
     m_editing = nullptr;
     m_modified = false;

@@ -22,15 +22,18 @@ bool DataSet::lessThan(const std::vector<ResolvedKey> &keys, const Rec *a, const
     for (const ResolvedKey &k : keys) {
         const Field *f = k.field;
         const int i = f->dataIndex();
-        const Row *ra = &a->values, *rb = &b->values;
-        if (f->kind() != FieldKind::Data) {
+        const QVariant *px, *py;
+        if (f->kind() == FieldKind::Data) {
+            px = i < m_width ? &a->values[i] : &none;
+            py = i < m_width ? &b->values[i] : &none;
+        } else {
             ensureCalc(const_cast<Rec *>(a));
             ensureCalc(const_cast<Rec *>(b));
-            ra = &a->calc;
-            rb = &b->calc;
+            px = a->calc && i < a->calc->values.size() ? &a->calc->values.at(i) : &none;
+            py = b->calc && i < b->calc->values.size() ? &b->calc->values.at(i) : &none;
         }
-        const QVariant &x = i < ra->size() ? ra->at(i) : none;
-        const QVariant &y = i < rb->size() ? rb->at(i) : none;
+        const QVariant &x = *px;
+        const QVariant &y = *py;
         int c = compareForOrder(x, y, k.caseInsensitive);
         if (k.descending)
             c = -c;
@@ -132,9 +135,9 @@ void DataSet::setOrderKeys(const QList<OrderKey> &keys)
         // Back to provider order.
         prepareLink();
         m_view.clear();
-        for (auto &r : m_recs)
-            if (acceptRec(r.get()))
-                m_view.push_back(r.get());
+        for (Rec *r : m_recs)
+            if (acceptRec(r))
+                m_view.push_back(r);
         m_pos = cur ? int(m_view.indexOf(cur)) : (m_view.isEmpty() ? -1 : 0);
     } else {
         rebuildView(true);

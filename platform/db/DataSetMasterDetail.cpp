@@ -50,7 +50,7 @@ bool DataSet::matchesMaster(const Rec *r) const
     if (m_linkNone)
         return false;
     for (const LinkKey &k : m_link) {
-        const QVariant &a = r->values.at(k.dataIndex);
+        const QVariant &a = r->values[k.dataIndex];
         if (a.isNull() || compareForOrder(a, k.value, false) != 0)
             return false;
     }

@@ -161,10 +161,10 @@ bool DataSet::recMatches(Rec *r, const QList<int> &fields, const QVariantList &v
         const Field *f = m_fields[size_t(fields[i])].get();
         QVariant v;
         if (f->kind() == FieldKind::Data) {
-            v = r->values.value(f->dataIndex());
+            v = valueAt(r, f->dataIndex());
         } else {
             ensureCalc(r);
-            v = r->calc.value(f->dataIndex());
+            v = r->calc ? r->calc->values.value(f->dataIndex()) : QVariant();
         }
         const QVariant key = values.value(i);
         if (key.isNull() || v.isNull()) {
@@ -232,7 +232,7 @@ QVariantList DataSet::keyOf(const Rec *r) const
     QVariantList out;
     for (int i = 0; i < m_defs.size(); ++i)
         if (m_defs[i].inPrimaryKey)
-            out << r->values.value(i);
+            out << valueAt(r, i);
     return out;
 }
 

@@ -2,7 +2,6 @@
 #include "platform/text/Textos.h"
 
 #include "platform/db/Connection.h"
-#include "platform/db/DataSetSupport.h"
 #include "platform/db/DbError.h"
 #include "platform/db/FbTableWriter.h"
 #include "platform/db/Statement.h"
@@ -85,7 +84,7 @@ void Query::prepareAndBind()
     }
 }
 
-void Query::providerOpen(QList<FieldDef> &defs, QList<Row> &rows)
+void Query::providerOpen(QList<FieldDef> &defs, QList<Row> &)
 {
     prepareAndBind();
     if (!m_statement->isSelect())
@@ -94,15 +93,12 @@ void Query::providerOpen(QList<FieldDef> &defs, QList<Row> &rows)
     defs = m_statement->fields();
     if (!m_updateTable.isEmpty())
         writer().bind(defs);
-    m_statement->fetchRows(rows, datasetdetail::kFetchBatch);
+    // Rows come through providerFetchInto, straight into the held storage.
 }
 
-bool Query::providerFetchMore(QList<Row> &rows, int max)
+bool Query::providerFetchInto(RowSink &sink, int max)
 {
-    if (!m_statement->cursorOpen())
-        return false;
-    m_statement->fetchRows(rows, max);
-    return m_statement->cursorOpen();
+    return fetchInto(*m_statement, sink, max);
 }
 
 int Query::execSql()

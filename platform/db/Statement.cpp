@@ -869,6 +869,24 @@ bool Statement::fetch(Row &row)
     }
     if (!d->cursor)
         return false;
+    // A row read before keeps its storage; its values are replaced.
+    const int n = int(d->p->outCols.size());
+    if (row.size() != n || !row.isDetached())
+        row = Row(n);
+    return fetchInto(row.data(), n);
+}
+
+bool Statement::fetchInto(QVariant *cells, int width)
+{
+    if (!m_pending.isEmpty()) {
+        Row row = m_pending.takeFirst();
+        const int n = std::min(int(row.size()), width);
+        std::move(row.begin(), row.begin() + n, cells);
+        std::fill(cells + n, cells + width, QVariant());
+        return true;
+    }
+    if (!d->cursor)
+        return false;
     FbStatus &st = d->st;
     try {
         if (d->cursor->fetchNext(&st, d->p->outBuf.data()) != IStatus::RESULT_OK) {
@@ -876,7 +894,7 @@ bool Statement::fetch(Row &row)
             closeCursor(true);
             return false;
         }
-        decodeRow(row);
+        decodeInto(cells, width);
         return true;
     } catch (const FbException &e) {
         DbError err = m_connection->engineError(e);
@@ -926,21 +944,15 @@ int Statement::fetchRows(QList<Row> &rows, int max)
     return added;
 }
 
-void Statement::decodeRow(Row &row)
+void Statement::decodeInto(QVariant *cells, int width)
 {
-    // Values are written into the row's slots: no growth and no temporary per value.
     const QList<Column> &cols = d->p->outCols;
-    const int n = int(cols.size());
-    if (row.size() == n && row.isDetached())
-        row.fill(QVariant());   // a row read before: its values go, its storage stays
-    else
-        row = Row(n);
-    QVariant *out = row.data();
+    const int n = std::min(int(cols.size()), width);
     IAttachment *att = m_connection->attachment();
     const unsigned char *buf = d->p->outBuf.data();
-    // Each slot is a null QVariant, which holds nothing to release: the value is built over it.
     for (int i = 0; i < n; ++i)
-        new (out + i) QVariant(decode(cols[i], buf, d->st, att, d->cursorTra));
+        cells[i] = decode(cols[i], buf, d->st, att, d->cursorTra);
+    std::fill(cells + n, cells + width, QVariant());
 }
 
 void Statement::drainCursor()
@@ -952,8 +964,8 @@ void Statement::drainCursor()
     FbStatus &st = d->st;
     try {
         while (d->cursor->fetchNext(&st, d->p->outBuf.data()) == IStatus::RESULT_OK) {
-            Row row;
-            decodeRow(row);
+            Row row(int(d->p->outCols.size()));
+            decodeInto(row.data(), int(row.size()));
             rest.append(std::move(row));
         }
     } catch (const FbException &) {

@@ -70,6 +70,9 @@ public:
 
     const QList<FieldDef> &fields() const { return m_fields; }
     bool fetch(Row &row);
+    // The next row written into `width` slots (extra columns dropped, missing ones null), so a
+    // caller that holds rows keeps them where it wants; false at the end.
+    bool fetchInto(QVariant *cells, int width);
     // Appends up to max rows (all when max < 0); returns how many were added.
     int fetchRows(QList<Row> &rows, int max);
     // Every row of one SELECT, its values bound by position, run in `transaction` (null: the
@@ -92,7 +95,7 @@ private:
     struct Impl;
     void closeCursor(bool commitOwn);
     void drainCursor();
-    void decodeRow(Row &row);
+    void decodeInto(QVariant *cells, int width);
     void checkPrepared() const;
 
     Connection *m_connection;

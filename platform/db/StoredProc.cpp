@@ -2,7 +2,6 @@
 #include "platform/text/Textos.h"
 
 #include "platform/db/Connection.h"
-#include "platform/db/DataSetSupport.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
 #include "platform/db/StatementCache.h"
@@ -99,7 +98,7 @@ void StoredProc::execProc()
         m_values.insert(m_outputs[i].name, out[i]);
 }
 
-void StoredProc::providerOpen(QList<FieldDef> &defs, QList<Row> &rows)
+void StoredProc::providerOpen(QList<FieldDef> &defs, QList<Row> &)
 {
     prepare();
     if (!m_select) {
@@ -116,15 +115,12 @@ void StoredProc::providerOpen(QList<FieldDef> &defs, QList<Row> &rows)
     defs = m_select->fields();
     for (FieldDef &d : defs)
         d.readOnly = true;
-    m_select->fetchRows(rows, datasetdetail::kFetchBatch);
+    // Rows come through providerFetchInto, straight into the held storage.
 }
 
-bool StoredProc::providerFetchMore(QList<Row> &rows, int max)
+bool StoredProc::providerFetchInto(RowSink &sink, int max)
 {
-    if (!m_select || !m_select->cursorOpen())
-        return false;
-    m_select->fetchRows(rows, max);
-    return m_select->cursorOpen();
+    return m_select && fetchInto(*m_select, sink, max);
 }
 
 void StoredProc::providerClose()

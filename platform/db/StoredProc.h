@@ -40,7 +40,8 @@ public:
 
 protected:
     void providerOpen(QList<FieldDef> &defs, QList<Row> &rows) override;
-    bool providerFetchMore(QList<Row> &rows, int max) override;
+    bool providerFetchInto(RowSink &sink, int max) override;
+    bool providerStreamsRows() const override { return true; }
     void providerClose() override;
 
 private:

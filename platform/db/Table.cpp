@@ -2,7 +2,6 @@
 #include "platform/text/Textos.h"
 
 #include "platform/db/Connection.h"
-#include "platform/db/DataSetSupport.h"
 #include "platform/db/DbError.h"
 #include "platform/db/FbTableWriter.h"
 #include "platform/db/Statement.h"
@@ -191,7 +190,7 @@ void Table::openCursor()
     m_cursor->execute();
 }
 
-void Table::providerOpen(QList<FieldDef> &defs, QList<Row> &rows)
+void Table::providerOpen(QList<FieldDef> &defs, QList<Row> &)
 {
     if (m_tableName.isEmpty())
         throw DataSetError(Textos::texto("RSE_BD_SIN_TABLA"));
@@ -199,15 +198,12 @@ void Table::providerOpen(QList<FieldDef> &defs, QList<Row> &rows)
     defs = m_cursor->fields();
     m_writer->bind(defs);
     m_rereadPlanned = false;
-    m_cursor->fetchRows(rows, datasetdetail::kFetchBatch);
+    // Rows come through providerFetchInto, straight into the held storage.
 }
 
-bool Table::providerFetchMore(QList<Row> &rows, int max)
+bool Table::providerFetchInto(RowSink &sink, int max)
 {
-    if (!m_cursor || !m_cursor->cursorOpen())
-        return false;
-    m_cursor->fetchRows(rows, max);
-    return m_cursor->cursorOpen();
+    return m_cursor && fetchInto(*m_cursor, sink, max);
 }
 
 void Table::providerInsert(Row &row)

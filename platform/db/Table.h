@@ -55,7 +55,8 @@ public:
 
 protected:
     void providerOpen(QList<FieldDef> &defs, QList<Row> &rows) override;
-    bool providerFetchMore(QList<Row> &rows, int max) override;
+    bool providerFetchInto(RowSink &sink, int max) override;
+    bool providerStreamsRows() const override { return true; }
     void providerInsert(Row &row) override;
     void providerUpdate(Row &row, const Row &original) override;
     void providerDelete(const Row &original) override;

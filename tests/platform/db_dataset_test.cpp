@@ -80,6 +80,21 @@ protected:
         t.open();
         return t.locate(QStringLiteral("CODIGO"), codigo);
     }
+    // Customers 100-1399, "Cliente N" with a balance of N / 2: a result of several batches.
+    void anadeClientes()
+    {
+        Transaction fill(db);
+        fill.start();
+        Statement ins(db, &fill);
+        ins.prepare(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, NOMBRE, SALDO) VALUES (?, ?, ?)"));
+        for (int i = 100; i < 1400; ++i) {
+            ins.setParam(0, i);
+            ins.setParam(1, QStringLiteral("Cliente %1").arg(i));
+            ins.setParam(2, i * 0.5);
+            ins.execute();
+        }
+        fill.commit();
+    }
     QString file;
     Connection db;
 };
@@ -472,18 +487,7 @@ TEST_F(DbDataSetTest, QueryDetailTakesParamsFromTheMaster)
 
 TEST_F(DbDataSetTest, LargeResultsComeInBatchesAndSurviveCommit)
 {
-    {
-        Transaction fill(db);
-        fill.start();
-        Statement ins(db, &fill);
-        ins.prepare(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, NOMBRE) VALUES (?, ?)"));
-        for (int i = 100; i < 1400; ++i) {
-            ins.setParam(0, i);
-            ins.setParam(1, QStringLiteral("Cliente %1").arg(i));
-            ins.execute();
-        }
-        fill.commit();
-    }
+    anadeClientes();
     Transaction &tx = db.defaultTransaction();
     tx.start();
     Query q(db);
@@ -512,6 +516,65 @@ TEST_F(DbDataSetTest, LargeResultsComeInBatchesAndSurviveCommit)
     for (t.first(); !t.eof(); t.next())
         ++n;
     EXPECT_EQ(n, 1303);
+}
+
+// Rows fetched over several batches are held where the edits, calculated values, bookmarks,
+// order and refresh find them: an edit, a delete and an insert far from the first batch reach
+// the rows they changed, CHAR values come trimmed in every batch.
+TEST_F(DbDataSetTest, EditsAcrossTheBatchesOfALargeResultReachTheirRows)
+{
+    anadeClientes();
+    Transaction &tx = db.defaultTransaction();
+    tx.start();
+    Query q(db);
+    q.setSqlText(QStringLiteral("SELECT CODIGO, NOMBRE, SALDO, CAST(NOMBRE AS CHAR(20)) AS ETIQUETA FROM TCLIENTE ORDER BY CODIGO"));
+    q.setUpdateTable(QStringLiteral("TCLIENTE"));
+    q.addCalculatedField(QStringLiteral("DOBLE"), FieldType::Integer);
+    q.onCalcFields = [](DataSet &d) { d[QStringLiteral("DOBLE")].setAsInteger(d[QStringLiteral("CODIGO")].asInteger() * 2); };
+    q.open();
+    EXPECT_EQ(q[QStringLiteral("ETIQUETA")].asString(), QStringLiteral("Ana"));
+
+    ASSERT_TRUE(q.locate(QStringLiteral("CODIGO"), 1200));
+    EXPECT_EQ(q[QStringLiteral("ETIQUETA")].asString(), QStringLiteral("Cliente 1200"));
+    EXPECT_EQ(q[QStringLiteral("DOBLE")].asInteger(), 2400);
+    q.edit();
+    q[QStringLiteral("NOMBRE")].setAsString(QStringLiteral("Cambiado"));
+    q.post();
+    ASSERT_TRUE(q.locate(QStringLiteral("CODIGO"), 700));
+    const Bookmark marca = q.bookmark();
+    ASSERT_TRUE(q.locate(QStringLiteral("CODIGO"), 701));
+    q.deleteRecord();
+    ASSERT_TRUE(q.locate(QStringLiteral("CODIGO"), 150));
+    q.insert();
+    q[QStringLiteral("CODIGO")].setAsInteger(5000);
+    q[QStringLiteral("NOMBRE")].setAsString(QStringLiteral("Nuevo"));
+    q.post();
+    EXPECT_EQ(q[QStringLiteral("DOBLE")].asInteger(), 10000);
+
+    q.gotoBookmark(marca);
+    EXPECT_EQ(q[QStringLiteral("CODIGO")].asInteger(), 700);
+    EXPECT_EQ(q[QStringLiteral("SALDO")].asFloat(), 350.0);
+    EXPECT_EQ(q.recordCount(), 1303);
+    QList<int> codigos;
+    for (q.first(); !q.eof(); q.next()) {
+        codigos << q[QStringLiteral("CODIGO")].asInteger();
+        ASSERT_EQ(q[QStringLiteral("DOBLE")].asInteger(), codigos.last() * 2);
+    }
+    EXPECT_EQ(codigos.indexOf(5000), codigos.indexOf(150) - 1) << "the insert stays where it was made, before 150";
+    EXPECT_FALSE(codigos.contains(701));
+    ASSERT_TRUE(q.locate(QStringLiteral("CODIGO"), 1200));
+    EXPECT_EQ(q[QStringLiteral("NOMBRE")].asString(), QStringLiteral("Cambiado"));
+
+    q.setIndexFieldNames(QStringLiteral("NOMBRE"));
+    q.first();
+    EXPECT_EQ(q[QStringLiteral("NOMBRE")].asString(), QStringLiteral("Ana"));
+    ASSERT_TRUE(q.locate(QStringLiteral("CODIGO"), 5000));
+    q.refresh();
+    EXPECT_EQ(q[QStringLiteral("CODIGO")].asInteger(), 5000) << "a refresh keeps the record";
+    EXPECT_EQ(q.recordCount(), 1303);
+    tx.commit();
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT NOMBRE FROM TCLIENTE WHERE CODIGO = 1200")).toString(), QStringLiteral("Cambiado"));
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TCLIENTE WHERE CODIGO IN (701, 5000)")).toInt(), 1);
 }
 
 // A table held to one key reads only that key's row: opened on none, moved by an exact locate or
