@@ -351,6 +351,16 @@ QStringList TSQLBrowse::lineas() const
     return r;
 }
 
+QStringList TSQLBrowse::sinOrden(const QStringList &lineas)
+{
+    const Anclas a = buscaAnclas(lineas);
+    if (a.orderBy < 0)
+        return lineas;
+    QStringList r = lineas.mid(0, a.orderBy + 1);
+    r.last().truncate(a.orderByColumna);
+    return r;
+}
+
 QVariantMap TSQLBrowse::parametros() const
 {
     QVariantMap p;

@@ -64,6 +64,9 @@ public:
     QVariantMap parametros() const;
     // Index in lineas() of a filter's line; -1 when it is off.
     int lineaDe(Hueco h) const;
+    // The statement without its outer ORDER BY (from that clause to the end): the same rows, for
+    // asking whether one of them is there.
+    static QStringList sinOrden(const QStringList &lineas);
 
     // LIKE pattern of a typed text with "\" as escape character.
     static QString escapaLike(const QString &texto);

@@ -286,20 +286,11 @@ void TTFRBrowseQuery::Reabrir()
     } habilita{QDatos};
     QDatos->close();
     QDatos->setSql(m_modelo.lineas());
-    QDatos->clearParams();
-    const QVariantMap p = m_modelo.parametros();
-    for (auto it = p.begin(); it != p.end(); ++it)
-        QDatos->setParam(it.key(), it.value());
-    if (TFiltroMasterDetail *md = FiltroMasterDetail ? FiltroMasterDetail->Aplicado() : nullptr) {
-        QVariant v;
-        if (md->TablaMaster && md->TablaMaster->active() && md->TablaMaster->rowCount() > 0)
-            v = md->TablaMaster->fieldValue(md->CampoMaster);
-        QDatos->setParam(md->CampoMaster, v);
-    }
+    ponParametros(*QDatos);
     QDatos->open();
     if (!LastCode.isNull() && QDatos->findField(QStringLiteral("CODIGO"))) {
         try {
-            QDatos->locate(QStringLiteral("CODIGO"), LastCode);
+            vuelveAlCodigo(LastCode);
         } catch (...) {
         }
     }
@@ -312,6 +303,69 @@ void TTFRBrowseQuery::Reabrir()
     llenaListas();
     if (indiceFiltro >= 0 && indiceFiltro < CBFiltroRS->count())
         CBFiltroRS->setCurrentIndex(indiceFiltro);
+}
+
+void TTFRBrowseQuery::ponParametros(Query &q) const
+{
+    q.clearParams();
+    const QVariantMap p = m_modelo.parametros();
+    for (auto it = p.begin(); it != p.end(); ++it)
+        q.setParam(it.key(), it.value());
+    if (TFiltroMasterDetail *md = FiltroMasterDetail ? FiltroMasterDetail->Aplicado() : nullptr) {
+        QVariant v;
+        if (md->TablaMaster && md->TablaMaster->active() && md->TablaMaster->rowCount() > 0)
+            v = md->TablaMaster->fieldValue(md->CampoMaster);
+        q.setParam(md->CampoMaster, v);
+    }
+}
+
+void TTFRBrowseQuery::vuelveAlCodigo(const QVariant &codigo)
+{
+    // A record the new filter leaves out must not cost reading the whole list to learn it.
+    Field *c = QDatos->fieldByName(QStringLiteral("CODIGO"));
+    const int leidas = QDatos->rowCount();
+    for (int i = 0; i < leidas; ++i) {
+        bool igual = false;
+        QDatos->withRow(i, [&] { igual = QVariant::compare(c->value(), codigo) == QPartialOrdering::Equivalent; });
+        if (igual) {
+            QDatos->setRecNo(i + 1);
+            return;
+        }
+    }
+    if (QDatos->canFetchMore() && listaContiene(codigo))
+        QDatos->locate(QStringLiteral("CODIGO"), codigo);
+}
+
+bool TTFRBrowseQuery::listaContiene(const QVariant &codigo)
+{
+    const Field *c = QDatos->fieldByName(QStringLiteral("CODIGO"));
+    if (c->kind() != FieldKind::Data)
+        return true;
+    // The list's own statement as a derived table, its columns renamed by position (a list may
+    // repeat a column name), so the engine takes the code's condition into it and finds the row
+    // by its key.
+    QStringList columnas;
+    for (int i = 0; i < QDatos->fieldCount(); ++i)
+        if (QDatos->field(i)->kind() == FieldKind::Data)
+            columnas << QStringLiteral("C%1").arg(QDatos->field(i)->dataIndex());
+    if (!m_busca)
+        m_busca = new Query(QDatos->connection(), this);
+    m_busca->setTransaction(QDatos->transaction());
+    m_busca->setSql(QStringList{QStringLiteral("SELECT FIRST 1 1 FROM (")} + TSQLBrowse::sinOrden(QDatos->sql())
+                    + QStringList{QStringLiteral(") QV_LISTA (%1) WHERE QV_LISTA.C%2 = :QV_CODIGO").arg(columnas.join(QLatin1Char(',')))
+                                      .arg(c->dataIndex())});
+    ponParametros(*m_busca);
+    m_busca->setParam(QStringLiteral("QV_CODIGO"), codigo);
+    try {
+        m_busca->open();
+    } catch (const std::exception &) {
+        // A statement that cannot be a derived table (a common table expression): the list is
+        // searched as it comes.
+        return true;
+    }
+    const bool hay = !m_busca->isEmpty();
+    m_busca->close();
+    return hay;
 }
 
 void TTFRBrowseQuery::cambia(const std::function<void()> &f)

@@ -92,11 +92,18 @@ private:
     // Runs a change of the model; when the database refuses the new SQL the model goes back.
     void cambia(const std::function<void()> &f);
     void llenaListas();
+    // Parameters of the model's SQL and of the master-detail filter, as the list runs them.
+    void ponParametros(Query &q) const;
+    // Back on the record of `codigo` after a reopen: among the rows already read, or, when it is
+    // further on, only once a lookup by that code says the list holds it.
+    void vuelveAlCodigo(const QVariant &codigo);
+    bool listaContiene(const QVariant &codigo);
     QList<Field *> camposFecha() const;
     QList<Field *> camposNumericos() const;
 
     TSQLBrowse m_modelo;
     Query *m_origen;
+    Query *m_busca = nullptr;   // whether the list holds a code, made on first use
     QVariant LastCode;
     QString GridSelectedField;
     bool activando = false;

@@ -82,6 +82,35 @@ TEST_F(FacturacionPsqlTest, RunGroupsByCustomerSeriesPaymentAndCurrencyAndNumber
     EXPECT_EQ(recibo[8].toInt(), 1);                           // reaches a remittance
 }
 
+// A run totals each invoice once, after its notes are on it; within the same transaction the
+// invoice still follows every later change of its notes, typed by hand.
+TEST_F(FacturacionPsqlTest, InvoicesOfARunStillFollowTheirNotesAfterwards)
+{
+    db.executeSql(QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_FORMAPAGO, C_DIVISA, SELECCION) "
+                                 "VALUES (8, 'A', 10, 1, 'EURO', 0)"));
+    db.executeSql(QStringLiteral("INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, CANTIDAD, PRECIO, C_IVA) "
+                                 "VALUES (80, 8, 'CAM', 1, 1, 1, 10, 1)"));
+    db.defaultTransaction().start();
+    marcar({1, 2});
+    ejecuta(QStringLiteral("PFACTURAR('2026-12-10')"));
+    const QVariant factura = facturaDe(1);
+    const auto bruto = [&] { return cabecera(factura)[3].toDouble(); };
+    struct {
+        const char *cambio;
+        double bruto;
+    } casos[] = {
+        {"UPDATE TDETALLEALBARAN SET CANTIDAD = 2 WHERE CODIGO = 10", 31.5},   // a line of an invoiced note
+        {"UPDATE TALBARAN SET C_FACTURA = ? WHERE CODIGO = 8", 41.5},           // a note attached
+        {"UPDATE TALBARAN SET C_FACTURA = NULL WHERE CODIGO = 2", 31.0},        // a note taken away
+    };
+    for (const auto &c : casos) {
+        const QString cambio = QString::fromLatin1(c.cambio);
+        db.executeSql(cambio, cambio.contains(u'?') ? QVariantList{factura} : QVariantList{});
+        EXPECT_DOUBLE_EQ(bruto(), c.bruto) << c.cambio;
+    }
+    db.defaultTransaction().rollback();
+}
+
 TEST_F(FacturacionPsqlTest, MarksOnInvoicedOrEmptyNotesAreDroppedAndNotCounted)
 {
     marcar({6});

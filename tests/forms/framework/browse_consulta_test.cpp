@@ -4,15 +4,19 @@
 
 #include "forms/framework/TTFRBrowseQuery.h"
 #include "platform/db/Query.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QToolButton>
 
 namespace {
@@ -110,6 +114,39 @@ TEST_F(BrowseConsulta, ReopensOnTheSameRecord)
     b->Ordenar(b->QDatos->fieldByName("RAZONSOCIAL"));
     EXPECT_EQ(b->Panel[0]->text(), "A.RAZONSOCIAL DESC");
     EXPECT_EQ(codigos(), (QList<int>{805, 804}));
+}
+
+// More customers than the list reads at once: a reopen finds the record it showed further on when
+// the list still holds it, and otherwise stays on the first row without reading the list to its end.
+TEST_F(BrowseConsulta, ReopensOnTheSameRecordOnlyWhereTheListStillHoldsIt)
+{
+    {
+        Transaction tx(db());
+        tx.start();
+        Statement st(db(), &tx);
+        st.prepare("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL, CREDITOYCAUCION, BAJA) VALUES (?, ?, 0, 0)");
+        for (int c = 2000; c < 3200; ++c) {
+            st.setParam(0, c);
+            st.setParam(1, c % 2 ? "LEVANTE" : "NORTE");
+            st.execute();
+        }
+        tx.commit();
+    }
+    b->Releer();
+    ASSERT_TRUE(b->QDatos->locate("CODIGO", 3100));
+    b->Releer();
+    EXPECT_EQ(b->QDatos->fieldValue("CODIGO").toInt(), 3100);
+    campoFiltro("RAZONSOCIAL");
+    const auto tecleaFiltro = [&](const QString &texto) {
+        b->EFiltroRS->setText(texto);
+        QKeyEvent intro(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(b->EFiltroRS, &intro);
+    };
+    tecleaFiltro("norte");   // 3100 is the 551st of the northern ones
+    EXPECT_EQ(b->QDatos->fieldValue("CODIGO").toInt(), 3100);
+    tecleaFiltro("levante");
+    EXPECT_EQ(b->QDatos->fieldValue("CODIGO").toInt(), 2001);
+    EXPECT_TRUE(b->QDatos->canFetchMore());
 }
 
 TEST_F(BrowseConsulta, BooleanFilterRewritesItsLine)
