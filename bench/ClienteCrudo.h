@@ -9,6 +9,8 @@
 #include "platform/db/FbApi.h"
 #include "platform/db/Transaction.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -171,6 +173,35 @@ public:
         else
             pon(p, d);
     }
+    // A date and time to the second, as the engine keeps a timestamp.
+    void momento(unsigned i, const QDateTime &v)
+    {
+        const Campo &p = valor(i);
+        const QDate d = v.date();
+        const QTime h = v.time();
+        const ISC_DATE dia = FbApi::util()->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day()));
+        if (p.tipo == SQL_TYPE_DATE)
+            pon(p, dia);
+        else
+            pon(p, ISC_TIMESTAMP{dia, FbApi::util()->encodeTime(unsigned(h.hour()), unsigned(h.minute()), unsigned(h.second()), 0)});
+    }
+    // A blob parameter: the bytes written into a new blob of the statement's transaction, as the
+    // engine requires, and its id bound.
+    void blob(unsigned i, std::string_view v)
+    {
+        const Campo &p = valor(i);
+        api([&] {
+            FbStatus st;
+            ISC_QUAD id{};
+            Firebird::IBlob *b = m_t->conexion().attachment()->createBlob(&st, m_t->get(), &id, 0, nullptr);
+            for (size_t pos = 0; pos < v.size(); pos += 32768) {
+                const size_t n = std::min<size_t>(32768, v.size() - pos);
+                b->putSegment(&st, unsigned(n), v.data() + pos);
+            }
+            b->close(&st);
+            pon(p, id);
+        });
+    }
     void nulo(unsigned i) { *reinterpret_cast<short *>(&m_inBuf[m_pars.at(i).nulo]) = -1; }
     // Parameter i takes column c of another statement's current row.
     void comoColumna(unsigned i, const Sentencia &o, unsigned c)
@@ -287,6 +318,16 @@ public:
     {
         const Campo &k = m_cols.at(c);
         return k.tipo == SQL_TIMESTAMP ? saca<ISC_TIMESTAMP>(k).timestamp_date : saca<ISC_DATE>(k);
+    }
+    // A timestamp as one number that orders as the moments do (days, then ten-thousandths of a
+    // second); a date at its midnight.
+    long long instante(unsigned c) const
+    {
+        const Campo &k = m_cols.at(c);
+        if (k.tipo != SQL_TIMESTAMP)
+            return dia(c) * 864000000LL;
+        const ISC_TIMESTAMP ts = saca<ISC_TIMESTAMP>(k);
+        return ts.timestamp_date * 864000000LL + ts.timestamp_time;
     }
     unsigned columnas() const { return unsigned(m_cols.size()); }
     // What leeTodo read, so that the reads are not optimised away.

@@ -1,17 +1,20 @@
 // Purchase notes, quotes and order confirmation against the bare database work they stand for, on
 // an embedded fiscal-year database:
 //  - the replenishment price and F8's earlier prices over 100,000 purchase-note lines, each the
-//    way the note window reads it: at most 1.5x the same query prepared once and run raw;
+//    way the note window reads it: at most 1.5x the same query prepared once through the raw
+//    client API (bench/ClienteCrudo.h), its rows' columns read into plain values;
 //  - a weight from the scale's local socket to the posted note line (the scale's bare write; the
 //    program's listener, the message read and checked, the line edited and posted through the
 //    table the window edits):
 //    at most 1.5x a raw local-socket read of the same message, its number parsed, and the raw
 //    client API running the statement the post sends (the UPDATE of the changed column, checked
 //    against the old value, RETURNING the row), medians of 5;
-//  - splitting a 1,000-line confirmed order: at most 1.2x a bare script of its inserts.
+//  - splitting a 1,000-line confirmed order: at most 1.2x a bare script of its inserts through the
+//    raw client API.
 // (The 10,000-line confirmation file is the goods receipt's file reader: pedidos_bench measures it.)
 // Every run that writes works in a transaction it rolls back.
 #include "BenchSupport.h"
+#include "ClienteCrudo.h"
 #include "documents/notes/PesoBalanza.h"
 #include "documents/notes/PrecioReposicion.h"
 #include "documents/notes/TGestorBalanza.h"
@@ -128,20 +131,34 @@ void BM_PrecioReposicion(benchmark::State &state)
     }
 }
 
+// The floor: the same query through the raw client API, prepared once, in one transaction held as
+// the note window holds its own; each look-up binds the three values, reads the first row's four
+// columns into plain values and closes the cursor.
 void BM_PrecioReposicionCrudo(benchmark::State &state)
 {
-    Statement st(db());
-    st.prepare(PrecioReposicion::Sql(PrecioReposicion::AlbaranCompra));
-    Row r;
+    crudo::Transaccion tx(db());
+    const QByteArray sql = QString(PrecioReposicion::Sql(PrecioReposicion::AlbaranCompra))
+                               .replace(QStringLiteral(":ARTICULO"), QStringLiteral("?"))
+                               .replace(QStringLiteral(":PARTE"), QStringLiteral("?"))
+                               .replace(QStringLiteral(":FECHA"), QStringLiteral("?"))
+                               .toUtf8();
+    crudo::Sentencia st(tx, sql.constData());
     int i = 0;
     for (auto _ : state) {
         const Consulta c = consulta(i++);
-        st.setParam(QStringLiteral("ARTICULO"), c.articulo);
-        st.setParam(QStringLiteral("PARTE"), c.proveedor);
-        st.setParam(QStringLiteral("FECHA"), c.fecha);
-        st.execute();
-        benchmark::DoNotOptimize(st.fetch(r));
-        st.close();
+        const QByteArray articulo = c.articulo.trimmed().toUpper().toUtf8();
+        st.texto(0, {articulo.constData(), size_t(articulo.size())});
+        st.entero(1, c.proveedor);
+        st.momento(2, c.fecha);
+        st.abre();
+        if (st.siguiente()) {
+            benchmark::DoNotOptimize(st.entero(0));
+            benchmark::DoNotOptimize(st.dia(1));
+            benchmark::DoNotOptimize(st.real(2));
+            benchmark::DoNotOptimize(st.real(3));
+            while (st.siguiente()) {
+            }
+        }
     }
 }
 
@@ -151,23 +168,27 @@ const QString kUltimosPrecios = QStringLiteral(
     "where a.codigo = b.c_pedido and fechapedido <> :fecha and a.c_proveedor = :c_proveedor and b.c_articulo = :c_articulo "
     "order by fechapedido desc");
 
+// The floor of F8: the same query through the raw client API, prepared once, every row's columns
+// read into plain values.
 void BM_UltimosPreciosF8(benchmark::State &state)
 {
-    Statement st(db());
-    st.prepare(kUltimosPrecios);
-    Row r;
+    crudo::Transaccion tx(db());
+    const QByteArray sql = QString(kUltimosPrecios)
+                               .replace(QStringLiteral(":fecha"), QStringLiteral("?"))
+                               .replace(QStringLiteral(":c_proveedor"), QStringLiteral("?"))
+                               .replace(QStringLiteral(":c_articulo"), QStringLiteral("?"))
+                               .toUtf8();
+    crudo::Sentencia st(tx, sql.constData());
     int i = 0;
     for (auto _ : state) {
         const Consulta c = consulta(i++);
-        st.setParam(QStringLiteral("fecha"), c.fecha);
-        st.setParam(QStringLiteral("c_proveedor"), c.proveedor);
-        st.setParam(QStringLiteral("c_articulo"), c.articulo);
-        st.execute();
-        int n = 0;
-        while (st.fetch(r))
-            ++n;
-        benchmark::DoNotOptimize(n);
+        const QByteArray articulo = c.articulo.toUtf8();
+        st.momento(0, c.fecha);
+        st.entero(1, c.proveedor);
+        st.texto(2, {articulo.constData(), size_t(articulo.size())});
+        benchmark::DoNotOptimize(st.leeTodo());
     }
+    benchmark::DoNotOptimize(st.suma());
 }
 
 // F8 as the note window runs it: its query dataset closed, given the three values and reopened,
@@ -347,33 +368,34 @@ void BM_DividirPedido(benchmark::State &state)
     }
 }
 
-// The same rows written by a bare script: two headers, the confirmed and the remaining line of
-// each order line, the source closed.
+// The same rows written by a bare script through the raw client API: the source closed, two
+// headers, the confirmed and the remaining line of each order line, in a transaction rolled back.
 void BM_DividirScriptDesnudo(benchmark::State &state)
 {
-    Transaction &tx = db().defaultTransaction();
     for (auto _ : state) {
-        tx.start();
-        db().executeSql(QStringLiteral("UPDATE TPEDIDOCOMPRA SET FINALIZADO = 1 WHERE CODIGO = 1"));
-        for (auto [codigo, serie] : {std::pair{900001, "A"}, std::pair{900002, "R"}})
-            db().executeSql(QStringLiteral("INSERT INTO TPEDIDOCOMPRA (CODIGO, C_SERIE, C_PROVEEDOR, C_DIVISA, C_PEDIDOCONFIRMACION) "
-                                           "SELECT ?, ?, C_PROVEEDOR, C_DIVISA, CODIGO FROM TPEDIDOCOMPRA WHERE CODIGO = 1"),
-                            {codigo, QString::fromLatin1(serie)});
-        Statement a(db()), r(db());
-        a.prepare(QStringLiteral("INSERT INTO TDETALLEPEDIDOCOMPRA (CODIGO, C_PEDIDOCOMPRA, C_ARTICULO, DESCRIPCION, PRECIO, DESCUENTO, C_IVA, C_ALMACEN, CAJAS, C_COLOR, "
-                                 "TA, TB, TC, TD, TE, TF, TG, TH, TI, TJ, TK) SELECT ?, 900001, C_ARTICULO, DESCRIPCION, PRECIO, DESCUENTO, C_IVA, C_ALMACEN, CAJAS, C_COLOR, "
-                                 "TAR, TBR, TCR, TDR, TER, TFR, TGR, THR, TIR, TJR, TKR FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = ?"));
-        r.prepare(QStringLiteral("INSERT INTO TDETALLEPEDIDOCOMPRA (CODIGO, C_PEDIDOCOMPRA, C_ARTICULO, DESCRIPCION, PRECIO, DESCUENTO, C_IVA, C_ALMACEN, CAJAS, C_COLOR, "
-                                 "TA, TB, TC, TD, TE, TF, TG, TH, TI, TJ, TK) SELECT ?, 900002, C_ARTICULO, DESCRIPCION, PRECIO, DESCUENTO, C_IVA, C_ALMACEN, CAJAS, C_COLOR, "
-                                 "TA - TAR, TB - TBR, TC - TCR, TD - TDR, TE - TER, TF - TFR, TG - TGR, TH - THR, TI - TIR, TJ - TJR, TK - TKR "
-                                 "FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = ?"));
+        crudo::Transaccion tx(db());
+        tx.ejecuta("UPDATE TPEDIDOCOMPRA SET FINALIZADO = 1 WHERE CODIGO = 1");
+        crudo::Sentencia cab(tx, "INSERT INTO TPEDIDOCOMPRA (CODIGO, C_SERIE, C_PROVEEDOR, C_DIVISA, C_PEDIDOCONFIRMACION) "
+                                 "SELECT ?, ?, C_PROVEEDOR, C_DIVISA, CODIGO FROM TPEDIDOCOMPRA WHERE CODIGO = 1");
+        for (auto [codigo, serie] : {std::pair{900001, "A"}, std::pair{900002, "R"}}) {
+            cab.entero(0, codigo);
+            cab.texto(1, serie);
+            cab.ejecuta();
+        }
+        crudo::Sentencia a(tx, "INSERT INTO TDETALLEPEDIDOCOMPRA (CODIGO, C_PEDIDOCOMPRA, C_ARTICULO, DESCRIPCION, PRECIO, DESCUENTO, C_IVA, C_ALMACEN, CAJAS, C_COLOR, "
+                               "TA, TB, TC, TD, TE, TF, TG, TH, TI, TJ, TK) SELECT ?, 900001, C_ARTICULO, DESCRIPCION, PRECIO, DESCUENTO, C_IVA, C_ALMACEN, CAJAS, C_COLOR, "
+                               "TAR, TBR, TCR, TDR, TER, TFR, TGR, THR, TIR, TJR, TKR FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = ?");
+        crudo::Sentencia r(tx, "INSERT INTO TDETALLEPEDIDOCOMPRA (CODIGO, C_PEDIDOCOMPRA, C_ARTICULO, DESCRIPCION, PRECIO, DESCUENTO, C_IVA, C_ALMACEN, CAJAS, C_COLOR, "
+                               "TA, TB, TC, TD, TE, TF, TG, TH, TI, TJ, TK) SELECT ?, 900002, C_ARTICULO, DESCRIPCION, PRECIO, DESCUENTO, C_IVA, C_ALMACEN, CAJAS, C_COLOR, "
+                               "TA - TAR, TB - TBR, TC - TCR, TD - TDR, TE - TER, TF - TFR, TG - TGR, TH - THR, TI - TIR, TJ - TJR, TK - TKR "
+                               "FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = ?");
         for (int n = 1; n <= kLineasPedido; ++n) {
-            a.setParam(0, 900000 + 2 * n);
-            a.setParam(1, n);
-            a.execute();
-            r.setParam(0, 900001 + 2 * n);
-            r.setParam(1, n);
-            r.execute();
+            a.entero(0, 900000 + 2 * n);
+            a.entero(1, n);
+            a.ejecuta();
+            r.entero(0, 900001 + 2 * n);
+            r.entero(1, n);
+            r.ejecuta();
         }
         tx.rollback();
     }

@@ -1,17 +1,18 @@
 // Accepting a 10-line customer invoice of a TicketBAI series as the invoice form's OK does it (the
 // number with the series row locked, the receipts, the record read, built, signed and stored with
-// the chain head moved, then the commit) against the bare minimum: signing a finished record of
-// the same size and the four UPDATE statements (number, counter, record, head). Target: at most
-// 2x the bare minimum.
+// the chain head moved, then the commit and the record's file) against the same work done through
+// the raw client API and the bare signer: the series counter moved and read back, the invoice's
+// number set, its payment read and its receipts created where the payment asks for them, then
+// bench/RegistroEnBruto.h (its lines read, the head read with its lock, that invoice's own record
+// built and signed, row and head updated), the commit and the file. Target: at most 2x the floor.
 //
 //   build/bench/factura_tbai_bench          (QV_SOURCE_DIR: source tree, for the test certificate)
 #include "BenchSupport.h"
+#include "ClienteCrudo.h"
+#include "RegistroEnBruto.h"
 #include "documents/invoices/TServicioFactura.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
-#include "platform/db/TransactionGuard.h"
-#include "platform/sign/Pkcs12Credential.h"
-#include "platform/sign/XadesSigner.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -90,44 +91,49 @@ void BM_AceptarFacturaTicketBAI(benchmark::State &state)
     state.SetLabel("numero, recibos, registro firmado, cabeza, commit, fichero");
 }
 
+// The floor: the same invoice accepted through the raw client API and the bare signer.
 void BM_FirmaYUpdatesEnBruto(benchmark::State &state)
 {
-    TTicketBAI t;
-    t.facturaActual.EmisorNIF = QStringLiteral("B12345674");
-    t.facturaActual.EmisorRazonSocial = QStringLiteral("Denda Proba SL");
-    t.facturaActual.serie = QStringLiteral("F");
-    t.facturaActual.numerofactura = 1;
-    t.facturaActual.FechaExpedicion = QDate(2026, 12, 1);
-    t.facturaActual.HoraExpedicion = QStringLiteral("10:15:00");
-    t.facturaActual.FacturaSimplificada = QStringLiteral("N");
-    t.facturaActual.DescripcionFactura = QStringLiteral("FACTURA");
-    t.facturaActual.ImporteTotal = 121;
-    for (int i = 0; i < kLineas; ++i)
-        t.lineas.append({QStringLiteral("CAMISETA"), 1, 10, 0, 12.1});
-    t.grupos = {{QString(), 21, 100, 21, false, 0, 0}};
-    bench::identificaSoftware(t);
-    const QByteArray xml = t.GenerarXML();
-    auto cred = Pkcs12Credential::cached(bench::certificadoPrueba(), QStringLiteral("prueba"));
-    XadesSigner::Params p = bench::firmaTicketBAI();
-    p.signingTime = QDateTime::currentDateTimeUtc();
+    crudo::Transaccion prepara(db());
+    crudo::Sentencia serie(prepara, "UPDATE TSERIE SET SNUMEROFACTURA = COALESCE(SNUMEROFACTURA, 0) + 1 WHERE CODIGO = 'F' "
+                                    "RETURNING SNUMEROFACTURA");
+    crudo::Sentencia numera(prepara, "UPDATE TFACTURA SET NUMEROFACTURA = ? WHERE CODIGO = ?");
+    crudo::Sentencia cobro(prepara, "SELECT F.C_FORMAPAGO, F.FECHAFACTURA, F.TOTALFACTURA, F.NUMEROFACTURA, F.C_DIVISA, "
+                                    "P.REQUIERERECIBO FROM TFACTURA F JOIN TFORMAPAGO P ON P.CODIGO = F.C_FORMAPAGO "
+                                    "WHERE F.CODIGO = ?");
+    crudo::Sentencia recibos(prepara, "EXECUTE PROCEDURE PCREARECIBO ?, ?, ?, ?, ?, ?");
+    bench::RegistroEnBruto registro(prepara, bench::RegistroEnBruto::Documento::Factura,
+                                    g_dir->filePath(QStringLiteral("tbai")));
+    prepara.commit();
+    const QDateTime momento(QDate::currentDate(), QTime(0, 0));
+    const QString serieTBAI = QStringLiteral("FR-%1-F").arg(momento.date().year());
     for (auto _ : state) {
         state.PauseTiming();
         const int c = nuevaFactura();
         state.ResumeTiming();
-        TransactionGuard g(db().defaultTransaction());
-        db().executeSql(QStringLiteral("UPDATE TSERIE SET SNUMEROFACTURA = SNUMEROFACTURA + 1 WHERE CODIGO = 'F'"));
-        db().executeSql(QStringLiteral("UPDATE TFACTURA SET NUMEROFACTURA = ? WHERE CODIGO = ?"), {c, c});
-        const auto r = XadesSigner::sign(xml, *cred, p);
-        db().executeSql(QStringLiteral("UPDATE TFACTURA SET IDTBAI = ?, FECHATBAI = ?, SIGNATURETBAI = ?, QRTBAI = ?, XMLTBAI = ? "
-                                       "WHERE CODIGO = ?"),
-                        {QStringLiteral("TBAI-B12345674-011226-xxxxxxxxxxxxx-000"), QDateTime::currentDateTime(), r.signatureValue,
-                         QStringLiteral("https://x"), r.signedXml, c});
-        db().executeSql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET ULTIMASERIETBAI = ?, ULTIMANUMEROTBAI = ?, "
-                                       "ULTIMAFECHATBAI = ?, ULTIMASIGNATURETBAI = ? WHERE CODIGO = 1"),
-                        {QStringLiteral("F"), c, QDateTime::currentDateTime(), r.signatureValue});
-        g.commit();
+        crudo::Transaccion tx(db());
+        for (crudo::Sentencia *s : {&serie, &numera, &cobro, &recibos})
+            s->en(tx);
+        registro.en(tx);
+        serie.ejecuta();
+        const int numero = int(serie.entero(0));
+        numera.entero(0, numero);
+        numera.entero(1, c);
+        numera.ejecuta();
+        cobro.entero(0, c);
+        cobro.abre();
+        while (cobro.siguiente())
+            if (cobro.entero(5) == 1) {
+                recibos.entero(0, c);
+                for (unsigned k = 0; k < 5; ++k)
+                    recibos.comoColumna(k + 1, cobro, k);
+                recibos.ejecuta();
+            }
+        registro.emite(c, serieTBAI, numero, momento);
+        tx.commit();
+        registro.escribeFichero();
     }
-    state.SetLabel("firma del documento terminado + 4 UPDATE");
+    state.SetLabel("numero, recibos, registro propio firmado, cabeza, commit, fichero (API cruda)");
 }
 
 BENCHMARK(BM_AceptarFacturaTicketBAI)->Unit(benchmark::kMillisecond);

@@ -9,8 +9,9 @@
 //    the same writes one statement at a time (pending filled, note, each line copied and its
 //    order line's served quantities moved, order closed), medians of 5 with their spread (min,
 //    max); the versions a rolled-back run leaves are collected outside the measure on both sides;
-//  - a 10,000-line receipt file (read, checked, applied): at most 1.5x the client API running its
-//    look-ups (code, order line) and one update per code, with no file read.
+//  - a 10,000-line receipt file (read, checked, applied): at most 1.5x the same file read, parsed
+//    and checked by hand, then the client API running its look-ups (code, the order line of the
+//    code's size) and one update per code, a log line per code.
 // The receipt's bare script runs the same fill, inserts and updates through the client API.
 // Every run works in a transaction it rolls back, so each starts from the same data.
 #include "BenchSupport.h"
@@ -23,6 +24,13 @@
 #include "platform/db/Transaction.h"
 
 #include <QFile>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
 #include <algorithm>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -263,38 +271,144 @@ void BM_FicheroRecepcion(benchmark::State &state)
     }
 }
 
-// The file's bound look-ups (code, order line) and one update per code.
+// One line of the receipt file as read by hand.
+struct LineaRecepcion {
+    std::string codigo;
+    double cantidad = 0, precio = 0, descuento = 0;
+};
+
+// A number of the file: empty is 0, decimal comma or point; false when it is none.
+bool numeroRecepcion(std::string_view v, double &valor)
+{
+    while (!v.empty() && std::isspace(static_cast<unsigned char>(v.front())))
+        v.remove_prefix(1);
+    while (!v.empty() && std::isspace(static_cast<unsigned char>(v.back())))
+        v.remove_suffix(1);
+    if (v.empty()) {
+        valor = 0;
+        return true;
+    }
+    char b[64];
+    if (v.size() >= sizeof b)
+        return false;
+    for (size_t i = 0; i < v.size(); ++i)
+        b[i] = v[i] == ',' ? '.' : v[i];
+    b[v.size()] = 0;
+    char *fin = nullptr;
+    valor = std::strtod(b, &fin);
+    return fin == b + v.size();
+}
+
+// The file read and every line parsed and checked, as the receipt must before it applies any:
+// "code;quantity;price;discount", the code trimmed and upper-cased, quantities finite from 0 up.
+bool leeRecepcion(const QString &ruta, std::vector<LineaRecepcion> &lineas)
+{
+    lineas.clear();
+    const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::string datos;
+    char b[65536];
+    for (ssize_t n; (n = ::read(fd, b, sizeof b)) != 0;) {
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
+        datos.append(b, size_t(n));
+    }
+    ::close(fd);
+    std::string_view resto(datos);
+    while (!resto.empty()) {
+        const size_t fin = resto.find('\n');
+        std::string_view l = resto.substr(0, fin);
+        resto = fin == std::string_view::npos ? std::string_view() : resto.substr(fin + 1);
+        while (!l.empty() && (l.back() == '\r' || l.back() == '\n'))
+            l.remove_suffix(1);
+        if (!l.empty() && l.back() == ';')
+            l.remove_suffix(1);
+        std::string_view campos[4];
+        for (int k = 0; k < 4; ++k) {
+            const size_t pc = l.find(';');
+            campos[k] = l.substr(0, pc);
+            l = pc == std::string_view::npos ? std::string_view() : l.substr(pc + 1);
+        }
+        LineaRecepcion r;
+        std::string_view c = campos[0];
+        while (!c.empty() && std::isspace(static_cast<unsigned char>(c.front())))
+            c.remove_prefix(1);
+        while (!c.empty() && std::isspace(static_cast<unsigned char>(c.back())))
+            c.remove_suffix(1);
+        r.codigo.assign(c);
+        for (char &ch : r.codigo)
+            ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        if (!numeroRecepcion(campos[1], r.cantidad) || !numeroRecepcion(campos[2], r.precio)
+            || !numeroRecepcion(campos[3], r.descuento) || !std::isfinite(r.cantidad) || r.cantidad < 0)
+            return false;
+        if (!r.codigo.empty())
+            lineas.push_back(std::move(r));
+    }
+    return true;
+}
+
+// The floor of the receipt file through the raw client API: the file read, parsed and checked
+// whole, then each code looked up, its order line found by article and colour for the code's
+// size and that size's received quantity raised, a log line per code.
 void BM_FicheroConsultasCrudas(benchmark::State &state)
 {
-    std::vector<QByteArray> codigos;
-    for (int n = 1; n <= kLineasPedido; ++n)
-        for (int t = 0; t < kTallas.size(); ++t)
-            codigos.push_back(ean(n, t).toLatin1());
+    const std::string tallas = "ABCDEFGHIJK";
+    std::vector<LineaRecepcion> lineas;
+    std::string log;
     for (auto _ : state) {
+        if (!leeRecepcion(g_fichero, lineas)) {
+            state.SkipWithError("fichero");
+            break;
+        }
         crudo::Transaccion tx(db());
         crudo::Sentencia cb(tx, "SELECT C_ARTICULO, C_TALLA, C_COLOR, ANULADO FROM TCODIGOBARRAS WHERE CODIGOBARRAS = ?");
-        crudo::Sentencia linea(tx, "SELECT FIRST 1 CODIGO FROM TDETALLEPEDIDOCOMPRA WHERE C_PEDIDOCOMPRA = 1 AND C_ARTICULO = ? "
-                                   "AND C_COLOR = ? ORDER BY CODIGO");
-        crudo::Sentencia upd(tx, "UPDATE TDETALLEPEDIDOCOMPRA SET TAR = TAR + 1 WHERE CODIGO = ?");
-        for (const QByteArray &codigo : codigos) {
-            cb.texto(0, std::string_view(codigo.constData(), size_t(codigo.size())));
+        // Statements of each size prepared on its first code.
+        std::vector<std::unique_ptr<crudo::Sentencia>> linea(tallas.size()), suma(tallas.size());
+        log.clear();
+        for (const LineaRecepcion &l : lineas) {
+            cb.texto(0, l.codigo);
             cb.abre();
             if (!cb.siguiente()) {
                 state.SkipWithError("código sin artículo");
                 break;
             }
-            linea.comoColumna(0, cb, 0);
-            linea.comoColumna(1, cb, 2);
+            const std::string_view letra = cb.texto(1);
+            const size_t t = letra.empty() ? std::string::npos : tallas.find(char(std::toupper(static_cast<unsigned char>(letra[0]))));
+            if (t == std::string::npos) {
+                state.SkipWithError("código sin talla");
+                break;
+            }
+            if (!linea[t]) {
+                const std::string x(1, tallas[t]);
+                linea[t] = std::make_unique<crudo::Sentencia>(
+                    tx, ("SELECT FIRST 1 CODIGO, T" + x + ", T" + x + "R FROM TDETALLEPEDIDOCOMPRA WHERE C_PEDIDOCOMPRA = 1 "
+                         "AND C_ARTICULO = ? AND C_COLOR = ? ORDER BY CODIGO").c_str());
+                suma[t] = std::make_unique<crudo::Sentencia>(
+                    tx, ("UPDATE TDETALLEPEDIDOCOMPRA SET T" + x + "R = COALESCE(T" + x + "R, 0) + ? WHERE CODIGO = ?").c_str());
+            }
+            crudo::Sentencia &lp = *linea[t];
+            lp.comoColumna(0, cb, 0);
+            lp.comoColumna(1, cb, 2);
+            const std::string articulo(cb.texto(0));
+            const long long color = cb.entero(2);
             cb.siguiente();
-            linea.abre();
-            if (linea.siguiente()) {
-                upd.comoColumna(0, linea, 0);
-                upd.ejecuta();
-                linea.siguiente();
+            lp.abre();
+            if (lp.siguiente()) {
+                suma[t]->real(0, l.cantidad);
+                suma[t]->comoColumna(1, lp, 0);
+                suma[t]->ejecuta();
+                const bool demas = lp.real(2) + l.cantidad > lp.real(1);
+                lp.siguiente();
+                log += (demas ? "WARNING - CB:" : "OK - CB:") + l.codigo + " Artículo:" + articulo + " Color:" + std::to_string(color)
+                     + "\r\n";
             }
         }
         tx.rollback();
     }
+    state.counters["log_bytes"] = double(log.size());
 }
 
 BENCHMARK(BM_NotaCompraTabla)->Unit(benchmark::kMillisecond);

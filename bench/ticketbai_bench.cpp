@@ -1,14 +1,16 @@
 // One ticket's TicketBAI record (read, build, sign, store, move the head, write the file) against
-// the bare minimum: signing the same finished document and the two UPDATE statements.
+// the same work done bare (bench/RegistroEnBruto.h): each ticket's lines read through the raw
+// client API, the chain head read with its lock, that ticket's own record built (its number,
+// date, amounts, the record it chains to) and signed, the row and the head updated by raw
+// statements, the commit, and the record's file written, synced and renamed.
 //
 //   build/bench/ticketbai_bench          (QV_SOURCE_DIR: source tree, for the test certificate)
 #include "BenchSupport.h"
+#include "ClienteCrudo.h"
+#include "RegistroEnBruto.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
-#include "platform/db/TransactionGuard.h"
-#include "platform/sign/Pkcs12Credential.h"
-#include "platform/sign/XadesSigner.h"
 #include "pos/TTicketBAI.h"
 #include "pos/TTicketBAIConstantes.h"
 
@@ -94,45 +96,27 @@ void BM_RegistroCompleto(benchmark::State &state)
 }
 BENCHMARK(BM_RegistroCompleto)->Unit(benchmark::kMillisecond);
 
+// The floor: the same ticket's record through the raw client API and the bare signer (its lines
+// read, its own record built and signed, row and head updated, commit, file).
 void BM_FirmaYUpdatesEnBruto(benchmark::State &state)
 {
-    TTicketBAI t;
-    t.facturaActual.EmisorNIF = QStringLiteral("B12345674");
-    t.facturaActual.EmisorRazonSocial = QStringLiteral("Denda Proba SL");
-    t.facturaActual.serie = QStringLiteral("TK-2022-A");
-    t.facturaActual.numerofactura = 1;
-    t.facturaActual.FechaExpedicion = QDate(2022, 2, 25);
-    t.facturaActual.HoraExpedicion = QStringLiteral("10:15:00");
-    t.facturaActual.FacturaSimplificada = QStringLiteral("S");
-    t.facturaActual.DescripcionFactura = QStringLiteral("TICKET DE CAJA");
-    t.facturaActual.ImporteTotal = 47.4;
-    t.lineas = {{QStringLiteral("Prenda"), 1, 10, 0, 12.1}, {QStringLiteral("Prenda"), 1, 20, 0, 24.2},
-                {QStringLiteral("Prenda"), 1, 10.09, 0, 11.1}};
-    t.grupos = {{QString(), 10, 10.09, 1.01, false, 0, 0}, {QString(), 21, 30, 6.3, false, 0, 0}};
-    bench::identificaSoftware(t);
-    const QByteArray xml = t.GenerarXML();
-    auto cred = Pkcs12Credential::cached(bench::certificadoPrueba(), QStringLiteral("prueba"));
-    XadesSigner::Params p = bench::firmaTicketBAI();
-    p.signingTime = QDateTime::currentDateTimeUtc();
     Connection &db = base().db;
+    crudo::Transaccion prepara(db);
+    bench::RegistroEnBruto registro(prepara, bench::RegistroEnBruto::Documento::Ticket, base().carpeta);
+    prepara.commit();
+    const QDateTime momento(QDate(2022, 2, 25), QTime(10, 15));
+    const QString serie = TTicketBAI::SerieTicket(momento.date(), QStringLiteral("A"));
     for (auto _ : state) {
         state.PauseTiming();
         const int c = base().nuevoTicket();
         state.ResumeTiming();
-        const auto r = XadesSigner::sign(xml, *cred, p);
-        TransactionGuard g(db.defaultTransaction());
-        db.executeSql(QStringLiteral("UPDATE TTICKET SET IDTBAI = ?, FECHATBAI = ?, SIGNATURETBAI = ?, QRTBAI = ?, STORE_PL = ?, "
-                                     "STORE_PH = ?, ANTERIORSERIETBAI = ?, ANTERIORNUMEROTBAI = ?, ANTERIORFECHATBAI = ?, "
-                                     "ANTERIORSIGNATURETBAI = ?, XMLTBAI = ? WHERE CODIGO = ?"),
-                      {QStringLiteral("TBAI-B12345674-250222-xxxxxxxxxxxxx-000"), QDateTime::currentDateTime(),
-                       r.signatureValue, QStringLiteral("https://x"), 1, 0, QString(), 0, QDateTime::currentDateTime(),
-                       QString(), r.signedXml, c});
-        db.executeSql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET ULTIMASERIETBAI = ?, ULTIMANUMEROTBAI = ?, "
-                                     "ULTIMAFECHATBAI = ?, ULTIMASIGNATURETBAI = ? WHERE CODIGO = 1"),
-                      {QStringLiteral("TK-2022-A"), c, QDateTime::currentDateTime(), r.signatureValue});
-        g.commit();
+        crudo::Transaccion tx(db);
+        registro.en(tx);
+        registro.emite(c, serie, c, momento);
+        tx.commit();
+        registro.escribeFichero();
     }
-    state.SetLabel("firma del documento terminado + 2 UPDATE");
+    state.SetLabel("lineas, registro propio firmado, 2 UPDATE, commit, fichero (API cruda)");
 }
 BENCHMARK(BM_FirmaYUpdatesEnBruto)->Unit(benchmark::kMillisecond);
 

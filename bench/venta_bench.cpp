@@ -4,9 +4,10 @@
 //    prepared and run by hand (goal <= 1.5x) and against the bare three (lookup, insert, totals),
 //    and the same scans again with 2,000 earlier signed tickets in the database (goal: about the
 //    cost without them);
-//  - a finished 10-line sale (number, post, TicketBAI build, sign, store, head, commit) through the
-//    sale logic, against signing the finished document plus the bare number, ticket and head
-//    updates and the commit (goal <= 2x);
+//  - a finished 10-line sale (number, post, TicketBAI build, sign, store, head, commit, file)
+//    through the sale logic, against the same done through the raw client API and the bare signer:
+//    the closing locked, the number, the ticket charged, that ticket's own record built from its
+//    lines and signed, row and head updated, the commit and the file (goal <= 2x);
 //  - the same sale with 100,000 earlier tickets and 1,000,000 lines in the database (goal: within
 //    1.1x of the sale on the empty table), and the bare sale on that history beside it: what the
 //    engine itself spends and writes for the same statements once the indexes are deep.
@@ -21,6 +22,8 @@
 #include "core/TConstantes.h"
 #include "core/TLocalConfig.h"
 #include "BenchSupport.h"
+#include "ClienteCrudo.h"
+#include "RegistroEnBruto.h"
 #include "data/TDM.h"
 #include "data/TDMDB.h"
 #include "platform/db/Connection.h"
@@ -28,8 +31,6 @@
 #include "platform/db/Statement.h"
 #include "platform/db/StatementCache.h"
 #include "platform/db/Transaction.h"
-#include "platform/sign/Pkcs12Credential.h"
-#include "platform/sign/XadesSigner.h"
 #include "pos/TTicketBAI.h"
 #include "pos/TTicketBAIConstantes.h"
 #include "pos/TVentaTicket.h"
@@ -41,6 +42,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -441,59 +443,64 @@ void BM_VentaConTienda(benchmark::State &state)
                        .toStdString());
 }
 
+// The floor of the sale through the raw client API and the bare signer: the ticket and its lines
+// written untimed, then the closing locked, the number taken, the ticket charged, its record
+// (bench/RegistroEnBruto.h: its lines read, the head read with its lock, that ticket's own record
+// built and signed, row and head updated), the commit and the record's file.
 void BM_VentaEnBruto(benchmark::State &state)
 {
     Connection &c = db();
-    Transaction &tx = c.defaultTransaction();
-    if (tx.inTransaction())
-        tx.commit();
-    TTicketBAI t;
-    t.facturaActual.EmisorNIF = QStringLiteral("B12345674");
-    t.facturaActual.EmisorRazonSocial = QStringLiteral("Denda Proba SL");
-    t.facturaActual.serie = QStringLiteral("TK-2022-A");
-    t.facturaActual.numerofactura = 1;
-    t.facturaActual.FechaExpedicion = QDate::currentDate();
-    t.facturaActual.HoraExpedicion = QStringLiteral("10:15:00");
-    t.facturaActual.FacturaSimplificada = QStringLiteral("S");
-    t.facturaActual.DescripcionFactura = QStringLiteral("TICKET DE CAJA");
-    t.facturaActual.ImporteTotal = 199;
-    for (int i = 0; i < kLineasVenta; ++i)
-        t.lineas << TTicketBAI::Linea{QStringLiteral("CAMISA"), 1, 19.9, 0, 19.9};
-    t.grupos = {{QString(), 21, 164.46, 34.54, false, 0, 0}};
-    bench::identificaSoftware(t);
-    const QByteArray xml = t.GenerarXML();
-    auto cred = Pkcs12Credential::cached(bench::certificadoPrueba(), QStringLiteral("prueba"));
-    XadesSigner::Params p = bench::firmaTicketBAI();
+    if (c.defaultTransaction().inTransaction())
+        c.defaultTransaction().commit();
+    crudo::Transaccion prepara(c);
+    crudo::Sentencia codigo(prepara, "SELECT GEN_ID(GC_TICKET, 1) FROM RDB$DATABASE");
+    crudo::Sentencia cabecera(prepara, "INSERT INTO TTICKET (CODIGO, C_SERIE, C_CIERRE, NUMEROTICKET) VALUES (?, 'A', 1, 0)");
+    crudo::Sentencia linea(prepara, "INSERT INTO TDETALLETICKET (CODIGO, C_TICKET, C_ARTICULO, C_COLOR, DESCRIPCION, TB, PRECIO, "
+                                    "C_ALMACEN) VALUES (GEN_ID(GC_DETALLETICKET, 1), ?, 'ART', ?, 'CAMISA', 1, 19.9, 1)");
+    crudo::Sentencia cierre(prepara, "UPDATE TCIERRE SET ABIERTO = ABIERTO WHERE CODIGO = 1 AND ABIERTO = 1");
+    crudo::Sentencia numero(prepara, "SELECT PARNUMEROTICKET FROM PNUMEROTICKETSIGUIENTE('A')");
+    crudo::Sentencia cobra(prepara, "UPDATE TTICKET SET NUMEROTICKET = ?, FECHAHORA = ?, C_FORMAPAGO = 1, ENTREGADO = 200 "
+                                    "WHERE CODIGO = ?");
+    bench::RegistroEnBruto registro(prepara, bench::RegistroEnBruto::Documento::Ticket, g_dir->filePath(QStringLiteral("tbai")));
+    prepara.commit();
+    // One value of a one-row query, its cursor read to the end.
+    const auto valor = [](crudo::Sentencia &s) {
+        s.abre();
+        long long v = 0;
+        while (s.siguiente())
+            v = s.entero(0);
+        return int(v);
+    };
+    std::optional<crudo::Transaccion> tx;
     CuentaPaginas cuenta(state);
     for (auto _ : state) {
         state.PauseTiming();
-        tx.start();
-        const int ticket = c.selectValue(QStringLiteral("SELECT GEN_ID(GC_TICKET, 1) FROM RDB$DATABASE")).toInt();
-        c.executeSql(QStringLiteral("INSERT INTO TTICKET (CODIGO, C_SERIE, C_CIERRE, NUMEROTICKET) VALUES (?, 'A', 1, 0)"), {ticket});
-        for (int i = 0; i < kLineasVenta; ++i)
-            c.executeSql(QStringLiteral("INSERT INTO TDETALLETICKET (CODIGO, C_TICKET, C_ARTICULO, C_COLOR, TB, PRECIO, C_ALMACEN) "
-                                        "VALUES (GEN_ID(GC_DETALLETICKET, 1), ?, 'ART', ?, 1, 19.9, 1)"),
-                         {ticket, i + 1});
-        p.signingTime = QDateTime::currentDateTimeUtc();
+        tx.emplace(c);
+        for (crudo::Sentencia *s : {&codigo, &cabecera, &linea, &cierre, &numero, &cobra})
+            s->en(*tx);
+        registro.en(*tx);
+        const int ticket = valor(codigo);
+        cabecera.entero(0, ticket);
+        cabecera.ejecuta();
+        for (int i = 0; i < kLineasVenta; ++i) {
+            linea.entero(0, ticket);
+            linea.entero(1, i + 1);
+            linea.ejecuta();
+        }
         state.ResumeTiming();
-        c.executeSql(QStringLiteral("UPDATE TCIERRE SET ABIERTO = ABIERTO WHERE CODIGO = 1 AND ABIERTO = 1"));
-        const int numero = c.selectValue(QStringLiteral("SELECT PARNUMEROTICKET FROM PNUMEROTICKETSIGUIENTE('A')")).toInt();
-        c.executeSql(QStringLiteral("UPDATE TTICKET SET NUMEROTICKET = ?, FECHAHORA = ?, C_FORMAPAGO = 1, ENTREGADO = 200 "
-                                    "WHERE CODIGO = ?"),
-                     {numero, QDateTime::currentDateTime(), ticket});
-        const auto r = XadesSigner::sign(xml, *cred, p);
-        c.executeSql(QStringLiteral("UPDATE TTICKET SET IDTBAI = ?, FECHATBAI = ?, SIGNATURETBAI = ?, QRTBAI = ?, STORE_PL = ?, "
-                                    "STORE_PH = ?, ANTERIORSERIETBAI = ?, ANTERIORNUMEROTBAI = ?, ANTERIORFECHATBAI = ?, "
-                                    "ANTERIORSIGNATURETBAI = ?, XMLTBAI = ? WHERE CODIGO = ?"),
-                     {QStringLiteral("TBAI-B12345674-250222-xxxxxxxxxxxxx-000"), QDateTime::currentDateTime(), r.signatureValue,
-                      QStringLiteral("https://x"), 1, 0, QString(), 0, QDateTime::currentDateTime(), QString(), r.signedXml,
-                      ticket});
-        c.executeSql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET ULTIMASERIETBAI = ?, ULTIMANUMEROTBAI = ?, "
-                                    "ULTIMAFECHATBAI = ?, ULTIMASIGNATURETBAI = ? WHERE CODIGO = 1"),
-                     {QStringLiteral("TK-2022-A"), numero, QDateTime::currentDateTime(), r.signatureValue});
-        tx.commit();
+        cierre.ejecuta();
+        const int n = valor(numero);
+        const QDateTime ahora = QDateTime::currentDateTime();
+        cobra.entero(0, n);
+        cobra.momento(1, ahora);
+        cobra.entero(2, ticket);
+        cobra.ejecuta();
+        registro.emite(ticket, TTicketBAI::SerieTicket(ahora.date(), QStringLiteral("A")), n, ahora);
+        tx->commit();
+        registro.escribeFichero();
     }
-    state.SetLabel("firma + numero + 3 UPDATE + commit");
+    tx.reset();
+    state.SetLabel("numero, cobro, registro propio firmado, cabeza, commit, fichero (API cruda)");
 }
 
 // The bare sale on the shop's history: what the engine itself writes for the same statements
@@ -502,7 +509,7 @@ void BM_VentaEnBrutoConTienda(benchmark::State &state)
 {
     tienda();
     BM_VentaEnBruto(state);
-    state.SetLabel(QStringLiteral("firma + numero + 3 UPDATE + commit, con %1 tickets anteriores")
+    state.SetLabel(QStringLiteral("la venta en bruto con %1 tickets anteriores")
                        .arg(kTicketsTienda)
                        .toStdString());
 }

@@ -106,11 +106,15 @@ QByteArray TSalidaTPV::ConPaginaCodigos(const QByteArray &bytes)
 QString TSalidaTPV::CarpetaLegible(const QString &puerto) const
 {
     const QString nombre = puerto.trimmed();
-    if (nombre.isEmpty() || nombre.startsWith(QLatin1String("socket://"), Qt::CaseInsensitive)
-        || !m_config.PrintPuerto.GetValor().toBool())
+    if (nombre.isEmpty() || nombre.startsWith(QLatin1String("socket://"), Qt::CaseInsensitive) || !porPuerto())
         return QString();
     const QString ruta = nombre.contains(u'/') ? nombre : QDir(m_dirDatos).filePath(nombre);
     return QFileInfo(ruta).isDir() ? QFileInfo(ruta).absoluteFilePath() : QString();
+}
+
+bool TSalidaTPV::porPuerto() const
+{
+    return m_porPuerto ? *m_porPuerto : m_config.PrintPuerto.GetValor().toBool();
 }
 
 void TSalidaTPV::Enviar(const QString &puerto, const QByteArray &bytes)
@@ -132,7 +136,7 @@ void TSalidaTPV::Enviar(const QString &puerto, const QByteArray &bytes)
         return;
     }
     traduceErrores(puerto, [&] {
-        if (m_config.PrintPuerto.GetValor().toBool())
+        if (porPuerto())
             PrintPuertoRAW(puerto, QStringLiteral("TPV"), bytes, m_dirDatos);
         else
             PrintRAW(puerto, QStringLiteral("TPV"), bytes);
@@ -204,7 +208,7 @@ bool TSalidaTPV::ImprimirInformeQR(int ticket)
         auto engine = TServicioImpresion::Preparar(fila, db, nullptr);
         engine->setParam(QStringLiteral("CODIGO"), ticket);
         const auto doc = engine->run();
-        if (m_config.PrintPuerto.GetValor().toBool()) {
+        if (porPuerto()) {
             Enviar(m_config.PrinterPort(), rasterEscPos(*doc));
         } else {
             // The queue named by the port, or the default printer when there is none of that name.
@@ -229,7 +233,11 @@ void TSalidaTPV::imprimirQR(int ticket, const std::function<QByteArray()> &leido
 {
     if (ticket <= 0)
         return;
-    const QString puerto = m_config.PrinterPort();
+    imprimirQR(m_config.PrinterPort(), ticket, leido);
+}
+
+void TSalidaTPV::imprimirQR(const QString &puerto, int ticket, const std::function<QByteArray()> &leido)
+{
     try {
         // Empty for a ticket of a series not subject to TicketBAI or not emitted yet.
         const QByteArray qr = leido ? leido() : m_motor->ComandoQR(ticket);
@@ -247,7 +255,7 @@ void TSalidaTPV::imprimirQR(int ticket, const std::function<QByteArray()> &leido
         }
         if (!ImprimirInformeQR(ticket))
             Enviar(puerto, qr);
-        if (!m_config.PrintPuerto.GetValor().toBool()) {
+        if (!porPuerto()) {
             const QByteArray corte = m_motor->Expandir(m_motor->Cargar(QStringLiteral("iCorte.txt")));
             Enviar(puerto, corte);
         }
@@ -261,6 +269,11 @@ void TSalidaTPV::imprimirQR(int ticket, const std::function<QByteArray()> &leido
 void TSalidaTPV::EnviarImpresora(int destino)
 {
     const QString puerto = destino == 1 ? m_config.PrinterPort() : m_config.CajonPort();
+    m_porPuerto = m_config.PrintPuerto.GetValor().toBool();
+    struct Olvida {
+        std::optional<bool> &v;
+        ~Olvida() { v.reset(); }
+    } olvida{m_porPuerto};
     const bool conQR = destino == 1 && esPlantillaTicket(m_nombre);
     int ticket = 0;
     QByteArray bytes, qr;
@@ -287,8 +300,9 @@ void TSalidaTPV::EnviarImpresora(int destino)
     }
     m_motor->TerminarLectura();
     Enviar(puerto, destino == 1 ? ConPaginaCodigos(bytes) : bytes);
-    if (conQR) {
-        imprimirQR(ticket, [&] {
+    if (conQR && ticket > 0) {
+        // The ticket printer's port, read above.
+        imprimirQR(puerto, ticket, [&] {
             if (errorQR)
                 std::rethrow_exception(errorQR);
             return qr;

@@ -19,6 +19,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TDM;
 class TLocalConfig;
@@ -61,8 +62,12 @@ public:
     QString DirIni() const { return m_dirIni; }
 
 private:
+    // PrintPuerto as the settings say; during EnviarImpresora the value it read at its start (each
+    // settings read parses the workstation's file again).
+    bool porPuerto() const;
     // The QR after a ticket; `qr` gives its commands when the printout has read them already.
     void imprimirQR(int ticket, const std::function<QByteArray()> &qr);
+    void imprimirQR(const QString &puerto, int ticket, const std::function<QByteArray()> &qr);
     // The stored report "QRTBAI" for the ticket on the ticket printer; false (warned) when the
     // database has none or it fails.
     bool ImprimirInformeQR(int ticket);
@@ -76,6 +81,8 @@ private:
     QByteArray m_plantilla;
     int m_ticketQR = 0;
     std::function<void(const QString &, const QByteArray &)> m_envio;
+    // The output settings of the printout under way: read once for all of its sends.
+    std::optional<bool> m_porPuerto;
     // The last readable copy written, which the ticket's QR joins.
     QString m_ultimaCopia;
     bool m_anexar = false;

@@ -18,6 +18,35 @@ struct Digits {
     QString fracPart;  // exactly `decimals` digits
 };
 
+// The digits of toDigits when the scaled value is far enough from a rounding boundary that its
+// 15 significant digits cannot decide otherwise than the double itself (amounts and quantities,
+// nearly always): integer arithmetic instead of a text conversion. False: the general way.
+bool digitosDirectos(double a, int decimals, Digits &d)
+{
+    static constexpr double kPotencias[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+    if (decimals < 0 || decimals > 6)
+        return false;
+    const double s = a * kPotencias[decimals];
+    if (!(s < 1e12))
+        return false;
+    const double r = std::floor(s), f = s - r;
+    // Wider than what rounding to 15 significant digits can move the value.
+    const double margen = s * 1e-14 + 1e-9;
+    unsigned long long n;
+    if (f <= margen)
+        n = static_cast<unsigned long long>(r);
+    else if (1 - f <= margen)
+        n = static_cast<unsigned long long>(r) + 1;
+    else if (std::fabs(f - 0.5) <= margen)
+        return false;
+    else
+        n = static_cast<unsigned long long>(r) + (f > 0.5 ? 1 : 0);
+    const auto potencia = static_cast<unsigned long long>(kPotencias[decimals]);
+    d.intPart = QString::number(n / potencia);
+    d.fracPart = decimals ? QString::number(n % potencia).rightJustified(decimals, QLatin1Char('0')) : QString();
+    return true;
+}
+
 // |value| as decimal digits rounded half away from zero at `decimals`, working on the 15
 // significant digits of the double (what the value was meant to be).
 Digits toDigits(double value, int decimals)
@@ -29,6 +58,8 @@ Digits toDigits(double value, int decimals)
         d.fracPart = QString(decimals, QLatin1Char('0'));
         return d;
     }
+    if (digitosDirectos(a, decimals, d))
+        return d;
     const QString e = QString::number(a, 'e', 14);   // d.dddddddddddddde+XX
     const int ePos = e.indexOf(QLatin1Char('e'));
     QString digits = e.left(ePos).remove(QLatin1Char('.'));

@@ -1,0 +1,222 @@
+#!/usr/bin/env bash
+# Runs the benchmark programs with medians of 5 and prints one table of every pair: the program's
+# path, its floor (the raw client API or the bare library doing the same work), their medians of
+# wall time, the ratio and the target. Benchmarks that are no side of a pair follow in a second
+# table with their medians. Run it when the machine is quiet: `uptime` is printed first and last.
+#
+#   bench/medianas.sh                          every program of build/bench
+#   bench/medianas.sh -b /otro/build/bench     the programs of another build (a "before" table)
+#   bench/medianas.sh pos_bench venta_bench    only these programs
+#   bench/medianas.sh -x cuatro_cajas_bench    all but these (-x may be repeated)
+#   bench/medianas.sh -o /tmp/medidas          keep each program's JSON and log there
+#   bench/medianas.sh -t /tmp/medidas          only print the table of a kept run
+# cuatro_cajas_bench starts its own server (as root) and runs for minutes: leave it out with -x
+# unless it is what you measure.
+set -u
+
+fuente="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+dirBench="$fuente/build/bench"
+salida=""
+soloTabla=""
+excluidos=()
+while getopts "b:o:t:x:h" op; do
+    case "$op" in
+    b) dirBench="$OPTARG" ;;
+    o) salida="$OPTARG" ;;
+    t) soloTabla="$OPTARG" ;;
+    x) excluidos+=("$OPTARG") ;;
+    *) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    esac
+done
+shift $((OPTIND - 1))
+
+# program | program's benchmark | floor's benchmark | target (at most this ratio; "-" reported) | what
+read -r -d '' PAREJAS <<'EOF'
+actualizador_bench|BM_DescargarFTPActualizador|BM_DescargaLibcurl|1.2|descarga del actualizador / libcurl
+articulos_bench|BM_RejillaColores/0|BM_RejillaInsercionesDirectas/0|1.5|rejilla talla x color a albaran
+articulos_bench|BM_RejillaColores/1|BM_RejillaInsercionesDirectas/1|1.5|rejilla talla x color a etiquetas
+articulos_bench|BM_EscaneoAgrupado|BM_EscaneoSqlDirecto|1.5|escaneo agrupado en ticket de 500 lineas
+articulos_bench|BM_RellenoEtiquetas|BM_RellenoInsertSelectDirecto|1.2|etiquetas de una nota de 500 lineas
+articulos_bench|BM_ActualizacionStock/0|BM_ActualizacionStock/1|-|10.000 stocks con triggers / sin
+browse_bench|BM_BrowsePrimeraPagina|BM_RawPrimeraPagina|1.5|lista: primera pagina
+browse_bench|BM_BrowseFiltroRapido|BM_RawFiltroRapido|1.5|lista: filtro rapido
+browse_bench|BM_ExportarXlsx|BM_RawXlsx|1.5|lista: 100.000 filas a xlsx
+caja_bench|BM_CerrarCajaPrograma|BM_CerrarCajaSQL|1.2|cierre de 10.000 tickets
+confirmacion_bench|BM_PrecioReposicion|BM_PrecioReposicionCrudo|1.5|precio de reposicion
+confirmacion_bench|BM_UltimosPreciosF8Ventana|BM_UltimosPreciosF8|1.5|F8 ultimos precios
+confirmacion_bench|BM_PesoPorSocket|BM_PesoEnBruto|1.5|peso de la balanza a linea
+confirmacion_bench|BM_DividirPedido|BM_DividirScriptDesnudo|1.2|dividir pedido de 1.000 lineas
+dataset_bench|BM_FetchQuery|BM_FetchRaw|1.15|fetch de 100.000 filas
+dataset_bench|BM_PostTable|BM_PostRaw|1.5|post de 10.000 filas
+documentos_abiertos_bench|BM_VentaConDocumentosAbiertos|BM_VentaSinDocumentos|1.2|venta con documentos abiertos
+documentos_abiertos_bench|BM_AceptarAlbaran200Lineas|BM_Albaran200LineasUnaAUna|1.2|OK de albaran de 200 lineas
+exportacion_contable_bench|BM_XDiarioExportaUtil|BM_XDiarioSnprintf|-|XDiario de 100.000 filas
+exportacion_contable_bench|BM_XDiarioVeinteMilFacturas|BM_XDiarioVeinteMilFacturasEnBruto|-|XDiario de 20.000 facturas
+factura_tbai_bench|BM_AceptarFacturaTicketBAI|BM_FirmaYUpdatesEnBruto|2|factura TicketBAI de 10 lineas
+facturacion_bench|BM_FacturacionAvanzada|BM_FacturacionCruda|1.2|facturar 10.000 albaranes
+facturas_bench|BM_NotaVentaTabla|BM_NotaVentaInsercionesCrudas|1.5|albaran de venta de 500 lineas
+facturas_bench|BM_FacturaAbrirLineas|BM_FacturaFetchCrudo|1.5|lineas de factura de 5.000 lineas
+facturas_bench|BM_FacturaAnadirAlbaran|BM_FacturaAnadirAlbaranDesnudo|1.2|anadir albaran a factura
+fichas_bench|BM_CSVEnlaceVentana|BM_CSVEnlaceConsultasCrudas|1.5|CSV de la tienda web
+fichas_bench|BM_TraspasoServicio|BM_TraspasoSentenciasCrudas|1.2|traspaso de articulo
+fichas_bench|BM_AutoGenerarServicio|BM_AutoGenerarCrudo|1.5|auto-generar 110 codigos
+herramientas_bench|BM_ImportacionEAN|BM_ImportacionEANInsercionesCrudas|1.5|importacion EAN de 50.000 lineas
+herramientas_bench|BM_EscaneosCuenta/0|BM_EscaneosConsultasCrudas|1.5|10.000 escaneos en recuento
+herramientas_bench|BM_Regularizar|BM_RegularizarInsercionesCrudas|1.5|regularizar 5.000 filas
+herramientas_bench|BM_ScriptCierre|BM_ScriptCierreDesnudo|1.2|script de cierre
+importacion_bench|BM_ImportacionCsv|BM_InsercionesPreparadas|1.5|importar CSV de 100.000 lineas
+pedidos_bench|BM_NotaCompraTabla|BM_NotaCompraInsercionesCrudas/0|1.5|albaran de compra de 500 lineas
+pedidos_bench|BM_Recepcion|BM_RecepcionScriptDesnudo|1.5|recepcion de pedido de 1.000 lineas
+pedidos_bench|BM_Entrega|BM_EntregaEnBruto|1.5|entrega de pedido de 1.000 lineas
+pedidos_bench|BM_FicheroRecepcion|BM_FicheroConsultasCrudas|1.5|fichero de recepcion de 10.000 lineas
+pos_bench|BM_PrecalcularCierre|BM_SumasSelectDirecto|1.2|precalcular cierre
+pos_bench|BM_ImprimirTicket50Lineas|BM_TicketAMano|1.5|impresion de ticket de 50 lineas
+prevision_bench|BM_ActClientes|BM_ActClientesDesnudo|1.5|act. clientes (BIC)
+prevision_bench|BM_ImportarAlbaranCentral|BM_ImportarAlbaranDesnudo|1.5|albaran de la central
+prevision_bench|BM_DelegacionesCentral|BM_DelegacionesDesnudo|-|300.000 delegaciones
+remesas_bench|BM_SepaEmisor|BM_SepaLibxml2|1.5|SEPA de 10.000 recibos
+remesas_bench|BM_GeneraCobroProcedimiento|BM_GeneraCobroUpdate|-|PGENERACOBRO
+report_bench|BM_ListadoMotorPdf|BM_ListadoBuclePdf|-|listado a PDF
+report_bench|BM_EtiquetasMotorPdf|BM_EtiquetasBuclePdf|-|etiquetas a PDF
+tarifas_bench|BM_MultiplicarConRedondeo|BM_UpdatesDirectos|1.2|multiplicar tarifas
+tbai_envio_bench|BM_Reenviar200|BM_CurlEnBruto200|-|reenviar 200 registros
+tbai_envio_bench|BM_LoteLROE1000|BM_LibxmlZlibEnBruto1000|-|lote LROE de 1.000
+terceros_bench|BM_ReasignarAgente|BM_ReasignarUpdatesDesnudos|-|reasignar agente
+terceros_bench|BM_PActualizarAgentes|BM_ProcedimientoDesnudo|-|reconstruir enlaces
+ticketbai_bench|BM_RegistroCompleto|BM_FirmaYUpdatesEnBruto|-|registro TicketBAI de un ticket
+venta_bench|BM_EscaneoALinea|BM_EscaneoMismasSentencias|1.5|escaneo a linea
+venta_bench|BM_EscaneoConHistorial|BM_EscaneoALinea|1.1|escaneo con 2.000 tickets / sin
+venta_bench|BM_VentaDiezLineas|BM_VentaEnBruto|2|venta de 10 lineas
+venta_bench|BM_VentaConTienda|BM_VentaDiezLineas|1.1|venta con 100.000 tickets / sin
+venta_bench|BM_VentaEnBrutoConTienda|BM_VentaEnBruto|-|venta en bruto con 100.000 tickets / sin
+EOF
+
+if [ -n "$soloTabla" ]; then
+    salida="$soloTabla"
+else
+    if [ ! -d "$dirBench" ]; then
+        echo "No existe la carpeta de benchmarks: $dirBench" >&2
+        exit 1
+    fi
+    if [ -z "$salida" ]; then
+        salida="$(mktemp -d "${TMPDIR:-/tmp}/medianas.XXXXXX")"
+    fi
+    mkdir -p "$salida" || exit 1
+    if [ $# -gt 0 ]; then
+        programas=("$@")
+    else
+        programas=()
+        for p in "$dirBench"/*_bench; do
+            [ -x "$p" ] && programas+=("$(basename "$p")")
+        done
+    fi
+    echo "Carga al empezar: $(uptime)"
+    fallos=0
+    for p in "${programas[@]}"; do
+        for x in "${excluidos[@]+"${excluidos[@]}"}"; do
+            [ "$p" = "$x" ] && continue 2
+        done
+        if [ ! -x "$dirBench/$p" ]; then
+            echo "  $p: no esta en $dirBench" >&2
+            fallos=1
+            continue
+        fi
+        printf '  %-28s ' "$p"
+        inicio=$(date +%s)
+        # Each program in its own folder: some write files next to where they run.
+        (cd "$salida" && QV_SOURCE_DIR="${QV_SOURCE_DIR:-$fuente}" QT_QPA_PLATFORM=offscreen \
+            "$dirBench/$p" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+            --benchmark_out="$salida/$p.json" --benchmark_out_format=json >"$salida/$p.log" 2>&1)
+        rc=$?
+        echo "$(( $(date +%s) - inicio )) s$([ $rc -ne 0 ] && echo "  FALLO (salida $rc, ver $salida/$p.log)")"
+        [ $rc -ne 0 ] && fallos=1
+    done
+    echo "Carga al terminar: $(uptime)"
+    echo "Medidas en $salida"
+fi
+
+PAREJAS="$PAREJAS" python3 - "$salida" <<'EOF'
+import glob, json, os, sys
+
+carpeta = sys.argv[1]
+escala = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+medianas = {}   # (program, benchmark) -> ms of wall time
+cpu = {}        # (program, benchmark) -> ms of CPU time of the benchmark's thread
+for fichero in sorted(glob.glob(os.path.join(carpeta, "*_bench.json"))):
+    programa = os.path.basename(fichero)[:-5]
+    try:
+        with open(fichero) as f:
+            datos = json.load(f)
+    except (OSError, ValueError):
+        continue   # a program that died before writing its results
+    sueltas = {}
+    for b in datos.get("benchmarks", []):
+        if b.get("error_occurred"):
+            continue
+        nombre = b.get("run_name", b["name"])
+        # Aggregates of benchmarks that fix their own iterations keep the /iterations:N suffix.
+        nombre = nombre.split("/iterations:")[0].split("/repeats:")[0].split("/min_time:")[0]
+        nombre = nombre.replace("/real_time", "")
+        factor = escala.get(b.get("time_unit", "ns"), 1e-6)
+        ms, msCpu = b["real_time"] * factor, b["cpu_time"] * factor
+        if b.get("run_type") == "aggregate":
+            if b.get("aggregate_name") == "median":
+                medianas[(programa, nombre)] = ms
+                cpu[(programa, nombre)] = msCpu
+        else:
+            sueltas.setdefault(nombre, []).append((ms, msCpu))
+    # Runs reported one by one (repetitions not aggregated): their median.
+    def mediana(v):
+        v = sorted(v)
+        n = len(v)
+        return v[n // 2] if n % 2 else (v[n // 2 - 1] + v[n // 2]) / 2
+    for nombre, v in sueltas.items():
+        if (programa, nombre) not in medianas:
+            medianas[(programa, nombre)] = mediana([x[0] for x in v])
+            cpu[(programa, nombre)] = mediana([x[1] for x in v])
+
+def ms(v):
+    return "-" if v is None else ("%.3f" % v if v < 10 else "%.1f" % v)
+
+filas, usados = [], set()
+for linea in os.environ["PAREJAS"].splitlines():
+    if not linea.strip():
+        continue
+    prog, lado, suelo, objetivo, que = linea.split("|")
+    a, b = medianas.get((prog, lado)), medianas.get((prog, suelo))
+    usados.update({(prog, lado), (prog, suelo)})
+    if a is None and b is None:
+        continue
+    ratio = a / b if a is not None and b else None
+    ca, cb = cpu.get((prog, lado)), cpu.get((prog, suelo))
+    ratioCpu = ca / cb if ca is not None and cb else None
+    if ratio is None or objetivo == "-":
+        estado = ""
+    else:
+        estado = "si" if ratio <= float(objetivo) else "NO"
+    filas.append((prog.replace("_bench", "") + ": " + que, lado + " / " + suelo, ms(a), ms(b),
+                  "-" if ratio is None else "%.2f" % ratio, "<= " + objetivo if objetivo != "-" else "-", estado,
+                  "-" if ratioCpu is None else "%.2f" % ratioCpu))
+
+# The ratio is of wall time (what a user waits); the CPU ratio beside it tells a loaded machine's
+# waits from the program's own work.
+cab = ("pareja", "programa / suelo", "programa ms", "suelo ms", "ratio", "objetivo", "cumple", "ratio cpu")
+anchos = [max(len(str(f[i])) for f in filas + [cab]) for i in range(len(cab))]
+def imprime(f):
+    print("  ".join(str(c).ljust(anchos[i]) if i < 2 else str(c).rjust(anchos[i]) for i, c in enumerate(f)))
+print()
+print("Medianas de 5 (tiempo real)")
+imprime(cab)
+imprime(tuple("-" * w for w in anchos))
+for f in filas:
+    imprime(f)
+
+resto = sorted((k, v) for k, v in medianas.items() if k not in usados)
+if resto:
+    print()
+    print("Sin suelo (medianas de 5, tiempo real)")
+    w = max(len(p.replace("_bench", "") + ": " + n) for (p, n), _ in resto)
+    for (p, n), v in resto:
+        print((p.replace("_bench", "") + ": " + n).ljust(w) + "  " + ms(v).rjust(10) + " ms")
+EOF
+exit ${fallos:-0}
