@@ -60,11 +60,13 @@ TVentaTicket::TVentaTicket(TDM &dm, const TLocalConfig *config) : m_dm(dm), m_co
 {
     Imprimir = [](const QString &plantilla, int ticketQR) { TFRTPVPrint::Imprimir(plantilla, 1, ticketQR); };
     m_dm.AlRecuperarConexion(this, [this] { restaurarVenta(); });
+    TTicketBAI::DiferirMarcas(m_dm.connection(), true);
 }
 
 TVentaTicket::~TVentaTicket()
 {
     m_dm.QuitaAlRecuperarConexion(this);
+    TTicketBAI::DiferirMarcas(m_dm.connection(), false);
 }
 
 void TVentaTicket::conexion()
@@ -781,6 +783,9 @@ bool TVentaTicket::confirmar(bool venta)
             }
             if (t.isEditing())
                 t.post();
+            // The marks of the records whose files the last sales wrote go with this sale: no
+            // transaction of their own (another workstation's start may be clearing them too).
+            TTicketBAI::BorrarMarcasEscritas(m_dm.connection());
             registro.reset();
             if (sujeta)
                 registro = TTicketBAI::PrepararTicket(entorno, codigo, enviar);
