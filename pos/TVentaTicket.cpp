@@ -793,6 +793,7 @@ bool TVentaTicket::confirmar(bool venta)
         // The rows every till shares, taken in this order and held only until the commit: the
         // series (the number), the stock its number moves, the chain head (the record signed and
         // stored). The data set is not touched here: a retry starts from the same state.
+        paso("emitir");
         ConflictRetry::Ejecutar(tx, [&] {
             const int numero = numerar(codigo, serie);
             // A return gives back no more than is left of its ticket, counting this one; two
