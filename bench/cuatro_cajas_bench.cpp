@@ -3,7 +3,10 @@
 // series row and the chain head are the rows they meet on; a conflict is retried from the
 // savepoint. Reports sales per second over all tills, the conflicts retried inside the sale logic
 // (never shown to a cashier), the errors a cashier would see and the slowest charge (from the
-// charge key to the committed sale), for 1, 2, 4 and 8 tills.
+// charge key to the committed sale), for 1, 2, 4 and 8 tills, and where a charge's time goes: the
+// till's own rows, the shared rows up to the commit and the commit (the chain head is held through
+// the last two, so they bound what tills together can sell; escritura_sincrona_bench gives the
+// disk's own floor for the commit's writes).
 // BM_CajasYDocumentos: four tills selling for a fixed time (QV_BENCH_SEGUNDOS, default 60) alone,
 // against the same four tills while two document windows (two more processes) type sales notes
 // of the very articles and colours the tills sell: a line every 200 ms in a held transaction (it
@@ -66,7 +69,7 @@ int caja()
     std::unique_ptr<TDMDB> dmdb;
     std::unique_ptr<TDM> dm;
     int errores = 0, reintentos = 0, ventas = 0;
-    qint64 peorCobroUs = 0;
+    qint64 peorCobroUs = 0, propiasUs = 0, compartidasUs = 0, commitUs = 0;
     QByteArray detalle;
     // Selling for a time instead of a number of sales (QV_BENCH_SEGUNDOS).
     const qint64 durante = entorno("QV_BENCH_SEGUNDOS").toLongLong() * 1000;
@@ -74,6 +77,23 @@ int caja()
         bench::conectaModulo(dmdb, dm, config.get(), entorno("QV_BENCH_DB"));
         TVentaTicket venta(*dm, config.get());
         venta.Imprimir = [](const QString &, int) {};
+        // Where a charge's time goes: its own rows, the rows every till shares (held from there
+        // until the commit ends), the commit itself.
+        QElapsedTimer paso;
+        venta.AlPaso = [&](const char *nombre) {
+            const QByteArray p(nombre);
+            const qint64 ahora = paso.isValid() ? paso.nsecsElapsed() / 1000 : 0;
+            if (p == "numerar")
+                paso.start();
+            else if (p == "emitir")
+                propiasUs += ahora;
+            else if (p == "confirmar")
+                compartidasUs += ahora;
+            else if (p == "confirmado")
+                commitUs += ahora;
+            if (p == "emitir" || p == "confirmar")
+                paso.start();
+        };
         venta.ComprobarFormasPago();
         qvtest::esperaSalida(carpeta, nombre);
         QElapsedTimer reloj;
@@ -107,7 +127,8 @@ int caja()
     bench::sueltaModulo(dmdb, dm);
     qvtest::escribeAviso(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".fin"),
                          QByteArray::number(errores) + ' ' + QByteArray::number(reintentos) + ' ' + QByteArray::number(ventas)
-                             + ' ' + QByteArray::number(peorCobroUs) + '\n' + detalle);
+                             + ' ' + QByteArray::number(peorCobroUs) + ' ' + QByteArray::number(propiasUs) + ' '
+                             + QByteArray::number(compartidasUs) + ' ' + QByteArray::number(commitUs) + '\n' + detalle);
     return errores == 0 ? 0 : 1;
 }
 
@@ -217,6 +238,7 @@ void preparaTienda(Connection &c, const QString &carpetaTbai, int cajas)
 struct Resultado {
     int errores = 0, reintentos = 0, ventas = 0;       // tills
     qint64 peorCobroUs = 0;                            // the slowest charge of any till
+    qint64 propiasUs = 0, compartidasUs = 0, commitUs = 0;   // summed over every charge
     int erroresDocumentos = 0, notas = 0;              // document windows
     double segundos = 0;
     QString detalle;
@@ -284,6 +306,9 @@ Resultado ejecutaTienda(benchmark::State &state, qvtest::FirebirdServer &servido
             r.reintentos += cifras.value(1).toInt();
             r.ventas += cifras.value(2).toInt();
             r.peorCobroUs = qMax(r.peorCobroUs, cifras.value(3).toLongLong());
+            r.propiasUs += cifras.value(4).toLongLong();
+            r.compartidasUs += cifras.value(5).toLongLong();
+            r.commitUs += cifras.value(6).toLongLong();
         } else {
             r.erroresDocumentos += cifras.value(0).toInt();
             r.notas += cifras.value(1).toInt();
@@ -314,6 +339,12 @@ void mideTienda(benchmark::State &state, int cajas, int documentos, int segundos
         state.counters["reintentos"] = r.reintentos;
         state.counters["errores"] = r.errores;
         state.counters["peor_cobro_ms"] = double(r.peorCobroUs) / 1000.0;
+        // Means per charge: the till's own rows, the shared rows until the commit, the commit (the
+        // last two are what tills take turns for: the chain head is held through both).
+        const double n = qMax(1, r.ventas) * 1000.0;
+        state.counters["propias_ms"] = double(r.propiasUs) / n;
+        state.counters["compartidas_ms"] = double(r.compartidasUs) / n;
+        state.counters["commit_ms"] = double(r.commitUs) / n;
         if (documentos > 0) {
             state.counters["notas"] = r.notas;
             state.counters["errores_documentos"] = r.erroresDocumentos;

@@ -23,6 +23,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QMutex>
 #include <QRegularExpression>
@@ -87,10 +88,62 @@ QString carpetaTemporal(const QString &ruta)
 // An unfinished copy is never older than this: older temporaries were left by a program that died.
 constexpr qint64 kEdadTemporalAbandonado = 60;
 
+// The mark of a record whose file is in place, waiting to be cleared in the transaction of the
+// connection's next sale (`enCurso`: cleared in its open transaction, gone once that commits).
+struct MarcaEscrita {
+    Connection *conexion;
+    int tipo;
+    int codigo;
+    bool enCurso;
+};
+
+QList<MarcaEscrita> &marcasEscritas()
+{
+    static QList<MarcaEscrita> m;
+    return m;
+}
+
+// Connections whose marks wait for their next sale (a count: each till on it asks once).
+QHash<Connection *, int> &diferidas()
+{
+    static QHash<Connection *, int> d;
+    return d;
+}
+
+bool difiere(Connection &c)
+{
+    QMutexLocker l(&mutexPendientes());
+    return diferidas().value(&c) > 0;
+}
+
+// Clears `marcas` in one short transaction of its own: the caller may already hold the next sale's.
+// A failure leaves them: the next start writes the same bytes over the same names.
+void borrarMarcas(Connection &c, const QList<MarcaEscrita> &marcas)
+{
+    if (marcas.isEmpty())
+        return;
+    try {
+        Transaction tx(c);
+        TransactionGuard g(tx);
+        Statement st(c, &tx);
+        st.prepare(QStringLiteral("DELETE FROM TTBAIFICHEROPENDIENTE WHERE TIPO = ? AND CODIGO = ?"));
+        for (const MarcaEscrita &m : marcas) {
+            st.setParam(0, m.tipo);
+            st.setParam(1, m.codigo);
+            st.execute();
+        }
+        st.close();
+        g.commit();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "TicketBAI: ficheros escritos; quedan marcados como pendientes" << e.what();
+    }
+}
+
 // The file copy of a committed record, from the row's XMLTBAI, written to a temporary file that is
-// synced and renamed when complete; then its pending mark goes. The row is the record: a failure
-// here is told on the counter and the file is written again later from the row.
-bool escribirFichero(Connection &c, const Pendiente &p)
+// synced and renamed when complete; then its pending mark goes, at once or, on a till's connection
+// (`diferible`), in its next sale's transaction. The row is the record: a failure here is told on
+// the counter and the file is written again later from the row.
+bool escribirFichero(Connection &c, const Pendiente &p, bool diferible = false)
 {
     if (p.ruta.isEmpty())
         return true;
@@ -118,21 +171,14 @@ bool escribirFichero(Connection &c, const Pendiente &p)
         return false;
     }
     TEstadoEnvioTBAI::instancia().FicheroEscrito(p.ruta);
-    try {
-        // Its own short transaction: the caller may already hold the next sale's.
-        Transaction tx(c);
-        TransactionGuard g(tx);
-        Statement st(c, &tx);
-        st.prepare(QStringLiteral("DELETE FROM TTBAIFICHEROPENDIENTE WHERE TIPO = ? AND CODIGO = ?"));
-        st.setParam(0, p.esTicket ? 1 : 0);
-        st.setParam(1, p.codigo);
-        st.execute();
-        st.close();
-        g.commit();
-    } catch (const std::exception &e) {
-        // Written again at the next start: the same bytes over the same name.
-        qWarning().noquote() << "TicketBAI: fichero escrito; queda marcado como pendiente" << p.ruta << e.what();
+    if (diferible && difiere(c)) {
+        // The till's next sale clears the mark in its own transaction: the file is in place, so
+        // until then the mark only makes the next start write the same bytes again.
+        QMutexLocker l(&mutexPendientes());
+        marcasEscritas() << MarcaEscrita{&c, p.esTicket ? 1 : 0, p.codigo, false};
+        return true;
     }
+    borrarMarcas(c, {MarcaEscrita{&c, p.esTicket ? 1 : 0, p.codigo, false}});
     return true;
 }
 
@@ -153,7 +199,7 @@ void apuntaPendiente(const Pendiente &nuevo)
 void trasCommit(Connection &c, const Pendiente &p)
 {
     TEstadoEnvioTBAI::instancia().Registrado();
-    escribirFichero(c, p);
+    escribirFichero(c, p, true);
     if (p.enviar) {
         if (auto &envio = TTicketBAI::EnvioTrasCommit()) {
             try {
@@ -245,6 +291,10 @@ void TTicketBAI::EnviarPendientes(Connection &conexion)
     QList<Pendiente> mios;
     {
         QMutexLocker l(&mutexPendientes());
+        // The marks cleared in the transaction just committed are gone.
+        auto &m = marcasEscritas();
+        m.erase(std::remove_if(m.begin(), m.end(), [&](const MarcaEscrita &x) { return x.conexion == &conexion && x.enCurso; }),
+                m.end());
         auto &p = pendientes();
         for (auto it = p.begin(); it != p.end();) {
             if (it->conexion == &conexion) {
@@ -264,6 +314,57 @@ void TTicketBAI::DescartarPendientes(Connection &conexion)
     QMutexLocker l(&mutexPendientes());
     auto &p = pendientes();
     p.erase(std::remove_if(p.begin(), p.end(), [&](const Pendiente &x) { return x.conexion == &conexion; }), p.end());
+    // Marks cleared in the transaction rolled back are still there: the next sale clears them.
+    for (MarcaEscrita &m : marcasEscritas())
+        if (m.conexion == &conexion)
+            m.enCurso = false;
+}
+
+void TTicketBAI::DiferirMarcas(Connection &conexion, bool diferir)
+{
+    QList<MarcaEscrita> ahora;
+    {
+        QMutexLocker l(&mutexPendientes());
+        int &n = diferidas()[&conexion];
+        n = std::max(0, n + (diferir ? 1 : -1));
+        if (n > 0)
+            return;
+        diferidas().remove(&conexion);
+        // The last till on it goes: what no sale will clear is cleared now. One cleared in a
+        // transaction still open is left to it (waiting here for its own row would never end).
+        auto &m = marcasEscritas();
+        for (auto it = m.begin(); it != m.end();) {
+            if (it->conexion == &conexion) {
+                if (!it->enCurso)
+                    ahora << *it;
+                it = m.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    borrarMarcas(conexion, ahora);
+}
+
+void TTicketBAI::BorrarMarcasEscritas(Connection &conexion)
+{
+    QList<MarcaEscrita> mias;
+    {
+        QMutexLocker l(&mutexPendientes());
+        for (const MarcaEscrita &m : std::as_const(marcasEscritas()))
+            if (m.conexion == &conexion)
+                mias << m;
+    }
+    if (mias.isEmpty())
+        return;
+    for (const MarcaEscrita &m : std::as_const(mias))
+        conexion.executeSql(QStringLiteral("DELETE FROM TTBAIFICHEROPENDIENTE WHERE TIPO = ? AND CODIGO = ?"), {m.tipo, m.codigo});
+    QMutexLocker l(&mutexPendientes());
+    for (MarcaEscrita &m : marcasEscritas())
+        if (m.conexion == &conexion)
+            for (const MarcaEscrita &x : std::as_const(mias))
+                if (x.tipo == m.tipo && x.codigo == m.codigo)
+                    m.enCurso = true;
 }
 
 QString TTicketBAI::SerieTicket(const QDate &fecha, const QString &serie)

@@ -16,7 +16,8 @@
 // A till makes its ticket's record in two steps (PrepararTicket, EmitirTicket), so that what it
 // reads and checks is done before it holds any row another till needs. The record's file in
 // RUTATBAI is a copy written after the commit from the stored row; until it is in place the record
-// stays marked (TTBAIFICHEROPENDIENTE), and failing to write it is told on the counter.
+// stays marked (TTBAIFICHEROPENDIENTE), and failing to write it is told on the counter. A till clears
+// the marks of the files it wrote in its next sale's transaction (DiferirMarcas).
 
 #include "platform/sign/XadesSigner.h"
 #include "pos/TTipoFactura.h"
@@ -115,6 +116,16 @@ public:
     // files are written and they are submitted.
     static void EnviarPendientes(Connection &conexion);
     static void DescartarPendientes(Connection &conexion);
+    // A till on `conexion` (while one asks for it): the mark of a record whose file is in place is
+    // cleared by BorrarMarcasEscritas in the till's next sale's transaction instead of a transaction
+    // of its own per record, which costs the server a header write, an inventory write and a data
+    // page write per sale. When the last till lets go, what is left is cleared at once.
+    static void DiferirMarcas(Connection &conexion, bool diferir);
+    // In the caller's open transaction: clears the marks of the files written since. They are
+    // forgotten when the caller commits and calls EnviarPendientes, and kept for the next
+    // transaction when it rolls back and calls DescartarPendientes. A mark never goes before its
+    // file is in place, and one that stays only makes the next start write the file again.
+    static void BorrarMarcasEscritas(Connection &conexion);
     // The files of committed records still marked unwritten (the program died before writing them,
     // or the disk refused them), written again from the stored rows; temporaries that a program
     // that died left in the records' folder are removed. Reads the marks only, never the tickets.

@@ -60,11 +60,13 @@ TVentaTicket::TVentaTicket(TDM &dm, const TLocalConfig *config) : m_dm(dm), m_co
 {
     Imprimir = [](const QString &plantilla, int ticketQR) { TFRTPVPrint::Imprimir(plantilla, 1, ticketQR); };
     m_dm.AlRecuperarConexion(this, [this] { restaurarVenta(); });
+    TTicketBAI::DiferirMarcas(m_dm.connection(), true);
 }
 
 TVentaTicket::~TVentaTicket()
 {
     m_dm.QuitaAlRecuperarConexion(this);
+    TTicketBAI::DiferirMarcas(m_dm.connection(), false);
 }
 
 void TVentaTicket::conexion()
@@ -781,6 +783,9 @@ bool TVentaTicket::confirmar(bool venta)
             }
             if (t.isEditing())
                 t.post();
+            // The marks of the records whose files the last sales wrote go with this sale: no
+            // transaction of their own (another workstation's start may be clearing them too).
+            TTicketBAI::BorrarMarcasEscritas(m_dm.connection());
             registro.reset();
             if (sujeta)
                 registro = TTicketBAI::PrepararTicket(entorno, codigo, enviar);
@@ -788,6 +793,7 @@ bool TVentaTicket::confirmar(bool venta)
         // The rows every till shares, taken in this order and held only until the commit: the
         // series (the number), the stock its number moves, the chain head (the record signed and
         // stored). The data set is not touched here: a retry starts from the same state.
+        paso("emitir");
         ConflictRetry::Ejecutar(tx, [&] {
             const int numero = numerar(codigo, serie);
             // A return gives back no more than is left of its ticket, counting this one; two

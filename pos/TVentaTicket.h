@@ -143,7 +143,8 @@ public:
 
     // Printing (template name, ticket whose QR follows or 0); default TFRTPVPrint::Imprimir.
     std::function<void(const QString &plantilla, int ticketQR)> Imprimir;
-    // Called at each step of the charge ("numerar", "firmado", "confirmar", "confirmado").
+    // Called at each step of the charge ("numerar", "emitir": the shared rows are taken from here,
+    // "firmado", "confirmar", "confirmado").
     std::function<void(const char *paso)> AlPaso;
 
 private:

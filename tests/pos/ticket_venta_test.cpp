@@ -141,6 +141,43 @@ TEST_F(Venta, FailureAfterTheCommitIsAWarningAndTheTicketStillPrints)
     EXPECT_EQ(fichero.readAll(), xml.toUtf8());
 }
 
+// A record's file is marked unwritten until it is in place; the till clears the marks of the files
+// it wrote in its next sale's commit (a cancelled sale keeps them for the one after) and what is left
+// when the till goes.
+TEST_F(Venta, RecordFileMarksGoWithTheNextSaleCommitNeverBeforeTheirFile)
+{
+    conTicketBAI();
+    const auto marcas = [&] {
+        QList<int> m;
+        for (int i = 0, n = comprometido(QStringLiteral("SELECT COUNT(*) FROM TTBAIFICHEROPENDIENTE")).toInt(); i < n; ++i)
+            m << comprometido(QStringLiteral("SELECT CODIGO FROM TTBAIFICHEROPENDIENTE ORDER BY CODIGO ROWS %1 TO %1").arg(i + 1)).toInt();
+        return m;
+    };
+    const auto fichero = [&](int numero) {
+        return QFile::exists(tmp.filePath(QStringLiteral("tbai/TK_%1_A_%2.xml").arg(QDate::currentDate().year()).arg(numero)));
+    };
+    ticketCon(1);
+    const int primero = venta->Codigo();
+    venta->Cobrar(cobro(1, 20));
+    EXPECT_TRUE(fichero(1));
+    EXPECT_EQ(marcas(), QList<int>{primero}) << "its file is in place; the mark waits for the next sale";
+
+    ticketCon(1);
+    venta->Cancelar();
+    EXPECT_EQ(marcas(), QList<int>{primero}) << "a cancelled sale clears nothing";
+
+    ticketCon(1);
+    const int segundo = venta->Codigo();
+    venta->Cobrar(cobro(1, 20));
+    EXPECT_TRUE(fichero(2));
+    EXPECT_EQ(marcas(), QList<int>{segundo});
+
+    // The till goes: what no sale will clear is cleared now (an unwritten file's mark is never
+    // among them: it stays for the next start).
+    venta.reset();
+    EXPECT_TRUE(marcas().isEmpty());
+}
+
 TEST_F(Venta, ACommitThatFailsLeavesNoRecordFile)
 {
     conTicketBAI();
