@@ -12,8 +12,10 @@
 // very article and colours every QV_BENCH_PAUSA_MS (default 1500 ms; the pause is the event loop
 // waiting, so the held transaction parks), holding every line until OK at the end. Goal: sales/s
 // with the windows >= 0.90 of the tills alone, no till error (nothing shown to a cashier), no
-// window error. Also reported: how long a window's step holds the rows (from its statement until
-// its engine transaction is parked again: median and worst), and the slowest charge of a till.
+// window error. Also reported: how long a window's step takes (from its line's post until its
+// engine transaction is parked again, retries after a till's rows included: median and worst), how
+// long its engine transactions hold the rows they write (Transaction::heldTimes: mean and
+// longest), and the slowest charge of a till.
 //
 //   build/bench/cuatro_cajas_bench     (as root: it starts its own server; QV_SOURCE_DIR: source tree)
 #include "BenchSupport.h"
@@ -200,9 +202,12 @@ int documento()
     std::sort(retencionesUs.begin(), retencionesUs.end());
     const qint64 mediana = retencionesUs.isEmpty() ? 0 : retencionesUs[retencionesUs.size() / 2];
     const qint64 peor = retencionesUs.isEmpty() ? 0 : retencionesUs.last();
+    const Transaction::HeldTimes retenido = Transaction::heldTimes();
     qvtest::escribeAviso(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".fin"),
                          QByteArray::number(errores) + ' ' + QByteArray::number(lineasHechas) + ' ' + QByteArray::number(mediana)
-                             + ' ' + QByteArray::number(peor) + '\n' + detalle);
+                             + ' ' + QByteArray::number(peor) + ' '
+                             + QByteArray::number(retenido.count ? retenido.totalUs / retenido.count : 0) + ' '
+                             + QByteArray::number(retenido.longestUs) + '\n' + detalle);
     return errores == 0 ? 0 : 1;
 }
 
@@ -239,6 +244,7 @@ struct Resultado {
     qint64 peorCobroUs = 0;                            // the slowest charge of any till
     int erroresDocumentos = 0, lineas = 0;             // document windows
     qint64 retencionUs = 0, peorRetencionUs = 0;       // a window's step: median (of the windows') and worst
+    qint64 transaccionUs = 0, peorTransaccionUs = 0;   // a window's engine transaction: mean and longest
     double segundos = 0;
     QString detalle;
 };
@@ -310,6 +316,8 @@ Resultado ejecutaTienda(benchmark::State &state, qvtest::FirebirdServer &servido
             r.lineas += cifras.value(1).toInt();
             r.retencionUs = qMax(r.retencionUs, cifras.value(2).toLongLong());
             r.peorRetencionUs = qMax(r.peorRetencionUs, cifras.value(3).toLongLong());
+            r.transaccionUs = qMax(r.transaccionUs, cifras.value(4).toLongLong());
+            r.peorTransaccionUs = qMax(r.peorTransaccionUs, cifras.value(5).toLongLong());
         }
         if (r.detalle.isEmpty())
             r.detalle = QString::fromUtf8(partes.value(1));
@@ -375,7 +383,8 @@ void BM_CajasYDocumentos(benchmark::State &state)
     }
     for (auto _ : state) {
         state.PauseTiming();
-        QList<double> solas, conVentanas, retencion, peorRetencion, peorCobroSolas, peorCobroConVentanas;
+        QList<double> solas, conVentanas, retencion, peorRetencion, transaccion, peorTransaccion, peorCobroSolas,
+            peorCobroConVentanas;
         int errores = 0, reintentos = 0, erroresDocumentos = 0, lineas = 0;
         for (int ronda = 0; ronda < rondas; ++ronda) {
             const Resultado a = ejecutaTienda(state, servidor, cajas, 0, segundos);
@@ -384,6 +393,8 @@ void BM_CajasYDocumentos(benchmark::State &state)
             conVentanas << double(b.ventas) / b.segundos;
             retencion << double(b.retencionUs) / 1000.0;
             peorRetencion << double(b.peorRetencionUs) / 1000.0;
+            transaccion << double(b.transaccionUs) / 1000.0;
+            peorTransaccion << double(b.peorTransaccionUs) / 1000.0;
             peorCobroSolas << double(a.peorCobroUs) / 1000.0;
             peorCobroConVentanas << double(b.peorCobroUs) / 1000.0;
             errores += a.errores + b.errores;
@@ -392,7 +403,8 @@ void BM_CajasYDocumentos(benchmark::State &state)
             lineas += b.lineas;
             std::cerr << "ronda " << ronda + 1 << ": solas " << solas.last() << " ventas/s, con ventanas "
                       << conVentanas.last() << " ventas/s, paso de ventana " << retencion.last() << " ms (peor "
-                      << peorRetencion.last() << " ms)" << std::endl;
+                      << peorRetencion.last() << " ms), filas retenidas por transaccion " << transaccion.last()
+                      << " ms (peor " << peorTransaccion.last() << " ms)" << std::endl;
         }
         const double s = mediana(solas), v = mediana(conVentanas);
         state.counters["ventas/s_solas"] = s;
@@ -400,6 +412,8 @@ void BM_CajasYDocumentos(benchmark::State &state)
         state.counters["proporcion"] = s > 0 ? v / s : 0;
         state.counters["paso_ventana_ms"] = mediana(retencion);
         state.counters["peor_paso_ventana_ms"] = mediana(peorRetencion);
+        state.counters["retencion_media_ms"] = mediana(transaccion);
+        state.counters["peor_retencion_ms"] = mediana(peorTransaccion);
         state.counters["peor_cobro_ms_solas"] = mediana(peorCobroSolas);
         state.counters["peor_cobro_ms_con_ventanas"] = mediana(peorCobroConVentanas);
         state.counters["errores"] = errores;

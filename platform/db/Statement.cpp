@@ -426,7 +426,14 @@ void clasifica(PreparedStatement &p, const QString &sql, Connection &c)
     p.mayWrite = true;
     p.repeatable = true;
     p.shareable = false;
+    p.oneRow = false;
     switch (p.type) {
+    case isc_info_sql_stmt_insert: {
+        static const QRegularExpression valores(QStringLiteral("\\bVALUES\\b"), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression consulta(QStringLiteral("\\bSELECT\\b"), QRegularExpression::CaseInsensitiveOption);
+        p.oneRow = empiezaPor(sql, "INSERT") && valores.match(sql).hasMatch() && !consulta.match(sql).hasMatch();
+        return;
+    }
     case kStmtSelect:
         if (empiezaPor(sql, "EXECUTE")) {
             p.repeatable = false;   // a block with SUSPEND: it may write as its rows are read
@@ -818,7 +825,9 @@ void Statement::execute()
             own = nullptr;
         } else if (escribe && !compartida && tx.keeping()) {
             // Held: kept, with the rows it touched, to be run again in the next engine transaction.
-            const bool filas = d->p->type >= 2 && d->p->type <= 4;   // insert, update, delete
+            // A new row by its values cannot touch other rows when run again: asking its count
+            // would cost a round trip now and at every step.
+            const bool filas = d->p->type >= 2 && d->p->type <= 4 && !d->p->oneRow;   // insert, update, delete
             tx.keep(m_sql, m_named, m_params, d->p->type, filas ? rowsAffected() : -1, d->p->repeatable);
         }
         if (ddl)

@@ -9,6 +9,7 @@
 #include "platform/db/Statement.h"
 #include "platform/db/StatementCache.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
@@ -24,6 +25,7 @@ int g_lockTimeout = 3;
 int g_parkAfterMs = 150;
 quint64 g_resumes = 0;
 quint64 g_replayed = 0;
+Transaction::HeldTimes g_heldTimes;
 
 constexpr unsigned kStmtRollback = 11;    // isc_info_sql_stmt_rollback
 constexpr unsigned kStmtSavepoint = 14;   // isc_info_sql_stmt_savepoint
@@ -59,6 +61,7 @@ Transaction::Transaction(Connection &connection, Isolation isolation)
 
 Transaction::~Transaction()
 {
+    QObject::disconnect(m_waitsForInput);
     m_idle.reset();
     if (m_handle) {
         notifyEnd();
@@ -81,6 +84,18 @@ void Transaction::setParkAfterMs(int ms) { g_parkAfterMs = qMax(0, ms); }
 int Transaction::parkAfterMs() { return g_parkAfterMs; }
 quint64 Transaction::resumes() { return g_resumes; }
 quint64 Transaction::replayedStatements() { return g_replayed; }
+Transaction::HeldTimes Transaction::heldTimes() { return g_heldTimes; }
+
+void Transaction::heldEngineEnded()
+{
+    if (!m_engineClock.isValid())
+        return;
+    const quint64 us = quint64(m_engineClock.nsecsElapsed() / 1000);
+    m_engineClock.invalidate();
+    ++g_heldTimes.count;
+    g_heldTimes.totalUs += us;
+    g_heldTimes.longestUs = qMax(g_heldTimes.longestUs, us);
+}
 
 ITransaction *Transaction::startEngineTransaction(Connection &c, Isolation isolation)
 {
@@ -157,6 +172,8 @@ void Transaction::start()
     m_kept.clear();
     m_unparkable = false;
     m_keeping = m_holds > 0;
+    if (m_keeping)
+        m_engineClock.start();
     began();
 }
 
@@ -175,6 +192,7 @@ void Transaction::began()
 
 void Transaction::ended()
 {
+    heldEngineEnded();
     m_yields = 0;
     m_kept.clear();
     m_pinAt = -1;
@@ -316,6 +334,7 @@ Transaction::Hold::Hold(Transaction &t) : m_t(t)
         // Held from here: what it wrote before cannot be run again, so then it never parks.
         m_t.m_keeping = true;
         m_t.m_unparkable = m_t.m_written;
+        m_t.m_engineClock.start();
     }
     m_t.restartIdle();
 }
@@ -323,8 +342,11 @@ Transaction::Hold::Hold(Transaction &t) : m_t(t)
 Transaction::Hold::~Hold()
 {
     // What is kept stays until the transaction ends: its owner commits or rolls back later.
-    if (--m_t.m_holds == 0)
+    if (--m_t.m_holds == 0) {
         m_t.stopIdle();
+        QObject::disconnect(m_t.m_waitsForInput);
+        m_t.m_waitsForInput = {};
+    }
 }
 
 Transaction::Atomic::Atomic(Transaction &t) : m_t(t)
@@ -375,6 +397,14 @@ void Transaction::restartIdle()
         QObject::connect(m_idle.get(), &QTimer::timeout, [this] { park(); });
     }
     m_idle->start(g_parkAfterMs);
+    // The moment the program has nothing left to do for the window is the moment to let go of the
+    // rows: waiting the timer out would hold them while the person reads the screen.
+    if (!m_waitsForInput)
+        if (QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance())
+            m_waitsForInput = QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, m_idle.get(), [this] {
+                if (m_idle->isActive())
+                    park();
+            });
 }
 
 void Transaction::stopIdle()
@@ -398,6 +428,7 @@ bool Transaction::park()
         m_connection->engineError(e);
     }
     StatementCache::transactionEnded(*m_connection, this);
+    heldEngineEnded();
     m_parked = true;
     stopIdle();
     return true;
@@ -418,6 +449,7 @@ void Transaction::resume()
     QElapsedTimer reloj;
     reloj.start();
     for (int intento = 1;; ++intento) {
+        m_engineClock.start();
         m_handle = startHeldAware();
         m_parked = false;
         ++g_resumes;
@@ -438,6 +470,7 @@ void Transaction::resume()
                     fbRelease(m_handle);
                 }
             }
+            heldEngineEnded();
             m_parked = true;
             bool conflicto = false;
             try {

@@ -154,6 +154,32 @@ TEST_F(HeldTransactionTest, ParksWhenTheEventLoopIdlesButNotInsideAnAtomicStep)
     EXPECT_EQ(stock(), 100 - 1 - 5);
 }
 
+// The rows are let go the moment the program waits for input, not once the idle time has passed:
+// a till selling meanwhile never waits for the window's timer. A step's statements, run one after
+// another with no wait in between, stay in one engine transaction.
+TEST_F(HeldTransactionTest, ParksAsSoonAsTheProgramWaitsForInput)
+{
+    const int antes = Transaction::parkAfterMs();
+    Transaction::setParkAfterMs(60000);
+    Transaction tx(db);
+    Transaction::Hold hold(tx);
+    tx.start();
+    const quint64 reanudadas = Transaction::resumes();
+    ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (1, 1, 5)"));
+    ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (2, 1, 2)"));
+    EXPECT_FALSE(tx.parked());
+    espera(30);
+    EXPECT_TRUE(tx.parked());
+    venta();
+    EXPECT_EQ(fila(tx, QStringLiteral("SELECT COUNT(*) FROM TLINEA"))[0].toInt(), 2);
+    EXPECT_EQ(Transaction::resumes(), reanudadas + 1);
+    espera(30);
+    EXPECT_TRUE(tx.parked());
+    tx.commit();
+    Transaction::setParkAfterMs(antes);
+    EXPECT_EQ(stock(), 100 - 1 - 7);
+}
+
 // What a savepoint's rollback undid is not run again; a step that takes a number pins the
 // transaction until the commit; one undone by a rollback to an earlier savepoint no longer does.
 TEST_F(HeldTransactionTest, SavepointsAndNumberStepsDecideWhatIsRunAgain)
