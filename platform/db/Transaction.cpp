@@ -491,17 +491,134 @@ void Transaction::resume()
 void Transaction::replay()
 {
     const QScopedValueRollback<bool> repitiendo(m_replaying, true);
-    for (const Kept &k : std::as_const(m_kept)) {
-        Statement st(*m_connection, this);
-        st.prepare(k.sql, k.named);
-        for (int i = 0; i < k.params.size() && i < st.paramCount(); ++i)
-            st.setParam(i, k.params[i]);
-        st.execute();
-        ++g_replayed;
-        if (k.rows >= 0 && st.rowsAffected() != k.rows)
-            throw DataSetError(Textos::texto("RSE_BD_DOCUMENTO_CAMBIADO"));
-        st.close();
+    for (qsizetype i = 0; i < m_kept.size();) {
+        const qsizetype hasta = replayBlock(i);
+        if (hasta > i) {
+            i = hasta;
+        } else {
+            replayOne(m_kept[i]);
+            ++i;
+        }
     }
+}
+
+void Transaction::replayOne(const Kept &k)
+{
+    Statement st(*m_connection, this);
+    st.prepare(k.sql, k.named);
+    for (int i = 0; i < k.params.size() && i < st.paramCount(); ++i)
+        st.setParam(i, k.params[i]);
+    st.execute();
+    ++g_replayed;
+    if (k.rows >= 0 && st.rowsAffected() != k.rows)
+        throw DataSetError(Textos::texto("RSE_BD_DOCUMENTO_CAMBIADO"));
+    st.close();
+}
+
+// Kept writes from `from` on run together as one block: one round trip instead of one or two per
+// statement, so the rows the first of them locks are held for the engine's work, not for the
+// network's. Returns where the block ended; `from` when the statement there must run alone (a
+// savepoint, a statement with RETURNING, a parameter with no PSQL type, a block the engine refused).
+qsizetype Transaction::replayBlock(qsizetype from)
+{
+    constexpr int kMaxSentencias = 32;
+    constexpr int kMaxTexto = 30000;
+    constexpr int kMaxMensaje = 40000;
+    static const QRegularExpression devuelve(QStringLiteral("\\bRETURNING\\b"), QRegularExpression::CaseInsensitiveOption);
+    QString declaraciones, cuerpo;
+    QList<QVariant> valores;
+    int mensaje = 0;
+    qsizetype hasta = from;
+    while (hasta < m_kept.size() && hasta - from < kMaxSentencias) {
+        const Kept &k = m_kept[hasta];
+        if (!k.savepoint.isEmpty() || k.type < 2 || k.type > 4)
+            break;
+        const QString texto = k.named ? Statement::convertNamedParams(k.sql, nullptr) : k.sql;
+        if (!k.named && texto.contains(QLatin1Char(':')))
+            break;
+        if (devuelve.match(texto).hasMatch())
+            break;
+        QStringList tipos;
+        {
+            Statement st(*m_connection, this);
+            st.prepare(k.sql, k.named);
+            tipos = st.paramTypesPsql();
+        }
+        if (tipos.contains(QString()) || tipos.size() != k.params.size())
+            break;
+        // The statement's "?" (outside strings and comments) become the block's variables.
+        QString sentencia;
+        int n = 0;
+        const int largo = int(texto.size());
+        for (int i = 0; i < largo;) {
+            const QChar c = texto.at(i);
+            int j = i + 1;
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+                while (j < largo && !(texto.at(j) == c && !(j + 1 < largo && texto.at(j + 1) == c)))
+                    j += texto.at(j) == c ? 2 : 1;
+                j = qMin(j + 1, largo);
+            } else if (c == QLatin1Char('-') && j < largo && texto.at(j) == QLatin1Char('-')) {
+                j = int(texto.indexOf(QLatin1Char('\n'), i));
+                j = j < 0 ? largo : j;
+            } else if (c == QLatin1Char('/') && j < largo && texto.at(j) == QLatin1Char('*')) {
+                j = int(texto.indexOf(QStringLiteral("*/"), i + 2));
+                j = j < 0 ? largo : j + 2;
+            } else if (c == QLatin1Char('?')) {
+                sentencia += QStringLiteral(":P%1").arg(valores.size() + n);
+                ++n;
+                i = j;
+                continue;
+            }
+            sentencia += QStringView(texto).mid(i, j - i);
+            i = j;
+        }
+        if (n != tipos.size())
+            break;
+        static const QRegularExpression largoTexto(QStringLiteral("^(?:VAR)?CHAR\\((\\d+)\\)"));
+        for (const QString &t : std::as_const(tipos)) {
+            const QRegularExpressionMatch m = largoTexto.match(t);
+            mensaje += m.hasMatch() ? m.captured(1).toInt() * 4 + 2 : 8;
+        }
+        sentencia = sentencia.trimmed();
+        while (sentencia.endsWith(QLatin1Char(';')))
+            sentencia.chop(1);
+        if (hasta > from && (cuerpo.size() + sentencia.size() > kMaxTexto || mensaje > kMaxMensaje))
+            break;
+        for (int i = 0; i < tipos.size(); ++i) {
+            if (!declaraciones.isEmpty())
+                declaraciones += QStringLiteral(", ");
+            declaraciones += QStringLiteral("P%1 %2 = ?").arg(valores.size() + i).arg(tipos[i]);
+        }
+        valores += k.params;
+        cuerpo += sentencia + QStringLiteral(";\n");
+        if (k.rows >= 0)
+            cuerpo += QStringLiteral("IF (ROW_COUNT <> %1) THEN EXIT;\n").arg(k.rows);
+        cuerpo += QStringLiteral("HECHAS = %1;\n").arg(hasta - from + 1);
+        ++hasta;
+    }
+    if (hasta - from < 2)
+        return from;
+    const QString bloque = QStringLiteral("EXECUTE BLOCK%1 RETURNS (HECHAS INTEGER) AS BEGIN\nHECHAS = 0;\n%2SUSPEND;\nEND")
+                               .arg(declaraciones.isEmpty() ? QString() : QStringLiteral(" (") + declaraciones + QLatin1Char(')'), cuerpo);
+    Statement st(*m_connection, this);
+    try {
+        st.prepare(bloque, false);
+    } catch (const DbError &e) {
+        if (e.connectionLost())
+            throw;
+        return from;   // one by one, as the engine takes them
+    }
+    for (int i = 0; i < valores.size(); ++i)
+        st.setParam(i, valores[i]);
+    st.execute();
+    g_replayed += quint64(hasta - from);
+    // A block that returns values is a cursor: its one row comes only when every count matched.
+    Row fila;
+    const bool entero = st.fetch(fila) && fila.value(0).toInt() == hasta - from;
+    st.close();
+    if (!entero)
+        throw DataSetError(Textos::texto("RSE_BD_DOCUMENTO_CAMBIADO"));
+    return hasta;
 }
 
 bool Transaction::yieldTo(const std::exception &conflict)
@@ -580,7 +697,7 @@ void Transaction::keep(const QString &sql, bool namedParams, const QList<QVarian
             return;
         }
     }
-    m_kept.append(Kept{sql, namedParams, params, rows, {}});
+    m_kept.append(Kept{sql, namedParams, params, rows, {}, type});
 }
 
 void Transaction::addEndListener(const void *key, std::function<void()> fn)

@@ -38,7 +38,7 @@ class QTimer;
 //    remaining rows first, as before a commit. inTransaction() stays true: for its users the
 //    transaction is still open;
 //  - the next statement starts a new engine transaction and first runs the kept statements again,
-//    in order, with their triggers: reads see the window's own work as before, the refusal of a
+//    in order, with their triggers (plain writes together, as blocks of one round trip each): reads see the window's own work as before, the refusal of a
 //    line comes at that line, totals and stock read back as the triggers leave them. A kept write
 //    that no longer touches the rows it touched (another workstation changed or deleted a row of
 //    the document meanwhile) stops the step with a Spanish message and changes nothing. A conflict
@@ -199,7 +199,10 @@ private:
         QList<QVariant> params;
         int rows = -1;
         QString savepoint;   // name of the savepoint this statement made, empty for others
+        unsigned type = 0;   // the engine's statement type
     };
+    qsizetype replayBlock(qsizetype from);
+    void replayOne(const Kept &k);
     void notifyEnd();
     void dropHandle();   // the connection went away
     void renewIfIdle();
