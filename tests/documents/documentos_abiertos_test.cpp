@@ -30,6 +30,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTimer>
+#include <QEventLoop>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -219,7 +221,9 @@ TEST_F(DocumentosAbiertos, ATillSellsWhileAWindowHoldsLinesOfTheArticleAndOnlyOk
                                                return int(QDialog::Rejected);
                                            doc.lineas(d, db());
                                            // The user stops to think: nothing stays locked meanwhile.
-                                           QTest::qWait(50);
+                                           QEventLoop persona;
+                                           QTimer::singleShot(50, &persona, &QEventLoop::quit);
+                                           persona.exec();
                                            aparcada = db().defaultTransaction().parked();
                                            caja = vendeEnOtraCaja();
                                            // The window still sees its line's stock effect, over the sale.
