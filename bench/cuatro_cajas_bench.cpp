@@ -328,16 +328,23 @@ Resultado ejecutaTienda(benchmark::State &state, qvtest::FirebirdServer &servido
     return r;
 }
 
+// The benchmark's own server; false (the benchmark skipped) when it cannot start.
+bool arranca(benchmark::State &state, qvtest::FirebirdServer &servidor)
+{
+    if (servidor.start())
+        return true;
+    state.SkipWithError(servidor.reason().toStdString().c_str());
+    for (auto _ : state) {
+    }
+    return false;
+}
+
 // One run of `cajas` tills on a server of its own, with its figures.
 void mideTienda(benchmark::State &state, int cajas)
 {
     qvtest::FirebirdServer servidor;
-    if (!servidor.start()) {
-        state.SkipWithError(servidor.reason().toStdString().c_str());
-        for (auto _ : state) {
-        }
+    if (!arranca(state, servidor))
         return;
-    }
     for (auto _ : state) {
         state.PauseTiming();
         const Resultado r = ejecutaTienda(state, servidor, cajas, 0, 0);
@@ -375,12 +382,8 @@ void BM_CajasYDocumentos(benchmark::State &state)
                                                                            : qEnvironmentVariableIntValue("QV_BENCH_SEGUNDOS");
     const int rondas = bench::unaVez() ? 1 : qMax(1, qEnvironmentVariableIsEmpty("QV_BENCH_RONDAS") ? 3 : qEnvironmentVariableIntValue("QV_BENCH_RONDAS"));
     qvtest::FirebirdServer servidor;
-    if (!servidor.start()) {
-        state.SkipWithError(servidor.reason().toStdString().c_str());
-        for (auto _ : state) {
-        }
+    if (!arranca(state, servidor))
         return;
-    }
     for (auto _ : state) {
         state.PauseTiming();
         QList<double> solas, conVentanas, retencion, peorRetencion, transaccion, peorTransaccion, peorCobroSolas,
