@@ -8,10 +8,17 @@
 // the last two, so they bound what tills together can sell; escritura_sincrona_bench gives the
 // disk's own floor for the commit's writes).
 // BM_CajasYDocumentos: four tills selling for a fixed time (QV_BENCH_SEGUNDOS, default 60) alone,
-// against the same four tills while two document windows (two more processes) type sales notes
-// of the very articles and colours the tills sell: a line every 200 ms in a held transaction (it
-// parks while the "person" waits), OK after ten lines. Goal: sales/s with the windows within 10 %
-// of the tills alone, no till error (nothing shown to a cashier), no window error.
+// and the same four tills beside a sales note window and a purchase note window (two more
+// processes, each on an attachment of its own), in turns within one run: QV_BENCH_RONDAS rounds
+// (default 3) of "alone" then "with windows", each on a new shop; the figures are the medians.
+// Each window is open the whole time on one note, typing as a person does: a line of the tills'
+// very article and colours every QV_BENCH_PAUSA_MS (default 1500 ms; the pause is the event loop
+// waiting, so the held transaction parks), holding every line until OK at the end. Goal: sales/s
+// with the windows >= 0.90 of the tills alone, no till error (nothing shown to a cashier), no
+// window error. Also reported: how long a window's step takes (from its line's post until its
+// engine transaction is parked again, retries after a till's rows included: median and worst), how
+// long its engine transactions hold the rows they write (Transaction::heldTimes: mean and
+// longest), and the slowest charge of a till.
 //
 //   build/bench/cuatro_cajas_bench     (as root: it starts its own server; QV_SOURCE_DIR: source tree)
 #include "BenchSupport.h"
@@ -25,6 +32,7 @@
 #include "support/ProcesoHijo.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
@@ -142,69 +150,85 @@ void pausaPersona(int ms)
     bucle.exec();
 }
 
-// Sales notes of the tills' article and colours typed for the time given: a line every 200 ms
-// through the lines table in the note's held transaction, OK (commit) after ten lines.
+// One note typed for the time given, its lines held until OK at the end: window 1 a sales note,
+// window 2 a purchase note. Writes its errors, its lines and how long each step held the rows.
 int documento()
 {
     const int numero = entorno("QV_BENCH_DOCUMENTO").toInt();
     const QString carpeta = entorno("QV_BENCH_CARPETA");
     const QString nombre = QStringLiteral("documento%1").arg(numero);
     const qint64 durante = qMax<qint64>(1, entorno("QV_BENCH_SEGUNDOS").toLongLong()) * 1000;
-    int errores = 0, notas = 0;
+    const int pausa = qEnvironmentVariableIsEmpty("QV_BENCH_PAUSA_MS") ? 1500 : qEnvironmentVariableIntValue("QV_BENCH_PAUSA_MS");
+    const bool compra = numero % 2 == 0;
+    int errores = 0, lineasHechas = 0;
+    QList<qint64> retencionesUs;
     QByteArray detalle;
     try {
         Connection c(entorno("QV_BENCH_DB"), QStringLiteral("SYSDBA"), entorno("QV_BENCH_CLAVE"));
         c.connect();
         Transaction tx(c);
-        tx.setDescription(QStringLiteral("Albarán de venta (prueba %1)").arg(numero));
+        tx.setDescription(compra ? QStringLiteral("Albarán de compra (prueba %1)").arg(numero)
+                                 : QStringLiteral("Albarán de venta (prueba %1)").arg(numero));
         Transaction::Hold retenida(tx);
         Table lineas(c);
         lineas.setTransaction(&tx);
-        lineas.setTableName(QStringLiteral("TDETALLEALBARAN"));
-        lineas.setKeyScope(QStringLiteral("C_ALBARAN"));
+        lineas.setTableName(compra ? QStringLiteral("TDETALLEPEDIDO") : QStringLiteral("TDETALLEALBARAN"));
+        const QString enlace = compra ? QStringLiteral("C_PEDIDO") : QStringLiteral("C_ALBARAN");
+        lineas.setKeyScope(enlace);
+        const int nota = 700000 + numero;
         qvtest::esperaSalida(carpeta, nombre);
         QElapsedTimer reloj;
         reloj.start();
-        for (int n = 0; reloj.elapsed() < durante; ++n) {
-            const int nota = 700000 + numero * 10000 + n;
+        tx.start();
+        c.executeSql(compra ? QStringLiteral("INSERT INTO TPEDIDO (CODIGO, C_SERIE, C_PROVEEDOR, C_DIVISA) VALUES (?, 'A', 1, 'EURO')")
+                            : QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_DIVISA) VALUES (?, 'A', 1, 'EURO')"),
+                     {nota});
+        lineas.setKeyScopeValue(nota);
+        lineas.open();
+        for (int l = 0; reloj.elapsed() < durante; ++l) {
+            pausaPersona(pausa);
+            if (reloj.elapsed() >= durante)
+                break;
             try {
-                tx.start();
-                c.executeSql(QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_DIVISA) VALUES (?, 'A', 1, 'EURO')"),
-                             {nota});
-                lineas.setKeyScopeValue(nota);
-                if (!lineas.active())
-                    lineas.open();
-                for (int l = 0; l < 10 && reloj.elapsed() < durante; ++l) {
-                    lineas.append();
-                    lineas.setFieldValue(QStringLiteral("CODIGO"), nota * 10 + l);
-                    lineas.setFieldValue(QStringLiteral("C_ALBARAN"), nota);
-                    lineas.setFieldValue(QStringLiteral("C_ARTICULO"), QStringLiteral("ART"));
-                    lineas.setFieldValue(QStringLiteral("C_COLOR"), (n + l) % kColores + 1);
-                    lineas.setFieldValue(QStringLiteral("C_ALMACEN"), 1);
-                    lineas.setFieldValue(QStringLiteral("TB"), 1);
-                    lineas.setFieldValue(QStringLiteral("PRECIO"), 19.9);
-                    lineas.setFieldValue(QStringLiteral("C_IVA"), 1);
-                    lineas.post();
-                    pausaPersona(200);
-                }
-                tx.commit();
-                ++notas;
+                QElapsedTimer paso;
+                paso.start();
+                lineas.append();
+                lineas.setFieldValue(QStringLiteral("CODIGO"), nota * 1000 + l);
+                lineas.setFieldValue(enlace, nota);
+                lineas.setFieldValue(QStringLiteral("C_ARTICULO"), QStringLiteral("ART"));
+                lineas.setFieldValue(QStringLiteral("C_COLOR"), l % kColores + 1);
+                lineas.setFieldValue(QStringLiteral("C_ALMACEN"), 1);
+                lineas.setFieldValue(QStringLiteral("TB"), 1);
+                lineas.setFieldValue(QStringLiteral("PRECIO"), 19.9);
+                lineas.setFieldValue(QStringLiteral("C_IVA"), 1);
+                lineas.post();
+                // The rows stay held until the engine transaction is parked again.
+                while (!tx.parked() && paso.elapsed() < 5000)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+                retencionesUs << paso.nsecsElapsed() / 1000;
+                ++lineasHechas;
             } catch (const std::exception &e) {
                 ++errores;
                 if (detalle.isEmpty())
                     detalle = e.what();
                 if (lineas.isEditing())
                     lineas.cancel();
-                if (tx.inTransaction())
-                    tx.rollback();
             }
         }
+        tx.commit();
     } catch (const std::exception &e) {
         ++errores;
         detalle = e.what();
     }
+    std::sort(retencionesUs.begin(), retencionesUs.end());
+    const qint64 mediana = retencionesUs.isEmpty() ? 0 : retencionesUs[retencionesUs.size() / 2];
+    const qint64 peor = retencionesUs.isEmpty() ? 0 : retencionesUs.last();
+    const Transaction::HeldTimes retenido = Transaction::heldTimes();
     qvtest::escribeAviso(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".fin"),
-                         QByteArray::number(errores) + ' ' + QByteArray::number(notas) + '\n' + detalle);
+                         QByteArray::number(errores) + ' ' + QByteArray::number(lineasHechas) + ' ' + QByteArray::number(mediana)
+                             + ' ' + QByteArray::number(peor) + ' '
+                             + QByteArray::number(retenido.count ? retenido.totalUs / retenido.count : 0) + ' '
+                             + QByteArray::number(retenido.longestUs) + '\n' + detalle);
     return errores == 0 ? 0 : 1;
 }
 
@@ -225,6 +249,7 @@ void preparaTienda(Connection &c, const QString &carpetaTbai, int cajas)
                      {ean(i), i});
     }
     c.executeSql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL) VALUES (1, 'CLIENTE')"));
+    c.executeSql(QStringLiteral("INSERT INTO TPROVEEDOR (CODIGO, RAZONSOCIAL, C_FORMAPAGO) VALUES (1, 'PROVEEDOR', 1)"));
     for (int k = 1; k <= cajas; ++k) {
         if (k > 1)
             c.executeSql(QStringLiteral("INSERT INTO TCAJA (CODIGO, DESCRIPCION) VALUES (?, ?)"), {k, QStringLiteral("CAJA %1").arg(k)});
@@ -239,7 +264,9 @@ struct Resultado {
     int errores = 0, reintentos = 0, ventas = 0;       // tills
     qint64 peorCobroUs = 0;                            // the slowest charge of any till
     qint64 propiasUs = 0, compartidasUs = 0, commitUs = 0;   // summed over every charge
-    int erroresDocumentos = 0, notas = 0;              // document windows
+    int erroresDocumentos = 0, lineas = 0;             // document windows
+    qint64 retencionUs = 0, peorRetencionUs = 0;       // a window's step: median (of the windows') and worst
+    qint64 transaccionUs = 0, peorTransaccionUs = 0;   // a window's engine transaction: mean and longest
     double segundos = 0;
     QString detalle;
 };
@@ -311,7 +338,11 @@ Resultado ejecutaTienda(benchmark::State &state, qvtest::FirebirdServer &servido
             r.commitUs += cifras.value(6).toLongLong();
         } else {
             r.erroresDocumentos += cifras.value(0).toInt();
-            r.notas += cifras.value(1).toInt();
+            r.lineas += cifras.value(1).toInt();
+            r.retencionUs = qMax(r.retencionUs, cifras.value(2).toLongLong());
+            r.peorRetencionUs = qMax(r.peorRetencionUs, cifras.value(3).toLongLong());
+            r.transaccionUs = qMax(r.transaccionUs, cifras.value(4).toLongLong());
+            r.peorTransaccionUs = qMax(r.peorTransaccionUs, cifras.value(5).toLongLong());
         }
         if (r.detalle.isEmpty())
             r.detalle = QString::fromUtf8(partes.value(1));
@@ -322,19 +353,26 @@ Resultado ejecutaTienda(benchmark::State &state, qvtest::FirebirdServer &servido
     return r;
 }
 
-// One run of `cajas` tills and `documentos` windows on a server of its own, with its figures.
-void mideTienda(benchmark::State &state, int cajas, int documentos, int segundos)
+// The benchmark's own server; false (the benchmark skipped) when it cannot start.
+bool arranca(benchmark::State &state, qvtest::FirebirdServer &servidor)
+{
+    if (servidor.start())
+        return true;
+    state.SkipWithError(servidor.reason().toStdString().c_str());
+    for (auto _ : state) {
+    }
+    return false;
+}
+
+// One run of `cajas` tills on a server of its own, with its figures.
+void mideTienda(benchmark::State &state, int cajas)
 {
     qvtest::FirebirdServer servidor;
-    if (!servidor.start()) {
-        state.SkipWithError(servidor.reason().toStdString().c_str());
-        for (auto _ : state) {
-        }
+    if (!arranca(state, servidor))
         return;
-    }
     for (auto _ : state) {
         state.PauseTiming();
-        const Resultado r = ejecutaTienda(state, servidor, cajas, documentos, segundos);
+        const Resultado r = ejecutaTienda(state, servidor, cajas, 0, 0);
         state.counters["ventas/s"] = double(r.ventas) / r.segundos;
         state.counters["reintentos"] = r.reintentos;
         state.counters["errores"] = r.errores;
@@ -345,18 +383,20 @@ void mideTienda(benchmark::State &state, int cajas, int documentos, int segundos
         state.counters["propias_ms"] = double(r.propiasUs) / n;
         state.counters["compartidas_ms"] = double(r.compartidasUs) / n;
         state.counters["commit_ms"] = double(r.commitUs) / n;
-        if (documentos > 0) {
-            state.counters["notas"] = r.notas;
-            state.counters["errores_documentos"] = r.erroresDocumentos;
-        }
         state.ResumeTiming();
     }
+}
+
+double mediana(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[v.size() / 2];
 }
 
 void BM_CajasEnServidor(benchmark::State &state)
 {
     const int cajas = int(state.range(0));
-    mideTienda(state, cajas, 0, 0);
+    mideTienda(state, cajas);
     state.SetLabel(QStringLiteral("%1 cajas x %2 ventas de %3 lineas, serie TicketBAI")
                        .arg(cajas)
                        .arg(kVentasPorCaja)
@@ -364,13 +404,64 @@ void BM_CajasEnServidor(benchmark::State &state)
                        .toStdString());
 }
 
+// Rounds of the tills alone and beside the windows, in turns, so that a busy moment of the machine
+// weighs on both sides alike.
 void BM_CajasYDocumentos(benchmark::State &state)
 {
     const int cajas = int(state.range(0)), documentos = int(state.range(1));
-    const int segundos = qEnvironmentVariableIsEmpty("QV_BENCH_SEGUNDOS") ? (bench::unaVez() ? 2 : 60)
+    const int segundos = qEnvironmentVariableIsEmpty("QV_BENCH_SEGUNDOS") ? (bench::unaVez() ? 3 : 60)
                                                                            : qEnvironmentVariableIntValue("QV_BENCH_SEGUNDOS");
-    mideTienda(state, cajas, documentos, segundos);
-    state.SetLabel(QStringLiteral("%1 cajas y %2 ventanas de albaran, %3 s").arg(cajas).arg(documentos).arg(segundos).toStdString());
+    const int rondas = bench::unaVez() ? 1 : qMax(1, qEnvironmentVariableIsEmpty("QV_BENCH_RONDAS") ? 3 : qEnvironmentVariableIntValue("QV_BENCH_RONDAS"));
+    qvtest::FirebirdServer servidor;
+    if (!arranca(state, servidor))
+        return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QList<double> solas, conVentanas, retencion, peorRetencion, transaccion, peorTransaccion, peorCobroSolas,
+            peorCobroConVentanas;
+        int errores = 0, reintentos = 0, erroresDocumentos = 0, lineas = 0;
+        for (int ronda = 0; ronda < rondas; ++ronda) {
+            const Resultado a = ejecutaTienda(state, servidor, cajas, 0, segundos);
+            const Resultado b = ejecutaTienda(state, servidor, cajas, documentos, segundos);
+            solas << double(a.ventas) / a.segundos;
+            conVentanas << double(b.ventas) / b.segundos;
+            retencion << double(b.retencionUs) / 1000.0;
+            peorRetencion << double(b.peorRetencionUs) / 1000.0;
+            transaccion << double(b.transaccionUs) / 1000.0;
+            peorTransaccion << double(b.peorTransaccionUs) / 1000.0;
+            peorCobroSolas << double(a.peorCobroUs) / 1000.0;
+            peorCobroConVentanas << double(b.peorCobroUs) / 1000.0;
+            errores += a.errores + b.errores;
+            reintentos += a.reintentos + b.reintentos;
+            erroresDocumentos += b.erroresDocumentos;
+            lineas += b.lineas;
+            std::cerr << "ronda " << ronda + 1 << ": solas " << solas.last() << " ventas/s, con ventanas "
+                      << conVentanas.last() << " ventas/s, paso de ventana " << retencion.last() << " ms (peor "
+                      << peorRetencion.last() << " ms), filas retenidas por transaccion " << transaccion.last()
+                      << " ms (peor " << peorTransaccion.last() << " ms)" << std::endl;
+        }
+        const double s = mediana(solas), v = mediana(conVentanas);
+        state.counters["ventas/s_solas"] = s;
+        state.counters["ventas/s_con_ventanas"] = v;
+        state.counters["proporcion"] = s > 0 ? v / s : 0;
+        state.counters["paso_ventana_ms"] = mediana(retencion);
+        state.counters["peor_paso_ventana_ms"] = mediana(peorRetencion);
+        state.counters["retencion_media_ms"] = mediana(transaccion);
+        state.counters["peor_retencion_ms"] = mediana(peorTransaccion);
+        state.counters["peor_cobro_ms_solas"] = mediana(peorCobroSolas);
+        state.counters["peor_cobro_ms_con_ventanas"] = mediana(peorCobroConVentanas);
+        state.counters["errores"] = errores;
+        state.counters["reintentos"] = reintentos;
+        state.counters["errores_documentos"] = erroresDocumentos;
+        state.counters["lineas_ventanas"] = lineas;
+        state.ResumeTiming();
+    }
+    state.SetLabel(QStringLiteral("%1 cajas solas y junto a %2 ventanas de albaran, %3 s, %4 rondas (medianas)")
+                       .arg(cajas)
+                       .arg(documentos)
+                       .arg(segundos)
+                       .arg(rondas)
+                       .toStdString());
 }
 
 // Each run is a server and a new shop: the single pass makes one of each, on two tills and on one
@@ -386,7 +477,7 @@ void cajasYDocumentos(benchmark::internal::Benchmark *b)
     if (bench::unaVez())
         b->Args({1, 1});
     else
-        b->Args({4, 0})->Args({4, 2});
+        b->Args({4, 2});
 }
 
 BENCHMARK(BM_CajasEnServidor)->Apply(cajasEnServidor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

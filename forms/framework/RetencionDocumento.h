@@ -6,8 +6,9 @@
 //    transaction its list's action opened), posting header and lines with their triggers;
 //  - that transaction is held while the window is open (Transaction, "held transactions"): what it
 //    writes is kept and run again, in order and with its triggers, in a short engine transaction
-//    each time the program works for the window; while the program waits for the person no engine
-//    transaction is open, so no stock, served-quantity, total or series row stays locked;
+//    each time the program works for the window; the moment the program waits for the person
+//    again it is rolled back, so no stock, served-quantity, total or series row stays locked
+//    longer than the program works for the window;
 //  - OK runs it once more and commits in one short transaction; Cancel forgets it and writes nothing;
 //  - numbers of a series and the TicketBAI chain head are taken only in the OK's steps (ConflictRetry,
 //    which pins them until the commit, so they are never run again from their text);

@@ -426,7 +426,14 @@ void clasifica(PreparedStatement &p, const QString &sql, Connection &c)
     p.mayWrite = true;
     p.repeatable = true;
     p.shareable = false;
+    p.oneRow = false;
     switch (p.type) {
+    case isc_info_sql_stmt_insert: {
+        static const QRegularExpression valores(QStringLiteral("\\bVALUES\\b"), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression consulta(QStringLiteral("\\bSELECT\\b"), QRegularExpression::CaseInsensitiveOption);
+        p.oneRow = empiezaPor(sql, "INSERT") && valores.match(sql).hasMatch() && !consulta.match(sql).hasMatch();
+        return;
+    }
     case kStmtSelect:
         if (empiezaPor(sql, "EXECUTE")) {
             p.repeatable = false;   // a block with SUSPEND: it may write as its rows are read
@@ -691,6 +698,46 @@ QList<FieldDef> Statement::paramDefs() const
     }
 }
 
+QStringList Statement::paramTypesPsql() const
+{
+    checkPrepared();
+    QStringList r;
+    for (const Column &c : std::as_const(d->p->inEngineCols)) {
+        const int escala = -c.scale;
+        auto numerico = [&](const char *entero, int digitos) {
+            return escala > 0 ? QStringLiteral("NUMERIC(%1,%2)").arg(digitos).arg(escala) : QString::fromLatin1(entero);
+        };
+        auto juego = [&]() -> QString {
+            switch (c.charset) {
+            case FbApi::kCharsetNone: return QStringLiteral(" CHARACTER SET NONE");
+            case FbApi::kCharsetOctets: return QStringLiteral(" CHARACTER SET OCTETS");
+            case FbApi::kCharsetUtf8: return QStringLiteral(" CHARACTER SET UTF8");
+            default: return QString();
+            }
+        };
+        QString t;
+        switch (c.type) {
+        case SQL_SHORT: t = numerico("SMALLINT", 4); break;
+        case SQL_LONG: t = numerico("INTEGER", 9); break;
+        case SQL_DOUBLE: t = QStringLiteral("DOUBLE PRECISION"); break;
+        case SQL_FLOAT: t = QStringLiteral("FLOAT"); break;
+        case SQL_TIMESTAMP: t = QStringLiteral("TIMESTAMP"); break;
+        case SQL_BOOLEAN: t = QStringLiteral("BOOLEAN"); break;
+        case SQL_VARYING:
+        case SQL_TEXT:
+            if (!juego().isEmpty() && c.length > 0)
+                t = QStringLiteral("%1(%2)%3")
+                        .arg(c.type == SQL_TEXT ? QStringLiteral("CHAR") : QStringLiteral("VARCHAR"))
+                        .arg(qMax(1u, c.length / unsigned(bytesPerChar(c.charset))))
+                        .arg(juego());
+            break;
+        default: break;
+        }
+        r << t;
+    }
+    return r;
+}
+
 bool Statement::isSelect() const
 {
     return d->p && (d->p->type == isc_info_sql_stmt_select || d->p->type == isc_info_sql_stmt_select_for_upd);
@@ -818,7 +865,9 @@ void Statement::execute()
             own = nullptr;
         } else if (escribe && !compartida && tx.keeping()) {
             // Held: kept, with the rows it touched, to be run again in the next engine transaction.
-            const bool filas = d->p->type >= 2 && d->p->type <= 4;   // insert, update, delete
+            // A new row by its values cannot touch other rows when run again: asking its count
+            // would cost a round trip now and at every step.
+            const bool filas = d->p->type >= 2 && d->p->type <= 4 && !d->p->oneRow;   // insert, update, delete
             tx.keep(m_sql, m_named, m_params, d->p->type, filas ? rowsAffected() : -1, d->p->repeatable);
         }
         if (ddl)

@@ -52,6 +52,9 @@ public:
     void clearParams();
     // Types the engine expects for the parameters.
     QList<FieldDef> paramDefs() const;
+    // The same as PSQL declarations ("VARCHAR(20) CHARACTER SET UTF8"), "" for one that has none
+    // here (blobs, dates or times without the other part, untyped parameters).
+    QStringList paramTypesPsql() const;
 
     bool isSelect() const;
     bool isDdl() const;

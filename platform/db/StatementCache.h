@@ -76,6 +76,8 @@ struct PreparedStatement {
     // write that is not repeatable cannot be run again from its text and values.
     bool mayWrite = true;
     bool repeatable = true;
+    // An INSERT ... VALUES: it writes exactly one row or fails, so its count need not be asked.
+    bool oneRow = false;
     // A read that may run in the connection's long-lived read transaction: not one of the
     // monitoring tables, whose snapshot a transaction keeps from its first read of them.
     bool shareable = false;

@@ -9,6 +9,7 @@
 #include "platform/db/Statement.h"
 #include "platform/db/StatementCache.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
@@ -24,6 +25,7 @@ int g_lockTimeout = 3;
 int g_parkAfterMs = 150;
 quint64 g_resumes = 0;
 quint64 g_replayed = 0;
+Transaction::HeldTimes g_heldTimes;
 
 constexpr unsigned kStmtRollback = 11;    // isc_info_sql_stmt_rollback
 constexpr unsigned kStmtSavepoint = 14;   // isc_info_sql_stmt_savepoint
@@ -59,6 +61,7 @@ Transaction::Transaction(Connection &connection, Isolation isolation)
 
 Transaction::~Transaction()
 {
+    QObject::disconnect(m_waitsForInput);
     m_idle.reset();
     if (m_handle) {
         notifyEnd();
@@ -81,6 +84,18 @@ void Transaction::setParkAfterMs(int ms) { g_parkAfterMs = qMax(0, ms); }
 int Transaction::parkAfterMs() { return g_parkAfterMs; }
 quint64 Transaction::resumes() { return g_resumes; }
 quint64 Transaction::replayedStatements() { return g_replayed; }
+Transaction::HeldTimes Transaction::heldTimes() { return g_heldTimes; }
+
+void Transaction::heldEngineEnded()
+{
+    if (!m_engineClock.isValid())
+        return;
+    const quint64 us = quint64(m_engineClock.nsecsElapsed() / 1000);
+    m_engineClock.invalidate();
+    ++g_heldTimes.count;
+    g_heldTimes.totalUs += us;
+    g_heldTimes.longestUs = qMax(g_heldTimes.longestUs, us);
+}
 
 ITransaction *Transaction::startEngineTransaction(Connection &c, Isolation isolation)
 {
@@ -157,6 +172,8 @@ void Transaction::start()
     m_kept.clear();
     m_unparkable = false;
     m_keeping = m_holds > 0;
+    if (m_keeping)
+        m_engineClock.start();
     began();
 }
 
@@ -175,6 +192,7 @@ void Transaction::began()
 
 void Transaction::ended()
 {
+    heldEngineEnded();
     m_yields = 0;
     m_kept.clear();
     m_pinAt = -1;
@@ -316,6 +334,7 @@ Transaction::Hold::Hold(Transaction &t) : m_t(t)
         // Held from here: what it wrote before cannot be run again, so then it never parks.
         m_t.m_keeping = true;
         m_t.m_unparkable = m_t.m_written;
+        m_t.m_engineClock.start();
     }
     m_t.restartIdle();
 }
@@ -323,8 +342,11 @@ Transaction::Hold::Hold(Transaction &t) : m_t(t)
 Transaction::Hold::~Hold()
 {
     // What is kept stays until the transaction ends: its owner commits or rolls back later.
-    if (--m_t.m_holds == 0)
+    if (--m_t.m_holds == 0) {
         m_t.stopIdle();
+        QObject::disconnect(m_t.m_waitsForInput);
+        m_t.m_waitsForInput = {};
+    }
 }
 
 Transaction::Atomic::Atomic(Transaction &t) : m_t(t)
@@ -375,6 +397,14 @@ void Transaction::restartIdle()
         QObject::connect(m_idle.get(), &QTimer::timeout, [this] { park(); });
     }
     m_idle->start(g_parkAfterMs);
+    // The moment the program has nothing left to do for the window is the moment to let go of the
+    // rows: waiting the timer out would hold them while the person reads the screen.
+    if (!m_waitsForInput)
+        if (QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance())
+            m_waitsForInput = QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, m_idle.get(), [this] {
+                if (m_idle->isActive())
+                    park();
+            });
 }
 
 void Transaction::stopIdle()
@@ -398,6 +428,7 @@ bool Transaction::park()
         m_connection->engineError(e);
     }
     StatementCache::transactionEnded(*m_connection, this);
+    heldEngineEnded();
     m_parked = true;
     stopIdle();
     return true;
@@ -418,6 +449,7 @@ void Transaction::resume()
     QElapsedTimer reloj;
     reloj.start();
     for (int intento = 1;; ++intento) {
+        m_engineClock.start();
         m_handle = startHeldAware();
         m_parked = false;
         ++g_resumes;
@@ -438,6 +470,7 @@ void Transaction::resume()
                     fbRelease(m_handle);
                 }
             }
+            heldEngineEnded();
             m_parked = true;
             bool conflicto = false;
             try {
@@ -458,17 +491,134 @@ void Transaction::resume()
 void Transaction::replay()
 {
     const QScopedValueRollback<bool> repitiendo(m_replaying, true);
-    for (const Kept &k : std::as_const(m_kept)) {
-        Statement st(*m_connection, this);
-        st.prepare(k.sql, k.named);
-        for (int i = 0; i < k.params.size() && i < st.paramCount(); ++i)
-            st.setParam(i, k.params[i]);
-        st.execute();
-        ++g_replayed;
-        if (k.rows >= 0 && st.rowsAffected() != k.rows)
-            throw DataSetError(Textos::texto("RSE_BD_DOCUMENTO_CAMBIADO"));
-        st.close();
+    for (qsizetype i = 0; i < m_kept.size();) {
+        const qsizetype hasta = replayBlock(i);
+        if (hasta > i) {
+            i = hasta;
+        } else {
+            replayOne(m_kept[i]);
+            ++i;
+        }
     }
+}
+
+void Transaction::replayOne(const Kept &k)
+{
+    Statement st(*m_connection, this);
+    st.prepare(k.sql, k.named);
+    for (int i = 0; i < k.params.size() && i < st.paramCount(); ++i)
+        st.setParam(i, k.params[i]);
+    st.execute();
+    ++g_replayed;
+    if (k.rows >= 0 && st.rowsAffected() != k.rows)
+        throw DataSetError(Textos::texto("RSE_BD_DOCUMENTO_CAMBIADO"));
+    st.close();
+}
+
+// Kept writes from `from` on run together as one block: one round trip instead of one or two per
+// statement, so the rows the first of them locks are held for the engine's work, not for the
+// network's. Returns where the block ended; `from` when the statement there must run alone (a
+// savepoint, a statement with RETURNING, a parameter with no PSQL type, a block the engine refused).
+qsizetype Transaction::replayBlock(qsizetype from)
+{
+    constexpr int kMaxSentencias = 32;
+    constexpr int kMaxTexto = 30000;
+    constexpr int kMaxMensaje = 40000;
+    static const QRegularExpression devuelve(QStringLiteral("\\bRETURNING\\b"), QRegularExpression::CaseInsensitiveOption);
+    QString declaraciones, cuerpo;
+    QList<QVariant> valores;
+    int mensaje = 0;
+    qsizetype hasta = from;
+    while (hasta < m_kept.size() && hasta - from < kMaxSentencias) {
+        const Kept &k = m_kept[hasta];
+        if (!k.savepoint.isEmpty() || k.type < 2 || k.type > 4)
+            break;
+        const QString texto = k.named ? Statement::convertNamedParams(k.sql, nullptr) : k.sql;
+        if (!k.named && texto.contains(QLatin1Char(':')))
+            break;
+        if (devuelve.match(texto).hasMatch())
+            break;
+        QStringList tipos;
+        {
+            Statement st(*m_connection, this);
+            st.prepare(k.sql, k.named);
+            tipos = st.paramTypesPsql();
+        }
+        if (tipos.contains(QString()) || tipos.size() != k.params.size())
+            break;
+        // The statement's "?" (outside strings and comments) become the block's variables.
+        QString sentencia;
+        int n = 0;
+        const int largo = int(texto.size());
+        for (int i = 0; i < largo;) {
+            const QChar c = texto.at(i);
+            int j = i + 1;
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+                while (j < largo && !(texto.at(j) == c && !(j + 1 < largo && texto.at(j + 1) == c)))
+                    j += texto.at(j) == c ? 2 : 1;
+                j = qMin(j + 1, largo);
+            } else if (c == QLatin1Char('-') && j < largo && texto.at(j) == QLatin1Char('-')) {
+                j = int(texto.indexOf(QLatin1Char('\n'), i));
+                j = j < 0 ? largo : j;
+            } else if (c == QLatin1Char('/') && j < largo && texto.at(j) == QLatin1Char('*')) {
+                j = int(texto.indexOf(QStringLiteral("*/"), i + 2));
+                j = j < 0 ? largo : j + 2;
+            } else if (c == QLatin1Char('?')) {
+                sentencia += QStringLiteral(":P%1").arg(valores.size() + n);
+                ++n;
+                i = j;
+                continue;
+            }
+            sentencia += QStringView(texto).mid(i, j - i);
+            i = j;
+        }
+        if (n != tipos.size())
+            break;
+        static const QRegularExpression largoTexto(QStringLiteral("^(?:VAR)?CHAR\\((\\d+)\\)"));
+        for (const QString &t : std::as_const(tipos)) {
+            const QRegularExpressionMatch m = largoTexto.match(t);
+            mensaje += m.hasMatch() ? m.captured(1).toInt() * 4 + 2 : 8;
+        }
+        sentencia = sentencia.trimmed();
+        while (sentencia.endsWith(QLatin1Char(';')))
+            sentencia.chop(1);
+        if (hasta > from && (cuerpo.size() + sentencia.size() > kMaxTexto || mensaje > kMaxMensaje))
+            break;
+        for (int i = 0; i < tipos.size(); ++i) {
+            if (!declaraciones.isEmpty())
+                declaraciones += QStringLiteral(", ");
+            declaraciones += QStringLiteral("P%1 %2 = ?").arg(valores.size() + i).arg(tipos[i]);
+        }
+        valores += k.params;
+        cuerpo += sentencia + QStringLiteral(";\n");
+        if (k.rows >= 0)
+            cuerpo += QStringLiteral("IF (ROW_COUNT <> %1) THEN EXIT;\n").arg(k.rows);
+        cuerpo += QStringLiteral("HECHAS = %1;\n").arg(hasta - from + 1);
+        ++hasta;
+    }
+    if (hasta - from < 2)
+        return from;
+    const QString bloque = QStringLiteral("EXECUTE BLOCK%1 RETURNS (HECHAS INTEGER) AS BEGIN\nHECHAS = 0;\n%2SUSPEND;\nEND")
+                               .arg(declaraciones.isEmpty() ? QString() : QStringLiteral(" (") + declaraciones + QLatin1Char(')'), cuerpo);
+    Statement st(*m_connection, this);
+    try {
+        st.prepare(bloque, false);
+    } catch (const DbError &e) {
+        if (e.connectionLost())
+            throw;
+        return from;   // one by one, as the engine takes them
+    }
+    for (int i = 0; i < valores.size(); ++i)
+        st.setParam(i, valores[i]);
+    st.execute();
+    g_replayed += quint64(hasta - from);
+    // A block that returns values is a cursor: its one row comes only when every count matched.
+    Row fila;
+    const bool entero = st.fetch(fila) && fila.value(0).toInt() == hasta - from;
+    st.close();
+    if (!entero)
+        throw DataSetError(Textos::texto("RSE_BD_DOCUMENTO_CAMBIADO"));
+    return hasta;
 }
 
 bool Transaction::yieldTo(const std::exception &conflict)
@@ -547,7 +697,7 @@ void Transaction::keep(const QString &sql, bool namedParams, const QList<QVarian
             return;
         }
     }
-    m_kept.append(Kept{sql, namedParams, params, rows, {}});
+    m_kept.append(Kept{sql, namedParams, params, rows, {}, type});
 }
 
 void Transaction::addEndListener(const void *key, std::function<void()> fn)

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QMetaObject>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -30,12 +31,14 @@ class QTimer;
 // program waits for the person:
 //  - every statement that may write (anything but a read: see Statement::mayWrite) is kept with its
 //    values, in the order it ran; a rollback to a savepoint forgets what was kept after it;
-//  - once no statement has run on it for parkAfterMs() while the event loop turns (the program waits
-//    for the person: typing, a question, a sub-window), the engine transaction is rolled back:
-//    "parked". Open cursors read their remaining rows first, as before a commit. inTransaction()
-//    stays true: for its users the transaction is still open;
+//  - as soon as the event loop is about to wait for input with nothing left to do (the program waits
+//    for the person: typing, a question, a sub-window), and at the latest once no statement has run
+//    on it for parkAfterMs() while the loop turns, the engine transaction is rolled back: "parked".
+//    A step holds the rows it writes only while the program works for it. Open cursors read their
+//    remaining rows first, as before a commit. inTransaction() stays true: for its users the
+//    transaction is still open;
 //  - the next statement starts a new engine transaction and first runs the kept statements again,
-//    in order, with their triggers: reads see the window's own work as before, the refusal of a
+//    in order, with their triggers (plain writes together, as blocks of one round trip each): reads see the window's own work as before, the refusal of a
 //    line comes at that line, totals and stock read back as the triggers leave them. A kept write
 //    that no longer touches the rows it touched (another workstation changed or deleted a row of
 //    the document meanwhile) stops the step with a Spanish message and changes nothing. A conflict
@@ -156,6 +159,12 @@ public:
     // statements run again; for tests and benchmarks.
     static quint64 resumes();
     static quint64 replayedStatements();
+    // How long the engine transactions of held transactions lived (what they write stays locked
+    // that long): in all and the longest, in microseconds, and how many; for benchmarks.
+    struct HeldTimes {
+        quint64 count = 0, totalUs = 0, longestUs = 0;
+    };
+    static HeldTimes heldTimes();
 
     // Engine access for Statement: the engine transaction, started again (and the kept statements
     // run) when the transaction is parked; null when not started.
@@ -190,7 +199,10 @@ private:
         QList<QVariant> params;
         int rows = -1;
         QString savepoint;   // name of the savepoint this statement made, empty for others
+        unsigned type = 0;   // the engine's statement type
     };
+    qsizetype replayBlock(qsizetype from);
+    void replayOne(const Kept &k);
     void notifyEnd();
     void dropHandle();   // the connection went away
     void renewIfIdle();
@@ -223,6 +235,9 @@ private:
     QList<Kept> m_kept;
     int m_yields = 0;            // conflicts given way to since the last write went through
     QElapsedTimer m_yieldClock;
+    QElapsedTimer m_engineClock;   // since a held transaction's engine transaction started
+    void heldEngineEnded();
     QString m_description;
     std::unique_ptr<QTimer> m_idle;
+    QMetaObject::Connection m_waitsForInput;   // the event loop is about to wait: park
 };

@@ -30,6 +30,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTimer>
+#include <QEventLoop>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
@@ -198,6 +201,10 @@ const Documento kDocumentos[] = {
 
 TEST_F(DocumentosAbiertos, ATillSellsWhileAWindowHoldsLinesOfTheArticleAndOnlyOkWritesThem)
 {
+    // The rows are let go the moment the window waits for the user, not after an idle time.
+    const int idle = Transaction::parkAfterMs();
+    Transaction::setParkAfterMs(600000);
+    const auto restaura = qScopeGuard([idle] { Transaction::setParkAfterMs(idle); });
     for (const Documento &doc : kDocumentos) {
         for (bool aceptar : {false, true}) {
             SCOPED_TRACE(std::string(doc.ventana) + (aceptar ? " OK" : " Cancel"));
@@ -214,7 +221,9 @@ TEST_F(DocumentosAbiertos, ATillSellsWhileAWindowHoldsLinesOfTheArticleAndOnlyOk
                                                return int(QDialog::Rejected);
                                            doc.lineas(d, db());
                                            // The user stops to think: nothing stays locked meanwhile.
-                                           pausa();
+                                           QEventLoop persona;
+                                           QTimer::singleShot(50, &persona, &QEventLoop::quit);
+                                           persona.exec();
                                            aparcada = db().defaultTransaction().parked();
                                            caja = vendeEnOtraCaja();
                                            // The window still sees its line's stock effect, over the sale.

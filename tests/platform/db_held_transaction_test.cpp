@@ -154,6 +154,32 @@ TEST_F(HeldTransactionTest, ParksWhenTheEventLoopIdlesButNotInsideAnAtomicStep)
     EXPECT_EQ(stock(), 100 - 1 - 5);
 }
 
+// The rows are let go the moment the program waits for input, not once the idle time has passed:
+// a till selling meanwhile never waits for the window's timer. A step's statements, run one after
+// another with no wait in between, stay in one engine transaction.
+TEST_F(HeldTransactionTest, ParksAsSoonAsTheProgramWaitsForInput)
+{
+    const int antes = Transaction::parkAfterMs();
+    Transaction::setParkAfterMs(60000);
+    Transaction tx(db);
+    Transaction::Hold hold(tx);
+    tx.start();
+    const quint64 reanudadas = Transaction::resumes();
+    ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (1, 1, 5)"));
+    ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (2, 1, 2)"));
+    EXPECT_FALSE(tx.parked());
+    espera(30);
+    EXPECT_TRUE(tx.parked());
+    venta();
+    EXPECT_EQ(fila(tx, QStringLiteral("SELECT COUNT(*) FROM TLINEA"))[0].toInt(), 2);
+    EXPECT_EQ(Transaction::resumes(), reanudadas + 1);
+    espera(30);
+    EXPECT_TRUE(tx.parked());
+    tx.commit();
+    Transaction::setParkAfterMs(antes);
+    EXPECT_EQ(stock(), 100 - 1 - 7);
+}
+
 // What a savepoint's rollback undid is not run again; a step that takes a number pins the
 // transaction until the commit; one undone by a rollback to an earlier savepoint no longer does.
 TEST_F(HeldTransactionTest, SavepointsAndNumberStepsDecideWhatIsRunAgain)
@@ -189,23 +215,64 @@ TEST_F(HeldTransactionTest, SavepointsAndNumberStepsDecideWhatIsRunAgain)
 // text, the transaction stays parked with what it kept, and Cancel still writes nothing.
 TEST_F(HeldTransactionTest, AKeptWriteThatNoLongerFindsItsRowStopsTheStep)
 {
-    otro.executeSql(QStringLiteral("INSERT INTO TLINEA VALUES (7, 1, 1)"));
+    // Alone, or run again together with the writes before it (one block): the same refusal.
+    for (int antesDeEl : {0, 2}) {
+        SCOPED_TRACE(antesDeEl);
+        otro.executeSql(QStringLiteral("INSERT INTO TLINEA VALUES (7, 1, 1)"));
+        const int antes = stock();
+        Transaction tx(db);
+        Transaction::Hold hold(tx);
+        tx.start();
+        for (int i = 0; i < antesDeEl; ++i)
+            ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (:CODIGO, 1, CHAR_LENGTH('?:X') + :CANTIDAD)"), {20 + i, 1});
+        ejecuta(tx, QStringLiteral("UPDATE TLINEA SET CANTIDAD = 4 WHERE CODIGO = 7"));
+        ASSERT_TRUE(tx.park());
+        otro.executeSql(QStringLiteral("DELETE FROM TLINEA WHERE CODIGO = 7"));
+        try {
+            tx.commit();
+            FAIL() << "accepted over a deleted row";
+        } catch (const DataSetError &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Otro puesto ha cambiado o borrado este documento"))) << qPrintable(e.message());
+        }
+        EXPECT_TRUE(tx.parked());
+        tx.rollback();
+        EXPECT_EQ(stock(), antes + 1);
+        EXPECT_EQ(lineas(), 0);
+    }
+}
+
+// Writes run again together keep their order, values and effects: text that looks like a
+// parameter inside a literal stays text, named and positional values land where they were, a
+// rollback to a savepoint between them still undoes what came after it.
+TEST_F(HeldTransactionTest, WritesRunAgainTogetherKeepTheirOrderValuesAndSavepoints)
+{
     const int antes = stock();
     Transaction tx(db);
     Transaction::Hold hold(tx);
     tx.start();
-    ejecuta(tx, QStringLiteral("UPDATE TLINEA SET CANTIDAD = 4 WHERE CODIGO = 7"));
+    for (int i = 1; i <= 40; ++i)
+        ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (:CODIGO, 1, CHAR_LENGTH('?:X') + :CANTIDAD)"), {i, i % 3});
+    ejecuta(tx, QStringLiteral("UPDATE TLINEA SET CANTIDAD = CANTIDAD + ? WHERE CODIGO BETWEEN ? AND ?"), {10, 1, 5});
+    ejecuta(tx, QStringLiteral("SAVEPOINT S1"));
+    ejecuta(tx, QStringLiteral("DELETE FROM TLINEA WHERE CODIGO > ?"), {30});
+    ejecuta(tx, QStringLiteral("ROLLBACK TO SAVEPOINT S1"));
+    ejecuta(tx, QStringLiteral("DELETE FROM TLINEA WHERE CODIGO > ?"), {35});
+    // Each line takes 3 + i % 3; lines 1..5 ten more; 36..40 gone.
+    int esperado = 0;
+    for (int i = 1; i <= 35; ++i)
+        esperado += 3 + i % 3 + (i <= 5 ? 10 : 0);
     ASSERT_TRUE(tx.park());
-    otro.executeSql(QStringLiteral("DELETE FROM TLINEA WHERE CODIGO = 7"));
-    try {
-        tx.commit();
-        FAIL() << "accepted over a deleted row";
-    } catch (const DataSetError &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Otro puesto ha cambiado o borrado este documento"))) << qPrintable(e.message());
-    }
-    EXPECT_TRUE(tx.parked());
-    tx.rollback();
-    EXPECT_EQ(stock(), antes + 1);
+    const quint64 repetidas = Transaction::replayedStatements();
+    const Row r = fila(tx, QStringLiteral("SELECT COUNT(*), SUM(CANTIDAD), (SELECT UNIDADES FROM TSTOCK WHERE ARTICULO = 1) FROM TLINEA"));
+    EXPECT_EQ(Transaction::replayedStatements() - repetidas, 43u);
+    ASSERT_EQ(r.size(), 3);
+    EXPECT_EQ(r[0].toInt(), 35);
+    EXPECT_EQ(r[1].toInt(), esperado);
+    EXPECT_EQ(r[2].toInt(), antes - esperado);
+    ASSERT_TRUE(tx.park());
+    tx.commit();
+    EXPECT_EQ(lineas(), 35);
+    EXPECT_EQ(stock(), antes - esperado);
 }
 
 // Reads and next codes change nothing: not kept, and outside a started transaction they share the
