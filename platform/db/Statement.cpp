@@ -530,8 +530,10 @@ void Statement::setTransaction(Transaction *transaction)
     m_transaction = transaction;
 }
 
-QString Statement::convertNamedParams(const QString &sql, QStringList *names)
+QString Statement::convertNamedParams(const QString &sql, QStringList *names, int numberFrom)
 {
+    int marks = 0;
+    auto marker = [&]() { return numberFrom < 0 ? QStringLiteral("?") : QStringLiteral(":P%1").arg(numberFrom + marks++); };
     QString out;
     out.reserve(sql.size());
     const int n = int(sql.size());
@@ -571,7 +573,7 @@ QString Statement::convertNamedParams(const QString &sql, QStringList *names)
         } else if (c == QLatin1Char('?')) {
             if (names)
                 names->append(QString());
-            out += c;
+            out += marker();
             ++i;
         } else if (c == QLatin1Char(':') && i + 1 < n && isIdentStart(sql.at(i + 1))) {
             int j = i + 1;
@@ -579,7 +581,7 @@ QString Statement::convertNamedParams(const QString &sql, QStringList *names)
                 ++j;
             if (names)
                 names->append(sql.mid(i + 1, j - i - 1).toUpper());
-            out += QLatin1Char('?');
+            out += marker();
             i = j;
         } else {
             out += c;

@@ -91,8 +91,10 @@ public:
     // datasets outlive a reconnection.
     void dropHandles();
 
-    // ":NAME" -> "?" outside quotes and comments; names (upper case) per "?" in order.
-    static QString convertNamedParams(const QString &sql, QStringList *names);
+    // ":NAME" -> "?" outside quotes and comments; names (upper case) per "?" in order. With
+    // `numberFrom` >= 0 every marker ("?" or ":NAME") becomes ":P<numberFrom + its index>" instead,
+    // as the variables of an EXECUTE BLOCK.
+    static QString convertNamedParams(const QString &sql, QStringList *names, int numberFrom = -1);
 
 private:
     struct Impl;

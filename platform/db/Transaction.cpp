@@ -533,10 +533,10 @@ qsizetype Transaction::replayBlock(qsizetype from)
         const Kept &k = m_kept[hasta];
         if (!k.savepoint.isEmpty() || k.type < 2 || k.type > 4)
             break;
-        const QString texto = k.named ? Statement::convertNamedParams(k.sql, nullptr) : k.sql;
-        if (!k.named && texto.contains(QLatin1Char(':')))
+        // A positional statement's ":" would be read as a name; such a rare text runs alone.
+        if (!k.named && k.sql.contains(QLatin1Char(':')))
             break;
-        if (devuelve.match(texto).hasMatch())
+        if (devuelve.match(k.sql).hasMatch())
             break;
         QStringList tipos;
         {
@@ -546,33 +546,10 @@ qsizetype Transaction::replayBlock(qsizetype from)
         }
         if (tipos.contains(QString()) || tipos.size() != k.params.size())
             break;
-        // The statement's "?" (outside strings and comments) become the block's variables.
-        QString sentencia;
-        int n = 0;
-        const int largo = int(texto.size());
-        for (int i = 0; i < largo;) {
-            const QChar c = texto.at(i);
-            int j = i + 1;
-            if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-                while (j < largo && !(texto.at(j) == c && !(j + 1 < largo && texto.at(j + 1) == c)))
-                    j += texto.at(j) == c ? 2 : 1;
-                j = qMin(j + 1, largo);
-            } else if (c == QLatin1Char('-') && j < largo && texto.at(j) == QLatin1Char('-')) {
-                j = int(texto.indexOf(QLatin1Char('\n'), i));
-                j = j < 0 ? largo : j;
-            } else if (c == QLatin1Char('/') && j < largo && texto.at(j) == QLatin1Char('*')) {
-                j = int(texto.indexOf(QStringLiteral("*/"), i + 2));
-                j = j < 0 ? largo : j + 2;
-            } else if (c == QLatin1Char('?')) {
-                sentencia += QStringLiteral(":P%1").arg(valores.size() + n);
-                ++n;
-                i = j;
-                continue;
-            }
-            sentencia += QStringView(texto).mid(i, j - i);
-            i = j;
-        }
-        if (n != tipos.size())
+        // The statement's markers (outside strings and comments) become the block's variables.
+        QStringList marcas;
+        QString sentencia = Statement::convertNamedParams(k.sql, &marcas, int(valores.size()));
+        if (marcas.size() != tipos.size())
             break;
         static const QRegularExpression largoTexto(QStringLiteral("^(?:VAR)?CHAR\\((\\d+)\\)"));
         for (const QString &t : std::as_const(tipos)) {
