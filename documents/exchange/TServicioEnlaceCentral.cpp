@@ -4,9 +4,12 @@
 #include "core/TIdioma.h"
 #include "core/TUtilNumeros.h"
 #include "data/TValoresExternos.h"
+#include "masters/articles/TServicioStocksArticulo.h"
+#include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
 
 #include <QDateTime>
 #include <cmath>
@@ -262,20 +265,20 @@ void TServicioEnlaceCentral::TraspasaArticulos(int n)
         return;
     int altasColor = 0;
     const QStringList columnasColor{QStringLiteral("C_COLOR"), QStringLiteral("C_ARTICULO"), QStringLiteral("C_ALMACEN")};
-    Preparada &hayColor = preparada(QStringLiteral("SELECT 1 FROM TARTICULOALMACEN WHERE C_COLOR = ? AND C_ARTICULO = ? AND C_ALMACEN = 1"));
+    // The central office's values are checked against the local columns before they are used.
+    Preparada &hayColor = preparada(QStringLiteral("SELECT 1 FROM TARTICULOALMACEN WHERE C_COLOR = ? AND C_ARTICULO = ? AND C_ALMACEN = ?"));
     for (const Row &f : colores.filas) {
         const QString fila = QStringLiteral("C_ARTICULO %1, C_COLOR %2").arg(f.value(1).toString(), f.value(0).toString());
         QVariantList valores{f.value(0), f.value(1), 1};
         TValoresExternos::Comprueba(hayColor.defs, columnasColor, valores, QStringLiteral("TARTICULOALMACEN"), fila);
-        hayColor.st.setParam(0, valores.at(0));
-        hayColor.st.setParam(1, valores.at(1));
-        hayColor.st.execute();
-        Row hay;
-        const bool yaEsta = hayColor.st.fetch(hay);
-        hayColor.st.close();
-        if (yaEsta)
+        // A missing row is made behind the article's lock; a till making it at once is a conflict
+        // retried from a savepoint of the window's transaction.
+        bool creada = false;
+        ConflictRetry::Ejecutar(m_local.defaultTransaction(), [&] {
+            creada = TServicioStocksArticulo::CrearFila(m_local, valores.at(1).toString(), 1, valores.at(0).toInt());
+        });
+        if (!creada)
             continue;
-        inserta(QStringLiteral("TARTICULOALMACEN"), columnasColor, valores, fila);
         ++altasColor;
         log(QStringLiteral("Alta artículo/color %1/%2").arg(f.value(1).toString()).arg(f.value(0).toInt()));
     }

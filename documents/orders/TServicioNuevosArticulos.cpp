@@ -4,7 +4,10 @@
 #include "core/TIdioma.h"
 #include "data/TDM.h"
 #include "data/UUtil2.h"
+#include "masters/articles/TServicioStocksArticulo.h"
+#include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/Query.h"
 
@@ -119,12 +122,22 @@ void TServicioNuevosArticulos::AnadeColores(int almacen, const QStringList &eleg
     Table &a = m_dm.TArticulo;
     if (a.isEditing())
         a.post();
-    for (const QString &e : elegidos) {
-        const int color = Entero(e.section(QLatin1Char(' '), 0, 0), QStringLiteral("Color"));
-        m_dm.connection().executeSql(
-            QStringLiteral("INSERT INTO TARTICULOALMACEN (C_ARTICULO, C_ALMACEN, C_COLOR) VALUES (?, ?, ?)"),
-            {a.fieldValue(kCodigo), almacen, color});
-    }
+    QList<int> colores;
+    for (const QString &e : elegidos)
+        colores << Entero(e.section(QLatin1Char(' '), 0, 0), QStringLiteral("Color"));
+    const QString articulo = a.fieldValue(kCodigo).toString();
+    Connection &db = m_dm.connection();
+    // The form's transaction is held: the rows are made again, still only when missing, each time it
+    // resumes and at OK, so the article's lock lasts no longer than one of those steps.
+    ConflictRetry::Opciones opciones = ConflictRetry::OpcionesPorDefecto();
+    opciones.repetible = true;
+    ConflictRetry::Ejecutar(
+        db.defaultTransaction(),
+        [&] {
+            for (const int color : colores)
+                TServicioStocksArticulo::CrearFila(db, articulo, almacen, color);
+        },
+        opciones);
 }
 
 QList<int> TServicioNuevosArticulos::LineasPorColor(int almacen)

@@ -7,25 +7,45 @@
 
 #include <QVariant>
 
+bool TServicioStocksArticulo::CrearFila(Connection &db, const QString &articulo, int almacen, int color,
+                                        const QVariant &temporada, const QVariant &temporadaBase)
+{
+    Statement st(db);
+    st.prepare(QStringLiteral("EXECUTE PROCEDURE PCREARFILASTOCK (?, ?, ?, ?, ?)"));
+    const QVariantList p{articulo, almacen, color, temporada, temporadaBase};
+    for (int i = 0; i < p.size(); ++i)
+        st.setParam(i, p.at(i));
+    st.execute();
+    return st.outputRow().value(0).toInt() == 1;
+}
+
 int TServicioStocksArticulo::AnadirTodosColores(const QString &articulo, int almacen)
 {
     int n = 0;
     ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
-        n = m_db.executeSql(QStringLiteral("INSERT INTO TARTICULOALMACEN (C_ARTICULO, C_ALMACEN, C_COLOR) "
-                                           "SELECT CAST(? AS VARCHAR(20)), CAST(? AS INTEGER), CODIGO FROM TCOLOR WHERE CODIGO NOT IN "
-                                           "(SELECT C_COLOR FROM TARTICULOALMACEN WHERE C_ARTICULO = ? AND C_ALMACEN = ?) "
-                                           "ORDER BY CODIGO"),
-                            {articulo, almacen, articulo, almacen});
+        n = 0;
+        QList<int> colores;
+        {
+            Statement st(m_db);
+            st.prepare(QStringLiteral("SELECT CODIGO FROM TCOLOR WHERE CODIGO NOT IN "
+                                      "(SELECT C_COLOR FROM TARTICULOALMACEN WHERE C_ARTICULO = ? AND C_ALMACEN = ?) "
+                                      "ORDER BY CODIGO"));
+            st.setParam(0, articulo);
+            st.setParam(1, almacen);
+            st.execute();
+            Row r;
+            while (st.fetch(r))
+                colores << r[0].toInt();
+        }
+        for (const int color : colores)
+            n += CrearFila(m_db, articulo, almacen, color) ? 1 : 0;
     });
     return n;
 }
 
 void TServicioStocksArticulo::AnadirColor(const QString &articulo, int color, int almacen)
 {
-    ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
-        m_db.executeSql(QStringLiteral("INSERT INTO TARTICULOALMACEN (C_ARTICULO, C_COLOR, C_ALMACEN) VALUES (?, ?, ?)"),
-                        {articulo, color, almacen});
-    });
+    ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] { CrearFila(m_db, articulo, almacen, color); });
 }
 
 int TServicioStocksArticulo::QuitarColor(const QString &articulo, int color)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QVariant>
 
 class Connection;
 
@@ -24,6 +25,12 @@ public:
     // PREGENERARSTOCKARTICULO for every (warehouse, colour), all or none.
     void RegenerarStock(const QString &articulo, const QList<QPair<int, int>> &filas);
     QList<QPair<int, int>> Filas(const QString &articulo);
+
+    // The empty stock row of an article, warehouse and colour, made when still missing behind the
+    // article's lock (PCREARFILASTOCK) in the connection's current transaction; true when this call
+    // made it. Run it inside ConflictRetry: a till making the same row at once meets a conflict there.
+    static bool CrearFila(Connection &db, const QString &articulo, int almacen, int color,
+                          const QVariant &temporada = {}, const QVariant &temporadaBase = {});
 
 private:
     Connection &m_db;

@@ -61,6 +61,16 @@ QStringList TServicioTraspasoArticulo::Traspasar(const QString &origen, const QS
     QStringList resultado;
     ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
         resultado.clear();
+        // The destination's missing stock rows are made behind its article's lock, as the stock
+        // procedures make theirs: a till creating one of them at once is a conflict retried here.
+        {
+            Statement bloqueo(m_db);
+            bloqueo.prepare(QStringLiteral("SELECT 1 FROM TARTICULO WHERE CODIGO = ? WITH LOCK"));
+            bloqueo.setParam(0, destino);
+            bloqueo.execute();
+            Row r;
+            bloqueo.fetch(r);   // the row is locked as it is fetched
+        }
         const QVariant especialOrigen =
             m_db.selectValue(QStringLiteral("SELECT ARTICULOESPECIAL FROM TARTICULO WHERE CODIGO = ?"), {origen});
         const QVariant especialDestino =

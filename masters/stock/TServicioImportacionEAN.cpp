@@ -2,12 +2,15 @@
 
 #include "core/TIdioma.h"
 #include "core/UtilIdentificadores.h"
+#include "masters/articles/TServicioStocksArticulo.h"
+#include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Field.h"
 #include "platform/db/MemDataSet.h"
 #include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
 #include "platform/ini/Cp1252.h"
 
 #include <QDateTime>
@@ -225,8 +228,6 @@ void TServicioImportacionEAN::cargarMapas()
         "COMPOSICION, C_TEMPORADABASE, C_FAMILIA, C_SECCION, CODIGOINTERNO, ARTICULOESPECIAL, SELECCION, "
         "SELECCIONIMPORTACION, PATRON, BAJA, PEDIRPRECIO, PEDIRCANTIDAD, ENLACEWEB, F_ALTA, MARGEN, CAUSAEXENCION) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0, 0, 0, 0, 0, ?, 1, 'E1')"));
-    m_altaStock = prepara(m_c, QStringLiteral(
-        "INSERT INTO TARTICULOALMACEN (C_ARTICULO, C_COLOR, C_ALMACEN, C_TEMPORADA, C_TEMPORADABASE) VALUES (?, ?, 1, ?, ?)"));
     m_precios = prepara(m_c, QStringLiteral("UPDATE TARTICULO SET PRECIOCOMPRA = ?, TARIFA1 = ? WHERE CODIGO = ?"));
     m_continuidad = prepara(m_c, QStringLiteral("UPDATE TARTICULO SET C_ACABADO = ?, SELECCIONIMPORTACION = 1 WHERE CODIGO = ?"));
     m_temporadaStock = prepara(m_c, QStringLiteral(
@@ -500,11 +501,10 @@ void TServicioImportacionEAN::asignarColor(Row &r)
     }
     bool creado = false;
     const int codigo = buscaOCrea(QStringLiteral("TCOLOR"), QStringLiteral("PC_COLORSIGUIENTE"), m_colores, color, creado);
-    m_altaStock->setParam(0, articulo);
-    m_altaStock->setParam(1, codigo);
-    m_altaStock->setParam(2, p.temporada);
-    m_altaStock->setParam(3, p.temporada);
-    m_altaStock->execute();
+    // Behind the article's lock, retried from a savepoint of the window's transaction when a till
+    // makes the same row at once.
+    ConflictRetry::Ejecutar(m_c.defaultTransaction(),
+                            [&] { TServicioStocksArticulo::CrearFila(m_c, articulo, 1, codigo, p.temporada, p.temporada); });
     m_colorArticulo.insert(clave(articulo, color), {codigo, p.temporada});
     r[cColorInt] = codigo;
     r[cColorNew] = creado ? 2 : 1;

@@ -114,5 +114,5 @@ private:
     QHash<QString, int> m_familias, m_secciones;   // by DESCRIPCION
     int m_iva = 1;
     QString m_divisa;
-    std::unique_ptr<Statement> m_codigo, m_altaArticulo, m_altaStock, m_precios, m_continuidad, m_temporadaStock;
+    std::unique_ptr<Statement> m_codigo, m_altaArticulo, m_precios, m_continuidad, m_temporadaStock;
 };
