@@ -5,11 +5,9 @@
 #include "core/TUtilNumeros.h"
 #include "data/TValoresExternos.h"
 #include "masters/articles/TServicioStocksArticulo.h"
-#include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/Statement.h"
-#include "platform/db/Transaction.h"
 
 #include <QDateTime>
 #include <cmath>
@@ -271,14 +269,8 @@ void TServicioEnlaceCentral::TraspasaArticulos(int n)
         const QString fila = QStringLiteral("C_ARTICULO %1, C_COLOR %2").arg(f.value(1).toString(), f.value(0).toString());
         QVariantList valores{f.value(0), f.value(1), 1};
         TValoresExternos::Comprueba(hayColor.defs, columnasColor, valores, QStringLiteral("TARTICULOALMACEN"), fila);
-        // A missing row is made behind the article's lock; a till making it at once is a conflict
-        // retried from a savepoint of the window's transaction.
-        bool creada = false;
-        ConflictRetry::Ejecutar(m_local.defaultTransaction(), [&] {
-            creada = TServicioStocksArticulo::CrearFila(m_local, valores.at(1).toString(), 1, valores.at(0).toInt());
-        });
-        if (!creada)
-            continue;
+        if (TServicioStocksArticulo::CrearFilas(m_local, valores.at(1).toString(), 1, {valores.at(0).toInt()}) == 0)
+            continue;   // there already
         ++altasColor;
         log(QStringLiteral("Alta artículo/color %1/%2").arg(f.value(1).toString()).arg(f.value(0).toInt()));
     }

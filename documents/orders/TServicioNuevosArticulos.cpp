@@ -5,9 +5,7 @@
 #include "data/TDM.h"
 #include "data/UUtil2.h"
 #include "masters/articles/TServicioStocksArticulo.h"
-#include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
-#include "platform/db/Transaction.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/Query.h"
 
@@ -125,19 +123,7 @@ void TServicioNuevosArticulos::AnadeColores(int almacen, const QStringList &eleg
     QList<int> colores;
     for (const QString &e : elegidos)
         colores << Entero(e.section(QLatin1Char(' '), 0, 0), QStringLiteral("Color"));
-    const QString articulo = a.fieldValue(kCodigo).toString();
-    Connection &db = m_dm.connection();
-    // The form's transaction is held: the rows are made again, still only when missing, each time it
-    // resumes and at OK, so the article's lock lasts no longer than one of those steps.
-    ConflictRetry::Opciones opciones = ConflictRetry::OpcionesPorDefecto();
-    opciones.repetible = true;
-    ConflictRetry::Ejecutar(
-        db.defaultTransaction(),
-        [&] {
-            for (const int color : colores)
-                TServicioStocksArticulo::CrearFila(db, articulo, almacen, color);
-        },
-        opciones);
+    TServicioStocksArticulo::CrearFilas(m_dm.connection(), a.fieldValue(kCodigo).toString(), almacen, colores);
 }
 
 QList<int> TServicioNuevosArticulos::LineasPorColor(int almacen)

@@ -7,45 +7,50 @@
 
 #include <QVariant>
 
-bool TServicioStocksArticulo::CrearFila(Connection &db, const QString &articulo, int almacen, int color,
+int TServicioStocksArticulo::CrearFilas(Connection &db, const QString &articulo, int almacen, const QList<int> &colores,
                                         const QVariant &temporada, const QVariant &temporadaBase)
 {
-    Statement st(db);
-    st.prepare(QStringLiteral("EXECUTE PROCEDURE PCREARFILASTOCK (?, ?, ?, ?, ?)"));
-    const QVariantList p{articulo, almacen, color, temporada, temporadaBase};
-    for (int i = 0; i < p.size(); ++i)
-        st.setParam(i, p.at(i));
-    st.execute();
-    return st.outputRow().value(0).toInt() == 1;
+    int creadas = 0;
+    ConflictRetry::Opciones opciones = ConflictRetry::OpcionesPorDefecto();
+    opciones.repetible = true;
+    ConflictRetry::Ejecutar(
+        db.defaultTransaction(),
+        [&] {
+            creadas = 0;
+            Statement st(db);
+            st.prepare(QStringLiteral("EXECUTE PROCEDURE PCREARFILASTOCK (?, ?, ?, ?, ?)"));
+            for (const int color : colores) {
+                const QVariantList p{articulo, almacen, color, temporada, temporadaBase};
+                for (int i = 0; i < p.size(); ++i)
+                    st.setParam(i, p.at(i));
+                st.execute();
+                creadas += st.outputRow().value(0).toInt() == 1 ? 1 : 0;
+            }
+        },
+        opciones);
+    return creadas;
 }
 
 int TServicioStocksArticulo::AnadirTodosColores(const QString &articulo, int almacen)
 {
-    int n = 0;
-    ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
-        n = 0;
-        QList<int> colores;
-        {
-            Statement st(m_db);
-            st.prepare(QStringLiteral("SELECT CODIGO FROM TCOLOR WHERE CODIGO NOT IN "
-                                      "(SELECT C_COLOR FROM TARTICULOALMACEN WHERE C_ARTICULO = ? AND C_ALMACEN = ?) "
-                                      "ORDER BY CODIGO"));
-            st.setParam(0, articulo);
-            st.setParam(1, almacen);
-            st.execute();
-            Row r;
-            while (st.fetch(r))
-                colores << r[0].toInt();
-        }
-        for (const int color : colores)
-            n += CrearFila(m_db, articulo, almacen, color) ? 1 : 0;
-    });
-    return n;
+    QList<int> colores;
+    Statement st(m_db);
+    st.prepare(QStringLiteral("SELECT CODIGO FROM TCOLOR WHERE CODIGO NOT IN "
+                              "(SELECT C_COLOR FROM TARTICULOALMACEN WHERE C_ARTICULO = ? AND C_ALMACEN = ?) "
+                              "ORDER BY CODIGO"));
+    st.setParam(0, articulo);
+    st.setParam(1, almacen);
+    st.execute();
+    Row r;
+    while (st.fetch(r))
+        colores << r[0].toInt();
+    st.close();
+    return CrearFilas(m_db, articulo, almacen, colores);
 }
 
 void TServicioStocksArticulo::AnadirColor(const QString &articulo, int color, int almacen)
 {
-    ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] { CrearFila(m_db, articulo, almacen, color); });
+    CrearFilas(m_db, articulo, almacen, {color});
 }
 
 int TServicioStocksArticulo::QuitarColor(const QString &articulo, int color)

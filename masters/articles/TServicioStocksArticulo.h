@@ -26,10 +26,12 @@ public:
     void RegenerarStock(const QString &articulo, const QList<QPair<int, int>> &filas);
     QList<QPair<int, int>> Filas(const QString &articulo);
 
-    // The empty stock row of an article, warehouse and colour, made when still missing behind the
-    // article's lock (PCREARFILASTOCK) in the connection's current transaction; true when this call
-    // made it. Run it inside ConflictRetry: a till making the same row at once meets a conflict there.
-    static bool CrearFila(Connection &db, const QString &articulo, int almacen, int color,
+    // The empty stock rows of an article in a warehouse for `colores`, each made when still missing
+    // behind the article's lock (PCREARFILASTOCK), in the connection's current transaction within
+    // the conflict retry (a till making one at once is a conflict retried, never shown); returns
+    // how many this call made. Making a row only when missing may be run again as it stands, so a
+    // held document transaction keeps parking after it and holds the article no longer than a step.
+    static int CrearFilas(Connection &db, const QString &articulo, int almacen, const QList<int> &colores,
                           const QVariant &temporada = {}, const QVariant &temporadaBase = {});
 
 private:

@@ -3,14 +3,12 @@
 #include "core/TIdioma.h"
 #include "core/UtilIdentificadores.h"
 #include "masters/articles/TServicioStocksArticulo.h"
-#include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Field.h"
 #include "platform/db/MemDataSet.h"
 #include "platform/db/Statement.h"
-#include "platform/db/Transaction.h"
 #include "platform/ini/Cp1252.h"
 
 #include <QDateTime>
@@ -501,10 +499,7 @@ void TServicioImportacionEAN::asignarColor(Row &r)
     }
     bool creado = false;
     const int codigo = buscaOCrea(QStringLiteral("TCOLOR"), QStringLiteral("PC_COLORSIGUIENTE"), m_colores, color, creado);
-    // Behind the article's lock, retried from a savepoint of the window's transaction when a till
-    // makes the same row at once.
-    ConflictRetry::Ejecutar(m_c.defaultTransaction(),
-                            [&] { TServicioStocksArticulo::CrearFila(m_c, articulo, 1, codigo, p.temporada, p.temporada); });
+    TServicioStocksArticulo::CrearFilas(m_c, articulo, 1, {codigo}, p.temporada, p.temporada);
     m_colorArticulo.insert(clave(articulo, color), {codigo, p.temporada});
     r[cColorInt] = codigo;
     r[cColorNew] = creado ? 2 : 1;
