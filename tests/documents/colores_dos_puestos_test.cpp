@@ -1,0 +1,159 @@
+// A colour added to an article from its card ("Colores"), on the demo reached through a database
+// server, while a till on another workstation makes the same stock row:
+// neither waits on the other longer than a step, no box shows an error, and the row holds what the
+// committed work put in it.
+#include "demo/SesionDemo.h"
+#include "platform/db/ConflictRetry.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "support/FirebirdServer.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+using qvtest::pulsaEn;
+
+class ColoresDosPuestos : public qvtest::SesionDemo
+{
+protected:
+    void SetUp() override
+    {
+        if (!m_servidor.start())
+            GTEST_SKIP() << qPrintable(m_servidor.reason());
+        servidor = &m_servidor;
+        SesionDemo::SetUp();
+    }
+
+    static QString incremento(int color, int cantidad)
+    {
+        return QStringLiteral("EXECUTE PROCEDURE PINCREMENTARSTOCK 'CAM001', 1, %1, %2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0").arg(color).arg(cantidad);
+    }
+
+    static void ejecuta(Connection &c, Transaction &t, const QString &sql)
+    {
+        Statement st(c, &t);
+        st.prepare(sql);
+        st.execute();
+    }
+
+    // The article card of CAM001 opened from the article list, "Colores", where `anade` presses the
+    // arrow that adds the first colour CAM001 lacks; then OK (or Cancel).
+    qvtest::Visto ficha(const std::function<void(QDialog &)> &anade, bool acepta = true)
+    {
+        return desdeLista(
+            QStringLiteral("AcArticulos"), QStringLiteral("AcModificacion"), QStringLiteral("TFRCDatosArticulo"),
+            [&](QDialog &d) {
+                usuario().alAbrir(QStringLiteral("TFrAnadirColores"), [&](QDialog &f) {
+                    f.show();
+                    QApplication::processEvents();
+                    anade(f);
+                    pulsaEn(f, QStringLiteral("BBTOk"));
+                    return int(QDialog::Accepted);
+                });
+                pulsaEn(d, QStringLiteral("BTColores"));
+                usuario().quitar(QStringLiteral("TFrAnadirColores"));
+                if (acepta) {
+                    pulsaEn(d, QStringLiteral("BBTOk"));
+                } else {
+                    usuario().consiente(true);
+                    pulsaEn(d, QStringLiteral("BBTCancelar"));
+                    usuario().consiente(false);
+                }
+                return d.result();
+            },
+            QStringLiteral("CODIGO"), QStringLiteral("CAM001"));
+    }
+
+    // The colour "+ Colores" adds next: the lowest CAM001 has in no warehouse.
+    int siguienteColor()
+    {
+        return comprometido(QStringLiteral("SELECT MIN(CODIGO) FROM TCOLOR WHERE CODIGO NOT IN "
+                                           "(SELECT C_COLOR FROM TARTICULOALMACEN WHERE C_ARTICULO = 'CAM001')"))
+            .toInt();
+    }
+
+    void compruebaFila(int color, double ta, const qvtest::Visto &v)
+    {
+        EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TARTICULOALMACEN WHERE C_ARTICULO = 'CAM001' AND C_ALMACEN = 1 "
+                                              "AND C_COLOR = ?"),
+                               {color})
+                      .toInt(),
+                  1)
+            << qPrintable(v.avisos.join(u'\n'));
+        EXPECT_EQ(comprometido(QStringLiteral("SELECT TA FROM TARTICULOALMACEN WHERE C_ARTICULO = 'CAM001' AND C_ALMACEN = 1 "
+                                              "AND C_COLOR = ?"),
+                               {color})
+                      .toDouble(),
+                  ta);
+        EXPECT_TRUE(textosAjenos(v).isEmpty()) << qPrintable(textosAjenos(v).join(u'\n'));
+        EXPECT_TRUE(v.avisos.filter(QStringLiteral("puesto")).isEmpty()) << qPrintable(v.avisos.join(u'\n'));
+    }
+
+    qvtest::FirebirdServer m_servidor;
+};
+
+// The till made the row first and holds it a moment: the arrow's step waits for it, then finds the
+// row (the till committed) or makes it (the till rolled back).
+TEST_F(ColoresDosPuestos, AColourAddedWhileATillMakesItsRowWaitsAndShowsNoError)
+{
+    for (const bool cajaConfirma : {true, false}) {
+        SCOPED_TRACE(cajaConfirma ? "la caja confirma" : "la caja deshace");
+        const int color = siguienteColor();
+        ASSERT_GT(color, 0);
+        const auto caja = otroPuesto();
+        Transaction t(*caja);
+        const qvtest::Visto v = ficha([&](QDialog &f) {
+            t.start();
+            ejecuta(*caja, t, incremento(color, 2));
+            std::thread fin([&] {
+                QThread::msleep(300);
+                if (cajaConfirma)
+                    t.commit();
+                else
+                    t.rollback();
+            });
+            pulsaEn(f, QStringLiteral("BTAnadir"));
+            fin.join();
+        });
+        compruebaFila(color, cajaConfirma ? 2 : 0, v);
+    }
+}
+
+// The card made the row first, in the list's transaction: the till's step waits for the card's
+// OK or Cancel, then adds to the row or makes it; no error on either side.
+TEST_F(ColoresDosPuestos, ATillSellingAColourTheCardJustAddedWaitsForItAndShowsNoError)
+{
+    for (const bool fichaAcepta : {true, false}) {
+        SCOPED_TRACE(fichaAcepta ? "la ficha acepta" : "la ficha cancela");
+        const int color = siguienteColor();
+        ASSERT_GT(color, 0);
+        const auto caja = otroPuesto();
+        QString error;
+        std::thread venta;
+        const qvtest::Visto v = ficha(
+            [&](QDialog &f) {
+                pulsaEn(f, QStringLiteral("BTAnadir"));
+                venta = std::thread([&] {
+                    Transaction t(*caja);
+                    try {
+                        ConflictRetry::Ejecutar(t, [&] { ejecuta(*caja, t, incremento(color, 3)); });
+                    } catch (const std::exception &e) {
+                        error = QString::fromUtf8(e.what());
+                    }
+                });
+                pausa(300);   // the user looks at the colours
+            },
+            fichaAcepta);
+        venta.join();
+        EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+        compruebaFila(color, 3, v);
+    }
+}
+
+} // namespace
