@@ -1,9 +1,10 @@
 // Two workstations on one database server make the same missing stock row at once: one through a
-// master-data writer (colours of an article, an article transfer, the EAN catalogue import), the
-// other through the stock procedure a till or a note runs. Whoever comes second meets the first on
-// the article's lock and its retry settles it: neither sees an error, the row is there once, and it
-// holds exactly what the committed work put in it.
+// master-data writer (colours of an article, an article transfer, the EAN catalogue import, the
+// central-office link), the other through the stock procedure a till or a note runs. Whoever comes
+// second meets the first on the article's lock and its retry settles it: neither sees an error,
+// the row is there once, and it holds exactly what the committed work put in it.
 #include "TemplateDb.h"
+#include "documents/exchange/TServicioEnlaceCentral.h"
 #include "masters/articles/TServicioStocksArticulo.h"
 #include "masters/articles/TServicioTraspasoArticulo.h"
 #include "masters/stock/TServicioImportacionEAN.h"
@@ -36,6 +37,8 @@ struct Datos {
     int color = 0;
     QString descripcionColor;
     QString fichero;   // the catalogue file of the import
+    Connection *central = nullptr;   // the central office's database, with note `albaran` of the article
+    int albaran = 0;
 };
 
 struct Escritor {
@@ -104,6 +107,12 @@ const Escritor kEscritores[] = {
          s.Importar(d.fichero, cds);
          return errores.join(u'\n');
      }},
+    {"enlace con la central", Marco::Abierta, 0,
+     [](Connection &c, const Datos &d) {
+         TServicioEnlaceCentral s(c, *d.central);
+         s.TraspasaArticulos(d.albaran);
+         return QString();
+     }},
 };
 
 class FilasStockMaestros : public ::testing::Test
@@ -120,6 +129,13 @@ protected:
         otra = std::make_unique<Connection>(ruta, servidor.user(), servidor.password());
         esta->connect();
         otra->connect();
+        central = std::make_unique<Connection>(
+            servidor.database(qvtest::copyTemplate(plantilla, tmp.filePath(QStringLiteral("CENTRAL.FDB")))), servidor.user(),
+            servidor.password());
+        central->connect();
+        central->executeSql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL) VALUES (10, 'ESTA TIENDA')"));
+        central->executeSql(QStringLiteral("INSERT INTO TPROVEEDOR (CODIGO, RAZONSOCIAL, C_IVA, C_FORMAPAGO, MARGENTIENDAS) "
+                                           "VALUES (5, 'FABRICA', 1, 2, 1.5)"));
     }
 
     // A new article (and a transfer's origin holding 5 in the row's first size) with a new colour.
@@ -136,6 +152,21 @@ protected:
                              {a, QStringLiteral("DESCRIPCION ") + a});
         esta->executeSql(QStringLiteral("INSERT INTO TARTICULOALMACEN (C_ARTICULO, C_ALMACEN, C_COLOR, TA) VALUES (?, 1, ?, 5)"),
                          {d.origen, d.color});
+        // The central office's note of the article, which holds the colour in warehouse 1.
+        d.central = central.get();
+        d.albaran = 500 + n;
+        central->executeSql(QStringLiteral("INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (?, ?)"), {d.color, d.descripcionColor});
+        central->executeSql(QStringLiteral("INSERT INTO TARTICULO (CODIGO, DESCRIPCION, C_ACABADO, C_PROVEEDOR1, C_IVA, TARIFA1, PVP) "
+                                           "VALUES (?, ?, 0, 5, 1, 4, 9)"),
+                            {d.articulo, QStringLiteral("DESCRIPCION ") + d.articulo});
+        central->executeSql(QStringLiteral("INSERT INTO TARTICULOALMACEN (C_ARTICULO, C_ALMACEN, C_COLOR, TA) VALUES (?, 1, ?, 9)"),
+                            {d.articulo, d.color});
+        central->executeSql(QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_PROVEEDORALBARAN, FECHAALBARAN, "
+                                           "C_FORMAPAGO, C_DIVISA) VALUES (?, 'A', 10, 5, '2026-12-01', 1, 'EURO')"),
+                            {d.albaran});
+        central->executeSql(QStringLiteral("INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, PRECIO, "
+                                           "C_IVA, TA) VALUES (?, ?, ?, ?, 1, 4, 1, 1)"),
+                            {d.albaran, d.albaran, d.articulo, d.color});
         d.fichero = tmp.filePath(QStringLiteral("catalogo%1.csv").arg(n));
         QFile f(d.fichero);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
@@ -147,7 +178,7 @@ protected:
 
     qvtest::FirebirdServer servidor;
     QTemporaryDir tmp;
-    std::unique_ptr<Connection> esta, otra;
+    std::unique_ptr<Connection> esta, otra, central;
 };
 
 // The other workstation made the row first and holds it: the writer waits on the article, then
