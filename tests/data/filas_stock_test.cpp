@@ -4,6 +4,7 @@
 // that waits for rows, a step in a transaction of its own that does not wait, and a document
 // window's held transaction. Neither sees an error, and the row counts both movements (only this
 // one's when the other rolls back).
+#include "DosPuestos.h"
 #include "TemplateDb.h"
 #include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
@@ -49,23 +50,6 @@ const char *nombre(Modo m)
     return "";
 }
 
-void ejecuta(Connection &c, Transaction &t, const QString &sql)
-{
-    Statement st(c, &t);
-    st.prepare(sql);
-    st.execute();
-}
-
-// What `f` raises, empty when nothing.
-QString error(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    }
-    return {};
-}
 
 TEST(FilasStockDosPuestos, BothWorkstationsCreatingOneStockRowCountWithoutAnError)
 {
@@ -99,7 +83,7 @@ TEST(FilasStockDosPuestos, BothWorkstationsCreatingOneStockRowCountWithoutAnErro
                 // The other workstation has made the row and holds it for a moment.
                 Transaction txOtra(otra);
                 txOtra.start();
-                ejecuta(otra, txOtra, llamada(2));
+                qvtest::ejecutaEn(otra, txOtra, llamada(2));
                 std::thread fin([&] {
                     QThread::msleep(300);
                     if (otraConfirma)
@@ -113,14 +97,14 @@ TEST(FilasStockDosPuestos, BothWorkstationsCreatingOneStockRowCountWithoutAnErro
                 case Modo::PasoConEspera: {
                     Transaction tx(esta, Transaction::Isolation::ReadCommitted);
                     tx.start();
-                    e = error([&] { ConflictRetry::Ejecutar(tx, [&] { ejecuta(esta, tx, llamada(3)); }); });
+                    e = qvtest::errorDe([&] { ConflictRetry::Ejecutar(tx, [&] { qvtest::ejecutaEn(esta, tx, llamada(3)); }); });
                     if (tx.inTransaction())
                         tx.commit();
                     break;
                 }
                 case Modo::PasoPropioSinEspera: {
                     Transaction tx(esta, Transaction::Isolation::ReadCommittedNoWait);
-                    e = error([&] { ConflictRetry::Ejecutar(tx, [&] { ejecuta(esta, tx, llamada(3)); }); });
+                    e = qvtest::errorDe([&] { ConflictRetry::Ejecutar(tx, [&] { qvtest::ejecutaEn(esta, tx, llamada(3)); }); });
                     EXPECT_FALSE(tx.inTransaction());
                     break;
                 }
@@ -128,8 +112,8 @@ TEST(FilasStockDosPuestos, BothWorkstationsCreatingOneStockRowCountWithoutAnErro
                     Transaction tx(esta);
                     Transaction::Hold retenida(tx);
                     tx.start();
-                    e = error([&] {
-                        ejecuta(esta, tx, llamada(3));
+                    e = qvtest::errorDe([&] {
+                        qvtest::ejecutaEn(esta, tx, llamada(3));
                         tx.commit();
                     });
                     break;

@@ -2,6 +2,7 @@
 // server, while a till on another workstation makes the same stock row:
 // neither waits on the other longer than a step, no box shows an error, and the row holds what the
 // committed work put in it.
+#include "DosPuestos.h"
 #include "demo/SesionDemo.h"
 #include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
@@ -33,13 +34,6 @@ protected:
     static QString incremento(int color, int cantidad)
     {
         return QStringLiteral("EXECUTE PROCEDURE PINCREMENTARSTOCK 'CAM001', 1, %1, %2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0").arg(color).arg(cantidad);
-    }
-
-    static void ejecuta(Connection &c, Transaction &t, const QString &sql)
-    {
-        Statement st(c, &t);
-        st.prepare(sql);
-        st.execute();
     }
 
     // The article card of CAM001 opened from the article list, "Colores", where `anade` presses the
@@ -110,7 +104,7 @@ TEST_F(ColoresDosPuestos, AColourAddedWhileATillMakesItsRowWaitsAndShowsNoError)
         Transaction t(*caja);
         const qvtest::Visto v = ficha([&](QDialog &f) {
             t.start();
-            ejecuta(*caja, t, incremento(color, 2));
+            qvtest::ejecutaEn(*caja, t, incremento(color, 2));
             std::thread fin([&] {
                 QThread::msleep(300);
                 if (cajaConfirma)
@@ -142,7 +136,7 @@ TEST_F(ColoresDosPuestos, ATillSellingAColourTheCardJustAddedWaitsForItAndShowsN
                 venta = std::thread([&] {
                     Transaction t(*caja);
                     try {
-                        ConflictRetry::Ejecutar(t, [&] { ejecuta(*caja, t, incremento(color, 3)); });
+                        ConflictRetry::Ejecutar(t, [&] { qvtest::ejecutaEn(*caja, t, incremento(color, 3)); });
                     } catch (const std::exception &e) {
                         error = QString::fromUtf8(e.what());
                     }

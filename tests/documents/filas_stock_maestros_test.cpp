@@ -3,6 +3,7 @@
 // central-office link), the other through the stock procedure a till or a note runs. Whoever comes
 // second meets the first on the article's lock and its retry settles it: neither sees an error,
 // the row is there once, and it holds exactly what the committed work put in it.
+#include "DosPuestos.h"
 #include "TemplateDb.h"
 #include "documents/exchange/TServicioEnlaceCentral.h"
 #include "masters/articles/TServicioStocksArticulo.h"
@@ -48,22 +49,6 @@ struct Escritor {
     std::function<QString(Connection &, const Datos &)> escribe;   // returns the log's errors
 };
 
-void ejecuta(Connection &c, Transaction &t, const QString &sql)
-{
-    Statement st(c, &t);
-    st.prepare(sql);
-    st.execute();
-}
-
-QString error(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    }
-    return {};
-}
 
 QString incremento(const Datos &d, int cantidad)
 {
@@ -73,22 +58,20 @@ QString incremento(const Datos &d, int cantidad)
         .arg(cantidad);
 }
 
+QString anadeColor(Connection &c, const Datos &d)
+{
+    TServicioStocksArticulo(c).AnadirColor(d.articulo, d.color, 1);
+    return QString();
+}
+
 const Escritor kEscritores[] = {
-    {"un color de la ficha", Marco::Propia, 0,
-     [](Connection &c, const Datos &d) {
-         TServicioStocksArticulo(c).AnadirColor(d.articulo, d.color, 1);
-         return QString();
-     }},
+    {"un color de la ficha", Marco::Propia, 0, anadeColor},
     {"todos los colores", Marco::Propia, 0,
      [](Connection &c, const Datos &d) {
          TServicioStocksArticulo(c).AnadirTodosColores(d.articulo, 1);
          return QString();
      }},
-    {"un color desde un documento abierto", Marco::Retenida, 0,
-     [](Connection &c, const Datos &d) {
-         TServicioStocksArticulo(c).AnadirColor(d.articulo, d.color, 1);
-         return QString();
-     }},
+    {"un color desde un documento abierto", Marco::Retenida, 0, anadeColor},
     {"traspaso de articulo", Marco::Propia, 5,
      [](Connection &c, const Datos &d) {
          TServicioTraspasoArticulo(c).Traspasar(d.origen, d.articulo);
@@ -194,7 +177,7 @@ TEST_F(FilasStockMaestros, WriterMeetingATillsNewRowRetriesWithoutAnError)
             const Datos d = prepara(++n);
             Transaction txOtra(*otra);
             txOtra.start();
-            ejecuta(*otra, txOtra, incremento(d, 2));
+            qvtest::ejecutaEn(*otra, txOtra, incremento(d, 2));
             std::thread fin([&] {
                 QThread::msleep(300);
                 if (otraConfirma)
@@ -208,7 +191,7 @@ TEST_F(FilasStockMaestros, WriterMeetingATillsNewRowRetriesWithoutAnError)
                 std::optional<Transaction::Hold> retenida;
                 if (w.marco == Marco::Retenida)
                     retenida.emplace(tx);
-                e = error([&] {
+                e = qvtest::errorDe([&] {
                     if (w.marco != Marco::Propia)
                         tx.start();
                     log = w.escribe(*esta, d);
@@ -256,16 +239,16 @@ TEST_F(FilasStockMaestros, TillMeetingAWritersNewRowRetriesWithoutAnError)
                 if (w.marco == Marco::Retenida)
                     retenida.emplace(tx);
                 tx.start();
-                e = error([&] { log = w.escribe(*esta, d); });
+                e = qvtest::errorDe([&] { log = w.escribe(*esta, d); });
                 // What the held form made may be made again when it resumes: it parks while the user types.
                 if (w.marco == Marco::Retenida)
                     EXPECT_TRUE(tx.park());
                 std::thread till([&] {
                     Transaction t(*otra);
-                    eOtra = error([&] { ConflictRetry::Ejecutar(t, [&] { ejecuta(*otra, t, incremento(d, 3)); }); });
+                    eOtra = qvtest::errorDe([&] { ConflictRetry::Ejecutar(t, [&] { qvtest::ejecutaEn(*otra, t, incremento(d, 3)); }); });
                 });
                 QThread::msleep(300);
-                const QString fin = error([&] {
+                const QString fin = qvtest::errorDe([&] {
                     if (estaConfirma)
                         tx.commit();
                     else
