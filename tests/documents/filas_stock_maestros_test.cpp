@@ -159,6 +159,21 @@ protected:
 
     double valor(const QString &sql, const QVariantList &p) { return esta->selectValue(sql, p).toDouble(); }
 
+    // The row is there once and holds `esperado` in its first size, its total and its article's.
+    void compruebaFila(const Datos &d, double esperado)
+    {
+        const QVariantList fila{d.articulo, d.color};
+        EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TARTICULOALMACEN WHERE C_ARTICULO = ? AND C_ALMACEN = 1 AND C_COLOR = ?"),
+                        fila),
+                  1);
+        EXPECT_EQ(valor(QStringLiteral("SELECT TA FROM TARTICULOALMACEN WHERE C_ARTICULO = ? AND C_ALMACEN = 1 AND C_COLOR = ?"), fila),
+                  esperado);
+        EXPECT_EQ(valor(QStringLiteral("SELECT STOCKACTUAL FROM TARTICULOALMACEN WHERE C_ARTICULO = ? AND C_ALMACEN = 1 AND C_COLOR = ?"),
+                        fila),
+                  esperado);
+        EXPECT_EQ(valor(QStringLiteral("SELECT STOCKTOTAL FROM TARTICULO WHERE CODIGO = ?"), {d.articulo}), esperado);
+    }
+
     qvtest::FirebirdServer servidor;
     QTemporaryDir tmp;
     std::unique_ptr<Connection> esta, otra, central;
@@ -206,17 +221,7 @@ TEST_F(FilasStockMaestros, WriterMeetingATillsNewRowRetriesWithoutAnError)
             EXPECT_TRUE(log.isEmpty()) << qPrintable(log);
 
             const double esperado = (otraConfirma ? 2 : 0) + w.traspasa;
-            const QVariantList fila{d.articulo, d.color};
-            EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TARTICULOALMACEN WHERE C_ARTICULO = ? AND C_ALMACEN = 1 AND C_COLOR = ?"),
-                            fila),
-                      1);
-            EXPECT_EQ(valor(QStringLiteral("SELECT TA FROM TARTICULOALMACEN WHERE C_ARTICULO = ? AND C_ALMACEN = 1 AND C_COLOR = ?"), fila),
-                      esperado);
-            EXPECT_EQ(valor(QStringLiteral("SELECT STOCKACTUAL FROM TARTICULOALMACEN WHERE C_ARTICULO = ? AND C_ALMACEN = 1 "
-                                           "AND C_COLOR = ?"),
-                            fila),
-                      esperado);
-            EXPECT_EQ(valor(QStringLiteral("SELECT STOCKTOTAL FROM TARTICULO WHERE CODIGO = ?"), {d.articulo}), esperado);
+            compruebaFila(d, esperado);
         }
 }
 
@@ -262,13 +267,7 @@ TEST_F(FilasStockMaestros, TillMeetingAWritersNewRowRetriesWithoutAnError)
             EXPECT_TRUE(log.isEmpty()) << qPrintable(log);
 
             const double esperado = 3 + (estaConfirma ? w.traspasa : 0);
-            const QVariantList fila{d.articulo, d.color};
-            EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TARTICULOALMACEN WHERE C_ARTICULO = ? AND C_ALMACEN = 1 AND C_COLOR = ?"),
-                            fila),
-                      1);
-            EXPECT_EQ(valor(QStringLiteral("SELECT TA FROM TARTICULOALMACEN WHERE C_ARTICULO = ? AND C_ALMACEN = 1 AND C_COLOR = ?"), fila),
-                      esperado);
-            EXPECT_EQ(valor(QStringLiteral("SELECT STOCKTOTAL FROM TARTICULO WHERE CODIGO = ?"), {d.articulo}), esperado);
+            compruebaFila(d, esperado);
             // The transfer's origin gave its stock only when the transfer stayed.
             if (w.traspasa)
                 EXPECT_EQ(valor(QStringLiteral("SELECT TA FROM TARTICULOALMACEN WHERE C_ARTICULO = ? AND C_ALMACEN = 1 AND C_COLOR = ?"),
