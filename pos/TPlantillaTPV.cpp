@@ -3,6 +3,7 @@
 #include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
 #include "data/TDM.h"
+#include "platform/db/DataSetError.h"
 #include "platform/db/DisplayFormat.h"
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
@@ -32,16 +33,6 @@ double real(const DataSet &d, const char *campo)
 QString cadena(const DataSet &d, const char *campo)
 {
     const Field *f = d.findField(QString::fromLatin1(campo));
-    return f && !f->isNull() ? f->asString() : QString();
-}
-
-double real(const Field *f)
-{
-    return f && !f->isNull() ? f->asFloat() : 0.0;
-}
-
-QString cadena(const Field *f)
-{
     return f && !f->isNull() ? f->asString() : QString();
 }
 
@@ -216,7 +207,6 @@ QByteArray TPlantillaTPV::Expandir(const QByteArray &plantilla)
 {
     // Each expansion reads the rows as they stand now.
     m_ticketLeido = false;
-    m_colores.clear();
     QByteArray out;
     out.reserve(plantilla.size() * 2);
     qsizetype pos = 0;
@@ -370,83 +360,51 @@ void TPlantillaTPV::posicionaCliente()
     m_dm.TCliente.locate(QStringLiteral("CODIGO"), c.asInteger());
 }
 
-QString TPlantillaTPV::colorLinea()
+const QList<TPlantillaTPV::LineaTicket> &TPlantillaTPV::lineasTicket()
 {
-    const Field &c = *m_campos.color;
-    if (c.isNull())
-        return QString();
-    const int codigo = c.asInteger();
-    auto it = m_colores.constFind(codigo);
-    if (it == m_colores.constEnd()) {
-        const QVariant d = m_dm.TColor.lookup(QStringLiteral("CODIGO"), codigo, QStringLiteral("DESCRIPCION"));
-        it = m_colores.insert(codigo, d.isNull() ? QString() : d.toString());
-    }
-    return *it;
-}
-
-void TPlantillaTPV::leeTicket()
-{
-    // The size captions of every article of the ticket come from one statement; an article met
-    // later (a line not yet stored) is asked on its own. Without a current ticket nothing is read:
-    // its lines are none.
+    // One statement gives the stored lines with what they print, the colour's name and the size's
+    // caption joined, so the printout neither refreshes the data module's lines nor asks per
+    // article or colour. A line typed and not yet stored is stored first, as moving the lines
+    // always did. Without a current ticket its lines are none.
+    DataSet &dt = m_dm.TDtTicket;
+    if (dt.active() && dt.isEditing())
+        dt.checkBrowseMode();
     const QVariant codigo = tieneFila(m_dm.TTicket) ? m_dm.TTicket[QStringLiteral("CODIGO")].value() : QVariant();
     if (m_ticketLeido && codigo == m_ticketCodigo)
-        return;
+        return m_lineas;
     m_ticketLeido = true;
     m_ticketCodigo = codigo;
-    m_captions.clear();
+    m_lineas.clear();
     if (codigo.isNull())
-        return;
+        return m_lineas;
+    // The size printed is the caption of the first size with a quantity that has one (none when
+    // the article has no size set); a return's quantities are negative. The engine picks it, so
+    // a line brings one caption instead of the set's eleven.
     static const QString kSql = [] {
-        QStringList campos;
-        for (int n = 0; n < 11; ++n)
-            campos << QStringLiteral("T.D") + QChar(u'A' + n);
-        return QStringLiteral("SELECT DISTINCT A.CODIGO, T.CODIGO RANGO, ") + campos.join(QStringLiteral(", "))
-             + QStringLiteral(" FROM TDETALLETICKET D JOIN TARTICULO A ON A.CODIGO = D.C_ARTICULO "
-                              "LEFT JOIN TTALLA T ON T.CODIGO = A.C_TALLA WHERE D.C_TICKET = ?");
+        QString talla = QStringLiteral("CASE");
+        for (char16_t letra = u'A'; letra <= u'K'; ++letra)
+            talla += QStringLiteral(" WHEN D.T%1 <> 0 AND CHAR_LENGTH(T.D%1) > 0 THEN T.D%1").arg(QChar(letra));
+        return QStringLiteral("SELECT D.DESCRIPCION, D.C_ARTICULO, D.CANTIDAD, D.PRECIO, D.SUBTOTAL, D.DESCUENTO, "
+                              "C.DESCRIPCION, A.CODIGO, ")
+             + talla
+             + QStringLiteral(" END FROM TDETALLETICKET D LEFT JOIN TCOLOR C ON C.CODIGO = D.C_COLOR "
+                              "LEFT JOIN TARTICULO A ON A.CODIGO = D.C_ARTICULO LEFT JOIN TTALLA T ON T.CODIGO = A.C_TALLA "
+                              "WHERE D.C_TICKET = ? ORDER BY D.CODIGO");
     }();
     Statement st(m_dm.connection(), &lectura());
     st.prepare(kSql);
     st.setParam(0, codigo);
     st.execute();
-    Row fila;
-    while (st.fetch(fila)) {
-        QStringList c;
-        if (!fila.value(1).isNull())
-            for (int n = 0; n < 11; ++n)
-                c << fila.value(2 + n).toString();
-        m_captions.insert(fila.value(0).toString(), c);
+    const auto cad = [](const QVariant &v) { return v.isNull() ? QString() : v.toString(); };
+    Row f;
+    while (st.fetch(f)) {
+        // A line whose article is gone has no size to name: the printout says so, as the sizes do.
+        if (f[7].isNull())
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_ARTICULO_TALLA")));
+        m_lineas.append({cad(f[0]), cad(f[1]), cad(f[6]), cad(f[8]), f[2].toDouble(), f[3].toDouble(), f[4].toDouble(),
+                         f[5].toDouble()});
     }
-}
-
-QString TPlantillaTPV::tallaLinea()
-{
-    // The caption of the first size with a quantity that has one (empty when the article has no size
-    // range), as the data module gives it; a return's quantities are negative.
-    const auto it = m_captions.constFind(cadena(m_campos.articulo));
-    if (it == m_captions.constEnd())
-        return m_dm.Tallas.DescripcionTallaLineaVenta(m_dm.TDtTicket);
-    for (int n = 0; n < it->size() && n < 11; ++n) {
-        const Field *f = m_campos.tallas[n];
-        if (f && f->asFloat() != 0 && !it->at(n).isEmpty())
-            return it->at(n);
-    }
-    return QString();
-}
-
-void TPlantillaTPV::resuelveCamposLinea()
-{
-    const DataSet &l = m_dm.TDtTicket;
-    auto campo = [&](const char *n) { return l.findField(QString::fromLatin1(n)); };
-    m_campos.descripcion = campo("DESCRIPCION");
-    m_campos.articulo = campo("C_ARTICULO");
-    m_campos.cantidad = campo("CANTIDAD");
-    m_campos.precio = campo("PRECIO");
-    m_campos.subtotal = campo("SUBTOTAL");
-    m_campos.descuento = campo("DESCUENTO");
-    m_campos.color = &l[QStringLiteral("C_COLOR")];
-    for (int n = 0; n < 11; ++n)
-        m_campos.tallas[n] = l.findField(QString(u'T') + QChar(u'A' + n));
+    return m_lineas;
 }
 
 namespace {
@@ -502,20 +460,19 @@ const TPlantillaTPV::Disposicion &TPlantillaTPV::disposicion()
     return *m_disposicion;
 }
 
-QString TPlantillaTPV::lineaDetalleTicket(bool conPrecio)
+QString TPlantillaTPV::lineaDetalleTicket(const LineaTicket &l, bool conPrecio)
 {
-    const CamposLinea &l = m_campos;
     const Disposicion &d = disposicion();
     const int wDesc = d.descripcion;
     const int wTicket = d.ticket;
     const QString &mascara = d.mascara;
-    const QString concepto = d.conceptoDescripcion ? cadena(l.descripcion) : cadena(l.articulo);
+    const QString concepto = d.conceptoDescripcion ? l.descripcion : l.articulo;
 
     QString s = AjustarColumna(concepto, wDesc, true)
-              + ColumnaNumero(DisplayFormat::floatToStr(real(l.cantidad)), d.cantidad);
+              + ColumnaNumero(DisplayFormat::floatToStr(l.cantidad), d.cantidad);
     if (conPrecio) {
-        const double precio = real(l.precio);
-        const double subtotal = real(l.subtotal);
+        const double precio = l.precio;
+        const double subtotal = l.subtotal;
         if (precio != 0)
             s += ColumnaNumero(DisplayFormat::formatFloat(mascara, precio), d.precio);
         if (subtotal != 0)
@@ -526,11 +483,11 @@ QString TPlantillaTPV::lineaDetalleTicket(bool conPrecio)
     } else {
         s += kCRLF;
     }
-    s += AjustarColumna(tr(QStringLiteral("Color:")) + QLatin1Char(' ') + colorLinea(), wTicket, true) + kCRLF;
-    s += AjustarColumna(tr(QStringLiteral("Talla:")) + QLatin1Char(' ') + tallaLinea(), wTicket, true)
+    s += AjustarColumna(tr(QStringLiteral("Color:")) + QLatin1Char(' ') + l.color, wTicket, true) + kCRLF;
+    s += AjustarColumna(tr(QStringLiteral("Talla:")) + QLatin1Char(' ') + l.talla, wTicket, true)
        + kCRLF;
     if (conPrecio) {
-        const double dto = real(l.descuento);
+        const double dto = l.descuento;
         if (dto != 0)
             s += kCRLF + QStringLiteral(" --- ") + tr(QStringLiteral("Dto:")) + QLatin1Char(' ') + QString::number(qint64(DisplayFormat::roundTo(dto, 0)))
                + QStringLiteral("% --- ") + kCRLF;
@@ -593,17 +550,8 @@ bool TPlantillaTPV::CustomTag(const QString &tag, QByteArray &out)
     QString s;
     if (tag == QLatin1String("DETALLETICKET") || tag == QLatin1String("DETALLETICKETSINPRECIO")) {
         const bool conPrecio = tag == QLatin1String("DETALLETICKET");
-        DataSet &l = m_dm.TDtTicket;
-        if (!l.active())
-            l.open();
-        if (!m_dm.TColor.active())
-            m_dm.TColor.open();
-        leeTicket();
-        l.first();
-        if (!l.eof())
-            resuelveCamposLinea();
-        for (; !l.eof(); l.next())
-            s += lineaDetalleTicket(conPrecio) + kCRLF;
+        for (const LineaTicket &l : lineasTicket())
+            s += lineaDetalleTicket(l, conPrecio) + kCRLF;
     } else if (tag == QLatin1String("SUMATOTALESTICKET")) {
         // A return's total keeps its sign: the slip says the money goes back.
         const double total = real(m_dm.TTicket, "SUBTOTAL");

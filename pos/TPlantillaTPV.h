@@ -88,14 +88,12 @@ private:
     QByteArray literal(const QByteArray &bytes);
     static QString tr(const QString &espanol);
     void posicionaCliente();
-    QString lineaDetalleTicket(bool conPrecio);
+    struct LineaTicket;
+    QString lineaDetalleTicket(const LineaTicket &l, bool conPrecio);
     QString desgloseIva();
     QString ventasFamilia();
     QString formaPago();
-    QString colorLinea();
-    QString tallaLinea();
-    void resuelveCamposLinea();
-    void leeTicket();
+    const QList<LineaTicket> &lineasTicket();
     TCajaActual &caja();
     Transaction &lectura();
 
@@ -117,17 +115,14 @@ private:
     const Disposicion &disposicion();
     std::optional<Disposicion> m_disposicion;
     std::unique_ptr<Transaction> m_lectura;
-    // What one expansion reads of the ticket's stored lines, once: the size captions by article
-    // (empty: no range).
+    // A stored line of the ticket as the blocks print it: its colour name and the caption of its
+    // size already resolved.
+    struct LineaTicket {
+        QString descripcion, articulo, color, talla;
+        double cantidad, precio, subtotal, descuento;
+    };
+    // The ticket's lines, read once per expansion (both blocks share them).
     bool m_ticketLeido = false;
     QVariant m_ticketCodigo;
-    QHash<QString, QStringList> m_captions;
-    // Colour descriptions met in this expansion, by code.
-    QHash<int, QString> m_colores;
-    // The line fields a ticket block reads, found once per block rather than by name per line.
-    struct CamposLinea {
-        const Field *descripcion, *articulo, *cantidad, *precio, *subtotal, *descuento, *color;
-        const Field *tallas[11];
-    };
-    CamposLinea m_campos{};
+    QList<LineaTicket> m_lineas;
 };
