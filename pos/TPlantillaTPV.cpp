@@ -499,17 +499,27 @@ QString TPlantillaTPV::desgloseIva()
 {
     // The ticket's code is asked as before: a data module without tickets open is an error.
     const QVariant codigo = m_dm.TTicket[QStringLiteral("CODIGO")].value();
-    Query &q = m_dm.QDesgloseIvaTicket;
-    q.close();
-    q.setTransaction(&lectura());
-    q.setParam(QStringLiteral("c_ticket"), tieneFila(m_dm.TTicket) ? codigo : QVariant());
-    q.open();
+    // The data module's query text run as a plain statement: its few rows are read once, into no
+    // dataset, and the query keeps no transaction of this printout.
+    Statement st(m_dm.connection(), &lectura());
+    st.prepare(m_dm.QDesgloseIvaTicket.sqlText());
+    st.setParam(QStringLiteral("c_ticket"), tieneFila(m_dm.TTicket) ? codigo : QVariant());
+    st.execute();
+    const auto columna = [&](const char *nombre) {
+        const QList<FieldDef> &campos = st.fields();
+        for (int i = 0; i < campos.size(); ++i)
+            if (campos[i].name.compare(QLatin1String(nombre), Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    const int iva = columna("IVA"), total = columna("TOTAL"), cuota = columna("TOTALIVA");
+    const auto valor = [](const Row &f, int i) { return i >= 0 ? f.value(i).toDouble() : 0.0; };
     QString s;
-    for (q.first(); !q.eof(); q.next())
-        s += ColumnaNumero(fmt("##0", real(q, "IVA")), 3) + QStringLiteral("%: ") + tr(QStringLiteral("B.I.")) + QLatin1Char('-')
-           + ColumnaNumero(fmt("##0.00", real(q, "TOTAL")), 7) + QLatin1Char(' ') + tr(QStringLiteral("IVA:")) + QLatin1Char(' ')
-           + ColumnaNumero(fmt("##0.00", real(q, "TOTALIVA")), 7) + kCRLF;
-    q.close();
+    Row f;
+    while (st.fetch(f))
+        s += ColumnaNumero(fmt("##0", valor(f, iva)), 3) + QStringLiteral("%: ") + tr(QStringLiteral("B.I.")) + QLatin1Char('-')
+           + ColumnaNumero(fmt("##0.00", valor(f, total)), 7) + QLatin1Char(' ') + tr(QStringLiteral("IVA:")) + QLatin1Char(' ')
+           + ColumnaNumero(fmt("##0.00", valor(f, cuota)), 7) + kCRLF;
     return s;
 }
 
