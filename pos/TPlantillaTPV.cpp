@@ -63,18 +63,44 @@ bool esAsciiUpper(const QString &s, QString &upper)
 TPlantillaTPV::TPlantillaTPV(TDM &dm, const TLocalConfig &config, const QString &dirIni, TCajaActual *caja)
     : m_dm(dm), m_config(config), m_dirIni(dirIni), m_caja(caja)
 {
+}
+
+const QList<QPair<QString, DataSet *>> &TPlantillaTPV::tablas()
+{
+    if (m_tablasListas)
+        return m_tablas;
+    m_tablasListas = true;
     // The data-module tables a T tag can name, longest name first so that a table whose name
-    // begins another's (TTicket, TTicketX) never steals its fields.
-    QList<DataSet *> tablas = m_dm.TablasPrincipales();
-    tablas += {&m_dm.TTicket, &m_dm.TDtTicket, &m_dm.TCaja, &m_dm.TCierre, &m_dm.TMovimientosCaja,
-               &m_dm.TArticuloAlmacenTodos, &m_dm.TUsuario};
-    for (DataSet *d : std::as_const(tablas)) {
-        const QString n = d->objectName().toUpper();
-        if (n.startsWith(u'T') && std::none_of(m_tablas.cbegin(), m_tablas.cend(), [&](const auto &p) { return p.first == n; }))
-            m_tablas.append({n, d});
+    // begins another's (TTicket, TTicketX) never steals its fields. Their names are the data
+    // module's own, so the upper-cased, ordered list is worked out once per run and reused while
+    // the names stay the same.
+    QList<DataSet *> lista = m_dm.TablasPrincipales();
+    lista += {&m_dm.TTicket, &m_dm.TDtTicket, &m_dm.TCaja, &m_dm.TCierre, &m_dm.TMovimientosCaja,
+              &m_dm.TArticuloAlmacenTodos, &m_dm.TUsuario};
+    QStringList nombres;
+    nombres.reserve(lista.size());
+    for (const DataSet *d : std::as_const(lista))
+        nombres << d->objectName();
+    struct Orden {
+        QStringList nombres;
+        QList<QPair<QString, int>> orden;   // upper-cased name, position in the list
+    };
+    thread_local std::optional<Orden> s_orden;
+    if (!s_orden || s_orden->nombres != nombres) {
+        Orden o{nombres, {}};
+        for (int i = 0; i < nombres.size(); ++i) {
+            const QString n = nombres[i].toUpper();
+            if (n.startsWith(u'T') && std::none_of(o.orden.cbegin(), o.orden.cend(), [&](const auto &p) { return p.first == n; }))
+                o.orden.append({n, i});
+        }
+        std::stable_sort(o.orden.begin(), o.orden.end(),
+                         [](const auto &x, const auto &y) { return x.first.size() > y.first.size(); });
+        s_orden = std::move(o);
     }
-    std::stable_sort(m_tablas.begin(), m_tablas.end(),
-                     [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
+    m_tablas.reserve(s_orden->orden.size());
+    for (const auto &[nombre, i] : std::as_const(s_orden->orden))
+        m_tablas.append({nombre, lista[i]});
+    return m_tablas;
 }
 
 TPlantillaTPV::~TPlantillaTPV()
@@ -205,8 +231,9 @@ constexpr qsizetype kMaxSalida = 8 * 1024 * 1024;
 
 QByteArray TPlantillaTPV::Expandir(const QByteArray &plantilla)
 {
-    // Each expansion reads the rows as they stand now.
+    // Each expansion reads the rows and the settings as they stand now.
     m_ticketLeido = false;
+    m_disposicion.reset();
     QByteArray out;
     out.reserve(plantilla.size() * 2);
     qsizetype pos = 0;
@@ -286,7 +313,7 @@ QByteArray TPlantillaTPV::etiqueta(const QString &escrito)
 
 std::optional<QByteArray> TPlantillaTPV::etiquetaT(const QString &nombre, const QString &)
 {
-    for (const auto &[tabla, ds] : std::as_const(m_tablas)) {
+    for (const auto &[tabla, ds] : tablas()) {
         if (!nombre.startsWith(tabla))
             continue;
         if (nombre.size() == tabla.size())
@@ -431,8 +458,8 @@ const TPlantillaTPV::Disposicion &TPlantillaTPV::disposicion()
 {
     if (m_disposicion)
         return *m_disposicion;
-    // Each settings read opens and parses the settings file; the layout is a function of its
-    // bytes, so while they stay the same the last layout read from them still holds.
+    // Each settings read opens and parses the settings file; the layout and the port are a
+    // function of its bytes, so while they stay the same the last ones read from them still hold.
     struct Recordada {
         QString fichero;
         QByteArray bytes;
@@ -451,7 +478,7 @@ const TPlantillaTPV::Disposicion &TPlantillaTPV::disposicion()
     m_disposicion = Disposicion{m_config.ColumnasTickets(),   m_config.ColumnasDescripcion(),
                                 m_config.ColumnasCantidad(),  m_config.ColumnasPrecio(),
                                 m_config.ColumnasSubtotal(),  mascara,
-                                m_config.conceptoTicketDescripcion()};
+                                m_config.conceptoTicketDescripcion(), m_config.PrinterPort()};
     // Reading may have written defaults: what is remembered is the file as it is now.
     if (const std::optional<QByteArray> despues = bytesAjustes(fichero))
         s_ultima = Recordada{fichero, *despues, *m_disposicion};

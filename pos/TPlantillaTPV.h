@@ -76,6 +76,9 @@ public:
     // A number right-aligned in `ancho`: padded, never cut (a wider amount widens the row).
     static QString ColumnaNumero(const QString &texto, int ancho);
 
+    // The ticket printer's port as the settings stand for this printout (read with the layout).
+    QString PuertoImpresora() { return disposicion().puertoImpresora; }
+
     // Characters that had no CP1252 byte in the last expansions (each printed as "?").
     int SustituidosCp1252() const { return m_sustituidos; }
 
@@ -102,15 +105,20 @@ private:
     QString m_dirIni;
     TCajaActual *m_caja;
     std::unique_ptr<TCajaActual> m_cajaPropia;
-    QList<QPair<QString, DataSet *>> m_tablas;   // upper-cased names, longest first
+    // The tables a T tag can name (upper-cased names, longest first), listed at the first T tag.
+    const QList<QPair<QString, DataSet *>> &tablas();
+    QList<QPair<QString, DataSet *>> m_tablas;
+    bool m_tablasListas = false;
     std::unique_ptr<IniFile> m_ecp;
     bool m_ecpLeido = false;
     int m_sustituidos = 0;
-    // The layout settings, read once per engine (each settings read opens the ini file).
+    // The layout settings and the printer's port, read once per expansion (each settings read
+    // opens the ini file).
     struct Disposicion {
         int ticket, descripcion, cantidad, precio, subtotal;
         QString mascara;
         bool conceptoDescripcion;
+        QString puertoImpresora;
     };
     const Disposicion &disposicion();
     std::optional<Disposicion> m_disposicion;
