@@ -1,11 +1,12 @@
 // Point of sale against the bare SQL it needs, on a fiscal-year database built for the run:
 //  - PRECALCULARCIERRE over a closing of 10,000 tickets with partial payments, against the bare
 //    SELECT sums of the same totals (goal <= 1.2x);
-//  - "iTicket.txt" for a 50-line ticket expanded and written to a file sink (lines re-read, VAT
-//    breakdown, size captions, the page header with the customer; the data module already stands
-//    on the ticket), against the same template read from its file and expanded by hand: the
-//    values read through the raw client API in one read-only transaction, the lines laid out in
-//    the same columns, the bytes appended to a file sink (goal <= 1.5x, medians of 5).
+//  - "iTicket.txt" for a 50-line ticket expanded and written to a file sink (the stored lines read
+//    with their colour names and size captions, the VAT breakdown, the page header with the
+//    customer; the data module already stands on the ticket), against the same template read from
+//    its file and expanded by hand: the same statements run through the raw client API in one
+//    read-only transaction, the lines laid out in the same columns, the bytes appended to a file
+//    sink (goal <= 1.5x, medians of 5).
 //
 //   build/bench/pos_bench
 #include "core/TConstantes.h"
@@ -161,7 +162,6 @@ void BM_ImprimirTicket50Lineas(benchmark::State &state)
 {
     const QString salida = g_constantes->DirDatosUsuario() + QStringLiteral("LPT1");
     for (auto _ : state) {
-        g_dm->TDtTicket.refresh();
         TFRTPVPrint::Imprimir(QStringLiteral("iTicket.txt"), 1);
     }
     state.counters["bytes"] = double(QFile(salida).size());
@@ -175,8 +175,9 @@ QString importe(double v, int ancho)
 
 // The floor of one printout: the template read from its file and expanded by hand, every value
 // read through the raw client API in one read-only transaction (the ticket and its page header:
-// series, number, date and customer; the lines; colour names; size captions; VAT breakdown;
-// payment name), the lines laid out in the same columns, and the bytes appended to a file sink.
+// series, number, date and customer; the lines with their colour names and size captions in one
+// statement, as the program reads them; VAT breakdown; payment name), the lines laid out in the
+// same columns, and the bytes appended to a file sink.
 // The statements are prepared once, as the program keeps its own prepared between printouts.
 void BM_TicketAMano(benchmark::State &state)
 {
@@ -193,12 +194,22 @@ void BM_TicketAMano(benchmark::State &state)
                                   "FROM TTICKET WHERE CODIGO = ?");
     bench::CursorCrudo c(db(), prep, "SELECT RAZONSOCIAL FROM TCLIENTE WHERE CODIGO = ?");
     bench::CursorCrudo fp(db(), prep, "SELECT DESCRIPCION FROM TFORMAPAGO WHERE CODIGO = ?");
-    bench::CursorCrudo tallas(db(), prep, "SELECT DISTINCT A.CODIGO, T.CODIGO, T.DA, T.DB, T.DC, T.DD, T.DE, T.DF, T.DG, T.DH, T.DI, T.DJ, T.DK "
-                                  "FROM TDETALLETICKET D JOIN TARTICULO A ON A.CODIGO = D.C_ARTICULO LEFT JOIN TTALLA T ON T.CODIGO = A.C_TALLA "
-                                  "WHERE D.C_TICKET = ?");
-    bench::CursorCrudo color(db(), prep, "SELECT DESCRIPCION FROM TCOLOR WHERE CODIGO = ?");
-    bench::CursorCrudo l(db(), prep, "SELECT DESCRIPCION, C_ARTICULO, CANTIDAD, PRECIO, SUBTOTAL, DESCUENTO, C_COLOR, "
-                                  "TA, TB, TC, TD, TE, TF, TG, TH, TI, TJ, TK FROM TDETALLETICKET WHERE C_TICKET = ? ORDER BY CODIGO");
+    bench::CursorCrudo l(db(), prep, "SELECT D.DESCRIPCION, D.C_ARTICULO, D.CANTIDAD, D.PRECIO, D.SUBTOTAL, D.DESCUENTO, "
+                                  "C.DESCRIPCION, A.CODIGO, CASE "
+                                  "WHEN D.TA <> 0 AND CHAR_LENGTH(T.DA) > 0 THEN T.DA "
+                                  "WHEN D.TB <> 0 AND CHAR_LENGTH(T.DB) > 0 THEN T.DB "
+                                  "WHEN D.TC <> 0 AND CHAR_LENGTH(T.DC) > 0 THEN T.DC "
+                                  "WHEN D.TD <> 0 AND CHAR_LENGTH(T.DD) > 0 THEN T.DD "
+                                  "WHEN D.TE <> 0 AND CHAR_LENGTH(T.DE) > 0 THEN T.DE "
+                                  "WHEN D.TF <> 0 AND CHAR_LENGTH(T.DF) > 0 THEN T.DF "
+                                  "WHEN D.TG <> 0 AND CHAR_LENGTH(T.DG) > 0 THEN T.DG "
+                                  "WHEN D.TH <> 0 AND CHAR_LENGTH(T.DH) > 0 THEN T.DH "
+                                  "WHEN D.TI <> 0 AND CHAR_LENGTH(T.DI) > 0 THEN T.DI "
+                                  "WHEN D.TJ <> 0 AND CHAR_LENGTH(T.DJ) > 0 THEN T.DJ "
+                                  "WHEN D.TK <> 0 AND CHAR_LENGTH(T.DK) > 0 THEN T.DK "
+                                  "END FROM TDETALLETICKET D LEFT JOIN TCOLOR C ON C.CODIGO = D.C_COLOR "
+                                  "LEFT JOIN TARTICULO A ON A.CODIGO = D.C_ARTICULO LEFT JOIN TTALLA T ON T.CODIGO = A.C_TALLA "
+                                  "WHERE D.C_TICKET = ? ORDER BY D.CODIGO");
     bench::CursorCrudo iva(db(), prep, "SELECT C.IVA, f_redondear(SUM(A.SUBTOTAL/(1+c.iva/100)),2)TOTAL, "
                                   "sum(A.SUBTOTAL)-f_redondear(SUM(A.SUBTOTAL/(1+c.iva/100)),2)TOTALIVA "
                                   "FROM TDETALLETICKET A, TARTICULO B, TIVA C WHERE A.C_ARTICULO = B.CODIGO "
@@ -214,7 +225,7 @@ void BM_TicketAMano(benchmark::State &state)
         f.close();
         FbStatus st;
         Firebird::ITransaction *tra = Transaction::startEngineTransaction(db(), Transaction::Isolation::ReadOnly);
-        for (bench::CursorCrudo *k : {&t, &c, &fp, &tallas, &color, &l, &iva})
+        for (bench::CursorCrudo *k : {&t, &c, &fp, &l, &iva})
             k->enTransaccion(tra);
         QHash<QString, QString> valores;   // the header's tags
         QString detalle, desglose, pago;
@@ -224,7 +235,9 @@ void BM_TicketAMano(benchmark::State &state)
             int cliente = 0, forma = 0;
             while (t.siguiente()) {
                 valores.insert(QStringLiteral("TTICKETC_SERIE"), t.texto(0));
-                valores.insert(QStringLiteral("TTICKETNUMEROTICKET"), t.nulo(1) ? QString() : QString::number(qint64(t.numero(1))));
+                // Not numbered yet: the number's display format says so.
+                valores.insert(QStringLiteral("TTICKETNUMEROTICKET"),
+                               t.nulo(1) ? QString() : t.numero(1) == 0 ? QStringLiteral("NUEVO") : QString::number(qint64(t.numero(1))));
                 valores.insert(QStringLiteral("TTICKETFECHAHORA"),
                                t.momento(2).toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
                 total = t.numero(3);
@@ -238,16 +251,6 @@ void BM_TicketAMano(benchmark::State &state)
             while (fp.siguiente())
                 pago = QStringLiteral("F.Pago Ticket: ") + fp.texto(0);
 
-            QHash<QString, QStringList> captions;
-            tallas.abre({kTicketGrande});
-            while (tallas.siguiente()) {
-                QStringList c;
-                if (!tallas.nulo(1))
-                    for (unsigned n = 0; n < 11; ++n)
-                        c << tallas.texto(2 + n);
-                captions.insert(tallas.texto(0), c);
-            }
-            QHash<int, QString> colores;
             l.abre({kTicketGrande});
             while (l.siguiente()) {
                 const QString concepto = l.texto(0);
@@ -260,23 +263,8 @@ void BM_TicketAMano(benchmark::State &state)
                 for (int i = wDesc; wDesc > 0 && i < concepto.size(); i += wDesc)
                     detalle += crlf + concepto.mid(i, wDesc);
                 detalle += crlf;
-                const int cc = int(l.numero(6));
-                auto it = colores.constFind(cc);
-                if (it == colores.constEnd()) {
-                    color.abre({cc});
-                    QString d;
-                    while (color.siguiente())
-                        d = color.texto(0);
-                    it = colores.insert(cc, d);
-                }
-                detalle += (QStringLiteral("Color: ") + *it).left(wTicket).leftJustified(wTicket, QLatin1Char(' ')) + crlf;
-                QString talla;
-                const QStringList cap = captions.value(l.texto(1));
-                for (int n = 0; n < cap.size() && n < 11; ++n)
-                    if (l.numero(7 + unsigned(n)) != 0 && !cap[n].isEmpty()) {
-                        talla = cap[n];
-                        break;
-                    }
+                detalle += (QStringLiteral("Color: ") + l.texto(6)).left(wTicket).leftJustified(wTicket, QLatin1Char(' ')) + crlf;
+                const QString talla = l.texto(8);
                 detalle += (QStringLiteral("Talla: ") + talla).left(wTicket).leftJustified(wTicket, QLatin1Char(' ')) + crlf;
                 if (l.numero(5) != 0)
                     detalle += crlf + QStringLiteral(" --- Dto: ") + QString::number(qRound64(l.numero(5))) + QStringLiteral("% --- ") + crlf;
@@ -315,6 +303,8 @@ void BM_TicketAMano(benchmark::State &state)
             else
                 out += valores.value(QString::fromLatin1(nombre)).toLatin1();
         }
+        // A printer reset puts back the printer's own code page: it is selected again after it.
+        out.replace(QByteArray("\x1B@", 2), QByteArray("\x1B@\x1Bt\x10", 5));
         if (!sumidero.open(QIODevice::WriteOnly | QIODevice::Append) || sumidero.write(out) != out.size() || !sumidero.flush()) {
             state.SkipWithError("sink");
             break;

@@ -3,6 +3,7 @@
 #include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
 #include "data/TDM.h"
+#include "platform/db/DataSetError.h"
 #include "platform/db/DisplayFormat.h"
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
@@ -35,16 +36,6 @@ QString cadena(const DataSet &d, const char *campo)
     return f && !f->isNull() ? f->asString() : QString();
 }
 
-double real(const Field *f)
-{
-    return f && !f->isNull() ? f->asFloat() : 0.0;
-}
-
-QString cadena(const Field *f)
-{
-    return f && !f->isNull() ? f->asString() : QString();
-}
-
 bool tieneFila(const DataSet &d)
 {
     return d.active() && !d.isEmpty();
@@ -72,18 +63,44 @@ bool esAsciiUpper(const QString &s, QString &upper)
 TPlantillaTPV::TPlantillaTPV(TDM &dm, const TLocalConfig &config, const QString &dirIni, TCajaActual *caja)
     : m_dm(dm), m_config(config), m_dirIni(dirIni), m_caja(caja)
 {
+}
+
+const QList<QPair<QString, DataSet *>> &TPlantillaTPV::tablas()
+{
+    if (m_tablasListas)
+        return m_tablas;
+    m_tablasListas = true;
     // The data-module tables a T tag can name, longest name first so that a table whose name
-    // begins another's (TTicket, TTicketX) never steals its fields.
-    QList<DataSet *> tablas = m_dm.TablasPrincipales();
-    tablas += {&m_dm.TTicket, &m_dm.TDtTicket, &m_dm.TCaja, &m_dm.TCierre, &m_dm.TMovimientosCaja,
-               &m_dm.TArticuloAlmacenTodos, &m_dm.TUsuario};
-    for (DataSet *d : std::as_const(tablas)) {
-        const QString n = d->objectName().toUpper();
-        if (n.startsWith(u'T') && std::none_of(m_tablas.cbegin(), m_tablas.cend(), [&](const auto &p) { return p.first == n; }))
-            m_tablas.append({n, d});
+    // begins another's (TTicket, TTicketX) never steals its fields. Their names are the data
+    // module's own, so the upper-cased, ordered list is worked out once per run and reused while
+    // the names stay the same.
+    QList<DataSet *> lista = m_dm.TablasPrincipales();
+    lista += {&m_dm.TTicket, &m_dm.TDtTicket, &m_dm.TCaja, &m_dm.TCierre, &m_dm.TMovimientosCaja,
+              &m_dm.TArticuloAlmacenTodos, &m_dm.TUsuario};
+    QStringList nombres;
+    nombres.reserve(lista.size());
+    for (const DataSet *d : std::as_const(lista))
+        nombres << d->objectName();
+    struct Orden {
+        QStringList nombres;
+        QList<QPair<QString, int>> orden;   // upper-cased name, position in the list
+    };
+    thread_local std::optional<Orden> s_orden;
+    if (!s_orden || s_orden->nombres != nombres) {
+        Orden o{nombres, {}};
+        for (int i = 0; i < nombres.size(); ++i) {
+            const QString n = nombres[i].toUpper();
+            if (n.startsWith(u'T') && std::none_of(o.orden.cbegin(), o.orden.cend(), [&](const auto &p) { return p.first == n; }))
+                o.orden.append({n, i});
+        }
+        std::stable_sort(o.orden.begin(), o.orden.end(),
+                         [](const auto &x, const auto &y) { return x.first.size() > y.first.size(); });
+        s_orden = std::move(o);
     }
-    std::stable_sort(m_tablas.begin(), m_tablas.end(),
-                     [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
+    m_tablas.reserve(s_orden->orden.size());
+    for (const auto &[nombre, i] : std::as_const(s_orden->orden))
+        m_tablas.append({nombre, lista[i]});
+    return m_tablas;
 }
 
 TPlantillaTPV::~TPlantillaTPV()
@@ -214,9 +231,9 @@ constexpr qsizetype kMaxSalida = 8 * 1024 * 1024;
 
 QByteArray TPlantillaTPV::Expandir(const QByteArray &plantilla)
 {
-    // Each expansion reads the rows as they stand now.
+    // Each expansion reads the rows and the settings as they stand now.
     m_ticketLeido = false;
-    m_colores.clear();
+    m_disposicion.reset();
     QByteArray out;
     out.reserve(plantilla.size() * 2);
     qsizetype pos = 0;
@@ -296,7 +313,7 @@ QByteArray TPlantillaTPV::etiqueta(const QString &escrito)
 
 std::optional<QByteArray> TPlantillaTPV::etiquetaT(const QString &nombre, const QString &)
 {
-    for (const auto &[tabla, ds] : std::as_const(m_tablas)) {
+    for (const auto &[tabla, ds] : tablas()) {
         if (!nombre.startsWith(tabla))
             continue;
         if (nombre.size() == tabla.size())
@@ -370,83 +387,51 @@ void TPlantillaTPV::posicionaCliente()
     m_dm.TCliente.locate(QStringLiteral("CODIGO"), c.asInteger());
 }
 
-QString TPlantillaTPV::colorLinea()
+const QList<TPlantillaTPV::LineaTicket> &TPlantillaTPV::lineasTicket()
 {
-    const Field &c = *m_campos.color;
-    if (c.isNull())
-        return QString();
-    const int codigo = c.asInteger();
-    auto it = m_colores.constFind(codigo);
-    if (it == m_colores.constEnd()) {
-        const QVariant d = m_dm.TColor.lookup(QStringLiteral("CODIGO"), codigo, QStringLiteral("DESCRIPCION"));
-        it = m_colores.insert(codigo, d.isNull() ? QString() : d.toString());
-    }
-    return *it;
-}
-
-void TPlantillaTPV::leeTicket()
-{
-    // The size captions of every article of the ticket come from one statement; an article met
-    // later (a line not yet stored) is asked on its own. Without a current ticket nothing is read:
-    // its lines are none.
+    // One statement gives the stored lines with what they print, the colour's name and the size's
+    // caption joined, so the printout neither refreshes the data module's lines nor asks per
+    // article or colour. A line typed and not yet stored is stored first, as moving the lines
+    // always did. Without a current ticket its lines are none.
+    DataSet &dt = m_dm.TDtTicket;
+    if (dt.active() && dt.isEditing())
+        dt.checkBrowseMode();
     const QVariant codigo = tieneFila(m_dm.TTicket) ? m_dm.TTicket[QStringLiteral("CODIGO")].value() : QVariant();
     if (m_ticketLeido && codigo == m_ticketCodigo)
-        return;
+        return m_lineas;
     m_ticketLeido = true;
     m_ticketCodigo = codigo;
-    m_captions.clear();
+    m_lineas.clear();
     if (codigo.isNull())
-        return;
+        return m_lineas;
+    // The size printed is the caption of the first size with a quantity that has one (none when
+    // the article has no size set); a return's quantities are negative. The engine picks it, so
+    // a line brings one caption instead of the set's eleven.
     static const QString kSql = [] {
-        QStringList campos;
-        for (int n = 0; n < 11; ++n)
-            campos << QStringLiteral("T.D") + QChar(u'A' + n);
-        return QStringLiteral("SELECT DISTINCT A.CODIGO, T.CODIGO RANGO, ") + campos.join(QStringLiteral(", "))
-             + QStringLiteral(" FROM TDETALLETICKET D JOIN TARTICULO A ON A.CODIGO = D.C_ARTICULO "
-                              "LEFT JOIN TTALLA T ON T.CODIGO = A.C_TALLA WHERE D.C_TICKET = ?");
+        QString talla = QStringLiteral("CASE");
+        for (char16_t letra = u'A'; letra <= u'K'; ++letra)
+            talla += QStringLiteral(" WHEN D.T%1 <> 0 AND CHAR_LENGTH(T.D%1) > 0 THEN T.D%1").arg(QChar(letra));
+        return QStringLiteral("SELECT D.DESCRIPCION, D.C_ARTICULO, D.CANTIDAD, D.PRECIO, D.SUBTOTAL, D.DESCUENTO, "
+                              "C.DESCRIPCION, A.CODIGO, ")
+             + talla
+             + QStringLiteral(" END FROM TDETALLETICKET D LEFT JOIN TCOLOR C ON C.CODIGO = D.C_COLOR "
+                              "LEFT JOIN TARTICULO A ON A.CODIGO = D.C_ARTICULO LEFT JOIN TTALLA T ON T.CODIGO = A.C_TALLA "
+                              "WHERE D.C_TICKET = ? ORDER BY D.CODIGO");
     }();
     Statement st(m_dm.connection(), &lectura());
     st.prepare(kSql);
     st.setParam(0, codigo);
     st.execute();
-    Row fila;
-    while (st.fetch(fila)) {
-        QStringList c;
-        if (!fila.value(1).isNull())
-            for (int n = 0; n < 11; ++n)
-                c << fila.value(2 + n).toString();
-        m_captions.insert(fila.value(0).toString(), c);
+    const auto cad = [](const QVariant &v) { return v.isNull() ? QString() : v.toString(); };
+    Row f;
+    while (st.fetch(f)) {
+        // A line whose article is gone has no size to name: the printout says so, as the sizes do.
+        if (f[7].isNull())
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_ARTICULO_TALLA")));
+        m_lineas.append({cad(f[0]), cad(f[1]), cad(f[6]), cad(f[8]), f[2].toDouble(), f[3].toDouble(), f[4].toDouble(),
+                         f[5].toDouble()});
     }
-}
-
-QString TPlantillaTPV::tallaLinea()
-{
-    // The caption of the first size with a quantity that has one (empty when the article has no size
-    // range), as the data module gives it; a return's quantities are negative.
-    const auto it = m_captions.constFind(cadena(m_campos.articulo));
-    if (it == m_captions.constEnd())
-        return m_dm.Tallas.DescripcionTallaLineaVenta(m_dm.TDtTicket);
-    for (int n = 0; n < it->size() && n < 11; ++n) {
-        const Field *f = m_campos.tallas[n];
-        if (f && f->asFloat() != 0 && !it->at(n).isEmpty())
-            return it->at(n);
-    }
-    return QString();
-}
-
-void TPlantillaTPV::resuelveCamposLinea()
-{
-    const DataSet &l = m_dm.TDtTicket;
-    auto campo = [&](const char *n) { return l.findField(QString::fromLatin1(n)); };
-    m_campos.descripcion = campo("DESCRIPCION");
-    m_campos.articulo = campo("C_ARTICULO");
-    m_campos.cantidad = campo("CANTIDAD");
-    m_campos.precio = campo("PRECIO");
-    m_campos.subtotal = campo("SUBTOTAL");
-    m_campos.descuento = campo("DESCUENTO");
-    m_campos.color = &l[QStringLiteral("C_COLOR")];
-    for (int n = 0; n < 11; ++n)
-        m_campos.tallas[n] = l.findField(QString(u'T') + QChar(u'A' + n));
+    return m_lineas;
 }
 
 namespace {
@@ -473,8 +458,8 @@ const TPlantillaTPV::Disposicion &TPlantillaTPV::disposicion()
 {
     if (m_disposicion)
         return *m_disposicion;
-    // Each settings read opens and parses the settings file; the layout is a function of its
-    // bytes, so while they stay the same the last layout read from them still holds.
+    // Each settings read opens and parses the settings file; the layout and the port are a
+    // function of its bytes, so while they stay the same the last ones read from them still hold.
     struct Recordada {
         QString fichero;
         QByteArray bytes;
@@ -493,7 +478,7 @@ const TPlantillaTPV::Disposicion &TPlantillaTPV::disposicion()
     m_disposicion = Disposicion{m_config.ColumnasTickets(),   m_config.ColumnasDescripcion(),
                                 m_config.ColumnasCantidad(),  m_config.ColumnasPrecio(),
                                 m_config.ColumnasSubtotal(),  mascara,
-                                m_config.conceptoTicketDescripcion()};
+                                m_config.conceptoTicketDescripcion(), m_config.PrinterPort()};
     // Reading may have written defaults: what is remembered is the file as it is now.
     if (const std::optional<QByteArray> despues = bytesAjustes(fichero))
         s_ultima = Recordada{fichero, *despues, *m_disposicion};
@@ -502,20 +487,19 @@ const TPlantillaTPV::Disposicion &TPlantillaTPV::disposicion()
     return *m_disposicion;
 }
 
-QString TPlantillaTPV::lineaDetalleTicket(bool conPrecio)
+QString TPlantillaTPV::lineaDetalleTicket(const LineaTicket &l, bool conPrecio)
 {
-    const CamposLinea &l = m_campos;
     const Disposicion &d = disposicion();
     const int wDesc = d.descripcion;
     const int wTicket = d.ticket;
     const QString &mascara = d.mascara;
-    const QString concepto = d.conceptoDescripcion ? cadena(l.descripcion) : cadena(l.articulo);
+    const QString concepto = d.conceptoDescripcion ? l.descripcion : l.articulo;
 
     QString s = AjustarColumna(concepto, wDesc, true)
-              + ColumnaNumero(DisplayFormat::floatToStr(real(l.cantidad)), d.cantidad);
+              + ColumnaNumero(DisplayFormat::floatToStr(l.cantidad), d.cantidad);
     if (conPrecio) {
-        const double precio = real(l.precio);
-        const double subtotal = real(l.subtotal);
+        const double precio = l.precio;
+        const double subtotal = l.subtotal;
         if (precio != 0)
             s += ColumnaNumero(DisplayFormat::formatFloat(mascara, precio), d.precio);
         if (subtotal != 0)
@@ -526,11 +510,11 @@ QString TPlantillaTPV::lineaDetalleTicket(bool conPrecio)
     } else {
         s += kCRLF;
     }
-    s += AjustarColumna(tr(QStringLiteral("Color:")) + QLatin1Char(' ') + colorLinea(), wTicket, true) + kCRLF;
-    s += AjustarColumna(tr(QStringLiteral("Talla:")) + QLatin1Char(' ') + tallaLinea(), wTicket, true)
+    s += AjustarColumna(tr(QStringLiteral("Color:")) + QLatin1Char(' ') + l.color, wTicket, true) + kCRLF;
+    s += AjustarColumna(tr(QStringLiteral("Talla:")) + QLatin1Char(' ') + l.talla, wTicket, true)
        + kCRLF;
     if (conPrecio) {
-        const double dto = real(l.descuento);
+        const double dto = l.descuento;
         if (dto != 0)
             s += kCRLF + QStringLiteral(" --- ") + tr(QStringLiteral("Dto:")) + QLatin1Char(' ') + QString::number(qint64(DisplayFormat::roundTo(dto, 0)))
                + QStringLiteral("% --- ") + kCRLF;
@@ -542,17 +526,27 @@ QString TPlantillaTPV::desgloseIva()
 {
     // The ticket's code is asked as before: a data module without tickets open is an error.
     const QVariant codigo = m_dm.TTicket[QStringLiteral("CODIGO")].value();
-    Query &q = m_dm.QDesgloseIvaTicket;
-    q.close();
-    q.setTransaction(&lectura());
-    q.setParam(QStringLiteral("c_ticket"), tieneFila(m_dm.TTicket) ? codigo : QVariant());
-    q.open();
+    // The data module's query text run as a plain statement: its few rows are read once, into no
+    // dataset, and the query keeps no transaction of this printout.
+    Statement st(m_dm.connection(), &lectura());
+    st.prepare(m_dm.QDesgloseIvaTicket.sqlText());
+    st.setParam(QStringLiteral("c_ticket"), tieneFila(m_dm.TTicket) ? codigo : QVariant());
+    st.execute();
+    const auto columna = [&](const char *nombre) {
+        const QList<FieldDef> &campos = st.fields();
+        for (int i = 0; i < campos.size(); ++i)
+            if (campos[i].name.compare(QLatin1String(nombre), Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    const int iva = columna("IVA"), total = columna("TOTAL"), cuota = columna("TOTALIVA");
+    const auto valor = [](const Row &f, int i) { return i >= 0 ? f.value(i).toDouble() : 0.0; };
     QString s;
-    for (q.first(); !q.eof(); q.next())
-        s += ColumnaNumero(fmt("##0", real(q, "IVA")), 3) + QStringLiteral("%: ") + tr(QStringLiteral("B.I.")) + QLatin1Char('-')
-           + ColumnaNumero(fmt("##0.00", real(q, "TOTAL")), 7) + QLatin1Char(' ') + tr(QStringLiteral("IVA:")) + QLatin1Char(' ')
-           + ColumnaNumero(fmt("##0.00", real(q, "TOTALIVA")), 7) + kCRLF;
-    q.close();
+    Row f;
+    while (st.fetch(f))
+        s += ColumnaNumero(fmt("##0", valor(f, iva)), 3) + QStringLiteral("%: ") + tr(QStringLiteral("B.I.")) + QLatin1Char('-')
+           + ColumnaNumero(fmt("##0.00", valor(f, total)), 7) + QLatin1Char(' ') + tr(QStringLiteral("IVA:")) + QLatin1Char(' ')
+           + ColumnaNumero(fmt("##0.00", valor(f, cuota)), 7) + kCRLF;
     return s;
 }
 
@@ -593,17 +587,8 @@ bool TPlantillaTPV::CustomTag(const QString &tag, QByteArray &out)
     QString s;
     if (tag == QLatin1String("DETALLETICKET") || tag == QLatin1String("DETALLETICKETSINPRECIO")) {
         const bool conPrecio = tag == QLatin1String("DETALLETICKET");
-        DataSet &l = m_dm.TDtTicket;
-        if (!l.active())
-            l.open();
-        if (!m_dm.TColor.active())
-            m_dm.TColor.open();
-        leeTicket();
-        l.first();
-        if (!l.eof())
-            resuelveCamposLinea();
-        for (; !l.eof(); l.next())
-            s += lineaDetalleTicket(conPrecio) + kCRLF;
+        for (const LineaTicket &l : lineasTicket())
+            s += lineaDetalleTicket(l, conPrecio) + kCRLF;
     } else if (tag == QLatin1String("SUMATOTALESTICKET")) {
         // A return's total keeps its sign: the slip says the money goes back.
         const double total = real(m_dm.TTicket, "SUBTOTAL");

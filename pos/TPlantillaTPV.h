@@ -76,6 +76,9 @@ public:
     // A number right-aligned in `ancho`: padded, never cut (a wider amount widens the row).
     static QString ColumnaNumero(const QString &texto, int ancho);
 
+    // The ticket printer's port as the settings stand for this printout (read with the layout).
+    QString PuertoImpresora() { return disposicion().puertoImpresora; }
+
     // Characters that had no CP1252 byte in the last expansions (each printed as "?").
     int SustituidosCp1252() const { return m_sustituidos; }
 
@@ -88,14 +91,12 @@ private:
     QByteArray literal(const QByteArray &bytes);
     static QString tr(const QString &espanol);
     void posicionaCliente();
-    QString lineaDetalleTicket(bool conPrecio);
+    struct LineaTicket;
+    QString lineaDetalleTicket(const LineaTicket &l, bool conPrecio);
     QString desgloseIva();
     QString ventasFamilia();
     QString formaPago();
-    QString colorLinea();
-    QString tallaLinea();
-    void resuelveCamposLinea();
-    void leeTicket();
+    const QList<LineaTicket> &lineasTicket();
     TCajaActual &caja();
     Transaction &lectura();
 
@@ -104,30 +105,32 @@ private:
     QString m_dirIni;
     TCajaActual *m_caja;
     std::unique_ptr<TCajaActual> m_cajaPropia;
-    QList<QPair<QString, DataSet *>> m_tablas;   // upper-cased names, longest first
+    // The tables a T tag can name (upper-cased names, longest first), listed at the first T tag.
+    const QList<QPair<QString, DataSet *>> &tablas();
+    QList<QPair<QString, DataSet *>> m_tablas;
+    bool m_tablasListas = false;
     std::unique_ptr<IniFile> m_ecp;
     bool m_ecpLeido = false;
     int m_sustituidos = 0;
-    // The layout settings, read once per engine (each settings read opens the ini file).
+    // The layout settings and the printer's port, read once per expansion (each settings read
+    // opens the ini file).
     struct Disposicion {
         int ticket, descripcion, cantidad, precio, subtotal;
         QString mascara;
         bool conceptoDescripcion;
+        QString puertoImpresora;
     };
     const Disposicion &disposicion();
     std::optional<Disposicion> m_disposicion;
     std::unique_ptr<Transaction> m_lectura;
-    // What one expansion reads of the ticket's stored lines, once: the size captions by article
-    // (empty: no range).
+    // A stored line of the ticket as the blocks print it: its colour name and the caption of its
+    // size already resolved.
+    struct LineaTicket {
+        QString descripcion, articulo, color, talla;
+        double cantidad, precio, subtotal, descuento;
+    };
+    // The ticket's lines, read once per expansion (both blocks share them).
     bool m_ticketLeido = false;
     QVariant m_ticketCodigo;
-    QHash<QString, QStringList> m_captions;
-    // Colour descriptions met in this expansion, by code.
-    QHash<int, QString> m_colores;
-    // The line fields a ticket block reads, found once per block rather than by name per line.
-    struct CamposLinea {
-        const Field *descripcion, *articulo, *cantidad, *precio, *subtotal, *descuento, *color;
-        const Field *tallas[11];
-    };
-    CamposLinea m_campos{};
+    QList<LineaTicket> m_lineas;
 };

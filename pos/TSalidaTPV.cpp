@@ -268,7 +268,6 @@ void TSalidaTPV::imprimirQR(const QString &puerto, int ticket, const std::functi
 
 void TSalidaTPV::EnviarImpresora(int destino)
 {
-    const QString puerto = destino == 1 ? m_config.PrinterPort() : m_config.CajonPort();
     m_porPuerto = m_config.PrintPuerto.GetValor().toBool();
     struct Olvida {
         std::optional<bool> &v;
@@ -299,6 +298,8 @@ void TSalidaTPV::EnviarImpresora(int destino)
         throw;
     }
     m_motor->TerminarLectura();
+    // The printer's port comes with the layout the expansion read (one read of the settings).
+    const QString puerto = destino == 1 ? m_motor->PuertoImpresora() : m_config.CajonPort();
     Enviar(puerto, destino == 1 ? ConPaginaCodigos(bytes) : bytes);
     if (conQR && ticket > 0) {
         // The ticket printer's port, read above.

@@ -40,19 +40,22 @@ QString Cp1252::decode(const QByteArray &bytes)
 
 bool Cp1252::encode(const QString &text, QByteArray *bytes, QChar *bad)
 {
-    QByteArray out;
-    out.reserve(text.size());
-    for (QChar ch : text) {
+    // Written in place: a ticket printout encodes thousands of characters at a time.
+    QByteArray out(bytes ? text.size() : 0, Qt::Uninitialized);
+    char *d = out.data();
+    const QChar *s = text.constData();
+    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
         char b;
-        if (!byteOf(ch.unicode(), &b)) {
+        if (!byteOf(s[i].unicode(), &b)) {
             if (bad)
-                *bad = ch;
+                *bad = s[i];
             return false;
         }
-        out.append(b);
+        if (bytes)
+            d[i] = b;
     }
     if (bytes)
-        *bytes = out;
+        *bytes = std::move(out);
     return true;
 }
 

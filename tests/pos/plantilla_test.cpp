@@ -161,6 +161,61 @@ TEST_F(PlantillaTest, TicketLinesByteForByte)
     EXPECT_TRUE(expande("<#DETALLETICKETSINPRECIO>").startsWith("ART       1" + CRLF));
 }
 
+// A ticket whose lines span size sets and colours: each line names its own colour and the caption of
+// its first size with a quantity that has one, in its own size set. ROJO is created after the data
+// module read its colours (as a colour added at the back office while the till is open).
+TEST_F(PlantillaTest, LinesAcrossSizeSetsAndColoursNameTheirOwn)
+{
+    sql(QStringLiteral("INSERT INTO TTALLA (CODIGO, DESCRIPCION, DA, DB, DC, DK) VALUES ('T2', 'CALZADO', '', ' ', '39', '46')"));
+    sql(QStringLiteral("INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (13, 'ROJO')"));
+    sql(QStringLiteral("INSERT INTO TARTICULO (CODIGO, DESCRIPCION, PVP, CODIGOINTERNO, C_IVA, C_TALLA) VALUES ('ZAP', 'ZAPATO', 50, 3, 1, 'T2')"));
+    sql(QStringLiteral("INSERT INTO TARTICULO (CODIGO, DESCRIPCION, PVP, CODIGOINTERNO, C_IVA) VALUES ('BOLSA', 'BOLSA', 1, 4, 1)"));
+    sql(QStringLiteral("INSERT INTO TTICKET (CODIGO, C_SERIE, C_CLIENTE, C_FORMAPAGO) VALUES (3, 'A', 1, 1)"));
+    const struct {
+        const char *articulo, *tallas;   // the line's quantities by size
+        QVariant color;
+        const char *colorImpreso, *tallaImpresa;
+    } casos[] = {
+        {"ART", "TB = 1", 12, "AZUL", "M"},
+        {"ZAP", "TA = 1, TC = 2", 13, "ROJO", "39"},    // the first size's caption is empty
+        {"ZAP", "TB = 1", 12, "AZUL", " "},             // a blank caption is still a caption
+        {"ZAP", "TK = -1", 13, "ROJO", "46"},           // a return
+        {"ZAP", "TA = 1", 99, "", ""},                  // a colour gone, a size without caption
+        {"BOLSA", "TA = 1", QVariant(), "", ""},        // no size set, no colour
+        {"ART", "TA = 0", 13, "ROJO", ""},              // no quantity in any size
+    };
+    int codigo = 100;
+    for (const auto &c : casos) {
+        sql(QStringLiteral("INSERT INTO TDETALLETICKET (CODIGO, C_TICKET, C_ARTICULO, DESCRIPCION, C_COLOR, PRECIO) "
+                           "VALUES (?, 3, ?, ?, ?, 1)"),
+            {codigo, QString::fromLatin1(c.articulo), QString::fromLatin1(c.articulo), c.color});
+        sql(QStringLiteral("UPDATE TDETALLETICKET SET %1 WHERE CODIGO = ?").arg(QLatin1String(c.tallas)), {codigo});
+        ++codigo;
+    }
+    situa(3);
+    const QList<QByteArray> filas = expande("<#DETALLETICKETSINPRECIO>").split('\n');
+    ASSERT_EQ(filas.size(), 4 * std::size(casos) + 1);
+    for (size_t i = 0; i < std::size(casos); ++i) {
+        const auto &c = casos[i];
+        SCOPED_TRACE(std::string(c.articulo) + " " + c.tallas);
+        EXPECT_TRUE(filas.at(4 * i).startsWith(c.articulo)) << filas.at(4 * i).constData();
+        EXPECT_EQ(filas.at(4 * i + 1), pad((QByteArray("Color: ") + c.colorImpreso).constData(), 40) + '\r');
+        EXPECT_EQ(filas.at(4 * i + 2), pad((QByteArray("Talla: ") + c.tallaImpresa).constData(), 40) + '\r');
+    }
+
+    // A line typed and not yet stored is stored and printed with the rest.
+    DataSet &lineas = dm->TDtTicket;
+    lineas.append();
+    lineas[QStringLiteral("C_ARTICULO")].setValue(QStringLiteral("ZAP"));
+    lineas[QStringLiteral("DESCRIPCION")].setValue(QStringLiteral("NUEVA"));
+    lineas[QStringLiteral("C_COLOR")].setValue(13);
+    lineas[QStringLiteral("TK")].setValue(1);
+    const QByteArray conNueva = expande("<#DETALLETICKETSINPRECIO>");
+    EXPECT_FALSE(lineas.isEditing());
+    EXPECT_TRUE(conNueva.contains("NUEVA                    1" + CRLF + pad("Color: ROJO", 40) + CRLF + pad("Talla: 46", 40) + CRLF))
+        << conNueva.constData();
+}
+
 TEST_F(PlantillaTest, TotalsVatAndPayments)
 {
     const QByteArray ivaTicket1 = " 10%: B.I.-   0,00 IVA:    0,00" + CRLF + " 21%: B.I.-9199,17 IVA: 1931,83" + CRLF;

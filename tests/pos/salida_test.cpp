@@ -14,7 +14,9 @@
 #include "support/FreePort.h"
 #include "support/TempDir.h"
 
+#include <QComboBox>
 #include <QImage>
+#include <QPushButton>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -154,6 +156,25 @@ TEST_F(SalidaTest, FileSink)
             ASSERT_TRUE(cf.open(QIODevice::ReadOnly));
             EXPECT_EQ(cf.readAll(), cajon);
         }
+    }
+}
+
+// The workbench keeps its engine between printouts: each one still goes to the port the settings
+// name at that moment, a change that leaves the settings file the same size included.
+TEST_F(SalidaTest, WorkbenchFollowsAChangedPrinterPort)
+{
+    TFRTPVPrint w(nullptr, dm.get(), config.get(), dirIni, constantes.DirDatosUsuario());
+    w.CBImpresos->setCurrentIndex(0);
+    for (const char *puerto : {"LPT1", "LPT2"}) {
+        SCOPED_TRACE(puerto);
+        const QString fichero = constantes.DirDatosUsuario() + QString::fromLatin1(puerto);
+        QFile::remove(fichero);
+        puertos(true, QString::fromLatin1(puerto), QStringLiteral("cajon.prn"));
+        sinInforme(1);
+        w.BitBtn2->click();
+        QFile f(fichero);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), ticket);
     }
 }
 
