@@ -276,6 +276,15 @@ public:
         m_suma += suma;
         return n;
     }
+    // Every column of the row in the output buffer (a fetched row, or what an EXECUTE or a
+    // RETURNING gave back) read into a plain value.
+    void leeFila()
+    {
+        long long suma = 0;
+        for (unsigned c = 0; c < m_cols.size(); ++c)
+            suma += lee(c);
+        m_suma += suma;
+    }
 
     bool esNulo(unsigned c) const { return *reinterpret_cast<const short *>(&m_outBuf[m_cols.at(c).nulo]) != 0; }
     long long entero(unsigned c) const

@@ -6,9 +6,11 @@
 //  - a weight from the scale's local socket to the posted note line (the scale's bare write; the
 //    program's listener, the message read and checked, the line edited and posted through the
 //    table the window edits):
-//    at most 1.5x a raw local-socket read of the same message, its number parsed, and the raw
-//    client API running the statement the post sends (the UPDATE of the changed column, checked
-//    against the old value, RETURNING the row), medians of 5;
+//    at most 1.5x a raw local-socket read of the same message once readable, checked and parsed by
+//    hand, and the raw client API running the statement the post sends (the UPDATE of the changed
+//    column, checked against the old value, RETURNING the row), the row count checked and every
+//    returned column read into a plain value (the program stores the returned row into its record:
+//    triggers may change it), medians of 5;
 //  - splitting a 1,000-line confirmed order: at most 1.2x a bare script of its inserts through the
 //    raw client API.
 // (The 10,000-line confirmation file is the goods receipt's file reader: pedidos_bench measures it.)
@@ -32,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QTemporaryDir>
@@ -250,69 +253,87 @@ QString sentenciaDelPost()
          + columnas.join(QStringLiteral(", "));
 }
 
-// The floor: the weight read from a bare local socket, parsed, and the post's statement run
-// through the raw client API in a transaction of its own, rolled back at the end.
+// A weight message checked by hand as the program checks it: one line of at most 39 characters,
+// blanks around, an optional sign, digits with at most one decimal mark ("." or ","), not negative
+// nor above what the scale's field holds.
+bool pesoAMano(char *texto, size_t n, double &peso)
+{
+    if (n > 0 && texto[n - 1] == '\r')
+        --n;
+    if (n > size_t(PesoBalanza::kMaxMensaje))
+        return false;
+    size_t a = 0;
+    while (a < n && texto[a] == ' ')
+        ++a;
+    while (n > a && texto[n - 1] == ' ')
+        --n;
+    size_t i = a;
+    if (i < n && (texto[i] == '+' || texto[i] == '-'))
+        ++i;
+    int cifras = 0, marcas = 0;
+    for (size_t k = i; k < n; ++k) {
+        if (texto[k] >= '0' && texto[k] <= '9') {
+            ++cifras;
+        } else if ((texto[k] == '.' || texto[k] == ',') && marcas == 0) {
+            ++marcas;
+            texto[k] = '.';
+        } else {
+            return false;
+        }
+    }
+    if (cifras == 0)
+        return false;
+    texto[n] = 0;
+    peso = std::strtod(texto + a, nullptr);
+    return peso >= 0 && peso <= PesoBalanza::kPesoMaximo;
+}
+
+// The floor: the weight read from a bare local socket once it is readable, checked and parsed by
+// hand, and the post's statement run through the raw client API (bench/ClienteCrudo.h) in a
+// transaction of its own, rolled back at the end: the row it touched counted (none is another
+// user's change) and every column of the stored row it returns read into a plain value, as the
+// program stores it into the record.
 void BM_PesoEnBruto(benchmark::State &state)
 {
-    using namespace Firebird;
     const QByteArray sql = sentenciaDelPost().toUtf8();
     int par[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, par) != 0) {
         state.SkipWithError("socketpair");
         return;
     }
-    FbStatus st;
-    ITransaction *tra = Transaction::startEngineTransaction(db(), Transaction::Isolation::ReadCommitted);
-    IStatement *stmt = db().attachment()->prepare(&st, tra, 0, sql.constData(), FbApi::kDialect,
-                                                  IStatement::PREPARE_PREFETCH_METADATA);
-    IMetadataBuilder *b = stmt->getInputMetadata(&st)->getBuilder(&st);
-    const unsigned tipos[] = {SQL_DOUBLE, SQL_LONG, SQL_DOUBLE};
-    for (unsigned i = 0; i < 3; ++i) {
-        b->setType(&st, i, tipos[i] | 1);
-        b->setLength(&st, i, tipos[i] == SQL_DOUBLE ? 8 : 4);
-        b->setScale(&st, i, 0);
-    }
-    IMessageMetadata *entrada = b->getMetadata(&st);
-    b->release();
-    IMessageMetadata *salida = stmt->getOutputMetadata(&st);
-    std::vector<unsigned char> in(entrada->getMessageLength(&st)), out(salida->getMessageLength(&st));
-    unsigned off[3];
-    for (unsigned i = 0; i < 3; ++i) {
-        off[i] = entrada->getOffset(&st, i);
-        *reinterpret_cast<short *>(&in[entrada->getNullOffset(&st, i)]) = 0;
-    }
-    const int codigo = 1;   // the first line of the first note, the one the window stands on
-    std::memcpy(&in[off[1]], &codigo, 4);
-    double anterior = 1, peso = 1;
-    char mensaje[64];
-    for (auto _ : state) {
-        const int n = std::snprintf(mensaje, sizeof mensaje, "%g\n", peso += 0.25);
-        if (::write(par[0], mensaje, size_t(n)) != n) {
-            state.SkipWithError("write");
-            break;
+    {
+        crudo::Transaccion tx(db());
+        crudo::Sentencia post(tx, sql.constData());
+        const int codigo = 1;   // the first line of the first note, the one the window stands on
+        double anterior = 1, peso = 1;
+        char mensaje[64];
+        for (auto _ : state) {
+            const int n = std::snprintf(mensaje, sizeof mensaje, "%g\n", peso += 0.25);
+            if (::write(par[0], mensaje, size_t(n)) != n) {
+                state.SkipWithError("write");
+                break;
+            }
+            pollfd espera{par[1], POLLIN, 0};
+            char leido[64];
+            const ssize_t l = ::poll(&espera, 1, -1) == 1 ? ::read(par[1], leido, sizeof leido - 1) : -1;
+            double valor = 0;
+            if (l <= 0 || leido[l - 1] != '\n' || !pesoAMano(leido, size_t(l - 1), valor)) {
+                state.SkipWithError("weight");
+                break;
+            }
+            post.real(0, valor);
+            post.entero(1, codigo);
+            post.real(2, anterior);
+            if (post.ejecuta() != 1) {
+                state.SkipWithError("update");
+                break;
+            }
+            post.leeFila();
+            anterior = valor;
         }
-        char leido[64];
-        const ssize_t l = ::read(par[1], leido, sizeof leido - 1);
-        if (l <= 0 || leido[l - 1] != '\n') {
-            state.SkipWithError("read");
-            break;
-        }
-        leido[l - 1] = 0;
-        char *fin = nullptr;
-        const double valor = std::strtod(leido, &fin);
-        if (fin == leido || valor < 0) {
-            state.SkipWithError("weight");
-            break;
-        }
-        std::memcpy(&in[off[0]], &valor, 8);
-        std::memcpy(&in[off[2]], &anterior, 8);
-        stmt->execute(&st, tra, entrada, in.data(), salida, out.data());
-        anterior = valor;
+        benchmark::DoNotOptimize(post.suma());
+        tx.rollback();
     }
-    entrada->release();
-    salida->release();
-    stmt->free(&st);
-    tra->rollback(&st);
     ::close(par[0]);
     ::close(par[1]);
 }

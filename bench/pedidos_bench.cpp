@@ -7,7 +7,8 @@
 //  - delivering a 1,000-line sales order into a note (the pending quantities filled, the check
 //    that something is pending, the delivery procedure): at most 1.5x the raw client API sending
 //    the same writes one statement at a time (pending filled, note, each line copied and its
-//    order line's served quantities moved, order closed), medians of 5 with their spread (min,
+//    order line's served quantities moved, order closed, with the procedure's checks, lock and
+//    numbers from the generators), medians of 5 with their spread (min,
 //    max); the versions a rolled-back run leaves are collected outside the measure on both sides;
 //  - a 10,000-line receipt file (read, checked, applied): at most 1.5x the same file read, parsed
 //    and checked by hand, then the client API running its look-ups (code, the order line of the
@@ -217,9 +218,12 @@ void BM_Entrega(benchmark::State &state)
     }
 }
 
-// The floor of the delivery: the raw client API sending the same writes one statement at a
-// time in a transaction of its own: the pending quantities filled, the note, a copy of each order
-// line into it and the order line's served quantities moved, the order closed.
+// The floor of the delivery: the raw client API (bench/ClienteCrudo.h) sending the same work one
+// statement at a time in a transaction of its own: the pending quantities filled, the check that
+// something is to be delivered, the order row locked and its customer's payment method read, the
+// note's number from its generator and the note, then for each line with something to deliver the
+// check of its stock row, its number from the generator, its copy into the note and its served
+// quantities moved, and the order closed when nothing is left to serve.
 void BM_EntregaEnBruto(benchmark::State &state)
 {
     const QString pendiente = [] {
@@ -229,31 +233,98 @@ void BM_EntregaEnBruto(benchmark::State &state)
         return QStringLiteral("UPDATE TDETALLEPEDIDOVENTA SET ") + r.join(QStringLiteral(", ")) + QStringLiteral(" WHERE C_PEDIDOVENTA = ?");
     }();
     const QByteArray completa = pendiente.toUtf8();
+    const QString conAlgo = [] {
+        QStringList r;
+        for (QChar x : QStringLiteral("ABCDEFGHIJK"))
+            r << QStringLiteral("COALESCE(L.T%1R, 0) <> 0").arg(x);
+        return r.join(QStringLiteral(" OR "));
+    }();
+    const QByteArray lineas = QStringLiteral("SELECT L.CODIGO, L.C_ARTICULO, L.C_COLOR, L.C_ALMACEN FROM TDETALLEPEDIDOVENTA L "
+                                             "WHERE L.C_PEDIDOVENTA = ? AND (%1) ORDER BY L.CODIGO").arg(conAlgo).toUtf8();
     for (auto _ : state) {
-        Firebird::ITransaction *tra = Transaction::startEngineTransaction(db(), Transaction::Isolation::ReadCommitted);
+        crudo::Transaccion tx(db());
         {
-            bench::SentenciaCruda(db(), tra, completa.constData()).ejecuta({1});
-            bench::SentenciaCruda(db(), tra, "INSERT INTO TALBARAN (CODIGO, C_PEDIDOVENTA, C_SERIE, C_CLIENTE, C_DIVISA) "
-                                             "VALUES (900000, ?, 'A', 5, 'EURO')").ejecuta({1});
-            bench::SentenciaCruda ins(db(), tra,
+            crudo::Sentencia llena(tx, completa.constData());
+            llena.entero(0, 1);
+            llena.ejecuta();
+            crudo::Sentencia algo(tx, "SELECT FIRST 1 1 FROM TDETALLEPEDIDOVENTA WHERE C_PEDIDOVENTA = ? AND COALESCE(CANTIDADRECEPCION, 0) <> 0");
+            algo.entero(0, 1);
+            algo.abre();
+            if (!algo.siguiente()) {
+                state.SkipWithError("nothing to deliver");
+                break;
+            }
+            while (algo.siguiente()) {
+            }
+            crudo::Sentencia pedido(tx, "SELECT C_CLIENTE, C_DIVISA, C_AGENTE, C_PROVEEDORPEDIDOVENTA, C_TEMPORADA FROM TPEDIDOVENTA "
+                                        "WHERE CODIGO = ? WITH LOCK");
+            pedido.entero(0, 1);
+            pedido.abre();
+            pedido.siguiente();
+            const long long cliente = pedido.entero(0);
+            while (pedido.siguiente()) {
+            }
+            crudo::Sentencia forma(tx, "SELECT FIRST 1 PARC_FORMAPAGO FROM PNUEVOCLIENTEALBARAN(?)");
+            forma.entero(0, cliente);
+            forma.leeTodo();
+            crudo::Sentencia numero(tx, "EXECUTE PROCEDURE PC_ALBARANSIGUIENTE");
+            numero.ejecuta();
+            const long long nota = numero.entero(0);
+            crudo::Sentencia cab(tx, "INSERT INTO TALBARAN (CODIGO, C_PEDIDOVENTA, C_SERIE, C_CLIENTE, C_DIVISA) VALUES (?, ?, 'A', ?, 'EURO')");
+            cab.entero(0, nota);
+            cab.entero(1, 1);
+            cab.entero(2, cliente);
+            cab.ejecuta();
+            crudo::Sentencia cursor(tx, lineas.constData());
+            crudo::Sentencia stock(tx, "SELECT 1 FROM RDB$DATABASE WHERE EXISTS(SELECT 1 FROM TARTICULOALMACEN WHERE C_ARTICULO = ? AND C_ALMACEN = ? AND C_COLOR = ?)");
+            crudo::Sentencia linea(tx, "EXECUTE PROCEDURE PC_DETALLEALBARANSIGUIENTE");
+            crudo::Sentencia ins(tx,
                 "INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_DETALLEPEDIDOVENTA, C_ARTICULO, DESCRIPCIONLARGA, TA, TB, TC, TD, TE, TF, TG, TH, TI, TJ, TK, "
                 "PRECIO, DESCUENTO, C_IVA, C_ALMACEN, CAJAS, C_COLOR) "
-                "SELECT ?, 900000, CODIGO, C_ARTICULO, COALESCE(DESCRIPCIONLARGA, DESCRIPCION), TAR, TBR, TCR, TDR, TER, TFR, TGR, THR, TIR, TJR, TKR, "
+                "SELECT ?, ?, CODIGO, C_ARTICULO, COALESCE(DESCRIPCIONLARGA, DESCRIPCION), TAR, TBR, TCR, TDR, TER, TFR, TGR, THR, TIR, TJR, TKR, "
                 "PRECIO, DESCUENTO, C_IVA, C_ALMACEN, CAJAS, C_COLOR FROM TDETALLEPEDIDOVENTA WHERE CODIGO = ?");
-            bench::SentenciaCruda upd(db(), tra,
+            crudo::Sentencia upd(tx,
                 "UPDATE TDETALLEPEDIDOVENTA SET TAS = COALESCE(TAS, 0) + COALESCE(TAR, 0), TBS = COALESCE(TBS, 0) + COALESCE(TBR, 0), "
                 "TCS = COALESCE(TCS, 0) + COALESCE(TCR, 0), TDS = COALESCE(TDS, 0) + COALESCE(TDR, 0), TES = COALESCE(TES, 0) + COALESCE(TER, 0), "
                 "TFS = COALESCE(TFS, 0) + COALESCE(TFR, 0), TGS = COALESCE(TGS, 0) + COALESCE(TGR, 0), THS = COALESCE(THS, 0) + COALESCE(THR, 0), "
                 "TIS = COALESCE(TIS, 0) + COALESCE(TIR, 0), TJS = COALESCE(TJS, 0) + COALESCE(TJR, 0), TKS = COALESCE(TKS, 0) + COALESCE(TKR, 0), "
                 "TAR = 0, TBR = 0, TCR = 0, TDR = 0, TER = 0, TFR = 0, TGR = 0, THR = 0, TIR = 0, TJR = 0, TKR = 0 WHERE CODIGO = ?");
-            for (int n = 1; n <= kLineasPedido; ++n) {
-                ins.ejecuta({900000 + n, n});
-                upd.ejecuta({n});
+            cursor.entero(0, 1);
+            cursor.abre();
+            bool bien = true;
+            while (cursor.siguiente()) {
+                if (cursor.esNulo(3)) {
+                    bien = false;
+                    break;
+                }
+                stock.comoColumna(0, cursor, 1);
+                stock.comoColumna(1, cursor, 3);
+                stock.comoColumna(2, cursor, 2);
+                if (stock.leeTodo() != 1) {
+                    bien = false;
+                    break;
+                }
+                linea.ejecuta();
+                ins.entero(0, linea.entero(0));
+                ins.entero(1, nota);
+                ins.comoColumna(2, cursor, 0);
+                ins.ejecuta();
+                upd.comoColumna(0, cursor, 0);
+                upd.ejecuta();
             }
-            bench::SentenciaCruda(db(), tra, "UPDATE TPEDIDOVENTA SET FINALIZADO = 1 WHERE CODIGO = ?").ejecuta({1});
+            if (!bien) {
+                state.SkipWithError("line without stock row");
+                break;
+            }
+            crudo::Sentencia resto(tx, "SELECT FIRST 1 1 FROM TDETALLEPEDIDOVENTA WHERE C_PEDIDOVENTA = ? AND COALESCE(CANTIDADSERVIDA, 0) < COALESCE(CANTIDAD, 0)");
+            resto.entero(0, 1);
+            if (resto.leeTodo() == 0) {
+                crudo::Sentencia cierra(tx, "UPDATE TPEDIDOVENTA SET FINALIZADO = 1 WHERE CODIGO = ?");
+                cierra.entero(0, 1);
+                cierra.ejecuta();
+            }
         }
-        FbStatus st;
-        tra->rollback(&st);
+        tx.rollback();
         state.PauseTiming();
         sueltaVersiones();
         state.ResumeTiming();
