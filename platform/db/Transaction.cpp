@@ -417,6 +417,8 @@ bool Transaction::park()
 {
     if (!m_handle || m_holds == 0 || !m_keeping || m_unparkable || m_pinAt >= 0 || m_atomic > 0 || m_replaying)
         return false;
+    QElapsedTimer reloj;
+    reloj.start();
     notifyEnd();   // open cursors read their remaining rows, as before a commit
     FbStatus st;
     try {
@@ -427,6 +429,8 @@ bool Transaction::park()
         fbRelease(m_handle);
         m_connection->engineError(e);
     }
+    ++g_heldTimes.parks;
+    g_heldTimes.parkUs += quint64(reloj.nsecsElapsed() / 1000);
     StatementCache::transactionEnded(*m_connection, this);
     heldEngineEnded();
     m_parked = true;
@@ -456,6 +460,8 @@ void Transaction::resume()
         try {
             replay();
             began();
+            ++g_heldTimes.resumes;
+            g_heldTimes.resumeUs += quint64(m_engineClock.nsecsElapsed() / 1000);
             return;
         } catch (...) {
             // Back to parked, with what was kept: the window may try again or cancel.

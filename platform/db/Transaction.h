@@ -160,9 +160,13 @@ public:
     static quint64 resumes();
     static quint64 replayedStatements();
     // How long the engine transactions of held transactions lived (what they write stays locked
-    // that long): in all and the longest, in microseconds, and how many; for benchmarks.
+    // that long): in all and the longest, in microseconds, and how many; of that, the time spent
+    // starting one and running the kept statements again, and ending one when parked; for
+    // benchmarks.
     struct HeldTimes {
         quint64 count = 0, totalUs = 0, longestUs = 0;
+        quint64 resumes = 0, resumeUs = 0;
+        quint64 parks = 0, parkUs = 0;
     };
     static HeldTimes heldTimes();
 
