@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace Firebird {
 class ITransaction;
@@ -14,6 +15,7 @@ class ITransaction;
 
 class Connection;
 class QTimer;
+class Statement;
 
 // A transaction on one connection. While it is not started, statements given this transaction
 // run in auto-commit mode: a read runs in the connection's shared read-only transaction (no engine
@@ -205,14 +207,21 @@ private:
         QString savepoint;   // name of the savepoint this statement made, empty for others
         unsigned type = 0;   // the engine's statement type
     };
-    qsizetype replayBlock(qsizetype from);
-    void replayOne(const Kept &k);
+    // One round trip of a replay: kept statements [from, to) as one block, or one alone,
+    // prepared with its values before the engine transaction starts.
+    struct ReplayStep {
+        qsizetype from = 0, to = 0;
+        std::unique_ptr<Statement> statement;
+        bool block = false;
+    };
+    std::vector<ReplayStep> planReplay();
+    qsizetype planBlock(qsizetype from, std::vector<ReplayStep> &plan);
+    void runReplay(std::vector<ReplayStep> &plan);
     void notifyEnd();
     void dropHandle();   // the connection went away
     void renewIfIdle();
     Firebird::ITransaction *startHeldAware();
     void resume();
-    void replay();
     void ended();        // committed or rolled back: nothing kept any more
     void began();        // an engine transaction started (start or resume)
     void publishDescription();

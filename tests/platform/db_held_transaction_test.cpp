@@ -242,8 +242,9 @@ TEST_F(HeldTransactionTest, AKeptWriteThatNoLongerFindsItsRowStopsTheStep)
 }
 
 // Writes run again together keep their order, values and effects: text that looks like a
-// parameter inside a literal stays text, named and positional values land where they were, a
-// rollback to a savepoint between them still undoes what came after it.
+// parameter inside a literal stays text, named and positional values land where they were, writes
+// that returned values (as a dataset's insert reads back what triggers set) run again among the
+// others, a rollback to a savepoint between them still undoes what came after it.
 TEST_F(HeldTransactionTest, WritesRunAgainTogetherKeepTheirOrderValuesAndSavepoints)
 {
     const int antes = stock();
@@ -251,7 +252,10 @@ TEST_F(HeldTransactionTest, WritesRunAgainTogetherKeepTheirOrderValuesAndSavepoi
     Transaction::Hold hold(tx);
     tx.start();
     for (int i = 1; i <= 40; ++i)
-        ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (:CODIGO, 1, CHAR_LENGTH('?:X') + :CANTIDAD)"), {i, i % 3});
+        ejecuta(tx, i % 4 ? QStringLiteral("INSERT INTO TLINEA VALUES (:CODIGO, 1, CHAR_LENGTH('?:X') + :CANTIDAD)")
+                          : QStringLiteral("INSERT INTO TLINEA VALUES (:CODIGO, 1, CHAR_LENGTH('RETURNING') - 6 + :CANTIDAD) "
+                                           "RETURNING CODIGO, (SELECT UNIDADES FROM TSTOCK WHERE ARTICULO = 1)"),
+                {i, i % 3});
     ejecuta(tx, QStringLiteral("UPDATE TLINEA SET CANTIDAD = CANTIDAD + ? WHERE CODIGO BETWEEN ? AND ?"), {10, 1, 5});
     ejecuta(tx, QStringLiteral("SAVEPOINT S1"));
     ejecuta(tx, QStringLiteral("DELETE FROM TLINEA WHERE CODIGO > ?"), {30});
