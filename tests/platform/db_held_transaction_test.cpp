@@ -377,6 +377,40 @@ TEST_F(HeldTransactionTest, ADocumentStepGivesWayToATillInsteadOfDeadlockingWith
     EXPECT_EQ(lineas(), 2);
 }
 
+// A till holds the stock row when the window's next step runs its lines again: the step gives way
+// (the till never waits on it), runs again once the till has committed, and sees its lines and the
+// sale; each is applied once.
+TEST_F(HeldTransactionTest, AStepWhoseKeptLinesMeetATillsRowRunsThemAgainAfterIt)
+{
+    Transaction tx(db);
+    Transaction::Hold hold(tx);
+    tx.start();
+    for (int i = 1; i <= 3; ++i)
+        ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (?, 1, 2) RETURNING CODIGO"), {i});
+    ASSERT_TRUE(tx.park());
+
+    Transaction caja(otro, Transaction::Isolation::ReadCommittedNoWait);
+    caja.start();
+    Statement venta(otro, &caja);
+    venta.prepare(QStringLiteral("UPDATE TSTOCK SET UNIDADES = UNIDADES - 1 WHERE ARTICULO = 1"));
+    venta.execute();   // held until the till commits
+    std::atomic<bool> cobrada{false};
+    std::thread cobro([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        caja.commit();
+        cobrada = true;
+    });
+    const Row r = fila(tx, QStringLiteral("SELECT COUNT(*), (SELECT UNIDADES FROM TSTOCK WHERE ARTICULO = 1) FROM TLINEA"));
+    EXPECT_TRUE(cobrada) << "the step ran its lines again only after the till's commit";
+    cobro.join();
+    ASSERT_EQ(r.size(), 2);
+    EXPECT_EQ(r[0].toInt(), 3);
+    EXPECT_EQ(r[1].toInt(), 100 - 1 - 6);
+    tx.commit();
+    EXPECT_EQ(stock(), 100 - 1 - 6);
+    EXPECT_EQ(lineas(), 3);
+}
+
 // A row held past the lock timeout is a conflict, never an endless wait; the retries are bounded
 // and the message names the document the holder published.
 TEST_F(HeldTransactionTest, ALockWaitEndsInAConflictThatNamesTheDocument)
