@@ -18,7 +18,9 @@
 // window error. Also reported: how long a window's step takes (from its line's post until its
 // engine transaction is parked again, retries after a till's rows included: median and worst), how
 // long its engine transactions hold the rows they write (Transaction::heldTimes: mean and
-// longest), and the slowest charge of a till.
+// longest), where a step's time goes (resuming with the kept writes run again, the line's write
+// and read-back with any giving way to a till, from there until parked, the park itself) and the
+// slowest charge of a till.
 //
 //   build/bench/cuatro_cajas_bench     (as root: it starts its own server; QV_SOURCE_DIR: source tree)
 #include "BenchSupport.h"

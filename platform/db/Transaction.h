@@ -40,8 +40,10 @@ class Statement;
 //    remaining rows first, as before a commit. inTransaction() stays true: for its users the
 //    transaction is still open;
 //  - the next statement starts a new engine transaction and first runs the kept statements again,
-//    in order, with their triggers (plain writes together, as blocks of one round trip each): reads see the window's own work as before, the refusal of a
-//    line comes at that line, totals and stock read back as the triggers leave them. A kept write
+//    in order, with their triggers (writes together, as blocks of one round trip each, prepared
+//    before the engine transaction starts, so the rows are held for the engine's work alone):
+//    reads see the window's own work as before, the refusal of a line comes at that line, totals
+//    and stock read back as the triggers leave them. A kept write
 //    that no longer touches the rows it touched (another workstation changed or deleted a row of
 //    the document meanwhile) stops the step with a Spanish message and changes nothing. A conflict
 //    with another workstation on the way is retried (DECISIONS 16's rule);
