@@ -18,7 +18,9 @@
 // window error. Also reported: how long a window's step takes (from its line's post until its
 // engine transaction is parked again, retries after a till's rows included: median and worst), how
 // long its engine transactions hold the rows they write (Transaction::heldTimes: mean and
-// longest), and the slowest charge of a till.
+// longest), where a step's time goes (resuming with the kept writes run again, the line's write
+// and read-back with any giving way to a till, from there until parked, the park itself) and the
+// slowest charge of a till.
 //
 //   build/bench/cuatro_cajas_bench     (as root: it starts its own server; QV_SOURCE_DIR: source tree)
 #include "BenchSupport.h"
@@ -162,6 +164,9 @@ int documento()
     const bool compra = numero % 2 == 0;
     int errores = 0, lineasHechas = 0;
     QList<qint64> retencionesUs;
+    // Where a step's time goes: starting the engine transaction and running the kept statements
+    // again, the line's own write with what the form reads after it, the wait until parked.
+    qint64 reanudaUs = 0, escrituraUs = 0, hastaAparcarUs = 0;
     QByteArray detalle;
     try {
         Connection c(entorno("QV_BENCH_DB"), QStringLiteral("SYSDBA"), entorno("QV_BENCH_CLAVE"));
@@ -192,6 +197,7 @@ int documento()
             try {
                 QElapsedTimer paso;
                 paso.start();
+                const quint64 reanudadoAntes = Transaction::heldTimes().resumeUs;
                 lineas.append();
                 lineas.setFieldValue(QStringLiteral("CODIGO"), nota * 1000 + l);
                 lineas.setFieldValue(enlace, nota);
@@ -202,10 +208,26 @@ int documento()
                 lineas.setFieldValue(QStringLiteral("PRECIO"), 19.9);
                 lineas.setFieldValue(QStringLiteral("C_IVA"), 1);
                 lineas.post();
-                // The rows stay held until the engine transaction is parked again.
-                while (!tx.parked() && paso.elapsed() < 5000)
-                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+                const qint64 escrito = paso.nsecsElapsed() / 1000;
+                const qint64 reanudado = qint64(Transaction::heldTimes().resumeUs - reanudadoAntes);
+                // The rows stay held until the engine transaction is parked again: back in the
+                // event loop, which waits for the person as a window's does (a loop that only
+                // polls for events never waits, and so would hold them until the idle timer).
+                {
+                    QEventLoop bucle;
+                    QTimer sondeo;
+                    sondeo.setTimerType(Qt::PreciseTimer);
+                    QObject::connect(&sondeo, &QTimer::timeout, &bucle, [&] {
+                        if (tx.parked() || paso.elapsed() >= 5000)
+                            bucle.quit();
+                    });
+                    sondeo.start(1);
+                    bucle.exec();
+                }
                 retencionesUs << paso.nsecsElapsed() / 1000;
+                reanudaUs += reanudado;
+                escrituraUs += escrito - reanudado;
+                hastaAparcarUs += retencionesUs.last() - escrito;
                 ++lineasHechas;
             } catch (const std::exception &e) {
                 ++errores;
@@ -228,7 +250,10 @@ int documento()
                          QByteArray::number(errores) + ' ' + QByteArray::number(lineasHechas) + ' ' + QByteArray::number(mediana)
                              + ' ' + QByteArray::number(peor) + ' '
                              + QByteArray::number(retenido.count ? retenido.totalUs / retenido.count : 0) + ' '
-                             + QByteArray::number(retenido.longestUs) + '\n' + detalle);
+                             + QByteArray::number(retenido.longestUs) + ' ' + QByteArray::number(reanudaUs / qMax(1, lineasHechas))
+                             + ' ' + QByteArray::number(escrituraUs / qMax(1, lineasHechas)) + ' '
+                             + QByteArray::number(hastaAparcarUs / qMax(1, lineasHechas)) + ' '
+                             + QByteArray::number(retenido.parks ? retenido.parkUs / retenido.parks : 0) + '\n' + detalle);
     return errores == 0 ? 0 : 1;
 }
 
@@ -267,6 +292,9 @@ struct Resultado {
     int erroresDocumentos = 0, lineas = 0;             // document windows
     qint64 retencionUs = 0, peorRetencionUs = 0;       // a window's step: median (of the windows') and worst
     qint64 transaccionUs = 0, peorTransaccionUs = 0;   // a window's engine transaction: mean and longest
+    // A window's step, means (the larger of the windows'): resume with the kept statements run
+    // again, the line's write and read-back, from there until parked, the park's rollback itself.
+    qint64 reanudaUs = 0, escrituraUs = 0, hastaAparcarUs = 0, aparcaUs = 0;
     double segundos = 0;
     QString detalle;
 };
@@ -343,6 +371,10 @@ Resultado ejecutaTienda(benchmark::State &state, qvtest::FirebirdServer &servido
             r.peorRetencionUs = qMax(r.peorRetencionUs, cifras.value(3).toLongLong());
             r.transaccionUs = qMax(r.transaccionUs, cifras.value(4).toLongLong());
             r.peorTransaccionUs = qMax(r.peorTransaccionUs, cifras.value(5).toLongLong());
+            r.reanudaUs = qMax(r.reanudaUs, cifras.value(6).toLongLong());
+            r.escrituraUs = qMax(r.escrituraUs, cifras.value(7).toLongLong());
+            r.hastaAparcarUs = qMax(r.hastaAparcarUs, cifras.value(8).toLongLong());
+            r.aparcaUs = qMax(r.aparcaUs, cifras.value(9).toLongLong());
         }
         if (r.detalle.isEmpty())
             r.detalle = QString::fromUtf8(partes.value(1));
@@ -438,7 +470,9 @@ void BM_CajasYDocumentos(benchmark::State &state)
             std::cerr << "ronda " << ronda + 1 << ": solas " << solas.last() << " ventas/s, con ventanas "
                       << conVentanas.last() << " ventas/s, paso de ventana " << retencion.last() << " ms (peor "
                       << peorRetencion.last() << " ms), filas retenidas por transaccion " << transaccion.last()
-                      << " ms (peor " << peorTransaccion.last() << " ms)" << std::endl;
+                      << " ms (peor " << peorTransaccion.last() << " ms); paso: reanudar " << double(b.reanudaUs) / 1000.0
+                      << " ms, escribir y releer " << double(b.escrituraUs) / 1000.0 << " ms, hasta aparcar "
+                      << double(b.hastaAparcarUs) / 1000.0 << " ms (aparcar " << double(b.aparcaUs) / 1000.0 << " ms)" << std::endl;
         }
         const double s = mediana(solas), v = mediana(conVentanas);
         state.counters["ventas/s_solas"] = s;

@@ -530,8 +530,11 @@ void Statement::setTransaction(Transaction *transaction)
     m_transaction = transaction;
 }
 
-QString Statement::convertNamedParams(const QString &sql, QStringList *names, int numberFrom)
+QString Statement::convertNamedParams(const QString &sql, QStringList *names, int numberFrom, qsizetype *returningAt)
 {
+    if (returningAt)
+        *returningAt = -1;
+    int depth = 0;
     int marks = 0;
     auto marker = [&]() { return numberFrom < 0 ? QStringLiteral("?") : QStringLiteral(":P%1").arg(numberFrom + marks++); };
     QString out;
@@ -583,7 +586,20 @@ QString Statement::convertNamedParams(const QString &sql, QStringList *names, in
                 names->append(sql.mid(i + 1, j - i - 1).toUpper());
             out += marker();
             i = j;
+        } else if (returningAt && isIdentStart(c)) {
+            int j = i + 1;
+            while (j < n && isIdentChar(sql.at(j)))
+                ++j;
+            const QStringView word = QStringView(sql).mid(i, j - i);
+            if (depth == 0 && word.compare(QLatin1String("RETURNING"), Qt::CaseInsensitive) == 0)
+                *returningAt = out.size();
+            out += word;
+            i = j;
         } else {
+            if (c == QLatin1Char('('))
+                ++depth;
+            else if (c == QLatin1Char(')'))
+                --depth;
             out += c;
             ++i;
         }

@@ -93,8 +93,11 @@ public:
 
     // ":NAME" -> "?" outside quotes and comments; names (upper case) per "?" in order. With
     // `numberFrom` >= 0 every marker ("?" or ":NAME") becomes ":P<numberFrom + its index>" instead,
-    // as the variables of an EXECUTE BLOCK.
-    static QString convertNamedParams(const QString &sql, QStringList *names, int numberFrom = -1);
+    // as the variables of an EXECUTE BLOCK. `returningAt`, when given, receives where in the result
+    // the statement's own RETURNING clause starts (outside quotes, comments and parentheses), -1
+    // for none.
+    static QString convertNamedParams(const QString &sql, QStringList *names, int numberFrom = -1,
+                                      qsizetype *returningAt = nullptr);
 
 private:
     struct Impl;

@@ -417,6 +417,8 @@ bool Transaction::park()
 {
     if (!m_handle || m_holds == 0 || !m_keeping || m_unparkable || m_pinAt >= 0 || m_atomic > 0 || m_replaying)
         return false;
+    QElapsedTimer reloj;
+    reloj.start();
     notifyEnd();   // open cursors read their remaining rows, as before a commit
     FbStatus st;
     try {
@@ -427,6 +429,8 @@ bool Transaction::park()
         fbRelease(m_handle);
         m_connection->engineError(e);
     }
+    ++g_heldTimes.parks;
+    g_heldTimes.parkUs += quint64(reloj.nsecsElapsed() / 1000);
     StatementCache::transactionEnded(*m_connection, this);
     heldEngineEnded();
     m_parked = true;
@@ -449,13 +453,18 @@ void Transaction::resume()
     QElapsedTimer reloj;
     reloj.start();
     for (int intento = 1;; ++intento) {
-        m_engineClock.start();
-        m_handle = startHeldAware();
-        m_parked = false;
-        ++g_resumes;
         try {
-            replay();
-            began();
+            // Prepared while nothing is locked: the engine's parse of a block is not paid for
+            // with the rows its first statements write.
+            std::vector<ReplayStep> plan = planReplay();
+            m_engineClock.start();
+            m_handle = startHeldAware();
+            m_parked = false;
+            ++g_resumes;
+            began();   // the document's name goes before its first write, not after its last
+            runReplay(plan);
+            ++g_heldTimes.resumes;
+            g_heldTimes.resumeUs += quint64(m_engineClock.nsecsElapsed() / 1000);
             return;
         } catch (...) {
             // Back to parked, with what was kept: the window may try again or cancel.
@@ -488,55 +497,73 @@ void Transaction::resume()
     }
 }
 
-void Transaction::replay()
+std::vector<Transaction::ReplayStep> Transaction::planReplay()
 {
-    const QScopedValueRollback<bool> repitiendo(m_replaying, true);
+    std::vector<ReplayStep> plan;
     for (qsizetype i = 0; i < m_kept.size();) {
-        const qsizetype hasta = replayBlock(i);
+        const qsizetype hasta = planBlock(i, plan);
         if (hasta > i) {
             i = hasta;
+            continue;
+        }
+        const Kept &k = m_kept[i];
+        ReplayStep paso{i, i + 1, std::make_unique<Statement>(*m_connection, this), false};
+        paso.statement->prepare(k.sql, k.named);
+        for (int j = 0; j < k.params.size() && j < paso.statement->paramCount(); ++j)
+            paso.statement->setParam(j, k.params[j]);
+        plan.push_back(std::move(paso));
+        ++i;
+    }
+    return plan;
+}
+
+void Transaction::runReplay(std::vector<ReplayStep> &plan)
+{
+    const QScopedValueRollback<bool> repitiendo(m_replaying, true);
+    for (ReplayStep &paso : plan) {
+        Statement &st = *paso.statement;
+        st.execute();
+        if (paso.block) {
+            // A block that returns values is a cursor: its one row comes only when every count
+            // matched.
+            Row fila;
+            const bool entero = st.fetch(fila) && fila.value(0).toInt() == paso.to - paso.from;
+            st.close();
+            g_replayed += quint64(paso.to - paso.from);
+            if (!entero)
+                throw DataSetError(Textos::texto("RSE_BD_DOCUMENTO_CAMBIADO"));
         } else {
-            replayOne(m_kept[i]);
-            ++i;
+            ++g_replayed;
+            const int filas = m_kept[paso.from].rows;
+            if (filas >= 0 && st.rowsAffected() != filas)
+                throw DataSetError(Textos::texto("RSE_BD_DOCUMENTO_CAMBIADO"));
+            st.close();
         }
     }
 }
 
-void Transaction::replayOne(const Kept &k)
-{
-    Statement st(*m_connection, this);
-    st.prepare(k.sql, k.named);
-    for (int i = 0; i < k.params.size() && i < st.paramCount(); ++i)
-        st.setParam(i, k.params[i]);
-    st.execute();
-    ++g_replayed;
-    if (k.rows >= 0 && st.rowsAffected() != k.rows)
-        throw DataSetError(Textos::texto("RSE_BD_DOCUMENTO_CAMBIADO"));
-    st.close();
-}
-
 // Kept writes from `from` on run together as one block: one round trip instead of one or two per
 // statement, so the rows the first of them locks are held for the engine's work, not for the
-// network's. Returns where the block ended; `from` when the statement there must run alone (a
-// savepoint, a statement with RETURNING, a parameter with no PSQL type, a block the engine refused).
-qsizetype Transaction::replayBlock(qsizetype from)
+// network's. What a write returned was read when it first ran: run again, its RETURNING clause is
+// left out. Adds the block to `plan` and returns where it ended; `from` when the statement there
+// must run alone (a savepoint, a procedure, a parameter with no PSQL type, a block the engine
+// refused).
+qsizetype Transaction::planBlock(qsizetype from, std::vector<ReplayStep> &plan)
 {
-    constexpr int kMaxSentencias = 32;
+    constexpr int kMaxSentencias = 128;
     constexpr int kMaxTexto = 30000;
     constexpr int kMaxMensaje = 40000;
-    static const QRegularExpression devuelve(QStringLiteral("\\bRETURNING\\b"), QRegularExpression::CaseInsensitiveOption);
+    constexpr unsigned kStmtExecProcedure = 8;   // also a write with RETURNING
     QString declaraciones, cuerpo;
     QList<QVariant> valores;
     int mensaje = 0;
     qsizetype hasta = from;
     while (hasta < m_kept.size() && hasta - from < kMaxSentencias) {
         const Kept &k = m_kept[hasta];
-        if (!k.savepoint.isEmpty() || k.type < 2 || k.type > 4)
+        if (!k.savepoint.isEmpty() || ((k.type < 2 || k.type > 4) && k.type != kStmtExecProcedure))
             break;
         // A positional statement's ":" would be read as a name; such a rare text runs alone.
         if (!k.named && k.sql.contains(QLatin1Char(':')))
-            break;
-        if (devuelve.match(k.sql).hasMatch())
             break;
         QStringList tipos;
         {
@@ -548,9 +575,14 @@ qsizetype Transaction::replayBlock(qsizetype from)
             break;
         // The statement's markers (outside strings and comments) become the block's variables.
         QStringList marcas;
-        QString sentencia = Statement::convertNamedParams(k.sql, &marcas, int(valores.size()));
+        qsizetype devuelve = -1;
+        QString sentencia = Statement::convertNamedParams(k.sql, &marcas, int(valores.size()), &devuelve);
+        if (devuelve >= 0)
+            sentencia.truncate(devuelve);
+        else if (k.type == kStmtExecProcedure)
+            break;   // a procedure, not a write with RETURNING
         if (marcas.size() != tipos.size())
-            break;
+            break;   // a value inside the clause left out
         static const QRegularExpression largoTexto(QStringLiteral("^(?:VAR)?CHAR\\((\\d+)\\)"));
         for (const QString &t : std::as_const(tipos)) {
             const QRegularExpressionMatch m = largoTexto.match(t);
@@ -577,24 +609,17 @@ qsizetype Transaction::replayBlock(qsizetype from)
         return from;
     const QString bloque = QStringLiteral("EXECUTE BLOCK%1 RETURNS (HECHAS INTEGER) AS BEGIN\nHECHAS = 0;\n%2SUSPEND;\nEND")
                                .arg(declaraciones.isEmpty() ? QString() : QStringLiteral(" (") + declaraciones + QLatin1Char(')'), cuerpo);
-    Statement st(*m_connection, this);
+    auto st = std::make_unique<Statement>(*m_connection, this);
     try {
-        st.prepare(bloque, false);
+        st->prepare(bloque, false);
     } catch (const DbError &e) {
         if (e.connectionLost())
             throw;
         return from;   // one by one, as the engine takes them
     }
     for (int i = 0; i < valores.size(); ++i)
-        st.setParam(i, valores[i]);
-    st.execute();
-    g_replayed += quint64(hasta - from);
-    // A block that returns values is a cursor: its one row comes only when every count matched.
-    Row fila;
-    const bool entero = st.fetch(fila) && fila.value(0).toInt() == hasta - from;
-    st.close();
-    if (!entero)
-        throw DataSetError(Textos::texto("RSE_BD_DOCUMENTO_CAMBIADO"));
+        st->setParam(i, valores[i]);
+    plan.push_back(ReplayStep{from, hasta, std::move(st), true});
     return hasta;
 }
 

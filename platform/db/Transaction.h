@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace Firebird {
 class ITransaction;
@@ -14,6 +15,7 @@ class ITransaction;
 
 class Connection;
 class QTimer;
+class Statement;
 
 // A transaction on one connection. While it is not started, statements given this transaction
 // run in auto-commit mode: a read runs in the connection's shared read-only transaction (no engine
@@ -38,8 +40,10 @@ class QTimer;
 //    remaining rows first, as before a commit. inTransaction() stays true: for its users the
 //    transaction is still open;
 //  - the next statement starts a new engine transaction and first runs the kept statements again,
-//    in order, with their triggers (plain writes together, as blocks of one round trip each): reads see the window's own work as before, the refusal of a
-//    line comes at that line, totals and stock read back as the triggers leave them. A kept write
+//    in order, with their triggers (writes together, as blocks of one round trip each, prepared
+//    before the engine transaction starts, so the rows are held for the engine's work alone):
+//    reads see the window's own work as before, the refusal of a line comes at that line, totals
+//    and stock read back as the triggers leave them. A kept write
 //    that no longer touches the rows it touched (another workstation changed or deleted a row of
 //    the document meanwhile) stops the step with a Spanish message and changes nothing. A conflict
 //    with another workstation on the way is retried (DECISIONS 16's rule);
@@ -160,9 +164,13 @@ public:
     static quint64 resumes();
     static quint64 replayedStatements();
     // How long the engine transactions of held transactions lived (what they write stays locked
-    // that long): in all and the longest, in microseconds, and how many; for benchmarks.
+    // that long): in all and the longest, in microseconds, and how many; of that, the time spent
+    // starting one and running the kept statements again, and ending one when parked; for
+    // benchmarks.
     struct HeldTimes {
         quint64 count = 0, totalUs = 0, longestUs = 0;
+        quint64 resumes = 0, resumeUs = 0;
+        quint64 parks = 0, parkUs = 0;
     };
     static HeldTimes heldTimes();
 
@@ -201,14 +209,21 @@ private:
         QString savepoint;   // name of the savepoint this statement made, empty for others
         unsigned type = 0;   // the engine's statement type
     };
-    qsizetype replayBlock(qsizetype from);
-    void replayOne(const Kept &k);
+    // One round trip of a replay: kept statements [from, to) as one block, or one alone,
+    // prepared with its values before the engine transaction starts.
+    struct ReplayStep {
+        qsizetype from = 0, to = 0;
+        std::unique_ptr<Statement> statement;
+        bool block = false;
+    };
+    std::vector<ReplayStep> planReplay();
+    qsizetype planBlock(qsizetype from, std::vector<ReplayStep> &plan);
+    void runReplay(std::vector<ReplayStep> &plan);
     void notifyEnd();
     void dropHandle();   // the connection went away
     void renewIfIdle();
     Firebird::ITransaction *startHeldAware();
     void resume();
-    void replay();
     void ended();        // committed or rolled back: nothing kept any more
     void began();        // an engine transaction started (start or resume)
     void publishDescription();

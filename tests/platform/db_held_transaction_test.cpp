@@ -242,8 +242,9 @@ TEST_F(HeldTransactionTest, AKeptWriteThatNoLongerFindsItsRowStopsTheStep)
 }
 
 // Writes run again together keep their order, values and effects: text that looks like a
-// parameter inside a literal stays text, named and positional values land where they were, a
-// rollback to a savepoint between them still undoes what came after it.
+// parameter inside a literal stays text, named and positional values land where they were, writes
+// that returned values (as a dataset's insert reads back what triggers set) run again among the
+// others, a rollback to a savepoint between them still undoes what came after it.
 TEST_F(HeldTransactionTest, WritesRunAgainTogetherKeepTheirOrderValuesAndSavepoints)
 {
     const int antes = stock();
@@ -251,7 +252,10 @@ TEST_F(HeldTransactionTest, WritesRunAgainTogetherKeepTheirOrderValuesAndSavepoi
     Transaction::Hold hold(tx);
     tx.start();
     for (int i = 1; i <= 40; ++i)
-        ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (:CODIGO, 1, CHAR_LENGTH('?:X') + :CANTIDAD)"), {i, i % 3});
+        ejecuta(tx, i % 4 ? QStringLiteral("INSERT INTO TLINEA VALUES (:CODIGO, 1, CHAR_LENGTH('?:X') + :CANTIDAD)")
+                          : QStringLiteral("INSERT INTO TLINEA VALUES (:CODIGO, 1, CHAR_LENGTH('RETURNING') - 6 + :CANTIDAD) "
+                                           "RETURNING CODIGO, (SELECT UNIDADES FROM TSTOCK WHERE ARTICULO = 1)"),
+                {i, i % 3});
     ejecuta(tx, QStringLiteral("UPDATE TLINEA SET CANTIDAD = CANTIDAD + ? WHERE CODIGO BETWEEN ? AND ?"), {10, 1, 5});
     ejecuta(tx, QStringLiteral("SAVEPOINT S1"));
     ejecuta(tx, QStringLiteral("DELETE FROM TLINEA WHERE CODIGO > ?"), {30});
@@ -371,6 +375,40 @@ TEST_F(HeldTransactionTest, ADocumentStepGivesWayToATillInsteadOfDeadlockingWith
     EXPECT_EQ(stock(), 100 - 1 - 1);
     EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT UNIDADES FROM TSTOCK WHERE ARTICULO = 2")).toInt(), 100 - 1 - 1);
     EXPECT_EQ(lineas(), 2);
+}
+
+// A till holds the stock row when the window's next step runs its lines again: the step gives way
+// (the till never waits on it), runs again once the till has committed, and sees its lines and the
+// sale; each is applied once.
+TEST_F(HeldTransactionTest, AStepWhoseKeptLinesMeetATillsRowRunsThemAgainAfterIt)
+{
+    Transaction tx(db);
+    Transaction::Hold hold(tx);
+    tx.start();
+    for (int i = 1; i <= 3; ++i)
+        ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (?, 1, 2) RETURNING CODIGO"), {i});
+    ASSERT_TRUE(tx.park());
+
+    Transaction caja(otro, Transaction::Isolation::ReadCommittedNoWait);
+    caja.start();
+    Statement venta(otro, &caja);
+    venta.prepare(QStringLiteral("UPDATE TSTOCK SET UNIDADES = UNIDADES - 1 WHERE ARTICULO = 1"));
+    venta.execute();   // held until the till commits
+    std::atomic<bool> cobrada{false};
+    std::thread cobro([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        caja.commit();
+        cobrada = true;
+    });
+    const Row r = fila(tx, QStringLiteral("SELECT COUNT(*), (SELECT UNIDADES FROM TSTOCK WHERE ARTICULO = 1) FROM TLINEA"));
+    EXPECT_TRUE(cobrada) << "the step ran its lines again only after the till's commit";
+    cobro.join();
+    ASSERT_EQ(r.size(), 2);
+    EXPECT_EQ(r[0].toInt(), 3);
+    EXPECT_EQ(r[1].toInt(), 100 - 1 - 6);
+    tx.commit();
+    EXPECT_EQ(stock(), 100 - 1 - 6);
+    EXPECT_EQ(lineas(), 3);
 }
 
 // A row held past the lock timeout is a conflict, never an endless wait; the retries are bounded

@@ -39,21 +39,31 @@ protected:
 
 TEST(DbStatementParams, NamedParametersSkipQuotesAndComments)
 {
+    // `returning`: where the statement's own RETURNING clause starts in the converted text, -1 none.
     struct Case {
         const char *sql;
         const char *converted;
         QStringList names;
+        int returning = -1;
     } cases[] = {
         {"SELECT * FROM T WHERE A = :A AND B = :b", "SELECT * FROM T WHERE A = ? AND B = ?", {"A", "B"}},
         {"SELECT ':X', \":Y\" FROM T WHERE C = :C", "SELECT ':X', \":Y\" FROM T WHERE C = ?", {"C"}},
         {"SELECT 'it''s :no' FROM T -- :NOPE\nWHERE D = :D_1", "SELECT 'it''s :no' FROM T -- :NOPE\nWHERE D = ?", {"D_1"}},
         {"/* :Z */ UPDATE T SET A = ? WHERE K = :K", "/* :Z */ UPDATE T SET A = ? WHERE K = ?", {"", "K"}},
         {"SELECT CAST('10:30' AS TIME) FROM T", "SELECT CAST('10:30' AS TIME) FROM T", {}},
+        {"INSERT INTO T (A) VALUES (:A) RETURNING B, C", "INSERT INTO T (A) VALUES (?) RETURNING B, C", {"A"}, 29},
+        {"INSERT INTO T (A, RETURNING_X) VALUES ('returning', :A) /* RETURNING */ returning B",
+         "INSERT INTO T (A, RETURNING_X) VALUES ('returning', ?) /* RETURNING */ returning B", {"A"}, 71},
+        {"UPDATE T SET A = (SELECT X FROM (UPDATE T2 SET Y = 1 RETURNING Y)) WHERE K = :K",
+         "UPDATE T SET A = (SELECT X FROM (UPDATE T2 SET Y = 1 RETURNING Y)) WHERE K = ?", {"K"}},
     };
     for (const Case &c : cases) {
         QStringList names;
-        EXPECT_EQ(Statement::convertNamedParams(QString::fromUtf8(c.sql), &names), QString::fromUtf8(c.converted)) << c.sql;
+        qsizetype returning = -2;
+        EXPECT_EQ(Statement::convertNamedParams(QString::fromUtf8(c.sql), &names, -1, &returning), QString::fromUtf8(c.converted))
+            << c.sql;
         EXPECT_EQ(names, c.names) << c.sql;
+        EXPECT_EQ(returning, c.returning) << c.sql;
     }
 }
 
