@@ -79,7 +79,7 @@ int caja()
     std::unique_ptr<TDM> dm;
     int errores = 0, reintentos = 0, ventas = 0;
     qint64 peorCobroUs = 0, propiasUs = 0, compartidasUs = 0, commitUs = 0;
-    qint64 esperaUs = 0, rehechoUs = 0, stockUs = 0, firmaUs = 0, retencionUs = 0, peorRetencionUs = 0;
+    qint64 esperaUs = 0, rehechoUs = 0, stockUs = 0, firmaUs = 0, retencionUs = 0, peorRetencionUs = 0, escaneoUs = 0, primeroUs = 0;
     QByteArray detalle;
     // Selling for a time instead of a number of sales (QV_BENCH_SEGUNDOS).
     const qint64 durante = entorno("QV_BENCH_SEGUNDOS").toLongLong() * 1000;
@@ -150,9 +150,15 @@ int caja()
         reloj.start();
         for (int i = 0; durante > 0 ? reloj.elapsed() < durante : i < kVentasPorCaja; ++i) {
             try {
+                QElapsedTimer escaneo;
+                escaneo.start();
                 venta.IniciarVenta(QStringLiteral("A"));
-                for (int l = 0; l < kLineas; ++l)
+                for (int l = 0; l < kLineas; ++l) {
                     venta.Escaneo(ean((i + l) % kColores + 1));
+                    if (l == 0 && traza)
+                        primeroUs += escaneo.nsecsElapsed() / 1000;
+                }
+                escaneoUs += escaneo.nsecsElapsed() / 1000;
                 TDatosCobro datos = venta.DatosParaCobro();
                 datos.formapagoseleccionado = 1;
                 datos.entregado = 500;
@@ -174,6 +180,9 @@ int caja()
             }
         }
     }
+    if (!entorno("QV_BENCH_TRAZA").isEmpty())
+        qvtest::escribeAviso(entorno("QV_BENCH_TRAZA") + QLatin1Char('/') + nombre + QStringLiteral(".primero"),
+                             QByteArray::number(primeroUs / qMax(1, ventas)) + ' ' + QByteArray::number(escaneoUs / qMax(1, ventas)));
     bench::sueltaModulo(dmdb, dm);
     qvtest::escribeAviso(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".fin"),
                          QByteArray::number(errores) + ' ' + QByteArray::number(reintentos) + ' ' + QByteArray::number(ventas)
@@ -181,7 +190,8 @@ int caja()
                              + QByteArray::number(compartidasUs) + ' ' + QByteArray::number(commitUs) + ' '
                              + QByteArray::number(esperaUs) + ' ' + QByteArray::number(rehechoUs) + ' '
                              + QByteArray::number(stockUs) + ' ' + QByteArray::number(firmaUs) + ' '
-                             + QByteArray::number(retencionUs) + ' ' + QByteArray::number(peorRetencionUs) + '\n' + detalle);
+                             + QByteArray::number(retencionUs) + ' ' + QByteArray::number(peorRetencionUs) + ' '
+                             + QByteArray::number(escaneoUs) + '\n' + detalle);
     return errores == 0 ? 0 : 1;
 }
 
@@ -310,7 +320,7 @@ struct Resultado {
     qint64 peorCobroUs = 0;                            // the slowest charge of any till
     qint64 propiasUs = 0, compartidasUs = 0, commitUs = 0;   // summed over every charge
     qint64 esperaUs = 0, rehechoUs = 0, stockUs = 0, firmaUs = 0, serialUs = 0;   // summed too
-    qint64 peorSerialUs = 0;
+    qint64 peorSerialUs = 0, escaneoUs = 0;
     int erroresDocumentos = 0, lineas = 0;             // document windows
     qint64 retencionUs = 0, peorRetencionUs = 0;       // a window's step: median (of the windows') and worst
     qint64 transaccionUs = 0, peorTransaccionUs = 0;   // a window's engine transaction: mean and longest
@@ -389,6 +399,7 @@ Resultado ejecutaTienda(benchmark::State &state, qvtest::FirebirdServer &servido
             r.firmaUs += cifras.value(10).toLongLong();
             r.serialUs += cifras.value(11).toLongLong();
             r.peorSerialUs = qMax(r.peorSerialUs, cifras.value(12).toLongLong());
+            r.escaneoUs += cifras.value(13).toLongLong();
         } else {
             r.erroresDocumentos += cifras.value(0).toInt();
             r.lineas += cifras.value(1).toInt();
@@ -452,6 +463,8 @@ void mideTienda(benchmark::State &state, int cajas)
         state.counters["serial_ms"] = double(r.serialUs) / n;
         state.counters["peor_serial_ms"] = double(r.peorSerialUs) / 1000.0;
         state.counters["stock_ms"] = double(r.stockUs) / n;
+        // The till's own part before the charge: the ticket started and its lines scanned.
+        state.counters["escaneo_ms"] = double(r.escaneoUs) / n;
         state.counters["registro_ms"] = double(r.firmaUs) / n;
 
         state.ResumeTiming();
