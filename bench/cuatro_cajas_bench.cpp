@@ -35,6 +35,7 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <chrono>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
@@ -80,6 +81,7 @@ int caja()
     std::unique_ptr<TDM> dm;
     int errores = 0, reintentos = 0, ventas = 0;
     qint64 peorCobroUs = 0, propiasUs = 0, compartidasUs = 0, commitUs = 0;
+    qint64 esperaUs = 0, rehechoUs = 0, stockUs = 0, firmaUs = 0, retencionUs = 0, peorRetencionUs = 0, escaneoUs = 0, primeroUs = 0;
     QByteArray detalle;
     // Selling for a time instead of a number of sales (QV_BENCH_SEGUNDOS).
     const qint64 durante = entorno("QV_BENCH_SEGUNDOS").toLongLong() * 1000;
@@ -90,17 +92,57 @@ int caja()
         // Where a charge's time goes: its own rows, the rows every till shares (held from there
         // until the commit ends), the commit itself.
         QElapsedTimer paso;
+        // The shared step in detail: waiting for the series row (failed tries included), the stock
+        // the number moves, the record (chain head, XML, signature, stored) and the commit; the
+        // series row is held from "serie" until the commit ends.
+        QElapsedTimer fino;
+        fino.start();
+        qint64 tEmitir = 0, tSerie = 0, tStock = 0, tFirmado = 0, tConfirmar = 0, tIntento = 0;
+        const bool traza = !entorno("QV_BENCH_TRAZA").isEmpty();
+        QFile ventanas(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".ventanas"));
+        if (traza)
+            ventanas.open(QIODevice::WriteOnly);
+        qint64 serieReal = 0;
         venta.AlPaso = [&](const char *nombre) {
             const QByteArray p(nombre);
             const qint64 ahora = paso.isValid() ? paso.nsecsElapsed() / 1000 : 0;
+            const qint64 t = fino.nsecsElapsed() / 1000;
             if (p == "numerar")
                 paso.start();
-            else if (p == "emitir")
+            else if (p == "emitir") {
                 propiasUs += ahora;
-            else if (p == "confirmar")
+                tEmitir = tIntento = t;
+            } else if (p == "reintentar") {
+                rehechoUs += t - tIntento;
+                tIntento = t;
+            } else if (p == "serie") {
+                tSerie = t;
+                esperaUs += t - tEmitir;
+                if (traza)
+                    serieReal = std::chrono::duration_cast<std::chrono::microseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count();
+            } else if (p == "stock") {
+                tStock = t;
+                stockUs += t - tSerie;
+            } else if (p == "firmado") {
+                tFirmado = t;
+                firmaUs += t - tStock;
+            } else if (p == "confirmar") {
                 compartidasUs += ahora;
-            else if (p == "confirmado")
+                tConfirmar = t;
+            }
+            else if (p == "confirmado") {
                 commitUs += ahora;
+                retencionUs += t - tSerie;
+                peorRetencionUs = qMax(peorRetencionUs, t - tSerie);
+                if (traza)
+                    ventanas.write(QByteArray::number(serieReal) + ' ' + QByteArray::number(serieReal + (t - tSerie)) + ' '
+                                   + QByteArray::number(serieReal + (tStock - tSerie)) + ' '
+                                   + QByteArray::number(serieReal + (tFirmado - tSerie)) + ' '
+                                   + QByteArray::number(serieReal + (tConfirmar - tSerie)) + ' '
+                                   + QByteArray::number(serieReal - (tSerie - tEmitir)) + '\n');
+            }
             if (p == "emitir" || p == "confirmar")
                 paso.start();
         };
@@ -110,9 +152,15 @@ int caja()
         reloj.start();
         for (int i = 0; durante > 0 ? reloj.elapsed() < durante : i < kVentasPorCaja; ++i) {
             try {
+                QElapsedTimer escaneo;
+                escaneo.start();
                 venta.IniciarVenta(QStringLiteral("A"));
-                for (int l = 0; l < kLineas; ++l)
+                for (int l = 0; l < kLineas; ++l) {
                     venta.Escaneo(ean((i + l) % kColores + 1));
+                    if (l == 0 && traza)
+                        primeroUs += escaneo.nsecsElapsed() / 1000;
+                }
+                escaneoUs += escaneo.nsecsElapsed() / 1000;
                 TDatosCobro datos = venta.DatosParaCobro();
                 datos.formapagoseleccionado = 1;
                 datos.entregado = 500;
@@ -134,11 +182,18 @@ int caja()
             }
         }
     }
+    if (!entorno("QV_BENCH_TRAZA").isEmpty())
+        qvtest::escribeAviso(entorno("QV_BENCH_TRAZA") + QLatin1Char('/') + nombre + QStringLiteral(".primero"),
+                             QByteArray::number(primeroUs / qMax(1, ventas)) + ' ' + QByteArray::number(escaneoUs / qMax(1, ventas)));
     bench::sueltaModulo(dmdb, dm);
     qvtest::escribeAviso(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".fin"),
                          QByteArray::number(errores) + ' ' + QByteArray::number(reintentos) + ' ' + QByteArray::number(ventas)
                              + ' ' + QByteArray::number(peorCobroUs) + ' ' + QByteArray::number(propiasUs) + ' '
-                             + QByteArray::number(compartidasUs) + ' ' + QByteArray::number(commitUs) + '\n' + detalle);
+                             + QByteArray::number(compartidasUs) + ' ' + QByteArray::number(commitUs) + ' '
+                             + QByteArray::number(esperaUs) + ' ' + QByteArray::number(rehechoUs) + ' '
+                             + QByteArray::number(stockUs) + ' ' + QByteArray::number(firmaUs) + ' '
+                             + QByteArray::number(retencionUs) + ' ' + QByteArray::number(peorRetencionUs) + ' '
+                             + QByteArray::number(escaneoUs) + '\n' + detalle);
     return errores == 0 ? 0 : 1;
 }
 
@@ -289,6 +344,8 @@ struct Resultado {
     int errores = 0, reintentos = 0, ventas = 0;       // tills
     qint64 peorCobroUs = 0;                            // the slowest charge of any till
     qint64 propiasUs = 0, compartidasUs = 0, commitUs = 0;   // summed over every charge
+    qint64 esperaUs = 0, rehechoUs = 0, stockUs = 0, firmaUs = 0, serialUs = 0;   // summed too
+    qint64 peorSerialUs = 0, escaneoUs = 0;
     int erroresDocumentos = 0, lineas = 0;             // document windows
     qint64 retencionUs = 0, peorRetencionUs = 0;       // a window's step: median (of the windows') and worst
     qint64 transaccionUs = 0, peorTransaccionUs = 0;   // a window's engine transaction: mean and longest
@@ -364,6 +421,13 @@ Resultado ejecutaTienda(benchmark::State &state, qvtest::FirebirdServer &servido
             r.propiasUs += cifras.value(4).toLongLong();
             r.compartidasUs += cifras.value(5).toLongLong();
             r.commitUs += cifras.value(6).toLongLong();
+            r.esperaUs += cifras.value(7).toLongLong();
+            r.rehechoUs += cifras.value(8).toLongLong();
+            r.stockUs += cifras.value(9).toLongLong();
+            r.firmaUs += cifras.value(10).toLongLong();
+            r.serialUs += cifras.value(11).toLongLong();
+            r.peorSerialUs = qMax(r.peorSerialUs, cifras.value(12).toLongLong());
+            r.escaneoUs += cifras.value(13).toLongLong();
         } else {
             r.erroresDocumentos += cifras.value(0).toInt();
             r.lineas += cifras.value(1).toInt();
@@ -380,6 +444,14 @@ Resultado ejecutaTienda(benchmark::State &state, qvtest::FirebirdServer &servido
             r.detalle = QString::fromUtf8(partes.value(1));
     }
     qDeleteAll(hijos);
+    // QV_BENCH_TRAZA: each till's serial windows (realtime µs) kept there, to set beside a trace of
+    // the server's writes.
+    if (!qEnvironmentVariableIsEmpty("QV_BENCH_TRAZA"))
+        for (int k = 1; k <= cajas; ++k) {
+            const QString destino = qEnvironmentVariable("QV_BENCH_TRAZA") + QStringLiteral("/%1cajas-caja%2.ventanas").arg(cajas).arg(k);
+            QFile::remove(destino);
+            QFile::copy(tmp.filePath(QStringLiteral("caja%1.ventanas").arg(k)), destino);
+        }
     if (r.errores + r.erroresDocumentos > 0)
         std::cerr << "errores: " << r.detalle.toStdString() << std::endl;
     return r;
@@ -415,6 +487,18 @@ void mideTienda(benchmark::State &state, int cajas)
         state.counters["propias_ms"] = double(r.propiasUs) / n;
         state.counters["compartidas_ms"] = double(r.compartidasUs) / n;
         state.counters["commit_ms"] = double(r.commitUs) / n;
+        // The serial section: from the series row taken until the commit ends (the rows every till
+        // needs are held throughout), split into the stock, the record and the commit; before it,
+        // the wait for the series row and the part of it spent in tries that lost.
+        state.counters["espera_serie_ms"] = double(r.esperaUs) / n;
+        state.counters["rehecho_ms"] = double(r.rehechoUs) / n;
+        state.counters["serial_ms"] = double(r.serialUs) / n;
+        state.counters["peor_serial_ms"] = double(r.peorSerialUs) / 1000.0;
+        state.counters["stock_ms"] = double(r.stockUs) / n;
+        // The till's own part before the charge: the ticket started and its lines scanned.
+        state.counters["escaneo_ms"] = double(r.escaneoUs) / n;
+        state.counters["registro_ms"] = double(r.firmaUs) / n;
+
         state.ResumeTiming();
     }
 }

@@ -702,11 +702,16 @@ int TVentaTicket::numerar(int codigo, const QString &serie)
         return actual;
     Connection &c = m_dm.connection();
     int numero = numeroPropio();
-    // The procedure locks the series row until the commit (DECISIONS 7).
+    // The procedure locks the series row until the commit (DECISIONS 7). It is the first row of the
+    // shared step, where tills queue: one that waited takes it as soon as its holder commits.
     if (numero == 0)
-        numero = c.selectValue(QStringLiteral("EXECUTE PROCEDURE PNUMEROTICKETSIGUIENTE(?)"), {serie}).toInt();
+        ConflictRetry::Tomar(transaccion(), [&] {
+            numero = c.selectValue(QStringLiteral("EXECUTE PROCEDURE PNUMEROTICKETSIGUIENTE(?)"), {serie}).toInt();
+        });
+    paso("serie");
     if (numero != actual)
         c.executeSql(QStringLiteral("UPDATE TTICKET SET NUMEROTICKET = ? WHERE CODIGO = ?"), {numero, codigo});
+    paso("stock");
     return numero;
 }
 
@@ -794,7 +799,10 @@ bool TVentaTicket::confirmar(bool venta)
         // series (the number), the stock its number moves, the chain head (the record signed and
         // stored). The data set is not touched here: a retry starts from the same state.
         paso("emitir");
+        int intentoCompartidas = 0;
         ConflictRetry::Ejecutar(tx, [&] {
+            if (intentoCompartidas++ > 0)
+                paso("reintentar");
             const int numero = numerar(codigo, serie);
             // A return gives back no more than is left of its ticket, counting this one; two
             // returns of one ticket are checked one after the other (the series row).

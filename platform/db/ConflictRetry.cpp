@@ -214,6 +214,24 @@ void ConflictRetry::Ejecutar(Transaction &tx, const std::function<void()> &paso,
     }
 }
 
+void ConflictRetry::Tomar(Transaction &tx, const std::function<void()> &sentencia)
+{
+    QElapsedTimer reloj;
+    reloj.start();
+    const int intentos = std::max(1, g_porDefecto.intentos);
+    for (int intento = 1;; ++intento) {
+        try {
+            sentencia();
+            return;
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            if (!trasEspera(error, tx) || intento >= intentos || reloj.elapsed() >= g_porDefecto.maximoMs)
+                throw;
+            ++t_reintentos;
+        }
+    }
+}
+
 int ConflictRetry::UltimosIntentos()
 {
     return t_intentos;

@@ -78,6 +78,13 @@ public:
     static void Ejecutar(Transaction &tx, const std::function<void()> &paso);
     static void Ejecutar(Transaction &tx, const std::function<void()> &paso, const Opciones &opciones);
 
+    // Runs `sentencia`, one statement that takes the row other workstations queue for, inside a
+    // step of Ejecutar: a conflict met after waiting for the row's holder, which then committed, is
+    // answered by running the statement again at once. The engine undid the failed statement by
+    // itself, so the queue moves on without a trip to the step's savepoint and back. Any other
+    // error, or a conflict that outlasts the default options' tries and time, goes to the step.
+    static void Tomar(Transaction &tx, const std::function<void()> &sentencia);
+
     // The options of Ejecutar without options (benchmarks measure with a single try).
     static Opciones OpcionesPorDefecto();
     static void setOpcionesPorDefecto(const Opciones &opciones);

@@ -196,6 +196,55 @@ TEST_F(ReintentoTest, ATicketNumberWaitsForTheOtherTillAndTakesTheNextOne)
     }
 }
 
+TEST_F(ReintentoTest, TheRowTillsQueueForIsTakenAgainAtOnceWithoutRedoingTheStep)
+{
+    Transaction &tx = db().defaultTransaction();
+    int pasos = 0, sentencias = 0, color = 70;
+    auto paso = [&] {
+        ++pasos;
+        db().executeSql(QStringLiteral("INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (?, 'ANTES DE LA FILA')"), {color});
+        ConflictRetry::Tomar(tx, [&] {
+            ++sentencias;
+            sql(QStringLiteral("UPDATE TSERIE SET SNUMEROTICKET = SNUMEROTICKET + 1 WHERE CODIGO = 'A'"));
+        });
+    };
+
+    // Waiting for the row: once its holder commits, the statement alone runs again.
+    db().defaultTransaction().setIsolation(Transaction::Isolation::ReadCommitted);
+    const int antes = contador("SNUMEROTICKET");
+    const quint64 reintentos = ConflictRetry::ReintentosDelHilo();
+    tx.start();
+    otraBloqueaSerie();
+    std::thread confirma([this] {
+        QThread::msleep(300);
+        txOtra->commit();
+    });
+    const QString m = mensaje([&] { ConflictRetry::Ejecutar(tx, paso); });
+    confirma.join();
+    EXPECT_TRUE(m.isEmpty()) << qPrintable(m);
+    EXPECT_EQ(pasos, 1);
+    EXPECT_EQ(sentencias, 2);
+    EXPECT_EQ(ConflictRetry::ReintentosDelHilo() - reintentos, 1u);
+    tx.commit();
+    EXPECT_EQ(contador("SNUMEROTICKET"), antes + 2);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TCOLOR WHERE CODIGO = 70")).toInt(), 1);
+
+    // Not waiting: the conflict is the step's, which pauses and runs whole again (here until its
+    // tries run out, nothing of it left).
+    db().defaultTransaction().setIsolation(Transaction::Isolation::ReadCommittedNoWait);
+    pasos = sentencias = 0;
+    color = 71;
+    otraBloqueaSerie();
+    tx.start();
+    EXPECT_EQ(mensaje([&] { ConflictRetry::Ejecutar(tx, paso, ConflictRetry::Opciones{3, 1, 2}); }),
+              ConflictRetry::MensajeConflicto());
+    EXPECT_EQ(pasos, 3);
+    EXPECT_EQ(sentencias, 3);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TCOLOR WHERE CODIGO = 71")).toInt(), 0);
+    tx.rollback();
+    txOtra->rollback();
+}
+
 TEST_F(ReintentoTest, AConflictThatOutlastsTheTriesLeavesNothingOfTheStep)
 {
     db().defaultTransaction().setIsolation(Transaction::Isolation::ReadCommittedNoWait);
