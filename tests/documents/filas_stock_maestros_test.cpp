@@ -246,8 +246,9 @@ TEST_F(FilasStockMaestros, TillMeetingAWritersNewRowRetriesWithoutAnError)
                 tx.start();
                 e = qvtest::errorDe([&] { log = w.escribe(*esta, d); });
                 // What the held form made may be made again when it resumes: it parks while the user types.
-                if (w.marco == Marco::Retenida)
+                if (w.marco == Marco::Retenida) {
                     EXPECT_TRUE(tx.park());
+                }
                 std::thread till([&] {
                     Transaction t(*otra);
                     eOtra = qvtest::errorDe([&] { ConflictRetry::Ejecutar(t, [&] { qvtest::ejecutaEn(*otra, t, incremento(d, 3)); }); });
@@ -269,10 +270,11 @@ TEST_F(FilasStockMaestros, TillMeetingAWritersNewRowRetriesWithoutAnError)
             const double esperado = 3 + (estaConfirma ? w.traspasa : 0);
             compruebaFila(d, esperado);
             // The transfer's origin gave its stock only when the transfer stayed.
-            if (w.traspasa)
+            if (w.traspasa) {
                 EXPECT_EQ(valor(QStringLiteral("SELECT TA FROM TARTICULOALMACEN WHERE C_ARTICULO = ? AND C_ALMACEN = 1 AND C_COLOR = ?"),
                                 {d.origen, d.color}),
                           estaConfirma ? 0 : w.traspasa);
+            }
         }
 }
 
