@@ -203,6 +203,10 @@ TFRCDatosArticulo::TFRCDatosArticulo(QWidget *owner)
     : TFRCustomDatos(owner), QResumenStock(dmCDatosArticulo().connection()), QResumenStock2(dmCDatosArticulo().connection())
 {
     setObjectName(QStringLiteral("TFRCDatosArticulo"));
+    // Colours, bar codes and stock rows written from the card lock the article's rows the tills
+    // move: the card's transaction is held like a document's, so none stays locked while the
+    // person looks at the card.
+    RetenerTransaccion = true;
     setWindowTitle(QStringLiteral("Datos de Artículo"));
     TablaDatos = &dmCDatosArticulo().TArticulo;
     QResumenStock.setSql({QStringLiteral("SELECT A.C_COLOR, C.DESCRIPCION AS COLOR, "

@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -119,9 +120,10 @@ TEST_F(ColoresDosPuestos, AColourAddedWhileATillMakesItsRowWaitsAndShowsNoError)
     }
 }
 
-// The card made the row first, in the list's transaction: the till's step waits for the card's
-// OK or Cancel, then adds to the row or makes it; no error on either side.
-TEST_F(ColoresDosPuestos, ATillSellingAColourTheCardJustAddedWaitsForItAndShowsNoError)
+// The card made the row first, in the list's transaction: the card holds nothing while the person
+// looks at it, so the till's sale ends while the card is still open; the card's OK or Cancel then
+// leaves the till's quantity in the row; no error on either side.
+TEST_F(ColoresDosPuestos, ATillSellingAColourTheCardJustAddedEndsWhileTheCardIsOpen)
 {
     for (const bool fichaAcepta : {true, false}) {
         SCOPED_TRACE(fichaAcepta ? "la ficha acepta" : "la ficha cancela");
@@ -129,6 +131,8 @@ TEST_F(ColoresDosPuestos, ATillSellingAColourTheCardJustAddedWaitsForItAndShowsN
         ASSERT_GT(color, 0);
         const auto caja = otroPuesto();
         QString error;
+        std::atomic<bool> vendido{false};
+        bool vendidoConLaFichaAbierta = false;
         std::thread venta;
         const qvtest::Visto v = ficha(
             [&](QDialog &f) {
@@ -140,11 +144,16 @@ TEST_F(ColoresDosPuestos, ATillSellingAColourTheCardJustAddedWaitsForItAndShowsN
                     } catch (const std::exception &e) {
                         error = QString::fromUtf8(e.what());
                     }
+                    vendido = true;
                 });
-                pausa(300);   // the user looks at the colours
+                // The user looks at the colours; the till is not kept waiting meanwhile.
+                for (int i = 0; i < 200 && !vendido; ++i)
+                    pausa(50);
+                vendidoConLaFichaAbierta = vendido;
             },
             fichaAcepta);
         venta.join();
+        EXPECT_TRUE(vendidoConLaFichaAbierta);
         EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
         compruebaFila(color, 3, v);
     }
