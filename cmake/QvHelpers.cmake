@@ -71,8 +71,9 @@ endfunction()
 # qv_tests(LABEL [DEPS ...])
 # The tests of tests/LABEL/*_test.cpp and of its area subfolders, built into a few test programs: one
 # per area folder (LABEL_AREA_test, LABEL_test for the folder itself), split into LABEL_AREA_test_2, _3…
-# past QV_TESTS_POR_PROGRAMA files, and the files that start a database server kept in programs of their
-# own (…_servidor_test), run one at a time. Each program compiles its files as one unit: parsing the Qt
+# past QV_TESTS_POR_PROGRAMA files, and the files that start a database server (FirebirdServer, or the
+# demo through one: SesionDemoServidor) kept in programs of their own (…_servidor_test), run one at a
+# time. Each program compiles its files as one unit: parsing the Qt
 # and Google Test headers was two thirds of a test file's compile, and a program per file cost a link
 # each. Each Google Test suite is a CTest test labelled LABEL ("program:Suite"), run on Qt's offscreen
 # platform in a process of its own. Other .cpp/.h files of the folder and its subfolders are shared
@@ -108,7 +109,7 @@ function(qv_tests label)
       set(_grupo ${label}_${_area})
     endif()
     file(READ ${t} _src)
-    if(_src MATCHES "FirebirdServer")
+    if(_src MATCHES "FirebirdServer|SesionDemoServidor")
       set(_grupo ${_grupo}_servidor)
     endif()
     if(NOT _grupo IN_LIST _grupos)
@@ -161,7 +162,7 @@ function(_qv_programa_de_prueba label target helper_lib deps)
       set(_moc TRUE)
     endif()
     # A database server started by a test holds the installation's security database: one at a time.
-    if(_src MATCHES "FirebirdServer")
+    if(_src MATCHES "FirebirdServer|SesionDemoServidor")
       set(_lock firebird_server)
     endif()
     get_filename_component(_n ${t} NAME_WE)

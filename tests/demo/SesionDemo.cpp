@@ -305,6 +305,23 @@ void SesionDemo::TearDown()
     }
 }
 
+SesionDemoServidor::SesionDemoServidor() : m_servidor(std::make_unique<FirebirdServer>()) {}
+
+SesionDemoServidor::~SesionDemoServidor() = default;
+
+void SesionDemoServidor::SetUp()
+{
+    if (!m_servidor->start())
+        GTEST_SKIP() << qPrintable(m_servidor->reason());
+    servidor = m_servidor.get();
+    SesionDemo::SetUp();
+}
+
+QString SesionDemoServidor::clave() const
+{
+    return m_servidor->password();
+}
+
 TFRPral25TPV &SesionDemo::ventana() { return *m_arranque->Ventana(); }
 TDM &SesionDemo::dm() { return *m_arranque->DM(); }
 TLocalConfig &SesionDemo::config() { return *m_arranque->Config(); }

@@ -157,6 +157,22 @@ private:
     std::unique_ptr<TArranque> m_arranque;
 };
 
+// The demo reached through a database server of its own, as a shop with several workstations runs
+// it: every attachment (the program's, another workstation's) goes through the server. Skipped
+// where no server can start here.
+class SesionDemoServidor : public SesionDemo
+{
+protected:
+    SesionDemoServidor();
+    ~SesionDemoServidor() override;
+    void SetUp() override;
+    // The SYSDBA password of the server: another workstation or a thread of a test logs in with it.
+    QString clave() const;
+
+private:
+    std::unique_ptr<FirebirdServer> m_servidor;
+};
+
 // What a user's hands do in a window.
 // Focuses `w`, types `texto` key by key and, when `enter`, presses Enter.
 void teclea(QWidget *w, const QString &texto, bool enter = true);

@@ -8,7 +8,6 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
-#include "support/FirebirdServer.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -21,17 +20,9 @@ namespace {
 
 using qvtest::pulsaEn;
 
-class ColoresDosPuestos : public qvtest::SesionDemo
+class ColoresDosPuestos : public qvtest::SesionDemoServidor
 {
 protected:
-    void SetUp() override
-    {
-        if (!m_servidor.start())
-            GTEST_SKIP() << qPrintable(m_servidor.reason());
-        servidor = &m_servidor;
-        SesionDemo::SetUp();
-    }
-
     static QString incremento(int color, int cantidad)
     {
         return QStringLiteral("EXECUTE PROCEDURE PINCREMENTARSTOCK 'CAM001', 1, %1, %2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0").arg(color).arg(cantidad);
@@ -89,8 +80,6 @@ protected:
         EXPECT_TRUE(textosAjenos(v).isEmpty()) << qPrintable(textosAjenos(v).join(u'\n'));
         EXPECT_TRUE(v.avisos.filter(QStringLiteral("puesto")).isEmpty()) << qPrintable(v.avisos.join(u'\n'));
     }
-
-    qvtest::FirebirdServer m_servidor;
 };
 
 // The till made the row first and holds it a moment: the arrow's step waits for it, then finds the

@@ -22,7 +22,6 @@
 #include "pos/TCajaActual.h"
 #include "pos/TFRDatosTicket.h"
 #include "pos/TVentaTicket.h"
-#include "support/FirebirdServer.h"
 #include "support/ProcesoHijo.h"
 
 #include <QAction>
@@ -87,16 +86,13 @@ TEST(DocumentosAbiertosCaja, DISABLED_VendeUnaUnidad)
 
 // ---- the shop ----
 
-class DocumentosAbiertos : public qvtest::SesionDemo
+class DocumentosAbiertos : public qvtest::SesionDemoServidor
 {
 protected:
     void SetUp() override
     {
-        if (!m_servidor.start())
-            GTEST_SKIP() << qPrintable(m_servidor.reason());
-        servidor = &m_servidor;
-        SesionDemo::SetUp();
-        if (HasFatalFailure())
+        SesionDemoServidor::SetUp();
+        if (HasFatalFailure() || IsSkipped())
             return;
         // The morning's desk, opened on this workstation; the till sells on it too.
         usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
@@ -131,8 +127,6 @@ protected:
         std::cout << "[ figures  ] sale on the other till: " << partes.value(1).toStdString() << " ms" << std::endl;
         return partes.value(0) == "0" ? QString() : QString::fromUtf8(partes.mid(2).join(' '));
     }
-
-    qvtest::FirebirdServer m_servidor;
 };
 
 // A document window with a line of 2 units of CAM001/1/A: how the user enters it in each.
@@ -389,9 +383,13 @@ TEST_F(DocumentosAbiertos, ListActionsThatWriteAreRetriedWhenAnotherWorkstationH
         const char *caption;
         QString tabla;      // where a new document appears
         QString fila;       // the row the other workstation holds meanwhile
+        QVariant cliente = {};   // the customer picked in the customer list the action opens
     } acciones[] = {
         {"AcAlbaranes", "CODIGO", albaran.toString(), "Duplica Albarán", QStringLiteral("TALBARAN"), filaStock},
         {"AcGestionPedidosAbiertos", "CODIGO", albaranCompra.toString(), "Duplica Albarán Compra", QStringLiteral("TPEDIDO"), filaStock},
+        // The sales note made from the purchase note takes its lines' sizes out of stock.
+        {"AcGestionPedidosAbiertos", "CODIGO", albaranCompra.toString(), "Genera Albarán de Venta", QStringLiteral("TALBARAN"),
+         filaStock, primero(db, "TCLIENTE")},
         {"AcAlbaranes", "CODIGO", albaran.toString(), "Facturar", QStringLiteral("TFACTURA"), filaSerie},
         // The new invoice's hidden note takes its lines' sizes out of stock (a credit puts them back).
         {"AcFacturas", "CODIGO", facturaDelAlbaran, "Duplica Factura", QStringLiteral("TFACTURA"), filaStock},
@@ -411,7 +409,16 @@ TEST_F(DocumentosAbiertos, ListActionsThatWriteAreRetriedWhenAnotherWorkstationH
                 if (x->text() == QString::fromUtf8(a.caption))
                     accion = x;
             ASSERT_NE(accion, nullptr);
-            Competidor otro(db.database(), m_servidor.password(), a.fila, {});
+            if (!a.cliente.isNull())
+                for (const char *lista : {"TTFRBrowseQuery", "TTFRBrowseTable"})
+                    usuario().alAbrir(QString::fromLatin1(lista), [&](QDialog &d) {
+                        d.show();
+                        QApplication::processEvents();
+                        EXPECT_TRUE(static_cast<TTFRBrowse &>(d).DatasetDatos()->locate(QStringLiteral("CODIGO"), a.cliente));
+                        qvtest::pulsaEn(d, QStringLiteral("BBTOk"));
+                        return d.result();
+                    });
+            Competidor otro(db.database(), clave(), a.fila, {});
             ASSERT_EQ(otro.error(), QString());
             accion->trigger();
             EXPECT_GT(ConflictRetry::UltimosIntentos(), 1) << "the other workstation was met and waited for";
@@ -507,7 +514,7 @@ TEST_F(DocumentosAbiertos, QuoteConversionsAndRemittancesAreRetriedWhenAnotherWo
                     accion = x;
             ASSERT_NE(accion, nullptr);
             ASSERT_TRUE(accion->isEnabled()) << qPrintable(accion->toolTip());
-            Competidor otro(db().database(), m_servidor.password(), a.fila, {a.codigo});
+            Competidor otro(db().database(), clave(), a.fila, {a.codigo});
             ASSERT_EQ(otro.error(), QString());
             accion->trigger();
             EXPECT_GT(ConflictRetry::UltimosIntentos(), 1) << "the other workstation was met and waited for";

@@ -1,0 +1,343 @@
+// Master-data windows that write the rows a till moves (stock rows and the article they hang on),
+// driven on the demo reached through a database server as a user reaches them: while the window
+// waits for the person after its step, a till on another workstation sells the same article, colour
+// and warehouse. The till's sale ends while the window is still open, no box shows engine text, and
+// after OK (or Cancel) the rows hold the till's sale plus what the window wrote (Cancel: the till's
+// sale alone, where Cancel undoes the window's work).
+#include "DosPuestos.h"
+#include "demo/SesionDemo.h"
+#include "forms/framework/TTFRBrowse.h"
+#include "masters/articles/TFRCDatosArticulo.h"
+#include "masters/stock/TFrImportacionEAN.h"
+#include "platform/db/ConflictRetry.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/DialogService.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QImage>
+#include <QScopeGuard>
+#include <QTableWidget>
+#include <QTest>
+#include <atomic>
+#include <functional>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace maestros_dos_puestos {
+
+using qvtest::pulsaEn;
+using qvtest::Visto;
+
+// A till on another workstation selling one unit of size A of an article and colour in warehouse 1:
+// its posting step, retried on a conflict as the till retries it.
+class Caja
+{
+public:
+    Caja(std::unique_ptr<Connection> puesto, const QString &articulo, int color)
+        : m_puesto(std::move(puesto)), m_articulo(articulo), m_color(color) {}
+    ~Caja()
+    {
+        if (m_hilo.joinable())
+            m_hilo.join();
+    }
+
+    // Sells while the window stays open, the program turning its events as it waits for the
+    // person; true when the sale ended before `maximoMs`.
+    bool vendeMientras(int maximoMs = 10000)
+    {
+        m_hilo = std::thread([this] {
+            Transaction t(*m_puesto);
+            m_error = qvtest::errorDe([&] {
+                ConflictRetry::Ejecutar(t, [&] {
+                    qvtest::ejecutaEn(*m_puesto, t,
+                                      QStringLiteral("EXECUTE PROCEDURE PINCREMENTARSTOCK '%1', 1, %2, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0")
+                                          .arg(m_articulo)
+                                          .arg(m_color));
+                });
+            });
+            m_fin = true;
+        });
+        for (int esperado = 0; esperado < maximoMs && !m_fin; esperado += 50)
+            QTest::qWait(50);
+        return m_fin;
+    }
+    // Waits for the sale to end (after the window closed) and tells its error, empty when none.
+    QString error()
+    {
+        if (m_hilo.joinable())
+            m_hilo.join();
+        return m_error;
+    }
+
+private:
+    std::unique_ptr<Connection> m_puesto;
+    QString m_articulo;
+    int m_color;
+    std::thread m_hilo;
+    std::atomic<bool> m_fin{false};
+    QString m_error;
+};
+
+class MaestrosDosPuestos : public qvtest::SesionDemoServidor
+{
+protected:
+    double stock(const QString &articulo, int color)
+    {
+        return comprometido(QStringLiteral("SELECT COALESCE(SUM(TA), 0) FROM TARTICULOALMACEN WHERE C_ARTICULO = ? AND "
+                                           "C_ALMACEN = 1 AND C_COLOR = ?"),
+                            {articulo, color})
+            .toDouble();
+    }
+    int cuenta(const QString &sql, const QVariantList &p = {}) { return comprometido(sql, p).toInt(); }
+
+    // An article search list (search mode) picks `codigo` and is accepted.
+    void eligeArticulo(const QString &codigo)
+    {
+        for (const char *lista : {"TTFRBrowseQuery", "TTFRBrowseTable"})
+            usuario().alAbrir(QString::fromLatin1(lista), [this, codigo](QDialog &d) {
+                d.show();
+                QApplication::processEvents();
+                auto &b = static_cast<TTFRBrowse &>(d);
+                EXPECT_TRUE(b.DatasetDatos()->locate(QStringLiteral("CODIGO"), codigo)) << qPrintable(codigo);
+                pulsaEn(d, QStringLiteral("BBTOk"));
+                return d.result();
+            });
+    }
+
+    // The article card of `articulo` opened from the article list ("Modificar"); `enFicha` does the
+    // window's work and lets the till sell; then OK or Cancel (Cancel's question answered Yes).
+    Visto ficha(const QString &articulo, const std::function<void(TFRCDatosArticulo &)> &enFicha, bool acepta)
+    {
+        return desdeLista(
+            QStringLiteral("AcArticulos"), QStringLiteral("AcModificacion"), QStringLiteral("TFRCDatosArticulo"),
+            [&](QDialog &d) {
+                enFicha(static_cast<TFRCDatosArticulo &>(d));
+                if (acepta) {
+                    pulsaEn(d, QStringLiteral("BBTOk"));
+                } else {
+                    usuario().consiente(true);
+                    pulsaEn(d, QStringLiteral("BBTCancelar"));
+                    usuario().consiente(false);
+                }
+                return d.result();
+            },
+            QStringLiteral("CODIGO"), articulo);
+    }
+};
+
+// One window as a user reaches it: its step, then the till sells (`vende`), then OK or Cancel.
+struct Caso {
+    const char *nombre;
+    QString articulo;       // what the till sells: size A of this article and colour, warehouse 1
+    int color;
+    bool cancelaDeshace;    // Cancel undoes what the window wrote
+    // Drives the window; `vende` is called while it waits for the person after its step.
+    std::function<Visto(bool acepta, const std::function<void()> &vende)> ventana;
+    // What the window's own work adds to the till's row once kept.
+    std::function<double(bool acepta)> suma;
+    // The window's own work is there (true) or not.
+    std::function<bool(bool acepta)> hecho;
+};
+
+TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndEndsAtOnce)
+{
+    // The rows are let go the moment the window waits for the person, not after an idle time.
+    const int idle = Transaction::parkAfterMs();
+    Transaction::setParkAfterMs(600000);
+    const auto restaura = qScopeGuard([idle] { Transaction::setParkAfterMs(idle); });
+    // The continuity list the import writes is not opened in a viewer here.
+    auto abrir = TFrImportacionEAN::AbrirFichero();
+    TFrImportacionEAN::AbrirFichero() = [](const QString &) {};
+    const auto restauraAbrir = qScopeGuard([abrir] { TFrImportacionEAN::AbrirFichero() = abrir; });
+
+    const QString catalogo = tmp.filePath(QStringLiteral("catalogo.csv"));
+    {
+        // CAM001 in grey (a colour it lacks), at the prices it has.
+        QFile f(catalogo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("CAMISETA;CAMISETA BASICA ALGODON;GRIS;M;8400000000017;5.5;11.57;14;REF;;;\r\n");
+    }
+    const QString imagen = tmp.filePath(QStringLiteral("foto.png"));
+    {
+        QImage i(8, 8, QImage::Format_RGB32);
+        i.fill(Qt::red);
+        ASSERT_TRUE(i.save(imagen));
+    }
+    const QString codigoBorrado = QStringLiteral("8412345000010");   // CAM001, black, S
+    const auto origen = [](bool acepta) { return acepta ? QStringLiteral("PAN001") : QStringLiteral("SUD001"); };
+
+    const Caso casos[] = {
+        {"importacion EAN", QStringLiteral("CAM001"), 1, true,
+         [&](bool acepta, const std::function<void()> &vende) {
+             usuario().alAbrir(QStringLiteral("TFrImportacionEAN"), [&](QDialog &d) {
+                 d.show();
+                 QApplication::processEvents();
+                 qvtest::escribe(d, QStringLiteral("c_proveedor"), QStringLiteral("TEXTILES"));
+                 qvtest::escribe(d, QStringLiteral("temporada1"), QStringLiteral("PRIMAVERA"));
+                 qvtest::escribe(d, QStringLiteral("temporada2"), QStringLiteral("PRIMAVERA"));
+                 qvtest::escribe(d, QStringLiteral("EIDTemp"), QStringLiteral("V26"));
+                 qvtest::escribe(d, QStringLiteral("FNOrigen"), catalogo);
+                 pulsaEn(d, QStringLiteral("AcImportar"));
+                 vende();
+                 pulsaEn(d, acepta ? QStringLiteral("AcOk") : QStringLiteral("AcCancel"));
+                 return d.result();
+             });
+             const Visto v = pulsa(QStringLiteral("AcImportacionEAN"));
+             usuario().quitar(QStringLiteral("TFrImportacionEAN"));
+             return v;
+         },
+         [](bool) { return 0.0; },
+         [&](bool) {
+             return cuenta(QStringLiteral("SELECT COUNT(*) FROM TARTICULOALMACEN WHERE C_ARTICULO = 'CAM001' AND C_COLOR = 5")) == 1;
+         }},
+        // The transfer is done when "Traspasar" ends; OK and Cancel only close the window (each round
+        // transfers another article into CAM001).
+        {"traspaso de articulo", QStringLiteral("CAM001"), 3, false,
+         [&](bool acepta, const std::function<void()> &vende) {
+             usuario().alAbrir(QStringLiteral("TFrTraspasarArticulo"), [&](QDialog &d) {
+                 d.show();
+                 QApplication::processEvents();
+                 eligeArticulo(origen(acepta));
+                 pulsaEn(d, QStringLiteral("AcOrigen"));
+                 eligeArticulo(QStringLiteral("CAM001"));
+                 pulsaEn(d, QStringLiteral("AcDestino"));
+                 for (const char *lista : {"TTFRBrowseQuery", "TTFRBrowseTable"})
+                     usuario().quitar(QString::fromLatin1(lista));
+                 usuario().responde(QStringLiteral("'%1' a 'CAM001'").arg(origen(acepta)), MsgBox::IdYes);
+                 pulsaEn(d, QStringLiteral("AcTraspasar"));
+                 vende();
+                 pulsaEn(d, acepta ? QStringLiteral("AcOk") : QStringLiteral("AcCancel"));
+                 return d.result();
+             });
+             const Visto v = pulsa(QStringLiteral("AcTraspasarArticulo"));
+             usuario().quitar(QStringLiteral("TFrTraspasarArticulo"));
+             return v;
+         },
+         [&](bool acepta) { return stock(origen(acepta), 3); },
+         [&](bool acepta) {
+             return cuenta(QStringLiteral("SELECT COUNT(*) FROM TCODIGOBARRAS WHERE C_ARTICULO = ?"), {origen(acepta)}) == 0;
+         }},
+        // "Codigos de Barras" of the card: one code deleted, the list completed again and the new
+        // row given a generated code, OK in the window, then the card's OK or Cancel.
+        {"codigos de barras de la ficha", QStringLiteral("CAM001"), 1, true,
+         [&](bool acepta, const std::function<void()> &vende) {
+             return ficha(
+                 QStringLiteral("CAM001"),
+                 [&](TFRCDatosArticulo &d) {
+                     usuario().alAbrir(QStringLiteral("TFrCodigosBarras"), [&](QDialog &f) {
+                         f.show();
+                         QApplication::processEvents();
+                         auto *rejilla = f.findChild<QTableWidget *>(QStringLiteral("DBGDatos"));
+                         EXPECT_NE(rejilla, nullptr);
+                         for (int i = 0; rejilla && i < rejilla->rowCount(); ++i)
+                             if (rejilla->item(i, 2)->text() == codigoBorrado)
+                                 rejilla->setCurrentCell(i, 2);
+                         pulsaEn(f, QStringLiteral("AcBorrar"));
+                         pulsaEn(f, QStringLiteral("AcCompletar"));
+                         pulsaEn(f, QStringLiteral("AcAutoGenerar"));
+                         vende();
+                         pulsaEn(f, QStringLiteral("AcOk"));
+                         return f.result();
+                     });
+                     pulsaEn(d, QStringLiteral("AcCodigosBarras"));
+                     usuario().quitar(QStringLiteral("TFrCodigosBarras"));
+                 },
+                 acepta);
+         },
+         [](bool) { return 0.0; },
+         [&](bool) {
+             return cuenta(QStringLiteral("SELECT COUNT(*) FROM TCODIGOBARRAS WHERE CODIGOBARRAS = ?"), {codigoBorrado}) == 0
+                 && cuenta(QStringLiteral("SELECT COUNT(*) FROM TCODIGOBARRAS WHERE C_ARTICULO = 'CAM001' AND C_COLOR = 1 "
+                                            "AND C_TALLA = 'A'"))
+                        == 1;
+         }},
+        // The card's picture loaded from a file.
+        {"imagen de la ficha", QStringLiteral("CAM001"), 1, true,
+         [&](bool acepta, const std::function<void()> &vende) {
+             return ficha(
+                 QStringLiteral("CAM001"),
+                 [&](TFRCDatosArticulo &d) {
+                     d.ElegirFichero = [&] { return imagen; };
+                     pulsaEn(d, QStringLiteral("AcCargarGrafico"));
+                     vende();
+                 },
+                 acepta);
+         },
+         [](bool) { return 0.0; },
+         [&](bool) {
+             return cuenta(QStringLiteral("SELECT COUNT(*) FROM TARTICULO WHERE CODIGO = 'CAM001' AND GRAFICO IS NOT NULL")) == 1;
+         }},
+        // "Stocks (F8)" of the card: a recommended quantity typed and every colour added in
+        // warehouse 1, OK in the window, then the card's OK or Cancel.
+        {"stocks de la ficha", QStringLiteral("CAM001"), 1, true,
+         [&](bool acepta, const std::function<void()> &vende) {
+             return ficha(
+                 QStringLiteral("CAM001"),
+                 [&](TFRCDatosArticulo &d) {
+                     usuario().alAbrir(QStringLiteral("TFRStocksArticulo"), [&](QDialog &f) {
+                         f.show();
+                         QApplication::processEvents();
+                         // The first line: warehouse 1, black.
+                         qvtest::escribeEnRejilla(f, QStringLiteral("RxDBGrid1"), 0, QStringLiteral("TAR"), QStringLiteral("7"));
+                         usuario().responde(QStringLiteral("todos los colores"), MsgBox::IdYes);
+                         usuario().respondeEntrada(QStringLiteral("Indique el almacén"), QStringLiteral("1"));
+                         pulsaEn(f, QStringLiteral("addcolor"));
+                         vende();
+                         pulsaEn(f, QStringLiteral("BBTOk"));
+                         return f.result();
+                     });
+                     pulsaEn(d, QStringLiteral("AcStocks"));
+                     usuario().quitar(QStringLiteral("TFRStocksArticulo"));
+                 },
+                 acepta);
+         },
+         [](bool) { return 0.0; },
+         [&](bool) {
+             return cuenta(QStringLiteral("SELECT COUNT(*) FROM TARTICULOALMACEN WHERE C_ARTICULO = 'CAM001' AND C_ALMACEN = 1")) == 5
+                 && cuenta(QStringLiteral("SELECT TAR FROM TARTICULOALMACEN WHERE C_ARTICULO = 'CAM001' AND C_ALMACEN = 1 "
+                                            "AND C_COLOR = 1"))
+                        == 7;
+         }},
+        // "Ocultar/Mostrar" on the card's colour summary: the first colour listed (by name: blue)
+        // hidden.
+        {"ocultar un color en la ficha", QStringLiteral("CAM001"), 3, true,
+         [&](bool acepta, const std::function<void()> &vende) {
+             return ficha(
+                 QStringLiteral("CAM001"),
+                 [&](TFRCDatosArticulo &d) {
+                     pulsaEn(d, QStringLiteral("AcOcultarMostrar"));
+                     vende();
+                 },
+                 acepta);
+         },
+         [](bool) { return 0.0; },
+         [&](bool) {
+             return cuenta(QStringLiteral("SELECT VISIBLE FROM TARTICULOALMACEN WHERE C_ARTICULO = 'CAM001' AND C_ALMACEN = 1 "
+                                            "AND C_COLOR = 3"))
+                 == 0;
+         }},
+    };
+    for (const Caso &c : casos) {
+        for (const bool acepta : {false, true}) {
+            SCOPED_TRACE(std::string(c.nombre) + (acepta ? " OK" : " Cancel"));
+            const double antes = stock(c.articulo, c.color);
+            const double suma = c.suma(acepta);
+            ASSERT_FALSE(c.hecho(acepta));
+            Caja caja(otroPuesto(), c.articulo, c.color);
+            bool vendida = false;
+            const Visto v = c.ventana(acepta, [&] { vendida = caja.vendeMientras(); });
+            EXPECT_TRUE(vendida) << "the till waited for the window";
+            EXPECT_EQ(caja.error(), QString());
+            const bool guarda = acepta || !c.cancelaDeshace;
+            EXPECT_EQ(c.hecho(acepta), guarda) << qPrintable(v.avisos.join(u'\n'));
+            EXPECT_DOUBLE_EQ(stock(c.articulo, c.color), antes - 1 + (guarda ? suma : 0));
+            EXPECT_TRUE(textosAjenos(v).isEmpty()) << qPrintable(textosAjenos(v).join(u'\n'));
+            EXPECT_FALSE(db().defaultTransaction().inTransaction() && db().defaultTransaction().written());
+        }
+    }
+}
+
+} // namespace maestros_dos_puestos
