@@ -8,6 +8,7 @@
 #include "data/TDMDB.h"
 #include "data/TRegistroVentanas.h"
 #include "platform/db/DataSetError.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/DialogService.h"
 
 #include <QAction>
@@ -19,8 +20,10 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPrinterInfo>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 
 // Permission names this file asks under (each one gets its row in the forms list).
 namespace {
@@ -223,9 +226,10 @@ void TFRPral25TPV::construyeAcciones()
         browseTabla(&dm().TPromocionPuntos, QStringLiteral("TFrDatosPromocionPuntos"), kFormFRGestionPromocionesPuntos.nombre(),
                     QStringLiteral("TPromocionPuntos_Tabla1"), QStringLiteral("Promociones por puntos"));
     });
-    // The catalogue import changes many tables: one transaction, kept only when it closes with OK.
+    // The catalogue import changes many tables: one transaction, kept only when it closes with OK;
+    // the articles and stock rows it wrote stay free for the tills while the user reads the result.
     nueva(AcImportacionEAN, "AcImportacionEAN", QStringLiteral("Importación EAN"), true, QStringLiteral("TFrImportacionEAN"),
-          [this] { envuelveTransaccion(QStringLiteral("TFrImportacionEAN"), true); });
+          [this] { envuelveTransaccion(QStringLiteral("TFrImportacionEAN"), true, true); });
     g(AcRegularizacionStock, "AcRegularizacionStock", QStringLiteral("Regularización de Stock"),
       QStringLiteral("GestionRegularizaciones"));
     nueva(AcImportacionDatos, "AcImportacionDatos", QStringLiteral("Importación Datos"), false,
@@ -510,7 +514,7 @@ void TFRPral25TPV::browseTabla(QObject *tabla, const QString &formDeDatos, const
                                  {QStringLiteral("imprimir"), imprimir}});
 }
 
-void TFRPral25TPV::envuelveTransaccion(const QString &ventana, bool soloSiActiva)
+void TFRPral25TPV::envuelveTransaccion(const QString &ventana, bool soloSiActiva, bool retener)
 {
     auto w = TRegistroVentanas::CrearVentana(ventana, this);
     TDMDB *d = TDMDB::Global();
@@ -518,6 +522,16 @@ void TFRPral25TPV::envuelveTransaccion(const QString &ventana, bool soloSiActiva
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_EJERCICIO_CONECTADO")));
     auto &acceso = d->DBFArvelo;
     acceso.StartTransaction();
+    std::optional<Transaction::Hold> retenida;
+    if (retener) {
+        retenida.emplace(acceso.transaction());
+        // Another workstation that meets one of its rows during a step is told which window holds it.
+        acceso.transaction().setDescription(w->windowTitle());
+    }
+    const auto sinNombre = qScopeGuard([&] {
+        if (retener)
+            acceso.transaction().setDescription(QString());
+    });
     int resultado = QDialog::Rejected;
     try {
         resultado = DialogService::instance().execDialog(*w);

@@ -102,7 +102,9 @@ private:
     void gestion(const QString &rutina, const QVariantMap &extra = {});
     void browseTabla(QObject *tabla, const QString &formDeDatos, const QString &nombreFormulario,
                      const QString &tablaImpreso, const QString &titulo, bool imprimir = true);
-    void envuelveTransaccion(const QString &ventana, bool soloSiActiva);
+    // `retener`: the window's transaction is held like a document's while it is open (it writes rows
+    // the tills move and then waits for the person's OK), so it keeps none of them locked meanwhile.
+    void envuelveTransaccion(const QString &ventana, bool soloSiActiva, bool retener = false);
     void almacenDefecto();
     void verificaCBarras();
 

@@ -1,6 +1,7 @@
 #include "masters/articles/TServicioFichaArticulo.h"
 
 #include "core/TIdioma.h"
+#include "masters/articles/TServicioStocksArticulo.h"
 #include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
@@ -47,7 +48,7 @@ int TServicioFichaArticulo::AlmacenTecleado(const QString &texto)
 int TServicioFichaArticulo::OcultarMostrar(const QString &articulo, int color, int visibleActual)
 {
     const int nuevo = std::abs(visibleActual - 1);
-    ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
+    TServicioStocksArticulo::PasoRepetible(m_db, [&] {
         m_db.executeSql(QStringLiteral("UPDATE TARTICULOALMACEN SET VISIBLE = ? WHERE C_ARTICULO = ? AND C_COLOR = ?"),
                         {nuevo, articulo, color});
     });
@@ -64,7 +65,7 @@ void TServicioFichaArticulo::Anular(const QString &articulo, int color, int valo
 
 void TServicioFichaArticulo::RegenerarStock(const QString &articulo, int almacen, const QList<int> &colores)
 {
-    ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
+    TServicioStocksArticulo::PasoRepetible(m_db, [&] {
         for (int color : colores)
             m_db.executeSql(QStringLiteral("EXECUTE PROCEDURE PREGENERARSTOCKARTICULO (?, ?, ?)"), {almacen, articulo, color});
     });

@@ -7,27 +7,29 @@
 
 #include <QVariant>
 
+void TServicioStocksArticulo::PasoRepetible(Connection &db, const std::function<void()> &paso)
+{
+    ConflictRetry::Opciones opciones = ConflictRetry::OpcionesPorDefecto();
+    opciones.repetible = true;
+    ConflictRetry::Ejecutar(db.defaultTransaction(), paso, opciones);
+}
+
 int TServicioStocksArticulo::CrearFilas(Connection &db, const QString &articulo, int almacen, const QList<int> &colores,
                                         const QVariant &temporada, const QVariant &temporadaBase)
 {
     int creadas = 0;
-    ConflictRetry::Opciones opciones = ConflictRetry::OpcionesPorDefecto();
-    opciones.repetible = true;
-    ConflictRetry::Ejecutar(
-        db.defaultTransaction(),
-        [&] {
-            creadas = 0;
-            Statement st(db);
-            st.prepare(QStringLiteral("EXECUTE PROCEDURE PCREARFILASTOCK (?, ?, ?, ?, ?)"));
-            for (const int color : colores) {
-                const QVariantList p{articulo, almacen, color, temporada, temporadaBase};
-                for (int i = 0; i < p.size(); ++i)
-                    st.setParam(i, p.at(i));
-                st.execute();
-                creadas += st.outputRow().value(0).toInt() == 1 ? 1 : 0;
-            }
-        },
-        opciones);
+    PasoRepetible(db, [&] {
+        creadas = 0;
+        Statement st(db);
+        st.prepare(QStringLiteral("EXECUTE PROCEDURE PCREARFILASTOCK (?, ?, ?, ?, ?)"));
+        for (const int color : colores) {
+            const QVariantList p{articulo, almacen, color, temporada, temporadaBase};
+            for (int i = 0; i < p.size(); ++i)
+                st.setParam(i, p.at(i));
+            st.execute();
+            creadas += st.outputRow().value(0).toInt() == 1 ? 1 : 0;
+        }
+    });
     return creadas;
 }
 
@@ -83,7 +85,7 @@ void TServicioStocksArticulo::AsignarTemporada(const QString &articulo, int alma
 
 void TServicioStocksArticulo::RegenerarStock(const QString &articulo, const QList<QPair<int, int>> &filas)
 {
-    ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
+    PasoRepetible(m_db, [&] {
         for (const auto &[almacen, color] : filas)
             m_db.executeSql(QStringLiteral("EXECUTE PROCEDURE PREGENERARSTOCKARTICULO (?, ?, ?)"), {almacen, articulo, color});
     });

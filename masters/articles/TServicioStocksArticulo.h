@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 class Connection;
 
@@ -33,6 +34,12 @@ public:
     // held document transaction keeps parking after it and holds the article no longer than a step.
     static int CrearFilas(Connection &db, const QString &articulo, int almacen, const QList<int> &colores,
                           const QVariant &temporada = {}, const QVariant &temporadaBase = {});
+
+    // Runs `paso` in the connection's current transaction within the conflict retry, as a step
+    // that may be run again as it stands (a value set by key, a row made when missing, a stock
+    // recomputed from the documents): a held card or document transaction keeps parking after it,
+    // so the rows it writes stay free for the tills while the person looks at the window.
+    static void PasoRepetible(Connection &db, const std::function<void()> &paso);
 
 private:
     Connection &m_db;

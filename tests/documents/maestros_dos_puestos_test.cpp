@@ -11,6 +11,7 @@
 #include "masters/stock/TFrImportacionEAN.h"
 #include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/DialogService.h"
 
@@ -20,7 +21,8 @@
 #include <QImage>
 #include <QScopeGuard>
 #include <QTableWidget>
-#include <QTest>
+#include <QEventLoop>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
@@ -60,8 +62,12 @@ public:
             });
             m_fin = true;
         });
-        for (int esperado = 0; esperado < maximoMs && !m_fin; esperado += 50)
-            QTest::qWait(50);
+        // The person looks at the window: the program's event loop waits for input meanwhile.
+        for (int esperado = 0; esperado < maximoMs && !m_fin; esperado += 50) {
+            QEventLoop persona;
+            QTimer::singleShot(50, &persona, &QEventLoop::quit);
+            persona.exec();
+        }
         return m_fin;
     }
     // Waits for the sale to end (after the window closed) and tells its error, empty when none.
@@ -92,6 +98,24 @@ protected:
             .toDouble();
     }
     int cuenta(const QString &sql, const QVariantList &p = {}) { return comprometido(sql, p).toInt(); }
+    // Size A of the row as regenerating it from the documents now gives (undone afterwards).
+    double regenerado(const QString &articulo, int color)
+    {
+        const auto otro = otroPuesto();
+        Transaction t(*otro);
+        t.start();
+        qvtest::ejecutaEn(*otro, t, QStringLiteral("EXECUTE PROCEDURE PREGENERARSTOCKARTICULO (1, '%1', %2)").arg(articulo).arg(color));
+        Statement st(*otro, &t);
+        st.prepare(QStringLiteral("SELECT TA FROM TARTICULOALMACEN WHERE C_ARTICULO = ? AND C_ALMACEN = 1 AND C_COLOR = ?"));
+        st.setParam(0, articulo);
+        st.setParam(1, color);
+        st.execute();
+        Row r;
+        const double ta = st.fetch(r) ? r.value(0).toDouble() : 0;
+        st.close();
+        t.rollback();
+        return ta;
+    }
 
     // An article search list (search mode) picks `codigo` and is accepted.
     void eligeArticulo(const QString &codigo)
@@ -318,6 +342,26 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
              return cuenta(QStringLiteral("SELECT VISIBLE FROM TARTICULOALMACEN WHERE C_ARTICULO = 'CAM001' AND C_ALMACEN = 1 "
                                             "AND C_COLOR = 3"))
                  == 0;
+         }},
+        // "Regenerar Stock" of the card for warehouse 1: once kept, the row holds what the
+        // documents give (the till's bare sale is no document), as regenerating after it gives.
+        {"regenerar stock en la ficha", QStringLiteral("CAM001"), 2, true,
+         [&](bool acepta, const std::function<void()> &vende) {
+             return ficha(
+                 QStringLiteral("CAM001"),
+                 [&](TFRCDatosArticulo &d) {
+                     usuario().responde(QStringLiteral("Este proceso puede ser muy largo"), MsgBox::IdYes);
+                     usuario().respondeEntrada(QStringLiteral("almacén a regularizar"), QStringLiteral("1"));
+                     pulsaEn(d, QStringLiteral("AcRegenrarStock"));
+                     vende();
+                 },
+                 acepta);
+         },
+         [&](bool) { return regenerado(QStringLiteral("CAM001"), 2) - stock(QStringLiteral("CAM001"), 2) + 1; },
+         [&](bool) {
+             return cuenta(QStringLiteral("SELECT COUNT(*) FROM TARTICULOALMACEN WHERE C_ARTICULO = 'CAM001' AND C_ALMACEN = 1 "
+                                          "AND C_COLOR = 2 AND STOCKERROR IS NOT NULL"))
+                 == 1;
          }},
     };
     for (const Caso &c : casos) {
