@@ -417,6 +417,25 @@ Visto SesionDemo::desdeLista(const QString &accionMenu, const QString &accionLis
     return v;
 }
 
+Visto SesionDemo::modificaDesdeLista(const QString &accionMenu, const QString &ventanaNombre, const QString &campo,
+                                     const QVariant &valor, const std::function<void(QDialog &)> &trabajo, bool acepta)
+{
+    return desdeLista(
+        accionMenu, QStringLiteral("AcModificacion"), ventanaNombre,
+        [&](QDialog &d) {
+            trabajo(d);
+            if (acepta) {
+                pulsaEn(d, QStringLiteral("BBTOk"));
+            } else {
+                m_usuario->consiente(true);
+                pulsaEn(d, QStringLiteral("BBTCancelar"));
+                m_usuario->consiente(false);
+            }
+            return d.result();
+        },
+        campo, valor);
+}
+
 QStringList SesionDemo::textosAjenos(const Visto &v)
 {
     // Engine, toolkit and English system texts that mean a refusal reached the user untranslated.

@@ -139,6 +139,11 @@ protected:
     // is driven by `m`.
     Visto desdeLista(const QString &accionMenu, const QString &accionLista, const QString &ventana, UsuarioDemo::Manejador m,
                      const QString &campo = QString(), const QVariant &valor = QVariant());
+    // The record form `ventana` opened by "Modificar" (AcModificacion) in the list of `accionMenu` on
+    // the row whose `campo` is `valor`: `trabajo` does the user's work in it, then OK, or Cancel with
+    // its question answered Yes. Returns what the user saw.
+    Visto modificaDesdeLista(const QString &accionMenu, const QString &ventana, const QString &campo, const QVariant &valor,
+                             const std::function<void(QDialog &)> &trabajo, bool acepta);
     // The boxes of `v` that show engine, English or raw text no user should read.
     static QStringList textosAjenos(const Visto &v);
 

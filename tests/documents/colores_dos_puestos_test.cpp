@@ -32,8 +32,8 @@ protected:
     // arrow that adds the first colour CAM001 lacks; then OK (or Cancel).
     qvtest::Visto ficha(const std::function<void(QDialog &)> &anade, bool acepta = true)
     {
-        return desdeLista(
-            QStringLiteral("AcArticulos"), QStringLiteral("AcModificacion"), QStringLiteral("TFRCDatosArticulo"),
+        return modificaDesdeLista(
+            QStringLiteral("AcArticulos"), QStringLiteral("TFRCDatosArticulo"), QStringLiteral("CODIGO"), QStringLiteral("CAM001"),
             [&](QDialog &d) {
                 usuario().alAbrir(QStringLiteral("TFrAnadirColores"), [&](QDialog &f) {
                     f.show();
@@ -44,16 +44,8 @@ protected:
                 });
                 pulsaEn(d, QStringLiteral("BTColores"));
                 usuario().quitar(QStringLiteral("TFrAnadirColores"));
-                if (acepta) {
-                    pulsaEn(d, QStringLiteral("BBTOk"));
-                } else {
-                    usuario().consiente(true);
-                    pulsaEn(d, QStringLiteral("BBTCancelar"));
-                    usuario().consiente(false);
-                }
-                return d.result();
             },
-            QStringLiteral("CODIGO"), QStringLiteral("CAM001"));
+            acepta);
     }
 
     // The colour "+ Colores" adds next: the lowest CAM001 has in no warehouse.

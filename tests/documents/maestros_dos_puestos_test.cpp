@@ -5,7 +5,10 @@
 // after OK (or Cancel) the rows hold the till's sale plus what the window wrote (Cancel: the till's
 // sale alone, where Cancel undoes the window's work).
 #include "DosPuestos.h"
+#include "TemplateDb.h"
 #include "demo/SesionDemo.h"
+#include "core/TLocalConfig.h"
+#include "support/FirebirdServer.h"
 #include "forms/framework/TTFRBrowse.h"
 #include "masters/articles/TFRCDatosArticulo.h"
 #include "masters/stock/TFrImportacionEAN.h"
@@ -98,6 +101,42 @@ protected:
             .toDouble();
     }
     int cuenta(const QString &sql, const QVariantList &p = {}) { return comprometido(sql, p).toInt(); }
+    // A central office on the same server (a new fiscal year) that sends this shop, its customer 10,
+    // the notes 500 and 501 of two units of CAM001, black, S each; the shop's settings name it.
+    void preparaCentral()
+    {
+        const QString fichero = qvtest::copyTemplate(qvtest::fiscalTemplate(), tmp.filePath(QStringLiteral("central.fdb")));
+        const QString ruta = servidor->database(fichero);
+        {
+            Connection c(ruta, servidor->user(), clave());
+            c.connect();
+            for (const char *sql : {
+                     "INSERT INTO TDELEGACION (CODIGO, DESCRIPCION, USUARIO, CONTRASENA) VALUES (1, 'TIENDA', 'TIENDA1', 'clave1')",
+                     "INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL) VALUES (10, 'ESTA TIENDA')",
+                     "INSERT INTO TPROVEEDOR (CODIGO, RAZONSOCIAL, C_IVA, C_FORMAPAGO, MARGENTIENDAS) VALUES (5, 'FABRICA', 1, 2, 1.5)",
+                     "INSERT INTO TACABADO (CODIGO, DESCRIPCION, ACTIVA) VALUES (7, 'INVIERNO 26', 1)",
+                     "INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (1, 'NEGRO')",
+                     "INSERT INTO TTALLA (CODIGO, DESCRIPCION, DA, DB, DC, DD, DE) VALUES ('ROPA', 'S M L XL XXL ', 'S', 'M', 'L', 'XL', 'XXL')",
+                     "INSERT INTO TARTICULO (CODIGO, DESCRIPCION, TARIFA1, PVP, C_PROVEEDOR1, C_IVA, C_TALLA, C_ACABADO) "
+                     "VALUES ('CAM001', 'CAMISETA BASICA ALGODON', 11.57, 14, 5, 1, 'ROPA', 7)",
+                     "INSERT INTO TARTICULOALMACEN (C_ARTICULO, C_ALMACEN, C_COLOR) VALUES ('CAM001', 1, 1)"})
+                c.executeSql(QString::fromUtf8(sql));
+            for (int nota : {500, 501}) {
+                c.executeSql(QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_PROVEEDORALBARAN, FECHAALBARAN, "
+                                            "C_FORMAPAGO, C_DIVISA, C_TEMPORADA) VALUES (?, 'A', 10, 5, '2026-12-01', 1, 'EURO', 7)"),
+                             {nota});
+                c.executeSql(QStringLiteral("INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, PRECIO, "
+                                            "C_IVA, DESCRIPCION, TA) VALUES (?, ?, 'CAM001', 1, 1, 10, 1, 'CAMISETA', 2)"),
+                             {nota, nota});
+            }
+        }
+        config().EscribirRegistro(QStringLiteral("UsuarioCentral"), servidor->user(), QStringLiteral("ACCESO"));
+        config().EscribirRegistro(QStringLiteral("ClaveCentral"), clave(), QStringLiteral("ACCESO"));
+        const auto otro = otroPuesto();
+        otro->executeSql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET DATADIR_CENTRAL = ?, USUARIO_CENTRAL = 'TIENDA1', "
+                                        "CONTRASENA_CENTRAL = 'clave1', C_CLIENTE_CENTRAL = 10"),
+                         {ruta});
+    }
     // Size A of the row as regenerating it from the documents now gives (undone afterwards).
     double regenerado(const QString &articulo, int color)
     {
@@ -132,23 +171,12 @@ protected:
     }
 
     // The article card of `articulo` opened from the article list ("Modificar"); `enFicha` does the
-    // window's work and lets the till sell; then OK or Cancel (Cancel's question answered Yes).
+    // window's work and lets the till sell; then OK or Cancel.
     Visto ficha(const QString &articulo, const std::function<void(TFRCDatosArticulo &)> &enFicha, bool acepta)
     {
-        return desdeLista(
-            QStringLiteral("AcArticulos"), QStringLiteral("AcModificacion"), QStringLiteral("TFRCDatosArticulo"),
-            [&](QDialog &d) {
-                enFicha(static_cast<TFRCDatosArticulo &>(d));
-                if (acepta) {
-                    pulsaEn(d, QStringLiteral("BBTOk"));
-                } else {
-                    usuario().consiente(true);
-                    pulsaEn(d, QStringLiteral("BBTCancelar"));
-                    usuario().consiente(false);
-                }
-                return d.result();
-            },
-            QStringLiteral("CODIGO"), articulo);
+        return modificaDesdeLista(
+            QStringLiteral("AcArticulos"), QStringLiteral("TFRCDatosArticulo"), QStringLiteral("CODIGO"), articulo,
+            [&](QDialog &d) { enFicha(static_cast<TFRCDatosArticulo &>(d)); }, acepta);
     }
 };
 
@@ -343,6 +371,29 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
                                             "AND C_COLOR = 3"))
                  == 0;
          }},
+        // The central office's note 500 (two units of CAM001, black, S) brought in by "Traspasar
+        // Albarán": the import commits when it ends; OK and Cancel only close the window (each round
+        // brings another note).
+        {"enlace con la central", QStringLiteral("CAM001"), 1, false,
+         [&](bool acepta, const std::function<void()> &vende) {
+             usuario().alAbrir(QStringLiteral("TFrEnlaceCentral"), [&](QDialog &d) {
+                 d.show();
+                 QApplication::processEvents();
+                 pulsaEn(d, QStringLiteral("BAcConectar"));
+                 const int nota = acepta ? 501 : 500;
+                 qvtest::escribe(d, QStringLiteral("fnealbaran"), QString::number(nota));
+                 usuario().responde(QStringLiteral("Se va a traspasar el pedido de compra %1").arg(nota), MsgBox::IdYes);
+                 pulsaEn(d, QStringLiteral("BAcTraspasarAlbaran"));
+                 vende();
+                 pulsaEn(d, acepta ? QStringLiteral("BAcAceptar") : QStringLiteral("AcCancelar"));
+                 return d.result();
+             });
+             const Visto v = pulsa(QStringLiteral("AcComunicaciones"));
+             usuario().quitar(QStringLiteral("TFrEnlaceCentral"));
+             return v;
+         },
+         [](bool) { return 2.0; },
+         [&](bool acepta) { return cuenta(QStringLiteral("SELECT COUNT(*) FROM TPEDIDO WHERE CODIGO = ?"), {acepta ? 501 : 500}) == 1; }},
         // "Regenerar Stock" of the card for warehouse 1: once kept, the row holds what the
         // documents give (the till's bare sale is no document), as regenerating after it gives.
         {"regenerar stock en la ficha", QStringLiteral("CAM001"), 2, true,
@@ -365,6 +416,8 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
          }},
     };
     for (const Caso &c : casos) {
+        if (QLatin1String(c.nombre) == QLatin1String("enlace con la central"))
+            ASSERT_NO_FATAL_FAILURE(preparaCentral());
         for (const bool acepta : {false, true}) {
             SCOPED_TRACE(std::string(c.nombre) + (acepta ? " OK" : " Cancel"));
             const double antes = stock(c.articulo, c.color);
