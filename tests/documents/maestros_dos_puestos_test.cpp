@@ -18,6 +18,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/ui/DialogService.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -379,7 +380,9 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
              usuario().alAbrir(QStringLiteral("TFrEnlaceCentral"), [&](QDialog &d) {
                  d.show();
                  QApplication::processEvents();
-                 pulsaEn(d, QStringLiteral("BAcConectar"));
+                 // Connected once, the central stays connected for the session ("Desconectar").
+                 if (!d.findChild<QAction *>(QStringLiteral("AcTraspasarAlbaran"))->isEnabled())
+                     pulsaEn(d, QStringLiteral("BAcConectar"));
                  const int nota = acepta ? 501 : 500;
                  qvtest::escribe(d, QStringLiteral("fnealbaran"), QString::number(nota));
                  usuario().responde(QStringLiteral("Se va a traspasar el pedido de compra %1").arg(nota), MsgBox::IdYes);
