@@ -6,9 +6,8 @@
 // sale alone, where Cancel undoes the window's work).
 #include "DosPuestos.h"
 #include "TemplateDb.h"
-#include "demo/SesionDemo.h"
 #include "core/TLocalConfig.h"
-#include "support/FirebirdServer.h"
+#include "demo/SesionDemo.h"
 #include "forms/framework/TTFRBrowse.h"
 #include "masters/articles/TFRCDatosArticulo.h"
 #include "masters/stock/TFrImportacionEAN.h"
@@ -17,15 +16,16 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/DialogService.h"
+#include "support/FirebirdServer.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QScopeGuard>
 #include <QTableWidget>
-#include <QEventLoop>
 #include <QTimer>
 #include <atomic>
 #include <functional>
@@ -206,6 +206,7 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
     TFrImportacionEAN::AbrirFichero() = [](const QString &) {};
     const auto restauraAbrir = qScopeGuard([abrir] { TFrImportacionEAN::AbrirFichero() = abrir; });
 
+    ASSERT_NO_FATAL_FAILURE(preparaCentral());
     const QString catalogo = tmp.filePath(QStringLiteral("catalogo.csv"));
     {
         // CAM001 in grey (a colour it lacks), at the prices it has.
@@ -419,8 +420,6 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
          }},
     };
     for (const Caso &c : casos) {
-        if (QLatin1String(c.nombre) == QLatin1String("enlace con la central"))
-            ASSERT_NO_FATAL_FAILURE(preparaCentral());
         for (const bool acepta : {false, true}) {
             SCOPED_TRACE(std::string(c.nombre) + (acepta ? " OK" : " Cancel"));
             const double antes = stock(c.articulo, c.color);
