@@ -6,7 +6,11 @@
 // charge key to the committed sale), for 1, 2, 4 and 8 tills, and where a charge's time goes: the
 // till's own rows, the shared rows up to the commit and the commit (the chain head is held through
 // the last two, so they bound what tills together can sell; escritura_sincrona_bench gives the
-// disk's own floor for the commit's writes).
+// disk's own floor for the commit's writes). The till's own part is split too: the first scan posts
+// the header, whose series row, like the article row of every line, another till may hold (the
+// series numbered, the stock total moved) until its commit, and Firebird 3 makes the foreign-key
+// check of the insert wait for it. QV_BENCH_SIN_CLAVES_AJENAS=1 drops those two keys on the
+// benchmark's shop to show what the tills would sell without that wait (an experiment only).
 // BM_CajasYDocumentos: four tills selling for a fixed time (QV_BENCH_SEGUNDOS, default 60) alone,
 // and the same four tills beside a sales note window and a purchase note window (two more
 // processes, each on an attachment of its own), in turns within one run: QV_BENCH_RONDAS rounds
@@ -157,7 +161,7 @@ int caja()
                 venta.IniciarVenta(QStringLiteral("A"));
                 for (int l = 0; l < kLineas; ++l) {
                     venta.Escaneo(ean((i + l) % kColores + 1));
-                    if (l == 0 && traza)
+                    if (l == 0)
                         primeroUs += escaneo.nsecsElapsed() / 1000;
                 }
                 escaneoUs += escaneo.nsecsElapsed() / 1000;
@@ -193,7 +197,7 @@ int caja()
                              + QByteArray::number(esperaUs) + ' ' + QByteArray::number(rehechoUs) + ' '
                              + QByteArray::number(stockUs) + ' ' + QByteArray::number(firmaUs) + ' '
                              + QByteArray::number(retencionUs) + ' ' + QByteArray::number(peorRetencionUs) + ' '
-                             + QByteArray::number(escaneoUs) + '\n' + detalle);
+                             + QByteArray::number(escaneoUs) + ' ' + QByteArray::number(primeroUs) + '\n' + detalle);
     return errores == 0 ? 0 : 1;
 }
 
@@ -320,6 +324,13 @@ void preparaTienda(Connection &c, const QString &carpetaTbai, int cajas)
                                 "RUTATBAI = ?, HACIENDATBAI = 0"),
                  {carpetaTbai});
     c.executeSql(QStringLiteral("UPDATE TSERIE SET SUJETATBAI = 1 WHERE CODIGO = 'A'"));
+    // An experiment, never a figure against the target: without the two foreign keys whose checks
+    // wait for the till that holds the series row and has moved the article's stock total (Firebird
+    // 3 makes a child's insert wait for an active transaction that updated its parent row, key
+    // unchanged or not), the tills' own part no longer waits for another till's commit.
+    if (qEnvironmentVariableIntValue("QV_BENCH_SIN_CLAVES_AJENAS") == 1)
+        for (const char *r : {"ALTER TABLE TTICKET DROP CONSTRAINT INTEG_178", "ALTER TABLE TDETALLETICKET DROP CONSTRAINT INTEG_138"})
+            c.executeSql(QString::fromLatin1(r));
     c.executeSql(QStringLiteral("INSERT INTO TTALLA (CODIGO, DESCRIPCION, DA, DB, DC) VALUES ('T1', 'S M L', 'S', 'M', 'L')"));
     c.executeSql(QStringLiteral("INSERT INTO TARTICULO (CODIGO, DESCRIPCION, PVP, CODIGOINTERNO, C_IVA, C_TALLA) "
                                 "VALUES ('ART', 'CAMISA', 19.9, 1, 1, 'T1')"));
@@ -345,7 +356,7 @@ struct Resultado {
     qint64 peorCobroUs = 0;                            // the slowest charge of any till
     qint64 propiasUs = 0, compartidasUs = 0, commitUs = 0;   // summed over every charge
     qint64 esperaUs = 0, rehechoUs = 0, stockUs = 0, firmaUs = 0, serialUs = 0;   // summed too
-    qint64 peorSerialUs = 0, escaneoUs = 0;
+    qint64 peorSerialUs = 0, escaneoUs = 0, primeroUs = 0;
     int erroresDocumentos = 0, lineas = 0;             // document windows
     qint64 retencionUs = 0, peorRetencionUs = 0;       // a window's step: median (of the windows') and worst
     qint64 transaccionUs = 0, peorTransaccionUs = 0;   // a window's engine transaction: mean and longest
@@ -428,6 +439,7 @@ Resultado ejecutaTienda(benchmark::State &state, qvtest::FirebirdServer &servido
             r.serialUs += cifras.value(11).toLongLong();
             r.peorSerialUs = qMax(r.peorSerialUs, cifras.value(12).toLongLong());
             r.escaneoUs += cifras.value(13).toLongLong();
+            r.primeroUs += cifras.value(14).toLongLong();
         } else {
             r.erroresDocumentos += cifras.value(0).toInt();
             r.lineas += cifras.value(1).toInt();
@@ -497,6 +509,9 @@ void mideTienda(benchmark::State &state, int cajas)
         state.counters["stock_ms"] = double(r.stockUs) / n;
         // The till's own part before the charge: the ticket started and its lines scanned.
         state.counters["escaneo_ms"] = double(r.escaneoUs) / n;
+        // Of it, the first scan: the header's insert (its series checked against TSERIE) and the
+        // first line's (its article checked against TARTICULO).
+        state.counters["primer_escaneo_ms"] = double(r.primeroUs) / n;
         state.counters["registro_ms"] = double(r.firmaUs) / n;
 
         state.ResumeTiming();
