@@ -76,22 +76,12 @@ void setUpDatabase()
     tx.commit();
 }
 
-// Untimed: the rows of the last run deleted and their garbage collected, so that neither side
-// meets it (the first reader after a delete collects it). The count runs in a transaction started
-// after the delete: the connection's long-lived read transaction, older than the delete, would
-// leave the deleted versions to the next side's reads and inserts.
+// Untimed: the rows of the last run deleted and their versions collected, so that neither side
+// meets them.
 void clearPostTable()
 {
     g_db->executeSql(QStringLiteral("DELETE FROM TPOST"));
-    Transaction recoge(*g_db, Transaction::Isolation::ReadOnly);
-    recoge.start();
-    Statement cuenta(*g_db, &recoge);
-    cuenta.prepare(QStringLiteral("SELECT COUNT(*) FROM TPOST"));
-    cuenta.execute();
-    Row fila;
-    cuenta.fetch(fila);
-    cuenta.close();
-    recoge.commit();
+    bench::recogeVersiones(*g_db, "TPOST");
 }
 
 void BM_FetchQuery(benchmark::State &state)

@@ -435,12 +435,13 @@ void llenaTienda()
     }
     // Each line's trigger rewrote its ticket's totals: a million old versions that the engine's
     // garbage collector would clean up while the sales are measured. A shop's history was swept
-    // long ago; a full read collects them now, once no transaction of the session is older than
-    // them (the long stack's own is started again, as the program does when it settles them all).
+    // long ago; a full read in a transaction started now collects them, once no transaction of the
+    // session that could still see them is open (the long stack's own is started again, as the
+    // program does when it settles them all).
     g_dmdb->FDArvelo.Commit();
     g_dmdb->FDArvelo.StartTransaction();
-    c.selectValue(QStringLiteral("SELECT COUNT(*) FROM TTICKET"));
-    c.selectValue(QStringLiteral("SELECT COUNT(*) FROM TDETALLETICKET"));
+    bench::recogeVersiones(c, "TTICKET");
+    bench::recogeVersiones(c, "TDETALLETICKET");
     // The till starts its day on the shop's history.
     g_dm->TDtTicket.close();
     g_dm->TTicket.close();
