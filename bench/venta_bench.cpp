@@ -133,26 +133,33 @@ void escanea(benchmark::State &state)
     g_venta->Cancelar();
 }
 
-// Rows the engine has read for this attachment, by index and in sequence (a fresh monitoring
-// snapshot each call, outside the timing).
+// Counters of this attachment: `columnas` of the statistics `tabla` (MON$IO_STATS,
+// MON$RECORD_STATS) joined to it, from a fresh monitoring snapshot each call.
+Row monitor(const char *columnas, const char *tabla)
+{
+    Connection &c = db();
+    Transaction t(c, Transaction::Isolation::ReadOnly);
+    t.start();
+    Statement st(c, &t);
+    st.prepare(QStringLiteral("SELECT %1 FROM MON$ATTACHMENTS A JOIN %2 S ON S.MON$STAT_ID = A.MON$STAT_ID "
+                              "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION")
+                   .arg(QLatin1String(columnas), QLatin1String(tabla)));
+    st.execute();
+    Row r;
+    st.fetch(r);
+    st.close();
+    t.commit();
+    return r;
+}
+
+// Rows the engine has read for this attachment, by index and in sequence.
 struct Lecturas {
     double indice = 0, secuencia = 0;
 };
 
 Lecturas lecturas()
 {
-    Connection &c = db();
-    Transaction t(c, Transaction::Isolation::ReadOnly);
-    t.start();
-    Statement st(c, &t);
-    st.prepare(QStringLiteral("SELECT R.MON$RECORD_IDX_READS, R.MON$RECORD_SEQ_READS FROM MON$ATTACHMENTS A "
-                              "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = A.MON$STAT_ID "
-                              "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
-    st.execute();
-    Row r;
-    st.fetch(r);
-    st.close();
-    t.commit();
+    const Row r = monitor("S.MON$RECORD_IDX_READS, S.MON$RECORD_SEQ_READS", "MON$RECORD_STATS");
     return {r.value(0).toDouble(), r.value(1).toDouble()};
 }
 
@@ -334,25 +341,14 @@ void BM_EscaneoMismasSentencias(benchmark::State &state)
 
 // ---- a finished 10-line sale ----
 
-// The engine's page counters of this attachment (a fresh monitoring snapshot each call).
+// The engine's page counters of this attachment.
 struct Paginas {
     double leidas = 0, escritas = 0, marcadas = 0;
 };
 
 Paginas paginas()
 {
-    Connection &c = db();
-    Transaction t(c, Transaction::Isolation::ReadOnly);
-    t.start();
-    Statement st(c, &t);
-    st.prepare(QStringLiteral("SELECT I.MON$PAGE_READS, I.MON$PAGE_WRITES, I.MON$PAGE_MARKS FROM MON$ATTACHMENTS A "
-                              "JOIN MON$IO_STATS I ON I.MON$STAT_ID = A.MON$STAT_ID "
-                              "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
-    st.execute();
-    Row r;
-    st.fetch(r);
-    st.close();
-    t.commit();
+    const Row r = monitor("S.MON$PAGE_READS, S.MON$PAGE_WRITES, S.MON$PAGE_MARKS", "MON$IO_STATS");
     return {r.value(0).toDouble(), r.value(1).toDouble(), r.value(2).toDouble()};
 }
 
