@@ -363,6 +363,24 @@ private:
     std::vector<unsigned> m_off, m_nul;
 };
 
+// Reads every row of `tabla` (a name of the benchmark's own) in a read-only transaction started
+// now, outside the timing: the engine collects the old versions that deletes, updates and undone
+// work left there, instead of the next measured run. A read outside a started transaction would
+// run in the connection's long-lived read transaction, older than those versions: it leaves them
+// to whoever reads the rows next.
+inline void recogeVersiones(Connection &c, const char *tabla)
+{
+    Transaction recoge(c, Transaction::Isolation::ReadOnly);
+    recoge.start();
+    Statement cuenta(c, &recoge);
+    cuenta.prepare(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(tabla)));
+    cuenta.execute();
+    Row fila;
+    cuenta.fetch(fila);
+    cuenta.close();
+    recoge.commit();
+}
+
 // Runs the benchmarks of a program that opens windows offscreen: prepara builds the data before
 // the first one, suelta lets go of the program's globals after the last.
 inline int ejecutaConVentanas(int argc, char **argv, const std::function<void()> &prepara,

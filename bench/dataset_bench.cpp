@@ -6,7 +6,9 @@
 //    all, one value after another; both let go of the rows inside the measured run.
 //    Goal: fetch <= 1.15x raw;
 //  - posting 10,000 rows in one read-committed transaction, the kind the program's Transaction
-//    starts by default (Table vs. a raw prepared insert). Goal: post <= 1.5x raw.
+//    starts by default (Table, opened on the table and holding every row posted, vs. a raw
+//    prepared insert), each run on the empty table, the versions of the last run's rows collected
+//    before it (untimed). Goal: post <= 1.5x raw.
 // Both fetch sides hold every row (~30 MB here) and report the memory the rows took ("B/fila":
 // resident growth per row while they are held; read it from a run of one side alone, as the heap
 // one side grew is reused by the other). The program tunes the heap at start (tuneHeapForDatasets)
@@ -76,10 +78,12 @@ void setUpDatabase()
     tx.commit();
 }
 
+// Untimed: the rows of the last run deleted and their versions collected, so that neither side
+// meets them.
 void clearPostTable()
 {
     g_db->executeSql(QStringLiteral("DELETE FROM TPOST"));
-    g_db->selectValue(QStringLiteral("SELECT COUNT(*) FROM TPOST"));   // collects the garbage now
+    bench::recogeVersiones(*g_db, "TPOST");
 }
 
 void BM_FetchQuery(benchmark::State &state)

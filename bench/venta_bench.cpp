@@ -3,7 +3,11 @@
 //    ticket totals read back) through the sale logic, against the very statements it sends
 //    prepared and run by hand (goal <= 1.5x) and against the bare three (lookup, insert, totals),
 //    and the same scans again with 2,000 earlier signed tickets in the database (goal: about the
-//    cost without them);
+//    cost without them). The history is written once, before the first of its runs (repetitions
+//    do not pile up more), and both scan runs report the rows the engine read per scan, by index
+//    and in sequence: what a scan reads does not depend on the day's tickets. The 20 MB the
+//    history writes push the scan's pages out of the engine's cache: the first scans after it read
+//    them again, once, as the first scans of a session do;
 //  - a finished 10-line sale (number, post, TicketBAI build, sign, store, head, commit, file)
 //    through the sale logic, against the same done through the raw client API and the bare signer:
 //    the closing locked, the number, the ticket charged, that ticket's own record built from its
@@ -129,21 +133,65 @@ void escanea(benchmark::State &state)
     g_venta->Cancelar();
 }
 
-void BM_EscaneoALinea(benchmark::State &state)
+// Counters of this attachment: `columnas` of the statistics `tabla` (MON$IO_STATS,
+// MON$RECORD_STATS) joined to it, from a fresh monitoring snapshot each call.
+Row monitor(const char *columnas, const char *tabla)
 {
-    // Statements each scan sets up (a prepare of the engine or one taken from the cache).
+    Connection &c = db();
+    Transaction t(c, Transaction::Isolation::ReadOnly);
+    t.start();
+    Statement st(c, &t);
+    st.prepare(QStringLiteral("SELECT %1 FROM MON$ATTACHMENTS A JOIN %2 S ON S.MON$STAT_ID = A.MON$STAT_ID "
+                              "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION")
+                   .arg(QLatin1String(columnas), QLatin1String(tabla)));
+    st.execute();
+    Row r;
+    st.fetch(r);
+    st.close();
+    t.commit();
+    return r;
+}
+
+// Rows the engine has read for this attachment, by index and in sequence.
+struct Lecturas {
+    double indice = 0, secuencia = 0;
+};
+
+Lecturas lecturas()
+{
+    const Row r = monitor("S.MON$RECORD_IDX_READS, S.MON$RECORD_SEQ_READS", "MON$RECORD_STATS");
+    return {r.value(0).toDouble(), r.value(1).toDouble()};
+}
+
+// The scans with the statements each sets up (a prepare of the engine or one taken from the
+// cache) and the rows the engine read for them (the ticket started every ten scans included).
+void escaneaContando(benchmark::State &state)
+{
     const StatementCache &cache = StatementCache::of(db());
     const quint64 preparadas = cache.prepares(), reusadas = cache.reuses();
+    const Lecturas antes = lecturas();
     escanea(state);
+    const Lecturas despues = lecturas();
     const double n = double(state.iterations());
     state.counters["preparadas/escaneo"] = double(cache.prepares() - preparadas) / n;
     state.counters["reusadas/escaneo"] = double(cache.reuses() - reusadas) / n;
+    state.counters["filas_indice/escaneo"] = (despues.indice - antes.indice) / n;
+    state.counters["filas_secuencia/escaneo"] = (despues.secuencia - antes.secuencia) / n;
+}
+
+void BM_EscaneoALinea(benchmark::State &state)
+{
+    escaneaContando(state);
     state.SetLabel("TVentaTicket::Escaneo");
 }
 
-// The same scans once the shop has a history: earlier tickets, each with its signed XML.
-void BM_EscaneoConHistorial(benchmark::State &state)
+// The day's tickets: earlier tickets of the till's series, each with its signed XML, written once.
+void historial()
 {
+    static bool escrito = false;
+    if (escrito)
+        return;
+    escrito = true;
     Connection &c = db();
     if (c.defaultTransaction().inTransaction())
         c.defaultTransaction().commit();
@@ -159,7 +207,13 @@ void BM_EscaneoConHistorial(benchmark::State &state)
         ins.execute();
     }
     fill.commit();
-    escanea(state);
+}
+
+// The same scans once the shop has a history.
+void BM_EscaneoConHistorial(benchmark::State &state)
+{
+    historial();
+    escaneaContando(state);
     state.SetLabel(QStringLiteral("TVentaTicket::Escaneo, %1 tickets anteriores").arg(kTicketsHistorial).toStdString());
 }
 
@@ -287,25 +341,14 @@ void BM_EscaneoMismasSentencias(benchmark::State &state)
 
 // ---- a finished 10-line sale ----
 
-// The engine's page counters of this attachment (a fresh monitoring snapshot each call).
+// The engine's page counters of this attachment.
 struct Paginas {
     double leidas = 0, escritas = 0, marcadas = 0;
 };
 
 Paginas paginas()
 {
-    Connection &c = db();
-    Transaction t(c, Transaction::Isolation::ReadOnly);
-    t.start();
-    Statement st(c, &t);
-    st.prepare(QStringLiteral("SELECT I.MON$PAGE_READS, I.MON$PAGE_WRITES, I.MON$PAGE_MARKS FROM MON$ATTACHMENTS A "
-                              "JOIN MON$IO_STATS I ON I.MON$STAT_ID = A.MON$STAT_ID "
-                              "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
-    st.execute();
-    Row r;
-    st.fetch(r);
-    st.close();
-    t.commit();
+    const Row r = monitor("S.MON$PAGE_READS, S.MON$PAGE_WRITES, S.MON$PAGE_MARKS", "MON$IO_STATS");
     return {r.value(0).toDouble(), r.value(1).toDouble(), r.value(2).toDouble()};
 }
 
@@ -388,12 +431,13 @@ void llenaTienda()
     }
     // Each line's trigger rewrote its ticket's totals: a million old versions that the engine's
     // garbage collector would clean up while the sales are measured. A shop's history was swept
-    // long ago; a full read collects them now, once no transaction of the session is older than
-    // them (the long stack's own is started again, as the program does when it settles them all).
+    // long ago; a full read in a transaction started now collects them, once no transaction of the
+    // session that could still see them is open (the long stack's own is started again, as the
+    // program does when it settles them all).
     g_dmdb->FDArvelo.Commit();
     g_dmdb->FDArvelo.StartTransaction();
-    c.selectValue(QStringLiteral("SELECT COUNT(*) FROM TTICKET"));
-    c.selectValue(QStringLiteral("SELECT COUNT(*) FROM TDETALLETICKET"));
+    bench::recogeVersiones(c, "TTICKET");
+    bench::recogeVersiones(c, "TDETALLETICKET");
     // The till starts its day on the shop's history.
     g_dm->TDtTicket.close();
     g_dm->TTicket.close();
@@ -520,7 +564,8 @@ BENCHMARK(BM_EscaneoMismasSentencias)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_VentaDiezLineas)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(40));
 BENCHMARK(BM_VentaEnBruto)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(40));
 // Last: the history they add stays in the database.
-BENCHMARK(BM_EscaneoConHistorial)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(30));
+// As many scans as without the history: tickets of ten lines, started alike.
+BENCHMARK(BM_EscaneoConHistorial)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(300));
 BENCHMARK(BM_VentaConTienda)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(40));
 BENCHMARK(BM_VentaEnBrutoConTienda)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(40));
 
