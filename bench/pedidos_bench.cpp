@@ -107,11 +107,12 @@ void prepara()
 }
 
 // A run that is rolled back can leave record versions behind; the next run would meet them and
-// pay their collection. Every table a delivery touches is read whole here, outside the measure.
+// pay their collection. Every table a delivery touches is read whole here, outside the measure, in a
+// transaction newer than the rollback (the long-lived read transaction would collect nothing).
 void sueltaVersiones()
 {
     for (const char *t : {"TPEDIDOVENTA", "TDETALLEPEDIDOVENTA", "TALBARAN", "TDETALLEALBARAN", "TARTICULOALMACEN", "TSERIE"})
-        db().selectValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t)));
+        bench::recogeVersiones(db(), t);
 }
 
 void cabeceraNota()
