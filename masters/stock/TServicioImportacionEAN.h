@@ -53,7 +53,7 @@ public:
         QString refProveedor, familia, seccion, composicion;
     };
     // Raises DataSetError for a line of fewer than eleven fields or a price that is no number.
-    static Linea Parsear(const QString &linea);
+    static Linea Parsear(QStringView linea);
     static double Numero(const QString &texto, int columna);
     // The text of the file: UTF-8 with its byte order mark, else Windows-1252.
     static QString Decodificar(const QByteArray &bytes);
