@@ -193,7 +193,8 @@ void TServicioImportacionEAN::cargarMapas()
                 m_articulos.insert(d, a);
         }
     }
-    QHash<int, QString> descripcionColor;
+    m_descripcionColor.clear();
+    m_articulosLeidos.clear();
     auto porDescripcion = [&](const QString &tabla, QHash<QString, int> &mapa, QHash<int, QString> *porCodigo) {
         Statement s(m_c);
         s.prepare(QStringLiteral("SELECT CODIGO, DESCRIPCION FROM %1 ORDER BY CODIGO").arg(tabla), false);
@@ -205,25 +206,9 @@ void TServicioImportacionEAN::cargarMapas()
                 porCodigo->insert(r.at(0).toInt(), r.at(1).toString());
         }
     };
-    porDescripcion(QStringLiteral("TCOLOR"), m_colores, &descripcionColor);
+    porDescripcion(QStringLiteral("TCOLOR"), m_colores, &m_descripcionColor);
     porDescripcion(QStringLiteral("TFAMILIA"), m_familias, nullptr);
     porDescripcion(QStringLiteral("TSECCION"), m_secciones, nullptr);
-    {
-        // Every stock row of the year: the colours' descriptions come from the colours just read,
-        // not from a join per row.
-        Statement s(m_c);
-        s.prepare(QStringLiteral("SELECT C_ARTICULO, C_COLOR, C_TEMPORADA, C_ALMACEN FROM TARTICULOALMACEN"), false);
-        s.execute();
-        // The season kept is warehouse 1's when the article holds the colour there.
-        while (s.fetch(r)) {
-            const auto color = descripcionColor.constFind(r.at(1).toInt());
-            if (r.at(1).isNull() || color == descripcionColor.constEnd())
-                continue;
-            const QString k = clave(r.at(0).toString(), *color);
-            if (r.at(3).toInt() == 1 || !m_colorArticulo.contains(k))
-                m_colorArticulo.insert(k, {r.at(1).toInt(), r.at(2)});
-        }
-    }
     {
         Statement s(m_c);
         s.prepare(QStringLiteral("SELECT CODIGO, DA, DB, DC, DD, DE, DF, DG, DH, DI, DJ, DK FROM TTALLA"), false);
@@ -250,7 +235,31 @@ void TServicioImportacionEAN::cargarMapas()
     m_continuidad = prepara(m_c, QStringLiteral("UPDATE TARTICULO SET C_ACABADO = ?, SELECCIONIMPORTACION = 1 WHERE CODIGO = ?"));
     m_temporadaStock = prepara(m_c, QStringLiteral(
         "UPDATE TARTICULOALMACEN SET C_TEMPORADA = ? WHERE C_ARTICULO = ? AND C_COLOR = ? AND C_ALMACEN = 1"));
+    m_filasArticulo = prepara(m_c, QStringLiteral("SELECT C_COLOR, C_TEMPORADA, C_ALMACEN FROM TARTICULOALMACEN WHERE C_ARTICULO = ?"));
     m_cargado = true;
+}
+
+void TServicioImportacionEAN::leerFilasArticulo(const QString &articulo)
+{
+    if (m_articulosLeidos.contains(articulo))
+        return;
+    // The stock rows of an article are read when the catalogue first names it: a catalogue touches
+    // a few of the year's articles, never the whole stock table.
+    Statement &s = *m_filasArticulo;
+    s.setParam(0, articulo);
+    s.execute();
+    Row r;
+    // The season kept is warehouse 1's when the article holds the colour there.
+    while (s.fetch(r)) {
+        const auto color = m_descripcionColor.constFind(r.at(0).toInt());
+        if (r.at(0).isNull() || color == m_descripcionColor.constEnd())
+            continue;
+        const QString k = clave(articulo, *color);
+        if (r.at(2).toInt() == 1 || !m_colorArticulo.contains(k))
+            m_colorArticulo.insert(k, {r.at(0).toInt(), r.at(1)});
+    }
+    s.close();
+    m_articulosLeidos.insert(articulo);
 }
 
 int TServicioImportacionEAN::siguiente(const QString &procedimiento)
@@ -399,6 +408,7 @@ void TServicioImportacionEAN::crearArticulo(Row &r, const QString &articuloExt)
         return;
     }
     m_codigos.insert(codigo);
+    m_articulosLeidos.insert(codigo);   // just made: no stock rows yet
     Articulo a{codigo, p.temporada, QString(), num(r, cPvc), num(r, cPvp)};
     m_articulos.insert(articuloExt, a);
     log(QStringLiteral("Articulo creado %1-%2").arg(codigo, articuloExt));
@@ -512,6 +522,7 @@ void TServicioImportacionEAN::asignarColor(Row &r)
         return;
     const QString articulo = txt(r, cArticuloInt);
     const QString color = txt(r, cColorExt);
+    leerFilasArticulo(articulo);
     auto it = m_colorArticulo.find(clave(articulo, color));
     if (it != m_colorArticulo.end()) {
         r[cColorInt] = it->color;
@@ -527,6 +538,8 @@ void TServicioImportacionEAN::asignarColor(Row &r)
     }
     bool creado = false;
     const int codigo = buscaOCrea(QStringLiteral("TCOLOR"), QStringLiteral("PC_COLORSIGUIENTE"), m_colores, color, creado);
+    if (creado)
+        m_descripcionColor.insert(codigo, color);
     TServicioStocksArticulo::CrearFilas(m_c, articulo, 1, {codigo}, p.temporada, p.temporada);
     m_colorArticulo.insert(clave(articulo, color), {codigo, p.temporada});
     r[cColorInt] = codigo;
@@ -569,6 +582,7 @@ void TServicioImportacionEAN::BorrarArticulo(MemDataSet &cds, const QString &art
 {
     m_c.executeSql(QStringLiteral("DELETE FROM TARTICULO WHERE CODIGO = ?"), {articulo});
     m_codigos.remove(articulo);
+    m_articulosLeidos.remove(articulo);
     for (auto it = m_articulos.begin(); it != m_articulos.end();)
         it = it->codigo == articulo ? m_articulos.erase(it) : std::next(it);
     for (auto it = m_colorArticulo.begin(); it != m_colorArticulo.end();)
