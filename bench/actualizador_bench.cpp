@@ -1,5 +1,8 @@
-// The updater's download of a program (temporary file, SHA-256 check, ".old", rename) against a
-// bare libcurl download of the same file from the same local FTP server. Target: at most 1.2 x.
+// The updater's download of a program against a bare libcurl download of the same file from the
+// same local FTP server, both doing the work a safe install needs: ask for TLS, write to a
+// temporary file beside the target while its SHA-256 is computed, sync it, compare the digest with
+// the published one, keep the previous copy as ".old" (a second name), rename over the target and
+// sync the folder. Target: at most 1.2 x.
 #include "BenchSupport.h"
 #include "platform/net/CurlTransfer.h"
 #include "support/FtpServer.h"
@@ -8,6 +11,11 @@
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <curl/curl.h>
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,21 +29,58 @@ struct Entorno {
 };
 Entorno *g = nullptr;
 
+struct Destino {
+    FILE *f;
+    EVP_MD_CTX *sha;
+};
+
+size_t escribe(char *datos, size_t tam, size_t n, void *usuario)
+{
+    auto *d = static_cast<Destino *>(usuario);
+    const size_t total = tam * n;
+    if (std::fwrite(datos, 1, total, d->f) != total)
+        return 0;
+    EVP_DigestUpdate(d->sha, datos, total);
+    return total;
+}
+
 void BM_DescargaLibcurl(benchmark::State &state)
 {
     const QByteArray url = QStringLiteral("ftp://%1/Qv40ZevTPV").arg(g->servidor.host()).toUtf8();
-    const QByteArray destino = g->dir.filePath(QStringLiteral("crudo.bin")).toLocal8Bit();
+    const QByteArray carpeta = g->dir.filePath(QStringLiteral("crudo")).toLocal8Bit();
+    QDir(g->dir.path()).mkpath(QStringLiteral("crudo"));
+    const QByteArray destino = carpeta + "/Qv40ZevTPV";
+    const QByteArray temporal = carpeta + "/.Qv40ZevTPV.tmp";
+    const QByteArray viejo = carpeta + "/Qv40ZevTPV.old";
+    const QByteArray esperado = QByteArray::fromHex(g->sha256.toLatin1());
     for (auto _ : state) {
-        FILE *f = std::fopen(destino.constData(), "wb");
+        Destino d{std::fopen(temporal.constData(), "wb"), EVP_MD_CTX_new()};
+        EVP_DigestInit_ex(d.sha, EVP_sha256(), nullptr);
         CURL *c = curl_easy_init();
         curl_easy_setopt(c, CURLOPT_URL, url.constData());
         curl_easy_setopt(c, CURLOPT_USERPWD, "remotequill:zx5831");
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, f);
+        curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, escribe);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, &d);
         const CURLcode r = curl_easy_perform(c);
         curl_easy_cleanup(c);
-        std::fclose(f);
-        if (r != CURLE_OK)
-            state.SkipWithError(curl_easy_strerror(r));
+        unsigned char sha[EVP_MAX_MD_SIZE];
+        unsigned int largo = 0;
+        EVP_DigestFinal_ex(d.sha, sha, &largo);
+        EVP_MD_CTX_free(d.sha);
+        const bool escrito = std::fflush(d.f) == 0 && ::fsync(fileno(d.f)) == 0;
+        std::fclose(d.f);
+        if (r != CURLE_OK || !escrito
+            || QByteArray(reinterpret_cast<const char *>(sha), int(largo)) != esperado) {
+            state.SkipWithError(r != CURLE_OK ? curl_easy_strerror(r) : "descarga no valida");
+            break;
+        }
+        ::unlink(viejo.constData());
+        ::link(destino.constData(), viejo.constData());
+        std::rename(temporal.constData(), destino.constData());
+        const int dir = ::open(carpeta.constData(), O_RDONLY | O_DIRECTORY);
+        ::fsync(dir);
+        ::close(dir);
     }
     state.SetBytesProcessed(state.iterations() * kTamano);
 }

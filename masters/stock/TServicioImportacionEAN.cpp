@@ -14,7 +14,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QVarLengthArray>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -77,42 +78,54 @@ double TServicioImportacionEAN::Numero(const QString &t, int columna)
     return v;
 }
 
-TServicioImportacionEAN::Linea TServicioImportacionEAN::Parsear(const QString &linea)
+TServicioImportacionEAN::Linea TServicioImportacionEAN::Parsear(QStringView linea)
 {
-    QString l = linea;
-    if (l.endsWith(QLatin1Char(';')))
+    QStringView l = linea;
+    if (l.endsWith(u';'))
         l.chop(1);
-    const QStringList c = l.split(QLatin1Char(';'));
+    // Eleven fields, then the rest of the line as the twelfth (the composition may hold ";"):
+    // views into the line, no string made per field.
+    QVarLengthArray<QStringView, 12> c;
+    qsizetype desde = 0;
+    while (c.size() < 11) {
+        const qsizetype p = l.indexOf(u';', desde);
+        if (p < 0)
+            break;
+        c.append(l.sliced(desde, p - desde));
+        desde = p + 1;
+    }
+    c.append(l.sliced(desde));
     if (c.size() < 11)
         throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_EAN_LINEA_CORTA"), {int(c.size())}));
     // A value longer than its column is a line error, never cut without a word.
     auto campo = [&](int i, int ancho, bool ceroVacio = false) {
-        const QString v = (i < c.size() ? c.at(i) : QString()).trimmed();
+        const QStringView v = c[i].trimmed();
         if (v.size() > ancho)
             throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_EAN_LARGO"), {i + 1, int(v.size()), ancho}));
-        return texto(v, ancho, ceroVacio);
+        return texto(v.toString(), ancho, ceroVacio);
     };
     Linea r;
     r.descripcionExt = campo(0, 120);
     r.articuloExt = campo(1, 120);
     r.colorExt = campo(2, 80);
     r.tallaExt = campo(3, 6);
-    const QString codigo = c.at(4).trimmed();
-    static const QRegularExpression trece(QStringLiteral("^[0-9]{13}$"));
-    if (!trece.match(codigo).hasMatch() || !EsEANValido(codigo))
+    const QString codigo = c[4].trimmed().toString();
+    const bool trece = codigo.size() == 13
+                       && std::all_of(codigo.cbegin(), codigo.cend(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; });
+    if (!trece || !EsEANValido(codigo))
         throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_EAN_CODIGO"), {codigo}));
     r.codigoBarrasExt = codigo;
-    r.pvc = Numero(c.at(5), 6);
-    r.pvp = Numero(c.at(6), 7);
-    r.pvpTienda = Numero(c.at(7), 8);
+    r.pvc = Numero(c[5].toString(), 6);
+    r.pvp = Numero(c[6].toString(), 7);
+    r.pvpTienda = Numero(c[7].toString(), 8);
     r.refProveedor = campo(8, 30, true);
     r.familia = campo(9, 80, true);
     if (c.size() >= 12) {
         r.seccion = campo(10, 80, true);
-        const QString resto = c.mid(11).join(QLatin1Char(';')).trimmed();
+        const QStringView resto = c[11].trimmed();
         if (resto.size() > 200)
             throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_EAN_LARGO"), {12, int(resto.size()), 200}));
-        r.composicion = texto(resto, 200, true);
+        r.composicion = texto(resto.toString(), 200, true);
     } else {
         // No ";" follows the eleventh field: the section reads empty and the rest is the composition.
         r.composicion = campo(10, 200, true);
@@ -180,30 +193,22 @@ void TServicioImportacionEAN::cargarMapas()
                 m_articulos.insert(d, a);
         }
     }
-    auto porDescripcion = [&](const QString &tabla, QHash<QString, int> &mapa) {
+    m_descripcionColor.clear();
+    m_articulosLeidos.clear();
+    auto porDescripcion = [&](const QString &tabla, QHash<QString, int> &mapa, QHash<int, QString> *porCodigo) {
         Statement s(m_c);
         s.prepare(QStringLiteral("SELECT CODIGO, DESCRIPCION FROM %1 ORDER BY CODIGO").arg(tabla), false);
         s.execute();
-        while (s.fetch(r))
+        while (s.fetch(r)) {
             if (!mapa.contains(r.at(1).toString()))
                 mapa.insert(r.at(1).toString(), r.at(0).toInt());
-    };
-    porDescripcion(QStringLiteral("TCOLOR"), m_colores);
-    porDescripcion(QStringLiteral("TFAMILIA"), m_familias);
-    porDescripcion(QStringLiteral("TSECCION"), m_secciones);
-    {
-        Statement s(m_c);
-        s.prepare(QStringLiteral("SELECT A.C_ARTICULO, C.DESCRIPCION, A.C_COLOR, A.C_TEMPORADA, A.C_ALMACEN "
-                                 "FROM TARTICULOALMACEN A JOIN TCOLOR C ON C.CODIGO = A.C_COLOR"),
-                  false);
-        s.execute();
-        // The season kept is warehouse 1's when the article holds the colour there.
-        while (s.fetch(r)) {
-            const QString k = clave(r.at(0).toString(), r.at(1).toString());
-            if (r.at(4).toInt() == 1 || !m_colorArticulo.contains(k))
-                m_colorArticulo.insert(k, {r.at(2).toInt(), r.at(3)});
+            if (porCodigo)
+                porCodigo->insert(r.at(0).toInt(), r.at(1).toString());
         }
-    }
+    };
+    porDescripcion(QStringLiteral("TCOLOR"), m_colores, &m_descripcionColor);
+    porDescripcion(QStringLiteral("TFAMILIA"), m_familias, nullptr);
+    porDescripcion(QStringLiteral("TSECCION"), m_secciones, nullptr);
     {
         Statement s(m_c);
         s.prepare(QStringLiteral("SELECT CODIGO, DA, DB, DC, DD, DE, DF, DG, DH, DI, DJ, DK FROM TTALLA"), false);
@@ -230,7 +235,31 @@ void TServicioImportacionEAN::cargarMapas()
     m_continuidad = prepara(m_c, QStringLiteral("UPDATE TARTICULO SET C_ACABADO = ?, SELECCIONIMPORTACION = 1 WHERE CODIGO = ?"));
     m_temporadaStock = prepara(m_c, QStringLiteral(
         "UPDATE TARTICULOALMACEN SET C_TEMPORADA = ? WHERE C_ARTICULO = ? AND C_COLOR = ? AND C_ALMACEN = 1"));
+    m_filasArticulo = prepara(m_c, QStringLiteral("SELECT C_COLOR, C_TEMPORADA, C_ALMACEN FROM TARTICULOALMACEN WHERE C_ARTICULO = ?"));
     m_cargado = true;
+}
+
+void TServicioImportacionEAN::leerFilasArticulo(const QString &articulo)
+{
+    if (m_articulosLeidos.contains(articulo))
+        return;
+    // The stock rows of an article are read when the catalogue first names it: a catalogue touches
+    // a few of the year's articles, never the whole stock table.
+    Statement &s = *m_filasArticulo;
+    s.setParam(0, articulo);
+    s.execute();
+    Row r;
+    // The season kept is warehouse 1's when the article holds the colour there.
+    while (s.fetch(r)) {
+        const auto color = m_descripcionColor.constFind(r.at(0).toInt());
+        if (r.at(0).isNull() || color == m_descripcionColor.constEnd())
+            continue;
+        const QString k = clave(articulo, *color);
+        if (r.at(2).toInt() == 1 || !m_colorArticulo.contains(k))
+            m_colorArticulo.insert(k, {r.at(0).toInt(), r.at(1)});
+    }
+    s.close();
+    m_articulosLeidos.insert(articulo);
 }
 
 int TServicioImportacionEAN::siguiente(const QString &procedimiento)
@@ -268,11 +297,17 @@ int TServicioImportacionEAN::Importar(const QString &fichero, MemDataSet &cds)
     // The rows are built apart and handed to the grid at once: no grid work per line.
     QList<Row> filas;
     int n = 0;
-    const QStringList lineas = contenido.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-    for (int i = 0; i < lineas.size(); ++i) {
-        const QString &texto = lineas.at(i);
-        if (i == lineas.size() - 1 && texto.isEmpty())
+    // Lines end in CRLF, LF or CR; the text is walked in place.
+    const QStringView todo(contenido);
+    for (qsizetype desde = 0;;) {
+        qsizetype fin = desde;
+        while (fin < todo.size() && todo[fin] != u'\n' && todo[fin] != u'\r')
+            ++fin;
+        const QStringView texto = todo.sliced(desde, fin - desde);
+        const bool ultima = fin >= todo.size();
+        if (ultima && texto.isEmpty())
             break;   // the end of the last line
+        desde = fin + (fin + 1 < todo.size() && todo[fin] == u'\r' && todo[fin + 1] == u'\n' ? 2 : 1);
         ++n;
         try {
             const Linea l = Parsear(texto);
@@ -299,8 +334,10 @@ int TServicioImportacionEAN::Importar(const QString &fichero, MemDataSet &cds)
         if (n % 50 == 0) {
             log(QStringLiteral("Pos: %1, : %2").arg(n).arg(texto));
             if (Progreso)
-                Progreso(n, texto);
+                Progreso(n, texto.toString());
         }
+        if (ultima)
+            break;
     }
     const QList<FieldDef> defs = cds.fieldDefs();
     for (Row &r : filas)
@@ -371,6 +408,7 @@ void TServicioImportacionEAN::crearArticulo(Row &r, const QString &articuloExt)
         return;
     }
     m_codigos.insert(codigo);
+    m_articulosLeidos.insert(codigo);   // just made: no stock rows yet
     Articulo a{codigo, p.temporada, QString(), num(r, cPvc), num(r, cPvp)};
     m_articulos.insert(articuloExt, a);
     log(QStringLiteral("Articulo creado %1-%2").arg(codigo, articuloExt));
@@ -484,6 +522,7 @@ void TServicioImportacionEAN::asignarColor(Row &r)
         return;
     const QString articulo = txt(r, cArticuloInt);
     const QString color = txt(r, cColorExt);
+    leerFilasArticulo(articulo);
     auto it = m_colorArticulo.find(clave(articulo, color));
     if (it != m_colorArticulo.end()) {
         r[cColorInt] = it->color;
@@ -499,6 +538,8 @@ void TServicioImportacionEAN::asignarColor(Row &r)
     }
     bool creado = false;
     const int codigo = buscaOCrea(QStringLiteral("TCOLOR"), QStringLiteral("PC_COLORSIGUIENTE"), m_colores, color, creado);
+    if (creado)
+        m_descripcionColor.insert(codigo, color);
     TServicioStocksArticulo::CrearFilas(m_c, articulo, 1, {codigo}, p.temporada, p.temporada);
     m_colorArticulo.insert(clave(articulo, color), {codigo, p.temporada});
     r[cColorInt] = codigo;
@@ -541,6 +582,7 @@ void TServicioImportacionEAN::BorrarArticulo(MemDataSet &cds, const QString &art
 {
     m_c.executeSql(QStringLiteral("DELETE FROM TARTICULO WHERE CODIGO = ?"), {articulo});
     m_codigos.remove(articulo);
+    m_articulosLeidos.remove(articulo);
     for (auto it = m_articulos.begin(); it != m_articulos.end();)
         it = it->codigo == articulo ? m_articulos.erase(it) : std::next(it);
     for (auto it = m_colorArticulo.begin(); it != m_colorArticulo.end();)

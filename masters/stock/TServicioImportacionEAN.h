@@ -9,7 +9,8 @@
 //   s.AsignarCB(cds);                                // rows with TALLA_OK = 1
 //
 // File values reach SQL only as bound parameters. Articles, colours, size sets, families and
-// sections are read once into memory and kept in step with what the import creates.
+// sections are read once into memory and kept in step with what the import creates; an article's
+// stock rows when the catalogue first names it.
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -53,7 +54,7 @@ public:
         QString refProveedor, familia, seccion, composicion;
     };
     // Raises DataSetError for a line of fewer than eleven fields or a price that is no number.
-    static Linea Parsear(const QString &linea);
+    static Linea Parsear(QStringView linea);
     static double Numero(const QString &texto, int columna);
     // The text of the file: UTF-8 with its byte order mark, else Windows-1252.
     static QString Decodificar(const QByteArray &bytes);
@@ -92,6 +93,8 @@ private:
         QVariant temporada;
     };
     void cargarMapas();
+    // Fills m_colorArticulo with the article's stock rows the first time it is asked for.
+    void leerFilasArticulo(const QString &articulo);
     void log(const QString &s) const { if (Log) Log(s); }
     int siguiente(const QString &procedimiento);
     int buscaOCrea(const QString &tabla, const QString &procedimiento, QHash<QString, int> &mapa, const QString &desc,
@@ -110,9 +113,11 @@ private:
     QSet<QString> m_codigos;                       // every article code
     QHash<QString, int> m_colores;                 // by DESCRIPCION
     QHash<QString, ColorArticulo> m_colorArticulo; // by article + colour description
+    QSet<QString> m_articulosLeidos;               // articles whose stock rows are in m_colorArticulo
+    QHash<int, QString> m_descripcionColor;        // colour code -> DESCRIPCION
     QHash<QString, QStringList> m_tallas;          // size set -> captions DA..DK
     QHash<QString, int> m_familias, m_secciones;   // by DESCRIPCION
     int m_iva = 1;
     QString m_divisa;
-    std::unique_ptr<Statement> m_codigo, m_altaArticulo, m_precios, m_continuidad, m_temporadaStock;
+    std::unique_ptr<Statement> m_codigo, m_altaArticulo, m_precios, m_continuidad, m_temporadaStock, m_filasArticulo;
 };

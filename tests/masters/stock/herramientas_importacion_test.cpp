@@ -226,6 +226,36 @@ TEST_F(ImportacionTest, MatchesCreatesAndLogsLineByLine)
     EXPECT_EQ(valor(QStringLiteral("SELECT C_ACABADO FROM TARTICULO WHERE CODIGO = 'VES'")).toInt(), 25);
 }
 
+// Lines end in CRLF, LF or CR, the last one with or without its end; a blank line is a line error.
+TEST_F(ImportacionTest, LineEndsOfEveryKind)
+{
+    const QByteArray a = kCatalogo.at(0).toLatin1(), b = kCatalogo.at(2).toLatin1();
+    struct Caso {
+        const char *nombre;
+        QByteArray texto;
+        int lineas, filas;
+    } casos[] = {
+        {"CRLF", a + "\r\n" + b + "\r\n", 2, 2},
+        {"LF, last without its end", a + "\n" + b, 2, 2},
+        {"CR", a + "\r" + b + "\r", 2, 2},
+        {"blank line between", a + "\r\n\r\n" + b + "\n", 3, 2},
+        {"empty file", QByteArray(), 0, 0},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const QString f = tmp.filePath(QStringLiteral("finales.csv"));
+        QFile out(f);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(c.texto);
+        out.close();
+        db().defaultTransaction().start();
+        MemDataSet filas;
+        EXPECT_EQ(s->Importar(f, filas), c.lineas);
+        EXPECT_EQ(filas.recordCount(), c.filas);
+        db().defaultTransaction().rollback();
+    }
+}
+
 TEST_F(ImportacionTest, NewCodesFromTheSupplierKey)
 {
     sql(QStringLiteral("INSERT INTO TARTICULO (CODIGO, DESCRIPCION, C_IVA) VALUES ('ABCDEFGHIJKLMNOPQRS', 'X', 1)"));
