@@ -286,6 +286,16 @@ const QStringList kCierre = {
     QStringLiteral("UPDATE TARTICULO SET SELECCION = 0"),
 };
 
+// A rolled-back closing leaves 100,000 versions per table behind; they are swept outside the measure
+// in a transaction started for it, so each run of either side starts on the same clean tables.
+void barreCierre(benchmark::State &state)
+{
+    state.PauseTiming();
+    for (const char *t : {"TARTICULOALMACEN", "TREGULARIZACION", "TARTICULO"})
+        bench::recogeVersiones(db(), t);
+    state.ResumeTiming();
+}
+
 void BM_ScriptCierre(benchmark::State &state)
 {
     const QString script = QStringLiteral("/* cierre */\n") + kCierre.join(QStringLiteral(";\n")) + QStringLiteral(";\n");
@@ -295,6 +305,7 @@ void BM_ScriptCierre(benchmark::State &state)
         runner.setErrorHandler([](const QString &, int, const DbError &) { return ScriptRunner::ErrorAction::Continue; });
         runner.run(script);
         tx.rollback();
+        barreCierre(state);
     }
     state.SetItemsProcessed(state.iterations() * kArticulosCierre * 10);
 }
@@ -310,6 +321,7 @@ void BM_ScriptCierreDesnudo(benchmark::State &state)
             st.execute();
         }
         tx.rollback();
+        barreCierre(state);
     }
     state.SetItemsProcessed(state.iterations() * kArticulosCierre * 10);
 }
