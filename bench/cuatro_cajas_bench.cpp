@@ -20,7 +20,10 @@
 // long its engine transactions hold the rows they write (Transaction::heldTimes: mean and
 // longest), where a step's time goes (resuming with the kept writes run again, the line's write
 // and read-back with any giving way to a till, from there until parked, the park itself) and the
-// slowest charge of a till.
+// slowest charge of a till. Each round also prints, per sale, the tills' wait for the series row
+// and their stock step (a window's stock row makes the till holding the series row wait, and every
+// till behind it), and the windows' engine transactions, replays that met a till's row and
+// statements that gave way. The empty fiscal year is built once per run and copied for each shop.
 //
 //   build/bench/cuatro_cajas_bench     (as root: it starts its own server; QV_SOURCE_DIR: source tree)
 #include "BenchSupport.h"
