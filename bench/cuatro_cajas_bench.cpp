@@ -24,7 +24,10 @@
 // long its engine transactions hold the rows they write (Transaction::heldTimes: mean and
 // longest), where a step's time goes (resuming with the kept writes run again, the line's write
 // and read-back with any giving way to a till, from there until parked, the park itself) and the
-// slowest charge of a till.
+// slowest charge of a till. Each round also prints, per sale, the tills' wait for the series row
+// and their stock step (a window's stock row makes the till holding the series row wait, and every
+// till behind it), and the windows' engine transactions, replays that met a till's row and
+// statements that gave way. The empty fiscal year is built once per run and copied for each shop.
 //
 //   build/bench/cuatro_cajas_bench     (as root: it starts its own server; QV_SOURCE_DIR: source tree)
 #include "BenchSupport.h"
@@ -312,7 +315,9 @@ int documento()
                              + QByteArray::number(retenido.longestUs) + ' ' + QByteArray::number(reanudaUs / qMax(1, lineasHechas))
                              + ' ' + QByteArray::number(escrituraUs / qMax(1, lineasHechas)) + ' '
                              + QByteArray::number(hastaAparcarUs / qMax(1, lineasHechas)) + ' '
-                             + QByteArray::number(retenido.parks ? retenido.parkUs / retenido.parks : 0) + '\n' + detalle);
+                             + QByteArray::number(retenido.parks ? retenido.parkUs / retenido.parks : 0) + ' '
+                             + QByteArray::number(retenido.count) + ' ' + QByteArray::number(retenido.failedResumes) + ' '
+                             + QByteArray::number(retenido.yields) + '\n' + detalle);
     return errores == 0 ? 0 : 1;
 }
 
@@ -363,9 +368,26 @@ struct Resultado {
     // A window's step, means (the larger of the windows'): resume with the kept statements run
     // again, the line's write and read-back, from there until parked, the park's rollback itself.
     qint64 reanudaUs = 0, escrituraUs = 0, hastaAparcarUs = 0, aparcaUs = 0;
+    // The windows' engine transactions in all, and the tries that met a till's row (a replay of the
+    // kept lines that stopped, a line that gave way): each one more start and end on the server.
+    qint64 transaccionesVentana = 0, reanudacionesFallidas = 0, cesiones = 0;
     double segundos = 0;
     QString detalle;
 };
+
+// An empty fiscal year, built once per run (building the schema takes far longer than a round)
+// and copied for each shop.
+void ejercicioVacio(const QString &destino)
+{
+    static QTemporaryDir carpeta;
+    static const QString original = [] {
+        const QString f = carpeta.filePath(QStringLiteral("VACIO.FDB"));
+        bench::creaEjercicio(f);
+        return f;
+    }();
+    if (!QFile::copy(original, destino))
+        throw std::runtime_error("no se pudo copiar el ejercicio vacio");
+}
 
 // A new shop on the server, `cajas` tills and `documentos` windows started on it, let go together
 // (timed from there until the last ends); `segundos` 0: each till makes kVentasPorCaja sales.
@@ -373,7 +395,7 @@ Resultado ejecutaTienda(benchmark::State &state, qvtest::FirebirdServer &servido
 {
     QTemporaryDir tmp;
     const QString fichero = tmp.filePath(QStringLiteral("EJ.FDB"));
-    bench::creaEjercicio(fichero);
+    ejercicioVacio(fichero);
     const QString ruta = servidor.database(fichero);
     {
         Connection c(ruta, servidor.user(), servidor.password());
@@ -451,6 +473,9 @@ Resultado ejecutaTienda(benchmark::State &state, qvtest::FirebirdServer &servido
             r.escrituraUs = qMax(r.escrituraUs, cifras.value(7).toLongLong());
             r.hastaAparcarUs = qMax(r.hastaAparcarUs, cifras.value(8).toLongLong());
             r.aparcaUs = qMax(r.aparcaUs, cifras.value(9).toLongLong());
+            r.transaccionesVentana += cifras.value(10).toLongLong();
+            r.reanudacionesFallidas += cifras.value(11).toLongLong();
+            r.cesiones += cifras.value(12).toLongLong();
         }
         if (r.detalle.isEmpty())
             r.detalle = QString::fromUtf8(partes.value(1));
@@ -572,6 +597,17 @@ void BM_CajasYDocumentos(benchmark::State &state)
                       << " ms (peor " << peorTransaccion.last() << " ms); paso: reanudar " << double(b.reanudaUs) / 1000.0
                       << " ms, escribir y releer " << double(b.escrituraUs) / 1000.0 << " ms, hasta aparcar "
                       << double(b.hastaAparcarUs) / 1000.0 << " ms (aparcar " << double(b.aparcaUs) / 1000.0 << " ms)" << std::endl;
+            // Where the tills lose beside the windows: per sale, the wait for the series row and the
+            // stock step (a window's stock row makes the till that holds the series row wait, and
+            // every till behind it), the serial section in all and its worst.
+            auto porVenta = [](qint64 us, const Resultado &r) { return double(us) / 1000.0 / qMax(1, r.ventas); };
+            std::cerr << "  cajas por venta (solas / con ventanas): espera serie " << porVenta(a.esperaUs, a) << " / "
+                      << porVenta(b.esperaUs, b) << " ms, stock " << porVenta(a.stockUs, a) << " / " << porVenta(b.stockUs, b)
+                      << " ms, seccion serial " << porVenta(a.serialUs, a) << " / " << porVenta(b.serialUs, b)
+                      << " ms (peor " << double(a.peorSerialUs) / 1000.0 << " / " << double(b.peorSerialUs) / 1000.0
+                      << " ms), reintentos " << a.reintentos << " / " << b.reintentos << "; ventanas: " << b.lineas
+                      << " lineas, " << b.transaccionesVentana << " transacciones, " << b.reanudacionesFallidas
+                      << " reanudaciones fallidas, " << b.cesiones << " cesiones" << std::endl;
         }
         const double s = mediana(solas), v = mediana(conVentanas);
         state.counters["ventas/s_solas"] = s;

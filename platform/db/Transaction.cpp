@@ -97,6 +97,41 @@ void Transaction::heldEngineEnded()
     g_heldTimes.longestUs = qMax(g_heldTimes.longestUs, us);
 }
 
+// Ending an engine transaction that wrote makes the engine write every page it changed to disk
+// (forced writes) before the rows are free again: a rollback holds them through the undo and that
+// flush. Undone first to a savepoint taken when it started, its rows carry no version of it any
+// more, so a till that comes meanwhile writes them at once; only one already waiting for them waits
+// for the end.
+void Transaction::markParkPoint()
+{
+    m_parkPoint = false;
+    if (!m_handle)
+        return;
+    FbStatus st;
+    try {
+        m_connection->attachment()->execute(&st, m_handle, 0, "SAVEPOINT QV_APARCAR", FbApi::kDialect, nullptr,
+                                            nullptr, nullptr, nullptr);
+        m_parkPoint = true;
+    } catch (const FbException &) {
+        // The park then undoes it all with the rollback itself, as without one.
+    }
+}
+
+void Transaction::releaseRows()
+{
+    if (!m_parkPoint || !m_handle)
+        return;
+    m_parkPoint = false;
+    FbStatus st;
+    try {
+        m_connection->attachment()->execute(&st, m_handle, 0, "ROLLBACK TO SAVEPOINT QV_APARCAR", FbApi::kDialect,
+                                            nullptr, nullptr, nullptr, nullptr);
+    } catch (const FbException &) {
+        return;   // the rollback that follows undoes it
+    }
+    heldEngineEnded();   // what it wrote is held no longer
+}
+
 ITransaction *Transaction::startEngineTransaction(Connection &c, Isolation isolation)
 {
     return startEngineTransaction(c, isolation, false);
@@ -172,8 +207,10 @@ void Transaction::start()
     m_kept.clear();
     m_unparkable = false;
     m_keeping = m_holds > 0;
-    if (m_keeping)
+    if (m_keeping) {
         m_engineClock.start();
+        markParkPoint();
+    }
     began();
 }
 
@@ -192,6 +229,8 @@ void Transaction::began()
 
 void Transaction::ended()
 {
+    m_parkPoint = false;
+    m_paramTypes.clear();
     heldEngineEnded();
     m_yields = 0;
     m_kept.clear();
@@ -294,6 +333,8 @@ void Transaction::commitRetaining()
         m_unparkable = false;
         m_pinAt = -1;
         StatementCache::transactionEnded(*m_connection, this);
+        if (m_keeping)
+            markParkPoint();   // the retaining end took its savepoints
     } catch (const FbException &e) {
         throw m_connection->engineError(e);
     }
@@ -319,6 +360,8 @@ void Transaction::rollbackRetaining()
         m_unparkable = false;
         m_pinAt = -1;
         StatementCache::transactionEnded(*m_connection, this);
+        if (m_keeping)
+            markParkPoint();
     } catch (const FbException &e) {
         throw m_connection->engineError(e);
     }
@@ -335,6 +378,8 @@ Transaction::Hold::Hold(Transaction &t) : m_t(t)
         m_t.m_keeping = true;
         m_t.m_unparkable = m_t.m_written;
         m_t.m_engineClock.start();
+        if (!m_t.m_unparkable)
+            m_t.markParkPoint();
     }
     m_t.restartIdle();
 }
@@ -420,6 +465,7 @@ bool Transaction::park()
     QElapsedTimer reloj;
     reloj.start();
     notifyEnd();   // open cursors read their remaining rows, as before a commit
+    releaseRows();
     FbStatus st;
     try {
         m_handle->rollback(&st);
@@ -452,15 +498,16 @@ void Transaction::resume()
     const ConflictRetry::Opciones o = ConflictRetry::OpcionesPorDefecto();
     QElapsedTimer reloj;
     reloj.start();
+    // Prepared while nothing is locked, once for every try: the engine's parse of a block is not
+    // paid for with the rows its first statements write, nor again after giving way to a till.
+    std::vector<ReplayStep> plan = planReplay();
     for (int intento = 1;; ++intento) {
         try {
-            // Prepared while nothing is locked: the engine's parse of a block is not paid for
-            // with the rows its first statements write.
-            std::vector<ReplayStep> plan = planReplay();
             m_engineClock.start();
             m_handle = startHeldAware();
             m_parked = false;
             ++g_resumes;
+            markParkPoint();
             began();   // the document's name goes before its first write, not after its last
             runReplay(plan);
             ++g_heldTimes.resumes;
@@ -471,6 +518,7 @@ void Transaction::resume()
             const std::exception_ptr error = std::current_exception();
             notifyEnd();
             if (m_handle) {
+                releaseRows();
                 FbStatus st;
                 try {
                     m_handle->rollback(&st);
@@ -490,6 +538,7 @@ void Transaction::resume()
             }
             if (!conflicto)
                 std::rethrow_exception(error);
+            ++g_heldTimes.failedResumes;
             if (intento >= o.intentos || reloj.elapsed() >= o.maximoMs)
                 throw ConflictoPersistente(ConflictRetry::MensajeConflicto(error, *m_connection));
             ConflictRetry::Pausa(o, intento);
@@ -565,12 +614,15 @@ qsizetype Transaction::planBlock(qsizetype from, std::vector<ReplayStep> &plan)
         // A positional statement's ":" would be read as a name; such a rare text runs alone.
         if (!k.named && k.sql.contains(QLatin1Char(':')))
             break;
-        QStringList tipos;
-        {
+        // The lines of a document repeat a few texts: each is asked of the engine once.
+        const QString clave = (k.named ? QStringLiteral("N") : QStringLiteral("P")) + k.sql;
+        auto tipo = m_paramTypes.constFind(clave);
+        if (tipo == m_paramTypes.cend()) {
             Statement st(*m_connection, this);
             st.prepare(k.sql, k.named);
-            tipos = st.paramTypesPsql();
+            tipo = m_paramTypes.insert(clave, st.paramTypesPsql());
         }
+        const QStringList tipos = *tipo;
         if (tipos.contains(QString()) || tipos.size() != k.params.size())
             break;
         // The statement's markers (outside strings and comments) become the block's variables.
@@ -635,6 +687,7 @@ bool Transaction::yieldTo(const std::exception &conflict)
         return false;
     }
     ++m_yields;
+    ++g_heldTimes.yields;
     ConflictRetry::Pausa(o, m_yields);
     return true;
 }

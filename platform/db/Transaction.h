@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QMetaObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -36,6 +38,8 @@ class Statement;
 //  - as soon as the event loop is about to wait for input with nothing left to do (the program waits
 //    for the person: typing, a question, a sub-window), and at the latest once no statement has run
 //    on it for parkAfterMs() while the loop turns, the engine transaction is rolled back: "parked".
+//    Its work is first undone to a savepoint taken when it started, so its rows are free while the
+//    engine writes its pages at the end of the rollback.
 //    A step holds the rows it writes only while the program works for it. Open cursors read their
 //    remaining rows first, as before a commit. inTransaction() stays true: for its users the
 //    transaction is still open;
@@ -163,14 +167,16 @@ public:
     // statements run again; for tests and benchmarks.
     static quint64 resumes();
     static quint64 replayedStatements();
-    // How long the engine transactions of held transactions lived (what they write stays locked
-    // that long): in all and the longest, in microseconds, and how many; of that, the time spent
-    // starting one and running the kept statements again, and ending one when parked; for
-    // benchmarks.
+    // How long the engine transactions of held transactions held the rows they wrote (until undone
+    // by the park, or ended): in all and the longest, in microseconds, and how many; the time spent
+    // starting one and running the kept statements again, and ending one when parked; the tries
+    // to run the kept statements again that met another workstation's row, and the statements
+    // that gave way to one (each a new engine transaction after a pause); for benchmarks.
     struct HeldTimes {
         quint64 count = 0, totalUs = 0, longestUs = 0;
         quint64 resumes = 0, resumeUs = 0;
         quint64 parks = 0, parkUs = 0;
+        quint64 failedResumes = 0, yields = 0;
     };
     static HeldTimes heldTimes();
 
@@ -252,6 +258,13 @@ private:
     QElapsedTimer m_yieldClock;
     QElapsedTimer m_engineClock;   // since a held transaction's engine transaction started
     void heldEngineEnded();
+    // A savepoint at the start of a held transaction's engine transaction: its park undoes the
+    // work to it before ending the engine transaction.
+    void markParkPoint();
+    void releaseRows();
+    bool m_parkPoint = false;
+    // PSQL types of the values of the kept texts, asked once while the transaction lasts.
+    QHash<QString, QStringList> m_paramTypes;
     QString m_description;
     std::unique_ptr<QTimer> m_idle;
     QMetaObject::Connection m_waitsForInput;   // the event loop is about to wait: park

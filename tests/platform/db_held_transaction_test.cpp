@@ -211,6 +211,33 @@ TEST_F(HeldTransactionTest, SavepointsAndNumberStepsDecideWhatIsRunAgain)
     EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT NUMERO FROM TSERIE")).toInt(), 0);
 }
 
+// The park undoes the step's work to the point its engine transaction started before ending it; a
+// retaining end takes that point with it, so the next park marks its own: either way the parked
+// work leaves the row to a sale, comes back on the next step and is applied once at OK.
+TEST_F(HeldTransactionTest, ParkAfterARetainingEndStillLeavesTheRowFree)
+{
+    for (bool retenida : {false, true}) {
+        const int antes = stock();
+        Transaction tx(db);
+        Transaction::Hold hold(tx);
+        tx.start();
+        ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (GEN_ID(GLINEA, 1), 1, 1)"));
+        if (retenida)
+            tx.commitRetaining();   // the first line is written for good
+        ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (GEN_ID(GLINEA, 1), 1, 2)"));
+        ASSERT_TRUE(tx.park());
+        venta();
+        EXPECT_EQ(fila(tx, QStringLiteral("SELECT COUNT(*) FROM TLINEA"))[0].toInt(), 2) << retenida;
+        ASSERT_TRUE(tx.park());
+        venta();
+        tx.commit();
+        EXPECT_EQ(stock(), antes - 2 - 3) << retenida;
+        EXPECT_EQ(lineas(), 2) << retenida;
+        otro.executeSql(QStringLiteral("DELETE FROM TLINEA"));
+        otro.executeSql(QStringLiteral("UPDATE TSTOCK SET UNIDADES = ? WHERE ARTICULO = 1"), {antes});
+    }
+}
+
 // Another workstation deleted the row a kept update changed: the step is refused with the Spanish
 // text, the transaction stays parked with what it kept, and Cancel still writes nothing.
 TEST_F(HeldTransactionTest, AKeptWriteThatNoLongerFindsItsRowStopsTheStep)
