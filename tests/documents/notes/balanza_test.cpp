@@ -129,6 +129,54 @@ TEST(GestorBalanza, DeliversEachLineOnce)
     EXPECT_EQ(recibidos[3], QByteArray("3"));
 }
 
+// The scale's talk read as it comes: a line split over several writes, two connections at once, a
+// runaway line longer than one read, a connection cut mid-line. Every connection's descriptor is
+// given back once it ends.
+TEST(GestorBalanza, LinesArriveInPiecesAndConnectionsEnd)
+{
+    auto descriptores = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size(); };
+    const auto antes = descriptores();
+    {
+        TGestorBalanza g;
+        const QString nombre = QStringLiteral("qv-balanza-trozos-%1").arg(QCoreApplication::applicationPid());
+        QString error;
+        ASSERT_TRUE(g.Escuchar(nombre, &error)) << error.toStdString();
+        QList<QByteArray> recibidos;
+        QObject::connect(&g, &TGestorBalanza::mensaje, [&](const QByteArray &m) { recibidos << m; });
+        auto gira = [] {
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        };
+        QLocalSocket a, b;
+        for (QLocalSocket *s : {&a, &b}) {
+            s->connectToServer(nombre);
+            ASSERT_TRUE(s->waitForConnected(3000));
+        }
+        auto envia = [&](QLocalSocket &s, const QByteArray &datos) {
+            s.write(datos);
+            s.flush();
+            gira();
+        };
+        envia(a, "1");
+        envia(b, "2\n");
+        envia(a, "2,5");
+        EXPECT_EQ(recibidos, QList<QByteArray>{"2\n"});
+        envia(a, "\n" + QByteArray(30, '8'));
+        envia(a, QByteArray(30, '8'));
+        envia(b, QByteArray(300, 'x') + "\n3\n4");
+        envia(a, "8\n7\n");
+        b.disconnectFromServer();
+        gira();
+        const QList<QByteArray> esperados{"2\n", "12,5\n", QByteArray(42, '8'), QByteArray(42, 'x'), "3\n", "7\n", "4"};
+        EXPECT_EQ(recibidos, esperados);
+        a.disconnectFromServer();
+        gira();
+        EXPECT_EQ(recibidos.size(), esperados.size());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(descriptores(), antes);
+}
+
 // The endpoint lives in the user's private runtime folder (the user's own, mode 0700), where no
 // other local user can take its name; a runtime folder that is not private is not used.
 TEST(GestorBalanza, TheEndpointLivesInTheUsersPrivateFolder)
