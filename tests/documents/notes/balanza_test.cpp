@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QStandardPaths>
 #include <QFileInfo>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -61,6 +62,33 @@ TEST(PesoBalanza, MessageIsOneLineOfAtMost39Characters)
     EXPECT_TRUE(error.contains(QStringLiteral("39"))) << error.toStdString();
     EXPECT_FALSE(PesoBalanza::LeerMensaje("1\n2", peso, &error));
     EXPECT_FALSE(PesoBalanza::LeerMensaje("", peso, &error));
+}
+
+// A message reads exactly as the same text does: every short mix of blanks, signs, digits, marks
+// and stray characters is accepted or refused alike, with the same value and the same reason.
+TEST(PesoBalanza, MessageReadsAsItsText)
+{
+    const QByteArray letras(" \t+-059.,x\xa0");
+    QList<QByteArray> textos{"99999999", "99999999.0001", "0000000000000000000000000000000000012.5", "1.7976931348623157"};
+    QList<QByteArray> nivel{QByteArray()};
+    for (int largo = 1; largo <= 4; ++largo) {
+        QList<QByteArray> siguiente;
+        for (const QByteArray &t : std::as_const(nivel))
+            for (const char c : letras)
+                siguiente << t + c;
+        textos += siguiente;
+        nivel = siguiente;
+    }
+    for (const QByteArray &t : std::as_const(textos)) {
+        double porMensaje = -99, porTexto = -99;
+        QString errorMensaje, errorTexto;
+        const bool ok = PesoBalanza::Leer(QString::fromLatin1(t), porTexto, &errorTexto);
+        ASSERT_EQ(PesoBalanza::LeerMensaje(t + "\n", porMensaje, &errorMensaje), ok) << t.toStdString();
+        if (ok)
+            ASSERT_EQ(std::memcmp(&porMensaje, &porTexto, sizeof(double)), 0) << t.toStdString();
+        else
+            ASSERT_EQ(errorMensaje, errorTexto) << t.toStdString();
+    }
 }
 
 // The weight is the 8 characters after the first 89 (line ends counted), up to their line end.
