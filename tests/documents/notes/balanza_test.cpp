@@ -131,18 +131,33 @@ TEST(PesoBalanza, RequestIsThe72CharacterLine)
     EXPECT_EQ(p.size(), 74);
 }
 
+// An endpoint of the test process listening under its own name, and the messages it hands over.
+struct Escucha {
+    TGestorBalanza g;
+    QString nombre;
+    QList<QByteArray> recibidos;
+    explicit Escucha(const QString &prefijo) : nombre(prefijo + QString::number(QCoreApplication::applicationPid()))
+    {
+        QObject::connect(&g, &TGestorBalanza::mensaje, [this](const QByteArray &m) { recibidos << m; });
+    }
+    bool escucha()
+    {
+        QString error;
+        const bool ok = g.Escuchar(nombre, &error);
+        EXPECT_TRUE(ok) << error.toStdString();
+        return ok;
+    }
+};
+
 // Messages through the local endpoint as the scale program sends them: one per line, several per
 // connection, the last one without a line end, and a runaway line reported once as too long.
 TEST(GestorBalanza, DeliversEachLineOnce)
 {
-    TGestorBalanza g;
-    const QString nombre = QStringLiteral("qv-balanza-prueba-%1").arg(QCoreApplication::applicationPid());
-    QString error;
-    ASSERT_TRUE(g.Escuchar(nombre, &error)) << error.toStdString();
-    QList<QByteArray> recibidos;
-    QObject::connect(&g, &TGestorBalanza::mensaje, [&](const QByteArray &m) { recibidos << m; });
+    Escucha e(QStringLiteral("qv-balanza-prueba-"));
+    ASSERT_TRUE(e.escucha());
+    const QList<QByteArray> &recibidos = e.recibidos;
     QLocalSocket s;
-    s.connectToServer(nombre);
+    s.connectToServer(e.nombre);
     ASSERT_TRUE(s.waitForConnected(3000));
     s.write("1,5\n2.25\n" + QByteArray(100, '9') + "\n3");
     s.flush();
@@ -165,19 +180,16 @@ TEST(GestorBalanza, LinesArriveInPiecesAndConnectionsEnd)
     auto descriptores = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size(); };
     const auto antes = descriptores();
     {
-        TGestorBalanza g;
-        const QString nombre = QStringLiteral("qv-balanza-trozos-%1").arg(QCoreApplication::applicationPid());
-        QString error;
-        ASSERT_TRUE(g.Escuchar(nombre, &error)) << error.toStdString();
-        QList<QByteArray> recibidos;
-        QObject::connect(&g, &TGestorBalanza::mensaje, [&](const QByteArray &m) { recibidos << m; });
+        Escucha e(QStringLiteral("qv-balanza-trozos-"));
+        ASSERT_TRUE(e.escucha());
+        const QList<QByteArray> &recibidos = e.recibidos;
         auto gira = [] {
             for (int i = 0; i < 5; ++i)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         };
         QLocalSocket a, b;
         for (QLocalSocket *s : {&a, &b}) {
-            s->connectToServer(nombre);
+            s->connectToServer(e.nombre);
             ASSERT_TRUE(s->waitForConnected(3000));
         }
         auto envia = [&](QLocalSocket &s, const QByteArray &datos) {
