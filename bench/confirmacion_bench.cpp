@@ -372,8 +372,10 @@ void BM_PesoPorSocket(benchmark::State &state)
             state.SkipWithError("write");
             break;
         }
+        // The window's event loop waits for the socket as the floor's poll does; a loop that spins
+        // without waiting turns once more after the message for nothing.
         while (!llegado)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     tx.rollback();
 }

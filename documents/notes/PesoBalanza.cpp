@@ -2,7 +2,10 @@
 
 #include "core/TIdioma.h"
 
+#include <QByteArrayView>
 #include <QRegularExpression>
+
+#include <charconv>
 
 bool PesoBalanza::Leer(const QString &texto, double &peso, QString *error)
 {
@@ -38,9 +41,50 @@ bool PesoBalanza::Leer(const QString &texto, double &peso, QString *error)
     return true;
 }
 
+namespace {
+
+// The common weight at the scale's pace: blanks, an optional sign, digits with at most one decimal
+// mark, in range; read without building a text. Anything else is left to Leer, which decides and
+// words the refusal, so both accept the same and give the same value (both round correctly).
+bool pesoDirecto(QByteArrayView m, double &peso)
+{
+    qsizetype a = 0, z = m.size();
+    while (a < z && (m[a] == ' ' || m[a] == '\t'))
+        ++a;
+    while (z > a && (m[z - 1] == ' ' || m[z - 1] == '\t'))
+        --z;
+    bool negativo = false;
+    if (a < z && (m[a] == '+' || m[a] == '-'))
+        negativo = m[a++] == '-';
+    char cifras[PesoBalanza::kMaxMensaje + 1];
+    int n = 0, digitos = 0, marcas = 0;
+    for (qsizetype i = a; i < z; ++i) {
+        const char c = m[i];
+        if (c >= '0' && c <= '9') {
+            ++digitos;
+            cifras[n++] = c;
+        } else if ((c == '.' || c == ',') && marcas++ == 0) {
+            cifras[n++] = '.';
+        } else {
+            return false;
+        }
+    }
+    double v = 0;
+    if (digitos == 0 || std::from_chars(cifras, cifras + n, v).ptr != cifras + n)
+        return false;
+    if (negativo)
+        v = -v;
+    if (!(v >= 0 && v <= PesoBalanza::kPesoMaximo))
+        return false;
+    peso = v;
+    return true;
+}
+
+} // namespace
+
 bool PesoBalanza::LeerMensaje(const QByteArray &mensaje, double &peso, QString *error)
 {
-    QByteArray m = mensaje;
+    QByteArrayView m = mensaje;
     if (m.endsWith('\n'))
         m.chop(1);
     if (m.endsWith('\r'))
@@ -50,7 +94,7 @@ bool PesoBalanza::LeerMensaje(const QByteArray &mensaje, double &peso, QString *
             *error = TraduceMensajeFmt(QStringLiteral("RSE_BAL_MENSAJE_LARGO"), {kMaxMensaje});
         return false;
     }
-    return Leer(QString::fromLatin1(m), peso, error);
+    return pesoDirecto(m, peso) || Leer(QString::fromLatin1(m), peso, error);
 }
 
 bool PesoBalanza::LeerResultado(const QByteArray &contenido, double &peso, QString *error)

@@ -4,18 +4,39 @@
 #include "documents/notes/PesoBalanza.h"
 
 #include <QLocalServer>
-#include <QLocalSocket>
+#include <QPointer>
+#include <QSocketNotifier>
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 // A message line and its end; anything longer is not a weight and is not buffered further.
 constexpr int kMaxLectura = PesoBalanza::kMaxMensaje + 2;
+
+// Hands each accepted connection over as its bare descriptor. A weight is read straight from it
+// once the loop sees it readable: one read, where a buffered socket first asks the kernel how much
+// is waiting and copies it through its own buffer.
+class Servidor : public QLocalServer
+{
+public:
+    Servidor(QObject *parent, std::function<void(int)> alEntrar) : QLocalServer(parent), m_alEntrar(std::move(alEntrar)) {}
+
+protected:
+    void incomingConnection(quintptr descriptor) override { m_alEntrar(int(descriptor)); }
+
+private:
+    std::function<void(int)> m_alEntrar;
+};
 }
 
 QString TGestorBalanza::CarpetaPrivada(QString *error)
@@ -42,28 +63,32 @@ QString TGestorBalanza::NombrePorDefecto(QString *error)
 
 TGestorBalanza::TGestorBalanza(QObject *parent)
     : QObject(parent)
-    , m_servidor(new QLocalServer(this))
+    , m_servidor(new Servidor(this, [this](int fd) { aceptar(fd); }))
 {
     m_servidor->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(m_servidor, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *s = m_servidor->nextPendingConnection()) {
-            m_estados.insert(s, Estado());
-            connect(s, &QLocalSocket::readyRead, this, [this, s] { leer(s); });
-            connect(s, &QLocalSocket::disconnected, this, [this, s] {
-                leer(s);
-                // What was left without a line end still counts as the message.
-                const Estado e = m_estados.take(s);
-                if (!e.linea.isEmpty() && !e.cortado)
-                    emit mensaje(e.linea);
-                s->deleteLater();
-            });
-        }
-    });
 }
 
 TGestorBalanza::~TGestorBalanza()
 {
     m_servidor->close();
+    for (auto it = m_conexiones.begin(); it != m_conexiones.end(); ++it) {
+        delete it->aviso;
+        ::close(it.key());
+    }
+}
+
+void TGestorBalanza::aceptar(int fd)
+{
+    // Never blocking: a notice that finds nothing to read leaves the loop free.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) {
+        ::close(fd);
+        return;
+    }
+    Conexion c;
+    c.aviso = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(c.aviso, &QSocketNotifier::activated, this, [this, fd] { leer(fd); });
+    m_conexiones.insert(fd, c);
 }
 
 bool TGestorBalanza::Escuchar(const QString &nombre, QString *error)
@@ -91,31 +116,67 @@ QString TGestorBalanza::NombreCompleto() const
     return m_servidor->fullServerName();
 }
 
-void TGestorBalanza::leer(QLocalSocket *s)
+void TGestorBalanza::leer(int fd)
 {
-    auto it = m_estados.find(s);
-    if (it == m_estados.end())
+    auto it = m_conexiones.find(fd);
+    if (it == m_conexiones.end())
         return;
-    Estado &e = *it;
+    // One read per notice: what does not fit is read at the next turn of the loop, so a flood of
+    // talk never keeps the window from its other work.
     char buffer[256];
-    qint64 n;
-    while ((n = s->read(buffer, sizeof buffer)) > 0) {
-        for (qint64 i = 0; i < n; ++i) {
-            const char c = buffer[i];
-            if (c == '\n') {
-                if (!e.cortado)
-                    emit mensaje(e.linea + '\n');
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return;
+    if (n <= 0) {
+        cerrar(fd);   // the scale program hung up, or the connection broke
+        return;
+    }
+    Conexion &e = *it;
+    QList<QByteArray> mensajes;
+    const char *p = buffer;
+    const char *const fin = buffer + n;
+    while (p < fin) {
+        const char *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(fin - p)));
+        const char *hasta = lf ? lf : fin;
+        if (!e.cortado) {
+            const qsizetype cabe = kMaxLectura + 1 - e.linea.size();
+            e.linea.append(p, std::min<qsizetype>(hasta - p, cabe));
+            if (e.linea.size() > kMaxLectura) {
+                // Too long for a weight: reported once as such, the rest of the line dropped.
+                mensajes << e.linea;
                 e.linea.clear();
-                e.cortado = false;
-            } else if (!e.cortado) {
-                e.linea += c;
-                if (e.linea.size() > kMaxLectura) {
-                    // Too long for a weight: reported once as such, the rest of the line dropped.
-                    emit mensaje(e.linea);
-                    e.linea.clear();
-                    e.cortado = true;
-                }
+                e.cortado = true;
             }
         }
+        if (!lf)
+            break;
+        if (!e.cortado)
+            mensajes << e.linea + '\n';
+        e.linea.clear();
+        e.cortado = false;
+        p = lf + 1;
     }
+    // Handed over once the connection's state is whole: a receiver may run the loop or close the
+    // window.
+    const QPointer<TGestorBalanza> vivo(this);
+    for (const QByteArray &m : std::as_const(mensajes)) {
+        emit mensaje(m);
+        if (!vivo)
+            return;
+    }
+}
+
+void TGestorBalanza::cerrar(int fd)
+{
+    auto it = m_conexiones.find(fd);
+    if (it == m_conexiones.end())
+        return;
+    const Conexion e = *it;
+    m_conexiones.erase(it);
+    // Off before the descriptor goes: the notice may be the one running now.
+    e.aviso->setEnabled(false);
+    e.aviso->deleteLater();
+    ::close(fd);
+    if (!e.linea.isEmpty() && !e.cortado)
+        emit mensaje(e.linea);
 }

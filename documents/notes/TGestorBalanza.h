@@ -8,10 +8,9 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
-#include <QPointer>
 
 class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 class TGestorBalanza : public QObject
 {
@@ -31,16 +30,21 @@ public:
     QString NombreCompleto() const;
 
 signals:
-    // One message as sent (without its line end).
+    // One message as sent, with its line end when it had one.
     void mensaje(const QByteArray &texto);
 
 private:
-    // What a connection has sent of its current line.
-    struct Estado {
+    // A connection of the scale program: its descriptor, read as soon as the loop sees it readable,
+    // and what it has sent of its current line.
+    struct Conexion {
+        QSocketNotifier *aviso = nullptr;
         QByteArray linea;
         bool cortado = false;   // the line outgrew a message: dropped up to its end
     };
-    void leer(QLocalSocket *s);
+    void aceptar(int fd);
+    void leer(int fd);
+    // Ends a connection; what it left without a line end still counts as a message.
+    void cerrar(int fd);
     QLocalServer *m_servidor;
-    QHash<QLocalSocket *, Estado> m_estados;
+    QHash<int, Conexion> m_conexiones;
 };

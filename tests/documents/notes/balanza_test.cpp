@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QStandardPaths>
 #include <QFileInfo>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -63,6 +64,33 @@ TEST(PesoBalanza, MessageIsOneLineOfAtMost39Characters)
     EXPECT_FALSE(PesoBalanza::LeerMensaje("", peso, &error));
 }
 
+// A message reads exactly as the same text does: every short mix of blanks, signs, digits, marks
+// and stray characters is accepted or refused alike, with the same value and the same reason.
+TEST(PesoBalanza, MessageReadsAsItsText)
+{
+    const QByteArray letras(" \t+-059.,x\xa0");
+    QList<QByteArray> textos{"99999999", "99999999.0001", "0000000000000000000000000000000000012.5", "1.7976931348623157"};
+    QList<QByteArray> nivel{QByteArray()};
+    for (int largo = 1; largo <= 4; ++largo) {
+        QList<QByteArray> siguiente;
+        for (const QByteArray &t : std::as_const(nivel))
+            for (const char c : letras)
+                siguiente << t + c;
+        textos += siguiente;
+        nivel = siguiente;
+    }
+    for (const QByteArray &t : std::as_const(textos)) {
+        double porMensaje = -99, porTexto = -99;
+        QString errorMensaje, errorTexto;
+        const bool ok = PesoBalanza::Leer(QString::fromLatin1(t), porTexto, &errorTexto);
+        ASSERT_EQ(PesoBalanza::LeerMensaje(t + "\n", porMensaje, &errorMensaje), ok) << t.toStdString();
+        if (ok)
+            ASSERT_EQ(std::memcmp(&porMensaje, &porTexto, sizeof(double)), 0) << t.toStdString();
+        else
+            ASSERT_EQ(errorMensaje, errorTexto) << t.toStdString();
+    }
+}
+
 // The weight is the 8 characters after the first 89 (line ends counted), up to their line end.
 TEST(PesoBalanza, ResultFileWeightField)
 {
@@ -103,18 +131,33 @@ TEST(PesoBalanza, RequestIsThe72CharacterLine)
     EXPECT_EQ(p.size(), 74);
 }
 
+// An endpoint of the test process listening under its own name, and the messages it hands over.
+struct Escucha {
+    TGestorBalanza g;
+    QString nombre;
+    QList<QByteArray> recibidos;
+    explicit Escucha(const QString &prefijo) : nombre(prefijo + QString::number(QCoreApplication::applicationPid()))
+    {
+        QObject::connect(&g, &TGestorBalanza::mensaje, [this](const QByteArray &m) { recibidos << m; });
+    }
+    bool escucha()
+    {
+        QString error;
+        const bool ok = g.Escuchar(nombre, &error);
+        EXPECT_TRUE(ok) << error.toStdString();
+        return ok;
+    }
+};
+
 // Messages through the local endpoint as the scale program sends them: one per line, several per
 // connection, the last one without a line end, and a runaway line reported once as too long.
 TEST(GestorBalanza, DeliversEachLineOnce)
 {
-    TGestorBalanza g;
-    const QString nombre = QStringLiteral("qv-balanza-prueba-%1").arg(QCoreApplication::applicationPid());
-    QString error;
-    ASSERT_TRUE(g.Escuchar(nombre, &error)) << error.toStdString();
-    QList<QByteArray> recibidos;
-    QObject::connect(&g, &TGestorBalanza::mensaje, [&](const QByteArray &m) { recibidos << m; });
+    Escucha e(QStringLiteral("qv-balanza-prueba-"));
+    ASSERT_TRUE(e.escucha());
+    const QList<QByteArray> &recibidos = e.recibidos;
     QLocalSocket s;
-    s.connectToServer(nombre);
+    s.connectToServer(e.nombre);
     ASSERT_TRUE(s.waitForConnected(3000));
     s.write("1,5\n2.25\n" + QByteArray(100, '9') + "\n3");
     s.flush();
@@ -127,6 +170,51 @@ TEST(GestorBalanza, DeliversEachLineOnce)
     double peso = 0;
     EXPECT_FALSE(PesoBalanza::LeerMensaje(recibidos[2], peso, nullptr));
     EXPECT_EQ(recibidos[3], QByteArray("3"));
+}
+
+// The scale's talk read as it comes: a line split over several writes, two connections at once, a
+// runaway line longer than one read, a connection cut mid-line. Every connection's descriptor is
+// given back once it ends.
+TEST(GestorBalanza, LinesArriveInPiecesAndConnectionsEnd)
+{
+    auto descriptores = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size(); };
+    const auto antes = descriptores();
+    {
+        Escucha e(QStringLiteral("qv-balanza-trozos-"));
+        ASSERT_TRUE(e.escucha());
+        const QList<QByteArray> &recibidos = e.recibidos;
+        auto gira = [] {
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        };
+        QLocalSocket a, b;
+        for (QLocalSocket *s : {&a, &b}) {
+            s->connectToServer(e.nombre);
+            ASSERT_TRUE(s->waitForConnected(3000));
+        }
+        auto envia = [&](QLocalSocket &s, const QByteArray &datos) {
+            s.write(datos);
+            s.flush();
+            gira();
+        };
+        envia(a, "1");
+        envia(b, "2\n");
+        envia(a, "2,5");
+        EXPECT_EQ(recibidos, QList<QByteArray>{"2\n"});
+        envia(a, "\n" + QByteArray(30, '8'));
+        envia(a, QByteArray(30, '8'));
+        envia(b, QByteArray(300, 'x') + "\n3\n4");
+        envia(a, "8\n7\n");
+        b.disconnectFromServer();
+        gira();
+        const QList<QByteArray> esperados{"2\n", "12,5\n", QByteArray(42, '8'), QByteArray(42, 'x'), "3\n", "7\n", "4"};
+        EXPECT_EQ(recibidos, esperados);
+        a.disconnectFromServer();
+        gira();
+        EXPECT_EQ(recibidos.size(), esperados.size());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(descriptores(), antes);
 }
 
 // The endpoint lives in the user's private runtime folder (the user's own, mode 0700), where no
