@@ -1,8 +1,6 @@
 // Article core against the bare SQL it needs, on a fiscal-year database built for the run:
 //  - the size-by-colour grid, 10 colours x 11 sizes posted in one transaction: 10 delivery-note
-//    lines and 110 label rows, against the same rows through the client API itself (each row's code
-//    from its PC_*SIGUIENTE procedure, the article's bar codes read once for the labels, the
-//    destination read again after the walk, as the program must) (goal <= 1.5x);
+//    lines and 110 label rows, against the same rows as prepared inserts (goal <= 1.5x);
 //  - one scanned EAN grouped into a 500-line ticket, against its lookup, the line's update giving
 //    back what the line shows and the ticket's totals read again, through the client API itself
 //    (goal <= 1.5x);
@@ -30,9 +28,6 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <array>
-#include <cstdio>
-#include <string>
 #include <memory>
 #include <stdexcept>
 
@@ -153,75 +148,33 @@ void BM_RejillaColores(benchmark::State &state)
     }
 }
 
-// The grid's rows through the client API itself, with what the program must do besides the inserts:
-// each row's code through its PC_*SIGUIENTE procedure (the program's codes come from there, which
-// also skips a code already taken), the article's bar codes read once for the labels (their size
-// caption and code come from TCODIGOBARRAS), and the destination's rows read again after the walk
-// (the grid refreshes a table it wrote to), all in one transaction.
 void BM_RejillaInsercionesDirectas(benchmark::State &state)
 {
     const bool etiquetas = state.range(0) == 1;
-    crudo::Transaccion prepara(db());
-    crudo::Sentencia codigo(prepara, etiquetas ? "EXECUTE PROCEDURE PC_TEMPETIQUETASIGUIENTE"
-                                               : "EXECUTE PROCEDURE PC_DETALLEALBARANSIGUIENTE");
-    crudo::Sentencia barras(prepara, "SELECT C_COLOR, C_TALLA, DESCRIPCIONTALLA, CODIGOBARRAS FROM TCODIGOBARRAS "
-                                     "WHERE C_ARTICULO = ?");
-    crudo::Sentencia inserta(prepara, etiquetas
-        ? "INSERT INTO TTEMPETIQUETA (CODIGO, C_ARTICULO, DESCRIPCION, PVP, DESCUENTOREBAJAS, PRECIODESC, CANTIDAD, "
-          "COLOR, DA, CBARRAS) VALUES (?, 'ZAP', 'ZAPATO', 60, 0, 60, 1, ?, ?, ?)"
-        : "INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, DESCRIPCION, C_ALMACEN, C_COLOR, TA, TB, TC, TD, "
-          "TE, TF, TG, TH, TI, TJ, TK) VALUES (?, 2, 'ZAP', 'ZAPATO', 1, ?, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1)");
-    crudo::Sentencia releer(prepara, etiquetas ? "SELECT * FROM TTEMPETIQUETA" : "SELECT * FROM TDETALLEALBARAN WHERE C_ALBARAN = 2");
-    prepara.commit();
-    struct Barra {
-        std::string talla, codigo;
-        bool leida = false;
-    };
     for (auto _ : state) {
-        crudo::Transaccion tx(db());
-        for (crudo::Sentencia *s : {&codigo, &barras, &inserta, &releer})
-            s->en(tx);
+        Transaction tx(db());
+        tx.start();
+        Statement st(db(), &tx);
         if (etiquetas) {
-            // First row per colour and size, as the program keeps them.
-            std::array<std::array<Barra, 11>, kColores + 1> tabla{};
-            barras.texto(0, "ZAP");
-            barras.abre();
-            while (barras.siguiente()) {
-                const long long color = barras.entero(0);
-                const std::string_view talla = barras.texto(1);
-                if (color < 1 || color > kColores || talla.empty() || talla[0] < 'A' || talla[0] > 'K')
-                    continue;
-                Barra &b = tabla[size_t(color)][size_t(talla[0] - 'A')];
-                if (!b.leida)
-                    b = {std::string(barras.texto(2)), std::string(barras.texto(3)), true};
-            }
-            char nombre[32];
-            for (int color = 1; color <= kColores; ++color) {
-                const int n = std::snprintf(nombre, sizeof nombre, "COLOR %d", color);
+            st.prepare(QStringLiteral("INSERT INTO TTEMPETIQUETA (CODIGO, C_ARTICULO, DESCRIPCION, PVP, DESCUENTOREBAJAS, "
+                                      "PRECIODESC, CANTIDAD, COLOR, DA, CBARRAS) VALUES (GEN_ID(GC_TEMPETIQUETA, 1), 'ZAP', "
+                                      "'ZAPATO', 60, 0, 60, 1, ?, ?, ?)"));
+            for (int color = 1; color <= kColores; ++color)
                 for (int t = 0; t < 11; ++t) {
-                    codigo.ejecuta();
-                    inserta.entero(0, codigo.entero(0));
-                    inserta.texto(1, std::string_view(nombre, size_t(n)));
-                    const Barra &b = tabla[size_t(color)][size_t(t)];
-                    if (b.leida) {
-                        inserta.texto(2, b.talla);
-                        inserta.texto(3, b.codigo);
-                    } else {
-                        inserta.nulo(2);
-                        inserta.nulo(3);
-                    }
-                    inserta.ejecuta();
+                    st.setParam(0, QStringLiteral("COLOR %1").arg(color));
+                    st.setParam(1, QString::number(34 + t));
+                    st.setParam(2, QStringLiteral("84%1").arg(color * 100 + t, 11, 10, QLatin1Char('0')));
+                    st.execute();
                 }
-            }
         } else {
+            st.prepare(QStringLiteral("INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, DESCRIPCION, C_ALMACEN, "
+                                      "C_COLOR, TA, TB, TC, TD, TE, TF, TG, TH, TI, TJ, TK) VALUES (GEN_ID(GC_DETALLEALBARAN, 1), "
+                                      "2, 'ZAP', 'ZAPATO', 1, ?, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1)"));
             for (int color = 1; color <= kColores; ++color) {
-                codigo.ejecuta();
-                inserta.entero(0, codigo.entero(0));
-                inserta.entero(1, color);
-                inserta.ejecuta();
+                st.setParam(0, color);
+                st.execute();
             }
         }
-        benchmark::DoNotOptimize(releer.leeTodo());
         tx.commit();
         state.PauseTiming();
         borraDestinos();
