@@ -1,7 +1,9 @@
 // Article core against the bare SQL it needs, on a fiscal-year database built for the run:
 //  - the size-by-colour grid, 10 colours x 11 sizes posted in one transaction: 10 delivery-note
 //    lines and 110 label rows, against the same rows as prepared inserts (goal <= 1.5x);
-//  - one scanned EAN grouped into a 500-line ticket, against its lookup and update (goal <= 1.5x);
+//  - one scanned EAN grouped into a 500-line ticket, against its lookup, the line's update giving
+//    back what the line shows and the ticket's totals read again, through the client API itself
+//    (goal <= 1.5x);
 //  - the label fill from a 500-line note, against its bare INSERT ... SELECT (goal <= 1.2x);
 //  - 10,000 stock-row updates with the stock triggers, against a copy of the table without them.
 //
@@ -9,6 +11,7 @@
 #include "core/TConstantes.h"
 #include "core/TLocalConfig.h"
 #include "BenchSupport.h"
+#include "ClienteCrudo.h"
 #include "data/TDM.h"
 #include "data/TDMDB.h"
 #include "masters/articles/TFRConsultaEtiquetas.h"
@@ -186,22 +189,27 @@ void BM_EscaneoAgrupado(benchmark::State &state)
         TFrAltaCB::EjecutarCB(&g_dm->TDtTicket, codigo);
 }
 
+// The scan through the client API itself: the code's lookup, the line's update giving back what the
+// line shows, and the ticket's totals read again (the till shows them after every scan), in one
+// transaction.
 void BM_EscaneoSqlDirecto(benchmark::State &state)
 {
-    const QString codigo = QStringLiteral("84%1").arg(5 * 100 + 1, 11, 10, QLatin1Char('0'));
-    Row r;
+    const QByteArray codigo = QStringLiteral("84%1").arg(5 * 100 + 1, 11, 10, QLatin1Char('0')).toLatin1();
+    crudo::Transaccion prepara(db());
+    crudo::Sentencia q(prepara, "SELECT A.C_ARTICULO, A.C_COLOR, A.C_TALLA, B.DESCRIPCION, B.PVP, A.ANULADO "
+                                "FROM TCODIGOBARRAS A JOIN TARTICULO B ON A.C_ARTICULO = B.CODIGO WHERE A.CODIGOBARRAS = ?");
+    crudo::Sentencia u(prepara, "UPDATE TDETALLETICKET SET TB = TB + 1 WHERE CODIGO = 1000 RETURNING TB, CANTIDAD, SUBTOTAL");
+    crudo::Sentencia t(prepara, "SELECT SUBTOTAL, SUMACANTIDAD FROM TTICKET WHERE CODIGO = 1");
+    prepara.commit();
     for (auto _ : state) {
-        Transaction tx(db());
-        tx.start();
-        Statement q(db(), &tx), u(db(), &tx);
-        q.prepare(QStringLiteral("SELECT A.C_ARTICULO, A.C_COLOR, A.C_TALLA, B.DESCRIPCION, B.PVP, A.ANULADO "
-                                 "FROM TCODIGOBARRAS A JOIN TARTICULO B ON A.C_ARTICULO = B.CODIGO WHERE A.CODIGOBARRAS = ?"));
-        q.setParam(0, codigo);
-        q.execute();
-        while (q.fetch(r))
-            benchmark::DoNotOptimize(r);
-        u.prepare(QStringLiteral("UPDATE TDETALLETICKET SET TB = TB + 1 WHERE CODIGO = 1000"));
-        u.execute();
+        crudo::Transaccion tx(db());
+        for (crudo::Sentencia *s : {&q, &u, &t})
+            s->en(tx);
+        q.texto(0, std::string_view(codigo.constData(), size_t(codigo.size())));
+        benchmark::DoNotOptimize(q.leeTodo());
+        u.ejecuta();
+        u.leeFila();
+        benchmark::DoNotOptimize(t.leeTodo());
         tx.commit();
     }
 }

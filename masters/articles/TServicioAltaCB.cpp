@@ -89,14 +89,26 @@ struct TServicioAltaCB::Lectura {
     int anulado = 0, proveedor = 0, acabado = 0, pedirPrecio = 0, pedirCantidad = 0;
 };
 
-// The count grid's visible rows by article and colour, so a scan into thousands of rows finds its
-// row without walking them, with locate()'s answer. The scans keep it in step with the rows they
-// post; any other change to the grid (reload, filter, order, an edit by hand) arrives as
-// dataChanged and has it rebuilt on the next scan. A grid it cannot answer for exactly (more rows
-// to fetch, keys of other kinds, a key in two rows) is left to locate().
-class TServicioAltaCB::IndiceCuenta
+// The destination's visible rows by article and colour, so a scan into hundreds of lines or a
+// count grid of thousands finds its row without walking them, with locate()'s answer. It hangs
+// from the destination itself, so the silent scans of a form (a service each) share it while the
+// lines live. The scans keep it in step with the rows they post; any other change to the rows
+// (reload, filter, order, an edit by hand) arrives as dataChanged and has it rebuilt on the next
+// scan. Rows it cannot answer for exactly (more rows to fetch, keys of other kinds, a key in two
+// rows) are left to locate().
+class TServicioAltaCB::IndiceCuenta : public QObject
 {
 public:
+    explicit IndiceCuenta(DataSet &d) : QObject(&d) {}
+
+    // The index of `d`, made at its first scan.
+    static IndiceCuenta &de(DataSet &d)
+    {
+        if (auto *i = d.findChild<IndiceCuenta *>(QString(), Qt::FindDirectChildrenOnly))
+            return *i;
+        return *new IndiceCuenta(d);
+    }
+
     struct Clave {
         QString articulo;
         qint64 color = kSinClave;
@@ -105,8 +117,6 @@ public:
     };
     // A row with a null article or colour matches no scan.
     static constexpr qint64 kSinClave = std::numeric_limits<qint64>::min();
-
-    ~IndiceCuenta() { QObject::disconnect(m_aviso); }
 
     // Whether the index answers for `d` now, rebuilt first when it is out of step.
     bool listo(DataSet &d)
@@ -190,7 +200,7 @@ private:
         if (m_d != &d) {
             QObject::disconnect(m_aviso);
             m_d = &d;
-            m_aviso = QObject::connect(&d, &DataSet::dataChanged, [this] {
+            m_aviso = QObject::connect(&d, &DataSet::dataChanged, this, [this] {
                 if (!m_propio)
                     m_valido = false;
             });
@@ -336,14 +346,14 @@ bool TServicioAltaCB::Escanear(const QString &texto, double &cantidad)
     if (l.talla < 1)
         throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_CB_TALLA"), {codigo}));
 
-    if (avisoAnulado() && l.anulado == 1) {
+    // The setting is read only for a code that is annulled.
+    if (l.anulado == 1 && avisoAnulado()) {
         if (!TUtilMensajes::Pregunta(QStringLiteral("MSG_CBARRAS_ANULADO")))
             return false;
     }
 
     DataSet &d = *tabladatos;
-    if (!m_indice)
-        m_indice = std::make_unique<IndiceCuenta>();
+    m_indice = &IndiceCuenta::de(d);
     // Changes waiting for the caller's enableControls(), or an edit this scan posts, have not been
     // heard by the index yet.
     if (d.controlsDisabled() || d.isEditing())
@@ -410,8 +420,13 @@ bool TServicioAltaCB::Escanear(const QString &texto, double &cantidad)
             }
         } else {
             escribirLinea(l, cantidad, seguir);
-            if (seguir)
+            if (seguir) {
                 lote.Escrito();
+                if (porIndice) {
+                    m_indice->movida(d, -1, d.recNo() - 1);
+                    indiceAlDia = true;
+                }
+            }
         }
         if (!seguir) {
             m_indice->invalidar();
@@ -450,7 +465,7 @@ bool TServicioAltaCB::situar(DataSet &d, const Lectura &l, bool &porIndice)
 {
     auto locate = [&] { return d.locate(QStringLiteral("C_ARTICULO;C_COLOR"), QVariantList{l.articulo, l.color}); };
     porIndice = false;
-    if (TipoTabla != TFrAltaCB::esRegularizaciones || !m_indice->listo(d))
+    if (!m_indice->listo(d))
         return locate();
     const int fila = m_indice->fila(d, IndiceCuenta::Clave{l.articulo, l.color});
     if (!m_indice->usable())

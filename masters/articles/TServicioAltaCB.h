@@ -62,7 +62,7 @@ private:
     struct Lectura;
     class IndiceCuenta;
     // Moves the destination to the row of the code's article and colour, as locate() would;
-    // `porIndice` tells whether the count grid's index answered.
+    // `porIndice` tells whether the destination's index answered.
     bool situar(DataSet &d, const Lectura &l, bool &porIndice);
     void lineasExportacion(QStringList &lineas);
     void escribirLinea(const Lectura &l, double cantidad, bool &seguir);
@@ -76,7 +76,7 @@ private:
     // read as a bare statement), and the stock row a new count row starts from.
     std::unique_ptr<Statement> m_codigo;
     std::unique_ptr<Query> m_filaStock;
-    std::unique_ptr<IndiceCuenta> m_indice;
+    IndiceCuenta *m_indice = nullptr;   // the destination's, owned by it
     // The workstation's settings a scan reads, each read at the first scan that needs it and held
     // for the service's life: its window is modal, so they cannot change meanwhile.
     struct Ajustes {

@@ -9,6 +9,7 @@
 #include "masters/articles/TServicioAltaCB.h"
 #include "platform/db/MemDataSet.h"
 #include "platform/db/Query.h"
+#include "platform/db/Statement.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
 
@@ -88,6 +89,54 @@ TEST_F(AltaCBTest, GroupingOnAndOffAndTheSilentEntryWarehouse)
         EXPECT_EQ(comprometido(QStringLiteral("SELECT MIN(C_ALMACEN) FROM TDETALLETICKET")).toInt(), 1);
         EXPECT_EQ(t.recordCount(), n);
     }
+}
+
+// Silent scans of a form find the line to group into through what the lines keep between scans;
+// lines changed, deleted or added by hand, or another ticket, are seen by the next scan.
+TEST_F(AltaCBTest, SilentScansFollowTheLinesChangedBetweenThem)
+{
+    Table &t = ticket();
+    auto lineas = [&](int ticket) {
+        QStringList l;
+        const QString consulta = QStringLiteral("SELECT C_COLOR, TA, TB FROM TDETALLETICKET WHERE C_TICKET = ? ORDER BY CODIGO");
+        for (const Row &r : Statement::allRows(otro, nullptr, consulta, {ticket}))
+            l << QStringLiteral("%1:%2/%3").arg(r[0].toInt()).arg(r[1].toDouble()).arg(r[2].toDouble());
+        return l.join(QLatin1Char(' ')).toStdString();
+    };
+    auto aLaLinea = [&](int color) { EXPECT_TRUE(t.locate(QStringLiteral("C_COLOR"), color)); };
+    for (const QString &c : {kM, kS, kM})
+        TFrAltaCB::EjecutarCB(&t, c);
+    EXPECT_EQ(lineas(1), "1:0/2 2:1/0");
+
+    aLaLinea(1);   // the colour of a line changed by hand: a new line for colour 1
+    t.edit();
+    t[QStringLiteral("C_COLOR")].setAsInteger(3);
+    t.post();
+    TFrAltaCB::EjecutarCB(&t, kM);
+    EXPECT_EQ(lineas(1), "3:0/2 2:1/0 1:0/1");
+
+    aLaLinea(2);   // a line deleted by hand
+    t.deleteRecord();
+    TFrAltaCB::EjecutarCB(&t, kS);
+    EXPECT_EQ(lineas(1), "3:0/2 1:0/1 2:1/0");
+
+    t.append();   // a second line of colour 2 added by hand: the scan groups into the first
+    t[QStringLiteral("C_ARTICULO")].setAsString(QStringLiteral("CAM"));
+    t[QStringLiteral("C_COLOR")].setAsInteger(2);
+    t.post();
+    TFrAltaCB::EjecutarCB(&t, kS);
+    EXPECT_EQ(lineas(1), "3:0/2 1:0/1 2:2/0 2:0/0");
+
+    // Another ticket has lines of its own; back on the first, its line of colour 1 again.
+    sql(QStringLiteral("INSERT INTO TTICKET (CODIGO, C_SERIE, NUMEROTICKET) VALUES (2, 'A', 0)"));
+    dm->TTicket.refresh();
+    ASSERT_TRUE(dm->TTicket.locate(QStringLiteral("CODIGO"), 2));
+    TFrAltaCB::EjecutarCB(&t, kM);
+    EXPECT_EQ(lineas(2), "1:0/1");
+    ASSERT_TRUE(dm->TTicket.locate(QStringLiteral("CODIGO"), 1));
+    TFrAltaCB::EjecutarCB(&t, kM);
+    EXPECT_EQ(lineas(1), "3:0/2 1:0/2 2:2/0 2:0/0");
+    EXPECT_EQ(lineas(2), "1:0/1");
 }
 
 TEST_F(AltaCBTest, WindowScanUsesTheQuantityOnceAndTheWorkstationWarehouse)
