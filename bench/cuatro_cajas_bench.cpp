@@ -8,9 +8,8 @@
 // the last two, so they bound what tills together can sell; escritura_sincrona_bench gives the
 // disk's own floor for the commit's writes). The till's own part is split too: the first scan posts
 // the header, whose series row, like the article row of every line, another till may hold (the
-// series numbered, the stock total moved) until its commit, and Firebird 3 makes the foreign-key
-// check of the insert wait for it. QV_BENCH_SIN_CLAVES_AJENAS=1 drops those two keys on the
-// benchmark's shop to show what the tills would sell without that wait (an experiment only).
+// series numbered, the stock total moved) until its commit; the header's series and the lines'
+// article are checked by triggers that read those rows without waiting for their holder.
 // BM_CajasYDocumentos: four tills selling for a fixed time (QV_BENCH_SEGUNDOS, default 60) alone,
 // and the same four tills beside a sales note window and a purchase note window (two more
 // processes, each on an attachment of its own), in turns within one run: QV_BENCH_RONDAS rounds
@@ -329,13 +328,6 @@ void preparaTienda(Connection &c, const QString &carpetaTbai, int cajas)
                                 "RUTATBAI = ?, HACIENDATBAI = 0"),
                  {carpetaTbai});
     c.executeSql(QStringLiteral("UPDATE TSERIE SET SUJETATBAI = 1 WHERE CODIGO = 'A'"));
-    // An experiment, never a figure against the target: without the two foreign keys whose checks
-    // wait for the till that holds the series row and has moved the article's stock total (Firebird
-    // 3 makes a child's insert wait for an active transaction that updated its parent row, key
-    // unchanged or not), the tills' own part no longer waits for another till's commit.
-    if (qEnvironmentVariableIntValue("QV_BENCH_SIN_CLAVES_AJENAS") == 1)
-        for (const char *r : {"ALTER TABLE TTICKET DROP CONSTRAINT INTEG_178", "ALTER TABLE TDETALLETICKET DROP CONSTRAINT INTEG_138"})
-            c.executeSql(QString::fromLatin1(r));
     c.executeSql(QStringLiteral("INSERT INTO TTALLA (CODIGO, DESCRIPCION, DA, DB, DC) VALUES ('T1', 'S M L', 'S', 'M', 'L')"));
     c.executeSql(QStringLiteral("INSERT INTO TARTICULO (CODIGO, DESCRIPCION, PVP, CODIGOINTERNO, C_IVA, C_TALLA) "
                                 "VALUES ('ART', 'CAMISA', 19.9, 1, 1, 'T1')"));

@@ -168,9 +168,20 @@ bool EsCodigo(qint64 c, std::initializer_list<qint64> lista)
     return false;
 }
 
+// The references a till writes at every sale (ticket to series, line to article) are checked by
+// triggers, not declared keys, so a till never waits for another till's series or article row.
+// Their refusal is this exception, raised with the words of the key it stands for (its INTEG_
+// number, "references are present" on a parent's delete): the user hears what the key said.
+bool EsClaveDeTrigger(const DbError &e)
+{
+    return e.exceptionName() == QLatin1String("ECLAVEAJENA");
+}
+
 // The access layer's entry for the engine's first error code.
 int CodigoCapa(const DbError &e)
 {
+    if (EsClaveDeTrigger(e))
+        return CodigoErrorBD::ClaveAjena;
     const qint64 c = e.code();
     if (EsCodigo(c, {isc_unique_key_violation, isc_no_dup}))
         return CodigoErrorBD::ClaveDuplicada;
@@ -188,6 +199,8 @@ int CodigoNativo(const DbError &e)
 {
     if (e.connectionLost())
         return -903;
+    if (EsClaveDeTrigger(e))
+        return -530;
     if (EsCodigo(e.code(), {isc_deadlock, isc_lock_conflict, isc_update_conflict}))
         return -913;
     return e.sqlCode();
@@ -200,8 +213,9 @@ QList<EntradaErrorBD> EntradasErrorBD(const std::exception &E)
     const auto *db = dynamic_cast<const DbError *>(&E);
     if (!db || db->entries().isEmpty())
         return {};
-    const QString texto = db->message();
-    const QString primera = db->entries().first().message;
+    const bool deTrigger = EsClaveDeTrigger(*db);
+    const QString texto = deTrigger ? db->exceptionMessage() : db->message();
+    const QString primera = deTrigger ? texto : db->entries().first().message;
     QList<EntradaErrorBD> r;
     const int capa = CodigoCapa(*db);
     r.append(EntradaErrorBD{capa, 0, capa == CodigoErrorBD::ErrorSQL ? QStringLiteral("General SQL error.") : primera});
