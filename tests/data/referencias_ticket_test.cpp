@@ -20,8 +20,13 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -55,7 +60,7 @@ const char *const kConClaves[] = {
 // A series B with one numbered ticket, whose line of article REF took 2 units of its stock row.
 const char *const kDatos[] = {
     "INSERT INTO TSERIE (CODIGO, DESCRIPCION) VALUES ('B', 'SERIE B')",
-    "INSERT INTO TSERIE (CODIGO, DESCRIPCION) VALUES ('C', 'SERIE SIN TICKETS')",
+    "INSERT INTO TSERIE (CODIGO, DESCRIPCION) VALUES ('V', 'SERIE SIN TICKETS')",
     "INSERT INTO TARTICULO (CODIGO, DESCRIPCION) VALUES ('REF', 'CAMISA')",
     "INSERT INTO TARTICULO (CODIGO, DESCRIPCION) VALUES ('LIBRE', 'SIN VENTAS')",
     "INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (7, 'AZUL')",
@@ -64,6 +69,8 @@ const char *const kDatos[] = {
     "INSERT INTO TDETALLETICKET (CODIGO, C_TICKET, C_ARTICULO, C_ALMACEN, C_COLOR, TA, PRECIO) "
     "VALUES (9000, 9000, 'REF', 1, 7, 2, 10)",
     "UPDATE TTICKET SET NUMEROTICKET = 1 WHERE CODIGO = 9000",
+    // A ticket being scanned: its lines touch no stock row until it is charged.
+    "INSERT INTO TTICKET (CODIGO, C_SERIE, NUMEROTICKET) VALUES (9001, 'A', 0)",
 };
 
 class ReferenciasTicket : public ::testing::Test
@@ -75,6 +82,14 @@ protected:
         if (!servidor->start())
             return;
         tmp = new QTemporaryDir;
+        try {
+            preparaBases();
+        } catch (const std::exception &e) {
+            fallo = QString::fromUtf8(e.what());
+        }
+    }
+    static void preparaBases()
+    {
         const QString plantilla = qvtest::fiscalTemplate();
         for (const Esquema e : {Esquema::ConClaves, Esquema::Actualizado, Esquema::Nuevo}) {
             const QString fichero = QStringLiteral("%1.FDB").arg(int(e));
@@ -105,6 +120,7 @@ protected:
     {
         if (!servidor->reason().isEmpty())
             GTEST_SKIP() << qPrintable(servidor->reason());
+        ASSERT_TRUE(fallo.isEmpty()) << qPrintable(fallo);
     }
 
     static std::unique_ptr<Connection> conecta(Esquema e)
@@ -119,6 +135,7 @@ protected:
     static QString rutas[3];
     static QStringList aplicadas;
     static QString informe;
+    static QString fallo;
 };
 
 qvtest::FirebirdServer *ReferenciasTicket::servidor = nullptr;
@@ -126,6 +143,7 @@ QTemporaryDir *ReferenciasTicket::tmp = nullptr;
 QString ReferenciasTicket::rutas[3];
 QStringList ReferenciasTicket::aplicadas;
 QString ReferenciasTicket::informe;
+QString ReferenciasTicket::fallo;
 
 // What the error translator tells the user, or what a table's delete shows; empty when it ran.
 QString textoDe(const std::function<void()> &f)
@@ -163,35 +181,55 @@ TEST_F(ReferenciasTicket, TheUpgradeReplacesTheKeysAndBothPathsGiveTheSameCatalo
     }
 }
 
-// Another attachment holds the series row and the article row as a charging till does; this
-// one, never waiting, posts a header of that series and a line of that article.
+// Another attachment holds the series row and the article row as a charging till does, until this
+// one has posted a header of that series and a line of that article (or at most a few seconds, far
+// less than this one would wait for a row). The keys made the post wait for the other's end.
 TEST_F(ReferenciasTicket, HeaderAndLineDoNotWaitForAnotherTillsSeriesOrArticleRow)
 {
+    const int esperaAntes = Transaction::lockTimeout();
+    Transaction::setLockTimeout(60);
     for (const Esquema e : {Esquema::ConClaves, Esquema::Actualizado, Esquema::Nuevo}) {
         SCOPED_TRACE(nombre(e));
         auto esta = conecta(e);
         auto otra = conecta(e);
-        Transaction cobrando(*otra);
-        cobrando.start();
-        qvtest::ejecutaEn(*otra, cobrando, QStringLiteral("UPDATE TSERIE SET SNUMEROTICKET = SNUMEROTICKET + 1 WHERE CODIGO = 'B'"));
-        qvtest::ejecutaEn(*otra, cobrando, QStringLiteral("UPDATE TARTICULO SET STOCKTOTAL = STOCKTOTAL - 1 WHERE CODIGO = 'REF'"));
-
         for (const char *sql : {"INSERT INTO TTICKET (CODIGO, C_SERIE) VALUES (9100, 'B')",
                                 "INSERT INTO TDETALLETICKET (CODIGO, C_TICKET, C_ARTICULO, C_ALMACEN, C_COLOR, TA) "
-                                "VALUES (9100, 9100, 'REF', 1, 7, 1)"}) {
+                                "VALUES (9100, 9001, 'REF', 1, 7, 1)"}) {
             SCOPED_TRACE(sql);
-            Transaction venta(*esta, Transaction::Isolation::ReadCommittedNoWait);
+            Transaction cobrando(*otra);
+            cobrando.start();
+            // The series row locked, then numbered; a charged line's stock moved (and with it the total).
+            for (const char *h : {"UPDATE TSERIE SET SNUMEROTICKET = SNUMEROTICKET WHERE CODIGO = 'B'",
+                                  "UPDATE TSERIE SET SNUMEROTICKET = SNUMEROTICKET + 1 WHERE CODIGO = 'B'",
+                                  "EXECUTE PROCEDURE PSTOCKLINEATICKET 'REF', 1, 7, -1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0"})
+                qvtest::ejecutaEn(*otra, cobrando, QString::fromLatin1(h));
+
+            std::mutex m;
+            std::condition_variable cv;
+            bool hecho = false;
+            std::atomic<bool> otraAbierta{true};
+            std::thread fin([&] {
+                std::unique_lock<std::mutex> l(m);
+                cv.wait_for(l, std::chrono::seconds(5), [&] { return hecho; });
+                otraAbierta = false;
+                cobrando.rollback();
+            });
+            Transaction venta(*esta);
             venta.start();
             const QString error = qvtest::errorDe([&] { qvtest::ejecutaEn(*esta, venta, QString::fromLatin1(sql)); });
-            // The declared key waits for the other till: with no wait allowed, that is a conflict.
-            EXPECT_EQ(error.isEmpty(), e != Esquema::ConClaves) << qPrintable(error);
-            if (error.isEmpty())
-                venta.commit();
-            else
-                venta.rollback();
+            const bool sinEsperar = otraAbierta;
+            {
+                std::lock_guard<std::mutex> l(m);
+                hecho = true;
+            }
+            cv.notify_one();
+            fin.join();
+            venta.rollback();
+            EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+            EXPECT_EQ(sinEsperar, e != Esquema::ConClaves);
         }
-        cobrando.rollback();
     }
+    Transaction::setLockTimeout(esperaAntes);
 }
 
 struct Caso {
@@ -215,7 +253,7 @@ const Caso kCasos[] = {
     {"artículo con líneas borrado", "DELETE FROM TARTICULO WHERE CODIGO = 'REF'", "El código del artículo no es correcto"},
     {"artículo con líneas borrado desde su lista", "TARTICULO CODIGO REF",
      "El registro no puede ser modificado o borrado ya que esta relacionado con otros datos", true},
-    {"serie sin tickets borrada", "DELETE FROM TSERIE WHERE CODIGO = 'C'", ""},
+    {"serie sin tickets borrada", "DELETE FROM TSERIE WHERE CODIGO = 'V'", ""},
     {"artículo sin líneas borrado", "DELETE FROM TARTICULO WHERE CODIGO = 'LIBRE'", ""},
 };
 
@@ -248,8 +286,8 @@ TEST_F(ReferenciasTicket, RefusalsTellTheUserWhatTheKeysToldAndChangeNothing)
     }
 }
 
-// A series and an article renamed take their ticket and line along, and the stock stays where the
-// sale left it, as the keys' cascade did.
+// A series and an article renamed take their ticket and line along, with the same effects on the
+// stock rows (moved by their own key) as the keys' cascade had.
 TEST_F(ReferenciasTicket, ARenameMovesTicketsAndLinesAsTheKeysDid)
 {
     const QString estado = QStringLiteral(
