@@ -2,16 +2,17 @@
 SET AUTODDL ON;
 
 /* Every sale updates its series row (the next ticket number) and the articles' rows (the stock
-   total) until it commits. A declared foreign key makes the insert of a child wait for any open
-   transaction that updated its parent row, even with the key unchanged, so every till's header
-   and every scanned line waited for the till that was charging. These two references are checked
+   total) until it commits. A declared foreign key makes the insert of a child wait for an open
+   transaction that has updated its parent row more than once (the number locked then written; the
+   total moved by each stock step), even with the key unchanged, so every till's header and every
+   scanned line waited for the till that was charging. These two references are checked
    by the triggers below instead; every other key stays declared.
-   What the triggers do not close that the keys did: a parent deleted by one transaction while
-   another, not yet committed, adds a child to it (neither sees the other's work). A ticket takes
-   its number from its series row and a charged line moves its article's stock in the same
-   transaction, so a sale meets the deleting transaction on those rows and retries; only a child
-   written without them can be left pointing at a series or an article deleted at that very
-   instant. */
+   What the triggers leave open that the keys closed: a series or an article deleted and committed
+   while a transaction that added a ticket or a line to it is still open (neither sees the other's
+   uncommitted work; the key made the delete wait for that transaction, then refused it). It takes
+   deleting a series or an article at the very moment a till is selling it, and leaves that ticket
+   or line naming a code that no longer exists (creating the code again mends it); no check that
+   closes it can avoid waiting for the rows every sale writes. */
 CREATE OR ALTER EXCEPTION ECLAVEAJENA 'Referencia no válida';
 COMMIT WORK;
 
