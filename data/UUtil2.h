@@ -12,7 +12,8 @@
 // engine code = category * 256 + sub-code, native code = the server's SQL code or 0, message), the
 // first one the access layer's, the second the server's; TraduceErrorBD recognises them by code,
 // by the INTEG_ number of the violated constraint, by user exception number or by constraint name,
-// and raises the Spanish text as a DataSetError.
+// and raises the Spanish text as a DataSetError. The references checked by triggers instead of keys
+// raise ECLAVEAJENA with the words of the key they stand for, and are seen as that key's violation.
 
 #include <QList>
 #include <QPair>
