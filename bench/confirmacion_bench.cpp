@@ -10,7 +10,8 @@
 //    hand, and the raw client API running the statement the post sends (the UPDATE of the changed
 //    column, checked against the old value, RETURNING the row), the row count checked and every
 //    returned column read into a plain value (the program stores the returned row into its record:
-//    triggers may change it), medians of 5;
+//    triggers may change it); both sides run in alternating batches within one run (see
+//    BM_PesoIntercalado), medians of 5;
 //  - splitting a 1,000-line confirmed order: at most 1.2x a bare script of its inserts through the
 //    raw client API.
 // (The 10,000-line confirmation file is the goods receipt's file reader: pedidos_bench measures it.)
@@ -30,11 +31,17 @@
 #include "platform/db/FbApi.h"
 
 #include <QCoreApplication>
-#include <QLocalSocket>
+#include <QFile>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <sys/un.h>
+#include <time.h>
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <vector>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QTemporaryDir>
@@ -288,96 +295,193 @@ bool pesoAMano(char *texto, size_t n, double &peso)
     return peso >= 0 && peso <= PesoBalanza::kPesoMaximo;
 }
 
-// The floor: the weight read from a bare local socket once it is readable, checked and parsed by
-// hand, and the post's statement run through the raw client API (bench/ClienteCrudo.h) in a
-// transaction of its own, rolled back at the end: the row it touched counted (none is another
+// The floor's side: the weight read from a bare local socket once it is readable, checked and
+// parsed by hand, and the post's statement run through the raw client API (bench/ClienteCrudo.h) in
+// a transaction of its own, rolled back at the end: the row it touched counted (none is another
 // user's change) and every column of the stored row it returns read into a plain value, as the
-// program stores it into the record.
-void BM_PesoEnBruto(benchmark::State &state)
+// program stores it into the record. It posts the first line of the second note: the program's
+// transaction holds the first note (the line's triggers write its header).
+class PesoEnBruto
 {
-    const QByteArray sql = sentenciaDelPost().toUtf8();
-    int par[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, par) != 0) {
-        state.SkipWithError("socketpair");
-        return;
-    }
+public:
+    PesoEnBruto() : m_sql(sentenciaDelPost().toUtf8()), m_tx(db()), m_post(m_tx, m_sql.constData())
     {
-        crudo::Transaccion tx(db());
-        crudo::Sentencia post(tx, sql.constData());
-        const int codigo = 1;   // the first line of the first note, the one the window stands on
-        double anterior = 1, peso = 1;
-        char mensaje[64];
-        for (auto _ : state) {
-            const int n = std::snprintf(mensaje, sizeof mensaje, "%g\n", peso += 0.25);
-            if (::write(par[0], mensaje, size_t(n)) != n) {
-                state.SkipWithError("write");
-                break;
-            }
-            pollfd espera{par[1], POLLIN, 0};
-            char leido[64];
-            const ssize_t l = ::poll(&espera, 1, -1) == 1 ? ::read(par[1], leido, sizeof leido - 1) : -1;
-            double valor = 0;
-            if (l <= 0 || leido[l - 1] != '\n' || !pesoAMano(leido, size_t(l - 1), valor)) {
-                state.SkipWithError("weight");
-                break;
-            }
-            post.real(0, valor);
-            post.entero(1, codigo);
-            post.real(2, anterior);
-            if (post.ejecuta() != 1) {
-                state.SkipWithError("update");
-                break;
-            }
-            post.leeFila();
-            anterior = valor;
-        }
-        benchmark::DoNotOptimize(post.suma());
-        tx.rollback();
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, m_par) != 0)
+            throw std::runtime_error("socketpair");
     }
-    ::close(par[0]);
-    ::close(par[1]);
+    ~PesoEnBruto()
+    {
+        ::close(m_par[0]);
+        ::close(m_par[1]);
+    }
+    // One message from the scale's write to the row read back: null, or what failed.
+    [[gnu::noinline]] const char *paso(double peso)
+    {
+        char mensaje[64];
+        const int n = std::snprintf(mensaje, sizeof mensaje, "%g\n", peso);
+        if (::write(m_par[0], mensaje, size_t(n)) != n)
+            return "write";
+        pollfd espera{m_par[1], POLLIN, 0};
+        char leido[64];
+        const ssize_t l = ::poll(&espera, 1, -1) == 1 ? ::read(m_par[1], leido, sizeof leido - 1) : -1;
+        double valor = 0;
+        if (l <= 0 || leido[l - 1] != '\n' || !pesoAMano(leido, size_t(l - 1), valor))
+            return "weight";
+        m_post.real(0, valor);
+        m_post.entero(1, kLinea);
+        m_post.real(2, m_anterior);
+        if (m_post.ejecuta() != 1)
+            return "update";
+        m_post.leeFila();
+        m_anterior = valor;
+        return nullptr;
+    }
+    void fin()
+    {
+        benchmark::DoNotOptimize(m_post.suma());
+        m_tx.rollback();
+    }
+
+private:
+    static constexpr int kLinea = kLineasPorNota + 1;
+    QByteArray m_sql;
+    crudo::Transaccion m_tx;
+    crudo::Sentencia m_post;
+    int m_par[2] = {-1, -1};
+    double m_anterior = 1;
+};
+
+// The program's side: the scale's message through the window's local endpoint, read, checked and
+// posted into the line the window stands on, through the table it edits, in the data module's
+// transaction. The scale is another program: a bare socket of its own writes each message, so
+// the event loop watches what the window's loop watches (the endpoint and its connection) and
+// nothing of the scale's.
+class PesoPorSocket
+{
+public:
+    PesoPorSocket()
+    {
+        m_linea = std::make_unique<LineaNota>();
+        QString error;
+        if (!m_gestor.Escuchar(QStringLiteral("qv-bench-balanza"), &error))
+            throw std::runtime_error(error.toStdString());
+        QObject::connect(&m_gestor, &TGestorBalanza::mensaje, [this](const QByteArray &m) {
+            double peso = 0;
+            if (PesoBalanza::LeerMensaje(m, peso, nullptr))
+                m_linea->pon(peso);
+            m_llegado = true;
+        });
+        sockaddr_un dir{};
+        dir.sun_family = AF_UNIX;
+        const QByteArray ruta = QFile::encodeName(m_gestor.NombreCompleto());
+        if (size_t(ruta.size()) >= sizeof dir.sun_path)
+            throw std::runtime_error("endpoint path too long");
+        std::memcpy(dir.sun_path, ruta.constData(), size_t(ruta.size()));
+        m_escala = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_escala < 0 || ::connect(m_escala, reinterpret_cast<const sockaddr *>(&dir), sizeof dir) != 0)
+            throw std::runtime_error("connect");
+    }
+    ~PesoPorSocket()
+    {
+        if (m_escala >= 0)
+            ::close(m_escala);
+    }
+    // Out of line, as the floor's, so a profiler can tell one side's messages from the other's.
+    [[gnu::noinline]] const char *paso(double peso)
+    {
+        char mensaje[64];
+        const int n = std::snprintf(mensaje, sizeof mensaje, "%g\n", peso);
+        m_llegado = false;
+        if (::write(m_escala, mensaje, size_t(n)) != n)
+            return "write";
+        // The window's event loop waits for the socket as the floor's poll does.
+        while (!m_llegado)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return nullptr;
+    }
+
+private:
+    // The data module's transaction, rolled back when the side ends (however it ends).
+    struct Abierta {
+        Abierta() { db().defaultTransaction().start(); }
+        ~Abierta() { db().defaultTransaction().rollback(); }
+    } m_tx;
+    std::unique_ptr<LineaNota> m_linea;
+    TGestorBalanza m_gestor;
+    int m_escala = -1;
+    bool m_llegado = false;
+};
+
+double mediana(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The scale's message through the local socket, read, parsed and posted into the line.
-void BM_PesoPorSocket(benchmark::State &state)
+double segundosDeHilo()
 {
-    Transaction &tx = db().defaultTransaction();
-    tx.start();
-    LineaNota l;
-    TGestorBalanza g;
-    QString error;
-    if (!g.Escuchar(QStringLiteral("qv-bench-balanza"), &error)) {
-        state.SkipWithError(error.toStdString().c_str());
-        tx.rollback();
-        return;
-    }
-    bool llegado = false;
-    QObject::connect(&g, &TGestorBalanza::mensaje, [&](const QByteArray &m) {
-        double peso = 0;
-        if (PesoBalanza::LeerMensaje(m, peso, nullptr))
-            l.pon(peso);
-        llegado = true;
-    });
-    QLocalSocket s;
-    s.connectToServer(g.NombreCompleto());
-    s.waitForConnected(3000);
-    // The scale is another program: it writes its message with a bare write, as on the floor.
-    const int fd = int(s.socketDescriptor());
-    double peso = 1;
-    char mensaje[64];
-    for (auto _ : state) {
-        llegado = false;
-        const int n = std::snprintf(mensaje, sizeof mensaje, "%g\n", peso += 0.25);
-        if (::write(fd, mensaje, size_t(n)) != n) {
-            state.SkipWithError("write");
-            break;
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The weight pair measured side by side in one process. On this shared machine the same thread
+// runs for seconds at one speed and then at another (55 to 180 us a message on either side, CPU
+// time following wall time: no sleep, no context switch, no CPU change inside a batch), so two
+// medians taken one side after the other compare different phases. Here each iteration is a pair
+// of batches of 200 messages, the program's and the floor's back to back, which of them first
+// alternating; a repetition reports the medians over its batches of each side's wall and CPU time
+// per message (programa_us, suelo_us, programa_cpu_us, suelo_cpu_us) and of the ratio of each
+// program batch to the floor batch beside it (ratio); the run gives the medians of 5 repetitions.
+// The benchmark's own time is the program's per message.
+constexpr int kMensajesPorLote = 200;
+const int kParesDeLotes = bench::filas(25, 2);
+
+void BM_PesoIntercalado(benchmark::State &state)
+{
+    try {
+        PesoPorSocket programa;
+        PesoEnBruto suelo;
+        double pesoPrograma = 1, pesoSuelo = 1;
+        // Untimed: the endpoint's connection accepted, statements prepared, pages read.
+        for (int k = 0; k < 20; ++k) {
+            if (const char *e = programa.paso(pesoPrograma += 0.25))
+                throw std::runtime_error(e);
+            if (const char *e = suelo.paso(pesoSuelo += 0.25))
+                throw std::runtime_error(e);
         }
-        // The window's event loop waits for the socket as the floor's poll does; a loop that spins
-        // without waiting turns once more after the message for nothing.
-        while (!llegado)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        std::vector<double> tProg, tSuelo, cProg, cSuelo, ratios;
+        bool programaPrimero = true;
+        for (auto _ : state) {
+            double t[2] = {}, c[2] = {};   // [0] the program's batch, [1] the floor's
+            for (const bool esPrograma : {programaPrimero, !programaPrimero}) {
+                const double c0 = segundosDeHilo();
+                const auto t0 = std::chrono::steady_clock::now();
+                for (int m = 0; m < kMensajesPorLote; ++m) {
+                    if (const char *e = esPrograma ? programa.paso(pesoPrograma += 0.25) : suelo.paso(pesoSuelo += 0.25))
+                        throw std::runtime_error(e);
+                }
+                t[esPrograma ? 0 : 1] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / kMensajesPorLote;
+                c[esPrograma ? 0 : 1] = (segundosDeHilo() - c0) / kMensajesPorLote;
+            }
+            tProg.push_back(t[0]);
+            tSuelo.push_back(t[1]);
+            cProg.push_back(c[0]);
+            cSuelo.push_back(c[1]);
+            ratios.push_back(t[0] / t[1]);
+            state.SetIterationTime(t[0]);
+            programaPrimero = !programaPrimero;
+        }
+        suelo.fin();
+        state.counters["programa_us"] = mediana(tProg) * 1e6;
+        state.counters["suelo_us"] = mediana(tSuelo) * 1e6;
+        state.counters["programa_cpu_us"] = mediana(cProg) * 1e6;
+        state.counters["suelo_cpu_us"] = mediana(cSuelo) * 1e6;
+        state.counters["ratio"] = mediana(ratios);
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
     }
-    tx.rollback();
 }
 
 void BM_DividirPedido(benchmark::State &state)
@@ -428,8 +532,8 @@ BENCHMARK(BM_PrecioReposicion)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PrecioReposicionCrudo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UltimosPreciosF8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UltimosPreciosF8Ventana)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PesoEnBruto)->Unit(benchmark::kMicrosecond)->Repetitions(bench::veces(5))->ReportAggregatesOnly(true);
-BENCHMARK(BM_PesoPorSocket)->Unit(benchmark::kMicrosecond)->Repetitions(bench::veces(5))->ReportAggregatesOnly(true);
+BENCHMARK(BM_PesoIntercalado)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(kParesDeLotes)
+    ->Repetitions(bench::veces(5))->ReportAggregatesOnly(true);
 BENCHMARK(BM_DividirPedido)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DividirScriptDesnudo)->Unit(benchmark::kMillisecond);
 

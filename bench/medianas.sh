@@ -31,6 +31,10 @@ done
 shift $((OPTIND - 1))
 
 # program | program's benchmark | floor's benchmark | target (at most this ratio; "-" reported) | what
+# A side written BENCHMARK@COUNTER is a counter of a benchmark that measures both sides in one run
+# (a time per message ending in _us, _ms or _ns; its CPU time in the counter with _cpu before the
+# unit); when both sides are counters of one benchmark and it has a counter "ratio" (the median of
+# its per-batch ratios), that is the pair's ratio.
 read -r -d '' PAREJAS <<'EOF'
 actualizador_bench|BM_DescargarFTPActualizador|BM_DescargaLibcurl|1.2|descarga del actualizador / libcurl
 articulos_bench|BM_RejillaColores/0|BM_RejillaInsercionesDirectas/0|1.5|rejilla talla x color a albaran
@@ -44,7 +48,7 @@ browse_bench|BM_ExportarXlsx|BM_RawXlsx|1.5|lista: 100.000 filas a xlsx
 caja_bench|BM_CerrarCajaPrograma|BM_CerrarCajaSQL|1.2|cierre de 10.000 tickets
 confirmacion_bench|BM_PrecioReposicion|BM_PrecioReposicionCrudo|1.5|precio de reposicion
 confirmacion_bench|BM_UltimosPreciosF8Ventana|BM_UltimosPreciosF8|1.5|F8 ultimos precios
-confirmacion_bench|BM_PesoPorSocket|BM_PesoEnBruto|1.5|peso de la balanza a linea
+confirmacion_bench|BM_PesoIntercalado@programa_us|BM_PesoIntercalado@suelo_us|1.5|peso de la balanza a linea
 confirmacion_bench|BM_DividirPedido|BM_DividirScriptDesnudo|1.2|dividir pedido de 1.000 lineas
 dataset_bench|BM_FetchQuery|BM_FetchRaw|1.15|fetch de 100.000 filas
 dataset_bench|BM_PostTable|BM_PostRaw|1.5|post de 10.000 filas
@@ -142,6 +146,7 @@ carpeta = sys.argv[1]
 escala = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 medianas = {}   # (program, benchmark) -> ms of wall time
 cpu = {}        # (program, benchmark) -> ms of CPU time of the benchmark's thread
+contadores = {} # (program, benchmark) -> the user counters of its median
 for fichero in sorted(glob.glob(os.path.join(carpeta, "*_bench.json"))):
     programa = os.path.basename(fichero)[:-5]
     try:
@@ -150,6 +155,7 @@ for fichero in sorted(glob.glob(os.path.join(carpeta, "*_bench.json"))):
     except (OSError, ValueError):
         continue   # a program that died before writing its results
     sueltas = {}
+    sueltosContadores = {}
     for b in datos.get("benchmarks", []):
         if b.get("error_occurred"):
             continue
@@ -163,8 +169,10 @@ for fichero in sorted(glob.glob(os.path.join(carpeta, "*_bench.json"))):
             if b.get("aggregate_name") == "median":
                 medianas[(programa, nombre)] = ms
                 cpu[(programa, nombre)] = msCpu
+                contadores[(programa, nombre)] = b
         else:
             sueltas.setdefault(nombre, []).append((ms, msCpu))
+            sueltosContadores.setdefault(nombre, []).append(b)
     # Runs reported one by one (repetitions not aggregated): their median.
     def mediana(v):
         v = sorted(v)
@@ -174,21 +182,42 @@ for fichero in sorted(glob.glob(os.path.join(carpeta, "*_bench.json"))):
         if (programa, nombre) not in medianas:
             medianas[(programa, nombre)] = mediana([x[0] for x in v])
             cpu[(programa, nombre)] = mediana([x[1] for x in v])
+            runs = sueltosContadores[nombre]
+            contadores[(programa, nombre)] = {k: mediana([r[k] for r in runs]) for k in runs[0]
+                                              if isinstance(runs[0][k], (int, float)) and all(k in r for r in runs)}
 
 def ms(v):
     return "-" if v is None else ("%.3f" % v if v < 10 else "%.1f" % v)
+
+unidades = {"_us": 1e-3, "_ms": 1.0, "_ns": 1e-6}
+def contador(prog, lado, campo):
+    # BENCHMARK@COUNTER: the counter in ms; campo "cpu" reads its CPU twin.
+    nombre, c = lado.split("@", 1)
+    b = contadores.get((prog, nombre), {})
+    unidad = c[-3:]
+    if campo == "cpu":
+        c = c[:-3] + "_cpu" + unidad
+    v = b.get(c)
+    return None if v is None else v * unidades.get(unidad, 1.0)
+
+def valor(prog, lado, campo):
+    if "@" in lado:
+        return contador(prog, lado, campo)
+    return (medianas if campo == "real" else cpu).get((prog, lado))
 
 filas, usados = [], set()
 for linea in os.environ["PAREJAS"].splitlines():
     if not linea.strip():
         continue
     prog, lado, suelo, objetivo, que = linea.split("|")
-    a, b = medianas.get((prog, lado)), medianas.get((prog, suelo))
-    usados.update({(prog, lado), (prog, suelo)})
+    a, b = valor(prog, lado, "real"), valor(prog, suelo, "real")
+    usados.update({(prog, lado.split("@")[0]), (prog, suelo.split("@")[0])})
     if a is None and b is None:
         continue
     ratio = a / b if a is not None and b else None
-    ca, cb = cpu.get((prog, lado)), cpu.get((prog, suelo))
+    if "@" in lado and lado.split("@")[0] == suelo.split("@")[0]:
+        ratio = contadores.get((prog, lado.split("@")[0]), {}).get("ratio", ratio)
+    ca, cb = valor(prog, lado, "cpu"), valor(prog, suelo, "cpu")
     ratioCpu = ca / cb if ca is not None and cb else None
     if ratio is None or objetivo == "-":
         estado = ""
