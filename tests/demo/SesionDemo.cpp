@@ -563,4 +563,27 @@ void escribeEnRejilla(QWidget &ventana, const QString &rejilla, int fila, const 
     QApplication::processEvents();
 }
 
+void eligeFila(QWidget &ventana, const QString &rejilla, const QStringList &campos, const QStringList &textos)
+{
+    auto *g = ventana.findChild<DBGrid *>(rejilla);
+    ASSERT_NE(g, nullptr) << "no hay " << rejilla.toStdString() << " en " << ventana.objectName().toStdString();
+    QList<int> columnas;
+    for (const QString &campo : campos) {
+        columnas << g->dataModel()->columnOf(campo);
+        ASSERT_GE(columnas.last(), 0) << "no hay columna " << campo.toStdString() << " en " << rejilla.toStdString();
+    }
+    for (int fila = 0; fila < g->model()->rowCount(); ++fila) {
+        bool es = true;
+        for (int i = 0; i < columnas.size() && es; ++i)
+            es = g->model()->index(fila, columnas[i]).data().toString().trimmed() == textos.value(i);
+        if (es) {
+            g->setFocus(Qt::MouseFocusReason);
+            g->setCurrentIndex(g->model()->index(fila, columnas.first()));
+            QApplication::processEvents();
+            return;
+        }
+    }
+    ADD_FAILURE() << "ninguna fila de " << rejilla.toStdString() << " muestra " << textos.join(u' ').toStdString();
+}
+
 } // namespace qvtest

@@ -200,5 +200,8 @@ QAction *accionPorTexto(QWidget &ventana, const QString &texto);
 // Types `texto` into the cell of the grid named `rejilla` on row `fila` (0-based) and column of
 // field `campo`, as a user does: the cell selected, its editor opened by typing, Enter.
 void escribeEnRejilla(QWidget &ventana, const QString &rejilla, int fila, const QString &campo, const QString &texto);
+// Clicks the row of the grid named `rejilla` whose cells in the columns of `campos` show `textos`;
+// fails the test when no row does.
+void eligeFila(QWidget &ventana, const QString &rejilla, const QStringList &campos, const QStringList &textos);
 
 } // namespace qvtest
