@@ -436,6 +436,23 @@ Visto SesionDemo::modificaDesdeLista(const QString &accionMenu, const QString &v
         campo, valor);
 }
 
+void SesionDemo::enSubventana(QWidget &ventana, const QString &accion, const QString &nombre,
+                              const std::function<void(QDialog &)> &trabajo, const QString &ok)
+{
+    bool abierta = false;
+    m_usuario->alAbrir(nombre, [&](QDialog &d) {
+        abierta = true;
+        d.show();
+        QApplication::processEvents();
+        trabajo(d);
+        pulsaEn(d, ok);
+        return d.result();
+    });
+    pulsaEn(ventana, accion);
+    m_usuario->quitar(nombre);
+    EXPECT_TRUE(abierta) << accion.toStdString() << " no abre " << nombre.toStdString();
+}
+
 QStringList SesionDemo::textosAjenos(const Visto &v)
 {
     // Engine, toolkit and English system texts that mean a refusal reached the user untranslated.

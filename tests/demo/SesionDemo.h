@@ -144,6 +144,11 @@ protected:
     // its question answered Yes. Returns what the user saw.
     Visto modificaDesdeLista(const QString &accionMenu, const QString &ventana, const QString &campo, const QVariant &valor,
                              const std::function<void(QDialog &)> &trabajo, bool acepta);
+    // Presses `accion` in `ventana` and drives the window named `nombre` it opens (a sub-window of a
+    // record form): shown, `trabajo` done in it, then its `ok` pressed; fails the test when it does
+    // not open.
+    void enSubventana(QWidget &ventana, const QString &accion, const QString &nombre,
+                      const std::function<void(QDialog &)> &trabajo, const QString &ok = QStringLiteral("BBTOk"));
     // The boxes of `v` that show engine, English or raw text no user should read.
     static QStringList textosAjenos(const Visto &v);
 

@@ -190,17 +190,7 @@ protected:
     {
         return ficha(
             articulo,
-            [&](TFRCDatosArticulo &d) {
-                usuario().alAbrir(QStringLiteral("TFRStocksArticulo"), [&](QDialog &f) {
-                    f.show();
-                    QApplication::processEvents();
-                    enStocks(f);
-                    pulsaEn(f, QStringLiteral("BBTOk"));
-                    return f.result();
-                });
-                pulsaEn(d, QStringLiteral("AcStocks"));
-                usuario().quitar(QStringLiteral("TFRStocksArticulo"));
-            },
+            [&](TFRCDatosArticulo &d) { enSubventana(d, QStringLiteral("AcStocks"), QStringLiteral("TFRStocksArticulo"), enStocks); },
             acepta);
     }
     // Stock rows of the article in colour `color`, any warehouse.
@@ -309,23 +299,20 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
              return ficha(
                  QStringLiteral("CAM001"),
                  [&](TFRCDatosArticulo &d) {
-                     usuario().alAbrir(QStringLiteral("TFrCodigosBarras"), [&](QDialog &f) {
-                         f.show();
-                         QApplication::processEvents();
-                         auto *rejilla = f.findChild<QTableWidget *>(QStringLiteral("DBGDatos"));
-                         EXPECT_NE(rejilla, nullptr);
-                         for (int i = 0; rejilla && i < rejilla->rowCount(); ++i)
-                             if (rejilla->item(i, 2)->text() == codigoBorrado)
-                                 rejilla->setCurrentCell(i, 2);
-                         pulsaEn(f, QStringLiteral("AcBorrar"));
-                         pulsaEn(f, QStringLiteral("AcCompletar"));
-                         pulsaEn(f, QStringLiteral("AcAutoGenerar"));
-                         vende();
-                         pulsaEn(f, QStringLiteral("AcOk"));
-                         return f.result();
-                     });
-                     pulsaEn(d, QStringLiteral("AcCodigosBarras"));
-                     usuario().quitar(QStringLiteral("TFrCodigosBarras"));
+                     enSubventana(
+                         d, QStringLiteral("AcCodigosBarras"), QStringLiteral("TFrCodigosBarras"),
+                         [&](QDialog &f) {
+                             auto *rejilla = f.findChild<QTableWidget *>(QStringLiteral("DBGDatos"));
+                             EXPECT_NE(rejilla, nullptr);
+                             for (int i = 0; rejilla && i < rejilla->rowCount(); ++i)
+                                 if (rejilla->item(i, 2)->text() == codigoBorrado)
+                                     rejilla->setCurrentCell(i, 2);
+                             pulsaEn(f, QStringLiteral("AcBorrar"));
+                             pulsaEn(f, QStringLiteral("AcCompletar"));
+                             pulsaEn(f, QStringLiteral("AcAutoGenerar"));
+                             vende();
+                         },
+                         QStringLiteral("AcOk"));
                  },
                  acepta);
          },
@@ -356,23 +343,15 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
         // warehouse 1, OK in the window, then the card's OK or Cancel.
         {"stocks de la ficha", QStringLiteral("CAM001"), 1, true,
          [&](bool acepta, const std::function<void()> &vende) {
-             return ficha(
+             return stocks(
                  QStringLiteral("CAM001"),
-                 [&](TFRCDatosArticulo &d) {
-                     usuario().alAbrir(QStringLiteral("TFRStocksArticulo"), [&](QDialog &f) {
-                         f.show();
-                         QApplication::processEvents();
-                         // The first line: warehouse 1, black.
-                         qvtest::escribeEnRejilla(f, QStringLiteral("RxDBGrid1"), 0, QStringLiteral("TAR"), QStringLiteral("7"));
-                         usuario().responde(QStringLiteral("todos los colores"), MsgBox::IdYes);
-                         usuario().respondeEntrada(QStringLiteral("Indique el almacén"), QStringLiteral("1"));
-                         pulsaEn(f, QStringLiteral("addcolor"));
-                         vende();
-                         pulsaEn(f, QStringLiteral("BBTOk"));
-                         return f.result();
-                     });
-                     pulsaEn(d, QStringLiteral("AcStocks"));
-                     usuario().quitar(QStringLiteral("TFRStocksArticulo"));
+                 [&](QDialog &f) {
+                     // The first line: warehouse 1, black.
+                     qvtest::escribeEnRejilla(f, QStringLiteral("RxDBGrid1"), 0, QStringLiteral("TAR"), QStringLiteral("7"));
+                     usuario().responde(QStringLiteral("todos los colores"), MsgBox::IdYes);
+                     usuario().respondeEntrada(QStringLiteral("Indique el almacén"), QStringLiteral("1"));
+                     pulsaEn(f, QStringLiteral("addcolor"));
+                     vende();
                  },
                  acepta);
          },
@@ -496,19 +475,13 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
              return stocks(
                  QStringLiteral("CAM001"),
                  [&](QDialog &f) {
-                     usuario().alAbrir(QStringLiteral("TFrAnadirColores"), [&](QDialog &c) {
-                         c.show();
-                         QApplication::processEvents();
+                     usuario().respondeEntrada(QStringLiteral("Indique el almacén"), QStringLiteral("1"));
+                     enSubventana(f, QStringLiteral("BitBtn2"), QStringLiteral("TFrAnadirColores"), [&](QDialog &c) {
                          qvtest::eligeFila(c, QStringLiteral("DBGSeleccionados"), {QStringLiteral("CODIGO")}, {QStringLiteral("2")});
                          usuario().responde(QStringLiteral("borrar este Registro"), MsgBox::IdYes);
                          pulsaEn(c, QStringLiteral("BTQuitar"));
                          vende();
-                         pulsaEn(c, QStringLiteral("BBTOk"));
-                         return c.result();
                      });
-                     usuario().respondeEntrada(QStringLiteral("Indique el almacén"), QStringLiteral("1"));
-                     pulsaEn(f, QStringLiteral("BitBtn2"));
-                     usuario().quitar(QStringLiteral("TFrAnadirColores"));
                  },
                  acepta);
          },
