@@ -362,6 +362,29 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
                                             "AND C_COLOR = 1"))
                         == 7;
          }},
+        // "Etiquetas" of the stock window fills the label queue from the article's stock; in the
+        // queue the first two labels are given 77 copies each (typing in the second writes the
+        // first), then the queue is closed.
+        {"etiquetas del stock", QStringLiteral("CAM001"), 1, true,
+         [&](bool acepta, const std::function<void()> &vende) {
+             return stocks(
+                 QStringLiteral("CAM001"),
+                 [&](QDialog &f) {
+                     usuario().alAbrir(QStringLiteral("TFRGestionTempEtiquetas"), [&](QDialog &e) {
+                         e.show();
+                         QApplication::processEvents();
+                         vende();
+                         for (int fila : {0, 1})
+                             qvtest::escribeEnRejilla(e, QStringLiteral("DBGDatos"), fila, QStringLiteral("CANTIDAD"), QStringLiteral("77"));
+                         return int(QDialog::Rejected);
+                     });
+                     pulsaEn(f, QStringLiteral("BBTEtiquetas"));
+                     usuario().quitar(QStringLiteral("TFRGestionTempEtiquetas"));
+                 },
+                 acepta);
+         },
+         [](bool) { return 0.0; },
+         [&](bool) { return cuenta(QStringLiteral("SELECT COUNT(*) FROM TTEMPETIQUETA WHERE C_ARTICULO = 'CAM001' AND CANTIDAD = 77")) > 0; }},
         // "Ocultar/Mostrar" on the card's colour summary: the first colour listed (by name: blue)
         // hidden.
         {"ocultar un color en la ficha", QStringLiteral("CAM001"), 3, true,
