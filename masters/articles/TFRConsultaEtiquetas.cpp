@@ -3,9 +3,10 @@
 
 #include "data/TDM.h"
 #include "platform/db/Connection.h"
+#include "platform/db/ConflictRetry.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Table.h"
-#include "platform/db/TransactionGuard.h"
+#include "platform/db/Transaction.h"
 
 namespace {
 struct Fuente {
@@ -39,10 +40,7 @@ QString textoRelleno(int indice)
                        .arg(x)
                        .arg(QLatin1String(f.tabla), QLatin1String(f.condicion));
     }
-    // One statement: the queue is never left half filled.
-    return QStringLiteral("INSERT INTO TTEMPETIQUETA (CODIGO, DA, C_ARTICULO, COLOR, CBARRAS, CANTIDAD, DESCRIPCION, "
-                          "PVP, DESCUENTOREBAJAS, PRECIODESC) SELECT GEN_ID(GC_TEMPETIQUETA, 1), X.* FROM (") +
-           selects.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") X");
+    return selects.join(QStringLiteral(" UNION ALL "));
 }
 } // namespace
 
@@ -70,18 +68,43 @@ int TFRConsultaEtiquetas::RellenaTablaEtiquetas(int IndiceTabla, const QString &
     if (!dm)
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_SIN_CONEXION")));
     Connection &c = dm->connection();
-    Transaction &tx = c.defaultTransaction();
-    TransactionGuard g(tx);
-    c.executeSql(QStringLiteral("DELETE FROM TTEMPETIQUETA"));
-    Statement st(c, &tx);
-    st.prepare(textoRelleno(IndiceTabla));
-    st.setParam(QStringLiteral("PARCODIGO"), valor);
-    st.execute();
-    const int filas = st.rowsAffected();
-    st.close();
-    g.commit();
+    // The labels are read as the caller sees its document (its lines may not be committed yet)...
+    Transaction &llamante = c.defaultTransaction();
+    QList<Row> etiquetas;
+    {
+        Statement st(c, &llamante);
+        st.prepare(textoRelleno(IndiceTabla));
+        st.setParam(QStringLiteral("PARCODIGO"), valor);
+        st.execute();
+        Row r;
+        while (st.fetch(r))
+            etiquetas << r;
+    }
+    // ...and written where the caller keeps its work, but for a held caller (a card or document
+    // window waiting for the person): it would run the fill again at its next step (new codes from
+    // the generator, quantities from stock rows a till moves meanwhile), and the label program
+    // would see nothing until its OK. The queue, a work table every workstation shares and no part
+    // of that document, is then written in a short transaction of its own, committed at once,
+    // once the caller has let its rows go (the queue's rows it changed before among them).
+    Transaction propia(c);
+    Transaction &escritura = llamante.held() ? propia : llamante;
+    if (llamante.held())
+        llamante.park();
+    ConflictRetry::Ejecutar(escritura, [&] {
+        Statement borra(c, &escritura);
+        borra.prepare(QStringLiteral("DELETE FROM TTEMPETIQUETA"));
+        borra.execute();
+        Statement inserta(c, &escritura);
+        inserta.prepare(QStringLiteral("INSERT INTO TTEMPETIQUETA (CODIGO, DA, C_ARTICULO, COLOR, CBARRAS, CANTIDAD, DESCRIPCION, "
+                                       "PVP, DESCUENTOREBAJAS, PRECIODESC) VALUES (GEN_ID(GC_TEMPETIQUETA, 1), ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (const Row &e : std::as_const(etiquetas)) {
+            for (int i = 0; i < e.size(); ++i)
+                inserta.setParam(i, e.at(i));
+            inserta.execute();
+        }
+    });
     // The queue window re-reads the table when it opens.
-    return filas;
+    return int(etiquetas.size());
 }
 
 int TFRConsultaEtiquetas::RellenaTablaEtiquetasDataset(DataSet &) { return 0; }

@@ -2,7 +2,6 @@
 
 #include "core/TIdioma.h"
 #include "masters/articles/TServicioStocksArticulo.h"
-#include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
 
@@ -57,7 +56,7 @@ int TServicioFichaArticulo::OcultarMostrar(const QString &articulo, int color, i
 
 void TServicioFichaArticulo::Anular(const QString &articulo, int color, int valor)
 {
-    ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
+    TServicioStocksArticulo::PasoRepetible(m_db, [&] {
         m_db.executeSql(QStringLiteral("UPDATE TCODIGOBARRAS SET ANULADO = ? WHERE C_ARTICULO = ? AND C_COLOR = ?"),
                         {valor, articulo, color});
     });
@@ -88,8 +87,10 @@ int TServicioFichaArticulo::CompruebaImportacion(QString &origen, const QString 
 
 int TServicioFichaArticulo::ImportarCB(const QString &origen, const QString &destino)
 {
+    // Run again at the next step it moves the same codes, or stops with a message when another
+    // workstation changed the source's codes meanwhile (the rows it touches are counted).
     int n = 0;
-    ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
+    TServicioStocksArticulo::PasoRepetible(m_db, [&] {
         n = m_db.executeSql(QStringLiteral("UPDATE TCODIGOBARRAS SET C_ARTICULO = ? WHERE C_ARTICULO = ?"), {destino, origen});
     });
     return n;

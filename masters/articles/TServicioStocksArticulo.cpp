@@ -57,30 +57,13 @@ void TServicioStocksArticulo::AnadirColor(const QString &articulo, int color, in
 
 int TServicioStocksArticulo::QuitarColor(const QString &articulo, int color)
 {
+    // Rows deleted by key: deleting them again at the next step gives the same rows gone.
     int n = 0;
-    ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
+    PasoRepetible(m_db, [&] {
         n = m_db.executeSql(QStringLiteral("DELETE FROM TARTICULOALMACEN WHERE C_COLOR = ? AND C_ARTICULO = ?"),
                             {color, articulo});
     });
     return n;
-}
-
-void TServicioStocksArticulo::BorrarLinea(const QString &articulo, int almacen, int color)
-{
-    ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
-        m_db.executeSql(QStringLiteral("DELETE FROM TARTICULOALMACEN WHERE C_ARTICULO = ? AND C_ALMACEN = ? AND C_COLOR = ?"),
-                        {articulo, almacen, color});
-    });
-}
-
-void TServicioStocksArticulo::AsignarTemporada(const QString &articulo, int almacen, int color, bool base, int temporada)
-{
-    const QString campo = base ? QStringLiteral("C_TEMPORADABASE") : QStringLiteral("C_TEMPORADA");
-    ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
-        m_db.executeSql(QStringLiteral("UPDATE TARTICULOALMACEN SET %1 = ? WHERE C_ARTICULO = ? AND C_ALMACEN = ? AND C_COLOR = ?")
-                            .arg(campo),
-                        {temporada, articulo, almacen, color});
-    });
 }
 
 void TServicioStocksArticulo::RegenerarStock(const QString &articulo, const QList<QPair<int, int>> &filas)

@@ -1,7 +1,8 @@
 #pragma once
-// The stock rows of an article (one per warehouse and colour): colours added or removed, seasons
-// assigned and stock regenerated, apart from the windows. Every step is whole or not at all, in the
-// caller's transaction from a savepoint when one is open.
+// The stock rows of an article (one per warehouse and colour): colours added or removed and stock
+// regenerated, apart from the windows (a single row deleted or given a season is a post of the
+// stock window's lines). Every step is whole or not at all, in the caller's transaction from a
+// savepoint when one is open.
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -20,9 +21,6 @@ public:
     void AnadirColor(const QString &articulo, int color, int almacen);
     // Removes the colour from every warehouse of the article; returns the rows removed.
     int QuitarColor(const QString &articulo, int color);
-    void BorrarLinea(const QString &articulo, int almacen, int color);
-    // C_TEMPORADA (base false) or C_TEMPORADABASE (base true) of one row.
-    void AsignarTemporada(const QString &articulo, int almacen, int color, bool base, int temporada);
     // PREGENERARSTOCKARTICULO for every (warehouse, colour), all or none.
     void RegenerarStock(const QString &articulo, const QList<QPair<int, int>> &filas);
     QList<QPair<int, int>> Filas(const QString &articulo);
@@ -36,9 +34,10 @@ public:
                           const QVariant &temporada = {}, const QVariant &temporadaBase = {});
 
     // Runs `paso` in the connection's current transaction within the conflict retry, as a step
-    // that may be run again as it stands (a value set by key, a row made when missing, a stock
-    // recomputed from the documents): a held card or document transaction keeps parking after it,
-    // so the rows it writes stay free for the tills while the person looks at the window.
+    // that may be run again as it stands (a value set by key, rows deleted or moved by key, a row
+    // made when missing, a stock recomputed from the documents): a held card or document
+    // transaction keeps parking after it, so the rows it writes stay free for the tills while the
+    // person looks at the window. A step that takes a code or moves a counter is no such step.
     static void PasoRepetible(Connection &db, const std::function<void()> &paso);
 
 private:

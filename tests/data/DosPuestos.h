@@ -1,13 +1,16 @@
 #pragma once
 // What the tests of two workstations on one database do on each side: a statement in a given
-// transaction, and the text of what a step raises.
+// transaction, the text of what a step raises, and another workstation that holds what it wrote
+// for a moment.
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 
 #include <QString>
+#include <QThread>
 #include <exception>
 #include <functional>
+#include <thread>
 
 namespace qvtest {
 
@@ -28,5 +31,37 @@ inline QString errorDe(const std::function<void()> &f)
     }
     return {};
 }
+
+// Another workstation runs `sql` in a transaction of its own and holds what it wrote for `ms`, then
+// commits it (or rolls it back), on a thread of its own; termina() or the end of the object waits
+// for that.
+class OtroPuestoRetiene
+{
+public:
+    OtroPuestoRetiene(Connection &c, const QString &sql, bool confirma, int ms = 300) : m_tx(c)
+    {
+        m_tx.start();
+        ejecutaEn(c, m_tx, sql);
+        m_fin = std::thread([this, confirma, ms] {
+            QThread::msleep(ms);
+            if (confirma)
+                m_tx.commit();
+            else
+                m_tx.rollback();
+        });
+    }
+    ~OtroPuestoRetiene() { termina(); }
+    OtroPuestoRetiene(const OtroPuestoRetiene &) = delete;
+    OtroPuestoRetiene &operator=(const OtroPuestoRetiene &) = delete;
+    void termina()
+    {
+        if (m_fin.joinable())
+            m_fin.join();
+    }
+
+private:
+    Transaction m_tx;
+    std::thread m_fin;
+};
 
 } // namespace qvtest

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -87,6 +88,41 @@ void FiscalDbTest::SetUp()
 void FiscalDbTest::TearDown()
 {
     db.disconnect();
+}
+
+void EjercicioEnServidor::SetUp()
+{
+    if (!servidor.start())
+        GTEST_SKIP() << qPrintable(servidor.reason());
+    const QString plantilla = fiscalTemplate();
+    ASSERT_FALSE(plantilla.isEmpty());
+    fichero = copyTemplate(plantilla, tmp.filePath(QStringLiteral("EJ.FDB")));
+    ruta = servidor.database(fichero);
+}
+
+QString EjercicioEnServidor::otraBase(const QString &nombre)
+{
+    return servidor.database(copyTemplate(fiscalTemplate(), tmp.filePath(nombre)));
+}
+
+std::unique_ptr<Connection> EjercicioEnServidor::conecta() const
+{
+    auto c = std::make_unique<Connection>(ruta, servidor.user(), servidor.password());
+    c->connect();
+    return c;
+}
+
+void EjercicioEnServidor::esperaServidor() const
+{
+    for (int intento = 1;; ++intento) {
+        try {
+            conecta();
+            return;
+        } catch (const std::exception &) {
+            ASSERT_LT(intento, 40) << "the server does not come back";
+            QThread::msleep(250);
+        }
+    }
 }
 
 } // namespace qvtest

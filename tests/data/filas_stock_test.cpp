@@ -11,12 +11,8 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
-#include "support/FirebirdServer.h"
 
-#include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace {
 
@@ -50,20 +46,16 @@ const char *nombre(Modo m)
     return "";
 }
 
-
-TEST(FilasStockDosPuestos, BothWorkstationsCreatingOneStockRowCountWithoutAnError)
+class FilasStockDosPuestos : public qvtest::EjercicioEnServidor
 {
-    qvtest::FirebirdServer servidor;
-    if (!servidor.start())
-        GTEST_SKIP() << qPrintable(servidor.reason());
-    const QString plantilla = qvtest::fiscalTemplate();
-    ASSERT_FALSE(plantilla.isEmpty());
-    QTemporaryDir tmp;
-    const QString ruta = servidor.database(qvtest::copyTemplate(plantilla, tmp.filePath(QStringLiteral("EJ.FDB"))));
-    Connection esta(ruta, servidor.user(), servidor.password());
-    Connection otra(ruta, servidor.user(), servidor.password());
-    esta.connect();
-    otra.connect();
+};
+
+TEST_F(FilasStockDosPuestos, BothWorkstationsCreatingOneStockRowCountWithoutAnError)
+{
+    const auto puestoEsta = conecta();
+    const auto puestoOtra = conecta();
+    Connection &esta = *puestoEsta;
+    Connection &otra = *puestoOtra;
     esta.executeSql(QStringLiteral("INSERT INTO TARTICULO (CODIGO, DESCRIPCION, C_ACABADO, SELECCION) VALUES ('FILA', 'FILA', 0, 1)"));
 
     int color = 100;
@@ -81,16 +73,7 @@ TEST(FilasStockDosPuestos, BothWorkstationsCreatingOneStockRowCountWithoutAnErro
                     esta.selectValue(QStringLiteral("SELECT STOCKTOTAL FROM TARTICULO WHERE CODIGO = 'FILA'")).toDouble();
 
                 // The other workstation has made the row and holds it for a moment.
-                Transaction txOtra(otra);
-                txOtra.start();
-                qvtest::ejecutaEn(otra, txOtra, llamada(2));
-                std::thread fin([&] {
-                    QThread::msleep(300);
-                    if (otraConfirma)
-                        txOtra.commit();
-                    else
-                        txOtra.rollback();
-                });
+                qvtest::OtroPuestoRetiene laOtra(otra, llamada(2), otraConfirma);
 
                 QString e;
                 switch (modo) {
@@ -119,7 +102,7 @@ TEST(FilasStockDosPuestos, BothWorkstationsCreatingOneStockRowCountWithoutAnErro
                     break;
                 }
                 }
-                fin.join();
+                laOtra.termina();
                 EXPECT_TRUE(e.isEmpty()) << qPrintable(e);
 
                 const double esperado = m.signo * (otraConfirma ? 5 : 3);

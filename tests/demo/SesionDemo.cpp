@@ -436,6 +436,23 @@ Visto SesionDemo::modificaDesdeLista(const QString &accionMenu, const QString &v
         campo, valor);
 }
 
+void SesionDemo::enSubventana(QWidget &ventana, const QString &accion, const QString &nombre,
+                              const std::function<void(QDialog &)> &trabajo, const QString &ok)
+{
+    bool abierta = false;
+    m_usuario->alAbrir(nombre, [&](QDialog &d) {
+        abierta = true;
+        d.show();
+        QApplication::processEvents();
+        trabajo(d);
+        pulsaEn(d, ok);
+        return d.result();
+    });
+    pulsaEn(ventana, accion);
+    m_usuario->quitar(nombre);
+    EXPECT_TRUE(abierta) << accion.toStdString() << " no abre " << nombre.toStdString();
+}
+
 QStringList SesionDemo::textosAjenos(const Visto &v)
 {
     // Engine, toolkit and English system texts that mean a refusal reached the user untranslated.
@@ -561,6 +578,29 @@ void escribeEnRejilla(QWidget &ventana, const QString &rejilla, int fila, const 
     QTest::keyClicks(editor, texto);
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
+}
+
+void eligeFila(QWidget &ventana, const QString &rejilla, const QStringList &campos, const QStringList &textos)
+{
+    auto *g = ventana.findChild<DBGrid *>(rejilla);
+    ASSERT_NE(g, nullptr) << "no hay " << rejilla.toStdString() << " en " << ventana.objectName().toStdString();
+    QList<int> columnas;
+    for (const QString &campo : campos) {
+        columnas << g->dataModel()->columnOf(campo);
+        ASSERT_GE(columnas.last(), 0) << "no hay columna " << campo.toStdString() << " en " << rejilla.toStdString();
+    }
+    for (int fila = 0; fila < g->model()->rowCount(); ++fila) {
+        bool es = true;
+        for (int i = 0; i < columnas.size() && es; ++i)
+            es = g->model()->index(fila, columnas[i]).data().toString().trimmed() == textos.value(i);
+        if (es) {
+            g->setFocus(Qt::MouseFocusReason);
+            g->setCurrentIndex(g->model()->index(fila, columnas.first()));
+            QApplication::processEvents();
+            return;
+        }
+    }
+    ADD_FAILURE() << "ninguna fila de " << rejilla.toStdString() << " muestra " << textos.join(u' ').toStdString();
 }
 
 } // namespace qvtest

@@ -144,6 +144,11 @@ protected:
     // its question answered Yes. Returns what the user saw.
     Visto modificaDesdeLista(const QString &accionMenu, const QString &ventana, const QString &campo, const QVariant &valor,
                              const std::function<void(QDialog &)> &trabajo, bool acepta);
+    // Presses `accion` in `ventana` and drives the window named `nombre` it opens (a sub-window of a
+    // record form): shown, `trabajo` done in it, then its `ok` pressed; fails the test when it does
+    // not open.
+    void enSubventana(QWidget &ventana, const QString &accion, const QString &nombre,
+                      const std::function<void(QDialog &)> &trabajo, const QString &ok = QStringLiteral("BBTOk"));
     // The boxes of `v` that show engine, English or raw text no user should read.
     static QStringList textosAjenos(const Visto &v);
 
@@ -200,5 +205,8 @@ QAction *accionPorTexto(QWidget &ventana, const QString &texto);
 // Types `texto` into the cell of the grid named `rejilla` on row `fila` (0-based) and column of
 // field `campo`, as a user does: the cell selected, its editor opened by typing, Enter.
 void escribeEnRejilla(QWidget &ventana, const QString &rejilla, int fila, const QString &campo, const QString &texto);
+// Clicks the row of the grid named `rejilla` whose cells in the columns of `campos` show `textos`;
+// fails the test when no row does.
+void eligeFila(QWidget &ventana, const QString &rejilla, const QStringList &campos, const QStringList &textos);
 
 } // namespace qvtest

@@ -34,18 +34,7 @@ protected:
     {
         return modificaDesdeLista(
             QStringLiteral("AcArticulos"), QStringLiteral("TFRCDatosArticulo"), QStringLiteral("CODIGO"), QStringLiteral("CAM001"),
-            [&](QDialog &d) {
-                usuario().alAbrir(QStringLiteral("TFrAnadirColores"), [&](QDialog &f) {
-                    f.show();
-                    QApplication::processEvents();
-                    anade(f);
-                    pulsaEn(f, QStringLiteral("BBTOk"));
-                    return int(QDialog::Accepted);
-                });
-                pulsaEn(d, QStringLiteral("BTColores"));
-                usuario().quitar(QStringLiteral("TFrAnadirColores"));
-            },
-            acepta);
+            [&](QDialog &d) { enSubventana(d, QStringLiteral("BTColores"), QStringLiteral("TFrAnadirColores"), anade); }, acepta);
     }
 
     // The colour "+ Colores" adds next: the lowest CAM001 has in no warehouse.

@@ -14,10 +14,8 @@
 #include "platform/db/MemDataSet.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
-#include "support/FirebirdServer.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
@@ -98,23 +96,17 @@ const Escritor kEscritores[] = {
      }},
 };
 
-class FilasStockMaestros : public ::testing::Test
+class FilasStockMaestros : public qvtest::EjercicioEnServidor
 {
 protected:
     void SetUp() override
     {
-        if (!servidor.start())
-            GTEST_SKIP() << qPrintable(servidor.reason());
-        const QString plantilla = qvtest::fiscalTemplate();
-        ASSERT_FALSE(plantilla.isEmpty());
-        const QString ruta = servidor.database(qvtest::copyTemplate(plantilla, tmp.filePath(QStringLiteral("EJ.FDB"))));
-        esta = std::make_unique<Connection>(ruta, servidor.user(), servidor.password());
-        otra = std::make_unique<Connection>(ruta, servidor.user(), servidor.password());
-        esta->connect();
-        otra->connect();
-        central = std::make_unique<Connection>(
-            servidor.database(qvtest::copyTemplate(plantilla, tmp.filePath(QStringLiteral("CENTRAL.FDB")))), servidor.user(),
-            servidor.password());
+        ASSERT_NO_FATAL_FAILURE(EjercicioEnServidor::SetUp());
+        if (IsSkipped())
+            return;
+        esta = conecta();
+        otra = conecta();
+        central = std::make_unique<Connection>(otraBase(QStringLiteral("CENTRAL.FDB")), servidor.user(), servidor.password());
         central->connect();
         central->executeSql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL) VALUES (10, 'ESTA TIENDA')"));
         central->executeSql(QStringLiteral("INSERT INTO TPROVEEDOR (CODIGO, RAZONSOCIAL, C_IVA, C_FORMAPAGO, MARGENTIENDAS) "
@@ -174,8 +166,6 @@ protected:
         EXPECT_EQ(valor(QStringLiteral("SELECT STOCKTOTAL FROM TARTICULO WHERE CODIGO = ?"), {d.articulo}), esperado);
     }
 
-    qvtest::FirebirdServer servidor;
-    QTemporaryDir tmp;
     std::unique_ptr<Connection> esta, otra, central;
 };
 
@@ -190,16 +180,7 @@ TEST_F(FilasStockMaestros, WriterMeetingATillsNewRowRetriesWithoutAnError)
                                                                                                     : QStringLiteral("deshace"))
                              .toStdString());
             const Datos d = prepara(++n);
-            Transaction txOtra(*otra);
-            txOtra.start();
-            qvtest::ejecutaEn(*otra, txOtra, incremento(d, 2));
-            std::thread fin([&] {
-                QThread::msleep(300);
-                if (otraConfirma)
-                    txOtra.commit();
-                else
-                    txOtra.rollback();
-            });
+            qvtest::OtroPuestoRetiene laOtra(*otra, incremento(d, 2), otraConfirma);
             QString e, log;
             Transaction &tx = esta->defaultTransaction();
             {
@@ -214,7 +195,7 @@ TEST_F(FilasStockMaestros, WriterMeetingATillsNewRowRetriesWithoutAnError)
                         tx.commit();
                 });
             }
-            fin.join();
+            laOtra.termina();
             if (tx.inTransaction())
                 tx.rollback();
             EXPECT_TRUE(e.isEmpty()) << qPrintable(e);

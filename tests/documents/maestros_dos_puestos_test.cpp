@@ -157,18 +157,23 @@ protected:
         return ta;
     }
 
-    // An article search list (search mode) picks `codigo` and is accepted.
-    void eligeArticulo(const QString &codigo)
+    // A search list (an article's, a season's) picks `codigo` and is accepted.
+    void eligeCodigo(const QVariant &codigo)
     {
         for (const char *lista : {"TTFRBrowseQuery", "TTFRBrowseTable"})
             usuario().alAbrir(QString::fromLatin1(lista), [this, codigo](QDialog &d) {
                 d.show();
                 QApplication::processEvents();
                 auto &b = static_cast<TTFRBrowse &>(d);
-                EXPECT_TRUE(b.DatasetDatos()->locate(QStringLiteral("CODIGO"), codigo)) << qPrintable(codigo);
+                EXPECT_TRUE(b.DatasetDatos()->locate(QStringLiteral("CODIGO"), codigo)) << qPrintable(codigo.toString());
                 pulsaEn(d, QStringLiteral("BBTOk"));
                 return d.result();
             });
+    }
+    void quitaBusquedas()
+    {
+        for (const char *lista : {"TTFRBrowseQuery", "TTFRBrowseTable"})
+            usuario().quitar(QString::fromLatin1(lista));
     }
 
     // The article card of `articulo` opened from the article list ("Modificar"); `enFicha` does the
@@ -178,6 +183,20 @@ protected:
         return modificaDesdeLista(
             QStringLiteral("AcArticulos"), QStringLiteral("TFRCDatosArticulo"), QStringLiteral("CODIGO"), articulo,
             [&](QDialog &d) { enFicha(static_cast<TFRCDatosArticulo &>(d)); }, acepta);
+    }
+    // "Stocks (F8)" of the card of `articulo`: `enStocks` works in the stock window, which is then
+    // closed with its OK; then the card's OK or Cancel.
+    Visto stocks(const QString &articulo, const std::function<void(QDialog &)> &enStocks, bool acepta)
+    {
+        return ficha(
+            articulo,
+            [&](TFRCDatosArticulo &d) { enSubventana(d, QStringLiteral("AcStocks"), QStringLiteral("TFRStocksArticulo"), enStocks); },
+            acepta);
+    }
+    // Stock rows of the article in colour `color`, any warehouse.
+    int filas(const QString &articulo, int color)
+    {
+        return cuenta(QStringLiteral("SELECT COUNT(*) FROM TARTICULOALMACEN WHERE C_ARTICULO = ? AND C_COLOR = ?"), {articulo, color});
     }
 };
 
@@ -254,12 +273,11 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
              usuario().alAbrir(QStringLiteral("TFrTraspasarArticulo"), [&](QDialog &d) {
                  d.show();
                  QApplication::processEvents();
-                 eligeArticulo(origen(acepta));
+                 eligeCodigo(origen(acepta));
                  pulsaEn(d, QStringLiteral("AcOrigen"));
-                 eligeArticulo(QStringLiteral("CAM001"));
+                 eligeCodigo(QStringLiteral("CAM001"));
                  pulsaEn(d, QStringLiteral("AcDestino"));
-                 for (const char *lista : {"TTFRBrowseQuery", "TTFRBrowseTable"})
-                     usuario().quitar(QString::fromLatin1(lista));
+                 quitaBusquedas();
                  usuario().responde(QStringLiteral("'%1' a 'CAM001'").arg(origen(acepta)), MsgBox::IdYes);
                  pulsaEn(d, QStringLiteral("AcTraspasar"));
                  vende();
@@ -281,23 +299,20 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
              return ficha(
                  QStringLiteral("CAM001"),
                  [&](TFRCDatosArticulo &d) {
-                     usuario().alAbrir(QStringLiteral("TFrCodigosBarras"), [&](QDialog &f) {
-                         f.show();
-                         QApplication::processEvents();
-                         auto *rejilla = f.findChild<QTableWidget *>(QStringLiteral("DBGDatos"));
-                         EXPECT_NE(rejilla, nullptr);
-                         for (int i = 0; rejilla && i < rejilla->rowCount(); ++i)
-                             if (rejilla->item(i, 2)->text() == codigoBorrado)
-                                 rejilla->setCurrentCell(i, 2);
-                         pulsaEn(f, QStringLiteral("AcBorrar"));
-                         pulsaEn(f, QStringLiteral("AcCompletar"));
-                         pulsaEn(f, QStringLiteral("AcAutoGenerar"));
-                         vende();
-                         pulsaEn(f, QStringLiteral("AcOk"));
-                         return f.result();
-                     });
-                     pulsaEn(d, QStringLiteral("AcCodigosBarras"));
-                     usuario().quitar(QStringLiteral("TFrCodigosBarras"));
+                     enSubventana(
+                         d, QStringLiteral("AcCodigosBarras"), QStringLiteral("TFrCodigosBarras"),
+                         [&](QDialog &f) {
+                             auto *rejilla = f.findChild<QTableWidget *>(QStringLiteral("DBGDatos"));
+                             EXPECT_NE(rejilla, nullptr);
+                             for (int i = 0; rejilla && i < rejilla->rowCount(); ++i)
+                                 if (rejilla->item(i, 2)->text() == codigoBorrado)
+                                     rejilla->setCurrentCell(i, 2);
+                             pulsaEn(f, QStringLiteral("AcBorrar"));
+                             pulsaEn(f, QStringLiteral("AcCompletar"));
+                             pulsaEn(f, QStringLiteral("AcAutoGenerar"));
+                             vende();
+                         },
+                         QStringLiteral("AcOk"));
                  },
                  acepta);
          },
@@ -328,23 +343,15 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
         // warehouse 1, OK in the window, then the card's OK or Cancel.
         {"stocks de la ficha", QStringLiteral("CAM001"), 1, true,
          [&](bool acepta, const std::function<void()> &vende) {
-             return ficha(
+             return stocks(
                  QStringLiteral("CAM001"),
-                 [&](TFRCDatosArticulo &d) {
-                     usuario().alAbrir(QStringLiteral("TFRStocksArticulo"), [&](QDialog &f) {
-                         f.show();
-                         QApplication::processEvents();
-                         // The first line: warehouse 1, black.
-                         qvtest::escribeEnRejilla(f, QStringLiteral("RxDBGrid1"), 0, QStringLiteral("TAR"), QStringLiteral("7"));
-                         usuario().responde(QStringLiteral("todos los colores"), MsgBox::IdYes);
-                         usuario().respondeEntrada(QStringLiteral("Indique el almacén"), QStringLiteral("1"));
-                         pulsaEn(f, QStringLiteral("addcolor"));
-                         vende();
-                         pulsaEn(f, QStringLiteral("BBTOk"));
-                         return f.result();
-                     });
-                     pulsaEn(d, QStringLiteral("AcStocks"));
-                     usuario().quitar(QStringLiteral("TFRStocksArticulo"));
+                 [&](QDialog &f) {
+                     // The first line: warehouse 1, black.
+                     qvtest::escribeEnRejilla(f, QStringLiteral("RxDBGrid1"), 0, QStringLiteral("TAR"), QStringLiteral("7"));
+                     usuario().responde(QStringLiteral("todos los colores"), MsgBox::IdYes);
+                     usuario().respondeEntrada(QStringLiteral("Indique el almacén"), QStringLiteral("1"));
+                     pulsaEn(f, QStringLiteral("addcolor"));
+                     vende();
                  },
                  acepta);
          },
@@ -355,6 +362,29 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
                                             "AND C_COLOR = 1"))
                         == 7;
          }},
+        // "Etiquetas" of the stock window fills the label queue from the article's stock; in the
+        // queue the first two labels are given 77 copies each (typing in the second writes the
+        // first), then the queue is closed.
+        {"etiquetas del stock", QStringLiteral("CAM001"), 1, true,
+         [&](bool acepta, const std::function<void()> &vende) {
+             return stocks(
+                 QStringLiteral("CAM001"),
+                 [&](QDialog &f) {
+                     usuario().alAbrir(QStringLiteral("TFRGestionTempEtiquetas"), [&](QDialog &e) {
+                         e.show();
+                         QApplication::processEvents();
+                         vende();
+                         for (int fila : {0, 1})
+                             qvtest::escribeEnRejilla(e, QStringLiteral("DBGDatos"), fila, QStringLiteral("CANTIDAD"), QStringLiteral("77"));
+                         return int(QDialog::Rejected);
+                     });
+                     pulsaEn(f, QStringLiteral("BBTEtiquetas"));
+                     usuario().quitar(QStringLiteral("TFRGestionTempEtiquetas"));
+                 },
+                 acepta);
+         },
+         [](bool) { return 0.0; },
+         [&](bool) { return cuenta(QStringLiteral("SELECT COUNT(*) FROM TTEMPETIQUETA WHERE C_ARTICULO = 'CAM001' AND CANTIDAD = 77")) > 0; }},
         // "Ocultar/Mostrar" on the card's colour summary: the first colour listed (by name: blue)
         // hidden.
         {"ocultar un color en la ficha", QStringLiteral("CAM001"), 3, true,
@@ -418,6 +448,105 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
                                           "AND C_COLOR = 2 AND STOCKERROR IS NOT NULL"))
                  == 1;
          }},
+        // "Anular" on the card's colour summary (the first colour listed: blue) annuls its bar codes;
+        // then the colour is shown or hidden ("Ocultar/Mostrar").
+        {"anular codigos de un color en la ficha", QStringLiteral("CAM001"), 3, true,
+         [&](bool acepta, const std::function<void()> &vende) {
+             return ficha(
+                 QStringLiteral("CAM001"),
+                 [&](TFRCDatosArticulo &d) {
+                     pulsaEn(d, QStringLiteral("AcAnular"));
+                     pulsaEn(d, QStringLiteral("AcOcultarMostrar"));
+                     vende();
+                 },
+                 acepta);
+         },
+         [](bool) { return 0.0; },
+         [&](bool) {
+             return cuenta(QStringLiteral("SELECT COUNT(*) FROM TCODIGOBARRAS WHERE C_ARTICULO = 'CAM001' AND C_COLOR = 3 "
+                                          "AND ANULADO = 1"))
+                 > 0;
+         }},
+        // "Asignar Temp" and "Asig. T.Base" in the stock window on the till's row (warehouse 1, red,
+        // a row "+ Todos Colores" made without seasons): the season picked in the season list each
+        // time; the first is written as the second is asked, the second at the window's OK.
+        {"temporadas de una fila de stock", QStringLiteral("CAM001"), 4, true,
+         [&](bool acepta, const std::function<void()> &vende) {
+             return stocks(
+                 QStringLiteral("CAM001"),
+                 [&](QDialog &f) {
+                     qvtest::eligeFila(f, QStringLiteral("RxDBGrid1"), {QStringLiteral("C_ALMACEN"), QStringLiteral("C_COLOR")},
+                                       {QStringLiteral("1"), QStringLiteral("4")});
+                     eligeCodigo(1);
+                     pulsaEn(f, QStringLiteral("BtCambiarTemporada"));
+                     pulsaEn(f, QStringLiteral("BtCambiarTemporadaBase"));
+                     quitaBusquedas();
+                     vende();
+                 },
+                 acepta);
+         },
+         [](bool) { return 0.0; },
+         [&](bool) {
+             return cuenta(QStringLiteral("SELECT COUNT(*) FROM TARTICULOALMACEN WHERE C_ARTICULO = 'CAM001' AND C_ALMACEN = 1 "
+                                          "AND C_COLOR = 4 AND C_TEMPORADA = 1 AND C_TEMPORADABASE = 1"))
+                 == 1;
+         }},
+        // "<-" in "Añadir Colores" (from "+ Colores" of the stock window) takes white from every
+        // warehouse, the till's row among them: once kept, the row is gone with the sale in it.
+        {"quitar un color", QStringLiteral("CAM001"), 2, true,
+         [&](bool acepta, const std::function<void()> &vende) {
+             return stocks(
+                 QStringLiteral("CAM001"),
+                 [&](QDialog &f) {
+                     usuario().respondeEntrada(QStringLiteral("Indique el almacén"), QStringLiteral("1"));
+                     enSubventana(f, QStringLiteral("BitBtn2"), QStringLiteral("TFrAnadirColores"), [&](QDialog &c) {
+                         qvtest::eligeFila(c, QStringLiteral("DBGSeleccionados"), {QStringLiteral("CODIGO")}, {QStringLiteral("2")});
+                         usuario().responde(QStringLiteral("borrar este Registro"), MsgBox::IdYes);
+                         pulsaEn(c, QStringLiteral("BTQuitar"));
+                         vende();
+                     });
+                 },
+                 acepta);
+         },
+         [&](bool) { return 1 - stock(QStringLiteral("CAM001"), 2); },
+         [&](bool) { return filas(QStringLiteral("CAM001"), 2) == 0; }},
+        // "Borrar" in the stock window on the till's row (warehouse 1, blue).
+        {"borrar una fila de stock", QStringLiteral("CAM001"), 3, true,
+         [&](bool acepta, const std::function<void()> &vende) {
+             return stocks(
+                 QStringLiteral("CAM001"),
+                 [&](QDialog &f) {
+                     qvtest::eligeFila(f, QStringLiteral("RxDBGrid1"), {QStringLiteral("C_ALMACEN"), QStringLiteral("C_COLOR")},
+                                       {QStringLiteral("1"), QStringLiteral("3")});
+                     usuario().responde(QStringLiteral("borrar este Registro"), MsgBox::IdYes);
+                     pulsaEn(f, QStringLiteral("BitBtn1"));
+                     vende();
+                 },
+                 acepta);
+         },
+         [&](bool) { return 1 - stock(QStringLiteral("CAM001"), 3); },
+         [&](bool) {
+             return cuenta(QStringLiteral("SELECT COUNT(*) FROM TARTICULOALMACEN WHERE C_ARTICULO = 'CAM001' AND C_ALMACEN = 1 "
+                                          "AND C_COLOR = 3"))
+                 == 0;
+         }},
+        // "Importar CB" on the card of PAN001 brings CAM001's bar codes (the same size set); then
+        // its first colour listed (blue) is shown or hidden, the row the till sells.
+        {"importar codigos de barras en la ficha", QStringLiteral("PAN001"), 3, true,
+         [&](bool acepta, const std::function<void()> &vende) {
+             return ficha(
+                 QStringLiteral("PAN001"),
+                 [&](TFRCDatosArticulo &d) {
+                     usuario().respondeEntrada(QStringLiteral("artículo origen"), QStringLiteral("CAM001"));
+                     usuario().responde(QStringLiteral("Este proceso importa"), MsgBox::IdYes);
+                     pulsaEn(d, QStringLiteral("AcImportarCB"));
+                     pulsaEn(d, QStringLiteral("AcOcultarMostrar"));
+                     vende();
+                 },
+                 acepta);
+         },
+         [](bool) { return 0.0; },
+         [&](bool) { return cuenta(QStringLiteral("SELECT COUNT(*) FROM TCODIGOBARRAS WHERE C_ARTICULO = 'CAM001'")) == 0; }},
     };
     for (const Caso &c : casos) {
         for (const bool acepta : {false, true}) {

@@ -221,34 +221,30 @@ INSTANTIATE_TEST_SUITE_P(Pasos, VentaCaida,
 
 // ---- two tills charging at once on a database server ----
 
-TEST(VentaDosCajas, NeverShareANumberOrAChainLink)
+// The shop of these tests (articles, desk 1 open, TicketBAI settings) on a database server.
+class TiendaEnServidor : public qvtest::EjercicioEnServidor
 {
-    qvtest::FirebirdServer servidor;
-    if (!servidor.start())
-        GTEST_SKIP() << qPrintable(servidor.reason());
-    const QString plantilla = qvtest::fiscalTemplate();
-    ASSERT_FALSE(plantilla.isEmpty());
-    QTemporaryDir tmp;
-    const QString fichero = qvtest::copyTemplate(plantilla, tmp.filePath(QStringLiteral("EJ.FDB")));
-    const QString ruta = servidor.database(fichero);
-    QDir().mkpath(tmp.filePath(QStringLiteral("tbai")));
+protected:
+    void SetUp() override
     {
-        Connection c(ruta, servidor.user(), servidor.password());
-        // A server just started may still be opening its security database.
-        for (int intento = 1;; ++intento) {
-            try {
-                c.connect();
-                break;
-            } catch (const std::exception &) {
-                if (intento == 10)
-                    throw;
-                QThread::sleep(1);
-            }
-        }
-        sembrarTienda(c);
-        sembrarTicketBAI(c, tmp.filePath(QStringLiteral("tbai")));
-        // Both tills sell on desk 1's closing: the closing row is the one they meet on.
+        ASSERT_NO_FATAL_FAILURE(EjercicioEnServidor::SetUp());
+        if (IsSkipped())
+            return;
+        QDir().mkpath(tmp.filePath(QStringLiteral("tbai")));
+        esperaServidor();
+        const auto c = conecta();
+        sembrarTienda(*c);
+        sembrarTicketBAI(*c, tmp.filePath(QStringLiteral("tbai")));
     }
+};
+
+class VentaDosCajas : public TiendaEnServidor
+{
+};
+
+TEST_F(VentaDosCajas, NeverShareANumberOrAChainLink)
+{
+    // Both tills sell on desk 1's closing: the closing row is the one they meet on.
     const int n = 12;
     QList<QProcess *> cajas;
     for (const char *nombre : {"caja1", "caja2"})
@@ -311,54 +307,17 @@ void PrintTo(const Corte &c, std::ostream *os)
     *os << c.paso;
 }
 
-class VentaServidorCaido : public ::testing::TestWithParam<Corte>
+class VentaServidorCaido : public TiendaEnServidor, public ::testing::WithParamInterface<Corte>
 {
 protected:
-    void SetUp() override
-    {
-        if (!servidor.start())
-            GTEST_SKIP() << qPrintable(servidor.reason());
-        const QString plantilla = qvtest::fiscalTemplate();
-        ASSERT_FALSE(plantilla.isEmpty());
-        fichero = qvtest::copyTemplate(plantilla, tmp.filePath(QStringLiteral("EJ.FDB")));
-        ruta = servidor.database(fichero);
-        QDir().mkpath(tmp.filePath(QStringLiteral("tbai")));
-        esperaServidor();
-        Connection c(ruta, servidor.user(), servidor.password());
-        c.connect();
-        sembrarTienda(c);
-        sembrarTicketBAI(c, tmp.filePath(QStringLiteral("tbai")));
-    }
-
-    // A server just started may still be opening its security database.
-    void esperaServidor()
-    {
-        for (int intento = 1;; ++intento) {
-            try {
-                Connection c(ruta, servidor.user(), servidor.password());
-                c.connect();
-                return;
-            } catch (const std::exception &) {
-                ASSERT_LT(intento, 40) << "the server does not come back";
-                QThread::msleep(250);
-            }
-        }
-    }
-
     QList<int> cuenta(const QString &consulta)
     {
-        Connection c(ruta, servidor.user(), servidor.password());
-        c.connect();
         QList<int> r;
-        for (const QVariantList &f : filas(c, consulta))
+        for (const QVariantList &f : filas(*conecta(), consulta))
             for (const QVariant &v : f)
                 r << v.toInt();
         return r;
     }
-
-    qvtest::FirebirdServer servidor;
-    QTemporaryDir tmp;
-    QString fichero, ruta;
 };
 
 TEST_P(VentaServidorCaido, TheTillToldOnceReconnectsOnTheNextActionAndLosesNoSale)
