@@ -1,43 +1,43 @@
 #include "platform/db/MemDataSet.h"
 #include "platform/text/Textos.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QPointer>
 #include <QRegularExpression>
+
+#include <vector>
 
 namespace {
 
 // A hash that rows equal under QVariant's comparison share: numbers by their value whatever their
-// type, texts, dates and times by their own hash, other values not at all.
+// type, texts, dates and times by their own hash, other values not at all. The common types are
+// read in place: a conversion through the meta-type system costs more than the hash itself.
+size_t hashValor(const QVariant &v)
+{
+    const void *p = v.constData();
+    switch (v.typeId()) {
+    case QMetaType::Double: return qHash(*static_cast<const double *>(p));
+    case QMetaType::Int: return qHash(double(*static_cast<const int *>(p)));
+    case QMetaType::QString: return qHash(*static_cast<const QString *>(p));
+    case QMetaType::LongLong: return qHash(double(*static_cast<const qlonglong *>(p)));
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::ULongLong:
+    case QMetaType::Float:
+        return qHash(v.toDouble());
+    case QMetaType::QDate: return qHash(static_cast<const QDate *>(p)->toJulianDay());
+    case QMetaType::QDateTime: return qHash(static_cast<const QDateTime *>(p)->toMSecsSinceEpoch());
+    default: return 0;
+    }
+}
+
 size_t hashFila(const Row &row)
 {
     size_t h = 0;
-    for (const QVariant &v : row) {
-        size_t x = 0;
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-        case QMetaType::Float:
-            x = qHash(v.toDouble());
-            break;
-        case QMetaType::QString:
-            x = qHash(*static_cast<const QString *>(v.constData()));
-            break;
-        case QMetaType::QDate:
-            x = qHash(v.toDate().toJulianDay());
-            break;
-        case QMetaType::QDateTime:
-            x = qHash(v.toDateTime().toMSecsSinceEpoch());
-            break;
-        default:
-            break;
-        }
-        h = h * 31 + x;
-    }
+    for (const QVariant &v : row)
+        h = h * 31 + hashValor(v);
     return h;
 }
 
@@ -50,9 +50,11 @@ struct MemDataSet::Store {
     QList<QPointer<MemDataSet>> users;
 
     // Where each row stands by its hash, so a post into thousands of rows finds the one it changes
-    // without comparing it with every row. Appends and updates keep it; whatever else moves rows
-    // drops it, to be built again by the next lookup.
+    // without comparing it with every row; each row's hash is kept beside it, so a change hashes
+    // the old values once (to find them) and the new ones once. Appends and updates keep it;
+    // whatever else moves rows drops it, to be built again by the next lookup.
     QMultiHash<size_t, int> posiciones;
+    std::vector<size_t> hashes;   // of each row, while conPosiciones
     bool conPosiciones = false;
     static constexpr int kSinPosiciones = 32;   // fewer rows are compared one by one
 
@@ -64,8 +66,11 @@ struct MemDataSet::Store {
         if (!conPosiciones) {
             posiciones.clear();
             posiciones.reserve(rows.size());
-            for (int i = 0; i < rows.size(); ++i)
-                posiciones.insert(hashFila(rows[i]), i);
+            hashes.resize(size_t(rows.size()));
+            for (int i = 0; i < rows.size(); ++i) {
+                hashes[size_t(i)] = hashFila(rows[i]);
+                posiciones.insert(hashes[size_t(i)], i);
+            }
             conPosiciones = true;
         }
         const size_t h = hashFila(r);
@@ -78,14 +83,18 @@ struct MemDataSet::Store {
     void append(const Row &r)
     {
         rows << r;
-        if (conPosiciones)
-            posiciones.insert(hashFila(r), int(rows.size()) - 1);
+        if (conPosiciones) {
+            hashes.push_back(hashFila(r));
+            posiciones.insert(hashes.back(), int(rows.size()) - 1);
+        }
     }
     void replace(int i, const Row &r)
     {
         if (conPosiciones) {
-            posiciones.remove(hashFila(rows[i]), i);
-            posiciones.insert(hashFila(r), i);
+            size_t &h = hashes[size_t(i)];
+            posiciones.remove(h, i);
+            h = hashFila(r);
+            posiciones.insert(h, i);
         }
         rows[i] = r;
     }
@@ -98,6 +107,7 @@ struct MemDataSet::Store {
     {
         conPosiciones = false;
         posiciones.clear();
+        hashes.clear();
     }
 
     QList<FieldDef> defs() const
