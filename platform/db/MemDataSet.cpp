@@ -10,27 +10,59 @@
 
 namespace {
 
-// A hash that rows equal under QVariant's comparison share: numbers by their value whatever their
-// type, texts, dates and times by their own hash, other values not at all. The common types are
-// read in place: a conversion through the meta-type system costs more than the hash itself.
+// A hash that rows equal under QVariant's comparison share: whole numbers by their value whatever
+// their type, texts, dates and times by their own hash, other values not at all. Floating-point
+// values are left out too: they are what an edit of a line or a count changes (quantities,
+// amounts), so such an edit leaves the row's hash, and its entry in the index, as they were; the
+// texts and codes beside them tell rows apart. The common types are read in place: a conversion
+// through the meta-type system costs more than the hash itself.
 size_t hashValor(const QVariant &v)
 {
     const void *p = v.constData();
     switch (v.typeId()) {
-    case QMetaType::Double: return qHash(*static_cast<const double *>(p));
-    case QMetaType::Int: return qHash(double(*static_cast<const int *>(p)));
+    case QMetaType::Int: return qHash(qlonglong(*static_cast<const int *>(p)));
     case QMetaType::QString: return qHash(*static_cast<const QString *>(p));
-    case QMetaType::LongLong: return qHash(double(*static_cast<const qlonglong *>(p)));
+    case QMetaType::LongLong: return qHash(*static_cast<const qlonglong *>(p));
     case QMetaType::UInt:
     case QMetaType::Short:
     case QMetaType::UShort:
-    case QMetaType::ULongLong:
-    case QMetaType::Float:
-        return qHash(v.toDouble());
+        return qHash(v.toLongLong());
     case QMetaType::QDate: return qHash(static_cast<const QDate *>(p)->toJulianDay());
     case QMetaType::QDateTime: return qHash(static_cast<const QDateTime *>(p)->toMSecsSinceEpoch());
     default: return 0;
     }
+}
+
+// QVariant's own comparison of two rows, with the common types compared in place.
+bool mismaFila(const Row &a, const Row &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const QVariant &x = a[i], &y = b[i];
+        const int t = x.typeId();
+        if (t == y.typeId()) {
+            switch (t) {
+            case QMetaType::Double:
+                if (*static_cast<const double *>(x.constData()) != *static_cast<const double *>(y.constData()))
+                    return false;
+                continue;
+            case QMetaType::Int:
+                if (*static_cast<const int *>(x.constData()) != *static_cast<const int *>(y.constData()))
+                    return false;
+                continue;
+            case QMetaType::QString:
+                if (*static_cast<const QString *>(x.constData()) != *static_cast<const QString *>(y.constData()))
+                    return false;
+                continue;
+            default:
+                break;
+            }
+        }
+        if (x != y)
+            return false;
+    }
+    return true;
 }
 
 size_t hashFila(const Row &row)
@@ -76,7 +108,7 @@ struct MemDataSet::Store {
         const size_t h = hashFila(r);
         int primera = -1;
         for (auto it = posiciones.constFind(h); it != posiciones.cend() && it.key() == h; ++it)
-            if ((primera < 0 || it.value() < primera) && rows[it.value()] == r)
+            if ((primera < 0 || it.value() < primera) && mismaFila(rows[it.value()], r))
                 primera = it.value();
         return primera >= 0 ? primera : int(rows.indexOf(r));   // a value the hash reads apart
     }
@@ -92,9 +124,11 @@ struct MemDataSet::Store {
     {
         if (conPosiciones) {
             size_t &h = hashes[size_t(i)];
-            posiciones.remove(h, i);
-            h = hashFila(r);
-            posiciones.insert(h, i);
+            if (const size_t nuevo = hashFila(r); nuevo != h) {
+                posiciones.remove(h, i);
+                h = nuevo;
+                posiciones.insert(h, i);
+            }
         }
         rows[i] = r;
     }
