@@ -16,10 +16,14 @@ namespace {
 // amounts), so such an edit leaves the row's hash, and its entry in the index, as they were; the
 // texts and codes beside them tell rows apart. The common types are read in place: a conversion
 // through the meta-type system costs more than the hash itself.
+// QVariant::typeId() is a call into the library; the held type is read inline here, as it is
+// asked for every value of a row on every post.
+inline int tipo(const QVariant &v) { return v.data_ptr().typeId(); }
+
 size_t hashValor(const QVariant &v)
 {
     const void *p = v.constData();
-    switch (v.typeId()) {
+    switch (tipo(v)) {
     case QMetaType::Int: return qHash(qlonglong(*static_cast<const int *>(p)));
     case QMetaType::QString: return qHash(*static_cast<const QString *>(p));
     case QMetaType::LongLong: return qHash(*static_cast<const qlonglong *>(p));
@@ -40,8 +44,8 @@ bool mismaFila(const Row &a, const Row &b)
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
         const QVariant &x = a[i], &y = b[i];
-        const int t = x.typeId();
-        if (t == y.typeId()) {
+        const int t = tipo(x);
+        if (t == tipo(y)) {
             switch (t) {
             case QMetaType::Double:
                 if (*static_cast<const double *>(x.constData()) != *static_cast<const double *>(y.constData()))
