@@ -558,6 +558,50 @@ TEST(DataSetNavigation, LargeResultsAreFetchedOnlyAsFarAsNeeded)
 
 // A post into a large in-memory set changes the stored row it was read from, however the view is
 // ordered, with rows alike in every value, after deletes and appends (clones read the store).
+// Rows that differ only in an amount share their place in the store's index; an edit reaches the
+// one edited whether it changes an amount, a code or a text, and a value held as another numeric
+// type than the column's is still found.
+TEST(DataSetNavigation, PostsReachTheirStoredRowAmongRowsAlike)
+{
+    QList<Row> esperado;
+    for (int i = 0; i < 40; ++i)
+        esperado << Row{i % 4, QStringLiteral("N%1").arg(i % 4), QStringLiteral("Bilbao"), i * 1.0, QVariant()};
+    esperado[20][3] = 20;   // an amount held as a whole number
+    MemDataSet ds;
+    QList<FieldDef> defs = customerDefs();
+    defs[0].inPrimaryKey = false;
+    ds.loadRows(defs, esperado);
+    struct Case {
+        double saldo;   // the row edited, by its amount
+        const char *field;
+        QVariant value;
+    };
+    const Case cases[] = {
+        {10, "SALDO", 1000.0},
+        {11, "CODIGO", 99},
+        {12, "NOMBRE", QStringLiteral("otro")},
+        {1000, "SALDO", 10.5},
+        {20, "CIUDAD", QStringLiteral("Getxo")},
+        {13, "ALTA", QDate(2024, 2, 29)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field);
+        ASSERT_TRUE(ds.locate(QStringLiteral("SALDO"), c.saldo));
+        const int en = int(esperado.indexOf(ds.currentValues()));
+        ASSERT_GE(en, 0);
+        ds.edit();
+        ds[QString::fromLatin1(c.field)].setValue(c.value);
+        ds.post();
+        esperado[en] = ds.currentValues();
+        MemDataSet guardado;
+        guardado.cloneCursor(&ds, true);
+        QList<Row> filas;
+        for (guardado.first(); !guardado.eof(); guardado.next())
+            filas << guardado.currentValues();
+        EXPECT_EQ(filas, esperado);
+    }
+}
+
 TEST(DataSetNavigation, PostsIntoALargeSetReachTheirStoredRow)
 {
     QList<Row> esperado;
