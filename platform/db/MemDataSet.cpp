@@ -10,16 +10,17 @@
 
 namespace {
 
-// A hash that rows equal under QVariant's comparison share: whole numbers by their value whatever
-// their type, texts, dates and times by their own hash, other values not at all. Floating-point
-// values are left out too: they are what an edit of a line or a count changes (quantities,
-// amounts), so such an edit leaves the row's hash, and its entry in the index, as they were; the
-// texts and codes beside them tell rows apart. The common types are read in place: a conversion
-// through the meta-type system costs more than the hash itself.
 // QVariant::typeId() is a call into the library; the held type is read inline here, as it is
 // asked for every value of a row on every post.
 inline int tipo(const QVariant &v) { return v.data_ptr().typeId(); }
 
+// A row's hash: whole numbers by their value whatever their integer type, texts, dates and times
+// by their own hash, other values not at all. Floating-point values are left out: they are what
+// an edit of a line or a count changes (quantities, amounts), so such an edit leaves the row's
+// hash, and its entry in the index, as they were; the texts and codes beside them tell rows
+// apart. Rows equal under QVariant's comparison share it, but for a whole number held as an
+// integer in one and as a double in the other: the plain search finds those. The common types
+// are read in place: a conversion through the meta-type system costs more than the hash itself.
 size_t hashValor(const QVariant &v)
 {
     const void *p = v.constData();
