@@ -321,6 +321,8 @@ private:
     struct ResolvedKey { const Field *field; bool descending; bool caseInsensitive; };
     std::vector<ResolvedKey> resolvedOrder() const;
     bool lessThan(const std::vector<ResolvedKey> &keys, const Rec *a, const Rec *b) const;
+    // Whether `values` sort as r's values do under keys (so r keeps its place in the view).
+    bool sameOrderKeys(const std::vector<ResolvedKey> &keys, const Rec *r, const Row &values) const;
     void prepareLink();
     void indexFields();
     Rec *currentRec() const;

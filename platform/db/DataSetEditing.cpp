@@ -155,6 +155,8 @@ void DataSet::post()
         else
             providerUpdate(row, rowOf(m_editing));
     }, onPostError);
+    bool ordered = !m_order.isEmpty() && !providerOrdersRows();
+    const std::vector<ResolvedKey> keys = ordered ? resolvedOrder() : std::vector<ResolvedKey>();
     Rec *rec;
     int at;   // view index of the posted record
     if (inserting) {
@@ -183,6 +185,9 @@ void DataSet::post()
     } else {
         rec = m_editing;
         at = viewIndexOf(rec);
+        // An edit that leaves the order keys as they were leaves the record where it stands.
+        if (ordered && sameOrderKeys(keys, rec, row))
+            ordered = false;
         setRow(rec, row);
         rec->invalidateCalc();
     }
@@ -191,9 +196,8 @@ void DataSet::post()
     m_modified = false;
     m_state = DataSetState::Browse;
     // An ordered view takes the record to its place.
-    if (!m_order.isEmpty() && !providerOrdersRows() && at >= 0) {
+    if (ordered && at >= 0) {
         m_view.remove(at);
-        const std::vector<ResolvedKey> keys = resolvedOrder();
         auto it = std::upper_bound(m_view.begin(), m_view.end(), rec,
                                    [&](const Rec *a, const Rec *b) { return lessThan(keys, a, b); });
         at = int(it - m_view.begin());
@@ -205,6 +209,19 @@ void DataSet::post()
     notifyDataChanged();
     editEnded();
     fire(afterPost);
+}
+
+bool DataSet::sameOrderKeys(const std::vector<ResolvedKey> &keys, const Rec *r, const Row &values) const
+{
+    for (const ResolvedKey &k : keys) {
+        // A calculated key may follow any field: only stored keys are compared.
+        const int i = k.field->dataIndex();
+        if (k.field->kind() != FieldKind::Data || i >= m_width || i >= values.size())
+            return false;
+        if (compareForOrder(r->values[i], values[i], k.caseInsensitive) != 0)
+            return false;
+    }
+    return true;
 }
 
 void DataSet::cancel()

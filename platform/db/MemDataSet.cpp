@@ -1,43 +1,80 @@
 #include "platform/db/MemDataSet.h"
 #include "platform/text/Textos.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QPointer>
 #include <QRegularExpression>
 
+#include <vector>
+
 namespace {
 
-// A hash that rows equal under QVariant's comparison share: numbers by their value whatever their
-// type, texts, dates and times by their own hash, other values not at all.
+// QVariant::typeId() is a call into the library; the held type is read inline here, as it is
+// asked for every value of a row on every post.
+inline int tipo(const QVariant &v) { return v.data_ptr().typeId(); }
+
+// A row's hash: whole numbers by their value whatever their integer type, texts, dates and times
+// by their own hash, other values not at all. Floating-point values are left out: they are what
+// an edit of a line or a count changes (quantities, amounts), so such an edit leaves the row's
+// hash, and its entry in the index, as they were; the texts and codes beside them tell rows
+// apart. Rows equal under QVariant's comparison share it, but for a whole number held as an
+// integer in one and as a double in the other: the plain search finds those. The common types
+// are read in place: a conversion through the meta-type system costs more than the hash itself.
+size_t hashValor(const QVariant &v)
+{
+    const void *p = v.constData();
+    switch (tipo(v)) {
+    case QMetaType::Int: return qHash(qlonglong(*static_cast<const int *>(p)));
+    case QMetaType::QString: return qHash(*static_cast<const QString *>(p));
+    case QMetaType::LongLong: return qHash(*static_cast<const qlonglong *>(p));
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return qHash(v.toLongLong());
+    case QMetaType::QDate: return qHash(static_cast<const QDate *>(p)->toJulianDay());
+    case QMetaType::QDateTime: return qHash(static_cast<const QDateTime *>(p)->toMSecsSinceEpoch());
+    default: return 0;
+    }
+}
+
+// QVariant's own comparison of two rows, with the common types compared in place.
+bool mismaFila(const Row &a, const Row &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const QVariant &x = a[i], &y = b[i];
+        const int t = tipo(x);
+        if (t == tipo(y)) {
+            switch (t) {
+            case QMetaType::Double:
+                if (*static_cast<const double *>(x.constData()) != *static_cast<const double *>(y.constData()))
+                    return false;
+                continue;
+            case QMetaType::Int:
+                if (*static_cast<const int *>(x.constData()) != *static_cast<const int *>(y.constData()))
+                    return false;
+                continue;
+            case QMetaType::QString:
+                if (*static_cast<const QString *>(x.constData()) != *static_cast<const QString *>(y.constData()))
+                    return false;
+                continue;
+            default:
+                break;
+            }
+        }
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
 size_t hashFila(const Row &row)
 {
     size_t h = 0;
-    for (const QVariant &v : row) {
-        size_t x = 0;
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-        case QMetaType::Float:
-            x = qHash(v.toDouble());
-            break;
-        case QMetaType::QString:
-            x = qHash(*static_cast<const QString *>(v.constData()));
-            break;
-        case QMetaType::QDate:
-            x = qHash(v.toDate().toJulianDay());
-            break;
-        case QMetaType::QDateTime:
-            x = qHash(v.toDateTime().toMSecsSinceEpoch());
-            break;
-        default:
-            break;
-        }
-        h = h * 31 + x;
-    }
+    for (const QVariant &v : row)
+        h = h * 31 + hashValor(v);
     return h;
 }
 
@@ -50,9 +87,11 @@ struct MemDataSet::Store {
     QList<QPointer<MemDataSet>> users;
 
     // Where each row stands by its hash, so a post into thousands of rows finds the one it changes
-    // without comparing it with every row. Appends and updates keep it; whatever else moves rows
-    // drops it, to be built again by the next lookup.
+    // without comparing it with every row; each row's hash is kept beside it, so a change hashes
+    // the old values once (to find them) and the new ones once. Appends and updates keep it;
+    // whatever else moves rows drops it, to be built again by the next lookup.
     QMultiHash<size_t, int> posiciones;
+    std::vector<size_t> hashes;   // of each row, while conPosiciones
     bool conPosiciones = false;
     static constexpr int kSinPosiciones = 32;   // fewer rows are compared one by one
 
@@ -64,28 +103,37 @@ struct MemDataSet::Store {
         if (!conPosiciones) {
             posiciones.clear();
             posiciones.reserve(rows.size());
-            for (int i = 0; i < rows.size(); ++i)
-                posiciones.insert(hashFila(rows[i]), i);
+            hashes.resize(size_t(rows.size()));
+            for (int i = 0; i < rows.size(); ++i) {
+                hashes[size_t(i)] = hashFila(rows[i]);
+                posiciones.insert(hashes[size_t(i)], i);
+            }
             conPosiciones = true;
         }
         const size_t h = hashFila(r);
         int primera = -1;
         for (auto it = posiciones.constFind(h); it != posiciones.cend() && it.key() == h; ++it)
-            if ((primera < 0 || it.value() < primera) && rows[it.value()] == r)
+            if ((primera < 0 || it.value() < primera) && mismaFila(rows[it.value()], r))
                 primera = it.value();
         return primera >= 0 ? primera : int(rows.indexOf(r));   // a value the hash reads apart
     }
     void append(const Row &r)
     {
         rows << r;
-        if (conPosiciones)
-            posiciones.insert(hashFila(r), int(rows.size()) - 1);
+        if (conPosiciones) {
+            hashes.push_back(hashFila(r));
+            posiciones.insert(hashes.back(), int(rows.size()) - 1);
+        }
     }
     void replace(int i, const Row &r)
     {
         if (conPosiciones) {
-            posiciones.remove(hashFila(rows[i]), i);
-            posiciones.insert(hashFila(r), i);
+            size_t &h = hashes[size_t(i)];
+            if (const size_t nuevo = hashFila(r); nuevo != h) {
+                posiciones.remove(h, i);
+                h = nuevo;
+                posiciones.insert(h, i);
+            }
         }
         rows[i] = r;
     }
@@ -98,6 +146,7 @@ struct MemDataSet::Store {
     {
         conPosiciones = false;
         posiciones.clear();
+        hashes.clear();
     }
 
     QList<FieldDef> defs() const

@@ -1,6 +1,8 @@
 #include "platform/db/DataSetError.h"
 #include "platform/db/MemDataSet.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -255,6 +257,77 @@ TEST(DataSetNavigation, OrderingByFieldNamesAndDescendingIndexes)
     EXPECT_THROW(ds.setIndexFieldNames(QStringLiteral("NOEXISTE")), DataSetError);
 }
 
+// A posted edit keeps its place when its order keys sort as before (even among equal keys) and
+// takes its new place when they changed; the view, the cursor, lookups and the stored row follow.
+TEST(DataSetNavigation, PostedEditsKeepOrTakeTheirPlaceInTheOrder)
+{
+    struct Case {
+        const char *what;
+        const char *order;    // index field names, or "name:fields:options" for a MemDataSet index
+        const char *filter;
+        int code;             // the record edited
+        const char *field;
+        QVariant value;
+        bool cancel;
+        QList<int> before, after;
+    };
+    const Case cases[] = {
+        {"key unchanged, among equal keys", "CIUDAD", "", 1, "SALDO", 1.0, false, {1, 3, 4, 2, 5}, {1, 3, 4, 2, 5}},
+        {"key unchanged, last of equal keys", "CIUDAD", "", 3, "NOMBRE", QStringLiteral("Aguirre"), false, {1, 3, 4, 2, 5}, {1, 3, 4, 2, 5}},
+        {"key changed", "CIUDAD", "", 1, "CIUDAD", QStringLiteral("Getxo"), false, {1, 3, 4, 2, 5}, {3, 4, 2, 1, 5}},
+        {"key changed to an equal one", "CIUDAD", "", 4, "CIUDAD", QStringLiteral("Bilbao"), false, {1, 3, 4, 2, 5}, {1, 3, 4, 2, 5}},
+        {"several fields, second changed", "CIUDAD;NOMBRE", "", 3, "NOMBRE", QStringLiteral("Aguirre"), false, {1, 3, 4, 2, 5}, {3, 1, 4, 2, 5}},
+        {"several fields, none changed", "CIUDAD;NOMBRE", "", 3, "SALDO", 9.0, false, {1, 3, 4, 2, 5}, {1, 3, 4, 2, 5}},
+        {"case-insensitive key, only its case changed", "CI:CIUDAD:2", "", 1, "CIUDAD", QStringLiteral("BILBAO"), false, {1, 3, 5, 4, 2}, {1, 3, 5, 4, 2}},
+        {"descending key changed", "D:SALDO:1", "", 3, "SALDO", 80.0, false, {4, 1, 5, 3, 2}, {4, 1, 3, 5, 2}},
+        {"filtered view, key changed", "SALDO", "SALDO >= 0", 5, "SALDO", 300.0, false, {3, 5, 1, 4}, {3, 1, 4, 5}},
+        {"filtered view, key unchanged", "SALDO", "SALDO >= 0", 5, "NOMBRE", QStringLiteral("x"), false, {3, 5, 1, 4}, {3, 5, 1, 4}},
+        {"cancelled edit of the key", "SALDO", "", 4, "SALDO", -100.0, true, {2, 3, 5, 1, 4}, {2, 3, 5, 1, 4}},
+        {"calculated key", "DOBLE", "", 3, "SALDO", 80.0, false, {2, 3, 5, 1, 4}, {2, 5, 3, 1, 4}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MemDataSet ds;
+        ds.addCalculatedField(QStringLiteral("DOBLE"), FieldType::Float);
+        ds.onCalcFields = [](DataSet &d) { d["DOBLE"].setAsFloat(d["SALDO"].asFloat() * 2); };
+        ds.loadRows(customerDefs(), customerRows());
+        const QStringList order = QString::fromLatin1(c.order).split(QLatin1Char(':'));
+        if (order.size() == 3) {
+            ds.addIndex(order[0], order[1], order[2].toInt());
+            ds.setIndexName(order[0]);
+        } else {
+            ds.setIndexFieldNames(order[0]);
+        }
+        if (*c.filter) {
+            ds.setFilter(QString::fromLatin1(c.filter));
+            ds.setFiltered(true);
+        }
+        ASSERT_EQ(codes(ds), c.before);
+        ASSERT_TRUE(ds.locate(QStringLiteral("CODIGO"), c.code));
+        const QVariant old = ds[QString::fromLatin1(c.field)].value();
+        QSignalSpy changed(&ds, &DataSet::dataChanged);
+        ds.edit();
+        ds[QString::fromLatin1(c.field)].setValue(c.value);
+        c.cancel ? ds.cancel() : ds.post();
+        EXPECT_GE(changed.count(), 1);
+        const QVariant now = c.cancel ? old : ds[QString::fromLatin1(c.field)].convert(c.value);
+        EXPECT_EQ(ds["CODIGO"].asInteger(), c.code);
+        EXPECT_EQ(ds.recNo(), c.after.indexOf(c.code) + 1);
+        EXPECT_EQ(ds[QString::fromLatin1(c.field)].value(), now);
+        EXPECT_EQ(codes(ds), c.after);
+        // Every record is found where the view shows it; the stored row holds what was posted.
+        for (int i = 0; i < c.after.size(); ++i) {
+            ASSERT_TRUE(ds.locate(QStringLiteral("CODIGO"), c.after[i]));
+            EXPECT_EQ(ds.recNo(), i + 1);
+        }
+        EXPECT_EQ(ds.lookup(QStringLiteral("CODIGO"), c.code, QString::fromLatin1(c.field)), now);
+        MemDataSet stored;
+        stored.cloneCursor(&ds, true);
+        EXPECT_EQ(stored.lookup(QStringLiteral("CODIGO"), c.code, QString::fromLatin1(c.field)), now);
+        EXPECT_EQ(stored.recordCount(), 5);
+    }
+}
+
 TEST(DataSetNavigation, BookmarksAndRefreshKeepThePosition)
 {
     ChangingDataSet ds;
@@ -485,6 +558,50 @@ TEST(DataSetNavigation, LargeResultsAreFetchedOnlyAsFarAsNeeded)
 
 // A post into a large in-memory set changes the stored row it was read from, however the view is
 // ordered, with rows alike in every value, after deletes and appends (clones read the store).
+// Rows that differ only in an amount share their place in the store's index; an edit reaches the
+// one edited whether it changes an amount, a code or a text, and a value held as another numeric
+// type than the column's is still found.
+TEST(DataSetNavigation, PostsReachTheirStoredRowAmongRowsAlike)
+{
+    QList<Row> esperado;
+    for (int i = 0; i < 40; ++i)
+        esperado << Row{i % 4, QStringLiteral("N%1").arg(i % 4), QStringLiteral("Bilbao"), i * 1.0, QVariant()};
+    esperado[20][3] = 20;   // an amount held as a whole number
+    MemDataSet ds;
+    QList<FieldDef> defs = customerDefs();
+    defs[0].inPrimaryKey = false;
+    ds.loadRows(defs, esperado);
+    struct Case {
+        double saldo;   // the row edited, by its amount
+        const char *field;
+        QVariant value;
+    };
+    const Case cases[] = {
+        {10, "SALDO", 1000.0},
+        {11, "CODIGO", 99},
+        {12, "NOMBRE", QStringLiteral("otro")},
+        {1000, "SALDO", 10.5},
+        {20, "CIUDAD", QStringLiteral("Getxo")},
+        {13, "ALTA", QDate(2024, 2, 29)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field);
+        ASSERT_TRUE(ds.locate(QStringLiteral("SALDO"), c.saldo));
+        const int en = int(esperado.indexOf(ds.currentValues()));
+        ASSERT_GE(en, 0);
+        ds.edit();
+        ds[QString::fromLatin1(c.field)].setValue(c.value);
+        ds.post();
+        esperado[en] = ds.currentValues();
+        MemDataSet guardado;
+        guardado.cloneCursor(&ds, true);
+        QList<Row> filas;
+        for (guardado.first(); !guardado.eof(); guardado.next())
+            filas << guardado.currentValues();
+        EXPECT_EQ(filas, esperado);
+    }
+}
+
 TEST(DataSetNavigation, PostsIntoALargeSetReachTheirStoredRow)
 {
     QList<Row> esperado;
