@@ -111,6 +111,38 @@ void prepara()
     g_venta->ComprobarFormasPago();
 }
 
+// Counters of this attachment: `columnas` of the statistics `tabla` (MON$IO_STATS,
+// MON$RECORD_STATS) joined to it, from a fresh monitoring snapshot each call.
+Row monitor(const char *columnas, const char *tabla)
+{
+    Connection &c = db();
+    Transaction t(c, Transaction::Isolation::ReadOnly);
+    t.start();
+    Statement st(c, &t);
+    st.prepare(QStringLiteral("SELECT %1 FROM MON$ATTACHMENTS A JOIN %2 S ON S.MON$STAT_ID = A.MON$STAT_ID "
+                              "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION")
+                   .arg(QLatin1String(columnas), QLatin1String(tabla)));
+    st.execute();
+    Row r;
+    st.fetch(r);
+    st.close();
+    t.commit();
+    return r;
+}
+
+// Rows the engine has read for this attachment, by index and in sequence, and the pages it
+// fetched from its cache and read from the file.
+struct Lecturas {
+    double indice = 0, secuencia = 0, consultadas = 0, leidas = 0;
+};
+
+Lecturas lecturas()
+{
+    const Row r = monitor("S.MON$RECORD_IDX_READS, S.MON$RECORD_SEQ_READS", "MON$RECORD_STATS");
+    const Row p = monitor("S.MON$PAGE_FETCHES, S.MON$PAGE_READS", "MON$IO_STATS");
+    return {r.value(0).toDouble(), r.value(1).toDouble(), p.value(0).toDouble(), p.value(1).toDouble()};
+}
+
 // ---- a scanned EAN to a posted line ----
 
 void escanea(benchmark::State &state)
@@ -133,36 +165,6 @@ void escanea(benchmark::State &state)
     g_venta->Cancelar();
 }
 
-// Counters of this attachment: `columnas` of the statistics `tabla` (MON$IO_STATS,
-// MON$RECORD_STATS) joined to it, from a fresh monitoring snapshot each call.
-Row monitor(const char *columnas, const char *tabla)
-{
-    Connection &c = db();
-    Transaction t(c, Transaction::Isolation::ReadOnly);
-    t.start();
-    Statement st(c, &t);
-    st.prepare(QStringLiteral("SELECT %1 FROM MON$ATTACHMENTS A JOIN %2 S ON S.MON$STAT_ID = A.MON$STAT_ID "
-                              "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION")
-                   .arg(QLatin1String(columnas), QLatin1String(tabla)));
-    st.execute();
-    Row r;
-    st.fetch(r);
-    st.close();
-    t.commit();
-    return r;
-}
-
-// Rows the engine has read for this attachment, by index and in sequence.
-struct Lecturas {
-    double indice = 0, secuencia = 0;
-};
-
-Lecturas lecturas()
-{
-    const Row r = monitor("S.MON$RECORD_IDX_READS, S.MON$RECORD_SEQ_READS", "MON$RECORD_STATS");
-    return {r.value(0).toDouble(), r.value(1).toDouble()};
-}
-
 // The scans with the statements each sets up (a prepare of the engine or one taken from the
 // cache) and the rows the engine read for them (the ticket started every ten scans included).
 void escaneaContando(benchmark::State &state)
@@ -173,6 +175,8 @@ void escaneaContando(benchmark::State &state)
     escanea(state);
     const Lecturas despues = lecturas();
     const double n = double(state.iterations());
+    state.counters["paginas_consultadas/escaneo"] = (despues.consultadas - antes.consultadas) / n;
+    state.counters["paginas_leidas/escaneo"] = (despues.leidas - antes.leidas) / n;
     state.counters["preparadas/escaneo"] = double(cache.prepares() - preparadas) / n;
     state.counters["reusadas/escaneo"] = double(cache.reuses() - reusadas) / n;
     state.counters["filas_indice/escaneo"] = (despues.indice - antes.indice) / n;

@@ -139,6 +139,46 @@ void borrarMarcas(Connection &c, const QList<MarcaEscrita> &marcas)
     }
 }
 
+// The engine's number of the Windows-1252 character set.
+constexpr int kCharsetWin1252 = 53;
+
+// True when the XMLTBAI column of `tabla` holds Windows-1252 text (the database's own character
+// set), asked once per database.
+bool xmlEnCp1252(Connection &c, const QString &tabla)
+{
+    static QMutex mutex;
+    static QHash<QString, bool> conocidas;
+    const QString clave = c.database() + QLatin1Char('|') + tabla;
+    {
+        QMutexLocker l(&mutex);
+        if (const auto it = conocidas.constFind(clave); it != conocidas.constEnd())
+            return *it;
+    }
+    const bool cp1252 = c.selectValue(QStringLiteral("SELECT F.RDB$CHARACTER_SET_ID FROM RDB$RELATION_FIELDS R "
+                                                     "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
+                                                     "WHERE R.RDB$RELATION_NAME = ? AND R.RDB$FIELD_NAME = 'XMLTBAI'"),
+                                      {tabla})
+                            .toInt()
+                        == kCharsetWin1252;
+    QMutexLocker l(&mutex);
+    conocidas.insert(clave, cp1252);
+    return cp1252;
+}
+
+// The stored record of document `codigo` as UTF-8 bytes. Read through the connection's character
+// set, the engine would first write a converted copy of the whole record into the database (pages
+// the next commit writes to disk, two for a ticket's record): it is read as stored and decoded here.
+QByteArray registroGuardado(Connection &c, const QString &tabla, int codigo)
+{
+    if (xmlEnCp1252(c, tabla)) {
+        const QVariant v = c.selectValue(
+            QStringLiteral("SELECT CAST(XMLTBAI AS BLOB SUB_TYPE 0) FROM %1 WHERE CODIGO = ?").arg(tabla), {codigo});
+        return v.isNull() ? QByteArray() : Cp1252::decode(v.toByteArray()).toUtf8();
+    }
+    const QVariant v = c.selectValue(QStringLiteral("SELECT XMLTBAI FROM %1 WHERE CODIGO = ?").arg(tabla), {codigo});
+    return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+}
+
 // The file copy of a committed record, from the row's XMLTBAI, written to a temporary file that is
 // synced and renamed when complete; then its pending mark goes, at once or, on a till's connection
 // (`diferible`), in its next sale's transaction. The row is the record: a failure here is told on
@@ -150,8 +190,7 @@ bool escribirFichero(Connection &c, const Pendiente &p, bool diferible = false)
     const QString tabla = p.esTicket ? QStringLiteral("TTICKET") : QStringLiteral("TFACTURA");
     QByteArray datos;
     try {
-        const QVariant v = c.selectValue(QStringLiteral("SELECT XMLTBAI FROM %1 WHERE CODIGO = ?").arg(tabla), {p.codigo});
-        datos = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+        datos = registroGuardado(c, tabla, p.codigo);
     } catch (const std::exception &e) {
         qWarning().noquote() << "TicketBAI: no se pudo leer el registro guardado" << p.codigo << e.what();
     }
