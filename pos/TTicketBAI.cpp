@@ -28,6 +28,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringDecoder>
 #include <QTemporaryFile>
 #include <QUuid>
 #include <filesystem>
@@ -139,42 +140,22 @@ void borrarMarcas(Connection &c, const QList<MarcaEscrita> &marcas)
     }
 }
 
-// The engine's number of the Windows-1252 character set.
-constexpr int kCharsetWin1252 = 53;
-
-// True when the XMLTBAI column of `tabla` holds Windows-1252 text (the database's own character
-// set), asked once per database.
-bool xmlEnCp1252(Connection &c, const QString &tabla)
-{
-    static QMutex mutex;
-    static QHash<QString, bool> conocidas;
-    const QString clave = c.database() + QLatin1Char('|') + tabla;
-    {
-        QMutexLocker l(&mutex);
-        if (const auto it = conocidas.constFind(clave); it != conocidas.constEnd())
-            return *it;
-    }
-    const bool cp1252 = c.selectValue(QStringLiteral("SELECT F.RDB$CHARACTER_SET_ID FROM RDB$RELATION_FIELDS R "
-                                                     "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
-                                                     "WHERE R.RDB$RELATION_NAME = ? AND R.RDB$FIELD_NAME = 'XMLTBAI'"),
-                                      {tabla})
-                            .toInt()
-                        == kCharsetWin1252;
-    QMutexLocker l(&mutex);
-    conocidas.insert(clave, cp1252);
-    return cp1252;
-}
-
-// The stored record of document `codigo` as UTF-8 bytes. Read through the connection's character
-// set, the engine would first write a converted copy of the whole record into the database (pages
-// the next commit writes to disk, two for a ticket's record): it is read as stored and decoded here.
+// The stored record of document `codigo` as UTF-8 bytes. Read as text through the connection's
+// character set, the engine would first write a converted copy of the whole record into the
+// database (pages the next commit writes to disk, two for a ticket's record): it is read as the
+// bytes stored, which are the signed UTF-8 bytes the program wrote. A record stored in another
+// encoding (not valid UTF-8) is read as text, converted by the engine as before.
 QByteArray registroGuardado(Connection &c, const QString &tabla, int codigo)
 {
-    if (xmlEnCp1252(c, tabla)) {
-        const QVariant v = c.selectValue(
-            QStringLiteral("SELECT CAST(XMLTBAI AS BLOB SUB_TYPE 0) FROM %1 WHERE CODIGO = ?").arg(tabla), {codigo});
-        return v.isNull() ? QByteArray() : Cp1252::decode(v.toByteArray()).toUtf8();
-    }
+    const QVariant bytes =
+        c.selectValue(QStringLiteral("SELECT CAST(XMLTBAI AS BLOB SUB_TYPE 0) FROM %1 WHERE CODIGO = ?").arg(tabla), {codigo});
+    if (bytes.isNull())
+        return QByteArray();
+    const QByteArray b = bytes.toByteArray();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    (void)utf8(b);
+    if (!utf8.hasError())
+        return b;
     const QVariant v = c.selectValue(QStringLiteral("SELECT XMLTBAI FROM %1 WHERE CODIGO = ?").arg(tabla), {codigo});
     return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
 }
