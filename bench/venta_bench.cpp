@@ -15,9 +15,15 @@
 //  - the same sale with 100,000 earlier tickets and 1,000,000 lines in the database (goal: within
 //    1.1x of the sale on the empty table), and the bare sale on that history beside it: what the
 //    engine itself spends and writes for the same statements once the indexes are deep.
-// The sales count the pages the engine read, dirtied and wrote per sale (the commit writes the
-// dirtied pages): a line index keyed by article and colour ends each colour's entries on a page
-// of its own once the history is large, so a sale of ten colours dirties more index pages there.
+// The sales count the pages the engine read, dirtied and wrote per sale. The commit writes every
+// page the sale dirtied, each one a synchronous write (forced writes: the file is open with
+// O_DSYNC), so the wall time of a sale follows its pages written where its CPU time does not.
+// Per sale, both sides write the same pages but two (strace of the page writes, by page type and
+// table): the program's pending-file mark of the record (a data and an index page) that keeps a
+// committed record's file to be written. With the history, a line index keyed by article and
+// colour ends each colour's entries on a page of its own, so a sale of ten colours writes 14
+// index pages of the line table instead of 5, on both sides: about 11 more synchronous writes
+// per sale (33 -> 44 on the program's side) that the program's statements cannot avoid.
 //
 //   build/bench/venta_bench          (QV_SOURCE_DIR: source tree, for the test certificate)
 //   build/bench/venta_bench --benchmark_filter='Escaneo(ALinea|EnBruto|MismasSentencias)'
