@@ -5,9 +5,12 @@
 //    and the same scans again with 2,000 earlier signed tickets in the database (goal: about the
 //    cost without them). The history is written once, before the first of its runs (repetitions
 //    do not pile up more), and both scan runs report the rows the engine read per scan, by index
-//    and in sequence: what a scan reads does not depend on the day's tickets. The 20 MB the
-//    history writes push the scan's pages out of the engine's cache: the first scans after it read
-//    them again, once, as the first scans of a session do;
+//    and in sequence, and the pages it fetched and read: what a scan reads does not depend on the
+//    day's tickets (14 rows, about 103 pages fetched, none read from the file once warm). Counted
+//    in instructions (callgrind), the program's own part of a scan costs the same with and
+//    without the history; what grows is the engine's work for the line's insert with its
+//    triggers, which the same statements by hand on the same history show beside it
+//    (BM_EscaneoMismasSentenciasConHistorial, reported, not a target);
 //  - a finished 10-line sale (number, post, TicketBAI build, sign, store, head, commit, file)
 //    through the sale logic, against the same done through the raw client API and the bare signer:
 //    the closing locked, the number, the ticket charged, that ticket's own record built from its
@@ -349,6 +352,15 @@ void BM_EscaneoMismasSentencias(benchmark::State &state)
     state.SetLabel("las mismas sentencias que la venta");
 }
 
+// The same statements by hand once the shop has the history: what the engine itself spends more
+// per scan then (the pair above compares the program with itself on two tables).
+void BM_EscaneoMismasSentenciasConHistorial(benchmark::State &state)
+{
+    historial();
+    BM_EscaneoMismasSentencias(state);
+    state.SetLabel(QStringLiteral("las mismas sentencias, %1 tickets anteriores").arg(kTicketsHistorial).toStdString());
+}
+
 // ---- a finished 10-line sale ----
 
 // The engine's page counters of this attachment.
@@ -576,6 +588,7 @@ BENCHMARK(BM_VentaEnBruto)->Unit(benchmark::kMillisecond)->Iterations(bench::vec
 // Last: the history they add stays in the database.
 // As many scans as without the history: tickets of ten lines, started alike.
 BENCHMARK(BM_EscaneoConHistorial)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(300));
+BENCHMARK(BM_EscaneoMismasSentenciasConHistorial)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(300));
 BENCHMARK(BM_VentaConTienda)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(40));
 BENCHMARK(BM_VentaEnBrutoConTienda)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(40));
 
