@@ -6,11 +6,11 @@
 //    cost without them). The history is written once, before the first of its runs (repetitions
 //    do not pile up more), and both scan runs report the rows the engine read per scan, by index
 //    and in sequence, and the pages it fetched and read: what a scan reads does not depend on the
-//    day's tickets (14 rows, about 103 pages fetched, none read from the file once warm). Counted
-//    in instructions (callgrind), the program's own part of a scan costs the same with and
-//    without the history; what grows is the engine's work for the line's insert with its
-//    triggers, which the same statements by hand on the same history show beside it
-//    (BM_EscaneoMismasSentenciasConHistorial, reported, not a target);
+//    day's tickets (14 rows, about 100 pages fetched, none read from the file once warm). Counted
+//    in instructions (callgrind), what a scan does outside the line's post costs the same with
+//    and without the history; the post (the line's insert with its triggers and the totals read
+//    back) costs about 8 % more, while the same statements by hand on the same history
+//    (BM_EscaneoMismasSentenciasConHistorial, reported beside it, not a target) cost no more;
 //  - a finished 10-line sale (number, post, TicketBAI build, sign, store, head, commit, file)
 //    through the sale logic, against the same done through the raw client API and the bare signer:
 //    the closing locked, the number, the ticket charged, that ticket's own record built from its
