@@ -90,6 +90,7 @@ terceros_bench|BM_PActualizarAgentes|BM_ProcedimientoDesnudo|-|reconstruir enlac
 ticketbai_bench|BM_RegistroCompleto|BM_FirmaYUpdatesEnBruto|-|registro TicketBAI de un ticket
 venta_bench|BM_EscaneoALinea|BM_EscaneoMismasSentencias|1.5|escaneo a linea
 venta_bench|BM_EscaneoConHistorial|BM_EscaneoALinea|1.1|escaneo con 2.000 tickets / sin
+venta_bench|BM_EscaneoMismasSentenciasConHistorial|BM_EscaneoMismasSentencias|-|escaneo en bruto con 2.000 tickets / sin
 venta_bench|BM_VentaDiezLineas|BM_VentaEnBruto|2|venta de 10 lineas
 venta_bench|BM_VentaConTienda|BM_VentaDiezLineas|1.1|venta con 100.000 tickets / sin
 venta_bench|BM_VentaEnBrutoConTienda|BM_VentaEnBruto|-|venta en bruto con 100.000 tickets / sin

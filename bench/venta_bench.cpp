@@ -5,9 +5,12 @@
 //    and the same scans again with 2,000 earlier signed tickets in the database (goal: about the
 //    cost without them). The history is written once, before the first of its runs (repetitions
 //    do not pile up more), and both scan runs report the rows the engine read per scan, by index
-//    and in sequence: what a scan reads does not depend on the day's tickets. The 20 MB the
-//    history writes push the scan's pages out of the engine's cache: the first scans after it read
-//    them again, once, as the first scans of a session do;
+//    and in sequence, and the pages it fetched and read: what a scan reads does not depend on the
+//    day's tickets (14 rows, about 100 pages fetched, none read from the file once warm). Counted
+//    in instructions (callgrind), what a scan does outside the line's post costs the same with
+//    and without the history; the post (the line's insert with its triggers and the totals read
+//    back) costs about 8 % more, while the same statements by hand on the same history
+//    (BM_EscaneoMismasSentenciasConHistorial, reported beside it, not a target) cost no more;
 //  - a finished 10-line sale (number, post, TicketBAI build, sign, store, head, commit, file)
 //    through the sale logic, against the same done through the raw client API and the bare signer:
 //    the closing locked, the number, the ticket charged, that ticket's own record built from its
@@ -15,9 +18,15 @@
 //  - the same sale with 100,000 earlier tickets and 1,000,000 lines in the database (goal: within
 //    1.1x of the sale on the empty table), and the bare sale on that history beside it: what the
 //    engine itself spends and writes for the same statements once the indexes are deep.
-// The sales count the pages the engine read, dirtied and wrote per sale (the commit writes the
-// dirtied pages): a line index keyed by article and colour ends each colour's entries on a page
-// of its own once the history is large, so a sale of ten colours dirties more index pages there.
+// The sales count the pages the engine read, dirtied and wrote per sale. The commit writes every
+// page the sale dirtied, each one a synchronous write (forced writes: the file is open with
+// O_DSYNC), so the wall time of a sale follows its pages written where its CPU time does not.
+// Per sale, both sides write the same pages but two (strace of the page writes, by page type and
+// table): the program's pending-file mark of the record (a data and an index page) that keeps a
+// committed record's file to be written. With the history, a line index keyed by article and
+// colour ends each colour's entries on a page of its own, so a sale of ten colours writes 14
+// index pages of the line table instead of 5, on both sides: about 11 more synchronous writes
+// per sale (33 -> 44 on the program's side) that the program's statements cannot avoid.
 //
 //   build/bench/venta_bench          (QV_SOURCE_DIR: source tree, for the test certificate)
 //   build/bench/venta_bench --benchmark_filter='Escaneo(ALinea|EnBruto|MismasSentencias)'
@@ -111,6 +120,38 @@ void prepara()
     g_venta->ComprobarFormasPago();
 }
 
+// Counters of this attachment: `columnas` of the statistics `tabla` (MON$IO_STATS,
+// MON$RECORD_STATS) joined to it, from a fresh monitoring snapshot each call.
+Row monitor(const char *columnas, const char *tabla)
+{
+    Connection &c = db();
+    Transaction t(c, Transaction::Isolation::ReadOnly);
+    t.start();
+    Statement st(c, &t);
+    st.prepare(QStringLiteral("SELECT %1 FROM MON$ATTACHMENTS A JOIN %2 S ON S.MON$STAT_ID = A.MON$STAT_ID "
+                              "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION")
+                   .arg(QLatin1String(columnas), QLatin1String(tabla)));
+    st.execute();
+    Row r;
+    st.fetch(r);
+    st.close();
+    t.commit();
+    return r;
+}
+
+// Rows the engine has read for this attachment, by index and in sequence, and the pages it
+// fetched from its cache and read from the file.
+struct Lecturas {
+    double indice = 0, secuencia = 0, consultadas = 0, leidas = 0;
+};
+
+Lecturas lecturas()
+{
+    const Row r = monitor("S.MON$RECORD_IDX_READS, S.MON$RECORD_SEQ_READS", "MON$RECORD_STATS");
+    const Row p = monitor("S.MON$PAGE_FETCHES, S.MON$PAGE_READS", "MON$IO_STATS");
+    return {r.value(0).toDouble(), r.value(1).toDouble(), p.value(0).toDouble(), p.value(1).toDouble()};
+}
+
 // ---- a scanned EAN to a posted line ----
 
 void escanea(benchmark::State &state)
@@ -133,36 +174,6 @@ void escanea(benchmark::State &state)
     g_venta->Cancelar();
 }
 
-// Counters of this attachment: `columnas` of the statistics `tabla` (MON$IO_STATS,
-// MON$RECORD_STATS) joined to it, from a fresh monitoring snapshot each call.
-Row monitor(const char *columnas, const char *tabla)
-{
-    Connection &c = db();
-    Transaction t(c, Transaction::Isolation::ReadOnly);
-    t.start();
-    Statement st(c, &t);
-    st.prepare(QStringLiteral("SELECT %1 FROM MON$ATTACHMENTS A JOIN %2 S ON S.MON$STAT_ID = A.MON$STAT_ID "
-                              "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION")
-                   .arg(QLatin1String(columnas), QLatin1String(tabla)));
-    st.execute();
-    Row r;
-    st.fetch(r);
-    st.close();
-    t.commit();
-    return r;
-}
-
-// Rows the engine has read for this attachment, by index and in sequence.
-struct Lecturas {
-    double indice = 0, secuencia = 0;
-};
-
-Lecturas lecturas()
-{
-    const Row r = monitor("S.MON$RECORD_IDX_READS, S.MON$RECORD_SEQ_READS", "MON$RECORD_STATS");
-    return {r.value(0).toDouble(), r.value(1).toDouble()};
-}
-
 // The scans with the statements each sets up (a prepare of the engine or one taken from the
 // cache) and the rows the engine read for them (the ticket started every ten scans included).
 void escaneaContando(benchmark::State &state)
@@ -173,6 +184,8 @@ void escaneaContando(benchmark::State &state)
     escanea(state);
     const Lecturas despues = lecturas();
     const double n = double(state.iterations());
+    state.counters["paginas_consultadas/escaneo"] = (despues.consultadas - antes.consultadas) / n;
+    state.counters["paginas_leidas/escaneo"] = (despues.leidas - antes.leidas) / n;
     state.counters["preparadas/escaneo"] = double(cache.prepares() - preparadas) / n;
     state.counters["reusadas/escaneo"] = double(cache.reuses() - reusadas) / n;
     state.counters["filas_indice/escaneo"] = (despues.indice - antes.indice) / n;
@@ -337,6 +350,15 @@ void BM_EscaneoMismasSentencias(benchmark::State &state)
         ++n;
     }
     state.SetLabel("las mismas sentencias que la venta");
+}
+
+// The same statements by hand once the shop has the history: what the engine itself spends more
+// per scan then (the pair above compares the program with itself on two tables).
+void BM_EscaneoMismasSentenciasConHistorial(benchmark::State &state)
+{
+    historial();
+    BM_EscaneoMismasSentencias(state);
+    state.SetLabel(QStringLiteral("las mismas sentencias, %1 tickets anteriores").arg(kTicketsHistorial).toStdString());
 }
 
 // ---- a finished 10-line sale ----
@@ -566,6 +588,7 @@ BENCHMARK(BM_VentaEnBruto)->Unit(benchmark::kMillisecond)->Iterations(bench::vec
 // Last: the history they add stays in the database.
 // As many scans as without the history: tickets of ten lines, started alike.
 BENCHMARK(BM_EscaneoConHistorial)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(300));
+BENCHMARK(BM_EscaneoMismasSentenciasConHistorial)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(300));
 BENCHMARK(BM_VentaConTienda)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(40));
 BENCHMARK(BM_VentaEnBrutoConTienda)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(40));
 

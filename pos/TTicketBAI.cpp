@@ -28,6 +28,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringDecoder>
 #include <QTemporaryFile>
 #include <QUuid>
 #include <filesystem>
@@ -139,6 +140,26 @@ void borrarMarcas(Connection &c, const QList<MarcaEscrita> &marcas)
     }
 }
 
+// The stored record of document `codigo` as UTF-8 bytes. Read as text through the connection's
+// character set, the engine would first write a converted copy of the whole record into the
+// database (pages the next commit writes to disk, two for a ticket's record): it is read as the
+// bytes stored, which are the signed UTF-8 bytes the program wrote. A record stored in another
+// encoding (not valid UTF-8) is read as text, converted by the engine as before.
+QByteArray registroGuardado(Connection &c, const QString &tabla, int codigo)
+{
+    const QVariant bytes =
+        c.selectValue(QStringLiteral("SELECT CAST(XMLTBAI AS BLOB SUB_TYPE 0) FROM %1 WHERE CODIGO = ?").arg(tabla), {codigo});
+    if (bytes.isNull())
+        return QByteArray();
+    const QByteArray b = bytes.toByteArray();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    (void)utf8(b);
+    if (!utf8.hasError())
+        return b;
+    const QVariant v = c.selectValue(QStringLiteral("SELECT XMLTBAI FROM %1 WHERE CODIGO = ?").arg(tabla), {codigo});
+    return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+}
+
 // The file copy of a committed record, from the row's XMLTBAI, written to a temporary file that is
 // synced and renamed when complete; then its pending mark goes, at once or, on a till's connection
 // (`diferible`), in its next sale's transaction. The row is the record: a failure here is told on
@@ -150,8 +171,7 @@ bool escribirFichero(Connection &c, const Pendiente &p, bool diferible = false)
     const QString tabla = p.esTicket ? QStringLiteral("TTICKET") : QStringLiteral("TFACTURA");
     QByteArray datos;
     try {
-        const QVariant v = c.selectValue(QStringLiteral("SELECT XMLTBAI FROM %1 WHERE CODIGO = ?").arg(tabla), {p.codigo});
-        datos = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+        datos = registroGuardado(c, tabla, p.codigo);
     } catch (const std::exception &e) {
         qWarning().noquote() << "TicketBAI: no se pudo leer el registro guardado" << p.codigo << e.what();
     }

@@ -39,11 +39,15 @@ double importe(const DataSet &d, const char *campo)
     return f && !f->isNull() ? f->asFloat() : 0.0;
 }
 
-// Re-reads the current row of `t`; false when it is no longer in the database.
-bool releerFila(DataSet &t)
+// Re-reads the current row of `t` (only `columnas` when given); false when it is no longer in the
+// database.
+bool releerFila(DataSet &t, const QStringList &columnas = {})
 {
     try {
-        t.refreshRecord();
+        if (columnas.isEmpty())
+            t.refreshRecord();
+        else
+            t.refreshRecord(columnas);
         return true;
     } catch (const DataSetError &) {
         // Gone with its transaction (a ticket never committed). Only the held copy must go, and a
@@ -52,6 +56,21 @@ bool releerFila(DataSet &t)
         t.deleteRecord();
         return false;
     }
+}
+
+// The ticket's columns a re-read brings back: all but its memos (the stored TicketBAI record and
+// the answers), which the counter never shows. Read through the connection's character set, a
+// record makes the engine write a converted copy of it into the database, pages that the next
+// sale's commit would write to disk.
+QStringList columnasReleidas(const DataSet &t)
+{
+    QStringList c;
+    for (int i = 0; i < t.fieldCount(); ++i) {
+        const Field *f = t.field(i);
+        if (f->kind() == FieldKind::Data && f->dataType() != FieldType::Memo && f->dataType() != FieldType::Blob)
+            c << f->fieldName();
+    }
+    return c;
 }
 
 } // namespace
@@ -733,7 +752,7 @@ void TVentaTicket::releerTicket(int codigo)
         if (!t.locate(kCodigo, codigo))
             return;
     }
-    if (!releerFila(t))
+    if (!releerFila(t, columnasReleidas(t)))
         return;
     m_dm.TDtTicket.refresh();
 }

@@ -423,6 +423,20 @@ TEST_F(TicketBAIRegistro, ElFicheroSeEscribeTrasElCommitYSuFalloNoDeshaceElRegis
     EXPECT_EQ(f.readAll(), columna("TTICKET", "XMLTBAI", 3).toString().toUtf8());
 }
 
+// The file is read back from the stored row as its bytes: letters beyond ASCII and the euro sign
+// reach the file as the signed UTF-8 bytes, the same the column gives as text.
+TEST_F(TicketBAIRegistro, ElFicheroGuardaLosBytesFirmadosConLetrasNoAscii)
+{
+    ticket(1, 154, "A", dia(25), {{"CAM", "Camiseta Ñandú árbol 5€", 1, 12.10, 0, 12.10}});
+    const QString ruta = TTicketBAI::createFromTicket(entorno, 1, false);
+    ASSERT_FALSE(ruta.isEmpty());
+    QFile f(ruta);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray fichero = f.readAll();
+    EXPECT_TRUE(fichero.contains(QStringLiteral("Camiseta Ñandú árbol 5€").toUtf8()));
+    EXPECT_EQ(fichero, columna("TTICKET", "XMLTBAI", 1).toString().toUtf8());
+}
+
 TEST_F(TicketBAIRegistro, SerieNoSujetaYSegundaLlamadaNoHacenNada)
 {
     ticket(1, 1, "N", dia(25), {{"CAM", "Camiseta", 1, 12.10, 0, 12.10}});
