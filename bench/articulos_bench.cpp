@@ -33,6 +33,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -146,6 +147,20 @@ void borraDestinos()
     g_dm->TTempEtiqueta.refresh();
 }
 
+// What one run stored in the destination, all but the codes, so that the two sides of a pair can be
+// shown to store the same rows (the floor runs after the program).
+QString guardado(bool etiquetas)
+{
+    return db().selectValue(QString::fromLatin1(etiquetas
+        ? "SELECT LIST(F, '|') FROM (SELECT C_ARTICULO || ';' || DESCRIPCION || ';' || PVP || ';' || DESCUENTOREBAJAS || ';' || "
+          "PRECIODESC || ';' || CANTIDAD || ';' || COLOR || ';' || COALESCE(DA, '-') || ';' || COALESCE(CBARRAS, '-') F "
+          "FROM TTEMPETIQUETA ORDER BY 1)"
+        : "SELECT LIST(F, '|') FROM (SELECT C_ARTICULO || ';' || DESCRIPCION || ';' || C_ALMACEN || ';' || C_COLOR || ';' || "
+          "TA || TB || TC || TD || TE || TF || TG || TH || TI || TJ || TK F FROM TDETALLEALBARAN WHERE C_ALBARAN = 2 ORDER BY 1)"))
+        .toString();
+}
+QString g_guardadoPrograma[2];
+
 void BM_RejillaColores(benchmark::State &state)
 {
     const bool etiquetas = state.range(0) == 1;
@@ -163,6 +178,8 @@ void BM_RejillaColores(benchmark::State &state)
     for (auto _ : state) {
         s.Escribir(grid, destino, tipo, [&](DataSet &d) { s.AsignaPrecios(d, tipo); });
         state.PauseTiming();
+        if (g_guardadoPrograma[etiquetas].isEmpty())
+            g_guardadoPrograma[etiquetas] = guardado(etiquetas);
         borraDestinos();
         state.ResumeTiming();
     }
@@ -236,6 +253,7 @@ void BM_RejillaInsercionesDirectas(benchmark::State &state)
         std::string da, codigo;
     };
     std::vector<Barra> leidas;
+    bool comprobado = false;
     for (auto _ : state) {
         crudo::Transaccion tx(db());
         for (crudo::Sentencia *s : {&codigo, &barras, &inserta, &releer})
@@ -298,6 +316,11 @@ void BM_RejillaInsercionesDirectas(benchmark::State &state)
         benchmark::DoNotOptimize(releer.leeTodo());
         tx.commit();
         state.PauseTiming();
+        if (!std::exchange(comprobado, true) && !g_guardadoPrograma[etiquetas].isEmpty()
+            && guardado(etiquetas) != g_guardadoPrograma[etiquetas]) {
+            state.SkipWithError("the floor stores other rows than the program");
+            break;
+        }
         borraDestinos();
         state.ResumeTiming();
     }
