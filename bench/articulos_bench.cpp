@@ -1,6 +1,7 @@
 // Article core against the bare SQL it needs, on a fiscal-year database built for the run:
 //  - the size-by-colour grid, 10 colours x 11 sizes posted in one transaction: 10 delivery-note
-//    lines and 110 label rows, against the same rows as prepared inserts (goal <= 1.5x);
+//    lines and 110 label rows, against the same stored rows through the client API itself doing
+//    the same work (see BM_RejillaInsercionesDirectas) (goal <= 1.5x);
 //  - one scanned EAN grouped into a 500-line ticket, against its lookup, the line's update giving
 //    back what the line shows and the ticket's totals read again, through the client API itself
 //    (goal <= 1.5x);
@@ -28,8 +29,12 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <array>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -118,13 +123,43 @@ void prepara()
     g_dm->TDtTicket.open();
 }
 
+// Untimed, between runs of either side. The rows are deleted through a transaction of the program,
+// whose commit renews the data module's long read-committed transaction at once (normally at most
+// once a second): left open, it would keep every deleted row from being collected, and each run's
+// re-read would walk all the rows of the runs before it. A floor that commits through the client
+// API never renews it, so without this its re-read grew with every run.
 void borraDestinos()
 {
-    db().executeSql(QStringLiteral("DELETE FROM TDETALLEALBARAN WHERE C_ALBARAN = 2"));
-    db().executeSql(QStringLiteral("DELETE FROM TTEMPETIQUETA"));
+    Transaction &larga = g_dmdb->FDArvelo.transaction();
+    larga.setRenewedWhileIdle(true, 0);
+    {
+        Transaction tx(db());
+        tx.start();
+        for (const char *sql : {"DELETE FROM TDETALLEALBARAN WHERE C_ALBARAN = 2", "DELETE FROM TTEMPETIQUETA"}) {
+            Statement st(db(), &tx);
+            st.prepare(QString::fromLatin1(sql));
+            st.execute();
+        }
+        tx.commit();
+    }
+    larga.setRenewedWhileIdle(true);
     g_dm->TDtAlbaran.refresh();
     g_dm->TTempEtiqueta.refresh();
 }
+
+// What one run stored in the destination, all but the codes, so that the two sides of a pair can be
+// shown to store the same rows (the floor runs after the program).
+QString guardado(bool etiquetas)
+{
+    return db().selectValue(QString::fromLatin1(etiquetas
+        ? "SELECT LIST(F, '|') FROM (SELECT C_ARTICULO || ';' || DESCRIPCION || ';' || PVP || ';' || DESCUENTOREBAJAS || ';' || "
+          "PRECIODESC || ';' || CANTIDAD || ';' || COLOR || ';' || COALESCE(DA, '-') || ';' || COALESCE(CBARRAS, '-') F "
+          "FROM TTEMPETIQUETA ORDER BY 1)"
+        : "SELECT LIST(F, '|') FROM (SELECT C_ARTICULO || ';' || DESCRIPCION || ';' || C_ALMACEN || ';' || C_COLOR || ';' || "
+          "TA || TB || TC || TD || TE || TF || TG || TH || TI || TJ || TK F FROM TDETALLEALBARAN WHERE C_ALBARAN = 2 ORDER BY 1)"))
+        .toString();
+}
+QString g_guardadoPrograma[2];
 
 void BM_RejillaColores(benchmark::State &state)
 {
@@ -143,40 +178,149 @@ void BM_RejillaColores(benchmark::State &state)
     for (auto _ : state) {
         s.Escribir(grid, destino, tipo, [&](DataSet &d) { s.AsignaPrecios(d, tipo); });
         state.PauseTiming();
+        if (g_guardadoPrograma[etiquetas].isEmpty())
+            g_guardadoPrograma[etiquetas] = guardado(etiquetas);
         borraDestinos();
         state.ResumeTiming();
     }
 }
 
+// The grid's rows through the client API itself, doing what the program must besides the inserts,
+// the cheapest way the API allows, in one transaction:
+//  - each row's code through the procedure the program takes it from (PC_TEMPETIQUETASIGUIENTE,
+//    PC_DETALLEALBARANSIGUIENTE: the generator, skipping a code already taken);
+//  - for the labels, the article's bar codes read once for all colours and sizes, the first row of
+//    each colour and size giving the size caption and the code;
+//  - every value bound to one insert prepared once per destination: the article's code and
+//    description, for the labels its price, the sale discount (0 outside the sale period) and the
+//    discounted price, the colour's name and the quantity of each size; for the note its warehouse,
+//    colour and eleven quantities;
+//  - the destination's rows read again (the program re-reads a table it wrote to), here before the
+//    commit, in the same transaction.
+// The article and the grid are already in memory on both sides (the program has them in its
+// datasets before OK is pressed).
 void BM_RejillaInsercionesDirectas(benchmark::State &state)
 {
     const bool etiquetas = state.range(0) == 1;
+    crudo::Transaccion prepara(db());
+    crudo::Sentencia codigo(prepara, etiquetas ? "EXECUTE PROCEDURE PC_TEMPETIQUETASIGUIENTE"
+                                               : "EXECUTE PROCEDURE PC_DETALLEALBARANSIGUIENTE");
+    crudo::Sentencia barras(prepara, "SELECT C_COLOR, C_TALLA, DESCRIPCIONTALLA, CODIGOBARRAS FROM TCODIGOBARRAS "
+                                     "WHERE C_ARTICULO = ?");
+    crudo::Sentencia inserta(prepara, etiquetas
+        ? "INSERT INTO TTEMPETIQUETA (CODIGO, C_ARTICULO, DESCRIPCION, PVP, DESCUENTOREBAJAS, PRECIODESC, CANTIDAD, "
+          "COLOR, DA, CBARRAS) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+        : "INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, DESCRIPCION, C_ALMACEN, C_COLOR, TA, TB, TC, TD, "
+          "TE, TF, TG, TH, TI, TJ, TK) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    crudo::Sentencia releer(prepara, etiquetas ? "SELECT * FROM TTEMPETIQUETA" : "SELECT * FROM TDETALLEALBARAN WHERE C_ALBARAN = ?");
+    // What the window holds before OK: the article's row and one grid row per colour, every size 1.
+    crudo::Sentencia articulo(prepara, "SELECT CODIGO, DESCRIPCION, PVP, DESCUENTOREBAJAS, FECHAINIREBAJAS, FECHAFINREBAJAS "
+                                       "FROM TARTICULO WHERE CODIGO = 'ZAP'");
+    articulo.abre();
+    if (!articulo.siguiente())
+        throw std::runtime_error("no article");
+    const std::string codArticulo(articulo.texto(0)), descripcion(articulo.texto(1));
+    const double pvp = articulo.real(2);
+    // Strictly inside the sale period, as the program decides it.
+    const QDateTime ahora = QDateTime::currentDateTime();
+    const long long diaJuliano = 2400001;   // the engine counts days from 17 November 1858
+    const long long instante = (ahora.date().toJulianDay() - diaJuliano) * 864000000LL + ahora.time().msecsSinceStartOfDay() * 10LL;
+    const bool rebajas = !articulo.esNulo(4) && !articulo.esNulo(5) && articulo.instante(4) < instante && instante < articulo.instante(5);
+    const double dto = rebajas ? articulo.real(3) : 0;
+    while (articulo.siguiente()) {
+    }
+    struct Fila {
+        long long color;
+        std::string nombre;
+        std::array<double, 11> tallas;
+    };
+    std::vector<Fila> rejilla;
+    {
+        crudo::Sentencia colores(prepara, "SELECT A.C_COLOR, B.DESCRIPCION FROM TARTICULOALMACEN A LEFT JOIN TCOLOR B "
+                                          "ON A.C_COLOR = B.CODIGO WHERE A.VISIBLE = 1 AND A.C_ARTICULO = 'ZAP' "
+                                          "ORDER BY B.DESCRIPCION");
+        colores.abre();
+        while (colores.siguiente()) {
+            Fila f{colores.entero(0), std::string(colores.texto(1)), {}};
+            f.tallas.fill(1);
+            rejilla.push_back(f);
+        }
+    }
+    prepara.commit();
+    struct Barra {
+        long long color = -1;
+        int talla = -1;
+        std::string da, codigo;
+    };
+    std::vector<Barra> leidas;
+    bool comprobado = false;
     for (auto _ : state) {
-        Transaction tx(db());
-        tx.start();
-        Statement st(db(), &tx);
+        crudo::Transaccion tx(db());
+        for (crudo::Sentencia *s : {&codigo, &barras, &inserta, &releer})
+            s->en(tx);
         if (etiquetas) {
-            st.prepare(QStringLiteral("INSERT INTO TTEMPETIQUETA (CODIGO, C_ARTICULO, DESCRIPCION, PVP, DESCUENTOREBAJAS, "
-                                      "PRECIODESC, CANTIDAD, COLOR, DA, CBARRAS) VALUES (GEN_ID(GC_TEMPETIQUETA, 1), 'ZAP', "
-                                      "'ZAPATO', 60, 0, 60, 1, ?, ?, ?)"));
-            for (int color = 1; color <= kColores; ++color)
+            leidas.clear();
+            barras.texto(0, codArticulo);
+            barras.abre();
+            while (barras.siguiente()) {
+                const std::string_view t = barras.texto(1);
+                const int talla = t.empty() ? -1 : t[0] - 'A';
+                const long long color = barras.entero(0);
+                bool vista = false;
+                for (const Barra &b : leidas)
+                    vista = vista || (b.color == color && b.talla == talla);
+                if (!vista)
+                    leidas.push_back({color, talla, std::string(barras.texto(2)), std::string(barras.texto(3))});
+            }
+            for (const Fila &f : rejilla)
                 for (int t = 0; t < 11; ++t) {
-                    st.setParam(0, QStringLiteral("COLOR %1").arg(color));
-                    st.setParam(1, QString::number(34 + t));
-                    st.setParam(2, QStringLiteral("84%1").arg(color * 100 + t, 11, 10, QLatin1Char('0')));
-                    st.execute();
+                    if (f.tallas[size_t(t)] == 0)
+                        continue;
+                    codigo.ejecuta();
+                    inserta.entero(0, codigo.entero(0));
+                    inserta.texto(1, codArticulo);
+                    inserta.texto(2, descripcion);
+                    inserta.real(3, pvp);
+                    inserta.real(4, dto);
+                    inserta.real(5, pvp * (1 - dto / 100));
+                    inserta.real(6, f.tallas[size_t(t)]);
+                    inserta.texto(7, f.nombre);
+                    const Barra *b = nullptr;
+                    for (const Barra &x : leidas)
+                        if (x.color == f.color && x.talla == t)
+                            b = &x;
+                    if (b) {
+                        inserta.texto(8, b->da);
+                        inserta.texto(9, b->codigo);
+                    } else {
+                        inserta.nulo(8);
+                        inserta.nulo(9);
+                    }
+                    inserta.ejecuta();
                 }
         } else {
-            st.prepare(QStringLiteral("INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, DESCRIPCION, C_ALMACEN, "
-                                      "C_COLOR, TA, TB, TC, TD, TE, TF, TG, TH, TI, TJ, TK) VALUES (GEN_ID(GC_DETALLEALBARAN, 1), "
-                                      "2, 'ZAP', 'ZAPATO', 1, ?, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1)"));
-            for (int color = 1; color <= kColores; ++color) {
-                st.setParam(0, color);
-                st.execute();
+            for (const Fila &f : rejilla) {
+                codigo.ejecuta();
+                inserta.entero(0, codigo.entero(0));
+                inserta.entero(1, 2);
+                inserta.texto(2, codArticulo);
+                inserta.texto(3, descripcion);
+                inserta.entero(4, 1);
+                inserta.entero(5, f.color);
+                for (unsigned t = 0; t < 11; ++t)
+                    inserta.real(6 + t, f.tallas[t]);
+                inserta.ejecuta();
             }
+            releer.entero(0, 2);
         }
+        benchmark::DoNotOptimize(releer.leeTodo());
         tx.commit();
         state.PauseTiming();
+        if (!std::exchange(comprobado, true) && !g_guardadoPrograma[etiquetas].isEmpty()
+            && guardado(etiquetas) != g_guardadoPrograma[etiquetas]) {
+            state.SkipWithError("the floor stores other rows than the program");
+            break;
+        }
         borraDestinos();
         state.ResumeTiming();
     }

@@ -103,7 +103,7 @@ int TServicioArticuloColor::Tipo(const DataSet &d)
 void TServicioArticuloColor::AsignaPrecios(DataSet &d, int tipo) const
 {
     const DataSet &a = Articulo();
-    const bool rebajas = TServicioArticulos::EnRebajas(a, TServicioArticulos::Ahora());
+    const bool rebajas = m_rebajasLote ? *m_rebajasLote : TServicioArticulos::EnRebajas(a, TServicioArticulos::Ahora());
     if (tipo == TFrArticuloColor::esTpv) {
         d[QStringLiteral("PRECIO")].setValue(a.fieldValue(QStringLiteral("PVP")));
         if (rebajas)
@@ -145,6 +145,12 @@ int TServicioArticuloColor::Escribir(MemDataSet &grid, DataSet &destino, int tip
                 barras.insert(k, {q.field(2)->value(), q.field(3)->value()});
         }
     }
+
+    m_rebajasLote = TServicioArticulos::EnRebajas(art, TServicioArticulos::Ahora());
+    struct FinLote {
+        std::optional<bool> &r;
+        ~FinLote() { r.reset(); }
+    } finLote{m_rebajasLote};
 
     int escritas = 0;
     const Bookmark marcaGrid = grid.bookmark();

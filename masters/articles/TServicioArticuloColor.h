@@ -3,6 +3,7 @@
 // of the article, and on OK the typed quantities as new rows of the destination.
 #include <QString>
 #include <functional>
+#include <optional>
 
 class DataSet;
 class MemDataSet;
@@ -30,4 +31,7 @@ public:
 
 private:
     TDM &m_dm;
+    // While Escribir runs: whether the article is in its sale period, decided once by one clock
+    // reading, so every row of one OK gets the same prices (and the clock is not read per row).
+    std::optional<bool> m_rebajasLote;
 };

@@ -3,6 +3,7 @@
 #include "articulos_fixture.h"
 
 #include "masters/articles/TFrArticuloColor.h"
+#include "masters/articles/TServicioArticulos.h"
 #include "platform/db/MemDataSet.h"
 #include "platform/db/SilentAbort.h"
 #include "platform/db/Table.h"
@@ -152,6 +153,25 @@ TEST_F(ArticuloColorTest, TicketPriceAndSaleDiscountFollowTheClock)
         EXPECT_DOUBLE_EQ((*d)[QStringLiteral("PRECIO")].asFloat(), 20);
         EXPECT_DOUBLE_EQ((*d)[QStringLiteral("DESCUENTO")].asFloat(), c.descuento < 0 ? 3 : c.descuento);
     }
+}
+
+// The sale period ends while the rows are written: every label of one OK keeps the prices of the
+// moment OK was pressed.
+TEST_F(ArticuloColorTest, OneOkGivesEveryLabelTheSamePrices)
+{
+    Table &q = dm->TTempEtiqueta;
+    q.open();
+    TFrArticuloColor f(nullptr, QStringLiteral("CAM"), &q, 0);
+    teclea(f, 1, {{'A', 1}, {'B', 1}, {'F', 2}});
+    int lecturas = 0;
+    TServicioArticulos::Reloj() = [&] {
+        return lecturas++ == 0 ? QDateTime(QDate(2026, 7, 30), QTime(23, 59)) : QDateTime(QDate(2026, 7, 31), QTime(9, 0));
+    };
+    f.AcOkExecute();
+    ASSERT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TTEMPETIQUETA")).toInt(), 3);
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TTEMPETIQUETA WHERE DESCUENTOREBAJAS = 25 AND PRECIODESC = 15"))
+                  .toInt(),
+              3);
 }
 
 TEST_F(ArticuloColorTest, CancelWritesNothing)
