@@ -68,28 +68,45 @@ int TFRConsultaEtiquetas::RellenaTablaEtiquetas(int IndiceTabla, const QString &
     if (!dm)
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_SIN_CONEXION")));
     Connection &c = dm->connection();
-    // The labels are read as the caller sees its document (its lines may not be committed yet)...
     Transaction &llamante = c.defaultTransaction();
+    const QString lecturas = textoRelleno(IndiceTabla);
+    if (!llamante.held()) {
+        // One statement in the caller's frame: the queue is never left half filled.
+        int filas = 0;
+        ConflictRetry::Ejecutar(llamante, [&] {
+            Statement borra(c, &llamante);
+            borra.prepare(QStringLiteral("DELETE FROM TTEMPETIQUETA"));
+            borra.execute();
+            Statement st(c, &llamante);
+            st.prepare(QStringLiteral("INSERT INTO TTEMPETIQUETA (CODIGO, DA, C_ARTICULO, COLOR, CBARRAS, CANTIDAD, "
+                                      "DESCRIPCION, PVP, DESCUENTOREBAJAS, PRECIODESC) SELECT GEN_ID(GC_TEMPETIQUETA, 1), "
+                                      "X.* FROM (") +
+                       lecturas + QStringLiteral(") X"));
+            st.setParam(QStringLiteral("PARCODIGO"), valor);
+            st.execute();
+            filas = st.rowsAffected();
+        });
+        // The queue window re-reads the table when it opens.
+        return filas;
+    }
+    // A held caller (a card or document window waiting for the person) would run the fill again
+    // at its next step (new codes from the generator, quantities from stock rows a till moves
+    // meanwhile), and the label program would see nothing until its OK. The labels are read as the
+    // caller sees its document (its lines may not be committed yet); the queue, a work table every
+    // workstation shares and no part of that document, is written in a short transaction of its
+    // own, committed at once, once the caller has let its rows go.
     QList<Row> etiquetas;
     {
         Statement st(c, &llamante);
-        st.prepare(textoRelleno(IndiceTabla));
+        st.prepare(lecturas);
         st.setParam(QStringLiteral("PARCODIGO"), valor);
         st.execute();
         Row r;
         while (st.fetch(r))
             etiquetas << r;
     }
-    // ...and written where the caller keeps its work, but for a held caller (a card or document
-    // window waiting for the person): it would run the fill again at its next step (new codes from
-    // the generator, quantities from stock rows a till moves meanwhile), and the label program
-    // would see nothing until its OK. The queue, a work table every workstation shares and no part
-    // of that document, is then written in a short transaction of its own, committed at once,
-    // once the caller has let its rows go (the queue's rows it changed before among them).
-    Transaction propia(c);
-    Transaction &escritura = llamante.held() ? propia : llamante;
-    if (llamante.held())
-        llamante.park();
+    Transaction escritura(c);
+    llamante.park();
     ConflictRetry::Ejecutar(escritura, [&] {
         Statement borra(c, &escritura);
         borra.prepare(QStringLiteral("DELETE FROM TTEMPETIQUETA"));
@@ -103,7 +120,6 @@ int TFRConsultaEtiquetas::RellenaTablaEtiquetas(int IndiceTabla, const QString &
             inserta.execute();
         }
     });
-    // The queue window re-reads the table when it opens.
     return int(etiquetas.size());
 }
 
