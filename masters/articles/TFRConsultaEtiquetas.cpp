@@ -42,6 +42,17 @@ QString textoRelleno(int indice)
     }
     return selects.join(QStringLiteral(" UNION ALL "));
 }
+
+// The queue is emptied and filled again in one transaction, whichever way its rows are written.
+const QString kInsercionCola = QStringLiteral("INSERT INTO TTEMPETIQUETA (CODIGO, DA, C_ARTICULO, COLOR, CBARRAS, CANTIDAD, "
+                                              "DESCRIPCION, PVP, DESCUENTOREBAJAS, PRECIODESC) ");
+
+void vaciaCola(Connection &c, Transaction &tx)
+{
+    Statement borra(c, &tx);
+    borra.prepare(QStringLiteral("DELETE FROM TTEMPETIQUETA"));
+    borra.execute();
+}
 } // namespace
 
 QStringList TFRConsultaEtiquetas::Fuentes()
@@ -74,14 +85,10 @@ int TFRConsultaEtiquetas::RellenaTablaEtiquetas(int IndiceTabla, const QString &
         // One statement in the caller's frame: the queue is never left half filled.
         int filas = 0;
         ConflictRetry::Ejecutar(llamante, [&] {
-            Statement borra(c, &llamante);
-            borra.prepare(QStringLiteral("DELETE FROM TTEMPETIQUETA"));
-            borra.execute();
+            vaciaCola(c, llamante);
             Statement st(c, &llamante);
-            st.prepare(QStringLiteral("INSERT INTO TTEMPETIQUETA (CODIGO, DA, C_ARTICULO, COLOR, CBARRAS, CANTIDAD, "
-                                      "DESCRIPCION, PVP, DESCUENTOREBAJAS, PRECIODESC) SELECT GEN_ID(GC_TEMPETIQUETA, 1), "
-                                      "X.* FROM (") +
-                       lecturas + QStringLiteral(") X"));
+            st.prepare(kInsercionCola + QStringLiteral("SELECT GEN_ID(GC_TEMPETIQUETA, 1), X.* FROM (") + lecturas +
+                       QStringLiteral(") X"));
             st.setParam(QStringLiteral("PARCODIGO"), valor);
             st.execute();
             filas = st.rowsAffected();
@@ -108,12 +115,9 @@ int TFRConsultaEtiquetas::RellenaTablaEtiquetas(int IndiceTabla, const QString &
     Transaction escritura(c);
     llamante.park();
     ConflictRetry::Ejecutar(escritura, [&] {
-        Statement borra(c, &escritura);
-        borra.prepare(QStringLiteral("DELETE FROM TTEMPETIQUETA"));
-        borra.execute();
+        vaciaCola(c, escritura);
         Statement inserta(c, &escritura);
-        inserta.prepare(QStringLiteral("INSERT INTO TTEMPETIQUETA (CODIGO, DA, C_ARTICULO, COLOR, CBARRAS, CANTIDAD, DESCRIPCION, "
-                                       "PVP, DESCUENTOREBAJAS, PRECIODESC) VALUES (GEN_ID(GC_TEMPETIQUETA, 1), ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        inserta.prepare(kInsercionCola + QStringLiteral("VALUES (GEN_ID(GC_TEMPETIQUETA, 1), ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         for (const Row &e : std::as_const(etiquetas)) {
             for (int i = 0; i < e.size(); ++i)
                 inserta.setParam(i, e.at(i));
