@@ -4,12 +4,15 @@
 //    most 1.5x the raw prepared inserts of the rows it writes;
 //  - 10,000 scans into a 5,000-row count grid: at most 1.5x their raw bar-code lookups;
 //  - regularising 5,000 counted rows: at most 1.5x the raw inserts of the adjustments;
-//  - the closing script over 100,000 stock rows: at most 1.2x the same statements run bare; and
-//    the services copy of that database, reported.
+//  - the closing script over 100,000 stock rows through the script runner (split, each statement
+//    prepared and run in the script's transaction with its error handler): at most 1.2x the same
+//    four statements prepared and run through the raw client API in one transaction; and the
+//    services copy of that database, reported.
 // Each run works in a transaction it rolls back, so every run starts from the same data. The raw
 // import baseline writes what the import writes: the stock rows, the bar codes and one price
 // update per article.
 #include "BenchSupport.h"
+#include "ClienteCrudo.h"
 #include "core/TLocalConfig.h"
 #include "core/UtilIdentificadores.h"
 #include "data/TDM.h"
@@ -32,6 +35,7 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -287,38 +291,56 @@ const QStringList kCierre = {
 };
 
 // A rolled-back closing leaves 100,000 versions per table behind; they are swept outside the measure
-// in a transaction started for it, so each run of either side starts on the same clean tables.
+// in a transaction started for it, so each run of either side starts on the same clean tables. The
+// first run sweeps first too: the import and the regularisation before it roll back their own rows.
+void barreCierre()
+{
+    for (const char *t : {"TARTICULOALMACEN", "TREGULARIZACION", "TARTICULO"})
+        bench::recogeVersiones(db(), t);
+}
+
 void barreCierre(benchmark::State &state)
 {
     state.PauseTiming();
-    for (const char *t : {"TARTICULOALMACEN", "TREGULARIZACION", "TARTICULO"})
-        bench::recogeVersiones(db(), t);
+    barreCierre();
     state.ResumeTiming();
 }
 
 void BM_ScriptCierre(benchmark::State &state)
 {
     const QString script = QStringLiteral("/* cierre */\n") + kCierre.join(QStringLiteral(";\n")) + QStringLiteral(";\n");
+    barreCierre();
     for (auto _ : state) {
         Transaction tx(db());
         ScriptRunner runner(db(), &tx);
         runner.setErrorHandler([](const QString &, int, const DbError &) { return ScriptRunner::ErrorAction::Continue; });
         runner.run(script);
+        if (runner.errorCount() != 0 || runner.executedCount() != int(kCierre.size()))
+            state.SkipWithError("the closing script did not run every statement");
         tx.rollback();
         barreCierre(state);
     }
     state.SetItemsProcessed(state.iterations() * kArticulosCierre * 10);
 }
 
+// The floor: the four statements run through the raw client API in one read-committed transaction
+// (the script runner's kind), rolled back. They are prepared once, before the runs, as the runner
+// takes them from the connection's statement cache after its first run.
 void BM_ScriptCierreDesnudo(benchmark::State &state)
 {
+    barreCierre();
+    std::vector<std::unique_ptr<crudo::Sentencia>> sentencias;
+    {
+        crudo::Transaccion prep(db());
+        for (const QString &s : kCierre)
+            sentencias.push_back(std::make_unique<crudo::Sentencia>(prep, s.toUtf8().constData()));
+        prep.commit();
+    }
     for (auto _ : state) {
-        Transaction tx(db());
-        tx.start();
-        for (const QString &s : kCierre) {
-            Statement st(db(), &tx);
-            st.prepare(s, false);
-            st.execute();
+        crudo::Transaccion tx(db());
+        for (auto &st : sentencias) {
+            st->en(tx);
+            st->ejecuta();
         }
         tx.rollback();
         barreCierre(state);
