@@ -6,11 +6,17 @@
 //    cost without them). The history is written once, before the first of its runs (repetitions
 //    do not pile up more), and both scan runs report the rows the engine read per scan, by index
 //    and in sequence, and the pages it fetched and read: what a scan reads does not depend on the
-//    day's tickets (14 rows, about 100 pages fetched, none read from the file once warm). Counted
+//    day's tickets (14 rows, about 90 pages fetched, none read from the file once warm). Counted
 //    in instructions (callgrind), what a scan does outside the line's post costs the same with
 //    and without the history; the post (the line's insert with its triggers and the totals read
-//    back) costs about 8 % more, while the same statements by hand on the same history
-//    (BM_EscaneoMismasSentenciasConHistorial, reported beside it, not a target) cost no more;
+//    back) costs about 8 % more, as do the same statements by hand on the same history
+//    (BM_EscaneoMismasSentenciasConHistorial, reported beside it, not a target). The growth is
+//    the depth of the ticket table's primary key: past about 1,500 tickets it no longer fits one
+//    page and gets a second level, so each of the scan's five reads of its ticket by code (the
+//    line triggers' two checks, the line's reference check, the totals update and the totals read
+//    back) fetches one page more: 89.4 -> 94.2 pages per scan, the same rows read. Every other
+//    read of the scan goes by a unique key or by the ticket's own lines; a shop's ticket table
+//    has that second level from its first weeks;
 //  - a finished 10-line sale (number, post, TicketBAI build, sign, store, head, commit, file)
 //    through the sale logic, against the same done through the raw client API and the bare signer:
 //    the closing locked, the number, the ticket charged, that ticket's own record built from its
