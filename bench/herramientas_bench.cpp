@@ -6,8 +6,9 @@
 //  - regularising 5,000 counted rows: at most 1.5x the raw inserts of the adjustments;
 //  - the closing script over 100,000 stock rows through the script runner (split, each statement
 //    prepared and run in the script's transaction with its error handler): at most 1.2x the same
-//    four statements prepared and run through the raw client API in one transaction; and the
-//    services copy of that database, reported.
+//    four statements prepared and run through the raw client API in one transaction, both sides
+//    in alternating runs within one benchmark (see BM_ScriptCierreIntercalado); and the services
+//    copy of that database, reported.
 // Each run works in a transaction it rolls back, so every run starts from the same data. The raw
 // import baseline writes what the import writes: the stock rows, the bar codes and one price
 // update per article.
@@ -32,7 +33,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <ctime>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -299,52 +303,97 @@ void barreCierre()
         bench::recogeVersiones(db(), t);
 }
 
-void barreCierre(benchmark::State &state)
+double mediana(std::vector<double> v)
 {
-    state.PauseTiming();
-    barreCierre();
-    state.ResumeTiming();
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-void BM_ScriptCierre(benchmark::State &state)
+double segundosDeHilo()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The closing pair measured side by side. Each run of either side leaves the tables in a state the
+// next run pays for (the versions of the rolled-back closing are swept, yet on both sides a run
+// after the first costs about a third more CPU, and under callgrind whichever side ran second in
+// the process cost 38 % more instructions), so two medians taken one side after the other compare
+// different states of the tables as much as the two sides. Here each iteration runs the program's
+// closing and the floor's back to back, which of them first alternating, each on swept tables; a
+// repetition reports the medians over its iterations of each side's wall and CPU time
+// (programa_ms, suelo_ms, programa_cpu_ms, suelo_cpu_ms) and of the ratio of each program run to
+// the floor run beside it (ratio). The benchmark's own time is the program's.
+//  - the program: the script (a comment and the four statements) through ScriptRunner, in a
+//    read-committed transaction it starts, with an error handler that continues; split, each
+//    statement prepared (from the connection's statement cache after the first run), run and
+//    closed; rolled back;
+//  - the floor: the same four statements, prepared once before the runs, executed through the raw
+//    client API in one read-committed transaction, rolled back.
+void BM_ScriptCierreIntercalado(benchmark::State &state)
 {
     const QString script = QStringLiteral("/* cierre */\n") + kCierre.join(QStringLiteral(";\n")) + QStringLiteral(";\n");
-    barreCierre();
-    for (auto _ : state) {
-        Transaction tx(db());
-        ScriptRunner runner(db(), &tx);
-        runner.setErrorHandler([](const QString &, int, const DbError &) { return ScriptRunner::ErrorAction::Continue; });
-        runner.run(script);
-        if (runner.errorCount() != 0 || runner.executedCount() != int(kCierre.size()))
-            state.SkipWithError("the closing script did not run every statement");
-        tx.rollback();
-        barreCierre(state);
-    }
-    state.SetItemsProcessed(state.iterations() * kArticulosCierre * 10);
-}
-
-// The floor: the four statements run through the raw client API in one read-committed transaction
-// (the script runner's kind), rolled back. They are prepared once, before the runs, as the runner
-// takes them from the connection's statement cache after its first run.
-void BM_ScriptCierreDesnudo(benchmark::State &state)
-{
-    barreCierre();
     std::vector<std::unique_ptr<crudo::Sentencia>> sentencias;
-    {
+    try {
         crudo::Transaccion prep(db());
         for (const QString &s : kCierre)
             sentencias.push_back(std::make_unique<crudo::Sentencia>(prep, s.toUtf8().constData()));
         prep.commit();
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+        return;
     }
-    for (auto _ : state) {
+    auto programa = [&]() -> bool {
+        Transaction tx(db());
+        ScriptRunner runner(db(), &tx);
+        runner.setErrorHandler([](const QString &, int, const DbError &) { return ScriptRunner::ErrorAction::Continue; });
+        runner.run(script);
+        tx.rollback();
+        return runner.errorCount() == 0 && runner.executedCount() == int(kCierre.size());
+    };
+    auto suelo = [&] {
         crudo::Transaccion tx(db());
         for (auto &st : sentencias) {
             st->en(tx);
             st->ejecuta();
         }
         tx.rollback();
-        barreCierre(state);
+    };
+    barreCierre();
+    std::vector<double> tProg, tSuelo, cProg, cSuelo, ratios;
+    bool programaPrimero = true;   // an even count of iterations: each side first as often
+    for (auto _ : state) {
+        double t[2] = {}, c[2] = {};   // [0] the program's run, [1] the floor's
+        for (const bool esPrograma : {programaPrimero, !programaPrimero}) {
+            const double c0 = segundosDeHilo();
+            const auto t0 = std::chrono::steady_clock::now();
+            if (esPrograma) {
+                if (!programa()) {
+                    state.SkipWithError("the closing script did not run every statement");
+                    return;
+                }
+            } else {
+                suelo();
+            }
+            t[esPrograma ? 0 : 1] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            c[esPrograma ? 0 : 1] = segundosDeHilo() - c0;
+            barreCierre();
+        }
+        tProg.push_back(t[0]);
+        tSuelo.push_back(t[1]);
+        cProg.push_back(c[0]);
+        cSuelo.push_back(c[1]);
+        ratios.push_back(t[0] / t[1]);
+        state.SetIterationTime(t[0]);
+        programaPrimero = !programaPrimero;
     }
+    state.counters["programa_ms"] = mediana(tProg) * 1e3;
+    state.counters["suelo_ms"] = mediana(tSuelo) * 1e3;
+    state.counters["programa_cpu_ms"] = mediana(cProg) * 1e3;
+    state.counters["suelo_cpu_ms"] = mediana(cSuelo) * 1e3;
+    state.counters["ratio"] = mediana(ratios);
     state.SetItemsProcessed(state.iterations() * kArticulosCierre * 10);
 }
 
@@ -366,8 +415,7 @@ BENCHMARK(BM_EscaneosCuenta)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EscaneosConsultasCrudas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Regularizar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegularizarInsercionesCrudas)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScriptCierre)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScriptCierreDesnudo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptCierreIntercalado)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(2));
 BENCHMARK(BM_CopiaServicio)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(2));
 
 } // namespace

@@ -67,7 +67,7 @@ fichas_bench|BM_AutoGenerarServicio|BM_AutoGenerarCrudo|1.5|auto-generar 110 cod
 herramientas_bench|BM_ImportacionEAN|BM_ImportacionEANInsercionesCrudas|1.5|importacion EAN de 50.000 lineas
 herramientas_bench|BM_EscaneosCuenta/0|BM_EscaneosConsultasCrudas|1.5|10.000 escaneos en recuento
 herramientas_bench|BM_Regularizar|BM_RegularizarInsercionesCrudas|1.5|regularizar 5.000 filas
-herramientas_bench|BM_ScriptCierre|BM_ScriptCierreDesnudo|1.2|script de cierre
+herramientas_bench|BM_ScriptCierreIntercalado@programa_ms|BM_ScriptCierreIntercalado@suelo_ms|1.2|script de cierre
 importacion_bench|BM_ImportacionCsv|BM_InsercionesPreparadas|1.5|importar CSV de 100.000 lineas
 pedidos_bench|BM_NotaCompraTabla|BM_NotaCompraInsercionesCrudas/0|1.5|albaran de compra de 500 lineas
 pedidos_bench|BM_Recepcion|BM_RecepcionScriptDesnudo|1.5|recepcion de pedido de 1.000 lineas
