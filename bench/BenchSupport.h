@@ -31,6 +31,8 @@
 #include <initializer_list>
 #include <memory>
 #include <stdexcept>
+#include <ctime>
+#include <vector>
 
 namespace bench {
 
@@ -58,6 +60,22 @@ inline int filas(int n, int minimo = 20)
 inline double segundos(double s, double corto = 0.01)
 {
     return unaVez() ? std::min(s, corto) : s;
+}
+
+// The median of a side's measures (0 when there are none).
+inline double mediana(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// CPU seconds of the calling thread: the embedded engine works in it.
+inline double segundosDeHilo()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 // An empty fiscal-year database built at ruta from the base schema and every upgrade script; a

@@ -412,20 +412,6 @@ private:
     bool m_llegado = false;
 };
 
-double mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double segundosDeHilo()
-{
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 // The weight pair measured side by side in one process. On this shared machine the same thread
 // runs for seconds at one speed and then at another (55 to 180 us a message on either side, CPU
 // time following wall time: no sleep, no context switch, no CPU change inside a batch), so two
@@ -456,14 +442,14 @@ void BM_PesoIntercalado(benchmark::State &state)
         for (auto _ : state) {
             double t[2] = {}, c[2] = {};   // [0] the program's batch, [1] the floor's
             for (const bool esPrograma : {programaPrimero, !programaPrimero}) {
-                const double c0 = segundosDeHilo();
+                const double c0 = bench::segundosDeHilo();
                 const auto t0 = std::chrono::steady_clock::now();
                 for (int m = 0; m < kMensajesPorLote; ++m) {
                     if (const char *e = esPrograma ? programa.paso(pesoPrograma += 0.25) : suelo.paso(pesoSuelo += 0.25))
                         throw std::runtime_error(e);
                 }
                 t[esPrograma ? 0 : 1] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / kMensajesPorLote;
-                c[esPrograma ? 0 : 1] = (segundosDeHilo() - c0) / kMensajesPorLote;
+                c[esPrograma ? 0 : 1] = (bench::segundosDeHilo() - c0) / kMensajesPorLote;
             }
             tProg.push_back(t[0]);
             tSuelo.push_back(t[1]);
@@ -474,11 +460,11 @@ void BM_PesoIntercalado(benchmark::State &state)
             programaPrimero = !programaPrimero;
         }
         suelo.fin();
-        state.counters["programa_us"] = mediana(tProg) * 1e6;
-        state.counters["suelo_us"] = mediana(tSuelo) * 1e6;
-        state.counters["programa_cpu_us"] = mediana(cProg) * 1e6;
-        state.counters["suelo_cpu_us"] = mediana(cSuelo) * 1e6;
-        state.counters["ratio"] = mediana(ratios);
+        state.counters["programa_us"] = bench::mediana(tProg) * 1e6;
+        state.counters["suelo_us"] = bench::mediana(tSuelo) * 1e6;
+        state.counters["programa_cpu_us"] = bench::mediana(cProg) * 1e6;
+        state.counters["suelo_cpu_us"] = bench::mediana(cSuelo) * 1e6;
+        state.counters["ratio"] = bench::mediana(ratios);
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());
     }

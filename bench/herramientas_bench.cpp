@@ -303,20 +303,6 @@ void barreCierre()
         bench::recogeVersiones(db(), t);
 }
 
-double mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double segundosDeHilo()
-{
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 // The closing pair measured side by side. Each run of either side leaves the tables in a state the
 // next run pays for (the versions of the rolled-back closing are swept, yet on both sides a run
 // after the first costs about a third more CPU, and under callgrind whichever side ran second in
@@ -367,7 +353,7 @@ void BM_ScriptCierreIntercalado(benchmark::State &state)
     for (auto _ : state) {
         double t[2] = {}, c[2] = {};   // [0] the program's run, [1] the floor's
         for (const bool esPrograma : {programaPrimero, !programaPrimero}) {
-            const double c0 = segundosDeHilo();
+            const double c0 = bench::segundosDeHilo();
             const auto t0 = std::chrono::steady_clock::now();
             if (esPrograma) {
                 if (!programa()) {
@@ -378,7 +364,7 @@ void BM_ScriptCierreIntercalado(benchmark::State &state)
                 suelo();
             }
             t[esPrograma ? 0 : 1] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            c[esPrograma ? 0 : 1] = segundosDeHilo() - c0;
+            c[esPrograma ? 0 : 1] = bench::segundosDeHilo() - c0;
             barreCierre();
         }
         tProg.push_back(t[0]);
@@ -389,11 +375,11 @@ void BM_ScriptCierreIntercalado(benchmark::State &state)
         state.SetIterationTime(t[0]);
         programaPrimero = !programaPrimero;
     }
-    state.counters["programa_ms"] = mediana(tProg) * 1e3;
-    state.counters["suelo_ms"] = mediana(tSuelo) * 1e3;
-    state.counters["programa_cpu_ms"] = mediana(cProg) * 1e3;
-    state.counters["suelo_cpu_ms"] = mediana(cSuelo) * 1e3;
-    state.counters["ratio"] = mediana(ratios);
+    state.counters["programa_ms"] = bench::mediana(tProg) * 1e3;
+    state.counters["suelo_ms"] = bench::mediana(tSuelo) * 1e3;
+    state.counters["programa_cpu_ms"] = bench::mediana(cProg) * 1e3;
+    state.counters["suelo_cpu_ms"] = bench::mediana(cSuelo) * 1e3;
+    state.counters["ratio"] = bench::mediana(ratios);
     state.SetItemsProcessed(state.iterations() * kArticulosCierre * 10);
 }
 
