@@ -26,11 +26,13 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <ctime>
 #include <vector>
 
@@ -77,6 +79,54 @@ inline double segundosDeHilo()
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
+
+// A program's side and its floor measured side by side within one benchmark: each iteration runs
+// one of each back to back, which of them first alternating, so both meet the same phases of a
+// shared machine and the same state of the tables. informa() gives the medians over the iterations
+// of each side's wall and CPU time and of the ratio of each program run to the floor run beside it.
+class Intercalado
+{
+public:
+    // lado(true) runs the program's side, lado(false) the floor's; each time is divided by
+    // `unidades` (a batch's count); `tras` runs after each side, untimed. The program's time is the
+    // iteration's time (UseManualTime).
+    template <typename Lado>
+    void par(benchmark::State &state, Lado &&lado, double unidades = 1, const std::function<void()> &tras = {})
+    {
+        double t[2] = {}, c[2] = {};   // [0] the program's side, [1] the floor's
+        for (const bool esPrograma : {m_programaPrimero, !m_programaPrimero}) {
+            const double c0 = segundosDeHilo();
+            const auto t0 = std::chrono::steady_clock::now();
+            lado(esPrograma);
+            t[esPrograma ? 0 : 1] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / unidades;
+            c[esPrograma ? 0 : 1] = (segundosDeHilo() - c0) / unidades;
+            if (tras)
+                tras();
+        }
+        m_t[0].push_back(t[0]);
+        m_t[1].push_back(t[1]);
+        m_c[0].push_back(c[0]);
+        m_c[1].push_back(c[1]);
+        m_ratios.push_back(t[0] / t[1]);
+        state.SetIterationTime(t[0]);
+        m_programaPrimero = !m_programaPrimero;
+    }
+
+    // Counters programa_<unidad>, suelo_<unidad>, programa_cpu_<unidad>, suelo_cpu_<unidad> (the
+    // seconds times `escala`) and ratio.
+    void informa(benchmark::State &state, const std::string &unidad, double escala) const
+    {
+        state.counters["programa_" + unidad] = mediana(m_t[0]) * escala;
+        state.counters["suelo_" + unidad] = mediana(m_t[1]) * escala;
+        state.counters["programa_cpu_" + unidad] = mediana(m_c[0]) * escala;
+        state.counters["suelo_cpu_" + unidad] = mediana(m_c[1]) * escala;
+        state.counters["ratio"] = mediana(m_ratios);
+    }
+
+private:
+    std::vector<double> m_t[2], m_c[2], m_ratios;
+    bool m_programaPrimero = true;
+};
 
 // An empty fiscal-year database built at ruta from the base schema and every upgrade script; a
 // failed build stops the run with the builder's report.

@@ -437,34 +437,17 @@ void BM_PesoIntercalado(benchmark::State &state)
             if (const char *e = suelo.paso(pesoSuelo += 0.25))
                 throw std::runtime_error(e);
         }
-        std::vector<double> tProg, tSuelo, cProg, cSuelo, ratios;
-        bool programaPrimero = true;
+        bench::Intercalado medida;
         for (auto _ : state) {
-            double t[2] = {}, c[2] = {};   // [0] the program's batch, [1] the floor's
-            for (const bool esPrograma : {programaPrimero, !programaPrimero}) {
-                const double c0 = bench::segundosDeHilo();
-                const auto t0 = std::chrono::steady_clock::now();
+            medida.par(state, [&](bool esPrograma) {
                 for (int m = 0; m < kMensajesPorLote; ++m) {
                     if (const char *e = esPrograma ? programa.paso(pesoPrograma += 0.25) : suelo.paso(pesoSuelo += 0.25))
                         throw std::runtime_error(e);
                 }
-                t[esPrograma ? 0 : 1] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / kMensajesPorLote;
-                c[esPrograma ? 0 : 1] = (bench::segundosDeHilo() - c0) / kMensajesPorLote;
-            }
-            tProg.push_back(t[0]);
-            tSuelo.push_back(t[1]);
-            cProg.push_back(c[0]);
-            cSuelo.push_back(c[1]);
-            ratios.push_back(t[0] / t[1]);
-            state.SetIterationTime(t[0]);
-            programaPrimero = !programaPrimero;
+            }, kMensajesPorLote);
         }
         suelo.fin();
-        state.counters["programa_us"] = bench::mediana(tProg) * 1e6;
-        state.counters["suelo_us"] = bench::mediana(tSuelo) * 1e6;
-        state.counters["programa_cpu_us"] = bench::mediana(cProg) * 1e6;
-        state.counters["suelo_cpu_us"] = bench::mediana(cSuelo) * 1e6;
-        state.counters["ratio"] = bench::mediana(ratios);
+        medida.informa(state, "us", 1e6);
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());
     }

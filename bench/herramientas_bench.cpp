@@ -331,13 +331,14 @@ void BM_ScriptCierreIntercalado(benchmark::State &state)
         state.SkipWithError(e.what());
         return;
     }
-    auto programa = [&]() -> bool {
+    auto programa = [&] {
         Transaction tx(db());
         ScriptRunner runner(db(), &tx);
         runner.setErrorHandler([](const QString &, int, const DbError &) { return ScriptRunner::ErrorAction::Continue; });
         runner.run(script);
         tx.rollback();
-        return runner.errorCount() == 0 && runner.executedCount() == int(kCierre.size());
+        if (runner.errorCount() != 0 || runner.executedCount() != int(kCierre.size()))
+            throw std::runtime_error("the closing script did not run every statement");
     };
     auto suelo = [&] {
         crudo::Transaccion tx(db());
@@ -348,38 +349,15 @@ void BM_ScriptCierreIntercalado(benchmark::State &state)
         tx.rollback();
     };
     barreCierre();
-    std::vector<double> tProg, tSuelo, cProg, cSuelo, ratios;
-    bool programaPrimero = true;   // an even count of iterations: each side first as often
-    for (auto _ : state) {
-        double t[2] = {}, c[2] = {};   // [0] the program's run, [1] the floor's
-        for (const bool esPrograma : {programaPrimero, !programaPrimero}) {
-            const double c0 = bench::segundosDeHilo();
-            const auto t0 = std::chrono::steady_clock::now();
-            if (esPrograma) {
-                if (!programa()) {
-                    state.SkipWithError("the closing script did not run every statement");
-                    return;
-                }
-            } else {
-                suelo();
-            }
-            t[esPrograma ? 0 : 1] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            c[esPrograma ? 0 : 1] = bench::segundosDeHilo() - c0;
-            barreCierre();
-        }
-        tProg.push_back(t[0]);
-        tSuelo.push_back(t[1]);
-        cProg.push_back(c[0]);
-        cSuelo.push_back(c[1]);
-        ratios.push_back(t[0] / t[1]);
-        state.SetIterationTime(t[0]);
-        programaPrimero = !programaPrimero;
+    bench::Intercalado medida;   // an even count of iterations: each side first as often
+    try {
+        for (auto _ : state)
+            medida.par(state, [&](bool esPrograma) { esPrograma ? programa() : suelo(); }, 1, [] { barreCierre(); });
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+        return;
     }
-    state.counters["programa_ms"] = bench::mediana(tProg) * 1e3;
-    state.counters["suelo_ms"] = bench::mediana(tSuelo) * 1e3;
-    state.counters["programa_cpu_ms"] = bench::mediana(cProg) * 1e3;
-    state.counters["suelo_cpu_ms"] = bench::mediana(cSuelo) * 1e3;
-    state.counters["ratio"] = bench::mediana(ratios);
+    medida.informa(state, "ms", 1e3);
     state.SetItemsProcessed(state.iterations() * kArticulosCierre * 10);
 }
 
