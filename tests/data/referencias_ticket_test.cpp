@@ -148,24 +148,6 @@ QStringList ReferenciasTicket::aplicadas;
 QString ReferenciasTicket::informe;
 QString ReferenciasTicket::fallo;
 
-// What the error translator tells the user, or what a table's delete shows; empty when it ran.
-QString textoDe(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const DbError &e) {
-        try {
-            TraduceErrorBD(e);
-        } catch (const DataSetError &t) {
-            return t.message();
-        }
-        return QStringLiteral("sin traducir: ") + e.message();
-    } catch (const DataSetError &t) {
-        return t.message();
-    }
-    return {};
-}
-
 TEST_F(ReferenciasTicket, TheUpgradeReplacesTheKeysAndBothPathsGiveTheSameCatalogue)
 {
     EXPECT_EQ(aplicadas, (QStringList{QStringLiteral("V 1.36.01"), QStringLiteral("V 1.43.01")}));
@@ -277,9 +259,9 @@ TEST_F(ReferenciasTicket, RefusalsTellTheUserWhatTheKeysToldAndChangeNothing)
                 t.onDeleteError = TPostErrorHandlers::TGeneralDeleteError;
                 t.open();
                 ASSERT_TRUE(t.locate(partes[1], partes[2]));
-                texto = textoDe([&] { t.deleteRecord(); });
+                texto = qvtest::textoDe([&] { t.deleteRecord(); });
             } else {
-                texto = textoDe([&] { qvtest::ejecutaEn(*c, tx, QString::fromUtf8(k.sql)); });
+                texto = qvtest::textoDe([&] { qvtest::ejecutaEn(*c, tx, QString::fromUtf8(k.sql)); });
             }
             EXPECT_EQ(texto, QString::fromUtf8(k.texto));
             tx.rollback();

@@ -212,22 +212,6 @@ QStringList RenombreArticulo::aplicadas;
 QString RenombreArticulo::informe;
 QString RenombreArticulo::fallo;
 
-// What the error translator tells the user, or empty when `f` ran.
-QString textoDe(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const DbError &e) {
-        try {
-            TraduceErrorBD(e);
-        } catch (const DataSetError &t) {
-            return t.message();
-        }
-        return QStringLiteral("sin traducir: ") + e.message();
-    }
-    return {};
-}
-
 TEST_F(RenombreArticulo, TheUpgradeAndANewDatabaseGiveTheSameTriggers)
 {
     EXPECT_EQ(aplicadas, QStringList{QStringLiteral("V 1.43.01")});
@@ -338,7 +322,7 @@ TEST_F(RenombreArticulo, AnArticleOnAnEmittedTicketOrInvoiceKeepsItsReference)
             for (const QString &d : m.documentos)
                 qvtest::ejecutaEn(*c, tx, d.arg(codigoDocumentos(todas)));
             const std::string antes = estado(*c, tx, art);
-            const QString texto = textoDe([&] {
+            const QString texto = qvtest::textoDe([&] {
                 qvtest::ejecutaEn(*c, tx, QStringLiteral("UPDATE TARTICULO SET CODIGO = 'NUEVA' WHERE CODIGO = '%1'").arg(art));
             });
             EXPECT_TRUE(texto.startsWith(QStringLiteral("Este artículo figura en tickets o facturas ya emitidos con TicketBAI")))
