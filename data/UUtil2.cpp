@@ -512,6 +512,9 @@ int TraduceErrorBD(const std::exception &E, const QList<EntradaErrorBD> &entrada
         if (!titular.isEmpty())
             LanzaUUtil2(TraduceMensajeFmt(QStringLiteral("RSE_CONFLICTO_DOCUMENTO"), {titular}));
     }
+    // An article sold on an emitted ticket or invoice keeps its reference: the user is told why.
+    if (const auto *motor = dynamic_cast<const DbError *>(&E); motor && motor->exceptionName() == QLatin1String("EREFERENCIAEMITIDA"))
+        LanzaUUtil2(TraduceMensaje(QStringLiteral("RSE_REFERENCIA_EMITIDA_TBAI")));
     if (ctx && !ctx->Complete()) {
         QStringList lineas;
         for (const EntradaErrorBD &e : entradas)

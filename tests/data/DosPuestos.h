@@ -2,7 +2,10 @@
 // What the tests of two workstations on one database do on each side: a statement in a given
 // transaction, the text of what a step raises, and another workstation that holds what it wrote
 // for a moment.
+#include "data/UUtil2.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DataSetError.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 
@@ -28,6 +31,26 @@ inline QString errorDe(const std::function<void()> &f)
         f();
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+// What the user is told of what `f` raises: the error translator's text for an engine error (a
+// refusal the translator does not know is "sin traducir: " and the engine's text), a data-layer
+// error's own text; empty when `f` ran.
+inline QString textoDe(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const DbError &e) {
+        try {
+            TraduceErrorBD(e);
+        } catch (const DataSetError &t) {
+            return t.message();
+        }
+        return QStringLiteral("sin traducir: ") + e.message();
+    } catch (const DataSetError &t) {
+        return t.message();
     }
     return {};
 }

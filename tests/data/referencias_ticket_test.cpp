@@ -4,7 +4,8 @@
 // did: an unknown series or article is refused with the user's text, a renamed series or article
 // takes its tickets and lines along, one that still has them is not deleted.
 // Each case runs on a new database, on one upgraded from the schema with the keys, and on that
-// schema itself (the reference: same outcome, same text; only the waits differ).
+// schema itself (the reference: same outcome, same text; only the waits differ, and the stock of a
+// renamed article, which the keys' cascade took twice).
 #include "DosPuestos.h"
 #include "TemplateDb.h"
 #include "data/SchemaBuilder.h"
@@ -55,6 +56,8 @@ const char *const kConClaves[] = {
     "ALTER TABLE TDETALLETICKET ADD CONSTRAINT INTEG_138 FOREIGN KEY (C_ARTICULO) REFERENCES TARTICULO (CODIGO) ON UPDATE CASCADE",
     "ALTER TABLE TTICKET ADD CONSTRAINT INTEG_178 FOREIGN KEY (C_SERIE) REFERENCES TSERIE (CODIGO) ON UPDATE CASCADE",
     "DELETE FROM TVERSIONES WHERE CODIGO = 'V 1.36.01'",
+    // The later script that changes the rename trigger runs again after this one, as in an upgrade.
+    "DELETE FROM TVERSIONES WHERE CODIGO = 'V 1.43.01'",
 };
 
 // A series B with one numbered ticket, whose line of article REF took 2 units of its stock row.
@@ -145,27 +148,9 @@ QStringList ReferenciasTicket::aplicadas;
 QString ReferenciasTicket::informe;
 QString ReferenciasTicket::fallo;
 
-// What the error translator tells the user, or what a table's delete shows; empty when it ran.
-QString textoDe(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const DbError &e) {
-        try {
-            TraduceErrorBD(e);
-        } catch (const DataSetError &t) {
-            return t.message();
-        }
-        return QStringLiteral("sin traducir: ") + e.message();
-    } catch (const DataSetError &t) {
-        return t.message();
-    }
-    return {};
-}
-
 TEST_F(ReferenciasTicket, TheUpgradeReplacesTheKeysAndBothPathsGiveTheSameCatalogue)
 {
-    EXPECT_EQ(aplicadas, QStringList{QStringLiteral("V 1.36.01")});
+    EXPECT_EQ(aplicadas, (QStringList{QStringLiteral("V 1.36.01"), QStringLiteral("V 1.43.01")}));
     EXPECT_TRUE(informe.isEmpty()) << qPrintable(informe);
     for (const Esquema e : {Esquema::Actualizado, Esquema::Nuevo}) {
         SCOPED_TRACE(nombre(e));
@@ -274,9 +259,9 @@ TEST_F(ReferenciasTicket, RefusalsTellTheUserWhatTheKeysToldAndChangeNothing)
                 t.onDeleteError = TPostErrorHandlers::TGeneralDeleteError;
                 t.open();
                 ASSERT_TRUE(t.locate(partes[1], partes[2]));
-                texto = textoDe([&] { t.deleteRecord(); });
+                texto = qvtest::textoDe([&] { t.deleteRecord(); });
             } else {
-                texto = textoDe([&] { qvtest::ejecutaEn(*c, tx, QString::fromUtf8(k.sql)); });
+                texto = qvtest::textoDe([&] { qvtest::ejecutaEn(*c, tx, QString::fromUtf8(k.sql)); });
             }
             EXPECT_EQ(texto, QString::fromUtf8(k.texto));
             tx.rollback();
@@ -286,9 +271,10 @@ TEST_F(ReferenciasTicket, RefusalsTellTheUserWhatTheKeysToldAndChangeNothing)
     }
 }
 
-// A series and an article renamed take their ticket and line along, with the same effects on the
-// stock rows (moved by their own key) as the keys' cascade had.
-TEST_F(ReferenciasTicket, ARenameMovesTicketsAndLinesAsTheKeysDid)
+// A series and an article renamed take their ticket and line along, as the keys' cascade did. The
+// stock row moves to the new code with the sale already taken from it: the line that follows the
+// article takes nothing again (the keys' cascade took it twice, as if the line had changed article).
+TEST_F(ReferenciasTicket, ARenameMovesTicketsAndLinesAndKeepsTheStock)
 {
     const QString estado = QStringLiteral(
         "SELECT (SELECT LIST(C_SERIE) FROM TTICKET WHERE CODIGO = 9000) || ' ' "
@@ -296,7 +282,6 @@ TEST_F(ReferenciasTicket, ARenameMovesTicketsAndLinesAsTheKeysDid)
         "|| (SELECT LIST(C_ARTICULO || ':' || CAST(TA AS INTEGER)) FROM TARTICULOALMACEN WHERE C_ARTICULO IN ('REF', 'NUEVA')) "
         "|| ' ' || (SELECT LIST(CODIGO || ':' || CAST(STOCKTOTAL AS INTEGER)) FROM TARTICULO WHERE CODIGO IN ('REF', 'NUEVA')) "
         "FROM RDB$DATABASE");
-    QString referencia;
     for (const Esquema e : {Esquema::ConClaves, Esquema::Actualizado, Esquema::Nuevo}) {
         SCOPED_TRACE(nombre(e));
         auto c = conecta(e);
@@ -309,13 +294,14 @@ TEST_F(ReferenciasTicket, ARenameMovesTicketsAndLinesAsTheKeysDid)
         st.execute();
         Row fila;
         ASSERT_TRUE(st.fetch(fila));
-        const QString ahora = fila.value(0).toString();
+        const std::string ahora = fila.value(0).toString().toStdString();
         st.close();
         tx.rollback();
+        // 10 units, 2 of them sold on the numbered ticket.
         if (e == Esquema::ConClaves)
-            referencia = ahora;
-        EXPECT_EQ(ahora, referencia);
-        EXPECT_TRUE(ahora.startsWith(QStringLiteral("D NUEVA "))) << qPrintable(ahora);
+            EXPECT_EQ(ahora.substr(0, 8), "D NUEVA ");
+        else
+            EXPECT_EQ(ahora, "D NUEVA NUEVA:8 NUEVA:8");
     }
 }
 
