@@ -31,6 +31,8 @@ void RetencionDocumento::CompartirFilasStock(Transaction &t)
 {
     t.shareRows(QStringLiteral("TARTICULOALMACEN"),
                 {QStringLiteral("C_ARTICULO"), QStringLiteral("C_ALMACEN"), QStringLiteral("C_COLOR")});
+    // Each move of a stock row writes the article's total too.
+    t.shareRows(QStringLiteral("TARTICULO"), {QStringLiteral("CODIGO")}, {QStringLiteral("C_ARTICULO")});
     static const bool avisa = [] {
         Transaction::setWaitNotice([](bool esperando) {
             if (!qobject_cast<QApplication *>(QCoreApplication::instance()))

@@ -39,8 +39,9 @@ public:
     Transaction *transaccion() const { return m_transaccion; }
 
     // What a document window shares with the tills: the stock row of each line's article,
-    // warehouse and colour, which its lines' triggers and every sale write. A step takes them
-    // first and waits its turn behind the tills for them (Transaction::shareRows).
+    // warehouse and colour and the article's row (its stock total), which its lines' triggers and
+    // every sale write. A step takes them first and waits its turn behind the tills for them
+    // (Transaction::shareRows).
     static void CompartirFilasStock(Transaction &t);
 
 private:

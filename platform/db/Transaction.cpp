@@ -16,20 +16,9 @@
 #include <QTimer>
 
 #include <utility>
-#include <cstdio>
 
 using namespace Firebird;
 
-// TEMP trace of resume tries
-static FILE *trazaRes()
-{
-    static FILE *f = [] () -> FILE * {
-        const QByteArray r = qgetenv("QV_TRAZA_RESUME");
-        return r.isEmpty() ? nullptr : fopen((r + "." + QByteArray::number(QCoreApplication::applicationPid())).constData(), "w");
-    }();
-    return f;
-}
-static int g_pasoFallido = -1;
 
 namespace {
 
@@ -560,10 +549,8 @@ void Transaction::resume()
     std::vector<ReplayStep> plan = planReplay();
     const QList<SharedTable> compartidas = sharedKeys();
     std::vector<std::unique_ptr<Statement>> toma = planTake(compartidas, *this, true);
-    QElapsedTimer intentoReloj;
     for (int intento = 1;; ++intento) {
         try {
-            intentoReloj.start();
             m_engineClock.start();
             m_handle = startHeldAware();
             m_parked = false;
@@ -572,11 +559,6 @@ void Transaction::resume()
             began();   // the document's name goes before its first write, not after its last
             takeShared(toma, compartidas, reloj);
             runReplay(plan);
-            if (FILE *f = trazaRes()) {
-                fprintf(f, "ok intentos %d kept %lld pasos %d tryus %lld total %lld\n", intento, (long long)m_kept.size(), int(plan.size()),
-                        (long long)(intentoReloj.nsecsElapsed() / 1000), (long long)reloj.elapsed());
-                fflush(f);
-            }
             ++g_heldTimes.resumes;
             g_heldTimes.resumeUs += quint64(m_engineClock.nsecsElapsed() / 1000);
             if (m_waiter && m_waiter->inTransaction())
@@ -585,7 +567,6 @@ void Transaction::resume()
         } catch (...) {
             // Back to parked, with what was kept: the window may try again or cancel.
             const std::exception_ptr error = std::current_exception();
-            const qint64 tryUs = intentoReloj.nsecsElapsed() / 1000;
             notifyEnd();
             if (m_handle) {
                 releaseRows();
@@ -618,14 +599,6 @@ void Transaction::resume()
                 throw ConflictoPersistente(ConflictRetry::MensajeConflicto(error, *m_connection));
             }
             ++g_heldTimes.failedResumes;
-            if (FILE *f = trazaRes()) {
-                const ReplayStep *p = g_pasoFallido >= 0 && g_pasoFallido < int(plan.size()) ? &plan[size_t(g_pasoFallido)] : nullptr;
-                fprintf(f, "fallo intento %d paso %d/%d kept %lld-%lld/%lld bloque %d tryus %lld total %lld sql %s\n", intento, g_pasoFallido, int(plan.size()),
-                        p ? (long long)p->from : -1LL, p ? (long long)p->to : -1LL, (long long)m_kept.size(), p ? int(p->block) : -1,
-                        (long long)tryUs, (long long)reloj.elapsed(),
-                        p ? m_kept[p->from].sql.left(60).toUtf8().constData() : "");
-                fflush(f);
-            }
             // A row the shared ones do not name: its holder is not known, so a short pause.
             ConflictRetry::Pausa(o, qMin(intento, 10));
             aviso.mira();
@@ -642,40 +615,34 @@ void Transaction::takeShared(std::vector<std::unique_ptr<Statement>> &toma, cons
         return;
     const QScopedValueRollback<bool> repitiendo(m_replaying, true);
     AvisoEspera aviso(reloj);
-    // Several statements: what the first ones took is let go when a later one meets a till.
-    const bool varias = toma.size() > 1;
-    for (int vuelta = 1;; ++vuelta) {
+    auto ejecuta = [&](const char *sql) {
+        FbStatus st;
         try {
-            if (varias) {
-                FbStatus st;
-                m_connection->attachment()->execute(&st, m_handle, 0, "SAVEPOINT QV_TOMA", FbApi::kDialect, nullptr, nullptr,
-                                                    nullptr, nullptr);
-            }
+            m_connection->attachment()->execute(&st, m_handle, 0, sql, FbApi::kDialect, nullptr, nullptr, nullptr, nullptr);
         } catch (const FbException &e) {
             throw m_connection->engineError(e);
         }
+    };
+    const bool varias = toma.size() > 1;
+    for (int vuelta = 1;; ++vuelta) {
+        // A block undoes what it locked when it meets a till's row; several are undone together:
+        // nothing of this transaction is held while it waits.
+        if (varias)
+            ejecuta("SAVEPOINT QV_TOMA");
         try {
-            for (auto &st : toma) {
+            for (auto &st : toma)
                 st->execute();
-                Row fila;
-                while (st->fetch(fila)) {
-                }
-                st->close();
-            }
+            if (varias)
+                ejecuta("RELEASE SAVEPOINT QV_TOMA");
+            // The rows are held from here.
+            m_engineClock.start();
             return;
         } catch (const DbError &e) {
             if (!ConflictRetry::EsConflicto(e))
                 throw;
-            for (auto &st : toma)
-                st->close();
             if (varias) {
-                try {
-                    FbStatus st;
-                    m_connection->attachment()->execute(&st, m_handle, 0, "ROLLBACK TO SAVEPOINT QV_TOMA", FbApi::kDialect,
-                                                        nullptr, nullptr, nullptr, nullptr);
-                } catch (const FbException &f) {
-                    throw m_connection->engineError(f);
-                }
+                ejecuta("ROLLBACK TO SAVEPOINT QV_TOMA");
+                ejecuta("RELEASE SAVEPOINT QV_TOMA");
             }
             ++g_heldTimes.failedTakes;
             if (reloj.elapsed() >= g_waitBoundMs)
@@ -701,13 +668,8 @@ bool Transaction::waitForRows(const QList<SharedTable> &compartidas)
         if (!m_waiter->inTransaction())
             m_waiter->start();
         std::vector<std::unique_ptr<Statement>> lecturas = planTake(compartidas, *m_waiter, false);
-        for (auto &st : lecturas) {
+        for (auto &st : lecturas)
             st->execute();
-            Row fila;
-            while (st->fetch(fila)) {
-            }
-            st->close();
-        }
         return true;
     } catch (const DbError &e) {
         // A writer that outlasted the bound on a wait (the step tries again) or a lost connection.
@@ -721,15 +683,20 @@ bool Transaction::waitForRows(const QList<SharedTable> &compartidas)
     }
 }
 
-void Transaction::shareRows(const QString &table, const QStringList &columns)
+void Transaction::shareRows(const QString &table, const QStringList &columns, const QStringList &named)
 {
     for (const SharedTable &t : std::as_const(m_shared))
         if (t.table.compare(table, Qt::CaseInsensitive) == 0)
             return;
-    QStringList columnas;
-    for (const QString &c : columns)
-        columnas << c.trimmed().toUpper();
-    m_shared.append(SharedTable{table.trimmed().toUpper(), columnas, {}});
+    auto mayusculas = [](const QStringList &l) {
+        QStringList r;
+        for (const QString &c : l)
+            r << c.trimmed().toUpper();
+        return r;
+    };
+    const QStringList columnas = mayusculas(columns);
+    const QStringList nombres = named.size() == columns.size() ? mayusculas(named) : columnas;
+    m_shared.append(SharedTable{table.trimmed().toUpper(), columnas, nombres, {}});
 }
 
 namespace {
@@ -845,7 +812,7 @@ QList<Transaction::SharedTable> Transaction::sharedKeys()
     auto nombra = [&](const QHash<QString, QVariant> &fila) {
         for (SharedTable &t : r) {
             QVariantList clave;
-            for (const QString &c : std::as_const(t.columns)) {
+            for (const QString &c : std::as_const(t.named)) {
                 const QVariant v = fila.value(c);
                 if (!v.isValid() || v.isNull())
                     break;
@@ -856,8 +823,8 @@ QList<Transaction::SharedTable> Transaction::sharedKeys()
         }
     };
     auto sigue = [&](const Kept &k) {
-        if ((k.type != 0 && (k.type < 2 || k.type > 4)) || !k.savepoint.isEmpty())
-            return;
+        if (!k.savepoint.isEmpty())
+            return;   // its text tells which: an insert or update with RETURNING is a procedure
         const WriteShape &forma = shapeOf(k.sql, k.named);
         if (forma.kind == 0)
             return;
@@ -915,33 +882,54 @@ QList<Transaction::SharedTable> Transaction::sharedKeys()
     return r;
 }
 
-// Statements that take (`lock`) or read the shared rows `keys` name, prepared with their values in
-// transaction `in`.
+// Blocks that take (`lock`) or read the shared rows `keys` name, prepared with their values in
+// transaction `in`: one round trip for all of them (a block's failure undoes what it locked), so a
+// step that waited for a till takes the rows before the tills queued behind it reach them.
 std::vector<std::unique_ptr<Statement>> Transaction::planTake(const QList<SharedTable> &compartidas, Transaction &in,
                                                               bool lock)
 {
+    constexpr int kMaxValores = 600;
     std::vector<std::unique_ptr<Statement>> r;
+    QStringList declaraciones, cuerpo;
+    QList<QVariant> valores;
+    auto cierra = [&] {
+        if (cuerpo.isEmpty())
+            return;
+        auto st = std::make_unique<Statement>(*m_connection, &in);
+        st->prepare(QStringLiteral("EXECUTE BLOCK (") + declaraciones.join(QStringLiteral(", "))
+                        + QStringLiteral(") AS DECLARE X INTEGER; BEGIN\n") + cuerpo.join(QLatin1Char('\n'))
+                        + QStringLiteral("\nEND"),
+                    false);
+        for (int i = 0; i < valores.size(); ++i)
+            st->setParam(i, valores[i]);
+        r.push_back(std::move(st));
+        declaraciones.clear();
+        cuerpo.clear();
+        valores.clear();
+    };
     for (const SharedTable &t : compartidas) {
-        QStringList una;
-        for (const QString &c : t.columns)
-            una << c + QStringLiteral(" = ?");
-        const QString condicion = QLatin1Char('(') + una.join(QStringLiteral(" AND ")) + QLatin1Char(')');
         for (qsizetype desde = 0; desde < t.keys.size(); desde += kKeysPerStatement) {
             const qsizetype hasta = qMin(t.keys.size(), desde + kKeysPerStatement);
+            if (valores.size() + (hasta - desde) * t.columns.size() > kMaxValores)
+                cierra();
             QStringList condiciones;
-            for (qsizetype i = desde; i < hasta; ++i)
-                condiciones << condicion;
-            auto st = std::make_unique<Statement>(*m_connection, &in);
-            st->prepare(QStringLiteral("SELECT 1 FROM ") + t.table + QStringLiteral(" WHERE ")
-                            + condiciones.join(QStringLiteral(" OR ")) + (lock ? QStringLiteral(" WITH LOCK") : QString()),
-                        false);
-            int p = 0;
-            for (qsizetype i = desde; i < hasta; ++i)
-                for (const QVariant &v : t.keys[i])
-                    st->setParam(p++, v);
-            r.push_back(std::move(st));
+            for (qsizetype i = desde; i < hasta; ++i) {
+                QStringList una;
+                for (int c = 0; c < t.columns.size(); ++c) {
+                    const QString p = QStringLiteral("P%1").arg(valores.size());
+                    declaraciones << p + QStringLiteral(" TYPE OF COLUMN ") + t.table + QLatin1Char('.') + t.columns[c]
+                                         + QStringLiteral(" = ?");
+                    una << t.columns[c] + QStringLiteral(" = :") + p;
+                    valores << t.keys[i].value(c);
+                }
+                condiciones << QLatin1Char('(') + una.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+            }
+            cuerpo << QStringLiteral("FOR SELECT 1 FROM ") + t.table + QStringLiteral(" WHERE ")
+                          + condiciones.join(QStringLiteral(" OR ")) + (lock ? QStringLiteral(" WITH LOCK") : QString())
+                          + QStringLiteral(" INTO :X DO X = 0;");
         }
     }
+    cierra();
     return r;
 }
 
@@ -968,10 +956,8 @@ std::vector<Transaction::ReplayStep> Transaction::planReplay()
 void Transaction::runReplay(std::vector<ReplayStep> &plan)
 {
     const QScopedValueRollback<bool> repitiendo(m_replaying, true);
-    g_pasoFallido = -1;
     for (ReplayStep &paso : plan) {
         Statement &st = *paso.statement;
-        g_pasoFallido = int(&paso - plan.data());
         st.execute();
         if (paso.block) {
             // A block that returns values is a cursor: its one row comes only when every count
@@ -1089,10 +1075,6 @@ bool Transaction::yieldTo(const std::exception &conflict, const QString &sql, bo
     }
     ++m_yields;
     ++g_heldTimes.yields;
-    if (FILE *f = trazaRes()) {
-        fprintf(f, "cede %d kept %lld\n", m_yields, (long long)m_kept.size());
-        fflush(f);
-    }
     // The rows it names are taken with the kept ones' when it runs again; until they are free it
     // waits for their holder, holding nothing.
     bool nombradas = false;

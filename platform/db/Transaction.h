@@ -171,9 +171,10 @@ public:
     QString description() const { return m_description; }
 
     // Rows of `table` that the triggers of its kept writes move and that tills write too: each
-    // kept write that gives values to every one of `columns` (by those names, in its column list
-    // or SET, or through an earlier kept write of the same row) names the row with those values.
-    void shareRows(const QString &table, const QStringList &columns);
+    // kept write that gives values to every one of `named` (by those names, in its column list or
+    // SET, or through an earlier kept write of the same row) names the row whose `columns` have
+    // those values (`named` empty: the same names as `columns`).
+    void shareRows(const QString &table, const QStringList &columns, const QStringList &named = {});
 
     // Settings shared by every transaction of the program.
     static void setLockTimeout(int seconds);   // 0: wait without limit
@@ -251,7 +252,8 @@ private:
     // The values of the shared rows' columns that kept writes name, per shared table.
     struct SharedTable {
         QString table;
-        QStringList columns;
+        QStringList columns;   // the table's
+        QStringList named;     // the writes'
         QList<QVariantList> keys;
     };
     // What a write's text gives each column: the index of its value, per column name.
