@@ -548,7 +548,14 @@ void Transaction::resume()
     // paid for with the rows its first statements write, nor again after giving way to a till.
     std::vector<ReplayStep> plan = planReplay();
     const QList<SharedTable> compartidas = sharedKeys();
-    std::vector<std::unique_ptr<Statement>> toma = planTake(compartidas, *this, true);
+    std::vector<std::unique_ptr<Statement>> toma;
+    try {
+        toma = planTake(compartidas, *this, true);
+    } catch (const DbError &e) {
+        if (e.connectionLost())
+            throw;
+        // Only a way to wait less: without it the kept writes meet the rows as they come.
+    }
     for (int intento = 1;; ++intento) {
         try {
             m_engineClock.start();
@@ -638,8 +645,17 @@ void Transaction::takeShared(std::vector<std::unique_ptr<Statement>> &toma, cons
             m_engineClock.start();
             return;
         } catch (const DbError &e) {
-            if (!ConflictRetry::EsConflicto(e))
-                throw;
+            if (!ConflictRetry::EsConflicto(e)) {
+                if (e.connectionLost())
+                    throw;
+                // A value the rows cannot be read by: the kept writes meet the rows as they come
+                // (and report that value themselves).
+                if (varias) {
+                    ejecuta("ROLLBACK TO SAVEPOINT QV_TOMA");
+                    ejecuta("RELEASE SAVEPOINT QV_TOMA");
+                }
+                return;
+            }
             if (varias) {
                 ejecuta("ROLLBACK TO SAVEPOINT QV_TOMA");
                 ejecuta("RELEASE SAVEPOINT QV_TOMA");
