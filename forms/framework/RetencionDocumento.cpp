@@ -4,12 +4,15 @@
 #include "forms/framework/TFRCustomDatos.h"
 #include "platform/db/DataSet.h"
 
+#include <QApplication>
+
 RetencionDocumento::RetencionDocumento(DataSet &cabecera, const QString &titulo)
     : m_transaccion(TFRCustomDatos::TransaccionDe(cabecera))
 {
     if (!m_transaccion)
         return;
     m_hold = std::make_unique<Transaction::Hold>(*m_transaccion);
+    CompartirFilasStock(*m_transaccion);
     QString nombre = TIdioma::instancia().traduce(titulo.trimmed());
     if (Field *codigo = cabecera.findField(QStringLiteral("CODIGO")); codigo && !codigo->isNull())
         nombre += QLatin1Char(' ') + codigo->asString();
@@ -22,4 +25,24 @@ RetencionDocumento::~RetencionDocumento()
         return;
     m_transaccion->setDescription(QString());
     m_hold.reset();
+}
+
+void RetencionDocumento::CompartirFilasStock(Transaction &t)
+{
+    t.shareRows(QStringLiteral("TARTICULOALMACEN"),
+                {QStringLiteral("C_ARTICULO"), QStringLiteral("C_ALMACEN"), QStringLiteral("C_COLOR")});
+    // Each move of a stock row writes the article's total too.
+    t.shareRows(QStringLiteral("TARTICULO"), {QStringLiteral("CODIGO")}, {QStringLiteral("C_ARTICULO")});
+    static const bool avisa = [] {
+        Transaction::setWaitNotice([](bool esperando) {
+            if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+                return;
+            if (esperando)
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+            else
+                QApplication::restoreOverrideCursor();
+        });
+        return true;
+    }();
+    Q_UNUSED(avisa);
 }

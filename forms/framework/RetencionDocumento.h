@@ -13,7 +13,9 @@
 //  - numbers of a series and the TicketBAI chain head are taken only in the OK's steps (ConflictRetry,
 //    which pins them until the commit, so they are never run again from their text);
 //  - the transaction is named after the document, so a workstation that meets one of its rows during
-//    a step is told which document holds it.
+//    a step is told which document holds it;
+//  - each step takes the stock rows of its lines first, waiting its turn behind the tills that hold
+//    them, with a wait cursor after a moment; only a wait past Transaction::waitBoundMs is reported.
 // The form bases own one of these while a window that edits a document is open; it is released when
 // the window closes (what is kept stays until its transaction ends).
 
@@ -35,6 +37,12 @@ public:
     RetencionDocumento &operator=(const RetencionDocumento &) = delete;
 
     Transaction *transaccion() const { return m_transaccion; }
+
+    // What a document window shares with the tills: the stock row of each line's article,
+    // warehouse and colour and the article's row (its stock total), which its lines' triggers and
+    // every sale write. A step takes them first and waits its turn behind the tills for them
+    // (Transaction::shareRows).
+    static void CompartirFilasStock(Transaction &t);
 
 private:
     Transaction *m_transaccion = nullptr;

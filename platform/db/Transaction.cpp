@@ -19,10 +19,17 @@
 
 using namespace Firebird;
 
+
 namespace {
 
 int g_lockTimeout = 3;
 int g_parkAfterMs = 150;
+int g_waitBoundMs = 30000;
+std::function<void(bool)> g_waitNotice;
+// A step that has waited this long shows that it waits.
+constexpr int kNoticeAfterMs = 400;
+// Keys of shared rows per statement that takes or waits for them.
+constexpr int kKeysPerStatement = 50;
 quint64 g_resumes = 0;
 quint64 g_replayed = 0;
 Transaction::HeldTimes g_heldTimes;
@@ -81,6 +88,9 @@ void Transaction::setIsolation(Isolation isolation)
 void Transaction::setLockTimeout(int seconds) { g_lockTimeout = qMax(0, seconds); }
 int Transaction::lockTimeout() { return g_lockTimeout; }
 void Transaction::setParkAfterMs(int ms) { g_parkAfterMs = qMax(0, ms); }
+void Transaction::setWaitBoundMs(int ms) { g_waitBoundMs = qMax(0, ms); }
+int Transaction::waitBoundMs() { return g_waitBoundMs; }
+void Transaction::setWaitNotice(std::function<void(bool)> notice) { g_waitNotice = std::move(notice); }
 int Transaction::parkAfterMs() { return g_parkAfterMs; }
 quint64 Transaction::resumes() { return g_resumes; }
 quint64 Transaction::replayedStatements() { return g_replayed; }
@@ -175,6 +185,12 @@ ITransaction *Transaction::startEngineTransaction(Connection &c, Isolation isola
             tpb->insertTag(&st, isc_tpb_rec_version);
             tpb->insertTag(&st, isc_tpb_read);
             break;
+        case Isolation::ReadOnlyWaitingForWriters:
+            tpb->insertTag(&st, isc_tpb_read_committed);
+            tpb->insertTag(&st, isc_tpb_no_rec_version);
+            wait();
+            tpb->insertTag(&st, isc_tpb_read);
+            break;
         }
         ITransaction *t = c.attachment()->startTransaction(&st, tpb->getBufferLength(&st),
                                                              tpb->getBuffer(&st));
@@ -234,6 +250,8 @@ void Transaction::ended()
     heldEngineEnded();
     m_yields = 0;
     m_kept.clear();
+    m_met.clear();
+    showWaiting(false);
     m_pinAt = -1;
     m_keeping = false;
     m_unparkable = false;
@@ -491,6 +509,33 @@ ITransaction *Transaction::handle()
     return m_handle;
 }
 
+namespace {
+
+// Shows that a step waits for another workstation once it has waited a moment, until it ends.
+class AvisoEspera
+{
+public:
+    explicit AvisoEspera(const QElapsedTimer &reloj) : m_reloj(reloj) {}
+    ~AvisoEspera()
+    {
+        if (m_mostrado && g_waitNotice)
+            g_waitNotice(false);
+    }
+    void mira()
+    {
+        if (!m_mostrado && g_waitNotice && m_reloj.elapsed() >= kNoticeAfterMs) {
+            m_mostrado = true;
+            g_waitNotice(true);
+        }
+    }
+
+private:
+    const QElapsedTimer &m_reloj;
+    bool m_mostrado = false;
+};
+
+} // namespace
+
 void Transaction::resume()
 {
     if (!m_parked)
@@ -498,9 +543,19 @@ void Transaction::resume()
     const ConflictRetry::Opciones o = ConflictRetry::OpcionesPorDefecto();
     QElapsedTimer reloj;
     reloj.start();
+    AvisoEspera aviso(reloj);
     // Prepared while nothing is locked, once for every try: the engine's parse of a block is not
     // paid for with the rows its first statements write, nor again after giving way to a till.
     std::vector<ReplayStep> plan = planReplay();
+    const QList<SharedTable> compartidas = sharedKeys();
+    std::vector<std::unique_ptr<Statement>> toma;
+    try {
+        toma = planTake(compartidas, *this, true);
+    } catch (const DbError &e) {
+        if (e.connectionLost())
+            throw;
+        // Only a way to wait less: without it the kept writes meet the rows as they come.
+    }
     for (int intento = 1;; ++intento) {
         try {
             m_engineClock.start();
@@ -509,9 +564,12 @@ void Transaction::resume()
             ++g_resumes;
             markParkPoint();
             began();   // the document's name goes before its first write, not after its last
+            takeShared(toma, compartidas, reloj);
             runReplay(plan);
             ++g_heldTimes.resumes;
             g_heldTimes.resumeUs += quint64(m_engineClock.nsecsElapsed() / 1000);
+            if (m_waiter && m_waiter->inTransaction())
+                m_waiter->commit();
             return;
         } catch (...) {
             // Back to parked, with what was kept: the window may try again or cancel.
@@ -536,14 +594,359 @@ void Transaction::resume()
                 conflicto = ConflictRetry::EsConflicto(e);
             } catch (...) {
             }
-            if (!conflicto)
-                std::rethrow_exception(error);
-            ++g_heldTimes.failedResumes;
-            if (intento >= o.intentos || reloj.elapsed() >= o.maximoMs)
+            if (!conflicto || reloj.elapsed() >= g_waitBoundMs) {
+                if (m_waiter && m_waiter->inTransaction()) {
+                    try {
+                        m_waiter->commit();
+                    } catch (...) {
+                    }
+                }
+                if (!conflicto)
+                    std::rethrow_exception(error);
                 throw ConflictoPersistente(ConflictRetry::MensajeConflicto(error, *m_connection));
-            ConflictRetry::Pausa(o, intento);
+            }
+            ++g_heldTimes.failedResumes;
+            // A row the shared ones do not name: its holder is not known, so a short pause.
+            ConflictRetry::Pausa(o, qMin(intento, 10));
+            aviso.mira();
         }
     }
+}
+
+// Takes the shared rows in statements that never wait; when a till holds one, waits for it holding
+// none and takes them again, within the step's bound.
+void Transaction::takeShared(std::vector<std::unique_ptr<Statement>> &toma, const QList<SharedTable> &compartidas,
+                             const QElapsedTimer &reloj)
+{
+    if (toma.empty())
+        return;
+    const QScopedValueRollback<bool> repitiendo(m_replaying, true);
+    AvisoEspera aviso(reloj);
+    auto ejecuta = [&](const char *sql) {
+        FbStatus st;
+        try {
+            m_connection->attachment()->execute(&st, m_handle, 0, sql, FbApi::kDialect, nullptr, nullptr, nullptr, nullptr);
+        } catch (const FbException &e) {
+            throw m_connection->engineError(e);
+        }
+    };
+    const bool varias = toma.size() > 1;
+    for (int vuelta = 1;; ++vuelta) {
+        // A block undoes what it locked when it meets a till's row; several are undone together:
+        // nothing of this transaction is held while it waits.
+        if (varias)
+            ejecuta("SAVEPOINT QV_TOMA");
+        try {
+            for (auto &st : toma)
+                st->execute();
+            if (varias)
+                ejecuta("RELEASE SAVEPOINT QV_TOMA");
+            // The rows are held from here.
+            m_engineClock.start();
+            return;
+        } catch (const DbError &e) {
+            if (!ConflictRetry::EsConflicto(e)) {
+                if (e.connectionLost())
+                    throw;
+                // A value the rows cannot be read by: the kept writes meet the rows as they come
+                // (and report that value themselves).
+                if (varias) {
+                    ejecuta("ROLLBACK TO SAVEPOINT QV_TOMA");
+                    ejecuta("RELEASE SAVEPOINT QV_TOMA");
+                }
+                return;
+            }
+            if (varias) {
+                ejecuta("ROLLBACK TO SAVEPOINT QV_TOMA");
+                ejecuta("RELEASE SAVEPOINT QV_TOMA");
+            }
+            ++g_heldTimes.failedTakes;
+            if (reloj.elapsed() >= g_waitBoundMs)
+                throw;
+            QElapsedTimer espera;
+            espera.start();
+            const bool esperado = waitForRows(compartidas);
+            g_heldTimes.takeWaitUs += quint64(espera.nsecsElapsed() / 1000);
+            // The holder ended just before the wait: the next try races the tills queued behind it,
+            // so no pause; only one that keeps meeting rows it did not wait for pauses.
+            if (!esperado || (espera.elapsed() < 1 && vuelta > 3))
+                ConflictRetry::Pausa(ConflictRetry::OpcionesPorDefecto(), qMin(vuelta, 10));
+            aviso.mira();
+        }
+    }
+}
+
+bool Transaction::waitForRows(const QList<SharedTable> &compartidas)
+{
+    try {
+        if (!m_waiter)
+            m_waiter = std::make_unique<Transaction>(*m_connection, Isolation::ReadOnlyWaitingForWriters);
+        if (!m_waiter->inTransaction())
+            m_waiter->start();
+        std::vector<std::unique_ptr<Statement>> lecturas = planTake(compartidas, *m_waiter, false);
+        for (auto &st : lecturas)
+            st->execute();
+        return true;
+    } catch (const DbError &e) {
+        // A writer that outlasted the bound on a wait (the step tries again) or a lost connection.
+        if (m_waiter && m_waiter->inTransaction()) {
+            try {
+                m_waiter->rollback();
+            } catch (...) {
+            }
+        }
+        return false;
+    }
+}
+
+void Transaction::shareRows(const QString &table, const QStringList &columns, const QStringList &named)
+{
+    for (const SharedTable &t : std::as_const(m_shared))
+        if (t.table.compare(table, Qt::CaseInsensitive) == 0)
+            return;
+    auto mayusculas = [](const QStringList &l) {
+        QStringList r;
+        for (const QString &c : l)
+            r << c.trimmed().toUpper();
+        return r;
+    };
+    const QStringList columnas = mayusculas(columns);
+    const QStringList nombres = named.size() == columns.size() ? mayusculas(named) : columnas;
+    m_shared.append(SharedTable{table.trimmed().toUpper(), columnas, nombres, {}});
+}
+
+namespace {
+
+// Splits `text` at `sep` outside parentheses and quotes.
+QStringList partes(const QString &text, const QRegularExpression &sep)
+{
+    QStringList r;
+    int nivel = 0;
+    bool comilla = false;
+    qsizetype desde = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\''))
+            comilla = !comilla;
+        if (comilla)
+            continue;
+        if (c == QLatin1Char('('))
+            ++nivel;
+        else if (c == QLatin1Char(')'))
+            --nivel;
+        else if (nivel == 0) {
+            const QRegularExpressionMatch m = sep.match(text, i, QRegularExpression::NormalMatch,
+                                                        QRegularExpression::AnchorAtOffsetMatchOption);
+            if (m.hasMatch()) {
+                r << text.mid(desde, i - desde).trimmed();
+                desde = m.capturedEnd();
+                i = desde - 1;
+            }
+        }
+    }
+    r << text.mid(desde).trimmed();
+    return r;
+}
+
+} // namespace
+
+// The columns a write gives values to, read from its text once: what the program's tables and
+// forms write ("INSERT INTO T (A, B) VALUES (?, ?)", "UPDATE T SET A = ? WHERE K = ? AND A IS NOT
+// DISTINCT FROM ?"). Any other text names no column.
+const Transaction::WriteShape &Transaction::shapeOf(const QString &sql, bool named)
+{
+    const QString clave = (named ? QStringLiteral("N") : QStringLiteral("P")) + sql;
+    auto it = m_shapes.constFind(clave);
+    if (it != m_shapes.cend())
+        return *it;
+    WriteShape forma;
+    QStringList nombres;
+    qsizetype devuelve = -1;
+    QString texto = Statement::convertNamedParams(sql, &nombres, -1, &devuelve);
+    if (devuelve >= 0)
+        texto.truncate(devuelve);
+    texto = texto.trimmed();
+    static const QRegularExpression insert(QStringLiteral("^INSERT\\s+INTO\\s+(\\w+)\\s*\\(([^()]*)\\)\\s*VALUES\\s*\\((.*)\\)$"),
+                                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression update(QStringLiteral("^UPDATE\\s+(\\w+)\\s+SET\\s+(.*)\\s+WHERE\\s+(.*)$"),
+                                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression coma(QStringLiteral("\\s*,\\s*"));
+    static const QRegularExpression y(QStringLiteral("\\s+AND\\s+"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression igual(QStringLiteral("^(\\w+)\\s*=\\s*\\?$"));
+    static const QRegularExpression antes(QStringLiteral("^(\\w+)\\s+IS\\s+NOT\\s+DISTINCT\\s+FROM\\s+\\?$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    // The values' markers in order; a part that is not one marker alone counts its own.
+    int marca = 0;
+    bool valida = true;
+    auto marcasDe = [](const QString &parte) { return int(parte.count(QLatin1Char('?'))); };
+    if (const QRegularExpressionMatch m = insert.match(texto); m.hasMatch()) {
+        const QStringList columnas = partes(m.captured(2), coma);
+        const QStringList valores = partes(m.captured(3), coma);
+        if (columnas.size() == valores.size()) {
+            forma.kind = 1;
+            forma.table = m.captured(1).toUpper();
+            for (int i = 0; i < columnas.size(); ++i) {
+                if (valores[i] == QLatin1String("?"))
+                    forma.values.insert(columnas[i].toUpper(), marca);
+                marca += marcasDe(valores[i]);
+            }
+        }
+    } else if (const QRegularExpressionMatch m = update.match(texto); m.hasMatch()) {
+        forma.kind = 2;
+        forma.table = m.captured(1).toUpper();
+        for (const QString &parte : partes(m.captured(2), coma)) {
+            if (const QRegularExpressionMatch c = igual.match(parte); c.hasMatch())
+                forma.values.insert(c.captured(1).toUpper(), marca);
+            marca += marcasDe(parte);
+        }
+        for (const QString &parte : partes(m.captured(3), y)) {
+            if (const QRegularExpressionMatch c = igual.match(parte); c.hasMatch())
+                forma.where.insert(c.captured(1).toUpper(), marca);
+            else if (const QRegularExpressionMatch c = antes.match(parte); c.hasMatch())
+                forma.before.insert(c.captured(1).toUpper(), marca);
+            else if (marcasDe(parte) > 0)
+                valida = false;   // a condition the row cannot be told by
+            marca += marcasDe(parte);
+        }
+        if (!valida)
+            forma.where.clear();
+    }
+    if (marca != nombres.size())
+        forma = WriteShape{};
+    return *m_shapes.insert(clave, forma);
+}
+
+// The shared rows the kept writes name (and the statements that met a till's row before they were
+// kept). A row written earlier in the transaction is followed through the writes that change it
+// by its key, so a line whose colour changed names its stock row before and after.
+QList<Transaction::SharedTable> Transaction::sharedKeys()
+{
+    QList<SharedTable> r = m_shared;
+    if (r.isEmpty())
+        return r;
+    QHash<QString, QList<QHash<QString, QVariant>>> escritas;   // rows written, per table
+    auto nombra = [&](const QHash<QString, QVariant> &fila) {
+        for (SharedTable &t : r) {
+            QVariantList clave;
+            for (const QString &c : std::as_const(t.named)) {
+                const QVariant v = fila.value(c);
+                if (!v.isValid() || v.isNull())
+                    break;
+                clave << v;
+            }
+            if (clave.size() == t.columns.size() && !t.keys.contains(clave))
+                t.keys << clave;
+        }
+    };
+    auto sigue = [&](const Kept &k) {
+        if (!k.savepoint.isEmpty())
+            return;   // its text tells which: an insert or update with RETURNING is a procedure
+        const WriteShape &forma = shapeOf(k.sql, k.named);
+        if (forma.kind == 0)
+            return;
+        auto valores = [&](const QHash<QString, int> &columnas) {
+            QHash<QString, QVariant> fila;
+            for (auto c = columnas.cbegin(); c != columnas.cend(); ++c)
+                fila.insert(c.key(), k.params.value(c.value()));
+            return fila;
+        };
+        QList<QHash<QString, QVariant>> &filas = escritas[forma.table];
+        if (forma.kind == 1) {
+            filas << valores(forma.values);
+            nombra(filas.last());
+            return;
+        }
+        const QHash<QString, QVariant> donde = valores(forma.where);
+        QHash<QString, QVariant> antes = valores(forma.before), ahora = valores(forma.values);
+        qsizetype cual = -1;
+        for (qsizetype i = filas.size() - 1; i >= 0 && !donde.isEmpty(); --i) {
+            bool es = true;
+            for (auto c = donde.cbegin(); c != donde.cend() && es; ++c)
+                es = filas[i].value(c.key()) == c.value();
+            if (es) {
+                cual = i;
+                break;
+            }
+        }
+        QHash<QString, QVariant> base = cual >= 0 ? filas[cual] : donde;
+        for (auto c = antes.cbegin(); c != antes.cend(); ++c)
+            base.insert(c.key(), c.value());
+        nombra(base);
+        for (auto c = ahora.cbegin(); c != ahora.cend(); ++c)
+            base.insert(c.key(), c.value());
+        nombra(base);
+        if (cual >= 0)
+            filas[cual] = base;
+        else
+            filas << base;
+    };
+    for (const Kept &k : std::as_const(m_kept))
+        sigue(k);
+    for (const Kept &k : std::as_const(m_met))
+        sigue(k);
+    for (SharedTable &t : r)
+        std::sort(t.keys.begin(), t.keys.end(), [](const QVariantList &a, const QVariantList &b) {
+            for (int i = 0; i < a.size(); ++i) {
+                const QPartialOrdering o = QVariant::compare(a[i], b[i]);
+                if (o == QPartialOrdering::Less)
+                    return true;
+                if (o == QPartialOrdering::Greater)
+                    return false;
+            }
+            return false;
+        });
+    return r;
+}
+
+// Blocks that take (`lock`) or read the shared rows `keys` name, prepared with their values in
+// transaction `in`: one round trip for all of them (a block's failure undoes what it locked), so a
+// step that waited for a till takes the rows before the tills queued behind it reach them.
+std::vector<std::unique_ptr<Statement>> Transaction::planTake(const QList<SharedTable> &compartidas, Transaction &in,
+                                                              bool lock)
+{
+    constexpr int kMaxValores = 600;
+    std::vector<std::unique_ptr<Statement>> r;
+    QStringList declaraciones, cuerpo;
+    QList<QVariant> valores;
+    auto cierra = [&] {
+        if (cuerpo.isEmpty())
+            return;
+        auto st = std::make_unique<Statement>(*m_connection, &in);
+        st->prepare(QStringLiteral("EXECUTE BLOCK (") + declaraciones.join(QStringLiteral(", "))
+                        + QStringLiteral(") AS DECLARE X INTEGER; BEGIN\n") + cuerpo.join(QLatin1Char('\n'))
+                        + QStringLiteral("\nEND"),
+                    false);
+        for (int i = 0; i < valores.size(); ++i)
+            st->setParam(i, valores[i]);
+        r.push_back(std::move(st));
+        declaraciones.clear();
+        cuerpo.clear();
+        valores.clear();
+    };
+    for (const SharedTable &t : compartidas) {
+        for (qsizetype desde = 0; desde < t.keys.size(); desde += kKeysPerStatement) {
+            const qsizetype hasta = qMin(t.keys.size(), desde + kKeysPerStatement);
+            if (valores.size() + (hasta - desde) * t.columns.size() > kMaxValores)
+                cierra();
+            QStringList condiciones;
+            for (qsizetype i = desde; i < hasta; ++i) {
+                QStringList una;
+                for (int c = 0; c < t.columns.size(); ++c) {
+                    const QString p = QStringLiteral("P%1").arg(valores.size());
+                    declaraciones << p + QStringLiteral(" TYPE OF COLUMN ") + t.table + QLatin1Char('.') + t.columns[c]
+                                         + QStringLiteral(" = ?");
+                    una << t.columns[c] + QStringLiteral(" = :") + p;
+                    valores << t.keys[i].value(c);
+                }
+                condiciones << QLatin1Char('(') + una.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+            }
+            cuerpo << QStringLiteral("FOR SELECT 1 FROM ") + t.table + QStringLiteral(" WHERE ")
+                          + condiciones.join(QStringLiteral(" OR ")) + (lock ? QStringLiteral(" WITH LOCK") : QString())
+                          + QStringLiteral(" INTO :X DO X = 0;");
+        }
+    }
+    cierra();
+    return r;
 }
 
 std::vector<Transaction::ReplayStep> Transaction::planReplay()
@@ -675,21 +1078,55 @@ qsizetype Transaction::planBlock(qsizetype from, std::vector<ReplayStep> &plan)
     return hasta;
 }
 
-bool Transaction::yieldTo(const std::exception &conflict)
+bool Transaction::yieldTo(const std::exception &conflict, const QString &sql, bool named, const QList<QVariant> &params)
 {
     if (!m_handle || m_holds == 0 || !ConflictRetry::EsConflicto(conflict))
         return false;
-    const ConflictRetry::Opciones o = ConflictRetry::OpcionesPorDefecto();
     if (m_yields == 0)
         m_yieldClock.start();
-    if (m_yields + 1 >= o.intentos || m_yieldClock.elapsed() >= o.maximoMs || !park()) {
+    if (m_yieldClock.elapsed() >= g_waitBoundMs || !park()) {
         m_yields = 0;
+        showWaiting(false);
         return false;
     }
     ++m_yields;
     ++g_heldTimes.yields;
-    ConflictRetry::Pausa(o, m_yields);
+    // The rows it names are taken with the kept ones' when it runs again; until they are free it
+    // waits for their holder, holding nothing.
+    bool nombradas = false;
+    if (!sql.isEmpty() && !m_shared.isEmpty()) {
+        Kept k{sql, named, params, -1, {}, 0};
+        if (!m_met.contains(k))
+            m_met.append(k);
+        const QList<SharedTable> compartidas = sharedKeys();
+        for (const SharedTable &t : compartidas)
+            nombradas = nombradas || !t.keys.isEmpty();
+        if (nombradas) {
+            QElapsedTimer espera;
+            espera.start();
+            nombradas = waitForRows(compartidas);
+            g_heldTimes.takeWaitUs += quint64(espera.nsecsElapsed() / 1000);
+            if (m_waiter && m_waiter->inTransaction()) {
+                try {
+                    m_waiter->commit();
+                } catch (...) {
+                }
+            }
+        }
+    }
+    if (!nombradas)
+        ConflictRetry::Pausa(ConflictRetry::OpcionesPorDefecto(), qMin(m_yields, 10));
+    if (m_yieldClock.elapsed() >= kNoticeAfterMs)
+        showWaiting(true);
     return true;
+}
+
+void Transaction::showWaiting(bool on)
+{
+    if (m_waitShown == on || !g_waitNotice)
+        return;
+    m_waitShown = on;
+    g_waitNotice(on);
 }
 
 void Transaction::pin()
@@ -715,6 +1152,7 @@ void Transaction::keep(const QString &sql, bool namedParams, const QList<QVarian
                        bool repeatable)
 {
     m_yields = 0;   // a write went through: the next conflict starts its count again
+    showWaiting(false);
     if (!repeatable) {
         m_unparkable = true;
         stopIdle();

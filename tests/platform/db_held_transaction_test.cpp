@@ -468,4 +468,102 @@ TEST_F(HeldTransactionTest, ALockWaitEndsInAConflictThatNamesTheDocument)
     EXPECT_EQ(stock(), 100);
 }
 
+// The stock rows a document's lines write are shared with the tills: a step takes them first and,
+// when a till holds one longer than the retries of a posting step last, waits its turn behind it
+// without holding anything, and ends without an error once the till commits. The row is named by
+// a line's insert, or by an update that moved the line to it. Only a wait past the step's bound is
+// reported, with nothing written; the wait is shown meanwhile; the till never waits on the step.
+TEST_F(HeldTransactionTest, AStepWaitsItsTurnForASharedRowATillHoldsAndEndsWithoutAnError)
+{
+    otro.executeSql(QStringLiteral("INSERT INTO TSTOCK VALUES (2, 100)"));
+    struct Caso {
+        const char *que;
+        bool moverLinea;   // the held row is named by an update of the line, not by its insert
+        int soltarTrasMs;  // the till commits after this; -1: past the step's bound
+    } casos[] = {
+        {"fila de una linea nueva", false, 1200},
+        {"fila de una linea movida", true, 1200},
+        {"espera mas alla del limite", false, -1},
+    };
+    const ConflictRetry::Opciones antes = ConflictRetry::OpcionesPorDefecto();
+    const int limite = Transaction::waitBoundMs();
+    ConflictRetry::Opciones corto = antes;   // a posting step's budget, far below the till's hold
+    corto.intentos = 3;
+    corto.maximoMs = 200;
+    ConflictRetry::setOpcionesPorDefecto(corto);
+    QList<bool> avisos;
+    Transaction::setWaitNotice([&](bool on) { avisos << on; });
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.que);
+        avisos.clear();
+        Transaction::setWaitBoundMs(c.soltarTrasMs < 0 ? 600 : 20000);
+        const int articulo = c.moverLinea ? 2 : 1;
+        const int antes1 = stock();
+        const int antes2 = otro.selectValue(QStringLiteral("SELECT UNIDADES FROM TSTOCK WHERE ARTICULO = 2")).toInt();
+        Transaction tx(db);
+        Transaction::Hold hold(tx);
+        tx.shareRows(QStringLiteral("TSTOCK"), {QStringLiteral("ARTICULO")});
+        tx.start();
+        ejecuta(tx, QStringLiteral("INSERT INTO TLINEA (CODIGO, ARTICULO, CANTIDAD) VALUES (?, ?, ?)"), {1, 1, 3});
+        if (c.moverLinea)
+            ejecuta(tx, QStringLiteral("UPDATE TLINEA SET ARTICULO = ? WHERE CODIGO = ? AND ARTICULO IS NOT DISTINCT FROM ?"),
+                    {2, 1, 1});
+        ASSERT_TRUE(tx.park());
+
+        // A till in its sale holds the row.
+        Transaction caja(otro);
+        caja.start();
+        Statement venta(otro, &caja);
+        venta.prepare(QStringLiteral("UPDATE TSTOCK SET UNIDADES = UNIDADES - 1 WHERE ARTICULO = ?"));
+        venta.setParam(0, articulo);
+        venta.execute();
+        std::atomic<bool> cobrada{false};
+        const quint64 reanudaciones = Transaction::resumes();
+        const Transaction::HeldTimes previas = Transaction::heldTimes();
+        std::thread cobro;
+        if (c.soltarTrasMs >= 0)
+            cobro = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.soltarTrasMs));
+                caja.commit();
+                cobrada = true;
+            });
+        QString error;
+        Row r;
+        try {
+            r = fila(tx, QStringLiteral("SELECT (SELECT UNIDADES FROM TSTOCK WHERE ARTICULO = 1), "
+                                        "(SELECT UNIDADES FROM TSTOCK WHERE ARTICULO = 2) FROM RDB$DATABASE"));
+        } catch (const ConflictoPersistente &e) {
+            error = e.message();
+        }
+        if (c.soltarTrasMs < 0) {
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_TRUE(tx.parked()) << "nothing of the step stays";
+            caja.commit();
+            r = fila(tx, QStringLiteral("SELECT (SELECT UNIDADES FROM TSTOCK WHERE ARTICULO = 1), "
+                                        "(SELECT UNIDADES FROM TSTOCK WHERE ARTICULO = 2) FROM RDB$DATABASE"));
+        } else {
+            cobro.join();
+            EXPECT_EQ(error, QString());
+            EXPECT_TRUE(cobrada) << "the step took the row only after the till's commit";
+            // One engine transaction that waited, never a replay that failed half-way.
+            EXPECT_EQ(Transaction::resumes() - reanudaciones, 1u);
+            EXPECT_EQ(Transaction::heldTimes().failedResumes, previas.failedResumes);
+            EXPECT_GT(Transaction::heldTimes().failedTakes, previas.failedTakes);
+        }
+        EXPECT_EQ(avisos, (QList<bool>{true, false}));
+        // The till's sale and the line: each once.
+        const int linea1 = c.moverLinea ? 0 : 3, linea2 = c.moverLinea ? 3 : 0;
+        const int venta1 = articulo == 1 ? 1 : 0, venta2 = articulo == 2 ? 1 : 0;
+        ASSERT_EQ(r.size(), 2);
+        EXPECT_EQ(r[0].toInt(), antes1 - venta1 - linea1);
+        EXPECT_EQ(r[1].toInt(), antes2 - venta2 - linea2);
+        tx.commit();
+        EXPECT_EQ(stock(), antes1 - venta1 - linea1);
+        otro.executeSql(QStringLiteral("DELETE FROM TLINEA"));
+    }
+    Transaction::setWaitNotice({});
+    Transaction::setWaitBoundMs(limite);
+    ConflictRetry::setOpcionesPorDefecto(antes);
+}
+
 } // namespace
