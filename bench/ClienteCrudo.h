@@ -262,6 +262,16 @@ public:
             return false;
         });
     }
+    // Closes an open cursor before its end (a lookup by key reads its one row and stops).
+    void cierra()
+    {
+        api([&] {
+            FbStatus st;
+            if (m_rs)
+                m_rs->close(&st);
+            m_rs = nullptr;
+        });
+    }
     // Opens the cursor and reads every row, each column into a plain value; the rows read.
     int leeTodo()
     {
