@@ -2,7 +2,9 @@
 // database:
 //  - EAN import of 50,000 lines (read, match, stock rows, bar codes): at least 5,000 lines/s and at
 //    most 1.5x the raw prepared inserts of the rows it writes;
-//  - 10,000 scans into a 5,000-row count grid: at most 1.5x their raw bar-code lookups;
+//  - 10,000 scans into a 5,000-row count grid: at most 1.5x the same bar-code lookups sent through
+//    the raw client API, each row's columns read (the program also finds, edits and posts the
+//    grid's row);
 //  - regularising 5,000 counted rows: at most 1.5x the raw inserts of the adjustments;
 //  - the closing script over 100,000 stock rows: at most 1.2x the same statements run bare; and
 //    the services copy of that database, reported.
