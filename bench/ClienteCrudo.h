@@ -240,14 +240,22 @@ public:
             return m_stmt->getAffectedRecords(&st);
         });
     }
-    // Opens the cursor; siguiente() then reads its rows one by one.
-    void abre()
+    // Closes an open cursor before its end (a lookup by key reads its one row and stops).
+    void cierra()
     {
         api([&] {
             FbStatus st;
             if (m_rs)
                 m_rs->close(&st);
             m_rs = nullptr;
+        });
+    }
+    // Opens the cursor (closing one left open); siguiente() then reads its rows one by one.
+    void abre()
+    {
+        cierra();
+        api([&] {
+            FbStatus st;
             m_rs = m_stmt->openCursor(&st, m_t->get(), m_in, m_in ? m_inBuf.data() : nullptr, m_out, 0);
         });
     }

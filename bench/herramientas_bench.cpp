@@ -2,7 +2,9 @@
 // database:
 //  - EAN import of 50,000 lines (read, match, stock rows, bar codes): at least 5,000 lines/s and at
 //    most 1.5x the raw prepared inserts of the rows it writes;
-//  - 10,000 scans into a 5,000-row count grid: at most 1.5x their raw bar-code lookups;
+//  - 10,000 scans into a 5,000-row count grid: at most 1.5x the same bar-code lookups sent through
+//    the raw client API, each row's columns read (the program also finds, edits and posts the
+//    grid's row);
 //  - regularising 5,000 counted rows: at most 1.5x the raw inserts of the adjustments;
 //  - the closing script over 100,000 stock rows through the script runner (split, each statement
 //    prepared and run in the script's transaction with its error handler): at most 1.2x the same
@@ -193,6 +195,18 @@ void BM_ImportacionEANInsercionesCrudas(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kArticulosEAN * 10);
 }
 
+// The codes scanned, in the order both sides scan them: every row of the count, out of order.
+const QStringList &codigosEscaneados()
+{
+    static const QStringList codigos = [] {
+        QStringList l;
+        for (int i = 0; i < kEscaneos; ++i)
+            l << ean(1 + (i * 7919) % kFilasCuenta);
+        return l;
+    }();
+    return codigos;
+}
+
 void BM_EscaneosCuenta(benchmark::State &state)
 {
     TServicioRegularizacion r(*g_dm);
@@ -209,33 +223,42 @@ void BM_EscaneosCuenta(benchmark::State &state)
         alta.c_proveedorTabla = 7;
         alta.c_temporadaTabla = 26;
         alta.c_almacen = 2;
-        for (int i = 0; i < kEscaneos; ++i) {
+        for (const QString &codigo : codigosEscaneados()) {
             double cantidad = 1;
-            alta.Escanear(ean(1 + (i * 7919) % kFilasCuenta), cantidad);
+            alta.Escanear(codigo, cantidad);
         }
     }
     state.SetItemsProcessed(state.iterations() * kEscaneos);
 }
 
+// The floor of the scans: the raw client API sending the scan's own lookup (the same statement and
+// parameter) in one read-only read-committed transaction, as the program's reads share one, and
+// reading its row: every column the scan uses decoded into plain values (texts as bytes, numbers,
+// dates), the cursor closed after the one row a primary key gives. What the program does besides
+// (the grid's row found, edited and posted) is what the pair measures.
 void BM_EscaneosConsultasCrudas(benchmark::State &state)
 {
+    QList<QByteArray> codigos;
+    for (const QString &c : codigosEscaneados())
+        codigos << c.toLatin1();
     for (auto _ : state) {
-        Statement st(db());
-        // The scan's own lookup: every column it reads of the code and its article.
-        st.prepare(QStringLiteral(
-                       "SELECT A.C_ARTICULO, A.C_COLOR, A.C_TALLA, B.DESCRIPCION, B.TARIFA1, B.TARIFA2, B.TARIFA3, B.TARIFA4, "
-                       "B.TARIFA5, B.TARIFA6, B.TARIFA7, B.TARIFA8, B.TARIFA9, B.TARIFA10, B.PRECIOCOMPRA, B.PVP, "
-                       "B.FECHAINIREBAJAS, B.FECHAFINREBAJAS, B.DESCUENTOREBAJAS, B.C_IVA, A.ANULADO, B.C_PROVEEDOR1, "
-                       "B.C_ACABADO, B.PEDIRPRECIO, B.PEDIRCANTIDAD "
-                       "FROM TCODIGOBARRAS A JOIN TARTICULO B ON A.C_ARTICULO = B.CODIGO WHERE A.CODIGOBARRAS = ?"),
-                   false);
-        Row row;
-        for (int i = 0; i < kEscaneos; ++i) {
-            st.setParam(0, ean(1 + (i * 7919) % kFilasCuenta));
-            st.execute();
-            st.fetch(row);
-            st.close();
+        crudo::Transaccion tx(db(), Transaction::Isolation::ReadOnly);
+        crudo::Sentencia st(tx, "SELECT A.C_ARTICULO, A.C_COLOR, A.C_TALLA, B.DESCRIPCION, B.TARIFA1, B.TARIFA2, B.TARIFA3, "
+                                "B.TARIFA4, B.TARIFA5, B.TARIFA6, B.TARIFA7, B.TARIFA8, B.TARIFA9, B.TARIFA10, B.PRECIOCOMPRA, "
+                                "B.PVP, B.FECHAINIREBAJAS, B.FECHAFINREBAJAS, B.DESCUENTOREBAJAS, B.C_IVA, A.ANULADO, "
+                                "B.C_PROVEEDOR1, B.C_ACABADO, B.PEDIRPRECIO, B.PEDIRCANTIDAD "
+                                "FROM TCODIGOBARRAS A JOIN TARTICULO B ON A.C_ARTICULO = B.CODIGO WHERE A.CODIGOBARRAS = ?");
+        for (const QByteArray &codigo : codigos) {
+            st.texto(0, std::string_view(codigo.constData(), size_t(codigo.size())));
+            st.abre();
+            if (!st.siguiente()) {
+                state.SkipWithError("a code was not found");
+                break;
+            }
+            st.leeFila();
+            st.cierra();
         }
+        benchmark::DoNotOptimize(st.suma());
     }
     state.SetItemsProcessed(state.iterations() * kEscaneos);
 }

@@ -32,6 +32,21 @@ const QString kTallas = QStringLiteral("ABCDEFGHIJK");
 
 const TLocalConfig *config() { return TLocalConfig::Global(); }
 
+// The size columns of position 1..11 ("TA".."TK") and their counted twins ("TAR".."TKR"), made
+// once: a scan names one of each.
+const QString &columnaTalla(int talla, bool contada)
+{
+    static const auto nombres = [] {
+        std::array<std::array<QString, 2>, 11> n;
+        for (int i = 0; i < 11; ++i) {
+            n[size_t(i)][0] = QStringLiteral("T") + kTallas.at(i);
+            n[size_t(i)][1] = n[size_t(i)][0] + QLatin1Char('R');
+        }
+        return n;
+    }();
+    return nombres[size_t(talla - 1)][contada ? 1 : 0];
+}
+
 bool identificador(const QString &s)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Z_][A-Z0-9_$]*$"));
@@ -314,7 +329,7 @@ bool TServicioAltaCB::Escanear(const QString &texto, double &cantidad)
             "FROM TCODIGOBARRAS A JOIN TARTICULO B ON A.C_ARTICULO = B.CODIGO WHERE A.CODIGOBARRAS = ?"));
     }
     Statement &q = *m_codigo;
-    Row r;
+    Row &r = m_filaCodigo;
     {
         // The bar code is the primary key: one fetch answers, and the cursor is closed at once.
         const Cierre cierre{q};
@@ -323,26 +338,27 @@ bool TServicioAltaCB::Escanear(const QString &texto, double &cantidad)
         if (!q.fetch(r))
             throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_CB_NO_EXISTE")));
     }
+    // The row's values are taken, not copied: the next scan reads into the same storage.
     Lectura l;
-    l.articulo = r.value(0).toString();
-    l.color = r.value(1).toInt();
+    l.articulo = r[0].toString();
+    l.color = r[1].toInt();
     // Exactly one of the eleven size letters: an empty code would otherwise be found at 0 (size A).
-    const QString letraTalla = r.value(2).toString().trimmed().toUpper();
+    const QString letraTalla = r[2].toString().trimmed().toUpper();
     l.talla = letraTalla.size() == 1 ? int(kTallas.indexOf(letraTalla)) + 1 : 0;
-    l.descripcion = r.value(3).toString();
+    l.descripcion = r[3].toString();
     for (int i = 0; i < 10; ++i)
-        l.tarifas[size_t(i)] = r.value(4 + i);
-    l.precioCompra = r.value(14);
-    l.pvp = r.value(15);
-    l.iniRebajas = r.value(16);
-    l.finRebajas = r.value(17);
-    l.dtoRebajas = r.value(18);
-    l.iva = r.value(19);
-    l.anulado = r.value(20).toInt();
-    l.proveedor = r.value(21).toInt();
-    l.acabado = r.value(22).toInt();
-    l.pedirPrecio = r.value(23).toInt();
-    l.pedirCantidad = r.value(24).toInt();
+        l.tarifas[size_t(i)] = std::move(r[4 + i]);
+    l.precioCompra = std::move(r[14]);
+    l.pvp = std::move(r[15]);
+    l.iniRebajas = std::move(r[16]);
+    l.finRebajas = std::move(r[17]);
+    l.dtoRebajas = std::move(r[18]);
+    l.iva = std::move(r[19]);
+    l.anulado = r[20].toInt();
+    l.proveedor = r[21].toInt();
+    l.acabado = r[22].toInt();
+    l.pedirPrecio = r[23].toInt();
+    l.pedirCantidad = r[24].toInt();
     if (l.talla < 1)
         throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_CB_TALLA"), {codigo}));
 
@@ -381,7 +397,7 @@ bool TServicioAltaCB::Escanear(const QString &texto, double &cantidad)
         return true;
     }
 
-    const QString campo = QStringLiteral("T") + kTallas.at(l.talla - 1);
+    const QString &campo = columnaTalla(l.talla, false);
     const bool regularizacion = TipoTabla == TFrAltaCB::esRegularizaciones;
     const bool agrupa = agrupaLineas();
     bool seguir = true;
@@ -398,7 +414,7 @@ bool TServicioAltaCB::Escanear(const QString &texto, double &cantidad)
             const int desde = d.recNo() - 1;
             d.edit();
             if (regularizacion) {
-                Field &f = d[campo + QLatin1Char('R')];
+                Field &f = d[columnaTalla(l.talla, true)];
                 f.setAsFloat(f.asFloat() + cantidad);
                 if (d[QStringLiteral("INVENTARIAR")].asInteger() == 0)
                     d[QStringLiteral("INVENTARIAR")].setAsInteger(1);
@@ -512,7 +528,7 @@ void TServicioAltaCB::regularizar(const Lectura &l, double cantidad)
         if (Field *f = d.findField(QStringLiteral("DESCRIPCION")))
             f->setValue(l.descripcion);
     }
-    Field &f = d[QStringLiteral("T") + kTallas.at(l.talla - 1) + QLatin1Char('R')];
+    Field &f = d[columnaTalla(l.talla, true)];
     f.setAsFloat(f.asFloat() + cantidad);
     d[QStringLiteral("INVENTARIAR")].setAsInteger(2);
     d.post();
@@ -524,7 +540,7 @@ void TServicioAltaCB::escribirLinea(const Lectura &l, double cantidad, bool &seg
     d.append();
     d[QStringLiteral("C_ARTICULO")].setValue(l.articulo);
     d[QStringLiteral("C_COLOR")].setValue(l.color);
-    d[QStringLiteral("T") + kTallas.at(l.talla - 1)].setAsFloat(cantidad);
+    d[columnaTalla(l.talla, false)].setAsFloat(cantidad);
     d[QStringLiteral("DESCRIPCION")].setValue(l.descripcion);
 
     if (TipoTabla == TFrAltaCB::esVentas) {

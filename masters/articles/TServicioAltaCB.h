@@ -76,6 +76,7 @@ private:
     // read as a bare statement), and the stock row a new count row starts from.
     std::unique_ptr<Statement> m_codigo;
     std::unique_ptr<Query> m_filaStock;
+    QVariantList m_filaCodigo;   // the lookup's row, its storage kept from scan to scan
     IndiceCuenta *m_indice = nullptr;   // the destination's, owned by it
     // The workstation's settings a scan reads, each read at the first scan that needs it and held
     // for the service's life: its window is modal, so they cannot change meanwhile.

@@ -15,12 +15,19 @@ bool isNull(const QVariant &v)
     return !v.isValid() || v.isNull();
 }
 
+// Whether a column may be left out of an update: only when the value would be stored exactly as it
+// is. Numbers compare exactly: a tolerance would drop a change to a large amount or a small rate
+// that the column does keep (writing a value the column rounds to the same costs nothing).
 bool sameValue(const QVariant &a, const QVariant &b)
 {
     if (isNull(a) || isNull(b))
         return isNull(a) == isNull(b);
-    if (a.typeId() == QMetaType::Double || b.typeId() == QMetaType::Double)
-        return qFuzzyCompare(1.0 + a.toDouble(), 1.0 + b.toDouble());
+    if (a.typeId() == QMetaType::Double || b.typeId() == QMetaType::Double
+        || a.typeId() == QMetaType::Float || b.typeId() == QMetaType::Float) {
+        bool okA = false, okB = false;
+        const double x = a.toDouble(&okA), y = b.toDouble(&okB);
+        return okA && okB && x == y;
+    }
     return a == b;
 }
 

@@ -23,6 +23,8 @@ CREATE TABLE TTICKET (CODIGO INTEGER NOT NULL PRIMARY KEY, C_CLIENTE INTEGER REF
 CREATE TABLE TDETALLETICKET (C_TICKET INTEGER NOT NULL REFERENCES TTICKET (CODIGO),
   CODIGO INTEGER NOT NULL, DESCRIPCION VARCHAR(254), CANTIDAD INTEGER, PRECIO NUMERIC(15,2),
   PRIMARY KEY (C_TICKET, CODIGO));
+CREATE TABLE TCAMBIOS (CODIGO INTEGER NOT NULL PRIMARY KEY, IMPORTE NUMERIC(15,2), TASA DOUBLE PRECISION,
+  ZONA INTEGER, NOTA VARCHAR(20), DATOS BLOB SUB_TYPE 0);
 CREATE GENERATOR GC_TICKET;
 SET TERM ^ ;
 CREATE TRIGGER TRCLIENTE FOR TCLIENTE BEFORE INSERT OR UPDATE AS
@@ -48,6 +50,7 @@ INSERT INTO TCLIENTE (CODIGO, NOMBRE, ZONA) VALUES (2, "Bea", 2);
 INSERT INTO TCLIENTE (CODIGO, NOMBRE, ZONA) VALUES (3, "Carmen", 1);
 INSERT INTO TTICKET (CODIGO, C_CLIENTE, TOTAL) VALUES (10, 1, 5);
 INSERT INTO TTICKET (CODIGO, C_CLIENTE, TOTAL) VALUES (11, 2, 7.5);
+INSERT INTO TCAMBIOS (CODIGO, IMPORTE, TASA, ZONA, NOTA) VALUES (1, 12345678901.23, 0.0000000000001, 3, '');
 INSERT INTO TDETALLETICKET VALUES (10, 1, 'Bota', 1, 5);
 INSERT INTO TDETALLETICKET VALUES (11, 1, 'Zapato', 1, 4);
 INSERT INTO TDETALLETICKET VALUES (11, 2, 'Sandalia', 1, 3.5);
@@ -247,6 +250,54 @@ TEST_F(DbDataSetTest, EachSetOfChangedColumnsChecksItsOwnColumnsPostAfterPost)
     pon("ZONA", 5);
     EXPECT_EQ(db.selectValue(QStringLiteral("SELECT NOMBRE || '/' || ZONA FROM TCLIENTE WHERE CODIGO = 1")).toString(),
               QStringLiteral("Otro/5"));
+}
+
+TEST_F(DbDataSetTest, EveryChangeTheColumnKeepsIsWrittenHoweverSmall)
+{
+    // Each edit of one column, posted alone, must reach the row exactly: a change too small for a
+    // tolerance (a large amount's cents, a tiny rate), NULL and a value either way, an empty text
+    // and NULL, a blob's bytes.
+    const struct {
+        const char *campo;
+        QVariant valor;
+    } casos[] = {
+        {"IMPORTE", 12345678901.24},
+        {"TASA", 0.0000000000002},
+        {"ZONA", QVariant()},
+        {"ZONA", 0},
+        {"NOTA", QVariant()},
+        {"NOTA", QStringLiteral("")},
+        {"DATOS", QByteArray("\x00\x01", 2)},
+        {"DATOS", QByteArray("\x00\x02", 2)},
+    };
+    Table t(db);
+    t.setTableName(QStringLiteral("TCAMBIOS"));
+    t.open();
+    for (const auto &c : casos) {
+        const QString campo = QString::fromLatin1(c.campo);
+        SCOPED_TRACE((campo + QLatin1Char('=') + c.valor.toString()).toStdString());
+        t.edit();
+        t.setFieldValue(campo, c.valor);
+        t.post();
+        const QVariant leido = db.selectValue(QStringLiteral("SELECT %1 FROM TCAMBIOS WHERE CODIGO = 1").arg(campo));
+        ASSERT_EQ(leido.isNull(), c.valor.isNull());
+        if (c.valor.typeId() == QMetaType::Double)
+            EXPECT_EQ(leido.toDouble(), c.valor.toDouble());
+        else if (!c.valor.isNull())
+            EXPECT_EQ(leido, c.valor);
+    }
+
+    // A column changed and changed back within one edit is not written: another workstation's
+    // value of it stays, and no conflict is raised.
+    const auto other = otraConexion();
+    other->executeSql(QStringLiteral("UPDATE TCAMBIOS SET NOTA = 'suya' WHERE CODIGO = 1"));
+    t.edit();
+    t.setFieldValue(QStringLiteral("NOTA"), QStringLiteral("mia"));
+    t.setFieldValue(QStringLiteral("NOTA"), QStringLiteral(""));
+    t.setFieldValue(QStringLiteral("ZONA"), 9);
+    t.post();
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT NOTA || '/' || ZONA FROM TCAMBIOS WHERE CODIGO = 1")).toString(),
+              QStringLiteral("suya/9"));
 }
 
 TEST_F(DbDataSetTest, RefreshRecordReReadsOnlyTheCurrentRowWhereTheCursorIs)
