@@ -440,10 +440,11 @@ struct TTicketBAI::Unidad {
     QByteArray firmado;
     QString descripcionPropia;
 
-    Row fila(const QString &sql, const QVariantList &params, bool *hay = nullptr)
+    // `nombrados` off: the text goes as it is (an EXECUTE BLOCK names its own variables).
+    Row fila(const QString &sql, const QVariantList &params, bool *hay = nullptr, bool nombrados = true)
     {
         Statement st(c, &tx);
-        st.prepare(sql);
+        st.prepare(sql, nombrados);
         for (int i = 0; i < params.size(); ++i)
             st.setParam(i, params.at(i));
         st.execute();
@@ -990,15 +991,8 @@ QString TTicketBAI::Unidad::GuardarResultado(const QByteArray &firmado)
         params << firmado.toBase64();
     params << QVariantList{f.IDFactura,      f.serie,     f.numerofactura, QDateTime(f.FechaExpedicion, QTime(0, 0)),
                            codigoEmpresa,    f.esTicket ? 1 : 0, t.ruta};
-    Statement st(c, &tx);
-    st.prepare(sql, false);
-    for (int i = 0; i < params.size(); ++i)
-        st.setParam(i, params.at(i));
-    st.execute();
-    Row filas;
-    const bool hay = st.fetch(filas);
-    st.close();
-    if (!hay || filas.value(0).toInt() != 1)
+    bool hay = false;
+    if (fila(sql, params, &hay, false).value(0).toInt() != 1 || !hay)
         rechazaTicketBAI("RSE_TBAI_YA_EMITIDO", "El documento %d ya tiene registro TicketBAI.", {f.IDFactura});
 
     // The file copy is written after the commit, from the stored row: a record that was never
