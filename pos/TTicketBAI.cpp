@@ -440,10 +440,11 @@ struct TTicketBAI::Unidad {
     QByteArray firmado;
     QString descripcionPropia;
 
-    Row fila(const QString &sql, const QVariantList &params, bool *hay = nullptr)
+    // `nombrados` off: the text goes as it is (an EXECUTE BLOCK names its own variables).
+    Row fila(const QString &sql, const QVariantList &params, bool *hay = nullptr, bool nombrados = true)
     {
         Statement st(c, &tx);
-        st.prepare(sql);
+        st.prepare(sql, nombrados);
         for (int i = 0; i < params.size(); ++i)
             st.setParam(i, params.at(i));
         st.execute();
@@ -947,6 +948,34 @@ QString TTicketBAI::Unidad::GuardarResultado(const QByteArray &firmado)
     // The document's own date and time: a ticket's moment of sale, an invoice's date.
     const QDateTime fechaTBAI(f.FechaExpedicion, f.esTicket ? QTime::fromString(f.HoraExpedicion, QStringLiteral("HH:mm:ss"))
                                                             : QTime(0, 0));
+    // One statement stores the row, moves the head and marks the file: one trip to the server
+    // while the head is held. The record goes as a blob of the column's own type: passed as a
+    // string, the engine would convert its UTF-8 bytes as if they were the column's code page.
+    const QString sql = QStringLiteral(
+                      "EXECUTE BLOCK (ID TYPE OF COLUMN %1.IDTBAI = ?, FECHA TYPE OF COLUMN %1.FECHATBAI = ?, "
+                      "FIRMA TYPE OF COLUMN %1.SIGNATURETBAI = ?, QR TYPE OF COLUMN %1.QRTBAI = ?, "
+                      "PL TYPE OF COLUMN %1.STORE_PL = ?, PH TYPE OF COLUMN %1.STORE_PH = ?, "
+                      "ASERIE TYPE OF COLUMN %1.ANTERIORSERIETBAI = ?, ANUMERO TYPE OF COLUMN %1.ANTERIORNUMEROTBAI = ?, "
+                      "AFECHA TYPE OF COLUMN %1.ANTERIORFECHATBAI = ?, AFIRMA TYPE OF COLUMN %1.ANTERIORSIGNATURETBAI = ?, "
+                      "XML TYPE OF COLUMN %1.XMLTBAI = ?, %2DOC INTEGER = ?, "
+                      "SERIE TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMASERIETBAI = ?, "
+                      "NUMERO TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMANUMEROTBAI = ?, "
+                      "FECHADOC TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMAFECHATBAI = ?, EMPRESA INTEGER = ?, "
+                      "TIPO TYPE OF COLUMN TTBAIFICHEROPENDIENTE.TIPO = ?, RUTA TYPE OF COLUMN TTBAIFICHEROPENDIENTE.RUTA = ?) "
+                      "RETURNS (FILAS INTEGER) AS BEGIN "
+                      "UPDATE %1 SET IDTBAI = :ID, FECHATBAI = :FECHA, SIGNATURETBAI = :FIRMA, QRTBAI = :QR, STORE_PL = :PL, "
+                      "STORE_PH = :PH, ANTERIORSERIETBAI = :ASERIE, ANTERIORNUMEROTBAI = :ANUMERO, "
+                      "ANTERIORFECHATBAI = :AFECHA, ANTERIORSIGNATURETBAI = :AFIRMA, XMLTBAI = :XML%3 "
+                      "WHERE CODIGO = :DOC AND IDTBAI IS NULL; "
+                      "FILAS = ROW_COUNT; "
+                      "IF (FILAS = 1) THEN BEGIN "
+                      "UPDATE TEMPRESA_EJERCICIO SET ULTIMASERIETBAI = :SERIE, ULTIMANUMEROTBAI = :NUMERO, "
+                      "ULTIMAFECHATBAI = :FECHADOC, ULTIMASIGNATURETBAI = :FIRMA WHERE CODIGO = :EMPRESA; "
+                      "UPDATE OR INSERT INTO TTBAIFICHEROPENDIENTE (TIPO, CODIGO, RUTA) VALUES (:TIPO, :DOC, :RUTA) "
+                      "MATCHING (TIPO, CODIGO); "
+                      "END SUSPEND; END")
+                      .arg(tabla, bizkaia ? QStringLiteral("B64 TYPE OF COLUMN %1.ENCODEBASE64 = ?, ").arg(tabla) : QString(),
+                           bizkaia ? QStringLiteral(", ENCODEBASE64 = :B64") : QString());
     QVariantList params{f.PrintFacturaTBAI,
                         fechaTBAI,
                         f.FirmaTBAI,
@@ -958,27 +987,16 @@ QString TTicketBAI::Unidad::GuardarResultado(const QByteArray &firmado)
                         fechaAnterior,
                         t.hayAnterior ? ant.FirmaTBAI : QString(),
                         firmado};
-    QString sql = QStringLiteral("UPDATE %1 SET IDTBAI = ?, FECHATBAI = ?, SIGNATURETBAI = ?, QRTBAI = ?, STORE_PL = ?, "
-                                 "STORE_PH = ?, ANTERIORSERIETBAI = ?, ANTERIORNUMEROTBAI = ?, ANTERIORFECHATBAI = ?, "
-                                 "ANTERIORSIGNATURETBAI = ?, XMLTBAI = ?")
-                      .arg(tabla);
-    if (bizkaia) {
-        sql += QStringLiteral(", ENCODEBASE64 = ?");
-        params << QString::fromLatin1(firmado.toBase64());
-    }
-    sql += QStringLiteral(" WHERE CODIGO = ? AND IDTBAI IS NULL");
-    params << f.IDFactura;
-    if (ejecutar(sql, params) != 1)
+    if (bizkaia)
+        params << firmado.toBase64();
+    params << QVariantList{f.IDFactura,      f.serie,     f.numerofactura, QDateTime(f.FechaExpedicion, QTime(0, 0)),
+                           codigoEmpresa,    f.esTicket ? 1 : 0, t.ruta};
+    bool hay = false;
+    if (fila(sql, params, &hay, false).value(0).toInt() != 1 || !hay)
         rechazaTicketBAI("RSE_TBAI_YA_EMITIDO", "El documento %d ya tiene registro TicketBAI.", {f.IDFactura});
-    ejecutar(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET ULTIMASERIETBAI = ?, ULTIMANUMEROTBAI = ?, "
-                            "ULTIMAFECHATBAI = ?, ULTIMASIGNATURETBAI = ? WHERE CODIGO = ?"),
-             {f.serie, f.numerofactura, QDateTime(f.FechaExpedicion, QTime(0, 0)), f.FirmaTBAI, codigoEmpresa});
 
     // The file copy is written after the commit, from the stored row: a record that was never
     // committed leaves no file behind, and one committed is marked until its file is in place.
-    ejecutar(QStringLiteral("UPDATE OR INSERT INTO TTBAIFICHEROPENDIENTE (TIPO, CODIGO, RUTA) VALUES (?, ?, ?) "
-                            "MATCHING (TIPO, CODIGO)"),
-             {f.esTicket ? 1 : 0, f.IDFactura, t.ruta});
     this->firmado = firmado;
     enviarTrasCommit = f.Enviar && !bizkaia;
     return t.ruta;
