@@ -239,7 +239,7 @@ int documento()
         tx.setDescription(compra ? QStringLiteral("Albarán de compra (prueba %1)").arg(numero)
                                  : QStringLiteral("Albarán de venta (prueba %1)").arg(numero));
         Transaction::Hold retenida(tx);
-        // As a document window's: its lines' stock rows are taken first, waiting behind the tills.
+        // As a document window's: after meeting a till it waits for its lines' stock rows holding nothing.
         RetencionDocumento::CompartirFilasStock(tx);
         Table lineas(c);
         lineas.setTransaction(&tx);

@@ -548,14 +548,9 @@ void Transaction::resume()
     // paid for with the rows its first statements write, nor again after giving way to a till.
     std::vector<ReplayStep> plan = planReplay();
     const QList<SharedTable> compartidas = sharedKeys();
-    std::vector<std::unique_ptr<Statement>> toma;
-    try {
-        toma = planTake(compartidas, *this, true);
-    } catch (const DbError &e) {
-        if (e.connectionLost())
-            throw;
-        // Only a way to wait less: without it the kept writes meet the rows as they come.
-    }
+    bool nombradas = false;
+    for (const SharedTable &t : compartidas)
+        nombradas = nombradas || !t.keys.isEmpty();
     for (int intento = 1;; ++intento) {
         try {
             m_engineClock.start();
@@ -564,7 +559,6 @@ void Transaction::resume()
             ++g_resumes;
             markParkPoint();
             began();   // the document's name goes before its first write, not after its last
-            takeShared(toma, compartidas, reloj);
             runReplay(plan);
             ++g_heldTimes.resumes;
             g_heldTimes.resumeUs += quint64(m_engineClock.nsecsElapsed() / 1000);
@@ -606,71 +600,24 @@ void Transaction::resume()
                 throw ConflictoPersistente(ConflictRetry::MensajeConflicto(error, *m_connection));
             }
             ++g_heldTimes.failedResumes;
-            // A row the shared ones do not name: its holder is not known, so a short pause.
-            ConflictRetry::Pausa(o, qMin(intento, 10));
-            aviso.mira();
-        }
-    }
-}
-
-// Takes the shared rows in statements that never wait; when a till holds one, waits for it holding
-// none and takes them again, within the step's bound.
-void Transaction::takeShared(std::vector<std::unique_ptr<Statement>> &toma, const QList<SharedTable> &compartidas,
-                             const QElapsedTimer &reloj)
-{
-    if (toma.empty())
-        return;
-    const QScopedValueRollback<bool> repitiendo(m_replaying, true);
-    AvisoEspera aviso(reloj);
-    auto ejecuta = [&](const char *sql) {
-        FbStatus st;
-        try {
-            m_connection->attachment()->execute(&st, m_handle, 0, sql, FbApi::kDialect, nullptr, nullptr, nullptr, nullptr);
-        } catch (const FbException &e) {
-            throw m_connection->engineError(e);
-        }
-    };
-    const bool varias = toma.size() > 1;
-    for (int vuelta = 1;; ++vuelta) {
-        // A block undoes what it locked when it meets a till's row; several are undone together:
-        // nothing of this transaction is held while it waits.
-        if (varias)
-            ejecuta("SAVEPOINT QV_TOMA");
-        try {
-            for (auto &st : toma)
-                st->execute();
-            if (varias)
-                ejecuta("RELEASE SAVEPOINT QV_TOMA");
-            // The rows are held from here.
-            m_engineClock.start();
-            return;
-        } catch (const DbError &e) {
-            if (!ConflictRetry::EsConflicto(e)) {
-                if (e.connectionLost())
-                    throw;
-                // A value the rows cannot be read by: the kept writes meet the rows as they come
-                // (and report that value themselves).
-                if (varias) {
-                    ejecuta("ROLLBACK TO SAVEPOINT QV_TOMA");
-                    ejecuta("RELEASE SAVEPOINT QV_TOMA");
-                }
-                return;
-            }
-            if (varias) {
-                ejecuta("ROLLBACK TO SAVEPOINT QV_TOMA");
-                ejecuta("RELEASE SAVEPOINT QV_TOMA");
-            }
-            ++g_heldTimes.failedTakes;
-            if (reloj.elapsed() >= g_waitBoundMs)
-                throw;
+            // The tills come first: the step met one of their rows, so it waits for the rows it
+            // shares with them holding nothing, and only then replays again. Taking those rows
+            // first instead made every till queue behind the whole replay.
             QElapsedTimer espera;
             espera.start();
-            const bool esperado = waitForRows(compartidas);
+            const bool esperado = nombradas && waitForRows(compartidas);
+            if (nombradas)
+                ++g_heldTimes.failedTakes;
             g_heldTimes.takeWaitUs += quint64(espera.nsecsElapsed() / 1000);
-            // The holder ended just before the wait: the next try races the tills queued behind it,
-            // so no pause; only one that keeps meeting rows it did not wait for pauses.
-            if (!esperado || (espera.elapsed() < 1 && vuelta > 3))
-                ConflictRetry::Pausa(ConflictRetry::OpcionesPorDefecto(), qMin(vuelta, 10));
+            if (m_waiter && m_waiter->inTransaction()) {
+                try {
+                    m_waiter->commit();
+                } catch (...) {
+                }
+            }
+            // Rows the shared ones do not name, or their holder ended at once: a short pause.
+            if (!esperado || espera.elapsed() < 1)
+                ConflictRetry::Pausa(o, qMin(intento, 10));
             aviso.mira();
         }
     }
@@ -683,7 +630,7 @@ bool Transaction::waitForRows(const QList<SharedTable> &compartidas)
             m_waiter = std::make_unique<Transaction>(*m_connection, Isolation::ReadOnlyWaitingForWriters);
         if (!m_waiter->inTransaction())
             m_waiter->start();
-        std::vector<std::unique_ptr<Statement>> lecturas = planTake(compartidas, *m_waiter, false);
+        std::vector<std::unique_ptr<Statement>> lecturas = planTake(compartidas, *m_waiter);
         for (auto &st : lecturas)
             st->execute();
         return true;
@@ -901,8 +848,7 @@ QList<Transaction::SharedTable> Transaction::sharedKeys()
 // Blocks that take (`lock`) or read the shared rows `keys` name, prepared with their values in
 // transaction `in`: one round trip for all of them (a block's failure undoes what it locked), so a
 // step that waited for a till takes the rows before the tills queued behind it reach them.
-std::vector<std::unique_ptr<Statement>> Transaction::planTake(const QList<SharedTable> &compartidas, Transaction &in,
-                                                              bool lock)
+std::vector<std::unique_ptr<Statement>> Transaction::planTake(const QList<SharedTable> &compartidas, Transaction &in)
 {
     constexpr int kMaxValores = 600;
     std::vector<std::unique_ptr<Statement>> r;
@@ -941,7 +887,7 @@ std::vector<std::unique_ptr<Statement>> Transaction::planTake(const QList<Shared
                 condiciones << QLatin1Char('(') + una.join(QStringLiteral(" AND ")) + QLatin1Char(')');
             }
             cuerpo << QStringLiteral("FOR SELECT 1 FROM ") + t.table + QStringLiteral(" WHERE ")
-                          + condiciones.join(QStringLiteral(" OR ")) + (lock ? QStringLiteral(" WITH LOCK") : QString())
+                          + condiciones.join(QStringLiteral(" OR "))
                           + QStringLiteral(" INTO :X DO X = 0;");
         }
     }

@@ -59,11 +59,11 @@ class Statement;
 // another's row gives way (yieldTo): the engine transaction is parked, the statement runs again
 // once the row is free, after the kept ones have run again; inside an Atomic scope the conflict is
 // raised as it is.
-// Rows it shares with the tills (shareRows: the stock rows its lines' triggers write) are taken
-// first when it resumes, all in one statement that never waits: the kept writes then never meet
-// a till half-way. When a till holds one of them, the resume waits for that till without holding
-// anything (a read that waits for the rows' writers, in a read-only transaction of its own: no
-// till can wait for it, so there is no deadlock) and takes them again. A step waits so for at
+// Rows it shares with the tills (shareRows: the stock rows its lines' triggers write) are not
+// taken ahead of the tills: a resume that meets a till's row gives way at once, then waits for
+// the shared rows without holding anything (a read that waits for the rows' writers, in a
+// read-only transaction of its own: no till can wait for it, so there is no deadlock) and replays
+// again. Taking them first made every till queue behind the whole replay. A step waits so for at
 // most waitBoundMs() in all; only then is the conflict reported. After a moment's wait the
 // program shows that it is waiting (setWaitNotice).
 // Steps that must not be split run in an Atomic scope, where no park happens: a posting step under
@@ -201,7 +201,8 @@ public:
         quint64 resumes = 0, resumeUs = 0;
         quint64 parks = 0, parkUs = 0;
         quint64 failedResumes = 0, yields = 0;
-        // Takes of the shared rows that met a till's row, and the time spent waiting for them.
+        // Replays that met a till's row and then waited for the shared rows, and the time spent
+        // waiting for them.
         quint64 failedTakes = 0, takeWaitUs = 0;
     };
     static HeldTimes heldTimes();
@@ -266,9 +267,7 @@ private:
     };
     const WriteShape &shapeOf(const QString &sql, bool named);
     QList<SharedTable> sharedKeys();
-    std::vector<std::unique_ptr<Statement>> planTake(const QList<SharedTable> &keys, Transaction &in, bool lock);
-    void takeShared(std::vector<std::unique_ptr<Statement>> &take, const QList<SharedTable> &keys,
-                    const QElapsedTimer &clock);
+    std::vector<std::unique_ptr<Statement>> planTake(const QList<SharedTable> &keys, Transaction &in);
     // Waits until no other transaction writes the rows `keys` name, holding none of them; false
     // when it could not wait (the connection's trouble is reported by the next statement).
     bool waitForRows(const QList<SharedTable> &keys);

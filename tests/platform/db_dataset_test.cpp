@@ -281,10 +281,11 @@ TEST_F(DbDataSetTest, EveryChangeTheColumnKeepsIsWrittenHoweverSmall)
         t.post();
         const QVariant leido = db.selectValue(QStringLiteral("SELECT %1 FROM TCAMBIOS WHERE CODIGO = 1").arg(campo));
         ASSERT_EQ(leido.isNull(), c.valor.isNull());
-        if (c.valor.typeId() == QMetaType::Double)
+        if (c.valor.typeId() == QMetaType::Double) {
             EXPECT_EQ(leido.toDouble(), c.valor.toDouble());
-        else if (!c.valor.isNull())
+        } else if (!c.valor.isNull()) {
             EXPECT_EQ(leido, c.valor);
+        }
     }
 
     // A column changed and changed back within one edit is not written: another workstation's

@@ -545,9 +545,10 @@ TEST_F(HeldTransactionTest, AStepWaitsItsTurnForASharedRowATillHoldsAndEndsWitho
             cobro.join();
             EXPECT_EQ(error, QString());
             EXPECT_TRUE(cobrada) << "the step took the row only after the till's commit";
-            // One engine transaction that waited, never a replay that failed half-way.
-            EXPECT_EQ(Transaction::resumes() - reanudaciones, 1u);
-            EXPECT_EQ(Transaction::heldTimes().failedResumes, previas.failedResumes);
+            // The replay that met the till's row gave way at once, waited holding nothing and
+            // ran again once: no blind retries while the till kept the row.
+            EXPECT_EQ(Transaction::resumes() - reanudaciones, 2u);
+            EXPECT_EQ(Transaction::heldTimes().failedResumes, previas.failedResumes + 1);
             EXPECT_GT(Transaction::heldTimes().failedTakes, previas.failedTakes);
         }
         EXPECT_EQ(avisos, (QList<bool>{true, false}));
