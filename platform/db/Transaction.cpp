@@ -562,8 +562,6 @@ void Transaction::resume()
             runReplay(plan);
             ++g_heldTimes.resumes;
             g_heldTimes.resumeUs += quint64(m_engineClock.nsecsElapsed() / 1000);
-            if (m_waiter && m_waiter->inTransaction())
-                m_waiter->commit();
             return;
         } catch (...) {
             // Back to parked, with what was kept: the window may try again or cancel.
@@ -589,12 +587,6 @@ void Transaction::resume()
             } catch (...) {
             }
             if (!conflicto || reloj.elapsed() >= g_waitBoundMs) {
-                if (m_waiter && m_waiter->inTransaction()) {
-                    try {
-                        m_waiter->commit();
-                    } catch (...) {
-                    }
-                }
                 if (!conflicto)
                     std::rethrow_exception(error);
                 throw ConflictoPersistente(ConflictRetry::MensajeConflicto(error, *m_connection));
@@ -609,12 +601,6 @@ void Transaction::resume()
             if (nombradas)
                 ++g_heldTimes.failedTakes;
             g_heldTimes.takeWaitUs += quint64(espera.nsecsElapsed() / 1000);
-            if (m_waiter && m_waiter->inTransaction()) {
-                try {
-                    m_waiter->commit();
-                } catch (...) {
-                }
-            }
             // Rows the shared ones do not name, or their holder ended at once: a short pause.
             if (!esperado || espera.elapsed() < 1)
                 ConflictRetry::Pausa(o, qMin(intento, 10));
@@ -630,9 +616,13 @@ bool Transaction::waitForRows(const QList<SharedTable> &compartidas)
             m_waiter = std::make_unique<Transaction>(*m_connection, Isolation::ReadOnlyWaitingForWriters);
         if (!m_waiter->inTransaction())
             m_waiter->start();
-        std::vector<std::unique_ptr<Statement>> lecturas = planTake(compartidas, *m_waiter);
-        for (auto &st : lecturas)
-            st->execute();
+        {
+            std::vector<std::unique_ptr<Statement>> lecturas = planTake(compartidas, *m_waiter);
+            for (auto &st : lecturas)
+                st->execute();
+        }
+        // The read ends here, so no wait leaves anything open behind the step.
+        m_waiter->commit();
         return true;
     } catch (const DbError &e) {
         // A writer that outlasted the bound on a wait (the step tries again) or a lost connection.
@@ -1052,12 +1042,6 @@ bool Transaction::yieldTo(const std::exception &conflict, const QString &sql, bo
             espera.start();
             nombradas = waitForRows(compartidas);
             g_heldTimes.takeWaitUs += quint64(espera.nsecsElapsed() / 1000);
-            if (m_waiter && m_waiter->inTransaction()) {
-                try {
-                    m_waiter->commit();
-                } catch (...) {
-                }
-            }
         }
     }
     if (!nombradas)
