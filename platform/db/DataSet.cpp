@@ -443,6 +443,7 @@ void DataSet::writeField(Field *f, const QVariant &v)
     Rec *r = m_buf.get();
     if (f->kind() == FieldKind::Data) {
         r->values[f->dataIndex()] = nv;
+        m_buf->noteWritten(f->dataIndex());
     } else {
         if (!r->calc)
             r->calc = std::make_unique<Calc>();
@@ -512,17 +513,21 @@ void DataSet::trimFixedChars(QVariant *values) const
 {
     if (!m_hasFixedChar)
         return;
-    for (int i = 0; i < m_width; ++i) {
-        if (m_defs[i].type != FieldType::FixedChar || values[i].metaType().id() != QMetaType::QString)
-            continue;
-        const QString &s = *static_cast<const QString *>(std::as_const(values[i]).constData());
-        if (!s.endsWith(QLatin1Char(' ')))
-            continue;
-        int n = int(s.size());
-        while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
-            --n;
-        values[i] = s.left(n);
-    }
+    for (int i = 0; i < m_width; ++i)
+        trimFixedChar(values[i], i);
+}
+
+void DataSet::trimFixedChar(QVariant &value, int i) const
+{
+    if (m_defs[i].type != FieldType::FixedChar || value.metaType().id() != QMetaType::QString)
+        return;
+    const QString &s = *static_cast<const QString *>(std::as_const(value).constData());
+    if (!s.endsWith(QLatin1Char(' ')))
+        return;
+    int n = int(s.size());
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+        --n;
+    value = s.left(n);
 }
 
 void DataSet::setRow(Rec *r, const Row &values) const

@@ -28,6 +28,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -219,6 +220,9 @@ protected:
     virtual void providerUpdate(Row &row, const Row &original);
     virtual void providerDelete(const Row &original);
     virtual void providerClose();
+    // False when providerUpdate and providerDelete find the stored row of writtenRecordId() by
+    // themselves: the record's former values are then not copied for them (`original` is empty).
+    virtual bool providerNeedsOriginal() const { return true; }
     // Where fetched rows go: straight into the held storage, one row's slots at a time, so a
     // batch costs no allocation per row.
     class RowSink
@@ -268,6 +272,12 @@ protected:
     struct OrderKey { QString field; bool descending = false; bool caseInsensitive = false; };
     void setOrderKeys(const QList<OrderKey> &keys);
     QList<OrderKey> orderKeys() const { return m_order; }
+    // Record identities, for a provider that holds rows of its own (MemDataSet): the rows
+    // providerOpen gives or reloadRows takes, and the row providerInsert writes, become records
+    // numbered from nextRecordId() on, in that order; writtenRecordId() is the record that
+    // providerUpdate or providerDelete writes (0 outside them).
+    quint64 nextRecordId() const { return m_nextId; }
+    quint64 writtenRecordId() const { return m_writtenId; }
     // Sends the notifications for a change made behind the dataset's back (unless disabled).
     void notifyDataChanged();
     void fetchAll();
@@ -286,9 +296,15 @@ private:
         std::unique_ptr<Calc> calc;
         void invalidateCalc() { if (calc) calc->gen = 0; }
     };
-    // The edit/insert buffer keeps its values apart from the store.
+    // The edit/insert buffer keeps its values apart from the store, and which of them were set.
     struct BufRec : Rec {
         Row own;
+        QVarLengthArray<int, 8> written;
+        void noteWritten(int i)
+        {
+            if (!written.contains(i))
+                written.append(i);
+        }
     };
     // Held records, allocated by blocks that grow with the result: a record and its values sit
     // next to the previous record's.
@@ -314,6 +330,7 @@ private:
     QVariant valueAt(const Rec *r, int i) const { return i >= 0 && i < m_width ? r->values[i] : QVariant(); }
     void setRow(Rec *r, const Row &values) const;
     void trimFixedChars(QVariant *values) const;
+    void trimFixedChar(QVariant &value, int i) const;
     void rebuildView(bool keepCurrent = true);
     bool acceptRec(Rec *r);
     bool matchesMaster(const Rec *r) const;
@@ -360,6 +377,7 @@ private:
     bool m_bof = true, m_eof = true;
     bool m_moreRows = false;
     quint64 m_nextId = 1;
+    quint64 m_writtenId = 0;                      // see writtenRecordId()
     // Bumped whenever the cursor moves or the rows change, so calculated and lookup values are
     // computed again (they may depend on other datasets), as a record read anew would be.
     mutable quint64 m_calcGen = 1;

@@ -6,6 +6,15 @@
 
 using namespace datasetdetail;
 
+namespace {
+// Names the record a provider write goes to while it runs.
+struct WrittenRecord {
+    quint64 &id;
+    WrittenRecord(quint64 &slot, quint64 value) : id(slot) { id = value; }
+    ~WrittenRecord() { id = 0; }
+};
+} // namespace
+
 // ------------------------------------------------------------------ editing
 
 void DataSet::runWrite(const std::function<void()> &op, const ErrorEvent &handler)
@@ -147,14 +156,17 @@ void DataSet::post()
         return;   // the handler cancelled
     const bool inserting = m_state == DataSetState::Insert;
     Row row;
-    runWrite([&] {
-        checkRequired();
-        row = m_buf->own;
-        if (inserting)
-            providerInsert(row);
-        else
-            providerUpdate(row, rowOf(m_editing));
-    }, onPostError);
+    {
+        const WrittenRecord written(m_writtenId, !inserting && m_editing ? m_editing->id : 0);
+        runWrite([&] {
+            checkRequired();
+            row = m_buf->own;
+            if (inserting)
+                providerInsert(row);
+            else
+                providerUpdate(row, providerNeedsOriginal() ? rowOf(m_editing) : Row());
+        }, onPostError);
+    }
     bool ordered = !m_order.isEmpty() && !providerOrdersRows();
     const std::vector<ResolvedKey> keys = ordered ? resolvedOrder() : std::vector<ResolvedKey>();
     Rec *rec;
@@ -188,7 +200,15 @@ void DataSet::post()
         // An edit that leaves the order keys as they were leaves the record where it stands.
         if (ordered && sameOrderKeys(keys, rec, row))
             ordered = false;
-        setRow(rec, row);
+        if (row.constData() == m_buf->own.constData()) {
+            // The provider kept the buffer's values: only the fields set differ from the record's.
+            for (const int i : std::as_const(m_buf->written)) {
+                rec->values[i] = row.at(i);
+                trimFixedChar(rec->values[i], i);
+            }
+        } else {
+            setRow(rec, row);
+        }
         rec->invalidateCalc();
     }
     m_buf.reset();
@@ -263,7 +283,10 @@ void DataSet::deleteRecord()
     Rec *cur = currentRec();
     fire(beforeDelete);
     fire(beforeScroll);
-    runWrite([&] { providerDelete(rowOf(cur)); }, onDeleteError);
+    {
+        const WrittenRecord written(m_writtenId, cur ? cur->id : 0);
+        runWrite([&] { providerDelete(providerNeedsOriginal() ? rowOf(cur) : Row()); }, onDeleteError);
+    }
     const int at = viewIndexOf(cur);
     if (at >= 0)
         m_view.remove(at);

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -85,11 +86,20 @@ struct MemDataSet::Store {
     QList<QPair<QString, QString>> params;
     QList<Row> rows;
     QList<QPointer<MemDataSet>> users;
+    // Moves on with every change of the rows; unique among stores, so a cursor attached to
+    // another store never takes it for the one it followed.
+    quint64 version = nuevaVersion();
+    static quint64 nuevaVersion()
+    {
+        static std::atomic<quint64> siguiente{1};
+        return siguiente++;
+    }
 
-    // Where each row stands by its hash, so a post into thousands of rows finds the one it changes
-    // without comparing it with every row; each row's hash is kept beside it, so a change hashes
-    // the old values once (to find them) and the new ones once. Appends and updates keep it;
-    // whatever else moves rows drops it, to be built again by the next lookup.
+    // Where each row stands by its hash, for a write from a cursor that has not taken the latest
+    // change of another (a cursor otherwise knows its records' rows): it finds the row among
+    // thousands without comparing it with every row; each row's hash is kept beside it, so a
+    // change hashes the old values once (to find them) and the new ones once. Appends and updates
+    // keep it; whatever else moves rows drops it, to be built again by the next lookup.
     QMultiHash<size_t, int> posiciones;
     std::vector<size_t> hashes;   // of each row, while conPosiciones
     bool conPosiciones = false;
@@ -119,6 +129,7 @@ struct MemDataSet::Store {
     }
     void append(const Row &r)
     {
+        version = nuevaVersion();
         rows << r;
         if (conPosiciones) {
             hashes.push_back(hashFila(r));
@@ -127,6 +138,7 @@ struct MemDataSet::Store {
     }
     void replace(int i, const Row &r)
     {
+        version = nuevaVersion();
         if (conPosiciones) {
             size_t &h = hashes[size_t(i)];
             if (const size_t nuevo = hashFila(r); nuevo != h) {
@@ -139,7 +151,14 @@ struct MemDataSet::Store {
     }
     void removeAt(int i)
     {
+        version = nuevaVersion();
         rows.removeAt(i);
+        olvidaPosiciones();
+    }
+    void clear()
+    {
+        version = nuevaVersion();
+        rows.clear();
         olvidaPosiciones();
     }
     void olvidaPosiciones()
@@ -181,6 +200,8 @@ MemDataSet::~MemDataSet()
 
 void MemDataSet::attach(std::shared_ptr<Store> store)
 {
+    m_ids.clear();
+    m_idsVersion = 0;
     if (m_store)
         m_store->users.removeAll(QPointer<MemDataSet>(this));
     m_store = std::move(store);
@@ -198,8 +219,37 @@ void MemDataSet::notifyOthers()
         if (u->isEditing())
             u->m_stale = true;   // catches up when its edit ends
         else
-            u->reloadRows(m_store->rows);
+            u->reloadFromStore();
     }
+}
+
+void MemDataSet::reloadFromStore()
+{
+    if (active())
+        followStore(nextRecordId());
+    reloadRows(m_store->rows);
+}
+
+void MemDataSet::followStore(quint64 firstId)
+{
+    m_ids.resize(size_t(m_store->rows.size()));
+    for (size_t i = 0; i < m_ids.size(); ++i)
+        m_ids[i] = firstId + i;
+    m_idsVersion = m_store->version;
+}
+
+int MemDataSet::storedRowWritten() const
+{
+    const quint64 id = writtenRecordId();
+    if (id == 0 || m_idsVersion != m_store->version || m_ids.size() != size_t(m_store->rows.size()))
+        return -1;
+    const auto it = std::lower_bound(m_ids.begin(), m_ids.end(), id);
+    return it != m_ids.end() && *it == id ? int(it - m_ids.begin()) : -1;
+}
+
+bool MemDataSet::providerNeedsOriginal() const
+{
+    return storedRowWritten() < 0;
 }
 
 void MemDataSet::editEnded()
@@ -207,7 +257,7 @@ void MemDataSet::editEnded()
     if (!m_stale || !m_store)
         return;
     m_stale = false;
-    reloadRows(m_store->rows);
+    reloadFromStore();
 }
 
 void MemDataSet::addFieldDef(const FieldDef &def)
@@ -253,9 +303,8 @@ void MemDataSet::emptyDataSet()
     checkBrowseMode();
     if (!m_store)
         return;
-    m_store->rows.clear();
-    m_store->olvidaPosiciones();
-    reloadRows({});
+    m_store->clear();
+    reloadFromStore();
     notifyOthers();
 }
 
@@ -363,6 +412,7 @@ void MemDataSet::providerOpen(QList<FieldDef> &defs, QList<Row> &rows)
     }
     defs = m_store->defs();
     rows = m_store->rows;
+    followStore(nextRecordId());
 }
 
 void MemDataSet::providerInsert(Row &row)
@@ -383,25 +433,38 @@ void MemDataSet::providerInsert(Row &row)
         pk.setParam(QStringLiteral("AUTOINCVALUE"), QString::number(next + 1));
         m_store->params = pk.params;
     }
+    const bool following = m_idsVersion == m_store->version;
     m_store->append(row);
+    if (following) {
+        m_ids.push_back(nextRecordId());   // the record the dataset makes of it next
+        m_idsVersion = m_store->version;
+    }
     notifyOthers();
 }
 
+// `original` is empty when the record's own row is known (providerNeedsOriginal).
 void MemDataSet::providerUpdate(Row &row, const Row &original)
 {
-    const int i = m_store->indexOf(original);
-    if (i >= 0)
+    if (const int i = storedRowWritten(); i >= 0) {
         m_store->replace(i, row);
-    else
+        m_idsVersion = m_store->version;
+    } else if (const int j = m_store->indexOf(original); j >= 0) {
+        m_store->replace(j, row);
+    } else {
         m_store->append(row);
+    }
     notifyOthers();
 }
 
 void MemDataSet::providerDelete(const Row &original)
 {
-    const int i = m_store->indexOf(original);
-    if (i >= 0)
+    if (const int i = storedRowWritten(); i >= 0) {
         m_store->removeAt(i);
+        m_ids.erase(m_ids.begin() + i);
+        m_idsVersion = m_store->version;
+    } else if (const int j = m_store->indexOf(original); j >= 0) {
+        m_store->removeAt(j);
+    }
     notifyOthers();
 }
 

@@ -4,6 +4,7 @@
 #include "platform/db/DataSet.h"
 
 #include <memory>
+#include <vector>
 
 // The in-memory ("client") dataset: rows held in memory, filled from field definitions
 // (createDataSet), from a data-packet file or from another dataset's rows. Clone cursors share
@@ -73,6 +74,7 @@ protected:
     void providerInsert(Row &row) override;
     void providerUpdate(Row &row, const Row &original) override;
     void providerDelete(const Row &original) override;
+    bool providerNeedsOriginal() const override;
     QVariant aggregateValue(const Field *f) const override;
     void editEnded() override;
 
@@ -81,9 +83,17 @@ private:
     void attach(std::shared_ptr<Store> store);
     void loadPacket(const DataPacket &packet);
     void notifyOthers();
+    void reloadFromStore();
+    void followStore(quint64 firstId);
+    int storedRowWritten() const;
     void applyDefaultOrder();
 
     std::shared_ptr<Store> m_store;
+    // The record each stored row is in this cursor, in the store's order (ids only grow along
+    // it), while m_idsVersion is the store's version: a post or a delete goes straight to its row.
+    // A cursor that has not yet taken another cursor's change finds the row by its values.
+    std::vector<quint64> m_ids;
+    quint64 m_idsVersion = 0;
     QList<FieldDef> m_pendingDefs;
     QList<IndexDef> m_indexes;
     QString m_indexName;

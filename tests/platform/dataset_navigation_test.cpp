@@ -643,3 +643,46 @@ TEST(DataSetNavigation, PostsIntoALargeSetReachTheirStoredRow)
         guardado << clon.currentValues();
     EXPECT_EQ(guardado, esperado);
 }
+
+// Rows loaded as a data packet holds them keep CHAR values padded with blanks in the store, while
+// their records show them trimmed: an edit still changes that stored row (not a copy of it beside
+// the old one) and a delete removes it. A cursor that was editing while another posted still
+// writes its own row.
+TEST(DataSetNavigation, WritesReachStoredRowsLoadedPadded)
+{
+    const QList<FieldDef> defs{makeFieldDef(QStringLiteral("COD"), FieldType::FixedChar, 5),
+                               makeFieldDef(QStringLiteral("N"), FieldType::Integer)};
+    MemDataSet ds;
+    ds.loadRows(defs, {Row{QStringLiteral("AB   "), 1}, Row{QStringLiteral("CD   "), 2}, Row{QStringLiteral("EF"), 3}});
+    const auto guardadas = [&] {
+        MemDataSet leido;
+        leido.cloneCursor(&ds, true);
+        QList<Row> filas;
+        for (leido.first(); !leido.eof(); leido.next())
+            filas << leido.currentValues();
+        return filas;
+    };
+
+    ASSERT_TRUE(ds.locate(QStringLiteral("N"), 1));
+    ds.edit();
+    ds["N"].setAsInteger(10);
+    ds.post();
+    EXPECT_EQ(guardadas(), (QList<Row>{Row{QStringLiteral("AB"), 10}, Row{QStringLiteral("CD"), 2}, Row{QStringLiteral("EF"), 3}}));
+
+    ASSERT_TRUE(ds.locate(QStringLiteral("N"), 2));
+    ds.deleteRecord();
+    EXPECT_EQ(guardadas(), (QList<Row>{Row{QStringLiteral("AB"), 10}, Row{QStringLiteral("EF"), 3}}));
+
+    MemDataSet otro;
+    otro.cloneCursor(&ds, true);
+    ASSERT_TRUE(otro.locate(QStringLiteral("N"), 3));
+    otro.edit();
+    otro["N"].setAsInteger(30);
+    ASSERT_TRUE(ds.locate(QStringLiteral("N"), 10));
+    ds.edit();
+    ds["N"].setAsInteger(11);
+    ds.post();
+    otro.post();
+    EXPECT_EQ(guardadas(), (QList<Row>{Row{QStringLiteral("AB"), 11}, Row{QStringLiteral("EF"), 30}}));
+    EXPECT_EQ(ds.recordCount(), 2);
+}
