@@ -107,6 +107,49 @@ void BM_RegistroCompleto(benchmark::State &state)
 }
 BENCHMARK(BM_RegistroCompleto)->Unit(benchmark::kMillisecond);
 
+// A till's two steps apart, in the caller's transaction as a sale runs them: what it prepares before
+// taking any shared row (PrepararTicket), and what it does while holding the chain head
+// (EmitirTicket: the head read with its lock, number and chain put in, signed, row and head stored).
+// The commit and the file are left out of both.
+void pasoDeCaja(benchmark::State &state, bool emitir)
+{
+    const TTicketBAI::Entorno e = entorno();
+    Transaction &tx = base().db.defaultTransaction();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int c = base().nuevoTicket();
+        tx.start();
+        if (!emitir)
+            state.ResumeTiming();
+        auto borrador = TTicketBAI::PrepararTicket(e, c, false);
+        if (emitir)
+            state.ResumeTiming();
+        else
+            state.PauseTiming();
+        if (!borrador || TTicketBAI::EmitirTicket(*borrador, c).isEmpty())
+            state.SkipWithError("sin registro");
+        if (emitir)
+            state.PauseTiming();
+        tx.commit();
+        TTicketBAI::EnviarPendientes(base().db);
+        state.ResumeTiming();
+    }
+}
+
+void BM_PrepararTicket(benchmark::State &state)
+{
+    pasoDeCaja(state, false);
+    state.SetLabel("leer ticket y lineas, comprobar, preparar firma y documento");
+}
+BENCHMARK(BM_PrepararTicket)->Unit(benchmark::kMicrosecond);
+
+void BM_EmitirTicket(benchmark::State &state)
+{
+    pasoDeCaja(state, true);
+    state.SetLabel("cabeza con bloqueo, documento, firma, guardar fila y cabeza");
+}
+BENCHMARK(BM_EmitirTicket)->Unit(benchmark::kMicrosecond);
+
 // The floor: the same ticket's record through the raw client API and the bare signer (its lines
 // read, its own record built and signed, row and head updated, commit, file).
 void BM_FirmaYUpdatesEnBruto(benchmark::State &state)
