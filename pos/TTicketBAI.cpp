@@ -235,6 +235,20 @@ void trasCommit(Connection &c, const Pendiente &p)
     }
 }
 
+// The workstation's signing certificate, read once while path, file and password stay the same.
+std::shared_ptr<const Pkcs12Credential> credencialTicketBAI(const QString &certificado, const QString &clave)
+{
+    if (certificado.isEmpty() || !QFileInfo(certificado).isFile())
+        rechazaTicketBAI("RSE_TBAI_SIN_CERTIFICADO", "No se puede acceder al ceriticado. Revise la configuración");
+    try {
+        return Pkcs12Credential::cached(certificado, clave);
+    } catch (const SignError &e) {
+        if (e.kind() == SignError::Kind::FileMissing)
+            rechazaTicketBAI("RSE_TBAI_SIN_CERTIFICADO", "No se puede acceder al ceriticado. Revise la configuración");
+        rechazaTicketBAI("RSE_TBAI_CERTIFICADO_INVALIDO", "Certificate invalid for signed. Check user and password");
+    }
+}
+
 const QRegularExpression &patronNIF()
 {
     static const QRegularExpression re(QStringLiteral("^(([A-Za-z]\\d{7}[A-Za-z])|(\\d{8}[A-Za-z])|([A-Za-z]\\d{8}))$"));
@@ -470,10 +484,14 @@ struct TTicketBAI::Unidad {
 
     int codigoEmpresa = 0;
     QString carpeta;   // the records' folder, with its trailing slash
+    std::shared_ptr<const XadesSigner::Prepared> firma;
+    TTicketBAI::Esqueleto esqueleto;
+    bool hayEsqueleto = false;
 
     QString hacer();
     bool preparar();
     QString emitir(bool saltarEmitido);
+    void prepararFirma();
     bool leerTicket();
     bool leerFactura();
     void CargarConfiguracion(const Row &empresa);
@@ -594,6 +612,8 @@ bool TTicketBAI::Unidad::preparar()
     if (esTicket)
         lineasTicket();
     t.ValidarDatos();
+    prepararFirma();
+    hayEsqueleto = t.PrepararEsqueleto(esqueleto);
     return true;
 }
 
@@ -625,13 +645,28 @@ QString TTicketBAI::Unidad::emitir(bool saltarEmitido)
                     {t.facturaAnterior.serie, t.facturaAnterior.numerofactura});
     }
     t.ruta = carpeta + nombreFichero();
-    const QByteArray xml = t.GenerarXML();
+    // Only what depends on the number and the chain is done here: the rest of the document and of
+    // the signature was prepared before the head was taken.
+    XadesSigner::Result r;
+    try {
+        r = XadesSigner::sign(hayEsqueleto ? t.XMLDesdeEsqueleto(esqueleto) : t.GenerarXML(), *firma);
+    } catch (const SignError &e) {
+        rechazaTicketBAI("RSE_TBAI_FIRMA", "No se pudo firmar el registro TicketBAI: %s", {e.message()});
+    }
+    t.facturaActual.FirmaTBAI = r.signatureValue;
+    return GuardarResultado(r.signedXml);
+}
 
-    QString firma;
-    const QByteArray firmado = t.FirmarFichero(xml, entorno.ajustes.CertificadoTBAI, firma, entorno.ajustes.PassCertTBAI,
-                                               entorno.idFirma(), entorno.reloj());
-    t.facturaActual.FirmaTBAI = firma;
-    return GuardarResultado(firmado);
+// Certificate, Ids, signing time, signed properties and KeyInfo: nothing that waits for the number
+// or the previous record. A step run again after a rollback signs with the same ones.
+void TTicketBAI::Unidad::prepararFirma()
+{
+    const auto credencial = credencialTicketBAI(entorno.ajustes.CertificadoTBAI, entorno.ajustes.PassCertTBAI);
+    try {
+        firma = XadesSigner::prepare(DocumentoVacio(), *credencial, t.ConfigurarFirmaXAdES(entorno.idFirma(), entorno.reloj()));
+    } catch (const SignError &e) {
+        rechazaTicketBAI("RSE_TBAI_FIRMA", "No se pudo firmar el registro TicketBAI: %s", {e.message()});
+    }
 }
 
 void TTicketBAI::Unidad::CargarConfiguracion(const Row &empresa)
@@ -1008,17 +1043,7 @@ QString TTicketBAI::Unidad::GuardarResultado(const QByteArray &firmado)
 QByteArray TTicketBAI::FirmarFichero(const QByteArray &xml, const QString &certificado, QString &firma,
                                      const QString &clave, const QString &idFirma, const QDateTime &ahora) const
 {
-    if (certificado.isEmpty() || !QFileInfo(certificado).isFile())
-        rechazaTicketBAI("RSE_TBAI_SIN_CERTIFICADO", "No se puede acceder al ceriticado. Revise la configuración");
-    // Read once while path, file and password stay the same.
-    std::shared_ptr<const Pkcs12Credential> credencial;
-    try {
-        credencial = Pkcs12Credential::cached(certificado, clave);
-    } catch (const SignError &e) {
-        if (e.kind() == SignError::Kind::FileMissing)
-            rechazaTicketBAI("RSE_TBAI_SIN_CERTIFICADO", "No se puede acceder al ceriticado. Revise la configuración");
-        rechazaTicketBAI("RSE_TBAI_CERTIFICADO_INVALIDO", "Certificate invalid for signed. Check user and password");
-    }
+    const auto credencial = credencialTicketBAI(certificado, clave);
     XadesSigner::Result r;
     try {
         r = XadesSigner::sign(xml, *credencial, ConfigurarFirmaXAdES(idFirma, ahora));

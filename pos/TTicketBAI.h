@@ -149,6 +149,14 @@ public:
 
     // The document of facturaActual with its lines, groups and chain link (unsigned, UTF-8).
     QByteArray GenerarXML() const;
+    // The document cut where the number and the chain link go, made before either is known.
+    struct Esqueleto {
+        QByteArray antes, entre, despues;
+    };
+    // False when the document cannot be cut (then GenerarXML builds it whole).
+    bool PrepararEsqueleto(Esqueleto &esqueleto);
+    // GenerarXML()'s bytes from the skeleton with the number and chain link set now.
+    QByteArray XMLDesdeEsqueleto(const Esqueleto &esqueleto) const;
     // Signs the document with the PKCS#12 certificate: the signed bytes, the signature value in
     // `firma`. Raises ETicketBAI with the user's text for a missing file, a wrong password or a
     // certificate without key.
@@ -178,6 +186,8 @@ public:
 
 private:
     struct Unidad;
+    // A document with the record's document element and nothing in it.
+    static QByteArray DocumentoVacio();
     static QString crear(const Entorno &entorno, int codigo, bool enviar, bool esTicket);
     void NodoRectificativa(QDomDocument &doc, QDomElement &cabecera) const;
     void NodoDetalles(QDomDocument &doc, QDomElement &datos) const;

@@ -7,9 +7,16 @@
 
 #include <QDomDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QUrl>
+#include <limits>
 
 namespace {
+
+// The record's document element with its namespaces and schema.
+constexpr const char kRaiz[] = "<T:TicketBai xmlns:T=\"urn:ticketbai:emision\" xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\" "
+                               "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                               "xsi:schemaLocation=\"urn:ticketbai:emision ticketBaiV12.xsd\">";
 
 QString fecha(const QDate &d)
 {
@@ -160,11 +167,81 @@ QByteArray TTicketBAI::GenerarXML() const
     const QByteArray etiqueta("<T:TicketBai>");
     const qsizetype donde = xml.indexOf(etiqueta);
     if (donde >= 0)
-        xml.replace(donde, etiqueta.size(),
-                    "<T:TicketBai xmlns:T=\"urn:ticketbai:emision\" xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\" "
-                    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-                    "xsi:schemaLocation=\"urn:ticketbai:emision ticketBaiV12.xsd\">");
+        xml.replace(donde, etiqueta.size(), kRaiz);
     return xml;
+}
+
+namespace {
+
+// Stands for the number while the skeleton is made: no document carries it.
+constexpr int kNumeroMarca = std::numeric_limits<int>::min();
+const QByteArray kHuella("<HuellaTBAI>\n");
+
+QByteArray numFactura(int numero)
+{
+    return QByteArrayLiteral("<NumFactura>") + QByteArray::number(numero) + QByteArrayLiteral("</NumFactura>");
+}
+
+// A leaf's text the document model writes as it is: not empty (the leaf would be left out) and
+// nothing it escapes or a trim would remove.
+bool textoLiteral(const QString &v)
+{
+    if (v.isEmpty() || v != v.trimmed())
+        return false;
+    for (const QChar c : v)
+        if (c.unicode() < 0x20 || c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('&')
+            || c == QLatin1Char('"') || c == QLatin1Char('\''))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool TTicketBAI::PrepararEsqueleto(Esqueleto &e)
+{
+    TTipoFactura &f = facturaActual;
+    const int numero = f.numerofactura;
+    const bool anterior = hayAnterior;
+    const auto restaura = qScopeGuard([&] {
+        f.numerofactura = numero;
+        hayAnterior = anterior;
+    });
+    f.numerofactura = kNumeroMarca;
+    hayAnterior = false;
+    const QByteArray xml = GenerarXML();
+    const QByteArray marca = numFactura(kNumeroMarca);
+    const qsizetype n = xml.indexOf(marca), h = xml.indexOf(kHuella);
+    if (n < 0 || h < n || xml.indexOf(marca, n + 1) >= 0 || xml.indexOf(kHuella, h + 1) >= 0)
+        return false;
+    e.antes = xml.left(n);
+    e.entre = xml.mid(n + marca.size(), h + kHuella.size() - n - marca.size());
+    e.despues = xml.mid(h + kHuella.size());
+    return true;
+}
+
+QByteArray TTicketBAI::XMLDesdeEsqueleto(const Esqueleto &e) const
+{
+    QByteArray enlace;
+    if (hayAnterior) {
+        // Written as the document model indents it under HuellaTBAI; a value it would escape or
+        // leave out takes the whole document.
+        const TTipoFactura &a = facturaAnterior;
+        const QString serie = a.serie, firma = a.FirmaTBAI.left(100), dia = fecha(a.FechaExpedicion);
+        if (!textoLiteral(serie) || !textoLiteral(firma) || !textoLiteral(dia))
+            return GenerarXML();
+        enlace = QByteArrayLiteral("    <EncadenamientoFacturaAnterior>\n      <SerieFacturaAnterior>") + serie.toUtf8()
+                 + QByteArrayLiteral("</SerieFacturaAnterior>\n      <NumFacturaAnterior>") + QByteArray::number(a.numerofactura)
+                 + QByteArrayLiteral("</NumFacturaAnterior>\n      <FechaExpedicionFacturaAnterior>") + dia.toUtf8()
+                 + QByteArrayLiteral("</FechaExpedicionFacturaAnterior>\n      <SignatureValueFirmaFacturaAnterior>")
+                 + firma.toUtf8()
+                 + QByteArrayLiteral("</SignatureValueFirmaFacturaAnterior>\n    </EncadenamientoFacturaAnterior>\n");
+    }
+    return e.antes + numFactura(facturaActual.numerofactura) + e.entre + enlace + e.despues;
+}
+
+QByteArray TTicketBAI::DocumentoVacio()
+{
+    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + kRaiz + QByteArrayLiteral("</T:TicketBai>\n");
 }
 
 void TTicketBAI::NodoRectificativa(QDomDocument &doc, QDomElement &cabecera) const

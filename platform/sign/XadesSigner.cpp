@@ -4,6 +4,7 @@
 #include "platform/sign/Pkcs12Credential.h"
 #include "platform/sign/SignError.h"
 
+#include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/valid.h>
@@ -14,6 +15,7 @@
 #include <xmlsec/base64.h>
 #include <xmlsec/crypto.h>
 #include <xmlsec/errors.h>
+#include <xmlsec/keyinfo.h>
 #include <xmlsec/openssl/app.h>
 #include <xmlsec/openssl/crypto.h>
 #include <xmlsec/openssl/evp.h>
@@ -23,7 +25,8 @@
 #include <xmlsec/xmlsec.h>
 #include <xmlsec/xmltree.h>
 
-namespace {
+// Named, not anonymous: the prepared signature keeps some of these types.
+namespace xades {
 
 constexpr const char *kDsigNs = "http://www.w3.org/2000/09/xmldsig#";
 constexpr const char *kXadesNs = "http://uri.etsi.org/01903/v1.3.2#";
@@ -87,6 +90,29 @@ struct CtxDeleter {
     throw SignError(SignError::Kind::Signing, detail.isEmpty() ? what : what + QLatin1String(": ") + detail);
 }
 
+// The signing key and certificate with what the signed properties say of the certificate. It keeps
+// its own references, so a prepared signature outlives the credential it came from.
+struct Firmante {
+    EVP_PKEY *key = nullptr;
+    X509 *cert = nullptr;
+    QString sha1, issuer, serial;
+
+    explicit Firmante(const Pkcs12Credential &c)
+        : key(c.key()), cert(c.certificate()), sha1(c.certificateSha1Base64()), issuer(c.issuerName()),
+          serial(c.serialNumber())
+    {
+        EVP_PKEY_up_ref(key);
+        X509_up_ref(cert);
+    }
+    ~Firmante()
+    {
+        EVP_PKEY_free(key);
+        X509_free(cert);
+    }
+    Firmante(const Firmante &) = delete;
+    Firmante &operator=(const Firmante &) = delete;
+};
+
 xmlNode *textChild(xmlNode *parent, xmlNs *ns, const char *name, const QString &text)
 {
     const QByteArray t = text.toUtf8();
@@ -94,8 +120,7 @@ xmlNode *textChild(xmlNode *parent, xmlNs *ns, const char *name, const QString &
 }
 
 // The filled etsi:QualifyingProperties under the signature's Object.
-void addQualifyingProperties(xmlNode *object, xmlNs *dsig, const Pkcs12Credential &cred,
-                             const XadesSigner::Params &p)
+void addQualifyingProperties(xmlNode *object, xmlNs *dsig, const Firmante &cred, const XadesSigner::Params &p)
 {
     const QByteArray target = (QLatin1Char('#') + p.signatureId).toUtf8();
     xmlNode *qp = xmlNewChild(object, nullptr, X("QualifyingProperties"), nullptr);
@@ -116,10 +141,10 @@ void addQualifyingProperties(xmlNode *object, xmlNs *dsig, const Pkcs12Credentia
     xmlNode *cert = xmlNewChild(xmlNewChild(ssp, etsi, X("SigningCertificate"), nullptr), etsi, X("Cert"), nullptr);
     xmlNode *digest = xmlNewChild(cert, etsi, X("CertDigest"), nullptr);
     xmlSetProp(xmlNewChild(digest, dsig, X("DigestMethod"), nullptr), X("Algorithm"), X(kSha1));
-    textChild(digest, dsig, "DigestValue", cred.certificateSha1Base64());
+    textChild(digest, dsig, "DigestValue", cred.sha1);
     xmlNode *issuer = xmlNewChild(cert, etsi, X("IssuerSerial"), nullptr);
-    textChild(issuer, dsig, "X509IssuerName", cred.issuerName());
-    textChild(issuer, dsig, "X509SerialNumber", cred.serialNumber());
+    textChild(issuer, dsig, "X509IssuerName", cred.issuer);
+    textChild(issuer, dsig, "X509SerialNumber", cred.serial);
 
     xmlNode *policy = xmlNewChild(xmlNewChild(ssp, etsi, X("SignaturePolicyIdentifier"), nullptr), etsi,
                                   X("SignaturePolicyId"), nullptr);
@@ -139,12 +164,12 @@ void addQualifyingProperties(xmlNode *object, xmlNs *dsig, const Pkcs12Credentia
     textChild(format, etsi, "MimeType", p.dataMimeType);
 }
 
-xmlSecKeyPtr makeKey(const Pkcs12Credential &cred)
+xmlSecKeyPtr makeKey(const Firmante &cred)
 {
-    EVP_PKEY_up_ref(cred.key());
-    xmlSecKeyDataPtr value = xmlSecOpenSSLEvpKeyAdopt(cred.key());
+    EVP_PKEY_up_ref(cred.key);
+    xmlSecKeyDataPtr value = xmlSecOpenSSLEvpKeyAdopt(cred.key);
     if (!value) {
-        EVP_PKEY_free(cred.key());
+        EVP_PKEY_free(cred.key);
         fail(Textos::texto("RSE_FIRMA_CLAVE_NO_ADMITIDA"));
     }
     xmlSecKeyPtr key = xmlSecKeyCreate();
@@ -155,37 +180,45 @@ xmlSecKeyPtr makeKey(const Pkcs12Credential &cred)
         fail(Textos::texto("RSE_FIRMA_NO_PREPARA_CLAVE"));
     }
     xmlSecKeyDataPtr x509 = xmlSecKeyEnsureData(key, xmlSecOpenSSLKeyDataX509Id);
-    X509_up_ref(cred.certificate());
-    X509_up_ref(cred.certificate());
+    X509_up_ref(cred.cert);
+    X509_up_ref(cred.cert);
     // Only the signing certificate: it is both the key's certificate and the one written out.
-    if (!x509 || xmlSecOpenSSLKeyDataX509AdoptKeyCert(x509, cred.certificate()) < 0
-        || xmlSecOpenSSLKeyDataX509AdoptCert(x509, cred.certificate()) < 0) {
+    if (!x509 || xmlSecOpenSSLKeyDataX509AdoptKeyCert(x509, cred.cert) < 0
+        || xmlSecOpenSSLKeyDataX509AdoptCert(x509, cred.cert) < 0) {
         xmlSecKeyDestroy(key);
         fail(Textos::texto("RSE_FIRMA_NO_PREPARA_CERTIFICADO"));
     }
     return key;
 }
 
-} // namespace
+struct KeyDeleter {
+    void operator()(xmlSecKey *k) const { xmlSecKeyDestroy(k); }
+};
+struct KeyInfoCtxDeleter {
+    void operator()(xmlSecKeyInfoCtx *c) const { xmlSecKeyInfoCtxDestroy(c); }
+};
 
-XadesSigner::Result XadesSigner::sign(const QByteArray &xml, const Pkcs12Credential &credential, const Params &p)
+std::unique_ptr<xmlDoc, DocDeleter> parse(const QByteArray &xml)
 {
-    initOnce();
-    t_lastError.clear();
     std::unique_ptr<xmlDoc, DocDeleter> doc(
         xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr, XML_PARSE_NONET));
-    xmlNode *root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-    if (!root)
+    if (!doc || !xmlDocGetRootElement(doc.get()))
         throw SignError(SignError::Kind::BadDocument, QStringLiteral("el documento a firmar no es XML válido"));
+    return doc;
+}
 
+// The signature template, last child of `root`: references, KeyInfo skeleton and the filled
+// signed properties; digests and value still empty.
+xmlNode *addTemplate(xmlDoc *doc, xmlNode *root, const Firmante &credential, const XadesSigner::Params &p)
+{
     const QByteArray sigId = p.signatureId.toUtf8();
-    xmlNode *sig = xmlSecTmplSignatureCreateNsPref(doc.get(), xmlSecTransformInclC14NId, xmlSecTransformRsaSha256Id,
+    xmlNode *sig = xmlSecTmplSignatureCreateNsPref(doc, xmlSecTransformInclC14NId, xmlSecTransformRsaSha256Id,
                                                    X(sigId.constData()), X("dsig"));
     if (!sig)
         fail(Textos::texto("RSE_FIRMA_NO_CREA"));
     xmlAddChild(root, sig);
 
-    const QByteArray refId = documentReferenceId(p.signatureId).toUtf8();
+    const QByteArray refId = XadesSigner::documentReferenceId(p.signatureId).toUtf8();
     xmlNode *ref = xmlSecTmplSignatureAddReference(sig, xmlSecTransformSha512Id, X(refId.constData()), X(""),
                                                    X(kObjectType));
     const xmlChar *nsList[] = {X("dsig"), X(kDsigNs), nullptr};
@@ -197,12 +230,12 @@ XadesSigner::Result XadesSigner::sign(const QByteArray &xml, const Pkcs12Credent
     if (!xpath || xmlSecTmplTransformAddXPath(xpath, X(kExcludeSignatures), nsList) < 0)
         fail(Textos::texto("RSE_FIRMA_NO_REFERENCIA_DOCUMENTO"));
 
-    const QByteArray spUri = (QLatin1Char('#') + signedPropertiesId(p.signatureId)).toUtf8();
+    const QByteArray spUri = (QLatin1Char('#') + XadesSigner::signedPropertiesId(p.signatureId)).toUtf8();
     if (!xmlSecTmplSignatureAddReference(sig, xmlSecTransformSha1Id, nullptr, X(spUri.constData()),
                                          X(kSignedPropertiesType)))
         fail(Textos::texto("RSE_FIRMA_NO_REFERENCIA_PROPIEDADES"));
 
-    const QByteArray kiId = keyInfoId(p.signatureId).toUtf8();
+    const QByteArray kiId = XadesSigner::keyInfoId(p.signatureId).toUtf8();
     xmlNode *keyInfo = xmlSecTmplSignatureEnsureKeyInfo(sig, X(kiId.constData()));
     xmlNode *x509Data = keyInfo && xmlSecTmplKeyInfoAddKeyValue(keyInfo) ? xmlSecTmplKeyInfoAddX509Data(keyInfo) : nullptr;
     if (!x509Data || !xmlSecTmplX509DataAddCertificate(x509Data))
@@ -211,16 +244,13 @@ XadesSigner::Result XadesSigner::sign(const QByteArray &xml, const Pkcs12Credent
     xmlNode *object = xmlSecTmplSignatureAddObject(sig, nullptr, nullptr, nullptr);
     if (!object)
         fail(Textos::texto("RSE_FIRMA_NO_OBJETO"));
-    addQualifyingProperties(object, xmlSearchNsByHref(doc.get(), sig, X(kDsigNs)), credential, p);
+    addQualifyingProperties(object, xmlSearchNsByHref(doc, sig, X(kDsigNs)), credential, p);
+    return sig;
+}
 
-    std::unique_ptr<xmlSecDSigCtx, CtxDeleter> ctx(xmlSecDSigCtxCreate(nullptr));
-    if (!ctx)
-        fail(Textos::texto("RSE_FIRMA_NO_CONTEXTO"));
-    ctx->signKey = makeKey(credential);
-    if (xmlSecDSigCtxSign(ctx.get(), sig) < 0)
-        fail(Textos::texto("RSE_FIRMA_FALLA"));
-
-    Result r;
+XadesSigner::Result resultOf(xmlDoc *doc, xmlNode *sig)
+{
+    XadesSigner::Result r;
     xmlNode *value = xmlSecFindChild(sig, xmlSecNodeSignatureValue, xmlSecDSigNs);
     if (xmlChar *content = value ? xmlNodeGetContent(value) : nullptr) {
         r.signatureValue = QString::fromUtf8(reinterpret_cast<const char *>(content)).trimmed();
@@ -228,7 +258,7 @@ XadesSigner::Result XadesSigner::sign(const QByteArray &xml, const Pkcs12Credent
     }
     xmlChar *buf = nullptr;
     int size = 0;
-    xmlDocDumpMemoryEnc(doc.get(), &buf, &size, "UTF-8");
+    xmlDocDumpMemoryEnc(doc, &buf, &size, "UTF-8");
     if (!buf)
         fail(Textos::texto("RSE_FIRMA_NO_GUARDA"));
     r.signedXml = QByteArray(reinterpret_cast<const char *>(buf), size);
@@ -236,4 +266,276 @@ XadesSigner::Result XadesSigner::sign(const QByteArray &xml, const Pkcs12Credent
     if (r.signatureValue.isEmpty())
         fail(Textos::texto("RSE_FIRMA_SIN_VALOR"));
     return r;
+}
+
+// Every reference through xmlsec's own transforms.
+XadesSigner::Result signThroughTransforms(xmlDoc *doc, const Firmante &credential, const XadesSigner::Params &p)
+{
+    xmlNode *sig = addTemplate(doc, xmlDocGetRootElement(doc), credential, p);
+    std::unique_ptr<xmlSecDSigCtx, CtxDeleter> ctx(xmlSecDSigCtxCreate(nullptr));
+    if (!ctx)
+        fail(Textos::texto("RSE_FIRMA_NO_CONTEXTO"));
+    ctx->signKey = makeKey(credential);
+    if (xmlSecDSigCtxSign(ctx.get(), sig) < 0)
+        fail(Textos::texto("RSE_FIRMA_FALLA"));
+    return resultOf(doc, sig);
+}
+
+// ---- the direct path ----------------------------------------------------------------------------
+
+bool isRsa(EVP_PKEY *key)
+{
+    return EVP_PKEY_get_base_id(key) == EVP_PKEY_RSA;
+}
+
+bool holdsSignature(const xmlNode *n)
+{
+    for (; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        if (n->ns && xmlStrEqual(n->name, X("Signature")) && xmlStrEqual(n->ns->href, X(kDsigNs)))
+            return true;
+        if (holdsSignature(n->children))
+            return true;
+    }
+    return false;
+}
+
+// The enveloped transform and the filter leave the document's own Canonical XML only while it holds
+// no signature; a DTD (entities, default attributes) is left to the transforms too.
+bool signsDirectly(xmlDoc *doc)
+{
+    return !doc->intSubset && !doc->extSubset && !holdsSignature(xmlDocGetRootElement(doc));
+}
+
+// What the canonical forms of the signature's parts inherit from the document element.
+QByteArray contextOf(const xmlNode *root)
+{
+    QByteArray k;
+    for (const xmlNs *ns = root->nsDef; ns; ns = ns->next) {
+        k += "n ";
+        k += ns->prefix ? reinterpret_cast<const char *>(ns->prefix) : "";
+        k += '\0';
+        k += ns->href ? reinterpret_cast<const char *>(ns->href) : "";
+        k += '\0';
+    }
+    for (const xmlAttr *a = root->properties; a; a = a->next) {
+        if (!a->ns || !xmlStrEqual(a->ns->href, XML_XML_NAMESPACE))
+            continue;
+        k += "a ";
+        k += reinterpret_cast<const char *>(a->name);
+        k += '\0';
+        if (xmlChar *v = xmlNodeGetContent(reinterpret_cast<const xmlNode *>(a))) {
+            k += reinterpret_cast<const char *>(v);
+            xmlFree(v);
+        }
+        k += '\0';
+    }
+    return k;
+}
+
+// The node set of a same-document reference to an element: its subtree, with the namespaces it has
+// in scope.
+int insideSubtree(void *top, xmlNodePtr node, xmlNodePtr parent)
+{
+    const xmlNode *n = node->type == XML_NAMESPACE_DECL || node->type == XML_ATTRIBUTE_NODE ? parent : node;
+    for (; n; n = n->parent)
+        if (n == top)
+            return 1;
+    return 0;
+}
+
+// Canonical XML 1.0 without comments of `top`'s subtree, or of the whole document when null.
+bool canonical(xmlDoc *doc, xmlNode *top, QByteArray &out)
+{
+    xmlOutputBufferPtr buf = xmlAllocOutputBuffer(nullptr);
+    if (!buf)
+        return false;
+    const int r = xmlC14NExecute(doc, top ? insideSubtree : nullptr, top, XML_C14N_1_0, nullptr, 0, buf);
+    if (r >= 0)
+        out = QByteArray(reinterpret_cast<const char *>(xmlOutputBufferGetContent(buf)), qsizetype(xmlOutputBufferGetSize(buf)));
+    xmlOutputBufferClose(buf);
+    return r >= 0;
+}
+
+QByteArray digestBase64(const EVP_MD *md, const QByteArray &data)
+{
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    if (EVP_Digest(data.constData(), size_t(data.size()), out, &n, md, nullptr) != 1)
+        fail(Textos::texto("RSE_FIRMA_FALLA"));
+    return QByteArray(reinterpret_cast<const char *>(out), int(n)).toBase64();
+}
+
+// RSA PKCS#1 v1.5 over SHA-256.
+QByteArray signatureBase64(EVP_PKEY *key, const QByteArray &data)
+{
+    QByteArray sig(EVP_PKEY_get_size(key), Qt::Uninitialized);
+    size_t len = size_t(sig.size());
+    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
+    const bool ok = ctx && EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, key) == 1
+                    && EVP_DigestSign(ctx, reinterpret_cast<unsigned char *>(sig.data()), &len,
+                                      reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()))
+                           == 1;
+    EVP_MD_CTX_free(ctx);
+    if (!ok)
+        fail(Textos::texto("RSE_FIRMA_FALLA"));
+    sig.resize(qsizetype(len));
+    return sig.toBase64();
+}
+
+// Stands for the document's digest while SignedInfo is canonicalized beforehand: tabs stay tabs only
+// in text, and no other text of SignedInfo holds any.
+constexpr const char *kDigestMark = "\t\t\t";
+
+xmlNode *documentDigestNode(xmlNode *sig)
+{
+    xmlNode *info = xmlSecFindChild(sig, xmlSecNodeSignedInfo, xmlSecDSigNs);
+    xmlNode *ref = info ? xmlSecFindChild(info, xmlSecNodeReference, xmlSecDSigNs) : nullptr;
+    return ref ? xmlSecFindChild(ref, xmlSecNodeDigestValue, xmlSecDSigNs) : nullptr;
+}
+
+// Everything of a signature but the document's digest and the signature value, for documents whose
+// element gives `context`.
+struct Parts {
+    QByteArray context;
+    std::unique_ptr<xmlDoc, DocDeleter> doc;   // a copy of the document element holding the signature
+    xmlNode *signature = nullptr;
+    QByteArray signedInfoHead, signedInfoTail; // canonical SignedInfo around the document's digest
+};
+
+std::unique_ptr<Parts> prepareParts(const xmlNode *documentElement, const Firmante &credential, const XadesSigner::Params &p)
+{
+    auto parts = std::make_unique<Parts>();
+    parts->context = contextOf(documentElement);
+    parts->doc.reset(xmlNewDoc(X("1.0")));
+    xmlNode *root = parts->doc ? xmlDocCopyNode(const_cast<xmlNode *>(documentElement), parts->doc.get(), 2) : nullptr;
+    if (!root)
+        fail(Textos::texto("RSE_FIRMA_NO_CREA"));
+    xmlDocSetRootElement(parts->doc.get(), root);
+    xmlNode *sig = addTemplate(parts->doc.get(), root, credential, p);
+
+    // KeyInfo written as the signing context writes it.
+    std::unique_ptr<xmlSecKey, KeyDeleter> key(makeKey(credential));
+    std::unique_ptr<xmlSecKeyInfoCtx, KeyInfoCtxDeleter> keyInfoCtx(xmlSecKeyInfoCtxCreate(nullptr));
+    xmlNode *keyInfo = xmlSecFindChild(sig, xmlSecNodeKeyInfo, xmlSecDSigNs);
+    if (!keyInfoCtx || !keyInfo)
+        fail(Textos::texto("RSE_FIRMA_NO_KEYINFO"));
+    // The public half only: the key value written out never carries the private parts.
+    keyInfoCtx->mode = xmlSecKeyInfoModeWrite;
+    keyInfoCtx->keyReq.keyType = xmlSecKeyDataTypePublic;
+    if (xmlSecKeyInfoNodeWrite(keyInfo, key.get(), keyInfoCtx.get()) < 0)
+        fail(Textos::texto("RSE_FIRMA_NO_KEYINFO"));
+
+    xmlNode *info = xmlSecFindChild(sig, xmlSecNodeSignedInfo, xmlSecDSigNs);
+    xmlNode *docRef = info ? xmlSecFindChild(info, xmlSecNodeReference, xmlSecDSigNs) : nullptr;
+    xmlNode *propsRef = docRef ? docRef->next : nullptr;
+    while (propsRef && !xmlSecCheckNodeName(propsRef, xmlSecNodeReference, xmlSecDSigNs))
+        propsRef = propsRef->next;
+    xmlNode *propsDigest = propsRef ? xmlSecFindChild(propsRef, xmlSecNodeDigestValue, xmlSecDSigNs) : nullptr;
+    xmlNode *object = xmlSecFindChild(sig, xmlSecNodeObject, xmlSecDSigNs);
+    xmlNode *qp = object ? xmlSecFindChild(object, X("QualifyingProperties"), X(kXadesNs)) : nullptr;
+    xmlNode *props = qp ? xmlSecFindChild(qp, X("SignedProperties"), X(kXadesNs)) : nullptr;
+    xmlNode *docDigest = documentDigestNode(sig);
+    QByteArray c14n;
+    if (!propsDigest || !props || !docDigest || !canonical(parts->doc.get(), props, c14n))
+        fail(Textos::texto("RSE_FIRMA_NO_REFERENCIA_PROPIEDADES"));
+    const QByteArray propsValue = digestBase64(EVP_sha1(), c14n);
+    xmlNodeSetContent(propsDigest, X(propsValue.constData()));
+
+    xmlNodeSetContent(docDigest, X(kDigestMark));
+    QByteArray signedInfo;
+    if (!canonical(parts->doc.get(), info, signedInfo))
+        fail(Textos::texto("RSE_FIRMA_FALLA"));
+    const qsizetype at = signedInfo.indexOf(kDigestMark);
+    if (at < 0 || signedInfo.indexOf(kDigestMark, at + 1) >= 0)
+        fail(Textos::texto("RSE_FIRMA_FALLA"));
+    parts->signedInfoHead = signedInfo.left(at);
+    parts->signedInfoTail = signedInfo.mid(at + qsizetype(strlen(kDigestMark)));
+    xmlNodeSetContent(docDigest, nullptr);
+    parts->signature = sig;
+    return parts;
+}
+
+// `parts` may be null or made for another document element: they are then made for this one.
+XadesSigner::Result signDocument(xmlDoc *doc, const Firmante &credential, const XadesSigner::Params &p, const Parts *parts)
+{
+    if (!isRsa(credential.key) || !signsDirectly(doc))
+        return signThroughTransforms(doc, credential, p);
+    xmlNode *root = xmlDocGetRootElement(doc);
+    QByteArray c14n;
+    if (!canonical(doc, nullptr, c14n))
+        return signThroughTransforms(doc, credential, p);
+    std::unique_ptr<Parts> own;
+    if (!parts || parts->context != contextOf(root)) {
+        own = prepareParts(root, credential, p);
+        parts = own.get();
+    }
+    const QByteArray digest = digestBase64(EVP_sha512(), c14n);
+    const QByteArray value = signatureBase64(credential.key, parts->signedInfoHead + digest + parts->signedInfoTail);
+
+    xmlNode *sig = xmlDocCopyNode(parts->signature, doc, 1);
+    if (!sig)
+        fail(Textos::texto("RSE_FIRMA_NO_CREA"));
+    xmlAddChild(root, sig);
+    xmlNode *digestNode = documentDigestNode(sig);
+    xmlNode *valueNode = xmlSecFindChild(sig, xmlSecNodeSignatureValue, xmlSecDSigNs);
+    if (!digestNode || !valueNode)
+        fail(Textos::texto("RSE_FIRMA_NO_CREA"));
+    xmlNodeSetContent(digestNode, X(digest.constData()));
+    xmlNodeSetContent(valueNode, X(value.constData()));
+    return resultOf(doc, sig);
+}
+
+} // namespace xades
+
+using namespace xades;
+
+struct XadesSigner::Prepared::Data {
+    Data(const Pkcs12Credential &c, const Params &p) : credential(c), params(p) {}
+    Firmante credential;
+    Params params;
+    std::unique_ptr<Parts> parts;   // none for a key the direct path does not sign with
+};
+
+XadesSigner::Prepared::Prepared(std::unique_ptr<Data> data) : d(std::move(data)) {}
+
+XadesSigner::Prepared::~Prepared() = default;
+
+std::shared_ptr<const XadesSigner::Prepared> XadesSigner::prepare(const QByteArray &sample, const Pkcs12Credential &credential,
+                                                                  const Params &params)
+{
+    initOnce();
+    t_lastError.clear();
+    auto d = std::make_unique<Prepared::Data>(credential, params);
+    const auto doc = parse(sample);
+    if (isRsa(d->credential.key))
+        d->parts = prepareParts(xmlDocGetRootElement(doc.get()), d->credential, params);
+    return std::shared_ptr<const Prepared>(new Prepared(std::move(d)));
+}
+
+XadesSigner::Result XadesSigner::sign(const QByteArray &xml, const Prepared &prepared)
+{
+    initOnce();
+    t_lastError.clear();
+    const auto doc = parse(xml);
+    return signDocument(doc.get(), prepared.d->credential, prepared.d->params, prepared.d->parts.get());
+}
+
+XadesSigner::Result XadesSigner::sign(const QByteArray &xml, const Pkcs12Credential &credential, const Params &p)
+{
+    initOnce();
+    t_lastError.clear();
+    const auto doc = parse(xml);
+    const Firmante f(credential);
+    return signDocument(doc.get(), f, p, nullptr);
+}
+
+XadesSigner::Result XadesSigner::signWithTransforms(const QByteArray &xml, const Pkcs12Credential &credential, const Params &p)
+{
+    initOnce();
+    t_lastError.clear();
+    const auto doc = parse(xml);
+    const Firmante f(credential);
+    return signThroughTransforms(doc.get(), f, p);
 }

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -232,6 +233,130 @@ TEST_F(TicketBAIFirma, MismosDatosMismaFirma)
     const auto b = XadesSigner::sign(documento(), *c, parametros());
     EXPECT_EQ(a.signedXml, b.signedXml);
     EXPECT_THROW(XadesSigner::sign(QByteArrayLiteral("<sin cerrar"), *c, parametros()), SignError);
+}
+
+// The signer digests a document without a signature of its own straight from its Canonical XML and
+// prepares the rest beforehand; what it writes must be what every reference digested through
+// xmlsec's transforms (enveloped, C14N, XPath filter) writes, byte for byte.
+TEST_F(TicketBAIFirma, DirectaYPreparadaDanLosBytesDeLasTransformaciones)
+{
+    const auto firma = [](const std::function<XadesSigner::Result()> &f) {
+        try {
+            return f().signedXml;
+        } catch (const SignError &e) {
+            return QByteArray("error: ") + e.message().toUtf8();
+        }
+    };
+    auto c = Pkcs12Credential::load(tbai::fixture(QStringLiteral("firmante.p12")), tbai::clave());
+    const QByteArray yaFirmado = XadesSigner::sign(documento(), *c, parametros()).signedXml;
+    const struct {
+        const char *nombre;
+        QByteArray xml;
+    } casos[] = {
+        {"registro", documento()},
+        {"texto no ASCII", QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<T:TicketBai xmlns:T=\"urn:ticketbai:emision\">"
+                                             "<Nota>Ñandú € 𝄞 ÿ</Nota><Izena>Etxeberria Iñaki</Izena></T:TicketBai>")},
+        {"escapes", QByteArrayLiteral("<r a=\"&lt;&amp;&quot;&#9;&#10;&#13;x&gt;\" b='y\"'><t>&lt;&gt;&amp;\"'&#13;]]&gt;</t>"
+                                      "<![CDATA[<cdata> & ]]></r>")},
+        {"espacios de nombres",
+         QByteArrayLiteral("<a:r xmlns:a=\"urn:a\" xmlns=\"urn:d\" xmlns:z=\"urn:z\" z:k=\"1\"><b xmlns=\"\"><c xmlns:a=\"urn:a\" z:k=\"1\" "
+                           "a:j=\"2\" k=\"0\"/></b><a:x xmlns:a=\"urn:otro\"/><ds:y xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\"/></a:r>")},
+        {"comentarios e instrucciones", QByteArrayLiteral("<?xml version=\"1.0\"?>\n<?pi antes?>\n<!-- antes -->\n<r><!-- dentro -->"
+                                                          "<?pi dentro?>t</r>\n<!-- después -->\n<?pi despues?>")},
+        {"espacios", QByteArrayLiteral("<r>\n  <a>  x  </a>\r\n\t<b   c = \"1\"   d='2'></b>\n</r>\n\n")},
+        {"xml:lang y xml:space", QByteArrayLiteral("<r xml:lang=\"eu\" xml:space=\"preserve\"><a xml:lang=\"es\"> </a></r>")},
+        {"latin-1", QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\xd1" "and\xfa</r>")},
+        {"elemento vacío", QByteArrayLiteral("<r/>")},
+        {"prefijo dsig de otro espacio", QByteArrayLiteral("<dsig:r xmlns:dsig=\"urn:otro\"><dsig:Signature/></dsig:r>")},
+        {"ya firmado", yaFirmado},
+        {"con DTD", QByteArrayLiteral("<!DOCTYPE r [<!ENTITY e \"ent\"><!ATTLIST r d CDATA \"def\">]><r>&e;</r>")},
+        {"no es XML", QByteArrayLiteral("<sin cerrar")},
+    };
+    for (const auto &k : casos) {
+        const QByteArray referencia = firma([&] { return XadesSigner::signWithTransforms(k.xml, *c, parametros()); });
+        EXPECT_EQ(firma([&] { return XadesSigner::sign(k.xml, *c, parametros()); }).toStdString(), referencia.toStdString()) << k.nombre;
+        // Prepared on the document's own element, and on another one (made again while signing).
+        for (const QByteArray &muestra : {k.xml, documento()}) {
+            const QByteArray preparada = firma([&] {
+                return XadesSigner::sign(k.xml, *XadesSigner::prepare(muestra, *c, parametros()));
+            });
+            EXPECT_EQ(preparada.toStdString(), referencia.toStdString()) << k.nombre;
+        }
+    }
+    EXPECT_TRUE(firma([&] { return XadesSigner::sign(QByteArrayLiteral("<sin cerrar"), *c, parametros()); }).startsWith("error: "));
+
+    // A prepared signature keeps its key and certificate: the credential may go first.
+    const auto preparada = XadesSigner::prepare(documento(), *c, parametros());
+    c.reset();
+    auto otra = Pkcs12Credential::load(tbai::fixture(QStringLiteral("firmante.p12")), tbai::clave());
+    EXPECT_EQ(XadesSigner::sign(documento(), *preparada).signedXml, XadesSigner::signWithTransforms(documento(), *otra, parametros()).signedXml);
+}
+
+// The document cut before the number and the chain are known, then completed: GenerarXML()'s
+// bytes for every chain link, the ones it would escape or leave out included.
+TEST(TicketBAIDocumento, ElEsqueletoCompletadoEsElDocumentoEntero)
+{
+    TTicketBAI t;
+    t.LicenciaTBAI = QStringLiteral("TBAIQV40ZEV000000000");
+    t.NIFDesarrollador = QStringLiteral("B00000000");
+    t.idvesionSoftwareTBAI = QStringLiteral("V4.0.0.0");
+    t.DispositivoTBAI = QStringLiteral("TPV-01");
+    TTipoFactura &f = t.facturaActual;
+    f.esTicket = true;
+    f.FacturaSimplificada = QStringLiteral("S");
+    f.EmisorNIF = QStringLiteral("B12345674");
+    f.EmisorRazonSocial = QStringLiteral("Denda & Proba <SL>");
+    f.serie = QStringLiteral("TK-2022-A");
+    f.FechaExpedicion = QDate(2022, 2, 25);
+    f.HoraExpedicion = QStringLiteral("10:15:00");
+    f.DescripcionFactura = QStringLiteral("Ticket");
+    f.RegimenIVA = QStringLiteral("01");
+    f.SujetaIVA = true;
+    f.ImporteTotal = 24.2;
+    // A correction names another NumFactura of its own.
+    f.FacturaRectificativa = true;
+    f.CodigoFacturaRectificactiva = QStringLiteral("R5");
+    f.TipoFacturaRectificactiva = QStringLiteral("I");
+    f.SerieFacturaRectificativa = f.serie;
+    f.NumeroFacturaRectificactiva = 0;
+    f.FechaFacturaRectificativa = f.FechaExpedicion;
+    t.lineas = {{QStringLiteral("Camiseta"), 2, 10, 0, 24.2}};
+    t.grupos = {{QString(), 21, 20, 4.2, false, 0, 0}};
+    TTicketBAI::Esqueleto e;
+    ASSERT_TRUE(t.PrepararEsqueleto(e));
+    EXPECT_EQ(f.numerofactura, 0) << "el número queda como estaba";
+    EXPECT_FALSE(t.hayAnterior);
+
+    const QString firma = QStringLiteral("N3i6h3XKadz/UZAtU1uMpTdizlfpMJDDkGXwAFmMgdUjagvT/kHTzGKoLd6qPghVD8yzM11gionXTA4NOUjZWEQf/oEWF/2AvJuY"
+                                         "gXBfAvJlyF8djDic0L5T8cwJlvc3e8e7Erf==");
+    const struct {
+        const char *nombre;
+        int numero;
+        bool anterior;
+        QString serie;
+        QDate fecha;
+        QString firma;
+    } casos[] = {
+        {"primero de la cadena", 1, false, {}, {}, {}},
+        {"encadenado", 155, true, QStringLiteral("TK-2022-A"), QDate(2022, 2, 24), firma},
+        {"número del rectificado", 0, true, QStringLiteral("TK-2022-A"), QDate(2022, 2, 24), firma},
+        {"número negativo", -7, true, QStringLiteral("TK-2022-A"), QDate(2022, 2, 24), QStringLiteral("abc")},
+        {"serie con escapes", 156, true, QStringLiteral("TK-2022-<A&B>\"'"), QDate(2022, 2, 24), firma},
+        {"serie con espacios", 157, true, QStringLiteral(" TK-2022-A "), QDate(2022, 2, 24), firma},
+        {"serie vacía", 158, true, QString(), QDate(2022, 2, 24), firma},
+        {"fecha no válida", 159, true, QStringLiteral("TK-2022-A"), QDate(), firma},
+        {"firma con salto de línea", 160, true, QStringLiteral("TK-2022-A"), QDate(2022, 2, 24), QStringLiteral("ab\ncd")},
+        {"serie no ASCII", 161, true, QStringLiteral("TK-2022-Ñ"), QDate(2022, 2, 24), firma},
+    };
+    for (const auto &c : casos) {
+        f.numerofactura = c.numero;
+        t.hayAnterior = c.anterior;
+        t.facturaAnterior.serie = c.serie;
+        t.facturaAnterior.numerofactura = c.numero - 1;
+        t.facturaAnterior.FechaExpedicion = c.fecha;
+        t.facturaAnterior.FirmaTBAI = c.firma;
+        EXPECT_EQ(t.XMLDesdeEsqueleto(e).toStdString(), t.GenerarXML().toStdString()) << c.nombre;
+    }
 }
 
 } // namespace
