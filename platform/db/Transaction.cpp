@@ -33,7 +33,9 @@ quint64 g_replayed = 0;
 Transaction::HeldTimes g_heldTimes;
 
 // A held transaction's step met a till's row for the `tries`-th time in a row: the pause before it
-// runs again.
+// runs again. Random, so the tries do not land together right after a till's commit; capped low,
+// so the step ends soon after the rows are free. Shorter pauses at the cap let the windows in
+// more often, and every replay that gets in holds the rows the next till needs.
 void pauseAfterConflict(int tries)
 {
     ConflictRetry::Pausa(ConflictRetry::OpcionesPorDefecto(), qMin(tries, 10));

@@ -61,12 +61,12 @@ class Statement;
 // raised as it is.
 // The tills come first: a step never takes rows ahead of them nor waits for them holding anything.
 // A replay (or a statement) that meets a till's row gives way at once and tries again after a
-// short pause of random length that does not grow with the tries, so its tries are spread over a
-// till's hold instead of landing together right after its commit, where the tills queued behind
-// it are about to write the same rows; the person never waits more than a pause past the row's
-// release. A step waits so for at most waitBoundMs() in all; only then is the conflict reported,
-// with nothing of the step written. After a moment's wait the program shows that it is waiting
-// (setWaitNotice).
+// pause of random length, a few milliseconds at first and at most 100 ms from the tenth try on:
+// its tries fall anywhere in the tills' round, not right after a till's commit, when the till
+// queued behind it is about to write the same rows, and the person waits at most one pause past
+// the rows' release. A step waits so for at most waitBoundMs() in all; only then is the conflict
+// reported, with nothing of the step written. After a moment's wait the program shows that it is
+// waiting (setWaitNotice).
 // Steps that must not be split run in an Atomic scope, where no park happens: a posting step under
 // ConflictRetry, the OK of a window that numbers, signs and commits. Numbers of a series and the
 // TicketBAI chain head are taken only there, so none stays locked while a person types.
