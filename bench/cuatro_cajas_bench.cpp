@@ -16,10 +16,9 @@
 // (default 3) of "alone" then "with windows", each on a new shop; the figures are the medians.
 // Each window is open the whole time on one note, typing as a person does: a line of the tills'
 // very article and colours every QV_BENCH_PAUSA_MS (default 1500 ms; the pause is the event loop
-// waiting, so the held transaction parks), holding every line until OK at the end; each step takes
-// its lines' stock rows first, as a document window's does, waiting its turn behind the tills that
-// hold them without holding anything itself. Goal: sales/s
-// with the windows >= 0.90 of the tills alone, no till error (nothing shown to a cashier), no
+// waiting, so the held transaction parks), holding every line until OK at the end; a step that
+// meets a till's row gives way and runs again after a short pause, as a document window's does,
+// never taking a row ahead of the tills. Goal: sales/s with the windows >= 0.90 of the tills alone, no till error (nothing shown to a cashier), no
 // window error. Also reported: how long a window's step takes (from its line's post until its
 // engine transaction is parked again, retries after a till's rows included: median and worst), how
 // long its engine transactions hold the rows they write (Transaction::heldTimes: mean and
@@ -28,12 +27,11 @@
 // slowest charge of a till. Each round also prints, per sale, the tills' wait for the series row
 // and their stock step (a window's stock row makes the till holding the series row wait, and every
 // till behind it), and the windows' engine transactions, replays that met a till's row and
-// statements that gave way, and the takes of the stock rows that waited for a till. The empty fiscal year is built once per run and copied for each shop.
+// statements that gave way. The empty fiscal year is built once per run and copied for each shop.
 //
 //   build/bench/cuatro_cajas_bench     (as root: it starts its own server; QV_SOURCE_DIR: source tree)
 #include "BenchSupport.h"
 #include "core/TLocalConfig.h"
-#include "forms/framework/RetencionDocumento.h"
 #include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Table.h"
@@ -239,8 +237,6 @@ int documento()
         tx.setDescription(compra ? QStringLiteral("Albarán de compra (prueba %1)").arg(numero)
                                  : QStringLiteral("Albarán de venta (prueba %1)").arg(numero));
         Transaction::Hold retenida(tx);
-        // As a document window's: after meeting a till it waits for its lines' stock rows holding nothing.
-        RetencionDocumento::CompartirFilasStock(tx);
         Table lineas(c);
         lineas.setTransaction(&tx);
         lineas.setTableName(compra ? QStringLiteral("TDETALLEPEDIDO") : QStringLiteral("TDETALLEALBARAN"));
@@ -321,8 +317,7 @@ int documento()
                              + QByteArray::number(hastaAparcarUs / qMax(1, lineasHechas)) + ' '
                              + QByteArray::number(retenido.parks ? retenido.parkUs / retenido.parks : 0) + ' '
                              + QByteArray::number(retenido.count) + ' ' + QByteArray::number(retenido.failedResumes) + ' '
-                             + QByteArray::number(retenido.yields) + ' ' + QByteArray::number(retenido.failedTakes) + ' '
-                             + QByteArray::number(retenido.takeWaitUs / qMax(1, lineasHechas)) + '\n' + detalle);
+                             + QByteArray::number(retenido.yields) + '\n' + detalle);
     return errores == 0 ? 0 : 1;
 }
 
@@ -369,9 +364,6 @@ struct Resultado {
     // The windows' engine transactions in all, and the tries that met a till's row (a replay of the
     // kept lines that stopped, a line that gave way): each one more start and end on the server.
     qint64 transaccionesVentana = 0, reanudacionesFallidas = 0, cesiones = 0;
-    // Takes of the stock rows that met a till's row, and a step's mean wait for its turn behind the
-    // tills (the larger of the windows').
-    qint64 tomasFallidas = 0, esperaTurnoUs = 0;
     double segundos = 0;
     QString detalle;
 };
@@ -477,8 +469,6 @@ Resultado ejecutaTienda(benchmark::State &state, qvtest::FirebirdServer &servido
             r.transaccionesVentana += cifras.value(10).toLongLong();
             r.reanudacionesFallidas += cifras.value(11).toLongLong();
             r.cesiones += cifras.value(12).toLongLong();
-            r.tomasFallidas += cifras.value(13).toLongLong();
-            r.esperaTurnoUs = qMax(r.esperaTurnoUs, cifras.value(14).toLongLong());
         }
         if (r.detalle.isEmpty())
             r.detalle = QString::fromUtf8(partes.value(1));
@@ -610,9 +600,8 @@ void BM_CajasYDocumentos(benchmark::State &state)
                       << " ms (peor " << double(a.peorSerialUs) / 1000.0 << " / " << double(b.peorSerialUs) / 1000.0
                       << " ms), reintentos " << a.reintentos << " / " << b.reintentos << "; ventanas: " << b.lineas
                       << " lineas, " << b.transaccionesVentana << " transacciones, " << b.reanudacionesFallidas
-                      << " reanudaciones fallidas, " << b.cesiones << " cesiones, " << b.tomasFallidas
-                      << " tomas de filas de stock que esperaron turno (espera media por paso "
-                      << double(b.esperaTurnoUs) / 1000.0 << " ms), errores de ventana " << b.erroresDocumentos << std::endl;
+                      << " reanudaciones fallidas, " << b.cesiones << " cesiones, errores de ventana "
+                      << b.erroresDocumentos << std::endl;
         }
         const double s = mediana(solas), v = mediana(conVentanas);
         state.counters["ventas/s_solas"] = s;

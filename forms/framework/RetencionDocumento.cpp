@@ -12,7 +12,7 @@ RetencionDocumento::RetencionDocumento(DataSet &cabecera, const QString &titulo)
     if (!m_transaccion)
         return;
     m_hold = std::make_unique<Transaction::Hold>(*m_transaccion);
-    CompartirFilasStock(*m_transaccion);
+    MuestraEsperas();
     QString nombre = TIdioma::instancia().traduce(titulo.trimmed());
     if (Field *codigo = cabecera.findField(QStringLiteral("CODIGO")); codigo && !codigo->isNull())
         nombre += QLatin1Char(' ') + codigo->asString();
@@ -27,12 +27,8 @@ RetencionDocumento::~RetencionDocumento()
     m_hold.reset();
 }
 
-void RetencionDocumento::CompartirFilasStock(Transaction &t)
+void RetencionDocumento::MuestraEsperas()
 {
-    t.shareRows(QStringLiteral("TARTICULOALMACEN"),
-                {QStringLiteral("C_ARTICULO"), QStringLiteral("C_ALMACEN"), QStringLiteral("C_COLOR")});
-    // Each move of a stock row writes the article's total too.
-    t.shareRows(QStringLiteral("TARTICULO"), {QStringLiteral("CODIGO")}, {QStringLiteral("C_ARTICULO")});
     static const bool avisa = [] {
         Transaction::setWaitNotice([](bool esperando) {
             if (!qobject_cast<QApplication *>(QCoreApplication::instance()))

@@ -14,8 +14,9 @@
 //    which pins them until the commit, so they are never run again from their text);
 //  - the transaction is named after the document, so a workstation that meets one of its rows during
 //    a step is told which document holds it;
-//  - each step takes the stock rows of its lines first, waiting its turn behind the tills that hold
-//    them, with a wait cursor after a moment; only a wait past Transaction::waitBoundMs is reported.
+//  - a step that meets a row a till holds (its stock, the article's total) gives way to the till and
+//    runs again after a short pause, without taking anything ahead of the tills; a wait cursor shows
+//    after a moment, and only a wait past Transaction::waitBoundMs is reported, with nothing written.
 // The form bases own one of these while a window that edits a document is open; it is released when
 // the window closes (what is kept stays until its transaction ends).
 
@@ -38,13 +39,10 @@ public:
 
     Transaction *transaccion() const { return m_transaccion; }
 
-    // What a document window shares with the tills: the stock row of each line's article,
-    // warehouse and colour and the article's row (its stock total), which its lines' triggers and
-    // every sale write. A step takes them first and waits its turn behind the tills for them
-    // (Transaction::shareRows).
-    static void CompartirFilasStock(Transaction &t);
-
 private:
+    // A step that waits for another workstation shows the wait cursor (Transaction::setWaitNotice).
+    static void MuestraEsperas();
+
     Transaction *m_transaccion = nullptr;
     std::unique_ptr<Transaction::Hold> m_hold;
 };

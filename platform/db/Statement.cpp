@@ -894,7 +894,7 @@ void Statement::execute()
         const bool propia = own != nullptr;
         fbRelease(own);
         DbError err = m_connection->engineError(e);
-        if (!propia && !compartida && tx.yieldTo(err, m_sql, m_named, m_params)) {
+        if (!propia && !compartida && tx.yieldTo(err)) {
             // A held transaction gave way to another workstation's row: run again after it.
             execute();
             return;

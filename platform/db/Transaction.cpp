@@ -28,11 +28,18 @@ int g_waitBoundMs = 30000;
 std::function<void(bool)> g_waitNotice;
 // A step that has waited this long shows that it waits.
 constexpr int kNoticeAfterMs = 400;
-// Keys of shared rows per statement that takes or waits for them.
-constexpr int kKeysPerStatement = 50;
 quint64 g_resumes = 0;
 quint64 g_replayed = 0;
 Transaction::HeldTimes g_heldTimes;
+
+// A held transaction's step met a till's row for the `tries`-th time in a row: the pause before it
+// runs again. Random, so the tries do not land together right after a till's commit; capped low,
+// so the step ends soon after the rows are free. Shorter pauses at the cap let the windows in
+// more often, and every replay that gets in holds the rows the next till needs.
+void pauseAfterConflict(int tries)
+{
+    ConflictRetry::Pausa(ConflictRetry::OpcionesPorDefecto(), qMin(tries, 10));
+}
 
 constexpr unsigned kStmtRollback = 11;    // isc_info_sql_stmt_rollback
 constexpr unsigned kStmtSavepoint = 14;   // isc_info_sql_stmt_savepoint
@@ -185,12 +192,6 @@ ITransaction *Transaction::startEngineTransaction(Connection &c, Isolation isola
             tpb->insertTag(&st, isc_tpb_rec_version);
             tpb->insertTag(&st, isc_tpb_read);
             break;
-        case Isolation::ReadOnlyWaitingForWriters:
-            tpb->insertTag(&st, isc_tpb_read_committed);
-            tpb->insertTag(&st, isc_tpb_no_rec_version);
-            wait();
-            tpb->insertTag(&st, isc_tpb_read);
-            break;
         }
         ITransaction *t = c.attachment()->startTransaction(&st, tpb->getBufferLength(&st),
                                                              tpb->getBuffer(&st));
@@ -250,7 +251,6 @@ void Transaction::ended()
     heldEngineEnded();
     m_yields = 0;
     m_kept.clear();
-    m_met.clear();
     showWaiting(false);
     m_pinAt = -1;
     m_keeping = false;
@@ -540,17 +540,12 @@ void Transaction::resume()
 {
     if (!m_parked)
         return;
-    const ConflictRetry::Opciones o = ConflictRetry::OpcionesPorDefecto();
     QElapsedTimer reloj;
     reloj.start();
     AvisoEspera aviso(reloj);
     // Prepared while nothing is locked, once for every try: the engine's parse of a block is not
     // paid for with the rows its first statements write, nor again after giving way to a till.
     std::vector<ReplayStep> plan = planReplay();
-    const QList<SharedTable> compartidas = sharedKeys();
-    bool nombradas = false;
-    for (const SharedTable &t : compartidas)
-        nombradas = nombradas || !t.keys.isEmpty();
     for (int intento = 1;; ++intento) {
         try {
             m_engineClock.start();
@@ -592,297 +587,10 @@ void Transaction::resume()
                 throw ConflictoPersistente(ConflictRetry::MensajeConflicto(error, *m_connection));
             }
             ++g_heldTimes.failedResumes;
-            // The tills come first: the step met one of their rows, so it waits for the rows it
-            // shares with them holding nothing, and only then replays again. Taking those rows
-            // first instead made every till queue behind the whole replay.
-            QElapsedTimer espera;
-            espera.start();
-            const bool esperado = nombradas && waitForRows(compartidas);
-            if (nombradas)
-                ++g_heldTimes.failedTakes;
-            g_heldTimes.takeWaitUs += quint64(espera.nsecsElapsed() / 1000);
-            // Rows the shared ones do not name, or their holder ended at once: a short pause.
-            if (!esperado || espera.elapsed() < 1)
-                ConflictRetry::Pausa(o, qMin(intento, 10));
+            pauseAfterConflict(intento);
             aviso.mira();
         }
     }
-}
-
-bool Transaction::waitForRows(const QList<SharedTable> &compartidas)
-{
-    try {
-        if (!m_waiter)
-            m_waiter = std::make_unique<Transaction>(*m_connection, Isolation::ReadOnlyWaitingForWriters);
-        if (!m_waiter->inTransaction())
-            m_waiter->start();
-        {
-            std::vector<std::unique_ptr<Statement>> lecturas = planTake(compartidas, *m_waiter);
-            for (auto &st : lecturas)
-                st->execute();
-        }
-        // The read ends here, so no wait leaves anything open behind the step.
-        m_waiter->commit();
-        return true;
-    } catch (const DbError &e) {
-        // A writer that outlasted the bound on a wait (the step tries again) or a lost connection.
-        if (m_waiter && m_waiter->inTransaction()) {
-            try {
-                m_waiter->rollback();
-            } catch (...) {
-            }
-        }
-        return false;
-    }
-}
-
-void Transaction::shareRows(const QString &table, const QStringList &columns, const QStringList &named)
-{
-    for (const SharedTable &t : std::as_const(m_shared))
-        if (t.table.compare(table, Qt::CaseInsensitive) == 0)
-            return;
-    auto mayusculas = [](const QStringList &l) {
-        QStringList r;
-        for (const QString &c : l)
-            r << c.trimmed().toUpper();
-        return r;
-    };
-    const QStringList columnas = mayusculas(columns);
-    const QStringList nombres = named.size() == columns.size() ? mayusculas(named) : columnas;
-    m_shared.append(SharedTable{table.trimmed().toUpper(), columnas, nombres, {}});
-}
-
-namespace {
-
-// Splits `text` at `sep` outside parentheses and quotes.
-QStringList partes(const QString &text, const QRegularExpression &sep)
-{
-    QStringList r;
-    int nivel = 0;
-    bool comilla = false;
-    qsizetype desde = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\''))
-            comilla = !comilla;
-        if (comilla)
-            continue;
-        if (c == QLatin1Char('('))
-            ++nivel;
-        else if (c == QLatin1Char(')'))
-            --nivel;
-        else if (nivel == 0) {
-            const QRegularExpressionMatch m = sep.match(text, i, QRegularExpression::NormalMatch,
-                                                        QRegularExpression::AnchorAtOffsetMatchOption);
-            if (m.hasMatch()) {
-                r << text.mid(desde, i - desde).trimmed();
-                desde = m.capturedEnd();
-                i = desde - 1;
-            }
-        }
-    }
-    r << text.mid(desde).trimmed();
-    return r;
-}
-
-} // namespace
-
-// The columns a write gives values to, read from its text once: what the program's tables and
-// forms write ("INSERT INTO T (A, B) VALUES (?, ?)", "UPDATE T SET A = ? WHERE K = ? AND A IS NOT
-// DISTINCT FROM ?"). Any other text names no column.
-const Transaction::WriteShape &Transaction::shapeOf(const QString &sql, bool named)
-{
-    const QString clave = (named ? QStringLiteral("N") : QStringLiteral("P")) + sql;
-    auto it = m_shapes.constFind(clave);
-    if (it != m_shapes.cend())
-        return *it;
-    WriteShape forma;
-    QStringList nombres;
-    qsizetype devuelve = -1;
-    QString texto = Statement::convertNamedParams(sql, &nombres, -1, &devuelve);
-    if (devuelve >= 0)
-        texto.truncate(devuelve);
-    texto = texto.trimmed();
-    static const QRegularExpression insert(QStringLiteral("^INSERT\\s+INTO\\s+(\\w+)\\s*\\(([^()]*)\\)\\s*VALUES\\s*\\((.*)\\)$"),
-                                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression update(QStringLiteral("^UPDATE\\s+(\\w+)\\s+SET\\s+(.*)\\s+WHERE\\s+(.*)$"),
-                                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression coma(QStringLiteral("\\s*,\\s*"));
-    static const QRegularExpression y(QStringLiteral("\\s+AND\\s+"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression igual(QStringLiteral("^(\\w+)\\s*=\\s*\\?$"));
-    static const QRegularExpression antes(QStringLiteral("^(\\w+)\\s+IS\\s+NOT\\s+DISTINCT\\s+FROM\\s+\\?$"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    // The values' markers in order; a part that is not one marker alone counts its own.
-    int marca = 0;
-    bool valida = true;
-    auto marcasDe = [](const QString &parte) { return int(parte.count(QLatin1Char('?'))); };
-    if (const QRegularExpressionMatch m = insert.match(texto); m.hasMatch()) {
-        const QStringList columnas = partes(m.captured(2), coma);
-        const QStringList valores = partes(m.captured(3), coma);
-        if (columnas.size() == valores.size()) {
-            forma.kind = 1;
-            forma.table = m.captured(1).toUpper();
-            for (int i = 0; i < columnas.size(); ++i) {
-                if (valores[i] == QLatin1String("?"))
-                    forma.values.insert(columnas[i].toUpper(), marca);
-                marca += marcasDe(valores[i]);
-            }
-        }
-    } else if (const QRegularExpressionMatch m = update.match(texto); m.hasMatch()) {
-        forma.kind = 2;
-        forma.table = m.captured(1).toUpper();
-        for (const QString &parte : partes(m.captured(2), coma)) {
-            if (const QRegularExpressionMatch c = igual.match(parte); c.hasMatch())
-                forma.values.insert(c.captured(1).toUpper(), marca);
-            marca += marcasDe(parte);
-        }
-        for (const QString &parte : partes(m.captured(3), y)) {
-            if (const QRegularExpressionMatch c = igual.match(parte); c.hasMatch())
-                forma.where.insert(c.captured(1).toUpper(), marca);
-            else if (const QRegularExpressionMatch c = antes.match(parte); c.hasMatch())
-                forma.before.insert(c.captured(1).toUpper(), marca);
-            else if (marcasDe(parte) > 0)
-                valida = false;   // a condition the row cannot be told by
-            marca += marcasDe(parte);
-        }
-        if (!valida)
-            forma.where.clear();
-    }
-    if (marca != nombres.size())
-        forma = WriteShape{};
-    return *m_shapes.insert(clave, forma);
-}
-
-// The shared rows the kept writes name (and the statements that met a till's row before they were
-// kept). A row written earlier in the transaction is followed through the writes that change it
-// by its key, so a line whose colour changed names its stock row before and after.
-QList<Transaction::SharedTable> Transaction::sharedKeys()
-{
-    QList<SharedTable> r = m_shared;
-    if (r.isEmpty())
-        return r;
-    QHash<QString, QList<QHash<QString, QVariant>>> escritas;   // rows written, per table
-    auto nombra = [&](const QHash<QString, QVariant> &fila) {
-        for (SharedTable &t : r) {
-            QVariantList clave;
-            for (const QString &c : std::as_const(t.named)) {
-                const QVariant v = fila.value(c);
-                if (!v.isValid() || v.isNull())
-                    break;
-                clave << v;
-            }
-            if (clave.size() == t.columns.size() && !t.keys.contains(clave))
-                t.keys << clave;
-        }
-    };
-    auto sigue = [&](const Kept &k) {
-        if (!k.savepoint.isEmpty())
-            return;   // its text tells which: an insert or update with RETURNING is a procedure
-        const WriteShape &forma = shapeOf(k.sql, k.named);
-        if (forma.kind == 0)
-            return;
-        auto valores = [&](const QHash<QString, int> &columnas) {
-            QHash<QString, QVariant> fila;
-            for (auto c = columnas.cbegin(); c != columnas.cend(); ++c)
-                fila.insert(c.key(), k.params.value(c.value()));
-            return fila;
-        };
-        QList<QHash<QString, QVariant>> &filas = escritas[forma.table];
-        if (forma.kind == 1) {
-            filas << valores(forma.values);
-            nombra(filas.last());
-            return;
-        }
-        const QHash<QString, QVariant> donde = valores(forma.where);
-        QHash<QString, QVariant> antes = valores(forma.before), ahora = valores(forma.values);
-        qsizetype cual = -1;
-        for (qsizetype i = filas.size() - 1; i >= 0 && !donde.isEmpty(); --i) {
-            bool es = true;
-            for (auto c = donde.cbegin(); c != donde.cend() && es; ++c)
-                es = filas[i].value(c.key()) == c.value();
-            if (es) {
-                cual = i;
-                break;
-            }
-        }
-        QHash<QString, QVariant> base = cual >= 0 ? filas[cual] : donde;
-        for (auto c = antes.cbegin(); c != antes.cend(); ++c)
-            base.insert(c.key(), c.value());
-        nombra(base);
-        for (auto c = ahora.cbegin(); c != ahora.cend(); ++c)
-            base.insert(c.key(), c.value());
-        nombra(base);
-        if (cual >= 0)
-            filas[cual] = base;
-        else
-            filas << base;
-    };
-    for (const Kept &k : std::as_const(m_kept))
-        sigue(k);
-    for (const Kept &k : std::as_const(m_met))
-        sigue(k);
-    for (SharedTable &t : r)
-        std::sort(t.keys.begin(), t.keys.end(), [](const QVariantList &a, const QVariantList &b) {
-            for (int i = 0; i < a.size(); ++i) {
-                const QPartialOrdering o = QVariant::compare(a[i], b[i]);
-                if (o == QPartialOrdering::Less)
-                    return true;
-                if (o == QPartialOrdering::Greater)
-                    return false;
-            }
-            return false;
-        });
-    return r;
-}
-
-// Blocks that take (`lock`) or read the shared rows `keys` name, prepared with their values in
-// transaction `in`: one round trip for all of them (a block's failure undoes what it locked), so a
-// step that waited for a till takes the rows before the tills queued behind it reach them.
-std::vector<std::unique_ptr<Statement>> Transaction::planTake(const QList<SharedTable> &compartidas, Transaction &in)
-{
-    constexpr int kMaxValores = 600;
-    std::vector<std::unique_ptr<Statement>> r;
-    QStringList declaraciones, cuerpo;
-    QList<QVariant> valores;
-    auto cierra = [&] {
-        if (cuerpo.isEmpty())
-            return;
-        auto st = std::make_unique<Statement>(*m_connection, &in);
-        st->prepare(QStringLiteral("EXECUTE BLOCK (") + declaraciones.join(QStringLiteral(", "))
-                        + QStringLiteral(") AS DECLARE X INTEGER; BEGIN\n") + cuerpo.join(QLatin1Char('\n'))
-                        + QStringLiteral("\nEND"),
-                    false);
-        for (int i = 0; i < valores.size(); ++i)
-            st->setParam(i, valores[i]);
-        r.push_back(std::move(st));
-        declaraciones.clear();
-        cuerpo.clear();
-        valores.clear();
-    };
-    for (const SharedTable &t : compartidas) {
-        for (qsizetype desde = 0; desde < t.keys.size(); desde += kKeysPerStatement) {
-            const qsizetype hasta = qMin(t.keys.size(), desde + kKeysPerStatement);
-            if (valores.size() + (hasta - desde) * t.columns.size() > kMaxValores)
-                cierra();
-            QStringList condiciones;
-            for (qsizetype i = desde; i < hasta; ++i) {
-                QStringList una;
-                for (int c = 0; c < t.columns.size(); ++c) {
-                    const QString p = QStringLiteral("P%1").arg(valores.size());
-                    declaraciones << p + QStringLiteral(" TYPE OF COLUMN ") + t.table + QLatin1Char('.') + t.columns[c]
-                                         + QStringLiteral(" = ?");
-                    una << t.columns[c] + QStringLiteral(" = :") + p;
-                    valores << t.keys[i].value(c);
-                }
-                condiciones << QLatin1Char('(') + una.join(QStringLiteral(" AND ")) + QLatin1Char(')');
-            }
-            cuerpo << QStringLiteral("FOR SELECT 1 FROM ") + t.table + QStringLiteral(" WHERE ")
-                          + condiciones.join(QStringLiteral(" OR "))
-                          + QStringLiteral(" INTO :X DO X = 0;");
-        }
-    }
-    cierra();
-    return r;
 }
 
 std::vector<Transaction::ReplayStep> Transaction::planReplay()
@@ -1014,7 +722,7 @@ qsizetype Transaction::planBlock(qsizetype from, std::vector<ReplayStep> &plan)
     return hasta;
 }
 
-bool Transaction::yieldTo(const std::exception &conflict, const QString &sql, bool named, const QList<QVariant> &params)
+bool Transaction::yieldTo(const std::exception &conflict)
 {
     if (!m_handle || m_holds == 0 || !ConflictRetry::EsConflicto(conflict))
         return false;
@@ -1027,25 +735,7 @@ bool Transaction::yieldTo(const std::exception &conflict, const QString &sql, bo
     }
     ++m_yields;
     ++g_heldTimes.yields;
-    // The rows it names are taken with the kept ones' when it runs again; until they are free it
-    // waits for their holder, holding nothing.
-    bool nombradas = false;
-    if (!sql.isEmpty() && !m_shared.isEmpty()) {
-        Kept k{sql, named, params, -1, {}, 0};
-        if (!m_met.contains(k))
-            m_met.append(k);
-        const QList<SharedTable> compartidas = sharedKeys();
-        for (const SharedTable &t : compartidas)
-            nombradas = nombradas || !t.keys.isEmpty();
-        if (nombradas) {
-            QElapsedTimer espera;
-            espera.start();
-            nombradas = waitForRows(compartidas);
-            g_heldTimes.takeWaitUs += quint64(espera.nsecsElapsed() / 1000);
-        }
-    }
-    if (!nombradas)
-        ConflictRetry::Pausa(ConflictRetry::OpcionesPorDefecto(), qMin(m_yields, 10));
+    pauseAfterConflict(m_yields);
     if (m_yieldClock.elapsed() >= kNoticeAfterMs)
         showWaiting(true);
     return true;

@@ -59,13 +59,14 @@ class Statement;
 // another's row gives way (yieldTo): the engine transaction is parked, the statement runs again
 // once the row is free, after the kept ones have run again; inside an Atomic scope the conflict is
 // raised as it is.
-// Rows it shares with the tills (shareRows: the stock rows its lines' triggers write) are not
-// taken ahead of the tills: a resume that meets a till's row gives way at once, then waits for
-// the shared rows without holding anything (a read that waits for the rows' writers, in a
-// read-only transaction of its own: no till can wait for it, so there is no deadlock) and replays
-// again. Taking them first made every till queue behind the whole replay. A step waits so for at
-// most waitBoundMs() in all; only then is the conflict reported. After a moment's wait the
-// program shows that it is waiting (setWaitNotice).
+// The tills come first: a step never takes rows ahead of them nor waits for them holding anything.
+// A replay (or a statement) that meets a till's row gives way at once and tries again after a
+// pause of random length, a few milliseconds at first and at most 100 ms from the tenth try on:
+// its tries fall anywhere in the tills' round, not right after a till's commit, when the till
+// queued behind it is about to write the same rows, and the person waits at most one pause past
+// the rows' release. A step waits so for at most waitBoundMs() in all; only then is the conflict
+// reported, with nothing of the step written. After a moment's wait the program shows that it is
+// waiting (setWaitNotice).
 // Steps that must not be split run in an Atomic scope, where no park happens: a posting step under
 // ConflictRetry, the OK of a window that numbers, signs and commits. Numbers of a series and the
 // TicketBAI chain head are taken only there, so none stays locked while a person types.
@@ -80,9 +81,6 @@ public:
         ReadCommittedNoWait,  // read_committed, rec_version, nowait
         Snapshot,             // concurrency, wait (bounded by lockTimeout)
         ReadOnly,             // read_committed, rec_version, read
-        // read_committed, no_rec_version, wait (bounded by lockTimeout), read: a read of a row
-        // another transaction is writing waits for it to end; it locks nothing.
-        ReadOnlyWaitingForWriters,
     };
 
     explicit Transaction(Connection &connection, Isolation isolation = Isolation::ReadCommitted);
@@ -161,20 +159,12 @@ public:
     bool pinned() const { return m_pinAt >= 0; }
     // A statement of this transaction met `conflict`: when held and parkable, parks and pauses
     // (the statement is then run again); false when the error must be raised as it is.
-    // `sql`, `named` and `params` are the statement's: the shared rows it names are waited for.
-    bool yieldTo(const std::exception &conflict, const QString &sql = {}, bool named = true,
-                 const QList<QVariant> &params = {});
+    bool yieldTo(const std::exception &conflict);
     // What the transaction's work is, for the user another workstation's conflict names
     // ("Albarán de venta 12"): published to the engine while it runs (USER_TRANSACTION context
     // variable QV_DOCUMENTO), empty for none.
     void setDescription(const QString &description);
     QString description() const { return m_description; }
-
-    // Rows of `table` that the triggers of its kept writes move and that tills write too: each
-    // kept write that gives values to every one of `named` (by those names, in its column list or
-    // SET, or through an earlier kept write of the same row) names the row whose `columns` have
-    // those values (`named` empty: the same names as `columns`).
-    void shareRows(const QString &table, const QStringList &columns, const QStringList &named = {});
 
     // Settings shared by every transaction of the program.
     static void setLockTimeout(int seconds);   // 0: wait without limit
@@ -201,9 +191,6 @@ public:
         quint64 resumes = 0, resumeUs = 0;
         quint64 parks = 0, parkUs = 0;
         quint64 failedResumes = 0, yields = 0;
-        // Replays that met a till's row and then waited for the shared rows, and the time spent
-        // waiting for them.
-        quint64 failedTakes = 0, takeWaitUs = 0;
     };
     static HeldTimes heldTimes();
 
@@ -250,27 +237,6 @@ private:
         std::unique_ptr<Statement> statement;
         bool block = false;
     };
-    // The values of the shared rows' columns that kept writes name, per shared table.
-    struct SharedTable {
-        QString table;
-        QStringList columns;   // the table's
-        QStringList named;     // the writes'
-        QList<QVariantList> keys;
-    };
-    // What a write's text gives each column: the index of its value, per column name.
-    struct WriteShape {
-        int kind = 0;   // 0 other, 1 insert, 2 update
-        QString table;
-        QHash<QString, int> values;   // inserted or SET
-        QHash<QString, int> where;    // "COL = ?" of an update's WHERE
-        QHash<QString, int> before;   // "COL IS NOT DISTINCT FROM ?": its value before
-    };
-    const WriteShape &shapeOf(const QString &sql, bool named);
-    QList<SharedTable> sharedKeys();
-    std::vector<std::unique_ptr<Statement>> planTake(const QList<SharedTable> &keys, Transaction &in);
-    // Waits until no other transaction writes the rows `keys` name, holding none of them; false
-    // when it could not wait (the connection's trouble is reported by the next statement).
-    bool waitForRows(const QList<SharedTable> &keys);
     std::vector<ReplayStep> planReplay();
     qsizetype planBlock(qsizetype from, std::vector<ReplayStep> &plan);
     void runReplay(std::vector<ReplayStep> &plan);
@@ -315,11 +281,6 @@ private:
     // PSQL types of the values of the kept texts, asked once while the transaction lasts.
     QHash<QString, QStringList> m_paramTypes;
     QString m_description;
-    QList<SharedTable> m_shared;
-    QHash<QString, WriteShape> m_shapes;
-    // Shared rows named by statements that met a till's row before they were kept.
-    QList<Kept> m_met;
-    std::unique_ptr<Transaction> m_waiter;   // reads that wait for the shared rows' writers
     bool m_waitShown = false;
     void showWaiting(bool on);
     std::unique_ptr<QTimer> m_idle;

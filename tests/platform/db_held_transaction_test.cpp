@@ -468,11 +468,11 @@ TEST_F(HeldTransactionTest, ALockWaitEndsInAConflictThatNamesTheDocument)
     EXPECT_EQ(stock(), 100);
 }
 
-// The stock rows a document's lines write are shared with the tills: a step takes them first and,
-// when a till holds one longer than the retries of a posting step last, waits its turn behind it
-// without holding anything, and ends without an error once the till commits. The row is named by
-// a line's insert, or by an update that moved the line to it. Only a wait past the step's bound is
-// reported, with nothing written; the wait is shown meanwhile; the till never waits on the step.
+// The stock rows a document's lines write are shared with the tills: a step that meets one a till
+// holds longer than the retries of a posting step last gives way, tries again and ends without an
+// error once the till commits, whether the row is a new line's or the one an update moved the line
+// to. Only a wait past the step's bound is reported, with nothing written; the wait is shown
+// meanwhile; the till never waits on the step.
 TEST_F(HeldTransactionTest, AStepWaitsItsTurnForASharedRowATillHoldsAndEndsWithoutAnError)
 {
     otro.executeSql(QStringLiteral("INSERT INTO TSTOCK VALUES (2, 100)"));
@@ -502,7 +502,6 @@ TEST_F(HeldTransactionTest, AStepWaitsItsTurnForASharedRowATillHoldsAndEndsWitho
         const int antes2 = otro.selectValue(QStringLiteral("SELECT UNIDADES FROM TSTOCK WHERE ARTICULO = 2")).toInt();
         Transaction tx(db);
         Transaction::Hold hold(tx);
-        tx.shareRows(QStringLiteral("TSTOCK"), {QStringLiteral("ARTICULO")});
         tx.start();
         ejecuta(tx, QStringLiteral("INSERT INTO TLINEA (CODIGO, ARTICULO, CANTIDAD) VALUES (?, ?, ?)"), {1, 1, 3});
         if (c.moverLinea)
@@ -545,11 +544,11 @@ TEST_F(HeldTransactionTest, AStepWaitsItsTurnForASharedRowATillHoldsAndEndsWitho
             cobro.join();
             EXPECT_EQ(error, QString());
             EXPECT_TRUE(cobrada) << "the step took the row only after the till's commit";
-            // The replay that met the till's row gave way at once, waited holding nothing and
-            // ran again once: no blind retries while the till kept the row.
-            EXPECT_EQ(Transaction::resumes() - reanudaciones, 2u);
-            EXPECT_EQ(Transaction::heldTimes().failedResumes, previas.failedResumes + 1);
-            EXPECT_GT(Transaction::heldTimes().failedTakes, previas.failedTakes);
+            // The replay met the till's row and gave way (each try a replay that ended) before the
+            // one that went through.
+            EXPECT_GT(Transaction::heldTimes().failedResumes, previas.failedResumes);
+            EXPECT_EQ(Transaction::resumes() - reanudaciones,
+                      Transaction::heldTimes().failedResumes - previas.failedResumes + 1);
         }
         EXPECT_EQ(avisos, (QList<bool>{true, false}));
         // The till's sale and the line: each once.
