@@ -10,6 +10,14 @@
 // the header, whose series row, like the article row of every line, another till may hold (the
 // series numbered, the stock total moved) until its commit; the header's series and the lines'
 // article are checked by triggers that read those rows without waiting for their holder.
+// BM_CuatroContraUna: whether four tills sell at least twice what one does, judged on runs set side by
+// side: pairs of a run of one till and a run of four (each a new shop selling for QV_BENCH_SEGUNDOS,
+// default 8, long enough for the disk's slow and quick spells to average out within a run), in
+// alternating order (1-4, 4-1, ...; QV_BENCH_PAREJAS pairs, default 3). Both sides sell the same
+// tickets through the same sale logic; a side's rate is its sales over its selling span. Reports both
+// sides' sales/s and time per sale (medians), "ratio" the median of the pairs' time per sale with four
+// tills over time per sale with one (at most 0.5 is twice the sales), its inverse and the worst pair's,
+// the retries inside the sale logic and the errors a cashier would see; each pair is printed.
 // BM_CajasYDocumentos: four tills selling for a fixed time (QV_BENCH_SEGUNDOS, default 60) alone,
 // and the same four tills beside a sales note window and a purchase note window (two more
 // processes, each on an attachment of its own), in turns within one run: QV_BENCH_RONDAS rounds
@@ -54,10 +62,19 @@ namespace {
 constexpr int kLineas = 10;
 constexpr int kColores = 10;
 const int kVentasPorCaja = bench::filas(60, 5);
+// BM_CuatroContraUna: pairs and each run's selling time (QV_BENCH_PAREJAS, QV_BENCH_SEGUNDOS).
+constexpr int kParejas = 3;
+constexpr int kSegundosPareja = 8;
 
 QString ean(int color)
 {
     return QStringLiteral("84%1").arg(color, 11, 10, QLatin1Char('0'));
+}
+
+// Microseconds of the machine's monotonic clock, the same in every process.
+qint64 ahoraUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 QString entorno(const char *n)
@@ -89,6 +106,7 @@ int caja()
     int errores = 0, reintentos = 0, ventas = 0;
     qint64 peorCobroUs = 0, propiasUs = 0, compartidasUs = 0, commitUs = 0;
     qint64 esperaUs = 0, rehechoUs = 0, stockUs = 0, firmaUs = 0, retencionUs = 0, peorRetencionUs = 0, escaneoUs = 0, primeroUs = 0;
+    qint64 inicioUs = 0, finUs = 0;   // the selling loop, on the clock every till shares
     QByteArray detalle;
     // Selling for a time instead of a number of sales (QV_BENCH_SEGUNDOS).
     const qint64 durante = entorno("QV_BENCH_SEGUNDOS").toLongLong() * 1000;
@@ -157,6 +175,7 @@ int caja()
         qvtest::esperaSalida(carpeta, nombre);
         QElapsedTimer reloj;
         reloj.start();
+        inicioUs = ahoraUs();
         for (int i = 0; durante > 0 ? reloj.elapsed() < durante : i < kVentasPorCaja; ++i) {
             try {
                 QElapsedTimer escaneo;
@@ -188,6 +207,7 @@ int caja()
                 }
             }
         }
+        finUs = ahoraUs();
     }
     if (!entorno("QV_BENCH_TRAZA").isEmpty())
         qvtest::escribeAviso(entorno("QV_BENCH_TRAZA") + QLatin1Char('/') + nombre + QStringLiteral(".primero"),
@@ -200,7 +220,8 @@ int caja()
                              + QByteArray::number(esperaUs) + ' ' + QByteArray::number(rehechoUs) + ' '
                              + QByteArray::number(stockUs) + ' ' + QByteArray::number(firmaUs) + ' '
                              + QByteArray::number(retencionUs) + ' ' + QByteArray::number(peorRetencionUs) + ' '
-                             + QByteArray::number(escaneoUs) + ' ' + QByteArray::number(primeroUs) + '\n' + detalle);
+                             + QByteArray::number(escaneoUs) + ' ' + QByteArray::number(primeroUs) + ' '
+                             + QByteArray::number(inicioUs) + ' ' + QByteArray::number(finUs) + '\n' + detalle);
     return errores == 0 ? 0 : 1;
 }
 
@@ -355,6 +376,8 @@ struct Resultado {
     qint64 propiasUs = 0, compartidasUs = 0, commitUs = 0;   // summed over every charge
     qint64 esperaUs = 0, rehechoUs = 0, stockUs = 0, firmaUs = 0, serialUs = 0;   // summed too
     qint64 peorSerialUs = 0, escaneoUs = 0, primeroUs = 0;
+    // From the first till's first sale to the last till's last one (process start and end left out).
+    qint64 inicioUs = 0, finUs = 0;
     int erroresDocumentos = 0, lineas = 0;             // document windows
     qint64 retencionUs = 0, peorRetencionUs = 0;       // a window's step: median (of the windows') and worst
     qint64 transaccionUs = 0, peorTransaccionUs = 0;   // a window's engine transaction: mean and longest
@@ -455,6 +478,9 @@ Resultado ejecutaTienda(benchmark::State &state, qvtest::FirebirdServer &servido
             r.peorSerialUs = qMax(r.peorSerialUs, cifras.value(12).toLongLong());
             r.escaneoUs += cifras.value(13).toLongLong();
             r.primeroUs += cifras.value(14).toLongLong();
+            const qint64 inicio = cifras.value(15).toLongLong(), fin = cifras.value(16).toLongLong();
+            r.inicioUs = r.inicioUs == 0 ? inicio : qMin(r.inicioUs, inicio);
+            r.finUs = qMax(r.finUs, fin);
         } else {
             r.erroresDocumentos += cifras.value(0).toInt();
             r.lineas += cifras.value(1).toInt();
@@ -627,6 +653,69 @@ void BM_CajasYDocumentos(benchmark::State &state)
                        .toStdString());
 }
 
+// One till and four tills in turns on one server, pairs in alternating order (1-4, 4-1, 1-4...), so
+// that the disk's slow and quick spells weigh on both sides alike; each run a new shop selling for
+// a fixed time, its rate the sales over the selling span (first sale's start to last sale's end).
+void BM_CuatroContraUna(benchmark::State &state)
+{
+    const int segundos = bench::unaVez() ? 1
+                                         : qMax(1, qEnvironmentVariableIsEmpty("QV_BENCH_SEGUNDOS") ? kSegundosPareja
+                                                                                                    : qEnvironmentVariableIntValue("QV_BENCH_SEGUNDOS"));
+    const int parejas = bench::unaVez() ? 1
+                                        : qMax(1, qEnvironmentVariableIsEmpty("QV_BENCH_PAREJAS") ? kParejas
+                                                                                                  : qEnvironmentVariableIntValue("QV_BENCH_PAREJAS"));
+    qvtest::FirebirdServer servidor;
+    if (!arranca(state, servidor))
+        return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QList<double> una, cuatro, ratios, peorCobro;
+        int errores = 0, reintentos = 0;
+        const auto ritmo = [](const Resultado &r) {
+            return r.finUs > r.inicioUs ? double(r.ventas) * 1e6 / double(r.finUs - r.inicioUs) : 0.0;
+        };
+        for (int k = 0; k < parejas; ++k) {
+            const bool unaPrimero = k % 2 == 0;
+            Resultado a, b;
+            if (unaPrimero) {
+                a = ejecutaTienda(state, servidor, 1, 0, segundos);
+                b = ejecutaTienda(state, servidor, 4, 0, segundos);
+            } else {
+                b = ejecutaTienda(state, servidor, 4, 0, segundos);
+                a = ejecutaTienda(state, servidor, 1, 0, segundos);
+            }
+            const double v1 = ritmo(a), v4 = ritmo(b);
+            una << v1;
+            cuatro << v4;
+            ratios << (v4 > 0 ? v1 / v4 : 99.0);
+            peorCobro << double(qMax(a.peorCobroUs, b.peorCobroUs)) / 1000.0;
+            errores += a.errores + b.errores;
+            reintentos += a.reintentos + b.reintentos;
+            const double n4 = qMax(1, b.ventas) * 1000.0;
+            std::cerr << "pareja " << k + 1 << (unaPrimero ? " (1 y 4)" : " (4 y 1)") << ": 1 caja " << v1 << " ventas/s ("
+                      << a.ventas << " ventas), 4 cajas " << v4 << " ventas/s (" << b.ventas << " ventas), "
+                      << (v1 > 0 ? v4 / v1 : 0) << "x; 4 cajas por venta: seccion serial " << double(b.serialUs) / n4
+                      << " ms (stock " << double(b.stockUs) / n4 << ", registro " << double(b.firmaUs) / n4 << ", commit "
+                      << double(b.commitUs) / n4 << "); reintentos " << a.reintentos + b.reintentos << ", errores "
+                      << a.errores + b.errores << std::endl;
+        }
+        const double v1 = mediana(una), v4 = mediana(cuatro), ratio = mediana(ratios);
+        state.counters["ventas/s_una"] = v1;
+        state.counters["ventas/s_cuatro"] = v4;
+        // Time per sale of the shop: four tills' over one till's is the pair (at most 0.5).
+        state.counters["una_caja_ms"] = v1 > 0 ? 1000.0 / v1 : 0;
+        state.counters["cuatro_cajas_ms"] = v4 > 0 ? 1000.0 / v4 : 0;
+        state.counters["ratio"] = ratio;
+        state.counters["aceleracion"] = ratio > 0 ? 1.0 / ratio : 0;
+        state.counters["peor_aceleracion"] = 1.0 / *std::max_element(ratios.begin(), ratios.end());
+        state.counters["peor_cobro_ms"] = mediana(peorCobro);
+        state.counters["reintentos"] = reintentos;
+        state.counters["errores"] = errores;
+        state.ResumeTiming();
+    }
+    state.SetLabel(QStringLiteral("%1 parejas de 1 y 4 cajas, %2 s cada una (medianas)").arg(parejas).arg(segundos).toStdString());
+}
+
 // Each run is a server and a new shop: the single pass makes one of each, on two tills and on one
 // till beside one document window.
 void cajasEnServidor(benchmark::internal::Benchmark *b)
@@ -644,6 +733,7 @@ void cajasYDocumentos(benchmark::internal::Benchmark *b)
 }
 
 BENCHMARK(BM_CajasEnServidor)->Apply(cajasEnServidor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_CuatroContraUna)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_CajasYDocumentos)->Apply(cajasYDocumentos)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

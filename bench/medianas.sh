@@ -46,6 +46,7 @@ browse_bench|BM_BrowsePrimeraPagina|BM_RawPrimeraPagina|1.5|lista: primera pagin
 browse_bench|BM_BrowseFiltroRapido|BM_RawFiltroRapido|1.5|lista: filtro rapido
 browse_bench|BM_ExportarXlsx|BM_RawXlsx|1.5|lista: 100.000 filas a xlsx
 caja_bench|BM_CerrarCajaPrograma|BM_CerrarCajaSQL|1.2|cierre de 10.000 tickets
+cuatro_cajas_bench|BM_CuatroContraUna@cuatro_cajas_ms|BM_CuatroContraUna@una_caja_ms|0.5|4 cajas / 1 caja: tiempo por venta, parejas intercaladas
 confirmacion_bench|BM_PrecioReposicion|BM_PrecioReposicionCrudo|1.5|precio de reposicion
 confirmacion_bench|BM_UltimosPreciosF8Ventana|BM_UltimosPreciosF8|1.5|F8 ultimos precios
 confirmacion_bench|BM_PesoIntercalado@programa_us|BM_PesoIntercalado@suelo_us|1.5|peso de la balanza a linea

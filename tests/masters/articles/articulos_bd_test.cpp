@@ -99,6 +99,51 @@ TEST_F(ArticulosBdTest, StockActualAndArticleTotalFollowTheSizes)
     EXPECT_DOUBLE_EQ(total(), 0);
 }
 
+// Numbering a ticket moves every line's stock row and sums each article's total once; a numbering
+// that fails part way leaves nothing behind in its transaction: a later change of a stock row there
+// still moves its article's total.
+TEST_F(ArticulosBdTest, NumberedTicketMovesEachArticleTotalAndAFailedOneLeavesNoMark)
+{
+    sql("INSERT INTO TARTICULO (CODIGO, DESCRIPCION, C_TALLA) VALUES ('PAN', 'PANTALON', 'SML')");
+    fila(1, 1, 5);
+    fila(1, 2, 5);
+    sql("INSERT INTO TARTICULOALMACEN (C_ARTICULO, C_ALMACEN, C_COLOR, TA) VALUES ('PAN', 1, 1, 3)");
+    auto totalDe = [&](const char *art) {
+        return valor("SELECT STOCKTOTAL FROM TARTICULO WHERE CODIGO = ?", {QString::fromLatin1(art)}).toDouble();
+    };
+    sql("INSERT INTO TTICKET (CODIGO, C_SERIE, NUMEROTICKET) VALUES (1, 'A', 0)");
+    sql("INSERT INTO TDETALLETICKET (CODIGO, C_TICKET, C_ARTICULO, C_ALMACEN, C_COLOR, TA) VALUES (1, 1, 'CAM', 1, 1, 1)");
+    sql("INSERT INTO TDETALLETICKET (CODIGO, C_TICKET, C_ARTICULO, C_ALMACEN, C_COLOR, TB) VALUES (2, 1, 'PAN', 1, 1, 2)");
+    sql("INSERT INTO TDETALLETICKET (CODIGO, C_TICKET, C_ARTICULO, C_ALMACEN, C_COLOR, TC) VALUES (3, 1, 'CAM', 1, 2, 3)");
+    sql("UPDATE TTICKET SET NUMEROTICKET = 1 WHERE CODIGO = 1");
+    EXPECT_DOUBLE_EQ(actual(1, 1), 4);
+    EXPECT_DOUBLE_EQ(actual(1, 2), 2);
+    EXPECT_DOUBLE_EQ(total(), 6);
+    EXPECT_DOUBLE_EQ(totalDe("PAN"), 1);
+    sql("UPDATE TTICKET SET NUMEROTICKET = 0 WHERE CODIGO = 1");
+    EXPECT_DOUBLE_EQ(total(), 10);
+    EXPECT_DOUBLE_EQ(totalDe("PAN"), 3);
+
+    // A stock row that refuses to go below -100 makes the second ticket's numbering fail.
+    sql("CREATE EXCEPTION EPRUEBASTOCK 'sin stock'");
+    sql("CREATE TRIGGER TRPRUEBASTOCK FOR TARTICULOALMACEN ACTIVE BEFORE UPDATE POSITION 5 AS "
+        "BEGIN IF (NEW.TA < -100) THEN EXCEPTION EPRUEBASTOCK; END");
+    sql("INSERT INTO TTICKET (CODIGO, C_SERIE, NUMEROTICKET) VALUES (2, 'A', 0)");
+    sql("INSERT INTO TDETALLETICKET (CODIGO, C_TICKET, C_ARTICULO, C_ALMACEN, C_COLOR, TB) VALUES (4, 2, 'CAM', 1, 1, 1)");
+    sql("INSERT INTO TDETALLETICKET (CODIGO, C_TICKET, C_ARTICULO, C_ALMACEN, C_COLOR, TA) VALUES (5, 2, 'CAM', 1, 2, 500)");
+    db.defaultTransaction().start();
+    EXPECT_ANY_THROW(sql("UPDATE TTICKET SET NUMEROTICKET = 2 WHERE CODIGO = 2"));
+    EXPECT_DOUBLE_EQ(total(), 10);
+    sql("UPDATE TARTICULOALMACEN SET TC = 7 WHERE C_ARTICULO = 'CAM' AND C_COLOR = 1");
+    EXPECT_DOUBLE_EQ(total(), 17);
+    sql("UPDATE TDETALLETICKET SET TA = 1 WHERE CODIGO = 5");
+    sql("UPDATE TTICKET SET NUMEROTICKET = 2 WHERE CODIGO = 2");
+    db.defaultTransaction().commit();
+    EXPECT_DOUBLE_EQ(actual(1, 1), 11);
+    EXPECT_DOUBLE_EQ(actual(1, 2), 4);
+    EXPECT_DOUBLE_EQ(total(), 15);
+}
+
 TEST_F(ArticulosBdTest, RenamingTheCodeMovesStockBarCodesAndPrices)
 {
     fila(1, 1, 2);
