@@ -358,8 +358,22 @@ void BM_EscaneoSqlDirecto(benchmark::State &state)
     }
 }
 
+// Every fill deletes the rows of the one before it. Filled from a window, fills are seconds apart,
+// so each commit renews the data module's long transaction (at most once a second) and the next
+// fill collects just the rows of the last one. Back to back here, the deleted rows of a whole
+// second piled up and one run in a dozen collected them all (ten times a run's time), on whichever
+// side of the pair it fell: the sides' medians told where that run fell, not what a fill costs. So
+// both sides run with the renewal at every commit, as fills seconds apart meet it.
+class RenuevaEnCadaCommit
+{
+public:
+    RenuevaEnCadaCommit() { g_dmdb->FDArvelo.transaction().setRenewedWhileIdle(true, 0); }
+    ~RenuevaEnCadaCommit() { g_dmdb->FDArvelo.transaction().setRenewedWhileIdle(true); }
+};
+
 void BM_RellenoEtiquetas(benchmark::State &state)
 {
+    RenuevaEnCadaCommit renueva;
     for (auto _ : state)
         TFRConsultaEtiquetas::RellenaTablaEtiquetas(2, QStringLiteral("1"), 0);
 }
@@ -377,6 +391,7 @@ void BM_RellenoInsertSelectDirecto(benchmark::State &state)
     const QString sql = QStringLiteral("INSERT INTO TTEMPETIQUETA (CODIGO, DA, C_ARTICULO, COLOR, CBARRAS, CANTIDAD, DESCRIPCION, "
                                        "PVP, DESCUENTOREBAJAS, PRECIODESC) SELECT GEN_ID(GC_TEMPETIQUETA, 1), X.* FROM (") +
                         selects.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") X");
+    RenuevaEnCadaCommit renueva;
     for (auto _ : state) {
         Transaction tx(db());
         tx.start();

@@ -3,7 +3,8 @@
 //  - PPREVISIONSTOCK over 50,000 customer-order lines and 5,000 article-colours (reported; each
 //    sum reads one article and colour through its index, so it grows with the rows, not their square);
 //  - "Act. Clientes" over 20,000 customers: at most 1.5x the bare UPDATEs of the same values;
-//  - a 2,000-line central note imported: at most 1.5x a bare fetch of its lines and insert of them;
+//  - a 2,000-line central note imported: at most 1.5x a bare fetch of its lines and insert of them,
+//    each with its code from the shop's procedure;
 //  - the central's 300,000 branches copied on connecting (each checked and looked up by key): in
 //    the order of a bare fetch and insert of them, growing with the rows, not their square.
 // Every bare side is the client API itself (bench/ClienteCrudo.h): statements prepared once, values
@@ -215,7 +216,9 @@ void BM_ImportarAlbaranCentral(benchmark::State &state)
     }
 }
 
-// The note's lines fetched from the central office and inserted bare, their codes given in order.
+// The note's lines fetched from the central office and inserted bare, each line's code taken from
+// the procedure the program takes it from (the generator, skipping a code already taken): codes
+// merely counted would collide with the shop's own lines.
 void BM_ImportarAlbaranDesnudo(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -227,11 +230,12 @@ void BM_ImportarAlbaranDesnudo(benchmark::State &state)
         crudo::Sentencia ins(tx, "INSERT INTO TDETALLEPEDIDO (CODIGO, C_PEDIDO, C_ARTICULO, C_COLOR, C_ALMACEN, PRECIO, DESCUENTO, C_IVA, "
                                  "IVA, RECARGO, DESCRIPCION, TA, TB, TC, TD, TE, TF, TG, TH, TI, TJ, TK) "
                                  "VALUES (?, 900, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        crudo::Sentencia siguiente(tx, "EXECUTE PROCEDURE PC_DETALLEPEDIDOSIGUIENTE");
         lee.entero(0, 900);
         lee.abre();
-        int codigo = 100000;
         while (lee.siguiente()) {
-            ins.entero(0, ++codigo);
+            siguiente.ejecuta();
+            ins.entero(0, siguiente.entero(0));
             for (unsigned i = 0; i < lee.columnas(); ++i)
                 ins.comoColumna(i + 1, lee, i);
             ins.ejecuta();
