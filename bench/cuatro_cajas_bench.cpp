@@ -35,7 +35,9 @@
 // slowest charge of a till. Each round also prints, per sale, the tills' wait for the series row
 // and their stock step (a window's stock row makes the till holding the series row wait, and every
 // till behind it), and the windows' engine transactions, replays that met a till's row and
-// statements that gave way. The empty fiscal year is built once per run and copied for each shop.
+// statements that gave way. A window's error names the line (or the OK) it came at and, when a kept
+// write no longer touched its rows, which one and with what counts (Transaction::lastMismatch).
+// The empty fiscal year is built once per run and copied for each shop.
 //
 //   build/bench/cuatro_cajas_bench     (as root: it starts its own server; QV_SOURCE_DIR: source tree)
 #include "BenchSupport.h"
@@ -315,7 +317,8 @@ int documento()
             } catch (const std::exception &e) {
                 ++errores;
                 if (detalle.isEmpty())
-                    detalle = e.what();
+                    detalle = QByteArray(e.what()) + " (linea " + QByteArray::number(l) + ") "
+                              + Transaction::lastMismatch().toUtf8();
                 if (lineas.isEditing())
                     lineas.cancel();
             }
@@ -323,7 +326,7 @@ int documento()
         tx.commit();
     } catch (const std::exception &e) {
         ++errores;
-        detalle = e.what();
+        detalle = QByteArray(e.what()) + " (fuera de las lineas o al aceptar) " + Transaction::lastMismatch().toUtf8();
     }
     std::sort(retencionesUs.begin(), retencionesUs.end());
     const qint64 mediana = retencionesUs.isEmpty() ? 0 : retencionesUs[retencionesUs.size() / 2];
@@ -338,7 +341,9 @@ int documento()
                              + QByteArray::number(hastaAparcarUs / qMax(1, lineasHechas)) + ' '
                              + QByteArray::number(retenido.parks ? retenido.parkUs / retenido.parks : 0) + ' '
                              + QByteArray::number(retenido.count) + ' ' + QByteArray::number(retenido.failedResumes) + ' '
-                             + QByteArray::number(retenido.yields) + '\n' + detalle);
+                             + QByteArray::number(retenido.yields) + ' '
+                             + QByteArray::number(retenido.parks ? retenido.parkDrainUs / retenido.parks : 0) + ' '
+                             + QByteArray::number(retenido.parks ? retenido.parkReleaseUs / retenido.parks : 0) + '\n' + detalle);
     return errores == 0 ? 0 : 1;
 }
 
@@ -384,6 +389,8 @@ struct Resultado {
     // A window's step, means (the larger of the windows'): resume with the kept statements run
     // again, the line's write and read-back, from there until parked, the park's rollback itself.
     qint64 reanudaUs = 0, escrituraUs = 0, hastaAparcarUs = 0, aparcaUs = 0;
+    // Of the park: the open cursors' remaining rows read, the work undone (the rest: the end).
+    qint64 aparcaLeerUs = 0, aparcaDeshacerUs = 0;
     // The windows' engine transactions in all, and the tries that met a till's row (a replay of the
     // kept lines that stopped, a line that gave way): each one more start and end on the server.
     qint64 transaccionesVentana = 0, reanudacionesFallidas = 0, cesiones = 0;
@@ -495,6 +502,8 @@ Resultado ejecutaTienda(benchmark::State &state, qvtest::FirebirdServer &servido
             r.transaccionesVentana += cifras.value(10).toLongLong();
             r.reanudacionesFallidas += cifras.value(11).toLongLong();
             r.cesiones += cifras.value(12).toLongLong();
+            r.aparcaLeerUs = qMax(r.aparcaLeerUs, cifras.value(13).toLongLong());
+            r.aparcaDeshacerUs = qMax(r.aparcaDeshacerUs, cifras.value(14).toLongLong());
         }
         if (r.detalle.isEmpty())
             r.detalle = QString::fromUtf8(partes.value(1));
@@ -615,7 +624,8 @@ void BM_CajasYDocumentos(benchmark::State &state)
                       << peorRetencion.last() << " ms), filas retenidas por transaccion " << transaccion.last()
                       << " ms (peor " << peorTransaccion.last() << " ms); paso: reanudar " << double(b.reanudaUs) / 1000.0
                       << " ms, escribir y releer " << double(b.escrituraUs) / 1000.0 << " ms, hasta aparcar "
-                      << double(b.hastaAparcarUs) / 1000.0 << " ms (aparcar " << double(b.aparcaUs) / 1000.0 << " ms)" << std::endl;
+                      << double(b.hastaAparcarUs) / 1000.0 << " ms (aparcar " << double(b.aparcaUs) / 1000.0 << " ms: leer cursores " << double(b.aparcaLeerUs) / 1000.0
+                      << " ms, deshacer " << double(b.aparcaDeshacerUs) / 1000.0 << " ms)" << std::endl;
             // Where the tills lose beside the windows: per sale, the wait for the series row and the
             // stock step (a window's stock row makes the till that holds the series row wait, and
             // every till behind it), the serial section in all and its worst.

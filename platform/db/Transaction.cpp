@@ -11,6 +11,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QTimer>
@@ -31,6 +32,8 @@ constexpr int kNoticeAfterMs = 400;
 quint64 g_resumes = 0;
 quint64 g_replayed = 0;
 Transaction::HeldTimes g_heldTimes;
+QString g_lastMismatch;
+Q_LOGGING_CATEGORY(lcRetenida, "qv.db.retenida")
 
 // A held transaction's step met a till's row for the `tries`-th time in a row: the pause before it
 // runs again. Random, so the tries do not land together right after a till's commit; capped low,
@@ -40,6 +43,13 @@ void pauseAfterConflict(int tries)
 {
     ConflictRetry::Pausa(ConflictRetry::OpcionesPorDefecto(), qMin(tries, 10));
 }
+
+// A block of kept writes that gave no row at all (not even its count): tried again.
+class ReplaySinRespuesta : public DataSetError
+{
+public:
+    using DataSetError::DataSetError;
+};
 
 constexpr unsigned kStmtRollback = 11;    // isc_info_sql_stmt_rollback
 constexpr unsigned kStmtSavepoint = 14;   // isc_info_sql_stmt_savepoint
@@ -483,7 +493,10 @@ bool Transaction::park()
     QElapsedTimer reloj;
     reloj.start();
     notifyEnd();   // open cursors read their remaining rows, as before a commit
+    const qint64 leido = reloj.nsecsElapsed();
     releaseRows();
+    g_heldTimes.parkDrainUs += quint64(leido / 1000);
+    g_heldTimes.parkReleaseUs += quint64((reloj.nsecsElapsed() - leido) / 1000);
     FbStatus st;
     try {
         m_handle->rollback(&st);
@@ -563,7 +576,9 @@ void Transaction::resume()
             const std::exception_ptr error = std::current_exception();
             notifyEnd();
             if (m_handle) {
-                releaseRows();
+                // Ended at once: a till that met one of the rows this try took waits for the end
+                // itself, so undoing to the savepoint first would only make it wait longer.
+                m_parkPoint = false;
                 FbStatus st;
                 try {
                     m_handle->rollback(&st);
@@ -574,14 +589,18 @@ void Transaction::resume()
             }
             heldEngineEnded();
             m_parked = true;
-            bool conflicto = false;
+            bool conflicto = false, sinRespuesta = false;
             try {
                 std::rethrow_exception(error);
+            } catch (const ReplaySinRespuesta &) {
+                sinRespuesta = true;
             } catch (const std::exception &e) {
                 conflicto = ConflictRetry::EsConflicto(e);
             } catch (...) {
             }
-            if (!conflicto || reloj.elapsed() >= g_waitBoundMs) {
+            if (!(conflicto || sinRespuesta) || reloj.elapsed() >= g_waitBoundMs) {
+                if (sinRespuesta)
+                    throw ConflictoPersistente(ConflictRetry::MensajeConflicto());
                 if (!conflicto)
                     std::rethrow_exception(error);
                 throw ConflictoPersistente(ConflictRetry::MensajeConflicto(error, *m_connection));
@@ -613,6 +632,25 @@ std::vector<Transaction::ReplayStep> Transaction::planReplay()
     return plan;
 }
 
+// Which kept write stopped a replay, and how: logged, and kept for tests and benchmarks. The
+// statement's text only: its values may be a customer's data.
+void Transaction::noteMismatch(qsizetype index, qsizetype from, qsizetype to, int rows, bool noRow)
+{
+    const Kept *k = index < m_kept.size() ? &m_kept[index] : nullptr;
+    g_lastMismatch = noRow ? QStringLiteral("kept writes %1-%2 run together gave no row (%3 kept)").arg(from).arg(to - 1).arg(m_kept.size())
+                           : QStringLiteral("kept write %1 of %2-%3 (%4 kept) touched %5 rows, %6 when first run: %7")
+                                 .arg(index)
+                                 .arg(from)
+                                 .arg(to - 1)
+                                 .arg(m_kept.size())
+                                 .arg(rows)
+                                 .arg(k ? k->rows : -1)
+                                 .arg(k ? k->sql.simplified().left(300) : QString());
+    qCWarning(lcRetenida).noquote() << g_lastMismatch;
+}
+
+QString Transaction::lastMismatch() { return g_lastMismatch; }
+
 void Transaction::runReplay(std::vector<ReplayStep> &plan)
 {
     const QScopedValueRollback<bool> repitiendo(m_replaying, true);
@@ -620,19 +658,30 @@ void Transaction::runReplay(std::vector<ReplayStep> &plan)
         Statement &st = *paso.statement;
         st.execute();
         if (paso.block) {
-            // A block that returns values is a cursor: its one row comes only when every count
-            // matched.
+            // A block that returns values is a cursor: its row tells how many writes ran whole
+            // and, when one stopped it, the rows that one touched.
             Row fila;
-            const bool entero = st.fetch(fila) && fila.value(0).toInt() == paso.to - paso.from;
+            const bool leida = st.fetch(fila);
             st.close();
+            const qsizetype hechas = leida ? fila.value(0).toInt() : -1;
             g_replayed += quint64(paso.to - paso.from);
-            if (!entero)
+            if (!leida) {
+                // No answer is no count: nothing says the document changed. Tried again, as after
+                // a conflict; refusing here would lose the window's work for nothing.
+                noteMismatch(paso.from, paso.from, paso.to, -1, true);
+                throw ReplaySinRespuesta(Textos::texto("RSE_CONFLICTO_PUESTOS"));
+            }
+            if (hechas != paso.to - paso.from) {
+                noteMismatch(paso.from + hechas, paso.from, paso.to, fila.value(1).toInt(), false);
                 throw DataSetError(Textos::texto("RSE_BD_DOCUMENTO_CAMBIADO"));
+            }
         } else {
             ++g_replayed;
             const int filas = m_kept[paso.from].rows;
-            if (filas >= 0 && st.rowsAffected() != filas)
+            if (filas >= 0 && st.rowsAffected() != filas) {
+                noteMismatch(paso.from, paso.from, paso.to, st.rowsAffected(), false);
                 throw DataSetError(Textos::texto("RSE_BD_DOCUMENTO_CAMBIADO"));
+            }
             st.close();
         }
     }
@@ -700,13 +749,13 @@ qsizetype Transaction::planBlock(qsizetype from, std::vector<ReplayStep> &plan)
         valores += k.params;
         cuerpo += sentencia + QStringLiteral(";\n");
         if (k.rows >= 0)
-            cuerpo += QStringLiteral("IF (ROW_COUNT <> %1) THEN EXIT;\n").arg(k.rows);
+            cuerpo += QStringLiteral("FILAS = ROW_COUNT;\nIF (FILAS <> %1) THEN BEGIN SUSPEND; EXIT; END\n").arg(k.rows);
         cuerpo += QStringLiteral("HECHAS = %1;\n").arg(hasta - from + 1);
         ++hasta;
     }
     if (hasta - from < 2)
         return from;
-    const QString bloque = QStringLiteral("EXECUTE BLOCK%1 RETURNS (HECHAS INTEGER) AS BEGIN\nHECHAS = 0;\n%2SUSPEND;\nEND")
+    const QString bloque = QStringLiteral("EXECUTE BLOCK%1 RETURNS (HECHAS INTEGER, FILAS INTEGER) AS BEGIN\nHECHAS = 0;\n%2SUSPEND;\nEND")
                                .arg(declaraciones.isEmpty() ? QString() : QStringLiteral(" (") + declaraciones + QLatin1Char(')'), cuerpo);
     auto st = std::make_unique<Statement>(*m_connection, this);
     try {

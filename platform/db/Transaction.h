@@ -49,8 +49,10 @@ class Statement;
 //    reads see the window's own work as before, the refusal of a line comes at that line, totals
 //    and stock read back as the triggers leave them. A kept write
 //    that no longer touches the rows it touched (another workstation changed or deleted a row of
-//    the document meanwhile) stops the step with a Spanish message and changes nothing. A conflict
-//    with another workstation on the way is retried (DECISIONS 16's rule);
+//    the document meanwhile) stops the step with a Spanish message and changes nothing, and the
+//    program's log (and lastMismatch) says which write and with what counts. A block of kept
+//    writes that answers nothing at all is no count: it is tried again as after a conflict. A
+//    conflict with another workstation on the way is retried (DECISIONS 16's rule);
 //  - commit() applies them once more and commits: the document and its triggers' effects are
 //    written in one short transaction. rollback() (Cancel) forgets them: nothing was committed, and
 //    Cancel writes nothing.
@@ -191,8 +193,14 @@ public:
         quint64 resumes = 0, resumeUs = 0;
         quint64 parks = 0, parkUs = 0;
         quint64 failedResumes = 0, yields = 0;
+        // Of the parks' time: reading what open cursors had left, and undoing the work to free
+        // the rows (the rest is the engine transaction's end).
+        quint64 parkDrainUs = 0, parkReleaseUs = 0;
     };
     static HeldTimes heldTimes();
+    // The last replay stopped because a kept write no longer touched the rows it touched: which
+    // one, the rows then and now (its text, never its values); empty for none.
+    static QString lastMismatch();
 
     // Engine access for Statement: the engine transaction, started again (and the kept statements
     // run) when the transaction is parked; null when not started.
@@ -240,6 +248,7 @@ private:
     std::vector<ReplayStep> planReplay();
     qsizetype planBlock(qsizetype from, std::vector<ReplayStep> &plan);
     void runReplay(std::vector<ReplayStep> &plan);
+    void noteMismatch(qsizetype index, qsizetype from, qsizetype to, int rows, bool noRow);
     void notifyEnd();
     void dropHandle();   // the connection went away
     void renewIfIdle();

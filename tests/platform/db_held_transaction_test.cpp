@@ -261,6 +261,11 @@ TEST_F(HeldTransactionTest, AKeptWriteThatNoLongerFindsItsRowStopsTheStep)
         } catch (const DataSetError &e) {
             EXPECT_TRUE(e.message().startsWith(QStringLiteral("Otro puesto ha cambiado o borrado este documento"))) << qPrintable(e.message());
         }
+        // Which write stopped it and how, for whoever looks into a lost note (its text, not its values).
+        const QString causa = Transaction::lastMismatch();
+        EXPECT_TRUE(causa.startsWith(QStringLiteral("kept write %1 ").arg(antesDeEl))) << qPrintable(causa);
+        EXPECT_TRUE(causa.contains(QStringLiteral("touched 0 rows, 1 when first run"))) << qPrintable(causa);
+        EXPECT_TRUE(causa.contains(QStringLiteral("UPDATE TLINEA SET CANTIDAD = 4 WHERE CODIGO = 7"))) << qPrintable(causa);
         EXPECT_TRUE(tx.parked());
         tx.rollback();
         EXPECT_EQ(stock(), antes + 1);
