@@ -16,12 +16,14 @@ namespace {
 // Characters a cell holds in the format (Excel's limit).
 constexpr int kMaxCaracteresCelda = 32767;
 
-// Excel's serial date: days since 1899-12-30, the time as a fraction.
-double serial(const QDateTime &dt)
+// Excel's serial date: days since 1899-12-30, the time as a fraction. Taken from the date and
+// the time as they are: a local QDateTime made for it asks the time zone (a file check per cell)
+// and moves a time that falls in a daylight-saving gap.
+double serial(const QDate &fecha, const QTime &hora = QTime(0, 0))
 {
     static const QDate base(1899, 12, 30);
-    const double dias = double(base.daysTo(dt.date()));
-    return dias + double(dt.time().msecsSinceStartOfDay()) / 86400000.0;
+    const double dias = double(base.daysTo(fecha));
+    return dias + double(hora.msecsSinceStartOfDay()) / 86400000.0;
 }
 
 QString errorLibreria(lxw_error e)
@@ -147,11 +149,12 @@ void TExportacionXlsx::Escribir(const QString &fichero, DataSet &ds, const QList
                 comprueba(worksheet_write_number(hoja, fila, col, v.toDouble(), nullptr));
                 break;
             case Fecha:
-                comprueba(worksheet_write_number(hoja, fila, col, serial(QDateTime(v.toDate(), QTime(0, 0))), fFecha));
+                comprueba(worksheet_write_number(hoja, fila, col, serial(v.toDate()), fFecha));
                 break;
             case FechaHora: {
                 const QDateTime dt = v.toDateTime();
-                comprueba(worksheet_write_number(hoja, fila, col, serial(dt), dt.time() == QTime(0, 0) ? fFecha : fFechaHora));
+                const QTime hora = dt.time();
+                comprueba(worksheet_write_number(hoja, fila, col, serial(dt.date(), hora), hora == QTime(0, 0) ? fFecha : fFechaHora));
                 break;
             }
             case Hora:

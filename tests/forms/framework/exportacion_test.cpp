@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -64,6 +65,36 @@ TEST_F(Exportacion, WorkbookReadBackHasTypedCells)
     EXPECT_FALSE(x.contains("r=\"C3\""));      // a null leaves the cell empty
     EXPECT_EQ(ds["CODIGO"].asInteger(), 2);    // the cursor is back on its record
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"lista.xlsx"});
+}
+
+// Date-times and times are serials of the values as stored: a day's midnight takes the date's
+// style, any other time the date-and-time style.
+TEST(ExportacionFechas, DateTimesAndTimesAreSerialsOfTheirOwnValues)
+{
+    MemDataSet ds;
+    ds.addFieldDef("MOMENTO", FieldType::DateTime);
+    ds.addFieldDef("HORA", FieldType::Time);
+    ds.createDataSet();
+    ds.appendRecord({QDateTime(QDate(2024, 1, 31), QTime(18, 0)), QTime(6, 0)});
+    ds.appendRecord({QDateTime(QDate(2024, 1, 31), QTime(0, 0)), QTime(0, 0)});
+    QTemporaryDir tmp;
+    const QString f = tmp.filePath("momentos.xlsx");
+    TExportacionXlsx::Escribir(f, ds, {{"MOMENTO", "Momento"}, {"HORA", "Hora"}});
+    const QString x = hoja(f);
+    ASSERT_FALSE(x.isEmpty());
+    const struct {
+        const char *celda;
+        const char *valor;
+    } casos[] = {{"A2", "45322.75"}, {"B2", "0.25"}, {"A3", "45322"}, {"B3", "0"}};
+    for (const auto &c : casos) {
+        const QRegularExpression re(QStringLiteral("<c r=\"%1\" s=\"(\\d+)\"><v>%2</v></c>").arg(QLatin1String(c.celda), QLatin1String(c.valor)));
+        EXPECT_TRUE(re.match(x).hasMatch()) << c.celda << "\n" << x.toStdString();
+    }
+    const auto estilo = [&](const char *celda) {
+        return QRegularExpression(QStringLiteral("<c r=\"%1\" s=\"(\\d+)\"").arg(QLatin1String(celda))).match(x).captured(1);
+    };
+    EXPECT_NE(estilo("A2"), estilo("A3"));   // a time of day shows it; midnight shows the date
+    EXPECT_NE(estilo("B2"), estilo("A2"));
 }
 
 TEST_F(Exportacion, UnwritableFolderIsAClearMessageAndNoFile)
