@@ -426,14 +426,18 @@ void clasifica(PreparedStatement &p, const QString &sql, Connection &c)
     p.mayWrite = true;
     p.repeatable = true;
     p.shareable = false;
-    p.oneRow = false;
+    p.counted = false;
     switch (p.type) {
     case isc_info_sql_stmt_insert: {
         static const QRegularExpression valores(QStringLiteral("\\bVALUES\\b"), QRegularExpression::CaseInsensitiveOption);
         static const QRegularExpression consulta(QStringLiteral("\\bSELECT\\b"), QRegularExpression::CaseInsensitiveOption);
-        p.oneRow = empiezaPor(sql, "INSERT") && valores.match(sql).hasMatch() && !consulta.match(sql).hasMatch();
+        p.counted = !(empiezaPor(sql, "INSERT") && valores.match(sql).hasMatch() && !consulta.match(sql).hasMatch());
         return;
     }
+    case isc_info_sql_stmt_update:
+    case isc_info_sql_stmt_delete:
+        p.counted = true;
+        return;
     case kStmtSelect:
         if (empiezaPor(sql, "EXECUTE")) {
             p.repeatable = false;   // a block with SUSPEND: it may write as its rows are read
@@ -458,7 +462,13 @@ void clasifica(PreparedStatement &p, const QString &sql, Connection &c)
         if (m.hasMatch() && c.isProcedure(m.captured(1)) && !c.procedureMayWrite(m.captured(1))) {
             p.mayWrite = false;   // a read, or a generator's next value: nothing to undo or repeat
             p.shareable = true;
+            return;
         }
+        // An update or delete with RETURNING: counted as without it. UPDATE OR INSERT and MERGE
+        // write a row whether or not it is there, and anything else is left unchecked.
+        static const QRegularExpression cambia(QStringLiteral("^\\s*(?:DELETE\\s+FROM|UPDATE(?!\\s+OR\\s+INSERT\\b))\\s"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        p.counted = cambia.match(sql).hasMatch();
         return;
     }
     case kStmtSelectForUpd:
@@ -885,8 +895,7 @@ void Statement::execute()
             // Held: kept, with the rows it touched, to be run again in the next engine transaction.
             // A new row by its values cannot touch other rows when run again: asking its count
             // would cost a round trip now and at every step.
-            const bool filas = d->p->type >= 2 && d->p->type <= 4 && !d->p->oneRow;   // insert, update, delete
-            tx.keep(m_sql, m_named, m_params, d->p->type, filas ? rowsAffected() : -1, d->p->repeatable);
+            tx.keep(m_sql, m_named, m_params, d->p->type, d->p->counted ? rowsAffected() : -1, d->p->repeatable);
         }
         if (ddl)
             StatementCache::of(*m_connection).invalidate();

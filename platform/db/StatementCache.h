@@ -76,8 +76,10 @@ struct PreparedStatement {
     // write that is not repeatable cannot be run again from its text and values.
     bool mayWrite = true;
     bool repeatable = true;
-    // An INSERT ... VALUES: it writes exactly one row or fails, so its count need not be asked.
-    bool oneRow = false;
+    // A write whose row count, run again, must be the one it had: an update or delete (also one
+    // with RETURNING, typed as a procedure) or an insert from a query. An INSERT ... VALUES writes
+    // exactly one row or fails, so its count need not be asked.
+    bool counted = false;
     // A read that may run in the connection's long-lived read transaction: not one of the
     // monitoring tables, whose snapshot a transaction keeps from its first read of them.
     bool shareable = false;

@@ -242,34 +242,56 @@ TEST_F(HeldTransactionTest, ParkAfterARetainingEndStillLeavesTheRowFree)
 // text, the transaction stays parked with what it kept, and Cancel still writes nothing.
 TEST_F(HeldTransactionTest, AKeptWriteThatNoLongerFindsItsRowStopsTheStep)
 {
-    // Alone, or run again together with the writes before it (one block): the same refusal.
-    for (int antesDeEl : {0, 2}) {
-        SCOPED_TRACE(antesDeEl);
-        otro.executeSql(QStringLiteral("INSERT INTO TLINEA VALUES (7, 1, 1)"));
-        const int antes = stock();
-        Transaction tx(db);
-        Transaction::Hold hold(tx);
-        tx.start();
-        for (int i = 0; i < antesDeEl; ++i)
-            ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (:CODIGO, 1, CHAR_LENGTH('?:X') + :CANTIDAD)"), {20 + i, 1});
-        ejecuta(tx, QStringLiteral("UPDATE TLINEA SET CANTIDAD = 4 WHERE CODIGO = 7"));
-        ASSERT_TRUE(tx.park());
-        otro.executeSql(QStringLiteral("DELETE FROM TLINEA WHERE CODIGO = 7"));
-        try {
-            tx.commit();
-            FAIL() << "accepted over a deleted row";
-        } catch (const DataSetError &e) {
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Otro puesto ha cambiado o borrado este documento"))) << qPrintable(e.message());
+    // A line's edit or removal, plain or reading back what it wrote (RETURNING, which the engine
+    // types as a procedure); alone, or run again together with the writes before it (one block).
+    // Whether the row is gone or still there, another workstation's change, or none.
+    struct Case {
+        const char *sql;
+        bool borrada;
+    } cases[] = {
+        {"UPDATE TLINEA SET CANTIDAD = 4 WHERE CODIGO = 7", true},
+        {"UPDATE TLINEA SET CANTIDAD = 4 WHERE CODIGO = 7 RETURNING CANTIDAD", true},
+        {"DELETE FROM TLINEA WHERE CODIGO = 7 RETURNING CANTIDAD", true},
+        {"UPDATE TLINEA SET CANTIDAD = 4 WHERE CODIGO = 7 RETURNING CANTIDAD", false},
+    };
+    for (const Case &c : cases) {
+        for (int antesDeEl : {0, 2}) {
+            const QString escritura = QString::fromLatin1(c.sql);
+            SCOPED_TRACE(testing::Message() << c.sql << " / " << antesDeEl);
+            otro.executeSql(QStringLiteral("INSERT INTO TLINEA VALUES (7, 1, 1)"));
+            const int antes = stock();
+            Transaction tx(db);
+            Transaction::Hold hold(tx);
+            tx.start();
+            for (int i = 0; i < antesDeEl; ++i)
+                ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (:CODIGO, 1, CHAR_LENGTH('?:X') + :CANTIDAD)"), {20 + i, 1});
+            ejecuta(tx, escritura);
+            ASSERT_TRUE(tx.park());
+            if (!c.borrada) {
+                tx.commit();
+                EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT CANTIDAD FROM TLINEA WHERE CODIGO = 7")).toInt(), 4);
+                EXPECT_EQ(lineas(), 1 + antesDeEl);
+                EXPECT_EQ(stock(), antes - 3 - 4 * antesDeEl);
+                otro.executeSql(QStringLiteral("DELETE FROM TLINEA"));
+                continue;
+            }
+            otro.executeSql(QStringLiteral("DELETE FROM TLINEA WHERE CODIGO = 7"));
+            try {
+                tx.commit();
+                FAIL() << "accepted over a deleted row";
+            } catch (const DataSetError &e) {
+                EXPECT_TRUE(e.message().startsWith(QStringLiteral("Otro puesto ha cambiado o borrado este documento"))) << qPrintable(e.message());
+            }
+            // Which write stopped it and how, for whoever looks into a lost note (its text, not its values).
+            const QString causa = Transaction::lastMismatch();
+            EXPECT_TRUE(causa.startsWith(QStringLiteral("kept write %1 ").arg(antesDeEl))) << qPrintable(causa);
+            EXPECT_TRUE(causa.contains(QStringLiteral("touched 0 rows, 1 when first run"))) << qPrintable(causa);
+            EXPECT_TRUE(causa.contains(escritura)) << qPrintable(causa);
+            EXPECT_TRUE(tx.parked());
+            tx.rollback();
+            EXPECT_EQ(stock(), antes + 1);
+            EXPECT_EQ(lineas(), 0);
         }
-        // Which write stopped it and how, for whoever looks into a lost note (its text, not its values).
-        const QString causa = Transaction::lastMismatch();
-        EXPECT_TRUE(causa.startsWith(QStringLiteral("kept write %1 ").arg(antesDeEl))) << qPrintable(causa);
-        EXPECT_TRUE(causa.contains(QStringLiteral("touched 0 rows, 1 when first run"))) << qPrintable(causa);
-        EXPECT_TRUE(causa.contains(QStringLiteral("UPDATE TLINEA SET CANTIDAD = 4 WHERE CODIGO = 7"))) << qPrintable(causa);
-        EXPECT_TRUE(tx.parked());
-        tx.rollback();
-        EXPECT_EQ(stock(), antes + 1);
-        EXPECT_EQ(lineas(), 0);
     }
 }
 
