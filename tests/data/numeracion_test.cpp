@@ -8,6 +8,7 @@
 #include "platform/db/Transaction.h"
 
 #include <QThread>
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -200,11 +201,13 @@ TEST_F(ReintentoTest, TheRowTillsQueueForIsTakenAgainAtOnceWithoutRedoingTheStep
 {
     Transaction &tx = db().defaultTransaction();
     int pasos = 0, sentencias = 0, color = 70;
+    std::atomic<bool> enLaFila{false};
     auto paso = [&] {
         ++pasos;
         db().executeSql(QStringLiteral("INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (?, 'ANTES DE LA FILA')"), {color});
         ConflictRetry::Tomar(tx, [&] {
             ++sentencias;
+            enLaFila = true;
             sql(QStringLiteral("UPDATE TSERIE SET SNUMEROTICKET = SNUMEROTICKET + 1 WHERE CODIGO = 'A'"));
         });
     };
@@ -215,7 +218,11 @@ TEST_F(ReintentoTest, TheRowTillsQueueForIsTakenAgainAtOnceWithoutRedoingTheStep
     const quint64 reintentos = ConflictRetry::ReintentosDelHilo();
     tx.start();
     otraBloqueaSerie();
-    std::thread confirma([this] {
+    // The holder commits only once the statement is on its way to the row: on a loaded machine the
+    // step's first insert could otherwise outlast the hold, and the row would meet no conflict.
+    std::thread confirma([&] {
+        for (int i = 0; i < 1000 && !enLaFila; ++i)
+            QThread::msleep(10);
         QThread::msleep(300);
         txOtra->commit();
     });
