@@ -3,7 +3,8 @@
 //  - 10,000 notes invoiced as the advanced window does it (marks by chunks of bound codes,
 //    PFACTURAR, the candidates list reloaded): at most 1.2x the client API itself
 //    (bench/ClienteCrudo.h) marking them by one UPDATE, running PFACTURAR and reading the same
-//    candidates list to the end;
+//    candidates list to the end, both sides in alternating runs within one benchmark (see
+//    BM_FacturacionIntercalada);
 //  - PFACTURAR alone over 1,000 to 50,000 marked notes: linear in notes.
 // Every run works in a transaction it rolls back, so each iteration starts from the same notes.
 #include "BenchSupport.h"

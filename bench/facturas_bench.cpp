@@ -8,7 +8,8 @@
 //    statement, every column of every row read into a plain value;
 //  - attaching a note to that invoice, both sides doing the same steps: read the invoice, the
 //    checked update of the note, PMODIFICAFACTURA, the invoice's payment terms and receipts read,
-//    PCREARECIBO when they are due, the lines read again: at most 1.2x;
+//    PCREARECIBO when they are due, the lines read again: at most 1.2x, both sides in alternating
+//    runs within one benchmark (see BM_FacturaAnadirAlbaranIntercalado);
 //  - a sales note being typed holds the stock rows of its lines until it is accepted or
 //    cancelled: what a till charging the same article meanwhile gets (how long it waits, how many
 //    tries its step takes), on a second attachment.

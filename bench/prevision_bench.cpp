@@ -4,7 +4,8 @@
 //    sum reads one article and colour through its index, so it grows with the rows, not their square);
 //  - "Act. Clientes" over 20,000 customers: at most 1.5x the bare UPDATEs of the same values;
 //  - a 2,000-line central note imported: at most 1.5x a bare fetch of its lines and insert of them,
-//    each with its code from the shop's procedure;
+//    each with its code from the shop's procedure, both sides in alternating runs within one
+//    benchmark (see BM_ImportarAlbaranIntercalado);
 //  - the central's 300,000 branches copied on connecting (each checked and looked up by key): in
 //    the order of a bare fetch and insert of them, growing with the rows, not their square.
 // Every bare side is the client API itself (bench/ClienteCrudo.h): statements prepared once, values
