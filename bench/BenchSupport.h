@@ -113,9 +113,13 @@ public:
     }
 
     // Counters programa_<unidad>, suelo_<unidad>, programa_cpu_<unidad>, suelo_cpu_<unidad> (the
-    // seconds times `escala`) and ratio.
+    // seconds times `escala`), ratio, and ratio_min / ratio_max (how far single batches strayed).
     void informa(benchmark::State &state, const std::string &unidad, double escala) const
     {
+        if (!m_ratios.empty()) {
+            state.counters["ratio_min"] = *std::min_element(m_ratios.begin(), m_ratios.end());
+            state.counters["ratio_max"] = *std::max_element(m_ratios.begin(), m_ratios.end());
+        }
         state.counters["programa_" + unidad] = mediana(m_t[0]) * escala;
         state.counters["suelo_" + unidad] = mediana(m_t[1]) * escala;
         state.counters["programa_cpu_" + unidad] = mediana(m_c[0]) * escala;

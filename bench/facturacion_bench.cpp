@@ -3,7 +3,8 @@
 //  - 10,000 notes invoiced as the advanced window does it (marks by chunks of bound codes,
 //    PFACTURAR, the candidates list reloaded): at most 1.2x the client API itself
 //    (bench/ClienteCrudo.h) marking them by one UPDATE, running PFACTURAR and reading the same
-//    candidates list to the end;
+//    candidates list to the end, both sides in alternating runs within one benchmark (see
+//    BM_FacturacionIntercalada);
 //  - PFACTURAR alone over 1,000 to 50,000 marked notes: linear in notes.
 // Every run works in a transaction it rolls back, so each iteration starts from the same notes.
 #include "BenchSupport.h"
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -99,44 +101,71 @@ QList<QVariant> codigos(int n)
 }
 
 // The advanced window's "Facturar": the selection's marks, the run, the list read again.
+void facturaAvanzada(const QList<QVariant> &notas, TListaSeleccion &lista)
+{
+    Transaction &tx = db().defaultTransaction();
+    tx.start();
+    const TResultadoFacturacion r = TServicioFacturacion(db(), TServicioFacturacion::Venta).FacturarSeleccion(notas, QDate(2026, 12, 10));
+    Statement st(db(), &tx);
+    st.prepare(kConsulta.arg(kAvanzada));
+    st.execute();
+    QList<Row> filas;
+    st.fetchRows(filas, -1);
+    const QList<FieldDef> defs = st.fields();
+    st.close();
+    lista.Cargar(defs, filas);
+    benchmark::DoNotOptimize(r.facturas);
+    tx.rollback();
+}
+
+// The same marks by one UPDATE, PFACTURAR and the candidates list through the client API.
+void facturaCruda(const QByteArray &consulta)
+{
+    crudo::Transaccion tx(db());
+    crudo::Sentencia marca(tx, "UPDATE TALBARAN SET SELECCION = 1 WHERE C_FACTURA IS NULL AND CODIGO <= ?");
+    marca.entero(0, kAvanzada);
+    marca.ejecuta();
+    crudo::Sentencia factura(tx, "SELECT * FROM PFACTURAR(?)");
+    factura.fecha(0, 2026, 12, 10);
+    factura.leeTodo();
+    crudo::Sentencia lista(tx, consulta.constData());
+    lista.leeTodo();
+    benchmark::DoNotOptimize(lista.suma() + factura.suma());
+    tx.rollback();
+}
+
 void BM_FacturacionAvanzada(benchmark::State &state)
 {
     const QList<QVariant> notas = codigos(kAvanzada);
     TListaSeleccion lista;
-    for (auto _ : state) {
-        Transaction &tx = db().defaultTransaction();
-        tx.start();
-        const TResultadoFacturacion r = TServicioFacturacion(db(), TServicioFacturacion::Venta).FacturarSeleccion(notas, QDate(2026, 12, 10));
-        Statement st(db(), &tx);
-        st.prepare(kConsulta.arg(kAvanzada));
-        st.execute();
-        QList<Row> filas;
-        st.fetchRows(filas, -1);
-        const QList<FieldDef> defs = st.fields();
-        st.close();
-        lista.Cargar(defs, filas);
-        benchmark::DoNotOptimize(r.facturas);
-        tx.rollback();
-    }
+    for (auto _ : state)
+        facturaAvanzada(notas, lista);
 }
 
-// The same marks by one UPDATE, PFACTURAR and the candidates list through the client API.
 void BM_FacturacionCruda(benchmark::State &state)
 {
     const QByteArray consulta = kConsulta.arg(kAvanzada).toUtf8();
-    for (auto _ : state) {
-        crudo::Transaccion tx(db());
-        crudo::Sentencia marca(tx, "UPDATE TALBARAN SET SELECCION = 1 WHERE C_FACTURA IS NULL AND CODIGO <= ?");
-        marca.entero(0, kAvanzada);
-        marca.ejecuta();
-        crudo::Sentencia factura(tx, "SELECT * FROM PFACTURAR(?)");
-        factura.fecha(0, 2026, 12, 10);
-        factura.leeTodo();
-        crudo::Sentencia lista(tx, consulta.constData());
-        lista.leeTodo();
-        benchmark::DoNotOptimize(lista.suma() + factura.suma());
-        tx.rollback();
+    for (auto _ : state)
+        facturaCruda(consulta);
+}
+
+// The pair side by side: between runs of the same code its ratio swung from 1.09 to 1.39 with the
+// state of a shared machine. Each iteration runs one of each back to back, which first
+// alternating (see bench::Intercalado); counters programa_ms, suelo_ms and ratio.
+void BM_FacturacionIntercalada(benchmark::State &state)
+{
+    const QList<QVariant> notas = codigos(kAvanzada);
+    TListaSeleccion lista;
+    const QByteArray consulta = kConsulta.arg(kAvanzada).toUtf8();
+    bench::Intercalado medida;
+    try {
+        for (auto _ : state)
+            medida.par(state, [&](bool esPrograma) { esPrograma ? facturaAvanzada(notas, lista) : facturaCruda(consulta); });
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+        return;
     }
+    medida.informa(state, "ms", 1e3);
 }
 
 // PFACTURAR over N marked notes (N/1000 notes per customer).
@@ -166,6 +195,7 @@ void BM_PFacturar(benchmark::State &state)
 
 BENCHMARK(BM_FacturacionAvanzada)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(3));
 BENCHMARK(BM_FacturacionCruda)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(3));
+BENCHMARK(BM_FacturacionIntercalada)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(6));
 BENCHMARK(BM_PFacturar)->Arg(bench::filas(1000))->Arg(bench::filas(5000))->Arg(bench::filas(10000))->Arg(bench::filas(50000))->Unit(benchmark::kMillisecond)->Iterations(bench::veces(2));
 
 } // namespace

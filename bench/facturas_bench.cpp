@@ -8,7 +8,8 @@
 //    statement, every column of every row read into a plain value;
 //  - attaching a note to that invoice, both sides doing the same steps: read the invoice, the
 //    checked update of the note, PMODIFICAFACTURA, the invoice's payment terms and receipts read,
-//    PCREARECIBO when they are due, the lines read again: at most 1.2x;
+//    PCREARECIBO when they are due, the lines read again: at most 1.2x, both sides in alternating
+//    runs within one benchmark (see BM_FacturaAnadirAlbaranIntercalado);
 //  - a sales note being typed holds the stock rows of its lines until it is accepted or
 //    cancelled: what a till charging the same article meanwhile gets (how long it waits, how many
 //    tries its step takes), on a second attachment.
@@ -28,6 +29,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -171,84 +173,137 @@ void BM_FacturaFetchCrudo(benchmark::State &state)
     benchmark::DoNotOptimize(st.suma());
 }
 
-void BM_FacturaAnadirAlbaran(benchmark::State &state)
+// The program's side: the invoice service attaching the loose note, its receipts, the invoice's
+// lines query opened again; one run per paso(), in a transaction it rolls back.
+class AnadirAlbaranPrograma
 {
-    Transaction &tx = db().defaultTransaction();
-    TServicioFactura s(db());
-    Query q(db());
-    q.setSqlText(kLineasFactura);
-    q.setUpdateTable(QStringLiteral("TDETALLEALBARAN"), QStringLiteral("CODIGO"));
-    for (auto _ : state) {
+public:
+    AnadirAlbaranPrograma() : m_s(db()), m_q(db())
+    {
+        m_q.setSqlText(kLineasFactura);
+        m_q.setUpdateTable(QStringLiteral("TDETALLEALBARAN"), QStringLiteral("CODIGO"));
+    }
+    void paso()
+    {
+        Transaction &tx = db().defaultTransaction();
         tx.start();
-        s.AnadirAlbaran(1, kNotaSuelta);
-        s.CrearRecibos(1);
-        benchmark::DoNotOptimize(abreLineas(q));
-        q.close();
+        m_s.AnadirAlbaran(1, kNotaSuelta);
+        m_s.CrearRecibos(1);
+        benchmark::DoNotOptimize(abreLineas(m_q));
+        m_q.close();
         tx.rollback();
     }
+
+private:
+    TServicioFactura m_s;
+    Query m_q;
+};
+
+// The floor: the same steps through the client API, its statements prepared once.
+class AnadirAlbaranDesnudo
+{
+public:
+    AnadirAlbaranDesnudo()
+        : m_prep(db()),
+          m_factura(m_prep, "SELECT C_CLIENTE, C_DIVISA, C_SERIE, C_FORMAPAGO FROM TFACTURA WHERE CODIGO = ?"),
+          m_nota(m_prep, "UPDATE TALBARAN SET AUXILIAR = 1, C_SERIE = ?, C_FORMAPAGO = ?, C_FACTURA = ? "
+                         "WHERE CODIGO = ? AND C_FACTURA IS NULL "
+                         "AND C_CLIENTE IS NOT DISTINCT FROM ? AND C_DIVISA IS NOT DISTINCT FROM ?"),
+          m_modifica(m_prep, "EXECUTE PROCEDURE PMODIFICAFACTURA ?"),
+          m_pago(m_prep, "SELECT F.C_FORMAPAGO, F.FECHAFACTURA, F.TOTALFACTURA, F.NUMEROFACTURA, F.C_DIVISA, "
+                         "P.CODIGO, P.REQUIERERECIBO FROM TFACTURA F "
+                         "LEFT OUTER JOIN TFORMAPAGO P ON P.CODIGO = F.C_FORMAPAGO WHERE F.CODIGO = ?"),
+          m_recibos(m_prep, "SELECT COUNT(*) FROM TRECIBO WHERE C_FACTURA = ?"),
+          m_crea(m_prep, "EXECUTE PROCEDURE PCREARECIBO ?, ?, ?, ?, ?, ?"),
+          m_lineas(m_prep, kLineasFacturaCrudo.constData())
+    {
+        m_prep.commit();
+    }
+    void paso()
+    {
+        crudo::Transaccion tx(db());
+        for (crudo::Sentencia *s : {&m_factura, &m_nota, &m_modifica, &m_pago, &m_recibos, &m_crea, &m_lineas})
+            s->en(tx);
+        m_factura.entero(0, 1);
+        m_factura.abre();
+        if (!m_factura.siguiente())
+            throw std::runtime_error("sin factura");
+        const long long cliente = m_factura.entero(0), formaPago = m_factura.entero(3);
+        const std::string divisa(m_factura.texto(1)), serie(m_factura.texto(2));
+        while (m_factura.siguiente()) {
+        }
+        m_nota.texto(0, serie);
+        m_nota.entero(1, formaPago);
+        m_nota.entero(2, 1);
+        m_nota.entero(3, kNotaSuelta);
+        m_nota.entero(4, cliente);
+        m_nota.texto(5, divisa);
+        m_nota.ejecuta();
+        m_modifica.entero(0, 1);
+        m_modifica.ejecuta();
+        m_pago.entero(0, 1);
+        m_pago.abre();
+        m_pago.siguiente();
+        m_recibos.entero(0, 1);
+        m_recibos.abre();
+        m_recibos.siguiente();
+        if (m_pago.entero(6) != 0 && m_recibos.entero(0) == 0) {
+            unsigned anio, mes, dia;
+            FbApi::util()->decodeDate(m_pago.dia(1), &anio, &mes, &dia);
+            m_crea.entero(0, 1);
+            m_crea.entero(1, m_pago.entero(0));
+            m_crea.fecha(2, anio, mes, dia);
+            m_crea.real(3, m_pago.real(2));
+            m_crea.entero(4, m_pago.entero(3));
+            m_crea.texto(5, m_pago.texto(4));
+            m_crea.ejecuta();
+        }
+        while (m_pago.siguiente()) {
+        }
+        while (m_recibos.siguiente()) {
+        }
+        benchmark::DoNotOptimize(fetchCrudo(m_lineas));
+        tx.rollback();
+    }
+
+private:
+    crudo::Transaccion m_prep;
+    crudo::Sentencia m_factura, m_nota, m_modifica, m_pago, m_recibos, m_crea, m_lineas;
+};
+
+void BM_FacturaAnadirAlbaran(benchmark::State &state)
+{
+    AnadirAlbaranPrograma programa;
+    for (auto _ : state)
+        programa.paso();
 }
 
 void BM_FacturaAnadirAlbaranDesnudo(benchmark::State &state)
 {
-    crudo::Transaccion preparacion(db());
-    crudo::Sentencia factura(preparacion, "SELECT C_CLIENTE, C_DIVISA, C_SERIE, C_FORMAPAGO FROM TFACTURA WHERE CODIGO = ?");
-    crudo::Sentencia nota(preparacion, "UPDATE TALBARAN SET AUXILIAR = 1, C_SERIE = ?, C_FORMAPAGO = ?, C_FACTURA = ? "
-                                       "WHERE CODIGO = ? AND C_FACTURA IS NULL "
-                                       "AND C_CLIENTE IS NOT DISTINCT FROM ? AND C_DIVISA IS NOT DISTINCT FROM ?");
-    crudo::Sentencia modifica(preparacion, "EXECUTE PROCEDURE PMODIFICAFACTURA ?");
-    crudo::Sentencia pago(preparacion, "SELECT F.C_FORMAPAGO, F.FECHAFACTURA, F.TOTALFACTURA, F.NUMEROFACTURA, F.C_DIVISA, "
-                                       "P.CODIGO, P.REQUIERERECIBO FROM TFACTURA F "
-                                       "LEFT OUTER JOIN TFORMAPAGO P ON P.CODIGO = F.C_FORMAPAGO WHERE F.CODIGO = ?");
-    crudo::Sentencia recibos(preparacion, "SELECT COUNT(*) FROM TRECIBO WHERE C_FACTURA = ?");
-    crudo::Sentencia crea(preparacion, "EXECUTE PROCEDURE PCREARECIBO ?, ?, ?, ?, ?, ?");
-    crudo::Sentencia lineas(preparacion, kLineasFacturaCrudo.constData());
-    preparacion.commit();
-    for (auto _ : state) {
-        crudo::Transaccion tx(db());
-        for (crudo::Sentencia *s : {&factura, &nota, &modifica, &pago, &recibos, &crea, &lineas})
-            s->en(tx);
-        factura.entero(0, 1);
-        factura.abre();
-        if (!factura.siguiente()) {
-            state.SkipWithError("sin factura");
-            break;
-        }
-        const long long cliente = factura.entero(0), formaPago = factura.entero(3);
-        const std::string divisa(factura.texto(1)), serie(factura.texto(2));
-        while (factura.siguiente()) {
-        }
-        nota.texto(0, serie);
-        nota.entero(1, formaPago);
-        nota.entero(2, 1);
-        nota.entero(3, kNotaSuelta);
-        nota.entero(4, cliente);
-        nota.texto(5, divisa);
-        nota.ejecuta();
-        modifica.entero(0, 1);
-        modifica.ejecuta();
-        pago.entero(0, 1);
-        pago.abre();
-        pago.siguiente();
-        recibos.entero(0, 1);
-        recibos.abre();
-        recibos.siguiente();
-        if (pago.entero(6) != 0 && recibos.entero(0) == 0) {
-            unsigned anio, mes, dia;
-            FbApi::util()->decodeDate(pago.dia(1), &anio, &mes, &dia);
-            crea.entero(0, 1);
-            crea.entero(1, pago.entero(0));
-            crea.fecha(2, anio, mes, dia);
-            crea.real(3, pago.real(2));
-            crea.entero(4, pago.entero(3));
-            crea.texto(5, pago.texto(4));
-            crea.ejecuta();
-        }
-        while (pago.siguiente()) {
-        }
-        while (recibos.siguiente()) {
-        }
-        benchmark::DoNotOptimize(fetchCrudo(lineas));
-        tx.rollback();
+    try {
+        AnadirAlbaranDesnudo suelo;
+        for (auto _ : state)
+            suelo.paso();
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+// The pair side by side: its per-run times swing two- or threefold with the state of a shared
+// machine, so two medians taken one after the other compare different moments as much as the two
+// sides. Each iteration runs one of each back to back, which first alternating (see
+// bench::Intercalado); counters programa_ms, suelo_ms and ratio.
+void BM_FacturaAnadirAlbaranIntercalado(benchmark::State &state)
+{
+    try {
+        AnadirAlbaranPrograma programa;
+        AnadirAlbaranDesnudo suelo;
+        bench::Intercalado medida;
+        for (auto _ : state)
+            medida.par(state, [&](bool esPrograma) { esPrograma ? programa.paso() : suelo.paso(); });
+        medida.informa(state, "ms", 1e3);
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
     }
 }
 
@@ -319,6 +374,7 @@ BENCHMARK(BM_FacturaAbrirLineas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FacturaFetchCrudo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FacturaAnadirAlbaran)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FacturaAnadirAlbaranDesnudo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FacturaAnadirAlbaranIntercalado)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(20));
 BENCHMARK(BM_CajaConNotaAbierta)->Arg(1)->Arg(0)->Iterations(bench::veces(5))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -58,10 +58,10 @@ documentos_abiertos_bench|BM_AceptarAlbaran200Lineas|BM_Albaran200LineasUnaAUna|
 exportacion_contable_bench|BM_XDiarioExportaUtil|BM_XDiarioSnprintf|-|XDiario de 100.000 filas
 exportacion_contable_bench|BM_XDiarioVeinteMilFacturas|BM_XDiarioVeinteMilFacturasEnBruto|-|XDiario de 20.000 facturas
 factura_tbai_bench|BM_AceptarFacturaTicketBAI|BM_FirmaYUpdatesEnBruto|2|factura TicketBAI de 10 lineas
-facturacion_bench|BM_FacturacionAvanzada|BM_FacturacionCruda|1.2|facturar 10.000 albaranes
+facturacion_bench|BM_FacturacionIntercalada@programa_ms|BM_FacturacionIntercalada@suelo_ms|1.2|facturar 10.000 albaranes
 facturas_bench|BM_NotaVentaTabla|BM_NotaVentaInsercionesCrudas|1.5|albaran de venta de 500 lineas
 facturas_bench|BM_FacturaAbrirLineas|BM_FacturaFetchCrudo|1.5|lineas de factura de 5.000 lineas
-facturas_bench|BM_FacturaAnadirAlbaran|BM_FacturaAnadirAlbaranDesnudo|1.2|anadir albaran a factura
+facturas_bench|BM_FacturaAnadirAlbaranIntercalado@programa_ms|BM_FacturaAnadirAlbaranIntercalado@suelo_ms|1.2|anadir albaran a factura
 fichas_bench|BM_CSVEnlaceVentana|BM_CSVEnlaceConsultasCrudas|1.5|CSV de la tienda web
 fichas_bench|BM_TraspasoServicio|BM_TraspasoSentenciasCrudas|1.2|traspaso de articulo
 fichas_bench|BM_AutoGenerarServicio|BM_AutoGenerarCrudo|1.5|auto-generar 110 codigos
@@ -77,7 +77,7 @@ pedidos_bench|BM_FicheroRecepcion|BM_FicheroConsultasCrudas|1.5|fichero de recep
 pos_bench|BM_PrecalcularCierre|BM_SumasSelectDirecto|1.2|precalcular cierre
 pos_bench|BM_ImprimirTicket50Lineas|BM_TicketAMano|1.5|impresion de ticket de 50 lineas
 prevision_bench|BM_ActClientes|BM_ActClientesDesnudo|1.5|act. clientes (BIC)
-prevision_bench|BM_ImportarAlbaranCentral|BM_ImportarAlbaranDesnudo|1.5|albaran de la central
+prevision_bench|BM_ImportarAlbaranIntercalado@programa_ms|BM_ImportarAlbaranIntercalado@suelo_ms|1.5|albaran de la central
 prevision_bench|BM_DelegacionesCentral|BM_DelegacionesDesnudo|-|300.000 delegaciones
 remesas_bench|BM_SepaEmisor|BM_SepaLibxml2|1.5|SEPA de 10.000 recibos
 remesas_bench|BM_GeneraCobroProcedimiento|BM_GeneraCobroUpdate|-|PGENERACOBRO

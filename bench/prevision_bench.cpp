@@ -4,7 +4,8 @@
 //    sum reads one article and colour through its index, so it grows with the rows, not their square);
 //  - "Act. Clientes" over 20,000 customers: at most 1.5x the bare UPDATEs of the same values;
 //  - a 2,000-line central note imported: at most 1.5x a bare fetch of its lines and insert of them,
-//    each with its code from the shop's procedure;
+//    each with its code from the shop's procedure, both sides in alternating runs within one
+//    benchmark (see BM_ImportarAlbaranIntercalado);
 //  - the central's 300,000 branches copied on connecting (each checked and looked up by key): in
 //    the order of a bare fetch and insert of them, growing with the rows, not their square.
 // Every bare side is the client API itself (bench/ClienteCrudo.h): statements prepared once, values
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -205,44 +207,69 @@ void BM_ActClientesDesnudo(benchmark::State &state)
     }
 }
 
-void BM_ImportarAlbaranCentral(benchmark::State &state)
+// The central office's note imported by the program, in a transaction it rolls back.
+void importaAlbaran()
 {
     Transaction &tx = db().defaultTransaction();
-    for (auto _ : state) {
-        tx.start();
-        TServicioEnlaceCentral s(db(), *g_central);
-        s.TraspasaPedidoCompra(900);
-        tx.rollback();
-    }
+    tx.start();
+    TServicioEnlaceCentral s(db(), *g_central);
+    s.TraspasaPedidoCompra(900);
+    tx.rollback();
 }
 
 // The note's lines fetched from the central office and inserted bare, each line's code taken from
 // the procedure the program takes it from (the generator, skipping a code already taken): codes
 // merely counted would collide with the shop's own lines.
+void importaAlbaranDesnudo()
+{
+    crudo::Transaccion tx(db()), central(*g_central, Transaction::Isolation::ReadOnly);
+    tx.ejecuta("INSERT INTO TPEDIDO (CODIGO, C_SERIE, C_PROVEEDOR, C_DIVISA, FECHAPEDIDO, C_FORMAPAGO) "
+               "VALUES (900, 'A', 7, 'EURO', '2026-12-01', 1)");
+    crudo::Sentencia lee(central, "SELECT C_ARTICULO, C_COLOR, 1, PRECIO, DESCUENTO, C_IVA, IVA, RECARGO, DESCRIPCION, TA, TB, TC, TD, "
+                                  "TE, TF, TG, TH, TI, TJ, TK FROM TDETALLEALBARAN WHERE C_ALBARAN = ? ORDER BY CODIGO");
+    crudo::Sentencia ins(tx, "INSERT INTO TDETALLEPEDIDO (CODIGO, C_PEDIDO, C_ARTICULO, C_COLOR, C_ALMACEN, PRECIO, DESCUENTO, C_IVA, "
+                             "IVA, RECARGO, DESCRIPCION, TA, TB, TC, TD, TE, TF, TG, TH, TI, TJ, TK) "
+                             "VALUES (?, 900, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    crudo::Sentencia siguiente(tx, "EXECUTE PROCEDURE PC_DETALLEPEDIDOSIGUIENTE");
+    lee.entero(0, 900);
+    lee.abre();
+    while (lee.siguiente()) {
+        siguiente.ejecuta();
+        ins.entero(0, siguiente.entero(0));
+        for (unsigned i = 0; i < lee.columnas(); ++i)
+            ins.comoColumna(i + 1, lee, i);
+        ins.ejecuta();
+    }
+    central.commit();
+    tx.rollback();
+}
+
+void BM_ImportarAlbaranCentral(benchmark::State &state)
+{
+    for (auto _ : state)
+        importaAlbaran();
+}
+
 void BM_ImportarAlbaranDesnudo(benchmark::State &state)
 {
-    for (auto _ : state) {
-        crudo::Transaccion tx(db()), central(*g_central, Transaction::Isolation::ReadOnly);
-        tx.ejecuta("INSERT INTO TPEDIDO (CODIGO, C_SERIE, C_PROVEEDOR, C_DIVISA, FECHAPEDIDO, C_FORMAPAGO) "
-                   "VALUES (900, 'A', 7, 'EURO', '2026-12-01', 1)");
-        crudo::Sentencia lee(central, "SELECT C_ARTICULO, C_COLOR, 1, PRECIO, DESCUENTO, C_IVA, IVA, RECARGO, DESCRIPCION, TA, TB, TC, TD, "
-                                      "TE, TF, TG, TH, TI, TJ, TK FROM TDETALLEALBARAN WHERE C_ALBARAN = ? ORDER BY CODIGO");
-        crudo::Sentencia ins(tx, "INSERT INTO TDETALLEPEDIDO (CODIGO, C_PEDIDO, C_ARTICULO, C_COLOR, C_ALMACEN, PRECIO, DESCUENTO, C_IVA, "
-                                 "IVA, RECARGO, DESCRIPCION, TA, TB, TC, TD, TE, TF, TG, TH, TI, TJ, TK) "
-                                 "VALUES (?, 900, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        crudo::Sentencia siguiente(tx, "EXECUTE PROCEDURE PC_DETALLEPEDIDOSIGUIENTE");
-        lee.entero(0, 900);
-        lee.abre();
-        while (lee.siguiente()) {
-            siguiente.ejecuta();
-            ins.entero(0, siguiente.entero(0));
-            for (unsigned i = 0; i < lee.columnas(); ++i)
-                ins.comoColumna(i + 1, lee, i);
-            ins.ejecuta();
-        }
-        central.commit();
-        tx.rollback();
+    for (auto _ : state)
+        importaAlbaranDesnudo();
+}
+
+// The pair side by side: between runs both sides swung by about half with the state of a shared
+// machine. Each iteration runs one of each back to back, which first alternating (see
+// bench::Intercalado); counters programa_ms, suelo_ms and ratio.
+void BM_ImportarAlbaranIntercalado(benchmark::State &state)
+{
+    bench::Intercalado medida;
+    try {
+        for (auto _ : state)
+            medida.par(state, [](bool esPrograma) { esPrograma ? importaAlbaran() : importaAlbaranDesnudo(); });
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+        return;
     }
+    medida.informa(state, "ms", 1e3);
 }
 
 void BM_DelegacionesCentral(benchmark::State &state)
@@ -283,6 +310,7 @@ BENCHMARK(BM_ActClientes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ActClientesDesnudo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportarAlbaranCentral)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportarAlbaranDesnudo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportarAlbaranIntercalado)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(10));
 BENCHMARK(BM_DelegacionesCentral)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DelegacionesDesnudo)->Unit(benchmark::kMillisecond)->Iterations(1);
 
