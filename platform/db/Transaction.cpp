@@ -654,6 +654,7 @@ QString Transaction::lastMismatch() { return g_lastMismatch; }
 void Transaction::runReplay(std::vector<ReplayStep> &plan)
 {
     const QScopedValueRollback<bool> repitiendo(m_replaying, true);
+    g_lastMismatch.clear();   // it names the replay that stopped, not an earlier one
     for (ReplayStep &paso : plan) {
         Statement &st = *paso.statement;
         st.execute();

@@ -199,7 +199,7 @@ public:
     };
     static HeldTimes heldTimes();
     // The last replay stopped because a kept write no longer touched the rows it touched: which
-    // one, the rows then and now (its text, never its values); empty for none.
+    // one, the rows then and now (its text, never its values); empty when the last replay ran whole.
     static QString lastMismatch();
 
     // Engine access for Statement: the engine transaction, started again (and the kept statements
