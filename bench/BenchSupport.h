@@ -88,13 +88,16 @@ class Intercalado
 {
 public:
     // lado(true) runs the program's side, lado(false) the floor's; each time is divided by
-    // `unidades` (a batch's count); `tras` runs after each side, untimed. The program's time is the
-    // iteration's time (UseManualTime).
+    // `unidades` (a batch's count); `tras` runs after each side and `antes(esPrograma)` before it,
+    // both untimed. The program's time is the iteration's time (UseManualTime).
     template <typename Lado>
-    void par(benchmark::State &state, Lado &&lado, double unidades = 1, const std::function<void()> &tras = {})
+    void par(benchmark::State &state, Lado &&lado, double unidades = 1, const std::function<void()> &tras = {},
+             const std::function<void(bool)> &antes = {})
     {
         double t[2] = {}, c[2] = {};   // [0] the program's side, [1] the floor's
         for (const bool esPrograma : {m_programaPrimero, !m_programaPrimero}) {
+            if (antes)
+                antes(esPrograma);
             const double c0 = segundosDeHilo();
             const auto t0 = std::chrono::steady_clock::now();
             lado(esPrograma);

@@ -10,6 +10,11 @@
 //    document window holds it, and waiting for the person (parked). Goal: <= 1.2x the first, and no
 //    lock wait: the till waits at most 1 s for a row and never retries, so a sale that met a held
 //    row would stop the run with its error.
+//  - BM_VentaIntercalada: both in alternating batches within one benchmark (bench::Intercalado):
+//    the four windows post their lines before each batch with documents open and let them go before
+//    each batch without, untimed; counters programa_ms and suelo_ms per sale, ratio the median of
+//    the batches' ratios. The pair is judged on it, since a spell of the shared disk between two
+//    separate benchmarks moves a 10 ms sale more than the windows do.
 //  - BM_AceptarAlbaran200Lineas: the OK of a 200-line sales note whose lines were posted one by one
 //    through the lines table in a held transaction that then waited for the person: the kept
 //    statements run once more, with their triggers, and the transaction commits (the posting is set
@@ -128,66 +133,121 @@ void BM_VentaSinDocumentos(benchmark::State &state)
     state.SetLabel("TVentaTicket: escaneo y cobro");
 }
 
-// A document window on an attachment of its own: its header and a line of two units of A00001/1/A
-// posted through the lines table in its held transaction, then waiting for the person.
+// A document window on an attachment of its own: abre() posts its header and a line of two units of
+// A00001/1/A through the lines table in its held transaction, then waits for the person; cierra()
+// lets them go, as Cancel does.
 class VentanaAbierta
 {
 public:
     VentanaAbierta(const QStringList &cabecera, const QString &tablaLineas, const QString &enlace, int codigo)
-        : m_db(g_ruta, QStringLiteral("SYSDBA"), QString())
+        : m_db(g_ruta, QStringLiteral("SYSDBA"), QString()), m_cabecera(cabecera), m_tablaLineas(tablaLineas),
+          m_enlace(enlace), m_codigo(codigo)
     {
         m_db.connect();
         m_tx = std::make_unique<Transaction>(m_db);
+        abre();
+    }
+    ~VentanaAbierta() { cierra(); }
+
+    void abre()
+    {
+        if (m_hold)
+            return;
         m_hold = std::make_unique<Transaction::Hold>(*m_tx);
         m_tx->start();
-        for (const QString &sql : cabecera) {
+        for (const QString &sql : m_cabecera) {
             Statement st(m_db, m_tx.get());
             st.prepare(sql);
             st.execute();
         }
-        bench::lineasPorTabla(m_db, *m_tx, tablaLineas, enlace, 1, codigo);
+        bench::lineasPorTabla(m_db, *m_tx, m_tablaLineas, m_enlace, 1, m_codigo);
         if (!m_tx->park())
             throw std::runtime_error("la ventana no suelta su transacción");
     }
-    ~VentanaAbierta()
+
+    void cierra()
     {
+        if (!m_hold)
+            return;
         m_tx->rollback();
         m_hold.reset();
-        m_tx.reset();
     }
 
 private:
     Connection m_db;
+    QStringList m_cabecera;
+    QString m_tablaLineas, m_enlace;
+    int m_codigo;
     std::unique_ptr<Transaction> m_tx;
     std::unique_ptr<Transaction::Hold> m_hold;
 };
+
+// The four windows of the pair: a sales note, a purchase note, a sales order and an invoice.
+std::vector<std::unique_ptr<VentanaAbierta>> abreVentanas()
+{
+    std::vector<std::unique_ptr<VentanaAbierta>> ventanas;
+    ventanas.push_back(std::make_unique<VentanaAbierta>(
+        QStringList{QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_DIVISA) VALUES (800001, 'A', 1, 'EURO')")},
+        QStringLiteral("TDETALLEALBARAN"), QStringLiteral("C_ALBARAN"), 800001));
+    ventanas.push_back(std::make_unique<VentanaAbierta>(
+        QStringList{QStringLiteral("INSERT INTO TPEDIDO (CODIGO, C_SERIE, C_PROVEEDOR, C_DIVISA) VALUES (800002, 'A', 1, 'EURO')")},
+        QStringLiteral("TDETALLEPEDIDO"), QStringLiteral("C_PEDIDO"), 800002));
+    ventanas.push_back(std::make_unique<VentanaAbierta>(
+        QStringList{QStringLiteral("INSERT INTO TPEDIDOVENTA (CODIGO, C_SERIE, C_CLIENTE, C_DIVISA) VALUES (800003, 'A', 1, 'EURO')")},
+        QStringLiteral("TDETALLEPEDIDOVENTA"), QStringLiteral("C_PEDIDOVENTA"), 800003));
+    // A direct invoice: its lines go into its hidden note (negative code).
+    ventanas.push_back(std::make_unique<VentanaAbierta>(
+        QStringList{QStringLiteral("INSERT INTO TFACTURA (CODIGO, C_SERIE, C_CLIENTE, C_FORMAPAGO, C_DIVISA) "
+                                   "VALUES (800004, 'A', 1, 1, 'EURO')"),
+                    QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_FACTURA, C_DIVISA) "
+                                   "VALUES (-800004, 'A', 1, 800004, 'EURO')")},
+        QStringLiteral("TDETALLEALBARAN"), QStringLiteral("C_ALBARAN"), -800004));
+    return ventanas;
+}
 
 void BM_VentaConDocumentosAbiertos(benchmark::State &state)
 {
     std::vector<std::unique_ptr<VentanaAbierta>> ventanas;
     try {
-        ventanas.push_back(std::make_unique<VentanaAbierta>(
-            QStringList{QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_DIVISA) VALUES (800001, 'A', 1, 'EURO')")},
-            QStringLiteral("TDETALLEALBARAN"), QStringLiteral("C_ALBARAN"), 800001));
-        ventanas.push_back(std::make_unique<VentanaAbierta>(
-            QStringList{QStringLiteral("INSERT INTO TPEDIDO (CODIGO, C_SERIE, C_PROVEEDOR, C_DIVISA) VALUES (800002, 'A', 1, 'EURO')")},
-            QStringLiteral("TDETALLEPEDIDO"), QStringLiteral("C_PEDIDO"), 800002));
-        ventanas.push_back(std::make_unique<VentanaAbierta>(
-            QStringList{QStringLiteral("INSERT INTO TPEDIDOVENTA (CODIGO, C_SERIE, C_CLIENTE, C_DIVISA) VALUES (800003, 'A', 1, 'EURO')")},
-            QStringLiteral("TDETALLEPEDIDOVENTA"), QStringLiteral("C_PEDIDOVENTA"), 800003));
-        // A direct invoice: its lines go into its hidden note (negative code).
-        ventanas.push_back(std::make_unique<VentanaAbierta>(
-            QStringList{QStringLiteral("INSERT INTO TFACTURA (CODIGO, C_SERIE, C_CLIENTE, C_FORMAPAGO, C_DIVISA) "
-                                       "VALUES (800004, 'A', 1, 1, 'EURO')"),
-                        QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_FACTURA, C_DIVISA) "
-                                       "VALUES (-800004, 'A', 1, 800004, 'EURO')")},
-            QStringLiteral("TDETALLEALBARAN"), QStringLiteral("C_ALBARAN"), -800004));
+        ventanas = abreVentanas();
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());
         return;
     }
     vende(state);
     state.SetLabel("TVentaTicket: escaneo y cobro, con 4 documentos abiertos sobre el articulo");
+}
+
+const int kVentasPorLote = 10;
+
+void BM_VentaIntercalada(benchmark::State &state)
+{
+    try {
+        auto ventanas = abreVentanas();
+        venta();   // untimed: statements prepared, pages read
+        bench::Intercalado medida;
+        for (auto _ : state) {
+            medida.par(
+                state,
+                [](bool) {
+                    for (int k = 0; k < kVentasPorLote; ++k)
+                        venta();
+                },
+                kVentasPorLote, {},
+                [&](bool conDocumentos) {
+                    for (auto &v : ventanas)
+                        conDocumentos ? v->abre() : v->cierra();
+                });
+        }
+        medida.informa(state, "ms", 1e3);
+        state.SetLabel("venta con 4 documentos abiertos / sin, lotes alternos");
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+        try {
+            g_venta->Cancelar();
+        } catch (...) {
+        }
+    }
 }
 
 // ---- the OK of a 200-line note ----
@@ -255,6 +315,7 @@ void BM_Albaran200LineasUnaAUna(benchmark::State &state)
 
 BENCHMARK(BM_VentaSinDocumentos)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VentaConDocumentosAbiertos)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VentaIntercalada)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(30));
 BENCHMARK(BM_AceptarAlbaran200Lineas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Albaran200LineasUnaAUna)->Unit(benchmark::kMillisecond);
 
