@@ -201,6 +201,11 @@ void TFRDatos::FormShow()
     if (!focusWidget())
         PTituloDatos->setFocus();
     RxDBGrid1->setVisible(MasterDetail);
+    // The lines are read only when the header moves to another document: opened again on the
+    // same one, they would be as a cancelled window left them or as this workstation last read
+    // them, not as committed now.
+    if (MasterDetail && EstadoOriginal != DataSetState::Insert && TablaDatosDetalle->active() && !TablaDatosDetalle->isEditing())
+        runGuarded([&] { TablaDatosDetalle->refresh(); });
     if (EnModificacion && !PermitirCambiarElCodigo) {
         for (DBEdit *e : findChildren<DBEdit *>()) {
             if (e->dataLink()->fieldName().compare(QLatin1String("CODIGO"), Qt::CaseInsensitive) == 0) {

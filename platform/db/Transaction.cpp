@@ -657,33 +657,49 @@ void Transaction::runReplay(std::vector<ReplayStep> &plan)
     g_lastMismatch.clear();   // it names the replay that stopped, not an earlier one
     for (ReplayStep &paso : plan) {
         Statement &st = *paso.statement;
-        st.execute();
-        if (paso.block) {
-            // A block that returns values is a cursor: its row tells how many writes ran whole
-            // and, when one stopped it, the rows that one touched.
-            Row fila;
-            const bool leida = st.fetch(fila);
-            st.close();
-            const qsizetype hechas = leida ? fila.value(0).toInt() : -1;
-            g_replayed += quint64(paso.to - paso.from);
-            if (!leida) {
-                // No answer is no count: nothing says the document changed. Tried again, as after
-                // a conflict; refusing here would lose the window's work for nothing.
-                noteMismatch(paso.from, paso.from, paso.to, -1, true);
-                throw ReplaySinRespuesta(Textos::texto("RSE_CONFLICTO_PUESTOS"));
+        try {
+            st.execute();
+            if (paso.block) {
+                // A block that returns values is a cursor: its row tells how many writes ran whole
+                // and, when one stopped it, the rows that one touched.
+                Row fila;
+                const bool leida = st.fetch(fila);
+                st.close();
+                const qsizetype hechas = leida ? fila.value(0).toInt() : -1;
+                g_replayed += quint64(paso.to - paso.from);
+                if (!leida) {
+                    // No answer is no count: nothing says the document changed. Tried again, as
+                    // after a conflict; refusing here would lose the window's work for nothing.
+                    noteMismatch(paso.from, paso.from, paso.to, -1, true);
+                    throw ReplaySinRespuesta(Textos::texto("RSE_CONFLICTO_PUESTOS"));
+                }
+                if (hechas != paso.to - paso.from) {
+                    noteMismatch(paso.from + hechas, paso.from, paso.to, fila.value(1).toInt(), false);
+                    throw DataSetError(Textos::texto("RSE_BD_DOCUMENTO_CAMBIADO"));
+                }
+            } else {
+                ++g_replayed;
+                const int filas = m_kept[paso.from].rows;
+                if (filas >= 0 && st.rowsAffected() != filas) {
+                    noteMismatch(paso.from, paso.from, paso.to, st.rowsAffected(), false);
+                    throw DataSetError(Textos::texto("RSE_BD_DOCUMENTO_CAMBIADO"));
+                }
+                st.close();
             }
-            if (hechas != paso.to - paso.from) {
-                noteMismatch(paso.from + hechas, paso.from, paso.to, fila.value(1).toInt(), false);
-                throw DataSetError(Textos::texto("RSE_BD_DOCUMENTO_CAMBIADO"));
-            }
-        } else {
-            ++g_replayed;
-            const int filas = m_kept[paso.from].rows;
-            if (filas >= 0 && st.rowsAffected() != filas) {
-                noteMismatch(paso.from, paso.from, paso.to, st.rowsAffected(), false);
-                throw DataSetError(Textos::texto("RSE_BD_DOCUMENTO_CAMBIADO"));
-            }
-            st.close();
+        } catch (const DbError &e) {
+            // These writes ran with the same values, in the same order, in this transaction: a
+            // declared key that refuses them now names a row another workstation deleted or
+            // added meanwhile (the document's header, a row a line refers to). Nothing is
+            // written, as when a count differs; the engine's text would tell the user nothing.
+            if (!e.hasCode(isc_foreign_key))
+                throw;
+            g_lastMismatch = QStringLiteral("kept writes %1-%2 (%3 kept) refused by key %4")
+                                 .arg(paso.from)
+                                 .arg(paso.to - 1)
+                                 .arg(m_kept.size())
+                                 .arg(e.constraintName());
+            qCWarning(lcRetenida).noquote() << g_lastMismatch;
+            throw DataSetError(Textos::texto("RSE_BD_DOCUMENTO_CAMBIADO"));
         }
     }
 }

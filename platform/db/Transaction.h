@@ -49,8 +49,9 @@ class Statement;
 //    reads see the window's own work as before, the refusal of a line comes at that line, totals
 //    and stock read back as the triggers leave them. A kept write
 //    that no longer touches the rows it touched (another workstation changed or deleted a row of
-//    the document meanwhile) stops the step with a Spanish message and changes nothing, and the
-//    program's log (and lastMismatch) says which write and with what counts. A block of kept
+//    the document meanwhile), or that a foreign key now refuses (a row it refers to, or that
+//    refers to it, deleted or added meanwhile), stops the step with a Spanish message and changes
+//    nothing, and the program's log (and lastMismatch) says which write and why. A block of kept
 //    writes that answers nothing at all is no count: it is tried again as after a conflict. A
 //    conflict with another workstation on the way is retried (DECISIONS 16's rule);
 //  - commit() applies them once more and commits: the document and its triggers' effects are
@@ -199,7 +200,8 @@ public:
     };
     static HeldTimes heldTimes();
     // The last replay stopped because a kept write no longer touched the rows it touched: which
-    // one, the rows then and now (its text, never its values); empty when the last replay ran whole.
+    // one, the rows then and now (its text, never its values), or which writes a foreign key
+    // refused; empty when the last replay ran whole.
     static QString lastMismatch();
 
     // Engine access for Statement: the engine transaction, started again (and the kept statements

@@ -295,6 +295,60 @@ TEST_F(HeldTransactionTest, AKeptWriteThatNoLongerFindsItsRowStopsTheStep)
     }
 }
 
+// Another workstation deleted the document a kept line refers to, or added a line to the one a
+// kept write removes: the key refuses the write when it runs again, and the step is refused as
+// when a count differs (the Spanish text, not the engine's), with nothing written.
+TEST_F(HeldTransactionTest, AKeptWriteAForeignKeyNowRefusesStopsTheStep)
+{
+    for (const char *texto : {"CREATE TABLE TNOTA (CODIGO INTEGER NOT NULL PRIMARY KEY)",
+                              "CREATE TABLE TLINEANOTA (CODIGO INTEGER NOT NULL PRIMARY KEY, "
+                              "NOTA INTEGER CONSTRAINT FK_LINEANOTA REFERENCES TNOTA (CODIGO))"}) {
+        Statement st(db);
+        st.prepare(QString::fromLatin1(texto), false);
+        st.execute();
+    }
+    struct Case {
+        const char *escritura;   // the window's
+        const char *otro;        // the other workstation's, committed meanwhile
+    } cases[] = {
+        {"INSERT INTO TLINEANOTA VALUES (10, 1)", "DELETE FROM TNOTA WHERE CODIGO = 1"},
+        {"DELETE FROM TNOTA WHERE CODIGO = 1", "INSERT INTO TLINEANOTA VALUES (20, 1)"},
+    };
+    for (const Case &c : cases) {
+        for (int antesDeEl : {0, 2}) {
+            SCOPED_TRACE(testing::Message() << c.escritura << " / " << antesDeEl);
+            otro.executeSql(QStringLiteral("DELETE FROM TLINEANOTA"));
+            otro.executeSql(QStringLiteral("DELETE FROM TNOTA"));
+            otro.executeSql(QStringLiteral("INSERT INTO TNOTA VALUES (1)"));
+            const int antes = stock();
+            Transaction tx(db);
+            Transaction::Hold hold(tx);
+            tx.start();
+            for (int i = 0; i < antesDeEl; ++i)
+                ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (?, 1, 1)"), {30 + i});
+            ejecuta(tx, QString::fromLatin1(c.escritura));
+            ASSERT_TRUE(tx.park());
+            otro.executeSql(QString::fromLatin1(c.otro));
+            const QString tras = otro.selectValue(QStringLiteral("SELECT (SELECT COUNT(*) FROM TNOTA) || '/' || "
+                                                                 "(SELECT COUNT(*) FROM TLINEANOTA) FROM RDB$DATABASE")).toString();
+            try {
+                tx.commit();
+                FAIL() << "accepted over another workstation's change";
+            } catch (const DataSetError &e) {
+                EXPECT_TRUE(e.message().startsWith(QStringLiteral("Otro puesto ha cambiado o borrado este documento"))) << qPrintable(e.message());
+            }
+            const QString causa = Transaction::lastMismatch();
+            EXPECT_TRUE(causa.contains(QStringLiteral("refused by key FK_LINEANOTA"))) << qPrintable(causa);
+            EXPECT_TRUE(tx.parked());
+            tx.rollback();
+            EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT (SELECT COUNT(*) FROM TNOTA) || '/' || "
+                                                      "(SELECT COUNT(*) FROM TLINEANOTA) FROM RDB$DATABASE")).toString(), tras);
+            EXPECT_EQ(lineas(), 0);
+            EXPECT_EQ(stock(), antes);
+        }
+    }
+}
+
 // Writes run again together keep their order, values and effects: text that looks like a
 // parameter inside a literal stays text, named and positional values land where they were, writes
 // that returned values (as a dataset's insert reads back what triggers set) run again among the
