@@ -12,6 +12,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
@@ -156,7 +157,15 @@ public:
         else
             pon(p, v);
     }
-    void real(unsigned i, double v) { pon(valor(i), v); }
+    // A whole-number parameter takes the value rounded, as the engine converts it.
+    void real(unsigned i, double v)
+    {
+        const Campo &p = valor(i);
+        if (p.tipo == SQL_INT64)
+            pon(p, static_cast<long long>(std::llround(v)));
+        else
+            pon(p, v);
+    }
     void texto(unsigned i, std::string_view v)
     {
         const Campo &p = valor(i);
@@ -347,6 +356,14 @@ public:
         return ts.timestamp_date * 864000000LL + ts.timestamp_time;
     }
     unsigned columnas() const { return unsigned(m_cols.size()); }
+    // Whether column c holds a number with a fraction (a double, or a scaled integer).
+    bool fraccionaria(unsigned c) const
+    {
+        const Campo &k = m_cols.at(c);
+        return k.tipo == SQL_DOUBLE || k.tipo == SQL_FLOAT || (k.escala < 0 && (k.tipo == SQL_SHORT || k.tipo == SQL_LONG || k.tipo == SQL_INT64));
+    }
+    // Whether parameter i takes whole numbers only.
+    bool parametroEntero(unsigned i) const { return m_pars.at(i).tipo == SQL_INT64; }
     // What leeTodo read, so that the reads are not optimised away.
     long long suma() const { return m_suma; }
 

@@ -3,17 +3,26 @@
 //  - PPREVISIONSTOCK over 50,000 customer-order lines and 5,000 article-colours (reported; each
 //    sum reads one article and colour through its index, so it grows with the rows, not their square);
 //  - "Act. Clientes" over 20,000 customers: at most 1.5x the bare UPDATEs of the same values;
-//  - a 2,000-line central note imported: at most 1.5x a bare fetch of its lines and insert of them,
-//    each with its code from the shop's procedure, both sides in alternating runs within one
-//    benchmark (see BM_ImportarAlbaranIntercalado);
+//  - a 2,000-line central note imported (TServicioEnlaceCentral): at most 1.5x the same import
+//    written bare, statement for statement: the note checked to be new and this shop's; the masters
+//    it needs, each central row looked up by key in the shop and inserted when missing; its 2,000
+//    article rows fetched, each looked up and inserted when missing; the stock row of each of its
+//    4,000 article-colours made when missing by PCREARFILASTOCK, in one savepoint; its bar codes
+//    (shapes checked), head and lines, each line with its code from the shop's procedure. The
+//    program checks each central value against its column before it writes it; the bare side
+//    leaves that to the engine's conversion, which stores the same. The shop here already holds the central's articles and their stock rows, so both sides look them
+//    all up and copy none; each side's rows are compared once before the timing. Both sides in
+//    alternating runs within one benchmark (see BM_ImportarAlbaranIntercalado);
 //  - the central's 300,000 branches copied on connecting (each checked and looked up by key): in
 //    the order of a bare fetch and insert of them, growing with the rows, not their square.
-// Every bare side is the client API itself (bench/ClienteCrudo.h): statements prepared once, values
-// moved between the engine's own buffers. Every run that writes works in a transaction it rolls back.
+// Every bare side is the client API itself (bench/ClienteCrudo.h): statements prepared once (the bare
+// import's once for all its runs, as the program's statement cache keeps its own), values moved
+// between the engine's own buffers. Every run that writes works in a transaction it rolls back.
 #include "BenchSupport.h"
 #include "ClienteCrudo.h"
 #include "core/UUtilSepa.h"
 #include "core/TLocalConfig.h"
+#include "data/TValoresExternos.h"
 #include "data/TDMDB.h"
 #include "documents/exchange/TServicioEnlaceCentral.h"
 #include "masters/parties/TServicioBIC.h"
@@ -22,7 +31,11 @@
 #include "platform/db/Transaction.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cmath>
+#include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -207,38 +220,260 @@ void BM_ActClientesDesnudo(benchmark::State &state)
     }
 }
 
+// What an import leaves in the shop, read inside its transaction: both sides must store the same.
+const char *const kHuella =
+    "SELECT (SELECT COUNT(*) FROM TARTICULO), (SELECT COUNT(*) FROM TARTICULOALMACEN), (SELECT COUNT(*) FROM TCODIGOBARRAS), "
+    "(SELECT COUNT(*) FROM TPEDIDO), (SELECT COUNT(*) FROM TDETALLEPEDIDO), "
+    "(SELECT SUM(TA) + SUM(PRECIO) FROM TDETALLEPEDIDO WHERE C_PEDIDO = 900) FROM RDB$DATABASE";
+
 // The central office's note imported by the program, in a transaction it rolls back.
-void importaAlbaran()
+void importaAlbaran(QString *huella = nullptr)
 {
     Transaction &tx = db().defaultTransaction();
     tx.start();
     TServicioEnlaceCentral s(db(), *g_central);
     s.TraspasaPedidoCompra(900);
+    if (huella) {
+        const Row f = Statement::allRows(db(), &tx, QString::fromLatin1(kHuella)).value(0);
+        QStringList v;
+        for (const QVariant &x : f)
+            v << QString::number(x.toDouble());
+        *huella = v.join(u' ');
+    }
     tx.rollback();
 }
 
-// The note's lines fetched from the central office and inserted bare, each line's code taken from
-// the procedure the program takes it from (the generator, skipping a code already taken): codes
-// merely counted would collide with the shop's own lines.
-void importaAlbaranDesnudo()
+// The bare import's statements, each prepared once for every run as the program's own statement
+// cache keeps its statements, run in the transactions of the import at hand.
+class ImportacionDesnuda
+{
+public:
+    void empieza(crudo::Transaccion &tienda, crudo::Transaccion &central, int albaran)
+    {
+        m_tienda = &tienda;
+        m_central = &central;
+        m_albaran = albaran;
+    }
+
+    crudo::Sentencia &local(const std::string &sql) { return sentencia(m_locales, *m_tienda, sql); }
+    // A query of the central office with the note's number in every marker.
+    crudo::Sentencia &central(const std::string &sql)
+    {
+        crudo::Sentencia &s = sentencia(m_centrales, *m_central, sql);
+        for (unsigned i = 0, n = unsigned(std::count(sql.begin(), sql.end(), '?')); i < n; ++i)
+            s.entero(i, m_albaran);
+        return s;
+    }
+    // Whether the shop's table holds the key of column c of the central row.
+    bool existe(const std::string &tabla, const char *clave, const crudo::Sentencia &fila, unsigned c)
+    {
+        crudo::Sentencia &st = local("SELECT 1 FROM " + tabla + " WHERE " + clave + " = ?");
+        st.comoColumna(0, fila, c);
+        st.abre();
+        const bool hay = st.siguiente();
+        st.cierra();
+        return hay;
+    }
+    crudo::Sentencia &insercion(const std::string &tabla, const std::string &columnas)
+    {
+        std::string marcas = "?";
+        for (char ch : columnas)
+            if (ch == ',')
+                marcas += ", ?";
+        return local("INSERT INTO " + tabla + " (" + columnas + ") VALUES (" + marcas + ")");
+    }
+    // The central row into the insert's parameters from `desde` on. A number the program would
+    // refuse (not finite, beyond the largest amount taken from outside, a fraction for a whole
+    // column) stops the import here too: the engine would store it.
+    static void copia(crudo::Sentencia &ins, const crudo::Sentencia &fila, unsigned desde = 0)
+    {
+        for (unsigned i = 0; i < fila.columnas(); ++i) {
+            if (fila.fraccionaria(i) && !fila.esNulo(i)) {
+                const double v = fila.real(i);
+                if (!std::isfinite(v) || (ins.parametroEntero(desde + i) ? v != std::floor(v) : std::fabs(v) > TValoresExternos::kMaximoNumero))
+                    throw std::runtime_error("numero no valido de la central");
+            }
+            ins.comoColumna(desde + i, fila, i);
+        }
+    }
+    // The central rows of `seleccion` (their key first, a value it must have) whose key the shop's
+    // table lacks, inserted into its `columnas`; `forma` refuses a row whose codes do not keep
+    // their shape.
+    void fusiona(const std::string &tabla, const char *clave, const std::string &columnas, const std::string &seleccion,
+                 const std::function<bool(const crudo::Sentencia &)> &forma = {})
+    {
+        crudo::Sentencia &ins = insercion(tabla, columnas);
+        crudo::Sentencia &lee = central(seleccion);
+        lee.abre();
+        while (lee.siguiente()) {
+            if (lee.esNulo(0) || (forma && !forma(lee)))
+                throw std::runtime_error("fila de la central no valida en " + tabla);
+            if (existe(tabla, clave, lee, 0))
+                continue;
+            copia(ins, lee);
+            ins.ejecuta();
+        }
+    }
+
+private:
+    using Sentencias = std::map<std::string, std::unique_ptr<crudo::Sentencia>>;
+    static crudo::Sentencia &sentencia(Sentencias &todas, crudo::Transaccion &t, const std::string &sql)
+    {
+        std::unique_ptr<crudo::Sentencia> &s = todas[sql];
+        if (!s)
+            s = std::make_unique<crudo::Sentencia>(t, sql.c_str());
+        else
+            s->en(t);
+        return *s;
+    }
+
+    crudo::Transaccion *m_tienda = nullptr;
+    crudo::Transaccion *m_central = nullptr;
+    int m_albaran = 0;
+    Sentencias m_locales, m_centrales;
+};
+
+std::unique_ptr<ImportacionDesnuda> g_desnuda;
+
+// The program's import done bare, statement for statement: the note checked to be new and the
+// shop's; every master it needs; its articles the shop lacks; the stock row of each article and
+// colour made when missing by the shop's procedure (which locks the article first); the bar codes
+// the shop lacks; the head and the lines, each line's code from the procedure the program takes it
+// from (codes merely counted would collide with the shop's own lines).
+void importaAlbaranDesnudo(QString *huella = nullptr)
 {
     crudo::Transaccion tx(db()), central(*g_central, Transaction::Isolation::ReadOnly);
-    tx.ejecuta("INSERT INTO TPEDIDO (CODIGO, C_SERIE, C_PROVEEDOR, C_DIVISA, FECHAPEDIDO, C_FORMAPAGO) "
-               "VALUES (900, 'A', 7, 'EURO', '2026-12-01', 1)");
-    crudo::Sentencia lee(central, "SELECT C_ARTICULO, C_COLOR, 1, PRECIO, DESCUENTO, C_IVA, IVA, RECARGO, DESCRIPCION, TA, TB, TC, TD, "
-                                  "TE, TF, TG, TH, TI, TJ, TK FROM TDETALLEALBARAN WHERE C_ALBARAN = ? ORDER BY CODIGO");
-    crudo::Sentencia ins(tx, "INSERT INTO TDETALLEPEDIDO (CODIGO, C_PEDIDO, C_ARTICULO, C_COLOR, C_ALMACEN, PRECIO, DESCUENTO, C_IVA, "
-                             "IVA, RECARGO, DESCRIPCION, TA, TB, TC, TD, TE, TF, TG, TH, TI, TJ, TK) "
-                             "VALUES (?, 900, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    crudo::Sentencia siguiente(tx, "EXECUTE PROCEDURE PC_DETALLEPEDIDOSIGUIENTE");
-    lee.entero(0, 900);
+    if (!g_desnuda)
+        g_desnuda = std::make_unique<ImportacionDesnuda>();
+    ImportacionDesnuda &im = *g_desnuda;
+    im.empieza(tx, central, 900);
+    crudo::Sentencia &yaExiste = im.local("SELECT COUNT(*) FROM TPEDIDO WHERE CODIGO = ?");
+    yaExiste.entero(0, 900);
+    yaExiste.abre();
+    if (!yaExiste.siguiente() || yaExiste.entero(0) != 0)
+        throw std::runtime_error("el albaran de compra ya existe");
+    yaExiste.cierra();
+    crudo::Sentencia &cliente = im.central("SELECT C_CLIENTE FROM TALBARAN WHERE CODIGO = ?");
+    cliente.abre();
+    if (!cliente.siguiente() || cliente.esNulo(0))
+        throw std::runtime_error("la central no tiene el albaran");
+    crudo::Sentencia &propio = im.local("SELECT C_CLIENTE_CENTRAL FROM TEMPRESA_EJERCICIO");
+    propio.abre();
+    if (!propio.siguiente() || propio.esNulo(0) || propio.entero(0) != cliente.entero(0))
+        throw std::runtime_error("el albaran es de otro cliente");
+    propio.cierra();
+    cliente.cierra();
+
+    const std::string articulos = "(SELECT D.C_ARTICULO FROM TDETALLEALBARAN D WHERE D.C_ALBARAN = ?)";
+    const auto deArticulos = [&](const char *columna) {
+        return std::string(" IN (SELECT A.") + columna + " FROM TARTICULO A WHERE A.CODIGO IN " + articulos + ")";
+    };
+    const std::string temporada = "CODIGO, DESCRIPCION, ACTIVA, VISIBLE, FECHAINICIAL, FECHAFINAL";
+    const std::string iva = "CODIGO, IVA, RECARGO, IVANIVEL5, RECARGONIVEL5";
+    const std::string formaPago = "CODIGO, DESCRIPCION, C_CONTABLE";
+    const std::string tallas = "CODIGO, DESCRIPCION, DA, DB, DC, DD, DE, DF, DG, DH, DI, DJ, DK";
+    const std::string codigo = "CODIGO, DESCRIPCION";
+    const struct {
+        const char *tabla;
+        std::string columnas, seleccion;
+    } maestros[] = {
+        {"TSERIE", "CODIGO, DESCRIPCION, SNUMEROTICKET, SNUMEROFACTURA, SNUMEROFACTURAPAGO",
+         "SELECT CODIGO, DESCRIPCION, SNUMEROTICKET, SNUMEROFACTURA, SNUMEROFACTURAPAGO FROM TSERIE "
+         "WHERE CODIGO = (SELECT C_SERIE FROM TALBARAN WHERE CODIGO = ?)"},
+        {"TIVA", iva, "SELECT " + iva + " FROM TIVA WHERE CODIGO = (SELECT P.C_IVA FROM TPROVEEDOR P JOIN TALBARAN A ON "
+                                        "A.C_PROVEEDORALBARAN = P.CODIGO WHERE A.CODIGO = ?)"},
+        {"TACABADO", temporada, "SELECT " + temporada + " FROM TACABADO WHERE CODIGO = (SELECT C_TEMPORADA FROM TALBARAN WHERE CODIGO = ?)"},
+        {"TFORMAPAGO", formaPago, "SELECT " + formaPago + " FROM TFORMAPAGO WHERE CODIGO = (SELECT C_FORMAPAGO FROM TALBARAN WHERE CODIGO = ?)"},
+        {"TFORMAPAGO", formaPago, "SELECT " + formaPago + " FROM TFORMAPAGO WHERE CODIGO = (SELECT P.C_FORMAPAGO FROM TPROVEEDOR P "
+                                                          "JOIN TALBARAN A ON A.C_PROVEEDORALBARAN = P.CODIGO WHERE A.CODIGO = ?)"},
+        {"TPROVEEDOR", "CODIGO, RAZONSOCIAL, C_IVA, C_FORMAPAGO, MARGENTIENDAS",
+         "SELECT CODIGO, RAZONSOCIAL, C_IVA, 1 AS C_FORMAPAGO, MARGENTIENDAS FROM TPROVEEDOR "
+         "WHERE CODIGO = (SELECT C_PROVEEDORALBARAN FROM TALBARAN WHERE CODIGO = ?)"},
+        {"TACABADO", temporada, "SELECT " + temporada + " FROM TACABADO WHERE CODIGO" + deArticulos("C_ACABADO")},
+        {"TTALLA", tallas, "SELECT " + tallas + " FROM TTALLA WHERE CODIGO" + deArticulos("C_TALLA")},
+        {"TIVA", iva, "SELECT " + iva + " FROM TIVA WHERE CODIGO" + deArticulos("C_IVA")},
+        {"TFAMILIA", codigo, "SELECT " + codigo + " FROM TFAMILIA WHERE CODIGO" + deArticulos("C_FAMILIA")},
+        {"TSECCION", codigo, "SELECT " + codigo + " FROM TSECCION WHERE CODIGO" + deArticulos("C_SECCION")},
+        {"TACABADO", codigo, "SELECT " + codigo + " FROM TACABADO WHERE CODIGO" + deArticulos("C_ACABADO")},
+        {"TACABADO", codigo, "SELECT " + codigo + " FROM TACABADO WHERE CODIGO" + deArticulos("C_TEMPORADABASE")},
+        {"TCOLOR", codigo, "SELECT " + codigo + " FROM TCOLOR WHERE CODIGO IN (SELECT S.C_COLOR FROM TARTICULOALMACEN S "
+                                                "WHERE S.C_ARTICULO IN " + articulos
+                               + ") OR CODIGO IN (SELECT D.C_COLOR FROM TDETALLEALBARAN D WHERE D.C_ALBARAN = ?)"},
+    };
+    for (const auto &m : maestros)
+        im.fusiona(m.tabla, "CODIGO", m.columnas, m.seleccion);
+
+    // The articles at the central's sale price ("PVP Central", as the program runs here).
+    crudo::Sentencia &altaArticulo = im.insercion("TARTICULO", "CODIGO, DESCRIPCION, C_PROVEEDOR1, C_FAMILIA, C_SECCION, C_IVA, C_DIVISA, "
+                                                               "C_TALLA, C_ACABADO, C_TEMPORADABASE, PRECIOCOMPRA, ARTICULOESPECIAL, PVP, MARGEN");
+    crudo::Sentencia &leeArticulos = im.central(
+        "SELECT A.CODIGO, A.DESCRIPCION, A.C_PROVEEDOR1, A.C_FAMILIA, A.C_SECCION, A.C_IVA, A.C_DIVISA, A.C_TALLA, "
+                 "A.C_ACABADO, A.C_TEMPORADABASE, A.TARIFA1 AS PRECIOCOMPRA, 0 AS ARTICULOESPECIAL, "
+                 "IIF(? = 1, A.PVP, (A.TARIFA1 * P.MARGENTIENDAS * 100 + 50) / 100) AS PVP, P.MARGENTIENDAS AS MARGEN "
+                 "FROM TDETALLEALBARAN D JOIN TARTICULO A ON A.CODIGO = D.C_ARTICULO "
+                 "JOIN TPROVEEDOR P ON P.CODIGO = A.C_PROVEEDOR1 WHERE D.C_ALBARAN = ? ORDER BY D.CODIGO");
+    leeArticulos.entero(0, 1);
+    leeArticulos.entero(1, 900);
+    leeArticulos.abre();
+    while (leeArticulos.siguiente()) {
+        const std::string_view articulo = leeArticulos.texto(0);
+        if (articulo.find_first_not_of(' ') == std::string_view::npos)
+            throw std::runtime_error("articulo sin codigo en la central");
+        if (im.existe("TARTICULO", "CODIGO", leeArticulos, 0))
+            continue;
+        ImportacionDesnuda::copia(altaArticulo, leeArticulos);
+        altaArticulo.ejecuta();
+    }
+    // The stock rows, in one step of the conflict retry as the program makes them.
+    crudo::Sentencia &filas = im.central("SELECT DISTINCT S.C_COLOR, S.C_ARTICULO, 1 AS C_ALMACEN FROM TARTICULOALMACEN S "
+                            "JOIN TCOLOR C ON C.CODIGO = S.C_COLOR WHERE S.C_ARTICULO IN " + articulos);
+    crudo::Sentencia &creaFila = im.local("EXECUTE PROCEDURE PCREARFILASTOCK (?, ?, ?, ?, ?)");
+    creaFila.nulo(3);
+    creaFila.nulo(4);
+    tx.ejecuta("SAVEPOINT FILAS");
+    filas.abre();
+    while (filas.siguiente()) {
+        creaFila.comoColumna(0, filas, 1);
+        creaFila.entero(1, 1);
+        creaFila.comoColumna(2, filas, 0);
+        creaFila.ejecuta();
+    }
+    tx.ejecuta("RELEASE SAVEPOINT FILAS");
+    im.fusiona("TCODIGOBARRAS", "CODIGOBARRAS", "CODIGOBARRAS, C_ARTICULO, C_COLOR, C_TALLA, DESCRIPCIONTALLA, REFERENCIAPROVEEDOR, C_ALMACEN, ANULADO",
+               "SELECT CODIGOBARRAS, C_ARTICULO, C_COLOR, C_TALLA, DESCRIPCIONTALLA, REFERENCIAPROVEEDOR, 1 AS C_ALMACEN, "
+               "0 AS ANULADO FROM TCODIGOBARRAS WHERE C_ARTICULO IN " + articulos,
+               [](const crudo::Sentencia &f) {
+                   const auto texto = [&f](unsigned c) { return QString::fromUtf8(f.texto(c).data(), qsizetype(f.texto(c).size())); };
+                   return TValoresExternos::EsCodigoBarras(texto(0)) && (f.esNulo(3) || TValoresExternos::EsLetraTalla(texto(3)));
+               });
+
+    im.fusiona("TPEDIDO", "CODIGO", "CODIGO, C_SERIE, C_PROVEEDOR, FECHAPEDIDO, C_FORMAPAGO, C_DIVISA, SELECCION, AUXILIAR, EMITIDOEMAIL, "
+                                    "GESTIONADO_CENTRAL, C_TEMPORADA",
+               "SELECT CODIGO, C_SERIE, C_PROVEEDORALBARAN AS C_PROVEEDOR, FECHAALBARAN AS FECHAPEDIDO, 1 AS C_FORMAPAGO, "
+               "C_DIVISA, 0 AS SELECCION, 0 AS AUXILIAR, 0 AS EMITIDOEMAIL, 0 AS GESTIONADO_CENTRAL, C_TEMPORADA "
+               "FROM TALBARAN WHERE CODIGO = ?");
+    crudo::Sentencia &lee = im.central("SELECT C_ARTICULO, C_COLOR, 1 AS C_ALMACEN, PRECIO, DESCUENTO, C_IVA, IVA, RECARGO, DESCRIPCION, "
+                          "TA, TB, TC, TD, TE, TF, TG, TH, TI, TJ, TK FROM TDETALLEALBARAN WHERE C_ALBARAN = ? ORDER BY CODIGO");
+    crudo::Sentencia &ins = im.insercion("TDETALLEPEDIDO", "CODIGO, C_PEDIDO, C_ARTICULO, C_COLOR, C_ALMACEN, PRECIO, DESCUENTO, C_IVA, "
+                                                           "IVA, RECARGO, DESCRIPCION, TA, TB, TC, TD, TE, TF, TG, TH, TI, TJ, TK");
+    crudo::Sentencia &siguiente = im.local("EXECUTE PROCEDURE PC_DETALLEPEDIDOSIGUIENTE");
+    ins.entero(1, 900);
     lee.abre();
     while (lee.siguiente()) {
         siguiente.ejecuta();
         ins.entero(0, siguiente.entero(0));
-        for (unsigned i = 0; i < lee.columnas(); ++i)
-            ins.comoColumna(i + 1, lee, i);
+        ImportacionDesnuda::copia(ins, lee, 2);
         ins.ejecuta();
+    }
+    if (huella) {
+        crudo::Sentencia &h = im.local(kHuella);
+        h.abre();
+        h.siguiente();
+        QStringList v;
+        for (unsigned c = 0; c < h.columnas(); ++c)
+            v << QString::number(h.real(c));
+        *huella = v.join(u' ');
+        h.cierra();
     }
     central.commit();
     tx.rollback();
@@ -263,6 +498,11 @@ void BM_ImportarAlbaranIntercalado(benchmark::State &state)
 {
     bench::Intercalado medida;
     try {
+        QString programa, suelo;
+        importaAlbaran(&programa);
+        importaAlbaranDesnudo(&suelo);
+        if (programa != suelo)
+            throw std::runtime_error(qPrintable(QStringLiteral("el suelo no guarda lo que el programa: %1 / %2").arg(programa, suelo)));
         for (auto _ : state)
             medida.par(state, [](bool esPrograma) { esPrograma ? importaAlbaran() : importaAlbaranDesnudo(); });
     } catch (const std::exception &e) {
@@ -319,6 +559,7 @@ BENCHMARK(BM_DelegacionesDesnudo)->Unit(benchmark::kMillisecond)->Iterations(1);
 int main(int argc, char **argv)
 {
     return bench::ejecutaConVentanas(argc, argv, prepara, [] {
+        g_desnuda.reset();
         g_central.reset();
         g_db.reset();
     });

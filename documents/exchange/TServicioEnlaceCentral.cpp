@@ -265,14 +265,21 @@ void TServicioEnlaceCentral::TraspasaArticulos(int n)
     const QStringList columnasColor{QStringLiteral("C_COLOR"), QStringLiteral("C_ARTICULO"), QStringLiteral("C_ALMACEN")};
     // The central office's values are checked against the local columns before they are used.
     Preparada &hayColor = preparada(QStringLiteral("SELECT 1 FROM TARTICULOALMACEN WHERE C_COLOR = ? AND C_ARTICULO = ? AND C_ALMACEN = ?"));
+    QList<TServicioStocksArticulo::FilaStock> filas;
+    filas.reserve(colores.filas.size());
     for (const Row &f : colores.filas) {
         const QString fila = QStringLiteral("C_ARTICULO %1, C_COLOR %2").arg(f.value(1).toString(), f.value(0).toString());
         QVariantList valores{f.value(0), f.value(1), 1};
         TValoresExternos::Comprueba(hayColor.defs, columnasColor, valores, QStringLiteral("TARTICULOALMACEN"), fila);
-        if (TServicioStocksArticulo::CrearFilas(m_local, valores.at(1).toString(), 1, {valores.at(0).toInt()}) == 0)
+        filas.append({valores.at(1).toString(), 1, valores.at(0).toInt()});
+    }
+    // The note's rows in one step: a savepoint and a statement per row cost more than the rows.
+    const QList<bool> hechas = TServicioStocksArticulo::CrearFilas(m_local, filas);
+    for (qsizetype i = 0; i < filas.size(); ++i) {
+        if (!hechas.at(i))
             continue;   // there already
         ++altasColor;
-        log(QStringLiteral("Alta artículo/color %1/%2").arg(f.value(1).toString()).arg(f.value(0).toInt()));
+        log(QStringLiteral("Alta artículo/color %1/%2").arg(filas.at(i).articulo).arg(filas.at(i).color));
     }
     log(resumen(QStringLiteral("TARTICULOALMACEN"), int(colores.filas.size()), altasColor));
     fusiona(QStringLiteral("TCODIGOBARRAS"), QStringLiteral("CODIGOBARRAS"),

@@ -33,6 +33,29 @@ int TServicioStocksArticulo::CrearFilas(Connection &db, const QString &articulo,
     return creadas;
 }
 
+QList<bool> TServicioStocksArticulo::CrearFilas(Connection &db, const QList<FilaStock> &filas)
+{
+    QList<bool> hechas;
+    if (filas.isEmpty())
+        return hechas;
+    PasoRepetible(db, [&] {
+        hechas.clear();
+        hechas.reserve(filas.size());
+        Statement st(db);
+        st.prepare(QStringLiteral("EXECUTE PROCEDURE PCREARFILASTOCK (?, ?, ?, ?, ?)"));
+        st.setParam(3, QVariant());
+        st.setParam(4, QVariant());
+        for (const FilaStock &f : filas) {
+            st.setParam(0, f.articulo);
+            st.setParam(1, f.almacen);
+            st.setParam(2, f.color);
+            st.execute();
+            hechas.append(st.outputRow().value(0).toInt() == 1);
+        }
+    });
+    return hechas;
+}
+
 int TServicioStocksArticulo::AnadirTodosColores(const QString &articulo, int almacen)
 {
     QList<int> colores;

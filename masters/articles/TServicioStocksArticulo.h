@@ -32,6 +32,14 @@ public:
     // held document transaction keeps parking after it and holds the article no longer than a step.
     static int CrearFilas(Connection &db, const QString &articulo, int almacen, const QList<int> &colores,
                           const QVariant &temporada = {}, const QVariant &temporadaBase = {});
+    // The same for the rows of many articles (no season) in one step: a conflict takes the whole
+    // step again, each row still made only when missing. For each row, whether this call made it.
+    struct FilaStock {
+        QString articulo;
+        int almacen = 1;
+        int color = 0;
+    };
+    static QList<bool> CrearFilas(Connection &db, const QList<FilaStock> &filas);
 
     // Runs `paso` in the connection's current transaction within the conflict retry, as a step
     // that may be run again as it stands (a value set by key, rows deleted or moved by key, a row

@@ -141,6 +141,19 @@ TEST_F(FichasDbTest, ColoursAddedPerWarehouseAndRemovedEverywhere)
     EXPECT_EQ(comprometido("SELECT COUNT(*) FROM TARTICULOALMACEN WHERE C_ARTICULO = 'ORIG'").toInt(), 3);
 }
 
+// The rows of many articles in one step: each made only when missing, and told apart from those
+// that were there (a repeated row is there by then).
+TEST_F(FichasDbTest, StockRowsOfManyArticlesSayWhichWereMade)
+{
+    stock("ORIG", 1, 1, 4);
+    const QList<bool> hechas = TServicioStocksArticulo::CrearFilas(db(), {{"ORIG", 1, 1}, {"ORIG", 1, 2}, {"DEST", 2, 3}, {"ORIG", 1, 2}});
+    EXPECT_EQ(hechas, QList<bool>({false, true, true, false}));
+    EXPECT_EQ(comprometido("SELECT LIST(F) FROM (SELECT TRIM(C_ARTICULO) || '/' || C_ALMACEN || '/' || C_COLOR AS F "
+                           "FROM TARTICULOALMACEN ORDER BY 1)").toString(), "DEST/2/3,ORIG/1/1,ORIG/1/2");
+    EXPECT_EQ(comprometido("SELECT TA FROM TARTICULOALMACEN WHERE C_ARTICULO = 'ORIG' AND C_COLOR = 1").toInt(), 4);
+    EXPECT_TRUE(TServicioStocksArticulo::CrearFilas(db(), {}).isEmpty());
+}
+
 TEST_F(FichasDbTest, RegenerationIsAllOrNothing)
 {
     stock("ORIG", 1, 1, 4);
