@@ -20,14 +20,17 @@
 // the retries inside the sale logic and the errors a cashier would see; each pair is printed.
 // BM_CajasYDocumentos: four tills selling for a fixed time (QV_BENCH_SEGUNDOS, default 60) alone,
 // and the same four tills beside a sales note window and a purchase note window (two more
-// processes, each on an attachment of its own), in turns within one run: QV_BENCH_RONDAS rounds
-// (default 3) of "alone" then "with windows", each on a new shop; the figures are the medians.
+// processes, each on an attachment of its own), in pairs within one run: QV_BENCH_RONDAS pairs
+// (default 3; more and shorter ones ride out the machine's spells better) of "alone" and "with
+// windows", which first alternating (alone-beside, beside-alone, ...), each on a new shop. A side's
+// rate is its sales over the tills' selling span. "ratio" is the median of the pairs' sales/s with
+// the windows over alone, "peor_ratio" the worst pair's; the other figures are medians.
 // Each window is open the whole time on one note, typing as a person does: a line of the tills'
 // very article and colours every QV_BENCH_PAUSA_MS (default 1500 ms; the pause is the event loop
 // waiting, so the held transaction parks), holding every line until OK at the end; a step that
 // meets a till's row gives way and runs again after a short pause, as a document window's does,
-// never taking a row ahead of the tills. Goal: sales/s with the windows >= 0.90 of the tills alone, no till error (nothing shown to a cashier), no
-// window error. Also reported: how long a window's step takes (from its line's post until its
+// never taking a row ahead of the tills. Goal: "ratio" >= 0.90, no till error (nothing shown to a
+// cashier), no window error. Also reported: how long a window's step takes (from its line's post until its
 // engine transaction is parked again, retries after a till's rows included: median and worst), how
 // long its engine transactions hold the rows they write (Transaction::heldTimes: mean and
 // longest), where a step's time goes (resuming with the kept writes run again, the line's write
@@ -428,6 +431,22 @@ Resultado ejecutaTienda(benchmark::State &state, qvtest::FirebirdServer &servido
         preparaTienda(c, tbai, cajas);
     }
     QList<QProcess *> hijos;
+    // A run left by an exception (a login refused, a child that never came up) takes its tills and
+    // windows with it: none goes on selling into the next run.
+    struct Hijos {
+        QList<QProcess *> &lista;
+        ~Hijos()
+        {
+            for (QProcess *p : lista) {
+                if (p->state() != QProcess::NotRunning) {
+                    p->kill();
+                    p->waitForFinished(10000);
+                }
+            }
+            qDeleteAll(lista);
+            lista.clear();
+        }
+    } duenos{hijos};
     QStringList nombres;
     auto lanza = [&](const char *variable, int k, const QString &nombre) {
         auto *p = new QProcess;
@@ -508,7 +527,6 @@ Resultado ejecutaTienda(benchmark::State &state, qvtest::FirebirdServer &servido
         if (r.detalle.isEmpty())
             r.detalle = QString::fromUtf8(partes.value(1));
     }
-    qDeleteAll(hijos);
     // QV_BENCH_TRAZA: each till's serial windows (realtime µs) kept there, to set beside a trace of
     // the server's writes.
     if (!qEnvironmentVariableIsEmpty("QV_BENCH_TRAZA"))
@@ -533,12 +551,26 @@ bool arranca(benchmark::State &state, qvtest::FirebirdServer &servidor)
     return false;
 }
 
-// One run of `cajas` tills on a server of its own, with its figures.
-void mideTienda(benchmark::State &state, int cajas)
+// A benchmark's body with its own server: what it throws (a login refused by something else on the
+// port, a shop that could not be built) fails the benchmark with the reason instead of ending the
+// program, and the server is stopped on the way out; an uncaught exception left it running, and the
+// next run's logins met it.
+template <typename Cuerpo>
+void conServidor(benchmark::State &state, Cuerpo &&cuerpo)
 {
     qvtest::FirebirdServer servidor;
     if (!arranca(state, servidor))
         return;
+    try {
+        cuerpo(servidor);
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+// One run of `cajas` tills on a server of its own, with its figures.
+void mideTienda(benchmark::State &state, qvtest::FirebirdServer &servidor, int cajas)
+{
     for (auto _ : state) {
         state.PauseTiming();
         const Resultado r = ejecutaTienda(state, servidor, cajas, 0, 0);
@@ -571,16 +603,32 @@ void mideTienda(benchmark::State &state, int cajas)
     }
 }
 
-double mediana(QList<double> v)
+// The middle of an even count is the mean of its two middle values, not the larger one.
+double mediana(const QList<double> &v)
 {
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
+    return bench::mediana(std::vector<double>(v.begin(), v.end()));
+}
+
+// A run's sales over its selling span (the first till's first sale to the last till's last one):
+// neither the processes' start nor a window's OK after the tills stopped counts.
+double ritmo(const Resultado &r)
+{
+    return r.finUs > r.inicioUs ? double(r.ventas) * 1e6 / double(r.finUs - r.inicioUs) : 0.0;
+}
+
+// QV_BENCH_<nombre> when set (at least 1), `defecto` otherwise; `unaVez` in the CI's single pass.
+int ajuste(const char *nombre, int defecto, int unaVez)
+{
+    if (bench::unaVez())
+        return unaVez;
+    const QByteArray v = QByteArray("QV_BENCH_") + nombre;
+    return qMax(1, qEnvironmentVariableIsEmpty(v.constData()) ? defecto : qEnvironmentVariableIntValue(v.constData()));
 }
 
 void BM_CajasEnServidor(benchmark::State &state)
 {
     const int cajas = int(state.range(0));
-    mideTienda(state, cajas);
+    conServidor(state, [&](qvtest::FirebirdServer &servidor) { mideTienda(state, servidor, cajas); });
     state.SetLabel(QStringLiteral("%1 cajas x %2 ventas de %3 lineas, serie TicketBAI")
                        .arg(cajas)
                        .arg(kVentasPorCaja)
@@ -588,78 +636,94 @@ void BM_CajasEnServidor(benchmark::State &state)
                        .toStdString());
 }
 
-// Rounds of the tills alone and beside the windows, in turns, so that a busy moment of the machine
-// weighs on both sides alike.
+// Pairs of a round of the tills alone and a round beside the windows, which first alternating
+// (alone-beside, beside-alone, ...), so that a slow or quick spell of the machine weighs on both
+// sides alike; the verdict is the median of the pairs' ratios, not a ratio of medians taken from
+// rounds far apart.
 void BM_CajasYDocumentos(benchmark::State &state)
 {
     const int cajas = int(state.range(0)), documentos = int(state.range(1));
-    const int segundos = qEnvironmentVariableIsEmpty("QV_BENCH_SEGUNDOS") ? (bench::unaVez() ? 3 : 60)
-                                                                           : qEnvironmentVariableIntValue("QV_BENCH_SEGUNDOS");
-    const int rondas = bench::unaVez() ? 1 : qMax(1, qEnvironmentVariableIsEmpty("QV_BENCH_RONDAS") ? 3 : qEnvironmentVariableIntValue("QV_BENCH_RONDAS"));
-    qvtest::FirebirdServer servidor;
-    if (!arranca(state, servidor))
-        return;
-    for (auto _ : state) {
-        state.PauseTiming();
-        QList<double> solas, conVentanas, retencion, peorRetencion, transaccion, peorTransaccion, peorCobroSolas,
-            peorCobroConVentanas;
-        int errores = 0, reintentos = 0, erroresDocumentos = 0, lineas = 0;
-        for (int ronda = 0; ronda < rondas; ++ronda) {
-            const Resultado a = ejecutaTienda(state, servidor, cajas, 0, segundos);
-            const Resultado b = ejecutaTienda(state, servidor, cajas, documentos, segundos);
-            solas << double(a.ventas) / a.segundos;
-            conVentanas << double(b.ventas) / b.segundos;
-            retencion << double(b.retencionUs) / 1000.0;
-            peorRetencion << double(b.peorRetencionUs) / 1000.0;
-            transaccion << double(b.transaccionUs) / 1000.0;
-            peorTransaccion << double(b.peorTransaccionUs) / 1000.0;
-            peorCobroSolas << double(a.peorCobroUs) / 1000.0;
-            peorCobroConVentanas << double(b.peorCobroUs) / 1000.0;
-            errores += a.errores + b.errores;
-            reintentos += a.reintentos + b.reintentos;
-            erroresDocumentos += b.erroresDocumentos;
-            lineas += b.lineas;
-            std::cerr << "ronda " << ronda + 1 << ": solas " << solas.last() << " ventas/s, con ventanas "
-                      << conVentanas.last() << " ventas/s, paso de ventana " << retencion.last() << " ms (peor "
-                      << peorRetencion.last() << " ms), filas retenidas por transaccion " << transaccion.last()
-                      << " ms (peor " << peorTransaccion.last() << " ms); paso: reanudar " << double(b.reanudaUs) / 1000.0
-                      << " ms, escribir y releer " << double(b.escrituraUs) / 1000.0 << " ms, hasta aparcar "
-                      << double(b.hastaAparcarUs) / 1000.0 << " ms (aparcar " << double(b.aparcaUs) / 1000.0 << " ms: leer cursores " << double(b.aparcaLeerUs) / 1000.0
-                      << " ms, deshacer " << double(b.aparcaDeshacerUs) / 1000.0 << " ms)" << std::endl;
-            // Where the tills lose beside the windows: per sale, the wait for the series row and the
-            // stock step (a window's stock row makes the till that holds the series row wait, and
-            // every till behind it), the serial section in all and its worst.
-            auto porVenta = [](qint64 us, const Resultado &r) { return double(us) / 1000.0 / qMax(1, r.ventas); };
-            std::cerr << "  cajas por venta (solas / con ventanas): espera serie " << porVenta(a.esperaUs, a) << " / "
-                      << porVenta(b.esperaUs, b) << " ms, stock " << porVenta(a.stockUs, a) << " / " << porVenta(b.stockUs, b)
-                      << " ms, seccion serial " << porVenta(a.serialUs, a) << " / " << porVenta(b.serialUs, b)
-                      << " ms (peor " << double(a.peorSerialUs) / 1000.0 << " / " << double(b.peorSerialUs) / 1000.0
-                      << " ms), reintentos " << a.reintentos << " / " << b.reintentos << "; ventanas: " << b.lineas
-                      << " lineas, " << b.transaccionesVentana << " transacciones, " << b.reanudacionesFallidas
-                      << " reanudaciones fallidas, " << b.cesiones << " cesiones, errores de ventana "
-                      << b.erroresDocumentos << std::endl;
+    const int segundos = ajuste("SEGUNDOS", 60, 3);
+    const int rondas = ajuste("RONDAS", 3, 1);
+    conServidor(state, [&](qvtest::FirebirdServer &servidor) {
+        for (auto _ : state) {
+            state.PauseTiming();
+            QList<double> solas, conVentanas, ratios, retencion, peorRetencion, transaccion, peorTransaccion, peorCobroSolas,
+                peorCobroConVentanas;
+            int errores = 0, reintentos = 0, erroresDocumentos = 0, lineas = 0;
+            for (int ronda = 0; ronda < rondas; ++ronda) {
+                const bool solasPrimero = ronda % 2 == 0;
+                Resultado a, b;
+                if (solasPrimero) {
+                    a = ejecutaTienda(state, servidor, cajas, 0, segundos);
+                    b = ejecutaTienda(state, servidor, cajas, documentos, segundos);
+                } else {
+                    b = ejecutaTienda(state, servidor, cajas, documentos, segundos);
+                    a = ejecutaTienda(state, servidor, cajas, 0, segundos);
+                }
+                solas << ritmo(a);
+                conVentanas << ritmo(b);
+                ratios << (solas.last() > 0 ? conVentanas.last() / solas.last() : 0.0);
+                retencion << double(b.retencionUs) / 1000.0;
+                peorRetencion << double(b.peorRetencionUs) / 1000.0;
+                transaccion << double(b.transaccionUs) / 1000.0;
+                peorTransaccion << double(b.peorTransaccionUs) / 1000.0;
+                peorCobroSolas << double(a.peorCobroUs) / 1000.0;
+                peorCobroConVentanas << double(b.peorCobroUs) / 1000.0;
+                errores += a.errores + b.errores;
+                reintentos += a.reintentos + b.reintentos;
+                erroresDocumentos += b.erroresDocumentos;
+                lineas += b.lineas;
+                std::cerr << "pareja " << ronda + 1 << (solasPrimero ? " (solas y con ventanas)" : " (con ventanas y solas)")
+                          << ": solas " << solas.last() << " ventas/s, con ventanas " << conVentanas.last() << " ventas/s, "
+                          << ratios.last() << "; paso de ventana " << retencion.last() << " ms (peor " << peorRetencion.last()
+                          << " ms), filas retenidas por transaccion " << transaccion.last() << " ms (peor "
+                          << peorTransaccion.last() << " ms); paso: reanudar " << double(b.reanudaUs) / 1000.0
+                          << " ms, escribir y releer " << double(b.escrituraUs) / 1000.0 << " ms, hasta aparcar "
+                          << double(b.hastaAparcarUs) / 1000.0 << " ms (aparcar " << double(b.aparcaUs) / 1000.0
+                          << " ms: leer cursores " << double(b.aparcaLeerUs) / 1000.0 << " ms, deshacer "
+                          << double(b.aparcaDeshacerUs) / 1000.0 << " ms)" << std::endl;
+                // Where the tills lose beside the windows: per sale, the wait for the series row and the
+                // stock step (a window's stock row makes the till that holds the series row wait, and
+                // every till behind it), the serial section in all and its worst.
+                auto porVenta = [](qint64 us, const Resultado &r) { return double(us) / 1000.0 / qMax(1, r.ventas); };
+                std::cerr << "  cajas por venta (solas / con ventanas): espera serie " << porVenta(a.esperaUs, a) << " / "
+                          << porVenta(b.esperaUs, b) << " ms, stock " << porVenta(a.stockUs, a) << " / "
+                          << porVenta(b.stockUs, b) << " ms, seccion serial " << porVenta(a.serialUs, a) << " / "
+                          << porVenta(b.serialUs, b) << " ms (peor " << double(a.peorSerialUs) / 1000.0 << " / "
+                          << double(b.peorSerialUs) / 1000.0 << " ms), reintentos " << a.reintentos << " / " << b.reintentos
+                          << "; ventanas: " << b.lineas << " lineas, " << b.transaccionesVentana << " transacciones, "
+                          << b.reanudacionesFallidas << " reanudaciones fallidas, " << b.cesiones
+                          << " cesiones, errores de ventana " << b.erroresDocumentos << std::endl;
+            }
+            const double s = mediana(solas), v = mediana(conVentanas);
+            state.counters["ventas/s_solas"] = s;
+            state.counters["ventas/s_con_ventanas"] = v;
+            // Time per sale of each side (the pair's sides for the table of pairs) and the verdict:
+            // sales/s beside the windows over alone, the median of the pairs (at least 0.90) and the
+            // worst pair.
+            state.counters["solas_ms"] = s > 0 ? 1000.0 / s : 0;
+            state.counters["con_ventanas_ms"] = v > 0 ? 1000.0 / v : 0;
+            state.counters["ratio"] = mediana(ratios);
+            state.counters["peor_ratio"] = *std::min_element(ratios.begin(), ratios.end());
+            state.counters["paso_ventana_ms"] = mediana(retencion);
+            state.counters["peor_paso_ventana_ms"] = mediana(peorRetencion);
+            state.counters["retencion_media_ms"] = mediana(transaccion);
+            state.counters["peor_retencion_ms"] = mediana(peorTransaccion);
+            state.counters["peor_cobro_ms_solas"] = mediana(peorCobroSolas);
+            state.counters["peor_cobro_ms_con_ventanas"] = mediana(peorCobroConVentanas);
+            state.counters["errores"] = errores;
+            state.counters["reintentos"] = reintentos;
+            state.counters["errores_documentos"] = erroresDocumentos;
+            state.counters["lineas_ventanas"] = lineas;
+            state.ResumeTiming();
         }
-        const double s = mediana(solas), v = mediana(conVentanas);
-        state.counters["ventas/s_solas"] = s;
-        state.counters["ventas/s_con_ventanas"] = v;
-        state.counters["proporcion"] = s > 0 ? v / s : 0;
-        state.counters["paso_ventana_ms"] = mediana(retencion);
-        state.counters["peor_paso_ventana_ms"] = mediana(peorRetencion);
-        state.counters["retencion_media_ms"] = mediana(transaccion);
-        state.counters["peor_retencion_ms"] = mediana(peorTransaccion);
-        state.counters["peor_cobro_ms_solas"] = mediana(peorCobroSolas);
-        state.counters["peor_cobro_ms_con_ventanas"] = mediana(peorCobroConVentanas);
-        state.counters["errores"] = errores;
-        state.counters["reintentos"] = reintentos;
-        state.counters["errores_documentos"] = erroresDocumentos;
-        state.counters["lineas_ventanas"] = lineas;
-        state.ResumeTiming();
-    }
-    state.SetLabel(QStringLiteral("%1 cajas solas y junto a %2 ventanas de albaran, %3 s, %4 rondas (medianas)")
+    });
+    state.SetLabel(QStringLiteral("%1 cajas solas y junto a %2 ventanas de albaran, %3 parejas intercaladas de %4 s (medianas)")
                        .arg(cajas)
                        .arg(documentos)
-                       .arg(segundos)
                        .arg(rondas)
+                       .arg(segundos)
                        .toStdString());
 }
 
@@ -668,61 +732,53 @@ void BM_CajasYDocumentos(benchmark::State &state)
 // a fixed time, its rate the sales over the selling span (first sale's start to last sale's end).
 void BM_CuatroContraUna(benchmark::State &state)
 {
-    const int segundos = bench::unaVez() ? 1
-                                         : qMax(1, qEnvironmentVariableIsEmpty("QV_BENCH_SEGUNDOS") ? kSegundosPareja
-                                                                                                    : qEnvironmentVariableIntValue("QV_BENCH_SEGUNDOS"));
-    const int parejas = bench::unaVez() ? 1
-                                        : qMax(1, qEnvironmentVariableIsEmpty("QV_BENCH_PAREJAS") ? kParejas
-                                                                                                  : qEnvironmentVariableIntValue("QV_BENCH_PAREJAS"));
-    qvtest::FirebirdServer servidor;
-    if (!arranca(state, servidor))
-        return;
-    for (auto _ : state) {
-        state.PauseTiming();
-        QList<double> una, cuatro, ratios, peorCobro;
-        int errores = 0, reintentos = 0;
-        const auto ritmo = [](const Resultado &r) {
-            return r.finUs > r.inicioUs ? double(r.ventas) * 1e6 / double(r.finUs - r.inicioUs) : 0.0;
-        };
-        for (int k = 0; k < parejas; ++k) {
-            const bool unaPrimero = k % 2 == 0;
-            Resultado a, b;
-            if (unaPrimero) {
-                a = ejecutaTienda(state, servidor, 1, 0, segundos);
-                b = ejecutaTienda(state, servidor, 4, 0, segundos);
-            } else {
-                b = ejecutaTienda(state, servidor, 4, 0, segundos);
-                a = ejecutaTienda(state, servidor, 1, 0, segundos);
+    const int segundos = ajuste("SEGUNDOS", kSegundosPareja, 1);
+    const int parejas = ajuste("PAREJAS", kParejas, 1);
+    conServidor(state, [&](qvtest::FirebirdServer &servidor) {
+        for (auto _ : state) {
+            state.PauseTiming();
+            QList<double> una, cuatro, ratios, peorCobro;
+            int errores = 0, reintentos = 0;
+            for (int k = 0; k < parejas; ++k) {
+                const bool unaPrimero = k % 2 == 0;
+                Resultado a, b;
+                if (unaPrimero) {
+                    a = ejecutaTienda(state, servidor, 1, 0, segundos);
+                    b = ejecutaTienda(state, servidor, 4, 0, segundos);
+                } else {
+                    b = ejecutaTienda(state, servidor, 4, 0, segundos);
+                    a = ejecutaTienda(state, servidor, 1, 0, segundos);
+                }
+                const double v1 = ritmo(a), v4 = ritmo(b);
+                una << v1;
+                cuatro << v4;
+                ratios << (v4 > 0 ? v1 / v4 : 99.0);
+                peorCobro << double(qMax(a.peorCobroUs, b.peorCobroUs)) / 1000.0;
+                errores += a.errores + b.errores;
+                reintentos += a.reintentos + b.reintentos;
+                const double n4 = qMax(1, b.ventas) * 1000.0;
+                std::cerr << "pareja " << k + 1 << (unaPrimero ? " (1 y 4)" : " (4 y 1)") << ": 1 caja " << v1
+                          << " ventas/s (" << a.ventas << " ventas), 4 cajas " << v4 << " ventas/s (" << b.ventas
+                          << " ventas), " << (v1 > 0 ? v4 / v1 : 0) << "x; 4 cajas por venta: seccion serial "
+                          << double(b.serialUs) / n4 << " ms (stock " << double(b.stockUs) / n4 << ", registro "
+                          << double(b.firmaUs) / n4 << ", commit " << double(b.commitUs) / n4 << "); reintentos "
+                          << a.reintentos + b.reintentos << ", errores " << a.errores + b.errores << std::endl;
             }
-            const double v1 = ritmo(a), v4 = ritmo(b);
-            una << v1;
-            cuatro << v4;
-            ratios << (v4 > 0 ? v1 / v4 : 99.0);
-            peorCobro << double(qMax(a.peorCobroUs, b.peorCobroUs)) / 1000.0;
-            errores += a.errores + b.errores;
-            reintentos += a.reintentos + b.reintentos;
-            const double n4 = qMax(1, b.ventas) * 1000.0;
-            std::cerr << "pareja " << k + 1 << (unaPrimero ? " (1 y 4)" : " (4 y 1)") << ": 1 caja " << v1 << " ventas/s ("
-                      << a.ventas << " ventas), 4 cajas " << v4 << " ventas/s (" << b.ventas << " ventas), "
-                      << (v1 > 0 ? v4 / v1 : 0) << "x; 4 cajas por venta: seccion serial " << double(b.serialUs) / n4
-                      << " ms (stock " << double(b.stockUs) / n4 << ", registro " << double(b.firmaUs) / n4 << ", commit "
-                      << double(b.commitUs) / n4 << "); reintentos " << a.reintentos + b.reintentos << ", errores "
-                      << a.errores + b.errores << std::endl;
+            const double v1 = mediana(una), v4 = mediana(cuatro), ratio = mediana(ratios);
+            state.counters["ventas/s_una"] = v1;
+            state.counters["ventas/s_cuatro"] = v4;
+            // Time per sale of the shop: four tills' over one till's is the pair (at most 0.5).
+            state.counters["una_caja_ms"] = v1 > 0 ? 1000.0 / v1 : 0;
+            state.counters["cuatro_cajas_ms"] = v4 > 0 ? 1000.0 / v4 : 0;
+            state.counters["ratio"] = ratio;
+            state.counters["aceleracion"] = ratio > 0 ? 1.0 / ratio : 0;
+            state.counters["peor_aceleracion"] = 1.0 / *std::max_element(ratios.begin(), ratios.end());
+            state.counters["peor_cobro_ms"] = mediana(peorCobro);
+            state.counters["reintentos"] = reintentos;
+            state.counters["errores"] = errores;
+            state.ResumeTiming();
         }
-        const double v1 = mediana(una), v4 = mediana(cuatro), ratio = mediana(ratios);
-        state.counters["ventas/s_una"] = v1;
-        state.counters["ventas/s_cuatro"] = v4;
-        // Time per sale of the shop: four tills' over one till's is the pair (at most 0.5).
-        state.counters["una_caja_ms"] = v1 > 0 ? 1000.0 / v1 : 0;
-        state.counters["cuatro_cajas_ms"] = v4 > 0 ? 1000.0 / v4 : 0;
-        state.counters["ratio"] = ratio;
-        state.counters["aceleracion"] = ratio > 0 ? 1.0 / ratio : 0;
-        state.counters["peor_aceleracion"] = 1.0 / *std::max_element(ratios.begin(), ratios.end());
-        state.counters["peor_cobro_ms"] = mediana(peorCobro);
-        state.counters["reintentos"] = reintentos;
-        state.counters["errores"] = errores;
-        state.ResumeTiming();
-    }
+    });
     state.SetLabel(QStringLiteral("%1 parejas de 1 y 4 cajas, %2 s cada una (medianas)").arg(parejas).arg(segundos).toStdString());
 }
 

@@ -30,7 +30,8 @@ while getopts "b:o:t:x:h" op; do
 done
 shift $((OPTIND - 1))
 
-# program | program's benchmark | floor's benchmark | target (at most this ratio; "-" reported) | what
+# program | program's benchmark | floor's benchmark | target (at most this ratio, at least with ">=";
+# "-" reported) | what
 # A side written BENCHMARK@COUNTER is a counter of a benchmark that measures both sides in one run
 # (a time per message ending in _us, _ms or _ns; its CPU time in the counter with _cpu before the
 # unit); when both sides are counters of one benchmark and it has a counter "ratio" (the median of
@@ -47,6 +48,7 @@ browse_bench|BM_BrowseFiltroRapido|BM_RawFiltroRapido|1.5|lista: filtro rapido
 browse_bench|BM_ExportarXlsx|BM_RawXlsx|1.5|lista: 100.000 filas a xlsx
 caja_bench|BM_CerrarCajaPrograma|BM_CerrarCajaSQL|1.2|cierre de 10.000 tickets
 cuatro_cajas_bench|BM_CuatroContraUna@cuatro_cajas_ms|BM_CuatroContraUna@una_caja_ms|0.5|4 cajas / 1 caja: tiempo por venta, parejas intercaladas
+cuatro_cajas_bench|BM_CajasYDocumentos/4/2@con_ventanas_ms|BM_CajasYDocumentos/4/2@solas_ms|>=0.9|4 cajas con 2 ventanas / solas: ventas/s, parejas intercaladas
 confirmacion_bench|BM_PrecioReposicion|BM_PrecioReposicionCrudo|1.5|precio de reposicion
 confirmacion_bench|BM_UltimosPreciosF8Ventana|BM_UltimosPreciosF8|1.5|F8 ultimos precios
 confirmacion_bench|BM_PesoIntercalado@programa_us|BM_PesoIntercalado@suelo_us|1.5|peso de la balanza a linea
@@ -221,12 +223,15 @@ for linea in os.environ["PAREJAS"].splitlines():
         ratio = contadores.get((prog, lado.split("@")[0]), {}).get("ratio", ratio)
     ca, cb = valor(prog, lado, "cpu"), valor(prog, suelo, "cpu")
     ratioCpu = ca / cb if ca is not None and cb else None
+    # ">=" marks a ratio of rates (sales/s), where more is better.
+    alMenos = objetivo.startswith(">=")
+    limite = objetivo[2:] if alMenos else objetivo
     if ratio is None or objetivo == "-":
         estado = ""
     else:
-        estado = "si" if ratio <= float(objetivo) else "NO"
+        estado = "si" if (ratio >= float(limite) if alMenos else ratio <= float(limite)) else "NO"
     filas.append((prog.replace("_bench", "") + ": " + que, lado + " / " + suelo, ms(a), ms(b),
-                  "-" if ratio is None else "%.2f" % ratio, "<= " + objetivo if objetivo != "-" else "-", estado,
+                  "-" if ratio is None else "%.2f" % ratio, ((">= " if alMenos else "<= ") + limite) if objetivo != "-" else "-", estado,
                   "-" if ratioCpu is None else "%.2f" % ratioCpu))
 
 # The ratio is of wall time (what a user waits); the CPU ratio beside it tells a loaded machine's
