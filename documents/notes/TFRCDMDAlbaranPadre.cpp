@@ -244,9 +244,11 @@ void TFRCDMDAlbaranPadre::ActualizaRazonSocial()
 void TFRCDMDAlbaranPadre::EngancharRefresco()
 {
     SoltarEnganches();
+    // A refresh the transaction refuses (another workstation changed the note) reaches whoever
+    // posted: shown once there, and OK does not close the window over it.
     auto refresco = [this](DataSet &) {
         if (!m_refrescando)
-            runGuarded([this] { Refrescar(); });
+            Refrescar();
     };
     if (TDetail) {
         m_enganches.push_back(std::make_unique<Enganche>(TDetail->afterPost, refresco));

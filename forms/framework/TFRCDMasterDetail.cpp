@@ -11,9 +11,14 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+Q_LOGGING_CATEGORY(lcMasterDetail, "qv.forms.masterdetail")
+}
 
 namespace {
 Field *campoCodigo(DataSet *ds)
@@ -104,7 +109,9 @@ TFRCDMasterDetail::~TFRCDMasterDetail()
         disconnect(c);
     if (TDetail && m_creado) {
         TDetail->afterPost = m_afterPostPrevio;
-        restauraEnlace();
+        // Relinking reopens the lines; a read the transaction refuses now (another workstation
+        // changed the document) must not leave a destructor, maybe run while unwinding.
+        restauraEnlaceSinError();
     }
 }
 
@@ -333,6 +340,18 @@ void TFRCDMasterDetail::restauraEnlace()
         RestauraMasterdetail(*TDetail);
 }
 
+void TFRCDMasterDetail::restauraEnlaceSinError()
+{
+    // Cancelled or closing: the caller's transaction, refused by another workstation's change,
+    // ends with its rollback and the lines are read again when next opened; the user was told at
+    // OK, and Cancel closes whatever the reopen meets.
+    try {
+        restauraEnlace();
+    } catch (const std::exception &e) {
+        qCWarning(lcMasterDetail, "lines not reopened on closing: %s", e.what());
+    }
+}
+
 void TFRCDMasterDetail::PonerEnMasterDetail(DataSet &tabla, DataSet *masterSource, const QString &indexFieldNames,
                                             const QString &masterFields)
 {
@@ -385,7 +404,7 @@ bool TFRCDMasterDetail::FormCloseQuery(int resultado)
             ValorSugerido = QVariant();
         });
         if (ok)
-            restauraEnlace();
+            restauraEnlaceSinError();
         return ok;
     }
     bool cerrar = false;
@@ -402,6 +421,7 @@ bool TFRCDMasterDetail::FormCloseQuery(int resultado)
             DevolverCodigoSugerido(ValorSugerido);
         if (!repetible) {
             ConfirmaTransaccionPropia();
+            CompruebaTransaccionAjena(*TablaDatos, TransaccionPropia());
             cerrar = true;
             return;
         }

@@ -96,6 +96,7 @@ private:
     void focoCambiado(QWidget *antes, QWidget *ahora);
     bool dentroDeRejilla(QWidget *w) const;
     void restauraEnlace();
+    void restauraEnlaceSinError();
 
     bool m_masterExist = false;
     bool fOnException = false;

@@ -106,6 +106,14 @@ Transaction *TFRCustomDatos::TransaccionDe(DataSet &ds)
     return nullptr;
 }
 
+void TFRCustomDatos::CompruebaTransaccionAjena(DataSet &ds, bool propia)
+{
+    if (propia)
+        return;
+    if (Transaction *t = TransaccionDe(ds); t && t->inTransaction())
+        t->unpark();
+}
+
 QVariant TFRCustomDatos::CodigoEntero(const QVariant &codigo)
 {
     if (codigo.isNull() || !codigo.isValid())
@@ -355,6 +363,7 @@ bool TFRCustomDatos::FormCloseQuery(int resultado)
         if (!ValorSugerido.isNull() && CodigoEnlazado() && ValorCodigo() != ValorSugerido)
             DevolverCodigoSugerido(ValorSugerido);
         ConfirmaTransaccionPropia();
+        CompruebaTransaccionAjena(*TablaDatos, m_txPropia);
         if (repetible) {
             IniciaTransaccionPropia();
             NuevoRegistro();

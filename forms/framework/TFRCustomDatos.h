@@ -105,6 +105,10 @@ public:
     // The transaction the dataset reads and writes in (a table's or query's own, else its
     // connection's default); null for a dataset with no database behind it.
     static Transaction *TransaccionDe(DataSet &ds);
+    // A form accepted in its caller's transaction closes before that transaction commits: its kept
+    // work is run again now, so a change another workstation made meanwhile is refused while the
+    // form and the user's work are still there, not at the caller's commit after it has closed.
+    static void CompruebaTransaccionAjena(DataSet &ds, bool propia);
     // Runs "EXECUTE PROCEDURE <procedimiento>(codigo)" in the dataset's open transaction (or in a
     // short one of its own). A code that is not a whole number (a text code) cannot be stepped back
     // and stays a gap. Raises the engine error.

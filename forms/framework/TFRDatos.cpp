@@ -299,6 +299,8 @@ bool TFRDatos::FormCloseQuery(int resultado)
         }
         if (aceptado && m_txPropia && t && t->inTransaction())
             t->commit();
+        if (aceptado)
+            TFRCustomDatos::CompruebaTransaccionAjena(*Tabladatos, m_txPropia);
     });
 }
 

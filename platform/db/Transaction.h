@@ -155,6 +155,9 @@ public:
     int keptCount() const { return int(m_kept.size()); }
     // Parks now when it can (held, idle, keeping, not in an Atomic scope); true when parked.
     bool park();
+    // When parked, starts again now and runs the kept statements (a refused one is raised here,
+    // the transaction parked again with what it kept); nothing when not parked.
+    void unpark() { resume(); }
     // What was just written must not be run again from its text (a number taken, a counter or a
     // chain head moved): not parked again until it ends, or until a rollback to a savepoint made
     // before this point undoes it.
