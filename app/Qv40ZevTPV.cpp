@@ -17,6 +17,7 @@ extern "C" __attribute__((used)) const char kQvVersionFichero[] = "QVFILEVERSION
 int main(int argc, char *argv[])
 {
     tuneHeapForDatasets();
+    keepLocalTimeZoneLoaded();
     QvApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Qv40ZevTPV"));
     QApplication::setApplicationVersion(QStringLiteral(QV_VERSION_PROYECTO));

@@ -462,6 +462,7 @@ inline int ejecutaConVentanas(int argc, char **argv, const std::function<void()>
                               const std::function<void()> &suelta)
 {
     tuneHeapForDatasets();
+    keepLocalTimeZoneLoaded();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // No box waits for a person: one the benchmark did not script stops the run.

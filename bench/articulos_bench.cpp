@@ -1,11 +1,14 @@
 // Article core against the bare SQL it needs, on a fiscal-year database built for the run:
 //  - the size-by-colour grid, 10 colours x 11 sizes posted in one transaction: 10 delivery-note
 //    lines and 110 label rows, against the same stored rows through the client API itself doing
-//    the same work (see BM_RejillaInsercionesDirectas) (goal <= 1.5x);
+//    the same work (see BM_RejillaInsercionesDirectas) (goal <= 1.5x); the note's pair also runs
+//    side by side in alternating runs within one benchmark (BM_RejillaAlbaranIntercalada);
 //  - one scanned EAN grouped into a 500-line ticket, against its lookup, the line's update giving
 //    back what the line shows and the ticket's totals read again, through the client API itself
 //    (goal <= 1.5x);
-//  - the label fill from a 500-line note, against its bare INSERT ... SELECT (goal <= 1.2x);
+//  - the label fill from a 500-line note, against its bare INSERT ... SELECT (the queue emptied and
+//    filled in one transaction on both sides) (goal <= 1.2x), also side by side in alternating runs
+//    (BM_RellenoIntercalado);
 //  - 10,000 stock-row updates with the stock triggers, against a copy of the table without them.
 //
 //   build/bench/articulos_bench
@@ -161,22 +164,41 @@ QString guardado(bool etiquetas)
 }
 QString g_guardadoPrograma[2];
 
+// The grid as its window writes it on OK: the article's grid loaded once, every size 1.
+class RejillaPrograma
+{
+public:
+    explicit RejillaPrograma(bool etiquetas)
+        : m_s(*g_dm),
+          m_destino(etiquetas ? static_cast<DataSet &>(g_dm->TTempEtiqueta) : g_dm->TDtAlbaran),
+          m_tipo(etiquetas ? TFrArticuloColor::esEtiquetas : TFrArticuloColor::esVentas)
+    {
+        m_s.Cargar(QStringLiteral("ZAP"), m_grid);
+        for (m_grid.first(); !m_grid.eof(); m_grid.next()) {
+            m_grid.edit();
+            for (const QChar x : kTallas)
+                m_grid[QStringLiteral("T") + x].setAsFloat(1);
+            m_grid.post();
+        }
+    }
+    void paso()
+    {
+        m_s.Escribir(m_grid, m_destino, m_tipo, [&](DataSet &d) { m_s.AsignaPrecios(d, m_tipo); });
+    }
+
+private:
+    TServicioArticuloColor m_s;
+    MemDataSet m_grid;
+    DataSet &m_destino;
+    const int m_tipo;
+};
+
 void BM_RejillaColores(benchmark::State &state)
 {
     const bool etiquetas = state.range(0) == 1;
-    TServicioArticuloColor s(*g_dm);
-    MemDataSet grid;
-    s.Cargar(QStringLiteral("ZAP"), grid);
-    for (grid.first(); !grid.eof(); grid.next()) {
-        grid.edit();
-        for (const QChar x : kTallas)
-            grid[QStringLiteral("T") + x].setAsFloat(1);
-        grid.post();
-    }
-    DataSet &destino = etiquetas ? static_cast<DataSet &>(g_dm->TTempEtiqueta) : g_dm->TDtAlbaran;
-    const int tipo = etiquetas ? TFrArticuloColor::esEtiquetas : TFrArticuloColor::esVentas;
+    RejillaPrograma programa(etiquetas);
     for (auto _ : state) {
-        s.Escribir(grid, destino, tipo, [&](DataSet &d) { s.AsignaPrecios(d, tipo); });
+        programa.paso();
         state.PauseTiming();
         if (g_guardadoPrograma[etiquetas].isEmpty())
             g_guardadoPrograma[etiquetas] = guardado(etiquetas);
@@ -199,130 +221,186 @@ void BM_RejillaColores(benchmark::State &state)
 //    commit, in the same transaction.
 // The article and the grid are already in memory on both sides (the program has them in its
 // datasets before OK is pressed).
-void BM_RejillaInsercionesDirectas(benchmark::State &state)
+class RejillaDirecta
 {
-    const bool etiquetas = state.range(0) == 1;
-    crudo::Transaccion prepara(db());
-    crudo::Sentencia codigo(prepara, etiquetas ? "EXECUTE PROCEDURE PC_TEMPETIQUETASIGUIENTE"
-                                               : "EXECUTE PROCEDURE PC_DETALLEALBARANSIGUIENTE");
-    crudo::Sentencia barras(prepara, "SELECT C_COLOR, C_TALLA, DESCRIPCIONTALLA, CODIGOBARRAS FROM TCODIGOBARRAS "
-                                     "WHERE C_ARTICULO = ?");
-    crudo::Sentencia inserta(prepara, etiquetas
-        ? "INSERT INTO TTEMPETIQUETA (CODIGO, C_ARTICULO, DESCRIPCION, PVP, DESCUENTOREBAJAS, PRECIODESC, CANTIDAD, "
-          "COLOR, DA, CBARRAS) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
-        : "INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, DESCRIPCION, C_ALMACEN, C_COLOR, TA, TB, TC, TD, "
-          "TE, TF, TG, TH, TI, TJ, TK) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    crudo::Sentencia releer(prepara, etiquetas ? "SELECT * FROM TTEMPETIQUETA" : "SELECT * FROM TDETALLEALBARAN WHERE C_ALBARAN = ?");
-    // What the window holds before OK: the article's row and one grid row per colour, every size 1.
-    crudo::Sentencia articulo(prepara, "SELECT CODIGO, DESCRIPCION, PVP, DESCUENTOREBAJAS, FECHAINIREBAJAS, FECHAFINREBAJAS "
-                                       "FROM TARTICULO WHERE CODIGO = 'ZAP'");
-    articulo.abre();
-    if (!articulo.siguiente())
-        throw std::runtime_error("no article");
-    const std::string codArticulo(articulo.texto(0)), descripcion(articulo.texto(1));
-    const double pvp = articulo.real(2);
-    // Strictly inside the sale period, as the program decides it.
-    const QDateTime ahora = QDateTime::currentDateTime();
-    const long long diaJuliano = 2400001;   // the engine counts days from 17 November 1858
-    const long long instante = (ahora.date().toJulianDay() - diaJuliano) * 864000000LL + ahora.time().msecsSinceStartOfDay() * 10LL;
-    const bool rebajas = !articulo.esNulo(4) && !articulo.esNulo(5) && articulo.instante(4) < instante && instante < articulo.instante(5);
-    const double dto = rebajas ? articulo.real(3) : 0;
-    while (articulo.siguiente()) {
+public:
+    explicit RejillaDirecta(bool etiquetas)
+        : m_etiquetas(etiquetas),
+          m_prepara(db()),
+          m_codigo(m_prepara, etiquetas ? "EXECUTE PROCEDURE PC_TEMPETIQUETASIGUIENTE" : "EXECUTE PROCEDURE PC_DETALLEALBARANSIGUIENTE"),
+          m_barras(m_prepara, "SELECT C_COLOR, C_TALLA, DESCRIPCIONTALLA, CODIGOBARRAS FROM TCODIGOBARRAS WHERE C_ARTICULO = ?"),
+          m_inserta(m_prepara, etiquetas
+              ? "INSERT INTO TTEMPETIQUETA (CODIGO, C_ARTICULO, DESCRIPCION, PVP, DESCUENTOREBAJAS, PRECIODESC, CANTIDAD, "
+                "COLOR, DA, CBARRAS) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+              : "INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, DESCRIPCION, C_ALMACEN, C_COLOR, TA, TB, TC, TD, "
+                "TE, TF, TG, TH, TI, TJ, TK) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+          m_releer(m_prepara, etiquetas ? "SELECT * FROM TTEMPETIQUETA" : "SELECT * FROM TDETALLEALBARAN WHERE C_ALBARAN = ?")
+    {
+        // What the window holds before OK: the article's row and one grid row per colour, every size 1.
+        crudo::Sentencia articulo(m_prepara, "SELECT CODIGO, DESCRIPCION, PVP, DESCUENTOREBAJAS, FECHAINIREBAJAS, "
+                                             "FECHAFINREBAJAS FROM TARTICULO WHERE CODIGO = 'ZAP'");
+        articulo.abre();
+        if (!articulo.siguiente())
+            throw std::runtime_error("no article");
+        m_codArticulo = std::string(articulo.texto(0));
+        m_descripcion = std::string(articulo.texto(1));
+        m_pvp = articulo.real(2);
+        // Strictly inside the sale period, as the program decides it.
+        const QDateTime ahora = QDateTime::currentDateTime();
+        const long long diaJuliano = 2400001;   // the engine counts days from 17 November 1858
+        const long long instante = (ahora.date().toJulianDay() - diaJuliano) * 864000000LL + ahora.time().msecsSinceStartOfDay() * 10LL;
+        const bool rebajas = !articulo.esNulo(4) && !articulo.esNulo(5) && articulo.instante(4) < instante && instante < articulo.instante(5);
+        m_dto = rebajas ? articulo.real(3) : 0;
+        while (articulo.siguiente()) {
+        }
+        crudo::Sentencia colores(m_prepara, "SELECT A.C_COLOR, B.DESCRIPCION FROM TARTICULOALMACEN A LEFT JOIN TCOLOR B "
+                                            "ON A.C_COLOR = B.CODIGO WHERE A.VISIBLE = 1 AND A.C_ARTICULO = 'ZAP' "
+                                            "ORDER BY B.DESCRIPCION");
+        colores.abre();
+        while (colores.siguiente()) {
+            Fila f{colores.entero(0), std::string(colores.texto(1)), {}};
+            f.tallas.fill(1);
+            m_rejilla.push_back(f);
+        }
+        m_prepara.commit();
     }
+
+    void paso()
+    {
+        crudo::Transaccion tx(db());
+        for (crudo::Sentencia *s : {&m_codigo, &m_barras, &m_inserta, &m_releer})
+            s->en(tx);
+        if (m_etiquetas) {
+            m_leidas.clear();
+            m_barras.texto(0, m_codArticulo);
+            m_barras.abre();
+            while (m_barras.siguiente()) {
+                const std::string_view t = m_barras.texto(1);
+                const int talla = t.empty() ? -1 : t[0] - 'A';
+                const long long color = m_barras.entero(0);
+                bool vista = false;
+                for (const Barra &b : m_leidas)
+                    vista = vista || (b.color == color && b.talla == talla);
+                if (!vista)
+                    m_leidas.push_back({color, talla, std::string(m_barras.texto(2)), std::string(m_barras.texto(3))});
+            }
+            for (const Fila &f : m_rejilla)
+                for (int t = 0; t < 11; ++t) {
+                    if (f.tallas[size_t(t)] == 0)
+                        continue;
+                    m_codigo.ejecuta();
+                    m_inserta.entero(0, m_codigo.entero(0));
+                    m_inserta.texto(1, m_codArticulo);
+                    m_inserta.texto(2, m_descripcion);
+                    m_inserta.real(3, m_pvp);
+                    m_inserta.real(4, m_dto);
+                    m_inserta.real(5, m_pvp * (1 - m_dto / 100));
+                    m_inserta.real(6, f.tallas[size_t(t)]);
+                    m_inserta.texto(7, f.nombre);
+                    const Barra *b = nullptr;
+                    for (const Barra &x : m_leidas)
+                        if (x.color == f.color && x.talla == t)
+                            b = &x;
+                    if (b) {
+                        m_inserta.texto(8, b->da);
+                        m_inserta.texto(9, b->codigo);
+                    } else {
+                        m_inserta.nulo(8);
+                        m_inserta.nulo(9);
+                    }
+                    m_inserta.ejecuta();
+                }
+        } else {
+            for (const Fila &f : m_rejilla) {
+                m_codigo.ejecuta();
+                m_inserta.entero(0, m_codigo.entero(0));
+                m_inserta.entero(1, 2);
+                m_inserta.texto(2, m_codArticulo);
+                m_inserta.texto(3, m_descripcion);
+                m_inserta.entero(4, 1);
+                m_inserta.entero(5, f.color);
+                for (unsigned t = 0; t < 11; ++t)
+                    m_inserta.real(6 + t, f.tallas[t]);
+                m_inserta.ejecuta();
+            }
+            m_releer.entero(0, 2);
+        }
+        benchmark::DoNotOptimize(m_releer.leeTodo());
+        tx.commit();
+    }
+
+private:
     struct Fila {
         long long color;
         std::string nombre;
         std::array<double, 11> tallas;
     };
-    std::vector<Fila> rejilla;
-    {
-        crudo::Sentencia colores(prepara, "SELECT A.C_COLOR, B.DESCRIPCION FROM TARTICULOALMACEN A LEFT JOIN TCOLOR B "
-                                          "ON A.C_COLOR = B.CODIGO WHERE A.VISIBLE = 1 AND A.C_ARTICULO = 'ZAP' "
-                                          "ORDER BY B.DESCRIPCION");
-        colores.abre();
-        while (colores.siguiente()) {
-            Fila f{colores.entero(0), std::string(colores.texto(1)), {}};
-            f.tallas.fill(1);
-            rejilla.push_back(f);
-        }
-    }
-    prepara.commit();
     struct Barra {
         long long color = -1;
         int talla = -1;
         std::string da, codigo;
     };
-    std::vector<Barra> leidas;
-    bool comprobado = false;
-    for (auto _ : state) {
-        crudo::Transaccion tx(db());
-        for (crudo::Sentencia *s : {&codigo, &barras, &inserta, &releer})
-            s->en(tx);
-        if (etiquetas) {
-            leidas.clear();
-            barras.texto(0, codArticulo);
-            barras.abre();
-            while (barras.siguiente()) {
-                const std::string_view t = barras.texto(1);
-                const int talla = t.empty() ? -1 : t[0] - 'A';
-                const long long color = barras.entero(0);
-                bool vista = false;
-                for (const Barra &b : leidas)
-                    vista = vista || (b.color == color && b.talla == talla);
-                if (!vista)
-                    leidas.push_back({color, talla, std::string(barras.texto(2)), std::string(barras.texto(3))});
+    const bool m_etiquetas;
+    crudo::Transaccion m_prepara;
+    crudo::Sentencia m_codigo, m_barras, m_inserta, m_releer;
+    std::string m_codArticulo, m_descripcion;
+    double m_pvp = 0, m_dto = 0;
+    std::vector<Fila> m_rejilla;
+    std::vector<Barra> m_leidas;
+};
+
+void BM_RejillaInsercionesDirectas(benchmark::State &state)
+{
+    const bool etiquetas = state.range(0) == 1;
+    try {
+        RejillaDirecta suelo(etiquetas);
+        bool comprobado = false;
+        for (auto _ : state) {
+            suelo.paso();
+            state.PauseTiming();
+            if (!std::exchange(comprobado, true) && !g_guardadoPrograma[etiquetas].isEmpty()
+                && guardado(etiquetas) != g_guardadoPrograma[etiquetas]) {
+                state.SkipWithError("the floor stores other rows than the program");
+                break;
             }
-            for (const Fila &f : rejilla)
-                for (int t = 0; t < 11; ++t) {
-                    if (f.tallas[size_t(t)] == 0)
-                        continue;
-                    codigo.ejecuta();
-                    inserta.entero(0, codigo.entero(0));
-                    inserta.texto(1, codArticulo);
-                    inserta.texto(2, descripcion);
-                    inserta.real(3, pvp);
-                    inserta.real(4, dto);
-                    inserta.real(5, pvp * (1 - dto / 100));
-                    inserta.real(6, f.tallas[size_t(t)]);
-                    inserta.texto(7, f.nombre);
-                    const Barra *b = nullptr;
-                    for (const Barra &x : leidas)
-                        if (x.color == f.color && x.talla == t)
-                            b = &x;
-                    if (b) {
-                        inserta.texto(8, b->da);
-                        inserta.texto(9, b->codigo);
-                    } else {
-                        inserta.nulo(8);
-                        inserta.nulo(9);
-                    }
-                    inserta.ejecuta();
-                }
-        } else {
-            for (const Fila &f : rejilla) {
-                codigo.ejecuta();
-                inserta.entero(0, codigo.entero(0));
-                inserta.entero(1, 2);
-                inserta.texto(2, codArticulo);
-                inserta.texto(3, descripcion);
-                inserta.entero(4, 1);
-                inserta.entero(5, f.color);
-                for (unsigned t = 0; t < 11; ++t)
-                    inserta.real(6 + t, f.tallas[t]);
-                inserta.ejecuta();
+            borraDestinos();
+            state.ResumeTiming();
+        }
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+// The grid to a note, both sides side by side: alone, each side's median met a different moment
+// of a shared machine. Each iteration runs one of each back to back, which first alternating, the
+// destination emptied after each, untimed (see bench::Intercalado); counters programa_ms, suelo_ms
+// and ratio. The first pair shows that both sides store the same rows.
+void BM_RejillaAlbaranIntercalada(benchmark::State &state)
+{
+    try {
+        RejillaPrograma programa(false);
+        RejillaDirecta suelo(false);
+        bench::Intercalado medida;
+        bool ultimoPrograma = false;
+        QString guardadoPrograma, guardadoSuelo;
+        for (auto _ : state) {
+            medida.par(state, [&](bool esPrograma) {
+                ultimoPrograma = esPrograma;
+                esPrograma ? programa.paso() : suelo.paso();
+            }, 1, [&] {
+                QString &g = ultimoPrograma ? guardadoPrograma : guardadoSuelo;
+                if (g.isEmpty())
+                    g = guardado(false);
+                borraDestinos();
+            });
+            if (!guardadoPrograma.isEmpty() && !guardadoSuelo.isEmpty() && guardadoPrograma != guardadoSuelo) {
+                state.SkipWithError("the floor stores other rows than the program");
+                break;
             }
-            releer.entero(0, 2);
         }
-        benchmark::DoNotOptimize(releer.leeTodo());
-        tx.commit();
-        state.PauseTiming();
-        if (!std::exchange(comprobado, true) && !g_guardadoPrograma[etiquetas].isEmpty()
-            && guardado(etiquetas) != g_guardadoPrograma[etiquetas]) {
-            state.SkipWithError("the floor stores other rows than the program");
-            break;
-        }
-        borraDestinos();
-        state.ResumeTiming();
+        medida.informa(state, "ms", 1e3);
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
     }
 }
 
@@ -371,38 +449,79 @@ public:
     ~RenuevaEnCadaCommit() { g_dmdb->FDArvelo.transaction().setRenewedWhileIdle(true); }
 };
 
-void BM_RellenoEtiquetas(benchmark::State &state)
+// The fill as the label window runs it: the queue emptied and filled from note 2 in one transaction.
+void rellenoPrograma()
 {
-    RenuevaEnCadaCommit renueva;
-    for (auto _ : state)
-        TFRConsultaEtiquetas::RellenaTablaEtiquetas(2, QStringLiteral("1"), 0);
+    TFRConsultaEtiquetas::RellenaTablaEtiquetas(2, QStringLiteral("1"), 0);
 }
 
-void BM_RellenoInsertSelectDirecto(benchmark::State &state)
+// The floor of the fill: in one transaction, the queue emptied and the same INSERT ... SELECT (the
+// eleven sizes' SELECTs joined by UNION ALL, each code from the generator) prepared and run, its
+// eleven parameters bound to the note's code.
+class RellenoDirecto
 {
-    QStringList selects;
-    for (const QChar x : kTallas)
-        selects << QStringLiteral("SELECT D.D%1 DA, A.C_ARTICULO, C.DESCRIPCION COLOR, B.CODIGOINTERNO || 'X%1' || A.C_COLOR "
-                                  "CBARRAS, A.T%1 CANTIDAD, B.DESCRIPCION, B.PVP, B.DESCUENTOREBAJAS, "
-                                  "B.PVP - B.PVP * B.DESCUENTOREBAJAS / 100 PRECIODESC FROM TDETALLEALBARAN A, TARTICULO B, "
-                                  "TCOLOR C, TTALLA D WHERE A.C_ARTICULO = B.CODIGO AND A.C_COLOR = C.CODIGO AND "
-                                  "D.CODIGO = B.C_TALLA AND A.C_ALBARAN = ? AND A.T%1 > 0")
-                       .arg(x);
-    const QString sql = QStringLiteral("INSERT INTO TTEMPETIQUETA (CODIGO, DA, C_ARTICULO, COLOR, CBARRAS, CANTIDAD, DESCRIPCION, "
-                                       "PVP, DESCUENTOREBAJAS, PRECIODESC) SELECT GEN_ID(GC_TEMPETIQUETA, 1), X.* FROM (") +
-                        selects.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") X");
-    RenuevaEnCadaCommit renueva;
-    for (auto _ : state) {
+public:
+    RellenoDirecto()
+    {
+        QStringList selects;
+        for (const QChar x : kTallas)
+            selects << QStringLiteral("SELECT D.D%1 DA, A.C_ARTICULO, C.DESCRIPCION COLOR, B.CODIGOINTERNO || 'X%1' || A.C_COLOR "
+                                      "CBARRAS, A.T%1 CANTIDAD, B.DESCRIPCION, B.PVP, B.DESCUENTOREBAJAS, "
+                                      "B.PVP - B.PVP * B.DESCUENTOREBAJAS / 100 PRECIODESC FROM TDETALLEALBARAN A, TARTICULO B, "
+                                      "TCOLOR C, TTALLA D WHERE A.C_ARTICULO = B.CODIGO AND A.C_COLOR = C.CODIGO AND "
+                                      "D.CODIGO = B.C_TALLA AND A.C_ALBARAN = ? AND A.T%1 > 0")
+                           .arg(x);
+        m_sql = QStringLiteral("INSERT INTO TTEMPETIQUETA (CODIGO, DA, C_ARTICULO, COLOR, CBARRAS, CANTIDAD, DESCRIPCION, "
+                               "PVP, DESCUENTOREBAJAS, PRECIODESC) SELECT GEN_ID(GC_TEMPETIQUETA, 1), X.* FROM (") +
+                selects.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") X");
+    }
+    void paso()
+    {
         Transaction tx(db());
         tx.start();
         Statement d(db(), &tx), st(db(), &tx);
         d.prepare(QStringLiteral("DELETE FROM TTEMPETIQUETA"));
         d.execute();
-        st.prepare(sql, false);
+        st.prepare(m_sql, false);
         for (int i = 0; i < 11; ++i)
             st.setParam(i, 1);
         st.execute();
         tx.commit();
+    }
+
+private:
+    QString m_sql;
+};
+
+void BM_RellenoEtiquetas(benchmark::State &state)
+{
+    RenuevaEnCadaCommit renueva;
+    for (auto _ : state)
+        rellenoPrograma();
+}
+
+void BM_RellenoInsertSelectDirecto(benchmark::State &state)
+{
+    RellenoDirecto suelo;
+    RenuevaEnCadaCommit renueva;
+    for (auto _ : state)
+        suelo.paso();
+}
+
+// The fill and its floor side by side, which first alternating (see bench::Intercalado): alone,
+// each side's median met a different moment of a shared machine. Counters programa_ms, suelo_ms
+// and ratio.
+void BM_RellenoIntercalado(benchmark::State &state)
+{
+    try {
+        RellenoDirecto suelo;
+        RenuevaEnCadaCommit renueva;
+        bench::Intercalado medida;
+        for (auto _ : state)
+            medida.par(state, [&](bool esPrograma) { esPrograma ? rellenoPrograma() : suelo.paso(); });
+        medida.informa(state, "ms", 1e3);
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
     }
 }
 
@@ -429,10 +548,12 @@ void BM_ActualizacionStock(benchmark::State &state)
 
 BENCHMARK(BM_RejillaColores)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RejillaInsercionesDirectas)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RejillaAlbaranIntercalada)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(40));
 BENCHMARK(BM_EscaneoAgrupado)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EscaneoSqlDirecto)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RellenoEtiquetas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RellenoInsertSelectDirecto)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RellenoIntercalado)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(16));
 BENCHMARK(BM_ActualizacionStock)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

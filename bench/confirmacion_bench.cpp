@@ -2,7 +2,8 @@
 // an embedded fiscal-year database:
 //  - the replenishment price and F8's earlier prices over 100,000 purchase-note lines, each the
 //    way the note window reads it: at most 1.5x the same query prepared once through the raw
-//    client API (bench/ClienteCrudo.h), its rows' columns read into plain values;
+//    client API (bench/ClienteCrudo.h), its rows' columns read into plain values; F8's pair also
+//    runs in alternating batches within one run (see BM_UltimosPreciosF8Intercalado);
 //  - a weight from the scale's local socket to the posted note line (the scale's bare write; the
 //    program's listener, the message read and checked, the line edited and posted through the
 //    table the window edits):
@@ -178,44 +179,101 @@ const QString kUltimosPrecios = QStringLiteral(
     "where a.codigo = b.c_pedido and fechapedido <> :fecha and a.c_proveedor = :c_proveedor and b.c_articulo = :c_articulo "
     "order by fechapedido desc");
 
-// The floor of F8: the same query through the raw client API, prepared once, every row's columns
-// read into plain values.
-void BM_UltimosPreciosF8(benchmark::State &state)
+// The floor of F8: the same query through the raw client API, prepared once, in one transaction
+// held as the note window holds its own; each look-up binds the three values and reads every row's
+// columns into plain values.
+class UltimosPreciosCrudo
 {
-    crudo::Transaccion tx(db());
-    const QByteArray sql = QString(kUltimosPrecios)
-                               .replace(QStringLiteral(":fecha"), QStringLiteral("?"))
-                               .replace(QStringLiteral(":c_proveedor"), QStringLiteral("?"))
-                               .replace(QStringLiteral(":c_articulo"), QStringLiteral("?"))
-                               .toUtf8();
-    crudo::Sentencia st(tx, sql.constData());
-    int i = 0;
-    for (auto _ : state) {
-        const Consulta c = consulta(i++);
-        const QByteArray articulo = c.articulo.toUtf8();
-        st.momento(0, c.fecha);
-        st.entero(1, c.proveedor);
-        st.texto(2, {articulo.constData(), size_t(articulo.size())});
-        benchmark::DoNotOptimize(st.leeTodo());
+public:
+    UltimosPreciosCrudo()
+        : m_tx(db()),
+          m_st(m_tx, QString(kUltimosPrecios)
+                         .replace(QStringLiteral(":fecha"), QStringLiteral("?"))
+                         .replace(QStringLiteral(":c_proveedor"), QStringLiteral("?"))
+                         .replace(QStringLiteral(":c_articulo"), QStringLiteral("?"))
+                         .toUtf8()
+                         .constData())
+    {
     }
-    benchmark::DoNotOptimize(st.suma());
-}
+    void paso(int i)
+    {
+        const Consulta c = consulta(i);
+        const QByteArray articulo = c.articulo.toUtf8();
+        m_st.momento(0, c.fecha);
+        m_st.entero(1, c.proveedor);
+        m_st.texto(2, {articulo.constData(), size_t(articulo.size())});
+        benchmark::DoNotOptimize(m_st.leeTodo());
+    }
+    long long suma() const { return m_st.suma(); }
+
+private:
+    crudo::Transaccion m_tx;
+    crudo::Sentencia m_st;
+};
 
 // F8 as the note window runs it: its query dataset closed, given the three values and reopened,
 // every row read (the viewer shows them all).
+class UltimosPreciosVentana
+{
+public:
+    UltimosPreciosVentana() : m_q(db()) { m_q.setSqlText(kUltimosPrecios); }
+    void paso(int i)
+    {
+        const Consulta c = consulta(i);
+        m_q.close();
+        m_q.setParam(QStringLiteral("fecha"), c.fecha);
+        m_q.setParam(QStringLiteral("c_proveedor"), c.proveedor);
+        m_q.setParam(QStringLiteral("c_articulo"), c.articulo);
+        m_q.open();
+        benchmark::DoNotOptimize(m_q.recordCount());
+    }
+
+private:
+    Query m_q;
+};
+
+void BM_UltimosPreciosF8(benchmark::State &state)
+{
+    UltimosPreciosCrudo suelo;
+    int i = 0;
+    for (auto _ : state)
+        suelo.paso(i++);
+    benchmark::DoNotOptimize(suelo.suma());
+}
+
 void BM_UltimosPreciosF8Ventana(benchmark::State &state)
 {
-    Query q(db());
-    q.setSqlText(kUltimosPrecios);
+    UltimosPreciosVentana programa;
     int i = 0;
-    for (auto _ : state) {
-        const Consulta c = consulta(i++);
-        q.close();
-        q.setParam(QStringLiteral("fecha"), c.fecha);
-        q.setParam(QStringLiteral("c_proveedor"), c.proveedor);
-        q.setParam(QStringLiteral("c_articulo"), c.articulo);
-        q.open();
-        benchmark::DoNotOptimize(q.recordCount());
+    for (auto _ : state)
+        programa.paso(i++);
+}
+
+// F8 and its floor in alternating batches of look-ups (see bench::Intercalado), both sides over
+// the same articles, suppliers and dates: a look-up takes a fraction of a millisecond, so alone
+// each side's median met a different moment of a shared machine. Counters programa_us, suelo_us
+// (per look-up) and ratio.
+constexpr int kConsultasPorLote = 100;
+const int kLotesF8 = bench::filas(30, 2);
+
+void BM_UltimosPreciosF8Intercalado(benchmark::State &state)
+{
+    try {
+        UltimosPreciosVentana programa;
+        UltimosPreciosCrudo suelo;
+        bench::Intercalado medida;
+        int lote = 0;
+        for (auto _ : state) {
+            medida.par(state, [&](bool esPrograma) {
+                for (int k = 0; k < kConsultasPorLote; ++k)
+                    esPrograma ? programa.paso(lote * kConsultasPorLote + k) : suelo.paso(lote * kConsultasPorLote + k);
+            }, kConsultasPorLote);
+            ++lote;
+        }
+        benchmark::DoNotOptimize(suelo.suma());
+        medida.informa(state, "us", 1e6);
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
     }
 }
 
@@ -501,6 +559,7 @@ BENCHMARK(BM_PrecioReposicion)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PrecioReposicionCrudo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UltimosPreciosF8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UltimosPreciosF8Ventana)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UltimosPreciosF8Intercalado)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(kLotesF8);
 BENCHMARK(BM_PesoIntercalado)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(kParesDeLotes)
     ->Repetitions(bench::veces(5))->ReportAggregatesOnly(true);
 BENCHMARK(BM_DividirPedido)->Unit(benchmark::kMillisecond);

@@ -288,6 +288,7 @@ BENCHMARK(BM_PostRaw)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(5)
 int main(int argc, char **argv)
 {
     tuneHeapForDatasets();
+    keepLocalTimeZoneLoaded();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     setUpDatabase();

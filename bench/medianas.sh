@@ -38,10 +38,10 @@ shift $((OPTIND - 1))
 # its per-batch ratios), that is the pair's ratio.
 read -r -d '' PAREJAS <<'EOF'
 actualizador_bench|BM_DescargarFTPActualizador|BM_DescargaLibcurl|1.2|descarga del actualizador / libcurl
-articulos_bench|BM_RejillaColores/0|BM_RejillaInsercionesDirectas/0|1.5|rejilla talla x color a albaran
+articulos_bench|BM_RejillaAlbaranIntercalada@programa_ms|BM_RejillaAlbaranIntercalada@suelo_ms|1.5|rejilla talla x color a albaran
 articulos_bench|BM_RejillaColores/1|BM_RejillaInsercionesDirectas/1|1.5|rejilla talla x color a etiquetas
 articulos_bench|BM_EscaneoAgrupado|BM_EscaneoSqlDirecto|1.5|escaneo agrupado en ticket de 500 lineas
-articulos_bench|BM_RellenoEtiquetas|BM_RellenoInsertSelectDirecto|1.2|etiquetas de una nota de 500 lineas
+articulos_bench|BM_RellenoIntercalado@programa_ms|BM_RellenoIntercalado@suelo_ms|1.2|etiquetas de una nota de 500 lineas
 articulos_bench|BM_ActualizacionStock/0|BM_ActualizacionStock/1|-|10.000 stocks con triggers / sin
 browse_bench|BM_BrowsePrimeraPagina|BM_RawPrimeraPagina|1.5|lista: primera pagina
 browse_bench|BM_BrowseFiltroRapido|BM_RawFiltroRapido|1.5|lista: filtro rapido
@@ -50,7 +50,7 @@ caja_bench|BM_CerrarCajaPrograma|BM_CerrarCajaSQL|1.2|cierre de 10.000 tickets
 cuatro_cajas_bench|BM_CuatroContraUna@cuatro_cajas_ms|BM_CuatroContraUna@una_caja_ms|0.5|4 cajas / 1 caja: tiempo por venta, parejas intercaladas
 cuatro_cajas_bench|BM_CajasYDocumentos/4/2@con_ventanas_ms|BM_CajasYDocumentos/4/2@solas_ms|>=0.9|4 cajas con 2 ventanas / solas: ventas/s, parejas intercaladas
 confirmacion_bench|BM_PrecioReposicion|BM_PrecioReposicionCrudo|1.5|precio de reposicion
-confirmacion_bench|BM_UltimosPreciosF8Ventana|BM_UltimosPreciosF8|1.5|F8 ultimos precios
+confirmacion_bench|BM_UltimosPreciosF8Intercalado@programa_us|BM_UltimosPreciosF8Intercalado@suelo_us|1.5|F8 ultimos precios
 confirmacion_bench|BM_PesoIntercalado@programa_us|BM_PesoIntercalado@suelo_us|1.5|peso de la balanza a linea
 confirmacion_bench|BM_DividirPedido|BM_DividirScriptDesnudo|1.2|dividir pedido de 1.000 lineas
 dataset_bench|BM_FetchQuery|BM_FetchRaw|1.15|fetch de 100.000 filas

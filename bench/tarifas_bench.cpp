@@ -94,6 +94,7 @@ BENCHMARK(BM_UpdatesDirectos)->Unit(benchmark::kMillisecond)->Iterations(bench::
 int main(int argc, char **argv)
 {
     tuneHeapForDatasets();
+    keepLocalTimeZoneLoaded();
     QCoreApplication app(argc, argv);
     prepara();
     benchmark::Initialize(&argc, argv);

@@ -7,9 +7,16 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ini/SecretStore.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
 #include <QMetaProperty>
+#include <QMutex>
 #include <QObject>
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -30,6 +37,79 @@ bool esDeClase(const QObject *c, QByteArrayView nombre)
             return true;
     }
     return false;
+}
+
+// Settings are read on hot paths (every posted document line asks whether to warn of stock), and
+// opening and parsing the file each time cost more than the post's own work. A file's last reading
+// is kept and used again while one stat() shows the file unchanged. A change within the
+// filesystem's timestamp granularity could keep the same stamp and size, so a reading is only
+// reused once it was taken well after the file's last change (as git does with its index).
+struct FirmaIni {
+    dev_t dispositivo = 0;
+    ino_t inodo = 0;
+    off_t tamano = -1;
+    timespec modificado{}, cambiado{};
+    bool operator==(const FirmaIni &o) const
+    {
+        return dispositivo == o.dispositivo && inodo == o.inodo && tamano == o.tamano
+            && modificado.tv_sec == o.modificado.tv_sec && modificado.tv_nsec == o.modificado.tv_nsec
+            && cambiado.tv_sec == o.cambiado.tv_sec && cambiado.tv_nsec == o.cambiado.tv_nsec;
+    }
+};
+
+bool firmaDe(const QString &fichero, FirmaIni &f)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(fichero).constData(), &st) != 0)
+        return false;
+    f.dispositivo = st.st_dev;
+    f.inodo = st.st_ino;
+    f.tamano = st.st_size;
+    f.modificado = st.st_mtim;
+    f.cambiado = st.st_ctim;
+    return true;
+}
+
+struct IniLeido {
+    FirmaIni firma;
+    std::shared_ptr<const IniFile> ini;
+};
+QMutex gMutexInis;
+QHash<QString, IniLeido> gInisLeidos;
+
+// The file as it is now, for reading only; an unreadable file comes back with its error.
+std::shared_ptr<const IniFile> iniParaLeer(const QString &fichero)
+{
+    FirmaIni antes;
+    if (!firmaDe(fichero, antes)) {
+        QMutexLocker l(&gMutexInis);
+        gInisLeidos.remove(fichero);
+        return std::make_shared<const IniFile>(fichero);
+    }
+    {
+        QMutexLocker l(&gMutexInis);
+        const auto it = gInisLeidos.constFind(fichero);
+        if (it != gInisLeidos.cend() && it->firma == antes)
+            return it->ini;
+    }
+    auto ini = std::make_shared<const IniFile>(fichero);
+    FirmaIni despues;
+    const qint64 cambioMs = qint64(antes.modificado.tv_sec) * 1000 + antes.modificado.tv_nsec / 1000000;
+    const qint64 cambioEstadoMs = qint64(antes.cambiado.tv_sec) * 1000 + antes.cambiado.tv_nsec / 1000000;
+    const qint64 ahora = QDateTime::currentMSecsSinceEpoch();
+    QMutexLocker l(&gMutexInis);
+    if (ini->ErrorString().isEmpty() && firmaDe(fichero, despues) && despues == antes
+        && ahora - std::max(cambioMs, cambioEstadoMs) >= 2000)
+        gInisLeidos.insert(fichero, {antes, ini});
+    else
+        gInisLeidos.remove(fichero);
+    return ini;
+}
+
+void olvidaIni(const QString &fichero)
+{
+    QMutexLocker l(&gMutexInis);
+    gInisLeidos.remove(fichero);
 }
 
 } // namespace
@@ -85,14 +165,18 @@ bool TLocalConfig::EsClaveSecreta(const QString &grupo, const QString &Key)
 std::optional<QString> TLocalConfig::LeerTexto(const QString &ficheroIni, const QString &ficheroSecretos,
                                                const QString &grupo, const QString &Key)
 {
-    IniFile ini(ficheroIni);
-    if (!ini.ErrorString().isEmpty()) // a file that cannot be read is not taken for an empty one
-        throw EIniFileError(ini.ErrorString());
     if (!EsClaveSecreta(grupo, Key)) {
-        if (!ini.ValueExists(grupo, Key))
+        const std::shared_ptr<const IniFile> ini = iniParaLeer(ficheroIni);
+        if (!ini->ErrorString().isEmpty()) // a file that cannot be read is not taken for an empty one
+            throw EIniFileError(ini->ErrorString());
+        if (!ini->ValueExists(grupo, Key))
             return std::nullopt;
-        return ini.ReadString(grupo, Key);
+        return ini->ReadString(grupo, Key);
     }
+    olvidaIni(ficheroIni);
+    IniFile ini(ficheroIni);
+    if (!ini.ErrorString().isEmpty())
+        throw EIniFileError(ini.ErrorString());
     SecretStore secretos(ficheroSecretos);
     const QString id = idSecreto(grupo, Key);
     if (ini.ValueExists(grupo, Key)) {
@@ -116,6 +200,7 @@ std::optional<QString> TLocalConfig::LeerTexto(const QString &ficheroIni, const 
 void TLocalConfig::EscribirTexto(const QString &ficheroIni, const QString &ficheroSecretos,
                                  const QString &grupo, const QString &Key, const QString &Valor)
 {
+    olvidaIni(ficheroIni);
     IniFile ini(ficheroIni);
     if (!EsClaveSecreta(grupo, Key)) {
         if (!ini.WriteString(grupo, Key, Valor))

@@ -14,3 +14,11 @@ void tuneHeapForDatasets()
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
 #endif
 }
+
+void keepLocalTimeZoneLoaded()
+{
+#if defined(__GLIBC__)
+    if (!std::getenv("TZ"))
+        ::setenv("TZ", ":/etc/localtime", 0);
+#endif
+}

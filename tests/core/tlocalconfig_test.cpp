@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QThread>
 #include <functional>
 
 namespace {
@@ -426,6 +427,34 @@ TEST_F(TLocalConfigTest, UnwritableIniRaisesAndKeepsEarlierWrites)
     ASSERT_TRUE(QFile::remove(ini()));
     ASSERT_TRUE(QDir().mkpath(ini()));
     EXPECT_THROW(bien.setColumnasTickets(30), EIniFileError);
+}
+
+// A reading of the file is kept between reads: whatever changes the file afterwards, by hand or
+// through another workstation's window, the next read sees, be the file just written or old.
+TEST_F(TLocalConfigTest, ReadsSeeEveryChangeOfTheFile)
+{
+    const TLocalConfig c = config();
+    auto cambia = [&](const char *valor) { iniBytes(QByteArray("[CONFIG]\r\nAvisarStockNegativo=") + valor + "\r\n"); };
+
+    cambia("N");
+    EXPECT_FALSE(c.AvisarStockNegativo());
+    cambia("S"); // the same size within the same instant
+    EXPECT_TRUE(c.AvisarStockNegativo());
+
+    QThread::msleep(2100); // an old file: its reading is kept from now on
+    EXPECT_TRUE(c.AvisarStockNegativo());
+    EXPECT_TRUE(c.AvisarStockNegativo());
+    cambia("N");
+    EXPECT_FALSE(c.AvisarStockNegativo());
+    c.setAvisarStockNegativo(true);
+    EXPECT_TRUE(c.AvisarStockNegativo());
+
+    QThread::msleep(2100);
+    EXPECT_TRUE(c.AvisarStockNegativo());
+    iniBytes("\xFF\xFE["); // no longer readable: an error, never the kept values
+    EXPECT_THROW(c.AvisarStockNegativo(), EIniFileError);
+    ASSERT_TRUE(QFile::remove(ini()));
+    EXPECT_FALSE(c.AvisarStockNegativo());
 }
 
 } // namespace
