@@ -1,7 +1,8 @@
 // The stock tools against the bare database work they stand for, on an embedded fiscal-year
 // database:
 //  - EAN import of 50,000 lines (read, match, stock rows, bar codes): at least 5,000 lines/s and at
-//    most 1.5x the raw prepared inserts of the rows it writes;
+//    most 1.5x the raw prepared inserts of the rows it writes, both sides in alternating runs
+//    within one benchmark (see BM_ImportacionEANIntercalada);
 //  - 10,000 scans into a 5,000-row count grid: at most 1.5x the same bar-code lookups sent through
 //    the raw client API, each row's columns read (the program also finds, edits and posts the
 //    grid's row);
@@ -133,65 +134,100 @@ void prepara()
     f.write(t);
 }
 
+// The program's import of the catalogue: read, matched, and its stock rows, prices and bar codes
+// written in the default transaction, rolled back. False when not every bar code was written.
+bool importacionPrograma()
+{
+    db().defaultTransaction().start();
+    TServicioImportacionEAN s(db());
+    s.p = {7, 26, 0, QStringLiteral("V26"), true, false};
+    MemDataSet cds;
+    s.Importar(g_catalogo, cds);
+    MemDataSet ok;
+    ok.cloneCursor(&cds, true);
+    ok.setFilter(QStringLiteral("(TALLA_OK=1)"));
+    ok.setFiltered(true);
+    const bool todos = s.AsignarCB(ok) == kArticulosEAN * 10;
+    db().defaultTransaction().rollback();
+    return todos;
+}
+
+// The rows the import writes, inserted through prepared statements in one transaction, rolled back.
+void importacionCruda()
+{
+    Transaction tx(db());
+    tx.start();
+    Statement stock(db(), &tx);
+    stock.prepare(QStringLiteral("INSERT INTO TARTICULOALMACEN (C_ARTICULO, C_COLOR, C_ALMACEN, C_TEMPORADA, C_TEMPORADABASE) "
+                                 "VALUES (?, ?, 1, 26, 26)"),
+                  false);
+    // The catalogue's prices differ from the articles': each article's prices are updated once.
+    Statement precio(db(), &tx);
+    precio.prepare(QStringLiteral("UPDATE TARTICULO SET PRECIOCOMPRA = ?, TARIFA1 = ? WHERE CODIGO = ?"), false);
+    Statement cb(db(), &tx);
+    cb.prepare(QStringLiteral("INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR, DESCRIPCIONTALLA, "
+                              "REFERENCIAPROVEEDOR, ANULADO) VALUES (?, ?, ?, ?, ?, ?, 0)"),
+               false);
+    int n = 0;
+    for (int i = 1; i <= kArticulosEAN; ++i) {
+        precio.setParam(0, 10.5);
+        precio.setParam(1, 20.0);
+        precio.setParam(2, QStringLiteral("E%1").arg(i));
+        precio.execute();
+        for (int col = 1; col <= 2; ++col) {
+            const QString a = QStringLiteral("E%1").arg(i);
+            stock.setParam(0, a);
+            stock.setParam(1, col);
+            stock.execute();
+            for (int s = 1; s <= 5; ++s) {
+                cb.setParam(0, eanCatalogo(++n));
+                cb.setParam(1, a);
+                cb.setParam(2, QString(kTallas.at(s - 1)));
+                cb.setParam(3, col);
+                cb.setParam(4, QString::number(s));
+                cb.setParam(5, QStringLiteral("P%1").arg(i));
+                cb.execute();
+            }
+        }
+    }
+    tx.rollback();
+}
+
 void BM_ImportacionEAN(benchmark::State &state)
 {
     for (auto _ : state) {
-        db().defaultTransaction().start();
-        TServicioImportacionEAN s(db());
-        s.p = {7, 26, 0, QStringLiteral("V26"), true, false};
-        MemDataSet cds;
-        s.Importar(g_catalogo, cds);
-        MemDataSet ok;
-        ok.cloneCursor(&cds, true);
-        ok.setFilter(QStringLiteral("(TALLA_OK=1)"));
-        ok.setFiltered(true);
-        if (s.AsignarCB(ok) != kArticulosEAN * 10)
+        if (!importacionPrograma())
             state.SkipWithError("not every bar code was written");
-        db().defaultTransaction().rollback();
     }
     state.SetItemsProcessed(state.iterations() * kArticulosEAN * 10);
 }
 
 void BM_ImportacionEANInsercionesCrudas(benchmark::State &state)
 {
-    for (auto _ : state) {
-        Transaction tx(db());
-        tx.start();
-        Statement stock(db(), &tx);
-        stock.prepare(QStringLiteral("INSERT INTO TARTICULOALMACEN (C_ARTICULO, C_COLOR, C_ALMACEN, C_TEMPORADA, C_TEMPORADABASE) "
-                                     "VALUES (?, ?, 1, 26, 26)"),
-                      false);
-        // The catalogue's prices differ from the articles': each article's prices are updated once.
-        Statement precio(db(), &tx);
-        precio.prepare(QStringLiteral("UPDATE TARTICULO SET PRECIOCOMPRA = ?, TARIFA1 = ? WHERE CODIGO = ?"), false);
-        Statement cb(db(), &tx);
-        cb.prepare(QStringLiteral("INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR, DESCRIPCIONTALLA, "
-                                  "REFERENCIAPROVEEDOR, ANULADO) VALUES (?, ?, ?, ?, ?, ?, 0)"),
-                   false);
-        int n = 0;
-        for (int i = 1; i <= kArticulosEAN; ++i) {
-            precio.setParam(0, 10.5);
-            precio.setParam(1, 20.0);
-            precio.setParam(2, QStringLiteral("E%1").arg(i));
-            precio.execute();
-            for (int col = 1; col <= 2; ++col) {
-                const QString a = QStringLiteral("E%1").arg(i);
-                stock.setParam(0, a);
-                stock.setParam(1, col);
-                stock.execute();
-                for (int s = 1; s <= 5; ++s) {
-                    cb.setParam(0, eanCatalogo(++n));
-                    cb.setParam(1, a);
-                    cb.setParam(2, QString(kTallas.at(s - 1)));
-                    cb.setParam(3, col);
-                    cb.setParam(4, QString::number(s));
-                    cb.setParam(5, QStringLiteral("P%1").arg(i));
-                    cb.execute();
-                }
-            }
-        }
-        tx.rollback();
+    for (auto _ : state)
+        importacionCruda();
+    state.SetItemsProcessed(state.iterations() * kArticulosEAN * 10);
+}
+
+// Both sides in alternating runs within one benchmark (bench::Intercalado): two medians taken one
+// after the other, seconds apart, met different spells of the shared disk. Counters programa_ms,
+// suelo_ms and ratio, the median of the runs' ratios.
+void BM_ImportacionEANIntercalada(benchmark::State &state)
+{
+    bench::Intercalado medida;
+    try {
+        for (auto _ : state)
+            medida.par(state, [](bool esPrograma) {
+                if (!esPrograma)
+                    importacionCruda();
+                else if (!importacionPrograma())
+                    throw std::runtime_error("not every bar code was written");
+            });
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+        return;
     }
+    medida.informa(state, "ms", 1e3);
     state.SetItemsProcessed(state.iterations() * kArticulosEAN * 10);
 }
 
@@ -398,6 +434,7 @@ void BM_CopiaServicio(benchmark::State &state)
 
 BENCHMARK(BM_ImportacionEAN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportacionEANInsercionesCrudas)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportacionEANIntercalada)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(6));
 BENCHMARK(BM_EscaneosCuenta)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EscaneosConsultasCrudas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Regularizar)->Unit(benchmark::kMillisecond);
