@@ -5,7 +5,7 @@
 //    within one benchmark (see BM_ImportacionEANIntercalada);
 //  - 10,000 scans into a 5,000-row count grid: at most 1.5x the same bar-code lookups sent through
 //    the raw client API, each row's columns read (the program also finds, edits and posts the
-//    grid's row);
+//    grid's row), both sides in alternating runs within one benchmark (BM_EscaneosCuentaIntercalado);
 //  - regularising 5,000 counted rows: at most 1.5x the raw inserts of the adjustments;
 //  - the closing script over 100,000 stock rows through the script runner (split, each statement
 //    prepared and run in the script's transaction with its error handler): at most 1.2x the same
@@ -243,6 +243,22 @@ const QStringList &codigosEscaneados()
     return codigos;
 }
 
+// The program's scans into the count grid (loaded beforehand, untimed): each code looked up, its
+// grid row found, edited and posted.
+void escaneosPrograma(MemDataSet &grid)
+{
+    TServicioAltaCB alta(*g_dm);
+    alta.tabladatos = &grid;
+    alta.TipoTabla = TFrAltaCB::esRegularizaciones;
+    alta.c_proveedorTabla = 7;
+    alta.c_temporadaTabla = 26;
+    alta.c_almacen = 2;
+    for (const QString &codigo : codigosEscaneados()) {
+        double cantidad = 1;
+        alta.Escanear(codigo, cantidad);
+    }
+}
+
 void BM_EscaneosCuenta(benchmark::State &state)
 {
     TServicioRegularizacion r(*g_dm);
@@ -253,16 +269,7 @@ void BM_EscaneosCuenta(benchmark::State &state)
         if (state.range(0) == 1)
             grid.setIndexFieldNames(QString());   // scanning into an unordered grid
         state.ResumeTiming();
-        TServicioAltaCB alta(*g_dm);
-        alta.tabladatos = &grid;
-        alta.TipoTabla = TFrAltaCB::esRegularizaciones;
-        alta.c_proveedorTabla = 7;
-        alta.c_temporadaTabla = 26;
-        alta.c_almacen = 2;
-        for (const QString &codigo : codigosEscaneados()) {
-            double cantidad = 1;
-            alta.Escanear(codigo, cantidad);
-        }
+        escaneosPrograma(grid);
     }
     state.SetItemsProcessed(state.iterations() * kEscaneos);
 }
@@ -271,31 +278,77 @@ void BM_EscaneosCuenta(benchmark::State &state)
 // parameter) in one read-only read-committed transaction, as the program's reads share one, and
 // reading its row: every column the scan uses decoded into plain values (texts as bytes, numbers,
 // dates), the cursor closed after the one row a primary key gives. What the program does besides
-// (the grid's row found, edited and posted) is what the pair measures.
-void BM_EscaneosConsultasCrudas(benchmark::State &state)
+// (the grid's row found, edited and posted) is what the pair measures. False when a code was not
+// found.
+bool escaneosCrudos(const QList<QByteArray> &codigos)
+{
+    crudo::Transaccion tx(db(), Transaction::Isolation::ReadOnly);
+    crudo::Sentencia st(tx, "SELECT A.C_ARTICULO, A.C_COLOR, A.C_TALLA, B.DESCRIPCION, B.TARIFA1, B.TARIFA2, B.TARIFA3, "
+                            "B.TARIFA4, B.TARIFA5, B.TARIFA6, B.TARIFA7, B.TARIFA8, B.TARIFA9, B.TARIFA10, B.PRECIOCOMPRA, "
+                            "B.PVP, B.FECHAINIREBAJAS, B.FECHAFINREBAJAS, B.DESCUENTOREBAJAS, B.C_IVA, A.ANULADO, "
+                            "B.C_PROVEEDOR1, B.C_ACABADO, B.PEDIRPRECIO, B.PEDIRCANTIDAD "
+                            "FROM TCODIGOBARRAS A JOIN TARTICULO B ON A.C_ARTICULO = B.CODIGO WHERE A.CODIGOBARRAS = ?");
+    for (const QByteArray &codigo : codigos) {
+        st.texto(0, std::string_view(codigo.constData(), size_t(codigo.size())));
+        st.abre();
+        if (!st.siguiente())
+            return false;
+        st.leeFila();
+        st.cierra();
+    }
+    benchmark::DoNotOptimize(st.suma());
+    return true;
+}
+
+QList<QByteArray> codigosEnBytes()
 {
     QList<QByteArray> codigos;
     for (const QString &c : codigosEscaneados())
         codigos << c.toLatin1();
+    return codigos;
+}
+
+void BM_EscaneosConsultasCrudas(benchmark::State &state)
+{
+    const QList<QByteArray> codigos = codigosEnBytes();
     for (auto _ : state) {
-        crudo::Transaccion tx(db(), Transaction::Isolation::ReadOnly);
-        crudo::Sentencia st(tx, "SELECT A.C_ARTICULO, A.C_COLOR, A.C_TALLA, B.DESCRIPCION, B.TARIFA1, B.TARIFA2, B.TARIFA3, "
-                                "B.TARIFA4, B.TARIFA5, B.TARIFA6, B.TARIFA7, B.TARIFA8, B.TARIFA9, B.TARIFA10, B.PRECIOCOMPRA, "
-                                "B.PVP, B.FECHAINIREBAJAS, B.FECHAFINREBAJAS, B.DESCUENTOREBAJAS, B.C_IVA, A.ANULADO, "
-                                "B.C_PROVEEDOR1, B.C_ACABADO, B.PEDIRPRECIO, B.PEDIRCANTIDAD "
-                                "FROM TCODIGOBARRAS A JOIN TARTICULO B ON A.C_ARTICULO = B.CODIGO WHERE A.CODIGOBARRAS = ?");
-        for (const QByteArray &codigo : codigos) {
-            st.texto(0, std::string_view(codigo.constData(), size_t(codigo.size())));
-            st.abre();
-            if (!st.siguiente()) {
-                state.SkipWithError("a code was not found");
-                break;
-            }
-            st.leeFila();
-            st.cierra();
+        if (!escaneosCrudos(codigos)) {
+            state.SkipWithError("a code was not found");
+            break;
         }
-        benchmark::DoNotOptimize(st.suma());
     }
+    state.SetItemsProcessed(state.iterations() * kEscaneos);
+}
+
+// Both sides in alternating runs within one benchmark (bench::Intercalado), the grid loaded again
+// before each program run, untimed: two medians taken one after the other met different spells of
+// the shared machine. Counters programa_ms, suelo_ms and ratio, the median of the runs' ratios.
+void BM_EscaneosCuentaIntercalado(benchmark::State &state)
+{
+    const QList<QByteArray> codigos = codigosEnBytes();
+    TServicioRegularizacion r(*g_dm);
+    MemDataSet grid;
+    bench::Intercalado medida;
+    try {
+        for (auto _ : state)
+            medida.par(
+                state,
+                [&](bool esPrograma) {
+                    if (esPrograma)
+                        escaneosPrograma(grid);
+                    else if (!escaneosCrudos(codigos))
+                        throw std::runtime_error("a code was not found");
+                },
+                1, {},
+                [&](bool esPrograma) {
+                    if (esPrograma)
+                        r.Cargar(grid, 2, 7, 26);
+                });
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    medida.informa(state, "ms", 1e3);
     state.SetItemsProcessed(state.iterations() * kEscaneos);
 }
 
@@ -437,6 +490,7 @@ BENCHMARK(BM_ImportacionEANInsercionesCrudas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportacionEANIntercalada)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(6));
 BENCHMARK(BM_EscaneosCuenta)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EscaneosConsultasCrudas)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EscaneosCuentaIntercalado)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(20));
 BENCHMARK(BM_Regularizar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegularizarInsercionesCrudas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptCierreIntercalado)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(2));
