@@ -91,7 +91,7 @@ tbai_envio_bench|BM_LoteLROE1000|BM_LibxmlZlibEnBruto1000|-|lote LROE de 1.000
 terceros_bench|BM_ReasignarAgente|BM_ReasignarUpdatesDesnudos|-|reasignar agente
 terceros_bench|BM_PActualizarAgentes|BM_ProcedimientoDesnudo|-|reconstruir enlaces
 ticketbai_bench|BM_RegistroCompleto|BM_FirmaYUpdatesEnBruto|-|registro TicketBAI de un ticket
-venta_bench|BM_EscaneoALinea|BM_EscaneoMismasSentencias|1.5|escaneo a linea
+venta_bench|BM_EscaneoIntercalado@programa_ms|BM_EscaneoIntercalado@suelo_ms|1.5|escaneo a linea, lotes alternos de un ticket
 venta_bench|BM_EscaneoConHistorial|BM_EscaneoALinea|1.1|escaneo con 2.000 tickets / sin
 venta_bench|BM_EscaneoMismasSentenciasConHistorial|BM_EscaneoMismasSentencias|-|escaneo en bruto con 2.000 tickets / sin
 venta_bench|BM_VentaDiezLineas|BM_VentaEnBruto|2|venta de 10 lineas

@@ -1,22 +1,23 @@
 // The counter sale against the bare SQL and signing it needs, in one run:
 //  - a scanned EAN-13 to a posted ticket line (bar-code lookup, line insert with its triggers,
-//    ticket totals read back) through the sale logic, against the very statements it sends
-//    prepared and run by hand (goal <= 1.5x) and against the bare three (lookup, insert, totals),
-//    and the same scans again with 2,000 earlier signed tickets in the database (goal: about the
-//    cost without them). The history is written once, before the first of its runs (repetitions
-//    do not pile up more), and both scan runs report the rows the engine read per scan, by index
-//    and in sequence, and the pages it fetched and read: what a scan reads does not depend on the
-//    day's tickets (14 rows, about 90 pages fetched, none read from the file once warm). Counted
-//    in instructions (callgrind), what a scan does outside the line's post costs the same with
-//    and without the history; the post (the line's insert with its triggers and the totals read
-//    back) costs about 8 % more, as do the same statements by hand on the same history
-//    (BM_EscaneoMismasSentenciasConHistorial, reported beside it, not a target). The growth is
-//    the depth of the ticket table's primary key: past about 1,500 tickets it no longer fits one
-//    page and gets a second level, so each of the scan's five reads of its ticket by code (the
-//    line triggers' two checks, the line's reference check, the totals update and the totals read
-//    back) fetches one page more: 89.4 -> 94.2 pages per scan, the same rows read. Every other
-//    read of the scan goes by a unique key or by the ticket's own lines; a shop's ticket table
-//    has that second level from its first weeks;
+//    ticket totals read back) through the sale logic, against the very statements it sends prepared
+//    once and run by hand through the raw client API (goal <= 1.5x, judged on
+//    BM_EscaneoIntercalado: batches of one ticket's ten scans, the program's and the floor's in
+//    turn) and against the bare three (lookup, insert, totals), and the same scans again with 2,000
+//    earlier signed tickets in the database (goal: about the cost without them). The history is
+//    written once, before the first of its runs (repetitions do not pile up more), and both scan
+//    runs report the rows the engine read per scan, by index and in sequence, and the pages it
+//    fetched and read: what a scan reads does not depend on the day's tickets (14 rows, about 90
+//    pages fetched, none read from the file once warm). Counted in instructions (callgrind), what a
+//    scan does outside the line's post costs the same with and without the history; the post (the
+//    line's insert with its triggers and the totals read back) costs about 8 % more, as do the same
+//    statements by hand on the same history (BM_EscaneoMismasSentenciasConHistorial, reported
+//    beside it, not a target). The growth is the depth of the ticket table's primary key: past
+//    about 1,500 tickets it no longer fits one page and gets a second level, so each of the scan's
+//    five reads of its ticket by code (the line triggers' two checks, the line's reference check,
+//    the totals update and the totals read back) fetches one page more: 89.4 -> 94.2 pages per
+//    scan, the same rows read. Every other read of the scan goes by a unique key or by the ticket's
+//    own lines; a shop's ticket table has that second level from its first weeks;
 //  - a finished 10-line sale (number, post, TicketBAI build, sign, store, head, commit, file)
 //    through the sale logic, against the same done through the raw client API and the bare signer:
 //    the closing locked, the number, the ticket charged, that ticket's own record built from its
@@ -37,7 +38,8 @@
 //   build/bench/venta_bench          (QV_SOURCE_DIR: source tree, for the test certificate)
 //   build/bench/venta_bench --benchmark_filter='Escaneo(ALinea|EnBruto|MismasSentencias)'
 //       --benchmark_enable_random_interleaving=true --benchmark_repetitions=9
-// (the three scans side by side: run one after another, their order alone moves them by 20-40%)
+// (the three scans side by side: run one after another, their order alone moves them by 20-40%,
+// which is why the scan pair is judged on the alternating batches of BM_EscaneoIntercalado)
 #include "core/TConstantes.h"
 #include "core/TLocalConfig.h"
 #include "BenchSupport.h"
@@ -236,32 +238,72 @@ void BM_EscaneoConHistorial(benchmark::State &state)
     state.SetLabel(QStringLiteral("TVentaTicket::Escaneo, %1 tickets anteriores").arg(kTicketsHistorial).toStdString());
 }
 
-// The one row a prepared select gives for `valor`, its cursor closed at once.
-void unaFila(Statement &st, const QVariant &valor, Row &r)
+// The EANs of the colours as the scanner sends them: the bytes the raw lookups bind.
+const std::vector<std::string> &eansEnBytes()
 {
-    st.setParam(0, valor);
-    st.execute();
-    st.fetch(r);
-    st.close();
+    static const std::vector<std::string> eans = [] {
+        std::vector<std::string> v;
+        for (int i = 1; i <= kColores; ++i)
+            v.push_back(ean(i).toStdString());
+        return v;
+    }();
+    return eans;
 }
 
-// The tickets the raw scans write into: ten lines each, as at the counter, each one undone when
-// the next starts (outside the timing) so the tables stay small.
+// The tickets the raw scans write into, through the raw client API: each one in an engine
+// transaction of its own with its head row, rolled back when the next starts (outside the timing)
+// so the tables stay small. The scan statements are prepared once and follow each new ticket's
+// transaction.
 class TicketsEnBruto
 {
 public:
-    TicketsEnBruto() : tx(db().defaultTransaction()) { siguiente(); }
-    ~TicketsEnBruto()
+    TicketsEnBruto()
     {
-        if (tx.inTransaction())
-            tx.rollback();
+        Connection &c = db();
+        if (c.defaultTransaction().inTransaction())
+            c.defaultTransaction().commit();
+        m_tx.emplace(c);
+        m_codigo.emplace(*m_tx, "SELECT GEN_ID(GC_TICKET, 1) FROM RDB$DATABASE");
+        m_cabecera.emplace(*m_tx, "INSERT INTO TTICKET (CODIGO, C_SERIE, C_CIERRE, NUMEROTICKET) VALUES (?, 'B', 1, 0)");
     }
-    Transaction &tx;
 
-    // The ticket scan `n` goes into.
-    int para(benchmark::State &state, int n)
+    // The transaction the scan statements are prepared in.
+    crudo::Transaccion &tx() { return *m_tx; }
+
+    // Statements that run in each ticket's transaction from the next ticket on.
+    void siguen(std::initializer_list<crudo::Sentencia *> sentencias) { m_siguen.insert(m_siguen.end(), sentencias); }
+
+    // The next ticket: the last one rolled back, its head written in a new transaction.
+    void siguiente()
     {
-        if (n > 0 && n % kLineasVenta == 0) {
+        deshaz();
+        m_tx.emplace(db());
+        for (crudo::Sentencia *s : m_siguen)
+            s->en(*m_tx);
+        m_codigo->en(*m_tx);
+        m_cabecera->en(*m_tx);
+        m_codigo->abre();
+        if (!m_codigo->siguiente())
+            throw std::runtime_error("the ticket generator gave no row");
+        m_ticket = m_codigo->entero(0);
+        m_codigo->cierra();
+        m_cabecera->entero(0, m_ticket);
+        m_cabecera->ejecuta();
+    }
+
+    // The open ticket rolled back; the statements stay prepared for the next.
+    void deshaz()
+    {
+        if (m_tx) {
+            m_tx->rollback();
+            m_tx.reset();
+        }
+    }
+
+    // The ticket scan `n` goes into: ten lines each, as at the counter.
+    long long para(benchmark::State &state, int n)
+    {
+        if (n % kLineasVenta == 0) {
             state.PauseTiming();
             siguiente();
             state.ResumeTiming();
@@ -269,93 +311,203 @@ public:
         return m_ticket;
     }
 
+    long long ticket() const { return m_ticket; }
+
 private:
-    void siguiente()
+    // Declared first: the statements are released before their last transaction rolls back.
+    std::optional<crudo::Transaccion> m_tx;
+    std::optional<crudo::Sentencia> m_codigo, m_cabecera;
+    std::vector<crudo::Sentencia *> m_siguen;
+    long long m_ticket = 0;
+};
+
+// The one row of a lookup by a unique key, every column read, the cursor closed at once.
+void unaFila(crudo::Sentencia &st)
+{
+    st.abre();
+    if (!st.siguiente())
+        throw std::runtime_error("a lookup by key found no row");
+    st.leeFila();
+    st.cierra();
+}
+
+// The bare three statements of a scan: the bar code's article, the line with its triggers, the
+// ticket's totals.
+class EscaneoEnBruto
+{
+public:
+    explicit EscaneoEnBruto(TicketsEnBruto &t)
+        : m_busca(t.tx(), "SELECT A.C_ARTICULO, A.C_COLOR, A.C_TALLA, B.DESCRIPCION, B.PVP, B.FECHAINIREBAJAS, "
+                          "B.FECHAFINREBAJAS, B.DESCUENTOREBAJAS, B.PEDIRPRECIO, B.PEDIRCANTIDAD "
+                          "FROM TCODIGOBARRAS A JOIN TARTICULO B ON A.C_ARTICULO = B.CODIGO WHERE A.CODIGOBARRAS = ?"),
+          m_inserta(t.tx(), "INSERT INTO TDETALLETICKET (CODIGO, C_TICKET, C_ARTICULO, C_COLOR, DESCRIPCION, TB, PRECIO, "
+                            "C_ALMACEN) VALUES (GEN_ID(GC_DETALLETICKET, 1), ?, ?, ?, ?, 1, ?, 1)"),
+          m_totales(t.tx(), "SELECT SUBTOTAL, SUMACANTIDAD FROM TTICKET WHERE CODIGO = ?")
     {
-        if (tx.inTransaction())
-            tx.rollback();
-        tx.start();
-        Connection &c = db();
-        m_ticket = c.selectValue(QStringLiteral("SELECT GEN_ID(GC_TICKET, 1) FROM RDB$DATABASE")).toInt();
-        c.executeSql(QStringLiteral("INSERT INTO TTICKET (CODIGO, C_SERIE, C_CIERRE, NUMEROTICKET) VALUES (?, 'B', 1, 0)"),
-                     {m_ticket});
+        t.siguen({&m_busca, &m_inserta, &m_totales});
     }
 
-    int m_ticket = 0;
+    void operator()(long long ticket, std::string_view ean)
+    {
+        m_busca.texto(0, ean);
+        unaFila(m_busca);
+        m_inserta.entero(0, ticket);
+        m_inserta.comoColumna(1, m_busca, 0);
+        m_inserta.comoColumna(2, m_busca, 1);
+        m_inserta.comoColumna(3, m_busca, 3);
+        m_inserta.comoColumna(4, m_busca, 4);
+        m_inserta.ejecuta();
+        m_totales.entero(0, ticket);
+        unaFila(m_totales);
+    }
+
+    long long suma() const { return m_busca.suma() + m_totales.suma(); }
+
+private:
+    crudo::Sentencia m_busca, m_inserta, m_totales;
 };
+
+// The statements the sale logic sends for one scan, in its order: the lookup it reads, the line
+// code, the insert with the columns it reads back, the ticket totals.
+class EscaneoMismasSentencias
+{
+public:
+    explicit EscaneoMismasSentencias(TicketsEnBruto &t)
+        : m_busca(t.tx(), "SELECT A.C_ARTICULO, A.C_COLOR, A.C_TALLA, B.DESCRIPCION, B.TARIFA1, B.TARIFA2, B.TARIFA3, "
+                          "B.TARIFA4, B.TARIFA5, B.TARIFA6, B.TARIFA7, B.TARIFA8, B.TARIFA9, B.TARIFA10, B.PRECIOCOMPRA, "
+                          "B.PVP, B.FECHAINIREBAJAS, B.FECHAFINREBAJAS, B.DESCUENTOREBAJAS, B.C_IVA, A.ANULADO, "
+                          "B.C_PROVEEDOR1, B.C_ACABADO, B.PEDIRPRECIO, B.PEDIRCANTIDAD "
+                          "FROM TCODIGOBARRAS A JOIN TARTICULO B ON A.C_ARTICULO = B.CODIGO WHERE A.CODIGOBARRAS = ?"),
+          m_codigo(t.tx(), "EXECUTE PROCEDURE PC_DETALLETICKETSIGUIENTE"),
+          m_inserta(t.tx(), "INSERT INTO TDETALLETICKET (CODIGO, C_TICKET, C_ARTICULO, C_ALMACEN, DESCRIPCION, PRECIO, "
+                            "C_COLOR, TB) VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING CODIGO, C_TICKET, C_ARTICULO, "
+                            "C_ALMACEN, DESCRIPCION, CANTIDAD, PRECIO, DESCUENTO, SUBTOTAL, C_COLOR, TA, TB, TC, TD, TE, "
+                            "TF, TG, TH, TI, TJ, TK"),
+          m_totales(t.tx(), "SELECT SUBTOTAL, SUMACANTIDAD FROM TTICKET WHERE CODIGO = ?")
+    {
+        t.siguen({&m_busca, &m_codigo, &m_inserta, &m_totales});
+    }
+
+    void operator()(long long ticket, std::string_view ean)
+    {
+        m_busca.texto(0, ean);
+        unaFila(m_busca);
+        m_codigo.ejecuta();
+        m_inserta.comoColumna(0, m_codigo, 0);
+        m_inserta.entero(1, ticket);
+        m_inserta.comoColumna(2, m_busca, 0);
+        m_inserta.entero(3, 1);
+        m_inserta.comoColumna(4, m_busca, 3);
+        m_inserta.comoColumna(5, m_busca, 15);
+        m_inserta.comoColumna(6, m_busca, 1);
+        m_inserta.entero(7, 1);
+        m_inserta.ejecuta();
+        m_inserta.leeFila();
+        m_totales.entero(0, ticket);
+        unaFila(m_totales);
+    }
+
+    long long suma() const { return m_busca.suma() + m_inserta.suma() + m_totales.suma(); }
+
+private:
+    crudo::Sentencia m_busca, m_codigo, m_inserta, m_totales;
+};
+
+// Scans by hand through the raw client API, ten to a ticket, as the sale logic's are timed.
+template <typename Escaneo>
+void escaneaEnBruto(benchmark::State &state, const char *etiqueta)
+{
+    try {
+        TicketsEnBruto tickets;
+        Escaneo escaneo(tickets);
+        const std::vector<std::string> &eans = eansEnBytes();
+        int n = 0;
+        for (auto _ : state) {
+            const long long ticket = tickets.para(state, n);
+            escaneo(ticket, eans[size_t(n % kColores)]);
+            ++n;
+        }
+        benchmark::DoNotOptimize(escaneo.suma());
+        tickets.deshaz();
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    state.SetLabel(etiqueta);
+}
 
 void BM_EscaneoEnBruto(benchmark::State &state)
 {
-    Connection &c = db();
-    TicketsEnBruto tickets;
-    Transaction &tx = tickets.tx;
-    int n = 0;
-    Statement busca(c, &tx), inserta(c, &tx), totales(c, &tx);
-    busca.prepare(QStringLiteral(
-        "SELECT A.C_ARTICULO, A.C_COLOR, A.C_TALLA, B.DESCRIPCION, B.PVP, B.FECHAINIREBAJAS, B.FECHAFINREBAJAS, "
-        "B.DESCUENTOREBAJAS, B.PEDIRPRECIO, B.PEDIRCANTIDAD FROM TCODIGOBARRAS A JOIN TARTICULO B ON A.C_ARTICULO = B.CODIGO "
-        "WHERE A.CODIGOBARRAS = ?"));
-    inserta.prepare(QStringLiteral("INSERT INTO TDETALLETICKET (CODIGO, C_TICKET, C_ARTICULO, C_COLOR, DESCRIPCION, TB, PRECIO, "
-                                   "C_ALMACEN) VALUES (GEN_ID(GC_DETALLETICKET, 1), ?, ?, ?, ?, 1, ?, 1)"));
-    totales.prepare(QStringLiteral("SELECT SUBTOTAL, SUMACANTIDAD FROM TTICKET WHERE CODIGO = ?"));
-    Row r;
-    for (auto _ : state) {
-        const int ticket = tickets.para(state, n);
-        unaFila(busca, ean(n % kColores + 1), r);
-        inserta.setParam(0, ticket);
-        inserta.setParam(1, r.value(0));
-        inserta.setParam(2, r.value(1));
-        inserta.setParam(3, r.value(3));
-        inserta.setParam(4, r.value(4));
-        inserta.execute();
-        unaFila(totales, ticket, r);
-        benchmark::DoNotOptimize(r);
-        ++n;
-    }
-    state.SetLabel("busca + INSERT con triggers + totales");
+    escaneaEnBruto<EscaneoEnBruto>(state, "busca + INSERT con triggers + totales (API cruda)");
 }
 
-// The statements the sale logic sends for one scan, in its order, run by hand: the lookup it
-// reads, the line code, the insert with the columns it reads back, the ticket totals.
 void BM_EscaneoMismasSentencias(benchmark::State &state)
 {
-    Connection &c = db();
-    TicketsEnBruto tickets;
-    Transaction &tx = tickets.tx;
-    int n = 0;
-    Statement busca(c, &tx), codigo(c, &tx), inserta(c, &tx), totales(c, &tx);
-    busca.prepare(QStringLiteral(
-        "SELECT A.C_ARTICULO, A.C_COLOR, A.C_TALLA, B.DESCRIPCION, B.TARIFA1, B.TARIFA2, B.TARIFA3, B.TARIFA4, "
-        "B.TARIFA5, B.TARIFA6, B.TARIFA7, B.TARIFA8, B.TARIFA9, B.TARIFA10, B.PRECIOCOMPRA, B.PVP, "
-        "B.FECHAINIREBAJAS, B.FECHAFINREBAJAS, B.DESCUENTOREBAJAS, B.C_IVA, A.ANULADO, B.C_PROVEEDOR1, "
-        "B.C_ACABADO, B.PEDIRPRECIO, B.PEDIRCANTIDAD "
-        "FROM TCODIGOBARRAS A JOIN TARTICULO B ON A.C_ARTICULO = B.CODIGO WHERE A.CODIGOBARRAS = ?"));
-    codigo.prepare(QStringLiteral("EXECUTE PROCEDURE PC_DETALLETICKETSIGUIENTE"));
-    inserta.prepare(QStringLiteral(
-        "INSERT INTO TDETALLETICKET (CODIGO, C_TICKET, C_ARTICULO, C_ALMACEN, DESCRIPCION, PRECIO, C_COLOR, TB) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING CODIGO, C_TICKET, C_ARTICULO, C_ALMACEN, DESCRIPCION, CANTIDAD, "
-        "PRECIO, DESCUENTO, SUBTOTAL, C_COLOR, TA, TB, TC, TD, TE, TF, TG, TH, TI, TJ, TK"));
-    totales.prepare(QStringLiteral("SELECT SUBTOTAL, SUMACANTIDAD FROM TTICKET WHERE CODIGO = ?"));
-    Row r, t;
-    for (auto _ : state) {
-        const int ticket = tickets.para(state, n);
-        unaFila(busca, ean(n % kColores + 1), r);
-        codigo.execute();
-        inserta.setParam(0, codigo.outputRow().value(0));
-        inserta.setParam(1, ticket);
-        inserta.setParam(2, r.value(0));
-        inserta.setParam(3, 1);
-        inserta.setParam(4, r.value(3));
-        inserta.setParam(5, r.value(15));
-        inserta.setParam(6, r.value(1));
-        inserta.setParam(7, 1);
-        inserta.execute();
-        benchmark::DoNotOptimize(inserta.outputRow());
-        unaFila(totales, ticket, t);
-        benchmark::DoNotOptimize(t);
-        ++n;
+    escaneaEnBruto<EscaneoMismasSentencias>(state, "las mismas sentencias que la venta (API cruda)");
+}
+
+// The pair judged side by side: a ticket of ten scans through the sale logic, then ten through
+// the same statements by hand, which first alternating (bench::Intercalado). Each side's ticket is
+// started before its batch and undone after it, untimed, so each batch meets the tables as the
+// other left them. Counters programa_ms and suelo_ms per scan; ratio, the median of the batches'.
+void BM_EscaneoIntercalado(benchmark::State &state)
+{
+    QStringList codigos;
+    for (int i = 1; i <= kColores; ++i)
+        codigos << ean(i);
+    const std::vector<std::string> &eans = eansEnBytes();
+    bool programaAbierto = false;
+    try {
+        TicketsEnBruto tickets;
+        EscaneoMismasSentencias suelo(tickets);
+        int nPrograma = 0, nSuelo = 0;
+        const auto lote = [&](bool esPrograma) {
+            for (int k = 0; k < kLineasVenta; ++k) {
+                if (esPrograma)
+                    g_venta->Escaneo(codigos[nPrograma++ % kColores]);
+                else
+                    suelo(tickets.ticket(), eans[size_t(nSuelo++ % kColores)]);
+            }
+        };
+        const auto antes = [&](bool esPrograma) {
+            if (esPrograma) {
+                g_venta->IniciarVenta(QStringLiteral("B"));
+                g_venta->GrabarCabecera();
+                programaAbierto = true;
+            } else {
+                tickets.siguiente();
+            }
+        };
+        const auto tras = [&] {
+            if (programaAbierto) {
+                g_venta->Cancelar();
+                programaAbierto = false;
+            }
+            tickets.deshaz();
+        };
+        // One ticket of each outside the timing: statements prepared, pages read.
+        for (const bool esPrograma : {true, false}) {
+            antes(esPrograma);
+            lote(esPrograma);
+            tras();
+        }
+        nPrograma = nSuelo = 0;
+        bench::Intercalado medida;
+        for (auto _ : state)
+            medida.par(state, lote, kLineasVenta, tras, antes);
+        benchmark::DoNotOptimize(suelo.suma());
+        medida.informa(state, "ms", 1e3);
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+        if (programaAbierto) {
+            try {
+                g_venta->Cancelar();
+            } catch (...) {
+            }
+        }
+        return;
     }
-    state.SetLabel("las mismas sentencias que la venta");
+    state.SetLabel("TVentaTicket::Escaneo / las mismas sentencias (API cruda), lotes alternos de un ticket");
 }
 
 // The same statements by hand once the shop has the history: what the engine itself spends more
@@ -589,6 +741,8 @@ void BM_VentaEnBrutoConTienda(benchmark::State &state)
 BENCHMARK(BM_EscaneoALinea)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(300));
 BENCHMARK(BM_EscaneoEnBruto)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(300));
 BENCHMARK(BM_EscaneoMismasSentencias)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(300));
+// An even count: each side first as often.
+BENCHMARK(BM_EscaneoIntercalado)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(100));
 BENCHMARK(BM_VentaDiezLineas)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(40));
 BENCHMARK(BM_VentaEnBruto)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(40));
 // Last: the history they add stays in the database.
