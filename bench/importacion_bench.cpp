@@ -13,7 +13,8 @@
 //    through one prepared crudo::Sentencia in one crudo::Transaccion.
 // Both sides are checked once, before any timing, to leave the same rows. They are judged in
 // alternating batches within one benchmark (BM_ImportacionCsvIntercalada), each batch importing
-// into a fresh empty table made untimed; each side also runs alone.
+// into a fresh empty table made before it and dropped after it, untimed; each side also runs
+// alone.
 // A second figure: the peak memory of reading a 100 MB CSV row by row, which should not grow with
 // the file.
 #include "BenchSupport.h"
@@ -81,6 +82,13 @@ QString tablaNueva()
     g_db->executeSql(QStringLiteral("CREATE TABLE %1 (CODIGO INTEGER NOT NULL PRIMARY KEY, DESCRIPCION VARCHAR(120), "
                                     "IMPORTE DOUBLE PRECISION, FECHA TIMESTAMP)").arg(t));
     return t;
+}
+
+// Drops a table of a finished run, untimed: the database keeps the size of one import instead of
+// growing by 100,000 rows a run, so later runs meet the same file as earlier ones.
+void sueltaTabla(const QString &t)
+{
+    g_db->executeSql(QStringLiteral("DROP TABLE %1").arg(t));
 }
 
 // The program's import of the CSV into table t, as the import window runs it (with a progress
@@ -314,6 +322,8 @@ const std::string &diferenciaEntreLados()
         const long long iguales = unNumero(QStringLiteral("SELECT COUNT(*) FROM %1 a JOIN %2 b ON a.CODIGO = b.CODIGO "
                                                           "AND a.DESCRIPCION = b.DESCRIPCION AND a.IMPORTE = b.IMPORTE "
                                                           "AND a.FECHA = b.FECHA").arg(a, b));
+        sueltaTabla(a);
+        sueltaTabla(b);
         if (pa != kLineas || pb != kLineas || na != kLineas || nb != kLineas || iguales != kLineas)
             return "the sides differ: program " + std::to_string(pa) + " written, " + std::to_string(na)
                    + " rows; floor " + std::to_string(pb) + " written, " + std::to_string(nb) + " rows; "
@@ -333,7 +343,11 @@ void BM_ImportacionCsvCruda(benchmark::State &state)
         state.PauseTiming();
         const QString t = tablaNueva();
         state.ResumeTiming();
-        if (importaCrudo(t) != kLineas)
+        const int escritas = importaCrudo(t);
+        state.PauseTiming();
+        sueltaTabla(t);
+        state.ResumeTiming();
+        if (escritas != kLineas)
             state.SkipWithError("rows refused");
     }
     state.SetItemsProcessed(state.iterations() * kLineas);
@@ -345,14 +359,18 @@ void BM_ImportacionCsv(benchmark::State &state)
         state.PauseTiming();
         const QString t = tablaNueva();
         state.ResumeTiming();
-        if (importaPrograma(t) != kLineas)
+        const int escritas = importaPrograma(t);
+        state.PauseTiming();
+        sueltaTabla(t);
+        state.ResumeTiming();
+        if (escritas != kLineas)
             state.SkipWithError("rows refused");
     }
     state.SetItemsProcessed(state.iterations() * kLineas);
 }
 
 // Both sides in alternating batches (bench::Intercalado), each into a fresh empty table made
-// before it, untimed: two medians taken one after the other met different spells of the shared
+// before it and dropped after it, untimed: two medians taken one after the other met different spells of the shared
 // disk. Counters programa_ms, suelo_ms, their CPU twins and ratio, the median of the batches'.
 void BM_ImportacionCsvIntercalada(benchmark::State &state)
 {
@@ -370,7 +388,7 @@ void BM_ImportacionCsvIntercalada(benchmark::State &state)
                     if ((esPrograma ? importaPrograma(tabla) : importaCrudo(tabla)) != kLineas)
                         throw std::runtime_error("rows refused");
                 },
-                1, {}, [&](bool) { tabla = tablaNueva(); });
+                1, [&] { sueltaTabla(tabla); }, [&](bool) { tabla = tablaNueva(); });
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());
         return;
