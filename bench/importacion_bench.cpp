@@ -9,8 +9,10 @@
 //    the same size (fread), split at ';' and line ends with the same quoting rules (a quoted cell,
 //    doubled quotes inside it, CR, LF or CRLF), blank lines and the title line skipped; each row
 //    checked for its four cells, the code and the amount parsed (std::from_chars, decimal comma),
-//    the date parsed and checked for its calendar, a malformed value refusing the row; inserted
-//    through one prepared crudo::Sentencia in one crudo::Transaccion.
+//    the date parsed and checked for its calendar, a malformed value refusing the row; the text
+//    passed as the file's bytes (not decoded; the engine refuses one too long); inserted
+//    through one prepared crudo::Sentencia in one crudo::Transaccion, without asking the count of
+//    rows each insert touched (the program does not ask it either).
 // Both sides are checked once, before any timing, to leave the same rows. They are judged in
 // alternating batches within one benchmark (BM_ImportacionCsvIntercalada), each batch importing
 // into a fresh empty table made before it and dropped after it, untimed; each side also runs
@@ -287,7 +289,7 @@ int importaCrudo(const QString &t)
         ins.real(2, importe);
         ins.fecha(3, anio, mes, dia);
         try {
-            ins.ejecuta();
+            ins.corre();
             ++anadidas;
         } catch (const std::runtime_error &) {
             // refused by the engine (a duplicate code, a text too long): the row alone
