@@ -249,6 +249,16 @@ public:
             return m_stmt->getAffectedRecords(&st);
         });
     }
+    // The same without asking the engine how many rows it touched: that is one more call into the
+    // engine per execution, which a loop that does not need the count leaves out.
+    void corre()
+    {
+        api([&] {
+            FbStatus st;
+            m_stmt->execute(&st, m_t->get(), m_in, m_in ? m_inBuf.data() : nullptr, m_cols.empty() ? nullptr : m_out,
+                            m_cols.empty() ? nullptr : m_outBuf.data());
+        });
+    }
     // Closes an open cursor before its end (a lookup by key reads its one row and stops).
     void cierra()
     {

@@ -71,7 +71,7 @@ herramientas_bench|BM_ImportacionEANIntercalada@programa_ms|BM_ImportacionEANInt
 herramientas_bench|BM_EscaneosCuentaIntercalado@programa_ms|BM_EscaneosCuentaIntercalado@suelo_ms|1.5|10.000 escaneos en recuento
 herramientas_bench|BM_Regularizar|BM_RegularizarInsercionesCrudas|1.5|regularizar 5.000 filas
 herramientas_bench|BM_ScriptCierreIntercalado@programa_ms|BM_ScriptCierreIntercalado@suelo_ms|1.2|script de cierre
-importacion_bench|BM_ImportacionCsv|BM_InsercionesPreparadas|1.5|importar CSV de 100.000 lineas
+importacion_bench|BM_ImportacionCsvIntercalada@programa_ms|BM_ImportacionCsvIntercalada@suelo_ms|1.5|importar CSV de 100.000 lineas, lotes alternos
 pedidos_bench|BM_NotaCompraTabla|BM_NotaCompraInsercionesCrudas/0|1.5|albaran de compra de 500 lineas
 pedidos_bench|BM_Recepcion|BM_RecepcionScriptDesnudo|1.5|recepcion de pedido de 1.000 lineas
 pedidos_bench|BM_Entrega|BM_EntregaEnBruto|1.5|entrega de pedido de 1.000 lineas

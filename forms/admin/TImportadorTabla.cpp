@@ -60,6 +60,107 @@ QString numeroNormal(QString t, bool comaDecimal)
         t.replace(QLatin1Char(','), QLatin1Char('.'));
     return t;
 }
+
+// The common shapes of a number, read without the general path's regular expression and text
+// copies: plain ASCII digits with an optional sign, the grouping and decimal marks of the chosen
+// convention, blanks and the currency sign. Gives the same value the general path gives, or
+// false to leave the text to it (another shape, a refusal, or more digits than are read exactly
+// here).
+struct NumeroLeido {
+    bool negativo = false;
+    char cifras[24];   // integer part then fraction, marks left out
+    int enteras = 0, decimales = 0;
+};
+
+bool leeNumero(QStringView t, bool comaDecimal, NumeroLeido &n)
+{
+    const char16_t grupo = comaDecimal ? u'.' : u',', decimal = comaDecimal ? u',' : u'.';
+    int total = 0, enGrupo = 0, grupos = 0;
+    bool signo = false, enDecimales = false;
+    for (const QChar q : t) {
+        const char16_t c = q.unicode();
+        if (c == u' ' || c == 0x20AC)
+            continue;
+        if (c >= u'0' && c <= u'9') {
+            if (total == int(sizeof n.cifras))
+                return false;
+            n.cifras[total++] = char(c);
+            ++(enDecimales ? n.decimales : n.enteras);
+            ++enGrupo;
+        } else if ((c == u'+' || c == u'-') && !signo && total == 0) {
+            signo = true;
+            n.negativo = c == u'-';
+        } else if (c == grupo && !enDecimales && total > 0 && (grupos ? enGrupo == 3 : enGrupo <= 3)) {
+            ++grupos;
+            enGrupo = 0;
+        } else if (c == decimal && !enDecimales && n.enteras > 0 && (!grupos || enGrupo == 3)) {
+            enDecimales = true;
+        } else {
+            return false;
+        }
+        // The sign comes first: nothing but blanks before it.
+        if (c != u'+' && c != u'-')
+            signo = true;
+    }
+    if (n.enteras == 0 || (grupos && !enDecimales && enGrupo != 3) || (enDecimales && n.decimales == 0))
+        return false;
+    return true;
+}
+
+// A whole number without fraction, up to 18 digits.
+bool enteroRapido(QStringView t, bool comaDecimal, qint64 &v)
+{
+    NumeroLeido n;
+    if (!leeNumero(t, comaDecimal, n) || n.decimales > 0 || n.enteras > 18)
+        return false;
+    v = 0;
+    for (int i = 0; i < n.enteras; ++i)
+        v = v * 10 + (n.cifras[i] - '0');
+    if (n.negativo)
+        v = -v;
+    return true;
+}
+
+// A number of at most 15 digits and 22 decimals: its digits as a whole number and a power of ten
+// are both exact doubles, so their quotient is the correctly rounded value, as the general path's.
+bool realRapido(QStringView t, bool comaDecimal, double &v)
+{
+    static constexpr double kPotencias[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    NumeroLeido n;
+    if (!leeNumero(t, comaDecimal, n) || n.enteras + n.decimales > 15 || n.decimales > 22)
+        return false;
+    qint64 m = 0;
+    for (int i = 0; i < n.enteras + n.decimales; ++i)
+        m = m * 10 + (n.cifras[i] - '0');
+    v = double(m) / kPotencias[n.decimales];
+    if (n.negativo)
+        v = -v;
+    return true;
+}
+
+// A date written d/m/yyyy (also with '.' or '-'), the common shape, without the general path's
+// regular expression; false to leave the text to it.
+bool fechaRapida(QStringView t, QDate &d)
+{
+    int campos[3] = {}, cifras[3] = {}, k = 0;
+    for (const QChar q : t) {
+        const char16_t c = q.unicode();
+        if (c >= u'0' && c <= u'9') {
+            if (++cifras[k] > 4)
+                return false;
+            campos[k] = campos[k] * 10 + (c - u'0');
+        } else if ((c == u'/' || c == u'.' || c == u'-') && k < 2) {
+            ++k;
+        } else {
+            return false;
+        }
+    }
+    if (k != 2 || cifras[0] < 1 || cifras[0] > 2 || cifras[1] < 1 || cifras[1] > 2 || cifras[2] != 4)
+        return false;
+    d = QDate(campos[2], campos[1], campos[0]);
+    return d.isValid();
+}
 } // namespace
 
 TImportadorTabla::TImportadorTabla(Connection &db, Transaction &tr, const QString &tabla)
@@ -111,15 +212,18 @@ QVariant TImportadorTabla::Convierte(const QString &texto, const TCatalogoTablas
     case FieldType::SmallInt:
     case FieldType::Integer:
     case FieldType::LargeInt: {
-        bool ok = false;
-        const QString n = numeroNormal(t, comaDecimal);
-        qint64 v = n.toLongLong(&ok);
-        if (!ok) {
-            // "12.0" from a spreadsheet is still a whole number.
-            const double d = n.toDouble(&ok);
-            if (!ok || d != std::floor(d) || std::fabs(d) > 9.0e15)
-                malValor(texto, "RSE_IMP_NO_ENTERO");
-            v = qint64(d);
+        qint64 v = 0;
+        if (!enteroRapido(t, comaDecimal, v)) {
+            bool ok = false;
+            const QString n = numeroNormal(t, comaDecimal);
+            v = n.toLongLong(&ok);
+            if (!ok) {
+                // "12.0" from a spreadsheet is still a whole number.
+                const double d = n.toDouble(&ok);
+                if (!ok || d != std::floor(d) || std::fabs(d) > 9.0e15)
+                    malValor(texto, "RSE_IMP_NO_ENTERO");
+                v = qint64(d);
+            }
         }
         const qint64 lim = c.tipo == FieldType::SmallInt ? 32767 : c.tipo == FieldType::Integer ? 2147483647ll
                                                                                                 : 0x7fffffffffffffffll;
@@ -129,8 +233,11 @@ QVariant TImportadorTabla::Convierte(const QString &texto, const TCatalogoTablas
     }
     case FieldType::Float:
     case FieldType::Numeric: {
+        double v = 0;
+        if (realRapido(t, comaDecimal, v))
+            return v;
         bool ok = false;
-        const double v = numeroNormal(t, comaDecimal).toDouble(&ok);
+        v = numeroNormal(t, comaDecimal).toDouble(&ok);
         if (!ok || !std::isfinite(v))
             malValor(texto, "RSE_IMP_NO_NUMERO");
         return v;
@@ -145,6 +252,9 @@ QVariant TImportadorTabla::Convierte(const QString &texto, const TCatalogoTablas
     }
     case FieldType::Date:
     case FieldType::DateTime: {
+        QDate dia;
+        if (fechaRapida(t, dia))
+            return c.tipo == FieldType::Date ? QVariant(dia) : QVariant(QDateTime(dia, QTime(0, 0)));
         const QStringList partes = t.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         QDate d = fecha(partes.value(0));
         QTime h(0, 0);
@@ -236,11 +346,12 @@ TImportadorTabla::Resultado TImportadorTabla::importa(const std::function<bool(T
             throw TUtilAdministracion::Error("RSE_CLAVE_ACTUALIZAR", {faltan.join(u", ")});
     }
     // Columns in table order, so the statement text does not depend on hash order.
-    QList<int> destino;
+    QList<int> destino, origenes;
     QStringList nombres, marcas;
     for (int i = 0; i < m_tabla.columnas.size(); ++i)
         if (m_mapeo.contains(m_tabla.columnas.at(i).nombre)) {
             destino << i;
+            origenes << m_mapeo.value(m_tabla.columnas.at(i).nombre);
             nombres << TCatalogoTablas::Cita(m_tabla.columnas.at(i).nombre);
             marcas << QStringLiteral("?");
         }
@@ -267,7 +378,7 @@ TImportadorTabla::Resultado TImportadorTabla::importa(const std::function<bool(T
                 throw TUtilAdministracion::Error("RSE_IMP_COLUMNAS", {QString::number(fila.size()), QString::number(m_esperadas)});
             for (int p = 0; p < destino.size(); ++p) {
                 const auto &col = m_tabla.columnas.at(destino.at(p));
-                const int origen = m_mapeo.value(col.nombre);
+                const int origen = origenes.at(p);
                 if (origen >= fila.size() && !m_completar)
                     throw TUtilAdministracion::Error("RSE_IMP_FALTA_COLUMNA", {QString::number(origen + 1)});
                 try {

@@ -250,7 +250,9 @@ public:
                     return alFinal(salida, dadas);
                 continue;
             }
-            const QChar c = m_buf.at(m_pos++);
+            const QChar *d = m_buf.constData();
+            const qsizetype n = m_buf.size();
+            const QChar c = d[m_pos++];
             if (m_crPendiente) {
                 m_crPendiente = false;
                 if (c == u'\n')
@@ -265,10 +267,16 @@ public:
                 m_comillas = false;   // the quote closed the text; `c` is read outside it
             }
             if (m_comillas) {
-                if (c == u'"')
+                if (c == u'"') {
                     m_comillaPendiente = true;
-                else
-                    m_campo += c;
+                } else {
+                    // The text up to the next quote, taken at once.
+                    qsizetype j = m_pos;
+                    while (j < n && d[j] != u'"')
+                        ++j;
+                    m_campo.append(d + m_pos - 1, j - m_pos + 1);
+                    m_pos = j;
+                }
             } else if (c == u'"' && m_campo.isEmpty() && !m_campoConComillas) {
                 m_comillas = m_campoConComillas = true;
             } else if (c == m_o.separador) {
@@ -278,7 +286,14 @@ public:
                 if (cierraFila(salida))
                     return true;
             } else {
-                m_campo += c;
+                // The cell holds `c` now, so a quote is plain text until the cell ends: the rest
+                // of the cell is taken at once.
+                const QChar sep = m_o.separador;
+                qsizetype j = m_pos;
+                while (j < n && d[j] != sep && d[j] != u'\n' && d[j] != u'\r')
+                    ++j;
+                m_campo.append(d + m_pos - 1, j - m_pos + 1);
+                m_pos = j;
             }
         }
     }
@@ -321,38 +336,47 @@ private:
         return false;
     }
 
-    // Decodes the next chunk into m_buf; false at the end of the file.
+    // Decodes the next chunk into m_buf; false at the end of the file. The bytes and the decoded
+    // text reuse their buffers from chunk to chunk: a fresh block of this size each time is memory
+    // mapped and unmapped by the allocator, a cost paid again on every chunk.
     bool rellena()
     {
         if (m_fin)
             return false;
-        QByteArray trozo = m_dev->read(kTrozo);
-        if (trozo.isEmpty() && !m_dev->atEnd())
-            throw TUtilAdministracion::Error("RSE_IMP_NO_LEE", {m_dev->errorString()});
-        const bool ultimo = trozo.isEmpty();
+        const qsizetype cola = m_cola.size();
+        m_bytes.resize(cola + kTrozo);
+        std::copy(m_cola.cbegin(), m_cola.cend(), m_bytes.begin());
+        qint64 leidos = m_dev->read(m_bytes.data() + cola, kTrozo);
+        if (leidos <= 0) {
+            leidos = 0;
+            if (!m_dev->atEnd())
+                throw TUtilAdministracion::Error("RSE_IMP_NO_LEE", {m_dev->errorString()});
+        }
+        m_bytes.resize(cola + leidos);
+        const bool ultimo = leidos == 0;
         const bool primero = m_primero;
         m_primero = false;
+        m_pos = 0;
         if (m_o.codificacion == TLectorImportacion::Codificacion::Utf8) {
-            trozo.prepend(m_cola);
-            const qsizetype cola = ultimo ? 0 : colaUtf8(trozo);
-            m_cola = trozo.right(cola);
-            trozo.chop(cola);
-            m_buf = m_utf8.decode(trozo);
+            const qsizetype sin = m_bytes.size() - (ultimo ? 0 : colaUtf8(m_bytes));
+            m_cola = m_bytes.mid(sin);
+            m_buf.resize(m_utf8.requiredSpace(sin));
+            const QChar *fin = m_utf8.appendToBuffer(m_buf.data(), QByteArrayView(m_bytes.constData(), sin));
+            m_buf.resize(fin - m_buf.constData());
             if (m_utf8.hasError())
                 throw TUtilAdministracion::Error("RSE_NO_UTF8");
             if (primero && m_buf.startsWith(QChar(0xFEFF)))
-                m_buf.remove(0, 1);
+                m_pos = 1;
         } else {
-            if (primero && trozo.startsWith("\xEF\xBB\xBF"))
+            if (primero && m_bytes.startsWith("\xEF\xBB\xBF"))
                 throw TUtilAdministracion::Error("RSE_ES_UTF8");
-            compruebaQueNoEsUtf8(trozo, ultimo);
-            m_buf = Cp1252::decode(trozo);
+            compruebaQueNoEsUtf8(m_bytes, ultimo);
+            m_buf = Cp1252::decode(m_bytes);
         }
         if (m_buf.contains(QChar(0)))
             throw TUtilAdministracion::Error("RSE_IMP_NO_TEXTO");
-        m_pos = 0;
         m_fin = ultimo;
-        return !ultimo || !m_buf.isEmpty();
+        return !ultimo || m_pos < m_buf.size();
     }
 
     // Non-ASCII text that is valid UTF-8 is almost never Windows-1252 (its letters would read as
@@ -378,7 +402,7 @@ private:
     TLectorImportacion::Opciones m_o;
     QStringDecoder m_utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
     QStringDecoder m_prueba{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
-    QByteArray m_cola, m_colaPrueba;
+    QByteArray m_bytes, m_cola, m_colaPrueba;
     bool m_primero = true, m_fin = false, m_puedeSerUtf8 = true, m_noAscii = false;
     QString m_buf;
     qsizetype m_pos = 0;

@@ -14,6 +14,7 @@
 #include "platform/ini/Cp1252.h"
 
 #include <QFile>
+#include <cstring>
 
 namespace {
 using Cod = TLectorImportacion::Codificacion;
@@ -46,6 +47,11 @@ TEST(LectorImportacion, DelimitedTextCases)
         {"\"dos\nlíneas\";z", u';', {{"dos\nlíneas", "z"}}},
         {"\xEF\xBB\xBF" "a;;", u';', {{"a", "", ""}}},
         {"a;\"b\"\"\"", u';', {{"a", "b\""}}},   // the file ends on the closing quote
+        // A quote inside an unquoted cell is text; text after a closing quote joins the cell.
+        {"a\"b\"c;d\n", u';', {{"a\"b\"c", "d"}}},
+        {"\"ab\"cd;\"\"\"x\"\n", u';', {{"abcd", "\"x"}}},
+        {"x\ry\r\n\r\nz", u';', {{"x"}, {"y"}, {"z"}}},
+        {";;\n\"\"\n", u';', {{"", "", ""}}},   // a line of one empty quoted cell is blank
     };
     for (const auto &c : casos)
         EXPECT_EQ(texto(c.datos, c.sep), c.filas) << c.datos.toStdString();
@@ -106,6 +112,8 @@ TEST(LectorImportacion, TextCutByAChunkEndReadsAsWhole)
         {"a four-byte character", "\xF0\x9F\x91\x9F\n", Cod::Utf8, {"x", "👟"}},
         {"a doubled quote in quotes", "\"a\"\"b\";c\n", Cod::Utf8, {"x", "a\"b", "c"}},
         {"a closing quote", "\"ab\";c\n", Cod::Utf8, {"x", "ab", "c"}},
+        {"a plain cell", "abcdef;g\n", Cod::Utf8, {"x", "abcdef", "g"}},
+        {"a quoted cell with line ends and separators", "\"a;b\r\nc\";d\n", Cod::Utf8, {"x", "a;b\r\nc", "d"}},
         {"Windows-1252 letters", "Pe\xF1" "a \x80\n", Cod::Cp1252, {"x", "Peña €"}},
     };
     for (const auto &c : casos)
@@ -119,6 +127,22 @@ TEST(LectorImportacion, TextCutByAChunkEndReadsAsWhole)
             EXPECT_EQ(filas.at(0), (QStringList{QString(pad - 1, u'b')}));
             EXPECT_EQ(filas.at(1), c.ultima);
         }
+}
+
+// Chunks of different lengths one after another (the last one short) read as the whole text: what
+// an earlier, longer chunk left in the buffers never reappears.
+TEST(LectorImportacion, ManyChunksReadAsTheWholeText)
+{
+    QByteArray fichero = "\xEF\xBB\xBF";
+    QList<QStringList> esperadas;
+    for (int i = 0; fichero.size() < 2 * 256 * 1024 + 1000; ++i) {
+        const QString texto = QStringLiteral("Peña %1 ").arg(i) + QString(i % 37, u'x');
+        fichero += QByteArray::number(i) + ";" + texto.toUtf8() + ";\"q;" + QByteArray::number(i % 7) + "\"\r\n";
+        esperadas << QStringList{QString::number(i), texto, QStringLiteral("q;%1").arg(i % 7)};
+    }
+    fichero += "fin";
+    esperadas << QStringList{QStringLiteral("fin")};
+    EXPECT_EQ(texto(fichero), esperadas);
 }
 
 TEST(LectorImportacion, SomethingThatIsNoWorkbookIsRefused)
@@ -162,6 +186,86 @@ TEST(ImportadorTabla, ConversionTable)
     }
     EXPECT_THROW(TImportadorTabla::Convierte(QStringLiteral("123456"), col(FieldType::String, 5), true), DataSetError);
     EXPECT_FALSE(TImportadorTabla::Convierte(QStringLiteral(" "), col(FieldType::Integer), true).isValid());
+}
+
+// Numbers and dates of the usual shapes are read without the general path; both must agree on
+// every value and every refusal, at the edges of each shape too.
+TEST(ImportadorTabla, CommonShapesConvertAsTheGeneralPath)
+{
+    const QDateTime medianoche(QDate(2024, 3, 5), QTime(0, 0));
+    struct Caso {
+        FieldType tipo;
+        QString texto;
+        bool coma;
+        QVariant esperado;   // invalid: must raise
+    } casos[] = {
+        {FieldType::Integer, " -42 ", true, -42},
+        {FieldType::Integer, "+7", true, 7},
+        {FieldType::Integer, "1 234", true, 1234},
+        {FieldType::Integer, "1.234.567", true, 1234567},
+        {FieldType::Integer, "1,234", false, 1234},
+        {FieldType::Integer, "1.23", true, {}},            // a group of two figures
+        {FieldType::Integer, "1234.567", true, {}},        // a first group of four
+        {FieldType::Integer, "1.234.", true, {}},
+        {FieldType::Integer, ".123", true, {}},
+        {FieldType::Integer, "-", true, {}},
+        {FieldType::Integer, "+-1", true, {}},
+        {FieldType::Integer, "1-", true, {}},
+        {FieldType::Integer, "12,0", true, 12},
+        {FieldType::Integer, "12,", true, {}},
+        {FieldType::Integer, "2147483647", true, 2147483647},
+        {FieldType::Integer, "-2147483648", true, int(-2147483647 - 1)},
+        {FieldType::Integer, "2147483648", true, {}},
+        {FieldType::LargeInt, "123456789012345678", true, qint64(123456789012345678)},
+        {FieldType::LargeInt, "9223372036854775807", true, qint64(9223372036854775807)},
+        {FieldType::LargeInt, "99999999999999999999", true, {}},
+        {FieldType::Integer, "٤٢", true, {}},                // digits of another script
+        {FieldType::Float, "123,45", true, 123.45},
+        {FieldType::Float, "-0,5", true, -0.5},
+        {FieldType::Float, "0,1", true, 0.1},
+        {FieldType::Float, "12,50 €", true, 12.5},
+        {FieldType::Float, "1.234.567,891", true, 1234567.891},
+        {FieldType::Float, "999999999999999", true, 999999999999999.0},
+        {FieldType::Float, "0,000000000000001", true, 1e-15},
+        {FieldType::Float, "1234567890123456,7", true, QStringLiteral("1234567890123456.7").toDouble()},
+        {FieldType::Float, "0,1000000000000000055511151231257827", true, 0.1},
+        {FieldType::Float, "1,5", false, {}},
+        {FieldType::Float, "1.5", false, 1.5},
+        {FieldType::Float, ",5", true, {}},
+        {FieldType::Float, "5,", true, {}},
+        {FieldType::Float, "1,2,3", true, {}},
+        {FieldType::Float, "1.234,5.6", true, {}},
+        {FieldType::DateTime, "5/3/2024", true, medianoche},
+        {FieldType::DateTime, "05-03-2024", true, medianoche},
+        {FieldType::DateTime, "05.03/2024", true, medianoche},
+        {FieldType::DateTime, " 05/03/2024 ", true, medianoche},
+        {FieldType::Date, "05/03/2024", true, QDate(2024, 3, 5)},
+        {FieldType::DateTime, "29/02/2024", true, QDateTime(QDate(2024, 2, 29), QTime(0, 0))},
+        {FieldType::DateTime, "29/02/2023", true, {}},
+        {FieldType::DateTime, "31/04/2024", true, {}},
+        {FieldType::DateTime, "05/13/2024", true, {}},
+        {FieldType::DateTime, "00/03/2024", true, {}},
+        {FieldType::DateTime, "005/03/2024", true, {}},
+        {FieldType::DateTime, "05/03/20245", true, {}},
+        {FieldType::DateTime, "05/03/0000", true, {}},
+        {FieldType::DateTime, "05//2024", true, {}},
+        {FieldType::DateTime, "05/03/2024/1", true, {}},
+        {FieldType::DateTime, "05/03/2024 10:30", true, QDateTime(QDate(2024, 3, 5), QTime(10, 30))},
+        {FieldType::DateTime, "2024-03-05", true, medianoche},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.texto.toStdString());
+        if (!c.esperado.isValid()) {
+            EXPECT_THROW(TImportadorTabla::Convierte(c.texto, col(c.tipo), c.coma), DataSetError);
+            continue;
+        }
+        const QVariant v = TImportadorTabla::Convierte(c.texto, col(c.tipo), c.coma);
+        EXPECT_EQ(v, c.esperado);
+        EXPECT_EQ(v.typeId(), c.esperado.typeId());
+        if (c.esperado.typeId() == QMetaType::Double) {   // the very same double, not a near one
+            EXPECT_EQ(std::memcmp(v.constData(), c.esperado.constData(), sizeof(double)), 0);
+        }
+    }
 }
 
 class Importacion : public FormsDbTest
