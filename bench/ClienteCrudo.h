@@ -240,23 +240,22 @@ public:
 
     // Runs a statement that returns no cursor (an EXECUTE PROCEDURE's outputs land in the row);
     // the rows it touched.
-    unsigned long long ejecuta()
-    {
-        return api([&] {
-            FbStatus st;
-            m_stmt->execute(&st, m_t->get(), m_in, m_in ? m_inBuf.data() : nullptr, m_cols.empty() ? nullptr : m_out,
-                            m_cols.empty() ? nullptr : m_outBuf.data());
-            return m_stmt->getAffectedRecords(&st);
-        });
-    }
-    // The same without asking the engine how many rows it touched: that is one more call into the
-    // engine per execution, which a loop that does not need the count leaves out.
-    void corre()
+    // Runs the statement. How many rows it touched is asked of the engine only by filasTocadas(),
+    // as the program's statements do: it is one more call into the engine per execution.
+    void ejecuta()
     {
         api([&] {
             FbStatus st;
             m_stmt->execute(&st, m_t->get(), m_in, m_in ? m_inBuf.data() : nullptr, m_cols.empty() ? nullptr : m_out,
                             m_cols.empty() ? nullptr : m_outBuf.data());
+        });
+    }
+    // The rows the last execution touched.
+    unsigned long long filasTocadas()
+    {
+        return api([&] {
+            FbStatus st;
+            return m_stmt->getAffectedRecords(&st);
         });
     }
     // Closes an open cursor before its end (a lookup by key reads its one row and stops).

@@ -148,7 +148,8 @@ public:
         }
         m_guarda.blob(10, {r.signedXml.constData(), size_t(r.signedXml.size())});
         m_guarda.entero(11, codigo);
-        if (m_guarda.ejecuta() != 1)
+        m_guarda.ejecuta();
+        if (m_guarda.filasTocadas() != 1)
             throw std::runtime_error("documento sin fila");
         m_mueve.texto(0, f.serie.toStdString());
         m_mueve.entero(1, numero);

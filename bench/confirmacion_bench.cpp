@@ -388,7 +388,8 @@ public:
         m_post.real(0, valor);
         m_post.entero(1, kLinea);
         m_post.real(2, m_anterior);
-        if (m_post.ejecuta() != 1)
+        m_post.ejecuta();
+        if (m_post.filasTocadas() != 1)
             return "update";
         m_post.leeFila();
         m_anterior = valor;

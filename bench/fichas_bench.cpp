@@ -383,7 +383,8 @@ struct TraspasoCrudo {
         };
         uno(SumaDestino, d);
         sentencias[VaciaOrigen]->texto(0, o);
-        if (sentencias[VaciaOrigen]->ejecuta() == 0)
+        sentencias[VaciaOrigen]->ejecuta();
+        if (sentencias[VaciaOrigen]->filasTocadas() == 0)
             uno(CreaDestino, d);
         dos(Especial, o, d);
         for (int i : {Barras, Clientes, Albaranes, Pedidos, PedidosVenta, PedidosCompra})

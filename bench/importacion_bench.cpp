@@ -289,7 +289,7 @@ int importaCrudo(const QString &t)
         ins.real(2, importe);
         ins.fecha(3, anio, mes, dia);
         try {
-            ins.corre();
+            ins.ejecuta();
             ++anadidas;
         } catch (const std::runtime_error &) {
             // refused by the engine (a duplicate code, a text too long): the row alone
