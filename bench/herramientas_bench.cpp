@@ -1,20 +1,24 @@
 // The stock tools against the bare database work they stand for, on an embedded fiscal-year
 // database:
 //  - EAN import of 50,000 lines (read, match, stock rows, bar codes): at least 5,000 lines/s and at
-//    most 1.5x the raw prepared inserts of the rows it writes, both sides in alternating runs
+//    most 1.5x the rows it writes sent through the raw client API, both sides in alternating runs
 //    within one benchmark (see BM_ImportacionEANIntercalada);
 //  - 10,000 scans into a 5,000-row count grid: at most 1.5x the same bar-code lookups sent through
 //    the raw client API, each row's columns read (the program also finds, edits and posts the
 //    grid's row), both sides in alternating runs within one benchmark (BM_EscaneosCuentaIntercalado);
-//  - regularising 5,000 counted rows: at most 1.5x the raw inserts of the adjustments;
+//  - regularising 5,000 counted rows (each row's code from the procedure, its stock row read with a
+//    lock, the adjustment inserted): at most 1.5x the procedure and the inserts of the adjustments
+//    sent through the raw client API, both sides in alternating runs within one benchmark
+//    (BM_RegularizarIntercalado);
 //  - the closing script over 100,000 stock rows through the script runner (split, each statement
 //    prepared and run in the script's transaction with its error handler): at most 1.2x the same
 //    four statements prepared and run through the raw client API in one transaction, both sides
 //    in alternating runs within one benchmark (see BM_ScriptCierreIntercalado); and the services
 //    copy of that database, reported.
-// Each run works in a transaction it rolls back, so every run starts from the same data. The raw
-// import baseline writes what the import writes: the stock rows, the bar codes and one price
-// update per article.
+// Each run works in a transaction it rolls back, so every run starts from the same data. Every
+// floor is the raw client API (bench/ClienteCrudo.h): statements prepared once, parameters written
+// by position as plain values. The raw import baseline writes what the import writes: the stock
+// rows, the bar codes and one price update per article.
 #include "BenchSupport.h"
 #include "ClienteCrudo.h"
 #include "core/TLocalConfig.h"
@@ -39,9 +43,13 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -60,12 +68,50 @@ QString g_ruta, g_catalogo;
 
 Connection &db() { return g_dmdb->Ejercicio(); }
 
+// A floor's statements, prepared before its first run in a transaction of their own (as the
+// program's statement cache keeps its statements from one run to the next); each run sets them in
+// its own transaction.
+class Preparadas
+{
+public:
+    explicit Preparadas(std::initializer_list<const char *> sql)
+    {
+        crudo::Transaccion prep(db());
+        for (const char *s : sql)
+            m_s.push_back(std::make_unique<crudo::Sentencia>(prep, s));
+        prep.commit();
+    }
+    crudo::Sentencia &operator[](size_t i) { return *m_s.at(i); }
+    void en(crudo::Transaccion &tx)
+    {
+        for (auto &s : m_s)
+            s->en(tx);
+    }
+
+private:
+    std::vector<std::unique_ptr<crudo::Sentencia>> m_s;
+};
+
 QString ean(int n) { return QStringLiteral("84%1").arg(n, 11, 10, QLatin1Char('0')); }
 // The catalogue's codes carry their check digit: the import refuses a code without it.
 QString eanCatalogo(int n)
 {
     const QString base = QStringLiteral("85%1").arg(n, 10, 10, QLatin1Char('0'));
     return base + DigitoControlEAN13(base);
+}
+
+// The catalogue's bar codes as bytes, in the order of its lines: the program reads them from the
+// file, the floor from here.
+const std::vector<std::string> &codigosCatalogo()
+{
+    static const std::vector<std::string> codigos = [] {
+        std::vector<std::string> v;
+        v.reserve(size_t(kArticulosEAN) * 10);
+        for (int n = 1; n <= kArticulosEAN * 10; ++n)
+            v.push_back(eanCatalogo(n).toStdString());
+        return v;
+    }();
+    return codigos;
 }
 
 void prepara()
@@ -132,6 +178,7 @@ void prepara()
                          .arg(eanCatalogo(++n))
                          .toLatin1();
     f.write(t);
+    codigosCatalogo();   // made once here, outside every measure
 }
 
 // The program's import of the catalogue: read, matched, and its stock rows, prices and bar codes
@@ -152,41 +199,48 @@ bool importacionPrograma()
     return todos;
 }
 
-// The rows the import writes, inserted through prepared statements in one transaction, rolled back.
-void importacionCruda()
+// The statements of the raw import: the stock row, the prices, the bar code.
+std::unique_ptr<Preparadas> sentenciasImportacion()
 {
-    Transaction tx(db());
-    tx.start();
-    Statement stock(db(), &tx);
-    stock.prepare(QStringLiteral("INSERT INTO TARTICULOALMACEN (C_ARTICULO, C_COLOR, C_ALMACEN, C_TEMPORADA, C_TEMPORADABASE) "
-                                 "VALUES (?, ?, 1, 26, 26)"),
-                  false);
-    // The catalogue's prices differ from the articles': each article's prices are updated once.
-    Statement precio(db(), &tx);
-    precio.prepare(QStringLiteral("UPDATE TARTICULO SET PRECIOCOMPRA = ?, TARIFA1 = ? WHERE CODIGO = ?"), false);
-    Statement cb(db(), &tx);
-    cb.prepare(QStringLiteral("INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR, DESCRIPCIONTALLA, "
-                              "REFERENCIAPROVEEDOR, ANULADO) VALUES (?, ?, ?, ?, ?, ?, 0)"),
-               false);
-    int n = 0;
+    return std::make_unique<Preparadas>(std::initializer_list<const char *>{
+        "INSERT INTO TARTICULOALMACEN (C_ARTICULO, C_COLOR, C_ALMACEN, C_TEMPORADA, C_TEMPORADABASE) VALUES (?, ?, 1, 26, 26)",
+        "UPDATE TARTICULO SET PRECIOCOMPRA = ?, TARIFA1 = ? WHERE CODIGO = ?",
+        "INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR, DESCRIPCIONTALLA, REFERENCIAPROVEEDOR, "
+        "ANULADO) VALUES (?, ?, ?, ?, ?, ?, 0)"});
+}
+
+// The rows the import writes, sent through the raw client API in one read-committed transaction,
+// rolled back: each article's prices updated once (the catalogue's differ from the articles'), then
+// for each of its two colours the stock row and the five bar codes. The three statements prepared
+// once for every run, their parameters written by position as plain values.
+void importacionCruda(Preparadas &p)
+{
+    const std::vector<std::string> &codigos = codigosCatalogo();
+    crudo::Transaccion tx(db());
+    p.en(tx);
+    crudo::Sentencia &stock = p[0], &precio = p[1], &cb = p[2];
+    char articulo[16], referencia[16];
+    size_t n = 0;
     for (int i = 1; i <= kArticulosEAN; ++i) {
-        precio.setParam(0, 10.5);
-        precio.setParam(1, 20.0);
-        precio.setParam(2, QStringLiteral("E%1").arg(i));
-        precio.execute();
+        const std::string_view a(articulo, size_t(std::snprintf(articulo, sizeof articulo, "E%d", i)));
+        const std::string_view ref(referencia, size_t(std::snprintf(referencia, sizeof referencia, "P%d", i)));
+        precio.real(0, 10.5);
+        precio.real(1, 20.0);
+        precio.texto(2, a);
+        precio.ejecuta();
         for (int col = 1; col <= 2; ++col) {
-            const QString a = QStringLiteral("E%1").arg(i);
-            stock.setParam(0, a);
-            stock.setParam(1, col);
-            stock.execute();
+            stock.texto(0, a);
+            stock.entero(1, col);
+            stock.ejecuta();
             for (int s = 1; s <= 5; ++s) {
-                cb.setParam(0, eanCatalogo(++n));
-                cb.setParam(1, a);
-                cb.setParam(2, QString(kTallas.at(s - 1)));
-                cb.setParam(3, col);
-                cb.setParam(4, QString::number(s));
-                cb.setParam(5, QStringLiteral("P%1").arg(i));
-                cb.execute();
+                const char talla = char('A' + s - 1), descripcion = char('0' + s);
+                cb.texto(0, codigos.at(n++));
+                cb.texto(1, a);
+                cb.texto(2, std::string_view(&talla, 1));
+                cb.entero(3, col);
+                cb.texto(4, std::string_view(&descripcion, 1));
+                cb.texto(5, ref);
+                cb.ejecuta();
             }
         }
     }
@@ -204,8 +258,14 @@ void BM_ImportacionEAN(benchmark::State &state)
 
 void BM_ImportacionEANInsercionesCrudas(benchmark::State &state)
 {
-    for (auto _ : state)
-        importacionCruda();
+    try {
+        const auto p = sentenciasImportacion();
+        for (auto _ : state)
+            importacionCruda(*p);
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+        return;
+    }
     state.SetItemsProcessed(state.iterations() * kArticulosEAN * 10);
 }
 
@@ -216,10 +276,11 @@ void BM_ImportacionEANIntercalada(benchmark::State &state)
 {
     bench::Intercalado medida;
     try {
+        const auto p = sentenciasImportacion();
         for (auto _ : state)
-            medida.par(state, [](bool esPrograma) {
+            medida.par(state, [&](bool esPrograma) {
                 if (!esPrograma)
-                    importacionCruda();
+                    importacionCruda(*p);
                 else if (!importacionPrograma())
                     throw std::runtime_error("not every bar code was written");
             });
@@ -352,10 +413,11 @@ void BM_EscaneosCuentaIntercalado(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kEscaneos);
 }
 
-void BM_Regularizar(benchmark::State &state)
+// The count's 5,000 rows of warehouse 2 loaded into the grid, each marked to be regularised with a
+// count of 4 in size A, the grid filtered to the marked rows as the window leaves it; the rows
+// marked.
+int gridMarcado(TServicioRegularizacion &r, MemDataSet &grid)
 {
-    TServicioRegularizacion r(*g_dm);
-    MemDataSet grid;
     r.Cargar(grid, 2, 7, 26);
     int marcadas = 0;
     for (grid.first(); !grid.eof() && marcadas < kFilasCuenta; grid.next(), ++marcadas) {
@@ -366,37 +428,104 @@ void BM_Regularizar(benchmark::State &state)
     }
     grid.onFilterRecord = [](DataSet &d, bool &a) { a = d[QStringLiteral("INVENTARIAR")].asInteger() > 0; };
     grid.setFiltered(true);
+    return marcadas;
+}
+
+// The program's regularisation of the marked grid in a read-committed no-wait transaction, rolled
+// back: for each row the next code from PC_REGULARIZACIONSIGUIENTE, the stock row read with a
+// lock, and the adjustment inserted. False when a row was not written.
+bool regularizacionPrograma(TServicioRegularizacion &r, MemDataSet &grid, int marcadas)
+{
+    Transaction tx(db(), Transaction::Isolation::ReadCommittedNoWait);
+    const TServicioRegularizacion::Resultado res = r.Regularizar(grid, tx, 2, QDateTime::currentDateTime());
+    tx.rollback();
+    return res.escritas == marcadas && res.errores.isEmpty();
+}
+
+// The statements of the raw regularisation: the code's procedure and the adjustment's insert.
+std::unique_ptr<Preparadas> sentenciasRegularizacion()
+{
+    return std::make_unique<Preparadas>(std::initializer_list<const char *>{
+        "EXECUTE PROCEDURE PC_REGULARIZACIONSIGUIENTE",
+        "INSERT INTO TREGULARIZACION (CODIGO, C_ARTICULO, C_ALMACEN, C_COLOR, FECHA, TA, TB, TC, TD, TE, TF, TG, TH, TI, TJ, TK) "
+        "VALUES (?, ?, 2, ?, ?, 1, -2, 0, 0, 0, 0, 0, 0, 0, 0, 0)"});
+}
+
+// The floor of the regularisation: the raw client API in one read-committed transaction, rolled
+// back, the procedure and the insert prepared once for every run; for each of the 5,000 rows the
+// procedure run, its code read from its output, and the adjustment inserted with that code, the
+// article, the colour and the moment bound by position as plain values. It reads no stock row:
+// what the program does besides (the lock and read of each stock row, the grid walked) is in its
+// ratio.
+void regularizacionCruda(Preparadas &p)
+{
+    crudo::Transaccion tx(db());
+    p.en(tx);
+    crudo::Sentencia &codigo = p[0], &alta = p[1];
+    const QDateTime ahora = QDateTime::currentDateTime();
+    char articulo[16];
+    for (int i = 1; i <= kFilasCuenta; ++i) {
+        codigo.ejecuta();
+        alta.entero(0, codigo.entero(0));
+        alta.texto(1, std::string_view(articulo, size_t(std::snprintf(articulo, sizeof articulo, "C%d", i))));
+        alta.entero(2, 1);
+        alta.momento(3, ahora);
+        alta.ejecuta();
+    }
+    tx.rollback();
+}
+
+void BM_Regularizar(benchmark::State &state)
+{
+    TServicioRegularizacion r(*g_dm);
+    MemDataSet grid;
+    const int marcadas = gridMarcado(r, grid);
     for (auto _ : state) {
-        Transaction tx(db(), Transaction::Isolation::ReadCommittedNoWait);
-        r.Regularizar(grid, tx, 2, QDateTime::currentDateTime());
-        tx.rollback();
+        if (!regularizacionPrograma(r, grid, marcadas)) {
+            state.SkipWithError("not every row was regularised");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * marcadas);
 }
 
 void BM_RegularizarInsercionesCrudas(benchmark::State &state)
 {
-    for (auto _ : state) {
-        Transaction tx(db());
-        tx.start();
-        Statement codigo(db(), &tx);
-        codigo.prepare(QStringLiteral("EXECUTE PROCEDURE PC_REGULARIZACIONSIGUIENTE"), false);
-        Statement alta(db(), &tx);
-        alta.prepare(QStringLiteral("INSERT INTO TREGULARIZACION (CODIGO, C_ARTICULO, C_ALMACEN, C_COLOR, FECHA, TA, TB, TC, TD, TE, TF, "
-                                    "TG, TH, TI, TJ, TK) VALUES (?, ?, 2, ?, ?, 1, -2, 0, 0, 0, 0, 0, 0, 0, 0, 0)"),
-                     false);
-        const QDateTime ahora = QDateTime::currentDateTime();
-        for (int i = 1; i <= kFilasCuenta; ++i) {
-            codigo.execute();
-            alta.setParam(0, codigo.outputRow().value(0));
-            alta.setParam(1, QStringLiteral("C%1").arg(i));
-            alta.setParam(2, 1);
-            alta.setParam(3, ahora);
-            alta.execute();
-        }
-        tx.rollback();
+    try {
+        const auto p = sentenciasRegularizacion();
+        for (auto _ : state)
+            regularizacionCruda(*p);
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+        return;
     }
     state.SetItemsProcessed(state.iterations() * kFilasCuenta);
+}
+
+// Both sides in alternating runs within one benchmark (bench::Intercalado): the separate medians
+// met different spells of the shared machine (a program of 526 ms against a floor of 639, then 756
+// against 636). Counters programa_ms, suelo_ms and ratio, the median of the runs' ratios.
+void BM_RegularizarIntercalado(benchmark::State &state)
+{
+    TServicioRegularizacion r(*g_dm);
+    MemDataSet grid;
+    const int marcadas = gridMarcado(r, grid);
+    bench::Intercalado medida;
+    try {
+        const auto p = sentenciasRegularizacion();
+        for (auto _ : state)
+            medida.par(state, [&](bool esPrograma) {
+                if (!esPrograma)
+                    regularizacionCruda(*p);
+                else if (!regularizacionPrograma(r, grid, marcadas))
+                    throw std::runtime_error("not every row was regularised");
+            });
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    medida.informa(state, "ms", 1e3);
+    state.SetItemsProcessed(state.iterations() * marcadas);
 }
 
 const QStringList kCierre = {
@@ -493,6 +622,7 @@ BENCHMARK(BM_EscaneosConsultasCrudas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EscaneosCuentaIntercalado)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(20));
 BENCHMARK(BM_Regularizar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegularizarInsercionesCrudas)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegularizarIntercalado)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(10));
 BENCHMARK(BM_ScriptCierreIntercalado)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(2));
 BENCHMARK(BM_CopiaServicio)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(2));
 

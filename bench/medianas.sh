@@ -69,7 +69,7 @@ fichas_bench|BM_TraspasoServicio|BM_TraspasoSentenciasCrudas|1.2|traspaso de art
 fichas_bench|BM_AutoGenerarServicio|BM_AutoGenerarCrudo|1.5|auto-generar 110 codigos
 herramientas_bench|BM_ImportacionEANIntercalada@programa_ms|BM_ImportacionEANIntercalada@suelo_ms|1.5|importacion EAN de 50.000 lineas
 herramientas_bench|BM_EscaneosCuentaIntercalado@programa_ms|BM_EscaneosCuentaIntercalado@suelo_ms|1.5|10.000 escaneos en recuento
-herramientas_bench|BM_Regularizar|BM_RegularizarInsercionesCrudas|1.5|regularizar 5.000 filas
+herramientas_bench|BM_RegularizarIntercalado@programa_ms|BM_RegularizarIntercalado@suelo_ms|1.5|regularizar 5.000 filas
 herramientas_bench|BM_ScriptCierreIntercalado@programa_ms|BM_ScriptCierreIntercalado@suelo_ms|1.2|script de cierre
 importacion_bench|BM_ImportacionCsvIntercalada@programa_ms|BM_ImportacionCsvIntercalada@suelo_ms|1.5|importar CSV de 100.000 lineas, lotes alternos
 pedidos_bench|BM_NotaCompraTabla|BM_NotaCompraInsercionesCrudas/0|1.5|albaran de compra de 500 lineas
