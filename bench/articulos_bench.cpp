@@ -1,8 +1,9 @@
 // Article core against the bare SQL it needs, on a fiscal-year database built for the run:
 //  - the size-by-colour grid, 10 colours x 11 sizes posted in one transaction: 10 delivery-note
 //    lines and 110 label rows, against the same stored rows through the client API itself doing
-//    the same work (see BM_RejillaInsercionesDirectas) (goal <= 1.5x); the note's pair also runs
-//    side by side in alternating runs within one benchmark (BM_RejillaAlbaranIntercalada);
+//    the same work (see BM_RejillaInsercionesDirectas) (goal <= 1.5x); both pairs also run side by
+//    side in alternating runs within one benchmark (BM_RejillaAlbaranIntercalada,
+//    BM_RejillaEtiquetasIntercalada);
 //  - one scanned EAN grouped into a 500-line ticket, against its lookup, the line's update giving
 //    back what the line shows and the ticket's totals read again, through the client API itself
 //    (goal <= 1.5x);
@@ -371,15 +372,15 @@ void BM_RejillaInsercionesDirectas(benchmark::State &state)
     }
 }
 
-// The grid to a note, both sides side by side: alone, each side's median met a different moment
-// of a shared machine. Each iteration runs one of each back to back, which first alternating, the
-// destination emptied after each, untimed (see bench::Intercalado); counters programa_ms, suelo_ms
-// and ratio. The first pair shows that both sides store the same rows.
-void BM_RejillaAlbaranIntercalada(benchmark::State &state)
+// The grid to a note or to labels, both sides side by side: alone, each side's median met a
+// different moment of a shared machine. Each iteration runs one of each back to back, which first
+// alternating, the destination emptied after each, untimed (see bench::Intercalado); counters
+// programa_ms, suelo_ms and ratio. The first pair shows that both sides store the same rows.
+void rejillaIntercalada(benchmark::State &state, bool etiquetas)
 {
     try {
-        RejillaPrograma programa(false);
-        RejillaDirecta suelo(false);
+        RejillaPrograma programa(etiquetas);
+        RejillaDirecta suelo(etiquetas);
         bench::Intercalado medida;
         bool ultimoPrograma = false;
         QString guardadoPrograma, guardadoSuelo;
@@ -390,7 +391,7 @@ void BM_RejillaAlbaranIntercalada(benchmark::State &state)
             }, 1, [&] {
                 QString &g = ultimoPrograma ? guardadoPrograma : guardadoSuelo;
                 if (g.isEmpty())
-                    g = guardado(false);
+                    g = guardado(etiquetas);
                 borraDestinos();
             });
             if (!guardadoPrograma.isEmpty() && !guardadoSuelo.isEmpty() && guardadoPrograma != guardadoSuelo) {
@@ -403,6 +404,9 @@ void BM_RejillaAlbaranIntercalada(benchmark::State &state)
         state.SkipWithError(e.what());
     }
 }
+
+void BM_RejillaAlbaranIntercalada(benchmark::State &state) { rejillaIntercalada(state, false); }
+void BM_RejillaEtiquetasIntercalada(benchmark::State &state) { rejillaIntercalada(state, true); }
 
 void BM_EscaneoAgrupado(benchmark::State &state)
 {
@@ -549,6 +553,7 @@ void BM_ActualizacionStock(benchmark::State &state)
 BENCHMARK(BM_RejillaColores)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RejillaInsercionesDirectas)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RejillaAlbaranIntercalada)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(40));
+BENCHMARK(BM_RejillaEtiquetasIntercalada)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(40));
 BENCHMARK(BM_EscaneoAgrupado)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EscaneoSqlDirecto)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RellenoEtiquetas)->Unit(benchmark::kMillisecond);

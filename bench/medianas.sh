@@ -39,7 +39,7 @@ shift $((OPTIND - 1))
 read -r -d '' PAREJAS <<'EOF'
 actualizador_bench|BM_DescargarFTPActualizador|BM_DescargaLibcurl|1.2|descarga del actualizador / libcurl
 articulos_bench|BM_RejillaAlbaranIntercalada@programa_ms|BM_RejillaAlbaranIntercalada@suelo_ms|1.5|rejilla talla x color a albaran
-articulos_bench|BM_RejillaColores/1|BM_RejillaInsercionesDirectas/1|1.5|rejilla talla x color a etiquetas
+articulos_bench|BM_RejillaEtiquetasIntercalada@programa_ms|BM_RejillaEtiquetasIntercalada@suelo_ms|1.5|rejilla talla x color a etiquetas
 articulos_bench|BM_EscaneoAgrupado|BM_EscaneoSqlDirecto|1.5|escaneo agrupado en ticket de 500 lineas
 articulos_bench|BM_RellenoIntercalado@programa_ms|BM_RellenoIntercalado@suelo_ms|1.2|etiquetas de una nota de 500 lineas
 articulos_bench|BM_ActualizacionStock/0|BM_ActualizacionStock/1|-|10.000 stocks con triggers / sin
