@@ -4,7 +4,8 @@
 //    decodes every column into the value the dataset gives (int, QString from UTF-8, double, int,
 //    local QDateTime, memoised by its bits as the program does; null kept as null) and holds them
 //    all, one value after another; both let go of the rows inside the measured run.
-//    Goal: fetch <= 1.15x raw;
+//    Goal: fetch <= 1.15x raw, judged on BM_FetchIntercalado (the two in turn, which first
+//    alternating);
 //  - posting 10,000 rows in one read-committed transaction, the kind the program's Transaction
 //    starts by default (Table, opened on the table and holding every row posted, vs. a raw
 //    prepared insert), each run on the empty table, the versions of the last run's rows collected
@@ -86,49 +87,42 @@ void clearPostTable()
     bench::recogeVersiones(*g_db, "TPOST");
 }
 
+// The program's side: a Query opened and every row fetched; `crecido` (when given) gets the
+// resident growth while the rows are held. Gives the rows fetched.
+int fetchPrograma(double *crecido = nullptr)
+{
+    const double antes = residente();
+    Query q(*g_db);
+    q.setSqlText(QString::fromLatin1(kSelect));
+    q.open();
+    const int n = q.recordCount();   // fetches every row
+    if (crecido)
+        *crecido = std::max(*crecido, residente() - antes);
+    q.close();
+    return n;
+}
+
 void BM_FetchQuery(benchmark::State &state)
 {
     static double crecido = 0;   // the first run grows the heap; later ones reuse it
-    for (auto _ : state) {
-        const double antes = residente();
-        Query q(*g_db);
-        q.setSqlText(QString::fromLatin1(kSelect));
-        q.open();
-        const int n = q.recordCount();   // fetches every row
-        if (n != kFetchRows)
+    for (auto _ : state)
+        if (fetchPrograma(&crecido) != kFetchRows)
             state.SkipWithError("wrong row count");
-        crecido = std::max(crecido, residente() - antes);
-        q.close();
-    }
     state.SetItemsProcessed(state.iterations() * kFetchRows);
     state.counters["B/fila"] = crecido / kFetchRows;
 }
 
-void BM_FetchRaw(benchmark::State &state)
+// The floor: a raw cursor decoding every column into the dataset's values, all held until the
+// end. Its memo of local date-times lives as long as the object, as the program's does.
+class FetchCrudo
 {
-    using namespace Firebird;
-    constexpr unsigned kCols = 5;
-    // The column types the table declares, as the engine describes them in dialect 1.
-    const unsigned kTypes[kCols] = {SQL_LONG, SQL_VARYING, SQL_DOUBLE, SQL_LONG, SQL_TIMESTAMP};
-    constexpr qint64 kJulianOffset = 2400001;   // Firebird's day 0 is 17 November 1858
-    // A local date and time costs a time-zone look-up: the values met are kept by their bits.
-    struct Memo {
-        quint64 clave = ~quint64(0);
-        QDateTime valor;
-    };
-    std::vector<Memo> memo(1024);
-    auto momento = [&](const ISC_TIMESTAMP &ts) -> const QDateTime & {
-        const quint64 clave = (quint64(quint32(ts.timestamp_date)) << 32) | quint32(ts.timestamp_time);
-        Memo &m = memo[(clave * 0x9E3779B97F4A7C15ull) >> 54];
-        if (m.clave != clave) {
-            m.clave = clave;
-            m.valor = QDateTime(QDate::fromJulianDay(qint64(ts.timestamp_date) + kJulianOffset),
-                                QTime::fromMSecsSinceStartOfDay(int(ts.timestamp_time / 10)));
-        }
-        return m.valor;
-    };
-    static double crecido = 0;   // the first run grows the heap; later ones reuse it
-    for (auto _ : state) {
+public:
+    int paso(double *crecido = nullptr)
+    {
+        using namespace Firebird;
+        constexpr unsigned kCols = 5;
+        // The column types the table declares, as the engine describes them in dialect 1.
+        const unsigned kTypes[kCols] = {SQL_LONG, SQL_VARYING, SQL_DOUBLE, SQL_LONG, SQL_TIMESTAMP};
         const double antes = residente();
         FbStatus st;
         ITransaction *tra = Transaction::startEngineTransaction(*g_db, Transaction::Isolation::ReadCommitted);
@@ -137,53 +131,101 @@ void BM_FetchRaw(benchmark::State &state)
         IMessageMetadata *meta = stmt->getOutputMetadata(&st);
         std::vector<unsigned char> buf(meta->getMessageLength(&st));
         unsigned off[kCols], nul[kCols];
+        bool tipos = true;
         for (unsigned i = 0; i < kCols; ++i) {
             off[i] = meta->getOffset(&st, i);
             nul[i] = meta->getNullOffset(&st, i);
-            if ((meta->getType(&st, i) & ~1u) != kTypes[i])
-                state.SkipWithError("unexpected column type");
+            tipos = tipos && (meta->getType(&st, i) & ~1u) == kTypes[i];
         }
-        IResultSet *rs = stmt->openCursor(&st, tra, nullptr, nullptr, meta, 0);
-        // Every row held, its values one after another in blocks of 2,048 (64 KiB, never moved once
-        // stored; under the allocator's mmap threshold, as the dataset's blocks are): the leanest
-        // storage of decoded values.
-        std::vector<std::vector<QVariant>> bloques;
-        std::vector<QVariant> *valores = nullptr;
         int rows = 0;
-        auto nulo = [&](unsigned i) { return *reinterpret_cast<const short *>(&buf[nul[i]]) != 0; };
-        while (rs->fetchNext(&st, buf.data()) == IStatus::RESULT_OK) {
-            int code, qty;
-            double price;
-            ISC_TIMESTAMP when;
-            unsigned short len;
-            std::memcpy(&code, &buf[off[0]], 4);
-            std::memcpy(&len, &buf[off[1]], 2);
-            std::memcpy(&price, &buf[off[2]], 8);
-            std::memcpy(&qty, &buf[off[3]], 4);
-            std::memcpy(&when, &buf[off[4]], sizeof when);
-            if (!valores || valores->size() + kCols > valores->capacity()) {
-                valores = &bloques.emplace_back();
-                valores->reserve(2048);
+        if (tipos) {
+            IResultSet *rs = stmt->openCursor(&st, tra, nullptr, nullptr, meta, 0);
+            // Every row held, its values one after another in blocks of 2,048 (64 KiB, never moved
+            // once stored; under the allocator's mmap threshold, as the dataset's blocks are): the
+            // leanest storage of decoded values.
+            std::vector<std::vector<QVariant>> bloques;
+            std::vector<QVariant> *valores = nullptr;
+            auto nulo = [&](unsigned i) { return *reinterpret_cast<const short *>(&buf[nul[i]]) != 0; };
+            while (rs->fetchNext(&st, buf.data()) == IStatus::RESULT_OK) {
+                int code, qty;
+                double price;
+                ISC_TIMESTAMP when;
+                unsigned short len;
+                std::memcpy(&code, &buf[off[0]], 4);
+                std::memcpy(&len, &buf[off[1]], 2);
+                std::memcpy(&price, &buf[off[2]], 8);
+                std::memcpy(&qty, &buf[off[3]], 4);
+                std::memcpy(&when, &buf[off[4]], sizeof when);
+                if (!valores || valores->size() + kCols > valores->capacity()) {
+                    valores = &bloques.emplace_back();
+                    valores->reserve(2048);
+                }
+                valores->emplace_back(nulo(0) ? QVariant() : QVariant(code));
+                valores->emplace_back(nulo(1) ? QVariant()
+                                             : QVariant(QString::fromUtf8(reinterpret_cast<const char *>(&buf[off[1] + 2]), len)));
+                valores->emplace_back(nulo(2) ? QVariant() : QVariant(price));
+                valores->emplace_back(nulo(3) ? QVariant() : QVariant(qty));
+                valores->emplace_back(nulo(4) ? QVariant() : QVariant(momento(when)));
+                ++rows;
             }
-            valores->emplace_back(nulo(0) ? QVariant() : QVariant(code));
-            valores->emplace_back(nulo(1) ? QVariant()
-                                         : QVariant(QString::fromUtf8(reinterpret_cast<const char *>(&buf[off[1] + 2]), len)));
-            valores->emplace_back(nulo(2) ? QVariant() : QVariant(price));
-            valores->emplace_back(nulo(3) ? QVariant() : QVariant(qty));
-            valores->emplace_back(nulo(4) ? QVariant() : QVariant(momento(when)));
-            ++rows;
+            benchmark::DoNotOptimize(bloques.data());
+            if (crecido)
+                *crecido = std::max(*crecido, residente() - antes);
+            rs->close(&st);
         }
-        benchmark::DoNotOptimize(bloques.data());
-        crecido = std::max(crecido, residente() - antes);
-        rs->close(&st);
         meta->release();
         stmt->free(&st);
         tra->commit(&st);
-        if (rows != kFetchRows)
-            state.SkipWithError("wrong row count");
+        return tipos ? rows : -1;   // another column type: no row count can match
     }
+
+private:
+    // A local date and time costs a time-zone look-up: the values met are kept by their bits.
+    const QDateTime &momento(const ISC_TIMESTAMP &ts)
+    {
+        constexpr qint64 kJulianOffset = 2400001;   // Firebird's day 0 is 17 November 1858
+        const quint64 clave = (quint64(quint32(ts.timestamp_date)) << 32) | quint32(ts.timestamp_time);
+        Memo &m = m_memo[(clave * 0x9E3779B97F4A7C15ull) >> 54];
+        if (m.clave != clave) {
+            m.clave = clave;
+            m.valor = QDateTime(QDate::fromJulianDay(qint64(ts.timestamp_date) + kJulianOffset),
+                                QTime::fromMSecsSinceStartOfDay(int(ts.timestamp_time / 10)));
+        }
+        return m.valor;
+    }
+    struct Memo {
+        quint64 clave = ~quint64(0);
+        QDateTime valor;
+    };
+    std::vector<Memo> m_memo = std::vector<Memo>(1024);
+};
+
+void BM_FetchRaw(benchmark::State &state)
+{
+    FetchCrudo suelo;
+    static double crecido = 0;   // the first run grows the heap; later ones reuse it
+    for (auto _ : state)
+        if (suelo.paso(&crecido) != kFetchRows)
+            state.SkipWithError("wrong row count");
     state.SetItemsProcessed(state.iterations() * kFetchRows);
     state.counters["B/fila"] = crecido / kFetchRows;
+}
+
+// Both sides side by side, which first alternating (bench::Intercalado): alone, each side's median
+// met a different moment of a shared machine. Counters programa_ms, suelo_ms and ratio.
+void BM_FetchIntercalado(benchmark::State &state)
+{
+    FetchCrudo suelo;
+    bench::Intercalado medida;
+    for (auto _ : state) {
+        int filas[2] = {};
+        medida.par(state, [&](bool esPrograma) { filas[esPrograma ? 0 : 1] = esPrograma ? fetchPrograma() : suelo.paso(); });
+        if (filas[0] != kFetchRows || filas[1] != kFetchRows) {
+            state.SkipWithError("wrong row count");
+            break;
+        }
+    }
+    medida.informa(state, "ms", 1e3);
 }
 
 void BM_PostTable(benchmark::State &state)
@@ -280,6 +322,7 @@ void BM_PostRaw(benchmark::State &state)
 
 BENCHMARK(BM_FetchQuery)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(bench::veces(5))->ReportAggregatesOnly(true);
 BENCHMARK(BM_FetchRaw)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(bench::veces(5))->ReportAggregatesOnly(true);
+BENCHMARK(BM_FetchIntercalado)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(10));
 BENCHMARK(BM_PostTable)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(5));
 BENCHMARK(BM_PostRaw)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(5));
 

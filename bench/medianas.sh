@@ -53,7 +53,7 @@ confirmacion_bench|BM_PrecioReposicion|BM_PrecioReposicionCrudo|1.5|precio de re
 confirmacion_bench|BM_UltimosPreciosF8Intercalado@programa_us|BM_UltimosPreciosF8Intercalado@suelo_us|1.5|F8 ultimos precios
 confirmacion_bench|BM_PesoIntercalado@programa_us|BM_PesoIntercalado@suelo_us|1.5|peso de la balanza a linea
 confirmacion_bench|BM_DividirPedido|BM_DividirScriptDesnudo|1.2|dividir pedido de 1.000 lineas
-dataset_bench|BM_FetchQuery|BM_FetchRaw|1.15|fetch de 100.000 filas
+dataset_bench|BM_FetchIntercalado@programa_ms|BM_FetchIntercalado@suelo_ms|1.15|fetch de 100.000 filas, lotes alternos
 dataset_bench|BM_PostTable|BM_PostRaw|1.5|post de 10.000 filas
 documentos_abiertos_bench|BM_VentaIntercalada@programa_ms|BM_VentaIntercalada@suelo_ms|1.2|venta con documentos abiertos, lotes alternos
 documentos_abiertos_bench|BM_AceptarAlbaran200Lineas|BM_Albaran200LineasUnaAUna|1.2|OK de albaran de 200 lineas
