@@ -356,6 +356,28 @@ public:
     }
     // A timestamp as one number that orders as the moments do (days, then ten-thousandths of a
     // second); a date at its midnight.
+    // A blob column's bytes, read from the row's blob in the statement's transaction; empty when null.
+    std::string blobLeido(unsigned c) const
+    {
+        std::string v;
+        if (esNulo(c))
+            return v;
+        ISC_QUAD id = saca<ISC_QUAD>(m_cols.at(c));
+        api([&] {
+            FbStatus st;
+            Firebird::IBlob *b = m_t->conexion().attachment()->openBlob(&st, m_t->get(), &id, 0, nullptr);
+            char trozo[32768];
+            unsigned leidos = 0;
+            for (;;) {
+                const int r = b->getSegment(&st, sizeof trozo, trozo, &leidos);
+                if (r != Firebird::IStatus::RESULT_OK && r != Firebird::IStatus::RESULT_SEGMENT)
+                    break;
+                v.append(trozo, leidos);
+            }
+            b->close(&st);
+        });
+        return v;
+    }
     long long instante(unsigned c) const
     {
         const Campo &k = m_cols.at(c);

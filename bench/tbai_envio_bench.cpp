@@ -3,10 +3,12 @@
 //  - resending 200 stored records (read the row, post with the client certificate, read the answer,
 //    store it) against raw libcurl posts of the same bodies with the same certificate;
 //  - building and compressing a 1,000-record LROE batch (query, document, gzip, files) against
-//    writing the same XML with raw libxml2 and compressing it with raw zlib.
+//    the same records read through the raw client API, the same XML written with raw libxml2 and
+//    compressed with raw zlib.
 //
 //   build/bench/tbai_envio_bench          (QV_SOURCE_DIR: source tree, for the server and certificate)
 #include "BenchSupport.h"
+#include "ClienteCrudo.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -24,6 +26,7 @@
 #include <libxml/xmlwriter.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -166,18 +169,24 @@ void BM_LibxmlZlibEnBruto1000(benchmark::State &state)
     Entorno &e = entorno();
     const QByteArray destino = e.dir.filePath(QStringLiteral("bruto.xml.gz")).toLocal8Bit();
     for (auto _ : state) {
-        // The same rows read with one bare statement.
+        // The same rows read with one bare statement through the raw client API.
         QList<QByteArray> b64;
         {
-            Statement st(e.db);
-            st.prepare(QStringLiteral("SELECT ENCODEBASE64 FROM TTICKET WHERE FECHAHORA >= ? AND FECHAHORA < ? ORDER BY FECHAHORA, CODIGO"));
-            st.setParam(0, QDateTime(QDate(2022, 4, 1), QTime(0, 0)));
-            st.setParam(1, QDateTime(QDate(2022, 5, 1), QTime(0, 0)));
-            st.execute();
-            Row r;
-            while (st.fetch(r))
-                b64 << r.at(0).toString().toLatin1();
-            st.close();
+            crudo::Transaccion tx(e.db);
+            crudo::Sentencia st(tx, "SELECT ENCODEBASE64 FROM TTICKET WHERE FECHAHORA >= ? AND FECHAHORA < ? ORDER BY FECHAHORA, CODIGO");
+            st.momento(0, QDateTime(QDate(2022, 4, 1), QTime(0, 0)));
+            st.momento(1, QDateTime(QDate(2022, 5, 1), QTime(0, 0)));
+            st.abre();
+            while (st.siguiente()) {
+                const std::string v = st.blobLeido(0);
+                b64 << QByteArray(v.data(), qsizetype(v.size()));
+            }
+            st.cierra();
+            tx.commit();
+        }
+        if (b64.size() != kLote || std::any_of(b64.cbegin(), b64.cend(), [](const QByteArray &x) { return x.isEmpty(); })) {
+            state.SkipWithError("the raw read did not give every record");
+            break;
         }
         xmlBufferPtr buf = xmlBufferCreate();
         xmlTextWriterPtr w = xmlNewTextWriterMemory(buf, 0);
