@@ -151,14 +151,17 @@ TEST(LectorImportacion, SomethingThatIsNoWorkbookIsRefused)
     EXPECT_THROW(TLectorImportacion::LeerXlsx(QByteArray("PK\x03\x04 not really a zip", 22)), DataSetError);
 }
 
+// A text converted to a column's type: the value expected, or an invalid one where it must raise.
+struct CasoConversion {
+    FieldType tipo;
+    QString texto;
+    bool coma;
+    QVariant esperado;
+};
+
 TEST(ImportadorTabla, ConversionTable)
 {
-    struct Caso {
-        FieldType tipo;
-        QString texto;
-        bool coma;
-        QVariant esperado;   // invalid: must raise
-    } casos[] = {
+    const CasoConversion casos[] = {
         {FieldType::Integer, "42", true, 42},
         {FieldType::Integer, "1.234", true, 1234},
         {FieldType::Integer, "12.0", false, 12},
@@ -193,12 +196,7 @@ TEST(ImportadorTabla, ConversionTable)
 TEST(ImportadorTabla, CommonShapesConvertAsTheGeneralPath)
 {
     const QDateTime medianoche(QDate(2024, 3, 5), QTime(0, 0));
-    struct Caso {
-        FieldType tipo;
-        QString texto;
-        bool coma;
-        QVariant esperado;   // invalid: must raise
-    } casos[] = {
+    const CasoConversion casos[] = {
         {FieldType::Integer, " -42 ", true, -42},
         {FieldType::Integer, "+7", true, 7},
         {FieldType::Integer, "1 234", true, 1234},
