@@ -377,8 +377,9 @@ void TFRCDMDFacturaPadre::AbrirLineas()
     // A number of boxes fills an empty quantity from the article's units per box.
     if (Field *c = QDtFactura->findField(QStringLiteral("CAJAS")))
         c->onChange = [this](Field &x) { dm.CAJASChange(x); };
-    // The note of a line and its amount are the form's and the database's, not the user's.
-    for (const QString &f : {CampoDetailSubdetail, QStringLiteral("SUBTOTAL")})
+    // The note of a line and its amount are the form's and the database's, not the user's; its VAT
+    // rate is its VAT type's (changed with "IVA" over all lines), never typed apart from it.
+    for (const QString &f : {CampoDetailSubdetail, QStringLiteral("SUBTOTAL"), QStringLiteral("IVA")})
         if (Field *x = QDtFactura->findField(f))
             x->setReadOnly(true);
     if (!enLinea.isNull())
