@@ -159,7 +159,10 @@ TEST_F(ExportarVentanasTest, RootsAreCheckedAndKeptForTheNextRun)
         rellenar(w);
         w.Notebook->setCurrentIndex(w.PaginaVentas());
         w.EClientes3->setText(QStringLiteral("4300"));
-        dialogos->answerBox(QDialog::Accepted, QStringLiteral("La raíz 4300 de Clientes no cabe en el nivel 3, de 3 cifras"));
+        dialogos->answerBox(QDialog::Accepted,
+                            QStringLiteral("La raíz 4300 de «Clientes» (página «Configuración Ventas») no cabe en el nivel 3, que "
+                                           "en esta empresa admite 3 cifra(s). Escriba en cada nivel como mucho las cifras que "
+                                           "admite: nivel 3, 3; nivel 4, 2; nivel 5, 4"));
         w.BBSiguiente->click();
         EXPECT_EQ(pagina(w), w.PaginaVentas());
         w.EClientes3->setText(QStringLiteral("430"));
@@ -228,7 +231,7 @@ TEST_F(ExportarVentanasTest, TheJournalProcedureReceivesItsInputsInOrder)
     for (int i = 0; i < entradas.size(); ++i)
         recibido << QString::fromLatin1(lineas[i].mid(54, 25)).trimmed();
     EXPECT_EQ(recibido.join(QLatin1Char('|')).toStdString(),
-              "0|1|0|0|NULO|NULO||A||01-MAR-202|31-MAR-202|FA|700000000|430000000|477000000|477050000|000000000|600000000|"
+              "0|1|0|0|NULO|NULO||A||01-MAR-202|31-MAR-202|FA|700000000|430000000|477000000|477050000||600000000|"
               "400000000|472000000|472050000|475010000|EURO|NULO|NULO|NULO");
 }
 
