@@ -27,7 +27,7 @@ AcreedorSepa acreedor()
 {
     AcreedorSepa a;
     a.nombre = QStringLiteral("Modas Anorga, S.L.");
-    a.at02 = QStringLiteral("ES31000B12345678");
+    a.at02 = QStringLiteral("ES97000B12345678");
     a.iban = QStringLiteral("ES9121000418450200051332");
     a.bic = QStringLiteral("CAIXESBBXXX");
     a.domicilio = QStringLiteral("Kalea 1");
