@@ -369,6 +369,8 @@ TEST(SepaEmisor, SchemaShippedWithTheProgram)
         {"sin NbOfTxs", QByteArray(bueno).replace("<NbOfTxs>1</NbOfTxs>", "")},
         {"otro espacio de nombres", QByteArray(bueno).replace("pain.008.001.02", "pain.008.001.99")},
         {"no es XML", QByteArray("<Document>")},
+        {"cortado", bueno.left(bueno.size() / 2)},
+        {"solo una DTD interna", QByteArray(bueno).replace("<Document", "<!DOCTYPE Document [<!ELEMENT Document ANY>]><Document")},
         {"entidad externa", QByteArray("<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><Document>&x;</Document>")},
     };
     for (const auto &m : malos) {
