@@ -386,6 +386,17 @@ void TFRExportarMasterRec::MostrarPagina(int pagina, QWidget *e)
         e->setFocus();
 }
 
+QString TFRExportarMasterRec::TituloDe(int pagina) const
+{
+    // Each page's title is named after the count of pages when it was made, so it is found by its
+    // prefix (the Contapro ticket page is inserted before the last one).
+    if (QWidget *p = Notebook->widget(pagina))
+        for (QLabel *l : p->findChildren<QLabel *>())
+            if (l->objectName().startsWith(QLatin1String("LTitulo")))
+                return l->text();
+    return QString();
+}
+
 QString TFRExportarMasterRec::TextoDe(int pagina, const QString &etiqueta) const
 {
     QWidget *p = Notebook->widget(pagina);
@@ -399,7 +410,7 @@ void TFRExportarMasterRec::ComprobarFilas(int pagina)
     if (filas.isEmpty())
         return;
     // Page and row as the user reads them (translated once the window is shown).
-    const QString titulo = TextoDe(pagina, QStringLiteral("LTitulo%1").arg(pagina + 1));
+    const QString titulo = TituloDe(pagina);
     const TDatosEmpresa &emp = dm().DatosEmpresa;
     const int digitos[3] = {emp.DigitosN3, emp.DigitosN4, emp.DigitosN5};
     for (const FilaRaices &f : filas) {
@@ -474,7 +485,7 @@ void TFRExportarMasterRec::ComprobarCuentas()
         const QString documento = TLineasContables::NombreDocumento(r.value(0).toString());
         const QString importe = QLocale(QLocale::Spanish).toString(r.value(1).toDouble(), 'f', 2);
         const QString fila = TextoDe(pagina, ventas ? QStringLiteral("LRetencionV") : QStringLiteral("LRetencionC"));
-        const QString titulo = TextoDe(pagina, QStringLiteral("LTitulo%1").arg(pagina + 1));
+        const QString titulo = TituloDe(pagina);
         MostrarPagina(pagina, ventas ? ERetencionV3 : ERetencionC3);
         throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_EXP_RETENCION_SIN_CUENTA"), {documento, importe, fila, titulo}));
     }

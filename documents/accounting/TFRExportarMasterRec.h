@@ -104,6 +104,8 @@ protected:
     virtual void ComprobarCuentas();
     // The text of the label `etiqueta` of page `pagina` (its name when there is none).
     QString TextoDe(int pagina, const QString &etiqueta) const;
+    // The title of page `pagina` as shown.
+    QString TituloDe(int pagina) const;
     // An account of zeros only, or none: what empty roots give.
     static bool SinCuenta(const QString &cuenta);
     // Brings page `pagina` to the front (from the last page, where Terminar runs) and focuses `e`.

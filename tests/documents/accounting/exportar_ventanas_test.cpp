@@ -235,6 +235,34 @@ TEST_F(ExportarVentanasTest, TheJournalProcedureReceivesItsInputsInOrder)
               "400000000|472000000|472050000|475010000|EURO|NULO|NULO|NULO");
 }
 
+// Tickets in Contapro: the sales page (whose VAT account the tickets take) and the ticket page are
+// walked, the other settings pages are not; a ticket root left empty is refused naming its row and
+// page, with that edit in front.
+TEST_F(ExportarVentanasTest, ContaproTicketsWalkTheirPagesAndNeedTheirRoots)
+{
+    TFRExportarContaproRec w;
+    w.show();
+    w.CBTPV->click();
+    rellenar(w);
+    w.ECajaTPV3->clear();
+    QList<int> paginas;
+    for (int paso = 0; paso < 4 && pagina(w) != w.PaginaTPV(); ++paso) {
+        w.BBSiguiente->click();
+        paginas << pagina(w);
+    }
+    EXPECT_EQ(paginas, (QList<int>{1, w.PaginaVentas(), w.PaginaTPV()}));
+    dialogos->answerBox(QDialog::Accepted,
+                        QStringLiteral("El nivel 3 no puede quedar vacío: escriba la raíz de «Caja» en la página «Configuración TPV» "
+                                       "(por ejemplo 570)."));
+    w.BBSiguiente->click();
+    EXPECT_EQ(pagina(w), w.PaginaTPV());
+    EXPECT_EQ(w.focusWidget(), w.ECajaTPV3);
+    w.ECajaTPV3->setText(QStringLiteral("570"));
+    w.BBSiguiente->click();
+    EXPECT_EQ(pagina(w), w.PaginaUltima());
+    w.reject();
+}
+
 // A March export of sales to the four files; today's date in the short date format.
 TEST_F(ExportarVentanasTest, ContaproWritesItsFourFiles)
 {

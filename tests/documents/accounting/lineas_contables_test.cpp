@@ -320,8 +320,8 @@ TEST(LineasContables, DocumentsAndRefusalsOfTheProcedures)
         {"EXP_PSQL_NO_CABE|FV:A/1|IMPORTE|10000000.00000000|10", "Factura A/1, campo IMPORTE: \"10000000.00\" no cabe en 10 caracteres"},
         {"EXP_PSQL_NO_CABE|CL:12|NIF|ESX123456789012|14", "Cliente 12, campo NIF: \"ESX123456789012\" no cabe en 14 caracteres"},
         {"EXP_PSQL_IMPORTE|RE:3|IMPORTE", "Recibo 3, campo IMPORTE: no es un número válido"},
-        {"EXP_PSQL_CODIGO|PR:12345|400", "Proveedor 12345: el código no cabe en la subcuenta 400"},
-        {"EXP_PSQL_BANCO|DP:2", "Documento de pago 2: su banco no tiene cuenta contable"},
+        {"EXP_PSQL_CODIGO|PR:12345|400", "Proveedor 12345: el código no cabe en la subcuenta 400; escriba una raíz con más ceros al final (en los niveles 4 y 5) para que quepan los códigos"},
+        {"EXP_PSQL_BANCO|DP:2", "Documento de pago 2: su banco no tiene cuenta contable; escríbala en la ficha del banco"},
         {"No se puede exportar a contabilidad", ""},
     };
     for (const auto &r : rechazos)
