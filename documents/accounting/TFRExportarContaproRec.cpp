@@ -122,7 +122,7 @@ void TFRExportarContaproRec::CargarAjustes()
         return;
     // The ticket roots and the desk as the last run of this workstation left them; a root never
     // kept stays as the page proposes it.
-    const QString grupo = QStringLiteral("EXPORTACIONCONTABLE");
+    const QString grupo = GrupoAjustes();
     if (!c->LeerRegistro(ClaveAjuste("VentasTPV3"), QString(), grupo).trimmed().isEmpty())
         for (const auto &[e, n] : ajustesTPV())
             e->setText(c->LeerRegistro(ClaveAjuste(n), QString(), grupo).trimmed());

@@ -735,8 +735,9 @@ QString TFRExportarMasterRec::ClaveAjuste(const char *nombre) const
     return QString::fromLatin1(metaObject()->className()) + QLatin1Char('_') + QString::fromLatin1(nombre);
 }
 
-namespace {
-const QString kGrupoAjustes = QStringLiteral("EXPORTACIONCONTABLE");
+QString TFRExportarMasterRec::GrupoAjustes()
+{
+    return QStringLiteral("EXPORTACIONCONTABLE");
 }
 
 void TFRExportarMasterRec::CargarAjustes()
@@ -745,7 +746,7 @@ void TFRExportarMasterRec::CargarAjustes()
     if (!c)
         return;
     // A value never kept leaves the one the wizard started with (the company's folder and name).
-    auto lee = [&](const char *nombre) { return c->LeerRegistro(ClaveAjuste(nombre), QString(), kGrupoAjustes).trimmed(); };
+    auto lee = [&](const char *nombre) { return c->LeerRegistro(ClaveAjuste(nombre), QString(), GrupoAjustes()).trimmed(); };
     if (const QString d = lee("Directorio"); !d.isEmpty())
         EDirectorio->setText(d);
     if (const QString e = lee("Empresa"); !e.isEmpty())
@@ -764,11 +765,11 @@ void TFRExportarMasterRec::GuardarAjustes()
     // The files are written by now: a workstation file that cannot be written costs the next run
     // its defaults, never this export.
     try {
-        c->EscribirRegistro(ClaveAjuste("Directorio"), EDirectorio->text().trimmed(), kGrupoAjustes);
-        c->EscribirRegistro(ClaveAjuste("Empresa"), EEmpresa->text().trimmed(), kGrupoAjustes);
-        c->EscribirRegistro(ClaveAjuste("Diario"), EDiario->text().trimmed(), kGrupoAjustes);
-        c->EscribirRegistro(ClaveAjuste("Divisa"), CBDivisa->currentText().trimmed(), kGrupoAjustes);
-        GuardarAjustesPropios(*c, kGrupoAjustes);
+        c->EscribirRegistro(ClaveAjuste("Directorio"), EDirectorio->text().trimmed(), GrupoAjustes());
+        c->EscribirRegistro(ClaveAjuste("Empresa"), EEmpresa->text().trimmed(), GrupoAjustes());
+        c->EscribirRegistro(ClaveAjuste("Diario"), EDiario->text().trimmed(), GrupoAjustes());
+        c->EscribirRegistro(ClaveAjuste("Divisa"), CBDivisa->currentText().trimmed(), GrupoAjustes());
+        GuardarAjustesPropios(*c, GrupoAjustes());
     } catch (const std::exception &e) {
         qWarning("No se han podido guardar los ajustes de la exportación: %s", e.what());
     }

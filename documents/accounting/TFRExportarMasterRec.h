@@ -112,6 +112,8 @@ protected:
     void MostrarPagina(int pagina, QWidget *e);
     // Where the last page's values of this wizard are kept for the next run on this workstation.
     QString ClaveAjuste(const char *nombre) const;
+    // The section of the workstation's settings file that holds them.
+    static QString GrupoAjustes();
     // Folder, accounting company, journal and currency of the last run that wrote its files.
     virtual void CargarAjustes();
     void GuardarAjustes();

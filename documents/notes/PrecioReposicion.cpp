@@ -37,9 +37,10 @@ namespace {
 QString consultaReposicion(PrecioReposicion::Documento tipo, const QString &columnas, const QString &primera)
 {
     const Tablas t = tablas(tipo);
-    // The lines are reached by article (index of the lines) and their header by its key.
+    // The lines are reached by article (index of the lines) and their header by its key; the day
+    // bounds are kept off the date index ("+ 0"), which would otherwise read every note twice.
     return QStringLiteral("SELECT %6 %7 FROM %2 B JOIN %1 A ON A.CODIGO = B.%3 "
-                          "WHERE B.C_ARTICULO = :ARTICULO AND A.%5 = :PARTE AND (A.%4 < :DESDE OR A.%4 >= :HASTA) "
+                          "WHERE B.C_ARTICULO = :ARTICULO AND A.%5 = :PARTE AND (A.%4 + 0 < :DESDE OR A.%4 + 0 >= :HASTA) "
                           "ORDER BY A.%4 DESC, A.CODIGO DESC, B.CODIGO DESC")
         .arg(QLatin1String(t.cabecera), QLatin1String(t.lineas), QLatin1String(t.enlace), QLatin1String(t.fecha),
              QLatin1String(t.parte), primera, columnas.arg(QLatin1String(t.fecha)));

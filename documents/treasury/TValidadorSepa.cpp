@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMutex>
 
+#include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/xmlschemas.h>
 
@@ -83,12 +84,15 @@ QString TValidadorSepa::Errores(const QByteArray &documento)
     if (!v)
         return QStringLiteral("xmlSchemaNewValidCtxt");
     xmlSchemaSetValidStructuredErrors(v, reinterpret_cast<xmlStructuredErrorFunc>(&primerError), &primero);
-    // The parser's own errors (a document that is not well formed) reach the same place.
+    // The parser's own errors (a document that is not well formed) reach the same place; whatever
+    // handler the thread had is given back afterwards.
+    const xmlStructuredErrorFunc manejador = xmlStructuredError;
+    void *const contexto = xmlStructuredErrorContext;
     xmlSetStructuredErrorFunc(&primero, reinterpret_cast<xmlStructuredErrorFunc>(&primerError));
     int r = -1;
     if (xmlParserInputBufferPtr in = xmlParserInputBufferCreateMem(documento.constData(), int(documento.size()), XML_CHAR_ENCODING_NONE))
         r = xmlSchemaValidateStream(v, in, XML_CHAR_ENCODING_NONE, nullptr, nullptr);   // the input is freed with the parser
-    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    xmlSetStructuredErrorFunc(contexto, manejador);
     xmlSchemaFreeValidCtxt(v);
     if (r == 0)
         return QString();

@@ -559,7 +559,7 @@ void TServicioAltaCB::escribirLinea(const Lectura &l, double cantidad, bool &seg
             u.setSqlText(QStringLiteral(
                 "SELECT FIRST 1 A.FECHAALBARAN, A.CODIGO, B.CANTIDAD, B.PRECIO, B.DESCUENTO, B.DESCRIPCION "
                 "FROM TDETALLEALBARAN B JOIN TALBARAN A ON A.CODIGO = B.C_ALBARAN "
-                "WHERE (A.FECHAALBARAN < :DESDE OR A.FECHAALBARAN >= :HASTA) AND A.C_CLIENTE = :C_CLIENTE "
+                "WHERE (A.FECHAALBARAN + 0 < :DESDE OR A.FECHAALBARAN + 0 >= :HASTA) AND A.C_CLIENTE = :C_CLIENTE "
                 "AND B.C_ARTICULO = :C_ARTICULO ORDER BY A.FECHAALBARAN DESC, A.CODIGO DESC, B.CODIGO DESC"));
             const QDate dia = tablamaestra->fieldValue(campofecha).toDate();
             u.setParam(QStringLiteral("DESDE"), dia.isValid() ? QVariant(QDateTime(dia, QTime(0, 0))) : QVariant());
