@@ -81,7 +81,7 @@ pos_bench|BM_ImprimirTicket50Lineas|BM_TicketAMano|1.5|impresion de ticket de 50
 prevision_bench|BM_ActClientesIntercalado@programa_ms|BM_ActClientesIntercalado@suelo_ms|1.5|act. clientes (BIC)
 prevision_bench|BM_ImportarAlbaranIntercalado@programa_ms|BM_ImportarAlbaranIntercalado@suelo_ms|1.5|albaran de la central
 prevision_bench|BM_DelegacionesCentral|BM_DelegacionesDesnudo|-|300.000 delegaciones
-remesas_bench|BM_SepaEmisor|BM_SepaLibxml2|1.5|SEPA de 10.000 recibos
+remesas_bench|BM_SepaFichero@programa_ms|BM_SepaFichero@suelo_ms|1.5|SEPA de 10.000 recibos (esquema y guardado)
 remesas_bench|BM_GeneraCobroProcedimiento|BM_GeneraCobroUpdate|-|PGENERACOBRO
 report_bench|BM_ListadoMotorPdf|BM_ListadoBuclePdf|-|listado a PDF
 report_bench|BM_EtiquetasMotorPdf|BM_EtiquetasBuclePdf|-|etiquetas a PDF
