@@ -333,7 +333,7 @@ void TDM::inicializarDB()
         }
     } fin{this};
 
-    Tarea(QStringLiteral("Abriendo Database"), 5);
+    Tarea(QStringLiteral("Abriendo la base de datos"), 5);
     Paso();
     Paso();
     dmdb().CompruebaConexion();

@@ -6,6 +6,7 @@
 #include "core/TConstantes.h"
 #include "data/DbContext.h"
 #include "data/EDBNoTienePermisos.h"
+#include "data/TextosMotor.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/DbError.h"
@@ -415,17 +416,22 @@ int NumeroExcepcion(const QString &mensaje)
 
 QString TextoExcepcion(int numero, const QString &mensajeMotor)
 {
-    switch (numero) {
-    case 1: return QStringLiteral("El artículo no es válido");
-    case 2: return QStringLiteral("El albarán ya está contenido en una factura y no se puede modificar");
-    case 3: return QStringLiteral("El pedido ya está contenido en una factura y no se puede modificar");
-    case 4:
-        return QStringLiteral("Al modificar la factura ha intentado borrar un Documento de cobro que ya se encuentra "
-                              "en un cobro. Modifique el cobro para poder realizar los cambios");
-    case 5: return QStringLiteral("El Cliente no existe");
-    case 6: return QStringLiteral("El Proveedor no existe");
-    default: return mensajeMotor;
+    // The first six exceptions of the schema, by number, in the workstation's language.
+    static const char *const nombres[] = {"EARTICULONOVALIDO", "EALBARANFACTURADO", "EPEDIDOFACTURADO",
+                                          "EDOCCOBROENCOBRO", "ECLIENTENOEXISTE", "EPROVEEDORNOEXISTE"};
+    if (numero >= 1 && numero <= 6)
+        return TextosMotor::TextoDeExcepcion(QLatin1String(nombres[numero - 1]));
+    // Any other: its own words, never the engine's frame. The message reads "exception N", then
+    // "-NAME", "-its text" and "-At trigger ..." lines.
+    const QStringList lineas = mensajeMotor.split(QLatin1Char('\n'));
+    if (lineas.size() >= 3 && lineas.first().trimmed().startsWith(QLatin1String("exception "))) {
+        auto sinGuion = [](QString l) {
+            l = l.trimmed();
+            return l.startsWith(QLatin1Char('-')) ? l.mid(1).trimmed() : l;
+        };
+        return TextosMotor::TraduceExcepcion(sinGuion(lineas.at(1)), sinGuion(lineas.at(2)));
     }
+    return mensajeMotor;
 }
 
 void TraduceErrorServidor(const QList<EntradaErrorBD> &entradas)
@@ -521,6 +527,12 @@ int TraduceErrorBD(const std::exception &E, const QList<EntradaErrorBD> &entrada
             lineas << QString::asprintf("%.4x [Cat:%d Sub:%d ]- (%d)  : ", e.Codigo, e.Categoria(), e.SubCodigo(), e.Nativo)
                           + e.Mensaje;
         LanzaUUtil2(lineas.join(QLatin1Char('\r')));
+    }
+    // A refusal of a trigger or a procedure: its own words, translated, without the engine's frame.
+    if (const auto *motor = dynamic_cast<const DbError *>(&E); motor && !EsClaveDeTrigger(*motor)) {
+        const QString propio = TextosMotor::TextoExcepcion(*motor);
+        if (!propio.isEmpty())
+            LanzaUUtil2(propio);
     }
     for (int i = 0; i < entradas.size(); ++i) {
         const EntradaErrorBD &e = entradas[i];

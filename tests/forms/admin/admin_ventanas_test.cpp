@@ -129,7 +129,7 @@ TEST_F(Ventanas, ImportWindowOpensFromTheMainWindowAndKeepsWorkUntilApplied)
     f.close();
     EXPECT_TRUE(abreDesde<TFrImportacionDatos>(&TFRPral25TPV::AcImportacionDatos, [&](TFrImportacionDatos &v) {
         EXPECT_FALSE(v.AcImportar->isEnabled());
-        v.CBTDestino->setCurrentText(QStringLiteral("TCLIENTE"));
+        v.CBTDestino->setCurrentIndex(v.CBTDestino->findData(QStringLiteral("TCLIENTE")));
         v.ETablaManual->setText(QStringLiteral("tzona"));
         v.AcAbrirDestino->trigger();
         EXPECT_TRUE(v.AcImportar->isEnabled());
