@@ -162,7 +162,7 @@ const QList<TFrConfiguracionLocal::Ajuste> &TFrConfiguracionLocal::ajustes()
         AJ_T("Envío E-Mail", "E-Mail de Envío y confirmación", SmtpUserEmail, setSmtpUserEmail),
         AJ_B("Envío E-Mail", "Cuerpo Mensage en HTML", cuerpoHTML, setCuerpoHTML),
         AJ_B("Envío E-Mail", "Solicitar confirmación de lectura", confirmacionLectura, setConfirmacionLectura),
-        AJ_T("Envío E-Mail", "Cuerpo Albaran", FileCuerpoMsgAlbaran, setFileCuerpoMsgAlbaran),
+        AJ_T("Envío E-Mail", "Cuerpo Albarán", FileCuerpoMsgAlbaran, setFileCuerpoMsgAlbaran),
         AJ_M("TicketBAI", "Habilitar Ticket BAI", HabilitarTBAI, Tipo::Logico),
         AJ_M("TicketBAI", "DebugMode TBAI", DebugModeTBAI, Tipo::Logico),
         AJ_M("TicketBAI", "Modo Sincrono TicketBAI", ModoSincronoTicketBAI, Tipo::Logico),

@@ -607,12 +607,18 @@ TEST(TextoRestriccion, NumbersOfTheTable)
         const char *esperado;
     } casos[] = {
         {-11, "El código interno de la forma de pago ya existe"}, {3, "El código ya existe"},
-        {49, "El código ya existe"}, {44, "Error sin definir: \"m\""}, {52, "El cliente no es correcto"},
-        {139, "El código del artículo no es correcto"}, {150, "La agencia no puede tener mas de 4 dígitos"},
-        {226, "El código de cierre no es correcto"}, {500, "Error sin definir: \"m\""},
+        {49, "El código ya existe"}, {44, nullptr}, {52, "El cliente no es correcto"},
+        {139, "El código del artículo no es correcto"}, {150, "La agencia no puede tener más de 4 dígitos"},
+        {226, "El código de cierre no es correcto"}, {500, nullptr},
     };
+    // A number outside the table says what failed, never the engine's words.
+    const QString inesperado = TraduceMensaje(QStringLiteral("RSE_BD_ERROR_INESPERADO"));
     for (const auto &c : casos)
-        EXPECT_EQ(TextoRestriccion(c.numero, QStringLiteral("m")), QString::fromUtf8(c.esperado)) << c.numero;
+        EXPECT_EQ(TextoRestriccion(c.numero, QStringLiteral("m")), c.esperado ? QString::fromUtf8(c.esperado) : inesperado) << c.numero;
+    // In Basque, in Basque.
+    auto previo = TIdioma::instalar(std::make_unique<TIdioma>(QStringLiteral("EUS")));
+    EXPECT_EQ(TextoRestriccion(52, QStringLiteral("m")), QStringLiteral("Bezeroa ez da zuzena"));
+    TIdioma::instalar(std::move(previo));
 }
 
 TEST(TextoDelimitado, Cases)
