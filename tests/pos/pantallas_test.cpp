@@ -1,10 +1,17 @@
 // What every screen shows, looked at as a new user meets it on the demo, first in Spanish and then,
 // after changing the workstation's language and starting again, in Basque, on a 1366x768 screen:
 // every main-window action, every list with the record forms its "Nuevo" and "Modificar" open on a
-// demo row, and every counter window. Each window is checked for what a user reads:
+// demo row, its print window with the preview of its first report, and every counter window; a
+// ticket with a TicketBAI record is deleted from its list. Each window is checked for what a user
+// reads (captions, hints, a list's own entries, a date's calendar opened, the report catalogue's
+// names, every message box):
 //   - its frame and its buttons lie inside the screen (less the desktop's panel and the title bar);
 //   - no grid header, filter entry or caption is a database column or table name, nor a component's;
-//   - in Basque, no text is still its Spanish original (proper names and codes aside);
+//   - in Basque, no text is still its Spanish original, and no word of it is a Spanish word of the
+//     dictionary that no Basque text uses (proper names and codes aside);
+//   - no message shows the engine's frame or English text; the refused deletion says its reason;
+//   - a list shows the name beside the code of a small table, and yes/no columns as words;
+//   - the calendar of an empty date marks today;
 //   - amounts show the currency's decimals with the Spanish separator, headers are not cut;
 //   - a day interval of a list finds the row stamped at 23:59 of its last day.
 // The walk prints every finding and fails on any, except the few listed below as owned by work in
