@@ -497,7 +497,7 @@ void TUtilFicheros::testFTP(const QString &servidor, const QString &nodo, const 
                             const QString &pass)
 {
     CurlTransfer::testConnection({servidor, nodo, usuario, pass});
-    DialogService::instance().messageBox(QStringLiteral("Atención"), TraduceMensaje(QStringLiteral("WRN_TEST_CORRECTO")),
+    DialogService::instance().messageBox(TIdioma::instancia().traduce(QStringLiteral("Atención")), TraduceMensaje(QStringLiteral("WRN_TEST_CORRECTO")),
                                          MsgBox::Ok | MsgBox::IconInformation);
 }
 

@@ -325,7 +325,7 @@ void TDMPadre::OpenTables(const QList<DataSet *> &T)
 void TDMPadre::inicializarDB()
 {
     if (Tarea)
-        Tarea(QStringLiteral("Abriendo Database"), 5);
+        Tarea(QStringLiteral("Abriendo la base de datos"), 5);
     // The connections data module has (re)opened the database; what remains is the tables.
     m_dmdb.CompruebaConexion();
     OpenTables({&TFormaPago, &TIva, &TBanco, &TSerie, &TArticulo, &TCliente, &TAlbaran, &TDtAlbaran, &TFactura,

@@ -185,10 +185,10 @@ void TFRDatosTicket::construir()
            &TFRDatosTicket::AcBorrarLineaExecute);
     accion(AcPVP, "AcPVP", "F11- PVP", Qt::Key_F11, &TFRDatosTicket::AcPVPExecute);
     accion(AcCajon, "AcCajon", "F9 - Cajón", Qt::Key_F9, &TFRDatosTicket::AcCajonExecute);
-    accion(AcCancelar, "AcCancelar", "ESC-Cancel", Qt::Key_Escape, nullptr);
+    accion(AcCancelar, "AcCancelar", "ESC - Cancelar", Qt::Key_Escape, nullptr);
     connect(AcCancelar, &QAction::triggered, this, [this] { reject(); });
     accion(AcCliente, "AcCliente", "F5 - Cliente", Qt::Key_F5, &TFRDatosTicket::AcClienteExecute);
-    accion(AcCliente2, "AcCliente2", "F5 - Cliente", QKeySequence(), &TFRDatosTicket::AcClienteExecute);
+    accion(AcCliente2, "AcCliente2", "Cliente", QKeySequence(), &TFRDatosTicket::AcClienteExecute);
     accion(AcAplicarDto, "AcAplicarDto", "App. Dto", QKeySequence(), &TFRDatosTicket::AcAplicarDtoExecute);
     accion(AcAltaCB, "AcAltaCB", "F7 - Alta C.B.", Qt::Key_F7, &TFRDatosTicket::AcAltaCBExecute);
     accion(AcArticulo, "AcArticulo", "F6 - Artículo", Qt::Key_F6, &TFRDatosTicket::AcArticuloExecute);
@@ -234,7 +234,7 @@ void TFRDatosTicket::construir()
     etiqueta("LCaja", "Caja", 0, 0);
     RxLECaja = new QComboBox(Panel3);
     RxLECaja->setObjectName(QStringLiteral("RxLECaja"));
-    RxLECaja->addItem(QStringLiteral("<ninguna>"), 0);
+    RxLECaja->addItem(TIdioma::instancia().traduce(QStringLiteral("<ninguna>")), 0);
     for (int fila = 0; fila < m_dm.TCaja.rowCount(); ++fila)
         m_dm.TCaja.withRow(fila, [this] {
             RxLECaja->addItem(QStringLiteral("%1 %2").arg(m_dm.TCaja[kCodigo].asString(), m_dm.TCaja[QStringLiteral("DESCRIPCION")].asString()),

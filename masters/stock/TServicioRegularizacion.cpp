@@ -114,6 +114,10 @@ void TServicioRegularizacion::DefinirGrid(MemDataSet &cds)
     cds.addAggregateField(QStringLiteral("AcumuladoPositivo"), QStringLiteral("SUM(SUMAPOSITIVO)"), QStringLiteral("Acum. Posit."));
     cds.setAggregatesActive(true);
     cds[QStringLiteral("INVENTARIAR")].setDisplayLabel(QStringLiteral("I"));
+    // A code beside its name: each column says which it shows.
+    cds[QStringLiteral("C_COLOR")].setDisplayLabel(QStringLiteral("Cód. Color"));
+    cds[QStringLiteral("C_ACABADO")].setDisplayLabel(QStringLiteral("Cód. Temporada"));
+    cds[QStringLiteral("C_PROVEEDOR1")].setDisplayLabel(QStringLiteral("Cód. Proveedor"));
     for (QChar l : Letras()) {
         cds[QStringLiteral("T") + l].setDisplayFormat(QStringLiteral("#,#.##"));
         cds[QStringLiteral("T") + l + QLatin1Char('R')].setDisplayLabel(QStringLiteral("--"));

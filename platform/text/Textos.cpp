@@ -57,6 +57,7 @@ const Fila kFilas[] = {
     {"RSE_INF_DISENO_ANTIGUO", "El informe \"%s\" no tiene un diseño de este programa (diseño antiguo o vacío): no se puede ejecutar."},
     {"RSE_INF_DISENO_VERSION", "El diseño del informe \"%s\" es de una versión desconocida (%s)."},
     {"RSE_INF_NO_TERMINADO", "El informe \"%s\" no está terminado."},
+    {"RSE_INF_PAGINA", "Página %s de %s"},
     {"RSE_INF_PDF_NO_ESCRIBE", "No se puede escribir el PDF \"%s\" del informe \"%s\": %s"},
     {"RSE_INF_PDF_NO_ESCRIBE_SIN_MOTIVO", "No se puede escribir el PDF \"%s\" del informe \"%s\"."},
     {"RSE_INF_IMPRESORA_NO_DISPONIBLE", "La impresora \"%s\" no existe o no está disponible: el informe \"%s\" no se ha impreso."},
@@ -332,6 +333,30 @@ QString rotulo(const QString &texto)
         r = rotulador();
     }
     return r && !texto.isEmpty() ? r(texto) : texto;
+}
+
+namespace {
+Idioma &idiomaInstalado()
+{
+    static Idioma i;
+    return i;
+}
+} // namespace
+
+void instalarIdioma(Idioma i)
+{
+    QMutexLocker l(&cerrojo());
+    idiomaInstalado() = std::move(i);
+}
+
+QLocale idioma()
+{
+    Idioma i;
+    {
+        QMutexLocker l(&cerrojo());
+        i = idiomaInstalado();
+    }
+    return i ? i() : QLocale(QLocale::Spanish, QLocale::Spain);
 }
 
 QList<QPair<QString, QString>> espanol()

@@ -465,7 +465,8 @@ QStringList SesionDemo::textosAjenos(const Visto &v)
     static const QRegularExpression ajeno(
         QStringLiteral("INTEG_\\d|violation of|arithmetic exception|string truncation|conversion error|"
                        "Dynamic SQL|Column unknown|Unexpected|not found|Could not|deadlock|update conflict|"
-                       "lock conflict|no encontrado|is not a valid|no es un valor"),
+                       "lock conflict|no encontrado|is not a valid|no es un valor|exception \\d|At trigger|At procedure|"
+                       "At block|line: \\d+, col|DeleteError:|Post&EditError:|General SQL error"),
         QRegularExpression::CaseInsensitiveOption);
     QStringList r;
     for (const QString &a : v.avisos)

@@ -129,7 +129,7 @@ TEST_F(Ventanas, ImportWindowOpensFromTheMainWindowAndKeepsWorkUntilApplied)
     f.close();
     EXPECT_TRUE(abreDesde<TFrImportacionDatos>(&TFRPral25TPV::AcImportacionDatos, [&](TFrImportacionDatos &v) {
         EXPECT_FALSE(v.AcImportar->isEnabled());
-        v.CBTDestino->setCurrentText(QStringLiteral("TCLIENTE"));
+        v.CBTDestino->setCurrentIndex(v.CBTDestino->findData(QStringLiteral("TCLIENTE")));
         v.ETablaManual->setText(QStringLiteral("tzona"));
         v.AcAbrirDestino->trigger();
         EXPECT_TRUE(v.AcImportar->isEnabled());
@@ -584,6 +584,11 @@ QStringList captions(QWidget &w, const QStringList &datos)
     for (QAction *a : w.findChildren<QAction *>())
         if (!a->isSeparator() && !a->objectName().startsWith(QLatin1String("qt_")))
             toma(a->text());
+    // The generators' descriptions are the program's words beside the engine's names.
+    if (auto *g = w.findChild<QTableWidget *>(QStringLiteral("TGeneradores")))
+        for (int f = 0; f < g->rowCount(); ++f)
+            if (g->item(f, 1))
+                toma(g->item(f, 1)->text());
     r.removeDuplicates();
     return r;
 }
@@ -605,7 +610,15 @@ TEST_F(Ventanas, EveryCaptionHasItsBasqueRowAndIsShownTranslated)
         {"TFRConsultasSQLExplorer", [] { return std::make_unique<TFRConsultasSQLExplorer>(); }},
         {"TFRMantenimiento", [this] { respondeClave(QStringLiteral("MAESTRA1")); return std::make_unique<TFRMantenimiento>(); }},
         {"TFRConfiguracionQVA", [] { return std::make_unique<TFRConfiguracionQVA>(); }},
-        {"TFrConfiguracionLocal", [] { return std::make_unique<TFrConfiguracionLocal>(); }},
+        {"TFrConfiguracionLocal",
+         [] {
+             // On its generators' page, which lists them when shown.
+             auto c = std::make_unique<TFrConfiguracionLocal>();
+             for (int i = 0; i < c->PageControl1->count(); ++i)
+                 if (c->PageControl1->widget(i)->findChild<QTableWidget *>(QStringLiteral("TGeneradores")))
+                     c->PageControl1->setCurrentIndex(i);
+             return c;
+         }},
         {"TFRInsertaFormaPago", [this] { return std::make_unique<TFRInsertaFormaPago>(nullptr, dm->TDtFormaPago, 1, true); }},
         {"TFRErroresRecibos", [] { return std::make_unique<TFRErroresRecibos>(); }},
         {"TFRDialogoPass", [] { return std::make_unique<TFRDialogoPass>(); }},
