@@ -6,6 +6,7 @@
 #include "tbai_envio_fixture.h"
 
 #include "support/FreePort.h"
+#include "support/LecturaAislada.h"
 
 #include <QJsonObject>
 
@@ -244,6 +245,30 @@ TEST_F(TbaiEnvioTest, UnaRedQueFallaSeCuentaEnNuestrasPalabras)
         }
         EXPECT_EQ(columna("RESPUESTATBAI", 1).toString(), c.espera);
     }
+}
+
+// An answer far larger than any of the service's is refused unread: reading it costs nothing of
+// its size.
+TEST(TbaiRespuestaEnorme, SeRechazaSinLeerlaNombrandoElLimite)
+{
+    QByteArray cuerpo = TbaiServer::respuestaTBAI("00", "C").toUtf8();
+    cuerpo.insert(cuerpo.indexOf("</Descripcion>"), QByteArray(100 << 20, 'x'));
+    // The message dictionary is loaded on its first use: before the measure.
+    EXPECT_THROW(TEnvioTBAI::LeerRespuesta(200, "<x/>"), ETicketBAI);
+    const qint64 antes = qvtest::LecturaAislada::picoKb(true);
+    try {
+        TEnvioTBAI::LeerRespuesta(200, cuerpo);
+        ADD_FAILURE() << "leída";
+    } catch (const ETicketBAI &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("La respuesta del servicio TicketBAI no es válida (ocupa más de 1024 KB); el "
+                                              "registro queda pendiente de envío."));
+    }
+    if (antes > 0)
+        EXPECT_LT(qvtest::LecturaAislada::picoKb(false) - antes, 4 * 1024) << "kB of peak memory";
+    // At the bound itself an answer of the service's shape is read.
+    QByteArray limite = TbaiServer::respuestaTBAI("00", "C").toUtf8();
+    limite.insert(limite.indexOf("</Descripcion>"), QByteArray(TEnvioTBAI::kMaxRespuesta - limite.size(), 'x'));
+    EXPECT_EQ(TEnvioTBAI::LeerRespuesta(200, limite).estado, QStringLiteral("00"));
 }
 
 TEST(TbaiDirecciones, CadaProvinciaYEntornoTieneSuDireccion)
