@@ -118,6 +118,24 @@ bool cumple(double v, int eleccion)
 
 TServicioRegularizacion::TServicioRegularizacion(TDM &dm) : m_dm(dm) {}
 
+namespace {
+int &maxFilasPrueba()
+{
+    static int n = 0;
+    return n;
+}
+} // namespace
+
+int TServicioRegularizacion::MaxFilas()
+{
+    return maxFilasPrueba() > 0 ? maxFilasPrueba() : kMaxFilas;
+}
+
+void TServicioRegularizacion::setMaxFilasPrueba(int n)
+{
+    maxFilasPrueba() = n;
+}
+
 const QString &TServicioRegularizacion::Letras()
 {
     static const QString l = QStringLiteral("ABCDEFGHIJK");
@@ -187,8 +205,8 @@ int TServicioRegularizacion::Cargar(MemDataSet &cds, int almacen, int proveedor,
     while (st.fetch(r)) {
         // A count is a grid in memory: a selection larger than a count can hold is refused whole,
         // before it is kept, and the grid stays as it was.
-        if (filas.size() >= kMaxFilas)
-            throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_RECUENTO_DEMASIADAS_FILAS"), {miles(kMaxFilas)}));
+        if (filas.size() >= MaxFilas())
+            throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_RECUENTO_DEMASIADAS_FILAS"), {miles(MaxFilas())}));
         Row f(defs.size());
         for (int i = 0; i < defs.size() && i < r.size(); ++i)
             f[i] = textos.texto(convierte(r.at(i), defs.at(i).type));
@@ -303,9 +321,9 @@ void TServicioRegularizacion::GuardarTrabajo(MemDataSet &cds, const QString &fic
     if (cds.isEditing())
         cds.post();
     // What could not be loaded again is not saved: the grid stays as it is, to be regularised.
-    if (cds.recordCount() > kMaxFilas)
+    if (cds.recordCount() > MaxFilas())
         throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_TRABAJO_DEMASIADAS_FILAS_GUARDAR"),
-                                             {cds.recordCount(), miles(kMaxFilas)}));
+                                             {cds.recordCount(), miles(MaxFilas())}));
     cds.saveToFile(fichero);
 }
 
@@ -343,8 +361,8 @@ void TServicioRegularizacion::CargarTrabajo(MemDataSet &cds, const QString &fich
             },
             [&](Row &&r) {
                 // Counted before it is kept: a file of more rows than a count holds stops here.
-                if (++numero > kMaxFilas)
-                    throw Rechazo{TraduceMensajeFmt(QStringLiteral("RSE_TRABAJO_DEMASIADAS_FILAS"), {fichero, miles(kMaxFilas)})};
+                if (++numero > MaxFilas())
+                    throw Rechazo{TraduceMensajeFmt(QStringLiteral("RSE_TRABAJO_DEMASIADAS_FILAS"), {fichero, miles(MaxFilas())})};
                 try {
                     filas << filaDelGrid(r, posicion, defs, textos, fichero, numero);
                 } catch (const DataSetError &e) {

@@ -62,6 +62,9 @@ public:
     // than this (a supplier's season in one warehouse has far fewer), so a count always fits in
     // memory and every saved count loads again.
     static constexpr int kMaxFilas = 25000;
+    // The bound in force: kMaxFilas, or a smaller one a test sets (0 returns to kMaxFilas).
+    static int MaxFilas();
+    static void setMaxFilasPrueba(int n);
     // A work file larger than this is refused before it is read (the largest count, as saved, is
     // a small part of it).
     static constexpr qint64 kMaxFichero = 64LL * 1024 * 1024;
