@@ -439,7 +439,9 @@ void DescargarFicheroBIC(const QString &ruta)
     cuenta.folder = QString::fromLatin1(kCarpetaBIC);
     // Only a complete copy listed in the folder's signed digest list replaces the previous bic.xml.
     try {
-        TUtilFicheros::DescargarVerificado(cuenta, QFileInfo(ruta).fileName(), ruta);
+        CurlTransfer::Options opciones;
+        opciones.maxBytes = kMaxFicheroBIC;
+        TUtilFicheros::DescargarVerificado(cuenta, QFileInfo(ruta).fileName(), ruta, opciones);
     } catch (const NetError &e) {
         // Its text already names the server, the file and the cause (TLS and signature included).
         throw EUtilError(e.message());

@@ -81,6 +81,9 @@ QString FormatearMandatoSepa(int codigo);
 
 // Folder of the vendor's file server that holds bic.xml.
 inline constexpr const char *kCarpetaBIC = "licencias";
+// The largest bank table taken: ten thousand entities with their names at their widest. A
+// larger download is given up while it arrives.
+constexpr qint64 kMaxFicheroBIC = 8LL * 1024 * 1024;
 // Replaces the local file with the server's copy of its file name, once complete and matching the
 // folder's signed digest list; otherwise the old file stays. The account is the program's download
 // account (workstation settings over the built-in defaults).

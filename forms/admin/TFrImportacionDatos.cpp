@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QStringListModel>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -328,6 +329,11 @@ void TFrImportacionDatos::rellenaMapeo()
     const QStringList &primera = m_primera;
     for (int i = 0; i < primera.size(); ++i)
         origen << (CHTitulos->isChecked() ? primera.at(i) : TLectorImportacion::ColumnaDeReferencia(i));
+    // One list of the file's columns for every destination column: a row reaching the sheet's last
+    // column (16,384) costs that list once, not once per column of the table.
+    if (m_columnasOrigen)
+        m_columnasOrigen->deleteLater();   // the lists of the rows just removed go the same way
+    m_columnasOrigen = new QStringListModel(origen, this);
     for (const auto &c : t.columnas) {
         if (c.calculada)
             continue;
@@ -335,7 +341,10 @@ void TFrImportacionDatos::rellenaMapeo()
         TMapeo->insertRow(r);
         TMapeo->setItem(r, 0, new QTableWidgetItem(c.nombre));
         auto *cb = new QComboBox(TMapeo);
-        cb->addItems(origen);
+        // Its width from a few characters, not from measuring every entry.
+        cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        cb->setMinimumContentsLength(20);
+        cb->setModel(m_columnasOrigen);
         // By title when the file has titles, else by position.
         int elegido = 0;
         for (int i = 0; i < primera.size(); ++i)
