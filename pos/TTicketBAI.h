@@ -16,7 +16,8 @@
 // A till makes its ticket's record in two steps (PrepararTicket, EmitirTicket), so that what it
 // reads and checks is done before it holds any row another till needs. The record's file in
 // RUTATBAI is a copy written after the commit from the stored row; until it is in place the record
-// stays marked (TTBAIFICHEROPENDIENTE), and failing to write it is told on the counter. A till clears
+// stays marked (TTBAIFICHEROPENDIENTE); failing to write it is told at once (a warning after the
+// commit, and the counter's line while it lasts), and the file is written as soon as it can be. A till clears
 // the marks of the files it wrote in its next sale's transaction (DiferirMarcas).
 
 #include "platform/sign/XadesSigner.h"
@@ -131,6 +132,12 @@ public:
     // that died left in the records' folder are removed. Reads the marks only, never the tickets.
     // Returns the files written.
     static int EscribirFicherosPendientes(Connection &conexion);
+    // The files of this program's records on `conexion` that could not be written (a full disk),
+    // written again from their stored rows; the count still unwritten. The program does it by
+    // itself: when a later record's file is written, and every few seconds while any is left
+    // (IntervaloReintentoFicheros, 15 s unless a test sets it).
+    static int ReintentarFicheros(Connection &conexion);
+    static void IntervaloReintentoFicheros(int ms);
     // The series a ticket's record states: "TK-", the year, "-", the series code ("TK-2026-A").
     static QString SerieTicket(const QDate &fecha, const QString &serie);
 

@@ -17,6 +17,7 @@
 #include "pos/TFRDatosTicket.h"
 #include "pos/TFrSincronizaTBAI.h"
 #include "pos/TLineaAvisoTBAI.h"
+#include "pos/TTicketBAI.h"
 #include "support/TinyDisk.h"
 
 #include <QAction>
@@ -609,6 +610,76 @@ TEST_F(MostradorDemoEus, CounterWindowsFitAndShowTheirAmountsWhole)
         qvtest::pulsaEn(tpv, QStringLiteral("AcImpresion"));
     });
     EXPECT_TRUE(fallos.isEmpty()) << qPrintable(fallos.join(u'\n'));
+}
+
+} // namespace
+
+namespace {
+
+// The records' folder on a full disk while the till sells: the first sale says at once that its
+// record is stored and its file is not, the till's line keeps it in sight, and once there is room
+// again the files are written without a restart: every few seconds while the till is idle, or with
+// the next sale's file.
+TEST_F(MostradorDemo, ARecordFileTheDiskRefusesIsToldAtOnceAndWrittenWhenRoomReturns)
+{
+    const QString carpeta = QDir(carpetaDemo()).filePath(QStringLiteral("tbai"));
+    const QString aviso = QStringLiteral("El registro TicketBAI está grabado en la base de datos, pero no se ha podido guardar su fichero");
+    const int antes = int(registros().size());
+    struct Intervalo {
+        ~Intervalo() { TTicketBAI::IntervaloReintentoFicheros(15000); }
+    } intervalo;
+    enMostrador([&](QDialog &tpv) {
+        auto *linea = tpv.findChild<TLineaAvisoTBAI *>();
+        ASSERT_TRUE(linea);
+        const auto fichero = [&] { return linea->text().contains(QStringLiteral("fichero")); };
+        const struct {
+            const char *nombre;
+            int intervalo;        // of the retries while files are unwritten, in ms
+            bool ventaDespues;    // room comes back and the till sells again at once
+        } episodios[] = {{"the till idle", 200, false}, {"the next sale", 600000, true}};
+        int ficheros = antes;
+        for (const auto &e : episodios) {
+            SCOPED_TRACE(e.nombre);
+            TTicketBAI::IntervaloReintentoFicheros(e.intervalo);
+            auto disco = std::make_unique<qvtest::TinyDisk>(carpeta);
+            QVTEST_NEED_TINY_DISK(*disco);
+            disco->fill();
+            usuario().visto = {};
+            const int v1 = vende(tpv, {kCamisetaM}), v2 = vende(tpv, {kCamisetaL});
+            ASSERT_GT(v1, 0);
+            ASSERT_GT(v2, v1);
+            EXPECT_EQ(usuario().visto.avisos.filter(aviso).size(), 1) << qPrintable(usuario().visto.avisos.join(u'\n'));
+            EXPECT_FALSE(usuario().visto.avisos.filter(QStringLiteral("no queda espacio en el disco")).isEmpty());
+            EXPECT_TRUE(linea->text().contains(QStringLiteral("no se ha podido guardar el fichero de 2 registro(s)")))
+                << qPrintable(linea->text());
+            EXPECT_EQ(entero(QStringLiteral("SELECT COUNT(*) FROM TTBAIFICHEROPENDIENTE WHERE CODIGO IN (?, ?)"), {v1, v2}), 2);
+            disco.reset();
+            ficheros += 2;
+            if (e.ventaDespues) {
+                ASSERT_GT(vende(tpv, {kCamisetaM}), v2);
+                ++ficheros;
+            } else {
+                for (int i = 0; i < 100 && (fichero() || int(registros().size()) < ficheros); ++i)
+                    pausa(50);
+            }
+            EXPECT_EQ(int(registros().size()), ficheros) << qPrintable(registros().join(u' '));
+            EXPECT_FALSE(fichero()) << qPrintable(linea->text());
+            // Their marks go with the till's next sale, as a file written at once does.
+            if (!e.ventaDespues)
+                ASSERT_GT(vende(tpv, {kCamisetaL}), v2);
+            ficheros += e.ventaDespues ? 0 : 1;
+            EXPECT_EQ(entero(QStringLiteral("SELECT COUNT(*) FROM TTBAIFICHEROPENDIENTE WHERE CODIGO IN (?, ?)"), {v1, v2}), 0);
+            // The records in their files are the stored ones.
+            for (int v : {v1, v2}) {
+                const QString nombre = QStringLiteral("TK_%1_A_%2.xml")
+                                           .arg(QDate::currentDate().year())
+                                           .arg(entero(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {v}));
+                QFile f(QDir(carpeta).filePath(nombre));
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(nombre) << " " << qPrintable(registros().join(u' '));
+                EXPECT_EQ(f.readAll(), TEnvioTBAI::Bytes(comprometido(QStringLiteral("SELECT XMLTBAI FROM TTICKET WHERE CODIGO = ?"), {v})));
+            }
+        }
+    });
 }
 
 } // namespace
