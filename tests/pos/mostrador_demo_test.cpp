@@ -616,6 +616,74 @@ TEST_F(MostradorDemoEus, CounterWindowsFitAndShowTheirAmountsWhole)
 
 namespace {
 
+// Escape (or the close box) on a new ticket: with typed work the cashier is asked before it is
+// thrown away (No keeps the window and the ticket), an empty ticket closes without a question.
+TEST_F(MostradorDemo, EscapeAsksAboutTypedWorkAndClosesAnEmptyTicket)
+{
+    usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
+    usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
+    const QString pregunta = QStringLiteral("Se perderán los datos introducidos");
+    const struct {
+        const char *nombre;
+        QString codigo;        // scanned (13 digits) or typed into the lines and entered ("" none)
+        bool cierre;           // the close box instead of Escape
+        QList<int> respuestas; // to the question, for each try until the window closes
+    } casos[] = {
+        {"an empty ticket", QString(), false, {}},
+        {"an empty ticket, close box", QString(), true, {}},
+        {"a scanned article", kCamisetaM, false, {MsgBox::IdNo, MsgBox::IdYes}},
+        {"a scanned article, close box", kCamisetaM, true, {MsgBox::IdNo, MsgBox::IdYes}},
+        {"an article code typed", QStringLiteral("CAM001"), false, {MsgBox::IdYes}},
+    };
+    enMostrador([&](QDialog &tpv) {
+        for (const auto &c : casos) {
+            SCOPED_TRACE(c.nombre);
+            const int tickets = entero(QStringLiteral("SELECT COUNT(*) FROM TTICKET"));
+            int cerrada = -1;
+            usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [&](QDialog &d) {
+                d.show();
+                QApplication::processEvents();
+                if (c.codigo.size() == 13)
+                    qvtest::teclea(&d, c.codigo);
+                else if (!c.codigo.isEmpty()) {
+                    for (QChar ch : c.codigo)
+                        QTest::keyClick(d.focusWidget(), ch.toLatin1());
+                    QTest::keyClick(d.focusWidget(), Qt::Key_Return);
+                }
+                QApplication::processEvents();
+                usuario().visto = {};
+                for (int i = 0; i <= c.respuestas.size() && d.isVisible(); ++i) {
+                    if (i < c.respuestas.size())
+                        usuario().responde(pregunta, c.respuestas[i]);
+                    if (c.cierre)
+                        d.close();
+                    else
+                        QTest::keyClick(&d, Qt::Key_Escape);
+                    QApplication::processEvents();
+                    EXPECT_EQ(usuario().visto.avisos.filter(pregunta).size(), std::min<int>(i + 1, int(c.respuestas.size())))
+                        << qPrintable(usuario().visto.avisos.join(u'\n'));
+                    // Kept after No: the window and its ticket stay.
+                    if (i < c.respuestas.size() && c.respuestas[i] == MsgBox::IdNo)
+                        EXPECT_TRUE(d.isVisible());
+                }
+                cerrada = d.isVisible() ? 0 : 1;
+                if (d.isVisible())
+                    d.reject();
+                return d.result();
+            });
+            qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
+            usuario().quitar(QStringLiteral("TFRDatosTicket"));
+            EXPECT_EQ(cerrada, 1);
+            EXPECT_TRUE(usuario().pendientes().isEmpty()) << qPrintable(usuario().pendientes().join(u'|'));
+            EXPECT_EQ(entero(QStringLiteral("SELECT COUNT(*) FROM TTICKET")), tickets);
+        }
+    });
+}
+
+} // namespace
+
+namespace {
+
 // The records' folder on a full disk while the till sells: the first sale says at once that its
 // record is stored and its file is not, the till's line keeps it in sight, and once there is room
 // again the files are written without a restart: every few seconds while the till is idle, or with
