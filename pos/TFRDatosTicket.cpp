@@ -30,6 +30,7 @@
 #include "pos/TFrClienteTPV.h"
 #include "pos/TFrDebugModeTBAI.h"
 #include "pos/TLineaAvisoTBAI.h"
+#include "pos/TLineaConexion.h"
 
 #include <algorithm>
 #include <QAction>
@@ -335,6 +336,7 @@ void TFRDatosTicket::construir()
     // A colour typed in its column, by code or name, is the line's colour or is refused saying why.
     RxDBGrid1->dataModel()->setLookupEditable(QStringLiteral("color"), [this](Field &, const QString &t) { ColorTecleado(t); });
     raiz->addWidget(RxDBGrid1, 1);
+    raiz->addWidget(new TLineaConexion(m_dm, Panel3));
     raiz->addWidget(new TLineaAvisoTBAI(Panel3));
     connect(RxDBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &i) {
         const Field *f = RxDBGrid1->dataModel()->fieldAt(i.column());
