@@ -718,7 +718,7 @@ int TVentaTicket::numerar(int codigo, const QString &serie)
     const int actual = m_dm.TTicket[QStringLiteral("NUMEROTICKET")].asInteger();
     // An emitted ticket keeps the number its record carries.
     if (Emitido())
-        return actual;
+        return m_numeroDado = actual;
     Connection &c = m_dm.connection();
     int numero = numeroPropio();
     // The procedure locks the series row until the commit (DECISIONS 7). It is the first row of the
@@ -728,6 +728,7 @@ int TVentaTicket::numerar(int codigo, const QString &serie)
             numero = c.selectValue(QStringLiteral("EXECUTE PROCEDURE PNUMEROTICKETSIGUIENTE(?)"), {serie}).toInt();
         });
     paso("serie");
+    m_numeroDado = numero;
     if (numero != actual)
         c.executeSql(QStringLiteral("UPDATE TTICKET SET NUMEROTICKET = ? WHERE CODIGO = ?"), {numero, codigo});
     paso("stock");
@@ -855,6 +856,8 @@ void TVentaTicket::FinalizarCobro()
     GrabarLineaPendiente();
     const int codigo = Codigo();
     const bool sujeta = confirmar(true);
+    // Stored: its code never goes back, whatever happens to the window now.
+    m_codigoNuevo = 0;
     // The sale is done from here on: what fails now (the refresh, a lost server) is a warning,
     // and the ticket still prints.
     const double total = importe(t, "SUBTOTAL"), entregado = importe(t, "ENTREGADO"),
@@ -862,22 +865,44 @@ void TVentaTicket::FinalizarCobro()
     UltimoTotal = Redondea(total, 2);
     UltimoEntregado = Redondea(entregado, 2);
     UltimoCambio = Redondea(UltimoEntregado - (UltimoTotal - parcial), 2);
-    trasConfirmar(codigo);
-    imprimirVenta(codigo, sujeta);
+    const QString fallo = trasConfirmar(codigo, false);
+    if (fallo.isEmpty() && t[QStringLiteral("NUMEROTICKET")].asInteger() != 0) {
+        imprimirVenta(codigo, sujeta);
+    } else {
+        // The ticket in hand was not read back: printed from it, it would carry no number (nor the
+        // record's QR). The cashier is told the stored number and to print it again from the list;
+        // the drawer still opens for the money.
+        const QString ticket = t[QStringLiteral("C_SERIE")].asString().trimmed() + QLatin1Char('-') + QString::number(m_numeroDado);
+        TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("WRN_TPV_VENTA_GRABADA_SIN_IMPRIMIR"), {ticket, fallo}));
+        try {
+            if (Imprimir)
+                Imprimir(QStringLiteral("iAperturaCajon.txt"), 0);
+        } catch (...) {
+            qWarning().noquote() << "Venta grabada; no se pudo abrir el cajón:" << DialogService::exceptionText(std::current_exception());
+        }
+    }
     enviarRegistros();
     Impreso = true;
 }
 
-void TVentaTicket::trasConfirmar(int codigo)
+QString TVentaTicket::trasConfirmar(int codigo, bool avisar)
 {
     try {
         paso("confirmado");
         transaccion().start();
         releerTicket(codigo);
+        return QString();
     } catch (...) {
-        const QString texto = DialogService::exceptionText(std::current_exception());
+        const std::exception_ptr error = std::current_exception();
+        QString texto = DialogService::exceptionText(error);
         qWarning().noquote() << "Venta grabada; fallo después de confirmarla:" << texto;
-        TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("WRN_TPV_VENTA_GRABADA"), {texto}));
+        // A lost server is told here, once, with the sale (the window's next action would tell it again).
+        QString motivo = texto;
+        if (!m_dm.FiltraError(error, motivo))
+            motivo = m_dm.EsConexionPerdida(error) ? TraduceMensaje(QStringLiteral("RSE_CONEXION_PERDIDA_SERVIDOR")) : texto;
+        if (avisar)
+            TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("WRN_TPV_VENTA_GRABADA"), {motivo}));
+        return motivo;
     }
 }
 
@@ -994,7 +1019,8 @@ void TVentaTicket::Aceptar()
     ComprobarCambio();
     const int codigo = Codigo();
     confirmar(false);
-    trasConfirmar(codigo);
+    m_codigoNuevo = 0;
+    trasConfirmar(codigo, true);
     enviarRegistros();
 }
 

@@ -1,6 +1,7 @@
 // The counter on the demo reached through a database server that goes away and comes back, as a
 // cashier lives it: the loss told once while the till keeps being used, its state on the till's
-// line, and the return said once without a key pressed.
+// line, the return said once without a key pressed, and a sale stored just before the server went
+// told with its number, never printed as ticket 0, and printed again from the tickets list.
 #include "demo/SesionDemo.h"
 
 #include "forms/framework/TTFRBrowse.h"
@@ -145,6 +146,71 @@ TEST_F(MostradorCaida, ALostServerIsToldOnceShownOnTheLineAndItsReturnSaidOnce)
     EXPECT_GT(entero(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}), 0);
     EXPECT_EQ(entero(QStringLiteral("SELECT CAST(SUM(CANTIDAD) AS INTEGER) FROM TDETALLETICKET WHERE C_TICKET = ?"), {codigo}), 2);
     EXPECT_TRUE(textosAjenos(Visto{{}, durante + despues}).isEmpty());
+}
+
+// The server goes right after the sale is committed: the cashier reads, once, that the sale is
+// stored with its number and must be printed again from the tickets list (no ticket is printed
+// numbered 0); back, the window leaves without a question and the list prints it with its number.
+TEST_F(MostradorCaida, ASaleStoredAsTheServerGoesIsToldWithItsNumberAndPrintedAgainFromTheList)
+{
+    int codigo = 0;
+    QStringList avisos;
+    const int tickets = int(impresos(QStringLiteral("iTicket.txt")).size());
+    enTicket([&](QDialog &, TFRDatosTicket &f) {
+        qvtest::teclea(&f, kCamisetaM);
+        codigo = f.Venta().Codigo();
+        f.Venta().AlPaso = [&](const char *paso) {
+            if (QByteArray(paso) == "confirmado")
+                servidor->kill();
+        };
+        usuario().visto = {};
+        qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
+        f.Venta().AlPaso = nullptr;
+        avisos = usuario().visto.avisos;
+        ASSERT_TRUE(servidor->start()) << qPrintable(servidor->reason());
+        EXPECT_TRUE(espera([&] { return linea(f).contains(QStringLiteral("recuperada")); }, 30000)) << qPrintable(linea(f));
+        // Stored: nothing to ask about.
+        usuario().visto = {};
+        QTest::keyClick(&f, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_TRUE(usuario().visto.avisos.isEmpty()) << qPrintable(usuario().visto.avisos.join(u'\n'));
+    });
+    ASSERT_GT(codigo, 0);
+    const int numero = entero(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo});
+    ASSERT_GT(numero, 0);
+    ASSERT_EQ(avisos.size(), 1) << qPrintable(avisos.join(u'\n'));
+    EXPECT_TRUE(avisos.first().contains(QStringLiteral("La venta está grabada: ticket A-%1.").arg(numero))) << qPrintable(avisos.first());
+    EXPECT_TRUE(avisos.first().contains(kPerdida)) << qPrintable(avisos.first());
+    EXPECT_TRUE(avisos.first().contains(QStringLiteral("Repita la impresión desde \"F6-Histórico Tickets\""))) << qPrintable(avisos.first());
+    EXPECT_EQ(int(impresos(QStringLiteral("iTicket.txt")).size()), tickets) << "nothing printed from a ticket not read back";
+    // One ticket, one code: the next ticket gets a code of its own.
+    EXPECT_EQ(entero(QStringLiteral("SELECT COUNT(*) FROM TTICKET WHERE CODIGO = ?"), {codigo}), 1);
+
+    // Printed again from the list, with its number.
+    usuario().alAbrir(QStringLiteral("TFRPralTPV"), [&](QDialog &tpv) {
+        usuario().alAbrir(QStringLiteral("TTFRBrowseQuery"), [&](QDialog &d) {
+            auto &b = static_cast<TTFRBrowse &>(d);
+            d.show();
+            QApplication::processEvents();
+            EXPECT_TRUE(b.DatasetDatos() && b.DatasetDatos()->locate(QStringLiteral("CODIGO"), codigo));
+            bool hecho = false;
+            for (QAction *a : b.findChildren<QAction *>())
+                if (!hecho && a->text().trimmed() == QLatin1String("F10 -Ticket")) {
+                    a->trigger();
+                    QApplication::processEvents();
+                    hecho = true;
+                }
+            EXPECT_TRUE(hecho);
+            return int(QDialog::Rejected);
+        });
+        qvtest::pulsaEn(tpv, QStringLiteral("AcHistTickets"));
+        return int(QDialog::Rejected);
+    });
+    pulsa(QStringLiteral("AcTPV"));
+    const QStringList ahora = impresos(QStringLiteral("iTicket.txt"));
+    ASSERT_EQ(int(ahora.size()), tickets + 1);
+    EXPECT_TRUE(ahora.last().contains(QStringLiteral("-A %1 ").arg(numero))) << qPrintable(ahora.last());
 }
 
 } // namespace
