@@ -501,8 +501,9 @@ void TVentaTicket::Escaneo(const QString &ean)
     }
     // The kind comes from the lines' fields, which a closed table does not have yet.
     m_escaner->TipoTabla = TServicioAltaCB::Tipo(m_dm.TDtTicket);
-    // Never activated: the warehouse stays 0 and the line takes warehouse 1.
-    double cantidad = 1;
+    // Never activated: the warehouse stays 0 and the line takes warehouse 1. Scanned into a
+    // return, the article is one given back.
+    double cantidad = m_dm.TTicket[QStringLiteral("RECTIFICATIVA")].asInteger() == 1 ? -1 : 1;
     m_escaner->Escanear(ean, cantidad);
 }
 
@@ -811,6 +812,10 @@ bool TVentaTicket::confirmar(bool venta)
             // The marks of the records whose files the last sales wrote go with this sale: no
             // transaction of their own (another workstation's start may be clearing them too).
             TTicketBAI::BorrarMarcasEscritas(m_dm.connection());
+            // The lines typed or scanned into a return name the sold lines they give back (its
+            // own lines only, before its record reads them).
+            if (abono)
+                TDevolucionTicket::EnlazarLineas(m_dm.connection(), codigo);
             registro.reset();
             if (sujeta)
                 registro = TTicketBAI::PrepararTicket(entorno, codigo, enviar);

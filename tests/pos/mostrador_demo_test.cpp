@@ -751,3 +751,139 @@ TEST_F(MostradorDemo, ARecordFileTheDiskRefusesIsToldAtOnceAndWrittenWhenRoomRet
 }
 
 } // namespace
+
+namespace {
+
+// Returns typed at the counter: "Abono TK" on a sold ticket, the lines it proposes deleted, and what
+// the customer brings back scanned (given back, -1 each), a quantity typed over where the case
+// needs it. Each line is matched to an unreturned sold line of its article, colour and sizes,
+// several sold lines sharing it when one has too little left; what no sold line matches is
+// refused saying why.
+TEST_F(MostradorDemo, TypedReturnLinesAreMatchedToTheUnreturnedSoldLines)
+{
+    const QString camisetaS2 = QStringLiteral("8412345000072");   // CAM001 in white, M
+    const QString calcetin = QStringLiteral("8412345000560");     // CAL001, one size
+    const QString sudaderaS = QStringLiteral("8412345000164");    // SUD001 grey, S
+    enMostrador([&](QDialog &tpv) {
+        // Sold: the black T-shirt in M, M, L, L on one line, one more M typed on a line of its own,
+        // and a sweatshirt in S.
+        usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
+        usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
+        cobraCon("AcTicketContado1");
+        int venta = 0;
+        usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [&](QDialog &d) {
+            auto &f = static_cast<TFRDatosTicket &>(d);
+            d.show();
+            QApplication::processEvents();
+            for (const QString &c : {kCamisetaM, kCamisetaM, kCamisetaL, kCamisetaL})
+                qvtest::teclea(&f, c);
+            for (QChar ch : QStringLiteral("CAM001"))
+                QTest::keyClick(d.focusWidget(), ch.toLatin1());
+            QTest::keyClick(d.focusWidget(), Qt::Key_Return);
+            QApplication::processEvents();
+            enCelda(f, "color", QStringLiteral("1"));
+            enCelda(f, "TB", QStringLiteral("1"));
+            qvtest::teclea(&f, sudaderaS);
+            venta = f.Venta().Codigo();
+            qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
+            d.reject();
+            return d.result();
+        });
+        qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
+        usuario().quitar(QStringLiteral("TFRDatosTicket"));
+        ASSERT_GT(venta, 0);
+        // The sold lines by their order: 1, 2, 3.
+        QHash<int, int> orden;
+        {
+            const auto otra = otroPuesto();
+            Statement st(*otra);
+            st.prepare(QStringLiteral("SELECT CODIGO, C_ARTICULO, TB, TC, TA FROM TDETALLETICKET WHERE C_TICKET = ? ORDER BY CODIGO"));
+            st.setParam(0, venta);
+            st.execute();
+            Row r;
+            QStringList vendido;
+            while (st.fetch(r)) {
+                orden.insert(r[0].toInt(), int(orden.size()) + 1);
+                vendido << QStringLiteral("%1 %2 %3 %4").arg(r[1].toString().trimmed()).arg(r[2].toDouble()).arg(r[3].toDouble()).arg(r[4].toDouble());
+            }
+            ASSERT_EQ(vendido, (QStringList{QStringLiteral("CAM001 2 2 0"), QStringLiteral("CAM001 1 0 0"), QStringLiteral("SUD001 0 0 1")}));
+        }
+        const QString ticket = QStringLiteral("A-%1").arg(entero(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {venta}));
+
+        const struct {
+            const char *nombre;
+            QStringList escaneos;     // scanned into the return, in order
+            QString ta;               // then typed into the first size of the current line ("" none)
+            QStringList lineas;       // stored: "ARTICULO TB TC TA <sold line>"; empty when refused
+            QString rechazo;          // the refusal read
+        } casos[] = {
+            {"one size of a line of several", {kCamisetaL}, {}, {QStringLiteral("CAM001 0 -1 0 <1>")}, {}},
+            {"several sizes in one line", {kCamisetaM, kCamisetaL}, {}, {QStringLiteral("CAM001 -1 -1 0 <1>")}, {}},
+            {"more of a size than one sold line has left", {kCamisetaM, kCamisetaM}, {},
+             {QStringLiteral("CAM001 -1 0 0 <1>"), QStringLiteral("CAM001 -1 0 0 <2>")}, {}},
+            {"a size already given back", {kCamisetaL}, {}, {},
+             QStringLiteral("El abono devuelve más de lo que queda por abonar del ticket %1 (abonos anteriores: R-").arg(ticket)},
+            {"another article", {calcetin}, {}, {}, QStringLiteral("del abono no es una línea del ticket %1.").arg(ticket)},
+            {"another colour", {camisetaS2}, {}, {}, QStringLiteral("del abono no es una línea del ticket %1.").arg(ticket)},
+            {"a quantity typed as sold", {sudaderaS}, QStringLiteral("1"), {},
+             QStringLiteral("La línea SUD001 SUDADERA CAPUCHA del abono no devuelve nada")},
+            {"what is left", {sudaderaS}, {}, {QStringLiteral("SUD001 0 0 -1 <3>")}, {}},
+        };
+        for (const auto &c : casos) {
+            SCOPED_TRACE(c.nombre);
+            cobraCon("AcTicketContado1");
+            int abono = 0;
+            QStringList avisos;
+            abona(tpv, venta, [&](TFRDatosTicket &f) {
+                DataSet &l = *f.tabladatosdetalle;
+                for (int i = 0; i < 10 && l.rowCount() > 0; ++i)
+                    qvtest::pulsaEn(f, QStringLiteral("AcBorrarLinea"));
+                EXPECT_EQ(l.rowCount(), 0);
+                for (const QString &e : c.escaneos)
+                    qvtest::teclea(&f, e);
+                if (!c.ta.isEmpty()) {
+                    l.first();
+                    enCelda(f, "TA", c.ta);
+                }
+                abono = f.Venta().Codigo();
+                usuario().visto = {};
+                qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
+                avisos = usuario().visto.avisos;
+                if (f.isVisible())
+                    f.reject();
+                return f.result();
+            });
+            ASSERT_GT(abono, 0);
+            QStringList lineas;
+            const auto otra = otroPuesto();
+            Statement st(*otra);
+            st.prepare(QStringLiteral("SELECT C_ARTICULO, TB, TC, TA, C_LINEAORIGEN FROM TDETALLETICKET WHERE C_TICKET = ? ORDER BY CODIGO"));
+            st.setParam(0, abono);
+            st.execute();
+            Row r;
+            while (st.fetch(r))
+                lineas << QStringLiteral("%1 %2 %3 %4 <%5>")
+                              .arg(r[0].toString().trimmed())
+                              .arg(r[1].toDouble())
+                              .arg(r[2].toDouble())
+                              .arg(r[3].toDouble())
+                              .arg(orden.value(r[4].toInt()));
+            st.close();
+            EXPECT_EQ(lineas, c.lineas) << qPrintable(avisos.join(u'\n'));
+            if (c.rechazo.isEmpty()) {
+                EXPECT_TRUE(avisos.isEmpty()) << qPrintable(avisos.join(u'\n'));
+                EXPECT_GT(otra->selectValue(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {abono}).toInt(), 0);
+            } else {
+                EXPECT_EQ(avisos.filter(c.rechazo).size(), 1) << qPrintable(avisos.join(u'\n'));
+            }
+        }
+        // Everything sold has come back once, and no more.
+        EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT SUM(SUBTOTAL) FROM TTICKET WHERE RECTIFICATIVA = 1 AND "
+                                                     "NUMEROFACTURARECTIFICADA = (SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?)"),
+                                      {venta})
+                             .toDouble(),
+                         -comprometido(QStringLiteral("SELECT SUBTOTAL FROM TTICKET WHERE CODIGO = ?"), {venta}).toDouble());
+    });
+}
+
+} // namespace
