@@ -3,7 +3,6 @@
 #include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
 #include "core/TUtilFicheros.h"
-#include "core/TUtilMensajes.h"
 #include "core/UtilRedondeo.h"
 #include "data/TDM.h"
 #include "platform/db/ConflictRetry.h"
@@ -321,11 +320,8 @@ void trasCommit(Connection &c, const Pendiente &p)
     } else if (!antes) {
         // The first file of a run of failures is told at once; the counter's line keeps it in sight
         // until the files are in place.
-        TUtilMensajes::Aviso(textoTicketBAI("WRN_TBAI_FICHERO_NO_ESCRITO",
-                                            "El registro TicketBAI está grabado en la base de datos, pero no se ha podido "
-                                            "guardar su fichero: %s. El fichero se escribirá en cuanto se pueda; mientras "
-                                            "tanto, la línea de avisos lo indica.",
-                                            {TEstadoEnvioTBAI::instancia().ErrorFichero()}));
+        if (auto &aviso = TTicketBAI::AvisoFicheroNoEscrito())
+            aviso(TEstadoEnvioTBAI::instancia().ErrorFichero());
     }
     if (p.enviar) {
         if (auto &envio = TTicketBAI::EnvioTrasCommit()) {
@@ -418,6 +414,12 @@ QString TTicketBAI::createFromFactura(const Entorno &entorno, int codigo, bool e
 std::function<void(Connection &, int, bool)> &TTicketBAI::EnvioTrasCommit()
 {
     static std::function<void(Connection &, int, bool)> f;
+    return f;
+}
+
+std::function<void(const QString &)> &TTicketBAI::AvisoFicheroNoEscrito()
+{
+    static std::function<void(const QString &)> f;
     return f;
 }
 

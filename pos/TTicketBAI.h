@@ -113,6 +113,9 @@ public:
     static std::function<void(Connection &, int codigo, bool esTicket)> &EnvioTrasCommit();
     // The viewer of one row's TicketBAI columns, opened after the commit in debug mode.
     static std::function<void(int codigo, bool esTicket)> &VisorDepuracion();
+    // Told, after a commit, when the first record file of a run of failures could not be written
+    // (why, one line); the program's registration shows it as a warning.
+    static std::function<void(const QString &motivo)> &AvisoFicheroNoEscrito();
     // Records stored in the caller's transaction wait here until the caller commits; then their
     // files are written and they are submitted.
     static void EnviarPendientes(Connection &conexion);
