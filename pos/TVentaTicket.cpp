@@ -871,12 +871,24 @@ void TVentaTicket::FinalizarCobro()
     UltimoEntregado = Redondea(entregado, 2);
     UltimoCambio = Redondea(UltimoEntregado - (UltimoTotal - parcial), 2);
     const QString fallo = trasConfirmar(codigo, false);
-    if (fallo.isEmpty() && t[QStringLiteral("NUMEROTICKET")].asInteger() != 0) {
+    if (!fallo.isEmpty() && !m_dm.ConexionPerdida()) {
+        // The server still answers: the ticket is read again, so that it prints with its number.
+        try {
+            if (!transaccion().inTransaction())
+                transaccion().start();
+            releerTicket(codigo);
+        } catch (...) {
+            qWarning().noquote() << "Venta grabada; no se pudo leer de nuevo:" << DialogService::exceptionText(std::current_exception());
+        }
+    }
+    if (!m_dm.ConexionPerdida() && Codigo() == codigo && t[QStringLiteral("NUMEROTICKET")].asInteger() != 0) {
+        if (!fallo.isEmpty())
+            TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("WRN_TPV_VENTA_GRABADA"), {fallo}));
         imprimirVenta(codigo, sujeta);
     } else {
-        // The ticket in hand was not read back: printed from it, it would carry no number (nor the
-        // record's QR). The cashier is told the stored number and to print it again from the list;
-        // the drawer still opens for the money.
+        // The ticket in hand could not be read back (the server gone): printed from it, it would
+        // carry no number (nor the lines and QR the printout reads). The cashier is told the stored
+        // number and to print it again from the list; the drawer still opens for the money.
         const QString ticket = t[QStringLiteral("C_SERIE")].asString().trimmed() + QLatin1Char('-') + QString::number(m_numeroDado);
         TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("WRN_TPV_VENTA_GRABADA_SIN_IMPRIMIR"), {ticket, fallo}));
         try {
