@@ -20,18 +20,18 @@
 #include "pos/TEstadoEnvioTBAI.h"
 #include "pos/TTicketBAIConstantes.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
 #include <QMutex>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 #include <QTemporaryFile>
-#include <QCoreApplication>
-#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QUuid>

@@ -864,7 +864,7 @@ void TVentaTicket::FinalizarCobro()
     // Stored: its code never goes back, whatever happens to the window now.
     m_codigoNuevo = 0;
     // The sale is done from here on: what fails now (the refresh, a lost server) is a warning,
-    // and the ticket still prints.
+    // and the ticket prints once it is read back with its number.
     const double total = importe(t, "SUBTOTAL"), entregado = importe(t, "ENTREGADO"),
                  parcial = importe(t, "PAGOPARCIAL");
     UltimoTotal = Redondea(total, 2);
@@ -890,7 +890,10 @@ void TVentaTicket::FinalizarCobro()
         // carry no number (nor the lines and QR the printout reads). The cashier is told the stored
         // number and to print it again from the list; the drawer still opens for the money.
         const QString ticket = t[QStringLiteral("C_SERIE")].asString().trimmed() + QLatin1Char('-') + QString::number(m_numeroDado);
-        TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("WRN_TPV_VENTA_GRABADA_SIN_IMPRIMIR"), {ticket, fallo}));
+        QString motivo = fallo.trimmed();
+        while (motivo.endsWith(QLatin1Char('.')))
+            motivo.chop(1);
+        TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("WRN_TPV_VENTA_GRABADA_SIN_IMPRIMIR"), {ticket, motivo}));
         try {
             if (Imprimir)
                 Imprimir(QStringLiteral("iAperturaCajon.txt"), 0);
