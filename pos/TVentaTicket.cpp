@@ -501,8 +501,9 @@ void TVentaTicket::Escaneo(const QString &ean)
     }
     // The kind comes from the lines' fields, which a closed table does not have yet.
     m_escaner->TipoTabla = TServicioAltaCB::Tipo(m_dm.TDtTicket);
-    // Never activated: the warehouse stays 0 and the line takes warehouse 1.
-    double cantidad = 1;
+    // Never activated: the warehouse stays 0 and the line takes warehouse 1. Scanned into a
+    // return, the article is one given back.
+    double cantidad = m_dm.TTicket[QStringLiteral("RECTIFICATIVA")].asInteger() == 1 ? -1 : 1;
     m_escaner->Escanear(ean, cantidad);
 }
 
@@ -718,7 +719,7 @@ int TVentaTicket::numerar(int codigo, const QString &serie)
     const int actual = m_dm.TTicket[QStringLiteral("NUMEROTICKET")].asInteger();
     // An emitted ticket keeps the number its record carries.
     if (Emitido())
-        return actual;
+        return m_numeroDado = actual;
     Connection &c = m_dm.connection();
     int numero = numeroPropio();
     // The procedure locks the series row until the commit (DECISIONS 7). It is the first row of the
@@ -728,6 +729,7 @@ int TVentaTicket::numerar(int codigo, const QString &serie)
             numero = c.selectValue(QStringLiteral("EXECUTE PROCEDURE PNUMEROTICKETSIGUIENTE(?)"), {serie}).toInt();
         });
     paso("serie");
+    m_numeroDado = numero;
     if (numero != actual)
         c.executeSql(QStringLiteral("UPDATE TTICKET SET NUMEROTICKET = ? WHERE CODIGO = ?"), {numero, codigo});
     paso("stock");
@@ -810,6 +812,10 @@ bool TVentaTicket::confirmar(bool venta)
             // The marks of the records whose files the last sales wrote go with this sale: no
             // transaction of their own (another workstation's start may be clearing them too).
             TTicketBAI::BorrarMarcasEscritas(m_dm.connection());
+            // The lines typed or scanned into a return name the sold lines they give back (its
+            // own lines only, before its record reads them).
+            if (abono)
+                TDevolucionTicket::EnlazarLineas(m_dm.connection(), codigo);
             registro.reset();
             if (sujeta)
                 registro = TTicketBAI::PrepararTicket(entorno, codigo, enviar);
@@ -855,29 +861,68 @@ void TVentaTicket::FinalizarCobro()
     GrabarLineaPendiente();
     const int codigo = Codigo();
     const bool sujeta = confirmar(true);
+    // Stored: its code never goes back, whatever happens to the window now.
+    m_codigoNuevo = 0;
     // The sale is done from here on: what fails now (the refresh, a lost server) is a warning,
-    // and the ticket still prints.
+    // and the ticket prints once it is read back with its number.
     const double total = importe(t, "SUBTOTAL"), entregado = importe(t, "ENTREGADO"),
                  parcial = importe(t, "PAGOPARCIAL");
     UltimoTotal = Redondea(total, 2);
     UltimoEntregado = Redondea(entregado, 2);
     UltimoCambio = Redondea(UltimoEntregado - (UltimoTotal - parcial), 2);
-    trasConfirmar(codigo);
-    imprimirVenta(codigo, sujeta);
+    const QString fallo = trasConfirmar(codigo, false);
+    if (!fallo.isEmpty() && !m_dm.ConexionPerdida()) {
+        // The server still answers: the ticket is read again, so that it prints with its number.
+        try {
+            if (!transaccion().inTransaction())
+                transaccion().start();
+            releerTicket(codigo);
+        } catch (...) {
+            qWarning().noquote() << "Venta grabada; no se pudo leer de nuevo:" << DialogService::exceptionText(std::current_exception());
+        }
+    }
+    if (!m_dm.ConexionPerdida() && Codigo() == codigo && t[QStringLiteral("NUMEROTICKET")].asInteger() != 0) {
+        if (!fallo.isEmpty())
+            TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("WRN_TPV_VENTA_GRABADA"), {fallo}));
+        imprimirVenta(codigo, sujeta);
+    } else {
+        // The ticket in hand could not be read back (the server gone): printed from it, it would
+        // carry no number (nor the lines and QR the printout reads). The cashier is told the stored
+        // number and to print it again from the list; the drawer still opens for the money.
+        const QString ticket = t[QStringLiteral("C_SERIE")].asString().trimmed() + QLatin1Char('-') + QString::number(m_numeroDado);
+        QString motivo = fallo.trimmed();
+        while (motivo.endsWith(QLatin1Char('.')))
+            motivo.chop(1);
+        TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("WRN_TPV_VENTA_GRABADA_SIN_IMPRIMIR"), {ticket, motivo}));
+        try {
+            if (Imprimir)
+                Imprimir(QStringLiteral("iAperturaCajon.txt"), 0);
+        } catch (...) {
+            qWarning().noquote() << "Venta grabada; no se pudo abrir el cajón:" << DialogService::exceptionText(std::current_exception());
+        }
+    }
     enviarRegistros();
     Impreso = true;
 }
 
-void TVentaTicket::trasConfirmar(int codigo)
+QString TVentaTicket::trasConfirmar(int codigo, bool avisar)
 {
     try {
         paso("confirmado");
         transaccion().start();
         releerTicket(codigo);
+        return QString();
     } catch (...) {
-        const QString texto = DialogService::exceptionText(std::current_exception());
+        const std::exception_ptr error = std::current_exception();
+        QString texto = DialogService::exceptionText(error);
         qWarning().noquote() << "Venta grabada; fallo después de confirmarla:" << texto;
-        TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("WRN_TPV_VENTA_GRABADA"), {texto}));
+        // A lost server is told here, once, with the sale (the window's next action would tell it again).
+        QString motivo = texto;
+        if (!m_dm.FiltraError(error, motivo))
+            motivo = m_dm.EsConexionPerdida(error) ? TraduceMensaje(QStringLiteral("RSE_CONEXION_PERDIDA_SERVIDOR")) : texto;
+        if (avisar)
+            TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("WRN_TPV_VENTA_GRABADA"), {motivo}));
+        return motivo;
     }
 }
 
@@ -994,7 +1039,8 @@ void TVentaTicket::Aceptar()
     ComprobarCambio();
     const int codigo = Codigo();
     confirmar(false);
-    trasConfirmar(codigo);
+    m_codigoNuevo = 0;
+    trasConfirmar(codigo, true);
     enviarRegistros();
 }
 

@@ -172,8 +172,10 @@ private:
     // Gives the ticket in the database its number (taken from its series unless it keeps one), so
     // that its stock moves; the data set is read back after the commit. Returns the number.
     int numerar(int codigo, const QString &serie);
-    // After the commit: the next transaction and the ticket read back; failures are warnings.
-    void trasConfirmar(int codigo);
+    // After the commit: the next transaction and the ticket read back. A failure is logged and its
+    // text returned (a lost server told as the error handler tells it), shown as a warning when
+    // `avisar`; empty when all went well.
+    QString trasConfirmar(int codigo, bool avisar);
     // The records' files and submissions of the committed sale; failures are logged.
     void enviarRegistros();
     void imprimirVenta(int codigo, bool sujeta);
@@ -185,6 +187,7 @@ private:
     bool m_recordado = false;
     int m_codigoNuevo = 0;   // the ticket inserted by this sale (its code goes back on cancel)
     bool m_imprimirTicket = true;   // false while a charge chosen "without printing" finishes
+    int m_numeroDado = 0;   // the number the last charge's ticket was stored with
     // The scan service of the ticket lines, set up on the first scan and kept: its destination
     // and link do not change from one scan to the next. Dropped with a lost connection.
     std::unique_ptr<TServicioAltaCB> m_escaner;
