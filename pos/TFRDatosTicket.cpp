@@ -496,7 +496,7 @@ bool TFRDatosTicket::PuedeCerrar()
 
 void TFRDatosTicket::keyPressEvent(QKeyEvent *e)
 {
-    // Escape that no control took: the same as "ESC-Cancel".
+    // Escape that no control took: the same as "ESC - Cancelar".
     if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
         e->accept();
         if (PuedeCerrar())

@@ -113,7 +113,7 @@ public:
     // ticket started here (or was last stored): articles scanned or typed, quantities, prices,
     // discounts, lines deleted. A ticket with nothing of that leaves without a question.
     bool HayTrabajo() const;
-    // Escape ("ESC-Cancel") and the close box: asks before typed work is thrown away; true when
+    // Escape ("ESC - Cancelar") and the close box: asks before typed work is thrown away; true when
     // the window may go.
     bool PuedeCerrar();
 
