@@ -80,11 +80,14 @@ QStringList columnasReleidas(const DataSet &t)
 // The savepoint a charge goes back to on any failure.
 const QString kPuntoCobro = QStringLiteral("QV_COBRO");
 
-// One statement with no values and no rows (a savepoint), in `tx`.
-void sentencia(Transaction &tx, const QString &sql)
+// One statement that gives no rows, in `tx`; the rows it touched are not asked for (one more call
+// to the server).
+void sentencia(Transaction &tx, const QString &sql, const QVariantList &valores = {})
 {
     Statement st(tx.connection(), &tx);
     st.prepare(sql, false);
+    for (int i = 0; i < valores.size(); ++i)
+        st.setParam(i, valores.at(i));
     st.execute();
 }
 
@@ -769,7 +772,35 @@ int TVentaTicket::numerar(const QString &serie, const Plazo &plazo)
     if (numero == 0)
         ConflictRetry::Tomar(
             transaccion(),
-            [&] { numero = c.selectValue(QStringLiteral("EXECUTE PROCEDURE PNUMEROTICKETSIGUIENTE(?)"), {serie}).toInt(); },
+            [&] {
+                // Tills that waited for the row all wake when its holder commits, each with a
+                // conflict: the one that asks again first takes it. Asked again inside the server,
+                // at once, they queue in the order they came instead of the order their answers
+                // make it back, and a till never loses the row to one that has just arrived.
+                Statement st(c, &transaccion());
+                st.prepare(QStringLiteral(
+                               "EXECUTE BLOCK (SERIE VARCHAR(10) = ?, LIMITE INTEGER = ?) RETURNS (NUMERO INTEGER) AS "
+                               "DECLARE VARIABLE INICIO TIMESTAMP; DECLARE VARIABLE HECHO SMALLINT = 0; "
+                               "BEGIN "
+                               "  INICIO = CAST('NOW' AS TIMESTAMP); "
+                               "  WHILE (HECHO = 0) DO "
+                               "  BEGIN "
+                               "    SELECT PARNUMEROTICKET FROM PNUMEROTICKETSIGUIENTE(:SERIE) INTO :NUMERO; "
+                               "    HECHO = 1; "
+                               "    WHEN GDSCODE DEADLOCK, GDSCODE UPDATE_CONFLICT DO "
+                               "      IF (DATEDIFF(MILLISECOND FROM INICIO TO CAST('NOW' AS TIMESTAMP)) >= LIMITE) THEN EXCEPTION; "
+                               "  END "
+                               "  SUSPEND; "
+                               "END"),
+                           false);
+                st.setParam(0, serie);
+                st.setParam(1, plazo.opciones().maximoMs);
+                st.execute();
+                Row r;
+                if (st.fetch(r))
+                    numero = r.value(0).toInt();
+                st.close();
+            },
             plazo.opciones());
     paso("serie");
     return numero;
@@ -874,17 +905,19 @@ bool TVentaTicket::confirmar(bool venta)
                 Connection &c = m_dm.connection();
                 const int numero = numerar(serie, plazo);
                 // The closing row is held until the sale commits: a desk closed meanwhile by another
-                // workstation is refused, never summed without this sale.
+                // workstation is refused, never summed without this sale. The row given back says it
+                // was open (no second call to ask the rows touched while the shared rows are held).
                 if (venta
-                    && c.executeSql(QStringLiteral("UPDATE TCIERRE SET ABIERTO = ABIERTO WHERE CODIGO = ? AND ABIERTO = 1"),
-                                    {cierre})
-                           == 0) {
+                    && c.selectValue(QStringLiteral("UPDATE TCIERRE SET ABIERTO = ABIERTO WHERE CODIGO = ? AND ABIERTO = 1 "
+                                                    "RETURNING CODIGO"),
+                                     {cierre})
+                           .isNull()) {
                     const int caja = c.selectValue(QStringLiteral("SELECT C_CAJA FROM TCIERRE WHERE CODIGO = ?"), {cierre}).toInt();
                     throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_SIN_CIERRE_ABIERTO"), {caja}));
                 }
                 // The number moves the ticket's stock (its trigger).
                 if (numero != t[QStringLiteral("NUMEROTICKET")].asInteger())
-                    c.executeSql(QStringLiteral("UPDATE TTICKET SET NUMEROTICKET = ? WHERE CODIGO = ?"), {numero, codigo});
+                    sentencia(tx, QStringLiteral("UPDATE TTICKET SET NUMEROTICKET = ? WHERE CODIGO = ?"), {numero, codigo});
                 paso("stock");
                 // A return gives back no more than is left of its ticket, counting this one; two
                 // returns of one ticket are checked one after the other (the series row).
