@@ -531,7 +531,13 @@ bool TVentaTicket::NuevaLinea(const QString &codigo)
 void TVentaTicket::Escaneo(const QString &ean)
 {
     conexion();
-    GrabarCabecera();
+    // The header is stored when it has something to store (a new ticket, a value typed on it); it
+    // is not put in edit: the line's post reads its totals back and would end that edit at once.
+    DataSet &t = m_dm.TTicket;
+    if (t.state() == DataSetState::Edit)
+        emit t.updateRecordRequested();
+    if (t.state() == DataSetState::Insert || (t.state() == DataSetState::Edit && t.modified()))
+        t.post();
     GrabarLineaPendiente();
     Marca marca(Rellenando);
     // The silent scan of the bar-code entry, on a service kept for the ticket's lines.
