@@ -3,8 +3,9 @@
 // The floor of the TicketBAI benchmarks: the statements the program sends for each record, through
 // the raw client API (bench/ClienteCrudo.h), with nothing of the program's record service in
 // between, and the record built and signed by the bare library. In the program's order:
-//  - lee(): the document's row with its series (a ticket) or its row, lines (read from its notes)
-//    and stored VAT groups (an invoice), and the company's row, then a ticket's lines with their VAT
+//  - lee(): the document's row with its series (a ticket) or, for an invoice, its breakdown and
+//    totals brought to its lines (PRECALCULARFACTURA, rows touched asked), its row with the customer
+//    as issued, lines (read from its notes) and stored VAT groups, and the company's row, then a ticket's lines with their VAT
 //    rate, sorted on "D.CODIGO + 0" (the bare key would walk the key index of every line of the
 //    shop);
 //  - emite(): the chain head read with its lock, an invoice's row checked for a record stored
@@ -48,7 +49,9 @@ public:
                                 "T.SERIEFACTURARECTIFICADA, T.FECHAFACTURARECTIFICADA, T.CAUSANOSUJETA FROM TTICKET T "
                                 "LEFT JOIN TSERIE S ON S.CODIGO = T.C_SERIE WHERE T.CODIGO = ?"
                               : "SELECT F.IDTBAI, F.CODIGO, F.NUMEROFACTURA, F.C_SERIE, F.FECHAFACTURA, F.TOTALFACTURA, "
-                                "F.TOTALRETENCION, C.RAZONSOCIAL, C.NIF, C.CPOSTAL, C.DOMICILIO, S.SUJETATBAI, F.CAUSANOSUJETA, "
+                                "F.TOTALRETENCION, COALESCE(F.DESTRAZONSOCIAL, C.RAZONSOCIAL), COALESCE(F.DESTNIF, C.NIF), "
+                                "COALESCE(F.DESTCPOSTAL, C.CPOSTAL), COALESCE(F.DESTDOMICILIO, C.DOMICILIO), "
+                                "S.SUJETATBAI, F.CAUSANOSUJETA, "
                                 "F.RECTIFICATIVA, F.CODIGORECTIFICATIVA, F.TIPORECTIFICATIVA, F.NUMEROFACTURARECTIFICADA, "
                                 "F.SERIEFACTURARECTIFICADA, F.FECHAFACTURARECTIFICADA, F.REGIMENIVA, F.EXENTOIMPUESTOS, "
                                 "F.EXENTORECARGO, F.OBSERVACIONES FROM TFACTURA F LEFT JOIN TCLIENTE C ON C.CODIGO = F.C_CLIENTE "
@@ -74,6 +77,7 @@ public:
             m_grupos.emplace(tx, "SELECT IVA, RECARGO, BASEIMPONIBLE, CUOTAIVA, CUOTARECARGO FROM TFACTURAIVA "
                                  "WHERE C_FACTURA = ? AND IVA <> 0 ORDER BY IVA, RECARGO");
             m_emitida.emplace(tx, "SELECT IDTBAI FROM TFACTURA WHERE CODIGO = ?");
+            m_recalcula.emplace(tx, "EXECUTE PROCEDURE PRECALCULARFACTURA ?");
         }
     }
 
@@ -86,6 +90,8 @@ public:
             m_grupos->en(tx);
         if (m_emitida)
             m_emitida->en(tx);
+        if (m_recalcula)
+            m_recalcula->en(tx);
     }
 
     // The program's reads for the record of document `codigo`: its row, lines and company.
@@ -102,6 +108,11 @@ public:
         f.DescripcionFactura = ticket ? QStringLiteral("TICKET DE CAJA") : QStringLiteral("FACTURA");
         f.RegimenIVA = QStringLiteral("01");
         f.SujetaIVA = true;
+        if (!ticket) {
+            m_recalcula->entero(0, codigo);
+            m_recalcula->ejecuta();
+            m_recalcula->filasTocadas();
+        }
         unaFila(m_documento, codigo);
         if (!ticket) {
             f.DestinatarioNIF = texto(m_documento, 8).trimmed();
@@ -347,7 +358,7 @@ private:
     Documento m_doc;
     QString m_carpeta;
     crudo::Sentencia m_documento, m_empresa, m_lineas, m_cabeza, m_guarda, m_leeXml, m_borraMarca;
-    std::optional<crudo::Sentencia> m_grupos, m_emitida;
+    std::optional<crudo::Sentencia> m_grupos, m_emitida, m_recalcula;
     std::shared_ptr<const Pkcs12Credential> m_cred;
     TTicketBAI m_t;
     int m_codigo = 0, m_empresaCodigo = 0, m_marca = 0;

@@ -2,17 +2,19 @@
 // number with the series row locked, the receipts, the record read, built, signed and stored with
 // the chain head moved, then the commit and the record's file) against the statements that OK
 // sends for the same invoice, no more and no fewer, through the raw client API and the bare
-// signer, in its order: the OK's savepoint and the number's; the invoice's series and number, the
-// series row locked (its rows touched asked, as the program does), the invoice's date, the series'
-// date limits (PLIMITESFECHAFACTURA), the next valid number (PNUMEROFACTURAVALIDO), the invoice
-// numbered and the series counter moved (rows touched asked); the savepoint released; in a
-// savepoint of their own the invoice's payment and the receipts it asks for (none here); whether
-// the series asks for a record; in a savepoint, the record's statements of bench/RegistroEnBruto.h
-// (the invoice's row, its lines sorted as the program sorts them, its stored VAT groups, the
-// company; the head locked, the invoice checked for a record stored meanwhile, one block storing
-// the row, the head and the file's mark); the savepoints released, the commit; then the stored
-// record read back in a short read-only transaction, its file written, synced and renamed, and its
-// mark cleared in a transaction of its own. Target: at most 2x the floor.
+// signer, in its order: the OK's savepoint; in a savepoint of its own the invoice's breakdown and
+// totals brought to its lines (PRECALCULARFACTURA, rows touched asked); the number's savepoint; the
+// invoice's series and number, the series row locked (its rows touched asked, as the program
+// does), the invoice's date, the series' date limits (PLIMITESFECHAFACTURA), the next valid number
+// (PNUMEROFACTURAVALIDO), the invoice numbered and the series counter moved (rows touched asked);
+// the savepoint released; in a savepoint of their own the invoice's payment and the receipts it
+// asks for (none here); whether the series asks for a record; in a savepoint, the record's
+// statements of bench/RegistroEnBruto.h (the invoice brought to its lines again, its row, its lines
+// sorted as the program sorts them, its stored VAT groups, the company; the head locked, the
+// invoice checked for a record stored meanwhile, one block storing the row, the head and the
+// file's mark); the savepoints released, the commit; then the stored record read back in a short
+// read-only transaction, its file written, synced and renamed, and its mark cleared in a
+// transaction of its own. Target: at most 2x the floor.
 //
 //   build/bench/factura_tbai_bench          (QV_SOURCE_DIR: source tree, for the test certificate)
 #include "BenchSupport.h"
@@ -118,6 +120,7 @@ void renuevaComoElPrograma(QElapsedTimer &desde)
 void BM_FirmaYUpdatesEnBruto(benchmark::State &state)
 {
     crudo::Transaccion prepara(db());
+    crudo::Sentencia recalcula(prepara, "EXECUTE PROCEDURE PRECALCULARFACTURA ?");
     crudo::Sentencia documento(prepara, "SELECT C_SERIE, NUMEROFACTURA FROM TFACTURA WHERE CODIGO = ?");
     crudo::Sentencia bloquea(prepara, "UPDATE TSERIE SET SNUMEROFACTURA = SNUMEROFACTURA WHERE CODIGO = ?");
     crudo::Sentencia fecha(prepara, "SELECT FECHAFACTURA FROM TFACTURA WHERE CODIGO = ?");
@@ -151,11 +154,17 @@ void BM_FirmaYUpdatesEnBruto(benchmark::State &state)
         const int c = nuevaFactura();
         state.ResumeTiming();
         crudo::Transaccion tx(db());
-        for (crudo::Sentencia *s : {&documento, &bloquea, &fecha, &limites, &valido, &numera, &contador, &cobro, &recibos, &pide})
+        for (crudo::Sentencia *s : {&recalcula, &documento, &bloquea, &fecha, &limites, &valido, &numera, &contador, &cobro, &recibos, &pide})
             s->en(tx);
         registro.en(tx);
-        // The OK's step and, inside it, the number's own.
+        // The OK's step and, inside it, the invoice brought to its lines, then the number, each in a
+        // step of its own.
         tx.ejecuta("SAVEPOINT QV_REINTENTO_1");
+        tx.ejecuta("SAVEPOINT QV_REINTENTO_2");
+        recalcula.entero(0, c);
+        recalcula.ejecuta();
+        recalcula.filasTocadas();
+        tx.ejecuta("RELEASE SAVEPOINT QV_REINTENTO_2");
         tx.ejecuta("SAVEPOINT QV_REINTENTO_2");
         documento.entero(0, c);
         uno(documento);

@@ -11,9 +11,13 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -382,6 +386,92 @@ const CasoFallo kFallos[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Casos, VentaFalloCompartidas, ::testing::ValuesIn(kFallos),
+                         [](const auto &i) { return std::string(i.param.nombre); });
+
+// ---- a charge that meets other tills waits for them instead of failing ----
+
+// A shared row other tills keep taking and committing while a charge wants it.
+struct CasoCola {
+    const char *nombre;
+    const char *toma;        // the other tills' update of the row
+    bool esperaEnServidor;   // the series is waited for inside the server: no retry is counted
+};
+
+void PrintTo(const CasoCola &c, std::ostream *os)
+{
+    *os << c.nombre;
+}
+
+class VentaEnCola : public Venta, public ::testing::WithParamInterface<CasoCola>
+{
+};
+
+TEST_P(VentaEnCola, AChargeWaitsForAsManyTriesAsItsTimeAllows)
+{
+    const CasoCola &caso = GetParam();
+    // One try is all the options allow: a charge that gave up when its tries ran out would fail at
+    // the first commit of another till. Its time bound (15 s) is what bounds it.
+    const ConflictRetry::Opciones antes = ConflictRetry::OpcionesPorDefecto();
+    struct Restaura {
+        ConflictRetry::Opciones o;
+        ~Restaura() { ConflictRetry::setOpcionesPorDefecto(o); }
+    } restaura{antes};
+    ConflictRetry::Opciones una = antes;
+    una.intentos = 1;
+    ConflictRetry::setOpcionesPorDefecto(una);
+    conTicketBAI();
+    venta->IniciarVenta(QStringLiteral("A"));
+    venta->NuevaLinea(QStringLiteral("1XA12"));
+    const int codigo = venta->Codigo();
+
+    // The other tills: each takes the row, holds it a moment and commits, one after another, until
+    // the charge is done (three seconds at most).
+    Connection otra;
+    otra.setDatabase(db().database());
+    otra.connect();
+    std::atomic<bool> tomada{false}, hecho{false};
+    std::thread cola([&] {
+        QElapsedTimer reloj;
+        reloj.start();
+        while (!hecho && reloj.elapsed() < 3000) {
+            Transaction tx(otra, Transaction::Isolation::ReadCommittedNoWait);
+            tx.start();
+            try {
+                Statement st(otra, &tx);
+                st.prepare(QString::fromLatin1(caso.toma));
+                st.execute();
+            } catch (const std::exception &) {
+                tx.rollback();   // the charge has it: it commits soon
+                QThread::msleep(5);
+                continue;
+            }
+            tomada = true;
+            QThread::msleep(100);
+            tx.commit();
+            QThread::msleep(2);
+        }
+    });
+    while (!tomada)
+        QThread::msleep(5);
+    const quint64 reintentos = ConflictRetry::ReintentosDelHilo();
+    const QString error = mensaje([&] { venta->Cobrar(cobro(1, 60)); });
+    hecho = true;
+    cola.join();
+
+    EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+    if (!caso.esperaEnServidor) {
+        EXPECT_GE(ConflictRetry::ReintentosDelHilo() - reintentos, 1u) << "the charge met the other tills";
+    }
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}).toInt(), 1);
+    EXPECT_FALSE(comprometido(QStringLiteral("SELECT IDTBAI FROM TTICKET WHERE CODIGO = ?"), {codigo}).isNull());
+}
+
+const CasoCola kColas[] = {
+    {"Serie", "UPDATE TSERIE SET SNUMEROTICKET = SNUMEROTICKET WHERE CODIGO = 'A'", true},
+    {"Cierre", "UPDATE TCIERRE SET ABIERTO = ABIERTO WHERE CODIGO = 10", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Casos, VentaEnCola, ::testing::ValuesIn(kColas),
                          [](const auto &i) { return std::string(i.param.nombre); });
 
 // An emitted ticket: no path of the sale renumbers, moves or re-dates it.
