@@ -474,9 +474,15 @@ void TDMPadre::DoFacturaNewProveedor(int C_Proveedor)
 
 int TDMPadre::SiguienteCodigo(const QString &procedimiento)
 {
-    compruebaIdentificador(procedimiento);
-    Statement st(m_conn, &transaccion());
-    st.prepare(QStringLiteral("EXECUTE PROCEDURE ") + procedimiento);
+    auto it = m_siguientes.find(procedimiento);
+    if (it == m_siguientes.end()) {
+        compruebaIdentificador(procedimiento);
+        auto st = std::make_unique<Statement>(m_conn, &transaccion());
+        st->prepare(QStringLiteral("EXECUTE PROCEDURE ") + procedimiento);
+        it = m_siguientes.emplace(procedimiento, std::move(st)).first;
+    }
+    Statement &st = *it->second;
+    st.setTransaction(&transaccion());
     st.execute();
     return st.outputRow().value(0).toInt();
 }

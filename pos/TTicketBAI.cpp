@@ -500,8 +500,15 @@ void TTicketBAI::BorrarMarcasEscritas(Connection &conexion)
     }
     if (mias.isEmpty())
         return;
-    for (const MarcaEscrita &m : std::as_const(mias))
-        conexion.executeSql(QStringLiteral("DELETE FROM TTBAIFICHEROPENDIENTE WHERE TIPO = ? AND CODIGO = ?"), {m.tipo, m.codigo});
+    // In the caller's transaction; the rows deleted are not asked for (one more call each).
+    Statement st(conexion, &conexion.defaultTransaction());
+    st.prepare(QStringLiteral("DELETE FROM TTBAIFICHEROPENDIENTE WHERE TIPO = ? AND CODIGO = ?"));
+    for (const MarcaEscrita &m : std::as_const(mias)) {
+        st.setParam(0, m.tipo);
+        st.setParam(1, m.codigo);
+        st.execute();
+    }
+    st.close();
     QMutexLocker l(&mutexPendientes());
     for (MarcaEscrita &m : marcasEscritas())
         if (m.conexion == &conexion)
@@ -1036,9 +1043,12 @@ bool TTicketBAI::Unidad::leerFactura()
 
 void TTicketBAI::Unidad::lineasFactura(bool exentoRecargo)
 {
+    // Read from the invoice's notes ("AL.CODIGO + 0" keeps the lines from being the driving table):
+    // joined the other way round, the engine read every delivery-note line of the shop for each
+    // record.
     const QList<Row> ls = filas(QStringLiteral("SELECT D.DESCRIPCION, D.CANTIDAD, D.PRECIO, D.DESCUENTO, D.SUBTOTAL, "
-                                               "D.IVA, D.RECARGO, A.CAUSAEXENCION, D.C_ARTICULO FROM TDETALLEALBARAN D "
-                                               "JOIN TALBARAN AL ON AL.CODIGO = D.C_ALBARAN "
+                                               "D.IVA, D.RECARGO, A.CAUSAEXENCION, D.C_ARTICULO FROM TALBARAN AL "
+                                               "JOIN TDETALLEALBARAN D ON D.C_ALBARAN = AL.CODIGO + 0 "
                                                "LEFT JOIN TARTICULO A ON A.CODIGO = D.C_ARTICULO "
                                                "WHERE AL.C_FACTURA = ? ORDER BY AL.CODIGO, D.CODIGO"),
                                 {codigo});
