@@ -318,6 +318,15 @@ void TFRDatosTicket::construir()
                                         QStringLiteral("C_ALMACEN"), QStringLiteral("T1")});
     // A colour typed in its column, by code or name, is the line's colour or is refused saying why.
     RxDBGrid1->dataModel()->setLookupEditable(QStringLiteral("color"), [this](Field &, const QString &t) { ColorTecleado(t); });
+    // The ticket's lines are typed as lines: from the last cell, or Down on the last line, the
+    // next one (the head stored first); Ctrl+Delete asks before a line goes.
+    RxDBGrid1->setTeclado(DBGrid::Teclado::Lineas);
+    RxDBGrid1->anadeLinea = [this] {
+        m_venta->GrabarCabecera();
+        m_venta->GrabarLineaPendiente();
+        tabladatosdetalle->append();
+    };
+    RxDBGrid1->eliminaLinea = [this] { m_venta->BorrarLinea(); };
     raiz->addWidget(RxDBGrid1, 1);
     raiz->addWidget(new TLineaAvisoTBAI(Panel3));
     connect(RxDBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &i) {
@@ -667,7 +676,8 @@ void TFRDatosTicket::AcBorrarLineaExecute()
 {
     if (Consultando)
         return;
-    m_venta->BorrarLinea();
+    // As Ctrl+Delete in the lines: a stored line goes after a question.
+    RxDBGrid1->borraLinea();
 }
 
 void TFRDatosTicket::AcPVPExecute()

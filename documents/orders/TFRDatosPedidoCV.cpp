@@ -181,6 +181,8 @@ void TFRDatosPedidoCV::Construir(DataSet *cabecera, DataSet *lineas, const QStri
     DBGServidas->dataModel()->setColumns(servidas);
     DBGServidas->setReadOnly(true);
     DBGServidas->setMaximumHeight(80);
+    // Entering it stores the header, as entering the lines does.
+    RejillaDeLineas(DBGServidas);
     if (auto *l = PDetail->layout()) {
         l->addWidget(LServidas);
         l->addWidget(DBGServidas);
@@ -210,7 +212,19 @@ void TFRDatosPedidoCV::Construir(DataSet *cabecera, DataSet *lineas, const QStri
     connect(TablaDatos, &DataSet::recordChanged, this, [this](Field *f) { runGuarded([this, f] { DSPedidoCVDataChange(f); }); });
     connect(TDetail, &DataSet::recordChanged, this, [this](Field *f) { runGuarded([this, f] { DSDetalleDataChange(f); }); });
     connect(TDetail, &DataSet::currentChanged, this, [this] { runGuarded([this] { TitulaTallas(); }); });
+    // The article card is there for a line that has an article.
+    for (auto senal : {&DataSet::currentChanged, &DataSet::stateChanged, &DataSet::dataChanged})
+        connect(TDetail, senal, this, [this] { ActualizaAccionesLinea(); });
+    connect(TDetail, &DataSet::recordChanged, this, [this] { ActualizaAccionesLinea(); });
     TitulaTallas();
+    ActualizaAccionesLinea();
+}
+
+void TFRDatosPedidoCV::ActualizaAccionesLinea()
+{
+    const bool linea = TDetail && TDetail->active() && (!TDetail->isEmpty() || TDetail->isEditing());
+    const bool articulo = linea && !TDetail->fieldValue(QStringLiteral("C_ARTICULO")).toString().trimmed().isEmpty();
+    AcVerArticulo->setEnabled(articulo);
 }
 
 QList<DBCheckBox *> TFRDatosPedidoCV::FilaMarcas(const QList<std::array<QString, 3>> &marcas)

@@ -74,6 +74,8 @@ public:
     void BitBtn1Click();
     // Titles the size columns of both grids after the current line's article.
     void TitulaTallas();
+    // The line actions as the line in hand allows them: the card needs its article.
+    void ActualizaAccionesLinea();
     // The header's column `i` (0..2), a form layout.
     QWidget *Columna(int i) const { return m_columnas.value(i); }
 
