@@ -18,6 +18,7 @@
 #include "masters/common/TConstructorCampos.h"
 #include "masters/common/TablaRegistro.h"
 #include "masters/tariffs/TFRTarifas.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/Query.h"
@@ -63,6 +64,10 @@ TFRDatosPedidoCV::TFRDatosPedidoCV(QWidget *owner)
 
 TFRDatosPedidoCV::~TFRDatosPedidoCV()
 {
+    if (m_refrescoEnganchado && TDetail) {
+        TDetail->afterPost = m_afterPostLineas;
+        TDetail->afterDelete = m_afterDeleteLineas;
+    }
     // The datasets outlive the form: they stop calling it.
     for (DataSet *d : {TablaDatos, TDetail})
         if (d)
@@ -204,6 +209,20 @@ void TFRDatosPedidoCV::Construir(DataSet *cabecera, DataSet *lineas, const QStri
     });
 
     FormCreate();
+    // After every line posted or deleted the header's amount, kept by the database, is read again.
+    m_afterPostLineas = TDetail->afterPost;
+    m_afterDeleteLineas = TDetail->afterDelete;
+    TDetail->afterPost = [this](DataSet &d) {
+        if (m_afterPostLineas)
+            m_afterPostLineas(d);
+        RefrescarCabecera();
+    };
+    TDetail->afterDelete = [this](DataSet &d) {
+        if (m_afterDeleteLineas)
+            m_afterDeleteLineas(d);
+        RefrescarCabecera();
+    };
+    m_refrescoEnganchado = true;
     // One order per opening.
     repetible = false;
     SoloVer({BtTemporada, BitBtn1, BBuscar, BBuscarAgente, AcArticuloColor, AcBorrarLinea, AcAltaCB, AcDescuento,
@@ -368,6 +387,38 @@ QAction *TFRDatosPedidoCV::Accion(const QString &nombre, const QString &texto, c
     const int n = rejilla->count();
     rejilla->addWidget(b, n / HerramientasPorFila, n % HerramientasPorFila);
     return a;
+}
+
+void TFRDatosPedidoCV::ColorTecleado(const QString &tecleado)
+{
+    const QString t = tecleado.trimmed();
+    if (t.isEmpty() || Consultando)
+        return;
+    if (TDetail->fieldValue(QStringLiteral("C_ARTICULO")).toString().trimmed().isEmpty())
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_TPV_COLOR_SIN_ARTICULO")));
+    bool numero = false;
+    const int codigo = t.toInt(&numero);
+    Connection &c = DmRegistro().connection();
+    // By its code, or by its name as the list shows it; read by key, bound.
+    const QVariant color = numero ? c.selectValue(QStringLiteral("SELECT CODIGO FROM TCOLOR WHERE CODIGO = ?"), {codigo})
+                                  : c.selectValue(QStringLiteral("SELECT FIRST 1 CODIGO FROM TCOLOR WHERE UPPER(DESCRIPCION) = UPPER(?)"), {t});
+    if (color.isNull())
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_TPV_COLOR_NO_EXISTE"), {t}));
+    if (!TDetail->isEditing())
+        TDetail->edit();
+    TDetail->fieldByName(QStringLiteral("C_COLOR"))->setAsInteger(color.toInt());
+}
+
+void TFRDatosPedidoCV::RefrescarCabecera()
+{
+    // A header not stored yet has no amount to read back; one being edited is posted by the read
+    // and goes back to edit.
+    if (!TablaDatos->active() || TablaDatos->isEmpty() || TablaDatos->state() == DataSetState::Insert)
+        return;
+    const bool editando = TablaDatos->isEditing();
+    TablaDatos->refreshRecord();
+    if (editando && !Consultando)
+        TablaDatos->edit();
 }
 
 void TFRDatosPedidoCV::GrabaYEditaCabecera()

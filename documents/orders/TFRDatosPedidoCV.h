@@ -7,6 +7,7 @@
 // lines by size and colour or by bar code, apply packs, discounts and the sign change.
 
 #include "documents/notes/ColumnasLineas.h"
+#include "platform/db/DataSet.h"
 #include "forms/framework/TFRCDMasterDetail.h"
 
 #include <QColor>
@@ -115,6 +116,11 @@ protected:
     QAction *Accion(const QString &nombre, const QString &texto, const QKeySequence &tecla, std::function<void()> f);
     // Posts a header in edit or insert and puts it back in edit (lines need it stored).
     void GrabaYEditaCabecera();
+    // The header's row read again after a line changed (its amount is the database's).
+    void RefrescarCabecera();
+    // A colour typed in the lines' colour column, by code or name: the line's colour, or refused
+    // saying why.
+    void ColorTecleado(const QString &tecleado);
     // The packs of the lines (AsignaPacks): the header stored first, back in edit afterwards.
     // Nothing while consulting.
     void AsignaPacksLineas();
@@ -132,4 +138,6 @@ protected:
     QWidget *PTotales = nullptr;   // counters and hints under the tools
     QLabel *LServidas = nullptr;
     QList<QWidget *> m_columnas;
+    DataSet::Event m_afterPostLineas, m_afterDeleteLineas;
+    bool m_refrescoEnganchado = false;
 };
