@@ -217,3 +217,47 @@ std::string NombreDocumento(const ::testing::TestParamInfo<Documento> &i)
 INSTANTIATE_TEST_SUITE_P(Documentos, DocumentoTecleado, ::testing::ValuesIn(kDocumentos), NombreDocumento);
 
 } // namespace
+
+namespace {
+
+using namespace qvtest;
+
+class PedidoTecleado : public TecladoDemo
+{
+};
+
+// A new purchase order: entering the served-quantities grid stores the header, as entering the lines
+// does; F9 on an empty line opens nothing and says nothing (the card needs an article), and is there
+// once the line has one. Cancel leaves nothing stored.
+TEST_F(PedidoTecleado, ServedGridAndArticleCard)
+{
+    const QVariant antes = valor(QStringLiteral("SELECT COUNT(*) FROM TPEDIDOCOMPRA"));
+    QVariant guardada;
+    bool fichaVacia = true, fichaConArticulo = false;
+    const Visto v = unDocumento(QStringLiteral("AcPedidosCompra"), QStringLiteral("AcAlta"), QStringLiteral("TFRDatosPedidoCompra"), [&](QDialog &d) {
+        escribe(d, QStringLiteral("DBEParte"), QStringLiteral("1"));
+        const QVariant codigo = dm().TPedidoCompra.fieldValue(QStringLiteral("CODIGO"));
+        rejilla(d, QStringLiteral("DBGServidas"));
+        guardada = dm().connection().selectValue(QStringLiteral("SELECT COUNT(*) FROM TPEDIDOCOMPRA WHERE CODIGO = ?"), {codigo});
+        DBGrid &g = rejilla(d, QStringLiteral("DBGDetail"));
+        ASSERT_EQ(g.model()->rowCount(), 1);
+        auto *ficha = d.findChild<QAction *>(QStringLiteral("AcVerArticulo"));
+        usuario().visto = {};
+        fichaVacia = ficha->isEnabled();
+        tecla(Qt::Key_F9);
+        EXPECT_TRUE(usuario().visto.avisos.isEmpty()) << qPrintable(usuario().visto.avisos.join(u'\n'));
+        EXPECT_TRUE(usuario().visto.ventanas.isEmpty()) << qPrintable(usuario().visto.ventanas.join(u' '));
+        tecleaLinea(g, {{QStringLiteral("C_ARTICULO"), QStringLiteral("CAM001")}}, FinLinea::Nada);
+        tecla(Qt::Key_Return);
+        fichaConArticulo = ficha->isEnabled();
+        usuario().responde(QStringLiteral("Se perderán los datos introducidos"), MsgBox::IdYes);
+        pulsaEn(d, QStringLiteral("BBTCancelar"));
+    });
+    EXPECT_EQ(guardada.toInt(), 1) << "the header is stored on entering the served quantities";
+    EXPECT_FALSE(fichaVacia);
+    EXPECT_TRUE(fichaConArticulo);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TPEDIDOCOMPRA")), antes) << "cancelled: nothing kept";
+    EXPECT_TRUE(textosAjenos(v).isEmpty()) << qPrintable(textosAjenos(v).join(u'\n'));
+}
+
+} // namespace
