@@ -33,6 +33,7 @@
 #include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -174,10 +175,15 @@ void TFRDatosPedidoCV::Construir(DataSet *cabecera, DataSet *lineas, const QStri
     ficha->setObjectName(QStringLiteral("LVerFicha"));
     PTotales->layout()->addWidget(ficha);
 
-    // The served quantities of the same lines, beside the lines grid.
-    LServidas = new QLabel(QStringLiteral("Cantidades\r\nServidas"), PDetail);
+    // The served quantities of the same lines under the lines grid, their caption beside them: it
+    // follows the current line, so one line of it is enough and the lines keep the height.
+    auto *servidasFila = new QWidget(PDetail);
+    servidasFila->setObjectName(QStringLiteral("PServidas"));
+    auto *hs = new QHBoxLayout(servidasFila);
+    hs->setContentsMargins(0, 0, 0, 0);
+    LServidas = new QLabel(QStringLiteral("Cantidades\r\nServidas"), servidasFila);
     LServidas->setObjectName(QStringLiteral("LServidas"));
-    DBGServidas = new DBGrid(PDetail);
+    DBGServidas = new DBGrid(servidasFila);
     DBGServidas->setObjectName(QStringLiteral("DBGServidas"));
     DBGServidas->setDataSet(lineas);
     QStringList servidas;
@@ -185,13 +191,27 @@ void TFRDatosPedidoCV::Construir(DataSet *cabecera, DataSet *lineas, const QStri
         servidas << TTallas::NombreCampoTalla(i, false) + QLatin1Char('S');
     DBGServidas->dataModel()->setColumns(servidas);
     DBGServidas->setReadOnly(true);
-    DBGServidas->setMaximumHeight(80);
+    DBGServidas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DBGServidas->setFixedHeight(DBGServidas->horizontalHeader()->sizeHint().height() + DBGServidas->verticalHeader()->defaultSectionSize()
+                                + 2 * DBGServidas->frameWidth() + 2);
     // Entering it stores the header, as entering the lines does.
     RejillaDeLineas(DBGServidas);
-    if (auto *l = PDetail->layout()) {
-        l->addWidget(LServidas);
-        l->addWidget(DBGServidas);
-    }
+    hs->addWidget(LServidas);
+    hs->addWidget(DBGServidas, 1);
+    if (auto *l = PDetail->layout())
+        l->addWidget(servidasFila);
+    // What a 1366x768 screen holds: the header close-packed, so the lines show ten rows at least.
+    Psumario->hide();
+    for (QWidget *w : {PCabecera, static_cast<QWidget *>(PDetail)})
+        if (w->layout())
+            w->layout()->setContentsMargins(2, 2, 2, 2);
+    for (QWidget *c : std::as_const(m_columnas))
+        if (auto *f = qobject_cast<QFormLayout *>(c->layout())) {
+            f->setVerticalSpacing(2);
+            f->setContentsMargins(0, 0, 0, 0);
+        }
+    PCabecera->layout()->setSpacing(2);
+    qobject_cast<QGridLayout *>(PHerramientas->layout())->setVerticalSpacing(2);
     // A line that carries a pack stands out; the focused cell keeps black text on it.
     DBGDetail->dataModel()->cellColors = [](DataSet &ds, Field &) {
         DataSetModel::CellColors c;

@@ -191,13 +191,18 @@ bool DBGrid::teclaDeLinea(QKeyEvent *e, QWidget *editor)
         siguienteCelda(1);
         return true;
     case Qt::Key_Down: {
-        if (!lineas || m != Qt::NoModifier)
+        if (m != Qt::NoModifier)
             return false;
         const int filas = m_model->rowCount();
         const QModelIndex i = currentIndex();
         if (filas > 0 && (!i.isValid() || i.row() < filas - 1))
             return false;
-        lineaNueva(i.isValid() ? i.column() : -1);
+        if (lineas) {
+            lineaNueva(i.isValid() ? i.column() : -1);
+            return true;
+        }
+        // The last line of a grid that adds none: what was typed is kept and the line posted.
+        guardaLinea();
         return true;
     }
     case Qt::Key_Insert:
@@ -320,6 +325,14 @@ void DBGrid::siguienteCelda(int paso)
         return;
     }
     // The last cell of a grid that adds no line: what was typed is kept and the line posted.
+    guardaLinea();
+}
+
+void DBGrid::guardaLinea()
+{
+    DataSet *ds = dataSet();
+    if (!ds || !ds->active())
+        return;
     entregaEditor();
     try {
         ds->checkBrowseMode();

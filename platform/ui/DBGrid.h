@@ -99,6 +99,8 @@ private:
     bool reclamaTecla(const QKeyEvent *e) const;
     QWidget *editorAbierto() const;
     void entregaEditor();
+    // The cell's text handed to the field and the line posted (a refusal shown, the line kept).
+    void guardaLinea();
     bool puedeEscribir() const;
     int columnaEditable(int desde, int paso) const;
     void followDataSet();

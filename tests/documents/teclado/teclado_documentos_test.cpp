@@ -9,6 +9,7 @@
 #include "platform/ui/DataSetModel.h"
 
 #include <QLocale>
+#include <QTest>
 #include <cmath>
 #include <functional>
 
@@ -121,9 +122,11 @@ TEST_P(DocumentoTecleado, FiveLinesByKeyboard)
         EXPECT_TRUE(d.isVisible()) << "Escape in a line being typed is the line's, not the window's";
         EXPECT_EQ(incoherencias(d, g, doc), "");
 
-        // Down on the last line gives a new one; the line typed, Down again stores it.
-        tecla(Qt::Key_Down);
+        // A click below the last line gives a new one; the line typed, Down on it stores it.
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, QPoint(30, g.viewport()->height() - 4));
+        QApplication::processEvents();
         ASSERT_EQ(g.model()->rowCount(), 3);
+        EXPECT_EQ(g.currentIndex().row(), 2);
         tecleaLinea(g, {{QStringLiteral("C_ARTICULO"), QStringLiteral("PAN001")}, {color, QStringLiteral("3")}, {QStringLiteral("TA"), QStringLiteral("1")}},
                     FinLinea::Abajo);
         ASSERT_EQ(g.model()->rowCount(), 4);
