@@ -264,3 +264,54 @@ TEST_F(PedidoTecleado, ServedGridAndArticleCard)
 }
 
 } // namespace
+
+namespace {
+
+using namespace qvtest;
+
+class DocumentoVisto : public TecladoDemo
+{
+};
+
+// A document opened with "Ver" takes no line by keyboard: Down and Tab past the last line, Insert,
+// Ctrl+Delete (every question agreed to) and a click below the lines leave its lines as stored.
+TEST_F(DocumentoVisto, ViewedDocumentsTakeNoLineByKeyboard)
+{
+    struct Caso {
+        const char *nombre, *lista, *ventana, *rejilla, *tabla, *enlace;
+        int codigo;
+    } casos[] = {
+        {"albarán de venta", "AcAlbaranes", "TFrDatosAlbaranVenta", "RxDBGrid1", "TDETALLEALBARAN", "C_ALBARAN",
+         albaranTecleado(2, QStringLiteral("CAM001"), 1, {{QStringLiteral("TB"), QStringLiteral("2")}})},
+        {"pedido de venta", "AcPedidosVenta", "TFRDatosPedidoVenta", "DBGDetail", "TDETALLEPEDIDOVENTA", "C_PEDIDOVENTA",
+         pedidoVenta(2, QStringLiteral("CAM001"), 1, {{QStringLiteral("TB"), QStringLiteral("2")}})},
+    };
+    usuario().consiente(true);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const QStringList antes = guardadas(QString::fromLatin1(c.tabla), QString::fromLatin1(c.enlace), c.codigo);
+        ASSERT_EQ(antes.size(), 1);
+        int filas = -1;
+        usuario().visto = {};
+        desdeLista(
+            QString::fromLatin1(c.lista), QStringLiteral("AcVer"), QString::fromLatin1(c.ventana),
+            [&](QDialog &d) {
+                DBGrid &g = rejilla(d, QString::fromLatin1(c.rejilla));
+                tecla(Qt::Key_Down);
+                for (int i = 0; i < g.model()->columnCount() + 1; ++i)
+                    tecla(Qt::Key_Tab);
+                tecla(Qt::Key_Insert);
+                tecla(Qt::Key_Delete, Qt::ControlModifier);
+                QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, QPoint(30, g.viewport()->height() - 4));
+                QApplication::processEvents();
+                filas = g.model()->rowCount();
+                return int(QDialog::Rejected);
+            },
+            QStringLiteral("CODIGO"), c.codigo);
+        EXPECT_EQ(filas, 1);
+        EXPECT_TRUE(usuario().visto.avisos.filter(QStringLiteral("borrar")).isEmpty()) << qPrintable(usuario().visto.avisos.join(u'\n'));
+        EXPECT_EQ(guardadas(QString::fromLatin1(c.tabla), QString::fromLatin1(c.enlace), c.codigo), antes);
+    }
+}
+
+} // namespace
