@@ -159,7 +159,8 @@ bool DBGrid::reclamaTecla(const QKeyEvent *e) const
     const DataSet *ds = dataSet();
     switch (e->key()) {
     case Qt::Key_Escape:
-        return m == Qt::NoModifier && ds && ds->active() && ds->isEditing();
+        // Only a line with something typed in it: on a line still empty Escape is the window's.
+        return m == Qt::NoModifier && ds && ds->active() && ds->isEditing() && (ds->modified() || celdaCambiada(editorAbierto()));
     case Qt::Key_Insert:
         return m == Qt::NoModifier && puedeEscribir();
     case Qt::Key_Delete:
@@ -219,20 +220,32 @@ bool DBGrid::teclaDeLinea(QKeyEvent *e, QWidget *editor)
         if (!lineas || m != Qt::NoModifier)
             return false;
         // A cell whose text was changed goes back to its value first (the editor's own Escape).
-        if (editor) {
-            const QMetaProperty p = editor->metaObject()->userProperty();
-            if (p.isValid() && p.read(editor).toString() != m_model->data(currentIndex(), Qt::EditRole).toString())
-                return false;
-        }
-        DataSet *ds = dataSet();
-        if (!ds || !ds->active() || !ds->isEditing())
+        if (celdaCambiada(editor))
             return false;
+        // A line with nothing typed in it leaves Escape to the window: a cell's editor, always open
+        // here, is no step of its own (the key, ignored, goes on to the window).
+        DataSet *ds = dataSet();
+        if (!ds || !ds->active() || !ds->isEditing() || !ds->modified()) {
+            if (!editor)
+                return false;
+            discardEdit();
+            e->ignore();
+            return true;
+        }
         cancelaLinea();
         return true;
     }
     default:
         return false;
     }
+}
+
+bool DBGrid::celdaCambiada(QWidget *editor) const
+{
+    if (!editor)
+        return false;
+    const QMetaProperty p = editor->metaObject()->userProperty();
+    return p.isValid() && p.read(editor).toString() != m_model->data(currentIndex(), Qt::EditRole).toString();
 }
 
 bool DBGrid::puedeEscribir() const

@@ -10,8 +10,9 @@
 // - Lineas: the lines of a document or a ticket: as Celdas, and Tab or Enter on the last cell of the
 //   last line, or Down on that line, posts it and appends the next (the dataset's new-record
 //   handler runs); Insert inserts a line; Ctrl+Delete deletes the current one after a question;
-//   Escape cancels the line being typed (a cell whose text was changed goes back first); a click
-//   below the last line appends one. A line left empty is dropped, never stored.
+//   Escape cancels the line being typed (a cell whose text was changed goes back first; on a line
+//   with nothing typed in it Escape is the window's); a click below the last line appends one. A
+//   line left empty is dropped, never stored.
 #include <QAbstractItemDelegate>
 #include <QStringList>
 #include <QTableView>
@@ -98,6 +99,8 @@ private:
     bool teclaDeLinea(QKeyEvent *e, QWidget *editor);
     bool reclamaTecla(const QKeyEvent *e) const;
     QWidget *editorAbierto() const;
+    // The text in `editor` is not the value of its cell (typed and not handed over yet).
+    bool celdaCambiada(QWidget *editor) const;
     void entregaEditor();
     // The cell's text handed to the field and the line posted (a refusal shown, the line kept).
     void guardaLinea();

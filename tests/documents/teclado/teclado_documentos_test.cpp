@@ -163,6 +163,11 @@ TEST_P(DocumentoTecleado, FiveLinesByKeyboard)
         tecleaLinea(g, {{QStringLiteral("C_ARTICULO"), QStringLiteral("CAL001")}, {color, QStringLiteral("1")}, {QStringLiteral("TA"), QStringLiteral("3")}});
         EXPECT_EQ(g.model()->rowCount(), 5) << "an empty line waits for the next";
         EXPECT_EQ(incoherencias(d, g, doc), "");
+        // Escape on the line waiting empty is the window's: it asks before the document is dropped.
+        usuario().responde(QStringLiteral("Se perderán los datos introducidos"), MsgBox::IdNo);
+        tecla(Qt::Key_Escape);
+        EXPECT_TRUE(usuario().pendientes().isEmpty()) << "not asked";
+        EXPECT_TRUE(d.isVisible());
         pulsaEn(d, QStringLiteral("BBTOk"));
     });
     sinTextosAjenos(v, doc.nombre);

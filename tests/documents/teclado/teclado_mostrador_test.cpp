@@ -181,6 +181,41 @@ TEST_F(MostradorTecleado, Ticket)
     EXPECT_EQ(l.join(u' ').toStdString(), "CAL001/4/3 CAM001/1/2 CAM001/2/1 SUD001/5/1");
 }
 
+// Escape at the till: on a line being typed it takes back the cell, then the line, and the ticket
+// stays; on the line waiting empty for the next it is the ticket's "ESC-Cancel" (answered yes when
+// the ticket asks).
+TEST_F(MostradorTecleado, EscapeDropsTheTypedLineThenCancelsTheTicket)
+{
+    int codigo = 0;
+    bool trasLinea = false, trasVacia = true;
+    enMostrador([&](QDialog &tpv) {
+        ticket(tpv, [&](TFRDatosTicket &f) {
+            codigo = f.Venta().Codigo();
+            DBGrid &g = *f.RxDBGrid1;
+            teclasTexto(QStringLiteral("CAM001"));
+            tecla(Qt::Key_Return);
+            tecleaLinea(g, {{QStringLiteral("color"), QStringLiteral("1")}, {QStringLiteral("TB"), QStringLiteral("1")}});
+            tecleaLinea(g, {{QStringLiteral("C_ARTICULO"), QStringLiteral("PAN001")}, {QStringLiteral("color"), QStringLiteral("3")}},
+                        FinLinea::Nada);
+            tecla(Qt::Key_Escape);   // the colour cell goes back
+            tecla(Qt::Key_Escape);   // the line goes
+            trasLinea = f.isVisible();
+            EXPECT_EQ(celda(g, QStringLiteral("C_ARTICULO")), QStringLiteral("CAM001")) << "the typed line is gone";
+            EXPECT_EQ(muestra(f, QStringLiteral("DBESUBTOTAL")), QStringLiteral("14,00"));
+            tecla(Qt::Key_Down);
+            EXPECT_EQ(celda(g, QStringLiteral("C_ARTICULO")), QString()) << "an empty line waits";
+            usuario().consiente(true);
+            tecla(Qt::Key_Escape);
+            trasVacia = f.isVisible();
+        });
+    });
+    EXPECT_TRUE(trasLinea);
+    EXPECT_FALSE(trasVacia) << "Escape on the empty line is the ticket's";
+    ASSERT_GT(codigo, 0);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TTICKET WHERE CODIGO = ? AND NUMEROTICKET > 0"), {codigo}).toInt(), 0)
+        << "nothing charged";
+}
+
 // What a cashier may mistype, each in a ticket of its own: refused where it is typed with a Spanish
 // message, or taken as what it means; never a sale booked with what was not meant.
 TEST_F(MostradorTecleado, TypingTraps)
