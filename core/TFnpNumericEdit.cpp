@@ -172,6 +172,15 @@ void TFnpNumericEdit::borraSeleccion()
     --m_detached;
 }
 
+bool TFnpNumericEdit::admite(QChar c) const
+{
+    if (c.isDigit() && c.unicode() < 128)
+        return true;
+    if (c == QLatin1Char('-'))
+        return m_min < 0;
+    return c == decimalSeparator() && m_decimals > 0;
+}
+
 void TFnpNumericEdit::typeChar(QChar c)
 {
     if (isReadOnly())
@@ -179,6 +188,10 @@ void TFnpNumericEdit::typeChar(QChar c)
     const QChar sep = decimalSeparator();
     const int D = m_decimals;
     const bool backspace = c == QChar(8);
+    // A character that is no part of a number changes nothing: the amount typed (or selected to be
+    // replaced) stays as it was.
+    if (!backspace && !admite(c))
+        return;
     bool selectionDeleted = false;
     if (c == sep) {
         const int caret = cursorPosition();
@@ -321,8 +334,12 @@ void TFnpNumericEdit::keyPressEvent(QKeyEvent *e)
     }
     const QString txt = e->text();
     if (!txt.isEmpty() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && txt.at(0).isPrint()) {
-        for (const QChar c : txt)
-            typeChar(c);
+        for (const QChar c : txt) {
+            if (admite(c))
+                typeChar(c);
+            else if (!isReadOnly())
+                emit caracterRechazado(c);
+        }
         return;
     }
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {

@@ -35,8 +35,10 @@ public:
     void pasteNumber();
     void pasteText(const QString &text);
 
-    // One typed character through the control's rules (what a key press does).
+    // One typed character through the control's rules (what a key press does); one that is no part
+    // of a number here (a letter, a "-" where no negative is allowed) changes nothing.
     void typeChar(QChar c);
+    bool admite(QChar c) const;
     void pressDelete();
 
     QChar decimalSeparator() const;
@@ -45,6 +47,7 @@ signals:
     void changed();                          // OnChange: every text change unless detached
     void validChange();                      // after a change, when MinValue <= value <= MaxValue
     void invalidEntry();                     // on leaving, when a range is set and the value is outside
+    void caracterRechazado(QChar c);         // a key typed that no number takes here; nothing changed
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;

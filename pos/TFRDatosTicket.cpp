@@ -335,6 +335,18 @@ void TFRDatosTicket::construir()
                                         QStringLiteral("C_ALMACEN"), QStringLiteral("T1")});
     // A colour typed in its column, by code or name, is the line's colour or is refused saying why.
     RxDBGrid1->dataModel()->setLookupEditable(QStringLiteral("color"), [this](Field &, const QString &t) { ColorTecleado(t); });
+    // The ticket's lines are typed as lines: from the last cell, or Down on the last line, the
+    // next one (the head stored first); Ctrl+Delete asks before a line goes.
+    RxDBGrid1->setTeclado(DBGrid::Teclado::Lineas);
+    RxDBGrid1->anadeLinea = [this] {
+        m_venta->GrabarCabecera();
+        m_venta->GrabarLineaPendiente();
+        tabladatosdetalle->append();
+    };
+    RxDBGrid1->eliminaLinea = [this] {
+        m_venta->BorrarLinea();
+        m_tecleado = true;
+    };
     raiz->addWidget(RxDBGrid1, 1);
     raiz->addWidget(new TLineaConexion(m_dm, Panel3));
     raiz->addWidget(new TLineaAvisoTBAI(Panel3));
@@ -731,8 +743,8 @@ void TFRDatosTicket::AcBorrarLineaExecute()
 {
     if (Consultando)
         return;
-    m_venta->BorrarLinea();
-    m_tecleado = true;
+    // As Ctrl+Delete in the lines: a stored line goes after a question.
+    RxDBGrid1->borraLinea();
 }
 
 void TFRDatosTicket::AcPVPExecute()

@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolButton>
@@ -80,6 +81,8 @@ TFrCobrarTicket::TFrCobrarTicket(QWidget *owner, const TDatosCobro &datos, TDM *
         e->setMinValue(-99999999);
         e->setMaxValue(99999999);
         e->installEventFilter(this);
+        // A key that is no part of an amount is refused where it is typed, saying why.
+        connect(e, &TFnpNumericEdit::caracterRechazado, this, [this, e](QChar) { AvisaNoNumero(*e); });
     };
     auto combo = [&](QComboBox *&c, const char *nombre) {
         c = new QComboBox(this);
@@ -121,6 +124,12 @@ TFrCobrarTicket::TFrCobrarTicket(QWidget *owner, const TDatosCobro &datos, TDM *
     NECPostal->setMinValue(0);
     NECPostal->setMaxValue(99999);
     g->addWidget(NECPostal, fila++, 1, 1, 2);
+
+    // Each amount's caption names it where a refusal is told.
+    for (const auto &[rotulo, edit] : {std::pair<const char *, QWidget *>{"LPagoParcial", FNEPagoParcial},
+                                        {"LEntregado", FNEEntregado}, {"LCPostal", NECPostal}})
+        if (auto *l = findChild<QLabel *>(QString::fromLatin1(rotulo)))
+            l->setBuddy(edit);
 
     CBFormato2 = new QCheckBox(QStringLiteral("Imprimir en formato 2"), this);
     CBFormato2->setObjectName(QStringLiteral("CBFormato2"));
@@ -356,6 +365,32 @@ void TFrCobrarTicket::AcCambiaParcialExecute()
     DBLCPAgoParcial->showPopup();
 }
 
+void TFrCobrarTicket::AvisaNoNumero(TFnpNumericEdit &e)
+{
+    QString campo;
+    for (QLabel *l : findChildren<QLabel *>())
+        if (l->buddy() == &e)
+            campo = l->text();
+    StatusBar->showMessage(TraduceMensajeFmt(QStringLiteral("WRN_TPV_SOLO_NUMEROS"), {campo.remove(QLatin1Char('&'))}), 5000);
+    QApplication::beep();
+}
+
+bool TFrCobrarTicket::EntregadoCubre(int tipo)
+{
+    // Cash must cover what is due (a refund, with nothing due, is paid out): a shortfall is no sale.
+    if (tipo != int(TTipoFormaPagoTicket::Contado))
+        return true;
+    const Cambio c = Calcula(FNETotal->Value(), FNEPagoParcial->Value(), FNEEntregado->Value());
+    if (c.diferencia <= 0 || c.cambio >= 0)
+        return true;
+    const QLocale es(QLocale::Spanish);
+    TUtilMensajes::AvisoFmt(QStringLiteral("WRN_TPV_ENTREGADO_INSUFICIENTE"),
+                            {es.toString(FNEEntregado->Value(), 'f', 2), es.toString(c.diferencia, 'f', 2)});
+    FNEEntregado->setFocus();
+    FNEEntregado->selectAll();
+    return false;
+}
+
 void TFrCobrarTicket::AcOKExecute(QAction *accion)
 {
     if (!accion->isEnabled())
@@ -365,6 +400,8 @@ void TFrCobrarTicket::AcOKExecute(QAction *accion)
     if (!CalcularCambio())
         return;
     const int tipo = accion->data().toInt();
+    if (!EntregadoCubre(tipo > 0 ? tipo : formapagoseleccionado))
+        return;
     imprimir = tipo != 0;
     if (tipo > 0)
         formapagoseleccionado = tipo;

@@ -60,6 +60,11 @@ public:
     void AcOKExecute(QAction *accion);
     void AcCambiaParcialExecute();
     void AcImprimirVALEExecute();
+    // What a key refused in an amount field tells (in the status bar: the cashier goes on typing).
+    void AvisaNoNumero(TFnpNumericEdit &e);
+    // A cash charge whose amount handed over does not cover the amount due is refused, saying so;
+    // false then, with the focus back on "Entregado".
+    bool EntregadoCubre(int tipo);
     // The main or the partial method was changed by the user.
     void FormaPagoChange();
     void FormaPagoParcialChange();

@@ -20,6 +20,7 @@
 #include "platform/ui/DialogService.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDateTime>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -163,10 +164,14 @@ void TFRCDMDFacturaPadre::CrearControles()
     // The lines of every note, in front; the notes behind until "Ver Albaranes".
     DBGDetalles = new DBGrid(PDetail);
     DBGDetalles->setObjectName(QStringLiteral("DBGDetalles"));
+    DBGDetalles->setTeclado(DBGrid::Teclado::Lineas);
+    RejillaDocumento = DBGDetalles;
     qobject_cast<QVBoxLayout *>(PDetail->layout())->insertWidget(0, DBGDetalles, 1);
     UsarTeclasDetalle(DBGDetalles);
     DBGDetail->setVisible(false);
     DBGDetail->setReadOnly(true);
+    // The notes are listed here, never typed.
+    DBGDetail->setTeclado(DBGrid::Teclado::Lista);
     auto *barra = new QWidget(PDetail);
     barra->setObjectName(QStringLiteral("PBotonesFactura"));
     new QHBoxLayout(barra);
@@ -260,6 +265,13 @@ void TFRCDMDFacturaPadre::FormCreateFactura()
     };
     QDtFactura->afterDelete = [this](DataSet &d) { RefrescarTrasGrabar(&d); };
     DBGDetalles->setDataSet(QDtFactura);
+    // Entering the lines stores the header and gives an invoice without lines its first one, so
+    // the lines are typed from the keyboard alone.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *antes, QWidget *ahora) {
+        auto dentro = [this](QWidget *w) { return w && (w == DBGDetalles || DBGDetalles->isAncestorOf(w)); };
+        if (isVisible() && !dentro(antes) && dentro(ahora))
+            runGuarded([this] { EntrarEnLineas(); });
+    });
     // A line or header that changes the total meets the receipts changed by hand: asked, then
     // written again when the user agrees.
     QDtFactura->onPostError = [this, previo = QDtFactura->onPostError](DataSet &d, const std::exception &e, DataAction &accion) {
@@ -305,6 +317,18 @@ void TFRCDMDFacturaPadre::FormCreateFactura()
         for (QAction *a : std::as_const(AccionesLineasQueEscriben))
             a->setEnabled(false);
     }
+}
+
+void TFRCDMDFacturaPadre::EntrarEnLineas()
+{
+    if (Consultando || !QDtFactura || !QDtFactura->active() || QDtFactura->isEditing())
+        return;
+    if (TablaDatos->isEditing()) {
+        TablaDatos->post();
+        TablaDatos->edit();
+    }
+    if (QDtFactura->isEmpty())
+        QDtFactura->append();
 }
 
 void TFRCDMDFacturaPadre::ProponerNumero()

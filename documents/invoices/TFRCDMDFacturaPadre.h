@@ -95,6 +95,8 @@ public:
     int CodigoFactura() const;
     // Rebuilds the lines query of the invoice's notes and reopens it on the same line.
     void AbrirLineas();
+    // The focus enters the lines: the header is stored and an invoice without lines gets its first.
+    void EntrarEnLineas();
     // The OK path without closing; false when refused (shown, form and transaction open).
     bool AceptarFactura();
     bool FormCloseQuery(int resultado) override;

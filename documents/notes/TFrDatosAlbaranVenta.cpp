@@ -319,6 +319,10 @@ TFrDatosAlbaranVenta::TFrDatosAlbaranVenta(QWidget *owner)
     layout()->addWidget(LBarraEstado);
     ActualizaAccionesNota();
     connect(Tabladatos, &DataSet::recordChanged, this, [this] { ActualizaAccionesNota(); });
+    // The line tools follow the line in hand: what needs its article waits for one.
+    for (auto senal : {&DataSet::currentChanged, &DataSet::stateChanged, &DataSet::dataChanged})
+        connect(TablaDatosDetalle, senal, this, [this] { ActualizaAccionesNota(); });
+    connect(TablaDatosDetalle, &DataSet::recordChanged, this, [this] { ActualizaAccionesNota(); });
     connect(TablaDatosDetalle, &DataSet::dataChanged, this, [this] { runGuarded([this] { RefrescarTotales(); }); });
     RefrescarTotales();
 }
@@ -354,6 +358,17 @@ void TFrDatosAlbaranVenta::ActualizaAccionesNota()
     BVerPedido->setEnabled(AcVerPedidoVenta->isEnabled());
     AcBuscarProveedor->setEnabled(!Consultando);
     BBuscarProveedor->setEnabled(!Consultando);
+    const DataSet &l = *TablaDatosDetalle;
+    const bool linea = l.active() && (!l.isEmpty() || l.isEditing());
+    const bool articulo = linea && !l.fieldValue(QStringLiteral("C_ARTICULO")).toString().trimmed().isEmpty();
+    AcFicha->setEnabled(articulo);
+    AcUltimosPrecios->setEnabled(linea);
+    AcTarifas->setEnabled(linea && !Consultando);
+    AcAltaArticulo->setEnabled(!Consultando && Tabladatos->active() && !Tabladatos->fieldValue(QStringLiteral("C_CLIENTE")).isNull());
+    for (QAction *a : {AcAplicarDto, AcCambiarIVA, AcBorrarLinea})
+        a->setEnabled(linea && !Consultando);
+    for (QAction *a : {AcEtiquetas, AcImprimir})
+        a->setEnabled(linea);
 }
 
 void TFrDatosAlbaranVenta::VerPedidoVenta()

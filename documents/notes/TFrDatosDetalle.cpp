@@ -11,6 +11,7 @@
 #include "forms/framework/Busquedas.h"
 #include "forms/framework/TFRCustomDatos.h"
 #include "forms/framework/TFrInsertaCantidad.h"
+#include "forms/framework/TamanoVentana.h"
 #include "forms/printing/TFRImpresosDeForm.h"
 #include "forms/printing/TOpcionesImpresosForm.h"
 #include "masters/articles/TFRArticulosAlmacen.h"
@@ -159,6 +160,15 @@ TFrDatosDetalle::TFrDatosDetalle(QWidget *owner)
     connect(SBBajar, &QPushButton::clicked, this, [this] { runGuarded([this] { MoverLinea(1); }); });
 }
 
+void TFrDatosDetalle::showEvent(QShowEvent *e)
+{
+    if (!m_tamanoPuesto) {
+        m_tamanoPuesto = true;
+        TamanoVentana::Documento(*this, *RxDBGrid1);
+    }
+    TFRDatos::showEvent(e);
+}
+
 void TFrDatosDetalle::AnadeHerramienta(QWidget *w)
 {
     auto *barra = findChild<QWidget *>(QStringLiteral("PHerramientas"), Qt::FindDirectChildrenOnly);
@@ -192,6 +202,8 @@ int TFrDatosDetalle::TablaOrigenDe(TDM &d, const DataSet *c)
 void TFrDatosDetalle::FormCreateDetalle()
 {
     RxDbDetalle = RxDBGrid1;
+    // The document's lines are typed as lines: the next one appended from the last cell.
+    RxDBGrid1->setTeclado(DBGrid::Teclado::Lineas);
     FormCreate();
     esVentas = Tabladatos->findField(QStringLiteral("C_CLIENTE")) != nullptr;
     AutoRefrescarOnDtChange = true;
@@ -463,6 +475,8 @@ void TFrDatosDetalle::DetalleCambiado(Field *campo)
         throw;
     }
     m_modificando = false;
+    // The sizes are the article's as soon as it is known, before the line is stored.
+    vertallas();
 }
 
 void TFrDatosDetalle::DatosCambiados(Field *campo)
@@ -581,8 +595,9 @@ bool TFrDatosDetalle::AceptarDocumento()
     if (m_aceptado)
         return true;
     return runGuarded([this] {
+        // A line typed is the document's; an empty one appended for the next is dropped.
         if (TablaDatosDetalle && TablaDatosDetalle->isEditing())
-            TablaDatosDetalle->post();
+            TablaDatosDetalle->checkBrowseMode();
         try {
             // Checked on the typed values, so a wrong code gets its own text rather than the
             // database's refusal of the post.

@@ -95,6 +95,7 @@ public:
     bool FormCloseQuery(int resultado) override;
 
 protected:
+    void showEvent(QShowEvent *e) override;
     // Creation code the concrete form calls once the datasets and names are set.
     void FormCreateDetalle();
     // In a view ("Ver") the actions that write are disabled (their buttons follow them).
@@ -118,5 +119,6 @@ private:
     void DetalleCambiado(Field *campo);
     bool m_modificando = false;
     bool m_aceptado = false;
+    bool m_tamanoPuesto = false;
     QString m_articuloTallas;
 };

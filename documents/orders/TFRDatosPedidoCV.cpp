@@ -20,6 +20,7 @@
 #include "masters/common/TConstructorCampos.h"
 #include "masters/common/TablaRegistro.h"
 #include "masters/tariffs/TFRTarifas.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/Query.h"
@@ -34,6 +35,7 @@
 #include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -65,6 +67,10 @@ TFRDatosPedidoCV::TFRDatosPedidoCV(QWidget *owner)
 
 TFRDatosPedidoCV::~TFRDatosPedidoCV()
 {
+    if (m_refrescoEnganchado && TDetail) {
+        TDetail->afterPost = m_afterPostLineas;
+        TDetail->afterDelete = m_afterDeleteLineas;
+    }
     // The datasets outlive the form: they stop calling it.
     for (DataSet *d : {TablaDatos, TDetail})
         if (d)
@@ -171,10 +177,15 @@ void TFRDatosPedidoCV::Construir(DataSet *cabecera, DataSet *lineas, const QStri
     ficha->setObjectName(QStringLiteral("LVerFicha"));
     PTotales->layout()->addWidget(ficha);
 
-    // The served quantities of the same lines, beside the lines grid.
-    LServidas = new QLabel(QStringLiteral("Cantidades\r\nServidas"), PDetail);
+    // The served quantities of the same lines under the lines grid, their caption beside them: it
+    // follows the current line, so one line of it is enough and the lines keep the height.
+    auto *servidasFila = new QWidget(PDetail);
+    servidasFila->setObjectName(QStringLiteral("PServidas"));
+    auto *hs = new QHBoxLayout(servidasFila);
+    hs->setContentsMargins(0, 0, 0, 0);
+    LServidas = new QLabel(QStringLiteral("Cantidades\r\nServidas"), servidasFila);
     LServidas->setObjectName(QStringLiteral("LServidas"));
-    DBGServidas = new DBGrid(PDetail);
+    DBGServidas = new DBGrid(servidasFila);
     DBGServidas->setObjectName(QStringLiteral("DBGServidas"));
     DBGServidas->setDataSet(lineas);
     QStringList servidas;
@@ -182,11 +193,27 @@ void TFRDatosPedidoCV::Construir(DataSet *cabecera, DataSet *lineas, const QStri
         servidas << TTallas::NombreCampoTalla(i, false) + QLatin1Char('S');
     DBGServidas->dataModel()->setColumns(servidas);
     DBGServidas->setReadOnly(true);
-    DBGServidas->setMaximumHeight(80);
-    if (auto *l = PDetail->layout()) {
-        l->addWidget(LServidas);
-        l->addWidget(DBGServidas);
-    }
+    DBGServidas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DBGServidas->setFixedHeight(DBGServidas->horizontalHeader()->sizeHint().height() + DBGServidas->verticalHeader()->defaultSectionSize()
+                                + 2 * DBGServidas->frameWidth() + 2);
+    // Entering it stores the header, as entering the lines does.
+    RejillaDeLineas(DBGServidas);
+    hs->addWidget(LServidas);
+    hs->addWidget(DBGServidas, 1);
+    if (auto *l = PDetail->layout())
+        l->addWidget(servidasFila);
+    // What a 1366x768 screen holds: the header close-packed, so the lines show ten rows at least.
+    Psumario->hide();
+    for (QWidget *w : {PCabecera, static_cast<QWidget *>(PDetail)})
+        if (w->layout())
+            w->layout()->setContentsMargins(2, 2, 2, 2);
+    for (QWidget *c : std::as_const(m_columnas))
+        if (auto *f = qobject_cast<QFormLayout *>(c->layout())) {
+            f->setVerticalSpacing(2);
+            f->setContentsMargins(0, 0, 0, 0);
+        }
+    PCabecera->layout()->setSpacing(2);
+    qobject_cast<QGridLayout *>(PHerramientas->layout())->setVerticalSpacing(2);
     // A line that carries a pack stands out; the focused cell keeps black text on it.
     DBGDetail->dataModel()->cellColors = [](DataSet &ds, Field &) {
         DataSetModel::CellColors c;
@@ -204,6 +231,20 @@ void TFRDatosPedidoCV::Construir(DataSet *cabecera, DataSet *lineas, const QStri
     });
 
     FormCreate();
+    // After every line posted or deleted the header's amount, kept by the database, is read again.
+    m_afterPostLineas = TDetail->afterPost;
+    m_afterDeleteLineas = TDetail->afterDelete;
+    TDetail->afterPost = [this](DataSet &d) {
+        if (m_afterPostLineas)
+            m_afterPostLineas(d);
+        RefrescarCabecera();
+    };
+    TDetail->afterDelete = [this](DataSet &d) {
+        if (m_afterDeleteLineas)
+            m_afterDeleteLineas(d);
+        RefrescarCabecera();
+    };
+    m_refrescoEnganchado = true;
     // One order per opening.
     repetible = false;
     SoloVer({BtTemporada, BitBtn1, BBuscar, BBuscarAgente, AcArticuloColor, AcBorrarLinea, AcAltaCB, AcDescuento,
@@ -212,7 +253,19 @@ void TFRDatosPedidoCV::Construir(DataSet *cabecera, DataSet *lineas, const QStri
     connect(TablaDatos, &DataSet::recordChanged, this, [this](Field *f) { runGuarded([this, f] { DSPedidoCVDataChange(f); }); });
     connect(TDetail, &DataSet::recordChanged, this, [this](Field *f) { runGuarded([this, f] { DSDetalleDataChange(f); }); });
     connect(TDetail, &DataSet::currentChanged, this, [this] { runGuarded([this] { TitulaTallas(); }); });
+    // The article card is there for a line that has an article.
+    for (auto senal : {&DataSet::currentChanged, &DataSet::stateChanged, &DataSet::dataChanged})
+        connect(TDetail, senal, this, [this] { ActualizaAccionesLinea(); });
+    connect(TDetail, &DataSet::recordChanged, this, [this] { ActualizaAccionesLinea(); });
     TitulaTallas();
+    ActualizaAccionesLinea();
+}
+
+void TFRDatosPedidoCV::ActualizaAccionesLinea()
+{
+    const bool linea = TDetail && TDetail->active() && (!TDetail->isEmpty() || TDetail->isEditing());
+    const bool articulo = linea && !TDetail->fieldValue(QStringLiteral("C_ARTICULO")).toString().trimmed().isEmpty();
+    AcVerArticulo->setEnabled(articulo);
 }
 
 QList<DBCheckBox *> TFRDatosPedidoCV::FilaMarcas(const QList<std::array<QString, 3>> &marcas)
@@ -356,6 +409,38 @@ QAction *TFRDatosPedidoCV::Accion(const QString &nombre, const QString &texto, c
     const int n = rejilla->count();
     rejilla->addWidget(b, n / HerramientasPorFila, n % HerramientasPorFila);
     return a;
+}
+
+void TFRDatosPedidoCV::ColorTecleado(const QString &tecleado)
+{
+    const QString t = tecleado.trimmed();
+    if (t.isEmpty() || Consultando)
+        return;
+    if (TDetail->fieldValue(QStringLiteral("C_ARTICULO")).toString().trimmed().isEmpty())
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_TPV_COLOR_SIN_ARTICULO")));
+    bool numero = false;
+    const int codigo = t.toInt(&numero);
+    Connection &c = DmRegistro().connection();
+    // By its code, or by its name as the list shows it; read by key, bound.
+    const QVariant color = numero ? c.selectValue(QStringLiteral("SELECT CODIGO FROM TCOLOR WHERE CODIGO = ?"), {codigo})
+                                  : c.selectValue(QStringLiteral("SELECT FIRST 1 CODIGO FROM TCOLOR WHERE UPPER(DESCRIPCION) = UPPER(?)"), {t});
+    if (color.isNull())
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_TPV_COLOR_NO_EXISTE"), {t}));
+    if (!TDetail->isEditing())
+        TDetail->edit();
+    TDetail->fieldByName(QStringLiteral("C_COLOR"))->setAsInteger(color.toInt());
+}
+
+void TFRDatosPedidoCV::RefrescarCabecera()
+{
+    // A header not stored yet has no amount to read back; one being edited is posted by the read
+    // and goes back to edit.
+    if (!TablaDatos->active() || TablaDatos->isEmpty() || TablaDatos->state() == DataSetState::Insert)
+        return;
+    const bool editando = TablaDatos->isEditing();
+    TablaDatos->refreshRecord();
+    if (editando && !Consultando)
+        TablaDatos->edit();
 }
 
 void TFRDatosPedidoCV::GrabaYEditaCabecera()

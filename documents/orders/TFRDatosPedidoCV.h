@@ -7,6 +7,7 @@
 // lines by size and colour or by bar code, apply packs, discounts and the sign change.
 
 #include "documents/notes/ColumnasLineas.h"
+#include "platform/db/DataSet.h"
 #include "forms/framework/TFRCDMasterDetail.h"
 
 #include <QColor>
@@ -74,6 +75,8 @@ public:
     void BitBtn1Click();
     // Titles the size columns of both grids after the current line's article.
     void TitulaTallas();
+    // The line actions as the line in hand allows them: the card needs its article.
+    void ActualizaAccionesLinea();
     // The header's column `i` (0..2), a form layout.
     QWidget *Columna(int i) const { return m_columnas.value(i); }
 
@@ -113,6 +116,11 @@ protected:
     QAction *Accion(const QString &nombre, const QString &texto, const QKeySequence &tecla, std::function<void()> f);
     // Posts a header in edit or insert and puts it back in edit (lines need it stored).
     void GrabaYEditaCabecera();
+    // The header's row read again after a line changed (its amount is the database's).
+    void RefrescarCabecera();
+    // A colour typed in the lines' colour column, by code or name: the line's colour, or refused
+    // saying why.
+    void ColorTecleado(const QString &tecleado);
     // The packs of the lines (AsignaPacks): the header stored first, back in edit afterwards.
     // Nothing while consulting.
     void AsignaPacksLineas();
@@ -130,4 +138,6 @@ protected:
     QWidget *PTotales = nullptr;   // counters and hints under the tools
     QLabel *LServidas = nullptr;
     QList<QWidget *> m_columnas;
+    DataSet::Event m_afterPostLineas, m_afterDeleteLineas;
+    bool m_refrescoEnganchado = false;
 };

@@ -14,7 +14,9 @@
 #include "masters/common/TablaRegistro.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/SilentAbort.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNombreCodigo.h"
+#include "platform/ui/DataSetModel.h"
 #include "platform/ui/DialogService.h"
 
 #include <QAction>
@@ -124,6 +126,8 @@ TFRDatosPedidoVenta::TFRDatosPedidoVenta(QWidget *owner)
                           {QStringLiteral("SUBTOTAL"), QStringLiteral("Subtotal")},
                           {QStringLiteral("C_PATRON"), QStringLiteral("Pack")},
                           {QStringLiteral("CANTIDADPATRON"), QStringLiteral("Cant. Pack")}});
+    // The line's colour is typed in its column, by code or by name, as the rest of the line.
+    DBGDetail->dataModel()->setLookupEditable(QStringLiteral("color"), [this](Field &, const QString &t) { ColorTecleado(t); });
     SoloVer({BBuscarProveedor, AcMarcaAcumulado, AcAsigPack, AcClearPack});
     connect(TablaDatos, &DataSet::recordChanged, this, [this] { ActualizaEstado(); });
     connect(TDetail, &DataSet::currentChanged, this, [this] { ActualizaEstado(); });

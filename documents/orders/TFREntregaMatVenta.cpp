@@ -16,6 +16,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/KeyFilter.h"
 #include "platform/ui/DataSetModel.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/FechaEdit.h"
@@ -63,6 +64,7 @@ TFREntregaMatVenta::TFREntregaMatVenta(QWidget *owner)
     DBGLineas->setObjectName(QStringLiteral("DBGLineas"));
     DBGLineas->setDataSet(tabladatos);
     TRejillasTallas::Columnas(*DBGLineas, QStringLiteral("R"), true);
+    TRejillasTallas::SoloCantidades(*DBGLineas, QStringLiteral("R"));
     l->addWidget(DBGLineas, 1);
     PCPaginas = new QTabWidget(this);
     PCPaginas->setObjectName(QStringLiteral("PCPaginas"));
@@ -135,6 +137,9 @@ TFREntregaMatVenta::TFREntregaMatVenta(QWidget *owner)
     if (!tabladatos->active())
         tabladatos->open();
     tabladatos->first();
+    TRejillasTallas::SinBotonPorDefecto(*this);
+    // Enter moves on, "." is the decimal comma in a quantity.
+    KeyFilter::install(this);
     TIdioma::instancia().DiccionarioFormlario(this);
     lineaActual();
 }

@@ -15,6 +15,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/FechaEdit.h"
+#include "platform/ui/KeyFilter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,6 +63,7 @@ TFRRecepcionMatCompra::TFRRecepcionMatCompra(QWidget *owner)
     DBGLineas->setObjectName(QStringLiteral("DBGLineas"));
     DBGLineas->setDataSet(tabladatos);
     TRejillasTallas::Columnas(*DBGLineas, QStringLiteral("R"), true);
+    TRejillasTallas::SoloCantidades(*DBGLineas, QStringLiteral("R"));
     l->addWidget(DBGLineas, 1);
     l->addWidget(new QLabel(QStringLiteral("Cantidades recepcionadas anteriormente"), this));
     DBGRecibidas = new DBGrid(this);
@@ -124,6 +126,9 @@ TFRRecepcionMatCompra::TFRRecepcionMatCompra(QWidget *owner)
     if (!tabladatos->active())
         tabladatos->open();
     tabladatos->first();
+    TRejillasTallas::SinBotonPorDefecto(*this);
+    // Enter moves on, "." is the decimal comma in a quantity.
+    KeyFilter::install(this);
     TIdioma::instancia().DiccionarioFormlario(this);
     lineaActual();
 }

@@ -97,6 +97,8 @@ TFrConfirmacionPedido::TFrConfirmacionPedido(QWidget *owner)
     DBGLineas->setItemDelegate(new DelegadoNumerico(DBGLineas));
     // Each size's ordered quantity beside the confirmed one, titled after the line's article.
     TRejillasTallas::Columnas(*DBGLineas, QStringLiteral("R"), true, {QStringLiteral("PRECIO"), QStringLiteral("DESCUENTO")}, true);
+    // What the supplier confirms: the quantities, and the price and discount he states.
+    TRejillasTallas::SoloCantidades(*DBGLineas, QStringLiteral("R"), {QStringLiteral("PRECIO"), QStringLiteral("DESCUENTO")});
     l->addWidget(DBGLineas, 1);
 
     auto *totales = new QFormLayout;
@@ -189,7 +191,7 @@ TFrConfirmacionPedido::TFrConfirmacionPedido(QWidget *owner)
     connect(tabladatos, &DataSet::dataChanged, this, [this] { actualizaAcciones(); });
     connect(tabladatos, &DataSet::currentChanged, this, [this] { TitulaTallas(); });
     KeyFilter::install(this);
-    DBGLineas->installEventFilter(this);
+    TRejillasTallas::SinBotonPorDefecto(*this);
     TitulaTallas();
     Refrescar();
 }
@@ -332,40 +334,6 @@ void TFrConfirmacionPedido::AcImportarCSVExecute()
         tabladatos->refresh();
         Refrescar();
     }
-}
-
-bool TFrConfirmacionPedido::eventFilter(QObject *o, QEvent *e)
-{
-    // Enter (also from a cell's editor) moves on as Tab instead of pressing "Aceptar"; Down or Tab
-    // on the last row never appends an empty line.
-    if (o == DBGLineas && e->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(e);
-        const bool intro = (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
-                           && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        int tecla = intro ? int(Qt::Key_Tab) : k->key();
-        if (tecla != Qt::Key_Tab && tecla != Qt::Key_Down)
-            return QDialog::eventFilter(o, e);
-        // The typed value goes to its own line before the grid moves (moving re-reads the cells).
-        QWidget *editor = QApplication::focusWidget();
-        if (editor && editor->parentWidget() == DBGLineas->viewport()) {
-            QMetaObject::invokeMethod(DBGLineas, "commitData", Q_ARG(QWidget *, editor));
-            QMetaObject::invokeMethod(DBGLineas, "closeEditor", Q_ARG(QWidget *, editor),
-                                      Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
-        }
-        bool parado = true;
-        runGuarded([&] {
-            TUtilFormularios::GridKeyDown(DBGLineas, tecla, k->modifiers());
-            parado = tecla == 0;
-        });
-        if (parado)
-            return true;
-        if (intro) {
-            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-            QApplication::sendEvent(DBGLineas, &tab);
-            return true;
-        }
-    }
-    return QDialog::eventFilter(o, e);
 }
 
 void TFrConfirmacionPedido::done(int r)

@@ -55,7 +55,6 @@ public:
 
 protected:
     void done(int r) override;
-    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     int pedido() const;

@@ -7,6 +7,7 @@
 #include "platform/ui/DataSetModel.h"
 
 #include <QPalette>
+#include <QPushButton>
 #include <QStringList>
 #include <QStyledItemDelegate>
 
@@ -62,4 +63,22 @@ void TRejillasTallas::Titula(DBGrid &g, const QString &articulo, const QString &
     for (int c = 0; c < columnas.size(); ++c)
         if (columnas[c].size() == 3 && columnas[c].startsWith(QLatin1Char('T')) && columnas[c].endsWith(sufijo))
             g.dataModel()->setHeaderData(c, Qt::Horizontal, QStringLiteral(" "));
+}
+
+void TRejillasTallas::SoloCantidades(DBGrid &g, const QString &sufijo, const QStringList &extras)
+{
+    QStringList editables;
+    for (int i = 1; i <= TTallas::NumeroTallas; ++i)
+        editables << TTallas::NombreCampoTalla(i, false) + sufijo;
+    editables << extras;
+    g.dataModel()->setColumnasEditables(editables);
+    g.setTeclado(DBGrid::Teclado::Celdas);
+}
+
+void TRejillasTallas::SinBotonPorDefecto(QWidget &ventana)
+{
+    for (QPushButton *b : ventana.findChildren<QPushButton *>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class DBGrid;
+class QWidget;
 
 class TRejillasTallas
 {
@@ -19,4 +20,9 @@ public:
                          bool nombreColor = false);
     // Size names of `articulo` over the ordered columns; the paired columns carry no caption.
     static void Titula(DBGrid &g, const QString &articulo, const QString &sufijo);
+    // The grid is typed cell by cell (Enter moves on, no line is added) and only the quantities
+    // T<x><sufijo> and `extras` take text: what was ordered is never rewritten from here.
+    static void SoloCantidades(DBGrid &g, const QString &sufijo, const QStringList &extras = {});
+    // No button of `ventana` takes an Enter meant for the grid or a field (Enter moves on there).
+    static void SinBotonPorDefecto(QWidget &ventana);
 };

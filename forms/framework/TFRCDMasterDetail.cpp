@@ -1,6 +1,7 @@
 #include "forms/framework/TFRCDMasterDetail.h"
 
 #include "core/TUtilMensajes.h"
+#include "forms/framework/TamanoVentana.h"
 #include "platform/db/SilentAbort.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
@@ -42,6 +43,8 @@ TFRCDMasterDetail::TFRCDMasterDetail(QWidget *owner) : TFRCustomDatos(owner)
     auto *ld = new QVBoxLayout(PDetail);
     DBGDetail = new DBGrid(PDetail);
     DBGDetail->setObjectName(QStringLiteral("DBGDetail"));
+    // The document's lines are typed as lines: the next one appended from the last cell.
+    DBGDetail->setTeclado(DBGrid::Teclado::Lineas);
     ld->addWidget(DBGDetail, 1);
     Psumario = new QFrame(PDetail);
     Psumario->setObjectName(QStringLiteral("Psumario"));
@@ -154,6 +157,10 @@ void TFRCDMasterDetail::FormCreate()
 
 void TFRCDMasterDetail::showEvent(QShowEvent *e)
 {
+    if (!m_tamanoPuesto) {
+        m_tamanoPuesto = true;
+        TamanoVentana::Documento(*this, RejillaDocumento ? *RejillaDocumento : *DBGDetail);
+    }
     FormShow();
     QDialog::showEvent(e);
     if (!m_vigilando)
@@ -200,7 +207,20 @@ void TFRCDMasterDetail::DespuesDeConfirmar() {}
 
 bool TFRCDMasterDetail::dentroDeRejilla(QWidget *w) const
 {
-    return w && (w == DBGDetail || DBGDetail->isAncestorOf(w));
+    if (!w)
+        return false;
+    if (w == DBGDetail || DBGDetail->isAncestorOf(w))
+        return true;
+    for (const auto &g : m_otrasRejillasLineas)
+        if (g && (w == g || g->isAncestorOf(w)))
+            return true;
+    return false;
+}
+
+void TFRCDMasterDetail::RejillaDeLineas(QAbstractItemView *grid)
+{
+    if (grid && !m_otrasRejillasLineas.contains(grid))
+        m_otrasRejillasLineas << grid;
 }
 
 void TFRCDMasterDetail::focoCambiado(QWidget *antes, QWidget *ahora)

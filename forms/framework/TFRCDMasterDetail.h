@@ -47,6 +47,9 @@ public:
     DBGrid *DBGDetail;
     QFrame *Psumario;
     QMenu *PopupDetail;
+    // The grid the document's lines are typed in (DBGDetail unless the concrete form has its own):
+    // the window opens with at least ten of its lines in sight.
+    DBGrid *RejillaDocumento = nullptr;
     QAction *DataSetCancel1, *DataSetDelete1, *DataSetEdit1, *DataSetFirst1, *DataSetInsert1, *DataSetLast1,
         *DataSetNext1, *DataSetPost1, *DataSetPrior1, *DataSetRefresh1;
 
@@ -77,6 +80,8 @@ public:
     // lines grids of a concrete form get it with UsarTeclasDetalle.
     bool DBGDetailKeyPress(QAbstractItemView *grid, QKeyEvent *e);
     void UsarTeclasDetalle(QAbstractItemView *grid);
+    // Another grid over the same lines (served quantities): entering it is entering the lines.
+    void RejillaDeLineas(QAbstractItemView *grid);
 
     void GuardaMasterdetail(DataSet &tabla);
     void RestauraMasterdetail(DataSet &tabla);
@@ -99,10 +104,12 @@ private:
     void restauraEnlaceSinError();
 
     bool m_masterExist = false;
+    bool m_tamanoPuesto = false;
     bool fOnException = false;
     QPointer<DataSet> FAntDetailSouce;
     QString FAntDetailMasterField, FAntDetailDetailField, FAntDetailIndexName;
     DataSet::Event m_afterPostPrevio;
     QList<QMetaObject::Connection> m_conns;
     QList<QPointer<QAbstractItemView>> m_rejillas;
+    QList<QPointer<QAbstractItemView>> m_otrasRejillasLineas;
 };

@@ -103,8 +103,10 @@ TFRDatos::~TFRDatos()
     qApp->removeEventFilter(this);
     for (const auto &c : m_conns)
         disconnect(c);
-    if (TablaDatosDetalle && m_creado)
+    if (TablaDatosDetalle && m_creado) {
         TablaDatosDetalle->afterPost = OldAfterPost;
+        TablaDatosDetalle->afterDelete = OldAfterDelete;
+    }
     m_retencion.reset();
     if (m_txPropia && Tabladatos) {
         if (Transaction *t = TFRCustomDatos::TransaccionDe(*Tabladatos); t && t->inTransaction()) {
@@ -138,6 +140,14 @@ void TFRDatos::FormCreate()
     if (MasterDetail) {
         OldAfterPost = TablaDatosDetalle->afterPost;
         TablaDatosDetalle->afterPost = [this](DataSet &d) { despuesDePostLinea(d); };
+        // A line deleted changes the header's totals as a line posted does.
+        OldAfterDelete = TablaDatosDetalle->afterDelete;
+        TablaDatosDetalle->afterDelete = [this](DataSet &d) {
+            if (AutoRefrescarOnDtChange)
+                RefrescarCabecera();
+            if (OldAfterDelete)
+                OldAfterDelete(d);
+        };
         CambiandoCampoVigilado = false;
         RxDBGrid1->setDataSet(TablaDatosDetalle);
         m_conns << connect(TablaDatosDetalle, &DataSet::recordChanged, this, [this](Field *f) {
@@ -406,13 +416,20 @@ void TFRDatos::RxDBGrid1Exit()
 void TFRDatos::despuesDePostLinea(DataSet &d)
 {
     excepcionDetalle = false;
-    if (AutoRefrescarOnDtChange) {
-        if (Tabladatos->isEditing())
-            Tabladatos->post();
-        RefrescarDataset(*Tabladatos);
-    }
+    if (AutoRefrescarOnDtChange)
+        RefrescarCabecera();
     if (OldAfterPost)
         OldAfterPost(d);
+}
+
+void TFRDatos::RefrescarCabecera()
+{
+    // The totals the database keeps from the lines: the header's own row read again by key, never
+    // the whole table of headers.
+    if (Tabladatos->isEditing())
+        Tabladatos->post();
+    if (Tabladatos->active() && !Tabladatos->isEmpty())
+        Tabladatos->refreshRecord();
 }
 
 QVariant TFRDatos::CodigoARestaurar() const

@@ -49,6 +49,7 @@ public:
     bool CambiandoCodigo = false;
     DataSetState EstadoOriginal = DataSetState::Browse;
     DataSet::Event OldAfterPost;
+    DataSet::Event OldAfterDelete;
     Field *CampoRetrasaContador = nullptr;
     bool RetrasaContador = false;
     bool Consultando = false, Modificando = false, EnAlta = false, EnModificacion = false;
@@ -79,6 +80,8 @@ public:
     virtual void PonerSoloLectura(bool soloLectura);
     virtual void CambioCampoVigilado();
     static void RefrescarDataset(DataSet &ds);
+    // After a line is posted or deleted: the header posted and its row read again.
+    void RefrescarCabecera();
 
     // ---- handlers ----
     void FormCreate();

@@ -1,5 +1,6 @@
 #include "forms/framework/TTFRBrowse.h"
 #include "forms/framework/TPresentacionCodigos.h"
+#include "forms/framework/TamanoVentana.h"
 
 #include "data/FormularioPrograma.h"
 #include "forms/framework/TextosBrowse.h"
@@ -26,6 +27,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QStyle>
 #include <QComboBox>
 #include <QDate>
 #include <QGroupBox>
@@ -138,7 +140,6 @@ TTFRBrowse::~TTFRBrowse()
 
 void TTFRBrowse::construye()
 {
-    setWindowState(Qt::WindowMaximized);
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(2, 2, 2, 2);
 
@@ -585,7 +586,40 @@ void TTFRBrowse::showEvent(QShowEvent *e)
             FormActivate();
         });
         ActualizarAcciones();
+        PonTamano();
     }
+}
+
+QString TTFRBrowse::NombreTamano() const
+{
+    return UsarEsteNombreDeFormulario.isEmpty() ? objectName() : UsarEsteNombreDeFormulario;
+}
+
+QSize TTFRBrowse::TamanoPropuesto() const
+{
+    // The filters beside every column of the list, and some twenty rows of it.
+    int columnas = DBGDatos->verticalHeader()->width() + 2 * DBGDatos->frameWidth()
+                   + DBGDatos->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (int c = 0; c < DBGDatos->model()->columnCount(); ++c)
+        if (!DBGDatos->isColumnHidden(c))
+            columnas += DBGDatos->columnWidth(c);
+    const int filtros = PLeft->sizeHint().width() + 16;
+    const int filas = DBGDatos->horizontalHeader()->height() + 20 * DBGDatos->verticalHeader()->defaultSectionSize();
+    const int resto = sizeHint().height() - DBGDatos->sizeHint().height();
+    return QSize(filtros + columnas + 24, qMax(resto + filas, PLeft->sizeHint().height() + resto));
+}
+
+void TTFRBrowse::PonTamano()
+{
+    const TamanoVentana::Guardado g = TamanoVentana::Lee(NombreTamano());
+    m_tamanoInicial = TamanoVentana::Ajusta(*this, g.valido() ? g.tamano : TamanoPropuesto());
+    resize(m_tamanoInicial);
+    m_tamanoInicial = size();
+    // The splitter gives the filters the room they ask for, the list the rest.
+    if (auto *split = findChild<QSplitter *>(QStringLiteral("RxSplitter1")))
+        split->setSizes({PLeft->sizeHint().width() + 16, qMax(0, m_tamanoInicial.width() - PLeft->sizeHint().width() - 16)});
+    if (g.maximizada)
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TTFRBrowse::FormShow()
@@ -1121,6 +1155,13 @@ void TTFRBrowse::FormCloseQuery(int resultado)
 
 void TTFRBrowse::done(int r)
 {
+    // The size the user gave the list is the one it opens at next time on this workstation.
+    if (m_mostrada) {
+        const bool maximizada = isMaximized();
+        const QSize tamano = maximizada ? normalGeometry().size() : size();
+        if (tamano != m_tamanoInicial || maximizada != TamanoVentana::Lee(NombreTamano()).maximizada)
+            TamanoVentana::Guarda(NombreTamano(), tamano, maximizada);
+    }
     try {
         FormCloseQuery(r);
     } catch (...) {

@@ -156,6 +156,11 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    // The size the list opens at: the one last given on this workstation, else one that shows the
+    // filters and every column; within the screen.
+    void PonTamano();
+    QSize TamanoPropuesto() const;
+    QString NombreTamano() const;
     void done(int r) override;
     virtual void FormShow();
     // Before closing: a query browse positions its real table.
@@ -184,6 +189,7 @@ private:
     bool FEscribirEnElGrid = false;
     bool FModoTactil = false;
     bool m_mostrada = false;
+    QSize m_tamanoInicial;
     // One quick-filter object for the window's life: re-creating it at each activation would
     // clear the dataset's filter while the window is in use.
     std::unique_ptr<TFiltroManual> m_filtroManual;

@@ -137,6 +137,7 @@ const Fila kFilas[] = {
     {"RSE_BD_CAMPO_OBLIGATORIO", "El campo '%s' debe tener un valor"},
     {"RSE_BD_SOLO_LECTURA", "No se puede modificar un conjunto de datos de solo lectura"},
     {"RSE_BD_SIN_REGISTRO_ACTUAL", "No hay un registro actual"},
+    {"RSE_REJILLA_BORRAR_LINEA", "¿Está seguro de que quiere borrar esta línea?"},
     {"RSE_BD_CONJUNTO_VACIO", "No se puede realizar esta operación con un conjunto de datos vacío"},
     {"RSE_BD_NO_EXISTE_TABLA", "No existe la tabla %s"},
     {"RSE_BD_MODIFICAR_SIN_CLAVE", "No se puede modificar %s: no tiene clave"},

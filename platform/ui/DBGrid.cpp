@@ -4,11 +4,14 @@
 #include "platform/db/Field.h"
 #include "platform/ui/DataSetModel.h"
 #include "platform/ui/DialogService.h"
+#include "platform/text/Textos.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMetaProperty>
+#include <QMouseEvent>
 #include <QToolButton>
 
 namespace {
@@ -16,6 +19,11 @@ namespace {
 bool isCtrlEnter(const QKeyEvent *e)
 {
     return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & Qt::ControlModifier);
+}
+
+Qt::KeyboardModifiers modificadores(const QKeyEvent *e)
+{
+    return e->modifiers() & ~Qt::KeypadModifier;
 }
 
 } // namespace
@@ -110,13 +118,8 @@ void DBGrid::pressEditButton()
 
 void DBGrid::discardEdit()
 {
-    if (state() != QAbstractItemView::EditingState)
-        return;
-    QWidget *w = QApplication::focusWidget();
-    while (w && w->parentWidget() != viewport())
-        w = w->parentWidget();
-    if (w && w != m_editButton)
-        closeEditor(w, QAbstractItemDelegate::NoHint);
+    if (QWidget *w = editorAbierto())
+        QTableView::closeEditor(w, QAbstractItemDelegate::NoHint);
 }
 
 void DBGrid::keyPressEvent(QKeyEvent *e)
@@ -130,7 +133,349 @@ void DBGrid::keyPressEvent(QKeyEvent *e)
         pressEditButton();
         return;
     }
+    if (m_teclado != Teclado::Lista && teclaDeLinea(e, nullptr)) {
+        e->accept();
+        return;
+    }
     QTableView::keyPressEvent(e);
+}
+
+bool DBGrid::event(QEvent *e)
+{
+    // The keys of a line grid are the grid's before any shortcut of its window (the counter's
+    // Escape cancels the ticket, not the line being typed). A cell's editor passes them up here.
+    if (e->type() == QEvent::ShortcutOverride && reclamaTecla(static_cast<QKeyEvent *>(e))) {
+        e->accept();
+        return true;
+    }
+    return QTableView::event(e);
+}
+
+bool DBGrid::reclamaTecla(const QKeyEvent *e) const
+{
+    if (m_teclado != Teclado::Lineas)
+        return false;
+    const Qt::KeyboardModifiers m = modificadores(e);
+    const DataSet *ds = dataSet();
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        // Only a line with something typed in it: on a line still empty Escape is the window's.
+        return m == Qt::NoModifier && ds && ds->active() && ds->isEditing() && (ds->modified() || celdaCambiada(editorAbierto()));
+    case Qt::Key_Insert:
+        return m == Qt::NoModifier && puedeEscribir();
+    case Qt::Key_Delete:
+        return m == Qt::ControlModifier && puedeEscribir();
+    default:
+        return false;
+    }
+}
+
+bool DBGrid::teclaDeLinea(QKeyEvent *e, QWidget *editor)
+{
+    const Qt::KeyboardModifiers m = modificadores(e);
+    const bool lineas = m_teclado == Teclado::Lineas;
+    switch (e->key()) {
+    case Qt::Key_Tab:
+        if (m != Qt::NoModifier)
+            return false;
+        siguienteCelda(1);
+        return true;
+    case Qt::Key_Backtab:
+        if (m & ~Qt::ShiftModifier)
+            return false;
+        siguienteCelda(-1);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m != Qt::NoModifier)
+            return false;
+        siguienteCelda(1);
+        return true;
+    case Qt::Key_Down: {
+        if (m != Qt::NoModifier)
+            return false;
+        const int filas = m_model->rowCount();
+        const QModelIndex i = currentIndex();
+        if (filas > 0 && (!i.isValid() || i.row() < filas - 1))
+            return false;
+        if (lineas) {
+            lineaNueva(i.isValid() ? i.column() : -1);
+            return true;
+        }
+        // The last line of a grid that adds none: what was typed is kept and the line posted.
+        guardaLinea();
+        return true;
+    }
+    case Qt::Key_Insert:
+        if (!lineas || m != Qt::NoModifier)
+            return false;
+        insertaLinea();
+        return true;
+    case Qt::Key_Delete:
+        if (!lineas || m != Qt::ControlModifier)
+            return false;
+        borraLinea();
+        return true;
+    case Qt::Key_Escape: {
+        if (!lineas || m != Qt::NoModifier)
+            return false;
+        // A cell whose text was changed goes back to its value first (the editor's own Escape).
+        if (celdaCambiada(editor))
+            return false;
+        // A line with nothing typed in it leaves Escape to the window: a cell's editor, always open
+        // here, is no step of its own (the key, ignored, goes on to the window).
+        DataSet *ds = dataSet();
+        if (!ds || !ds->active() || !ds->isEditing() || !ds->modified()) {
+            if (!editor)
+                return false;
+            discardEdit();
+            e->ignore();
+            return true;
+        }
+        cancelaLinea();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool DBGrid::celdaCambiada(QWidget *editor) const
+{
+    if (!editor)
+        return false;
+    const QMetaProperty p = editor->metaObject()->userProperty();
+    return p.isValid() && p.read(editor).toString() != m_model->data(currentIndex(), Qt::EditRole).toString();
+}
+
+bool DBGrid::puedeEscribir() const
+{
+    const DataSet *ds = dataSet();
+    return ds && ds->active() && ds->canModify() && !m_readOnly && isEnabled() && primeraColumnaEditable() >= 0;
+}
+
+int DBGrid::columnaEditable(int desde, int paso) const
+{
+    for (int c = desde; c >= 0 && c < m_model->columnCount(); c += paso)
+        if (!isColumnHidden(c) && m_model->esEditable(c))
+            return c;
+    return -1;
+}
+
+int DBGrid::primeraColumnaEditable() const
+{
+    return columnaEditable(0, 1);
+}
+
+int DBGrid::ultimaColumnaEditable() const
+{
+    return columnaEditable(m_model->columnCount() - 1, -1);
+}
+
+QWidget *DBGrid::editorAbierto() const
+{
+    if (state() != QAbstractItemView::EditingState)
+        return nullptr;
+    // A closed editor is hidden at once and deleted later: the one shown is the open one.
+    for (QObject *o : viewport()->children())
+        if (auto *w = qobject_cast<QWidget *>(o); w && w != m_editButton && w->isVisibleTo(viewport()))
+            return w;
+    return nullptr;
+}
+
+void DBGrid::entregaEditor()
+{
+    if (QWidget *w = editorAbierto()) {
+        commitData(w);
+        QTableView::closeEditor(w, QAbstractItemDelegate::NoHint);
+    }
+}
+
+bool DBGrid::lineaVacia() const
+{
+    const DataSet *ds = dataSet();
+    return ds && ds->active() && ds->state() == DataSetState::Insert && !ds->modified();
+}
+
+void DBGrid::siguienteCelda(int paso)
+{
+    DataSet *ds = dataSet();
+    if (!ds || !ds->active())
+        return;
+    const int filas = m_model->rowCount();
+    const int primera = primeraColumnaEditable();
+    if (m_teclado == Teclado::Lista || primera < 0) {
+        // Nothing takes text here (a view): cell by cell, as the view moves.
+        const QModelIndex i = moveCursor(paso > 0 ? MoveNext : MovePrevious, Qt::NoModifier);
+        if (i.isValid())
+            setCurrentIndex(i);
+        return;
+    }
+    if (filas == 0) {
+        if (m_teclado == Teclado::Lineas)
+            lineaNueva(primera);
+        return;
+    }
+    const QModelIndex actual = currentIndex();
+    const int fila = actual.isValid() ? actual.row() : qBound(0, ds->currentRow(), filas - 1);
+    const int desde = actual.isValid() ? actual.column() + paso : (paso > 0 ? 0 : m_model->columnCount() - 1);
+    const int siguiente = columnaEditable(desde, paso);
+    if (siguiente >= 0) {
+        setCurrentIndex(m_model->index(fila, siguiente));
+        return;
+    }
+    if (paso < 0) {
+        if (fila > 0)
+            setCurrentIndex(m_model->index(fila - 1, ultimaColumnaEditable()));
+        return;
+    }
+    if (fila + 1 < filas) {
+        setCurrentIndex(m_model->index(fila + 1, primera));
+        return;
+    }
+    if (m_teclado == Teclado::Lineas) {
+        lineaNueva(primera);
+        return;
+    }
+    // The last cell of a grid that adds no line: what was typed is kept and the line posted.
+    guardaLinea();
+}
+
+void DBGrid::guardaLinea()
+{
+    DataSet *ds = dataSet();
+    if (!ds || !ds->active())
+        return;
+    entregaEditor();
+    try {
+        ds->checkBrowseMode();
+    } catch (...) {
+        DialogService::showException(std::current_exception());
+    }
+}
+
+void DBGrid::lineaNueva(int columna)
+{
+    DataSet *ds = dataSet();
+    if (!puedeEscribir())
+        return;
+    entregaEditor();
+    if (columna < 0)
+        columna = primeraColumnaEditable();
+    if (lineaVacia()) {
+        // An empty line takes no second one: the cursor goes back to its first cell.
+        setCurrentIndex(m_model->index(qMax(0, ds->currentRow()), columna));
+        return;
+    }
+    try {
+        if (anadeLinea) {
+            anadeLinea();
+        } else {
+            ds->checkBrowseMode();
+            ds->append();
+        }
+    } catch (...) {
+        DialogService::showException(std::current_exception());
+        return;
+    }
+    const int fila = ds->currentRow();
+    if (fila >= 0 && fila < m_model->rowCount())
+        setCurrentIndex(m_model->index(fila, columna));
+}
+
+void DBGrid::insertaLinea()
+{
+    DataSet *ds = dataSet();
+    if (!puedeEscribir())
+        return;
+    entregaEditor();
+    const int columna = primeraColumnaEditable();
+    try {
+        ds->insert();
+    } catch (...) {
+        DialogService::showException(std::current_exception());
+        return;
+    }
+    const int fila = ds->currentRow();
+    if (fila >= 0 && fila < m_model->rowCount())
+        setCurrentIndex(m_model->index(fila, columna));
+}
+
+void DBGrid::borraLinea()
+{
+    DataSet *ds = dataSet();
+    if (!puedeEscribir() || m_model->rowCount() == 0)
+        return;
+    discardEdit();
+    try {
+        // A line never stored is only dropped.
+        if (ds->state() == DataSetState::Insert) {
+            ds->cancel();
+            return;
+        }
+        if (DialogService::instance().messageBox(Textos::rotulo(QStringLiteral("Atención")), Textos::texto("RSE_REJILLA_BORRAR_LINEA"),
+                                                 MsgBox::YesNo | MsgBox::IconQuestion)
+            != MsgBox::IdYes)
+            return;
+        if (eliminaLinea) {
+            eliminaLinea();
+            return;
+        }
+        if (ds->isEditing())
+            ds->cancel();
+        if (!ds->isEmpty())
+            ds->deleteRecord();
+    } catch (...) {
+        DialogService::showException(std::current_exception());
+    }
+}
+
+void DBGrid::cancelaLinea()
+{
+    DataSet *ds = dataSet();
+    if (!ds || !ds->active() || !ds->isEditing())
+        return;
+    discardEdit();
+    const int columna = currentIndex().isValid() ? currentIndex().column() : primeraColumnaEditable();
+    try {
+        ds->cancel();
+    } catch (...) {
+        DialogService::showException(std::current_exception());
+        return;
+    }
+    const int fila = ds->currentRow();
+    if (fila >= 0 && fila < m_model->rowCount() && columna >= 0)
+        setCurrentIndex(m_model->index(fila, columna));
+}
+
+void DBGrid::mousePressEvent(QMouseEvent *e)
+{
+    // A click below the last line of a line grid is where the next line goes.
+    if (m_teclado == Teclado::Lineas && e->button() == Qt::LeftButton && !indexAt(e->position().toPoint()).isValid()
+        && puedeEscribir()) {
+        const int filas = m_model->rowCount();
+        const int fondo = filas > 0 ? rowViewportPosition(filas - 1) + rowHeight(filas - 1) : 0;
+        if (e->position().y() >= fondo) {
+            setFocus(Qt::MouseFocusReason);
+            lineaNueva();
+            e->accept();
+            return;
+        }
+    }
+    QTableView::mousePressEvent(e);
+}
+
+void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // Tab in a cell's editor moves as Tab in the grid does (skipping what takes no text; at the
+    // end of a line grid, the next line).
+    if (m_teclado != Teclado::Lista
+        && (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem)) {
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        siguienteCelda(hint == QAbstractItemDelegate::EditNextItem ? 1 : -1);
+        return;
+    }
+    QTableView::closeEditor(editor, hint);
 }
 
 void DBGrid::updateGeometries()
@@ -142,8 +487,13 @@ void DBGrid::updateGeometries()
 bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
     const bool r = QTableView::edit(index, trigger, event);
-    if (r)
+    if (r) {
+        // Installed again, the grid sees a cell's keys before the editor's delegate does.
+        for (QObject *o : viewport()->children())
+            if (auto *w = qobject_cast<QWidget *>(o); w && w != m_editButton)
+                w->installEventFilter(this);
         placeEditButton();
+    }
     return r;
 }
 
@@ -160,6 +510,8 @@ bool DBGrid::eventFilter(QObject *o, QEvent *e)
             return true;
         }
         if (cellKey && cellKey(k))
+            return true;
+        if (m_teclado != Teclado::Lista && teclaDeLinea(k, qobject_cast<QWidget *>(o)))
             return true;
     }
     return QTableView::eventFilter(o, e);
@@ -257,9 +609,21 @@ void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
     if (current.row() == ds->currentRow())
         return;
     try {
-        if (ds->isEditing())
-            ds->post();
-        ds->setRecNo(current.row() + 1);
+        int destino = current.row();
+        if (ds->isEditing()) {
+            if (m_teclado == Teclado::Lista) {
+                ds->post();
+            } else {
+                // A line left as it came is dropped, never stored; the lines below it move up.
+                const bool vacia = lineaVacia();
+                const int desde = ds->currentRow();
+                ds->checkBrowseMode();
+                if (vacia && desde >= 0 && desde < destino)
+                    --destino;
+            }
+        }
+        if (destino >= 0 && destino < ds->rowCount())
+            ds->setRecNo(destino + 1);
     } catch (...) {
         DialogService::showException(std::current_exception());
         // Back to the record that could not be posted; its typed values are kept.

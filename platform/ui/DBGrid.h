@@ -1,6 +1,19 @@
 #pragma once
 // Grid over a dataset: follows the dataset's current record, moves it when the user changes row,
 // and posts a pending edit when the row is left (a refused post keeps the user on that row).
+//
+// How the keyboard works it (setTeclado):
+// - Lista: a list, as the view does it;
+// - Celdas: a grid typed cell by cell: Enter moves on as Tab does, Tab and Enter skip the cells
+//   that take no text, and on the last cell of the last line they stay (no line is added); a line
+//   left as it came (inserted, nothing typed) is dropped, never stored;
+// - Lineas: the lines of a document or a ticket: as Celdas, and Tab or Enter on the last cell of the
+//   last line, or Down on that line, posts it and appends the next (the dataset's new-record
+//   handler runs); Insert inserts a line; Ctrl+Delete deletes the current one after a question;
+//   Escape cancels the line being typed (a cell whose text was changed goes back first; on a line
+//   with nothing typed in it Escape is the window's); a click below the last line appends one. A
+//   line left empty is dropped, never stored.
+#include <QAbstractItemDelegate>
 #include <QStringList>
 #include <QTableView>
 #include <functional>
@@ -26,6 +39,30 @@ public:
 
     void setReadOnly(bool r);
     bool isReadOnly() const { return m_readOnly; }
+
+    enum class Teclado { Lista, Celdas, Lineas };
+    void setTeclado(Teclado t) { m_teclado = t; }
+    Teclado teclado() const { return m_teclado; }
+    // What the keys of a line grid do, callable by a form's actions too. Each shows its own
+    // refusal (the dataset's message) and leaves the grid where it was.
+    // Next (paso > 0) or previous cell that takes text; past the last one of the last line a line
+    // grid appends a line.
+    void siguienteCelda(int paso = 1);
+    // Posts the line in hand and appends one, the cursor on its first cell; a line still empty
+    // takes no second one.
+    void lineaNueva(int columna = -1);
+    void insertaLinea();
+    void borraLinea();
+    void cancelaLinea();
+    // The line in hand was appended or inserted and nothing was typed in it.
+    bool lineaVacia() const;
+    // First (or last) column that takes text; -1 when none does.
+    int primeraColumnaEditable() const;
+    int ultimaColumnaEditable() const;
+    // A line grid's hooks: how a line is appended (default: the line in hand posted, then the
+    // dataset's append) and how one is deleted (default: asked, then the dataset's delete).
+    std::function<void()> anadeLinea;
+    std::function<void()> eliminaLinea;
     // Applies the fields' display widths (characters) to the columns, each at least as wide as its
     // title and a value of its kind (a code of up to kCaracteresCodigo characters read whole).
     void applyWidths();
@@ -50,17 +87,32 @@ signals:
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void keyPressEvent(QKeyEvent *e) override;
+    bool event(QEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void updateGeometries() override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    // Keys of the line grid, seen in the grid or in a cell's editor; true when taken.
+    bool teclaDeLinea(QKeyEvent *e, QWidget *editor);
+    bool reclamaTecla(const QKeyEvent *e) const;
+    QWidget *editorAbierto() const;
+    // The text in `editor` is not the value of its cell (typed and not handed over yet).
+    bool celdaCambiada(QWidget *editor) const;
+    void entregaEditor();
+    // The cell's text handed to the field and the line posted (a refusal shown, the line kept).
+    void guardaLinea();
+    bool puedeEscribir() const;
+    int columnaEditable(int desde, int paso) const;
     void followDataSet();
     void placeEditButton();
     void pressEditButton();
 
     DataSetModel *m_model;
     bool m_readOnly = false;
+    Teclado m_teclado = Teclado::Lista;
     int m_syncing = 0;
     int m_lastColumn = 0;
     QStringList m_editButtonFields;

@@ -103,6 +103,13 @@ void DataSetModel::setReadOnly(bool r)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
+void DataSetModel::setColumnasEditables(const QStringList &campos)
+{
+    m_editables = campos;
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
 int DataSetModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid() || !m_ds || !m_ds->active() || m_fields.isEmpty())
@@ -165,13 +172,21 @@ void DataSetModel::setLookupEditable(const QString &fieldName, AplicaLookup apli
         m_lookupsEditables.remove(fieldName.toUpper());
 }
 
+bool DataSetModel::esEditable(int column) const
+{
+    Field *f = fieldAt(column);
+    if (!f || m_readOnly || !m_ds || !m_ds->canModify() || f->dataType() == FieldType::Blob)
+        return false;
+    if (!m_editables.isEmpty() && !m_editables.contains(f->fieldName(), Qt::CaseInsensitive))
+        return false;
+    const bool lookupEditable = f->isLookup() && m_lookupsEditables.contains(f->fieldName().toUpper());
+    return lookupEditable || (!f->readOnly() && !f->isCalculated() && !f->isLookup());
+}
+
 Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags fl = QAbstractTableModel::flags(index);
-    Field *f = fieldAt(index.column());
-    const bool lookupEditable = f && f->isLookup() && m_lookupsEditables.contains(f->fieldName().toUpper());
-    if (f && !m_readOnly && m_ds && m_ds->canModify() && (lookupEditable || (!f->readOnly() && !f->isCalculated() && !f->isLookup()))
-        && f->dataType() != FieldType::Blob)
+    if (esEditable(index.column()))
         fl |= Qt::ItemIsEditable;
     return fl;
 }

@@ -27,6 +27,12 @@ public:
 
     void setReadOnly(bool r);
     bool readOnly() const { return m_readOnly; }
+    // Only the columns of these fields take text (besides the rules of each field); empty: every
+    // column whose field can be edited.
+    void setColumnasEditables(const QStringList &campos);
+    QStringList columnasEditables() const { return m_editables; }
+    // Whether the column takes text now (its field, the model and the dataset allow it).
+    bool esEditable(int column) const;
     // Background colour of a row, read while that row is the dataset's active record; an invalid
     // colour keeps the default.
     std::function<QColor(DataSet &)> rowColor;
@@ -70,5 +76,6 @@ private:
     QHash<QString, QString> m_titles;   // field name -> title set at run time
     QHash<QString, AplicaLookup> m_lookupsEditables;
     bool m_readOnly = false;
+    QStringList m_editables;
     int m_rowCache = 0;
 };

@@ -291,11 +291,13 @@ TEST_F(ConfirmacionPedidoTest, TypedPointBecomesTheDecimalComma)
         QApplication::processEvents();
         teclea(QLatin1String(c.teclas));
         QApplication::processEvents();
-        // Enter moved on to the next cell (from the last column, to the next line) and left the
-        // window open.
+        // Enter moved on to the next cell that takes text (from the last one, to the next line's
+        // first) and left the window open.
         EXPECT_TRUE(f.isVisible());
-        const QModelIndex siguiente = col + 1 < m.columnCount() ? m.index(0, col + 1) : m.index(1, 0);
-        EXPECT_EQ(g.currentIndex(), siguiente);
+        int siguiente = col + 1;
+        while (siguiente < m.columnCount() && !m.esEditable(siguiente))
+            ++siguiente;
+        EXPECT_EQ(g.currentIndex(), siguiente < m.columnCount() ? m.index(0, siguiente) : m.index(1, m.columnOf(QStringLiteral("TAR"))));
         ASSERT_TRUE(f.tabladatos->locate(QStringLiteral("CODIGO"), 1));
         EXPECT_DOUBLE_EQ(f.tabladatos->fieldValue(QLatin1String(c.columna)).toDouble(), c.valor);
     }
