@@ -93,6 +93,12 @@ private:
     void posicionaCliente();
     struct LineaTicket;
     QString lineaDetalleTicket(const LineaTicket &l, bool conPrecio);
+    // The size row(s) of a line.
+    QString filaTallas(const LineaTicket &l, int ancho);
+    // What a return ticket says of itself and of the ticket it corrects (empty for a sale).
+    QString rectificativo();
+    // Whether the current closing's cash has been counted.
+    bool arqueado();
     QString desgloseIva();
     QString ventasFamilia();
     QString formaPago();
@@ -126,7 +132,8 @@ private:
     // A stored line of the ticket as the blocks print it: its colour name and the caption of its
     // size already resolved.
     struct LineaTicket {
-        QString descripcion, articulo, color, talla;
+        QString descripcion, articulo, color;
+        QList<QPair<QString, double>> tallas;   // caption, quantity: the sizes with one
         double cantidad, precio, subtotal, descuento;
     };
     // The ticket's lines, read once per expansion (both blocks share them).

@@ -462,6 +462,78 @@ TEST_F(MostradorDemo, TheXSlipIsAPartialReading)
     EXPECT_TRUE(x.contains(QRegularExpression(QStringLiteral("Ventas: +42,00\n")))) << qPrintable(x);
     // No amount with one decimal.
     EXPECT_FALSE(x.contains(QRegularExpression(QStringLiteral("\\d,\\d(\\D|$)")))) << qPrintable(x);
+    // Nothing counted yet: no counted figure, no difference.
+    EXPECT_FALSE(x.contains(QStringLiteral("Contado final"))) << qPrintable(x);
+    EXPECT_FALSE(x.contains(QStringLiteral("Diferencia"))) << qPrintable(x);
+}
+
+// Once the cash in the drawer is typed in the X window, its printout states it and the difference.
+TEST_F(MostradorDemo, TheXSlipStatesTheCashOnceCounted)
+{
+    enMostrador([&](QDialog &tpv) {
+        ASSERT_GT(vende(tpv, {kCamisetaM}), 0);
+        usuario().alAbrir(QStringLiteral("TFrDatosCierre"), [](QDialog &d) {
+            d.show();
+            QApplication::processEvents();
+            auto *contado = d.findChild<QLineEdit *>(QStringLiteral("DBETOTALFINALCAJA"));
+            EXPECT_TRUE(contado);
+            if (contado) {
+                contado->setFocus();
+                contado->selectAll();
+                QTest::keyClicks(contado, QStringLiteral("50"));
+                QTest::keyClick(contado, Qt::Key_Tab);
+            }
+            qvtest::pulsaEn(d, QStringLiteral("AcImprimir"));
+            return int(QDialog::Rejected);
+        });
+        qvtest::pulsaEn(tpv, QStringLiteral("AcVerX"));
+    });
+    const QString x = impreso(QStringLiteral("iCierre.txt"));
+    EXPECT_TRUE(x.contains(QStringLiteral("LECTURA PARCIAL (X)"))) << qPrintable(x);
+    // The difference is the counted cash less the balance the same slip states.
+    const QRegularExpressionMatch saldo = QRegularExpression(QStringLiteral("Saldo en caja: +(-?\\d+),(\\d\\d)\n")).match(x);
+    ASSERT_TRUE(saldo.hasMatch()) << qPrintable(x);
+    const int centimos = 5000 - (saldo.captured(1).toInt() * 100 + (saldo.captured(1).startsWith(u'-') ? -1 : 1) * saldo.captured(2).toInt());
+    EXPECT_TRUE(x.contains(QRegularExpression(QStringLiteral("Contado final: +50,00\n")))) << qPrintable(x);
+    const QString diferencia = QStringLiteral("%1%2,%3").arg(centimos < 0 ? QStringLiteral("-") : QString())
+                                   .arg(std::abs(centimos) / 100).arg(std::abs(centimos) % 100, 2, 10, QLatin1Char('0'));
+    EXPECT_TRUE(x.contains(QRegularExpression(QStringLiteral("Diferencia: +%1\n").arg(diferencia))))
+        << qPrintable(diferencia) << "\n" << qPrintable(x);
+}
+
+// What the till prints names every size of a line with its quantity; a return's slip says it is a
+// return and names the ticket it corrects as the return's TicketBAI record does.
+TEST_F(MostradorDemo, PrintoutsNameEverySizeAndTheTicketAReturnCorrects)
+{
+    enMostrador([&](QDialog &tpv) {
+        const int venta = vende(tpv, {kCamisetaM, kCamisetaL});
+        ASSERT_GT(venta, 0);
+        const QString ticket = impreso(QStringLiteral("iTicket.txt"));
+        EXPECT_TRUE(ticket.contains(QRegularExpression(QStringLiteral("\nTalla: 1xM, 1xL *\n")))) << qPrintable(ticket);
+        EXPECT_FALSE(ticket.contains(QStringLiteral("RECTIFICATIVO"))) << qPrintable(ticket);
+
+        cobraCon("AcTicketContado1");
+        int abono = 0;
+        abona(tpv, venta, [&](TFRDatosTicket &f) {
+            abono = f.Venta().Codigo();
+            qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
+            return f.result();
+        });
+        ASSERT_GT(abono, 0) << qPrintable(usuario().visto.avisos.join(u'\n'));
+        const QString slip = impreso(QStringLiteral("iTicket.txt"));
+        EXPECT_TRUE(slip.contains(QRegularExpression(QStringLiteral("\nTICKET RECTIFICATIVO \\(ABONO\\) *\n")))) << qPrintable(slip);
+        EXPECT_TRUE(slip.contains(QRegularExpression(QStringLiteral("\nTalla: -1xM, -1xL *\n")))) << qPrintable(slip);
+        const QString xml = QString::fromUtf8(
+            TEnvioTBAI::Bytes(comprometido(QStringLiteral("SELECT XMLTBAI FROM TTICKET WHERE CODIGO = ?"), {abono})));
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("<IDFacturaRectificadaSustituida>\\s*<SerieFactura>([^<]+)</SerieFactura>\\s*"
+                                              "<NumFactura>(\\d+)</NumFactura>\\s*<FechaExpedicionFactura>(\\d\\d)-(\\d\\d)-(\\d{4})<"))
+                .match(xml);
+        ASSERT_TRUE(m.hasMatch()) << qPrintable(xml.left(1500));
+        const QString rectifica = QStringLiteral("\nRectifica: %1 %2  %3/%4/%5\n")
+                                      .arg(m.captured(1), m.captured(2), m.captured(3), m.captured(4), m.captured(5));
+        EXPECT_TRUE(slip.contains(rectifica)) << qPrintable(rectifica) << "\n" << qPrintable(slip);
+    });
 }
 
 // Records not accepted yet, counted from the start of a session: after a restart the till says how
