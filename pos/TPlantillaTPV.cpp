@@ -571,7 +571,7 @@ QString TPlantillaTPV::rectificativo()
     Row r;
     if (!st.fetch(r) || r.value(0).toInt() == 0)
         return QString();
-    QString s = tr(QStringLiteral("TICKET RECTIFICATIVO (ABONO)")) + kCRLF;
+    QString s = tr(QStringLiteral("TICKET RECTIFICATIVO (ABONO)")).toUpper() + kCRLF;
     const QDate fecha = r.value(3).toDateTime().date();
     const QString serie = r.value(1).toString().trimmed();
     if (!serie.isEmpty() || !r.value(2).isNull()) {

@@ -268,7 +268,12 @@ TEST_F(PlantillaTest, TicketInBasque)
 {
     const QByteArray plantilla = "Ticket: <#TTICKETC_SERIE>   NIF: <#TTICKETC_SERIE>" + CRLF + "Cliente: <#TCLIENTERAZONSOCIAL>" + CRLF +
                                  "TOTAL EUR:              <#SUMATOTALESTICKET>" + CRLF + "Gracias por su visita" + CRLF +
-                                 "Eskerrik asko" + CRLF + "<#DESGLOSEIVA><#FORMAPAGO>" + CRLF + "<#DETALLETICKETSINPRECIO>";
+                                 "Eskerrik asko" + CRLF + "<#DESGLOSEIVA><#FORMAPAGO>" + CRLF + "<#DETALLETICKETSINPRECIO>"
+                                 + "<#RECTIFICATIVO>";
+    // A return of ticket A 7.
+    sql(QStringLiteral("UPDATE TTICKET SET RECTIFICATIVA = 1, SERIEFACTURARECTIFICADA = 'A', NUMEROFACTURARECTIFICADA = 7, "
+                       "FECHAFACTURARECTIFICADA = '2026-12-01' WHERE CODIGO = 1"));
+    situa(1);
     const QByteArray es = expande(plantilla);
     auto previo = TIdioma::instalar(std::make_unique<TIdioma>(QStringLiteral("EUS")));
     const QByteArray eu = expande(plantilla);
@@ -286,6 +291,10 @@ TEST_F(PlantillaTest, TicketInBasque)
     EXPECT_EQ(l.at(2).indexOf("11.131,00"), es.split('\n').at(2).indexOf("11.131,00"));
     EXPECT_TRUE(eu.contains("Kolorea: AZUL")) << eu.constData();
     EXPECT_TRUE(eu.contains("Neurria: S")) << eu.constData();
+    EXPECT_TRUE(eu.contains(CRLF + "TIKET ZUZENTZAILEA (ITZULKETA)" + CRLF + "Zuzentzen du: TK-2026-A 7  01/12/2026" + CRLF))
+        << eu.constData();
+    EXPECT_TRUE(es.contains(CRLF + "TICKET RECTIFICATIVO (ABONO)" + CRLF + "Rectifica: TK-2026-A 7  01/12/2026" + CRLF))
+        << es.constData();
     EXPECT_FALSE(eu.contains("Gracias")) << eu.constData();
 }
 
