@@ -173,7 +173,7 @@ void TFRTPVPrint::Button3Click()
     const QString texto = Memo1->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
     if (!Cp1252::encode(texto, &bytes))
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_TEXTO_NO_IMPRIMIBLE")));
-    m_salida->Enviar(m_salida->config().PrinterPort(), TSalidaTPV::ConPaginaCodigos(bytes));
+    m_salida->Enviar(m_salida->config().PrinterPort(), TSalidaTPV::ConPaginaCodigos(bytes, m_salida->Motor().SeleccionPagina()));
 }
 
 void TFRTPVPrint::Button4Click()

@@ -329,7 +329,7 @@ std::optional<QByteArray> TPlantillaTPV::etiquetaT(const QString &nombre, const 
     return std::nullopt;
 }
 
-QByteArray TPlantillaTPV::codigosECP(const QString &nombre)
+IniFile *TPlantillaTPV::ficheroECP()
 {
     if (!m_ecpLeido) {
         m_ecpLeido = true;
@@ -337,8 +337,22 @@ QByteArray TPlantillaTPV::codigosECP(const QString &nombre)
         if (QFileInfo(ruta).isFile())
             m_ecp = std::make_unique<IniFile>(ruta);
     }
+    return m_ecp.get();
+}
+
+QByteArray TPlantillaTPV::SeleccionPagina()
+{
+    static const QString kClave = QStringLiteral("IPAGINACODIGOS");
+    IniFile *ecp = ficheroECP();
+    if (ecp && ecp->ValueExists(QStringLiteral("ECP"), kClave))
+        return codigosECP(kClave);
+    return QByteArray("\x1Bt\x10", 3);
+}
+
+QByteArray TPlantillaTPV::codigosECP(const QString &nombre)
+{
     QString valor;
-    if (!m_ecp)
+    if (!ficheroECP())
         valor = QStringLiteral("No fichero ECP");
     else {
         valor = m_ecp->ReadString(QStringLiteral("ECP"), nombre);

@@ -5,12 +5,14 @@
 // printed is read back from the demo's printer folder, where each printout is kept as text.
 #include "demo/SesionDemo.h"
 
+#include "core/TConstantes.h"
 #include "core/TLocalConfig.h"
 #include "data/TDM.h"
 #include "forms/framework/TTFRBrowse.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "platform/ini/IniFile.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
 #include "pos/TEnvioTBAI.h"
@@ -22,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -499,6 +502,48 @@ TEST_F(MostradorDemo, TheXSlipStatesTheCashOnceCounted)
                                    .arg(std::abs(centimos) / 100).arg(std::abs(centimos) % 100, 2, 10, QLatin1Char('0'));
     EXPECT_TRUE(x.contains(QRegularExpression(QStringLiteral("Diferencia: +%1\n").arg(diferencia))))
         << qPrintable(diferencia) << "\n" << qPrintable(x);
+}
+
+// The ticket printer is sent the printout in the code page it is told to use: "Ñ", accents and "€"
+// as their CP1252 bytes, after the selection command of the printer code file (as shipped, ESC t 16;
+// the shop's printer's own; none), never as UTF-8.
+TEST_F(MostradorDemo, TheTicketPrinterGetsTheBytesOfItsCodePage)
+{
+    db().executeSql(QStringLiteral("UPDATE TCOLOR SET DESCRIPCION = 'AÑIL ÁÉÍÓÚ ü €'"));
+    const QString papel = QDir(carpetaDemo()).filePath(QStringLiteral("papel.prn"));
+    const QString ecp = TConstantes::Global()->DirIni() + QStringLiteral("ECP.ini");
+    ASSERT_TRUE(QFileInfo::exists(ecp)) << qPrintable(ecp);
+    const struct {
+        const char *nombre;
+        const char *valor;   // IPAGINACODIGOS (null: as shipped)
+        QByteArray seleccion;
+    } casos[] = {
+        {"as shipped", nullptr, QByteArray("\x1Bt\x10", 3)},
+        {"the printer's own number", "27;116;19", QByteArray("\x1Bt\x13", 3)},
+        {"a printer that needs none", "0", QByteArray()},
+    };
+    const QByteArray color = "Color: A\xD1IL \xC1\xC9\xCD\xD3\xDA \xFC \x80";
+    enMostrador([&](QDialog &tpv) {
+        for (const auto &c : casos) {
+            SCOPED_TRACE(c.nombre);
+            if (c.valor) {
+                IniFile ini(ecp);
+                ASSERT_TRUE(ini.WriteString(QStringLiteral("ECP"), QStringLiteral("IPAGINACODIGOS"), QString::fromLatin1(c.valor)));
+            }
+            QFile::remove(papel);
+            config().setPrinterPort(papel);
+            ASSERT_GT(vende(tpv, {kCamisetaM}), 0);
+            QFile f(papel);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(usuario().visto.avisos.join(u'\n'));
+            const QByteArray bytes = f.readAll();
+            // First the selection, again after the template's printer reset (ESC @), then the text.
+            EXPECT_TRUE(bytes.startsWith(c.seleccion + QByteArray("\x1B@", 2) + c.seleccion)) << bytes.left(40).toHex(' ').constData();
+            EXPECT_TRUE(bytes.contains(color)) << bytes.constData();
+            // No UTF-8 in the text (what follows is the QR's image).
+            const QByteArray texto = bytes.left(bytes.indexOf(QByteArray("\x1Dv0", 3)));
+            EXPECT_FALSE(texto.contains("\xC3") || texto.contains("\xE2\x82\xAC")) << texto.constData();
+        }
+    });
 }
 
 // What the till prints names every size of a line with its quantity; a return's slip says it is a
