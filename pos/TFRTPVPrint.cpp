@@ -48,7 +48,8 @@ TFRTPVPrint::TFRTPVPrint(QWidget *parent, TDM *dm, const TLocalConfig *config, c
     LBAyuda->addItems({QStringLiteral("<#DETALLETICKET>"), QStringLiteral("<#DETALLETICKETSINPRECIO>"),
                        QStringLiteral("<#SUMATOTALESTICKET>"), QStringLiteral("<#DESGLOSEIVA>"), QStringLiteral("<#FORMAPAGO>"),
                        QStringLiteral("<#VALEIMPRIMIR>"), QStringLiteral("<#PROMOCIONPUNTOS>"), QStringLiteral("<#SALDOCAJA>"),
-                       QStringLiteral("<#DIFERENCIASALDOS>"), QStringLiteral("<#OTRASVENTAS>"), QStringLiteral("<#VENTASFAMILIATPV>"),
+                       QStringLiteral("<#DIFERENCIASALDOS>"), QStringLiteral("<#ARQUEOCAJA>"), QStringLiteral("<#RECTIFICATIVO>"),
+                       QStringLiteral("<#OTRASVENTAS>"), QStringLiteral("<#VENTASFAMILIATPV>"),
                        QStringLiteral("<#TTICKETNUMEROTICKET>"), QStringLiteral("<#TCLIENTERAZONSOCIAL>"), QStringLiteral("<#DATE>"),
                        QStringLiteral("<#TIME>"), QStringLiteral("<#BR>"), QStringLiteral("<#C27>"), QStringLiteral("<#B>"),
                        QStringLiteral("<#ICORTE>")});
