@@ -718,4 +718,3 @@ TEST_F(TicketBAIRegistro, GipuzkoaEnviaDespuesDelCommit)
 }
 
 } // namespace
-
