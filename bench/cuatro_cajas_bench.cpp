@@ -10,14 +10,16 @@
 // the header, whose series row, like the article row of every line, another till may hold (the
 // series numbered, the stock total moved) until its commit; the header's series and the lines'
 // article are checked by triggers that read those rows without waiting for their holder.
-// BM_CuatroContraUna: whether four tills sell at least twice what one does, judged on runs set side by
-// side: pairs of a run of one till and a run of four (each a new shop selling for QV_BENCH_SEGUNDOS,
-// default 8, long enough for the disk's slow and quick spells to average out within a run), in
-// alternating order (1-4, 4-1, ...; QV_BENCH_PAREJAS pairs, default 3). Both sides sell the same
-// tickets through the same sale logic; a side's rate is its sales over its selling span. Reports both
-// sides' sales/s and time per sale (medians), "ratio" the median of the pairs' time per sale with four
-// tills over time per sale with one (at most 0.5 is twice the sales), its inverse and the worst pair's,
-// the retries inside the sale logic and the errors a cashier would see; each pair is printed.
+// BM_CajasEnServidor/N/M: N tills on desks of their own (M 0) or all on desk 1 (M 1), with the
+// breakdown above. BM_Escalado: how the shop's sales grow with its tills beside what the disk allows,
+// in one run: 1, 4 and 8 tills on desks of their own, 4 and 8 on one desk, and the same five runs of
+// bare clients (child processes sending, through the raw client API, the statements a till sends for
+// the same tickets: bench/VentaEnBruto.h), each run a new shop selling for QV_BENCH_SEGUNDOS
+// (default 8), in QV_BENCH_RONDAS rounds (default 3) whose order turns from round to round. Goals: four
+// tills at least 3x one on their own desks and 2x on one desk, eight at least what four sell, the
+// slowest charge at eight under 1 s, no error shown; the bare clients' own ratios say what the server
+// and the disk allow (every sale of a TicketBAI series takes the one chain head and commits holding
+// it, and each commit writes the sale's pages synchronously). Every run is printed.
 // BM_CajasYDocumentos: four tills selling for a fixed time (QV_BENCH_SEGUNDOS, default 60) alone,
 // and the same four tills beside a sales note window and a purchase note window (two more
 // processes, each on an attachment of its own), in pairs within one run: QV_BENCH_RONDAS pairs
@@ -44,6 +46,7 @@
 //
 //   build/bench/cuatro_cajas_bench     (as root: it starts its own server; QV_SOURCE_DIR: source tree)
 #include "BenchSupport.h"
+#include "VentaEnBruto.h"
 #include "core/TLocalConfig.h"
 #include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
@@ -61,6 +64,7 @@
 #include <QTimer>
 #include <QProcess>
 #include <iostream>
+#include <map>
 
 namespace {
 
@@ -98,7 +102,8 @@ int caja()
     auto config = bench::configEn(tmp);
     config->EscribirRegistro(QString::fromLatin1(TLocalConfig::kAccesoNiPreguntes), entorno("QV_BENCH_CLAVE"),
                              QString::fromLatin1(TLocalConfig::kSeccionAcceso));
-    config->setDefaultCaja(numero);
+    // The desk it sells on: its own, or one desk all share (QV_BENCH_MOSTRADOR).
+    config->setDefaultCaja(entorno("QV_BENCH_MOSTRADOR").isEmpty() ? numero : entorno("QV_BENCH_MOSTRADOR").toInt());
     config->setAgrupaLineasArticulo(false);
     config->HabilitarTBAI.SetValor(true);
     config->CertificadoTBAI.SetValor(bench::certificadoPrueba());
@@ -227,6 +232,62 @@ int caja()
                              + QByteArray::number(retencionUs) + ' ' + QByteArray::number(peorRetencionUs) + ' '
                              + QByteArray::number(escaneoUs) + ' ' + QByteArray::number(primeroUs) + ' '
                              + QByteArray::number(inicioUs) + ' ' + QByteArray::number(finUs) + '\n' + detalle);
+    return errores == 0 ? 0 : 1;
+}
+
+// ---- one bare client (child process) ----
+
+// The statements a till sends for its sales (bench/VentaEnBruto.h), through the raw client API,
+// as fast as it can: the same tickets, the same desk, the same time. What the server and the disk
+// let bare clients sell together bounds what the tills can.
+int cajaCruda()
+{
+    const int numero = entorno("QV_BENCH_CRUDO").toInt();
+    const QString carpeta = entorno("QV_BENCH_CARPETA");
+    const QString nombre = QStringLiteral("crudo%1").arg(numero);
+    const int mostrador = entorno("QV_BENCH_MOSTRADOR").isEmpty() ? numero : entorno("QV_BENCH_MOSTRADOR").toInt();
+    const qint64 durante = entorno("QV_BENCH_SEGUNDOS").toLongLong() * 1000;
+    int errores = 0, reintentos = 0, ventas = 0;
+    qint64 peorCobroUs = 0, inicioUs = 0, finUs = 0;
+    QByteArray detalle;
+    {
+        Connection c(entorno("QV_BENCH_DB"), QStringLiteral("SYSDBA"), entorno("QV_BENCH_CLAVE"));
+        c.connect();
+        const QString tbai = c.selectValue(QStringLiteral("SELECT FIRST 1 RUTATBAI FROM TEMPRESA_EJERCICIO ORDER BY CODIGO")).toString().trimmed();
+        std::vector<std::string> eans;
+        for (int i = 1; i <= kColores; ++i)
+            eans.push_back(ean(i).toStdString());
+        bench::VentaEnBruto venta(c, tbai, mostrador);
+        qvtest::esperaSalida(carpeta, nombre);
+        QElapsedTimer reloj;
+        reloj.start();
+        inicioUs = ahoraUs();
+        for (int i = 0; durante > 0 ? reloj.elapsed() < durante : i < kVentasPorCaja; ++i) {
+            try {
+                venta.empieza();
+                for (int l = 0; l < kLineas; ++l)
+                    venta.escanea(eans[size_t((i + l) % kColores)]);
+                venta.datosParaCobro();
+                QElapsedTimer cobro;
+                cobro.start();
+                reintentos += venta.cobra(500);
+                venta.tras();
+                peorCobroUs = qMax(peorCobroUs, cobro.nsecsElapsed() / 1000);
+                ++ventas;
+            } catch (const std::exception &e) {
+                ++errores;
+                if (detalle.isEmpty())
+                    detalle = e.what();
+                venta.deshaz();
+            }
+        }
+        finUs = ahoraUs();
+        venta.deshaz();
+    }
+    qvtest::escribeAviso(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".fin"),
+                         QByteArray::number(errores) + ' ' + QByteArray::number(reintentos) + ' ' + QByteArray::number(ventas)
+                             + ' ' + QByteArray::number(peorCobroUs) + " 0 0 0 0 0 0 0 0 0 0 0 " + QByteArray::number(inicioUs)
+                             + ' ' + QByteArray::number(finUs) + '\n' + detalle);
     return errores == 0 ? 0 : 1;
 }
 
@@ -415,9 +476,18 @@ void ejercicioVacio(const QString &destino)
         throw std::runtime_error("no se pudo copiar el ejercicio vacio");
 }
 
-// A new shop on the server, `cajas` tills and `documentos` windows started on it, let go together
-// (timed from there until the last ends); `segundos` 0: each till makes kVentasPorCaja sales.
-Resultado ejecutaTienda(benchmark::State &state, qvtest::FirebirdServer &servidor, int cajas, int documentos, int segundos)
+// Who sells in a run: the sale logic (tills) or its statements through the raw client API (bare
+// clients), each on a desk of its own or all on desk 1.
+struct Modo {
+    bool crudas = false;
+    bool unaMesa = false;
+};
+
+// A new shop on the server, `cajas` tills (or bare clients) and `documentos` windows started on it,
+// let go together (timed from there until the last ends); `segundos` 0: each till makes
+// kVentasPorCaja sales.
+Resultado ejecutaTienda(benchmark::State &state, qvtest::FirebirdServer &servidor, int cajas, int documentos, int segundos,
+                        Modo modo = {})
 {
     QTemporaryDir tmp;
     const QString fichero = tmp.filePath(QStringLiteral("EJ.FDB"));
@@ -428,7 +498,7 @@ Resultado ejecutaTienda(benchmark::State &state, qvtest::FirebirdServer &servido
         c.connect();
         const QString tbai = tmp.filePath(QStringLiteral("tbai"));
         QDir().mkpath(tbai);
-        preparaTienda(c, tbai, cajas);
+        preparaTienda(c, tbai, modo.unaMesa ? 1 : cajas);
     }
     QList<QProcess *> hijos;
     // A run left by an exception (a login refused, a child that never came up) takes its tills and
@@ -457,14 +527,20 @@ Resultado ejecutaTienda(benchmark::State &state, qvtest::FirebirdServer &servido
         env.insert(QStringLiteral("QV_BENCH_CARPETA"), tmp.path());
         if (segundos > 0)
             env.insert(QStringLiteral("QV_BENCH_SEGUNDOS"), QString::number(segundos));
+        if (modo.unaMesa)
+            env.insert(QStringLiteral("QV_BENCH_MOSTRADOR"), QStringLiteral("1"));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::MergedChannels);
         p->start(QCoreApplication::applicationFilePath(), {});
         hijos << p;
         nombres << nombre;
     };
-    for (int k = 1; k <= cajas; ++k)
-        lanza("QV_BENCH_CAJA", k, QStringLiteral("caja%1").arg(k));
+    for (int k = 1; k <= cajas; ++k) {
+        if (modo.crudas)
+            lanza("QV_BENCH_CRUDO", k, QStringLiteral("crudo%1").arg(k));
+        else
+            lanza("QV_BENCH_CAJA", k, QStringLiteral("caja%1").arg(k));
+    }
     for (int k = 1; k <= documentos; ++k)
         lanza("QV_BENCH_DOCUMENTO", k, QStringLiteral("documento%1").arg(k));
     qvtest::daSalida(tmp.path(), nombres, 120000);
@@ -569,11 +645,11 @@ void conServidor(benchmark::State &state, Cuerpo &&cuerpo)
 }
 
 // One run of `cajas` tills on a server of its own, with its figures.
-void mideTienda(benchmark::State &state, qvtest::FirebirdServer &servidor, int cajas)
+void mideTienda(benchmark::State &state, qvtest::FirebirdServer &servidor, int cajas, Modo modo)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        const Resultado r = ejecutaTienda(state, servidor, cajas, 0, 0);
+        const Resultado r = ejecutaTienda(state, servidor, cajas, 0, 0, modo);
         state.counters["ventas/s"] = double(r.ventas) / r.segundos;
         state.counters["reintentos"] = r.reintentos;
         state.counters["errores"] = r.errores;
@@ -625,14 +701,18 @@ int ajuste(const char *nombre, int defecto, int unaVez)
     return qMax(1, qEnvironmentVariableIsEmpty(v.constData()) ? defecto : qEnvironmentVariableIntValue(v.constData()));
 }
 
+// Args: tills, and 1 when they all sell on one desk.
 void BM_CajasEnServidor(benchmark::State &state)
 {
     const int cajas = int(state.range(0));
-    conServidor(state, [&](qvtest::FirebirdServer &servidor) { mideTienda(state, servidor, cajas); });
-    state.SetLabel(QStringLiteral("%1 cajas x %2 ventas de %3 lineas, serie TicketBAI")
+    Modo modo;
+    modo.unaMesa = state.range(1) != 0;
+    conServidor(state, [&](qvtest::FirebirdServer &servidor) { mideTienda(state, servidor, cajas, modo); });
+    state.SetLabel(QStringLiteral("%1 cajas x %2 ventas de %3 lineas, serie TicketBAI%4")
                        .arg(cajas)
                        .arg(kVentasPorCaja)
                        .arg(kLineas)
+                       .arg(modo.unaMesa ? QStringLiteral(", en una caja") : QString())
                        .toStdString());
 }
 
@@ -727,67 +807,117 @@ void BM_CajasYDocumentos(benchmark::State &state)
                        .toStdString());
 }
 
-// One till and four tills in turns on one server, pairs in alternating order (1-4, 4-1, 1-4...), so
-// that the disk's slow and quick spells weigh on both sides alike; each run a new shop selling for
-// a fixed time, its rate the sales over the selling span (first sale's start to last sale's end).
-void BM_CuatroContraUna(benchmark::State &state)
+// How the shop's sales grow with its tills, beside what bare clients sending the same statements
+// sell: 1, 4 and 8 tills on desks of their own, 4 and 8 on one desk, and the same five runs of bare
+// clients (bench/VentaEnBruto.h), each run a new shop selling for QV_BENCH_SEGUNDOS (default 8),
+// in rounds (QV_BENCH_RONDAS, default 3) whose order turns from round to round, so that the disk's
+// slow and quick spells fall on every kind of run. A run's rate is its sales over its selling span.
+// Counters: time per sale of each kind of run (medians over the rounds: "una_ms", "cuatro_ms",
+// "ocho_ms", with "_mesa" on one desk and "crudo_" for bare clients), the speed-ups (median of the
+// rounds' ratios), the slowest charge at eight tills (worst of the rounds, each desk setting), the
+// retries inside the sale logic and the errors a cashier would see (none may show).
+void BM_Escalado(benchmark::State &state)
 {
     const int segundos = ajuste("SEGUNDOS", kSegundosPareja, 1);
-    const int parejas = ajuste("PAREJAS", kParejas, 1);
+    const int rondas = ajuste("RONDAS", kParejas, 1);
+    struct Tipo {
+        const char *nombre;
+        int cajas;
+        Modo modo;
+    };
+    const std::vector<Tipo> tipos = bench::unaVez()
+                                        ? std::vector<Tipo>{{"una", 1, {}}, {"crudo_una", 1, {true, false}}}
+                                        : std::vector<Tipo>{{"una", 1, {}},
+                                                            {"cuatro", 4, {}},
+                                                            {"cuatro_mesa", 4, {false, true}},
+                                                            {"ocho", 8, {}},
+                                                            {"ocho_mesa", 8, {false, true}},
+                                                            {"crudo_una", 1, {true, false}},
+                                                            {"crudo_cuatro", 4, {true, false}},
+                                                            {"crudo_cuatro_mesa", 4, {true, true}},
+                                                            {"crudo_ocho", 8, {true, false}},
+                                                            {"crudo_ocho_mesa", 8, {true, true}}};
     conServidor(state, [&](qvtest::FirebirdServer &servidor) {
         for (auto _ : state) {
             state.PauseTiming();
-            QList<double> una, cuatro, ratios, peorCobro;
-            int errores = 0, reintentos = 0;
-            for (int k = 0; k < parejas; ++k) {
-                const bool unaPrimero = k % 2 == 0;
-                Resultado a, b;
-                if (unaPrimero) {
-                    a = ejecutaTienda(state, servidor, 1, 0, segundos);
-                    b = ejecutaTienda(state, servidor, 4, 0, segundos);
-                } else {
-                    b = ejecutaTienda(state, servidor, 4, 0, segundos);
-                    a = ejecutaTienda(state, servidor, 1, 0, segundos);
+            std::map<std::string, QList<double>> ritmos;
+            std::map<std::string, qint64> peor;
+            std::map<std::string, int> errores, reintentos;
+            const int n = int(tipos.size());
+            for (int ronda = 0; ronda < rondas; ++ronda) {
+                for (int k = 0; k < n; ++k) {
+                    // Each round starts further along the list, every other one backwards.
+                    const int i = (ronda % 2 == 0 ? k : n - 1 - k) + ronda * 3;
+                    const Tipo &t = tipos[size_t(i % n)];
+                    const Resultado r = ejecutaTienda(state, servidor, t.cajas, 0, segundos, t.modo);
+                    ritmos[t.nombre] << ritmo(r);
+                    peor[t.nombre] = qMax(peor[t.nombre], r.peorCobroUs);
+                    errores[t.nombre] += r.errores;
+                    reintentos[t.nombre] += r.reintentos;
+                    std::cerr << "ronda " << ronda + 1 << ", " << t.nombre << ": " << ritmo(r) << " ventas/s (" << r.ventas
+                              << " ventas), peor cobro " << double(r.peorCobroUs) / 1000.0 << " ms, reintentos " << r.reintentos
+                              << ", errores " << r.errores << std::endl;
                 }
-                const double v1 = ritmo(a), v4 = ritmo(b);
-                una << v1;
-                cuatro << v4;
-                ratios << (v4 > 0 ? v1 / v4 : 99.0);
-                peorCobro << double(qMax(a.peorCobroUs, b.peorCobroUs)) / 1000.0;
-                errores += a.errores + b.errores;
-                reintentos += a.reintentos + b.reintentos;
-                const double n4 = qMax(1, b.ventas) * 1000.0;
-                std::cerr << "pareja " << k + 1 << (unaPrimero ? " (1 y 4)" : " (4 y 1)") << ": 1 caja " << v1
-                          << " ventas/s (" << a.ventas << " ventas), 4 cajas " << v4 << " ventas/s (" << b.ventas
-                          << " ventas), " << (v1 > 0 ? v4 / v1 : 0) << "x; 4 cajas por venta: seccion serial "
-                          << double(b.serialUs) / n4 << " ms (stock " << double(b.stockUs) / n4 << ", registro "
-                          << double(b.firmaUs) / n4 << ", commit " << double(b.commitUs) / n4 << "); reintentos "
-                          << a.reintentos + b.reintentos << ", errores " << a.errores + b.errores << std::endl;
             }
-            const double v1 = mediana(una), v4 = mediana(cuatro), ratio = mediana(ratios);
-            state.counters["ventas/s_una"] = v1;
-            state.counters["ventas/s_cuatro"] = v4;
-            // Time per sale of the shop: four tills' over one till's is the pair (at most 0.5).
-            state.counters["una_caja_ms"] = v1 > 0 ? 1000.0 / v1 : 0;
-            state.counters["cuatro_cajas_ms"] = v4 > 0 ? 1000.0 / v4 : 0;
-            state.counters["ratio"] = ratio;
-            state.counters["aceleracion"] = ratio > 0 ? 1.0 / ratio : 0;
-            state.counters["peor_aceleracion"] = 1.0 / *std::max_element(ratios.begin(), ratios.end());
-            state.counters["peor_cobro_ms"] = mediana(peorCobro);
-            state.counters["reintentos"] = reintentos;
-            state.counters["errores"] = errores;
+            for (const Tipo &t : tipos) {
+                const double v = mediana(ritmos[t.nombre]);
+                state.counters[std::string(t.nombre) + "_ms"] = v > 0 ? 1000.0 / v : 0;
+                state.counters[std::string("ventas/s_") + t.nombre] = v;
+            }
+            // Speed-ups: the median of the rounds' own ratios.
+            const auto aceleracion = [&](const char *mas, const char *menos) {
+                QList<double> r;
+                const QList<double> &a = ritmos[mas], &b = ritmos[menos];
+                for (int i = 0; i < qMin(a.size(), b.size()); ++i)
+                    r << (b[i] > 0 ? a[i] / b[i] : 0);
+                return mediana(r);
+            };
+            if (!bench::unaVez()) {
+                for (const char *prefijo : {"", "crudo_"}) {
+                    const std::string p(prefijo);
+                    state.counters["x_" + p + "cuatro_una"] = aceleracion((p + "cuatro").c_str(), (p + "una").c_str());
+                    state.counters["x_" + p + "cuatro_mesa_una"] = aceleracion((p + "cuatro_mesa").c_str(), (p + "una").c_str());
+                    state.counters["x_" + p + "ocho_cuatro"] = aceleracion((p + "ocho").c_str(), (p + "cuatro").c_str());
+                    state.counters["x_" + p + "ocho_cuatro_mesa"] =
+                        aceleracion((p + "ocho_mesa").c_str(), (p + "cuatro_mesa").c_str());
+                }
+                state.counters["peor_cobro_ocho_ms"] = double(peor["ocho"]) / 1000.0;
+                state.counters["peor_cobro_ocho_mesa_ms"] = double(peor["ocho_mesa"]) / 1000.0;
+                state.counters["peor_cobro_crudo_ocho_ms"] = double(peor["crudo_ocho"]) / 1000.0;
+                state.counters["peor_cobro_crudo_ocho_mesa_ms"] = double(peor["crudo_ocho_mesa"]) / 1000.0;
+            }
+            int e = 0, eCrudos = 0, re = 0;
+            for (const Tipo &t : tipos) {
+                (t.modo.crudas ? eCrudos : e) += errores[t.nombre];
+                if (!t.modo.crudas)
+                    re += reintentos[t.nombre];
+            }
+            state.counters["errores"] = e;
+            state.counters["errores_crudos"] = eCrudos;
+            state.counters["reintentos"] = re;
             state.ResumeTiming();
         }
     });
-    state.SetLabel(QStringLiteral("%1 parejas de 1 y 4 cajas, %2 s cada una (medianas)").arg(parejas).arg(segundos).toStdString());
+    state.SetLabel(QStringLiteral("1, 4 y 8 cajas y clientes crudos, cada una en su caja o todas en una, %1 rondas de %2 s "
+                                  "(medianas)")
+                       .arg(rondas)
+                       .arg(segundos)
+                       .toStdString());
 }
 
 // Each run is a server and a new shop: the single pass makes one of each, on two tills and on one
 // till beside one document window.
 void cajasEnServidor(benchmark::internal::Benchmark *b)
 {
-    for (int cajas : bench::unaVez() ? QList<int>{2} : QList<int>{1, 2, 4, 8})
-        b->Arg(cajas);
+    if (bench::unaVez()) {
+        b->Args({2, 0});
+        b->Args({2, 1});
+        return;
+    }
+    for (int cajas : {1, 2, 4, 8})
+        b->Args({cajas, 0});
+    for (int cajas : {4, 8})
+        b->Args({cajas, 1});
 }
 
 void cajasYDocumentos(benchmark::internal::Benchmark *b)
@@ -799,13 +929,17 @@ void cajasYDocumentos(benchmark::internal::Benchmark *b)
 }
 
 BENCHMARK(BM_CajasEnServidor)->Apply(cajasEnServidor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_CuatroContraUna)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Escalado)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_CajasYDocumentos)->Apply(cajasYDocumentos)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (!qEnvironmentVariableIsEmpty("QV_BENCH_CRUDO")) {
+        QCoreApplication app(argc, argv);
+        return cajaCruda();
+    }
     if (!qEnvironmentVariableIsEmpty("QV_BENCH_CAJA") || !qEnvironmentVariableIsEmpty("QV_BENCH_DOCUMENTO")) {
         tuneHeapForDatasets();
         qputenv("QT_QPA_PLATFORM", "offscreen");

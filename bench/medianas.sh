@@ -47,7 +47,13 @@ browse_bench|BM_BrowsePrimeraPagina|BM_RawPrimeraPagina|1.5|lista: primera pagin
 browse_bench|BM_BrowseFiltroRapido|BM_RawFiltroRapido|1.5|lista: filtro rapido
 browse_bench|BM_ExportarXlsx|BM_RawXlsx|1.5|lista: 100.000 filas a xlsx
 caja_bench|BM_CerrarCajaPrograma|BM_CerrarCajaSQL|1.2|cierre de 10.000 tickets
-cuatro_cajas_bench|BM_CuatroContraUna@cuatro_cajas_ms|BM_CuatroContraUna@una_caja_ms|0.5|4 cajas / 1 caja: tiempo por venta, parejas intercaladas
+cuatro_cajas_bench|BM_Escalado@cuatro_ms|BM_Escalado@una_ms|0.333|4 cajas / 1 caja, cada una en su caja: tiempo por venta, rondas
+cuatro_cajas_bench|BM_Escalado@cuatro_mesa_ms|BM_Escalado@una_ms|0.5|4 cajas en una caja / 1 caja: tiempo por venta, rondas
+cuatro_cajas_bench|BM_Escalado@ocho_ms|BM_Escalado@cuatro_ms|1|8 cajas / 4 cajas, cada una en su caja
+cuatro_cajas_bench|BM_Escalado@ocho_mesa_ms|BM_Escalado@cuatro_mesa_ms|1|8 cajas / 4 cajas en una caja
+cuatro_cajas_bench|BM_Escalado@crudo_cuatro_ms|BM_Escalado@crudo_una_ms|-|4 / 1 clientes crudos (lo que deja el disco)
+cuatro_cajas_bench|BM_Escalado@crudo_ocho_ms|BM_Escalado@crudo_cuatro_ms|-|8 / 4 clientes crudos (lo que deja el disco)
+cuatro_cajas_bench|BM_Escalado@ocho_ms|BM_Escalado@crudo_ocho_ms|-|8 cajas / 8 clientes crudos
 cuatro_cajas_bench|BM_CajasYDocumentos/4/2@con_ventanas_ms|BM_CajasYDocumentos/4/2@solas_ms|>=0.9|4 cajas con 2 ventanas / solas: ventas/s, parejas intercaladas
 confirmacion_bench|BM_PrecioReposicion|BM_PrecioReposicionCrudo|1.5|precio de reposicion
 confirmacion_bench|BM_UltimosPreciosF8Intercalado@programa_us|BM_UltimosPreciosF8Intercalado@suelo_us|1.5|F8 ultimos precios
@@ -74,14 +80,14 @@ herramientas_bench|BM_ScriptCierreIntercalado@programa_ms|BM_ScriptCierreInterca
 importacion_bench|BM_ImportacionCsvIntercalada@programa_ms|BM_ImportacionCsvIntercalada@suelo_ms|1.5|importar CSV de 100.000 lineas, lotes alternos
 pedidos_bench|BM_NotaCompraTabla|BM_NotaCompraInsercionesCrudas/0|1.5|albaran de compra de 500 lineas
 pedidos_bench|BM_Recepcion|BM_RecepcionScriptDesnudo|1.5|recepcion de pedido de 1.000 lineas
-pedidos_bench|BM_Entrega|BM_EntregaEnBruto|1.5|entrega de pedido de 1.000 lineas
+pedidos_bench|BM_EntregaIntercalada@programa_ms|BM_EntregaIntercalada@suelo_ms|1.5|entrega de pedido de 1.000 lineas
 pedidos_bench|BM_FicheroRecepcion|BM_FicheroConsultasCrudas|1.5|fichero de recepcion de 10.000 lineas
 pos_bench|BM_PrecalcularCierre|BM_SumasSelectDirecto|1.2|precalcular cierre
 pos_bench|BM_ImprimirTicket50Lineas|BM_TicketAMano|1.5|impresion de ticket de 50 lineas
-prevision_bench|BM_ActClientes|BM_ActClientesDesnudo|1.5|act. clientes (BIC)
+prevision_bench|BM_ActClientesIntercalado@programa_ms|BM_ActClientesIntercalado@suelo_ms|1.5|act. clientes (BIC)
 prevision_bench|BM_ImportarAlbaranIntercalado@programa_ms|BM_ImportarAlbaranIntercalado@suelo_ms|1.5|albaran de la central
 prevision_bench|BM_DelegacionesCentral|BM_DelegacionesDesnudo|-|300.000 delegaciones
-remesas_bench|BM_SepaEmisor|BM_SepaLibxml2|1.5|SEPA de 10.000 recibos
+remesas_bench|BM_SepaFichero@programa_ms|BM_SepaFichero@suelo_ms|1.5|SEPA de 10.000 recibos (esquema y guardado)
 remesas_bench|BM_GeneraCobroProcedimiento|BM_GeneraCobroUpdate|-|PGENERACOBRO
 report_bench|BM_ListadoMotorPdf|BM_ListadoBuclePdf|-|listado a PDF
 report_bench|BM_EtiquetasMotorPdf|BM_EtiquetasBuclePdf|-|etiquetas a PDF
@@ -91,9 +97,9 @@ tbai_envio_bench|BM_LoteLROE1000|BM_LibxmlZlibEnBruto1000|-|lote LROE de 1.000
 terceros_bench|BM_ReasignarAgente|BM_ReasignarUpdatesDesnudos|-|reasignar agente
 terceros_bench|BM_PActualizarAgentes|BM_ProcedimientoDesnudo|-|reconstruir enlaces
 ticketbai_bench|BM_RegistroCompleto|BM_FirmaYUpdatesEnBruto|-|registro TicketBAI de un ticket
-venta_bench|BM_EscaneoIntercalado@programa_ms|BM_EscaneoIntercalado@suelo_ms|1.5|escaneo a linea, lotes alternos de un ticket
-venta_bench|BM_EscaneoConHistorial|BM_EscaneoALinea|1.1|escaneo con 2.000 tickets / sin
-venta_bench|BM_EscaneoMismasSentenciasConHistorial|BM_EscaneoMismasSentencias|-|escaneo en bruto con 2.000 tickets / sin
+venta_bench|BM_EscaneoIntercalado@programa_ms|BM_EscaneoIntercalado@suelo_ms|1.2|escaneo a linea, lotes alternos de un ticket
+venta_bench|BM_EscaneoConHistorial|BM_EscaneoSinHistorial|1.1|escaneo con 2.000 tickets / sin, en el mismo punto del proceso
+venta_bench|BM_EscaneoMismasSentenciasConHistorial|BM_EscaneoMismasSentenciasSinHistorial|-|escaneo en bruto con 2.000 tickets / sin
 venta_bench|BM_VentaDiezLineas|BM_VentaEnBruto|2|venta de 10 lineas
 venta_bench|BM_VentaConTienda|BM_VentaDiezLineas|1.1|venta con 100.000 tickets / sin
 venta_bench|BM_VentaEnBrutoConTienda|BM_VentaEnBruto|-|venta en bruto con 100.000 tickets / sin

@@ -1,50 +1,51 @@
-// The counter sale against the bare SQL and signing it needs, in one run:
-//  - a scanned EAN-13 to a posted ticket line (bar-code lookup, line insert with its triggers,
-//    ticket totals read back) through the sale logic, against the very statements it sends prepared
-//    once and run by hand through the raw client API (goal <= 1.5x, judged on
-//    BM_EscaneoIntercalado: batches of one ticket's ten scans, the program's and the floor's in
-//    turn) and against the bare three (lookup, insert, totals), and the same scans again with 2,000
-//    earlier signed tickets in the database (goal: about the cost without them). The history is
-//    written once, before the first of its runs (repetitions do not pile up more), and both scan
-//    runs report the rows the engine read per scan, by index and in sequence, and the pages it
-//    fetched and read: what a scan reads does not depend on the day's tickets (14 rows, about 90
-//    pages fetched, none read from the file once warm). Counted in instructions (callgrind), what a
-//    scan does outside the line's post costs the same with and without the history; the post (the
-//    line's insert with its triggers and the totals read back) costs about 8 % more, as do the same
-//    statements by hand on the same history (BM_EscaneoMismasSentenciasConHistorial, reported
-//    beside it, not a target). The growth is the depth of the ticket table's primary key: past
-//    about 1,500 tickets it no longer fits one page and gets a second level, so each of the scan's
-//    five reads of its ticket by code (the line triggers' two checks, the line's reference check,
-//    the totals update and the totals read back) fetches one page more: 89.4 -> 94.2 pages per
-//    scan, the same rows read. Every other read of the scan goes by a unique key or by the ticket's
-//    own lines; a shop's ticket table has that second level from its first weeks;
-//  - a finished 10-line sale (number, post, TicketBAI build, sign, store, head, commit, file)
-//    through the sale logic, against the same done through the raw client API and the bare signer:
-//    the closing locked, the number, the ticket charged, that ticket's own record built from its
-//    lines and signed, row and head updated, the commit and the file (goal <= 2x);
+// The counter sale against the statements it sends, in one run. Each floor sends, through the raw
+// client API (bench/ClienteCrudo.h) and the bare signer, the statements the sale logic sends for the
+// same work, no more and no fewer, in its order:
+//  - a scanned EAN-13 to a posted ticket line through the sale logic, against its four statements
+//    prepared once and run by hand (BM_EscaneoMismasSentencias): the bar code with its article
+//    (TCODIGOBARRAS joined to TARTICULO by the code), the line's code (PC_DETALLETICKETSIGUIENTE),
+//    the line inserted with its triggers and read back (RETURNING), the ticket's totals (SUBTOTAL,
+//    SUMACANTIDAD by its code). Goal <= 1.2x, judged on BM_EscaneoIntercalado: batches of one
+//    ticket's ten scans, the program's and the floor's in turn. The same scans again with 2,000
+//    earlier signed tickets in the database (goal: within 1.1x of the scans without them, run at
+//    the same point of the run, right before the history is written: BM_EscaneoSinHistorial), and
+//    the same statements by hand before and after the history, beside them, not a target. The
+//    history is written once, before the first of its runs (repetitions do not pile up more); the
+//    scan runs report the rows the engine read per scan, by index and in sequence, and the pages it
+//    fetched and read: what a scan reads does not depend on the day's tickets. Past about 1,500
+//    tickets the ticket table's primary key gets a second level, so each read of the scan's ticket
+//    by code fetches one page more, on both sides; a shop's ticket table has it from its first
+//    weeks;
+//  - a finished 10-line sale through the sale logic (the charge, the commit, the ticket read back,
+//    the record's file), against the statements it sends for the same charge (bench/VentaEnBruto.h
+//    lists them: the lines counted, the payment's kind, the series' mark; the charge's savepoint;
+//    the amount handed over and the moment of sale posted; the last sale's file mark cleared; the
+//    record's reads (the ticket with its series, the company, the lines sorted on "D.CODIGO + 0");
+//    the shared step: the series' number taken in the server, the closing locked, the number that
+//    moves the stock, the chain head locked, the record signed and stored with the head and its
+//    file's mark in one block; the commit; the ticket and its lines read back, the stored record
+//    read as bytes and its file written). Goal <= 2x. The data module's long read transaction is
+//    renewed for the floor as the program's commits renew it;
 //  - the same sale with 100,000 earlier tickets and 1,000,000 lines in the database (goal: within
-//    1.1x of the sale on the empty table), and the bare sale on that history beside it: what the
+//    1.1x of the sale on the empty table), and the floor on that history beside it: what the
 //    engine itself spends and writes for the same statements once the indexes are deep.
 // The sales count the pages the engine read, dirtied and wrote per sale. The commit writes every
 // page the sale dirtied, each one a synchronous write (forced writes: the file is open with
 // O_DSYNC), so the wall time of a sale follows its pages written where its CPU time does not.
-// Per sale, both sides write the same pages but two (strace of the page writes, by page type and
-// table): the program's pending-file mark of the record (a data and an index page) that keeps a
-// committed record's file to be written. With the history, a line index keyed by article and
-// colour ends each colour's entries on a page of its own, so a sale of ten colours writes 14
-// index pages of the line table instead of 5, on both sides: about 11 more synchronous writes
-// per sale (33 -> 44 on the program's side) that the program's statements cannot avoid.
+// With the history, a line index keyed by article and colour ends each colour's entries on a page
+// of its own, so a sale of ten colours writes more index pages of the line table, on both sides.
 //
 //   build/bench/venta_bench          (QV_SOURCE_DIR: source tree, for the test certificate)
-//   build/bench/venta_bench --benchmark_filter='Escaneo(ALinea|EnBruto|MismasSentencias)'
+//   build/bench/venta_bench --benchmark_filter='Escaneo(ALinea|MismasSentencias)'
 //       --benchmark_enable_random_interleaving=true --benchmark_repetitions=9
-// (the three scans side by side: run one after another, their order alone moves them by 20-40%,
-// which is why the scan pair is judged on the alternating batches of BM_EscaneoIntercalado)
+// (the scans side by side: run one after another, their order alone moves them by 20-40%, which is
+// why the scan pair is judged on the alternating batches of BM_EscaneoIntercalado)
 #include "core/TConstantes.h"
 #include "core/TLocalConfig.h"
 #include "BenchSupport.h"
 #include "ClienteCrudo.h"
 #include "RegistroEnBruto.h"
+#include "VentaEnBruto.h"
 #include "data/TDM.h"
 #include "data/TDMDB.h"
 #include "platform/db/Connection.h"
@@ -230,6 +231,15 @@ void historial()
     fill.commit();
 }
 
+// The same scans without the history, run right before it is written: the scans with the history
+// are set beside these, after the same work in the same process (the first scans of the program
+// meet colder caches and an unused heap).
+void BM_EscaneoSinHistorial(benchmark::State &state)
+{
+    escaneaContando(state);
+    state.SetLabel("TVentaTicket::Escaneo, antes del historial");
+}
+
 // The same scans once the shop has a history.
 void BM_EscaneoConHistorial(benchmark::State &state)
 {
@@ -331,42 +341,6 @@ void unaFila(crudo::Sentencia &st)
     st.cierra();
 }
 
-// The bare three statements of a scan: the bar code's article, the line with its triggers, the
-// ticket's totals.
-class EscaneoEnBruto
-{
-public:
-    explicit EscaneoEnBruto(TicketsEnBruto &t)
-        : m_busca(t.tx(), "SELECT A.C_ARTICULO, A.C_COLOR, A.C_TALLA, B.DESCRIPCION, B.PVP, B.FECHAINIREBAJAS, "
-                          "B.FECHAFINREBAJAS, B.DESCUENTOREBAJAS, B.PEDIRPRECIO, B.PEDIRCANTIDAD "
-                          "FROM TCODIGOBARRAS A JOIN TARTICULO B ON A.C_ARTICULO = B.CODIGO WHERE A.CODIGOBARRAS = ?"),
-          m_inserta(t.tx(), "INSERT INTO TDETALLETICKET (CODIGO, C_TICKET, C_ARTICULO, C_COLOR, DESCRIPCION, TB, PRECIO, "
-                            "C_ALMACEN) VALUES (GEN_ID(GC_DETALLETICKET, 1), ?, ?, ?, ?, 1, ?, 1)"),
-          m_totales(t.tx(), "SELECT SUBTOTAL, SUMACANTIDAD FROM TTICKET WHERE CODIGO = ?")
-    {
-        t.siguen({&m_busca, &m_inserta, &m_totales});
-    }
-
-    void operator()(long long ticket, std::string_view ean)
-    {
-        m_busca.texto(0, ean);
-        unaFila(m_busca);
-        m_inserta.entero(0, ticket);
-        m_inserta.comoColumna(1, m_busca, 0);
-        m_inserta.comoColumna(2, m_busca, 1);
-        m_inserta.comoColumna(3, m_busca, 3);
-        m_inserta.comoColumna(4, m_busca, 4);
-        m_inserta.ejecuta();
-        m_totales.entero(0, ticket);
-        unaFila(m_totales);
-    }
-
-    long long suma() const { return m_busca.suma() + m_totales.suma(); }
-
-private:
-    crudo::Sentencia m_busca, m_inserta, m_totales;
-};
-
 // The statements the sale logic sends for one scan, in its order: the lookup it reads, the line
 // code, the insert with the columns it reads back, the ticket totals.
 class EscaneoMismasSentencias
@@ -434,11 +408,6 @@ void escaneaEnBruto(benchmark::State &state, const char *etiqueta)
         return;
     }
     state.SetLabel(etiqueta);
-}
-
-void BM_EscaneoEnBruto(benchmark::State &state)
-{
-    escaneaEnBruto<EscaneoEnBruto>(state, "busca + INSERT con triggers + totales (API cruda)");
 }
 
 void BM_EscaneoMismasSentencias(benchmark::State &state)
@@ -510,8 +479,15 @@ void BM_EscaneoIntercalado(benchmark::State &state)
     state.SetLabel("TVentaTicket::Escaneo / las mismas sentencias (API cruda), lotes alternos de un ticket");
 }
 
-// The same statements by hand once the shop has the history: what the engine itself spends more
-// per scan then (the pair above compares the program with itself on two tables).
+// The same statements by hand right before the history is written, and once the shop has it: what
+// the engine itself spends more per scan then (the pair above compares the program with itself on
+// two tables).
+void BM_EscaneoMismasSentenciasSinHistorial(benchmark::State &state)
+{
+    BM_EscaneoMismasSentencias(state);
+    state.SetLabel("las mismas sentencias, antes del historial");
+}
+
 void BM_EscaneoMismasSentenciasConHistorial(benchmark::State &state)
 {
     historial();
@@ -667,64 +643,52 @@ void BM_VentaConTienda(benchmark::State &state)
                        .toStdString());
 }
 
-// The floor of the sale through the raw client API and the bare signer: the ticket and its lines
-// written untimed, then the closing locked, the number taken, the ticket charged, its record
-// (bench/RegistroEnBruto.h: its lines read, the head read with its lock, that ticket's own record
-// built and signed, row and head updated), the commit and the record's file.
+// The program's commits renew the data module's long read transaction once it is idle and a second
+// old (Transaction::setRenewedWhileIdle); the floor's raw commits never reach it. Renewed here,
+// untimed, as often: held on, it would keep every old version of the rows the floor changes (the
+// chain head, the series) and each update of them would walk them all.
+void renuevaComoElPrograma(QElapsedTimer &desde)
+{
+    if (!desde.isValid() || desde.elapsed() >= 1000) {
+        g_dmdb->FDArvelo.Commit();
+        g_dmdb->FDArvelo.StartTransaction();
+        desde.start();
+    }
+}
+
+// The floor of the sale: the statements the sale logic sends for the same ticket, through the raw
+// client API and the bare signer (bench/VentaEnBruto.h lists them). The ticket started and its ten
+// lines scanned untimed, as the program's are; then the charge, the commit, the ticket read back
+// and the record's file, timed.
 void BM_VentaEnBruto(benchmark::State &state)
 {
     Connection &c = db();
     if (c.defaultTransaction().inTransaction())
         c.defaultTransaction().commit();
-    crudo::Transaccion prepara(c);
-    crudo::Sentencia codigo(prepara, "SELECT GEN_ID(GC_TICKET, 1) FROM RDB$DATABASE");
-    crudo::Sentencia cabecera(prepara, "INSERT INTO TTICKET (CODIGO, C_SERIE, C_CIERRE, NUMEROTICKET) VALUES (?, 'A', 1, 0)");
-    crudo::Sentencia linea(prepara, "INSERT INTO TDETALLETICKET (CODIGO, C_TICKET, C_ARTICULO, C_COLOR, DESCRIPCION, TB, PRECIO, "
-                                    "C_ALMACEN) VALUES (GEN_ID(GC_DETALLETICKET, 1), ?, 'ART', ?, 'CAMISA', 1, 19.9, 1)");
-    crudo::Sentencia cierre(prepara, "UPDATE TCIERRE SET ABIERTO = ABIERTO WHERE CODIGO = 1 AND ABIERTO = 1");
-    crudo::Sentencia numero(prepara, "SELECT PARNUMEROTICKET FROM PNUMEROTICKETSIGUIENTE('A')");
-    crudo::Sentencia cobra(prepara, "UPDATE TTICKET SET NUMEROTICKET = ?, FECHAHORA = ?, C_FORMAPAGO = 1, ENTREGADO = 200 "
-                                    "WHERE CODIGO = ?");
-    bench::RegistroEnBruto registro(prepara, bench::RegistroEnBruto::Documento::Ticket, g_dir->filePath(QStringLiteral("tbai")));
-    prepara.commit();
-    // One value of a one-row query, its cursor read to the end.
-    const auto valor = [](crudo::Sentencia &s) {
-        s.abre();
-        long long v = 0;
-        while (s.siguiente())
-            v = s.entero(0);
-        return int(v);
-    };
-    std::optional<crudo::Transaccion> tx;
-    CuentaPaginas cuenta(state);
-    for (auto _ : state) {
-        state.PauseTiming();
-        tx.emplace(c);
-        for (crudo::Sentencia *s : {&codigo, &cabecera, &linea, &cierre, &numero, &cobra})
-            s->en(*tx);
-        registro.en(*tx);
-        const int ticket = valor(codigo);
-        cabecera.entero(0, ticket);
-        cabecera.ejecuta();
-        for (int i = 0; i < kLineasVenta; ++i) {
-            linea.entero(0, ticket);
-            linea.entero(1, i + 1);
-            linea.ejecuta();
+    const std::vector<std::string> &eans = eansEnBytes();
+    try {
+        bench::VentaEnBruto venta(c, g_dir->filePath(QStringLiteral("tbai")), 1);
+        CuentaPaginas cuenta(state);
+        QElapsedTimer renovada;
+        for (auto _ : state) {
+            state.PauseTiming();
+            renuevaComoElPrograma(renovada);
+            venta.empieza();
+            for (int i = 0; i < kLineasVenta; ++i)
+                venta.escanea(eans[size_t(i)]);
+            venta.datosParaCobro();
+            state.ResumeTiming();
+            venta.cobra(200);
+            venta.tras();
         }
-        state.ResumeTiming();
-        cierre.ejecuta();
-        const int n = valor(numero);
-        const QDateTime ahora = QDateTime::currentDateTime();
-        cobra.entero(0, n);
-        cobra.momento(1, ahora);
-        cobra.entero(2, ticket);
-        cobra.ejecuta();
-        registro.emite(ticket, TTicketBAI::SerieTicket(ahora.date(), QStringLiteral("A")), n, ahora);
-        tx->commit();
-        registro.escribeFichero();
+        benchmark::DoNotOptimize(venta.suma());
+        venta.deshaz();
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+        return;
     }
-    tx.reset();
-    state.SetLabel("numero, cobro, registro propio firmado, cabeza, commit, fichero (API cruda)");
+    state.SetLabel("las sentencias del cobro del programa: numero, cierre, registro firmado, cabeza, marca, commit, "
+                   "relectura y fichero (API cruda)");
 }
 
 // The bare sale on the shop's history: what the engine itself writes for the same statements
@@ -739,14 +703,15 @@ void BM_VentaEnBrutoConTienda(benchmark::State &state)
 }
 
 BENCHMARK(BM_EscaneoALinea)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(300));
-BENCHMARK(BM_EscaneoEnBruto)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(300));
 BENCHMARK(BM_EscaneoMismasSentencias)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(300));
 // An even count: each side first as often.
 BENCHMARK(BM_EscaneoIntercalado)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(100));
 BENCHMARK(BM_VentaDiezLineas)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(40));
 BENCHMARK(BM_VentaEnBruto)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(40));
-// Last: the history they add stays in the database.
-// As many scans as without the history: tickets of ten lines, started alike.
+// Last: the history they add stays in the database. The scans without it first, at the same point
+// of the run; as many scans with it: tickets of ten lines, started alike.
+BENCHMARK(BM_EscaneoMismasSentenciasSinHistorial)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(300));
+BENCHMARK(BM_EscaneoSinHistorial)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(300));
 BENCHMARK(BM_EscaneoConHistorial)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(300));
 BENCHMARK(BM_EscaneoMismasSentenciasConHistorial)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(300));
 BENCHMARK(BM_VentaConTienda)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(40));

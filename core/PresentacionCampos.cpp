@@ -427,6 +427,7 @@ const QHash<QString, QString> &captions()
             {"SALDOTEORICO", "Saldo teórico"},
             {"SECCION", "Sección"},
             {"SEGUIMIENTO", "Seguimiento"},
+            {"SELECCION", "Selección"},
             {"SELECCIONADO", "Seleccionado"},
             {"SELECCIONIMPORTACION", "Sel. importación"},
             {"SEPA", "SEPA"},

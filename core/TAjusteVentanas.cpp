@@ -1,6 +1,7 @@
 #include "core/TAjusteVentanas.h"
 
 #include "core/TIdioma.h"
+#include "platform/ui/FechaEdit.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -195,6 +196,12 @@ bool TAjusteVentanas::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::Show || !watched->isWidgetType())
         return false;
     auto *w = static_cast<QWidget *>(watched);
+    // A date's calendar opening: its months and days in the workstation's language.
+    if (w->isWindow() && (w->windowFlags() & Qt::Popup) == Qt::Popup) {
+        for (QCalendarWidget *c : w->findChildren<QCalendarWidget *>())
+            FechaEdit::PreparaCalendario(*c);
+        return false;
+    }
     if (!w->isWindow() || !qobject_cast<QDialog *>(w) || w->property(kAjustada).toBool())
         return false;
     w->setProperty(kAjustada, true);

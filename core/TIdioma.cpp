@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
+#include <QWidget>
 
 static void initDictionaryResource()
 {
@@ -345,6 +346,13 @@ void TIdioma::DiccionarioComponentes(QObject *c) const
     if (!c)
         return;
     auto tr = [this](const QString &s) { return s.isEmpty() ? s : BuscarDiccionario(s); };
+    // A hint is read like a caption. An action's own hint only: without one it shows its caption.
+    if (auto *a = qobject_cast<QAction *>(c)) {
+        if (a->toolTip() != QString(a->text()).remove(QLatin1Char('&')))
+            a->setToolTip(tr(a->toolTip()));
+    } else if (auto *w = qobject_cast<QWidget *>(c); w && !w->toolTip().isEmpty()) {
+        w->setToolTip(tr(w->toolTip()));
+    }
     if (auto *l = qobject_cast<QLabel *>(c)) {
         l->setText(tr(l->text()));
     } else if (auto *tabs = qobject_cast<QTabWidget *>(c)) {
@@ -597,6 +605,10 @@ void conectaTextosPlataforma()
             return t == clave ? QString() : t;
         });
         Textos::instalarRotulos([](const QString &texto) { return TIdioma::instancia().traduce(texto); });
+        Textos::instalarIdioma([] {
+            return TIdioma::instancia().Idioma() == QLatin1String("EUS") ? QLocale(QLocale::Basque, QLocale::Spain)
+                                                                        : QLocale(QLocale::Spanish, QLocale::Spain);
+        });
         PresentacionCampos::Instalar();
         return true;
     }();

@@ -7,6 +7,7 @@
 #include "core/TConstantes.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ini/SecretStore.h"
+#include "platform/net/ClaveDescargas.h"
 #include "platform/net/ListaFirmada.h"
 #include "platform/ui/DialogService.h"
 
@@ -497,7 +498,7 @@ void TUtilFicheros::testFTP(const QString &servidor, const QString &nodo, const 
                             const QString &pass)
 {
     CurlTransfer::testConnection({servidor, nodo, usuario, pass});
-    DialogService::instance().messageBox(QStringLiteral("Atención"), TraduceMensaje(QStringLiteral("WRN_TEST_CORRECTO")),
+    DialogService::instance().messageBox(TIdioma::instancia().traduce(QStringLiteral("Atención")), TraduceMensaje(QStringLiteral("WRN_TEST_CORRECTO")),
                                          MsgBox::Ok | MsgBox::IconInformation);
 }
 
@@ -584,12 +585,8 @@ QString TUtilFicheros::ClavePublicaDescargas()
         if (estado().clavePublica)
             return *estado().clavePublica;
     }
-    const QString defecto = ListaFirmada::clavePublicaPorDefecto();
-    const TConstantes *constantes = TConstantes::Global();
-    if (!constantes)
-        return defecto;
-    const QString clave = IniFile(constantes->CIniFile()).ReadString(QStringLiteral("CONFIG"), QStringLiteral("ClavePublicaDescargas")).trimmed();
-    return clave.isEmpty() ? defecto : clave;
+    // Never from the workstation's ini: whoever can write it could have any program run.
+    return ClaveDescargas::deConfianza();
 }
 
 void TUtilFicheros::setClavePublicaDescargas(const QString &clave)

@@ -117,8 +117,9 @@ public:
     static void setCuentaDescargas(const CurlTransfer::Account &cuenta);
     static void restableceCuentaDescargas();  // back to the settings (key included)
     static CurlTransfer::Account CuentaDescargasPorDefecto();
-    // The vendor's public key that signs the download lists: the one set by the program, else the
-    // CONFIG key ClavePublicaDescargas, else the key built in.
+    // The vendor's public key that signs the download lists: the one set by tests, else the key
+    // built in or the administrator's replacement (ClaveDescargas; never the user's ini). Throws
+    // NetError for a replacement that cannot be trusted.
     static QString ClavePublicaDescargas();
     static void setClavePublicaDescargas(const QString &clave);
     // The account's TLS and certificate settings of an ini file's CONFIG section (shared with the

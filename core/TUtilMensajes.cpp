@@ -123,7 +123,7 @@ void Aviso(const QString &texto, int flags)
 
 int PreguntaCancelar(const QString &texto)
 {
-    const int r = DialogService::instance().messageBox(QStringLiteral("Atención"), texto,
+    const int r = DialogService::instance().messageBox(TIdioma::instancia().traduce(QStringLiteral("Atención")), texto,
                                                        MsgBox::YesNoCancel | MsgBox::IconQuestion);
     return r == MsgBox::IdYes || r == MsgBox::IdNo ? r : int(MsgBox::IdCancel);
 }

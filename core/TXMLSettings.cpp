@@ -110,7 +110,7 @@ TXMLSettings::~TXMLSettings()
         // The change is lost with the object: the user is told, not only the log.
         try {
             if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-                DialogService::instance().messageBox(QStringLiteral("Atención"),
+                DialogService::instance().messageBox(TIdioma::instancia().traduce(QStringLiteral("Atención")),
                     TraduceMensajeFmt(QStringLiteral("RSE_AJUSTES_NO_GUARDADOS"), {FFileName, e.message()}),
                     MsgBox::IconWarning | MsgBox::Ok);
         } catch (...) {

@@ -1,4 +1,5 @@
 #include "data/TArranque.h"
+#include "data/TextosMotor.h"
 
 #include "core/TAjusteVentanas.h"
 #include "core/TConstantes.h"
@@ -76,7 +77,7 @@ TArranque::TArranque(Opciones opciones)
         DialogService::instance().execDialog(w);
     };
     MostrarError = [](const QString &texto) {
-        DialogService::instance().messageBox(QStringLiteral("Atención"), texto, MsgBox::Ok | MsgBox::IconError);
+        DialogService::instance().messageBox(TIdioma::instancia().traduce(QStringLiteral("Atención")), texto, MsgBox::Ok | MsgBox::IconError);
     };
 }
 
@@ -209,6 +210,8 @@ bool TArranque::Iniciar()
     // whatever the machine's own locale is.
     m_localePrevio = QLocale();
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    // Engine errors reach the user in his language, without the engine's frame.
+    TextosMotor::Instalar();
     m_traductorQt = std::make_unique<TTraductorQt>();
     QCoreApplication::installTranslator(m_traductorQt.get());
     m_ajusteVentanas = std::make_unique<TAjusteVentanas>();
@@ -303,6 +306,7 @@ void TArranque::apagar()
         m_ajusteVentanas.reset();
     }
     if (m_traductorQt) {
+        DialogService::setExceptionTranslator(nullptr);
         QCoreApplication::removeTranslator(m_traductorQt.get());
         m_traductorQt.reset();
     }

@@ -1,4 +1,5 @@
 #include "data/TDM.h"
+#include "data/TextosMotor.h"
 #include "data/NombresCampo.h"
 
 #include "core/TConstantes.h"
@@ -333,7 +334,7 @@ void TDM::inicializarDB()
         }
     } fin{this};
 
-    Tarea(QStringLiteral("Abriendo Database"), 5);
+    Tarea(QStringLiteral("Abriendo la base de datos"), 5);
     Paso();
     Paso();
     dmdb().CompruebaConexion();
@@ -395,7 +396,7 @@ bool TDM::PreparaFiltroFacturas()
         QFacturas.close();
         QFacturas.sql().removeAll(m_filtroFacturas);
         TUtilMensajes::Aviso(TIdioma::instancia().TraduceFormat(QStringLiteral("WRN_FILTROFACTURAS"),
-                                                                {m_filtroFacturas, e.message()}),
+                                                                {m_filtroFacturas, TextosMotor::TextoError(e)}),
                              TUtilMensajes::IconoAviso);
         m_filtroFacturas.clear();
         return false;

@@ -349,6 +349,12 @@ public:
     // Installs FiltraError in the error handler and RecuperarConexion before each user action
     // (the program's windows); undone by the destructor.
     void VigilarConexion();
+    // A window that shows the connection's state on a line of its own (the counter's) while it
+    // lives: meanwhile a lost connection is told once ("WRN_CONEXION_PERDIDA_LINEA") and then only
+    // on that line, failed reconnections included, until it is back.
+    void LineaEstadoConexion(bool alta);
+    // Whether the fiscal year's connection is lost now (waiting for RecuperarConexion).
+    bool ConexionPerdida() const;
 
     // The workstation settings this module reads.
     const TLocalConfig &config() const;
@@ -380,6 +386,7 @@ private:
     bool m_avisadaPerdida = false;
     bool m_reintentoFallido = false;
     bool m_vigilando = false;
+    int m_lineasConexion = 0;
     QList<QPair<const void *, std::function<void()>>> m_alRecuperar;
     QString m_filtroFacturas;   // the base filter line spliced into QFacturas, empty when none
     // Colour names of the purchase order whose lines are shown, read once per order (and once per

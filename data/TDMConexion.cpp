@@ -8,6 +8,7 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <algorithm>
 
 bool TDM::RecuperarConexion()
 {
@@ -52,10 +53,31 @@ bool TDM::EsConexionPerdida(std::exception_ptr error) const
     return false;
 }
 
+void TDM::LineaEstadoConexion(bool alta)
+{
+    m_lineasConexion = std::max(0, m_lineasConexion + (alta ? 1 : -1));
+}
+
+bool TDM::ConexionPerdida() const
+{
+    return dmdb().ConexionPerdida();
+}
+
 bool TDM::FiltraError(std::exception_ptr error, QString &texto)
 {
     if (!error || !EsConexionPerdida(error))
         return true;
+    if (m_lineasConexion > 0) {
+        // A line shows the state while the server is away: one box for the loss, then the line.
+        if (m_avisadaPerdida) {
+            qWarning().noquote() << "Sin conexión con el servidor de datos:" << texto;
+            return false;
+        }
+        texto = TraduceMensaje(QStringLiteral("WRN_CONEXION_PERDIDA_LINEA"));
+        m_avisadaPerdida = true;
+        m_reintentoFallido = false;
+        return true;
+    }
     // The answer to a failed reconnection says so itself.
     try {
         std::rethrow_exception(error);

@@ -276,13 +276,14 @@ void TDMPadre::enlazaCampos(DataSet &d)
         cuenta(d, "CUENTACORRIENTE", &TDMPadre::CuentaCorrienteValidate);
     }
 
-    // Dates of documents, receipts and holidays are days: shown and typed as dd/mm/yyyy.
+    // Dates of documents, receipts and holidays are days: shown and typed as dd/mm/yyyy. The SEPA
+    // issue of a remittance is a moment (its time decides which due dates it may collect).
     if (&d == &TAlbaran || &d == &TPedido || &d == &TFactura || &d == &TFacturaProveedor || &d == &TCobro
         || &d == &TRecibo || &d == &TDiaNoNatural)
         for (int i = 0; i < d.fieldCount(); ++i) {
             Field *f = d.field(i);
             if (f->kind() == FieldKind::Data && fieldtype::isDateTime(f->dataType())
-                && f->fieldName().startsWith(QLatin1String("FECHA")))
+                && f->fieldName().startsWith(QLatin1String("FECHA")) && f->fieldName() != QLatin1String("FECHAEMISIONSEPA"))
                 fecha(d, f->fieldName().toLatin1().constData());
         }
 
@@ -324,7 +325,7 @@ void TDMPadre::OpenTables(const QList<DataSet *> &T)
 void TDMPadre::inicializarDB()
 {
     if (Tarea)
-        Tarea(QStringLiteral("Abriendo Database"), 5);
+        Tarea(QStringLiteral("Abriendo la base de datos"), 5);
     // The connections data module has (re)opened the database; what remains is the tables.
     m_dmdb.CompruebaConexion();
     OpenTables({&TFormaPago, &TIva, &TBanco, &TSerie, &TArticulo, &TCliente, &TAlbaran, &TDtAlbaran, &TFactura,
@@ -473,9 +474,15 @@ void TDMPadre::DoFacturaNewProveedor(int C_Proveedor)
 
 int TDMPadre::SiguienteCodigo(const QString &procedimiento)
 {
-    compruebaIdentificador(procedimiento);
-    Statement st(m_conn, &transaccion());
-    st.prepare(QStringLiteral("EXECUTE PROCEDURE ") + procedimiento);
+    auto it = m_siguientes.find(procedimiento);
+    if (it == m_siguientes.end()) {
+        compruebaIdentificador(procedimiento);
+        auto st = std::make_unique<Statement>(m_conn, &transaccion());
+        st->prepare(QStringLiteral("EXECUTE PROCEDURE ") + procedimiento);
+        it = m_siguientes.emplace(procedimiento, std::move(st)).first;
+    }
+    Statement &st = *it->second;
+    st.setTransaction(&transaccion());
     st.execute();
     return st.outputRow().value(0).toInt();
 }

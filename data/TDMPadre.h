@@ -23,6 +23,8 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
+#include <unordered_map>
 
 class DbError;
 class TDMDB;
@@ -235,4 +237,7 @@ private:
     bool m_facturaTxPropia = false;
     QVariant m_numeroPagoPropuesto;
     bool m_facturaPagoTxPropia = false;
+    // The next-code procedures run so far, each prepared once: a counter asks for a line's code at
+    // every scan.
+    std::unordered_map<QString, std::unique_ptr<Statement>> m_siguientes;
 };

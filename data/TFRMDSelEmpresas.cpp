@@ -68,7 +68,7 @@ bool TFRMDSelEmpresas::Seleccionar(QWidget *owner)
 void TFRMDSelEmpresas::construyeVentana()
 {
     setObjectName(QStringLiteral("TFRMDSelEmpresas"));
-    setWindowTitle(QStringLiteral("Seleción de Empresas"));
+    setWindowTitle(QStringLiteral("Selección de Empresas"));
     setProperty("HelpContext", kHelpContext);
 
     auto *layout = new QVBoxLayout(this);

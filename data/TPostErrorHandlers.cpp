@@ -1,9 +1,11 @@
 #include "data/TPostErrorHandlers.h"
 #include "core/TIdioma.h"
 
+#include "core/TUtilFicheros.h"
 #include "core/TUtilMensajes.h"
 #include "data/UUtil2.h"
 #include "platform/db/DataSetError.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Field.h"
 
 #include <exception>
@@ -13,6 +15,17 @@ namespace {
 [[noreturn]] void Lanza(const QString &mensaje)
 {
     throw DataSetError(mensaje);
+}
+
+// An engine error no rule translates: what failed, in the workstation's language; the engine's own
+// text and code go whole to the program log.
+QString TextoNoTraducido(const std::exception &E, const QString &clave, int codigo)
+{
+    const auto *motor = dynamic_cast<const DbError *>(&E);
+    TUtilFicheros::log(QStringLiteral("Error de la base de datos (%1): %2%3")
+                           .arg(codigo)
+                           .arg(MensajeError(E), motor && !motor->entries().isEmpty() ? QStringLiteral("\n") + motor->details() : QString()));
+    return TraduceMensaje(clave);
 }
 
 QString Codigo(DataSet &ds)
@@ -43,7 +56,7 @@ void TPostErrorHandlers::TGeneralPostError(DataSet &DataSet, const std::exceptio
     case 9734:
         Lanza(TraduceMensaje(QStringLiteral("RSE_REGISTRO_RELACIONADO")));
     case 9735:
-        Lanza(QStringLiteral("Master Table Level is incorrect"));
+        Lanza(TraduceMensaje(QStringLiteral("RSE_NIVEL_TABLA_MAESTRA")));
     case 9736:
         Lanza(TraduceMensaje(QStringLiteral("RSE_CAMPO_FUERA_RANGO")));
     case 9737:
@@ -52,10 +65,9 @@ void TPostErrorHandlers::TGeneralPostError(DataSet &DataSet, const std::exceptio
         Lanza(TraduceMensaje(QStringLiteral("RSE_NO_ABRE_TABLA_DETALLE_A")));
     case 9739:
         Lanza(TraduceMensaje(QStringLiteral("RSE_NO_ABRE_TABLA_DETALLE_B")));
-    case 13059:
-        Lanza(mensaje);
     default:
-        Lanza(QStringLiteral("Post&EditError:") + QString::number(codigo) + mensaje);
+        // No rule knows it: the user hears that the record was not saved, the log gets the engine's words.
+        Lanza(TextoNoTraducido(E, QStringLiteral("RSE_BD_NO_GRABADO"), codigo));
     }
 }
 
@@ -73,7 +85,7 @@ void TPostErrorHandlers::TGeneralDeleteError(DataSet &DataSet, const std::except
     if (primera.Codigo == CodigoErrorBD::ClaveAjena)
         Lanza(TraduceMensaje(QStringLiteral("RSE_REGISTRO_RELACIONADO")));
     const int codigo = TraduceErrorBD(E, entradas);
-    Lanza(QStringLiteral("DeleteError:") + QString::number(codigo) + mensaje);
+    Lanza(TextoNoTraducido(E, QStringLiteral("RSE_BD_NO_BORRADO"), codigo));
 }
 
 void TPostErrorHandlers::TGeneralEditError(DataSet &DataSet, const std::exception &E, DataAction &Action)

@@ -4,8 +4,10 @@
 #include "core/TIdioma.h"
 
 #include "core/TConstantes.h"
+#include "core/TUtilFicheros.h"
 #include "data/DbContext.h"
 #include "data/EDBNoTienePermisos.h"
+#include "data/TextosMotor.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/DbError.h"
@@ -264,78 +266,80 @@ QString TextoRestriccion(int n, const QString &mensajeMotor)
     auto entre = [n](int a, int b) { return n >= a && n <= b; };
 
     if (n == -11)
-        return QStringLiteral("El código interno de la forma de pago ya existe");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_01"));
     if (n == -4)
-        return QStringLiteral("El tipo de IVA del artículo no es correcto o está sin definir");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_02"));
     if (n == -2)
-        return QStringLiteral("La Fecha de vencimiento no puede ser anterior a la Fecha de expedición");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_03"));
     if (n == -1)
-        return QStringLiteral("El código primario interno del informe ya existe o es incorrecto");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_04"));
     if (n == 2)
-        return QStringLiteral("El código interno del informe ya existe");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_05"));
     if (en({3, 5, 12, 13, 115, 167, 168, 176, 177, 187, 192, 196, 197, 202, 222, 225}) || entre(8, 10)
         || entre(15, 19) || entre(21, 24) || entre(27, 32) || entre(34, 43) || entre(46, 49))
-        return QStringLiteral("El código ya existe");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_06"));
     if (n == 4)
-        return QStringLiteral("El número de albarán ya existe");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_07"));
     if (en({6, 58, 78, 101, 105, 114, 174, 185, 188, 193}) || entre(137, 139))
-        return QStringLiteral("El código del artículo no es correcto");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_08"));
     if (n == 7)
-        return QStringLiteral("Este código de artículo ya existe");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_09"));
     if (n == 14)
-        return QStringLiteral("El código interno de la línea de detalle ya existe");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_10"));
     if (en({51, 53, 57, 70, 76, 83, 104, 171, 180, 205, 229}))
-        return QStringLiteral("La forma de pago no es correcta o está sin definir");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_11"));
     if (en({52, 55, 99, 102, 179, 204, 228}))
-        return QStringLiteral("El cliente no es correcto");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_12"));
     if (en({54, 62, 121, 169, 178, 217, 227}))
-        return QStringLiteral("La serie no es correcta");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_13"));
     if (en({56, 60, 75}))
-        return QStringLiteral("El código interno de factura no es correcto, verifique los datos de la factura");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_14"));
     if (en({59, 79, 100, 106, 113, 173, 184}))
-        return QStringLiteral("Esta línea de detalle no se corresponde con un número válido");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_15"));
     if (en({61, 80, 122}))
-        return QStringLiteral("El Banco no es correcto");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_16"));
     if (en({64, 65, 71, 133, 140, 175, 186}))
-        return QStringLiteral("El tipo de IVA no es correcto o está sin definir");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_17"));
     if (en({66, 68, 69, 73, 77, 81, 84, 103, 123, 172, 182}))
-        return QStringLiteral("La divisa no es correcta");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_18"));
     if (en({72, 87}))
-        return QStringLiteral("El código de listado no es correcto");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_19"));
     if (en({74, 82, 170}))
-        return QStringLiteral("El proveedor no es correcto");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_20"));
     if (n == 85)
-        return QStringLiteral("El Tipo de Movimiento no es correcto o está sin definir");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_21"));
     if (en({88, 90, 91, 110, 111, 181, 207, 216, 231}))
-        return QStringLiteral("El Agente no es correcto");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_22"));
     if (en({89, 92}))
-        return QStringLiteral("La Zona no es correcta");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_23"));
     if (n == 97)
-        return QStringLiteral("Debe seleccionar un banco/caja para cada forma de pago");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_24"));
     if (n == 98)
-        return QStringLiteral("El código de cobro no es correcto");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_25"));
     if (en({194, 212}) || entre(127, 131))
-        return QStringLiteral("El artículo no está dado de alta en este almacén");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_26"));
     if (n == 132)
-        return QStringLiteral("El código externo debe estar entre 1 y 4");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_27"));
     if (n == 150)
-        return QStringLiteral("La agencia no puede tener mas de 4 dígitos");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_28"));
     if (n == 151)
-        return QStringLiteral("La entidad no puede tener mas de 4 dígitos");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_29"));
     if (n == 152)
-        return QStringLiteral("El dígito de control no puede tener mas de 2 dígitos");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_30"));
     if (n == 160)
-        return QStringLiteral("La tarifa debe encontrarse entre 1 y 10");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_31"));
     if (n == 189)
-        return QStringLiteral("El artículo no esta dado de alta en el Almacén de Origen");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_32"));
     if (n == 191)
-        return QStringLiteral("El artículo no esta dado de alta en el Almacén de Destino");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_33"));
     if (en({223, 226}))
-        return QStringLiteral("El código de cierre no es correcto");
+        return TraduceMensaje(QStringLiteral("RSE_BD_RESTRICCION_34"));
     const QString frase = TextoRechazoMotor(mensajeMotor);
     if (!frase.isEmpty())
         return frase;
-    return QStringLiteral("Error sin definir: \"") + mensajeMotor + QLatin1Char('"');
+    // A constraint no rule knows: what failed in the user's language; the engine's words to the log.
+    TUtilFicheros::log(QStringLiteral("Restricción sin traducir (%1): %2").arg(n).arg(mensajeMotor));
+    return TraduceMensaje(QStringLiteral("RSE_BD_ERROR_INESPERADO"));
 }
 
 QList<QPair<QString, QString>> ValoresProblematicos(const QString &mensaje)
@@ -415,17 +419,22 @@ int NumeroExcepcion(const QString &mensaje)
 
 QString TextoExcepcion(int numero, const QString &mensajeMotor)
 {
-    switch (numero) {
-    case 1: return QStringLiteral("El artículo no es válido");
-    case 2: return QStringLiteral("El albarán ya está contenido en una factura y no se puede modificar");
-    case 3: return QStringLiteral("El pedido ya está contenido en una factura y no se puede modificar");
-    case 4:
-        return QStringLiteral("Al modificar la factura ha intentado borrar un Documento de cobro que ya se encuentra "
-                              "en un cobro. Modifique el cobro para poder realizar los cambios");
-    case 5: return QStringLiteral("El Cliente no existe");
-    case 6: return QStringLiteral("El Proveedor no existe");
-    default: return mensajeMotor;
+    // The first six exceptions of the schema, by number, in the workstation's language.
+    static const char *const nombres[] = {"EARTICULONOVALIDO", "EALBARANFACTURADO", "EPEDIDOFACTURADO",
+                                          "EDOCCOBROENCOBRO", "ECLIENTENOEXISTE", "EPROVEEDORNOEXISTE"};
+    if (numero >= 1 && numero <= 6)
+        return TextosMotor::TextoDeExcepcion(QLatin1String(nombres[numero - 1]));
+    // Any other: its own words, never the engine's frame. The message reads "exception N", then
+    // "-NAME", "-its text" and "-At trigger ..." lines.
+    const QStringList lineas = mensajeMotor.split(QLatin1Char('\n'));
+    if (lineas.size() >= 3 && lineas.first().trimmed().startsWith(QLatin1String("exception "))) {
+        auto sinGuion = [](QString l) {
+            l = l.trimmed();
+            return l.startsWith(QLatin1Char('-')) ? l.mid(1).trimmed() : l;
+        };
+        return TextosMotor::TraduceExcepcion(sinGuion(lineas.at(1)), sinGuion(lineas.at(2)));
     }
+    return mensajeMotor;
 }
 
 void TraduceErrorServidor(const QList<EntradaErrorBD> &entradas)
@@ -526,6 +535,12 @@ int TraduceErrorBD(const std::exception &E, const QList<EntradaErrorBD> &entrada
             lineas << QString::asprintf("%.4x [Cat:%d Sub:%d ]- (%d)  : ", e.Codigo, e.Categoria(), e.SubCodigo(), e.Nativo)
                           + e.Mensaje;
         LanzaUUtil2(lineas.join(QLatin1Char('\r')));
+    }
+    // A refusal of a trigger or a procedure: its own words, translated, without the engine's frame.
+    if (const auto *motor = dynamic_cast<const DbError *>(&E); motor && !EsClaveDeTrigger(*motor)) {
+        const QString propio = TextosMotor::TextoExcepcion(*motor);
+        if (!propio.isEmpty())
+            LanzaUUtil2(propio);
     }
     for (int i = 0; i < entradas.size(); ++i) {
         const EntradaErrorBD &e = entradas[i];

@@ -82,7 +82,8 @@ void TraduceErrorServidor(const QList<EntradaErrorBD> &entradas);
 // Characters after the first `prefijo` up to (not including) one of `terminadores`; the last
 // character of the text is never taken.
 QString ExtraeTexto(const QString &texto, const QString &prefijo, const QString &terminadores);
-// The INTEG_ number in an engine message (-1 when unreadable) and its Spanish text.
+// The INTEG_ number in an engine message (-1 when unreadable) and its text in the workstation's
+// language; a number no rule knows gives a plain sentence and goes to the log with the engine's words.
 int NumeroRestriccion(const QString &mensaje);
 QString TextoRestriccion(int numero, const QString &mensajeMotor);
 // The engine's refusal (foreign key, unique key, required column, text too long, number too big)
@@ -93,7 +94,8 @@ QString TextoRechazoMotor(const QString &mensajeMotor);
 QList<QPair<QString, QString>> ValoresProblematicos(const QString &mensaje);
 // Caption of a column as the engine names it ("TABLE"."COLUMN").
 QString RotuloColumnaMotor(const QString &columna);
-// The user exception number in an engine message (-1 when unreadable) and its Spanish text.
+// The user exception number in an engine message (-1 when unreadable) and the exception's own words,
+// translated, without the engine's frame.
 int NumeroExcepcion(const QString &mensaje);
 QString TextoExcepcion(int numero, const QString &mensajeMotor);
 // Message of any exception (DbError, DataSetError, std::exception).

@@ -1,5 +1,7 @@
 #include "pos/RegistroTBAI.h"
 
+#include "core/TIdioma.h"
+#include "core/TUtilMensajes.h"
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
 #include "platform/db/Connection.h"
@@ -33,6 +35,10 @@ void RegistrarTBAI()
         TEnvioTBAI::EnviarRegistro(c, codigo, esTicket);
     };
     TTicketBAI::VisorDepuracion() = [](int codigo, bool esTicket) { TFrDebugModeTBAI::createFromTicket(codigo, esTicket); };
+    // A record stored whose file the disk refused: said at once (the counter's line keeps it).
+    TTicketBAI::AvisoFicheroNoEscrito() = [](const QString &motivo) {
+        TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("WRN_TBAI_FICHERO_NO_ESCRITO"), {motivo}));
+    };
     // Each fiscal year opened: the record files a program that died left unwritten, and the counter's
     // count of records not accepted, both read from small sets (the marks, the index of those rows).
     TDM::AlAbrirEjercicio(QStringLiteral("TicketBAI"), [](TDM &dm) {

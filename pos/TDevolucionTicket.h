@@ -27,6 +27,14 @@ public:
     // Refuses a ticket with nothing left to return, and a ticket with a TicketBAI record returned
     // in a series that is not subject to TicketBAI (the return would carry no record).
     static void ComprobarAbonable(Connection &c, int ticket, const QString &serieAbono);
+    // The lines of return ticket `abono` typed or scanned at the counter (no sold line named) are
+    // matched to the unreturned sold lines of the ticket it returns, in the caller's open
+    // transaction: the sold line of the same article and colour with enough left of each size the
+    // line gives back, or several of them, the typed line then split by what each gives. A line of
+    // an article, colour or size that ticket sold, with too little left, is matched to it all the
+    // same (ComprobarAbono refuses it naming the earlier returns); a line that matches none is left
+    // for ComprobarAbono to refuse. Touches only the return's own lines, before it is numbered.
+    static void EnlazarLineas(Connection &c, int abono);
     // Refuses a return ticket that gives back a line its ticket did not sell or more than is left
     // of it (quantities or amount). Nothing to check for a ticket that returns none of this
     // database's tickets.

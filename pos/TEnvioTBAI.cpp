@@ -10,16 +10,14 @@
 #include "platform/net/HttpsPost.h"
 #include "platform/sign/Pkcs12Credential.h"
 #include "platform/sign/SignError.h"
+#include "pos/LectorRespuestaTBAI.h"
 #include "pos/TEstadoEnvioTBAI.h"
 #include "pos/TTicketBAI.h"
 #include "pos/TTicketBAIConstantes.h"
 
-#include <QRegularExpression>
 #include <QDebug>
 #include <QUrl>
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 #include <openssl/bio.h>
 #include <openssl/pem.h>
 
@@ -48,61 +46,10 @@ std::optional<TEnvioTBAI::Config> &configPrueba()
     return c;
 }
 
-constexpr qint64 kMaxRespuesta = 4 * 1024 * 1024;
+// The service's answer holds a few kilobytes; anything far larger is no answer of it and is
+// refused while it arrives, before it is read.
+constexpr qint64 kMaxRespuesta = TEnvioTBAI::kMaxRespuesta;
 constexpr int kMaxCodigoRespuesta = 200;   // CODIGORESPUESTATBAI
-
-QString textoNodo(xmlNode *n)
-{
-    xmlChar *c = xmlNodeGetContent(n);
-    const QString t = c ? QString::fromUtf8(reinterpret_cast<const char *>(c)).trimmed() : QString();
-    xmlFree(c);
-    return t;
-}
-
-bool nombre(xmlNode *n, const char *local)
-{
-    return n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, BAD_CAST local) == 0;
-}
-
-bool mismoEspacio(const xmlNode *a, const xmlNode *b)
-{
-    const xmlChar *x = a->ns ? a->ns->href : nullptr, *y = b->ns ? b->ns->href : nullptr;
-    return (!x && !y) || (x && y && xmlStrcmp(x, y) == 0);
-}
-
-// The one child element of `padre` with that local name in `padre`'s own namespace: the answer's
-// fields are read only at their place, so an "Estado" elsewhere (inside a description, under an
-// error root, in another namespace) is never taken for the authority's. Two of them: none.
-xmlNode *campo(xmlNode *padre, const char *local)
-{
-    xmlNode *encontrado = nullptr;
-    for (xmlNode *h = padre ? padre->children : nullptr; h; h = h->next) {
-        if (!nombre(h, local) || !mismoEspacio(h, padre))
-            continue;
-        if (encontrado)
-            return nullptr;
-        encontrado = h;
-    }
-    return encontrado;
-}
-
-// Any element of that local name below n, at any depth.
-bool contiene(xmlNode *n, const char *local)
-{
-    for (xmlNode *h = n ? n->children : nullptr; h; h = h->next)
-        if (h->type == XML_ELEMENT_NODE && (nombre(h, local) || contiene(h, local)))
-            return true;
-    return false;
-}
-
-// A field's text, only when it holds text alone (no elements inside).
-bool soloTexto(xmlNode *n)
-{
-    for (xmlNode *h = n->children; h; h = h->next)
-        if (h->type == XML_ELEMENT_NODE)
-            return false;
-    return true;
-}
 
 void escribeRespuesta(Connection &c, const QString &tabla, int codigo, const QVariant &respuesta, const QVariant &csv,
                       const QVariant &estado)
@@ -220,49 +167,7 @@ TEnvioTBAI::Resultado TEnvioTBAI::LeerRespuesta(long estadoHttp, const QByteArra
 {
     if (estadoHttp < 200 || estadoHttp > 299)
         throw ETicketBAI(Texto("RSE_TBAI_HTTP", "El servicio TicketBAI ha respondido con el error HTTP %d.", {int(estadoHttp)}));
-    Resultado r;
-    r.respuesta = QString::fromUtf8(cuerpo);
-    // No DTD, no entities, no network: the answer comes from outside.
-    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
-        cuerpo.isEmpty() ? nullptr
-                         : xmlReadMemory(cuerpo.constData(), int(cuerpo.size()), nullptr, nullptr,
-                                         XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-        xmlFreeDoc);
-    if (!doc || doc->intSubset || !xmlDocGetRootElement(doc.get()))
-        throw ETicketBAI(Texto("RSE_TBAI_RESPUESTA_INVALIDA",
-                               "La respuesta del servicio TicketBAI no es válida; el registro queda pendiente de envío."));
-    // TicketBaiResponse / Salida / Estado, each in the root's namespace (prefixes and the order of
-    // siblings do not matter).
-    xmlNode *raiz = xmlDocGetRootElement(doc.get());
-    xmlNode *salida = nombre(raiz, "TicketBaiResponse") ? campo(raiz, "Salida") : nullptr;
-    if (!salida)
-        throw ETicketBAI(Texto("RSE_TBAI_RESPUESTA_INVALIDA",
-                               "La respuesta del servicio TicketBAI no es válida; el registro queda pendiente de envío."));
-    // An answer of the authority's shape without any state is stored as it came, with empty state
-    // and CSV: the record is then offered for resending. A state must be one element of two digits
-    // at its place; one anywhere else makes the answer invalid.
-    if (xmlNode *estado = campo(salida, "Estado")) {
-        static const QRegularExpression dosCifras(QStringLiteral("^[0-9]{2}$"));
-        if (!soloTexto(estado) || !dosCifras.match(textoNodo(estado)).hasMatch())
-            throw ETicketBAI(Texto("RSE_TBAI_RESPUESTA_INVALIDA",
-                                   "La respuesta del servicio TicketBAI no es válida; el registro queda pendiente de envío."));
-        r.estado = textoNodo(estado);
-    } else if (nombre(raiz, "Estado") || contiene(raiz, "Estado")) {
-        throw ETicketBAI(Texto("RSE_TBAI_RESPUESTA_INVALIDA",
-                               "La respuesta del servicio TicketBAI no es válida; el registro queda pendiente de envío."));
-    }
-    if (xmlNode *csv = campo(salida, "CSV"))
-        r.csv = textoNodo(csv);
-    for (xmlNode *v = salida->children; v; v = v->next) {
-        if (!nombre(v, "ResultadosValidacion") || !mismoEspacio(v, salida))
-            continue;
-        const QString codigo = textoNodo(campo(v, "Codigo"));
-        if (codigo.isEmpty())
-            continue;
-        r.codigos << codigo;
-        if (r.descripcion.isEmpty())
-            r.descripcion = (codigo + QStringLiteral(" ") + textoNodo(campo(v, "Descripcion"))).trimmed();
-    }
+    Resultado r = LectorRespuestaTBAI::Lee(cuerpo);
     if (r.estado != QStringLiteral("00")) {
         for (const QString &c : r.codigos)
             if (CodigosYaRegistrado().contains(c)) {

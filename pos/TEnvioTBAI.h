@@ -56,8 +56,10 @@ public:
     static void EnviarTBAI(const QByteArray &xml, int hacienda, bool entornoPruebas, Resultado &resultado);
     static void EnviarTBAI(const QByteArray &xml, int hacienda, bool entornoPruebas, Resultado &resultado,
                            const Config &config);
-    // Reads a service answer; throws ETicketBAI when the status is no success or the body no XML
-    // answer with a state.
+    // Largest answer body read; a larger one is refused unread.
+    static constexpr qint64 kMaxRespuesta = 1024 * 1024;
+    // Reads a service answer; throws ETicketBAI, naming the fault, when the status is no success or
+    // the body is not an answer of the authority's schema (LectorRespuestaTBAI).
     static Resultado LeerRespuesta(long estadoHttp, const QByteArray &cuerpo);
 
     // Sends the stored record of one ticket (esTicket) or invoice and writes its answer columns in

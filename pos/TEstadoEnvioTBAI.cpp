@@ -90,7 +90,7 @@ QString TEstadoEnvioTBAI::Linea() const
     if (!m_ficheros.isEmpty())
         lineas << TEnvioTBAI::Texto("RSE_TBAI_FICHEROS_SIN_ESCRIBIR",
                                     "TicketBAI: no se ha podido guardar el fichero de %d registro(s): %s. El registro está "
-                                    "grabado; el fichero se escribirá al sincronizar o al abrir de nuevo el programa.",
+                                    "grabado en la base de datos; el fichero se escribirá en cuanto se pueda.",
                                     {FicherosSinEscribir(), m_errorFichero});
     return lineas.join(QLatin1Char('\n'));
 }

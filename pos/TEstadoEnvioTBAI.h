@@ -37,6 +37,8 @@ public:
     int Fallidos() const { return int(m_fallidos.size()); }
     int SinAceptar() const { return std::max(m_sinAceptar, Fallidos()); }
     int FicherosSinEscribir() const { return int(m_ficheros.size()); }
+    // Why the last record file could not be written (one line); empty when all are in place.
+    QString ErrorFichero() const { return m_errorFichero; }
     QString UltimoError() const { return m_ultimoError; }
     QDateTime Cuando() const { return m_cuando; }
     // The counter's line, translated; empty while nothing is pending.

@@ -30,11 +30,13 @@
 #include "pos/TFrClienteTPV.h"
 #include "pos/TFrDebugModeTBAI.h"
 #include "pos/TLineaAvisoTBAI.h"
+#include "pos/TLineaConexion.h"
 
 #include <algorithm>
 #include <QAction>
 #include <QApplication>
 #include <QAbstractItemDelegate>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
 #include <QGridLayout>
@@ -42,6 +44,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QSet>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -135,6 +138,17 @@ TFRDatosTicket::TFRDatosTicket(QWidget *owner, TDM *dm) : TFRCustomDatos(owner),
                 QTimer::singleShot(0, this, [this, codigo] { ArticuloTecleado(codigo); });
         }
     });
+    // What the cashier does to the lines (a scan or a typed value; not a line's defaults nor a
+    // read-back) is work that Escape asks about.
+    connect(&m_dm.TDtTicket, &DataSet::recordChanged, this, [this](Field *f) {
+        static const QSet<QString> kCampos{QStringLiteral("C_ARTICULO"), QStringLiteral("C_COLOR"), QStringLiteral("DESCRIPCION"),
+                                          QStringLiteral("CANTIDAD"), QStringLiteral("PRECIO"), QStringLiteral("DESCUENTO"),
+                                          QStringLiteral("TA"), QStringLiteral("TB"), QStringLiteral("TC"), QStringLiteral("TD"),
+                                          QStringLiteral("TE"), QStringLiteral("TF"), QStringLiteral("TG"), QStringLiteral("TH"),
+                                          QStringLiteral("TI"), QStringLiteral("TJ"), QStringLiteral("TK")};
+        if (f && !Consultando && kCampos.contains(f->fieldName()))
+            m_tecleado = true;
+    });
     connect(&m_dm.TTicket, &DataSet::recordChanged, this, [this] { ActualizarAcciones(); });
     connect(&m_dm.TTicket, &DataSet::dataChanged, this, [this] { ActualizarAcciones(); });
     connect(&m_dm.TDtTicket, &DataSet::dataChanged, this, [this] { ActualizarAcciones(); });
@@ -185,10 +199,13 @@ void TFRDatosTicket::construir()
            &TFRDatosTicket::AcBorrarLineaExecute);
     accion(AcPVP, "AcPVP", "F11- PVP", Qt::Key_F11, &TFRDatosTicket::AcPVPExecute);
     accion(AcCajon, "AcCajon", "F9 - Cajón", Qt::Key_F9, &TFRDatosTicket::AcCajonExecute);
-    accion(AcCancelar, "AcCancelar", "ESC-Cancel", Qt::Key_Escape, nullptr);
-    connect(AcCancelar, &QAction::triggered, this, [this] { reject(); });
+    accion(AcCancelar, "AcCancelar", "ESC - Cancelar", Qt::Key_Escape, nullptr);
+    connect(AcCancelar, &QAction::triggered, this, [this] {
+        if (PuedeCerrar())
+            reject();
+    });
     accion(AcCliente, "AcCliente", "F5 - Cliente", Qt::Key_F5, &TFRDatosTicket::AcClienteExecute);
-    accion(AcCliente2, "AcCliente2", "F5 - Cliente", QKeySequence(), &TFRDatosTicket::AcClienteExecute);
+    accion(AcCliente2, "AcCliente2", "Cliente", QKeySequence(), &TFRDatosTicket::AcClienteExecute);
     accion(AcAplicarDto, "AcAplicarDto", "App. Dto", QKeySequence(), &TFRDatosTicket::AcAplicarDtoExecute);
     accion(AcAltaCB, "AcAltaCB", "F7 - Alta C.B.", Qt::Key_F7, &TFRDatosTicket::AcAltaCBExecute);
     accion(AcArticulo, "AcArticulo", "F6 - Artículo", Qt::Key_F6, &TFRDatosTicket::AcArticuloExecute);
@@ -234,7 +251,7 @@ void TFRDatosTicket::construir()
     etiqueta("LCaja", "Caja", 0, 0);
     RxLECaja = new QComboBox(Panel3);
     RxLECaja->setObjectName(QStringLiteral("RxLECaja"));
-    RxLECaja->addItem(QStringLiteral("<ninguna>"), 0);
+    RxLECaja->addItem(TIdioma::instancia().traduce(QStringLiteral("<ninguna>")), 0);
     for (int fila = 0; fila < m_dm.TCaja.rowCount(); ++fila)
         m_dm.TCaja.withRow(fila, [this] {
             RxLECaja->addItem(QStringLiteral("%1 %2").arg(m_dm.TCaja[kCodigo].asString(), m_dm.TCaja[QStringLiteral("DESCRIPCION")].asString()),
@@ -319,6 +336,7 @@ void TFRDatosTicket::construir()
     // A colour typed in its column, by code or name, is the line's colour or is refused saying why.
     RxDBGrid1->dataModel()->setLookupEditable(QStringLiteral("color"), [this](Field &, const QString &t) { ColorTecleado(t); });
     raiz->addWidget(RxDBGrid1, 1);
+    raiz->addWidget(new TLineaConexion(m_dm, Panel3));
     raiz->addWidget(new TLineaAvisoTBAI(Panel3));
     connect(RxDBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &i) {
         const Field *f = RxDBGrid1->dataModel()->fieldAt(i.column());
@@ -456,8 +474,50 @@ void TFRDatosTicket::AsignarNumeroTicket()
     m_venta->AsignarNumeroTicket();
 }
 
+bool TFRDatosTicket::HayTrabajo() const
+{
+    if (Consultando || !m_tecleado)
+        return false;
+    try {
+        const DataSet &d = *tabladatosdetalle;
+        if (d.isEditing() && !d[QStringLiteral("C_ARTICULO")].asString().trimmed().isEmpty())
+            return true;
+        return m_venta->TieneLineas();
+    } catch (...) {
+        // Not known (the server away): asked rather than lost.
+        return true;
+    }
+}
+
+bool TFRDatosTicket::PuedeCerrar()
+{
+    return !HayTrabajo() || TUtilMensajes::Pregunta(QStringLiteral("MSG_DESCARTAR_DATOS"), 2);
+}
+
+void TFRDatosTicket::keyPressEvent(QKeyEvent *e)
+{
+    // Escape that no control took: the same as "ESC - Cancelar".
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        e->accept();
+        if (PuedeCerrar())
+            reject();
+        return;
+    }
+    TFRCustomDatos::keyPressEvent(e);
+}
+
+void TFRDatosTicket::closeEvent(QCloseEvent *e)
+{
+    if (isVisible() && !PuedeCerrar()) {
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
 void TFRDatosTicket::NuevoRegistro()
 {
+    m_tecleado = false;
     m_venta->NuevoTicket();
     PonerCaja();
     const int col = RxDBGrid1->dataModel()->columnOf(QStringLiteral("C_ARTICULO"));
@@ -526,6 +586,8 @@ void TFRDatosTicket::AcCobrarExecute()
         return;
     if (!m_venta->AcCobrar(this))
         return;
+    // Stored: nothing of it is lost by leaving now.
+    m_tecleado = false;
     MostrarUltimoTicket();
     // The sale is committed; the window goes on with the next ticket (or closes).
     accept();
@@ -572,6 +634,7 @@ void TFRDatosTicket::AcRecuperarPendienteExecute()
     }
     m_venta->EstadoTicketPendiente = false;
     m_venta->RecuperarPendiente(codigo);
+    m_tecleado = false;
     PonerCaja();
     const int col = RxDBGrid1->dataModel()->columnOf(QStringLiteral("C_ARTICULO"));
     RxDBGrid1->setCurrentIndex(RxDBGrid1->model()->index(0, std::max(0, col)));
@@ -631,6 +694,7 @@ bool TFRDatosTicket::FinBuffer()
     if (QWidget *editor = QApplication::focusWidget(); editor && RxDBGrid1->viewport()->isAncestorOf(editor))
         QMetaObject::invokeMethod(RxDBGrid1, "closeEditor", Q_ARG(QWidget *, editor),
                                   Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::RevertModelCache));
+    m_tecleado = true;
     ejecuta([&] {
         // A line typed before the scan is kept (an empty one dropped): what the scanner typed never
         // reached it, its editor was dropped above.
@@ -668,6 +732,7 @@ void TFRDatosTicket::AcBorrarLineaExecute()
     if (Consultando)
         return;
     m_venta->BorrarLinea();
+    m_tecleado = true;
 }
 
 void TFRDatosTicket::AcPVPExecute()
@@ -735,6 +800,7 @@ void TFRDatosTicket::AcAltaCBExecute()
     m_venta->GrabarCabecera();
     if (tabladatosdetalle->isEditing())
         tabladatosdetalle->cancel();
+    m_tecleado = true;
     TFrAltaCB::Ejecutar(tabladatosdetalle);
     m_dm.TTicket.refresh();
 }
@@ -747,6 +813,7 @@ void TFRDatosTicket::AcArticuloExecute()
     m_venta->GrabarLineaPendiente();
     BuscaArticulo(this, Consultando, nullptr, -1, -1);
     TFrArticuloColor f(this, m_dm.TArticulo[kCodigo].asString(), tabladatosdetalle, -1);
+    m_tecleado = true;
     DialogService::instance().execDialog(f);
     m_dm.TTicket.refresh();
 }

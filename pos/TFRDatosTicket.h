@@ -109,9 +109,18 @@ public:
     static QString CodigoEscaneado(const QString &tecleado);
     // Enter of the scanner buffer; true when the buffer was a scan.
     bool FinBuffer();
+    // Whether leaving now throws away work done on the ticket's lines in this window since the
+    // ticket started here (or was last stored): articles scanned or typed, quantities, prices,
+    // discounts, lines deleted. A ticket with nothing of that leaves without a question.
+    bool HayTrabajo() const;
+    // Escape ("ESC - Cancelar") and the close box: asks before typed work is thrown away; true when
+    // the window may go.
+    bool PuedeCerrar();
 
 protected:
     bool eventFilter(QObject *obj, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void hideEvent(QHideEvent *e) override;
 
@@ -131,6 +140,7 @@ private:
     QList<QKeyEvent *> m_pendientes;
     QString m_ultimoArticulo;
     QString m_tallasDe;   // the article whose sizes title the grid
+    bool m_tecleado = false;   // the lines changed by the cashier since the ticket started here or was stored
     QEvent *m_visto = nullptr;   // the last key recorded, and the mark it was given
     quint64 m_marca = 0;
     quint64 m_teclas = 0;

@@ -20,6 +20,7 @@
 #include "pos/TFrDatosCierre.h"
 #include "pos/TFrIngresosGastos.h"
 #include "pos/TLineaAvisoTBAI.h"
+#include "pos/TLineaConexion.h"
 
 #include <QAction>
 #include <QEvent>
@@ -109,6 +110,7 @@ TFRPralTPV::TFRPralTPV(QWidget *owner, TDM *dm) : QDialog(owner), m_dm(DMEnUso(d
             g->addWidget(b, f, c);
         }
     raiz->addLayout(g);
+    raiz->addWidget(new TLineaConexion(m_dm, this));
     raiz->addWidget(new TLineaAvisoTBAI(this));
 
     auto guardado = [this](QAction *a, std::function<void()> f) {

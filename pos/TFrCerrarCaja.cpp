@@ -64,7 +64,7 @@ TFrCerrarCaja::TFrCerrarCaja(QWidget *owner) : TFRDatos(owner), m_dm(DMEnUso())
     campo(DBEFECHAHORACIERRE, "FECHAHORACIERRE", "F Cierre", nullptr, nullptr);
     campo(DBETOTALINICIALCAJA, "TOTALINICIALCAJA", "Saldo Inicial", "(saldo de caja en la apertura)", AcInicial);
     campo(DBEIngresosContadoCalc, "IngresosContadoCalc", "Ingresos Contado", "(TK Cont. + Mov. Caja)", nullptr);
-    campo(DBESaldoTeoricoCalc, "SaldoTeoricoCalc", "Saldo Teorico", "(Inicial + Contado + Cambios)", nullptr);
+    campo(DBESaldoTeoricoCalc, "SaldoTeoricoCalc", "Saldo Teórico", "(Inicial + Contado + Cambios)", nullptr);
     campo(DBETOTALFINALCAJA, "TOTALFINALCAJA", "Saldo Final", "(saldo real al cierre de caja)", AcFinal);
     campo(DBEDescuadreCalc, "DescuadreCalc", "Descuadre", "(Final Caja - Saldo Teórico)", nullptr);
     DBEDescuadreCalc->setEnabled(false);

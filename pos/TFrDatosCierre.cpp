@@ -133,7 +133,7 @@ TFrDatosCierre::TFrDatosCierre(QWidget *owner) : TFRDatos(owner), m_dm(DMEnUso()
     edit(DBETOTALMOVIMIENTOSCAJA, gSumas, "TOTALMOVIMIENTOSCAJA", "Mov. Caja", true);
 
     edit(DBEIngresosContadoCalc, gArqueo, "IngresosContadoCalc", "Ingresos Contado", true, "(TK Cont. + Mov. Caja)");
-    edit(DBESaldoTeoricoCalc, gArqueo, "SaldoTeoricoCalc", "Saldo Teorico", true, "(Inicial + Contado + Cambios)");
+    edit(DBESaldoTeoricoCalc, gArqueo, "SaldoTeoricoCalc", "Saldo Teórico", true, "(Inicial + Contado + Cambios)");
     edit(DBETOTALINICIALCAJA, gArqueo, "TOTALINICIALCAJA", "Saldo Inicial", false, "(saldo de caja en la apertura)");
     edit(DBETOTALFINALCAJA, gArqueo, "TOTALFINALCAJA", "Saldo Final", false, "(saldo real al cierre de caja)");
     edit(DBEDescuadreCalc, gArqueo, "DescuadreCalc", "Descuadre", true, "(Final Caja - Saldo Teórico)");

@@ -169,7 +169,20 @@ void TFrSincronizaTBAI::ActualizarEstadoEnvios()
     const TSincronizaTBAI::EstadoEnvios e = TSincronizaTBAI::LeerEstadoEnvios(dm().connection());
     // The counter's line follows the stored count.
     TEstadoEnvioTBAI::instancia().SinAceptar(e.pendientes);
-    QString texto = TEnvioTBAI::Texto("RSE_TBAI_PENDIENTES_ENVIO", "Registros TicketBAI sin aceptar: %d", {e.pendientes});
+    // Loaded, each count is that of the list it names; before, the records not accepted of any date.
+    QString texto;
+    if (CDSEmision.active() || CDSSincronizacion.active()) {
+        const QString desde = TSincronizaTBAI::DesdeLiteral(fechaStr).date().toString(QStringLiteral("dd/MM/yyyy"));
+        texto = TEnvioTBAI::Texto("RSE_TBAI_SIN_REGISTRO_DESDE", "Documentos sin registro TicketBAI desde el %s: %d",
+                                  {desde, filas(CDSEmision)})
+                + QLatin1Char('\n')
+                + TEnvioTBAI::Texto("RSE_TBAI_SIN_ACEPTAR_DESDE", "Registros TicketBAI sin aceptar desde el %s: %d",
+                                    {desde, filas(CDSSincronizacion)});
+        if (e.pendientes > filas(CDSSincronizacion))
+            texto += TEnvioTBAI::Texto("RSE_TBAI_SIN_ACEPTAR_TOTAL", " (%d contando los anteriores)", {e.pendientes});
+    } else {
+        texto = TEnvioTBAI::Texto("RSE_TBAI_PENDIENTES_ENVIO", "Registros TicketBAI sin aceptar: %d", {e.pendientes});
+    }
     if (e.pendientes > 0 && !e.ultimoError.isEmpty())
         texto += QLatin1Char('\n')
                  + TEnvioTBAI::Texto("RSE_TBAI_ULTIMO_ERROR", "Último error (%s): %s",
@@ -275,11 +288,11 @@ void TFrSincronizaTBAI::SincronizarEnvios()
     }
     m_ocupado = false;
     ActualizarAcciones();
-    if (cancelado) {
-        if (!fechaStr.isEmpty())
-            CargarDatos(fechaStr);
+    // The lists and their counts show what the service took.
+    if (!fechaStr.isEmpty())
+        CargarDatos(fechaStr);
+    if (cancelado)
         return;
-    }
     TUtilMensajes::Aviso(QStringLiteral("WRN_PROCESO_TERMINADO"));
     accept();
 }

@@ -382,6 +382,7 @@ void TLoteBatuz::EnviarBatuz(const QString &archivo)
     f.close();
     p.url = TEnvioTBAI::ConBase(Direccion(EntornoPruebas), m_entorno.config.baseUrl);
     p.tipoContenido = "application/octet-stream";
+    p.maxRespuesta = kMaxRespuesta;
     // curl asks for a gzip answer itself, so that it also inflates one.
     p.aceptaGzip = true;
     p.cabeceras = {"Content-Encoding: gzip", "eus-bizkaia-n3-version: 1.0",

@@ -55,6 +55,9 @@ public:
     static QString EspacioNombresLROE140();   // model 140, natural persons (income with invoice)
     // At most this many records in one batch.
     static constexpr int kMaxRegistros = 1000;
+    // The service's answer to a batch: a few hundred bytes a record. A larger one is given up
+    // while it arrives, before it is read (it is read whole into a tree).
+    static constexpr qint64 kMaxRespuesta = 4LL * 1024 * 1024;
 
     // Settings read from the fiscal-year row.
     QString ruta;

@@ -2,9 +2,12 @@
 
 #include "data/TCanalSQL.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Field.h"
 #include "platform/db/MemDataSet.h"
 #include "pos/TEnvioTBAI.h"
 #include "pos/TTicketBAI.h"
+
+#include <QRegularExpression>
 
 QString TSincronizaTBAI::SqlEmision()
 {
@@ -23,12 +26,12 @@ QString TSincronizaTBAI::SqlSincronizacion()
 {
     return QStringLiteral(
         "SELECT 1 AS TIPO, 'TICKET' AS DOCUMENTO, T.IDRESPUESTATBAI, T.CODIGO, T.C_SERIE, T.NUMEROTICKET AS NUMERO, "
-        "T.FECHAHORA, T.C_CLIENTE, T.SUBTOTAL AS TOTAL, T.XMLTBAI FROM TTICKET T JOIN TSERIE S ON S.CODIGO = T.C_SERIE "
+        "T.FECHAHORA, T.C_CLIENTE, T.SUBTOTAL AS TOTAL, T.XMLTBAI, T.FECHATBAI FROM TTICKET T JOIN TSERIE S ON S.CODIGO = T.C_SERIE "
         "WHERE T.FECHAHORA >= ? AND T.IDTBAI IS NOT NULL AND COALESCE(T.IDRESPUESTATBAI, '99') <> '00' "
         "AND S.SUJETATBAI = 1 "
         "UNION ALL "
         "SELECT 0, 'FACTRA', F.IDRESPUESTATBAI, F.CODIGO, F.C_SERIE, F.NUMEROFACTURA, F.FECHAHORA, F.C_CLIENTE, "
-        "F.TOTALFACTURA, F.XMLTBAI FROM TFACTURA F JOIN TSERIE S ON S.CODIGO = F.C_SERIE "
+        "F.TOTALFACTURA, F.XMLTBAI, F.FECHATBAI FROM TFACTURA F JOIN TSERIE S ON S.CODIGO = F.C_SERIE "
         "WHERE F.FECHAHORA >= ? AND F.IDTBAI IS NOT NULL AND COALESCE(F.IDRESPUESTATBAI, '99') <> '00' "
         "AND S.SUJETATBAI = 1 "
         "ORDER BY 7, 6");
@@ -55,6 +58,46 @@ void TSincronizaTBAI::CargarEmision(TCanalSQL &canal, MemDataSet &cds, const QDa
 void TSincronizaTBAI::CargarSincronizacion(TCanalSQL &canal, MemDataSet &cds, const QDateTime &desde)
 {
     canal.ClonaConsultaDirecta(cds, SqlSincronizacion(), {desde, desde});
+    HoraDelRegistro(cds);
+}
+
+QDateTime TSincronizaTBAI::MomentoDelRegistro(const QDateTime &fechaTBAI, const QByteArray &xml)
+{
+    // The record states its day and its time of issue; an invoice's column keeps the day only.
+    static const QRegularExpression hora(QStringLiteral("<HoraExpedicionFactura>(\\d{2}:\\d{2}:\\d{2})</HoraExpedicionFactura>"));
+    const QRegularExpressionMatch m = hora.match(QString::fromUtf8(xml));
+    const QTime t = m.hasMatch() ? QTime::fromString(m.captured(1), QStringLiteral("HH:mm:ss")) : QTime();
+    if (!fechaTBAI.isValid() || !t.isValid())
+        return fechaTBAI;
+    return QDateTime(fechaTBAI.date(), t);
+}
+
+void TSincronizaTBAI::HoraDelRegistro(MemDataSet &cds)
+{
+    // Each row of this list is a stored record: its date and time are the record's, not those of
+    // the document's row (an invoice's row holds its day only). Read from the column that stores
+    // the record's date, its time from the record itself. A small list: the records not accepted.
+    Field *momento = cds.findField(QStringLiteral("FECHAHORA"));
+    Field *fecha = cds.findField(QStringLiteral("FECHATBAI"));
+    Field *xml = cds.findField(QStringLiteral("XMLTBAI"));
+    if (!cds.active() || !momento || !fecha || !xml)
+        return;
+    QList<FieldDef> defs;
+    for (int i = 0; i < cds.fieldCount(); ++i)
+        defs << cds.field(i)->def();
+    QList<Row> filas;
+    for (cds.first(); !cds.eof(); cds.next()) {
+        Row r;
+        for (int i = 0; i < cds.fieldCount(); ++i)
+            r << cds.field(i)->value();
+        const QDateTime m = MomentoDelRegistro(fecha->asDateTime(), TEnvioTBAI::Bytes(xml->value()));
+        if (m.isValid())
+            r[momento->index()] = m;
+        filas << r;
+    }
+    cds.close();
+    cds.loadRows(defs, filas);
+    cds.first();
 }
 
 void TSincronizaTBAI::CargarBatuz(TCanalSQL &canal, MemDataSet &cds, const QDate &ini, const QDate &fin)

@@ -22,6 +22,10 @@ public:
     static void CargarEmision(TCanalSQL &canal, MemDataSet &cds, const QDateTime &desde);
     static void CargarSincronizacion(TCanalSQL &canal, MemDataSet &cds, const QDateTime &desde);
     static void CargarBatuz(TCanalSQL &canal, MemDataSet &cds, const QDate &ini, const QDate &fin);
+    // The moment a stored record was issued: its day (FECHATBAI) and the time the record states.
+    static QDateTime MomentoDelRegistro(const QDateTime &fechaTBAI, const QByteArray &xml);
+    // The list of stored records shows, as each row's date and time, the record's own.
+    static void HoraDelRegistro(MemDataSet &cds);
 
     // Fiscal-year settings: the province (0 Gipuzkoa, 1 Bizkaia, 2 Araba) and the date of the last record.
     static int HaciendaTBAI(Connection &conexion);

@@ -20,16 +20,20 @@
 #include "pos/TEstadoEnvioTBAI.h"
 #include "pos/TTicketBAIConstantes.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
 #include <QMutex>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 #include <QTemporaryFile>
+#include <QThread>
+#include <QTimer>
 #include <QUuid>
 #include <filesystem>
 
@@ -160,6 +164,35 @@ QByteArray registroGuardado(Connection &c, const QString &tabla, int codigo)
     return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
 }
 
+// The record files this program could not write (a full disk, a folder gone), kept until written:
+// each is tried again when a later record's file is written, and every few seconds meanwhile, from
+// its stored row, as the next start would.
+struct FicheroFallido {
+    QString base;   // the database the record is stored in
+    int codigo;
+    bool esTicket;
+    QString ruta;
+};
+
+QList<FicheroFallido> &ficherosFallidos()
+{
+    static QList<FicheroFallido> f;
+    return f;
+}
+
+int intervaloReintento = 15000;
+
+void programaReintento();
+
+void anotaFichero(Connection &c, const Pendiente &p, bool escrito)
+{
+    QMutexLocker l(&mutexPendientes());
+    auto &f = ficherosFallidos();
+    f.erase(std::remove_if(f.begin(), f.end(), [&](const FicheroFallido &x) { return x.ruta == p.ruta; }), f.end());
+    if (!escrito)
+        f << FicheroFallido{c.database(), p.codigo, p.esTicket, p.ruta};
+}
+
 // The file copy of a committed record, from the row's XMLTBAI, written to a temporary file that is
 // synced and renamed when complete; then its pending mark goes, at once or, on a till's connection
 // (`diferible`), in its next sale's transaction. The row is the record: a failure here is told on
@@ -187,9 +220,12 @@ bool escribirFichero(Connection &c, const Pendiente &p, bool diferible = false)
     }
     if (!error.isEmpty()) {
         qWarning().noquote() << "TicketBAI: registro guardado; no se pudo escribir el fichero" << p.ruta << error;
+        anotaFichero(c, p, false);
         TEstadoEnvioTBAI::instancia().FicheroNoEscrito(p.ruta, error);
+        programaReintento();
         return false;
     }
+    anotaFichero(c, p, true);
     TEstadoEnvioTBAI::instancia().FicheroEscrito(p.ruta);
     if (diferible && difiere(c)) {
         // The till's next sale clears the mark in its own transaction: the file is in place, so
@@ -216,10 +252,77 @@ void apuntaPendiente(const Pendiente &nuevo)
     p << nuevo;
 }
 
+// Writes again the files of this program's records on `c` that could not be written; the count
+// still unwritten.
+int reintentaFicheros(Connection &c)
+{
+    QList<FicheroFallido> mios;
+    {
+        QMutexLocker l(&mutexPendientes());
+        for (const FicheroFallido &f : std::as_const(ficherosFallidos()))
+            if (f.base == c.database())
+                mios << f;
+    }
+    int quedan = 0;
+    for (const FicheroFallido &f : std::as_const(mios))
+        if (!escribirFichero(c, Pendiente{&c, f.codigo, f.esTicket, false, false, f.ruta, QByteArray()}, true))
+            ++quedan;
+    return quedan;
+}
+
+// While a file is unwritten the program tries again every few seconds, on the user-interface thread,
+// through the fiscal year it has open (the record is read from its stored row there).
+void programaReintento()
+{
+    if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
+        return;
+    static QPointer<QTimer> reloj;
+    if (!reloj) {
+        reloj = new QTimer(QCoreApplication::instance());
+        reloj->setSingleShot(true);
+        QObject::connect(reloj, &QTimer::timeout, [] {
+            TDM *dm = TDM::Global();
+            bool quedan = false;
+            {
+                QMutexLocker l(&mutexPendientes());
+                quedan = !ficherosFallidos().isEmpty();
+            }
+            if (!quedan)
+                return;
+            try {
+                if (dm && dm->connection().connected() && !dm->connection().lost())
+                    reintentaFicheros(dm->connection());
+            } catch (const std::exception &e) {
+                qWarning().noquote() << "TicketBAI: ficheros sin escribir; se reintentará" << e.what();
+            }
+            QMutexLocker l(&mutexPendientes());
+            if (!ficherosFallidos().isEmpty())
+                reloj->start(intervaloReintento);
+        });
+    }
+    if (!reloj->isActive())
+        reloj->start(intervaloReintento);
+}
+
 void trasCommit(Connection &c, const Pendiente &p)
 {
     TEstadoEnvioTBAI::instancia().Registrado();
-    escribirFichero(c, p, true);
+    bool antes = false;
+    {
+        QMutexLocker l(&mutexPendientes());
+        antes = std::any_of(ficherosFallidos().cbegin(), ficherosFallidos().cend(),
+                            [&](const FicheroFallido &f) { return f.base == c.database(); });
+    }
+    if (escribirFichero(c, p, true)) {
+        // Room again: the files that could not be written before go now, as a start would write them.
+        if (antes)
+            reintentaFicheros(c);
+    } else if (!antes) {
+        // The first file of a run of failures is told at once; the counter's line keeps it in sight
+        // until the files are in place.
+        if (auto &aviso = TTicketBAI::AvisoFicheroNoEscrito())
+            aviso(TEstadoEnvioTBAI::instancia().ErrorFichero());
+    }
     if (p.enviar) {
         if (auto &envio = TTicketBAI::EnvioTrasCommit()) {
             try {
@@ -314,6 +417,12 @@ std::function<void(Connection &, int, bool)> &TTicketBAI::EnvioTrasCommit()
     return f;
 }
 
+std::function<void(const QString &)> &TTicketBAI::AvisoFicheroNoEscrito()
+{
+    static std::function<void(const QString &)> f;
+    return f;
+}
+
 std::function<void(int, bool)> &TTicketBAI::VisorDepuracion()
 {
     static std::function<void(int, bool)> f;
@@ -391,14 +500,31 @@ void TTicketBAI::BorrarMarcasEscritas(Connection &conexion)
     }
     if (mias.isEmpty())
         return;
-    for (const MarcaEscrita &m : std::as_const(mias))
-        conexion.executeSql(QStringLiteral("DELETE FROM TTBAIFICHEROPENDIENTE WHERE TIPO = ? AND CODIGO = ?"), {m.tipo, m.codigo});
+    // In the caller's transaction; the rows deleted are not asked for (one more call each).
+    Statement st(conexion, &conexion.defaultTransaction());
+    st.prepare(QStringLiteral("DELETE FROM TTBAIFICHEROPENDIENTE WHERE TIPO = ? AND CODIGO = ?"));
+    for (const MarcaEscrita &m : std::as_const(mias)) {
+        st.setParam(0, m.tipo);
+        st.setParam(1, m.codigo);
+        st.execute();
+    }
+    st.close();
     QMutexLocker l(&mutexPendientes());
     for (MarcaEscrita &m : marcasEscritas())
         if (m.conexion == &conexion)
             for (const MarcaEscrita &x : std::as_const(mias))
                 if (x.tipo == m.tipo && x.codigo == m.codigo)
                     m.enCurso = true;
+}
+
+int TTicketBAI::ReintentarFicheros(Connection &conexion)
+{
+    return reintentaFicheros(conexion);
+}
+
+void TTicketBAI::IntervaloReintentoFicheros(int ms)
+{
+    intervaloReintento = std::max(1, ms);
 }
 
 QString TTicketBAI::SerieTicket(const QDate &fecha, const QString &serie)
@@ -917,9 +1043,12 @@ bool TTicketBAI::Unidad::leerFactura()
 
 void TTicketBAI::Unidad::lineasFactura(bool exentoRecargo)
 {
+    // Read from the invoice's notes ("AL.CODIGO + 0" keeps the lines from being the driving table):
+    // joined the other way round, the engine read every delivery-note line of the shop for each
+    // record.
     const QList<Row> ls = filas(QStringLiteral("SELECT D.DESCRIPCION, D.CANTIDAD, D.PRECIO, D.DESCUENTO, D.SUBTOTAL, "
-                                               "D.IVA, D.RECARGO, A.CAUSAEXENCION, D.C_ARTICULO FROM TDETALLEALBARAN D "
-                                               "JOIN TALBARAN AL ON AL.CODIGO = D.C_ALBARAN "
+                                               "D.IVA, D.RECARGO, A.CAUSAEXENCION, D.C_ARTICULO FROM TALBARAN AL "
+                                               "JOIN TDETALLEALBARAN D ON D.C_ALBARAN = AL.CODIGO + 0 "
                                                "LEFT JOIN TARTICULO A ON A.CODIGO = D.C_ARTICULO "
                                                "WHERE AL.C_FACTURA = ? ORDER BY AL.CODIGO, D.CODIGO"),
                                 {codigo});

@@ -16,7 +16,8 @@
 // A till makes its ticket's record in two steps (PrepararTicket, EmitirTicket), so that what it
 // reads and checks is done before it holds any row another till needs. The record's file in
 // RUTATBAI is a copy written after the commit from the stored row; until it is in place the record
-// stays marked (TTBAIFICHEROPENDIENTE), and failing to write it is told on the counter. A till clears
+// stays marked (TTBAIFICHEROPENDIENTE); failing to write it is told at once (a warning after the
+// commit, and the counter's line while it lasts), and the file is written as soon as it can be. A till clears
 // the marks of the files it wrote in its next sale's transaction (DiferirMarcas).
 
 #include "platform/sign/XadesSigner.h"
@@ -112,6 +113,9 @@ public:
     static std::function<void(Connection &, int codigo, bool esTicket)> &EnvioTrasCommit();
     // The viewer of one row's TicketBAI columns, opened after the commit in debug mode.
     static std::function<void(int codigo, bool esTicket)> &VisorDepuracion();
+    // Told, after a commit, when the first record file of a run of failures could not be written
+    // (why, one line); the program's registration shows it as a warning.
+    static std::function<void(const QString &motivo)> &AvisoFicheroNoEscrito();
     // Records stored in the caller's transaction wait here until the caller commits; then their
     // files are written and they are submitted.
     static void EnviarPendientes(Connection &conexion);
@@ -131,6 +135,12 @@ public:
     // that died left in the records' folder are removed. Reads the marks only, never the tickets.
     // Returns the files written.
     static int EscribirFicherosPendientes(Connection &conexion);
+    // The files of this program's records on `conexion` that could not be written (a full disk),
+    // written again from their stored rows; the count still unwritten. The program does it by
+    // itself: when a later record's file is written, and every few seconds while any is left
+    // (IntervaloReintentoFicheros, 15 s unless a test sets it).
+    static int ReintentarFicheros(Connection &conexion);
+    static void IntervaloReintentoFicheros(int ms);
     // The series a ticket's record states: "TK-", the year, "-", the series code ("TK-2026-A").
     static QString SerieTicket(const QDate &fecha, const QString &serie);
 

@@ -13,6 +13,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/SilentAbort.h"
+#include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/DialogService.h"
 #include "pos/TDevolucionTicket.h"
@@ -21,7 +22,10 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QElapsedTimer>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -73,7 +77,46 @@ QStringList columnasReleidas(const DataSet &t)
     return c;
 }
 
+// The savepoint a charge goes back to on any failure.
+const QString kPuntoCobro = QStringLiteral("QV_COBRO");
+
+// One statement that gives no rows, in `tx`; the rows it touched are not asked for (one more call
+// to the server).
+void sentencia(Transaction &tx, const QString &sql, const QVariantList &valores = {})
+{
+    Statement st(tx.connection(), &tx);
+    st.prepare(sql, false);
+    for (int i = 0; i < valores.size(); ++i)
+        st.setParam(i, valores.at(i));
+    st.execute();
+}
+
 } // namespace
+
+// The time a charge may take in all, waiting for other workstations included: the conflict
+// retries' time bound. Within it a charge that meets another workstation on a row waits and tries
+// again, never showing an error; only a conflict that outlasts it is told.
+class TVentaTicket::Plazo
+{
+public:
+    Plazo() : m_limite(ConflictRetry::OpcionesPorDefecto().maximoMs) { m_reloj.start(); }
+    // The retry options of a step that starts now: tries bounded by what is left of the time
+    // alone, a short growing pause after a conflict met without waiting (none after waiting for
+    // the row's holder, which has just let it go).
+    ConflictRetry::Opciones opciones() const
+    {
+        ConflictRetry::Opciones o = ConflictRetry::OpcionesPorDefecto();
+        o.intentos = std::numeric_limits<int>::max();
+        o.pausaInicialMs = 2;
+        o.pausaMaximaMs = 50;
+        o.maximoMs = int(std::max<qint64>(1, m_limite - m_reloj.elapsed()));
+        return o;
+    }
+
+private:
+    QElapsedTimer m_reloj;
+    qint64 m_limite;
+};
 
 TVentaTicket::TVentaTicket(TDM &dm, const TLocalConfig *config) : m_dm(dm), m_config(config), m_caja(dm, config)
 {
@@ -488,7 +531,13 @@ bool TVentaTicket::NuevaLinea(const QString &codigo)
 void TVentaTicket::Escaneo(const QString &ean)
 {
     conexion();
-    GrabarCabecera();
+    // The header is stored when it has something to store (a new ticket, a value typed on it); it
+    // is not put in edit: the line's post reads its totals back and would end that edit at once.
+    DataSet &t = m_dm.TTicket;
+    if (t.state() == DataSetState::Edit)
+        emit t.updateRecordRequested();
+    if (t.state() == DataSetState::Insert || (t.state() == DataSetState::Edit && t.modified()))
+        t.post();
     GrabarLineaPendiente();
     Marca marca(Rellenando);
     // The silent scan of the bar-code entry, on a service kept for the ticket's lines.
@@ -501,8 +550,9 @@ void TVentaTicket::Escaneo(const QString &ean)
     }
     // The kind comes from the lines' fields, which a closed table does not have yet.
     m_escaner->TipoTabla = TServicioAltaCB::Tipo(m_dm.TDtTicket);
-    // Never activated: the warehouse stays 0 and the line takes warehouse 1.
-    double cantidad = 1;
+    // Never activated: the warehouse stays 0 and the line takes warehouse 1. Scanned into a
+    // return, the article is one given back.
+    double cantidad = m_dm.TTicket[QStringLiteral("RECTIFICATIVA")].asInteger() == 1 ? -1 : 1;
     m_escaner->Escanear(ean, cantidad);
 }
 
@@ -656,6 +706,7 @@ bool TVentaTicket::AcCobrar(QWidget *owner)
 void TVentaTicket::Cobrar(const TDatosCobro &datos)
 {
     conexion();
+    ComprobarNoEmitido();
     GrabarLineaPendiente();
     if (!TieneLineas())
         return;
@@ -668,8 +719,9 @@ void TVentaTicket::Cobrar(const TDatosCobro &datos)
         throw DataSetError(TIdioma::instancia().BuscarDiccionarioWRN(QStringLiteral("WRN_FORMAPAGO_INCOHERENTE")));
 
     DataSet &t = m_dm.TTicket;
-    if (!t.isEditing())
-        t.edit();
+    // What the window typed into the header is the ticket's and stays whatever the charge does;
+    // the dialog's values below are the charge's and go back with it when it fails.
+    GrabarCabecera();
     t[QStringLiteral("C_FORMAPAGO")].setAsInteger(forma);
     if (datos.cFormaPagoParcial > 0 && centimos(parcial) != 0)
         t[QStringLiteral("C_FORMAPAGOPARCIAL")].setAsInteger(datos.cFormaPagoParcial);
@@ -713,24 +765,52 @@ void TVentaTicket::AsignarNumeroTicket()
         m_dm.PonerNTicket();
 }
 
-int TVentaTicket::numerar(int codigo, const QString &serie)
+int TVentaTicket::numerar(const QString &serie, const Plazo &plazo)
 {
     const int actual = m_dm.TTicket[QStringLiteral("NUMEROTICKET")].asInteger();
     // An emitted ticket keeps the number its record carries.
     if (Emitido())
-        return actual;
+        return m_numeroDado = actual;
     Connection &c = m_dm.connection();
     int numero = numeroPropio();
-    // The procedure locks the series row until the commit (DECISIONS 7). It is the first row of the
-    // shared step, where tills queue: one that waited takes it as soon as its holder commits.
+    // The procedure locks the series row until the commit. It is the first row of the shared
+    // step, where tills queue: one that waited takes it as soon as its holder commits, for as
+    // long as the charge's time lasts.
     if (numero == 0)
-        ConflictRetry::Tomar(transaccion(), [&] {
-            numero = c.selectValue(QStringLiteral("EXECUTE PROCEDURE PNUMEROTICKETSIGUIENTE(?)"), {serie}).toInt();
-        });
+        ConflictRetry::Tomar(
+            transaccion(),
+            [&] {
+                // Tills that waited for the row all wake when its holder commits, each with a
+                // conflict: the one that asks again first takes it. Asked again inside the server,
+                // at once, they queue in the order they came instead of the order their answers
+                // make it back, and a till never loses the row to one that has just arrived.
+                Statement st(c, &transaccion());
+                st.prepare(QStringLiteral(
+                               "EXECUTE BLOCK (SERIE VARCHAR(10) = ?, LIMITE INTEGER = ?) RETURNS (NUMERO INTEGER) AS "
+                               "DECLARE VARIABLE INICIO TIMESTAMP; DECLARE VARIABLE HECHO SMALLINT = 0; "
+                               "BEGIN "
+                               "  INICIO = CAST('NOW' AS TIMESTAMP); "
+                               "  WHILE (HECHO = 0) DO "
+                               "  BEGIN "
+                               "    SELECT PARNUMEROTICKET FROM PNUMEROTICKETSIGUIENTE(:SERIE) INTO :NUMERO; "
+                               "    HECHO = 1; "
+                               "    WHEN GDSCODE DEADLOCK, GDSCODE UPDATE_CONFLICT DO "
+                               "      IF (DATEDIFF(MILLISECOND FROM INICIO TO CAST('NOW' AS TIMESTAMP)) >= LIMITE) THEN EXCEPTION; "
+                               "  END "
+                               "  SUSPEND; "
+                               "END"),
+                           false);
+                st.setParam(0, serie);
+                st.setParam(1, plazo.opciones().maximoMs);
+                st.execute();
+                Row r;
+                if (st.fetch(r))
+                    numero = r.value(0).toInt();
+                st.close();
+            },
+            plazo.opciones());
     paso("serie");
-    if (numero != actual)
-        c.executeSql(QStringLiteral("UPDATE TTICKET SET NUMEROTICKET = ? WHERE CODIGO = ?"), {numero, codigo});
-    paso("stock");
+    m_numeroDado = numero;
     return numero;
 }
 
@@ -763,10 +843,12 @@ bool TVentaTicket::confirmar(bool venta)
     Transaction &tx = transaccion();
     if (!tx.inTransaction())
         tx.start();
+    const Plazo plazo;
     const int codigo = Codigo();
-    // What the window changed in the header (and the dialog's values) belongs to the sale and is
-    // posted before the savepoint; what is added below goes back to it on failure.
-    if (t.isEditing())
+    // Accepting or parking: the header as the window left it is the window's, posted before the
+    // savepoint. A charge's pending values are the dialog's (Cobrar posted the window's first):
+    // they go back with the rest of the charge.
+    if (!venta && t.isEditing())
         t.post();
     const QString serie = t[QStringLiteral("C_SERIE")].asString().trimmed();
     // A ticket in a closing is issued: for a subject series its record commits with it. A parked
@@ -780,68 +862,105 @@ bool TVentaTicket::confirmar(bool venta)
         entorno.ajustes = TTicketBAI::Ajustes::desde(config());
     const bool enviar = config().ModoSincronoTicketBAI.Valor().toBool();
     std::unique_ptr<TTicketBAI::Borrador> registro;
+    int cierre = 0;
     int intento = 0;
+    // Everything the charge writes from here goes back to this savepoint on any failure: its
+    // values, the moment and closing of the sale, the marks it cleared, the closing's lock, the
+    // number, the stock, the record and the chain head.
+    sentencia(tx, QStringLiteral("SAVEPOINT ") + kPuntoCobro);
     try {
-        // The till's own rows: its closing, the moment of sale, the record read and checked.
-        ConflictRetry::Ejecutar(tx, [&] {
-            if (intento++ > 0)
-                releerTicket(codigo);
-            paso("numerar");
-            if (venta) {
-                t.edit();
-                int cierre = t[QStringLiteral("C_CIERRE")].asInteger();
-                if (cierre == 0)
-                    cierre = m_dm.CierreActualTPV(config().DefaultCaja());
-                // The closing row is held until the sale commits: a desk closed meanwhile by another
-                // workstation is refused, never summed without this sale.
-                const int abiertos = m_dm.connection().executeSql(
-                    QStringLiteral("UPDATE TCIERRE SET ABIERTO = ABIERTO WHERE CODIGO = ? AND ABIERTO = 1"), {cierre});
-                if (abiertos == 0) {
-                    const int caja =
-                        m_dm.connection().selectValue(QStringLiteral("SELECT C_CAJA FROM TCIERRE WHERE CODIGO = ?"), {cierre}).toInt();
-                    throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_SIN_CIERRE_ABIERTO"), {caja}));
+        if (t.isEditing())
+            t.post();
+        // The till's own rows: the moment of sale and its closing, the record read and checked.
+        ConflictRetry::Ejecutar(
+            tx,
+            [&] {
+                if (intento++ > 0)
+                    releerTicket(codigo);
+                paso("numerar");
+                if (venta) {
+                    if (!t.isEditing())
+                        t.edit();
+                    cierre = t[QStringLiteral("C_CIERRE")].asInteger();
+                    if (cierre == 0)
+                        cierre = m_dm.CierreActualTPV(config().DefaultCaja());
+                    t[QStringLiteral("C_CIERRE")].setAsInteger(cierre);
+                    // The moment of the sale: a recalled ticket is not issued with its parking time.
+                    t[QStringLiteral("FECHAHORA")].setValue(QDateTime::currentDateTime());
                 }
-                t[QStringLiteral("C_CIERRE")].setAsInteger(cierre);
-                // The moment of the sale: a recalled ticket is not issued with its parking time.
-                t[QStringLiteral("FECHAHORA")].setValue(QDateTime::currentDateTime());
-            }
-            if (t.isEditing())
-                t.post();
-            // The marks of the records whose files the last sales wrote go with this sale: no
-            // transaction of their own (another workstation's start may be clearing them too).
-            TTicketBAI::BorrarMarcasEscritas(m_dm.connection());
-            registro.reset();
-            if (sujeta)
-                registro = TTicketBAI::PrepararTicket(entorno, codigo, enviar);
-        });
+                if (t.isEditing())
+                    t.post();
+                // The marks of the records whose files the last sales wrote go with this sale: no
+                // transaction of their own (another workstation's start may be clearing them too).
+                TTicketBAI::BorrarMarcasEscritas(m_dm.connection());
+                // The lines typed or scanned into a return name the sold lines they give back (its
+                // own lines only, before its record reads them).
+                if (abono)
+                    TDevolucionTicket::EnlazarLineas(m_dm.connection(), codigo);
+                registro.reset();
+                if (sujeta)
+                    registro = TTicketBAI::PrepararTicket(entorno, codigo, enviar);
+            },
+            plazo.opciones());
         // The rows every till shares, taken in this order and held only until the commit: the
-        // series (the number), the stock its number moves, the chain head (the record signed and
-        // stored). The data set is not touched here: a retry starts from the same state.
+        // series (the number), the desk's closing, the stock its number moves, the chain head (the
+        // record signed and stored). The closing is taken behind the series: tills on one desk
+        // queue once, at the series, and the till's own step above holds no row another needs.
+        // The data set is not touched here: a retry starts from the same state.
         paso("emitir");
         int intentoCompartidas = 0;
-        ConflictRetry::Ejecutar(tx, [&] {
-            if (intentoCompartidas++ > 0)
-                paso("reintentar");
-            const int numero = numerar(codigo, serie);
-            // A return gives back no more than is left of its ticket, counting this one; two
-            // returns of one ticket are checked one after the other (the series row).
-            if (abono)
-                TDevolucionTicket::ComprobarAbono(m_dm.connection(), codigo);
-            if (registro) {
-                TTicketBAI::EmitirTicket(*registro, numero);
-                paso("firmado");
-            }
-        });
+        ConflictRetry::Ejecutar(
+            tx,
+            [&] {
+                if (intentoCompartidas++ > 0)
+                    paso("reintentar");
+                Connection &c = m_dm.connection();
+                const int numero = numerar(serie, plazo);
+                // The closing row is held until the sale commits: a desk closed meanwhile by another
+                // workstation is refused, never summed without this sale. The row given back says it
+                // was open (no second call to ask the rows touched while the shared rows are held).
+                if (venta
+                    && c.selectValue(QStringLiteral("UPDATE TCIERRE SET ABIERTO = ABIERTO WHERE CODIGO = ? AND ABIERTO = 1 "
+                                                    "RETURNING CODIGO"),
+                                     {cierre})
+                           .isNull()) {
+                    const int caja = c.selectValue(QStringLiteral("SELECT C_CAJA FROM TCIERRE WHERE CODIGO = ?"), {cierre}).toInt();
+                    throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_SIN_CIERRE_ABIERTO"), {caja}));
+                }
+                // The number moves the ticket's stock (its trigger).
+                if (numero != t[QStringLiteral("NUMEROTICKET")].asInteger())
+                    sentencia(tx, QStringLiteral("UPDATE TTICKET SET NUMEROTICKET = ? WHERE CODIGO = ?"), {numero, codigo});
+                paso("stock");
+                // A return gives back no more than is left of its ticket, counting this one; two
+                // returns of one ticket are checked one after the other (the series row).
+                if (abono)
+                    TDevolucionTicket::ComprobarAbono(c, codigo);
+                if (registro) {
+                    TTicketBAI::EmitirTicket(*registro, numero);
+                    paso("firmado");
+                }
+            },
+            plazo.opciones());
         paso("confirmar");
         tx.commit();
     } catch (...) {
+        const std::exception_ptr error = std::current_exception();
         TTicketBAI::DescartarPendientes(m_dm.connection());
         try {
-            // The ticket as it was before, to retry or cancel.
+            // Nothing of the charge stays in the sale's transaction, which goes on.
+            if (tx.inTransaction()) {
+                sentencia(tx, QStringLiteral("ROLLBACK TO SAVEPOINT ") + kPuntoCobro);
+                sentencia(tx, QStringLiteral("RELEASE SAVEPOINT ") + kPuntoCobro);
+            }
+        } catch (...) {
+            // A lost connection took the transaction with it: the original error says more.
+        }
+        try {
+            // The ticket as it was before, to charge again or cancel.
             releerTicket(codigo);
         } catch (...) {
         }
-        throw;
+        std::rethrow_exception(error);
     }
     m_recordado = false;
     return sujeta;
@@ -855,29 +974,68 @@ void TVentaTicket::FinalizarCobro()
     GrabarLineaPendiente();
     const int codigo = Codigo();
     const bool sujeta = confirmar(true);
+    // Stored: its code never goes back, whatever happens to the window now.
+    m_codigoNuevo = 0;
     // The sale is done from here on: what fails now (the refresh, a lost server) is a warning,
-    // and the ticket still prints.
+    // and the ticket prints once it is read back with its number.
     const double total = importe(t, "SUBTOTAL"), entregado = importe(t, "ENTREGADO"),
                  parcial = importe(t, "PAGOPARCIAL");
     UltimoTotal = Redondea(total, 2);
     UltimoEntregado = Redondea(entregado, 2);
     UltimoCambio = Redondea(UltimoEntregado - (UltimoTotal - parcial), 2);
-    trasConfirmar(codigo);
-    imprimirVenta(codigo, sujeta);
+    const QString fallo = trasConfirmar(codigo, false);
+    if (!fallo.isEmpty() && !m_dm.ConexionPerdida()) {
+        // The server still answers: the ticket is read again, so that it prints with its number.
+        try {
+            if (!transaccion().inTransaction())
+                transaccion().start();
+            releerTicket(codigo);
+        } catch (...) {
+            qWarning().noquote() << "Venta grabada; no se pudo leer de nuevo:" << DialogService::exceptionText(std::current_exception());
+        }
+    }
+    if (!m_dm.ConexionPerdida() && Codigo() == codigo && t[QStringLiteral("NUMEROTICKET")].asInteger() != 0) {
+        if (!fallo.isEmpty())
+            TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("WRN_TPV_VENTA_GRABADA"), {fallo}));
+        imprimirVenta(codigo, sujeta);
+    } else {
+        // The ticket in hand could not be read back (the server gone): printed from it, it would
+        // carry no number (nor the lines and QR the printout reads). The cashier is told the stored
+        // number and to print it again from the list; the drawer still opens for the money.
+        const QString ticket = t[QStringLiteral("C_SERIE")].asString().trimmed() + QLatin1Char('-') + QString::number(m_numeroDado);
+        QString motivo = fallo.trimmed();
+        while (motivo.endsWith(QLatin1Char('.')))
+            motivo.chop(1);
+        TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("WRN_TPV_VENTA_GRABADA_SIN_IMPRIMIR"), {ticket, motivo}));
+        try {
+            if (Imprimir)
+                Imprimir(QStringLiteral("iAperturaCajon.txt"), 0);
+        } catch (...) {
+            qWarning().noquote() << "Venta grabada; no se pudo abrir el cajón:" << DialogService::exceptionText(std::current_exception());
+        }
+    }
     enviarRegistros();
     Impreso = true;
 }
 
-void TVentaTicket::trasConfirmar(int codigo)
+QString TVentaTicket::trasConfirmar(int codigo, bool avisar)
 {
     try {
         paso("confirmado");
         transaccion().start();
         releerTicket(codigo);
+        return QString();
     } catch (...) {
-        const QString texto = DialogService::exceptionText(std::current_exception());
+        const std::exception_ptr error = std::current_exception();
+        QString texto = DialogService::exceptionText(error);
         qWarning().noquote() << "Venta grabada; fallo después de confirmarla:" << texto;
-        TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("WRN_TPV_VENTA_GRABADA"), {texto}));
+        // A lost server is told here, once, with the sale (the window's next action would tell it again).
+        QString motivo = texto;
+        if (!m_dm.FiltraError(error, motivo))
+            motivo = m_dm.EsConexionPerdida(error) ? TraduceMensaje(QStringLiteral("RSE_CONEXION_PERDIDA_SERVIDOR")) : texto;
+        if (avisar)
+            TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("WRN_TPV_VENTA_GRABADA"), {motivo}));
+        return motivo;
     }
 }
 
@@ -994,7 +1152,8 @@ void TVentaTicket::Aceptar()
     ComprobarCambio();
     const int codigo = Codigo();
     confirmar(false);
-    trasConfirmar(codigo);
+    m_codigoNuevo = 0;
+    trasConfirmar(codigo, true);
     enviarRegistros();
 }
 

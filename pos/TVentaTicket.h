@@ -11,11 +11,16 @@
 //   v.Cobrar(datos);                     // the charge dialog's values: numbered, posted, signed,
 //                                        // committed, then printed and submitted
 //
-// One transaction per sale, the main connection's default one. The charge works from a savepoint:
-// it locks the ticket's closing row (refusing a closed one), numbers the ticket, posts it and,
-// for a series subject to TicketBAI, stores the signed record and moves the chain head; then it
-// commits, for every series. Any failure goes back to the savepoint: no number, no record, nothing
-// printed, the ticket still open. A conflict with another till is retried from the savepoint.
+// One transaction per sale, the main connection's default one. The charge works from one
+// savepoint of its own, in two steps: the till's own rows (the dialog's values, the moment of sale
+// and its closing, the record read and checked), then the rows every till shares, taken in one
+// order and held until the commit (the series and the number, the closing row locked, which
+// refuses a desk closed meanwhile, the stock, the chain head with the signed record); then it
+// commits, for every series. Any failure goes back to the charge's savepoint: nothing of the charge
+// stays in the sale's transaction (no number, no lock, no record, the dialog's values undone),
+// nothing is printed, the ticket is still open. A step that meets another workstation on a row
+// waits and tries again, with a short pause where it did not wait, for as long as the charge's
+// time bound allows (the conflict retries' maximoMs); only then is it told.
 // Printing comes after the commit; a printer failure is a warning and never undoes the sale.
 //
 // A lost server: each action first reconnects (TDM::RecuperarConexion). The sale's transaction
@@ -162,18 +167,22 @@ private:
     // Posts, numbers the ticket, checks a return against its ticket and, for a series subject to
     // TicketBAI, stores its record; then commits. What is the till's own (its closing, the moment
     // of sale, the record read and checked) comes first; the rows every till shares (the series,
-    // the stock, the chain head) are taken last, in one short step held only until the commit.
-    // `venta`: a charge (the moment of sale, the closing's lock). True when a record was made.
-    // Nothing stays on failure.
+    // the closing, the stock, the chain head) are taken last, in one short step held only until
+    // the commit. `venta`: a charge (the moment of sale, the closing's lock; the pending header
+    // values are the dialog's). True when a record was made. On failure nothing of it stays in
+    // the sale's transaction and the ticket is read back as it was.
     bool confirmar(bool venta);
     // The number the ticket keeps (its own, or the one it had on its first desk when it is back
     // there); 0 when it needs a new one.
     int numeroPropio() const;
-    // Gives the ticket in the database its number (taken from its series unless it keeps one), so
-    // that its stock moves; the data set is read back after the commit. Returns the number.
-    int numerar(int codigo, const QString &serie);
-    // After the commit: the next transaction and the ticket read back; failures are warnings.
-    void trasConfirmar(int codigo);
+    class Plazo;
+    // The ticket's number: the one it keeps, or the next of its series, whose row stays locked
+    // until the commit. The data set is not touched.
+    int numerar(const QString &serie, const Plazo &plazo);
+    // After the commit: the next transaction and the ticket read back. A failure is logged and its
+    // text returned (a lost server told as the error handler tells it), shown as a warning when
+    // `avisar`; empty when all went well.
+    QString trasConfirmar(int codigo, bool avisar);
     // The records' files and submissions of the committed sale; failures are logged.
     void enviarRegistros();
     void imprimirVenta(int codigo, bool sujeta);
@@ -185,6 +194,7 @@ private:
     bool m_recordado = false;
     int m_codigoNuevo = 0;   // the ticket inserted by this sale (its code goes back on cancel)
     bool m_imprimirTicket = true;   // false while a charge chosen "without printing" finishes
+    int m_numeroDado = 0;   // the number the last charge's ticket was stored with
     // The scan service of the ticket lines, set up on the first scan and kept: its destination
     // and link do not change from one scan to the next. Dropped with a lost connection.
     std::unique_ptr<TServicioAltaCB> m_escaner;

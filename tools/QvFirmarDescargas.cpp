@@ -1,6 +1,7 @@
 // The vendor's signing of its download folders: writes SHA256SUMS (the SHA-256 of every file of the
 // folder) and SHA256SUMS.sig (its Ed25519 signature) into each folder given, and prints the public
-// key that the programs must carry (the ClavePublicaDescargas setting, or the build's default).
+// key that the programs must carry (built in with -DQV_CLAVE_PUBLICA_DESCARGAS, or the machine
+// administrator's replacement file, see ClaveDescargas).
 //
 //   QvFirmarDescargas --clave proveedor.pem CARPETA [CARPETA ...]
 #include "platform/net/ListaFirmada.h"
@@ -51,7 +52,7 @@ int main(int argc, char *argv[])
             const int n = ListaFirmada::firmaCarpeta(c, pem);
             out << QStringLiteral("%1: firmada la lista de %2 ficheros").arg(c).arg(n) << Qt::endl;
         }
-        out << QStringLiteral("Clave pública (ClavePublicaDescargas): ") << ListaFirmada::clavePublicaDe(pem) << Qt::endl;
+        out << QStringLiteral("Clave pública (QV_CLAVE_PUBLICA_DESCARGAS): ") << ListaFirmada::clavePublicaDe(pem) << Qt::endl;
     } catch (const std::exception &e) {
         err << QString::fromUtf8(e.what()) << Qt::endl;
         return 1;

@@ -1,5 +1,7 @@
 #include "updater/TFrActQv40.h"
 
+#include "platform/net/ClaveDescargas.h"
+
 #include "core/QProcessLauncher.h"
 #include "core/TConstantes.h"
 #include "core/TIdioma.h"
@@ -207,8 +209,8 @@ CurlTransfer::Account TFrActQv40::cuenta() const
 
 QString TFrActQv40::clavePublica() const
 {
-    const QString clave = IniFile(ficheroAjustes()).ReadString(kSeccionConfig, QStringLiteral("ClavePublicaDescargas")).trimmed();
-    return clave.isEmpty() ? ListaFirmada::clavePublicaPorDefecto() : clave;
+    // Never from the user's settings: whoever can write them could have any program installed.
+    return ClaveDescargas::deConfianza();
 }
 
 const ListaFirmada &TFrActQv40::lista(const QString &para)

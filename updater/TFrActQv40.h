@@ -19,9 +19,9 @@
 // read and a server that stops sending is given up.
 //
 // Settings of the mode's settings file, CONFIG section: ServidorDescargas (host), UsuarioActualizacion,
-// ClavePublicaDescargas (the vendor's key), ExigirTLSDescargas ("S": no transfer without TLS),
-// CertificadosDescargas (trusted certificates); ClaveActualizacion in the secrets file beside it.
-// Each defaults to the mode's built-in value.
+// ExigirTLSDescargas ("S": no transfer without TLS), CertificadosDescargas (trusted certificates);
+// ClaveActualizacion in the secrets file beside it. Each defaults to the mode's built-in value. The
+// vendor's key is not a setting of the user's: it is built in, or the administrator's (ClaveDescargas).
 
 #include "platform/net/ListaFirmada.h"
 

@@ -1,6 +1,7 @@
 #include "documents/invoices/TFRCDMDFacturaPadre.h"
 
 #include "core/TIdioma.h"
+#include "platform/db/Field.h"
 #include "core/TUtilMensajes.h"
 #include "data/TDM.h"
 #include "data/UUtil2.h"
@@ -424,6 +425,12 @@ void TFRCDMDFacturaPadre::MostrarDesglose(int exentoImpuestos, int exentoRecargo
             columnas << std::pair<const char *, const char *>{"VRECARGO", "Recargo"}
                      << std::pair<const char *, const char *>{"VIMPRECARGO", "Importe Recargo"};
         Columnas(DBGDesglose, columnas);
+        // The concepts are the program's words ("BASE IMPONIBLE"): read in the user's language.
+        if (Field *concepto = Desglose->findField(QStringLiteral("VCONCEPTO")))
+            concepto->onGetText = [](Field &f, QString &texto, bool mostrar) {
+                if (mostrar)
+                    texto = TIdioma::instancia().traduce(f.asString());
+            };
     }
 }
 

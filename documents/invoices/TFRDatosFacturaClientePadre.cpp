@@ -66,7 +66,7 @@ TFRDatosFacturaClientePadre::TFRDatosFacturaClientePadre(QWidget *owner) : TFRCD
     ClaveParteIncorrecta = QStringLiteral("RSE_FRA_CLIENTE_INCORRECTO");
 
     AcAnadirAlbaran = accion("AcAnadirAlbaran", "Añadir Albarán");
-    AcQuitarAlbaran = accion("AcQuitarAlbaran", "Quitar Albaran");
+    AcQuitarAlbaran = accion("AcQuitarAlbaran", "Quitar Albarán");
     AcVerVencimientos = accion("AcVerVencimientos", "Ver Vencimientos");
     AcDescuento = accion("AcDescuento", "Aplicar Dto.");
     AcCambiarIva = accion("AcCambiarIva", "IVA");

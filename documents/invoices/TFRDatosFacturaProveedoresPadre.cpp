@@ -44,7 +44,7 @@ TFRDatosFacturaProveedoresPadre::TFRDatosFacturaProveedoresPadre(QWidget *owner)
     AcVerVencimientos = accion("AcVerVencimientos", "Ver Vencimientos");
     AcUltimosPrecios = accion("AcUltimosPrecios", "Ultimos Precios", Qt::Key_F8);
     AcEtiquetas = accion("AcEtiquetas", "Etiquetas");
-    AcEtiquetas->setToolTip(QStringLiteral("Sacar Etiquetas segun Albarán"));
+    AcEtiquetas->setToolTip(QStringLiteral("Sacar Etiquetas según Albarán"));
     auto guardado = [this](QAction *a, std::function<void()> f) {
         connect(a, &QAction::triggered, this, [this, f] {
             runGuarded(f);

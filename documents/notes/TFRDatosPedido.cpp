@@ -8,10 +8,15 @@
 #include "platform/db/DataSetError.h"
 #include "platform/ui/DBGrid.h"
 
+#include <QLabel>
+
 TFRDatosPedido::TFRDatosPedido(QWidget *owner)
     : TFRCDMDAlbaran(owner)
 {
     setObjectName(QStringLiteral("TFRDatosPedido"));
+    // A purchase note's party is its supplier.
+    if (auto *t = findChild<QLabel *>(QStringLiteral("LDatosCliente")))
+        t->setText(QStringLiteral("Datos del Proveedor"));
 }
 
 void TFRDatosPedido::ConstruirPedido()

@@ -71,7 +71,7 @@ TFrDatosDetalle::TFrDatosDetalle(QWidget *owner)
     AcCambiarIVA = accion("AcCambiarIVA", "Cam. IVA");
     AcCambiarSigno = accion("AcCambiarSigno", "Cambiar Signo");
     AcCantidad = accion("AcCantidad", "F2 - Cantidad");
-    AcCopy = accion("AcCopy", "Copy");
+    AcCopy = accion("AcCopy", "Copiar");
     AcImprimir = accion("AcImprimir", "Imprimir", Qt::Key_F11);
     AcBorrarLinea = accion("AcBorrarLinea", "Borrar");
     AcAltaArticuloCB = accion("AcAltaArticuloCB", "F7 - Código Barras", Qt::Key_F7);

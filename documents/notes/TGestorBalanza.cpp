@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -39,20 +38,61 @@ private:
 };
 }
 
+namespace balanza_carpeta {
+
+QString permisos(mode_t m)
+{
+    return QString::number(m & 0777, 8).rightJustified(4, u'0');
+}
+
+// Why `carpeta` is not a folder of this user's alone, checked on the folder opened (never through a
+// link), so nothing can be swapped in between; empty when it is. `recienCreada`: made by this
+// process a moment ago, whose mode the umask may have narrowed and is set again.
+QString motivo(const QString &carpeta, bool recienCreada)
+{
+    const int fd = ::open(QFile::encodeName(carpeta).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOTDIR || errno == ELOOP)
+            return TraduceMensaje(QStringLiteral("RSE_BAL_NO_CARPETA"));
+        return TraduceMensajeFmt(QStringLiteral("RSE_BAL_NO_ABRE"), {QString::fromLocal8Bit(std::strerror(errno))});
+    }
+    struct Cierra {
+        int fd;
+        ~Cierra() { ::close(fd); }
+    } cierra{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode))
+        return TraduceMensaje(QStringLiteral("RSE_BAL_NO_CARPETA"));
+    if (st.st_uid != ::getuid())
+        return TraduceMensajeFmt(QStringLiteral("RSE_BAL_OTRO_DUENO"), {QString::number(st.st_uid)});
+    if ((st.st_mode & 0777) != 0700 && !(recienCreada && ::fchmod(fd, 0700) == 0))
+        return TraduceMensajeFmt(QStringLiteral("RSE_BAL_PERMISOS"), {permisos(st.st_mode)});
+    return {};
+}
+
+} // namespace balanza_carpeta
+
 QString TGestorBalanza::CarpetaPrivada(QString *error)
 {
-    // Qt makes the folder with mode 0700 when it has to; one that another user owns or can enter
-    // is refused rather than used.
-    const QString carpeta = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    struct stat st {};
-    const bool privada = !carpeta.isEmpty() && ::stat(QFile::encodeName(carpeta).constData(), &st) == 0
-                         && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0777) == 0700;
-    if (!privada) {
-        if (error)
-            *error = TraduceMensajeFmt(QStringLiteral("RSE_BAL_CARPETA_NO_PRIVADA"), {carpeta});
-        return {};
-    }
-    return carpeta;
+    using namespace balanza_carpeta;
+    // The session's runtime folder, when there is one of this user's alone.
+    const QString sesion = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!sesion.isEmpty() && QDir::isAbsolutePath(sesion) && motivo(sesion, false).isEmpty())
+        return sesion;
+    // Otherwise a folder of our own in the temporary folder, which any local user can write: made
+    // here with mode 0700, and refused when someone else made it first or can enter it.
+    const QString carpeta = QDir::temp().filePath(QStringLiteral("qv40zev-%1").arg(::getuid()));
+    const bool creada = ::mkdir(QFile::encodeName(carpeta).constData(), 0700) == 0;
+    QString por;
+    if (!creada && errno != EEXIST)
+        por = TraduceMensajeFmt(QStringLiteral("RSE_BAL_NO_CREA"), {QString::fromLocal8Bit(std::strerror(errno))});
+    else
+        por = motivo(carpeta, creada);
+    if (por.isEmpty())
+        return carpeta;
+    if (error)
+        *error = TraduceMensajeFmt(QStringLiteral("RSE_BAL_CARPETA_INSEGURA"), {carpeta, por});
+    return {};
 }
 
 QString TGestorBalanza::NombrePorDefecto(QString *error)

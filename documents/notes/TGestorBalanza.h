@@ -1,9 +1,11 @@
 #pragma once
 
 // The local endpoint the weighing-scale program sends weights to while a purchase note is open:
-// the local socket "Gestor de la balanza" in the user's private runtime folder (XDG_RUNTIME_DIR,
-// owned by the user, mode 0700), so no other local user can take its name or talk to it. A
-// message is one line of at most 39 characters; longer or unterminated talk is cut off.
+// the local socket "Gestor de la balanza" in a folder of the user's alone (owned by the user, mode
+// 0700), so no other local user can take its name, listen in its place or talk to it: the
+// session's runtime folder (XDG_RUNTIME_DIR) when it is such a folder, else "qv40zev-<uid>" in the
+// temporary folder, made private here. A message is one line of at most 39 characters; longer or
+// unterminated talk is cut off.
 
 #include <QByteArray>
 #include <QHash>
@@ -16,10 +18,11 @@ class TGestorBalanza : public QObject
 {
     Q_OBJECT
 public:
-    // The endpoint's full name in the user's private runtime folder; empty, with the Spanish
-    // reason, when that folder is missing or not private to the user.
+    // The endpoint's full name in the user's private folder; empty, with the Spanish reason, when
+    // no such folder can be had (the link then does not start).
     static QString NombrePorDefecto(QString *error = nullptr);
-    // The runtime folder when it is the user's own with mode 0700; empty otherwise.
+    // The user's private folder (see above); empty, with the reason, when the temporary folder's
+    // one was made by another user first, is a link or a file, or others can enter it.
     static QString CarpetaPrivada(QString *error = nullptr);
 
     explicit TGestorBalanza(QObject *parent = nullptr);

@@ -245,7 +245,7 @@ void TFREntregaMatVenta::BBTOkClick()
         tx.start();
     }
     TUtilMensajes::AvisoFmt(QStringLiteral("WRN_REGISTRO_NUEVO"),
-                            {TIdioma::instancia().traduce(QStringLiteral("Albaran de venta")), NotaCreada});
+                            {TIdioma::instancia().traduce(QStringLiteral("Albarán de venta")), NotaCreada});
     tabladatos->refresh();
     accept();
 }

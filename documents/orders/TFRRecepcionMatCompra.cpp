@@ -233,7 +233,7 @@ void TFRRecepcionMatCompra::BBTOkClick()
         tx.start();
     }
     TUtilMensajes::AvisoFmt(QStringLiteral("WRN_REGISTRO_NUEVO"),
-                            {TIdioma::instancia().traduce(QStringLiteral("Albaran de Compra")), NotaCreada});
+                            {TIdioma::instancia().traduce(QStringLiteral("Albarán de compra")), NotaCreada});
     tabladatos->refresh();
     accept();
 }

@@ -24,6 +24,9 @@ TFRDatosPresupuesto::TFRDatosPresupuesto(QWidget *owner)
 {
     setObjectName(QStringLiteral("TFRDatosPresupuesto"));
     setWindowTitle(QStringLiteral("Presupuesto"));
+    // The document is a quote, not a delivery note.
+    if (auto *t = findChild<QLabel *>(QStringLiteral("LDatosAlbaran")))
+        t->setText(QStringLiteral("Datos del Presupuesto"));
     TDM &d = DmRegistro();
     TablaDatos = TablaRegistro(owner, d.TPresupuesto);
     TDetail = &d.TDtPresupuesto;
@@ -60,7 +63,7 @@ TFRDatosPresupuesto::TFRDatosPresupuesto(QWidget *owner)
     par.edit(QStringLiteral("DBENombreCliente"), QStringLiteral("Cliente potencial"), QStringLiteral("NOMBRECLIENTE"));
     par.fecha(QStringLiteral("DBEFechaServir"), QStringLiteral("Servir para"), QStringLiteral("FECHASERVIR"));
     par.edit(QStringLiteral("DBEContacto"), QStringLiteral("Contacto"), QStringLiteral("CONTACTO"));
-    par.edit(QStringLiteral("DBETelefono"), QStringLiteral("Télefono"), QStringLiteral("TELEFONOCONTACTO"));
+    par.edit(QStringLiteral("DBETelefono"), QStringLiteral("Teléfono"), QStringLiteral("TELEFONOCONTACTO"));
     par.edit(QStringLiteral("DBEFax"), QStringLiteral("Fax"), QStringLiteral("FAX"));
     TConstructorCampos riesgo(PDatosCliente, &d.TCliente);
     DBERiesgo = riesgo.edit(QStringLiteral("DBERiesgo"), QStringLiteral("Riesgo"), QStringLiteral("RIESGO"));

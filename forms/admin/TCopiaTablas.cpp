@@ -1,4 +1,5 @@
 #include "forms/admin/TCopiaTablas.h"
+#include "data/TextosMotor.h"
 #include "core/TIdioma.h"
 
 #include "forms/admin/TCatalogoTablas.h"
@@ -123,7 +124,7 @@ TCopiaTablas::Resultado TCopiaTablas::Copia(DataSet &origen, Connection &db, Tra
             if (e.connectionLost())
                 throw;
             ++r.errores;
-            r.incidencias << QStringLiteral("%1: error: %2").arg(T, e.message().simplified());
+            r.incidencias << QStringLiteral("%1: error: %2").arg(T, TextosMotor::TextoError(e));
             if (codigo)
                 r.incidencias << QStringLiteral("%1: error en código: %2").arg(T, codigo->asString());
         }

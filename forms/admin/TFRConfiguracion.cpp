@@ -92,7 +92,7 @@ TFRConfiguracion::TFRConfiguracion(QWidget *owner) : QDialog(owner), m_dm(&TUtil
     TDM &d = dm();
     anadePestana(QStringLiteral("&Iva"), &d.TIva,
                  {{"IVA", "I.V.A."}, {"RECARGO", "Recargo:"}, {"PORDEFECTO", "IVA por defecto"},
-                  {"IVANIVEL5", "Op. Internas (N5)"}, {"RECARGONIVEL5", "Op. Internas (N5)"},
+                  {"IVANIVEL5", "IVA Op. Internas (N5)"}, {"RECARGONIVEL5", "Recargo Op. Internas (N5)"},
                   {"IVAREPINTRACOMUNITARIO", "IVA rep. intracomunitario"}, {"IVAEXPORTACION", "IVA exportación"},
                   {"IVASOPINTRACOMUNITARIO", "IVA sop. intracomunitario"}},
                  {QStringLiteral("PORDEFECTO")});

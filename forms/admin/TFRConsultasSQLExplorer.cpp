@@ -2,6 +2,7 @@
 
 #include "core/IUrlOpener.h"
 #include "core/TIdioma.h"
+#include "data/TextosMotor.h"
 #include "core/TUtilMensajes.h"
 #include "data/FormularioPrograma.h"
 #include "data/TDM.h"
@@ -337,7 +338,7 @@ bool TFRConsultasSQLExplorer::Commit()
             return true;
         } catch (const DbError &e) {
             const int r = DialogService::instance().messageBox(
-                QStringLiteral("Atención"), TIdioma::instancia().TraduceFormat(QStringLiteral("MSG_REINTENTAR_COMMIT"), {e.message()}),
+                TIdioma::instancia().traduce(QStringLiteral("Atención")), TIdioma::instancia().TraduceFormat(QStringLiteral("MSG_REINTENTAR_COMMIT"), {TextosMotor::TextoError(e)}),
                 MsgBox::YesNoCancel | MsgBox::IconWarning);
             if (r == MsgBox::IdYes)
                 continue;

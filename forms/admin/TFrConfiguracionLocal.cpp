@@ -76,8 +76,8 @@ const QHash<QString, QString> &nombresGenerador()
         {"GC_PEDIDO", "Generador de Albarán de Compra"}, {"GC_RECIBO", "Generador de documento de Cobro"},
         {"GC_DOCPAGO", "Generador de documento de Pago"}, {"GC_COBRO", "Generador de Cobro"},
         {"GC_PAGO", "Generador de Pago"}, {"GC_ARTICULO", "Generador de Artículo"},
-        {"GC_REGULARIZACION", "Generdor de Regularizaciones"}, {"GC_FAMILIA", "Generador de Familia"},
-        {"GC_MOVIMIENTOALMACEN", "Generador de Mov. de Almacen"}, {"GC_COLOR", "Generador de Característica 1"},
+        {"GC_REGULARIZACION", "Generador de Regularizaciones"}, {"GC_FAMILIA", "Generador de Familia"},
+        {"GC_MOVIMIENTOALMACEN", "Generador de Mov. de Almacén"}, {"GC_COLOR", "Generador de Característica 1"},
         {"GC_BANCO", "Generador de Bancos"}, {"GC_ACABADO", "Generador de Característica 3"},
         {"GC_TICKET", "Generador de Tickets"}, {"GC_BARRAS", "Generador de Código de Barras"},
         {"GC_CIERRE", "Generador de Cierres"}};
@@ -144,10 +144,10 @@ const QList<TFrConfiguracionLocal::Ajuste> &TFrConfiguracionLocal::ajustes()
         AJ_I("TPV", "Nº de columnas subtotal", ColumnasSubtotal, setColumnasSubtotal),
         AJ_F("TPV", "Puerto Impresora de Tickets", PrinterPort, setPrinterPort, Tipo::Impresora),
         AJ_F("TPV", "Puerto Cajón portamonedas", CajonPort, setCajonPort, Tipo::Impresora),
-        AJ_T("TPV", "Marcara Impre. Tickets Terminal Server", MascaraImpresoraTickets, setMascaraImpresoraTickets),
+        AJ_T("TPV", "Máscara Impre. Tickets Terminal Server", MascaraImpresoraTickets, setMascaraImpresoraTickets),
         AJ_T("TPV", "Máscara Precios", MascaraPreciosTickets, setMascaraPreciosTickets),
         AJ_B("TPV", "Acceso Directo TPV", AccesoDirectoTPV, setAccesoDirectoTPV),
-        AJ_B("TPV", "Agrupa Lineas por artículo", AgrupaLineasArticulo, setAgrupaLineasArticulo),
+        AJ_B("TPV", "Agrupa Líneas por artículo", AgrupaLineasArticulo, setAgrupaLineasArticulo),
         AJ_B("TPV", "Concepto Ticket Descripción", conceptoTicketDescripcion, setConceptoTicketDescripcion),
         AJ_M("TPV", "Impresión directa en puerto", PrintPuerto, Tipo::Logico),
         AJ_M("TPV", "TPV Tactil", TPVTactil, Tipo::Logico),
@@ -160,9 +160,9 @@ const QList<TFrConfiguracionLocal::Ajuste> &TFrConfiguracionLocal::ajustes()
         AJ_F("Envío E-Mail", "Contraseña", SmtpUserPassword, setSmtpUserPassword, Tipo::Secreto),
         AJ_I("Envío E-Mail", "Auth. (0: atNone; 1:atLogin)", SmtpAuthType, setSmtpAuthType),
         AJ_T("Envío E-Mail", "E-Mail de Envío y confirmación", SmtpUserEmail, setSmtpUserEmail),
-        AJ_B("Envío E-Mail", "Cuerpo Mensage en HTML", cuerpoHTML, setCuerpoHTML),
+        AJ_B("Envío E-Mail", "Cuerpo Mensaje en HTML", cuerpoHTML, setCuerpoHTML),
         AJ_B("Envío E-Mail", "Solicitar confirmación de lectura", confirmacionLectura, setConfirmacionLectura),
-        AJ_T("Envío E-Mail", "Cuerpo Albaran", FileCuerpoMsgAlbaran, setFileCuerpoMsgAlbaran),
+        AJ_T("Envío E-Mail", "Cuerpo Albarán", FileCuerpoMsgAlbaran, setFileCuerpoMsgAlbaran),
         AJ_M("TicketBAI", "Habilitar Ticket BAI", HabilitarTBAI, Tipo::Logico),
         AJ_M("TicketBAI", "DebugMode TBAI", DebugModeTBAI, Tipo::Logico),
         AJ_M("TicketBAI", "Modo Sincrono TicketBAI", ModoSincronoTicketBAI, Tipo::Logico),
@@ -631,7 +631,9 @@ void TFrConfiguracionLocal::CargaGeneradores()
         const int r = TGeneradores->rowCount();
         TGeneradores->insertRow(r);
         TGeneradores->setItem(r, 0, new QTableWidgetItem(g));
-        TGeneradores->setItem(r, 1, new QTableWidgetItem(traduce(nombresGenerador().value(g, g))));
+        // A generator without a description of its own is known by its name, already in the first column.
+        const QString descripcion = nombresGenerador().value(g);
+        TGeneradores->setItem(r, 1, new QTableWidgetItem(descripcion.isEmpty() ? QString() : traduce(descripcion)));
         QString v;
         try {
             v = QString::number(TMantenimientoServicio::ValorGenerador(db, g));

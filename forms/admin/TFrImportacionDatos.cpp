@@ -1,6 +1,8 @@
 #include "forms/admin/TFrImportacionDatos.h"
+#include "core/PresentacionCampos.h"
 
 #include "core/TIdioma.h"
+#include "data/TextosMotor.h"
 #include "core/TUtilMensajes.h"
 #include "data/FormularioPrograma.h"
 #include "data/TCanalSQL.h"
@@ -32,6 +34,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QStringListModel>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -69,8 +72,9 @@ TFrImportacionDatos::TFrImportacionDatos(QWidget *owner) : QDialog(owner)
     auto *arriba = new QHBoxLayout;
     arriba->addWidget(conImportacionDatos(new QLabel(QStringLiteral("Tabla Destino"), this), "LTablaDestino"));
     CBTDestino = conImportacionDatos(new QComboBox(this), "CBTDestino");
-    CBTDestino->addItems({QStringLiteral("TCLIENTE"), QStringLiteral("TPROVEEDOR"), QStringLiteral("TARTICULO"),
-                          QStringLiteral("TFORMAPAGO"), QStringLiteral("TAGENTE"), QStringLiteral("TBANCO")});
+    // Each table shown by the entity it holds; its name is the entry's data.
+    for (const char *tabla : {"TCLIENTE", "TPROVEEDOR", "TARTICULO", "TFORMAPAGO", "TAGENTE", "TBANCO"})
+        CBTDestino->addItem(PresentacionCampos::RotuloTabla(QString::fromLatin1(tabla)), QString::fromLatin1(tabla));
     arriba->addWidget(CBTDestino);
     arriba->addWidget(conImportacionDatos(new QLabel(QStringLiteral("Manual"), this), "LManual"));
     ETablaManual = conImportacionDatos(new QLineEdit(this), "ETablaManual");
@@ -94,13 +98,14 @@ TFrImportacionDatos::TFrImportacionDatos(QWidget *owner) : QDialog(owner)
     CBCodificacion = conImportacionDatos(new QComboBox(datos), "CBCodificacion");
     CBCodificacion->addItems({QStringLiteral("UTF-8"), QStringLiteral("Windows-1252 (ANSI)")});
     CBSeparador = conImportacionDatos(new QComboBox(datos), "CBSeparador");
-    CBSeparador->addItems({QStringLiteral(";"), QStringLiteral(","), QStringLiteral("Tabulador")});
+    CBSeparador->addItems({QStringLiteral(";"), QStringLiteral(","), TIdioma::instancia().traduce(QStringLiteral("Tabulador"))});
     CHComaDecimal = conImportacionDatos(new QCheckBox(QStringLiteral("Coma decimal"), datos), "CHComaDecimal");
     CHComaDecimal->setChecked(true);
     CHTitulos = conImportacionDatos(new QCheckBox(QStringLiteral("Primera fila con títulos"), datos), "CHTitulos");
     CHTitulos->setChecked(true);
     CBModo = conImportacionDatos(new QComboBox(datos), "CBModo");
-    CBModo->addItems({QStringLiteral("Añadir"), QStringLiteral("Añadir o actualizar por clave")});
+    CBModo->addItems({TIdioma::instancia().traduce(QStringLiteral("Añadir")),
+                      TIdioma::instancia().traduce(QStringLiteral("Añadir o actualizar por clave"))});
     opciones->addWidget(CBCodificacion);
     opciones->addWidget(CBSeparador);
     opciones->addWidget(CHComaDecimal);
@@ -181,7 +186,7 @@ TFrImportacionDatos::TFrImportacionDatos(QWidget *owner) : QDialog(owner)
     connect(AcSalir, &QAction::triggered, this, [this] { close(); });
     connect(AcAbrirDestino, &QAction::triggered, this, [this] {
         runGuarded([this] {
-            AbreTablaDestino(ETablaManual->text().trimmed().isEmpty() ? CBTDestino->currentText() : ETablaManual->text());
+            AbreTablaDestino(ETablaManual->text().trimmed().isEmpty() ? CBTDestino->currentData().toString() : ETablaManual->text());
         });
     });
     connect(bFichero, &QToolButton::clicked, this, [this] {
@@ -254,8 +259,8 @@ bool TFrImportacionDatos::AplicaCambios()
         } catch (const DbError &e) {
             // A failed commit is never dropped: retry, undo, or keep the work pending.
             const int r = DialogService::instance().messageBox(
-                QStringLiteral("Atención"),
-                TIdioma::instancia().TraduceFormat(QStringLiteral("MSG_REINTENTAR_COMMIT"), {e.message()}),
+                TIdioma::instancia().traduce(QStringLiteral("Atención")),
+                TIdioma::instancia().TraduceFormat(QStringLiteral("MSG_REINTENTAR_COMMIT"), {TextosMotor::TextoError(e)}),
                 MsgBox::YesNoCancel | MsgBox::IconWarning);
             if (r == MsgBox::IdYes)
                 continue;
@@ -324,6 +329,11 @@ void TFrImportacionDatos::rellenaMapeo()
     const QStringList &primera = m_primera;
     for (int i = 0; i < primera.size(); ++i)
         origen << (CHTitulos->isChecked() ? primera.at(i) : TLectorImportacion::ColumnaDeReferencia(i));
+    // One list of the file's columns for every destination column: a row reaching the sheet's last
+    // column (16,384) costs that list once, not once per column of the table.
+    if (m_columnasOrigen)
+        m_columnasOrigen->deleteLater();   // the lists of the rows just removed go the same way
+    m_columnasOrigen = new QStringListModel(origen, this);
     for (const auto &c : t.columnas) {
         if (c.calculada)
             continue;
@@ -331,7 +341,10 @@ void TFrImportacionDatos::rellenaMapeo()
         TMapeo->insertRow(r);
         TMapeo->setItem(r, 0, new QTableWidgetItem(c.nombre));
         auto *cb = new QComboBox(TMapeo);
-        cb->addItems(origen);
+        // Its width from a few characters, not from measuring every entry.
+        cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        cb->setMinimumContentsLength(20);
+        cb->setModel(m_columnasOrigen);
         // By title when the file has titles, else by position.
         int elegido = 0;
         for (int i = 0; i < primera.size(); ++i)

@@ -78,6 +78,7 @@ private:
     Connection &db() const;
     THistorialSQL m_historial;
     QStringList m_primera;        // first row of the prepared file
+    class QStringListModel *m_columnasOrigen = nullptr;   // its columns, shared by the mapping's lists
     qint64 m_filasFichero = -1;   // rows of the prepared file; -1 while none is prepared
     QHash<QString, int> m_mapeoGuardado;   // applied to the mapping when it is next filled
     QString m_tabla;

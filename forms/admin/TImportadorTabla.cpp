@@ -1,4 +1,5 @@
 #include "forms/admin/TImportadorTabla.h"
+#include "data/TextosMotor.h"
 
 #include "forms/admin/TLectorImportacion.h"
 #include "forms/admin/TUtilAdministracion.h"
@@ -396,7 +397,7 @@ TImportadorTabla::Resultado TImportadorTabla::importa(const std::function<bool(T
             if (e.connectionLost())
                 throw;
             if (++r.rechazados <= kMaxErrores)
-                r.errores << TUtilAdministracion::Error("RSE_IMP_LINEA", {QString::number(linea), e.message().simplified()}).message();
+                r.errores << TUtilAdministracion::Error("RSE_IMP_LINEA", {QString::number(linea), TextosMotor::TextoError(e)}).message();
         }
         if (progreso && (f % 500 == 0 || f + 1 == total) && !progreso(int(f + 1), int(std::max(total, f + 1))))
             break;

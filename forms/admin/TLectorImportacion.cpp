@@ -11,6 +11,9 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <cstring>
+#include <exception>
+#include <vector>
 #include <zlib.h>
 
 namespace {
@@ -29,12 +32,20 @@ quint32 le32(const QByteArray &d, qint64 p)
     return quint32(le16(d, p)) | quint32(le16(d, p + 2)) << 16;
 }
 
-// The members of a zip archive by name, inflated on demand. Only stored and deflated members are
-// known; sizes are bounded so a crafted archive cannot exhaust memory.
-class Zip
+// The members of a zip archive by name, inflated on demand a piece at a time: only stored and
+// deflated members are known. A member's declared size is checked before it is inflated, and what
+// it really inflates to while it is, so a few kilobytes of archive cannot become gigabytes of
+// work; its CRC is checked when its last piece has been given.
+class ZipXlsx
 {
 public:
-    explicit Zip(const QByteArray &datos) : m_d(datos)
+    struct Entrada {
+        QString nombre;
+        int metodo = 0;
+        quint32 crc = 0, comprimido = 0, tamano = 0, local = 0;
+    };
+
+    explicit ZipXlsx(const QByteArray &datos) : m_d(datos)
     {
         const qint64 n = m_d.size();
         qint64 fin = -1;
@@ -59,66 +70,133 @@ public:
             e.local = le32(m_d, p + 42);
             if (p + 46 + ln > n)
                 throw TUtilAdministracion::Error("RSE_XLSX_DANADO");
-            m_entradas.insert(QString::fromUtf8(m_d.mid(p + 46, ln)), e);
+            e.nombre = QString::fromUtf8(m_d.mid(p + 46, ln));
+            m_entradas.insert(e.nombre, e);
             p += 46 + ln + lx + lc;
         }
     }
     bool contiene(const QString &nombre) const { return m_entradas.contains(nombre); }
-    QByteArray lee(const QString &nombre) const
+    const Entrada *entrada(const QString &nombre) const
     {
         const auto it = m_entradas.constFind(nombre);
-        if (it == m_entradas.cend())
-            return {};
-        const Entrada &e = *it;
+        return it == m_entradas.cend() ? nullptr : &*it;
+    }
+    const QByteArray &datos() const { return m_d; }
+
+    // A small member whole (the workbook, its relations); empty when the archive lacks it.
+    QByteArray lee(const QString &nombre, qint64 maximo) const;
+
+private:
+    QByteArray m_d;
+    QHash<QString, Entrada> m_entradas;
+};
+
+// One member inflated a piece at a time (at most kTrozo bytes each).
+class ParteZip
+{
+public:
+    static constexpr qsizetype kTrozo = 256 * 1024;
+
+    ParteZip(const ZipXlsx &zip, const ZipXlsx::Entrada &e, qint64 maximo) : m_e(e), m_maximo(maximo)
+    {
+        const QByteArray &d = zip.datos();
         const qint64 p = e.local;
-        if (p + 30 > m_d.size() || le32(m_d, p) != 0x04034b50)
+        if (p + 30 > d.size() || le32(d, p) != 0x04034b50)
             throw TUtilAdministracion::Error("RSE_XLSX_DANADO");
-        const qint64 ini = p + 30 + le16(m_d, p + 26) + le16(m_d, p + 28);
-        if (ini + qint64(e.comprimido) > m_d.size())
+        const qint64 ini = p + 30 + le16(d, p + 26) + le16(d, p + 28);
+        if (ini + qint64(e.comprimido) > d.size())
             throw TUtilAdministracion::Error("RSE_XLSX_DANADO");
-        // What a part inflates to is bounded, each and all together: a few kilobytes of zip can
-        // hold hundreds of megabytes of blanks.
-        m_inflado += e.tamano;
-        if (e.tamano > kMaxParte || m_inflado > kMaxParte)
-            throw TUtilAdministracion::Error("RSE_XLSX_GRANDE_DESCOMPRIMIDO", {nombre, num(kMaxParte / (1024 * 1024))});
-        auto compruebaCrc = [&](const QByteArray &b) {
-            if (quint32(crc32(0L, reinterpret_cast<const Bytef *>(b.constData()), uInt(b.size()))) != e.crc)
-                throw TUtilAdministracion::Error("RSE_XLSX_CRC", {nombre});
-            return b;
-        };
+        if (qint64(e.tamano) > m_maximo)
+            demasiado();
+        m_entrada = d.constData() + ini;
         if (e.metodo == 0) {
             if (e.comprimido != e.tamano)
                 throw TUtilAdministracion::Error("RSE_XLSX_DANADO");
-            // A copy: the archive's bytes may be a mapping of the file.
-            return compruebaCrc(QByteArray(m_d.constData() + ini, e.comprimido));
-        }
-        if (e.metodo != 8)
+        } else if (e.metodo == 8) {
+            if (inflateInit2(&m_z, -MAX_WBITS) != Z_OK)
+                throw TUtilAdministracion::Error("RSE_XLSX_DESCOMPRIMIR");
+            m_inflando = true;
+            m_z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(m_entrada));
+            m_z.avail_in = e.comprimido;
+        } else {
             throw TUtilAdministracion::Error("RSE_XLSX_COMPRESION");
-        QByteArray salida(qsizetype(e.tamano), Qt::Uninitialized);
-        z_stream z{};
-        if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
-            throw TUtilAdministracion::Error("RSE_XLSX_DESCOMPRIMIR");
-        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(m_d.constData() + ini));
-        z.avail_in = e.comprimido;
-        z.next_out = reinterpret_cast<Bytef *>(salida.data());
-        z.avail_out = e.tamano;
-        const int r = inflate(&z, Z_FINISH);
-        inflateEnd(&z);
-        if (r != Z_STREAM_END || z.total_out != e.tamano)
+        }
+        m_crc = crc32(0L, Z_NULL, 0);
+    }
+    ~ParteZip()
+    {
+        if (m_inflando)
+            inflateEnd(&m_z);
+    }
+    ParteZip(const ParteZip &) = delete;
+    ParteZip &operator=(const ParteZip &) = delete;
+
+    // The next piece into `trozo`; false once the member has been given whole (and checked).
+    bool siguiente(QByteArray &trozo)
+    {
+        if (m_fin)
+            return false;
+        if (m_e.metodo == 0) {
+            const qint64 n = std::min<qint64>(kTrozo, qint64(m_e.tamano) - m_dados);
+            // A copy: the archive's bytes may be a mapping of the file.
+            trozo = QByteArray(m_entrada + m_dados, qsizetype(n));
+        } else {
+            trozo.resize(kTrozo);
+            m_z.next_out = reinterpret_cast<Bytef *>(trozo.data());
+            m_z.avail_out = uInt(kTrozo);
+            const int r = inflate(&m_z, Z_NO_FLUSH);
+            if (r != Z_OK && r != Z_STREAM_END)
+                throw TUtilAdministracion::Error("RSE_XLSX_DANADO");
+            trozo.resize(kTrozo - qsizetype(m_z.avail_out));
+            if (r == Z_STREAM_END)
+                m_terminado = true;
+            else if (trozo.isEmpty())
+                throw TUtilAdministracion::Error("RSE_XLSX_DANADO");   // no progress: cut short
+        }
+        m_dados += trozo.size();
+        // The size the archive declares is what the member must inflate to, no more.
+        if (m_dados > qint64(m_e.tamano)) {
+            if (m_dados > m_maximo)
+                demasiado();
             throw TUtilAdministracion::Error("RSE_XLSX_DANADO");
-        return compruebaCrc(salida);
+        }
+        m_crc = crc32(m_crc, reinterpret_cast<const Bytef *>(trozo.constData()), uInt(trozo.size()));
+        if (m_e.metodo == 0 ? m_dados == qint64(m_e.tamano) : m_terminado) {
+            if (m_dados != qint64(m_e.tamano))
+                throw TUtilAdministracion::Error("RSE_XLSX_DANADO");
+            if (quint32(m_crc) != m_e.crc)
+                throw TUtilAdministracion::Error("RSE_XLSX_CRC", {m_e.nombre});
+            m_fin = true;
+        }
+        return !trozo.isEmpty() || !m_fin;
     }
 
 private:
-    struct Entrada {
-        int metodo = 0;
-        quint32 crc = 0, comprimido = 0, tamano = 0, local = 0;
-    };
-    static constexpr qint64 kMaxParte = 256LL * 1024 * 1024;
-    QByteArray m_d;
-    QHash<QString, Entrada> m_entradas;
-    mutable qint64 m_inflado = 0;
+    [[noreturn]] void demasiado() const
+    {
+        throw TUtilAdministracion::Error("RSE_XLSX_GRANDE_DESCOMPRIMIDO", {m_e.nombre, num(m_maximo / (1024 * 1024))});
+    }
+
+    ZipXlsx::Entrada m_e;
+    qint64 m_maximo;
+    const char *m_entrada = nullptr;
+    z_stream m_z{};
+    bool m_inflando = false, m_terminado = false, m_fin = false;
+    qint64 m_dados = 0;
+    uLong m_crc = 0;
 };
+
+QByteArray ZipXlsx::lee(const QString &nombre, qint64 maximo) const
+{
+    const Entrada *e = entrada(nombre);
+    if (!e)
+        return {};
+    ParteZip parte(*this, *e, maximo);
+    QByteArray todo, trozo;
+    while (parte.siguiente(trozo))
+        todo += trozo;
+    return todo;
+}
 
 // A part that declares a DTD may carry entities (external ones included): none is read.
 void sinDtd(QXmlStreamReader &x, const QString &parte)
@@ -127,8 +205,110 @@ void sinDtd(QXmlStreamReader &x, const QString &parte)
         throw TUtilAdministracion::Error("RSE_XLSX_ENTIDADES", {parte});
 }
 
-constexpr int kMaxCadenas = 2000000;     // shared strings
-constexpr qint64 kMaxCeldas = 5000000;   // cells of a sheet
+constexpr int kMaxCadenas = 2000000;                     // shared strings
+constexpr qint64 kMaxCeldas = 5000000;                   // cells of a sheet
+constexpr qint64 kMaxTextosXlsx = 48LL * 1024 * 1024;        // bytes the shared strings keep
+constexpr qint64 kMaxParteXlsx = 16LL * 1024 * 1024;       // workbook and relations, inflated
+constexpr qint64 kMaxHojaXlsx = 1024LL * 1024 * 1024;        // a sheet or the shared strings, inflated
+
+// An XML part read as it is inflated: the reader pulls the pieces through a device of its own,
+// which says the end only when the member has been given whole.
+class DispositivoParteZip : public QIODevice
+{
+public:
+    explicit DispositivoParteZip(std::unique_ptr<ParteZip> parte) : m_parte(std::move(parte))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return m_fin && m_pos >= m_trozo.size(); }
+    // A fault of the member met while the reader pulled: raised by the caller, never through the
+    // reader's own code.
+    void compruebaFallo() const
+    {
+        if (m_fallo)
+            std::rethrow_exception(m_fallo);
+    }
+
+protected:
+    qint64 readData(char *datos, qint64 maximo) override
+    {
+        while (m_pos >= m_trozo.size()) {
+            bool mas = false;
+            if (!m_fin && !m_fallo) {
+                try {
+                    mas = m_parte->siguiente(m_trozo);
+                } catch (...) {
+                    m_fallo = std::current_exception();
+                }
+            }
+            if (!mas) {
+                m_fin = true;
+                m_trozo.clear();
+                m_pos = 0;
+                return 0;
+            }
+            m_pos = 0;
+        }
+        const qint64 n = std::min<qint64>(maximo, m_trozo.size() - m_pos);
+        const char *p = m_trozo.constData() + m_pos;
+        // The XML reader gathers a text whole before it hands it over: a text of megabytes (a cell
+        // far beyond any value) is stopped here, while it passes, before it is gathered.
+        const void *marca = memrchr(p, '<', size_t(n));
+        m_sinMarca = marca ? n - (static_cast<const char *>(marca) - p) - 1 : m_sinMarca + n;
+        if (m_sinMarca > kMaxSinMarca) {
+            m_fallo = std::make_exception_ptr(TUtilAdministracion::Error("RSE_IMP_CELDA_GRANDE", {num(TLectorImportacion::kMaxCelda)}));
+            m_fin = true;
+            return 0;
+        }
+        std::memcpy(datos, p, size_t(n));
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    std::unique_ptr<ParteZip> m_parte;
+    QByteArray m_trozo;
+    qsizetype m_pos = 0;
+    bool m_fin = false;
+    std::exception_ptr m_fallo;
+    // Bytes since the last '<': a cell's text at its longest (escaped) and then some.
+    static constexpr qint64 kMaxSinMarca = 8LL * TLectorImportacion::kMaxCelda;
+    qint64 m_sinMarca = 0;
+};
+
+class XmlDeZip
+{
+public:
+    XmlDeZip(const ZipXlsx &zip, const QString &nombre, qint64 maximo) : m_nombre(nombre)
+    {
+        if (const ZipXlsx::Entrada *e = zip.entrada(nombre)) {
+            m_dispositivo = std::make_unique<DispositivoParteZip>(std::make_unique<ParteZip>(zip, *e, maximo));
+            m_x.setDevice(m_dispositivo.get());
+        }
+    }
+    bool existe() const { return bool(m_dispositivo); }
+    QXmlStreamReader &x() { return m_x; }
+
+    // The next token, refusing a DTD or an entity; EndDocument at the end, Invalid on a fault
+    // (error()). A fault of the member itself (its CRC, its size) raises from here.
+    QXmlStreamReader::TokenType siguiente()
+    {
+        if (!m_dispositivo || m_x.atEnd())
+            return QXmlStreamReader::EndDocument;
+        const QXmlStreamReader::TokenType t = m_x.readNext();
+        m_dispositivo->compruebaFallo();
+        sinDtd(m_x, m_nombre);
+        return t;
+    }
+    bool error() const { return m_x.hasError(); }
+
+private:
+    QString m_nombre;
+    std::unique_ptr<DispositivoParteZip> m_dispositivo;
+    QXmlStreamReader m_x;
+};
 
 // "BC12" -> 54 (0-based column), -1 when the reference holds no letters.
 int columnaDe(QStringView ref)
@@ -144,41 +324,91 @@ int columnaDe(QStringView ref)
     return letras ? c - 1 : -1;
 }
 
-QStringList cadenasCompartidas(const QByteArray &xml)
+// The shared strings, kept as UTF-8 in blocks and where each one starts: a workbook of a million
+// texts costs their bytes and eight more each, not a string object each.
+class TextosXlsx
 {
-    QStringList r;
-    if (xml.isEmpty())
-        return r;   // a workbook with no text cells has no such part
-    QXmlStreamReader x(xml);
-    QString actual;
-    bool enSi = false;
-    while (!x.atEnd()) {
-        x.readNext();
-        sinDtd(x, QStringLiteral("xl/sharedStrings.xml"));
-        if (x.isStartElement() && x.name() == u"si") {
-            enSi = true;
-            actual.clear();
-        } else if (x.isStartElement() && x.name() == u"t" && enSi) {
-            actual += x.readElementText();
-        } else if (x.isStartElement() && x.name() == u"rPh") {
-            x.skipCurrentElement();   // phonetic hints are not part of the text
-        } else if (x.isEndElement() && x.name() == u"si") {
-            enSi = false;
-            r << actual;
-            if (r.size() > kMaxCadenas)
-                throw TUtilAdministracion::Error("RSE_XLSX_DEMASIADOS_TEXTOS", {num(kMaxCadenas)});
+public:
+    void lee(const ZipXlsx &zip)
+    {
+        const QString nombre = QStringLiteral("xl/sharedStrings.xml");
+        XmlDeZip f(zip, nombre, kMaxHojaXlsx);
+        if (!f.existe())
+            return;   // a workbook with no text cells has no such part
+        QXmlStreamReader &x = f.x();
+        QString actual;
+        bool enSi = false, enT = false;
+        int fonetica = 0;   // depth inside <rPh>: phonetic hints are not part of the text
+        for (QXmlStreamReader::TokenType t = f.siguiente(); t != QXmlStreamReader::Invalid && t != QXmlStreamReader::EndDocument;
+             t = f.siguiente()) {
+            if (t == QXmlStreamReader::StartElement) {
+                if (fonetica > 0 || x.name() == u"rPh") {
+                    ++fonetica;
+                } else if (x.name() == u"si") {
+                    enSi = true;
+                    actual.clear();
+                } else if (x.name() == u"t" && enSi) {
+                    enT = true;
+                }
+            } else if (t == QXmlStreamReader::EndElement) {
+                if (fonetica > 0) {
+                    --fonetica;
+                } else if (x.name() == u"t") {
+                    enT = false;
+                } else if (x.name() == u"si" && enSi) {
+                    enSi = false;
+                    anade(actual);
+                }
+            } else if (t == QXmlStreamReader::Characters && enT && fonetica == 0) {
+                actual += x.text();
+                if (actual.size() > TLectorImportacion::kMaxCelda)
+                    throw TUtilAdministracion::Error("RSE_IMP_CELDA_GRANDE", {num(TLectorImportacion::kMaxCelda)});
+            }
         }
+        if (f.error())
+            throw TUtilAdministracion::Error("RSE_XLSX_TEXTOS_DANADOS");
     }
-    if (x.hasError())
-        throw TUtilAdministracion::Error("RSE_XLSX_TEXTOS_DANADOS");
-    return r;
-}
+    qsizetype size() const { return qsizetype(m_inicios.size()); }
+    QString at(qsizetype i) const
+    {
+        const quint64 e = m_inicios[size_t(i)];
+        const size_t bloque = size_t(e >> 32);
+        const qsizetype ini = qsizetype(e & 0xFFFFFFFFu);
+        const bool siguienteAqui = size_t(i) + 1 < m_inicios.size() && (m_inicios[size_t(i) + 1] >> 32) == bloque;
+        const qsizetype fin = siguienteAqui ? qsizetype(m_inicios[size_t(i) + 1] & 0xFFFFFFFFu) : m_bloques[bloque].size();
+        return QString::fromUtf8(m_bloques[bloque].constData() + ini, fin - ini);
+    }
+
+private:
+    // Blocks of a fixed size, never moved once full: the texts grow without a copy of all of them
+    // at each growth.
+    static constexpr qsizetype kBloque = 1024 * 1024;
+
+    void anade(const QString &t)
+    {
+        if (qsizetype(m_inicios.size()) >= kMaxCadenas)
+            throw TUtilAdministracion::Error("RSE_XLSX_DEMASIADOS_TEXTOS", {num(kMaxCadenas)});
+        const QByteArray b = t.toUtf8();
+        m_bytes += b.size() + qint64(sizeof(quint64));
+        if (m_bytes > kMaxTextosXlsx)
+            throw TUtilAdministracion::Error("RSE_XLSX_TEXTOS_GRANDES", {num(kMaxTextosXlsx / (1024 * 1024))});
+        if (m_bloques.empty() || m_bloques.back().size() + b.size() > m_bloques.back().capacity()) {
+            m_bloques.emplace_back();
+            m_bloques.back().reserve(std::max(kBloque, b.size()));
+        }
+        m_inicios.push_back(quint64(m_bloques.size() - 1) << 32 | quint64(m_bloques.back().size()));
+        m_bloques.back() += b;
+    }
+    std::vector<QByteArray> m_bloques;
+    std::vector<quint64> m_inicios;   // block << 32 | offset in it
+    qint64 m_bytes = 0;
+};
 
 // Target of the first sheet, from the workbook and its relations.
-QString primeraHoja(const Zip &zip)
+QString primeraHoja(const ZipXlsx &zip)
 {
     QString rid;
-    QXmlStreamReader wb(zip.lee(QStringLiteral("xl/workbook.xml")));
+    QXmlStreamReader wb(zip.lee(QStringLiteral("xl/workbook.xml"), kMaxParteXlsx));
     while (!wb.atEnd() && rid.isEmpty()) {
         wb.readNext();
         sinDtd(wb, QStringLiteral("xl/workbook.xml"));
@@ -188,7 +418,7 @@ QString primeraHoja(const Zip &zip)
                     rid = a.value().toString();
     }
     if (!rid.isEmpty()) {
-        QXmlStreamReader rels(zip.lee(QStringLiteral("xl/_rels/workbook.xml.rels")));
+        QXmlStreamReader rels(zip.lee(QStringLiteral("xl/_rels/workbook.xml.rels"), kMaxParteXlsx));
         while (!rels.atEnd()) {
             rels.readNext();
             sinDtd(rels, QStringLiteral("xl/_rels/workbook.xml.rels"));
@@ -276,6 +506,7 @@ public:
                         ++j;
                     m_campo.append(d + m_pos - 1, j - m_pos + 1);
                     m_pos = j;
+                    celdaAcotada();
                 }
             } else if (c == u'"' && m_campo.isEmpty() && !m_campoConComillas) {
                 m_comillas = m_campoConComillas = true;
@@ -294,6 +525,7 @@ public:
                     ++j;
                 m_campo.append(d + m_pos - 1, j - m_pos + 1);
                 m_pos = j;
+                celdaAcotada();
             }
         }
     }
@@ -301,6 +533,13 @@ public:
 private:
     static constexpr qint64 kTrozo = 256 * 1024;
 
+    // A cell is a value for a column: one of megabytes (a line never ended, a file that is no table)
+    // is refused before it grows further.
+    void celdaAcotada() const
+    {
+        if (m_campo.size() > TLectorImportacion::kMaxCelda)
+            throw TUtilAdministracion::Error("RSE_IMP_CELDA_GRANDE", {num(TLectorImportacion::kMaxCelda)});
+    }
     void cuenta()
     {
         if (++m_celdas > TLectorImportacion::kMaxCeldasTexto)
@@ -412,112 +651,129 @@ private:
     bool m_comillas = false, m_campoConComillas = false, m_comillaPendiente = false, m_crPendiente = false;
 };
 
-// The first sheet of a workbook, a row at a time. The archive, its shared strings and the sheet's
-// XML are held (each bounded); rows are read from the XML as asked and kept sparse.
+// The first sheet of a workbook, a row at a time. The archive is read where it lies (a mapping of
+// the file), the shared strings are held compactly (bounded), and the sheet's XML is inflated and
+// read a piece at a time as rows are asked: memory does not grow with the sheet.
 class FuenteXlsx : public TLectorImportacion::Fuente
 {
 public:
     // `datos` may be a mapping of `fichero`, which then stays open as long as this source.
-    FuenteXlsx(const QByteArray &datos, std::unique_ptr<QFile> fichero) : m_fichero(std::move(fichero))
+    FuenteXlsx(const QByteArray &datos, std::unique_ptr<QFile> fichero) : m_fichero(std::move(fichero)), m_zip(datos)
     {
         if (!datos.startsWith("PK"))
             throw TUtilAdministracion::Error("RSE_NO_XLSX");
-        Zip zip(datos);
-        if (!zip.contiene(QStringLiteral("xl/workbook.xml")))
+        if (!m_zip.contiene(QStringLiteral("xl/workbook.xml")))
             throw TUtilAdministracion::Error("RSE_NO_XLSX");
-        m_compartidas = cadenasCompartidas(zip.lee(QStringLiteral("xl/sharedStrings.xml")));
-        m_hoja = primeraHoja(zip);
+        m_compartidas.lee(m_zip);
+        m_hoja = primeraHoja(m_zip);
         // The first sheet's target must be a worksheet (not the workbook, not a part elsewhere).
         if (!m_hoja.startsWith(QLatin1String("xl/worksheets/")) || m_hoja.contains(QLatin1String("..")))
             throw TUtilAdministracion::Error("RSE_XLSX_HOJA_NO_VALIDA", {m_hoja});
-        if (!zip.contiene(m_hoja))
+        if (!m_zip.contiene(m_hoja))
             throw TUtilAdministracion::Error("RSE_XLSX_SIN_HOJA");
-        m_xmlHoja = zip.lee(m_hoja);
-        m_x.addData(m_xmlHoja);
+        m_xml = std::make_unique<XmlDeZip>(m_zip, m_hoja, kMaxHojaXlsx);
     }
 
     bool siguiente(TFilaImportacion &fila, qint64) override
     {
         fila.clear();
+        QXmlStreamReader &x = m_xml->x();
         int filaActual = -1;
-        while (!m_x.atEnd()) {
-            m_x.readNext();
-            sinDtd(m_x, m_hoja);
-            if (m_x.isStartElement() && m_x.name() == u"row") {
-                fila.clear();
-                filaActual = m_x.attributes().value(QStringLiteral("r")).toInt();
-            } else if (m_x.isEndElement() && m_x.name() == u"row") {
-                fila.quitaVaciasAlFinal();
-                // Empty rows are skipped, like blank lines of a text file.
-                if (!fila.isEmpty())
-                    return true;
-                filaActual = -1;
-            } else if (m_x.isStartElement() && m_x.name() == u"c" && filaActual >= 0) {
-                celda(fila, filaActual);
+        for (QXmlStreamReader::TokenType t = m_xml->siguiente(); t != QXmlStreamReader::Invalid && t != QXmlStreamReader::EndDocument;
+             t = m_xml->siguiente()) {
+            if (t == QXmlStreamReader::StartElement) {
+                if (x.name() == u"row") {
+                    fila.clear();
+                    filaActual = x.attributes().value(QStringLiteral("r")).toInt();
+                } else if (x.name() == u"c" && filaActual >= 0) {
+                    abreCelda(fila, filaActual);
+                } else if (m_enCelda && x.name() == u"f") {
+                    m_formula = true;
+                } else if (m_enCelda && (x.name() == u"v" || x.name() == u"t")) {
+                    m_enValor = true;
+                    m_cacheado = m_cacheado || x.name() == u"v";
+                }
+            } else if (t == QXmlStreamReader::Characters) {
+                if (m_enValor) {
+                    m_valor += x.text();
+                    if (m_valor.size() > TLectorImportacion::kMaxCelda)
+                        throw TUtilAdministracion::Error("RSE_IMP_CELDA_GRANDE", {num(TLectorImportacion::kMaxCelda)});
+                }
+            } else if (t == QXmlStreamReader::EndElement) {
+                if (x.name() == u"v" || x.name() == u"t") {
+                    m_enValor = false;
+                } else if (x.name() == u"c" && m_enCelda) {
+                    cierraCelda(fila);
+                } else if (x.name() == u"row") {
+                    fila.quitaVaciasAlFinal();
+                    // Empty rows are skipped, like blank lines of a text file.
+                    if (!fila.isEmpty())
+                        return true;
+                    filaActual = -1;
+                }
             }
         }
-        if (m_x.hasError())
-            throw TUtilAdministracion::Error("RSE_XLSX_HOJA_DANADA", {m_x.errorString()});
+        if (m_xml->error())
+            throw TUtilAdministracion::Error("RSE_XLSX_HOJA_DANADA", {x.errorString()});
         fila.clear();
         return false;
     }
 
 private:
-    void celda(TFilaImportacion &fila, int filaActual)
+    void abreCelda(TFilaImportacion &fila, int filaActual)
     {
-        const auto at = m_x.attributes();
-        const QString tipo = at.value(QStringLiteral("t")).toString();
+        const auto at = m_xml->x().attributes();
+        m_tipo = at.value(QStringLiteral("t")).toString();
         int col = columnaDe(at.value(QStringLiteral("r")));
         if (col < 0)
             col = fila.size();
         if (col > 16383)
             throw TUtilAdministracion::Error("RSE_XLSX_DANADO");
-        const QString ref = at.value(QStringLiteral("r")).isEmpty()
-                                ? TLectorImportacion::ColumnaDeReferencia(col) + num(filaActual)
-                                : at.value(QStringLiteral("r")).toString();
+        m_ref = at.value(QStringLiteral("r")).isEmpty() ? TLectorImportacion::ColumnaDeReferencia(col) + num(filaActual)
+                                                         : at.value(QStringLiteral("r")).toString();
         // A cell repeated or before its left neighbour would silently replace a value.
         if (col < fila.size())
-            throw TUtilAdministracion::Error("RSE_XLSX_CELDA_DESORDENADA", {ref});
-        QString valor;
-        bool formula = false, cacheado = false;
-        while (!m_x.atEnd()) {
-            m_x.readNext();
-            sinDtd(m_x, m_hoja);
-            if (m_x.isEndElement() && m_x.name() == u"c")
-                break;
-            if (m_x.isStartElement() && m_x.name() == u"f")
-                formula = true;
-            if (m_x.isStartElement() && (m_x.name() == u"v" || m_x.name() == u"t")) {
-                cacheado = cacheado || m_x.name() == u"v";
-                valor += m_x.readElementText();
-            }
-        }
+            throw TUtilAdministracion::Error("RSE_XLSX_CELDA_DESORDENADA", {m_ref});
+        m_columna = col;
+        m_valor.clear();
+        m_enCelda = true;
+        m_enValor = m_formula = m_cacheado = false;
+    }
+
+    void cierraCelda(TFilaImportacion &fila)
+    {
+        m_enCelda = m_enValor = false;
         // A formula is imported by the value it had when saved; without one, or with an error value
         // ("#DIV/0!"), the cell is refused, never imported as text or as nothing.
-        if (formula && !cacheado)
-            throw TUtilAdministracion::Error("RSE_XLSX_FORMULA", {ref});
-        if (tipo == u"e")
-            throw TUtilAdministracion::Error("RSE_XLSX_VALOR_ERROR", {ref, valor});
+        if (m_formula && !m_cacheado)
+            throw TUtilAdministracion::Error("RSE_XLSX_FORMULA", {m_ref});
+        if (m_tipo == u"e")
+            throw TUtilAdministracion::Error("RSE_XLSX_VALOR_ERROR", {m_ref, m_valor});
         if (++m_celdas > kMaxCeldas)
             throw TUtilAdministracion::Error("RSE_XLSX_DEMASIADAS_CELDAS", {num(kMaxCeldas)});
-        if (tipo == u"s") {
+        QString valor = m_valor;
+        if (m_tipo == u"s") {
             bool ok = false;
             const int i = valor.toInt(&ok);
             if (!ok || i < 0 || i >= m_compartidas.size())
                 throw TUtilAdministracion::Error("RSE_XLSX_TEXTO_INEXISTENTE", {valor});
             valor = m_compartidas.at(i);
-        } else if (tipo == u"b") {
+        } else if (m_tipo == u"b") {
             valor = valor == u"1" ? QStringLiteral("True") : QStringLiteral("False");
         }
-        fila.anade(col, valor);
+        fila.anade(m_columna, valor);
     }
 
     std::unique_ptr<QFile> m_fichero;
-    QStringList m_compartidas;
+    ZipXlsx m_zip;
+    TextosXlsx m_compartidas;
     QString m_hoja;
-    QByteArray m_xmlHoja;
-    QXmlStreamReader m_x;
+    std::unique_ptr<XmlDeZip> m_xml;
     qint64 m_celdas = 0;
+    // The cell being read.
+    QString m_tipo, m_ref, m_valor;
+    int m_columna = 0;
+    bool m_enCelda = false, m_enValor = false, m_formula = false, m_cacheado = false;
 };
 
 std::unique_ptr<QIODevice> buffer(const QByteArray &datos)

@@ -1,8 +1,10 @@
 #pragma once
 // Reads the rows of an import file one at a time: delimited text (CSV, TSV) in UTF-8 or
 // Windows-1252, or the first sheet of an .xlsx workbook. Every cell comes back as text; the importer
-// converts it to the type of the destination column. Text is read in chunks, so memory stays small
-// whatever the file's size; a workbook keeps its shared strings and its sheet's XML, both bounded.
+// converts it to the type of the destination column. Text is read in chunks and a workbook's sheet
+// inflated and read a piece at a time, so memory stays small whatever the file's size; a workbook
+// keeps only its shared strings, compactly and bounded. Files, cells, texts and inflated sizes are
+// bounded, each refused with a message naming its limit.
 // A file that cannot be read as declared raises a Spanish message (never a silently empty or
 // garbled import). Some faults show only at the end of the file (a text declared Windows-1252 that
 // is UTF-8, a damaged member): a caller that must not act on part of a file reads it through
@@ -32,6 +34,7 @@ public:
     static constexpr qint64 kTamanoMaximo = 512ll * 1024 * 1024;        // .xlsx (compressed)
     static constexpr qint64 kTamanoMaximoTexto = 128ll * 1024 * 1024;   // delimited text
     static constexpr qint64 kMaxCeldasTexto = 5000000;
+    static constexpr qsizetype kMaxCelda = 1000000;   // characters of one cell
 
     // By extension: ".xlsx" is a workbook, anything else delimited text.
     TLectorImportacion(const QString &fichero, const Opciones &opciones);

@@ -1,4 +1,5 @@
 #include "forms/admin/TMantenimientoServicio.h"
+#include "data/TextosMotor.h"
 
 #include "forms/admin/TUtilAdministracion.h"
 #include "core/TCript.h"
@@ -210,7 +211,7 @@ int TMantenimientoServicio::EjecutaScript(Connection &db, const QString &script,
             st.execute();
             st.close();
         } catch (const DbError &e) {
-            throw TUtilAdministracion::Error("RSE_SCRIPT_ERROR", {QString::number(n), QString::number(item.lineIndex + 1), e.message()});
+            throw TUtilAdministracion::Error("RSE_SCRIPT_ERROR", {QString::number(n), QString::number(item.lineIndex + 1), TextosMotor::TextoError(e)});
         }
     }
     guard.commit();

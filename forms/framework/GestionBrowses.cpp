@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHash>
 #include <QPalette>
 
 // Permission names this file asks under (each one gets its row in the forms list).
@@ -169,7 +170,9 @@ QString rutinaDocumento(const QString &caption)
 // disabled, its tooltip saying why.
 QAction *accionDocumento(TTFRBrowse &b, const QString &caption, DataSet *dataset)
 {
-    auto *a = new QAction(caption, &b);
+    // The routine keeps the name it was registered with; the user reads it spelt right.
+    static const QHash<QString, QString> escrito{{QStringLiteral("Codigos de Barras"), QStringLiteral("Códigos de Barras")}};
+    auto *a = new QAction(escrito.value(caption, caption), &b);
     const QString rutina = rutinaDocumento(caption);
     // The caption may follow the row; the routine it runs stays named here.
     a->setData(rutina);
@@ -414,7 +417,8 @@ QVariant GestionCierres(QWidget *owner, bool busqueda)
     c.real = &d.TCierre;
     c.form = "TFrDatosCierre";
     c.nombre = kFormFRGestionDeCierres.c_str();
-    c.titulo = TituloGestion(busqueda, TIdioma::instancia().BuscarDiccionario(QStringLiteral("Histórico de Cierres")));
+    // Composed in Spanish and translated whole with the window: a Basque title is not "Gestión de" + a Basque word.
+    c.titulo = TituloGestion(busqueda, QStringLiteral("Histórico de Cierres"));
     c.busqueda = busqueda;
     c.transaccion = true;
     return ejecutaConsulta(owner, c);
@@ -538,7 +542,7 @@ void GestionPedidosVenta(QWidget *owner)
     c.maestros = {{&d.TAgente, "CODIGO", "NOMBRE", "C_AGENTE"}, {&d.TTemporada, "CODIGO", "DESCRIPCION", "C_TEMPORADA"},
                   {&d.TCliente, "CODIGO", "RAZONSOCIAL", "C_CLIENTE"},
                   {&d.TProveedores, "CODIGO", "RAZONSOCIAL", "C_PROVEEDORPEDIDOVENTA"}};
-    c.booleanos = {{"Finalizado", "AND A.FINALIZADO", false, 0}, {"Pedido Generdo", "AND A.PEDIDOGENERADO", false, 2},
+    c.booleanos = {{"Finalizado", "AND A.FINALIZADO", false, 0}, {"Pedido Generado", "AND A.PEDIDOGENERADO", false, 2},
                    {"Acumulado", "AND A.ACUMULADO", false, 2}, {"Pedido Compra", "AND A.C_PEDIDOCOMPRA", true, 2}};
     c.colorFinalizado = true;
     ejecutaConsulta(owner, c, false);

@@ -135,10 +135,12 @@ void TFRCrearFiltro::SeleccionaCampo(int indice)
     Field *f = campoElegido();
     if (!f)
         return;
-    const QString anterior = CBOperador1->currentText();
+    const QString anterior = CBOperador1->currentData().toString();
     CBOperador1->clear();
     const QStringList ops = Operadores(f);
-    CBOperador1->addItems(ops);
+    // Shown in the user's language, kept as the filter writes it.
+    for (const QString &op : ops)
+        CBOperador1->addItem(TIdioma::instancia().traduce(op), op);
     CBOperador1->setCurrentIndex(ops.indexOf(anterior));
     if (fieldtype::isText(f->dataType())) {
         CBOperador1->setCurrentIndex(ops.indexOf(QStringLiteral("Empieza")));
@@ -172,7 +174,7 @@ void TFRCrearFiltro::Aniadir()
     Field *f = campoElegido();
     if (!f || CBOperador1->currentIndex() < 0)
         return;
-    Filtro->Add(f, CBOperador1->currentText(), QStringLiteral("AND"), EValor1->text());
+    Filtro->Add(f, CBOperador1->currentData().toString(), QStringLiteral("AND"), EValor1->text());
     rellenaLista();
 }
 
@@ -194,7 +196,7 @@ void TFRCrearFiltro::Editar()
         throw DataSetError(TextoRSE("RSE_SENALE_FILTRO"));
     const TFiltro &c = Filtro->At(i);
     SeleccionaCampo(Campos.indexOf(c.Campo));
-    CBOperador1->setCurrentIndex(CBOperador1->findText(c.Operador));
+    CBOperador1->setCurrentIndex(CBOperador1->findData(c.Operador));
     EValor1->setText(c.Valor);
     Filtro->Delete(i);
     rellenaLista();
@@ -211,7 +213,7 @@ void TFRCrearFiltro::done(int r)
     Filtro->DistinguirMayusculas = CBDistinguir->isChecked();
     if (r == QDialog::Accepted && !Fenlarge && campoElegido() && CBOperador1->currentIndex() >= 0) {
         // The condition is checked before anything earlier is dropped.
-        TFiltro prueba(campoElegido(), CBOperador1->currentText(), QStringLiteral("AND"), EValor1->text());
+        TFiltro prueba(campoElegido(), CBOperador1->currentData().toString(), QStringLiteral("AND"), EValor1->text());
         try {
             prueba.Verificar();
         } catch (...) {

@@ -69,7 +69,7 @@ void TFRQFiltro::RellenaOperaciones()
     if (c && fieldtype::isNumeric(c->dataType()))
         CBOperacion->addItems({QStringLiteral(" = "), QStringLiteral(" >= "), QStringLiteral(" <= ")});
     else
-        CBOperacion->addItem(QStringLiteral("Contiene"));
+        CBOperacion->addItem(TIdioma::instancia().traduce(QStringLiteral("Contiene")));
     CBOperacion->setCurrentIndex(0);
 }
 

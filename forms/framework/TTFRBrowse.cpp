@@ -1,4 +1,5 @@
 #include "forms/framework/TTFRBrowse.h"
+#include "forms/framework/TPresentacionCodigos.h"
 
 #include "data/FormularioPrograma.h"
 #include "forms/framework/TextosBrowse.h"
@@ -740,6 +741,15 @@ void TTFRBrowse::CargarColumnas()
         if (GuardaColumnas.GridCols.isEmpty())
             GuardaColumnas.Restaurar(*FDatasetDatos);
     }
+    // Codes of the small tables with their names, yes/no columns as words, read from the database
+    // the list shows (the companies and years live in the multi-company one).
+    Connection *db = dm ? &dm->connection() : nullptr;
+    if (auto *t = qobject_cast<Table *>(FDatasetDatos))
+        db = &t->connection();
+    else if (auto *q = qobject_cast<Query *>(FDatasetDatos))
+        db = &q->connection();
+    if (db)
+        TPresentacionCodigos::Aplicar(*FDatasetDatos, *db);
     GuardaColumnas.Aplicar();
 }
 

@@ -92,7 +92,7 @@ TFRDialogoPadre::~TFRDialogoPadre() = default;
 
 void TFRDialogoPadre::PonerTitulo()
 {
-    LTitulo->setText(fila.nombreVisible());
+    LTitulo->setText(fila.nombreMostrado());
 }
 
 void TFRDialogoPadre::CargarParametros()
@@ -155,7 +155,7 @@ void TFRDialogoPadre::Imprimir(bool preview)
             if (!TRegistroVentanas::Disponible(QStringLiteral("EnviarMail")))
                 throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CORREO_NO_DISPONIBLE"), {UltimoPDF}));
             TRegistroVentanas::Ejecutar(QStringLiteral("EnviarMail"), this,
-                                        {{QStringLiteral("asunto"), QStringLiteral("Envío listado estadístico")},
+                                        {{QStringLiteral("asunto"), TIdioma::instancia().traduce(QStringLiteral("Envío listado estadístico"))},
                                          {QStringLiteral("adjunto"), UltimoPDF},
                                          {QStringLiteral("vistaPrevia"), true}});
         } else {

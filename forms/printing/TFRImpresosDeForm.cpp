@@ -68,7 +68,7 @@ QVariant elegirImpresoLibre(QWidget *owner, Connection &db)
 {
     QDialog dlg(owner);
     dlg.setObjectName(QStringLiteral("BusquedaImpresos"));
-    dlg.setWindowTitle(QStringLiteral("Busqueda de Impresos"));
+    dlg.setWindowTitle(QStringLiteral("Búsqueda de Impresos"));
     auto *lay = new QVBoxLayout(&dlg);
     auto *lista = new QListWidget(&dlg);
     lista->setObjectName(QStringLiteral("LBImpresosLibres"));
@@ -77,7 +77,8 @@ QVariant elegirImpresoLibre(QWidget *owner, Connection &db)
     q.open();
     for (q.first(); !q.eof(); q.next()) {
         const QString texto = q.fieldValue(QStringLiteral("MOSTRAR")).toString();
-        auto *item = new QListWidgetItem(texto.isEmpty() ? q.fieldValue(QStringLiteral("REPORTNAME")).toString() : texto, lista);
+        auto *item = new QListWidgetItem(texto.isEmpty() ? q.fieldValue(QStringLiteral("REPORTNAME")).toString()
+                                                         : TIdioma::instancia().traduce(texto), lista);
         item->setData(Qt::UserRole, q.fieldValue(QStringLiteral("CODIGO")));
     }
     lay->addWidget(lista);
@@ -300,8 +301,14 @@ void TFRImpresosDeForm::CargarImpresos()
                                       !Opciones || Opciones->SoporteUsuario, d.usuario, d.password);
     if (Field *tipo = QImpresosVisibles->findField(QStringLiteral("TIPO")))
         tipo->onGetText = [](Field &f, QString &text, bool) {
-            text = f.isNull() ? QStringLiteral("<ninguno>") : f.value().toInt() == 1 ? QStringLiteral("Ficha")
-                   : f.value().toInt() == 2 ? QStringLiteral("Listado") : QString();
+            text = TIdioma::instancia().traduce(f.isNull() ? QStringLiteral("<ninguno>") : f.value().toInt() == 1 ? QStringLiteral("Ficha")
+                                                : f.value().toInt() == 2 ? QStringLiteral("Listado") : QString());
+        };
+    // The shipped reports' names in the workstation's language; a shop's own name as it wrote it.
+    if (Field *mostrar = QImpresosVisibles->findField(QStringLiteral("MOSTRAR")))
+        mostrar->onGetText = [](Field &f, QString &text, bool mostrarTexto) {
+            if (mostrarTexto)
+                text = TIdioma::instancia().traduce(f.asString());
         };
     const struct { const char *campo, *titulo; } columnas[] = {
         {"MOSTRAR", "Informe:"}, {"TIPO", "Tipo"}, {"VERSION", "Versión"}, {"ORDEN", "Orden"},

@@ -124,6 +124,12 @@ TFRListadosEstadisticos::TFRListadosEstadisticos(QWidget *owner) : QDialog(owner
     t.setIndexFieldNames(QStringLiteral("ORDEN;MOSTRAR"));
     if (!t.active())
         t.open();
+    // The shipped listings' names in the workstation's language; a shop's own as it wrote them.
+    if (Field *mostrar = t.findField(QStringLiteral("MOSTRAR")))
+        mostrar->onGetText = [](Field &f, QString &text, bool mostrarTexto) {
+            if (mostrarTexto)
+                text = TIdioma::instancia().traduce(f.asString());
+        };
     DBGListados->setDataSet(&t);
     DBGListados->dataModel()->setColumns({QStringLiteral("MOSTRAR"), QStringLiteral("ORDEN")});
     DBGListados->setReadOnly(true);

@@ -24,6 +24,11 @@ QVariant valor(const DataSet &d, const char *campo)
 
 } // namespace
 
+QString TImpresoFila::nombreMostrado() const
+{
+    return TIdioma::instancia().traduce(nombreVisible());
+}
+
 TImpresoFila TImpresoFila::DeRegistro(const DataSet &r)
 {
     TImpresoFila f;
@@ -76,7 +81,7 @@ void TServicioImpresion::ValoresComunes(Engine &engine, Connection &db)
 std::unique_ptr<Engine> TServicioImpresion::Preparar(const TImpresoFila &fila, Connection &db,
                                                      TOpcionesImpresosForm *opciones)
 {
-    const QString nombre = fila.nombreVisible();
+    const QString nombre = fila.nombreMostrado();
     Layout layout = Layout::parse(fila.datos, nombre);
     auto engine = std::make_unique<Engine>(std::move(layout), nombre);
     engine->setConnection(&db);

@@ -26,6 +26,9 @@ struct TImpresoFila {
 
     static TImpresoFila DeRegistro(const DataSet &reports);   // the current row
     QString nombreVisible() const { return mostrar.isEmpty() ? reportName : mostrar; }
+    // The name as a user reads it (window titles, the preview): in the workstation's language. File
+    // names keep nombreVisible.
+    QString nombreMostrado() const;
 };
 
 // Runs a report for a window: loads our layout from the row's blob (a legacy blob is refused with

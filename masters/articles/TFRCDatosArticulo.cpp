@@ -222,7 +222,7 @@ TFRCDatosArticulo::TFRCDatosArticulo(QWidget *owner)
     lay->addWidget(barra);
     AcStocks = AccionBarra(barra, "AcStocks", QStringLiteral("Stocks (F8)"), [this] { AcStocksExecute(); });
     AcStocks->setShortcut(Qt::Key_F8);
-    AcCodigosBarras = AccionBarra(barra, "AcCodigosBarras", QStringLiteral("Codigos de Barras"), [this] { AcCodigosBarrasExecute(); });
+    AcCodigosBarras = AccionBarra(barra, "AcCodigosBarras", QStringLiteral("Códigos de Barras"), [this] { AcCodigosBarrasExecute(); });
     AcStockTiendas = AccionBarra(barra, "AcStockTiendas", QStringLiteral("Stock Tiendas"), [this] { AcStockTiendasExecute(); });
     AcTarifas = AccionBarra(barra, "AcTarifas", QStringLiteral("&Tarifas"), [this] { AcTarifasExecute(); });
     AcRegenrarStock = AccionBarra(barra, "AcRegenrarStock", QStringLiteral("Regenerar Stock"), [this] { AcRegenrarStockExecute(); });
@@ -244,7 +244,7 @@ TFRCDatosArticulo::TFRCDatosArticulo(QWidget *owner)
     campos->addRow(new QLabel(QStringLiteral("Referencia")), DBECodigo);
     const struct { const char *campo, *etiqueta; } edits[] = {
         {"DESCRIPCION", "Descripción"}, {"PRECIOCOMPRA", "Precio Compra"}, {"C_IVA", "IVA"}, {"C_DIVISA", "Divisa"},
-        {"PVP", "&P.V.P"}, {"DESCUENTOREBAJAS", "%Dto Rebajas"}, {"FECHAINIREBAJAS", "F. Inicio Reb."},
+        {"PVP", "&P.V.P."}, {"DESCUENTOREBAJAS", "%Dto Rebajas"}, {"FECHAINIREBAJAS", "F. Inicio Reb."},
         {"FECHAFINREBAJAS", "F. Fin Reb."}, {"CAUSAEXENCION", "Causa Exención"}, {"MARGEN", "Margen"},
         {"C_FAMILIA", "Familia"}, {"C_SECCION", "Sección Contabilidad"}, {"CODEXTERNO1", "Código Externo"},
         {"C_COLOR", "Color por Def."}, {"C_TALLA", "Tallaje"}, {"C_ACABADO", "Temporada"}, {"C_PROVEEDOR1", "Proveedor"},

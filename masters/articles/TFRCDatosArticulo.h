@@ -31,7 +31,7 @@ public:
     DBGrid *DBGPatronArticulo;
     DBGrid *DBGPatrones;
     QLabel *LTarifa[4];
-    // The captions "&P.V.P", "%Dto Rebajas", "F. Inicio Reb.", "F. Fin Reb.": a click renames like a tariff's.
+    // The captions "&P.V.P.", "%Dto Rebajas", "F. Inicio Reb.", "F. Fin Reb.": a click renames like a tariff's.
     QList<QLabel *> LPrecios;
     QLabel *Imagen;
     DBImage *DBIGrafico;

@@ -169,7 +169,7 @@ void TFRCDatosClienteAZ::EsProveedorClick()
     if (TablaDatos->fieldValue(QStringLiteral("C_PROVEEDOR")).isNull())
         return;
     const int r = DialogService::instance().messageBox(
-        QStringLiteral("Atención"),
+        TIdioma::instancia().traduce(QStringLiteral("Atención")),
         TIdioma::instancia().BuscarDiccionarioMSG(QStringLiteral("MSG_DESMARCA_PROVEEDOR")),
         MsgBox::OkCancel | MsgBox::IconWarning);
     if (r != MsgBox::IdOk) {

@@ -47,41 +47,63 @@ QString TServicioBIC::BICDeEntidad(int entidad) const
 
 int TServicioBIC::Importar(const QString &ruta)
 {
-    if (!QFileInfo::exists(ruta))
+    const QFileInfo info(ruta);
+    if (!info.exists())
         throw EUtilError(TraduceMensaje(QStringLiteral("RSE_BIC_NO_IMPORTA")));
-    const DataPacket p = DataPacket::loadFile(ruta);
-    const int cCodigo = columna(p, "CODIGO");
-    const int cBanco = columna(p, "BANCO");
-    const int cBIC = columna(p, "BIC");
-    if (p.rows.isEmpty())
-        throw EUtilError(TraduceMensaje(QStringLiteral("RSE_TABLA_ORIGEN_VACIA")));
-    // Every row is checked before the table is touched.
+    // Ten thousand entities at most (their codes are four digits): a larger file is no bank table
+    // and is refused before it is read.
+    if (info.size() > kMaxFichero)
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_BIC_GRANDE"), {QString::number(kMaxFichero / (1024 * 1024))}));
+    // A fault the row checks find, told as it is.
+    struct Rechazo {
+        QString mensaje;
+    };
+    int cCodigo = -1, cBanco = -1, cBIC = -1;
+    QList<Row> filas;
     QSet<int> codigos;
-    for (const Row &r : p.rows) {
-        bool ok = false;
-        const int codigo = r.value(cCodigo).toInt(&ok);
-        const QString banco = r.value(cBanco).toString();
-        const QString bic = r.value(cBIC).toString().trimmed();
-        if (!ok || r.value(cCodigo).isNull() || codigo < 0 || codigo > 9999 || banco.size() > kAnchoBanco
-            || bic.size() > kAnchoBIC)
-            throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_BIC_FILA_MAL"), {r.value(cCodigo).toString()}));
-        // An entity may lack its BIC; one it has is taken only in its ISO 9362 form.
-        if (!bic.isEmpty() && !UUtilSepa::ValidarBIC(r.value(cBIC).toString()))
-            throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_BIC_FILA_BIC"), {codigo, r.value(cBIC).toString()}));
-        for (const QChar c : banco)
-            if (c.category() == QChar::Other_Control)
-                throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_BIC_FILA_MAL"), {codigo}));
-        if (codigos.contains(codigo))
-            throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_BIC_REPETIDA"), {codigo}));
-        codigos.insert(codigo);
+    try {
+        // Every row is checked as it is read, before the table is touched.
+        DataPacket::readFile(
+            ruta,
+            [&](const DataPacket &p) {
+                try {
+                    cCodigo = columna(p, "CODIGO");
+                    cBanco = columna(p, "BANCO");
+                    cBIC = columna(p, "BIC");
+                } catch (const EUtilError &e) {
+                    throw Rechazo{e.message()};
+                }
+            },
+            [&](Row &&r) {
+                bool ok = false;
+                const int codigo = r.value(cCodigo).toInt(&ok);
+                const QString banco = r.value(cBanco).toString();
+                const QString bic = r.value(cBIC).toString().trimmed();
+                if (!ok || r.value(cCodigo).isNull() || codigo < 0 || codigo > 9999 || banco.size() > kAnchoBanco
+                    || bic.size() > kAnchoBIC)
+                    throw Rechazo{TraduceMensajeFmt(QStringLiteral("RSE_BIC_FILA_MAL"), {r.value(cCodigo).toString()})};
+                // An entity may lack its BIC; one it has is taken only in its ISO 9362 form.
+                if (!bic.isEmpty() && !UUtilSepa::ValidarBIC(r.value(cBIC).toString()))
+                    throw Rechazo{TraduceMensajeFmt(QStringLiteral("RSE_BIC_FILA_BIC"), {codigo, r.value(cBIC).toString()})};
+                for (const QChar c : banco)
+                    if (c.category() == QChar::Other_Control)
+                        throw Rechazo{TraduceMensajeFmt(QStringLiteral("RSE_BIC_FILA_MAL"), {codigo})};
+                if (codigos.contains(codigo))
+                    throw Rechazo{TraduceMensajeFmt(QStringLiteral("RSE_BIC_REPETIDA"), {codigo})};
+                codigos.insert(codigo);
+                filas << Row{codigo, banco, bic};
+            });
+    } catch (const Rechazo &e) {
+        throw EUtilError(e.mensaje);
     }
+    if (filas.isEmpty())
+        throw EUtilError(TraduceMensaje(QStringLiteral("RSE_TABLA_ORIGEN_VACIA")));
     ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
         m_db.executeSql(QStringLiteral("DELETE FROM TBIC"));
-        for (const Row &r : p.rows)
-            m_db.executeSql(QStringLiteral("INSERT INTO TBIC (CODIGO, BANCO, BIC) VALUES (?, ?, ?)"),
-                            {r.value(cCodigo).toInt(), r.value(cBanco), r.value(cBIC).toString().trimmed()});
+        for (const Row &r : std::as_const(filas))
+            m_db.executeSql(QStringLiteral("INSERT INTO TBIC (CODIGO, BANCO, BIC) VALUES (?, ?, ?)"), {r.at(0), r.at(1), r.at(2)});
     });
-    return int(p.rows.size());
+    return int(filas.size());
 }
 
 int TServicioBIC::CopiaLocal(const QString &ruta)

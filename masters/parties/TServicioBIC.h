@@ -18,9 +18,13 @@ public:
     // The BIC of the TBIC row of that entity code; empty when there is none.
     QString BICDeEntidad(int entidad) const;
 
-    // Replaces TBIC with the rows of the packet file `ruta` (XML form). The packet is read and
-    // checked first: a missing file, an empty, binary, malformed or oversized packet, or a row that
-    // does not fit leaves TBIC as it was. Returns the rows loaded.
+    // The largest bank table accepted (UUtilSepa::kMaxFicheroBIC).
+    static constexpr qint64 kMaxFichero = 8LL * 1024 * 1024;
+
+    // Replaces TBIC with the rows of the packet file `ruta` (XML form). The packet is read as it
+    // goes and each row checked as it comes: a missing file, one over kMaxFichero (refused unread),
+    // an empty, binary or malformed packet, or a row that does not fit leaves TBIC as it was.
+    // Returns the rows loaded.
     int Importar(const QString &ruta);
     // Writes TBIC as an XML packet to `ruta`; the old file stays until the new one is complete.
     // An empty TBIC raises "La tabla origen está vacía" and writes nothing. Returns the rows.

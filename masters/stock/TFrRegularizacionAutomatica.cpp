@@ -124,8 +124,8 @@ TFrRegularizacionAutomatica::TFrRegularizacionAutomatica(QWidget *owner, TDM *dm
     EFiltroc_Articulo = edit("EFiltroc_Articulo");
     EBusquedaAdicional1 = edit("EBusquedaAdicional1");
     EBusquedaAdicional2 = edit("EBusquedaAdicional2");
-    filtros->addRow(new QLabel(QStringLiteral("C_Artículo"), this), EFiltroc_Articulo);
-    filtros->addRow(new QLabel(QStringLiteral("Descripcion"), this), EBusquedaAdicional1);
+    filtros->addRow(new QLabel(QStringLiteral("Artículo"), this), EFiltroc_Articulo);
+    filtros->addRow(new QLabel(QStringLiteral("Descripción"), this), EBusquedaAdicional1);
     filtros->addRow(new QLabel(QStringLiteral("Color"), this), EBusquedaAdicional2);
     cab->addLayout(filtros);
     const QStringList opciones{QStringLiteral("Sin filtro"), QStringLiteral("Igual cero"), QStringLiteral("Menor cero"),

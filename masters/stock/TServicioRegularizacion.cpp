@@ -13,6 +13,8 @@
 #include "platform/db/TransactionGuard.h"
 
 #include <QFileInfo>
+#include <QLocale>
+#include <QSet>
 #include <cmath>
 
 namespace {
@@ -54,6 +56,54 @@ QVariant convierte(const QVariant &v, FieldType t)
     }
 }
 
+// The same text once in memory however many rows hold it: a count repeats its season, supplier,
+// reason and colours on every row, and each article's name on each of its colours.
+class Internado
+{
+public:
+    QVariant texto(const QVariant &v)
+    {
+        if (v.isNull() || v.typeId() != QMetaType::QString)
+            return v;
+        const QString t = v.toString();
+        const auto it = m_vistos.constFind(t);
+        if (it != m_vistos.cend())
+            return *it;
+        m_vistos.insert(t);
+        return t;
+    }
+
+private:
+    QSet<QString> m_vistos;
+};
+
+QString miles(qint64 n)
+{
+    return QLocale(QLocale::Spanish, QLocale::Spain).toString(n);
+}
+
+// A row of the file as a row of the grid, checked: the packet reader has checked types and widths;
+// what it cannot know is checked here: each row names its article, and a count is a number a shop
+// can hold.
+Row filaDelGrid(const Row &r, const QList<int> &posicion, const QList<FieldDef> &defs, Internado &textos,
+                const QString &fichero, int numero)
+{
+    constexpr double kMaxCantidad = 9999999;
+    Row f(defs.size());
+    for (int i = 0; i < defs.size(); ++i) {
+        f[i] = posicion.at(i) < 0 ? QVariant() : textos.texto(convierte(r.value(posicion.at(i)), defs.at(i).type));
+        const FieldDef &d = defs.at(i);
+        if (d.name == QLatin1String("C_ARTICULO") && f[i].toString().trimmed().isEmpty())
+            throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_TRABAJO_FILA"), {fichero, numero, QStringLiteral("C_ARTICULO")}));
+        if (d.type == FieldType::Float && !f[i].isNull()) {
+            const double v = f[i].toDouble();
+            if (!std::isfinite(v) || std::fabs(v) > kMaxCantidad)
+                throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_TRABAJO_FILA"), {fichero, numero, d.name}));
+        }
+    }
+    return f;
+}
+
 bool cumple(double v, int eleccion)
 {
     switch (eleccion) {
@@ -67,6 +117,24 @@ bool cumple(double v, int eleccion)
 } // namespace
 
 TServicioRegularizacion::TServicioRegularizacion(TDM &dm) : m_dm(dm) {}
+
+namespace {
+int &maxFilasPrueba()
+{
+    static int n = 0;
+    return n;
+}
+} // namespace
+
+int TServicioRegularizacion::MaxFilas()
+{
+    return maxFilasPrueba() > 0 ? maxFilasPrueba() : kMaxFilas;
+}
+
+void TServicioRegularizacion::setMaxFilasPrueba(int n)
+{
+    maxFilasPrueba() = n;
+}
 
 const QString &TServicioRegularizacion::Letras()
 {
@@ -114,6 +182,10 @@ void TServicioRegularizacion::DefinirGrid(MemDataSet &cds)
     cds.addAggregateField(QStringLiteral("AcumuladoPositivo"), QStringLiteral("SUM(SUMAPOSITIVO)"), QStringLiteral("Acum. Posit."));
     cds.setAggregatesActive(true);
     cds[QStringLiteral("INVENTARIAR")].setDisplayLabel(QStringLiteral("I"));
+    // A code beside its name: each column says which it shows.
+    cds[QStringLiteral("C_COLOR")].setDisplayLabel(QStringLiteral("Cód. Color"));
+    cds[QStringLiteral("C_ACABADO")].setDisplayLabel(QStringLiteral("Cód. Temporada"));
+    cds[QStringLiteral("C_PROVEEDOR1")].setDisplayLabel(QStringLiteral("Cód. Proveedor"));
     for (QChar l : Letras()) {
         cds[QStringLiteral("T") + l].setDisplayFormat(QStringLiteral("#,#.##"));
         cds[QStringLiteral("T") + l + QLatin1Char('R')].setDisplayLabel(QStringLiteral("--"));
@@ -132,11 +204,16 @@ int TServicioRegularizacion::Cargar(MemDataSet &cds, int almacen, int proveedor,
     st.setParam(QStringLiteral("C_TEMPORADA"), temporada);
     st.execute();
     QList<Row> filas;
+    Internado textos;
     Row r;
     while (st.fetch(r)) {
+        // A count is a grid in memory: a selection larger than a count can hold is refused whole,
+        // before it is kept, and the grid stays as it was.
+        if (filas.size() >= MaxFilas())
+            throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_RECUENTO_DEMASIADAS_FILAS"), {miles(MaxFilas())}));
         Row f(defs.size());
         for (int i = 0; i < defs.size() && i < r.size(); ++i)
-            f[i] = convierte(r.at(i), defs.at(i).type);
+            f[i] = textos.texto(convierte(r.at(i), defs.at(i).type));
         filas << f;
     }
     st.close();
@@ -247,53 +324,62 @@ void TServicioRegularizacion::GuardarTrabajo(MemDataSet &cds, const QString &fic
 {
     if (cds.isEditing())
         cds.post();
+    // What could not be loaded again is not saved: the grid stays as it is, to be regularised.
+    if (cds.recordCount() > MaxFilas())
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_TRABAJO_DEMASIADAS_FILAS_GUARDAR"),
+                                             {cds.recordCount(), miles(MaxFilas())}));
     cds.saveToFile(fichero);
 }
 
 void TServicioRegularizacion::CargarTrabajo(MemDataSet &cds, const QString &fichero)
 {
-    if (!QFileInfo::exists(fichero))
+    const QFileInfo info(fichero);
+    if (!info.exists())
         throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_FICHERO_NO_EXISTE"), {fichero}));
-    DataPacket p;
+    // A file far larger than any count is refused before it is read.
+    if (info.size() > kMaxFichero)
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_TRABAJO_GRANDE"), {fichero, miles(kMaxFichero / (1024 * 1024))}));
+    // A fault the reading callbacks find themselves, told as it is (not as a malformed packet).
+    struct Rechazo {
+        QString mensaje;
+    };
+    const QList<FieldDef> defs = definiciones();
+    QList<int> posicion;   // position in the file of each grid field, -1 when absent
+    QList<Row> filas;
+    Internado textos;
+    int numero = 0;
     try {
-        p = DataPacket::loadFile(fichero);
+        DataPacket::readFile(
+            fichero,
+            [&](const DataPacket &cabecera) {
+                const QList<FieldDef> delFichero = cabecera.fieldDefs();
+                for (const FieldDef &d : defs) {
+                    int pos = -1;
+                    for (int i = 0; i < delFichero.size(); ++i)
+                        if (delFichero.at(i).name.compare(d.name, Qt::CaseInsensitive) == 0)
+                            pos = i;
+                    if (pos < 0 && d.name != QLatin1String("MOTIVO"))
+                        throw Rechazo{TraduceMensajeFmt(QStringLiteral("RSE_TRABAJO_NO_VALIDO"), {fichero})};
+                    posicion << pos;
+                }
+            },
+            [&](Row &&r) {
+                // Counted before it is kept: a file of more rows than a count holds stops here.
+                if (++numero > MaxFilas())
+                    throw Rechazo{TraduceMensajeFmt(QStringLiteral("RSE_TRABAJO_DEMASIADAS_FILAS"), {fichero, miles(MaxFilas())})};
+                try {
+                    filas << filaDelGrid(r, posicion, defs, textos, fichero, numero);
+                } catch (const DataSetError &e) {
+                    throw Rechazo{e.message()};
+                }
+            });
+    } catch (const Rechazo &e) {
+        throw DataSetError(e.mensaje);
     } catch (const DataSetError &) {
         throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_TRABAJO_NO_VALIDO"), {fichero}));
     }
-    const QList<FieldDef> defs = definiciones();
-    QList<int> posicion;   // position in the file of each grid field, -1 when absent
-    const QList<FieldDef> delFichero = p.fieldDefs();
-    for (const FieldDef &d : defs) {
-        int pos = -1;
-        for (int i = 0; i < delFichero.size(); ++i)
-            if (delFichero.at(i).name.compare(d.name, Qt::CaseInsensitive) == 0)
-                pos = i;
-        if (pos < 0 && d.name != QLatin1String("MOTIVO"))
-            throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_TRABAJO_NO_VALIDO"), {fichero}));
-        posicion << pos;
-    }
-    // The packet reader has checked types and widths; what it cannot know is checked here: each
-    // row names its article, and a count is a number a shop can hold.
-    constexpr double kMaxCantidad = 9999999;
-    QList<Row> filas;
-    int numero = 0;
-    for (const Row &r : p.rows) {
-        ++numero;
-        Row f(defs.size());
-        for (int i = 0; i < defs.size(); ++i) {
-            f[i] = posicion.at(i) < 0 ? QVariant() : convierte(r.value(posicion.at(i)), defs.at(i).type);
-            const FieldDef &d = defs.at(i);
-            if (d.name == QLatin1String("C_ARTICULO") && f[i].toString().trimmed().isEmpty())
-                throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_TRABAJO_FILA"),
-                                                     {fichero, numero, QStringLiteral("C_ARTICULO")}));
-            if (d.type == FieldType::Float && !f[i].isNull()) {
-                const double v = f[i].toDouble();
-                if (!std::isfinite(v) || std::fabs(v) > kMaxCantidad)
-                    throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_TRABAJO_FILA"), {fichero, numero, d.name}));
-            }
-        }
-        filas << f;
-    }
+    if (posicion.isEmpty())
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_TRABAJO_NO_VALIDO"), {fichero}));
     if (cds.fieldCount() == 0)
         DefinirGrid(cds);
     QuitarFiltro(cds);

@@ -34,7 +34,8 @@ public:
     // Definitions of the count grid: stored fields, SUMAACTUAL/SUMAREAL/SUMAPOSITIVO and the three
     // aggregates AcumuladoActual, AcumuladoReal, AcumuladoPositivo. Leaves the dataset closed.
     static void DefinirGrid(MemDataSet &cds);
-    // Replaces the grid's rows with the selection, ordered by article; returns the row count.
+    // Replaces the grid's rows with the selection, ordered by article; returns the row count. A
+    // selection of more than kMaxFilas rows raises and leaves the grid as it was.
     int Cargar(MemDataSet &cds, int almacen, int proveedor, int temporada);
 
     // The grid's filter. Texts match anywhere, case-insensitively, taken literally.
@@ -57,10 +58,22 @@ public:
     Resultado Regularizar(DataSet &cds, Transaction &tx, int almacen, const QDateTime &fecha,
                           const std::function<void(const QString &articulo)> &alError = {});
 
-    // The work file: the grid as an XML data packet, written whole or not at all.
+    // A count is held in memory as a grid: no selection, work file or saved count holds more rows
+    // than this (a supplier's season in one warehouse has far fewer), so a count always fits in
+    // memory and every saved count loads again.
+    static constexpr int kMaxFilas = 25000;
+    // The bound in force: kMaxFilas, or a smaller one a test sets (0 returns to kMaxFilas).
+    static int MaxFilas();
+    static void setMaxFilasPrueba(int n);
+    // A work file larger than this is refused before it is read (the largest count, as saved, is
+    // a small part of it).
+    static constexpr qint64 kMaxFichero = 64LL * 1024 * 1024;
+
+    // The work file: the grid as an XML data packet, written whole or not at all. A grid of more
+    // than kMaxFilas rows (grown by scanning) is refused: it could not be loaded again.
     static void GuardarTrabajo(MemDataSet &cds, const QString &fichero);
-    // Replaces the grid's rows with the file's; a file of another layout raises and leaves the
-    // grid as it was.
+    // Replaces the grid's rows with the file's, read as it goes; a file of another layout, over
+    // kMaxFichero or kMaxFilas raises (naming the limit) and leaves the grid as it was.
     static void CargarTrabajo(MemDataSet &cds, const QString &fichero);
 
 private:

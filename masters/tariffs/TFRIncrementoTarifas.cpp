@@ -1,4 +1,5 @@
 #include "masters/tariffs/TFRIncrementoTarifas.h"
+#include "core/PresentacionCampos.h"
 
 #include "core/TFnpNumericEdit.h"
 #include "core/TIdioma.h"
@@ -36,7 +37,7 @@ const QString kFormatoFecha = QStringLiteral("dd/MM/yyyy");
 
 void llenaLookup(QComboBox *c, Connection &db, const QString &sql)
 {
-    c->addItem(kNoFiltrar, QVariant());
+    c->addItem(TIdioma::instancia().traduce(kNoFiltrar), QVariant());
     Query q(db);
     q.setSql({sql});
     q.open();
@@ -44,13 +45,21 @@ void llenaLookup(QComboBox *c, Connection &db, const QString &sql)
         c->addItem(q.field(1)->asString(), q.field(0)->value());
 }
 
+// A list of columns: each shown by its caption, the column's name kept as the entry's data.
 QComboBox *lista(QWidget *padre, const char *nombre, const QStringList &items)
 {
     auto *c = new QComboBox(padre);
     c->setObjectName(QString::fromLatin1(nombre));
     c->addItem(QString());
-    c->addItems(items);
+    for (const QString &columna : items)
+        c->addItem(PresentacionCampos::Rotulo(columna.toUpper(), QString()), columna);
     return c;
+}
+
+// The column chosen in a list of columns; empty when none.
+QString columna(const QComboBox *c)
+{
+    return c->currentData().toString();
 }
 
 } // namespace
@@ -86,7 +95,8 @@ TFRIncrementoTarifas::TFRIncrementoTarifas(QWidget *owner, TDM *dm)
     EStartDesc = edit("EStartDesc", QString());
     CBModoDesc = new QComboBox(gf);
     CBModoDesc->setObjectName(QStringLiteral("CBModoDesc"));
-    CBModoDesc->addItems({QStringLiteral("Comienza"), QStringLiteral("Contiene"), QStringLiteral("Termina")});
+    for (const char *modo : {"Comienza", "Contiene", "Termina"})
+        CBModoDesc->addItem(TIdioma::instancia().traduce(QString::fromLatin1(modo)));
     CBModoDesc->setCurrentIndex(TServicioIncrementoTarifas::Contiene);
     RxLEProveedor = new QComboBox(gf);
     RxLEProveedor->setObjectName(QStringLiteral("RxLEProveedor"));
@@ -345,7 +355,7 @@ void TFRIncrementoTarifas::AcFiltrarExecute()
 
 void TFRIncrementoTarifas::AcMultiplicarExecute()
 {
-    const QString col = CBColumnaMultiplicar->currentText();
+    const QString col = columna(CBColumnaMultiplicar);
     if (col.isEmpty())
         throw DataSetError(TIdioma::instancia().traduce(QStringLiteral("debe seleccionar la tarifa que quiere modificar")));
     if (!TUtilMensajes::Pregunta(QStringLiteral("MSG_CAMBIA_PRECIO")))
@@ -356,25 +366,25 @@ void TFRIncrementoTarifas::AcMultiplicarExecute()
 void TFRIncrementoTarifas::AcTraspasarExecute()
 {
     const TIdioma &i = TIdioma::instancia();
-    if (CBOrigen->currentText().isEmpty())
+    if (columna(CBOrigen).isEmpty())
         throw DataSetError(i.traduce(QStringLiteral("debe seleccionar una tarifa de origen")));
-    if (CBDestino->currentText().isEmpty())
+    if (columna(CBDestino).isEmpty())
         throw DataSetError(i.traduce(QStringLiteral("debe seleccionar una tarifa de destino")));
     if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_COPIA_TARIFA"), {CBOrigen->currentText(), CBDestino->currentText()}))
         return;
-    cambiados(m_servicio->Traspasar(FiltroActual(), CBOrigen->currentText(), CBDestino->currentText()));
+    cambiados(m_servicio->Traspasar(FiltroActual(), columna(CBOrigen), columna(CBDestino)));
 }
 
 void TFRIncrementoTarifas::AcEscribirExecute()
 {
     const TIdioma &i = TIdioma::instancia();
-    if (CBColumnaEscribir->currentText().isEmpty())
+    if (columna(CBColumnaEscribir).isEmpty())
         throw DataSetError(i.traduce(QStringLiteral("debe seleccionar una columna")));
     if (EValor->text().isEmpty())
         throw DataSetError(i.traduce(QStringLiteral("debe escribir un valor a asignar")));
     if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_CAMBIA_ARTICULO"), {EValor->text(), CBColumnaEscribir->currentText()}))
         return;
-    cambiados(m_servicio->Escribir(FiltroActual(), CBColumnaEscribir->currentText(), EValor->text(), kFormatoFecha));
+    cambiados(m_servicio->Escribir(FiltroActual(), columna(CBColumnaEscribir), EValor->text(), kFormatoFecha));
 }
 
 void TFRIncrementoTarifas::AcRebajasExecute()

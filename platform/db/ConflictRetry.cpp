@@ -216,16 +216,21 @@ void ConflictRetry::Ejecutar(Transaction &tx, const std::function<void()> &paso,
 
 void ConflictRetry::Tomar(Transaction &tx, const std::function<void()> &sentencia)
 {
+    Tomar(tx, sentencia, g_porDefecto);
+}
+
+void ConflictRetry::Tomar(Transaction &tx, const std::function<void()> &sentencia, const Opciones &opciones)
+{
     QElapsedTimer reloj;
     reloj.start();
-    const int intentos = std::max(1, g_porDefecto.intentos);
+    const int intentos = std::max(1, opciones.intentos);
     for (int intento = 1;; ++intento) {
         try {
             sentencia();
             return;
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
-            if (!trasEspera(error, tx) || intento >= intentos || reloj.elapsed() >= g_porDefecto.maximoMs)
+            if (!trasEspera(error, tx) || intento >= intentos || reloj.elapsed() >= opciones.maximoMs)
                 throw;
             ++t_reintentos;
         }

@@ -84,6 +84,9 @@ public:
     // itself, so the queue moves on without a trip to the step's savepoint and back. Any other
     // error, or a conflict that outlasts the default options' tries and time, goes to the step.
     static void Tomar(Transaction &tx, const std::function<void()> &sentencia);
+    // The same within `opciones`' tries and time (a charge that waits for as long as its time bound
+    // allows passes intentos without limit).
+    static void Tomar(Transaction &tx, const std::function<void()> &sentencia, const Opciones &opciones);
 
     // The options of Ejecutar without options (benchmarks measure with a single try).
     static Opciones OpcionesPorDefecto();

@@ -12,6 +12,8 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include <functional>
+
 namespace {
 
 // A packet is a table for the program's own use (messages, banks, reports): these bounds are far
@@ -341,23 +343,41 @@ void DataPacket::setParam(const QString &name, const QString &value)
     params.append({name, value});
 }
 
-DataPacket DataPacket::fromXml(const QByteArray &xml)
+namespace {
+
+// Reads a packet from the reader the caller made (over bytes or over a file), as it goes: the
+// fields and parameters, then `cabecera` once before the first row (or at the end when there is
+// none), then `fila` for each row. Nothing but the row being read is kept here.
+void leePaquete(QXmlStreamReader &r, DataPacket &pk, const std::function<void(const DataPacket &)> &cabecera,
+                const std::function<void(Row &&)> &fila)
 {
-    if (xml.size() > kMaxPacketBytes)
-        throw DataSetError(Textos::texto("RSE_PAQUETE_GRANDE", {QString::number(xml.size() >> 20)}));
-    DataPacket pk;
-    QXmlStreamReader r(xml);
     QStringList attrNames;      // ROW attribute of each field
     QSet<QString> names;        // field names seen, folded: a packet names each field once
     QList<bool> wide;
     QList<FieldLimits> limits;
-    bool sawRoot = false, sawFields = false;
+    bool sawRoot = false, sawFields = false, dicha = false;
+    qint64 filas = 0;
     int depth = 0;
     QString why;
+    const auto diLaCabecera = [&] {
+        if (dicha)
+            return;
+        dicha = true;
+        const QStringList keys = pk.param(QStringLiteral("PRIMARY_KEY")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (const QString &k : keys) {
+            const int i = k.toInt() - 1;
+            if (i >= 0 && i < pk.fields.size())
+                pk.fields[i].def.inPrimaryKey = true;
+        }
+        if (cabecera)
+            cabecera(pk);
+    };
     while (!r.atEnd()) {
         r.readNext();
         if (!BoundedXml::accept(r, depth, kMaxPacketDepth, &why))
             throw DataSetError(Textos::texto("RSE_PAQUETE_INCORRECTO", {why}));
+        if (r.isEndElement() && r.name() == QLatin1String("METADATA"))
+            diLaCabecera();
         if (!r.isStartElement())
             continue;
         const QStringView name = r.name();
@@ -366,8 +386,10 @@ DataPacket DataPacket::fromXml(const QByteArray &xml)
         } else if (name == QLatin1String("FIELDS")) {
             sawFields = true;
         } else if (name == QLatin1String("FIELD")) {
+            if (dicha)
+                throw DataSetError(Textos::texto("RSE_PAQUETE_NO_ES"));   // a field after the rows began
             const QXmlStreamAttributes a = r.attributes();
-            FieldInfo fi;
+            DataPacket::FieldInfo fi;
             const QString attr = a.value(QLatin1String("attrname")).toString();
             const QString shown = a.value(QLatin1String("fieldname")).toString();
             fi.def.name = shown.isEmpty() ? attr : shown;
@@ -405,9 +427,12 @@ DataPacket DataPacket::fromXml(const QByteArray &xml)
             limits << limitsOf(fieldType);
             pk.fields << fi;
         } else if (name == QLatin1String("PARAMS")) {
-            for (const QXmlStreamAttribute &a : r.attributes())
-                pk.params.append({a.name().toString(), a.value().toString()});
+            if (!dicha)
+                for (const QXmlStreamAttribute &a : r.attributes())
+                    pk.params.append({a.name().toString(), a.value().toString()});
         } else if (name == QLatin1String("ROW")) {
+            diLaCabecera();
+            ++filas;
             const QXmlStreamAttributes a = r.attributes();
             Row row(pk.fields.size());
             for (int i = 0; i < pk.fields.size(); ++i) {
@@ -416,39 +441,61 @@ DataPacket DataPacket::fromXml(const QByteArray &xml)
                 try {
                     row[i] = valueFromXml(pk.fields[i], limits[i], a.value(attrNames[i]).toString(), wide[i]);
                 } catch (const DataSetError &e) {
-                    throw DataSetError(Textos::texto("RSE_PAQUETE_VALOR", {QString::number(pk.rows.size() + 1), pk.fields[i].def.name, e.message()}));
+                    throw DataSetError(Textos::texto("RSE_PAQUETE_VALOR", {QString::number(filas), pk.fields[i].def.name, e.message()}));
                 }
             }
-            pk.rows << row;
+            fila(std::move(row));
         }
     }
     if (r.hasError())
         throw DataSetError(Textos::texto("RSE_PAQUETE_LINEA", {QString::number(r.lineNumber()), r.errorString()}));
     if (!sawRoot || !sawFields)
         throw DataSetError(Textos::texto("RSE_PAQUETE_NO_ES"));
-    const QStringList keys = pk.param(QStringLiteral("PRIMARY_KEY")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (const QString &k : keys) {
-        const int i = k.toInt() - 1;
-        if (i >= 0 && i < pk.fields.size())
-            pk.fields[i].def.inPrimaryKey = true;
-    }
+    diLaCabecera();
+}
+
+} // namespace
+
+DataPacket DataPacket::fromXml(const QByteArray &xml)
+{
+    if (xml.size() > kMaxPacketBytes)
+        throw DataSetError(Textos::texto("RSE_PAQUETE_GRANDE", {QString::number(xml.size() >> 20)}));
+    DataPacket pk;
+    QXmlStreamReader r(xml);
+    leePaquete(r, pk, {}, [&](Row &&row) { pk.rows << std::move(row); });
     return pk;
 }
 
 DataPacket DataPacket::loadFile(const QString &path)
+{
+    DataPacket pk;
+    readFile(
+        path,
+        [&](const DataPacket &cabecera) {
+            pk.fields = cabecera.fields;
+            pk.params = cabecera.params;
+        },
+        [&](Row &&row) { pk.rows << std::move(row); });
+    return pk;
+}
+
+void DataPacket::readFile(const QString &path, const std::function<void(const DataPacket &)> &header,
+                          const std::function<void(Row &&)> &row)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw DataSetError(Textos::texto("RSE_FICHERO_NO_ABRE", {path, f.errorString()}));
     if (f.size() > kMaxPacketBytes)
         throw DataSetError(Textos::texto("RSE_PAQUETE_FICHERO_GRANDE", {path}));
-    const QByteArray data = f.readAll();
     // The binary packet form has no published layout; only the XML form is read.
-    const QByteArray head = data.left(64).trimmed();
+    const QByteArray head = f.peek(64).trimmed();
     if (!head.isEmpty() && !head.startsWith('<') && !head.startsWith("\xEF\xBB\xBF"))
         throw DataSetError(Textos::texto("RSE_PAQUETE_XML_BINARIO", {path}));
     try {
-        return fromXml(data);
+        // Read from the file as it goes: the file's bytes are never held whole.
+        QXmlStreamReader r(&f);
+        DataPacket pk;
+        leePaquete(r, pk, header, row);
     } catch (const DataSetError &e) {
         throw DataSetError(QStringLiteral("%1 (%2)").arg(e.message(), path));
     }

@@ -7,6 +7,8 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
+
 // The XML data-packet format of the in-memory datasets (message dictionary, BIC table):
 //   <DATAPACKET Version="2.0"><METADATA><FIELDS><FIELD attrname fieldtype WIDTH .../></FIELDS>
 //   <PARAMS .../></METADATA><ROWDATA><ROW NAME="value" .../></ROWDATA></DATAPACKET>
@@ -37,6 +39,11 @@ public:
     // Throws DataSetError with a Spanish message on malformed XML or an unknown field type.
     static DataPacket fromXml(const QByteArray &xml);
     static DataPacket loadFile(const QString &path);
+    // The file read as it goes, never held whole: `header` gets the fields and parameters once,
+    // before the first row, then `row` each row in turn (its values already checked). Whatever
+    // the callbacks throw ends the read.
+    static void readFile(const QString &path, const std::function<void(const DataPacket &header)> &header,
+                         const std::function<void(Row &&row)> &row);
     QByteArray toXml() const;
     // Written to a temporary name and renamed, so a failure never leaves a half file.
     void saveFile(const QString &path) const;

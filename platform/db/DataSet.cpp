@@ -214,7 +214,16 @@ void DataSet::rereadRecord(const QList<int> &columns)
     if (result == RecordReread::Gone)
         throw DataSetError(Textos::texto("RSE_BD_REGISTRO_BORRADO", {objectName().isEmpty() ? Textos::texto("RSE_BD_CONJUNTO_DATOS") : objectName()}));
     fire(beforeRefresh);
-    setRow(cur, row);
+    if (columns.isEmpty()) {
+        setRow(cur, row);
+    } else {
+        // Only the columns read are new: a line's post re-reads two totals of a wide ticket.
+        for (int c : columns)
+            if (c >= 0 && c < m_width && c < row.size()) {
+                cur->values[c] = row[c];
+                trimFixedChar(cur->values[c], c);
+            }
+    }
     cur->invalidateCalc();
     // A record that no longer belongs to the view (filter, master link) leaves it as a refresh would.
     if (!acceptRec(cur))

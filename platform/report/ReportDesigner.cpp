@@ -332,7 +332,7 @@ ReportDesignerDialog::ReportDesignerDialog(const Layout &layout, QWidget *parent
             Layout::parse(m_canvas->layout().toText(), m_canvas->layout().name);
             accept();
         } catch (const ReportError &e) {
-            DialogService::instance().messageBox(QStringLiteral("Atención"), e.message(), MsgBox::IconWarning);
+            DialogService::instance().messageBox(Textos::rotulo(QStringLiteral("Atención")), e.message(), MsgBox::IconWarning);
         }
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -1,6 +1,7 @@
 #include "platform/report/ReportPreview.h"
 
 #include "platform/report/ReportEngine.h"
+#include "platform/text/Textos.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -47,7 +48,7 @@ private:
 ReportPreview::ReportPreview(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ReportPreview"));
-    setWindowTitle(QStringLiteral("Vista previa"));
+    setWindowTitle(Textos::rotulo(QStringLiteral("Vista previa")));
     resize(900, 1000);
     auto *layout = new QVBoxLayout(this);
     auto *bar = new QToolBar(this);
@@ -66,7 +67,7 @@ ReportPreview::ReportPreview(QWidget *parent) : QDialog(parent)
     });
     add("AcAcercar", QStringLiteral("+"), [this] { setZoom(m_zoom * 1.25); });
     add("AcAlejar", QStringLiteral("-"), [this] { setZoom(m_zoom / 1.25); });
-    add("AcImprimir", QStringLiteral("Imprimir"), [this] {
+    add("AcImprimir", Textos::rotulo(QStringLiteral("Imprimir")), [this] {
         if (m_doc && m_doc->complete && onPrint)
             onPrint(*m_doc);
     });
@@ -123,7 +124,7 @@ void ReportPreview::setDocument(std::shared_ptr<Document> doc)
 {
     m_doc = std::move(doc);
     if (m_doc)
-        setWindowTitle(QStringLiteral("Vista previa: %1").arg(m_doc->name));
+        setWindowTitle(Textos::rotulo(QStringLiteral("Vista previa")) + QStringLiteral(": ") + m_doc->name);
     m_page = 0;
     m_view->relayout();
     updateStatus();
@@ -150,8 +151,8 @@ void ReportPreview::updateStatus()
 {
     const Document *d = shownDocument();
     const int n = d ? d->pageCount() : 0;
-    m_status->setText(QStringLiteral("Página %1 de %2%3").arg(n ? m_page + 1 : 0).arg(n)
-                          .arg(d && !d->complete ? QStringLiteral("…") : QString()));
+    m_status->setText(Textos::texto("RSE_INF_PAGINA", {QString::number(n ? m_page + 1 : 0), QString::number(n)})
+                      + (d && !d->complete ? QStringLiteral("…") : QString()));
 }
 
 } // namespace report

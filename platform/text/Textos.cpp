@@ -57,6 +57,7 @@ const Fila kFilas[] = {
     {"RSE_INF_DISENO_ANTIGUO", "El informe \"%s\" no tiene un diseño de este programa (diseño antiguo o vacío): no se puede ejecutar."},
     {"RSE_INF_DISENO_VERSION", "El diseño del informe \"%s\" es de una versión desconocida (%s)."},
     {"RSE_INF_NO_TERMINADO", "El informe \"%s\" no está terminado."},
+    {"RSE_INF_PAGINA", "Página %s de %s"},
     {"RSE_INF_PDF_NO_ESCRIBE", "No se puede escribir el PDF \"%s\" del informe \"%s\": %s"},
     {"RSE_INF_PDF_NO_ESCRIBE_SIN_MOTIVO", "No se puede escribir el PDF \"%s\" del informe \"%s\"."},
     {"RSE_INF_IMPRESORA_NO_DISPONIBLE", "La impresora \"%s\" no existe o no está disponible: el informe \"%s\" no se ha impreso."},
@@ -231,7 +232,14 @@ const Fila kFilas[] = {
     {"RSE_RED_FIRMA_NO_VALIDA", "La lista de sumas de la carpeta %s del servidor %s no lleva una firma válida del proveedor (está alterada o firmada con otra clave); no se ha descargado %s."},
     {"RSE_RED_LISTA_MAL", "La lista firmada de sumas de la carpeta %s no es válida (línea %s); no se ha descargado %s."},
     {"RSE_RED_NO_EN_LISTA", "El fichero %s no figura en la lista firmada de sumas de la carpeta %s; no se ha descargado."},
-    {"RSE_RED_CLAVE_PUBLICA", "La clave pública del proveedor configurada en ClavePublicaDescargas no es válida; no se descarga nada."},
+    {"RSE_RED_CLAVE_PUBLICA", "La clave pública del proveedor no es válida; no se descarga nada."},
+    {"RSE_RED_CLAVE_FICHERO", "No se confía en el fichero de clave del proveedor %s: %s. No se descarga nada."},
+    {"RSE_RED_CLAVE_CARPETA", "la carpeta %s no es solo del administrador (permisos %s)"},
+    {"RSE_RED_CLAVE_ENLACE", "es un enlace simbólico"},
+    {"RSE_RED_CLAVE_NO_FICHERO", "no es un fichero normal"},
+    {"RSE_RED_CLAVE_DUENO", "pertenece al usuario %s y no al administrador"},
+    {"RSE_RED_CLAVE_PERMISOS", "otros usuarios pueden modificarlo (permisos %s)"},
+    {"RSE_RED_CLAVE_CONTENIDO", "no contiene una sola clave pública válida"},
     {"RSE_RED_SIN_TLS", "El servidor %s no ofrece conexión cifrada (TLS) y la configuración la exige; no se ha descargado nada."},
     {"RSE_RED_TLS", "La conexión cifrada (TLS) con el servidor %s ha fallado: %s"},
     {"RSE_RED_LENTA", "La descarga de %s desde el servidor %s se ha detenido: menos de %s bytes por segundo durante %s segundos. No se ha cambiado nada."},
@@ -332,6 +340,30 @@ QString rotulo(const QString &texto)
         r = rotulador();
     }
     return r && !texto.isEmpty() ? r(texto) : texto;
+}
+
+namespace {
+Idioma &idiomaInstalado()
+{
+    static Idioma i;
+    return i;
+}
+} // namespace
+
+void instalarIdioma(Idioma i)
+{
+    QMutexLocker l(&cerrojo());
+    idiomaInstalado() = std::move(i);
+}
+
+QLocale idioma()
+{
+    Idioma i;
+    {
+        QMutexLocker l(&cerrojo());
+        i = idiomaInstalado();
+    }
+    return i ? i() : QLocale(QLocale::Spanish, QLocale::Spain);
 }
 
 QList<QPair<QString, QString>> espanol()

@@ -7,6 +7,7 @@
 //   throw DbError(Textos::texto("RSE_BD_SIN_CONEXION"));
 //   Textos::texto("RSE_INI_NO_LEE", {fichero, motivo});
 #include <QList>
+#include <QLocale>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,12 @@ QString texto(const char *clave, const QStringList &argumentos = {});
 using Rotulador = std::function<QString(const QString &texto)>;
 void instalarRotulos(Rotulador rotulador);
 QString rotulo(const QString &texto);
+
+// The workstation's language as a locale, for what the toolkit names itself (a calendar's months
+// and days); Spanish until the program installs its own.
+using Idioma = std::function<QLocale()>;
+void instalarIdioma(Idioma idioma);
+QLocale idioma();
 
 // Every key this layer uses with its Spanish text, for the dictionary's check.
 QList<QPair<QString, QString>> espanol();

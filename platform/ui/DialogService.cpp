@@ -70,10 +70,28 @@ bool DialogService::isSilentAbort(std::exception_ptr error)
     return false;
 }
 
+namespace {
+DialogService::ExceptionTranslator &exceptionTranslator()
+{
+    static DialogService::ExceptionTranslator translator;
+    return translator;
+}
+} // namespace
+
+void DialogService::setExceptionTranslator(ExceptionTranslator translator)
+{
+    exceptionTranslator() = std::move(translator);
+}
+
 QString DialogService::exceptionText(std::exception_ptr error)
 {
     if (!error || isSilentAbort(error))
         return QString();
+    if (exceptionTranslator()) {
+        const QString t = exceptionTranslator()(error);
+        if (!t.isEmpty())
+            return t;
+    }
     try {
         std::rethrow_exception(error);
     } catch (const std::exception &e) {
@@ -107,7 +125,7 @@ bool DialogService::showException(std::exception_ptr error)
     QString text = exceptionText(error);
     if (exceptionFilter() && !exceptionFilter()(error, text))
         return false;
-    instance().messageBox(QStringLiteral("Atención"), text, MsgBox::Ok | MsgBox::IconError);
+    instance().messageBox(Textos::rotulo(QStringLiteral("Atención")), text, MsgBox::Ok | MsgBox::IconError);
     return true;
 }
 

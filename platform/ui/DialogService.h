@@ -53,6 +53,11 @@ public:
     // that fails after it). Unset: everything is shown as it is.
     using ExceptionFilter = std::function<bool(std::exception_ptr error, QString &text)>;
     static void setExceptionFilter(ExceptionFilter filter);
+    // The text of an exception the layers above know better (an engine error: its translation, never
+    // the engine's own words); empty leaves the exception's own text. Unset: every exception says
+    // its own text.
+    using ExceptionTranslator = std::function<QString(std::exception_ptr error)>;
+    static void setExceptionTranslator(ExceptionTranslator translator);
 };
 
 // Message boxes and dialogs on screen.

@@ -4,6 +4,7 @@
 #include "platform/ui/DialogService.h"
 
 #include <QCalendarWidget>
+#include <QTableView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -100,7 +101,7 @@ bool FechaEdit::aplicaTecleado()
     const QDate d = Interpreta(texto);
     if (!d.isValid() || d < minimumDate() || d > maximumDate() || (m_vacia.isValid() && d == m_vacia)) {
         muestraFecha();
-        DialogService::instance().messageBox(QStringLiteral("Atención"), Textos::texto("RSE_FECHA_TECLEADA", {texto}),
+        DialogService::instance().messageBox(Textos::rotulo(QStringLiteral("Atención")), Textos::texto("RSE_FECHA_TECLEADA", {texto}),
                                              MsgBox::Ok | MsgBox::IconWarning);
         return false;
     }
@@ -162,12 +163,55 @@ void FechaEdit::focusOutEvent(QFocusEvent *e)
     QDateEdit::focusOutEvent(e);
 }
 
+void FechaEdit::PreparaCalendario(QCalendarWidget &c)
+{
+    const QLocale idioma = Textos::idioma();
+    if (c.locale() != idioma)
+        c.setLocale(idioma);
+}
+
+void FechaEdit::MarcaHoy(QCalendarWidget &c)
+{
+    const QDate hoy = QDate::currentDate();
+    c.setCurrentPage(hoy.year(), hoy.month());
+    // The page keeps the day of the date that stands for none (the 14th) as its marked cell: today
+    // is marked instead, without choosing it (choosing would write it into the field).
+    auto *vista = c.findChild<QTableView *>();
+    if (!vista || !vista->model() || !vista->selectionModel())
+        return;
+    QAbstractItemModel *m = vista->model();
+    // Today's cell is the one of this month holding today's day (the grid starts with the days
+    // of the month before, numbered higher, and ends with the next month's, numbered lower).
+    bool enMes = false;
+    // The first column holds the weeks' numbers when the calendar shows them.
+    const int primera = c.verticalHeaderFormat() == QCalendarWidget::NoVerticalHeader ? 0 : 1;
+    for (int f = 0; f < m->rowCount(); ++f)
+        for (int col = primera; col < m->columnCount(); ++col) {
+            const QModelIndex i = m->index(f, col);
+            bool numero = false;
+            const int dia = m->data(i, Qt::DisplayRole).toInt(&numero);
+            if (!numero)
+                continue;   // the heading with the days' names
+            if (dia == 1)
+                enMes = !enMes;
+            if (enMes && dia == hoy.day()) {
+                vista->selectionModel()->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
+                vista->viewport()->update();
+                return;
+            }
+        }
+}
+
 void FechaEdit::mousePressEvent(QMouseEvent *e)
 {
     aplicaTecleado();
     QDateEdit::mousePressEvent(e);
-    // A field without a date opens its calendar on today, not on the date that stands for none.
-    if (calendarPopup() && m_vacia.isValid() && date() == m_vacia)
-        if (QCalendarWidget *c = calendarWidget())
-            c->setCurrentPage(QDate::currentDate().year(), QDate::currentDate().month());
+    if (!calendarPopup())
+        return;
+    if (QCalendarWidget *c = calendarWidget()) {
+        PreparaCalendario(*c);
+        // A field without a date opens its calendar on today, not on the date that stands for none.
+        if (m_vacia.isValid() && date() == m_vacia)
+            MarcaHoy(*c);
+    }
 }

@@ -3,8 +3,10 @@
 // ddmmyyyy ("/", "-" or "." between the parts; a two-digit year is 20yy). Typing replaces the
 // whole date and is read when the field is left or Enter is pressed; a text that is no date is
 // refused with a message and the previous date stays. The calendar opens on the date shown, or on
-// today when there is none. Arrows still step the day, month or year under the cursor.
+// today (marked as such) when there is none, its months and days in the workstation's language. Arrows still step the day, month or year under the cursor.
 #include <QDateEdit>
+
+class QCalendarWidget;
 
 class FechaEdit : public QDateEdit
 {
@@ -15,6 +17,10 @@ public:
 
     // The date a typed text stands for; invalid when it stands for none.
     static QDate Interpreta(const QString &texto);
+    // A calendar as it opens: its months and days named in the workstation's language.
+    static void PreparaCalendario(QCalendarWidget &calendario);
+    // A calendar opened on no date: today's month, today's cell marked, nothing chosen yet.
+    static void MarcaHoy(QCalendarWidget &calendario);
 
     // A date that means "no date" (shown blank) for editors of a field that may be empty; an
     // empty text then stores it. Without one an emptied text brings the previous date back.

@@ -102,9 +102,6 @@ TEST(PaquetesDeMensajes, TextsRaisedAboveThePlatformComeFromTheDictionary)
     } admitidos[] = {
         {"core/TIdioma.cpp", "Falta el diccionario incorporado", "the dictionary itself is what is missing"},
         {"data/TDM.cpp", "Table error %1", "the name of a table that failed, as the engine gives it"},
-        {"data/TPostErrorHandlers.cpp", "Master Table Level is incorrect", "the engine's own code, reported as it comes"},
-        {"data/TPostErrorHandlers.cpp", "Post&EditError:", "a prefix to the engine's code and text"},
-        {"data/TPostErrorHandlers.cpp", "DeleteError:", "a prefix to the engine's code and text"},
     };
     const QRegularExpression literal(QStringLiteral(
         "(?:throw\\s+[\\w:]+|\\bLanza|\\bAviso(?:Fmt)?|\\bPregunta\\w*|\\bError|\\brechaza|\\binvalido)\\s*\\(\\s*"

@@ -141,9 +141,9 @@ TEST(TIdioma, BuiltInPacketsHoldTheQuotedTexts)
         const char *key;
         const char *text;
     } rows[] = {
-        {"MSG_BORRAR_REGISTRO", "¿Esta seguro que quiere borrar este Registro?"},
+        {"MSG_BORRAR_REGISTRO", "¿Está seguro de que quiere borrar este registro?"},
         {"MSG_CONTINUAR", "¿Desea continuar con la operación?"},
-        {"MSG_EXPORTA_REGISTRO", "Va a exportar/imprimir %d registros, esta operación puede tardar varios minutos. ¿esta seguro que quiere continuar?"},
+        {"MSG_EXPORTA_REGISTRO", "Va a exportar/imprimir %d registros, esta operación puede tardar varios minutos. ¿Está seguro de que quiere continuar?"},
         {"MSG_FALTA_IMPRESO", "No se encuentra ese impreso."},
         {"MSG_TRANSACCION_PENDIENTE", "Hay transacciones pendientes en esta Database.¿Desea Realizar Commit?"},
         {"MSG_VALOR_ALTO", "El valor insertado es muy alto. ¿Desea continuar?"},
@@ -158,7 +158,7 @@ TEST(TIdioma, BuiltInPacketsHoldTheQuotedTexts)
         {"WRN_FECHA", "La fecha que ha introducido (%s) es de un año diferente al actual. Compruebe que es correcta."},
         {"WRN_MODIFICACION_BD", "Si ha realizado modificaciones en la Base de Datos es recomendable que desconecte el ejecicio y vueva a abrirlo"},
         {"WRN_PROCESO_IRREVOCABLE", "Este proceso NO se puede deshacer. Es recomendable realizar una copia de seguridad de los datos"},
-        {"WRN_REGENERA_IBAN", "Este proceso regenera todos los daots de BIC e IBAN para los clientes que no dispongan de los mismos."},
+        {"WRN_REGENERA_IBAN", "Este proceso regenera todos los datos de BIC e IBAN para los clientes que no dispongan de los mismos."},
     };
     TIdioma d;
     for (const auto &r : rows) {

@@ -26,7 +26,7 @@ TEST_F(TUtilMensajesTest, PreguntaShowsTheQuestionTextWithNoAsDefault)
     ASSERT_EQ(boxes->shown().size(), 1);
     const auto &b = boxes->shown().first();
     EXPECT_EQ(b.caption, kAtencion);
-    EXPECT_EQ(b.text, QStringLiteral("¿Esta seguro que quiere borrar este Registro?"));
+    EXPECT_EQ(b.text, QStringLiteral("¿Está seguro de que quiere borrar este registro?"));
     EXPECT_EQ(b.flags, 36 + 256);
 }
 
@@ -53,7 +53,7 @@ TEST_F(TUtilMensajesTest, QuestionsResolveOnlyQuestionKeys)
         {"WRN_PROCESO_TERMINADO", "WRN_PROCESO_TERMINADO"},
         {"MSG_NO_EXISTE", "MSG_NO_EXISTE"},
         // Without formatting a placeholder is shown as it stands.
-        {"MSG_EXPORTA_REGISTRO", "Va a exportar/imprimir %d registros, esta operación puede tardar varios minutos. ¿esta seguro que quiere continuar?"},
+        {"MSG_EXPORTA_REGISTRO", "Va a exportar/imprimir %d registros, esta operación puede tardar varios minutos. ¿Está seguro de que quiere continuar?"},
     };
     for (const auto &c : cases) {
         boxes->answerBox(TUtilMensajes::Si);
@@ -67,7 +67,7 @@ TEST_F(TUtilMensajesTest, PreguntaFmtFillsTheQuestion)
     boxes->answerBox(TUtilMensajes::No);
     EXPECT_FALSE(TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_EXPORTA_REGISTRO"), {1500}, 2));
     EXPECT_EQ(boxes->shown().last().text,
-              QStringLiteral("Va a exportar/imprimir 1500 registros, esta operación puede tardar varios minutos. ¿esta seguro que quiere continuar?"));
+              QStringLiteral("Va a exportar/imprimir 1500 registros, esta operación puede tardar varios minutos. ¿Está seguro de que quiere continuar?"));
     EXPECT_EQ(boxes->shown().last().flags, 292);
 
     boxes->answerBox(TUtilMensajes::Si);

@@ -104,7 +104,7 @@ TEST_F(SelEmpresasTest, ListsTheCompanyAndConnectsTheChosenYearOnTheThreeStacks)
 {
     auto w = ventana();
     w->show();
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("Seleción de Empresas"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Selección de Empresas"));
     EXPECT_FALSE(w->AcDesconectarEjercicio->isEnabled());
     ASSERT_EQ(w->DBGEmpresas->model()->rowCount(), 1);
     ASSERT_EQ(w->DBGEjercicios->model()->rowCount(), 1);

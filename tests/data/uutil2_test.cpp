@@ -7,6 +7,7 @@
 #include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
 #include "data/UUtil2.h"
+#include "data/TextosMotor.h"
 #include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSetError.h"
@@ -163,16 +164,34 @@ TEST_F(UUtil2Db, EngineRefusalsAreToldInTheWorkstationLanguage)
     EXPECT_EQ(t, QStringLiteral("Ez dago \"77\" balioa duen erregistrorik \"Biltegia\" eremurako"));
 }
 
-TEST_F(UUtil2Db, UserExceptionOutsideTheTableShowsTheServerText)
+// A refusal raised by a trigger or a procedure says its own words, in the workstation's language,
+// never the engine's frame ("exception 12", the exception's name, "At block line"): the wording the
+// trigger filled in (a remittance, an invoice) keeps its parts; a wording the packets do not know
+// yet is said as the trigger said it.
+TEST_F(UUtil2Db, UserExceptionsSayTheirOwnWordsInTheWorkstationLanguage)
 {
     db.executeSql(QStringLiteral("CREATE EXCEPTION EF1PRUEBA 'Texto propio de la excepcion'"));
-    const int numero = db.selectValue(QStringLiteral(
-        "SELECT RDB$EXCEPTION_NUMBER FROM RDB$EXCEPTIONS WHERE RDB$EXCEPTION_NAME = 'EF1PRUEBA'")).toInt();
-    ASSERT_GT(numero, 6);
-    const DbError e = errorDe(QStringLiteral("EXECUTE BLOCK AS BEGIN EXCEPTION EF1PRUEBA; END"));
-    const QString t = traduccion(e);
-    EXPECT_TRUE(t.contains(QStringLiteral("Texto propio de la excepcion"))) << t.toStdString();
-    EXPECT_EQ(t, e.message());
+    const struct {
+        const char *sql, *espanol, *euskera;
+    } casos[] = {
+        {"EXECUTE BLOCK AS BEGIN EXCEPTION EMITIDOTBAI; END",
+         "No se puede modificar. Debe anular el ticket/factura o crear uno rectificativo",
+         "Ezin da aldatu. Tiketa edo faktura baliogabetu behar duzu, edo zuzentzaile bat sortu"},
+        {"EXECUTE BLOCK AS BEGIN EXCEPTION EFACTURANOBORRABLE 'La factura tiene recibos en la remesa ' || 17 || '; no se puede borrar'; END",
+         "La factura tiene recibos en la remesa 17; no se puede borrar", "Fakturak ordainagiriak ditu 17 igorpenean; ezin da ezabatu"},
+        {"EXECUTE BLOCK AS BEGIN EXCEPTION PEDIDOACUMULADO; END", "No se puede eliminar un pedido acumulado",
+         "Ezin da metatutako eskaera bat ezabatu"},
+        {"EXECUTE BLOCK AS BEGIN EXCEPTION EF1PRUEBA; END", "Texto propio de la excepcion", "Texto propio de la excepcion"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.sql);
+        const DbError e = errorDe(QString::fromUtf8(c.sql));
+        EXPECT_EQ(traduccion(e), QString::fromUtf8(c.espanol)) << e.message().toStdString();
+        EXPECT_EQ(TextosMotor::TextoError(e), QString::fromUtf8(c.espanol));
+        auto previo = TIdioma::instalar(std::make_unique<TIdioma>(QStringLiteral("EUS")));
+        EXPECT_EQ(traduccion(e), QString::fromUtf8(c.euskera));
+        TIdioma::instalar(std::move(previo));
+    }
 }
 
 TEST_F(UUtil2Db, DuplicateInvoiceNumberOfASeries)
@@ -588,12 +607,18 @@ TEST(TextoRestriccion, NumbersOfTheTable)
         const char *esperado;
     } casos[] = {
         {-11, "El código interno de la forma de pago ya existe"}, {3, "El código ya existe"},
-        {49, "El código ya existe"}, {44, "Error sin definir: \"m\""}, {52, "El cliente no es correcto"},
-        {139, "El código del artículo no es correcto"}, {150, "La agencia no puede tener mas de 4 dígitos"},
-        {226, "El código de cierre no es correcto"}, {500, "Error sin definir: \"m\""},
+        {49, "El código ya existe"}, {44, nullptr}, {52, "El cliente no es correcto"},
+        {139, "El código del artículo no es correcto"}, {150, "La agencia no puede tener más de 4 dígitos"},
+        {226, "El código de cierre no es correcto"}, {500, nullptr},
     };
+    // A number outside the table says what failed, never the engine's words.
+    const QString inesperado = TraduceMensaje(QStringLiteral("RSE_BD_ERROR_INESPERADO"));
     for (const auto &c : casos)
-        EXPECT_EQ(TextoRestriccion(c.numero, QStringLiteral("m")), QString::fromUtf8(c.esperado)) << c.numero;
+        EXPECT_EQ(TextoRestriccion(c.numero, QStringLiteral("m")), c.esperado ? QString::fromUtf8(c.esperado) : inesperado) << c.numero;
+    // In Basque, in Basque.
+    auto previo = TIdioma::instalar(std::make_unique<TIdioma>(QStringLiteral("EUS")));
+    EXPECT_EQ(TextoRestriccion(52, QStringLiteral("m")), QStringLiteral("Bezeroa ez da zuzena"));
+    TIdioma::instalar(std::move(previo));
 }
 
 TEST(TextoDelimitado, Cases)

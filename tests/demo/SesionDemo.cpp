@@ -211,12 +211,18 @@ void SesionDemo::SetUp()
         m_ejercicio = multi.selectValue(QStringLiteral("SELECT FIRST 1 CODIGO FROM TEJERCICIO ORDER BY CODIGO")).toInt();
         m_empresa = multi.selectValue(QStringLiteral("SELECT FIRST 1 C_EMPRESA FROM TEJERCICIO ORDER BY CODIGO")).toInt();
         const QString ruta = multi.selectValue(QStringLiteral("SELECT FIRST 1 RUTA FROM TEJERCICIO ORDER BY CODIGO")).toString().trimmed();
+        {
+            TransactionGuard gm(multi.defaultTransaction());
+            multi.executeSql(QStringLiteral("UPDATE TEMPRESA SET DIRCONTABILIDAD = REPLACE(DIRCONTABILIDAD, ?, ?)"), {viejo, m_demo});
+            gm.commit();
+        }
         multi.disconnect();
         Connection fiscal(QDir(m_demo).filePath(ruta), QStringLiteral("SYSDBA"), QString());
         fiscal.connect();
         TransactionGuard g(fiscal.defaultTransaction());
         fiscal.executeSql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET RUTATBAI = REPLACE(RUTATBAI, ?, ?)"), {viejo, m_demo});
         fiscal.executeSql(QStringLiteral("UPDATE TBANCO SET RUTANORMA = REPLACE(RUTANORMA, ?, ?)"), {viejo, m_demo});
+        fiscal.executeSql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET DIRCONTABILIDAD = REPLACE(DIRCONTABILIDAD, ?, ?)"), {viejo, m_demo});
         g.commit();
         fiscal.disconnect();
     }
@@ -459,7 +465,8 @@ QStringList SesionDemo::textosAjenos(const Visto &v)
     static const QRegularExpression ajeno(
         QStringLiteral("INTEG_\\d|violation of|arithmetic exception|string truncation|conversion error|"
                        "Dynamic SQL|Column unknown|Unexpected|not found|Could not|deadlock|update conflict|"
-                       "lock conflict|no encontrado|is not a valid|no es un valor"),
+                       "lock conflict|no encontrado|is not a valid|no es un valor|exception \\d|At trigger|At procedure|"
+                       "At block|line: \\d+, col|DeleteError:|Post&EditError:|General SQL error"),
         QRegularExpression::CaseInsensitiveOption);
     QStringList r;
     for (const QString &a : v.avisos)

@@ -386,7 +386,7 @@ TEST_F(DocumentosDemo, NewArticlesCleanUpOnlyTheirOwnLinesAndKeepArticlesInUse)
                 QApplication::processEvents();
                 qvtest::teclea(w.findChild<QWidget *>(QStringLiteral("EC_Articulo")), QStringLiteral("CAM001"));
                 escribeEnRejilla(w, QStringLiteral("DBGLineas"), 0, QStringLiteral("TA"), QStringLiteral("2"));
-                usuario().responde(QStringLiteral("borrar este Registro"), MsgBox::IdYes);
+                usuario().responde(QStringLiteral("borrar este registro"), MsgBox::IdYes);
                 pulsaEn(w, QStringLiteral("AcArticuloIncorrecto"));
                 rechazado = !valor(QStringLiteral("SELECT 1 FROM TARTICULO WHERE CODIGO = 'CAM001'")).isNull();
                 pulsaEn(w, QStringLiteral("BCerrar"));

@@ -501,7 +501,7 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
                      usuario().respondeEntrada(QStringLiteral("Indique el almacén"), QStringLiteral("1"));
                      enSubventana(f, QStringLiteral("BitBtn2"), QStringLiteral("TFrAnadirColores"), [&](QDialog &c) {
                          qvtest::eligeFila(c, QStringLiteral("DBGSeleccionados"), {QStringLiteral("CODIGO")}, {QStringLiteral("2")});
-                         usuario().responde(QStringLiteral("borrar este Registro"), MsgBox::IdYes);
+                         usuario().responde(QStringLiteral("borrar este registro"), MsgBox::IdYes);
                          pulsaEn(c, QStringLiteral("BTQuitar"));
                          vende();
                      });
@@ -518,7 +518,7 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
                  [&](QDialog &f) {
                      qvtest::eligeFila(f, QStringLiteral("RxDBGrid1"), {QStringLiteral("C_ALMACEN"), QStringLiteral("C_COLOR")},
                                        {QStringLiteral("1"), QStringLiteral("3")});
-                     usuario().responde(QStringLiteral("borrar este Registro"), MsgBox::IdYes);
+                     usuario().responde(QStringLiteral("borrar este registro"), MsgBox::IdYes);
                      pulsaEn(f, QStringLiteral("BitBtn1"));
                      vende();
                  },

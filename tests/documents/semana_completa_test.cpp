@@ -86,7 +86,7 @@ protected:
     // and its record signed.
     int facturaUnaNota(int nota)
     {
-        usuario().responde(QStringLiteral("¿Desea contiuar?"), MsgBox::IdYes);
+        usuario().responde(QStringLiteral("¿Desea continuar?"), MsgBox::IdYes);
         usuario().alAbrir(QStringLiteral("TFRDatosFacturaCliente"), [&](QDialog &d) {
             usuario().responde(QStringLiteral("firma TBAI"), MsgBox::IdYes);
             pulsaEn(d, QStringLiteral("BBTOk"));

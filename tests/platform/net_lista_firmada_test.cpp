@@ -1,5 +1,6 @@
 // The vendor's signed digest list: what verifies, what is refused and why, and a download checked
 // against it from a local FTP server.
+#include "platform/net/ClaveDescargas.h"
 #include "platform/net/ListaFirmada.h"
 #include "support/ClaveProveedor.h"
 #include "support/FtpServer.h"
@@ -8,12 +9,15 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 
 namespace {
@@ -65,9 +69,9 @@ TEST(ListaFirmada, OnlyTheVendorsUnalteredListVerifies)
         {"signature not base64", lista, "no es base64!", vendedor.publica(), noValida},
         {"signature too short", lista, QByteArray(32, 'A'), vendedor.publica(), noValida},
         {"key not base64", lista, firma, QStringLiteral("clave?"),
-         QStringLiteral("La clave pública del proveedor configurada en ClavePublicaDescargas no es válida; no se descarga nada.")},
+         QStringLiteral("La clave pública del proveedor no es válida; no se descarga nada.")},
         {"key of another length", lista, firma, QStringLiteral("AAAA"),
-         QStringLiteral("La clave pública del proveedor configurada en ClavePublicaDescargas no es válida; no se descarga nada.")},
+         QStringLiteral("La clave pública del proveedor no es válida; no se descarga nada.")},
         {"signed but malformed", "abc  QV40.exe\n", ListaFirmada::firma("abc  QV40.exe\n", vendedor.privadaPem()),
          vendedor.publica(), QStringLiteral("La lista firmada de sumas de la carpeta licencias/ no es válida (línea 1); no se ha descargado QV40.exe.")},
         {"signed, a name twice", lista + suma("x") + "  QV40.exe\n", ListaFirmada::firma(lista + suma("x") + "  QV40.exe\n", vendedor.privadaPem()),
@@ -155,6 +159,99 @@ TEST_F(ListaFirmadaFtp, ADownloadIsKeptOnlyWhenTheSignedListVouchesForIt)
         EXPECT_EQ(readFile(QStringLiteral("local/bic.xml")), QByteArray("tabla"));
         EXPECT_EQ(QDir(path(QStringLiteral("local"))).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("bic.xml")});
     }
+}
+
+// The key that checks downloads: built in, or the administrator's replacement file when that file
+// is the administrator's alone; a replacement it cannot vouch for stops every download.
+TEST(ClaveDescargas, OnlyAFileTheAdministratorAloneCanWriteReplacesTheBuiltInKey)
+{
+    QTemporaryDir tmp;
+    const qvtest::ClaveProveedor nueva;
+    const QString etc = tmp.filePath(QStringLiteral("etc"));
+    const QString fichero = etc + QStringLiteral("/ClavePublicaDescargas");
+    const bool root = ::getuid() == 0;
+    const auto modo = [](const QString &ruta, mode_t m) { ASSERT_EQ(::chmod(QFile::encodeName(ruta).constData(), m), 0); };
+    const auto escribe = [&](const QByteArray &texto) {
+        QFile::remove(fichero);
+        QFile f(fichero);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(texto);
+        f.close();
+        modo(fichero, 0644);
+    };
+    const QString noConfia = QStringLiteral("No se confía en el fichero de clave del proveedor %1: ").arg(fichero);
+    struct Caso {
+        const char *nombre;
+        std::function<void()> prepara;
+        QString clave;     // the key trusted; empty: refused
+        QString motivo;    // what the refusal says after the file's name
+    };
+    const Caso casos[] = {
+        {"no replacement", [&] { QFile::remove(fichero); }, ListaFirmada::clavePublicaPorDefecto(), {}},
+        {"the administrator's file", [&] { escribe("# clave nueva\n" + nueva.publica().toLatin1() + "\n"); }, nueva.publica(), {}},
+        {"writable by the group", [&] { escribe(nueva.publica().toLatin1()); modo(fichero, 0664); }, {},
+         QStringLiteral("otros usuarios pueden modificarlo (permisos 0664)")},
+        {"writable by anyone", [&] { escribe(nueva.publica().toLatin1()); modo(fichero, 0646); }, {},
+         QStringLiteral("otros usuarios pueden modificarlo (permisos 0646)")},
+        {"another user's file",
+         [&] {
+             escribe(nueva.publica().toLatin1());
+             if (root)
+                 ASSERT_EQ(::chown(QFile::encodeName(fichero).constData(), 54321, 54321), 0);
+         },
+         {}, QStringLiteral("pertenece al usuario 54321 y no al administrador")},
+        {"a link to another file",
+         [&] {
+             QFile::remove(fichero);
+             const QString otro = tmp.filePath(QStringLiteral("clave"));
+             QFile f(otro);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(nueva.publica().toLatin1());
+             f.close();
+             ASSERT_TRUE(QFile::link(otro, fichero));
+         },
+         {}, QStringLiteral("es un enlace simbólico")},
+        {"in a folder others can write",
+         [&] {
+             escribe(nueva.publica().toLatin1());
+             modo(etc, 0777);
+         },
+         {}, QStringLiteral("la carpeta %1 no es solo del administrador (permisos 0777)").arg(etc)},
+        {"not a key", [&] { escribe("clave: ninguna\n"); }, {}, QStringLiteral("no contiene una sola clave pública válida")},
+        {"two keys", [&] { escribe(nueva.publica().toLatin1() + "\n" + ListaFirmada::clavePublicaPorDefecto().toLatin1()); }, {},
+         QStringLiteral("no contiene una sola clave pública válida")},
+        {"a folder, not a file",
+         [&] {
+             QFile::remove(fichero);
+             QDir().mkpath(fichero);
+         },
+         {}, QStringLiteral("no es un fichero normal")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        if (QString::fromLatin1(c.nombre) == QLatin1String("another user's file") && !root)
+            continue;   // only the administrator can give a file away
+        QDir(fichero).removeRecursively();
+        QDir().mkpath(etc);
+        modo(etc, 0755);
+        c.prepara();
+        ClaveDescargas::setFicheroPrueba(fichero, ::getuid());
+        const QString leida = [&] {
+            try {
+                return ClaveDescargas::deConfianza();
+            } catch (const NetError &e) {
+                EXPECT_EQ(e.kind(), NetError::Kind::Signature);
+                return QStringLiteral("!") + e.message();
+            }
+        }();
+        ClaveDescargas::setFicheroPrueba(QString(), 0);
+        if (!c.clave.isEmpty())
+            EXPECT_EQ(leida, c.clave);
+        else
+            EXPECT_EQ(leida, QStringLiteral("!") + noConfia + c.motivo + QStringLiteral(". No se descarga nada."));
+    }
+    // The machine's own file is the administrator's place.
+    EXPECT_EQ(ClaveDescargas::ficheroAdministrador(), QStringLiteral("/etc/QV40Zev/ClavePublicaDescargas"));
 }
 
 } // namespace

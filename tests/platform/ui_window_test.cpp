@@ -1,5 +1,6 @@
 #include "platform/db/MemDataSet.h"
 #include "platform/ui/DBCheckBox.h"
+#include "platform/text/Textos.h"
 #include "platform/ui/DBDateEdit.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCalendarWidget>
+#include <QTableView>
 #include <QLineEdit>
 #include <QTest>
 #include <QImage>
@@ -227,14 +229,25 @@ TEST_F(RecordWindow, CalendarOpensOnTheDateOrToday)
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->yearShown(), QDate::currentDate().year());
     EXPECT_EQ(c->monthShown(), QDate::currentDate().month());
+    // Today is the day marked (the date that stands for none is the 14th of its month: its day
+    // was marked on every page), and nothing is chosen until the user chooses.
+    auto *vista = c->findChild<QTableView *>();
+    ASSERT_NE(vista, nullptr);
+    EXPECT_EQ(vista->currentIndex().data().toInt(), QDate::currentDate().day());
     if (QWidget *popup = QApplication::activePopupWidget())
         popup->close();
+    EXPECT_FALSE(since->value().isValid());
+    EXPECT_TRUE(articles.fieldByName(QStringLiteral("FECHAALTA"))->isNull());
     articles.first();   // 1 March 2024
+    // On a Basque workstation its months and days are named in Basque.
+    Textos::instalarIdioma([] { return QLocale(QLocale::Basque, QLocale::Spain); });
     QTest::mouseClick(since, Qt::LeftButton, {}, QPoint(since->width() - 5, since->height() / 2));
     EXPECT_EQ(since->calendarWidget()->yearShown(), 2024);
     EXPECT_EQ(since->calendarWidget()->monthShown(), 3);
+    EXPECT_EQ(since->calendarWidget()->locale().language(), QLocale::Basque);
     if (QWidget *popup = QApplication::activePopupWidget())
         popup->close();
+    Textos::instalarIdioma(nullptr);
 }
 
 // An editor of a date that is never empty (a period, a document date of a window) takes the same

@@ -570,7 +570,7 @@ TEST_F(CajaVentanasTest, WindowsOpenByNameOffscreenInBothLanguages)
         v->reject();
     }
     auto previo = TIdioma::instalar(std::make_unique<TIdioma>(QStringLiteral("EUS")));
-    for (const char *t : {"Agregar Cambios", "Retirar Efectivo", "Saldo Teorico", "Descuadre", "Hist. Mov.",
+    for (const char *t : {"Agregar Cambios", "Retirar Efectivo", "Saldo Teórico", "Descuadre", "Hist. Mov.",
                           "Ingresos/Gastos", "Abrir Caja", "Cerrar Caja", "Cajero (agente) por defecto"})
         EXPECT_NE(TIdioma::instancia().traduce(QString::fromUtf8(t)), QString::fromUtf8(t)) << t;
     // The longer Basque captions never squeeze an amount or a time: each field shows its whole text.

@@ -19,6 +19,7 @@
 #include "pos/TFRDatosTicket.h"
 #include "pos/TFrSincronizaTBAI.h"
 #include "pos/TLineaAvisoTBAI.h"
+#include "pos/TTicketBAI.h"
 #include "support/TinyDisk.h"
 
 #include <QAction>
@@ -726,6 +727,280 @@ TEST_F(MostradorDemoEus, CounterWindowsFitAndShowTheirAmountsWhole)
         qvtest::pulsaEn(tpv, QStringLiteral("AcImpresion"));
     });
     EXPECT_TRUE(fallos.isEmpty()) << qPrintable(fallos.join(u'\n'));
+}
+
+} // namespace
+
+namespace {
+
+// Escape (or the close box) on a new ticket: with typed work the cashier is asked before it is
+// thrown away (No keeps the window and the ticket), an empty ticket closes without a question.
+TEST_F(MostradorDemo, EscapeAsksAboutTypedWorkAndClosesAnEmptyTicket)
+{
+    usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
+    usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
+    const QString pregunta = QStringLiteral("Se perderán los datos introducidos");
+    const struct {
+        const char *nombre;
+        QString codigo;        // scanned (13 digits) or typed into the lines and entered ("" none)
+        bool cierre;           // the close box instead of Escape
+        QList<int> respuestas; // to the question, for each try until the window closes
+    } casos[] = {
+        {"an empty ticket", QString(), false, {}},
+        {"an empty ticket, close box", QString(), true, {}},
+        {"a scanned article", kCamisetaM, false, {MsgBox::IdNo, MsgBox::IdYes}},
+        {"a scanned article, close box", kCamisetaM, true, {MsgBox::IdNo, MsgBox::IdYes}},
+        {"an article code typed", QStringLiteral("CAM001"), false, {MsgBox::IdYes}},
+    };
+    enMostrador([&](QDialog &tpv) {
+        for (const auto &c : casos) {
+            SCOPED_TRACE(c.nombre);
+            const int tickets = entero(QStringLiteral("SELECT COUNT(*) FROM TTICKET"));
+            int cerrada = -1;
+            usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [&](QDialog &d) {
+                d.show();
+                QApplication::processEvents();
+                if (c.codigo.size() == 13)
+                    qvtest::teclea(&d, c.codigo);
+                else if (!c.codigo.isEmpty()) {
+                    for (QChar ch : c.codigo)
+                        QTest::keyClick(d.focusWidget(), ch.toLatin1());
+                    QTest::keyClick(d.focusWidget(), Qt::Key_Return);
+                }
+                QApplication::processEvents();
+                usuario().visto = {};
+                for (int i = 0; i <= c.respuestas.size() && d.isVisible(); ++i) {
+                    if (i < c.respuestas.size())
+                        usuario().responde(pregunta, c.respuestas[i]);
+                    if (c.cierre)
+                        d.close();
+                    else
+                        QTest::keyClick(&d, Qt::Key_Escape);
+                    QApplication::processEvents();
+                    EXPECT_EQ(usuario().visto.avisos.filter(pregunta).size(), std::min<int>(i + 1, int(c.respuestas.size())))
+                        << qPrintable(usuario().visto.avisos.join(u'\n'));
+                    // Kept after No: the window and its ticket stay.
+                    if (i < c.respuestas.size() && c.respuestas[i] == MsgBox::IdNo)
+                        EXPECT_TRUE(d.isVisible());
+                }
+                cerrada = d.isVisible() ? 0 : 1;
+                if (d.isVisible())
+                    d.reject();
+                return d.result();
+            });
+            qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
+            usuario().quitar(QStringLiteral("TFRDatosTicket"));
+            EXPECT_EQ(cerrada, 1);
+            EXPECT_TRUE(usuario().pendientes().isEmpty()) << qPrintable(usuario().pendientes().join(u'|'));
+            EXPECT_EQ(entero(QStringLiteral("SELECT COUNT(*) FROM TTICKET")), tickets);
+        }
+    });
+}
+
+} // namespace
+
+namespace {
+
+// The records' folder on a full disk while the till sells: the first sale says at once that its
+// record is stored and its file is not, the till's line keeps it in sight, and once there is room
+// again the files are written without a restart: every few seconds while the till is idle, or with
+// the next sale's file.
+TEST_F(MostradorDemo, ARecordFileTheDiskRefusesIsToldAtOnceAndWrittenWhenRoomReturns)
+{
+    const QString carpeta = QDir(carpetaDemo()).filePath(QStringLiteral("tbai"));
+    const QString aviso = QStringLiteral("El registro TicketBAI está grabado en la base de datos, pero no se ha podido guardar su fichero");
+    const int antes = int(registros().size());
+    struct Intervalo {
+        ~Intervalo() { TTicketBAI::IntervaloReintentoFicheros(15000); }
+    } intervalo;
+    enMostrador([&](QDialog &tpv) {
+        auto *linea = tpv.findChild<TLineaAvisoTBAI *>();
+        ASSERT_TRUE(linea);
+        const auto fichero = [&] { return linea->text().contains(QStringLiteral("fichero")); };
+        const struct {
+            const char *nombre;
+            int intervalo;        // of the retries while files are unwritten, in ms
+            bool ventaDespues;    // room comes back and the till sells again at once
+        } episodios[] = {{"the till idle", 200, false}, {"the next sale", 600000, true}};
+        int ficheros = antes;
+        for (const auto &e : episodios) {
+            SCOPED_TRACE(e.nombre);
+            TTicketBAI::IntervaloReintentoFicheros(e.intervalo);
+            auto disco = std::make_unique<qvtest::TinyDisk>(carpeta);
+            QVTEST_NEED_TINY_DISK(*disco);
+            disco->fill();
+            usuario().visto = {};
+            const int v1 = vende(tpv, {kCamisetaM}), v2 = vende(tpv, {kCamisetaL});
+            ASSERT_GT(v1, 0);
+            ASSERT_GT(v2, v1);
+            EXPECT_EQ(usuario().visto.avisos.filter(aviso).size(), 1) << qPrintable(usuario().visto.avisos.join(u'\n'));
+            EXPECT_FALSE(usuario().visto.avisos.filter(QStringLiteral("no queda espacio en el disco")).isEmpty());
+            EXPECT_TRUE(linea->text().contains(QStringLiteral("no se ha podido guardar el fichero de 2 registro(s)")))
+                << qPrintable(linea->text());
+            EXPECT_EQ(entero(QStringLiteral("SELECT COUNT(*) FROM TTBAIFICHEROPENDIENTE WHERE CODIGO IN (?, ?)"), {v1, v2}), 2);
+            disco.reset();
+            ficheros += 2;
+            if (e.ventaDespues) {
+                ASSERT_GT(vende(tpv, {kCamisetaM}), v2);
+                ++ficheros;
+            } else {
+                for (int i = 0; i < 100 && (fichero() || int(registros().size()) < ficheros); ++i)
+                    pausa(50);
+            }
+            EXPECT_EQ(int(registros().size()), ficheros) << qPrintable(registros().join(u' '));
+            EXPECT_FALSE(fichero()) << qPrintable(linea->text());
+            // Their marks go with the till's next sale, as a file written at once does.
+            if (!e.ventaDespues)
+                ASSERT_GT(vende(tpv, {kCamisetaL}), v2);
+            ficheros += e.ventaDespues ? 0 : 1;
+            EXPECT_EQ(entero(QStringLiteral("SELECT COUNT(*) FROM TTBAIFICHEROPENDIENTE WHERE CODIGO IN (?, ?)"), {v1, v2}), 0);
+            // The records in their files are the stored ones.
+            for (int v : {v1, v2}) {
+                const QString nombre = QStringLiteral("TK_%1_A_%2.xml")
+                                           .arg(QDate::currentDate().year())
+                                           .arg(entero(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {v}));
+                QFile f(QDir(carpeta).filePath(nombre));
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(nombre) << " " << qPrintable(registros().join(u' '));
+                EXPECT_EQ(f.readAll(), TEnvioTBAI::Bytes(comprometido(QStringLiteral("SELECT XMLTBAI FROM TTICKET WHERE CODIGO = ?"), {v})));
+            }
+        }
+    });
+}
+
+} // namespace
+
+namespace {
+
+// Returns typed at the counter: "Abono TK" on a sold ticket, the lines it proposes deleted, and what
+// the customer brings back scanned (given back, -1 each), a quantity typed over where the case
+// needs it. Each line is matched to an unreturned sold line of its article, colour and sizes,
+// several sold lines sharing it when one has too little left; what no sold line matches is
+// refused saying why.
+TEST_F(MostradorDemo, TypedReturnLinesAreMatchedToTheUnreturnedSoldLines)
+{
+    const QString camisetaS2 = QStringLiteral("8412345000072");   // CAM001 in white, M
+    const QString calcetin = QStringLiteral("8412345000560");     // CAL001, one size
+    const QString sudaderaS = QStringLiteral("8412345000164");    // SUD001 grey, S
+    enMostrador([&](QDialog &tpv) {
+        // Sold: the black T-shirt in M, M, L, L on one line, one more M typed on a line of its own,
+        // and a sweatshirt in S.
+        usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
+        usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
+        cobraCon("AcTicketContado1");
+        int venta = 0;
+        usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [&](QDialog &d) {
+            auto &f = static_cast<TFRDatosTicket &>(d);
+            d.show();
+            QApplication::processEvents();
+            for (const QString &c : {kCamisetaM, kCamisetaM, kCamisetaL, kCamisetaL})
+                qvtest::teclea(&f, c);
+            for (QChar ch : QStringLiteral("CAM001"))
+                QTest::keyClick(d.focusWidget(), ch.toLatin1());
+            QTest::keyClick(d.focusWidget(), Qt::Key_Return);
+            QApplication::processEvents();
+            enCelda(f, "color", QStringLiteral("1"));
+            enCelda(f, "TB", QStringLiteral("1"));
+            qvtest::teclea(&f, sudaderaS);
+            venta = f.Venta().Codigo();
+            qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
+            d.reject();
+            return d.result();
+        });
+        qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
+        usuario().quitar(QStringLiteral("TFRDatosTicket"));
+        ASSERT_GT(venta, 0);
+        // The sold lines by their order: 1, 2, 3.
+        QHash<int, int> orden;
+        {
+            const auto otra = otroPuesto();
+            Statement st(*otra);
+            st.prepare(QStringLiteral("SELECT CODIGO, C_ARTICULO, TB, TC, TA FROM TDETALLETICKET WHERE C_TICKET = ? ORDER BY CODIGO"));
+            st.setParam(0, venta);
+            st.execute();
+            Row r;
+            QStringList vendido;
+            while (st.fetch(r)) {
+                orden.insert(r[0].toInt(), int(orden.size()) + 1);
+                vendido << QStringLiteral("%1 %2 %3 %4").arg(r[1].toString().trimmed()).arg(r[2].toDouble()).arg(r[3].toDouble()).arg(r[4].toDouble());
+            }
+            ASSERT_EQ(vendido, (QStringList{QStringLiteral("CAM001 2 2 0"), QStringLiteral("CAM001 1 0 0"), QStringLiteral("SUD001 0 0 1")}));
+        }
+        const QString ticket = QStringLiteral("A-%1").arg(entero(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {venta}));
+
+        const struct {
+            const char *nombre;
+            QStringList escaneos;     // scanned into the return, in order
+            QString ta;               // then typed into the first size of the current line ("" none)
+            QStringList lineas;       // stored: "ARTICULO TB TC TA <sold line>"; empty when refused
+            QString rechazo;          // the refusal read
+        } casos[] = {
+            {"one size of a line of several", {kCamisetaL}, {}, {QStringLiteral("CAM001 0 -1 0 <1>")}, {}},
+            {"several sizes in one line", {kCamisetaM, kCamisetaL}, {}, {QStringLiteral("CAM001 -1 -1 0 <1>")}, {}},
+            {"more of a size than one sold line has left", {kCamisetaM, kCamisetaM}, {},
+             {QStringLiteral("CAM001 -1 0 0 <1>"), QStringLiteral("CAM001 -1 0 0 <2>")}, {}},
+            {"a size already given back", {kCamisetaL}, {}, {},
+             QStringLiteral("El abono devuelve más de lo que queda por abonar del ticket %1 (abonos anteriores: R-").arg(ticket)},
+            {"another article", {calcetin}, {}, {}, QStringLiteral("del abono no es una línea del ticket %1.").arg(ticket)},
+            {"another colour", {camisetaS2}, {}, {}, QStringLiteral("del abono no es una línea del ticket %1.").arg(ticket)},
+            {"a quantity typed as sold", {sudaderaS}, QStringLiteral("1"), {},
+             QStringLiteral("La línea SUD001 SUDADERA CAPUCHA del abono no devuelve nada")},
+            {"what is left", {sudaderaS}, {}, {QStringLiteral("SUD001 0 0 -1 <3>")}, {}},
+        };
+        for (const auto &c : casos) {
+            SCOPED_TRACE(c.nombre);
+            cobraCon("AcTicketContado1");
+            int abono = 0;
+            QStringList avisos;
+            abona(tpv, venta, [&](TFRDatosTicket &f) {
+                DataSet &l = *f.tabladatosdetalle;
+                for (int i = 0; i < 10 && l.rowCount() > 0; ++i)
+                    qvtest::pulsaEn(f, QStringLiteral("AcBorrarLinea"));
+                EXPECT_EQ(l.rowCount(), 0);
+                for (const QString &e : c.escaneos)
+                    qvtest::teclea(&f, e);
+                if (!c.ta.isEmpty()) {
+                    l.first();
+                    enCelda(f, "TA", c.ta);
+                }
+                abono = f.Venta().Codigo();
+                usuario().visto = {};
+                qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
+                avisos = usuario().visto.avisos;
+                if (f.isVisible())
+                    f.reject();
+                return f.result();
+            });
+            ASSERT_GT(abono, 0);
+            QStringList lineas;
+            const auto otra = otroPuesto();
+            Statement st(*otra);
+            st.prepare(QStringLiteral("SELECT C_ARTICULO, TB, TC, TA, C_LINEAORIGEN FROM TDETALLETICKET WHERE C_TICKET = ? ORDER BY CODIGO"));
+            st.setParam(0, abono);
+            st.execute();
+            Row r;
+            while (st.fetch(r))
+                lineas << QStringLiteral("%1 %2 %3 %4 <%5>")
+                              .arg(r[0].toString().trimmed())
+                              .arg(r[1].toDouble())
+                              .arg(r[2].toDouble())
+                              .arg(r[3].toDouble())
+                              .arg(orden.value(r[4].toInt()));
+            st.close();
+            EXPECT_EQ(lineas, c.lineas) << qPrintable(avisos.join(u'\n'));
+            if (c.rechazo.isEmpty()) {
+                EXPECT_TRUE(avisos.isEmpty()) << qPrintable(avisos.join(u'\n'));
+                EXPECT_GT(otra->selectValue(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {abono}).toInt(), 0);
+            } else {
+                EXPECT_EQ(avisos.filter(c.rechazo).size(), 1) << qPrintable(avisos.join(u'\n'));
+            }
+        }
+        // Everything sold has come back once, and no more.
+        EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT SUM(SUBTOTAL) FROM TTICKET WHERE RECTIFICATIVA = 1 AND "
+                                                     "NUMEROFACTURARECTIFICADA = (SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?)"),
+                                      {venta})
+                             .toDouble(),
+                         -comprometido(QStringLiteral("SELECT SUBTOTAL FROM TTICKET WHERE CODIGO = ?"), {venta}).toDouble());
+    });
 }
 
 } // namespace

@@ -236,6 +236,16 @@ TEST_F(TbaiLote, UnErrorDelServicioDejaLosFicherosYNoTocaLosRegistros)
     ASSERT_TRUE(servidor.answer(200, QStringLiteral("<R><Registros><Registro/><Registro/></Registros></R>")));
     EXPECT_THROW(TLoteBatuz::GenerarBatuz(lote, QDate(2022, 1, 31), QDate(2022, 1, 1)), ETicketBAI);
     EXPECT_TRUE(columna("IDRESPUESTATBAI", 1).isNull());
+    // Nor does an answer far larger than any batch's, given up while it arrives.
+    ASSERT_TRUE(servidor.answer(200, QStringLiteral("<R><Registros><Registro>") + QString(TLoteBatuz::kMaxRespuesta, u'x')
+                                         + QStringLiteral("</Registro></Registros></R>")));
+    try {
+        TLoteBatuz::GenerarBatuz(lote, QDate(2022, 1, 31), QDate(2022, 1, 1));
+        ADD_FAILURE() << "sent";
+    } catch (const ETicketBAI &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("demasiado grande"))) << e.message().toStdString();
+    }
+    EXPECT_TRUE(columna("IDRESPUESTATBAI", 1).isNull());
 }
 
 TEST_F(TbaiLote, MilRegistrosSalenYMilUnoNo)

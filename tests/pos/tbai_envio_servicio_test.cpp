@@ -1,10 +1,12 @@
 // Single records posted to the Gipuzkoa and Araba services: the answers the services give, the
 // failures on the way, and a queue that never sends a received record twice.
 #include "pos/RegistroTBAI.h"
+#include "pos/TEstadoEnvioTBAI.h"
 #include "pos/TLoteBatuz.h"
 #include "tbai_envio_fixture.h"
 
 #include "support/FreePort.h"
+#include "support/LecturaAislada.h"
 
 #include <QJsonObject>
 
@@ -17,6 +19,7 @@ struct CasoRespuesta {
     const char *estado;       // stored IDRESPUESTATBAI; nullptr = NULL (failure, offered again)
     const char *codigo;       // stored CODIGORESPUESTATBAI; nullptr = NULL
     bool error;               // EnviarRegistro raises
+    const char *motivo = "";  // part of the stored reason of a failure
 };
 
 void PrintTo(const CasoRespuesta &c, std::ostream *os)
@@ -26,44 +29,70 @@ void PrintTo(const CasoRespuesta &c, std::ostream *os)
 
 using qvtest::TbaiServer;
 
+// An answer of the services' shape around the given children of Salida.
+QString salida(const QString &hijos, const QString &raiz = QStringLiteral("<r:TicketBaiResponse xmlns:r=\"urn:ticketbai:emision\">"),
+               const QString &fin = QStringLiteral("</r:TicketBaiResponse>"))
+{
+    return raiz + QStringLiteral("<Salida>") + hijos + QStringLiteral("</Salida>") + fin;
+}
+
 const CasoRespuesta kRespuestas[] = {
     {"aceptado", 200, TbaiServer::respuestaTBAI("00", "ABC123"), "00", "ABC123", false},
     // The code column holds the answer's CSV, empty when there is none; the reasons stay in the answer.
     {"rechazado", 200, TbaiServer::respuestaTBAI("01", "", {"002"}), "01", "", false},
     {"ya_registrado", 200, TbaiServer::respuestaTBAI("01", "", {"005"}), "00", "", false},
-    // An answer of the authority's shape without a state is stored with empty outputs, to be sent again.
-    {"sin_estado", 200, QStringLiteral("<TicketBaiResponse><Salida><CSV>Q1</CSV></Salida></TicketBaiResponse>"), "", "Q1",
-     false},
     // Order and prefixes do not matter; the place and the namespace do.
-    {"csv_antes_y_prefijo", 200,
-     QStringLiteral("<r:TicketBaiResponse xmlns:r=\"urn:x\"><r:Salida><r:CSV>ZZ9</r:CSV><r:Estado>00</r:Estado></r:Salida></r:TicketBaiResponse>"),
-     "00", "ZZ9", false},
+    {"csv_antes_y_otro_prefijo", 200, salida(QStringLiteral("<CSV>ZZ9</CSV><Estado>00</Estado>")), "00", "ZZ9", false},
+    // Anything but an answer of the authority's schema leaves the record pending, saying why.
+    {"sin_estado", 200, salida(QStringLiteral("<CSV>Q1</CSV>")), nullptr, nullptr, true, "falta el elemento Estado"},
+    {"sin_espacio_de_nombres", 200,
+     salida(QStringLiteral("<Estado>00</Estado><CSV>X</CSV>"), QStringLiteral("<TicketBaiResponse>"), QStringLiteral("</TicketBaiResponse>")),
+     nullptr, nullptr, true, "no lleva el espacio de nombres urn:ticketbai:emision"},
+    {"otro_espacio_de_nombres", 200,
+     salida(QStringLiteral("<Estado>00</Estado>"), QStringLiteral("<r:TicketBaiResponse xmlns:r=\"urn:x\">"),
+            QStringLiteral("</r:TicketBaiResponse>")),
+     nullptr, nullptr, true, "es del espacio de nombres urn:x"},
+    {"espacio_de_anulacion", 200,
+     salida(QStringLiteral("<Estado>00</Estado>"), QStringLiteral("<r:TicketBaiResponse xmlns:r=\"urn:ticketbai:anulacion\">"),
+            QStringLiteral("</r:TicketBaiResponse>")),
+     nullptr, nullptr, true, "urn:ticketbai:anulacion"},
+    {"hijos_cualificados", 200,
+     salida(QStringLiteral("<Estado>00</Estado>"), QStringLiteral("<TicketBaiResponse xmlns=\"urn:ticketbai:emision\">"),
+            QStringLiteral("</TicketBaiResponse>")),
+     nullptr, nullptr, true, "Salida no debe llevar espacio de nombres"},
+    {"estado_desconocido", 200, salida(QStringLiteral("<Estado>02</Estado>")), nullptr, nullptr, true, "el estado 02 no es 00 ni 01"},
+    {"estado_vacio", 200, salida(QStringLiteral("<Estado/>")), nullptr, nullptr, true, "no es 00 ni 01"},
+    {"elemento_desconocido", 200, salida(QStringLiteral("<Estado>00</Estado><Aceptado>S</Aceptado>")), nullptr, nullptr, true,
+     "Aceptado no está previsto dentro de Salida"},
+    {"dos_salidas", 200,
+     QStringLiteral("<r:TicketBaiResponse xmlns:r=\"urn:ticketbai:emision\"><Salida><Estado>01</Estado></Salida>"
+                    "<Salida><Estado>00</Estado></Salida></r:TicketBaiResponse>"),
+     nullptr, nullptr, true, "Salida está repetido"},
     // An "Estado" holding "00" anywhere but at its place is no receipt: the record stays pending.
     {"raiz_error", 200, QStringLiteral("<Error><Estado>00</Estado><Descripcion>Servicio caido</Descripcion></Error>"),
-     nullptr, nullptr, true},
-    {"estado_en_la_descripcion", 200,
-     QStringLiteral("<TicketBaiResponse><Salida><Estado>01</Estado></Salida></TicketBaiResponse>").replace(
-         QStringLiteral("<Estado>01</Estado>"), QStringLiteral("<Descripcion><Estado>00</Estado></Descripcion>")),
-     nullptr, nullptr, true},
+     nullptr, nullptr, true, "el elemento raíz es Error"},
+    {"estado_en_la_descripcion", 200, salida(QStringLiteral("<Estado>01</Estado><Descripcion><Estado>00</Estado></Descripcion>")),
+     nullptr, nullptr, true, "Descripcion contiene otros elementos"},
     {"estado_fuera_de_salida", 200,
-     QStringLiteral("<TicketBaiResponse><Estado>00</Estado><Salida><Descripcion>X</Descripcion></Salida></TicketBaiResponse>"),
-     nullptr, nullptr, true},
-    {"estado_de_otro_espacio", 200,
-     QStringLiteral("<TicketBaiResponse xmlns=\"urn:a\"><Salida><e:Estado xmlns:e=\"urn:otro\">00</e:Estado></Salida></TicketBaiResponse>"),
-     nullptr, nullptr, true},
-    {"dos_estados", 200,
-     QStringLiteral("<TicketBaiResponse><Salida><Estado>01</Estado><Estado>00</Estado></Salida></TicketBaiResponse>"),
-     nullptr, nullptr, true},
-    {"estado_con_elementos", 200,
-     QStringLiteral("<TicketBaiResponse><Salida><Estado><b>00</b></Estado></Salida></TicketBaiResponse>"),
-     nullptr, nullptr, true},
-    {"http_500", 500, TbaiServer::respuestaTBAI("00", "NO"), nullptr, nullptr, true},
-    {"pagina_html", 200, QStringLiteral("<html><body>Mantenimiento</body></html>"), nullptr, nullptr, true},
-    {"no_xml", 200, QStringLiteral("Servicio no disponible"), nullptr, nullptr, true},
-    {"vacia", 200, QString(), nullptr, nullptr, true},
-    {"truncada", 200, TbaiServer::respuestaTBAI("00", "ABC").left(60), nullptr, nullptr, true},
-    {"con_dtd", 200,
-     QStringLiteral("<!DOCTYPE r [<!ENTITY e \"00\">]><r><Estado>&e;</Estado></r>"), nullptr, nullptr, true},
+     QStringLiteral("<r:TicketBaiResponse xmlns:r=\"urn:ticketbai:emision\"><Estado>00</Estado><Salida><Estado>01</Estado>"
+                    "</Salida></r:TicketBaiResponse>"),
+     nullptr, nullptr, true, "Estado no está previsto dentro de TicketBaiResponse"},
+    {"estado_de_otro_espacio", 200, salida(QStringLiteral("<e:Estado xmlns:e=\"urn:otro\">00</e:Estado>")), nullptr, nullptr,
+     true, "Estado no debe llevar espacio de nombres"},
+    {"dos_estados", 200, salida(QStringLiteral("<Estado>01</Estado><Estado>00</Estado>")), nullptr, nullptr, true,
+     "Estado está repetido"},
+    {"estado_con_elementos", 200, salida(QStringLiteral("<Estado><b>00</b></Estado>")), nullptr, nullptr, true,
+     "Estado contiene otros elementos"},
+    {"texto_suelto", 200, salida(QStringLiteral("00<Estado>00</Estado>")), nullptr, nullptr, true, "texto suelto dentro de Salida"},
+    {"http_500", 500, TbaiServer::respuestaTBAI("00", "NO"), nullptr, nullptr, true, "HTTP 500"},
+    {"pagina_html", 200, QStringLiteral("<html><body>Mantenimiento</body></html>"), nullptr, nullptr, true, "raíz es html"},
+    {"no_xml", 200, QStringLiteral("Servicio no disponible"), nullptr, nullptr, true, "no es un XML bien formado"},
+    {"vacia", 200, QString(), nullptr, nullptr, true, "está vacía"},
+    {"truncada", 200, TbaiServer::respuestaTBAI("00", "ABC").left(120), nullptr, nullptr, true, "no es un XML bien formado"},
+    {"con_dtd", 200, QStringLiteral("<!DOCTYPE r [<!ENTITY e \"00\">]><r><Estado>&e;</Estado></r>"), nullptr, nullptr, true,
+     "DTD"},
+    // Far larger than any answer of the service: given up while it arrives, never read whole.
+    {"enorme", 200, TbaiServer::respuestaTBAI("00", QString(2 * 1024 * 1024, u'C')), nullptr, nullptr, true, ""},
 };
 
 class TbaiRespuesta : public TbaiEnvioTest, public ::testing::WithParamInterface<CasoRespuesta>
@@ -103,9 +132,18 @@ TEST_P(TbaiRespuesta, SeGuardaEnUnaSolaEscrituraYElRegistroNoCambia)
     else
         EXPECT_TRUE(codigo.isNull()) << codigo.toString().toStdString();
     // A failure leaves its reason with the record; an answer is kept whole.
-    if (c.error)
+    if (c.error) {
         EXPECT_FALSE(respuesta.isEmpty());
-    else
+        EXPECT_TRUE(respuesta.contains(QString::fromUtf8(c.motivo))) << respuesta.toStdString();
+        EXPECT_LT(respuesta.size(), 1000);
+        // The counter says so: the record is pending and its reason is the latest error.
+        QString linea = TEstadoEnvioTBAI::instancia().UltimoError();
+        if (linea.endsWith(QChar(0x2026)))
+            linea.chop(1);
+        EXPECT_FALSE(linea.isEmpty());
+        EXPECT_TRUE(respuesta.simplified().startsWith(linea)) << linea.toStdString();
+        EXPECT_GE(TEstadoEnvioTBAI::instancia().SinAceptar(), 1);
+    } else
         EXPECT_EQ(respuesta, c.body);
 }
 
@@ -207,6 +245,30 @@ TEST_F(TbaiEnvioTest, UnaRedQueFallaSeCuentaEnNuestrasPalabras)
         }
         EXPECT_EQ(columna("RESPUESTATBAI", 1).toString(), c.espera);
     }
+}
+
+// An answer far larger than any of the service's is refused unread: reading it costs nothing of
+// its size.
+TEST(TbaiRespuestaEnorme, SeRechazaSinLeerlaNombrandoElLimite)
+{
+    QByteArray cuerpo = TbaiServer::respuestaTBAI("00", "C").toUtf8();
+    cuerpo.insert(cuerpo.indexOf("</Descripcion>"), QByteArray(100 << 20, 'x'));
+    // The message dictionary is loaded on its first use: before the measure.
+    EXPECT_THROW(TEnvioTBAI::LeerRespuesta(200, "<x/>"), ETicketBAI);
+    const qint64 antes = qvtest::LecturaAislada::picoKb(true);
+    try {
+        TEnvioTBAI::LeerRespuesta(200, cuerpo);
+        ADD_FAILURE() << "leída";
+    } catch (const ETicketBAI &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("La respuesta del servicio TicketBAI no es válida (ocupa más de 1024 KB); el "
+                                              "registro queda pendiente de envío."));
+    }
+    if (antes > 0)
+        EXPECT_LT(qvtest::LecturaAislada::picoKb(false) - antes, 4 * 1024) << "kB of peak memory";
+    // At the bound itself an answer of the service's shape is read.
+    QByteArray limite = TbaiServer::respuestaTBAI("00", "C").toUtf8();
+    limite.insert(limite.indexOf("</Descripcion>"), QByteArray(TEnvioTBAI::kMaxRespuesta - limite.size(), 'x'));
+    EXPECT_EQ(TEnvioTBAI::LeerRespuesta(200, limite).estado, QStringLiteral("00"));
 }
 
 TEST(TbaiDirecciones, CadaProvinciaYEntornoTieneSuDireccion)

@@ -2,6 +2,7 @@
 // data module with the local reception service.
 #include "forms/FormsFixture.h"
 #include "platform/db/Field.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/DialogService.h"
 #include "data/TRegistroVentanas.h"
 #include "pos/RegistroTBAI.h"
@@ -18,6 +19,7 @@
 #include "support/TbaiServer.h"
 #include "ticketbai_pruebas.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QDateEdit>
 #include <QDir>
@@ -216,6 +218,49 @@ TEST_F(TbaiVentanas, UnaFacturaLlegaALaEmisionYAlReenvio)
     EXPECT_EQ(tipos(w->CDSSincronizacion), QList<int>{0});
 }
 
+// Opened and started from a date as a user does: each count above the lists is that of the list
+// it names, and a stored record shows the moment it was issued (an invoice's row holds its day
+// only; the record states the time, 03:42:41), not midnight.
+TEST_F(TbaiVentanas, LasCuentasSonLasDeLasListasYLaHoraLaDelRegistro)
+{
+    ticket(1, QDateTime(QDate(2022, 2, 3), QTime(9, 0)), false);
+    ticket(2, QDateTime(QDate(2022, 2, 4), QTime(9, 0)), false);
+    sql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL) VALUES (7, 'BEZEROA')"));
+    sql(QStringLiteral("INSERT INTO TFACTURA (CODIGO, C_SERIE, NUMEROFACTURA, C_CLIENTE, FECHAFACTURA, TOTALFACTURA) "
+                       "VALUES (40, 'A', 12, 7, '02/10/2022', 121)"));
+    sql(QStringLiteral("UPDATE TFACTURA SET FECHAHORA = '02/10/2022', IDTBAI = 'TBAI-F', FECHATBAI = '02/10/2022', "
+                       "XMLTBAI = '<T><HoraExpedicionFactura>03:42:41</HoraExpedicionFactura></T>', IDRESPUESTATBAI = '01' "
+                       "WHERE CODIGO = 40"));
+    // A record refused before the date chosen: counted apart, not in the list.
+    sql(QStringLiteral("INSERT INTO TFACTURA (CODIGO, C_SERIE, NUMEROFACTURA, C_CLIENTE, FECHAFACTURA, TOTALFACTURA) "
+                       "VALUES (41, 'A', 11, 7, '01/10/2022', 121)"));
+    sql(QStringLiteral("UPDATE TFACTURA SET FECHAHORA = '01/10/2022', IDTBAI = 'TBAI-G', FECHATBAI = '01/10/2022', "
+                       "IDRESPUESTATBAI = '01' WHERE CODIGO = 41"));
+    auto w = ventana();
+    w->show();
+    dialogos->answerDialog(
+        [](QDialog &d) {
+            dynamic_cast<TFrInsertaFecha &>(d).DEFecha->setDate(QDate(2022, 2, 1));
+            return int(QDialog::Accepted);
+        },
+        QStringLiteral("TFrInsertaFecha"));
+    w->AcInicializar->trigger();
+    ASSERT_EQ(w->CDSEmision.recordCount(), 2);
+    ASSERT_EQ(w->CDSSincronizacion.recordCount(), 1);
+    const QString estado = w->LEstadoEnvios->text();
+    EXPECT_TRUE(estado.contains(QStringLiteral("Documentos sin registro TicketBAI desde el 01/02/2022: 2"))) << estado.toStdString();
+    EXPECT_TRUE(estado.contains(QStringLiteral("Registros TicketBAI sin aceptar desde el 01/02/2022: 1 (2 contando los anteriores)")))
+        << estado.toStdString();
+    // The list of records, as the grid shows it.
+    const QAbstractItemModel *m = w->DBGSincronizacion->model();
+    int columna = -1;
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->headerData(c, Qt::Horizontal).toString() == w->CDSSincronizacion.fieldByName(QStringLiteral("FECHAHORA"))->displayLabel())
+            columna = c;
+    ASSERT_GE(columna, 0);
+    EXPECT_EQ(m->data(m->index(0, columna)).toString(), QStringLiteral("10/02/22 03:42:41"));
+}
+
 TEST_F(TbaiVentanas, ReenviaLoNoAceptadoYUnFalloGuardaLoHecho)
 {
     ticket(1, QDateTime(QDate(2022, 2, 3), QTime(9, 0)), true);
@@ -320,7 +365,7 @@ TEST_F(TbaiVentanas, UnEnvioFallidoSeVeEnElMostradorYEnLaSincronizacion)
     EXPECT_TRUE(linea->isHidden());
     EXPECT_TRUE(lineaTicket->isHidden());
     w->ActualizarEstadoEnvios();
-    EXPECT_TRUE(w->LEstadoEnvios->text().contains(QStringLiteral("sin aceptar: 0"))) << w->LEstadoEnvios->text().toStdString();
+    EXPECT_TRUE(w->LEstadoEnvios->text().contains(QStringLiteral("sin aceptar desde el 01/02/2022: 0"))) << w->LEstadoEnvios->text().toStdString();
     EXPECT_FALSE(w->LEstadoEnvios->text().contains(QStringLiteral("002")));
 }
 

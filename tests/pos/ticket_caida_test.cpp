@@ -382,10 +382,13 @@ TEST_P(VentaServidorCaido, TheTillToldOnceReconnectsOnTheNextActionAndLosesNoSal
             dialogos->answerBox(MsgBox::IdOk, perdida);
             EXPECT_TRUE(comoVentana(cobrar));
         } else {
-            // Committed before the server went: a warning, and the ticket prints.
-            dialogos->answerBox(MsgBox::IdOk, TraduceMensajeFmt(QStringLiteral("WRN_TPV_VENTA_GRABADA"), {QString()}).left(30));
+            // Committed before the server went: one warning names the stored ticket and sends its
+            // printout to the tickets list (read back it was not, so printed now it would carry no
+            // number); the drawer opens.
+            dialogos->answerBox(MsgBox::IdOk, QStringLiteral("La venta está grabada: ticket A-1. Después ha fallado y el ticket no se "
+                                                             "ha impreso: Se ha perdido la conexión con el servidor de datos"));
             EXPECT_FALSE(comoVentana(cobrar));
-            EXPECT_EQ(impreso, (QStringList{QStringLiteral("iTicket.txt"), QStringLiteral("iAperturaCajon.txt")}));
+            EXPECT_EQ(impreso, (QStringList{QStringLiteral("iAperturaCajon.txt")}));
         }
         venta.AlPaso = nullptr;
 

@@ -245,6 +245,8 @@ TEST_F(VentanaTicket, ExchangeTicketWithAmountIsRefusedAndCancelStillLeaves)
     f->AcCobrar->trigger();
     EXPECT_FALSE(pedido) << "refused before the charge dialog";
     EXPECT_TRUE(impreso.isEmpty());
+    // The line typed is asked about before it is thrown away.
+    dialogos->answerBox(MsgBox::IdYes, QStringLiteral("Se perderán los datos introducidos"));
     f->AcCancelar->trigger();
     EXPECT_TRUE(f->isHidden());
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TTICKET")).toInt(), 0);

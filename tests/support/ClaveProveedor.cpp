@@ -1,6 +1,13 @@
 #include "support/ClaveProveedor.h"
 
+#include "platform/net/ClaveDescargas.h"
 #include "platform/net/ListaFirmada.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>
@@ -26,6 +33,24 @@ ClaveProveedor::ClaveProveedor()
 void ClaveProveedor::firma(const QString &carpeta) const
 {
     ListaFirmada::firmaCarpeta(carpeta, m_privada);
+}
+
+ClaveAdministrador::ClaveAdministrador(const QString &carpeta, const QString &clave)
+    : m_ruta(QDir(carpeta).filePath(QStringLiteral("ClavePublicaDescargas")))
+{
+    QDir().mkpath(carpeta);
+    ::chmod(QFile::encodeName(carpeta).constData(), 0755);
+    QFile f(m_ruta);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write("# Clave del proveedor\n" + clave.toLatin1() + '\n') < 0)
+        throw std::runtime_error("no se ha podido escribir la clave del administrador");
+    f.close();
+    ::chmod(QFile::encodeName(m_ruta).constData(), 0644);
+    ClaveDescargas::setFicheroPrueba(m_ruta, ::getuid());
+}
+
+ClaveAdministrador::~ClaveAdministrador()
+{
+    ClaveDescargas::setFicheroPrueba(QString(), 0);
 }
 
 } // namespace qvtest

@@ -90,9 +90,13 @@ QString TbaiServer::respuestaTBAI(const QString &estado, const QString &csv, con
         validacion += QStringLiteral("<ResultadosValidacion><Codigo>%1</Codigo><Descripcion>Motivo %1</Descripcion>"
                                      "<Azalpena>Arrazoia %1</Azalpena></ResultadosValidacion>")
                           .arg(c);
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><TicketBaiResponse xmlns=\"urn:ticketbai:respuesta\">"
-                          "<Salida><IdentificadorTBAI>TBAI-X</IdentificadorTBAI><FechaRecepcion>05-02-2022 10:00:00"
-                          "</FechaRecepcion><Estado>%1</Estado><Descripcion>D</Descripcion>%2%3</Salida></TicketBaiResponse>")
+    // The services' shape: the root in the namespace of the registration answers, its children
+    // unqualified.
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                          "<ns2:TicketBaiResponse xmlns:ns2=\"urn:ticketbai:emision\"><Salida>"
+                          "<IdentificadorTBAI>TBAI-X</IdentificadorTBAI><FechaRecepcion>05-02-2022 10:00:00"
+                          "</FechaRecepcion><Estado>%1</Estado><Descripcion>D</Descripcion><Azalpena>A</Azalpena>%2%3"
+                          "</Salida></ns2:TicketBaiResponse>")
         .arg(estado, validacion, csv.isEmpty() ? QString() : QStringLiteral("<CSV>%1</CSV>").arg(csv));
 }
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -20,6 +21,11 @@ int main(int argc, char **argv)
         f.close();
         qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QFile::encodeName(configuracion));
     }
+    // A runtime folder of this process's own (mode 0700): the scale's endpoint and other local
+    // sockets of two test programs, or two copies of the suite, never meet on one name.
+    QTemporaryDir ejecucion;
+    if (ejecucion.isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(ejecucion.path()));
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
     const int r = [&] {
         QApplication app(argc, argv);

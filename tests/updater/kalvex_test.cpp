@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QThread>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -89,7 +90,7 @@ protected:
         ini = tmp.filePath(QStringLiteral("config/QV40Zev/QV40Zev.ini"));
         QDir().mkpath(QFileInfo(ini).absolutePath());
         IniFile(ini).WriteString(QStringLiteral("CONFIG"), QStringLiteral("ServidorDescargas"), servidor.host());
-        IniFile(ini).WriteString(QStringLiteral("CONFIG"), QStringLiteral("ClavePublicaDescargas"), vendedor.publica());
+        admin = std::make_unique<qvtest::ClaveAdministrador>(tmp.filePath(QStringLiteral("etc")), vendedor.publica());
     }
     void TearDown() override
     {
@@ -137,6 +138,7 @@ protected:
 
     ScopedScriptedDialogs dialogos;
     qvtest::ClaveProveedor vendedor;
+    std::unique_ptr<qvtest::ClaveAdministrador> admin;
     qvtest::FtpServer servidor;
     Lanzador lanzador;
     QString carpeta, ftp, ini;
@@ -211,6 +213,34 @@ TEST_F(KalvexTest, NewerVersionIsInstalledCheckedAndStartedWithActDbOnTheMaster)
     EXPECT_EQ(leer(local()), tercero);
     EXPECT_EQ(leer(old()), nuevo);
     EXPECT_EQ(lanzador.llamadas, QStringList{QStringLiteral("Qv40ZevTPV|/ACT_DB")});   // "S" kept, not asked again
+}
+
+// The key comes from the program or the machine's administrator, never from the user's settings:
+// another key written there neither lets its own signature in nor keeps the vendor's out.
+TEST_F(KalvexTest, AKeyInTheUsersSettingsIsIgnored)
+{
+    const qvtest::ClaveProveedor intruso;
+    IniFile(ini).WriteString(QStringLiteral("CONFIG"), QStringLiteral("ClavePublicaDescargas"), intruso.publica());
+    IniFile(ini).WriteString(QStringLiteral("ACCESO"), QStringLiteral("MASTER"), QStringLiteral("N"));
+    const QByteArray viejo = programa(QStringLiteral("4.0.1.1"));
+    const QByteArray nuevo = programa(QStringLiteral("4.0.2.0"), "nuevo");
+    escribir(local(), viejo);
+    publica(QStringLiteral("4.0.2.0"), nuevo);
+    ventana()->SBActualizarClick();
+    EXPECT_EQ(leer(local()), nuevo);
+    EXPECT_EQ(lanzador.llamadas, QStringList{QStringLiteral("Qv40ZevTPV|")});
+
+    // A replacement key the administrator's file cannot vouch for stops everything, said plainly.
+    lanzador.llamadas.clear();
+    publica(QStringLiteral("4.0.3.0"), programa(QStringLiteral("4.0.3.0"), "tercero"));
+    ASSERT_EQ(::chmod(QFile::encodeName(admin->ruta()).constData(), 0666), 0);
+    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("No se confía en el fichero de clave del proveedor %1: otros usuarios "
+                                                     "pueden modificarlo (permisos 0666). No se descarga nada.")
+                                          .arg(admin->ruta()));
+    ventana()->SBActualizarClick();
+    EXPECT_EQ(dialogos->pending(), 0);
+    EXPECT_EQ(leer(local()), nuevo);
+    EXPECT_TRUE(lanzador.llamadas.isEmpty());
 }
 
 TEST_F(KalvexTest, MasterAnswerDecidesActDbAndIsAskedOnlyWhileEmpty)
@@ -304,9 +334,11 @@ TEST_F(KalvexTest, NothingIsReplacedOrStartedWhenTheServerListOrVersionFileSayNo
              QFile::remove(zev() + QStringLiteral("SHA256SUMS"));
          },
          QStringLiteral("no publica la lista firmada de sumas SHA-256 (SHA256SUMS)")},
-        {"another key set on the workstation",
+        // The user's settings never name the key: one set there signs nothing for this updater.
+        {"list signed with the key set in the user's settings",
          [&] {
              publica(QStringLiteral("4.0.2.0"), nuevo);
+             otro.firma(zev());
              IniFile(ini).WriteString(QStringLiteral("CONFIG"), QStringLiteral("ClavePublicaDescargas"), otro.publica());
          },
          noFirmada},
@@ -360,7 +392,7 @@ TEST_F(KalvexTest, NothingIsReplacedOrStartedWhenTheServerListOrVersionFileSayNo
         escribir(local(), viejo);
         IniFile(ini).WriteString(QStringLiteral("CONFIG"), QStringLiteral("ServidorDescargas"), servidor.host());
         IniFile(ini).DeleteKey(QStringLiteral("CONFIG"), QStringLiteral("UsuarioActualizacion"));
-        IniFile(ini).WriteString(QStringLiteral("CONFIG"), QStringLiteral("ClavePublicaDescargas"), vendedor.publica());
+        IniFile(ini).DeleteKey(QStringLiteral("CONFIG"), QStringLiteral("ClavePublicaDescargas"));
         c.prepara();
         dialogos->answerBox(MsgBox::IdOk, c.error);
         lanzador.llamadas.clear();
@@ -627,7 +659,6 @@ TEST_F(KalvexTest, SiblingProgramModeStartsItWhateverHappened)
     const QString ajustes = tmp.filePath(QStringLiteral("config/Kalvex/Kalvex.ini"));
     QDir().mkpath(QFileInfo(ajustes).absolutePath());
     IniFile(ajustes).WriteString(QStringLiteral("CONFIG"), QStringLiteral("ServidorDescargas"), docs.host());
-    IniFile(ajustes).WriteString(QStringLiteral("CONFIG"), QStringLiteral("ClavePublicaDescargas"), vendedor.publica());
     const QString hermano = carpeta + QLatin1String(TFrActQv40::kProgramaTransp);
     escribir(hermano, programa(QStringLiteral("2.0.0.1")));
     escribir(ftp + QStringLiteral("docs/version.xml"), versionXml(QStringLiteral("2.0.0.1")));

@@ -37,7 +37,7 @@ protected:
     // "Borrar" on the invoice in its list, answering Yes to the question.
     Visto borrar(bool compra, int factura)
     {
-        usuario().responde(QStringLiteral("Esta seguro"), MsgBox::IdYes);
+        usuario().responde(QStringLiteral("Está seguro"), MsgBox::IdYes);
         return enLista(compra ? QStringLiteral("AcFacturasAgricultor") : QStringLiteral("AcFacturas"), [&](TTFRBrowse &b) {
             ASSERT_TRUE(b.DatasetDatos()->locate(QStringLiteral("CODIGO"), factura));
             qvtest::pulsaEn(b, QStringLiteral("AcBorrar"));

@@ -40,7 +40,7 @@ protected:
     // and its record signed. Returns what the user saw.
     Visto facturarDesdeLista(int nota, int *formularios = nullptr)
     {
-        usuario().responde(QStringLiteral("¿Desea contiuar?"), MsgBox::IdYes);
+        usuario().responde(QStringLiteral("¿Desea continuar?"), MsgBox::IdYes);
         usuario().alAbrir(QStringLiteral("TFRDatosFacturaCliente"), [&](QDialog &d) {
             if (formularios)
                 ++*formularios;

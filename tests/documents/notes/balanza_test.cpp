@@ -17,9 +17,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QStandardPaths>
 #include <QFileInfo>
 #include <cstring>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -217,35 +217,123 @@ TEST(GestorBalanza, LinesArriveInPiecesAndConnectionsEnd)
     EXPECT_EQ(descriptores(), antes);
 }
 
-// The endpoint lives in the user's private runtime folder (the user's own, mode 0700), where no
-// other local user can take its name; a runtime folder that is not private is not used.
-TEST(GestorBalanza, TheEndpointLivesInTheUsersPrivateFolder)
+// An environment variable set (or unset, for a null value) while the object lives.
+class Variable
 {
-    QString error;
-    const QString nombre = TGestorBalanza::NombrePorDefecto(&error);
-    ASSERT_FALSE(nombre.isEmpty()) << error.toStdString();
-    const QString carpeta = QFileInfo(nombre).absolutePath();
-    EXPECT_EQ(carpeta, QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
-    EXPECT_FALSE(nombre.startsWith(QDir::tempPath() + QStringLiteral("/Gestor")));
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(carpeta).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_EQ(st.st_uid, ::getuid());
-    TGestorBalanza g;
-    ASSERT_TRUE(g.Escuchar(nombre, &error)) << error.toStdString();
-    EXPECT_EQ(g.NombreCompleto(), nombre);
+public:
+    Variable(const char *nombre, const QByteArray &valor) : m_nombre(nombre), m_antes(qgetenv(nombre)), m_habia(qEnvironmentVariableIsSet(nombre))
+    {
+        if (valor.isNull())
+            qunsetenv(nombre);
+        else
+            qputenv(nombre, valor);
+    }
+    ~Variable()
+    {
+        if (m_habia)
+            qputenv(m_nombre, m_antes);
+        else
+            qunsetenv(m_nombre);
+    }
 
-    // A runtime folder that other users can enter is never where the endpoint goes.
-    QTemporaryDir abierta;
-    ASSERT_EQ(::chmod(QFile::encodeName(abierta.path()).constData(), 0777), 0);
-    const QByteArray antes = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", abierta.path().toUtf8());
-    const QString otro = TGestorBalanza::NombrePorDefecto(&error);
-    if (antes.isNull())
-        qunsetenv("XDG_RUNTIME_DIR");
-    else
-        qputenv("XDG_RUNTIME_DIR", antes);
-    EXPECT_FALSE(otro.startsWith(abierta.path()) && (QFileInfo(abierta.path()).permissions() & QFile::ExeOther)) << otro.toStdString();
+private:
+    const char *m_nombre;
+    QByteArray m_antes;
+    bool m_habia;
+};
+
+// The endpoint lives in a folder of the user's alone (the user's own, mode 0700), where no other
+// local user can take its name first: the session's runtime folder when it is such a folder, else
+// one made private in the temporary folder. A folder someone else made first, a link, a file or a
+// folder others can enter is never used: the link does not start and says why.
+TEST(GestorBalanza, TheEndpointLivesOnlyInAFolderOfTheUsersAlone)
+{
+    QTemporaryDir tmp;
+    const QString temporal = tmp.filePath(QStringLiteral("tmp"));
+    const QString propia = temporal + QStringLiteral("/qv40zev-%1").arg(::getuid());
+    const QString sesion = tmp.filePath(QStringLiteral("sesion"));
+    const bool root = ::getuid() == 0;
+    const auto carpeta = [](const QString &ruta, mode_t modo) {
+        QDir().mkpath(ruta);
+        ASSERT_EQ(::chmod(QFile::encodeName(ruta).constData(), modo), 0);
+    };
+    const QString inseguraPrefijo = QStringLiteral("No se atiende a la balanza: la carpeta \"%1\" no es privada del usuario (").arg(propia);
+    struct Caso {
+        const char *nombre;
+        QByteArray xdg;                  // XDG_RUNTIME_DIR; null: unset
+        std::function<void()> prepara;
+        QString donde;                   // the endpoint's folder; empty: refused
+        QString motivo;                  // the reason the refusal gives
+    };
+    const Caso casos[] = {
+        {"the session's private folder", sesion.toUtf8(), [&] { carpeta(sesion, 0700); }, sesion, {}},
+        {"no session folder: one made private", QByteArray(), [] {}, propia, {}},
+        {"no session folder: ours from before", QByteArray(), [&] { carpeta(propia, 0700); }, propia, {}},
+        {"a session folder others can enter", sesion.toUtf8(), [&] { carpeta(sesion, 0777); }, propia, {}},
+        {"made first by another user", QByteArray(),
+         [&] {
+             carpeta(propia, 0700);
+             if (root)
+                 ASSERT_EQ(::chown(QFile::encodeName(propia).constData(), 54321, 54321), 0);
+         },
+         {}, QStringLiteral("la creó otro usuario (54321)")},
+        {"made first, open to everyone", QByteArray(), [&] { carpeta(propia, 0777); }, {},
+         QStringLiteral("tiene permisos 0777 en lugar de 0700")},
+        {"a link to a private folder", QByteArray(),
+         [&] {
+             carpeta(tmp.filePath(QStringLiteral("otra")), 0700);
+             ASSERT_TRUE(QFile::link(tmp.filePath(QStringLiteral("otra")), propia));
+         },
+         {}, QStringLiteral("es un enlace o un fichero, no una carpeta")},
+        {"a file in its place", QByteArray(),
+         [&] {
+             QFile f(propia);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         },
+         {}, QStringLiteral("es un enlace o un fichero, no una carpeta")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        if (QByteArray(c.nombre).startsWith("made first by another") && !root)
+            continue;   // only the administrator can give a folder away
+        QDir(temporal).removeRecursively();
+        QDir(sesion).removeRecursively();
+        QFile::remove(propia);
+        carpeta(temporal, 01777);
+        Variable xdg("XDG_RUNTIME_DIR", c.xdg);
+        Variable tmpdir("TMPDIR", temporal.toUtf8());
+        c.prepara();
+        QString error;
+        const QString nombre = TGestorBalanza::NombrePorDefecto(&error);
+        if (c.donde.isEmpty()) {
+            EXPECT_TRUE(nombre.isEmpty()) << nombre.toStdString();
+            EXPECT_EQ(error, inseguraPrefijo + c.motivo + QStringLiteral(")."));
+            // The window's link does not start: it says the same.
+            TGestorBalanza g;
+            QString porQue;
+            EXPECT_FALSE(g.Escuchar(nombre, &porQue));
+            continue;
+        }
+        ASSERT_EQ(nombre, c.donde + QStringLiteral("/Gestor de la balanza")) << error.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(c.donde).constData(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_EQ(st.st_uid, ::getuid());
+        // A weight sent there arrives.
+        TGestorBalanza g;
+        QList<QByteArray> recibidos;
+        QObject::connect(&g, &TGestorBalanza::mensaje, [&](const QByteArray &m) { recibidos << m; });
+        ASSERT_TRUE(g.Escuchar(nombre, &error)) << error.toStdString();
+        QLocalSocket s;
+        s.connectToServer(nombre);
+        ASSERT_TRUE(s.waitForConnected(2000));
+        s.write("2,5\n");
+        s.flush();
+        for (int i = 0; i < 100 && recibidos.isEmpty(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(recibidos, QList<QByteArray>{"2,5\n"});
+    }
 }
 
 class AdquirirTest : public ::testing::Test

@@ -562,7 +562,7 @@ TEST_F(PedidosDemo, NewArticlesWindowAddsAndRemovesColours)
             qvtest::pulsaEn(d, QStringLiteral("AcArticuloCorrecto"));
             EXPECT_FALSE(n.PCantidades->isEnabled());
             EXPECT_EQ(enPrograma(QStringLiteral("SELECT COUNT(*) FROM TARTICULO WHERE CODIGO = 'NUEVA'")).toInt(), 1);
-            usuario().responde(QStringLiteral("borrar este Registro"), MsgBox::IdYes);
+            usuario().responde(QStringLiteral("borrar este registro"), MsgBox::IdYes);
             qvtest::pulsaEn(d, QStringLiteral("AcArticuloIncorrecto"));
             EXPECT_FALSE(n.EC_Articulo->isReadOnly());
             EXPECT_FALSE(n.PArticulo->isEnabled());
@@ -597,10 +597,10 @@ TEST_F(PedidosDemo, NewArticlesWindowAddsAndRemovesColours)
             qvtest::pulsaEn(d, QStringLiteral("BMasColores"));
             EXPECT_EQ(enPrograma(QStringLiteral("SELECT COUNT(*) FROM TARTICULOALMACEN WHERE C_ARTICULO = 'NUEVA'")).toInt(), 2);
             // "- Color": No keeps it, Yes deletes the current one.
-            usuario().responde(QStringLiteral("borrar este Registro"), MsgBox::IdNo);
+            usuario().responde(QStringLiteral("borrar este registro"), MsgBox::IdNo);
             qvtest::pulsaEn(d, QStringLiteral("BMenosColor"));
             EXPECT_EQ(enPrograma(QStringLiteral("SELECT COUNT(*) FROM TARTICULOALMACEN WHERE C_ARTICULO = 'NUEVA'")).toInt(), 2);
-            usuario().responde(QStringLiteral("borrar este Registro"), MsgBox::IdYes);
+            usuario().responde(QStringLiteral("borrar este registro"), MsgBox::IdYes);
             qvtest::pulsaEn(d, QStringLiteral("BMenosColor"));
             EXPECT_EQ(enPrograma(QStringLiteral("SELECT COUNT(*) FROM TARTICULOALMACEN WHERE C_ARTICULO = 'NUEVA'")).toInt(), 1);
             // The article is complete: its quantities, one line for its colour.

@@ -1,5 +1,7 @@
 // The administrator's windows, opened from the main window's actions on a template database.
 #include "FormsFixture.h"
+#include "support/LecturaAislada.h"
+#include "support/XlsxMinimo.h"
 #include "data/TPermisos.h"
 #include "core/IUrlOpener.h"
 #include "data/TFRPral25TPV.h"
@@ -32,6 +34,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -129,7 +132,7 @@ TEST_F(Ventanas, ImportWindowOpensFromTheMainWindowAndKeepsWorkUntilApplied)
     f.close();
     EXPECT_TRUE(abreDesde<TFrImportacionDatos>(&TFRPral25TPV::AcImportacionDatos, [&](TFrImportacionDatos &v) {
         EXPECT_FALSE(v.AcImportar->isEnabled());
-        v.CBTDestino->setCurrentText(QStringLiteral("TCLIENTE"));
+        v.CBTDestino->setCurrentIndex(v.CBTDestino->findData(QStringLiteral("TCLIENTE")));
         v.ETablaManual->setText(QStringLiteral("tzona"));
         v.AcAbrirDestino->trigger();
         EXPECT_TRUE(v.AcImportar->isEnabled());
@@ -150,6 +153,64 @@ TEST_F(Ventanas, ImportWindowOpensFromTheMainWindowAndKeepsWorkUntilApplied)
         return int(QDialog::Accepted);
     }));
     EXPECT_EQ(comprometido("SELECT COUNT(*) FROM TZONA WHERE CODIGO IN (981, 982)").toInt(), 2);
+}
+
+// A workbook of a few kilobytes whose title row reaches the sheet's last column (16,384 columns):
+// every column of the table is offered the file's columns from one list, so opening the mapping
+// costs that list once, and the rows import.
+TEST_F(Ventanas, AWorkbookReachingTheLastColumnIsMappedAndImportedWithinBounds)
+{
+    const QString libro = tmp.filePath(QStringLiteral("ancho.xlsx"));
+    qvtest::XlsxMinimo x(libro);
+    int fila = 0;
+    x.hoja([&]() -> QByteArray {
+        if (fila++ > 3)
+            return {};
+        QByteArray b = "<row r=\"" + QByteArray::number(fila) + "\">";
+        if (fila == 1) {
+            b += R"(<c r="A1" t="inlineStr"><is><t>CODIGO</t></is></c>)";
+            for (int c = 1; c < 16384; ++c)
+                b += "<c t=\"inlineStr\"><is><t>X" + QByteArray::number(c) + "</t></is></c>";
+        } else {
+            b += "<c r=\"A" + QByteArray::number(fila) + "\"><v>" + QByteArray::number(99000 + fila) + "</v></c><c r=\""
+                 + qvtest::celda(16383, fila) + "\" t=\"inlineStr\"><is><t>x</t></is></c>";
+        }
+        return b + "</row>";
+    });
+    ASSERT_LT(QFileInfo(libro).size(), 200 * 1024);
+    EXPECT_TRUE(abreDesde<TFrImportacionDatos>(&TFRPral25TPV::AcImportacionDatos, [&](TFrImportacionDatos &v) {
+        v.CBTDestino->setCurrentText(QStringLiteral("TCLIENTE"));
+        v.AcAbrirDestino->trigger();
+        v.EFichero->setText(libro);
+        v.CHTitulos->setChecked(true);
+        v.CHComaDecimal->setChecked(false);
+        const qint64 antes = qvtest::LecturaAislada::picoKb(true);
+        v.PreparaFichero();
+        if (antes > 0)
+            EXPECT_LT(qvtest::LecturaAislada::picoKb(false) - antes, 64 * 1024) << "kB of peak memory";
+        EXPECT_GT(v.TMapeo->rowCount(), 20);
+        QAbstractItemModel *lista = nullptr;
+        for (int r = 0; r < v.TMapeo->rowCount(); ++r) {
+            auto *cb = qobject_cast<QComboBox *>(v.TMapeo->cellWidget(r, 1));
+            if (!cb) {
+                ADD_FAILURE() << "no list in row " << r;
+                continue;
+            }
+            EXPECT_EQ(cb->count(), 16385);
+            if (!lista)
+                lista = cb->model();
+            EXPECT_EQ(cb->model(), lista) << "one list for every column";
+            if (v.TMapeo->item(r, 0)->text() == QLatin1String("CODIGO"))
+                EXPECT_EQ(cb->currentText(), QStringLiteral("CODIGO"));
+        }
+        dialogos->answerBox(MsgBox::IdOk);
+        v.AcImportar->trigger();
+        EXPECT_EQ(v.MLog->toPlainText(), QString());
+        EXPECT_TRUE(v.TDestino->locate(QStringLiteral("CODIGO"), 99002));
+        v.AcCancelarCambios->trigger();
+        v.close();
+        return int(QDialog::Accepted);
+    }));
 }
 
 TEST_F(Ventanas, ImportWindowConsoleAndHistory)
@@ -584,6 +645,11 @@ QStringList captions(QWidget &w, const QStringList &datos)
     for (QAction *a : w.findChildren<QAction *>())
         if (!a->isSeparator() && !a->objectName().startsWith(QLatin1String("qt_")))
             toma(a->text());
+    // The generators' descriptions are the program's words beside the engine's names.
+    if (auto *g = w.findChild<QTableWidget *>(QStringLiteral("TGeneradores")))
+        for (int f = 0; f < g->rowCount(); ++f)
+            if (g->item(f, 1))
+                toma(g->item(f, 1)->text());
     r.removeDuplicates();
     return r;
 }
@@ -605,7 +671,15 @@ TEST_F(Ventanas, EveryCaptionHasItsBasqueRowAndIsShownTranslated)
         {"TFRConsultasSQLExplorer", [] { return std::make_unique<TFRConsultasSQLExplorer>(); }},
         {"TFRMantenimiento", [this] { respondeClave(QStringLiteral("MAESTRA1")); return std::make_unique<TFRMantenimiento>(); }},
         {"TFRConfiguracionQVA", [] { return std::make_unique<TFRConfiguracionQVA>(); }},
-        {"TFrConfiguracionLocal", [] { return std::make_unique<TFrConfiguracionLocal>(); }},
+        {"TFrConfiguracionLocal",
+         [] {
+             // On its generators' page, which lists them when shown.
+             auto c = std::make_unique<TFrConfiguracionLocal>();
+             for (int i = 0; i < c->PageControl1->count(); ++i)
+                 if (c->PageControl1->widget(i)->findChild<QTableWidget *>(QStringLiteral("TGeneradores")))
+                     c->PageControl1->setCurrentIndex(i);
+             return c;
+         }},
         {"TFRInsertaFormaPago", [this] { return std::make_unique<TFRInsertaFormaPago>(nullptr, dm->TDtFormaPago, 1, true); }},
         {"TFRErroresRecibos", [] { return std::make_unique<TFRErroresRecibos>(); }},
         {"TFRDialogoPass", [] { return std::make_unique<TFRDialogoPass>(); }},

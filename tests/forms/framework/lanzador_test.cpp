@@ -165,7 +165,7 @@ TEST_F(Lanzador, EveryFilterAndOrderingRunsOnEveryQueryList)
         {"GestionCierres", {}},
         {"GestionTemporadas", {"Activa", "Visible", "Selección"}},
         {"GestionArticulos", {"Baja", "Sel."}},
-        {"GestionPedidosVenta", {"Finalizado", "Pedido Generdo", "Acumulado", "Pedido Compra"}},
+        {"GestionPedidosVenta", {"Finalizado", "Pedido Generado", "Acumulado", "Pedido Compra"}},
         {"GestionPedidosCompra", {"Finalizado"}},
         {"GestionPresupuestos", {"Aceptado", "Env. E-Mail"}},
         {"GestionAlbaranes", {"Facturado", "Emitido", "Env. E-Mail", "CyC"}},

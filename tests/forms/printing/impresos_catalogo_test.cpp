@@ -119,10 +119,10 @@ TEST_F(CatalogoImpresosTest, ListMaintenance)
     EXPECT_TRUE(lista(QStringLiteral("BEA"), QString()).contains(nuevo));
 
     // Remove asks; No changes nothing; Yes leaves the row unattached.
-    dialogos->answerBox(MsgBox::IdNo, QStringLiteral("borrar este Registro"));
+    dialogos->answerBox(MsgBox::IdNo, QStringLiteral("borrar este registro"));
     TCatalogoImpresos::Quitar(t, deBea);
     EXPECT_EQ(valor(QStringLiteral("SELECT C_FORMULARIO FROM REPORTS WHERE CODIGO = ?"), {deBea}).isNull(), false);
-    dialogos->answerBox(MsgBox::IdYes, QStringLiteral("borrar este Registro"));
+    dialogos->answerBox(MsgBox::IdYes, QStringLiteral("borrar este registro"));
     TCatalogoImpresos::Quitar(t, deBea);
     EXPECT_TRUE(valor(QStringLiteral("SELECT C_FORMULARIO FROM REPORTS WHERE CODIGO = ?"), {deBea}).isNull());
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM REPORTS WHERE CODIGO = ?"), {deBea}).toInt(), 1);

@@ -287,11 +287,11 @@ TEST_F(VentanasTest, ColourWindowAddsInTheAskedWarehouseAndAsksBeforeRemoving)
     w.RelacionarColor(0);
     EXPECT_EQ(db().selectValue("SELECT C_ALMACEN FROM TARTICULOALMACEN WHERE C_ARTICULO = 'ART1' AND C_COLOR = 3").toInt(), 2);
     ASSERT_TRUE(w.QColoresSeleccionados.locate("CODIGO", 1));
-    dialogos->answerBox(MsgBox::IdNo, "borrar este Registro");
+    dialogos->answerBox(MsgBox::IdNo, "borrar este registro");
     w.RelacionarColor(1);
     EXPECT_EQ(db().selectValue("SELECT COUNT(*) FROM TARTICULOALMACEN WHERE C_ARTICULO = 'ART1' AND C_COLOR = 1").toInt(), 1);
     ASSERT_TRUE(w.QColoresSeleccionados.locate("CODIGO", 1));
-    dialogos->answerBox(MsgBox::IdYes, "borrar este Registro");
+    dialogos->answerBox(MsgBox::IdYes, "borrar este registro");
     w.RelacionarColor(1);
     EXPECT_EQ(db().selectValue("SELECT COUNT(*) FROM TARTICULOALMACEN WHERE C_ARTICULO = 'ART1' AND C_COLOR = 1").toInt(), 0);
     w.EBuscar->setText("color 2");

@@ -8,6 +8,8 @@
 #include "forms/FormsFixture.h"
 #include "masters/parties/RegistroTerceros.h"
 #include "masters/parties/TFrActualizacionBIC.h"
+#include "masters/parties/TServicioBIC.h"
+#include "core/EUtilError.h"
 #include "platform/db/DataPacket.h"
 #include "support/ClaveProveedor.h"
 #include "support/FtpServer.h"
@@ -157,6 +159,15 @@ TEST_F(ActualizacionBICTest, BadPacketLeavesTheTable)
         {"BIC script", paquete({{2, QStringLiteral("A"), QStringLiteral("<script>")}}), "BIC no válido en la entidad 2: «<script>»"},
         {"BIC con salto de linea", paquete({{3, QStringLiteral("A"), QStringLiteral("CAIXES\r\nBB")}}), "BIC no válido en la entidad 3"},
         {"BIC en minusculas", paquete({{4, QStringLiteral("A"), QStringLiteral("caixesbbxxx")}}), "BIC no válido en la entidad 4"},
+        // Bounded: no bank table is larger than ten thousand entities at their widest.
+        {"mayor que cualquier tabla", bueno + QByteArray(8 << 20, ' '), "supera el tamaño máximo admitido (8192 KB)"},
+        {"más entidades de las que hay", [] {
+             QList<Row> filas;
+             for (int i = 0; i <= 10000; ++i)
+                 filas << Row{i, QStringLiteral("BANCO %1").arg(i), QStringLiteral("CAIXESBBXXX")};
+             return paquete(filas);
+         }(),
+         "fila no válida (entidad 10000)"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -171,6 +182,24 @@ TEST_F(ActualizacionBICTest, BadPacketLeavesTheTable)
         w->AcImportarBIC->trigger();
         EXPECT_EQ(tabla(), "9999:VIEJO:VIEJOXXX");
     }
+}
+
+// A local table far larger than any is refused before it is read, and the table stays.
+TEST_F(ActualizacionBICTest, AFileLargerThanAnyTableIsRefusedUnread)
+{
+    const QString f = tmp.filePath(QStringLiteral("enorme.xml"));
+    QFile out(f);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(paquete({{2100, QStringLiteral("CAIXABANK"), QStringLiteral("CAIXESBBXXX")}}));
+    ASSERT_TRUE(out.resize((60LL << 20)));   // a hole: sixty megabytes that take no disk
+    out.close();
+    try {
+        TServicioBIC(db()).Importar(f);
+        ADD_FAILURE() << "imported";
+    } catch (const EUtilError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("El fichero de la tabla BIC es demasiado grande (máximo 8 MB); no se ha cambiado nada."));
+    }
+    EXPECT_EQ(tabla(), "9999:VIEJO:VIEJOXXX");
 }
 
 // "Copia Local" then "Importar" of that same file served by the vendor gives back the same table;

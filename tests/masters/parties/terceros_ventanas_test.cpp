@@ -247,7 +247,7 @@ TEST_F(Ventanas, DeletingTheTwinFromTheCustomer)
     dm->TCliente.edit();
     auto w = TRegistroVentanas::CrearVentana("TFRCDatosClienteAZ", nullptr);
     auto *f = static_cast<TFRCDatosClienteAZ *>(w.get());
-    dialogos->answerBox(MsgBox::IdYes, "borrar este Registro");
+    dialogos->answerBox(MsgBox::IdYes, "borrar este registro");
     dialogos->answerBox(MsgBox::IdYes, "registro asociado (proveedor)");
     f->PanelGemelo->AcBorrarExecute();
     w->accept();

@@ -447,6 +447,44 @@ TEST_F(RegularizacionTest, WindowLoadsCountsAndRegularises)
     TFrRegularizacionAutomatica::Contar() = contarPrevio;
 }
 
+// A count is a grid in memory: a selection of more rows than a count holds is refused naming the
+// bound, and the count on screen stays; a count grown past it by scanning is not saved, since it
+// could not be loaded again.
+TEST_F(RegularizacionTest, ACountLargerThanItsBoundIsRefusedAndTheGridKept)
+{
+    RegistrarHerramientasStock();
+    auto base = TRegistroVentanas::CrearVentana(QStringLiteral("TFrRegularizacionAutomatica"), nullptr);
+    auto &w = dynamic_cast<TFrRegularizacionAutomatica &>(*base);
+    w.show();
+    w.RxLEProveedor->setCurrentIndex(w.RxLEProveedor->findData(7));
+    w.RxLETemporada->setCurrentIndex(w.RxLETemporada->findData(26));
+    w.DBLCAlmacen->setCurrentIndex(w.DBLCAlmacen->findData(1));
+    dialogos->answerBox(6, QStringLiteral("3"));
+    dialogos->answerBox(6, QStringLiteral("11"));
+    w.AcInicializarAlmacen->trigger();
+    ASSERT_EQ(w.CDSRegularizar.recordCount(), 3);
+
+    // A bound below the selection's three rows stands for the real one (25,000 rows, which the
+    // hostile files' table meets).
+    TServicioRegularizacion::setMaxFilasPrueba(2);
+    dialogos->answerBox(6, QStringLiteral("SE PERDERA EL TRABAJO"));
+    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("La selección tiene más filas de las que admite un recuento (máximo 2)"));
+    w.AcInicializarAlmacen->trigger();
+    EXPECT_EQ(dialogos->pending(), 0);
+    EXPECT_EQ(w.CDSRegularizar.recordCount(), 3);
+
+    // The count on screen, larger than the bound, is not saved: it could not be loaded again.
+    const QString f = tmp.filePath(QStringLiteral("grande.bin"));
+    const auto pedirPrevio = TFrRegularizacionAutomatica::PedirFichero();
+    TFrRegularizacionAutomatica::PedirFichero() = [&](QWidget *, bool) { return f; };
+    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("El recuento tiene 3 filas y un fichero de recuento admite como mucho 2; no se ha guardado."));
+    w.AcGuardarTrabajo->trigger();
+    EXPECT_EQ(dialogos->pending(), 0);
+    EXPECT_FALSE(QFile::exists(f));
+    TFrRegularizacionAutomatica::PedirFichero() = pedirPrevio;
+    TServicioRegularizacion::setMaxFilasPrueba(0);
+}
+
 // The adjustment form takes an article code or a bar code, and refuses anything else.
 TEST_F(RegularizacionTest, RecordFormResolvesBarCodesToTheArticle)
 {

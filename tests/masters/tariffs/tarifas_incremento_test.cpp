@@ -213,7 +213,7 @@ TEST_F(IncrementoTarifas, TheWindowAsksBeforeClosingWithPendingWork)
         w.EEnd->setText(QStringLiteral("A1"));
         w.AcFiltrarExecute();
         EXPECT_TRUE(w.GridAbierto());
-        w.CBColumnaMultiplicar->setCurrentText(QStringLiteral("Tarifa1"));
+        w.CBColumnaMultiplicar->setCurrentIndex(w.CBColumnaMultiplicar->findData(QStringLiteral("Tarifa1")));
         w.EMultiplicar->setText(QStringLiteral("2"));
         dialogos->answerBox(MsgBox::IdYes, QStringLiteral("cambia el precio"));
         w.AcMultiplicarExecute();
@@ -247,7 +247,7 @@ TEST_F(IncrementoTarifas, TheWindowNeverEndsWorkItDidNotStart)
             w.EStart->setText(QStringLiteral("A1"));
             w.EEnd->setText(QStringLiteral("A1"));
             w.AcFiltrarExecute();
-            w.CBColumnaMultiplicar->setCurrentText(QStringLiteral("Tarifa1"));
+            w.CBColumnaMultiplicar->setCurrentIndex(w.CBColumnaMultiplicar->findData(QStringLiteral("Tarifa1")));
             w.EMultiplicar->setText(QStringLiteral("2"));
             dialogos->answerBox(MsgBox::IdYes, QStringLiteral("cambia el precio"));
             w.AcMultiplicarExecute();

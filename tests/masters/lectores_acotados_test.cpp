@@ -1,0 +1,228 @@
+// Files from outside that made a reader run away with memory, through the readers that keep what
+// they read (data import, stock-count work file), each read in a child process whose
+// data memory is capped: the read stays within 64 MB plus twice the file's size, and a file beyond
+// its reader's bound is refused with a Spanish message naming the limit, the larger ones before
+// they are read. A reader that ran away would only end the child (out of memory), never this
+// program.
+#include "support/TempDir.h"
+#include "core/EUtilError.h"
+#include "forms/admin/TLectorImportacion.h"
+#include "masters/stock/TServicioRegularizacion.h"
+#include "platform/db/DataSetError.h"
+#include "platform/db/MemDataSet.h"
+#include "support/LecturaAislada.h"
+#include "support/XlsxMinimo.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <functional>
+
+namespace {
+
+using qvtest::LecturaAislada::Medida;
+
+// The memory a read may take, and the cap the child works under (a runaway fails fast).
+qint64 topeKb(const QString &fichero)
+{
+    return 64 * 1024 + 2 * QFileInfo(fichero).size() / 1024;
+}
+
+void escribe(const QString &f, const QByteArray &inicio, const std::function<QByteArray()> &resto = {})
+{
+    QFile out(f);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(inicio);
+    if (resto)
+        for (QByteArray t = resto(); !t.isEmpty(); t = resto())
+            out.write(t);
+}
+
+// A file of `bytes` whose content is `inicio` and then a hole: no disk, but its size says `bytes`.
+void hueco(const QString &f, const QByteArray &inicio, qint64 bytes)
+{
+    escribe(f, inicio);
+    QFile out(f);
+    ASSERT_TRUE(out.resize(bytes));
+}
+
+QString mensajeDe(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const DataSetError &x) {
+        return x.message();
+    } catch (const EUtilError &x) {
+        return x.message();
+    } catch (...) {
+    }
+    return {};
+}
+
+} // namespace
+
+class LectoresAcotados : public qvtest::TempDirTest
+{
+protected:
+    // Reads `fichero` with `lector` in a child process of this program and reports what it made
+    // of it.
+    Medida lee(const QString &lector, const QString &fichero)
+    {
+        return qvtest::LecturaAislada::ejecuta(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=LectoresAcotados.DISABLED_LecturaDelHijo"), QStringLiteral("--gtest_also_run_disabled_tests")},
+            {{QStringLiteral("QV_HIJO_LECTOR"), lector},
+             {QStringLiteral("QV_HIJO_FICHERO"), fichero},
+             {QStringLiteral("QV_HIJO_TOPE_MB"), QString::number(topeKb(fichero) / 1024 + 32)}},
+            300000);
+    }
+    QString fichero(const QString &nombre) const { return path(nombre); }
+};
+
+// The child's side: one read of the reader and file its parent named.
+TEST_F(LectoresAcotados, DISABLED_LecturaDelHijo)
+{
+    const QString lector = qEnvironmentVariable("QV_HIJO_LECTOR");
+    const QString f = qEnvironmentVariable("QV_HIJO_FICHERO");
+    const qint64 tope = qEnvironmentVariable("QV_HIJO_TOPE_MB").toLongLong();
+    MemDataSet cds;
+    TServicioRegularizacion::DefinirGrid(cds);
+    std::function<qint64()> leer;
+    if (lector == u"importacion") {
+        // As the import window reads it: the whole file checked first, then each row.
+        leer = [&] {
+            TLectorImportacion::Comprueba(f, {});
+            TLectorImportacion l(f, {});
+            TFilaImportacion fila;
+            while (l.Siguiente(fila)) {
+            }
+            return l.Filas();
+        };
+    } else if (lector == u"recuento") {
+        leer = [&] {
+            TServicioRegularizacion::CargarTrabajo(cds, f);
+            return qint64(cds.recordCount());
+        };
+    }
+    ASSERT_TRUE(leer) << lector.toStdString();
+    qvtest::LecturaAislada::informa(leer, tope, mensajeDe);
+}
+
+TEST_F(LectoresAcotados, HostileFilesAreReadWithinBoundsOrRefusedNamingTheLimit)
+{
+    const QByteArray hoja = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>CODIGO</t></is></c></row>";
+    struct Caso {
+        const char *nombre;
+        const char *lector;
+        const char *extension;
+        std::function<void(const QString &)> escribe;
+        qint64 filas;         // rows read; -1: refused
+        QString motivo;       // part of the refusal
+    };
+    const QString recuentoVacio = [] {
+        MemDataSet cds;
+        TServicioRegularizacion::DefinirGrid(cds);
+        return QString::fromUtf8(cds.saveToXml());
+    }();
+    const auto recuento = [&](int filas, bool menudas) {
+        return [=](const QString &f) {
+            const qsizetype corte = recuentoVacio.indexOf(QStringLiteral("</ROWDATA>"));
+            int i = 0;
+            escribe(f, recuentoVacio.left(corte).toUtf8(), [&]() -> QByteArray {
+                QByteArray b;
+                for (; i < filas && b.size() < (1 << 20); ++i)
+                    b += menudas ? "<ROW C_ARTICULO=\"A\"/>"
+                                 : "<ROW INVENTARIAR=\"1\" C_ARTICULO=\"A" + QByteArray::number(i) + "\" DESCRIPCION=\"ZAPATILLA "
+                                       + QByteArray::number(i) + "\" C_COLOR=\"1\" COLOR=\"AZUL\" TEMPORADA=\"INVIERNO 26\" "
+                                       "RAZONSOCIAL=\"TEXTIL NORTE\" TA=\"3\" TAR=\"2\" MOTIVO=\"INVENTARIO\"/>";
+                if (i >= filas && !b.isEmpty())
+                    b += recuentoVacio.mid(corte).toUtf8();
+                return b;
+            });
+        };
+    };
+    const Caso casos[] = {
+        // A few kilobytes whose title row reaches the sheet's last column (16,384 columns).
+        {"a workbook's row reaching the last column", "importacion", "xlsx",
+         [](const QString &f) {
+             qvtest::XlsxMinimo x(f);
+             int fila = 0;
+             x.hoja([&]() -> QByteArray {
+                 if (fila++ > 100)
+                     return {};
+                 QByteArray b = "<row r=\"" + QByteArray::number(fila) + "\">";
+                 for (int c = 0; c < 16384; c += fila == 1 ? 1 : 16383)
+                     b += "<c r=\"" + qvtest::celda(c, fila) + "\"><v>" + QByteArray::number(c) + "</v></c>";
+                 return b + "</row>";
+             });
+         },
+         101, {}},
+        // Two hundred kilobytes that inflate to millions of cells.
+        {"a workbook of millions of cells", "importacion", "xlsx",
+         [](const QString &f) {
+             qvtest::XlsxMinimo x(f);
+             int fila = 0;
+             x.hoja([&]() -> QByteArray {
+                 if (fila++ >= 400)
+                     return {};
+                 return "<row>" + QByteArray("<c/>").repeated(16384) + "</row>";
+             });
+         },
+         -1, QStringLiteral("demasiadas celdas (máximo 5000000)")},
+        {"a sheet declaring gigabytes", "importacion", "xlsx",
+         [&](const QString &f) {
+             qvtest::XlsxMinimo x(f);
+             x.tamanoDeclarado(3u << 30);
+             bool dada = false;
+             x.hoja([&] { return std::exchange(dada, true) ? QByteArray() : hoja; });
+         },
+         -1, QStringLiteral("demasiado grande al descomprimirlo (parte \"xl/worksheets/sheet1.xml\"; máximo 1024 MB)")},
+        {"shared strings beyond their bound", "importacion", "xlsx",
+         [&](const QString &f) {
+             qvtest::XlsxMinimo x(f);
+             x.textos(900000, [](qsizetype i) {
+                 return QStringLiteral("%1 texto compartido largo de una hoja de cálculo hostil").arg(i, 8, 10, QLatin1Char('0'));
+             });
+             bool dada = false;
+             x.hoja([&] { return std::exchange(dada, true) ? QByteArray() : hoja; });
+         },
+         -1, QStringLiteral("Los textos del fichero .xlsx ocupan demasiado para importarlo (máximo 48 MB)")},
+        {"a cell of 10 MB", "importacion", "xlsx",
+         [&](const QString &f) {
+             qvtest::XlsxMinimo x(f);
+             bool dada = false;
+             x.hoja([&] {
+                 return std::exchange(dada, true) ? QByteArray()
+                                                  : "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + QByteArray(10 << 20, 'a')
+                                                        + "</t></is></c></row>";
+             });
+         },
+         -1, QStringLiteral("demasiados caracteres para importarla (máximo 1000000)")},
+        {"a text line of 3 MB never ended", "importacion", "csv",
+         [](const QString &f) { escribe(f, "CODIGO;DESCRIPCION\n1;" + QByteArray(3 << 20, 'a')); }, -1,
+         QStringLiteral("demasiados caracteres para importarla (máximo 1000000)")},
+        {"a text file beyond the import's size", "importacion", "csv",
+         [](const QString &f) { hueco(f, "CODIGO;DESCRIPCION\n", (128LL << 20) + 1); }, -1,
+         QStringLiteral("es demasiado grande para importarlo (máximo 128 MB)")},
+        {"the largest count", "recuento", "bin", recuento(TServicioRegularizacion::kMaxFilas, false), TServicioRegularizacion::kMaxFilas,
+         {}},
+        {"a count of more rows than a count holds", "recuento", "bin", recuento(TServicioRegularizacion::kMaxFilas + 1, true), -1,
+         QStringLiteral("tiene más filas de las que admite un recuento (máximo 25.000)")},
+        {"a count file beyond its size", "recuento", "bin", [&](const QString &f) { hueco(f, recuentoVacio.toUtf8(), (64LL << 20) + 1); },
+         -1, QStringLiteral("es demasiado grande (máximo 64 MB)")},
+    };
+    int n = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const QString f = fichero(QStringLiteral("hostil%1.%2").arg(++n).arg(QLatin1String(c.extension)));
+        c.escribe(f);
+        const Medida m = lee(QString::fromLatin1(c.lector), f);
+        ASSERT_TRUE(m.informo) << m.texto.right(3000).toStdString();
+        EXPECT_EQ(m.filas, c.filas) << m.mensaje.toStdString();
+        if (c.filas < 0)
+            EXPECT_TRUE(m.mensaje.contains(c.motivo)) << m.mensaje.toStdString();
+        EXPECT_NE(m.mensaje, QStringLiteral("SIN MEMORIA"));
+        EXPECT_LE(m.picoKb, topeKb(f)) << "kB of peak memory for a file of " << QFileInfo(f).size() / 1024 << " kB";
+        QFile::remove(f);
+    }
+}
