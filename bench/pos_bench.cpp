@@ -195,19 +195,9 @@ void BM_TicketAMano(benchmark::State &state)
     bench::CursorCrudo c(db(), prep, "SELECT RAZONSOCIAL FROM TCLIENTE WHERE CODIGO = ?");
     bench::CursorCrudo fp(db(), prep, "SELECT DESCRIPCION FROM TFORMAPAGO WHERE CODIGO = ?");
     bench::CursorCrudo l(db(), prep, "SELECT D.DESCRIPCION, D.C_ARTICULO, D.CANTIDAD, D.PRECIO, D.SUBTOTAL, D.DESCUENTO, "
-                                  "C.DESCRIPCION, A.CODIGO, CASE "
-                                  "WHEN D.TA <> 0 AND CHAR_LENGTH(T.DA) > 0 THEN T.DA "
-                                  "WHEN D.TB <> 0 AND CHAR_LENGTH(T.DB) > 0 THEN T.DB "
-                                  "WHEN D.TC <> 0 AND CHAR_LENGTH(T.DC) > 0 THEN T.DC "
-                                  "WHEN D.TD <> 0 AND CHAR_LENGTH(T.DD) > 0 THEN T.DD "
-                                  "WHEN D.TE <> 0 AND CHAR_LENGTH(T.DE) > 0 THEN T.DE "
-                                  "WHEN D.TF <> 0 AND CHAR_LENGTH(T.DF) > 0 THEN T.DF "
-                                  "WHEN D.TG <> 0 AND CHAR_LENGTH(T.DG) > 0 THEN T.DG "
-                                  "WHEN D.TH <> 0 AND CHAR_LENGTH(T.DH) > 0 THEN T.DH "
-                                  "WHEN D.TI <> 0 AND CHAR_LENGTH(T.DI) > 0 THEN T.DI "
-                                  "WHEN D.TJ <> 0 AND CHAR_LENGTH(T.DJ) > 0 THEN T.DJ "
-                                  "WHEN D.TK <> 0 AND CHAR_LENGTH(T.DK) > 0 THEN T.DK "
-                                  "END FROM TDETALLETICKET D LEFT JOIN TCOLOR C ON C.CODIGO = D.C_COLOR "
+                                  "C.DESCRIPCION, A.CODIGO, D.TA, T.DA, D.TB, T.DB, D.TC, T.DC, D.TD, T.DD, D.TE, T.DE, "
+                                  "D.TF, T.DF, D.TG, T.DG, D.TH, T.DH, D.TI, T.DI, D.TJ, T.DJ, D.TK, T.DK "
+                                  "FROM TDETALLETICKET D LEFT JOIN TCOLOR C ON C.CODIGO = D.C_COLOR "
                                   "LEFT JOIN TARTICULO A ON A.CODIGO = D.C_ARTICULO LEFT JOIN TTALLA T ON T.CODIGO = A.C_TALLA "
                                   "WHERE D.C_TICKET = ? ORDER BY D.CODIGO");
     bench::CursorCrudo iva(db(), prep, "SELECT C.IVA, f_redondear(SUM(A.SUBTOTAL/(1+c.iva/100)),2)TOTAL, "
@@ -264,7 +254,17 @@ void BM_TicketAMano(benchmark::State &state)
                     detalle += crlf + concepto.mid(i, wDesc);
                 detalle += crlf;
                 detalle += (QStringLiteral("Color: ") + l.texto(6)).left(wTicket).leftJustified(wTicket, QLatin1Char(' ')) + crlf;
-                const QString talla = l.texto(8);
+                // Every size with a quantity; one is named alone, several each with its quantity.
+                QStringList tallas;
+                QString sola;
+                for (int k = 0; k < 11; ++k) {
+                    const QString caption = l.texto(9 + 2 * k).trimmed();
+                    if (l.numero(8 + 2 * k) != 0 && !caption.isEmpty()) {
+                        sola = caption;
+                        tallas << QString::number(l.numero(8 + 2 * k)) + QLatin1Char('x') + caption;
+                    }
+                }
+                const QString talla = tallas.size() > 1 ? tallas.join(QStringLiteral(", ")) : sola;
                 detalle += (QStringLiteral("Talla: ") + talla).left(wTicket).leftJustified(wTicket, QLatin1Char(' ')) + crlf;
                 if (l.numero(5) != 0)
                     detalle += crlf + QStringLiteral(" --- Dto: ") + QString::number(qRound64(l.numero(5))) + QStringLiteral("% --- ") + crlf;

@@ -48,7 +48,8 @@ TFRTPVPrint::TFRTPVPrint(QWidget *parent, TDM *dm, const TLocalConfig *config, c
     LBAyuda->addItems({QStringLiteral("<#DETALLETICKET>"), QStringLiteral("<#DETALLETICKETSINPRECIO>"),
                        QStringLiteral("<#SUMATOTALESTICKET>"), QStringLiteral("<#DESGLOSEIVA>"), QStringLiteral("<#FORMAPAGO>"),
                        QStringLiteral("<#VALEIMPRIMIR>"), QStringLiteral("<#PROMOCIONPUNTOS>"), QStringLiteral("<#SALDOCAJA>"),
-                       QStringLiteral("<#DIFERENCIASALDOS>"), QStringLiteral("<#OTRASVENTAS>"), QStringLiteral("<#VENTASFAMILIATPV>"),
+                       QStringLiteral("<#DIFERENCIASALDOS>"), QStringLiteral("<#ARQUEOCAJA>"), QStringLiteral("<#RECTIFICATIVO>"),
+                       QStringLiteral("<#OTRASVENTAS>"), QStringLiteral("<#VENTASFAMILIATPV>"),
                        QStringLiteral("<#TTICKETNUMEROTICKET>"), QStringLiteral("<#TCLIENTERAZONSOCIAL>"), QStringLiteral("<#DATE>"),
                        QStringLiteral("<#TIME>"), QStringLiteral("<#BR>"), QStringLiteral("<#C27>"), QStringLiteral("<#B>"),
                        QStringLiteral("<#ICORTE>")});
@@ -173,7 +174,7 @@ void TFRTPVPrint::Button3Click()
     const QString texto = Memo1->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
     if (!Cp1252::encode(texto, &bytes))
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_TEXTO_NO_IMPRIMIBLE")));
-    m_salida->Enviar(m_salida->config().PrinterPort(), TSalidaTPV::ConPaginaCodigos(bytes));
+    m_salida->Enviar(m_salida->config().PrinterPort(), TSalidaTPV::ConPaginaCodigos(bytes, m_salida->Motor().SeleccionPagina()));
 }
 
 void TFRTPVPrint::Button4Click()

@@ -283,6 +283,9 @@ QByteArray TPlantillaTPV::etiqueta(const QString &escrito)
     if (nombre == QLatin1String("TIME"))
         return texto(DisplayFormat::timeToStr(QTime::currentTime()));
 
+    // The counted cash of a desk not counted yet is no figure (its field holds nothing or 0).
+    if (nombre == QLatin1String("TCIERRETOTALFINALCAJA") && !arqueado())
+        return QByteArray();
     if (nombre.size() > 1 && nombre[0] == u'T' && nombre[1] < u'Z')
         return etiquetaT(nombre, escrito).value_or(texto(QStringLiteral("<#") + escrito + QStringLiteral("?no encontrado>")));
     if (nombre.size() > 1 && nombre[0] == u'I' && nombre[1] < u'Z')
@@ -326,7 +329,7 @@ std::optional<QByteArray> TPlantillaTPV::etiquetaT(const QString &nombre, const 
     return std::nullopt;
 }
 
-QByteArray TPlantillaTPV::codigosECP(const QString &nombre)
+IniFile *TPlantillaTPV::ficheroECP()
 {
     if (!m_ecpLeido) {
         m_ecpLeido = true;
@@ -334,8 +337,22 @@ QByteArray TPlantillaTPV::codigosECP(const QString &nombre)
         if (QFileInfo(ruta).isFile())
             m_ecp = std::make_unique<IniFile>(ruta);
     }
+    return m_ecp.get();
+}
+
+QByteArray TPlantillaTPV::SeleccionPagina()
+{
+    static const QString kClave = QStringLiteral("IPAGINACODIGOS");
+    IniFile *ecp = ficheroECP();
+    if (ecp && ecp->ValueExists(QStringLiteral("ECP"), kClave))
+        return codigosECP(kClave);
+    return QByteArray("\x1Bt\x10", 3);
+}
+
+QByteArray TPlantillaTPV::codigosECP(const QString &nombre)
+{
     QString valor;
-    if (!m_ecp)
+    if (!ficheroECP())
         valor = QStringLiteral("No fichero ECP");
     else {
         valor = m_ecp->ReadString(QStringLiteral("ECP"), nombre);
@@ -404,17 +421,17 @@ const QList<TPlantillaTPV::LineaTicket> &TPlantillaTPV::lineasTicket()
     m_lineas.clear();
     if (codigo.isNull())
         return m_lineas;
-    // The size printed is the caption of the first size with a quantity that has one (none when
-    // the article has no size set); a return's quantities are negative. The engine picks it, so
-    // a line brings one caption instead of the set's eleven.
+    // Every size of the line with a quantity is printed with it (none when the article has no
+    // size set); a return's quantities are negative. The eleven quantities come with the eleven
+    // captions of the article's size set.
     static const QString kSql = [] {
-        QString talla = QStringLiteral("CASE");
+        QString tallas;
         for (char16_t letra = u'A'; letra <= u'K'; ++letra)
-            talla += QStringLiteral(" WHEN D.T%1 <> 0 AND CHAR_LENGTH(T.D%1) > 0 THEN T.D%1").arg(QChar(letra));
+            tallas += QStringLiteral(", D.T%1, T.D%1").arg(QChar(letra));
         return QStringLiteral("SELECT D.DESCRIPCION, D.C_ARTICULO, D.CANTIDAD, D.PRECIO, D.SUBTOTAL, D.DESCUENTO, "
-                              "C.DESCRIPCION, A.CODIGO, ")
-             + talla
-             + QStringLiteral(" END FROM TDETALLETICKET D LEFT JOIN TCOLOR C ON C.CODIGO = D.C_COLOR "
+                              "C.DESCRIPCION, A.CODIGO")
+             + tallas
+             + QStringLiteral(" FROM TDETALLETICKET D LEFT JOIN TCOLOR C ON C.CODIGO = D.C_COLOR "
                               "LEFT JOIN TARTICULO A ON A.CODIGO = D.C_ARTICULO LEFT JOIN TTALLA T ON T.CODIGO = A.C_TALLA "
                               "WHERE D.C_TICKET = ? ORDER BY D.CODIGO");
     }();
@@ -428,8 +445,15 @@ const QList<TPlantillaTPV::LineaTicket> &TPlantillaTPV::lineasTicket()
         // A line whose article is gone has no size to name: the printout says so, as the sizes do.
         if (f[7].isNull())
             throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_ARTICULO_TALLA")));
-        m_lineas.append({cad(f[0]), cad(f[1]), cad(f[6]), cad(f[8]), f[2].toDouble(), f[3].toDouble(), f[4].toDouble(),
-                         f[5].toDouble()});
+        LineaTicket l{cad(f[0]), cad(f[1]), cad(f[6]), {}, f[2].toDouble(), f[3].toDouble(), f[4].toDouble(),
+                      f[5].toDouble()};
+        for (int i = 0; i < 11; ++i) {
+            const double cantidad = f[8 + 2 * i].toDouble();
+            const QString talla = cad(f[9 + 2 * i]).trimmed();
+            if (cantidad != 0 && !talla.isEmpty())
+                l.tallas.append({talla, cantidad});
+        }
+        m_lineas.append(l);
     }
     return m_lineas;
 }
@@ -511,8 +535,7 @@ QString TPlantillaTPV::lineaDetalleTicket(const LineaTicket &l, bool conPrecio)
         s += kCRLF;
     }
     s += AjustarColumna(tr(QStringLiteral("Color:")) + QLatin1Char(' ') + l.color, wTicket, true) + kCRLF;
-    s += AjustarColumna(tr(QStringLiteral("Talla:")) + QLatin1Char(' ') + l.talla, wTicket, true)
-       + kCRLF;
+    s += filaTallas(l, wTicket);
     if (conPrecio) {
         const double dto = l.descuento;
         if (dto != 0)
@@ -520,6 +543,73 @@ QString TPlantillaTPV::lineaDetalleTicket(const LineaTicket &l, bool conPrecio)
                + QStringLiteral("% --- ") + kCRLF;
     }
     return s;
+}
+
+QString TPlantillaTPV::filaTallas(const LineaTicket &l, int ancho)
+{
+    const QString rotulo = tr(QStringLiteral("Talla:")) + QLatin1Char(' ');
+    // One size: its caption, the line's quantity being its own. Several: each with its quantity
+    // ("1xS, 2xM"), on as many rows as they need rather than cut at the paper's width.
+    if (l.tallas.size() <= 1)
+        return AjustarColumna(rotulo + (l.tallas.isEmpty() ? QString() : l.tallas.first().first), ancho, true) + kCRLF;
+    QStringList partes;
+    for (const auto &[talla, cantidad] : l.tallas)
+        partes << DisplayFormat::floatToStr(cantidad) + u'x' + talla;
+    QString s;
+    QString fila = rotulo;
+    const QString sangria(rotulo.size(), u' ');
+    for (int i = 0; i < partes.size(); ++i) {
+        const QString parte = partes[i] + (i + 1 < partes.size() ? QStringLiteral(",") : QString());
+        const bool primera = fila.size() == rotulo.size();
+        if (!primera && ancho > 0 && fila.size() + 1 + parte.size() > ancho) {
+            s += AjustarColumna(fila, ancho, true) + kCRLF;
+            fila = sangria;
+        } else if (!primera) {
+            fila += u' ';
+        }
+        fila += parte;
+    }
+    return s + AjustarColumna(fila, ancho, true) + kCRLF;
+}
+
+QString TPlantillaTPV::rectificativo()
+{
+    if (!tieneFila(m_dm.TTicket))
+        return QString();
+    // Read from the stored ticket, as its TicketBAI record names what it corrects.
+    Statement st(m_dm.connection(), &lectura());
+    st.prepare(QStringLiteral("SELECT RECTIFICATIVA, SERIEFACTURARECTIFICADA, NUMEROFACTURARECTIFICADA, "
+                              "FECHAFACTURARECTIFICADA FROM TTICKET WHERE CODIGO = ?"));
+    st.setParam(0, m_dm.TTicket[QStringLiteral("CODIGO")].value());
+    st.execute();
+    Row r;
+    if (!st.fetch(r) || r.value(0).toInt() == 0)
+        return QString();
+    QString s = tr(QStringLiteral("TICKET RECTIFICATIVO (ABONO)")).toUpper() + kCRLF;
+    const QDate fecha = r.value(3).toDateTime().date();
+    const QString serie = r.value(1).toString().trimmed();
+    if (!serie.isEmpty() || !r.value(2).isNull()) {
+        s += tr(QStringLiteral("Rectifica:")) + QLatin1Char(' ')
+           + (fecha.isValid() ? TTicketBAI::SerieTicket(fecha, serie) : serie) + QLatin1Char(' ')
+           + QString::number(r.value(2).toInt());
+        if (fecha.isValid())
+            s += QStringLiteral("  ") + DisplayFormat::dateToStr(fecha);
+        s += kCRLF;
+    }
+    return s;
+}
+
+bool TPlantillaTPV::arqueado()
+{
+    const DataSet &cierre = m_dm.TCierre;
+    if (!tieneFila(cierre))
+        return false;
+    // A closed desk was counted at its closing; an open one (the X reading) only once a figure
+    // has been entered for the cash in the drawer.
+    if (real(cierre, "ABIERTO") == 0)
+        return true;
+    const Field *f = cierre.findField(QStringLiteral("TOTALFINALCAJA"));
+    return f && !f->isNull() && f->asFloat() != 0;
 }
 
 QString TPlantillaTPV::desgloseIva()
@@ -612,7 +702,18 @@ bool TPlantillaTPV::CustomTag(const QString &tag, QByteArray &out)
         // Amounts always with the currency's two decimals ("289,50").
         s = fmt("0.00", saldo());
     } else if (tag == QLatin1String("DIFERENCIASALDOS")) {
-        s = fmt("0.00", real(cierre, "TOTALFINALCAJA") - saldo());
+        // Before the cash is counted there is nothing to compare the balance with.
+        if (arqueado())
+            s = fmt("0.00", real(cierre, "TOTALFINALCAJA") - saldo());
+    } else if (tag == QLatin1String("ARQUEOCAJA")) {
+        // The counted cash and what it differs from the balance, once counted.
+        if (arqueado()) {
+            const double contado = real(cierre, "TOTALFINALCAJA");
+            s = AjustarColumna(tr(QStringLiteral("Contado final:")), 22, true) + fmt("0.00", contado) + kCRLF
+              + AjustarColumna(tr(QStringLiteral("Diferencia:")), 22, true) + fmt("0.00", contado - saldo()) + kCRLF;
+        }
+    } else if (tag == QLatin1String("RECTIFICATIVO")) {
+        s = rectificativo();
     } else if (tag == QLatin1String("LECTURACAJA")) {
         // An open closing printed is a partial reading (X); a closed one is the closing (Z).
         s = tr(tieneFila(cierre) && real(cierre, "ABIERTO") != 0 ? QStringLiteral("LECTURA PARCIAL (X)")

@@ -79,6 +79,11 @@ public:
     // The ticket printer's port as the settings stand for this printout (read with the layout).
     QString PuertoImpresora() { return disposicion().puertoImpresora; }
 
+    // The printer command that selects the code page the printout's text is in (CP1252): the key
+    // IPAGINACODIGOS of ECP.ini where the shop's printer needs its own ("27;116;16" is ESC t 16;
+    // a value without codes selects nothing), ESC t 16 (WPC1252 on ESC/POS printers) otherwise.
+    QByteArray SeleccionPagina();
+
     // Characters that had no CP1252 byte in the last expansions (each printed as "?").
     int SustituidosCp1252() const { return m_sustituidos; }
 
@@ -86,6 +91,7 @@ private:
     QByteArray etiqueta(const QString &escrito);
     std::optional<QByteArray> etiquetaT(const QString &nombre, const QString &escrito);
     QByteArray codigosECP(const QString &nombre);
+    IniFile *ficheroECP();
     QByteArray texto(const QString &s);
     // A stretch of the template between tags, its texts translated when the workstation is in Basque.
     QByteArray literal(const QByteArray &bytes);
@@ -93,6 +99,12 @@ private:
     void posicionaCliente();
     struct LineaTicket;
     QString lineaDetalleTicket(const LineaTicket &l, bool conPrecio);
+    // The size row(s) of a line.
+    QString filaTallas(const LineaTicket &l, int ancho);
+    // What a return ticket says of itself and of the ticket it corrects (empty for a sale).
+    QString rectificativo();
+    // Whether the current closing's cash has been counted.
+    bool arqueado();
     QString desgloseIva();
     QString ventasFamilia();
     QString formaPago();
@@ -126,7 +138,8 @@ private:
     // A stored line of the ticket as the blocks print it: its colour name and the caption of its
     // size already resolved.
     struct LineaTicket {
-        QString descripcion, articulo, color, talla;
+        QString descripcion, articulo, color;
+        QList<QPair<QString, double>> tallas;   // caption, quantity: the sizes with one
         double cantidad, precio, subtotal, descuento;
     };
     // The ticket's lines, read once per expansion (both blocks share them).

@@ -85,18 +85,19 @@ void traduceErrores(const QString &puerto, const std::function<void()> &envio)
 }
 } // namespace
 
-QByteArray TSalidaTPV::ConPaginaCodigos(const QByteArray &bytes)
+QByteArray TSalidaTPV::ConPaginaCodigos(const QByteArray &bytes, const QByteArray &seleccion)
 {
-    // ESC t 16: WPC1252, the code page the templates and the data are written in. A reset (ESC @)
-    // puts the printer back on its own default, so the selection follows each one.
-    static const QByteArray kPagina("\x1Bt\x10", 3);
+    // The templates and the data are written in CP1252. A reset (ESC @) puts the printer back on
+    // its own default, so the selection follows each one.
+    if (seleccion.isEmpty())
+        return bytes;
     static const QByteArray kReinicio("\x1B@", 2);
-    QByteArray out = kPagina;
+    QByteArray out = seleccion;
     out.reserve(bytes.size() + 16);
     qsizetype desde = 0;
     for (qsizetype i = bytes.indexOf(kReinicio); i >= 0; i = bytes.indexOf(kReinicio, desde)) {
         out += bytes.mid(desde, i + kReinicio.size() - desde);
-        out += kPagina;
+        out += seleccion;
         desde = i + kReinicio.size();
     }
     out += bytes.mid(desde);
@@ -300,7 +301,7 @@ void TSalidaTPV::EnviarImpresora(int destino)
     m_motor->TerminarLectura();
     // The printer's port comes with the layout the expansion read (one read of the settings).
     const QString puerto = destino == 1 ? m_motor->PuertoImpresora() : m_config.CajonPort();
-    Enviar(puerto, destino == 1 ? ConPaginaCodigos(bytes) : bytes);
+    Enviar(puerto, destino == 1 ? ConPaginaCodigos(bytes, m_motor->SeleccionPagina()) : bytes);
     if (conQR && ticket > 0) {
         // The ticket printer's port, read above.
         imprimirQR(puerto, ticket, [&] {

@@ -8,8 +8,8 @@
 // CajonPort ("" = default queue); true writes to that port (device, "socket://host[:port]" or a
 // file, a bare name landing in the user's data folder), and a port that is a folder keeps each
 // printout there as a text file a person reads (TCopiaLegibleTPV), the folder told once per run.
-// What goes to the ticket printer selects the code page its text is in (ESC t, CP1252) first and
-// after every printer reset, so "Ñ" prints as "Ñ".
+// What goes to the ticket printer is CP1252 and selects that code page first and after every printer
+// reset (ESC t 16, or the shop's printer's own command in ECP.ini), so "Ñ" prints as "Ñ".
 // After a ticket template ("iTicket.txt", "iTicket2.txt") of a series subject to TicketBAI the
 // ticket's QR follows as a job of its own: through the shop's stored report "QRTBAI" when it has
 // one, otherwise (or when the report fails, with a warning) as printer commands; then, in raw mode
@@ -51,8 +51,9 @@ public:
     // Writes bytes to the device named by the port, whatever the output mode.
     void EnviarDispositivo(const QString &puerto, const QByteArray &bytes);
 
-    // The bytes of a printout for the ticket printer with the code page of its text selected.
-    static QByteArray ConPaginaCodigos(const QByteArray &bytes);
+    // The bytes of a printout for the ticket printer with the code page of its text selected by
+    // `seleccion` (TPlantillaTPV::SeleccionPagina), first and after every printer reset.
+    static QByteArray ConPaginaCodigos(const QByteArray &bytes, const QByteArray &seleccion);
     // The folder a port names when it is one (readable copies), else empty.
     QString CarpetaLegible(const QString &puerto) const;
 

@@ -1119,15 +1119,17 @@ QString TTicketBAI::Unidad::GuardarResultado(const QByteArray &firmado)
     const QDateTime fechaTBAI(f.FechaExpedicion, f.esTicket ? QTime::fromString(f.HoraExpedicion, QStringLiteral("HH:mm:ss"))
                                                             : QTime(0, 0));
     // One statement stores the row, moves the head and marks the file: one trip to the server
-    // while the head is held. The record goes as a blob of the column's own type: passed as a
-    // string, the engine would convert its UTF-8 bytes as if they were the column's code page.
+    // while the head is held. The record goes as the column's own bytes (its code page) in a
+    // binary blob, which the engine stores untouched: left to the engine, the conversion of a text
+    // blob from the connection's UTF-8 was at times skipped, storing the UTF-8 bytes as if they
+    // were the code page's ("ARTÍCULOS" read back as "ARTÃ\0CULOS", an XML no parser takes).
     const QString sql = QStringLiteral(
                       "EXECUTE BLOCK (ID TYPE OF COLUMN %1.IDTBAI = ?, FECHA TYPE OF COLUMN %1.FECHATBAI = ?, "
                       "FIRMA TYPE OF COLUMN %1.SIGNATURETBAI = ?, QR TYPE OF COLUMN %1.QRTBAI = ?, "
                       "PL TYPE OF COLUMN %1.STORE_PL = ?, PH TYPE OF COLUMN %1.STORE_PH = ?, "
                       "ASERIE TYPE OF COLUMN %1.ANTERIORSERIETBAI = ?, ANUMERO TYPE OF COLUMN %1.ANTERIORNUMEROTBAI = ?, "
                       "AFECHA TYPE OF COLUMN %1.ANTERIORFECHATBAI = ?, AFIRMA TYPE OF COLUMN %1.ANTERIORSIGNATURETBAI = ?, "
-                      "XML TYPE OF COLUMN %1.XMLTBAI = ?, %2DOC INTEGER = ?, "
+                      "XML BLOB SUB_TYPE BINARY = ?, %2DOC INTEGER = ?, "
                       "SERIE TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMASERIETBAI = ?, "
                       "NUMERO TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMANUMEROTBAI = ?, "
                       "FECHADOC TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMAFECHATBAI = ?, EMPRESA INTEGER = ?, "
@@ -1146,6 +1148,11 @@ QString TTicketBAI::Unidad::GuardarResultado(const QByteArray &firmado)
                       "END SUSPEND; END")
                       .arg(tabla, bizkaia ? QStringLiteral("B64 TYPE OF COLUMN %1.ENCODEBASE64 = ?, ").arg(tabla) : QString(),
                            bizkaia ? QStringLiteral(", ENCODEBASE64 = :B64") : QString());
+    QByteArray guardado;
+    QChar malo;
+    if (!Cp1252::encode(QString::fromUtf8(firmado), &guardado, &malo))
+        rechazaTicketBAI("RSE_TBAI_FIRMADO_CARACTER", "El registro firmado tiene un carácter (%s) que no se puede guardar. No se ha guardado nada.",
+                {QString(malo)});
     QVariantList params{f.PrintFacturaTBAI,
                         fechaTBAI,
                         f.FirmaTBAI,
@@ -1156,7 +1163,7 @@ QString TTicketBAI::Unidad::GuardarResultado(const QByteArray &firmado)
                         t.hayAnterior ? ant.numerofactura : 0,
                         fechaAnterior,
                         t.hayAnterior ? ant.FirmaTBAI : QString(),
-                        firmado};
+                        guardado};
     if (bizkaia)
         params << firmado.toBase64();
     params << QVariantList{f.IDFactura,      f.serie,     f.numerofactura, QDateTime(f.FechaExpedicion, QTime(0, 0)),

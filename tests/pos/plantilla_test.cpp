@@ -183,6 +183,8 @@ TEST_F(PlantillaTest, LinesAcrossSizeSetsAndColoursNameTheirOwn)
         {"ZAP", "TA = 1", 99, "", ""},                  // a colour gone, a size without caption
         {"BOLSA", "TA = 1", QVariant(), "", ""},        // no size set, no colour
         {"ART", "TA = 0", 13, "ROJO", ""},              // no quantity in any size
+        {"ZAP", "TC = 1, TK = 2", 12, "AZUL", "1x39, 2x46"},   // every size sold, with its quantity
+        {"ZAP", "TC = -1, TK = -1", 12, "AZUL", "-1x39, -1x46"},
     };
     int codigo = 100;
     for (const auto &c : casos) {
@@ -214,6 +216,19 @@ TEST_F(PlantillaTest, LinesAcrossSizeSetsAndColoursNameTheirOwn)
     EXPECT_FALSE(lineas.isEditing());
     EXPECT_TRUE(conNueva.contains("NUEVA                    1" + CRLF + pad("Color: ROJO", 40) + CRLF + pad("Talla: 46", 40) + CRLF))
         << conNueva.constData();
+
+    // Sizes that do not fit the paper's width go on to further rows, none cut.
+    sql(QStringLiteral("INSERT INTO TTALLA (CODIGO, DESCRIPCION, DA, DB, DC, DD, DE, DF) "
+                       "VALUES ('T3', 'LARGAS', 'PEQ-01', 'PEQ-02', 'MED-01', 'MED-02', 'GRA-01', 'GRA-02')"));
+    sql(QStringLiteral("INSERT INTO TARTICULO (CODIGO, DESCRIPCION, PVP, CODIGOINTERNO, C_IVA, C_TALLA) VALUES ('BATA', 'BATA', 9, 5, 1, 'T3')"));
+    sql(QStringLiteral("INSERT INTO TTICKET (CODIGO, C_SERIE, C_CLIENTE, C_FORMAPAGO) VALUES (4, 'A', 1, 1)"));
+    sql(QStringLiteral("INSERT INTO TDETALLETICKET (CODIGO, C_TICKET, C_ARTICULO, DESCRIPCION, C_COLOR, PRECIO, TA, TB, TC, TD, TE, TF) "
+                       "VALUES (200, 4, 'BATA', 'BATA', 12, 1, 1, 1, 1, 1, 1, 12)"));
+    situa(4);
+    const QByteArray bata = expande("<#DETALLETICKETSINPRECIO>");
+    EXPECT_TRUE(bata.contains(pad("Talla: 1xPEQ-01, 1xPEQ-02, 1xMED-01,", 40) + CRLF + pad("       1xMED-02, 1xGRA-01, 12xGRA-02", 40)
+                              + CRLF))
+        << bata.constData();
 }
 
 TEST_F(PlantillaTest, TotalsVatAndPayments)
@@ -253,7 +268,12 @@ TEST_F(PlantillaTest, TicketInBasque)
 {
     const QByteArray plantilla = "Ticket: <#TTICKETC_SERIE>   NIF: <#TTICKETC_SERIE>" + CRLF + "Cliente: <#TCLIENTERAZONSOCIAL>" + CRLF +
                                  "TOTAL EUR:              <#SUMATOTALESTICKET>" + CRLF + "Gracias por su visita" + CRLF +
-                                 "Eskerrik asko" + CRLF + "<#DESGLOSEIVA><#FORMAPAGO>" + CRLF + "<#DETALLETICKETSINPRECIO>";
+                                 "Eskerrik asko" + CRLF + "<#DESGLOSEIVA><#FORMAPAGO>" + CRLF + "<#DETALLETICKETSINPRECIO>"
+                                 + "<#RECTIFICATIVO>";
+    // A return of ticket A 7.
+    sql(QStringLiteral("UPDATE TTICKET SET RECTIFICATIVA = 1, SERIEFACTURARECTIFICADA = 'A', NUMEROFACTURARECTIFICADA = 7, "
+                       "FECHAFACTURARECTIFICADA = '2026-12-01' WHERE CODIGO = 1"));
+    situa(1);
     const QByteArray es = expande(plantilla);
     auto previo = TIdioma::instalar(std::make_unique<TIdioma>(QStringLiteral("EUS")));
     const QByteArray eu = expande(plantilla);
@@ -271,6 +291,10 @@ TEST_F(PlantillaTest, TicketInBasque)
     EXPECT_EQ(l.at(2).indexOf("11.131,00"), es.split('\n').at(2).indexOf("11.131,00"));
     EXPECT_TRUE(eu.contains("Kolorea: AZUL")) << eu.constData();
     EXPECT_TRUE(eu.contains("Neurria: S")) << eu.constData();
+    EXPECT_TRUE(eu.contains(CRLF + "TIKET ZUZENTZAILEA (ITZULKETA)" + CRLF + "Zuzentzen du: TK-2026-A 7  01/12/2026" + CRLF))
+        << eu.constData();
+    EXPECT_TRUE(es.contains(CRLF + "TICKET RECTIFICATIVO (ABONO)" + CRLF + "Rectifica: TK-2026-A 7  01/12/2026" + CRLF))
+        << es.constData();
     EXPECT_FALSE(eu.contains("Gracias")) << eu.constData();
 }
 

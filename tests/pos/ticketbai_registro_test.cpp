@@ -6,6 +6,8 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "pos/TTicketBAI.h"
+#include "documents/invoices/TServicioFactura.h"
+#include "platform/db/ConflictRetry.h"
 #include "ticketbai_pruebas.h"
 
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -435,6 +438,72 @@ TEST_F(TicketBAIRegistro, ElFicheroGuardaLosBytesFirmadosConLetrasNoAscii)
     const QByteArray fichero = f.readAll();
     EXPECT_TRUE(fichero.contains(QStringLiteral("Camiseta Ñandú árbol 5€").toUtf8()));
     EXPECT_EQ(fichero, columna("TTICKET", "XMLTBAI", 1).toString().toUtf8());
+}
+
+// What is signed is stored: a record whose texts carry letters beyond ASCII and the euro sign (the
+// issuer's descriptions, the customer, the lines) is kept in its row byte for byte as signed, record
+// after record, tickets and invoices alike; the row reads back as an XML document a parser takes,
+// and its signature still verifies.
+TEST_F(TicketBAIRegistro, LosBytesFirmadosSeGuardanTalCualRegistroTrasRegistro)
+{
+    db.executeSql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET RAZONSOCIAL = 'Denda Ñabarra SL', "
+                                 "DESCRIPCIONFACTURATBAI = 'VENTA DE ARTÍCULOS', DESCRIPCIONTICKETTBAI = 'VENTA DE ARTÍCULOS € ÇÜ'"));
+    db.executeSql(QStringLiteral("UPDATE TCLIENTE SET RAZONSOCIAL = 'MARÍA GARCÍA NÚÑEZ', DOMICILIO = 'Kale Nagusia 1º' WHERE CODIGO = 7"));
+    const QStringList textos = {QStringLiteral("VENTA DE ARTÍCULOS"), QStringLiteral("Denda Ñabarra SL")};
+    struct Guardado {
+        QString nombre;
+        QByteArray fila, fichero;
+    };
+    QList<Guardado> guardados;
+    for (int i = 0; i < 6; ++i) {
+        // Each document is written, signed and stored in one transaction, as the counter and the
+        // invoice window do.
+        db.defaultTransaction().start();
+        ticket(10 + i, 200 + i, "A", dia(25, 8 + i), {{"CAM", "Camiseta Ñandú árbol 5€ ç", 1, 12.10, 0, 12.10}});
+        const QString rt = TTicketBAI::createFromTicket(entorno, 10 + i, false);
+        db.defaultTransaction().commit();
+        TTicketBAI::EnviarPendientes(db);
+        db.defaultTransaction().start();
+        factura(30 + i, 300 + i, QDate(2022, 2, 25), 7, {{"CAM", "Pantalón ÁÉÍÓÚ €", 1, 10, 0, 10}}, 12.10);
+        QString rf;
+        ConflictRetry::Ejecutar(db.defaultTransaction(), [&] {
+            TServicioFactura s(db);
+            s.RecalcularFactura(30 + i);
+            s.FijarNumeroFactura(30 + i, QVariant());
+            rf = TTicketBAI::createFromFactura(entorno, 30 + i, false);
+        });
+        db.defaultTransaction().commit();
+        TTicketBAI::EnviarPendientes(db);
+        for (const auto &[tabla, codigo, ruta] : {std::tuple{"TTICKET", 10 + i, rt}, std::tuple{"TFACTURA", 30 + i, rf}}) {
+            QFile f(ruta);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(ruta);
+            guardados.append({QStringLiteral("%1 %2").arg(QLatin1String(tabla)).arg(codigo),
+                              db.selectValue(QStringLiteral("SELECT CAST(XMLTBAI AS BLOB SUB_TYPE 0) FROM %1 WHERE CODIGO = ?")
+                                                 .arg(QLatin1String(tabla)),
+                                             {codigo})
+                                  .toByteArray(),
+                              f.readAll()});
+        }
+    }
+    for (const Guardado &g : guardados) {
+        SCOPED_TRACE(g.nombre.toStdString());
+        EXPECT_FALSE(g.fila.contains('\0'));
+        for (const QString &t : textos)
+            EXPECT_TRUE(g.fila.contains(t.toUtf8())) << t.toStdString() << "\n" << g.fila.left(1500).constData();
+        QDomDocument d;
+        EXPECT_TRUE(d.setContent(g.fila));
+        EXPECT_EQ(g.fila, g.fichero);
+    }
+    // The signature of what the rows hold, checked by the tool a peer would use.
+    for (const Guardado &g : {guardados.first(), guardados.last()}) {
+        const QString copia = path(QStringLiteral("leido.xml"));
+        QFile f(copia);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(g.fila);
+        f.close();
+        const tbai::Salida v = tbai::verificarFirma(copia);
+        EXPECT_EQ(v.codigo, 0) << g.nombre.toStdString() << "\n" << v.texto.toStdString();
+    }
 }
 
 TEST_F(TicketBAIRegistro, SerieNoSujetaYSegundaLlamadaNoHacenNada)

@@ -348,6 +348,8 @@ TEST_F(FacturasDemoTest, TypedInvoicesFollowTheirLinesWhateverTheOrderOfTyping)
         {2, "21/0 1.12 0.24 0", 0, 0, 1.36},
         {4, "21/0 1.12 0.24 0", 0, 0.17, 1.19},
     };
+    const QString descripcion = valor(QStringLiteral("SELECT DESCRIPCIONFACTURATBAI FROM TEMPRESA_EJERCICIO")).toString();
+    ASSERT_TRUE(descripcion.contains(u'Í')) << descripcion.toStdString();
     for (const Caso &c : casos)
         for (const bool clientePrimero : {true, false}) {
             SCOPED_TRACE(QStringLiteral("cliente %1, %2").arg(c.cliente).arg(clientePrimero ? "cliente primero" : "líneas primero").toStdString());
@@ -370,6 +372,9 @@ TEST_F(FacturasDemoTest, TypedInvoicesFollowTheirLinesWhateverTheOrderOfTyping)
             // The signed record: its total is the invoice's (withholding stated apart) and its
             // breakdown adds up to it.
             ASSERT_FALSE(r[5].toByteArray().isEmpty()) << qPrintable(avisos(v));
+            // The record reads back as it was signed: the issuer's description keeps its accent.
+            EXPECT_FALSE(r[5].toByteArray().contains('\0'));
+            EXPECT_TRUE(r[5].toByteArray().contains(descripcion.toUtf8())) << descripcion.toStdString();
             // Read as figures only: the record's text elements are not what this test is about.
             const QString xml = QString::fromLatin1(r[5].toByteArray());
             const auto suma = [&](const char *etiqueta) {
