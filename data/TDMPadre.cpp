@@ -367,6 +367,7 @@ void TDMPadre::DoDtAlbaranNewArticulo(const QString &C_Articulo, const QString &
 {
     StoredProc &sp = SPNuevoArticuloDtAlbaran;
     sp.setStoredProcName(QStringLiteral("PNUEVOARTICULODETALLEALBARAN"));
+    sp.declare(Writes::Nothing);   // defaults looked up: a read
     sp.clearParams();
     sp.setParam(QStringLiteral("PARC_CLIENTE"), C_Cliente);
     sp.setParam(QStringLiteral("PARC_ARTICULO"), C_Articulo);
@@ -389,6 +390,7 @@ void TDMPadre::DoDtPedidoNewArticulo(const QString &C_Articulo, const QString &C
 {
     StoredProc &sp = SPNuevoArticuloDtPedido;
     sp.setStoredProcName(QStringLiteral("PNUEVOARTICULODETALLEPEDIDO"));
+    sp.declare(Writes::Nothing);   // defaults looked up: a read
     sp.clearParams();
     sp.setParam(QStringLiteral("PARC_PROVEEDOR"), C_Proveedor);
     sp.setParam(QStringLiteral("PARC_ARTICULO"), C_Articulo);
@@ -409,6 +411,7 @@ void TDMPadre::DoDtPedidoNewArticulo(const QString &C_Articulo, const QString &C
 void TDMPadre::DoAlbaranNewCliente(int C_Cliente)
 {
     SPNuevoClienteAlbaran.setStoredProcName(QStringLiteral("PNUEVOCLIENTEALBARAN"));
+    SPNuevoClienteAlbaran.declare(Writes::Nothing);   // defaults looked up: a read
     SPNuevoClienteAlbaran.clearParams();
     SPNuevoClienteAlbaran.setParam(QStringLiteral("PARC_CLIENTE"), C_Cliente);
     SPNuevoClienteAlbaran.execProc();
@@ -420,6 +423,7 @@ void TDMPadre::DoAlbaranNewCliente(int C_Cliente)
 void TDMPadre::DoPedidoNewProveedor(int C_Proveedor)
 {
     SPNuevoProveedorPedido.setStoredProcName(QStringLiteral("PNUEVOPROVEEDORALBARAN"));
+    SPNuevoProveedorPedido.declare(Writes::Nothing);   // defaults looked up: a read
     SPNuevoProveedorPedido.clearParams();
     SPNuevoProveedorPedido.setParam(QStringLiteral("PARC_PROVEEDOR"), C_Proveedor);
     SPNuevoProveedorPedido.execProc();
@@ -432,6 +436,7 @@ void TDMPadre::DoFacturaNewCliente(int C_Cliente)
 {
     StoredProc &sp = SPNuevoClienteFactura;
     sp.setStoredProcName(QStringLiteral("PNUEVOCLIENTEFACTURA"));
+    sp.declare(Writes::Nothing);   // defaults looked up: a read
     sp.clearParams();
     sp.setParam(QStringLiteral("PARC_CLIENTE"), C_Cliente);
     sp.execProc();
@@ -456,6 +461,7 @@ void TDMPadre::DoFacturaNewProveedor(int C_Proveedor)
     }
     StoredProc &sp = SPNuevoProveedorFactura;
     sp.setStoredProcName(QStringLiteral("PNUEVOPROVEEDORFACTURAPAGO"));
+    sp.declare(Writes::Nothing);   // defaults looked up: a read
     sp.clearParams();
     sp.setParam(QStringLiteral("PARC_PROVEEDOR"), C_Proveedor);
     sp.execProc();
@@ -476,6 +482,7 @@ int TDMPadre::SiguienteCodigo(const QString &procedimiento)
     compruebaIdentificador(procedimiento);
     Statement st(m_conn, &transaccion());
     st.prepare(QStringLiteral("EXECUTE PROCEDURE ") + procedimiento);
+    st.declare(Writes::Nothing);   // a generator's next value: nothing a held document repeats
     st.execute();
     return st.outputRow().value(0).toInt();
 }
@@ -513,6 +520,7 @@ void TDMPadre::DevuelveCodigo(const QString &procedimiento, int codigo)
     TransactionGuard guard(transaccion());
     Statement st(m_conn, &transaccion());
     st.prepare(QStringLiteral("EXECUTE PROCEDURE ") + procedimiento + QStringLiteral("(?)"));
+    st.declare(Writes::Nothing);   // steps a generator back: given back once, never repeated
     st.setParam(0, codigo);
     st.execute();
     guard.commit();
@@ -527,6 +535,7 @@ QVariant TDMPadre::numeroValido(const Numeracion &n, const QVariant &serie, cons
 {
     Statement st(m_conn, &transaccion());
     st.prepare(QStringLiteral("EXECUTE PROCEDURE %1(?, ?)").arg(QLatin1String(n.procedimiento)));
+    st.declare(Writes::Nothing);
     st.setParam(0, serie);
     st.setParam(1, noContar.isNull() ? 0 : noContar.toInt());
     st.execute();
@@ -654,6 +663,7 @@ void TDMPadre::RequestNumeroLoteValido(DataSet &dataset)
     ConflictRetry::Ejecutar(transaccion(), [&] {
         Statement st(m_conn, &transaccion());
         st.prepare(QStringLiteral("EXECUTE PROCEDURE PNUMEROLOTEVALIDO(?, ?)"));
+        st.declare(Writes::Nothing);
         st.setParam(0, serie);
         st.setParam(1, actual.isNull() ? 0 : actual.toInt());
         st.execute();
