@@ -198,7 +198,8 @@ int Connection::executeSql(const QString &sql, const QVariantList &params, Write
 }
 
 int Connection::updateChecked(Transaction *transaction, const QString &table, const QStringList &keyColumns,
-                              const QVariantList &key, const QStringList &columns, const QVariantList &values)
+                              const QVariantList &key, const QStringList &columns, const QVariantList &values,
+                              const QVariantList &originals)
 {
     static const QRegularExpression nombre(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]{0,62}$"));
     QStringList nombres = keyColumns;
@@ -206,23 +207,28 @@ int Connection::updateChecked(Transaction *transaction, const QString &table, co
     for (const QString &n : std::as_const(nombres))
         if (!nombre.match(n).hasMatch())
             throw DbError(Textos::texto("RSE_BD_TABLA_SIN_CAMPO", {table, n}));
-    if (keyColumns.size() != key.size() || columns.size() != values.size() || columns.isEmpty())
+    if (keyColumns.size() != key.size() || columns.size() != values.size() || columns.isEmpty()
+        || (!originals.isEmpty() && originals.size() != columns.size()))
         throw DbError(Textos::texto("RSE_BD_MODIFICAR_FALTA_CLAVE", {table}));
     QStringList donde;
     for (const QString &k : keyColumns)
         donde << k + QStringLiteral(" = ?");
-    // What the columns hold now, read in the same transaction the update runs in.
-    Statement lee(*this, transaction);
-    lee.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(columns.join(QStringLiteral(", ")), table,
-                                                                  donde.join(QStringLiteral(" AND "))));
-    for (int i = 0; i < key.size(); ++i)
-        lee.setParam(i, key[i]);
-    lee.execute();
-    Row antes;
-    const bool hay = lee.fetch(antes);
-    lee.close();
-    if (!hay)
-        return 0;
+    QVariantList antes = originals;
+    if (antes.isEmpty()) {
+        // What the columns hold now, read in the same transaction the update runs in.
+        Statement lee(*this, transaction);
+        lee.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(columns.join(QStringLiteral(", ")), table,
+                                                                      donde.join(QStringLiteral(" AND "))));
+        for (int i = 0; i < key.size(); ++i)
+            lee.setParam(i, key[i]);
+        lee.execute();
+        Row fila;
+        const bool hay = lee.fetch(fila);
+        lee.close();
+        if (!hay)
+            return 0;
+        antes = QVariantList(fila.begin(), fila.end());
+    }
     QStringList sets, comprueba;
     for (const QString &c : columns) {
         sets << c + QStringLiteral(" = ?");

@@ -86,12 +86,14 @@ public:
     // does (Writes: a held document keeps what is repeatable).
     int executeSql(const QString &sql, const QVariantList &params = {}, Writes writes = Writes::ByType);
     // One row written by its key as a dataset's post writes it: `columns` set to `values` only while
-    // they still hold what they hold now in `transaction` (null: the default one). Declared
-    // repeatable: a held document that runs it again refuses the step rather than write over a
-    // change another workstation made meanwhile. Table and column names are the program's own.
-    // Returns the rows written (0: no such row, or changed by another workstation).
+    // they still hold `originals` (what the caller read; none given: what they hold now in
+    // `transaction`, null the default one). A column written with the value it holds is only
+    // checked. Declared repeatable: a held document that runs it again refuses the step rather than
+    // write over a change another workstation made meanwhile. Table and column names are the
+    // program's own. Returns the rows written (0: no such row, or changed by another workstation).
     int updateChecked(Transaction *transaction, const QString &table, const QStringList &keyColumns,
-                      const QVariantList &key, const QStringList &columns, const QVariantList &values);
+                      const QVariantList &key, const QStringList &columns, const QVariantList &values,
+                      const QVariantList &originals = {});
     // First column of the first row (null when there is no row); runs in the default transaction
     // when it is started, else in a short read-only one.
     QVariant selectValue(const QString &sql, const QVariantList &params = {}, Writes writes = Writes::ByType);
