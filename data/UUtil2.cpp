@@ -515,6 +515,11 @@ int TraduceErrorBD(const std::exception &E, const QList<EntradaErrorBD> &entrada
     // An article sold on an emitted ticket or invoice keeps its reference: the user is told why.
     if (const auto *motor = dynamic_cast<const DbError *>(&E); motor && motor->exceptionName() == QLatin1String("EREFERENCIAEMITIDA"))
         LanzaUUtil2(TraduceMensaje(QStringLiteral("RSE_REFERENCIA_EMITIDA_TBAI")));
+    // An invoice's new total would rebuild receipts changed by hand: they are named.
+    if (const auto *motor = dynamic_cast<const DbError *>(&E); motor && motor->exceptionName() == QLatin1String("ERECIBOSEDITADOS")) {
+        const QString m = motor->exceptionMessage();
+        LanzaUUtil2(TraduceMensajeFmt(QStringLiteral("RSE_FRA_RECIBOS_EDITADOS"), {m.mid(m.lastIndexOf(QLatin1Char(':')) + 1).trimmed()}));
+    }
     if (ctx && !ctx->Complete()) {
         QStringList lineas;
         for (const EntradaErrorBD &e : entradas)

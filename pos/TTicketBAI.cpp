@@ -832,8 +832,14 @@ void TTicketBAI::Unidad::lineasTicket()
 bool TTicketBAI::Unidad::leerFactura()
 {
     bool hay = false;
+    // The record states the invoice as its lines stand: the breakdown and totals are brought to
+    // them first (nothing for an invoice already signed), so its total is the invoice's.
+    ejecutar(QStringLiteral("EXECUTE PROCEDURE PRECALCULARFACTURA ?"), {codigo});
+    // The customer as the invoice was issued to (kept when it was numbered), the card otherwise.
     const Row r = fila(QStringLiteral("SELECT F.IDTBAI, F.CODIGO, F.NUMEROFACTURA, F.C_SERIE, F.FECHAFACTURA, "
-                                      "F.TOTALFACTURA, F.TOTALRETENCION, C.RAZONSOCIAL, C.NIF, C.CPOSTAL, C.DOMICILIO, "
+                                      "F.TOTALFACTURA, F.TOTALRETENCION, COALESCE(F.DESTRAZONSOCIAL, C.RAZONSOCIAL), "
+                                      "COALESCE(F.DESTNIF, C.NIF), COALESCE(F.DESTCPOSTAL, C.CPOSTAL), "
+                                      "COALESCE(F.DESTDOMICILIO, C.DOMICILIO), "
                                       "S.SUJETATBAI, F.CAUSANOSUJETA, F.RECTIFICATIVA, F.CODIGORECTIFICATIVA, "
                                       "F.TIPORECTIFICATIVA, F.NUMEROFACTURARECTIFICADA, F.SERIEFACTURARECTIFICADA, "
                                       "F.FECHAFACTURARECTIFICADA, F.REGIMENIVA, F.EXENTOIMPUESTOS, F.EXENTORECARGO, "

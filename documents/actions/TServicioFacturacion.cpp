@@ -232,7 +232,7 @@ QList<Row> TServicioFacturacion::ClientesBajoMinimo(const QList<QVariant> &albar
 QVariantList TServicioFacturacion::ArgumentosResumen(const TResultadoFacturacion &r)
 {
     const QString salto = QStringLiteral("\n");
-    return {r.facturas, salto, r.albaranes, salto, r.clientes, salto, DisplayFormat::formatFloat(QStringLiteral(",#0.##"), r.importe)};
+    return {r.facturas, salto, r.albaranes, salto, r.clientes, salto, DisplayFormat::formatFloat(QStringLiteral(",#0.00"), r.importe)};
 }
 
 void TServicioFacturacion::MostrarResumen(Tipo tipo, const TResultadoFacturacion &r)

@@ -57,7 +57,8 @@ public:
     bool ExisteSerie(const QString &serie);
     bool ExisteTercero(int codigo);
 
-    // The arguments of WRN_AVISOFACTURACION: counts separated by line breaks, amount ",#0.##".
+    // The arguments of WRN_AVISOFACTURACION: counts separated by line breaks, the invoices' total
+    // with two decimals (",#0.00").
     static QVariantList ArgumentosResumen(const TResultadoFacturacion &r);
     // The summary of a run as its window shows it: customers invoiced, or suppliers for purchases.
     static void MostrarResumen(Tipo tipo, const TResultadoFacturacion &r);

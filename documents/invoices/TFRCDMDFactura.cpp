@@ -6,6 +6,7 @@
 #include "data/TRegistroVentanas.h"
 #include "data/TTallas.h"
 #include "documents/invoices/TServicioFactura.h"
+#include "documents/notes/ColumnasLineas.h"
 #include "forms/framework/TFRConsulta.h"
 #include "forms/framework/GestionBrowses.h"
 #include "masters/articles/TFrArticuloColor.h"
@@ -53,6 +54,26 @@ void TFRCDMDFactura::FormCreateFacturaSumario(const QString &sqlSumario)
     connect(QDtFactura, &DataSet::currentChanged, this, [this] { runGuarded([this] { TitulaTallas(); }); });
     // A size typed in a cell is followed by "X" inside the cell's editor, a child of the viewport.
     DBGDetalles->viewport()->installEventFilter(this);
+    // "..." in any cell but the article's: an article searched, then its sizes by colour.
+    connect(DBGDetalles, &DBGrid::editButtonClicked, this, [this](Field *f) {
+        if (!f || Consultando || f->fieldName().compare(QLatin1String("C_ARTICULO"), Qt::CaseInsensitive) == 0)
+            return;
+        runGuarded([this] { ArticuloColor(); });
+    });
+}
+
+void TFRCDMDFactura::ColumnasDeLineas(const QList<QPair<QString, QString>> &columnas)
+{
+    QStringList elipsis;
+    for (const auto &c : columnas) {
+        if (c.first == ColumnasLineas::Tallas) {
+            for (int i = 1; i <= TTallas::NumeroTallas; ++i)
+                elipsis << TTallas::NombreCampoTalla(i, false);
+        } else if (c.first.compare(QLatin1String("C_ARTICULO"), Qt::CaseInsensitive) != 0) {
+            elipsis << c.first;
+        }
+    }
+    ColumnasLineas::Aplica(*DBGDetalles, columnas, elipsis);
 }
 
 bool TFRCDMDFactura::SaltoAPrecio(QKeyEvent *e)

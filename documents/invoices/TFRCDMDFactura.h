@@ -54,6 +54,9 @@ protected:
     // The last prices of the current line's article for the invoice's party: `sql` binds
     // :C_ARTICULO and the party column's name.
     void MostrarUltimosPrecios(const QString &sql);
+    // The lines grid's columns (ColumnasLineas::Tallas for TA..TK); every column but the article's
+    // has the "..." button that opens the size-by-colour grid (F6).
+    void ColumnasDeLineas(const QList<QPair<QString, QString>> &columnas);
 
     bool eventFilter(QObject *o, QEvent *e) override;
 

@@ -8,6 +8,8 @@
 #include "masters/common/TConstructorCampos.h"
 #include "masters/common/TablaRegistro.h"
 #include "platform/db/DataSetError.h"
+#include "platform/db/DbError.h"
+#include "documents/invoices/TServicioFactura.h"
 #include "platform/db/Query.h"
 #include "platform/db/SilentAbort.h"
 #include "platform/db/Transaction.h"
@@ -47,7 +49,10 @@ TFRCDMDFacturaPadre::~TFRCDMDFacturaPadre()
     if (QDtFactura) {
         QDtFactura->afterPost = nullptr;
         QDtFactura->afterDelete = nullptr;
+        QDtFactura->onPostError = nullptr;
     }
+    if (TablaDatos && m_errorGrabarCabecera)
+        TablaDatos->onPostError = m_errorGrabarCabecera;
 }
 
 QAction *TFRCDMDFacturaPadre::accion(const char *nombre, const char *texto, QKeySequence tecla)
@@ -254,6 +259,23 @@ void TFRCDMDFacturaPadre::FormCreateFactura()
     };
     QDtFactura->afterDelete = [this](DataSet &d) { RefrescarTrasGrabar(&d); };
     DBGDetalles->setDataSet(QDtFactura);
+    // A line or header that changes the total meets the receipts changed by hand: asked, then
+    // written again when the user agrees.
+    QDtFactura->onPostError = [this, previo = QDtFactura->onPostError](DataSet &d, const std::exception &e, DataAction &accion) {
+        if (PermiteRehacerRecibos(e))
+            accion = DataAction::Retry;
+        else if (previo)
+            previo(d, e, accion);
+    };
+    m_errorGrabarCabecera = TablaDatos->onPostError;
+    TablaDatos->onPostError = [this](DataSet &d, const std::exception &e, DataAction &accion) {
+        if (PermiteRehacerRecibos(e)) {
+            accion = DataAction::Retry;
+            return;
+        }
+        if (m_errorGrabarCabecera)
+            m_errorGrabarCabecera(d, e, accion);
+    };
 
     if (Field *n = TablaDatos->findField(CampoNumero)) {
         // Until it has one, the invoice shows the number it would get.
@@ -352,8 +374,12 @@ void TFRCDMDFacturaPadre::AbrirLineas()
     for (const char *f : {"C_ARTICULO", "DESCRIPCION"})
         if (Field *x = QDtFactura->findField(QString::fromLatin1(f)))
             x->onSetText = [](Field &c, const QString &t) { c.setValue(t.toUpper()); };
-    // The note of a line and its amount are the form's and the database's, not the user's.
-    for (const QString &f : {CampoDetailSubdetail, QStringLiteral("SUBTOTAL")})
+    // A number of boxes fills an empty quantity from the article's units per box.
+    if (Field *c = QDtFactura->findField(QStringLiteral("CAJAS")))
+        c->onChange = [this](Field &x) { dm.CAJASChange(x); };
+    // The note of a line and its amount are the form's and the database's, not the user's; its VAT
+    // rate is its VAT type's (changed with "IVA" over all lines), never typed apart from it.
+    for (const QString &f : {CampoDetailSubdetail, QStringLiteral("SUBTOTAL"), QStringLiteral("IVA")})
         if (Field *x = QDtFactura->findField(f))
             x->setReadOnly(true);
     if (!enLinea.isNull())
@@ -463,6 +489,31 @@ void TFRCDMDFacturaPadre::CampoCabeceraCambiado(Field *campo)
     }
 }
 
+bool TFRCDMDFacturaPadre::PermiteRehacerRecibos(const std::exception &e)
+{
+    const auto *motor = dynamic_cast<const DbError *>(&e);
+    if (!motor || motor->exceptionName().compare(QLatin1String("ERECIBOSEDITADOS"), Qt::CaseInsensitive) != 0)
+        return false;
+    // The database names the documents after the colon of its text.
+    QString documentos = motor->exceptionMessage();
+    documentos = documentos.mid(documentos.lastIndexOf(QLatin1Char(':')) + 1).trimmed();
+    if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_FRA_RECIBOS_EDITADOS"), {documentos}))
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_FRA_RECIBOS_EDITADOS"), {documentos}));
+    TServicioFactura(dm.connection()).PermitirRehacerRecibos(CodigoFactura(), CampoAsociacion != QLatin1String("C_CLIENTE"));
+    return true;
+}
+
+void TFRCDMDFacturaPadre::ConRecibosEditados(const std::function<void()> &paso)
+{
+    try {
+        paso();
+    } catch (const DbError &e) {
+        if (!PermiteRehacerRecibos(e))
+            throw;
+        paso();
+    }
+}
+
 // ---- OK ----
 
 bool TFRCDMDFacturaPadre::AceptarFactura()
@@ -481,7 +532,7 @@ bool TFRCDMDFacturaPadre::AceptarFactura()
             if (TablaDatos->isEditing())
                 TablaDatos->post();
             CerrarNuevaFactura();
-            AceptarEnBaseDatos();
+            ConRecibosEditados([this] { AceptarEnBaseDatos(); });
         } catch (...) {
             // The user corrects and accepts again: form and transaction stay open.
             EditarCabecera();

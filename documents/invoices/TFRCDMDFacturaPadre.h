@@ -17,6 +17,8 @@
 
 #include "forms/framework/TFRCDMasterDetail.h"
 
+#include <functional>
+
 class DBCheckBox;
 class DBEdit;
 class Query;
@@ -82,6 +84,13 @@ public:
     // Header field changes (series, customer, exemptions...) while `acabado`.
     virtual void CampoCabeceraCambiado(Field *campo);
 
+    // The database refused a new total because receipts (payment documents) of the invoice were
+    // changed by hand: the user is asked; true when they may be rebuilt (their mark is cleared, the
+    // step is to be repeated); a "No" refuses naming them. False for any other error.
+    bool PermiteRehacerRecibos(const std::exception &e);
+    // Runs a step that may change the invoice's total, asking once about hand-changed receipts.
+    void ConRecibosEditados(const std::function<void()> &paso);
+
     // The code of the invoice; 0 before the header exists.
     int CodigoFactura() const;
     // Rebuilds the lines query of the invoice's notes and reopens it on the same line.
@@ -112,4 +121,5 @@ private:
     bool m_aceptada = false;
     Field::GetText m_textoNumeroPrevio;
     DataSet::Event m_afterPostLineas, m_afterDeleteLineas;
+    DataSet::ErrorEvent m_errorGrabarCabecera;
 };

@@ -5,6 +5,7 @@
 #include "core/TUtilMensajes.h"
 #include "data/TDM.h"
 #include "documents/invoices/TServicioFactura.h"
+#include "documents/notes/ColumnasLineas.h"
 #include "documents/notes/TFrDatosDetalle.h"
 #include "forms/framework/Busquedas.h"
 #include "forms/framework/TFRConsulta.h"
@@ -140,11 +141,12 @@ TFRDatosFacturaClientePadre::TFRDatosFacturaClientePadre(QWidget *owner) : TFRCD
     Columnas(DBGDetail, {{"CODIGO", "Código"}, {"FECHAALBARAN", "Fecha albarán"}, {"SUBTOTAL", "Subtotal"},
                          {"C_AGENTE", "C.Agente"}, {"C_TEMPORADA", "C.Temporada"}, {"C_PEDIDOVENTA", "C.PedidoVenta"},
                          {"REFPEDIDOCLIENTE", "Ref.Ped.Cliente"}, {"CENTRO", "Centro"}, {"CENTROENTREGA", "C.Entrega"}});
-    Columnas(DBGDetalles, {{"C_ALBARAN", "Albarán"}, {"C_ARTICULO", "Referencia"}, {"DESCRIPCION", "Descripción"},
-                           {"C_COLOR", "Color"}, {"TA", "TA"}, {"TB", "TB"}, {"TC", "TC"}, {"TD", "TD"}, {"TE", "TE"},
-                           {"TF", "TF"}, {"TG", "TG"}, {"TH", "TH"}, {"TI", "TI"}, {"TJ", "TJ"}, {"TK", "TK"},
-                           {"CANTIDAD", "Cantidad"}, {"PRECIO", "Precio"}, {"IVA", "IVA"}, {"DESCUENTO", "Dto."},
-                           {"SUBTOTAL", "Importe"}});
+    ColumnasDeLineas({{QStringLiteral("C_ALBARAN"), QStringLiteral("Albarán")}, {QStringLiteral("C_ARTICULO"), QStringLiteral("Referencia")},
+                      {QStringLiteral("DESCRIPCION"), QStringLiteral("Descripción")}, {QStringLiteral("C_COLOR"), QStringLiteral("Color")},
+                      {ColumnasLineas::Tallas, {}}, {QStringLiteral("CAJAS"), QStringLiteral("Cajas")},
+                      {QStringLiteral("CANTIDAD"), QStringLiteral("Cantidad")}, {QStringLiteral("PRECIO"), QStringLiteral("Precio")},
+                      {QStringLiteral("IVA"), QStringLiteral("IVA")}, {QStringLiteral("DESCUENTO"), QStringLiteral("Dto.")},
+                      {QStringLiteral("SUBTOTAL"), QStringLiteral("Importe")}});
     CrearRectificativa();
     TitulaTallas();
     // TicketBAI state only where the series signs its invoices.
@@ -238,6 +240,7 @@ void TFRDatosFacturaClientePadre::AceptarEnBaseDatos()
             if (numerar)
                 s.AceptarFactura(codigo, NumeroPropuesto, tbai, &m_avisoTbai, enviar);
             else {
+                s.RecalcularFactura(codigo);
                 s.CrearRecibos(codigo);
                 if (tbai && s.PideTicketBAI(codigo))
                     try {
@@ -300,7 +303,7 @@ void TFRDatosFacturaClientePadre::AnadirAlbaran()
         QStringLiteral("CODIGO"),
         {{QStringLiteral("CLIENTE"), TablaDatos->fieldValue(QStringLiteral("C_CLIENTE"))},
          {QStringLiteral("SERIE"), TablaDatos->fieldValue(QStringLiteral("C_SERIE"))}});
-    TServicioFactura(dm.connection()).AnadirAlbaran(CodigoFactura(), albaran.toInt());
+    ConRecibosEditados([&] { TServicioFactura(dm.connection()).AnadirAlbaran(CodigoFactura(), albaran.toInt()); });
     RefrescarTrasGrabar(nullptr);
 }
 
@@ -320,7 +323,7 @@ void TFRDatosFacturaClientePadre::QuitarAlbaran()
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_QUITAR_NEGATIVO")));
     if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_QUITA_RECIBO"), {QStringLiteral("albarán"), QStringLiteral("factura")}))
         throw SilentAbort();
-    TServicioFactura(dm.connection()).QuitarAlbaran(CodigoFactura(), albaran);
+    ConRecibosEditados([&] { TServicioFactura(dm.connection()).QuitarAlbaran(CodigoFactura(), albaran); });
     RefrescarTrasGrabar(nullptr);
 }
 

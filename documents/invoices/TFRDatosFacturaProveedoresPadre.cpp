@@ -3,6 +3,7 @@
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
 #include "documents/invoices/TServicioFactura.h"
+#include "documents/notes/ColumnasLineas.h"
 #include "forms/framework/GestionBrowses.h"
 #include "forms/framework/TFRConsulta.h"
 #include "masters/articles/TFRConsultaEtiquetas.h"
@@ -104,11 +105,12 @@ TFRDatosFacturaProveedoresPadre::TFRDatosFacturaProveedoresPadre(QWidget *owner)
         form->insertRow(fila + 1, etiqueta, DBEFacturaProveedor);
     }
     Columnas(DBGDetail, {{"CODIGO", "Código"}, {"FECHAPEDIDO", "Fecha"}, {"SUBTOTAL", "Subtotal"}});
-    Columnas(DBGDetalles, {{"C_PEDIDO", "Nº Alb."}, {"C_ARTICULO", "Ref."}, {"C_ALMACEN", "Almacén"}, {"C_COLOR", "Color"},
-                           {"DESCRIPCION", "Descripción"}, {"TA", "TA"}, {"TB", "TB"}, {"TC", "TC"}, {"TD", "TD"},
-                           {"TE", "TE"}, {"TF", "TF"}, {"TG", "TG"}, {"TH", "TH"}, {"TI", "TI"}, {"TJ", "TJ"},
-                           {"TK", "TK"}, {"CANTIDAD", "Cantidad"}, {"PRECIO", "Precio"}, {"DESCUENTO", "Dto."},
-                           {"SUBTOTAL", "Importe"}});
+    ColumnasDeLineas({{QStringLiteral("C_PEDIDO"), QStringLiteral("Nº Alb.")}, {QStringLiteral("C_ARTICULO"), QStringLiteral("Ref.")},
+                      {QStringLiteral("C_ALMACEN"), QStringLiteral("Almacén")}, {QStringLiteral("C_COLOR"), QStringLiteral("Color")},
+                      {QStringLiteral("DESCRIPCION"), QStringLiteral("Descripción")}, {ColumnasLineas::Tallas, {}},
+                      {QStringLiteral("CANTIDAD"), QStringLiteral("Cantidad")}, {QStringLiteral("PRECIO"), QStringLiteral("Precio")},
+                      {QStringLiteral("IVA"), QStringLiteral("IVA")}, {QStringLiteral("DESCUENTO"), QStringLiteral("Dto.")},
+                      {QStringLiteral("SUBTOTAL"), QStringLiteral("Importe")}});
     TitulaTallas();
     actualizaAcciones();
 }
@@ -204,7 +206,7 @@ void TFRDatosFacturaProveedoresPadre::AniadirPedido()
     const int pedido = GestionAlbaranesCompra(this, true);
     if (pedido == 0)
         return;
-    TServicioFactura(dm.connection()).AnadirPedido(CodigoFactura(), pedido);
+    ConRecibosEditados([&] { TServicioFactura(dm.connection()).AnadirPedido(CodigoFactura(), pedido); });
     AcVerAlbaranes->trigger();
     RefrescarTrasGrabar(nullptr);
 }
@@ -214,7 +216,8 @@ void TFRDatosFacturaProveedoresPadre::BorrarPedido()
     if (Consultando || TDetail->isEmpty())
         return;
     grabaCabecera();
-    TServicioFactura(dm.connection()).QuitarPedido(CodigoFactura(), TDetail->fieldValue(QStringLiteral("CODIGO")).toInt());
+    const int pedido = TDetail->fieldValue(QStringLiteral("CODIGO")).toInt();
+    ConRecibosEditados([&] { TServicioFactura(dm.connection()).QuitarPedido(CodigoFactura(), pedido); });
     RefrescarTrasGrabar(nullptr);
 }
 

@@ -120,6 +120,13 @@ bool TServicioFactura::CrearRecibos(int factura)
     return hechos;
 }
 
+void TServicioFactura::PermitirRehacerRecibos(int factura, bool compra)
+{
+    ejecuta(compra ? QStringLiteral("UPDATE TDOCPAGO SET EDITADOAMANO = 0 WHERE C_FACTURAPAGO = ? AND EDITADOAMANO = 1")
+                   : QStringLiteral("UPDATE TRECIBO SET EDITADOAMANO = 0 WHERE C_FACTURA = ? AND EDITADOAMANO = 1"),
+            {factura}, Writes::Repeatable);
+}
+
 // ---- supplier invoices ----
 
 void TServicioFactura::AnadirPedido(int factura, int pedido)
@@ -234,6 +241,11 @@ int TServicioFactura::FijarNumeroFacturaPago(int factura, const QVariant &propue
     return fijarNumero("TFACTURAPAGO", "NUMEROFACTURAPAGO", "SNUMEROFACTURAPAGO", "PNUMEROFACTURAPAGOVALIDO", factura, propuesto);
 }
 
+void TServicioFactura::RecalcularFactura(int factura)
+{
+    ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] { ejecuta(QStringLiteral("EXECUTE PROCEDURE PRECALCULARFACTURA ?"), {factura}, Writes::Repeatable); });
+}
+
 bool TServicioFactura::PideTicketBAI(int factura)
 {
     return valor(QStringLiteral("SELECT COUNT(*) FROM TFACTURA F JOIN TSERIE S ON S.CODIGO = F.C_SERIE "
@@ -253,6 +265,7 @@ int TServicioFactura::AceptarFactura(int factura, const QVariant &propuesto, boo
     // One step from the number to the record: a failure takes all of it back to where the OK
     // began (the number and the chain head are not left locked while the user corrects).
     ConflictRetry::Ejecutar(tx, [&] {
+        RecalcularFactura(factura);
         numero = FijarNumeroFactura(factura, propuesto);
         CrearRecibos(factura);
         if (conTicketBAI && PideTicketBAI(factura)) {

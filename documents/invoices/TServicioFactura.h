@@ -39,6 +39,9 @@ public:
     // Receipts of the invoice when its payment method requires them and it has none; true when
     // made.
     bool CrearRecibos(int factura);
+    // The user agreed that the invoice's receipts (`compra`: payment documents) changed by hand
+    // may be rebuilt with its new total: their mark is cleared.
+    void PermitirRehacerRecibos(int factura, bool compra);
 
     // ---- supplier invoices ----
     void AnadirPedido(int factura, int pedido);
@@ -52,10 +55,13 @@ public:
     // the number. A number taken meanwhile raises the engine's unique-key error (FACTUNICA).
     int FijarNumeroFactura(int factura, const QVariant &propuesto);
     int FijarNumeroFacturaPago(int factura, const QVariant &propuesto);
+    // Brings the invoice to its lines as stored: each line's surcharge as the invoice's mark says,
+    // then the breakdown and totals summed from them (nothing for an invoice already signed).
+    void RecalcularFactura(int factura);
     // Whether the invoice's series signs its invoices and the invoice has no record yet.
     bool PideTicketBAI(int factura);
-    // The last step of OK for a customer invoice: number, receipts and, when `conTicketBAI`, the
-    // signed record, in the open transaction. A record that cannot be made leaves the invoice
+    // The last step of OK for a customer invoice: totals from its lines, number, receipts and,
+    // when `conTicketBAI`, the signed record, in the open transaction. A record that cannot be made leaves the invoice
     // without it and its text in `avisoTbai`; the caller commits, then sends what is pending.
     // `enviar`: the record is submitted right after the commit (the workstation's synchronous mode).
     int AceptarFactura(int factura, const QVariant &propuesto, bool conTicketBAI, QString *avisoTbai = nullptr,

@@ -165,6 +165,34 @@ void TFRDatosDocumento::FormCreate()
             TablaDatos->fieldByName(QStringLiteral("C_DIVISA"))->setValue(defecto);
     }
     MostrarReferencias();
+    // A document changed here is marked: its invoice's receipts are no longer rebuilt without
+    // asking when the invoice's total changes.
+    auto previo = BeforeAceptarCambios;
+    BeforeAceptarCambios = [this, previo] {
+        if (previo)
+            previo();
+        MarcarEditadoAMano();
+    };
+}
+
+void TFRDatosDocumento::MarcarEditadoAMano()
+{
+    if (TablaDatos->state() != DataSetState::Edit)
+        return;
+    Field *marca = TablaDatos->findField(QStringLiteral("EDITADOAMANO"));
+    if (!marca)
+        return;
+    static const char *const aMano[] = {"IMPORTE", "FECHAEXPEDICION", "FECHAVENCIMIENTO", "C_DIVISA", "C_BANCO", "C_CLIENTE",
+                                        "C_PROVEEDOR", "NOMBREBANCO", "DIRECCIONBANCO", "POBLACIONBANCO", "CPOSTALBANCO",
+                                        "TELEFONOBANCO", "FAXBANCO", "ENTIDAD", "AGENCIA", "CUENTACORRIENTE", "IBAN", "BIC",
+                                        "CONCEPTO"};
+    for (const char *n : aMano)
+        if (Field *f = TablaDatos->findField(QString::fromLatin1(n)))
+            // An editor that wrote back an empty text has not changed an empty value.
+            if (f->value().toString().trimmed() != f->oldValue().toString().trimmed()) {
+                marca->setValue(1);
+                return;
+            }
 }
 
 void TFRDatosDocumento::ComprobarBloqueo(bool enRemesa)

@@ -44,6 +44,9 @@ public:
     void FormCreate();
     void ComprobarBloqueo(bool enRemesa);
     virtual void BuscarCliente() = 0;
+    // On OK of an existing document: marked as changed by hand (EDITADOAMANO) when the user changed
+    // its amount, dates, party, bank data or concept.
+    void MarcarEditadoAMano();
 
 protected:
     // The shared controls on Panel3: amounts, dates, invoice, party, bank, concept, state and the

@@ -59,7 +59,9 @@ TEST_F(FacturacionPsqlTest, RunGroupsByCustomerSeriesPaymentAndCurrencyAndNumber
     EXPECT_EQ(r[0].toInt(), 4);    // {1,2}, {3}, {4}, {5}
     EXPECT_EQ(r[1].toInt(), 5);
     EXPECT_EQ(r[2].toInt(), 2);
-    EXPECT_NEAR(r[3].toDouble(), 51.0, 1e-9);
+    // The invoices' totals, as the summary's caption says (their bases add up to 51,00).
+    EXPECT_NEAR(r[3].toDouble(), valor(QStringLiteral("SELECT SUM(TOTALFACTURA) FROM TFACTURA")).toDouble(), 1e-9);
+    EXPECT_NEAR(r[3].toDouble(), 57.06, 1e-9);
     EXPECT_EQ(facturaDe(1), facturaDe(2));
     EXPECT_NE(facturaDe(1), facturaDe(3));
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TALBARAN WHERE SELECCION = 1")).toInt(), 0);
@@ -122,7 +124,7 @@ TEST_F(FacturacionPsqlTest, MarksOnInvoicedOrEmptyNotesAreDroppedAndNotCounted)
     EXPECT_EQ(r[0].toInt(), 1);
     EXPECT_EQ(r[1].toInt(), 1);
     EXPECT_EQ(r[2].toInt(), 1);
-    EXPECT_NEAR(r[3].toDouble(), 10.0, 1e-9);
+    EXPECT_NEAR(r[3].toDouble(), 12.1, 1e-9);   // 10,00 of base at 21 %
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TALBARAN WHERE SELECCION = 1")).toInt(), 0);
     EXPECT_TRUE(facturaDe(7).isNull());
     // A null date is today.
@@ -251,7 +253,7 @@ TEST_F(FacturacionPsqlTest, PurchaseRunAndCopiesOfNotes)
     const Row r = ejecuta(QStringLiteral("PFACTURARPAGO('2026-12-10')"));
     EXPECT_EQ(r[0].toInt(), 1);
     EXPECT_EQ(r[1].toInt(), 2);
-    EXPECT_NEAR(r[3].toDouble(), 12.0, 1e-9);
+    EXPECT_NEAR(r[3].toDouble(), 14.52, 1e-9);  // 12,00 of base at 21 %
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(DISTINCT C_FACTURAPAGO) FROM TPEDIDO WHERE CODIGO IN (1, 2)")).toInt(), 1);
     EXPECT_DOUBLE_EQ(valor(QStringLiteral("SELECT TOTALBRUTO FROM TFACTURAPAGO")).toDouble(), 12.0);
     // An invoiced purchase note is neither copied nor turned into a sales note.

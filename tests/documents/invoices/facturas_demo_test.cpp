@@ -8,6 +8,9 @@
 #include "ExportacionDemo.h"
 
 #include "documents/invoices/TFRDatosFacturaCliente.h"
+#include "platform/ui/DataSetModel.h"
+#include "platform/ui/DBGrid.h"
+#include "documents/invoices/TFRDatosFacturaAgricultores.h"
 #include "forms/printing/TOpcionesImpresosForm.h"
 #include "forms/printing/TServicioImpresion.h"
 #include "platform/db/Query.h"
@@ -16,9 +19,12 @@
 #include "pos/TSincronizaTBAI.h"
 
 #include <QDate>
+#include <QPushButton>
+#include <QToolButton>
 #include <QDir>
 #include <QDomDocument>
 #include <QProcess>
+#include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -53,6 +59,55 @@ protected:
         const qvtest::Impreso p = qvtest::imprimeFactura(db(), factura, tmp.path());
         texto = p.texto;
         qr = p.qr;
+    }
+
+    // A new invoice typed in the customer-invoice window as the invoices list's "Nuevo" opens it:
+    // the customer typed before or after the lines, each line added by the lines' "Insertar" and
+    // typed cell by cell, then OK and the record signed. Returns the invoice's code.
+    int tecleaFactura(int cliente, bool clientePrimero, const QList<std::pair<const char *, const char *>> &lineas, Visto *visto)
+    {
+        int codigo = 0;
+        const Visto v = desdeLista(QStringLiteral("AcFacturas"), QStringLiteral("AcAlta"), QStringLiteral("TFRDatosFacturaCliente"),
+                                   [&](QDialog &d) {
+                                       auto &f = static_cast<TFRDatosFacturaCliente &>(d);
+                                       if (clientePrimero)
+                                           qvtest::escribe(d, QStringLiteral("DBEParte"), QString::number(cliente));
+                                       for (int i = 0; i < lineas.size(); ++i) {
+                                           // A new invoice's grid is empty: each line comes by "Insertar".
+                                           d.findChild<QAction *>(QStringLiteral("AcLineaInsertar"))->trigger();
+                                           const int fila = qMax(0, f.QDtFactura->currentRow());
+                                           for (const auto &[campo, texto] :
+                                                {std::pair{"C_ARTICULO", lineas[i].first}, std::pair{"C_COLOR", "1"},
+                                                 std::pair{"TA", "1"}, std::pair{"PRECIO", lineas[i].second}})
+                                               qvtest::escribeEnRejilla(d, QStringLiteral("DBGDetalles"), fila,
+                                                                        QString::fromLatin1(campo), QString::fromLatin1(texto));
+                                       }
+                                       if (!clientePrimero)
+                                           qvtest::escribe(d, QStringLiteral("DBEParte"), QString::number(cliente));
+                                       codigo = f.CodigoFactura();
+                                       usuario().responde(QStringLiteral("firma TBAI"), MsgBox::IdYes);
+                                       qvtest::pulsaEn(d, QStringLiteral("BBTOk"));
+                                       return d.result();
+                                   });
+        if (visto)
+            *visto = v;
+        return codigo;
+    }
+
+    // The breakdown rows of an invoice as "VAT/surcharge base VAT-quota surcharge-quota".
+    QString desglose(int factura)
+    {
+        Connection otra(db().database(), QStringLiteral("SYSDBA"), QString());
+        otra.connect();
+        QStringList r;
+        for (const Row &f : Statement::allRows(otra, nullptr,
+                                               QStringLiteral("SELECT IVA, RECARGO, BASEIMPONIBLE, CUOTAIVA, CUOTARECARGO FROM TFACTURAIVA "
+                                                              "WHERE C_FACTURA = ? ORDER BY IVA, RECARGO"),
+                                               {factura}))
+            r << QStringLiteral("%1/%2 %3 %4 %5").arg(f[0].toDouble()).arg(f[1].toDouble()).arg(f[2].toDouble()).arg(f[3].toDouble())
+                     .arg(f[4].toDouble());
+        otra.disconnect();
+        return r.join(QLatin1Char('|'));
     }
 
     // Sum of the bases, VAT and surcharge quotas of a signed record, and its total.
@@ -276,6 +331,265 @@ TEST_F(FacturasDemoTest, EverySignedInvoiceHasItsFileAndWaitsAsPending)
     EXPECT_EQ(ficheros.size(), 3) << qPrintable(ficheros.join(u' '));
     EXPECT_EQ(TSincronizaTBAI::LeerEstadoEnvios(db()).pendientes, pendientesAntes + 3);
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TFACTURA WHERE RESPUESTATBAI IS NOT NULL")).toInt(), 0);
+}
+
+// Invoices typed in the customer-invoice window, the customer before or after the lines, for a
+// customer under the equivalence surcharge (3), one "Sin Recargo" (2) and one with withholding
+// (4): each invoice's breakdown, totals and signed record follow its lines as stored at OK, one
+// row per rate with its VAT on the rate's whole base (0,73 + 0,39 at 21 % is 0,24 of VAT).
+TEST_F(FacturasDemoTest, TypedInvoicesFollowTheirLinesWhateverTheOrderOfTyping)
+{
+    struct Caso {
+        int cliente;
+        const char *desglose;
+        double recargo, retencion, total;
+    } casos[] = {
+        {3, "21/5.2 1.12 0.24 0.06", 0.06, 0, 1.42},
+        {2, "21/0 1.12 0.24 0", 0, 0, 1.36},
+        {4, "21/0 1.12 0.24 0", 0, 0.17, 1.19},
+    };
+    for (const Caso &c : casos)
+        for (const bool clientePrimero : {true, false}) {
+            SCOPED_TRACE(QStringLiteral("cliente %1, %2").arg(c.cliente).arg(clientePrimero ? "cliente primero" : "líneas primero").toStdString());
+            Visto v;
+            const int f = tecleaFactura(c.cliente, clientePrimero, {{"CAM001", "0,73"}, {"CAM001", "0,39"}}, &v);
+            ASSERT_GT(f, 0) << qPrintable(avisos(v));
+            EXPECT_TRUE(textosAjenos(v).isEmpty()) << qPrintable(textosAjenos(v).join(u'\n'));
+            const Row r = fila(QStringLiteral("SELECT BASEIMPONIBLE, TOTALIVA, TOTALRECARGO, TOTALRETENCION, TOTALFACTURA, XMLTBAI, "
+                                              "NUMEROFACTURA, C_CLIENTE FROM TFACTURA WHERE CODIGO = ?"),
+                               {f});
+            ASSERT_EQ(r.size(), 8);
+            EXPECT_EQ(r[7].toInt(), c.cliente);
+            EXPECT_GT(r[6].toInt(), 0) << qPrintable(avisos(v));
+            EXPECT_EQ(desglose(f), QString::fromLatin1(c.desglose));
+            EXPECT_NEAR(r[0].toDouble(), 1.12, 1e-9);
+            EXPECT_NEAR(r[1].toDouble(), 0.24, 1e-9);
+            EXPECT_NEAR(r[2].toDouble(), c.recargo, 1e-9);
+            EXPECT_NEAR(r[3].toDouble(), c.retencion, 1e-9);
+            EXPECT_NEAR(r[4].toDouble(), c.total, 1e-9);
+            // The signed record: its total is the invoice's (withholding stated apart) and its
+            // breakdown adds up to it.
+            ASSERT_FALSE(r[5].toByteArray().isEmpty()) << qPrintable(avisos(v));
+            // Read as figures only: the record's text elements are not what this test is about.
+            const QString xml = QString::fromLatin1(r[5].toByteArray());
+            const auto suma = [&](const char *etiqueta) {
+                double t = 0;
+                const QRegularExpression e(QStringLiteral("<%1>([-0-9.]+)</%1>").arg(QLatin1String(etiqueta)));
+                for (auto i = e.globalMatch(xml); i.hasNext();)
+                    t += i.next().captured(1).toDouble();
+                return t;
+            };
+            const double totalRegistro = suma("ImporteTotalFactura"), cuotaIva = suma("CuotaImpuesto");
+            const double desgloseRegistro = suma("BaseImponible") + cuotaIva + suma("CuotaRecargoEquivalencia");
+            EXPECT_NEAR(totalRegistro, c.total + c.retencion, 0.001);
+            EXPECT_NEAR(desgloseRegistro, totalRegistro, 0.001);
+            EXPECT_NEAR(cuotaIva, 0.24, 0.001);
+        }
+}
+
+// An issued invoice prints as issued: the customer renamed (and moved) in its card afterwards, the
+// reprint still names the customer, NIF and address the invoice was issued to.
+TEST_F(FacturasDemoTest, AReprintShowsTheCustomerAsTheInvoiceWasIssued)
+{
+    const int n = nota(false, 2, QStringLiteral("A"), {{"CAM001", 1, 1, 11.57, 1}});
+    facturarDesdeLista(n);
+    const int f = facturaDe(n);
+    ASSERT_GT(f, 0);
+    QString texto, qr;
+    imprime(f, texto, qr);
+    EXPECT_TRUE(texto.contains(QStringLiteral("MARIA GARCIA LOPEZ"))) << texto.toStdString();
+
+    const Visto v = desdeLista(QStringLiteral("AcClientes"), QStringLiteral("AcModificacion"), QStringLiteral("TFRCDatosClienteAZ"),
+                               [&](QDialog &d) {
+                                   qvtest::escribe(d, QStringLiteral("DBERazonSocial"), QStringLiteral("MARÍA GARCÍA NÚÑEZ"));
+                                   qvtest::pulsaEn(d, QStringLiteral("BBTOk"));
+                                   return d.result();
+                               },
+                               QStringLiteral("CODIGO"), 2);
+    sql(QStringLiteral("UPDATE TCLIENTE SET NIF = '87654321X', DOMICILIO = 'PLAZA NUEVA 9' WHERE CODIGO = 2"));
+    ASSERT_EQ(valor(QStringLiteral("SELECT RAZONSOCIAL FROM TCLIENTE WHERE CODIGO = 2")).toString(), QStringLiteral("MARÍA GARCÍA NÚÑEZ"))
+        << qPrintable(avisos(v));
+    imprime(f, texto, qr);
+    for (const QString &t : {QStringLiteral("MARIA GARCIA LOPEZ"), QStringLiteral("12345678Z"), QStringLiteral("CALLE MAYOR 1")})
+        EXPECT_TRUE(texto.contains(t)) << t.toStdString() << "\n" << texto.toStdString();
+    for (const QString &t : {QStringLiteral("NÚÑEZ"), QStringLiteral("87654321X"), QStringLiteral("PLAZA NUEVA")})
+        EXPECT_FALSE(texto.contains(t)) << t.toStdString() << "\n" << texto.toStdString();
+    // A new invoice for the renamed customer is issued to its new name.
+    const int otra = nota(false, 2, QStringLiteral("A"), {{"CAM001", 1, 1, 11.57, 1}});
+    facturarDesdeLista(otra);
+    imprime(facturaDe(otra), texto, qr);
+    EXPECT_TRUE(texto.contains(QStringLiteral("MARÍA GARCÍA NÚÑEZ"))) << texto.toStdString();
+}
+
+// The invoicing runs' summary states the invoices' totals with two decimals: a customer with
+// withholding (63,64 of base make 67,45) and a supplier's note (82,50 of base make 99,83).
+TEST_F(FacturasDemoTest, TheRunsSummaryStatesTheInvoicesTotals)
+{
+    const int venta = nota(false, 4, QStringLiteral("A"), {{"CAM001", 1, 3, 11.57, 1}, {"SUD001", 5, 1, 28.93, 1}});
+    usuario().alAbrir(QStringLiteral("TFrProcesoFacturacionVenta"), [&](QDialog &d) {
+        qvtest::pulsaEn(d, QStringLiteral("RBAlbaran"));
+        qvtest::escribe(d, QStringLiteral("EAlbaran"), QString::number(venta));
+        usuario().responde(QStringLiteral("firma TBAI"), MsgBox::IdNo);
+        qvtest::pulsaEn(d, QStringLiteral("AcFacturar"));
+        return int(QDialog::Accepted);
+    });
+    Visto v = pulsa(QStringLiteral("AcFacturacion"));
+    usuario().quitar(QStringLiteral("TFrProcesoFacturacionVenta"));
+    ASSERT_GT(facturaDe(venta), 0) << qPrintable(avisos(v));
+    EXPECT_NEAR(valor(QStringLiteral("SELECT TOTALFACTURA FROM TFACTURA WHERE CODIGO = ?"), {facturaDe(venta)}).toDouble(), 67.45, 1e-9);
+    EXPECT_TRUE(avisos(v).contains(QStringLiteral("Importe total facturado: 67,45"))) << qPrintable(avisos(v));
+
+    const int compra = nota(true, 1, QStringLiteral("A"), {{"CAM001", 1, 1, 82.5, 1}});
+    usuario().alAbrir(QStringLiteral("TFrProcesoFacturacionCompra"), [&](QDialog &d) {
+        qvtest::pulsaEn(d, QStringLiteral("RBCliente"));
+        qvtest::escribe(d, QStringLiteral("ECliente"), QStringLiteral("1"));
+        qvtest::pulsaEn(d, QStringLiteral("AcFacturar"));
+        return int(QDialog::Accepted);
+    });
+    v = pulsa(QStringLiteral("AcFacturacionPago"));
+    usuario().quitar(QStringLiteral("TFrProcesoFacturacionCompra"));
+    const int fc = facturaDe(compra, true);
+    ASSERT_GT(fc, 0) << qPrintable(avisos(v));
+    const double total = valor(QStringLiteral("SELECT TOTALFACTURA FROM TFACTURAPAGO WHERE CODIGO = ?"), {fc}).toDouble();
+    EXPECT_GT(total, 82.5);
+    EXPECT_TRUE(avisos(v).contains(QStringLiteral("Importe total facturado: %1").arg(QLocale(QLocale::Spanish).toString(total, 'f', 2))))
+        << qPrintable(avisos(v));
+}
+
+// A receipt changed by hand in its window (its IBAN) is not rebuilt silently when its invoice's
+// total changes: OK asks, "No" keeps the invoice open with its total and the receipt as they were,
+// naming the receipt; "Yes" rebuilds the receipts with the new total.
+TEST_F(FacturasDemoTest, HandChangedReceiptsAreRebuiltOnlyWhenTheUserAgrees)
+{
+    conRecibos();
+    serieB();
+    const int n = nota(false, 50, QStringLiteral("B"), {{"CAM001", 1, 1, 100, 4}}, 9);
+    facturarDesdeLista(n);
+    const int f = facturaDe(n);
+    ASSERT_GT(f, 0);
+    const int recibo = valor(QStringLiteral("SELECT MIN(CODIGO) FROM TRECIBO WHERE C_FACTURA = ?"), {f}).toInt();
+    ASSERT_GT(recibo, 0);
+    const QString iban = QStringLiteral("ES9121000418450200051332");
+    Visto v = desdeLista(QStringLiteral("AcDocumentos"), QStringLiteral("AcModificacion"), QStringLiteral("TFRDatosDocumentoCobro"),
+                         [&](QDialog &d) {
+                             qvtest::escribe(d, QStringLiteral("DBEIBAN"), iban);
+                             qvtest::pulsaEn(d, QStringLiteral("BBTOk"));
+                             return d.result();
+                         },
+                         QStringLiteral("CODIGO"), recibo);
+    ASSERT_EQ(valor(QStringLiteral("SELECT IBAN FROM TRECIBO WHERE CODIGO = ?"), {recibo}).toString(), iban) << qPrintable(avisos(v));
+
+    bool abierta = false;
+    v = desdeLista(QStringLiteral("AcFacturas"), QStringLiteral("AcModificacion"), QStringLiteral("TFRDatosFacturaCliente"),
+                   [&](QDialog &d) {
+                       qvtest::escribeEnRejilla(d, QStringLiteral("DBGDetalles"), 0, QStringLiteral("PRECIO"), QStringLiteral("120"));
+                       usuario().responde(QStringLiteral("se modificaron a mano"), MsgBox::IdNo);
+                       qvtest::pulsaEn(d, QStringLiteral("BBTOk"));
+                       abierta = d.isVisible();
+                       usuario().responde(QStringLiteral("se modificaron a mano"), MsgBox::IdYes);
+                       qvtest::pulsaEn(d, QStringLiteral("BBTOk"));
+                       return d.result();
+                   },
+                   QStringLiteral("CODIGO"), f);
+    EXPECT_TRUE(abierta);
+    EXPECT_TRUE(avisos(v).contains(QStringLiteral("los documentos de cobro o pago %1 se modificaron a mano").arg(recibo))) << qPrintable(avisos(v));
+    EXPECT_TRUE(textosAjenos(v).isEmpty()) << qPrintable(textosAjenos(v).join(u'\n'));
+    EXPECT_NEAR(valor(QStringLiteral("SELECT TOTALFACTURA FROM TFACTURA WHERE CODIGO = ?"), {f}).toDouble(), 120, 1e-9);
+    const Row r = fila(QStringLiteral("SELECT COUNT(*), SUM(IMPORTE), MAX(IBAN), MAX(EDITADOAMANO) FROM TRECIBO WHERE C_FACTURA = ?"), {f});
+    EXPECT_EQ(r.value(0).toInt(), 1);
+    EXPECT_NEAR(r.value(1).toDouble(), 120, 1e-9);
+    EXPECT_NE(r.value(2).toString(), iban);
+    EXPECT_EQ(r.value(3).toInt(), 0);
+}
+
+// The invoice lines as their Parts give them: the customer's with a boxes column whose boxes fill
+// the quantity from the article's units per box, and a "..." that opens the size-by-colour grid of
+// a searched article; the supplier's with its VAT column.
+TEST_F(FacturasDemoTest, InvoiceLineGridsHaveBoxesVatAndTheSizeByColourButton)
+{
+    sql(QStringLiteral("UPDATE TARTICULO SET UNIDADESPORCAJA = 6 WHERE CODIGO = 'CAM001'"));
+    dm().TArticulo.refresh();
+    QStringList columnas, columnasCompra;
+    bool porColores = false;
+    int codigo = 0;
+    const Visto v = desdeLista(QStringLiteral("AcFacturas"), QStringLiteral("AcAlta"), QStringLiteral("TFRDatosFacturaCliente"), [&](QDialog &d) {
+        auto &f = static_cast<TFRDatosFacturaCliente &>(d);
+        columnas = f.DBGDetalles->dataModel()->columns();
+        qvtest::escribe(d, QStringLiteral("DBEParte"), QStringLiteral("3"));
+        d.findChild<QAction *>(QStringLiteral("AcLineaInsertar"))->trigger();
+        qvtest::escribeEnRejilla(d, QStringLiteral("DBGDetalles"), 0, QStringLiteral("C_ARTICULO"), QStringLiteral("CAM001"));
+        qvtest::escribeEnRejilla(d, QStringLiteral("DBGDetalles"), 0, QStringLiteral("C_COLOR"), QStringLiteral("1"));
+        qvtest::escribeEnRejilla(d, QStringLiteral("DBGDetalles"), 0, QStringLiteral("CAJAS"), QStringLiteral("2"));
+        // "..." in the description's cell: the article searched, then its sizes by colour.
+        usuario().alAbrir(QStringLiteral("TTFRBrowseQuery"), [&](QDialog &b) {
+            b.show();
+            auto &lista = static_cast<TTFRBrowse &>(b);
+            EXPECT_TRUE(lista.DatasetDatos()->locate(QStringLiteral("CODIGO"), QStringLiteral("SUD001")));
+            lista.BBTOk->click();
+            return b.result();
+        });
+        usuario().alAbrir(QStringLiteral("FrArticuloColor"), [&](QDialog &a) {
+            porColores = true;
+            return int(QDialog::Rejected);
+        });
+        DBGrid &g = *f.DBGDetalles;
+        g.setCurrentIndex(g.model()->index(0, g.dataModel()->columnOf(QStringLiteral("DESCRIPCION"))));
+        QApplication::processEvents();
+        EXPECT_TRUE(g.editButton()->isVisible());
+        g.editButton()->click();
+        QApplication::processEvents();
+        usuario().quitar(QStringLiteral("TTFRBrowseQuery"));
+        usuario().quitar(QStringLiteral("FrArticuloColor"));
+        codigo = f.CodigoFactura();
+        usuario().responde(QStringLiteral("firma TBAI"), MsgBox::IdNo);
+        qvtest::pulsaEn(d, QStringLiteral("BBTOk"));
+        return d.result();
+    });
+    EXPECT_TRUE(porColores) << qPrintable(avisos(v));
+    for (const char *c : {"CAJAS", "CANTIDAD", "IVA", "PRECIO"})
+        EXPECT_TRUE(columnas.contains(QString::fromLatin1(c))) << c << " " << qPrintable(columnas.join(u' '));
+    EXPECT_EQ(valor(QStringLiteral("SELECT CANTIDAD FROM TDETALLEALBARAN L JOIN TALBARAN A ON A.CODIGO = L.C_ALBARAN "
+                                   "WHERE A.C_FACTURA = ? AND L.C_ARTICULO = 'CAM001'"),
+                    {codigo})
+                  .toDouble(),
+              12.0)
+        << qPrintable(avisos(v));
+
+    desdeLista(QStringLiteral("AcFacturasAgricultor"), QStringLiteral("AcAlta"), QStringLiteral("TFRDatosFacturaAgricultores"),
+               [&](QDialog &d) {
+                   columnasCompra = static_cast<TFRDatosFacturaAgricultores &>(d).DBGDetalles->dataModel()->columns();
+                   return int(QDialog::Rejected);
+               });
+    for (const char *c : {"C_PEDIDO", "C_ARTICULO", "PRECIO", "IVA", "DESCUENTO", "SUBTOTAL"})
+        EXPECT_TRUE(columnasCompra.contains(QString::fromLatin1(c))) << c << " " << qPrintable(columnasCompra.join(u' '));
+}
+
+// The supplier's whole invoice number typed in the supplier-invoice window is kept, and the
+// purchase journals name the invoice by it ("S/FRA." is the supplier's invoice).
+TEST_F(FacturasDemoTest, TheSuppliersWholeNumberIsKeptAndNamesItInTheJournals)
+{
+    const QString numero = QStringLiteral("FTN-2026/0456");
+    Visto v = desdeLista(QStringLiteral("AcFacturasAgricultor"), QStringLiteral("AcAlta"), QStringLiteral("TFRDatosFacturaAgricultores"),
+                         [&](QDialog &d) {
+                             qvtest::escribe(d, QStringLiteral("DBEParte"), QStringLiteral("1"));
+                             qvtest::escribe(d, QStringLiteral("DBEFacturaProveedor"), numero);
+                             d.findChild<QAction *>(QStringLiteral("AcLineaInsertar"))->trigger();
+                             for (const auto &[campo, texto] : {std::pair{"C_ARTICULO", "CAM001"}, std::pair{"C_COLOR", "1"},
+                                                                std::pair{"TA", "1"}, std::pair{"PRECIO", "82,5"}})
+                                 qvtest::escribeEnRejilla(d, QStringLiteral("DBGDetalles"), 0, QString::fromLatin1(campo),
+                                                          QString::fromLatin1(texto));
+                             qvtest::pulsaEn(d, QStringLiteral("BBTOk"));
+                             return d.result();
+                         });
+    EXPECT_EQ(valor(QStringLiteral("SELECT FACTURAPROVEEDOR FROM TFACTURAPAGO WHERE C_PROVEEDOR = 1")).toString(), numero) << qPrintable(avisos(v));
+    exporta("AcExportarContaplus", {"CBCompras"});
+    const QStringList diario = lineasCp1252(fichero("XDiario.txt"));
+    bool nombrada = false;
+    for (const QString &l : diario)
+        nombrada = nombrada || l.mid(54, 25).contains(QStringLiteral("S/FRA. ") + numero);
+    EXPECT_TRUE(nombrada) << qPrintable(diario.join(u'\n'));
+    exporta("AcExportarScPlus", {"CBCompras"});
+    EXPECT_TRUE(QString::fromLatin1(fichero("Conexion.txt")).contains(QStringLiteral("S/FRA. ") + numero));
 }
 
 } // namespace

@@ -546,4 +546,178 @@ TEST_F(FacturasPsqlTest, TheDatabaseRefusesWhatTheWindowsRefuse)
     EXPECT_EQ(valor("SELECT SNUMEROFACTURA FROM TSERIE WHERE CODIGO = 'N'").toInt(), 0);
 }
 
+// The VAT breakdowns are keyed on (invoice, VAT, surcharge) with rates and amounts as
+// NUMERIC(18,4): a second row of the same rate is refused, also one that differs only past the
+// fourth decimal, and values are kept at 4 decimals.
+TEST_F(FacturasPsqlTest, TheBreakdownHasOneRowPerRateAtFourDecimals)
+{
+    factura(1, 1);
+    albaran(-1, 1);
+    linea(1, -1, 1, 100);
+    sql("INSERT INTO TFACTURAPAGO (CODIGO, C_SERIE, NUMEROFACTURAPAGO, C_PROVEEDOR, C_DIVISA) VALUES (1, 'N', 1, 7, 'EURO')");
+    sql("INSERT INTO TPEDIDO (CODIGO, C_SERIE, C_PROVEEDOR, C_FORMAPAGO, C_DIVISA, C_FACTURAPAGO) VALUES (-1, 'N', 7, 9, 'EURO', 1)");
+    sql("INSERT INTO TDETALLEPEDIDO (CODIGO, C_PEDIDO, C_ARTICULO, C_COLOR, C_ALMACEN, CANTIDAD, PRECIO, C_IVA) "
+        "VALUES (1, -1, 'CAM', 1, 1, 1, 100, 1)");
+    for (const char *tabla : {"TFACTURAIVA", "TFACTURAPAGOIVA"}) {
+        SCOPED_TRACE(tabla);
+        const QString t = QString::fromLatin1(tabla);
+        const QString clave = t == QLatin1String("TFACTURAIVA") ? QStringLiteral("C_FACTURA") : QStringLiteral("C_FACTURAPAGO");
+        EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = 1").arg(t, clave).toUtf8().constData()).toInt(), 1);
+        for (const double iva : {21.0, 21.00001}) {
+            try {
+                db.executeSql(QStringLiteral("INSERT INTO %1 (%2, IVA, RECARGO, BASEIMPONIBLE) VALUES (1, ?, 5.2, 1)").arg(t, clave), {iva});
+                ADD_FAILURE() << "a second row of 21/5,2 was stored: " << iva;
+            } catch (const DbError &e) {
+                EXPECT_EQ(e.constraintName(), t == QLatin1String("TFACTURAIVA") ? QStringLiteral("PK_TFACTURAIVA")
+                                                                                : QStringLiteral("PK_TFACTURAPAGOIVA"));
+            }
+        }
+        // Another rate is another row; its values at 4 decimals, the rate named by its key.
+        db.executeSql(QStringLiteral("INSERT INTO %1 (%2, IVA, RECARGO, BASEIMPONIBLE, CUOTAIVA) VALUES (1, 10, 1.4, 1.23456, 0.123449)")
+                          .arg(t, clave));
+        EXPECT_DOUBLE_EQ(db.selectValue(QStringLiteral("SELECT BASEIMPONIBLE FROM %1 WHERE %2 = 1 AND IVA = 10").arg(t, clave)).toDouble(),
+                         1.2346);
+        EXPECT_DOUBLE_EQ(db.selectValue(QStringLiteral("SELECT CUOTAIVA FROM %1 WHERE %2 = 1 AND IVA = 10").arg(t, clave)).toDouble(),
+                         0.1234);
+        EXPECT_THROW(db.executeSql(QStringLiteral("INSERT INTO %1 (%2, IVA, RECARGO) VALUES (1, NULL, 0)").arg(t, clave)), DbError);
+        // Declared NUMERIC(18,4): the amounts and the rates.
+        const QList<Row> tipos = filas(QStringLiteral("SELECT TRIM(R.RDB$FIELD_NAME), F.RDB$FIELD_SCALE FROM RDB$RELATION_FIELDS R "
+                                                      "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
+                                                      "WHERE R.RDB$RELATION_NAME = ? AND R.RDB$FIELD_NAME <> ?"),
+                                       {t, clave});
+        EXPECT_EQ(tipos.size(), 5);
+        for (const Row &r : tipos)
+            EXPECT_EQ(r.value(1).toInt(), -4) << r.value(0).toString().toStdString();
+    }
+}
+
+// An invoice follows its lines whatever order its header and lines were written in: a line
+// written while the invoice carried surcharge loses it when the invoice is made surcharge-exempt
+// (one row per rate, VAT on the rate's whole base), and gets it back the other way.
+TEST_F(FacturasPsqlTest, TheSurchargeMarkOfTheInvoiceMovesItsLinesAndBreakdown)
+{
+    factura(1, 1);
+    albaran(-1, 1);
+    linea(1, -1, 1, 0.73);
+    sql("UPDATE TFACTURA SET EXENTORECARGO = 1 WHERE CODIGO = 1");
+    linea(2, -1, 1, 0.39);
+    auto desglose = [&] {
+        QStringList r;
+        for (const Row &f : filas(QStringLiteral("SELECT IVA, RECARGO, BASEIMPONIBLE, CUOTAIVA, CUOTARECARGO FROM TFACTURAIVA "
+                                                 "WHERE C_FACTURA = 1 ORDER BY IVA, RECARGO")))
+            r << QStringLiteral("%1/%2 %3 %4 %5").arg(f[0].toDouble()).arg(f[1].toDouble()).arg(f[2].toDouble()).arg(f[3].toDouble())
+                     .arg(f[4].toDouble());
+        return r.join(QLatin1Char('|'));
+    };
+    EXPECT_EQ(desglose(), QStringLiteral("21/0 1.12 0.24 0"));
+    EXPECT_NEAR(num("SELECT TOTALRECARGO FROM TFACTURA WHERE CODIGO = 1"), 0, 1e-9);
+    EXPECT_NEAR(num("SELECT TOTALFACTURA FROM TFACTURA WHERE CODIGO = 1"), 1.36, 1e-9);
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM TDETALLEALBARAN WHERE C_ALBARAN = -1 AND RECARGO <> 0").toInt(), 0);
+    sql("UPDATE TFACTURA SET EXENTORECARGO = 0 WHERE CODIGO = 1");
+    EXPECT_EQ(desglose(), QStringLiteral("21/5.2 1.12 0.24 0.06"));
+    EXPECT_NEAR(num("SELECT TOTALFACTURA FROM TFACTURA WHERE CODIGO = 1"), 1.42, 1e-9);
+    // A line whose surcharge alone was set by hand is taken back to the mark on accepting.
+    sql("UPDATE TFACTURA SET EXENTORECARGO = 1 WHERE CODIGO = 1");
+    sql("EXECUTE PROCEDURE PRECALCULARFACTURA 1");
+    EXPECT_EQ(desglose(), QStringLiteral("21/0 1.12 0.24 0"));
+}
+
+// The runs' summary states the totals of the invoices made, not the sum of their bases.
+TEST_F(FacturasPsqlTest, TheRunsSummaryStatesTheInvoicesTotals)
+{
+    sql("UPDATE TCLIENTE SET EXENTORECARGO = 0, RETENCION = 15 WHERE CODIGO = 5");
+    albaran(30, QVariant());
+    linea(1, 30, 1, 100);                       // 100 + 21 + 5,2 - 15 = 111,2
+    sql("UPDATE TALBARAN SET SELECCION = 1 WHERE CODIGO = 30");
+    Row r = filas(QStringLiteral("SELECT NFACTURASREALIZADAS, IMPORTETOTALFACTURADO FROM PFACTURAR(?)"), {viernes()}).value(0);
+    EXPECT_EQ(r.value(0).toInt(), 1);
+    EXPECT_NEAR(r.value(1).toDouble(), 111.2, 1e-9);
+    albaran(31, QVariant());
+    linea(2, 31, 1, 10, 2);                     // 10 + 1 + 0,14 - 1,5 = 9,64
+    r = filas(QStringLiteral("SELECT NFACTURASREALIZADAS, IMPORTETOTALFACTURADO FROM PFACTURARALBARAN(31, ?)"), {viernes()}).value(0);
+    EXPECT_NEAR(r.value(1).toDouble(), 9.64, 1e-9);
+
+    sql("INSERT INTO TPEDIDO (CODIGO, C_SERIE, C_PROVEEDOR, C_FORMAPAGO, C_DIVISA, SELECCION) VALUES (40, 'N', 7, 9, 'EURO', 1)");
+    sql("INSERT INTO TDETALLEPEDIDO (CODIGO, C_PEDIDO, C_ARTICULO, C_COLOR, C_ALMACEN, CANTIDAD, PRECIO, C_IVA) "
+        "VALUES (1, 40, 'CAM', 1, 1, 1, 82.5, 1)");
+    r = filas(QStringLiteral("SELECT NFACTURASREALIZADAS, IMPORTETOTALFACTURADO FROM PFACTURARPAGO(?)"), {viernes()}).value(0);
+    EXPECT_EQ(r.value(0).toInt(), 1);
+    EXPECT_NEAR(r.value(1).toDouble(), num("SELECT TOTALFACTURA FROM TFACTURAPAGO WHERE CODIGO = (SELECT C_FACTURAPAGO FROM TPEDIDO WHERE CODIGO = 40)"),
+                1e-9);
+    EXPECT_GT(r.value(1).toDouble(), 82.5);
+}
+
+// Receipts and payment documents changed by hand are not rebuilt silently: a new total is refused
+// naming them until their mark is cleared (the user agreed), then they are rebuilt.
+TEST_F(FacturasPsqlTest, HandChangedReceiptsStopARebuildUntilAllowed)
+{
+    factura(1, 1);
+    albaran(-1, 1);
+    sql("UPDATE TFACTURA SET EXENTOIMPUESTOS = 1 WHERE CODIGO = 1");
+    linea(1, -1, 1, 100);
+    recibos(1);
+    const QVariant primero = valor("SELECT MIN(CODIGO) FROM TRECIBO WHERE C_FACTURA = 1");
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM TRECIBO WHERE C_FACTURA = 1 AND EDITADOAMANO = 0").toInt(), 3);
+    sql("UPDATE TRECIBO SET FECHAVENCIMIENTO = '2027-01-15', IBAN = 'ES9121000418450200051332', EDITADOAMANO = 1 WHERE CODIGO = ?",
+        {primero});
+    try {
+        sql("UPDATE TDETALLEALBARAN SET PRECIO = 200 WHERE CODIGO = 1");
+        ADD_FAILURE() << "rebuilt";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.exceptionName(), QStringLiteral("ERECIBOSEDITADOS"));
+        EXPECT_TRUE(e.exceptionMessage().endsWith(QStringLiteral(": ") + primero.toString())) << e.exceptionMessage().toStdString();
+    }
+    EXPECT_NEAR(num("SELECT TOTALFACTURA FROM TFACTURA WHERE CODIGO = 1"), 100, 1e-9);
+    EXPECT_EQ(valor("SELECT IBAN FROM TRECIBO WHERE CODIGO = ?", {primero}).toString(), QStringLiteral("ES9121000418450200051332"));
+    sql("UPDATE TRECIBO SET EDITADOAMANO = 0 WHERE C_FACTURA = 1");
+    sql("UPDATE TDETALLEALBARAN SET PRECIO = 200 WHERE CODIGO = 1");
+    EXPECT_EQ(importes("TRECIBO", "C_FACTURA", 1), (QList<double>{80, 60, 60}));
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM TRECIBO WHERE IBAN = 'ES9121000418450200051332'").toInt(), 0);
+}
+
+// The supplier's own number is kept whole, and names the invoice in its payment documents.
+TEST_F(FacturasPsqlTest, TheSuppliersWholeNumberIsKept)
+{
+    const QString largo = QStringLiteral("FTN-2026/0456-ALMACEN-CENTRAL-DE-TEXTILES-DEL-NORTE-0001");
+    sql("INSERT INTO TFACTURAPAGO (CODIGO, C_SERIE, NUMEROFACTURAPAGO, FACTURAPROVEEDOR, C_PROVEEDOR, FECHAFACTURA, "
+        "C_FORMAPAGO, C_DIVISA, EXENTOIMPUESTOS, TOTALBRUTO) VALUES (1, 'N', 1, ?, 7, ?, 9, 'EURO', 1, 100)",
+        {largo, viernes()});
+    EXPECT_EQ(valor("SELECT FACTURAPROVEEDOR FROM TFACTURAPAGO WHERE CODIGO = 1").toString(), largo);
+    sql("EXECUTE PROCEDURE PCREADOCPAGO 1, 9, ?, 100, 'EURO'", {viernes()});
+    EXPECT_EQ(valor("SELECT MAX(CONCEPTO) FROM TDOCPAGO WHERE C_FACTURAPAGO = 1").toString(), QStringLiteral("Pago Nº Factura: ") + largo);
+}
+
+// An invoice keeps its customer as it was when numbered: a later change of the card leaves it,
+// another customer given before signing takes that one's, a signed invoice's stays.
+TEST_F(FacturasPsqlTest, TheCustomerAnInvoiceWasIssuedToStaysWithIt)
+{
+    sql("UPDATE TCLIENTE SET NIF = '11111111H', DOMICILIO = 'KALE ZAHARRA 1', CPOSTAL = 20001, POBLACION = 'DONOSTIA' WHERE CODIGO = 5");
+    sql("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL, NIF) VALUES (6, 'OTRA TIENDA', '22222222J')");
+    sql("INSERT INTO TFACTURA (CODIGO, C_SERIE, C_CLIENTE, FECHAFACTURA, C_FORMAPAGO, C_DIVISA) VALUES (1, 'N', 5, ?, 9, 'EURO')",
+        {viernes()});
+    EXPECT_TRUE(valor("SELECT DESTRAZONSOCIAL FROM TFACTURA WHERE CODIGO = 1").isNull());   // not issued yet
+    sql("UPDATE TFACTURA SET NUMEROFACTURA = 1 WHERE CODIGO = 1");
+    sql("UPDATE TCLIENTE SET RAZONSOCIAL = 'TIENDA SUR NUEVA', NIF = '33333333P', DOMICILIO = 'OTRA KALEA 2' WHERE CODIGO = 5");
+    const char *datos = "SELECT DESTRAZONSOCIAL || '|' || DESTNIF || '|' || DESTDOMICILIO || '|' || DESTCPOSTAL || '|' || DESTPOBLACION "
+                        "FROM TFACTURA WHERE CODIGO = 1";
+    EXPECT_EQ(valor(datos).toString(), QStringLiteral("TIENDA SUR|11111111H|KALE ZAHARRA 1|20001|DONOSTIA"));
+    sql("UPDATE TFACTURA SET OBSERVACIONES = 'X' WHERE CODIGO = 1");
+    EXPECT_EQ(valor(datos).toString(), QStringLiteral("TIENDA SUR|11111111H|KALE ZAHARRA 1|20001|DONOSTIA"));
+    sql("UPDATE TFACTURA SET C_CLIENTE = 6 WHERE CODIGO = 1");
+    EXPECT_EQ(valor("SELECT DESTRAZONSOCIAL || '|' || DESTNIF FROM TFACTURA WHERE CODIGO = 1").toString(), QStringLiteral("OTRA TIENDA|22222222J"));
+    sql("UPDATE TFACTURA SET IDTBAI = 'TBAI-X', XMLTBAI = '<T/>' WHERE CODIGO = 1");
+    try {
+        sql("UPDATE TFACTURA SET DESTNIF = '44444444A' WHERE CODIGO = 1");
+        ADD_FAILURE() << "a signed invoice's customer changed";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.exceptionName(), QStringLiteral("EMITIDOTBAI"));
+    }
+    // What a signed record says of its customer, read back from it.
+    EXPECT_EQ(valor("SELECT F_TEXTOREGISTROTBAI('<T:TicketBai><Sujetos><Destinatarios><IDDestinatario><NIF>12345678Z</NIF>"
+                    "<ApellidosNombreRazonSocial>M &amp; G LOPEZ</ApellidosNombreRazonSocial></IDDestinatario></Destinatarios>"
+                    "</Sujetos></T:TicketBai>', 'IDDestinatario', 'ApellidosNombreRazonSocial') FROM RDB$DATABASE")
+                  .toString(),
+              QStringLiteral("M & G LOPEZ"));
+}
+
 } // namespace
