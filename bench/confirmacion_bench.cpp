@@ -1,7 +1,7 @@
 // Purchase notes, quotes and order confirmation against the bare database work they stand for, on
 // an embedded fiscal-year database:
-//  - the replenishment price and F8's earlier prices over 100,000 purchase-note lines, each the
-//    way the note window reads it: at most 1.5x the same query prepared once through the raw
+//  - the replenishment price and F8's prices of other days over 100,000 purchase-note lines, each
+//    the way the note window reads it (PrecioReposicion's queries, the document's day as two bounds): at most 1.5x the same query prepared once through the raw
 //    client API (bench/ClienteCrudo.h), its rows' columns read into plain values; F8's pair also
 //    runs in alternating batches within one run (see BM_UltimosPreciosF8Intercalado);
 //  - a weight from the scale's local socket to the posted note line (the scale's bare write; the
@@ -151,16 +151,19 @@ void BM_PrecioReposicionCrudo(benchmark::State &state)
     const QByteArray sql = QString(PrecioReposicion::Sql(PrecioReposicion::AlbaranCompra))
                                .replace(QStringLiteral(":ARTICULO"), QStringLiteral("?"))
                                .replace(QStringLiteral(":PARTE"), QStringLiteral("?"))
-                               .replace(QStringLiteral(":FECHA"), QStringLiteral("?"))
+                               .replace(QStringLiteral(":DESDE"), QStringLiteral("?"))
+                               .replace(QStringLiteral(":HASTA"), QStringLiteral("?"))
                                .toUtf8();
     crudo::Sentencia st(tx, sql.constData());
     int i = 0;
     for (auto _ : state) {
         const Consulta c = consulta(i++);
         const QByteArray articulo = c.articulo.trimmed().toUpper().toUtf8();
+        const auto [desde, hasta] = PrecioReposicion::Dia(c.fecha);
         st.texto(0, {articulo.constData(), size_t(articulo.size())});
         st.entero(1, c.proveedor);
-        st.momento(2, c.fecha);
+        st.momento(2, desde.toDateTime());
+        st.momento(3, hasta.toDateTime());
         st.abre();
         if (st.siguiente()) {
             benchmark::DoNotOptimize(st.entero(0));
@@ -173,14 +176,11 @@ void BM_PrecioReposicionCrudo(benchmark::State &state)
     }
 }
 
-// F8: every earlier line of the article from the supplier, read whole.
-const QString kUltimosPrecios = QStringLiteral(
-    "Select a.fechapedido, a.codigo, b.cantidad, b.precio, b.descuento, b.descripcion from tdetallePedido b, tpedido a "
-    "where a.codigo = b.c_pedido and fechapedido <> :fecha and a.c_proveedor = :c_proveedor and b.c_articulo = :c_articulo "
-    "order by fechapedido desc");
+// F8: every line of the article from the supplier on a note of another day, read whole.
+const QString kUltimosPrecios = PrecioReposicion::SqlUltimosPrecios(PrecioReposicion::AlbaranCompra);
 
 // The floor of F8: the same query through the raw client API, prepared once, in one transaction
-// held as the note window holds its own; each look-up binds the three values and reads every row's
+// held as the note window holds its own; each look-up binds the four values and reads every row's
 // columns into plain values.
 class UltimosPreciosCrudo
 {
@@ -188,9 +188,10 @@ public:
     UltimosPreciosCrudo()
         : m_tx(db()),
           m_st(m_tx, QString(kUltimosPrecios)
-                         .replace(QStringLiteral(":fecha"), QStringLiteral("?"))
-                         .replace(QStringLiteral(":c_proveedor"), QStringLiteral("?"))
-                         .replace(QStringLiteral(":c_articulo"), QStringLiteral("?"))
+                         .replace(QStringLiteral(":ARTICULO"), QStringLiteral("?"))
+                         .replace(QStringLiteral(":PARTE"), QStringLiteral("?"))
+                         .replace(QStringLiteral(":DESDE"), QStringLiteral("?"))
+                         .replace(QStringLiteral(":HASTA"), QStringLiteral("?"))
                          .toUtf8()
                          .constData())
     {
@@ -198,10 +199,12 @@ public:
     void paso(int i)
     {
         const Consulta c = consulta(i);
-        const QByteArray articulo = c.articulo.toUtf8();
-        m_st.momento(0, c.fecha);
+        const QByteArray articulo = c.articulo.trimmed().toUpper().toUtf8();
+        const auto [desde, hasta] = PrecioReposicion::Dia(c.fecha);
+        m_st.texto(0, {articulo.constData(), size_t(articulo.size())});
         m_st.entero(1, c.proveedor);
-        m_st.texto(2, {articulo.constData(), size_t(articulo.size())});
+        m_st.momento(2, desde.toDateTime());
+        m_st.momento(3, hasta.toDateTime());
         benchmark::DoNotOptimize(m_st.leeTodo());
     }
     long long suma() const { return m_st.suma(); }
@@ -211,8 +214,8 @@ private:
     crudo::Sentencia m_st;
 };
 
-// F8 as the note window runs it: its query dataset closed, given the three values and reopened,
-// every row read (the viewer shows them all).
+// F8 as the note window runs it: its query dataset closed, given its values and reopened, every
+// row read (the viewer shows them all).
 class UltimosPreciosVentana
 {
 public:
@@ -221,9 +224,7 @@ public:
     {
         const Consulta c = consulta(i);
         m_q.close();
-        m_q.setParam(QStringLiteral("fecha"), c.fecha);
-        m_q.setParam(QStringLiteral("c_proveedor"), c.proveedor);
-        m_q.setParam(QStringLiteral("c_articulo"), c.articulo);
+        PrecioReposicion::Parametros(m_q, c.fecha, c.proveedor, c.articulo);
         m_q.open();
         benchmark::DoNotOptimize(m_q.recordCount());
     }

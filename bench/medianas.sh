@@ -74,14 +74,14 @@ herramientas_bench|BM_ScriptCierreIntercalado@programa_ms|BM_ScriptCierreInterca
 importacion_bench|BM_ImportacionCsvIntercalada@programa_ms|BM_ImportacionCsvIntercalada@suelo_ms|1.5|importar CSV de 100.000 lineas, lotes alternos
 pedidos_bench|BM_NotaCompraTabla|BM_NotaCompraInsercionesCrudas/0|1.5|albaran de compra de 500 lineas
 pedidos_bench|BM_Recepcion|BM_RecepcionScriptDesnudo|1.5|recepcion de pedido de 1.000 lineas
-pedidos_bench|BM_Entrega|BM_EntregaEnBruto|1.5|entrega de pedido de 1.000 lineas
+pedidos_bench|BM_EntregaIntercalada@programa_ms|BM_EntregaIntercalada@suelo_ms|1.5|entrega de pedido de 1.000 lineas
 pedidos_bench|BM_FicheroRecepcion|BM_FicheroConsultasCrudas|1.5|fichero de recepcion de 10.000 lineas
 pos_bench|BM_PrecalcularCierre|BM_SumasSelectDirecto|1.2|precalcular cierre
 pos_bench|BM_ImprimirTicket50Lineas|BM_TicketAMano|1.5|impresion de ticket de 50 lineas
-prevision_bench|BM_ActClientes|BM_ActClientesDesnudo|1.5|act. clientes (BIC)
+prevision_bench|BM_ActClientesIntercalado@programa_ms|BM_ActClientesIntercalado@suelo_ms|1.5|act. clientes (BIC)
 prevision_bench|BM_ImportarAlbaranIntercalado@programa_ms|BM_ImportarAlbaranIntercalado@suelo_ms|1.5|albaran de la central
 prevision_bench|BM_DelegacionesCentral|BM_DelegacionesDesnudo|-|300.000 delegaciones
-remesas_bench|BM_SepaEmisor|BM_SepaLibxml2|1.5|SEPA de 10.000 recibos
+remesas_bench|BM_SepaFichero@programa_ms|BM_SepaFichero@suelo_ms|1.5|SEPA de 10.000 recibos (esquema y guardado)
 remesas_bench|BM_GeneraCobroProcedimiento|BM_GeneraCobroUpdate|-|PGENERACOBRO
 report_bench|BM_ListadoMotorPdf|BM_ListadoBuclePdf|-|listado a PDF
 report_bench|BM_EtiquetasMotorPdf|BM_EtiquetasBuclePdf|-|etiquetas a PDF

@@ -6,10 +6,9 @@
 //  - receiving a 1,000-line order: at most 1.5x a bare script of the same inserts and updates;
 //  - delivering a 1,000-line sales order into a note (the pending quantities filled, the check
 //    that something is pending, the delivery procedure): at most 1.5x the raw client API sending
-//    the same writes one statement at a time (pending filled, note, each line copied and its
-//    order line's served quantities moved, order closed, with the procedure's checks, lock and
-//    numbers from the generators), medians of 5 with their spread (min,
-//    max); the versions a rolled-back run leaves are collected outside the measure on both sides;
+//    the same statements, prepared once (see EntregaCruda for the list), both sides in
+//    alternating runs whose results are compared once before the timing; the versions a
+//    rolled-back run leaves are collected outside the measure on both sides;
 //  - a 10,000-line receipt file (read, checked, applied): at most 1.5x the same file read, parsed
 //    and checked by hand, then the client API running its look-ups (code, the order line of the
 //    code's size) and one update per code, a log line per code.
@@ -39,8 +38,6 @@
 
 namespace {
 
-double minimo(const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); }
-double maximo(const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); }
 
 const int kLineasNota = bench::filas(500);
 const int kLineasPedido = bench::filas(1000);   // one article each; 10 sizes -> 10,000 bar codes
@@ -204,131 +201,119 @@ void BM_RecepcionScriptDesnudo(benchmark::State &state)
     }
 }
 
-void BM_Entrega(benchmark::State &state)
+// What a delivery leaves, read inside its transaction before the rollback: the note's lines and
+// units, the units the order has served and whether the order was closed. Both sides must leave the
+// same.
+const char *const kHuellaEntrega =
+    "SELECT (SELECT COUNT(*) FROM TDETALLEALBARAN D JOIN TALBARAN A ON A.CODIGO = D.C_ALBARAN WHERE A.C_PEDIDOVENTA = 1), "
+    "(SELECT SUM(D.CANTIDAD) FROM TDETALLEALBARAN D JOIN TALBARAN A ON A.CODIGO = D.C_ALBARAN WHERE A.C_PEDIDOVENTA = 1), "
+    "(SELECT SUM(CANTIDADSERVIDA) FROM TDETALLEPEDIDOVENTA WHERE C_PEDIDOVENTA = 1), "
+    "(SELECT COALESCE(FINALIZADO, 0) FROM TPEDIDOVENTA WHERE CODIGO = 1) FROM RDB$DATABASE";
+
+// The delivery as the program makes it: the pending quantities filled, then accepted (the check
+// that something is pending and the delivery procedure inside its conflict step).
+void entregaPrograma(QString *huella = nullptr)
 {
     Transaction &tx = db().defaultTransaction();
+    tx.start();
     TServicioEntrega s(db());
-    for (auto _ : state) {
-        tx.start();
-        s.PedidoCompleto(1);
-        benchmark::DoNotOptimize(s.Aceptar(1, QStringLiteral("A"), QDate(2026, 12, 1), {}, {}, {}));
-        tx.rollback();
-        state.PauseTiming();
-        sueltaVersiones();
-        state.ResumeTiming();
+    s.PedidoCompleto(1);
+    benchmark::DoNotOptimize(s.Aceptar(1, QStringLiteral("A"), QDate(2026, 12, 1), {}, {}, {}));
+    if (huella) {
+        QStringList v;
+        for (const QVariant &x : Statement::allRows(db(), &tx, QString::fromLatin1(kHuellaEntrega)).value(0))
+            v << QString::number(x.toDouble());
+        *huella = v.join(u' ');
     }
+    tx.rollback();
 }
 
-// The floor of the delivery: the raw client API (bench/ClienteCrudo.h) sending the same work one
-// statement at a time in a transaction of its own: the pending quantities filled, the check that
-// something is to be delivered, the order row locked and its customer's payment method read, the
-// note's number from its generator and the note, then for each line with something to deliver the
-// check of its stock row, its number from the generator, its copy into the note and its served
-// quantities moved, and the order closed when nothing is left to serve.
-void BM_EntregaEnBruto(benchmark::State &state)
+// The floor of the delivery: the raw client API sending the statements the program must send for
+// it, each prepared once for every run as the program's statement cache keeps its own:
+//   UPDATE TDETALLEPEDIDOVENTA (the pending quantities of the order's lines),
+//   SELECT FIRST 1 (something is pending),
+//   SAVEPOINT, EXECUTE PROCEDURE PENTREGAMATERIAL (the note, its lines, the served quantities and
+//   the order closed), RELEASE SAVEPOINT (the conflict step that can be undone alone).
+class EntregaCruda
 {
-    const QString pendiente = [] {
+public:
+    EntregaCruda()
+    {
         QStringList r;
         for (QChar x : QStringLiteral("ABCDEFGHIJK"))
-            r << QStringLiteral("T%1R = MAXVALUE(0, COALESCE(T%1, 0) - COALESCE(T%1S, 0))").arg(x);
-        return QStringLiteral("UPDATE TDETALLEPEDIDOVENTA SET ") + r.join(QStringLiteral(", ")) + QStringLiteral(" WHERE C_PEDIDOVENTA = ?");
-    }();
-    const QByteArray completa = pendiente.toUtf8();
-    const QString conAlgo = [] {
-        QStringList r;
-        for (QChar x : QStringLiteral("ABCDEFGHIJK"))
-            r << QStringLiteral("COALESCE(L.T%1R, 0) <> 0").arg(x);
-        return r.join(QStringLiteral(" OR "));
-    }();
-    const QByteArray lineas = QStringLiteral("SELECT L.CODIGO, L.C_ARTICULO, L.C_COLOR, L.C_ALMACEN FROM TDETALLEPEDIDOVENTA L "
-                                             "WHERE L.C_PEDIDOVENTA = ? AND (%1) ORDER BY L.CODIGO").arg(conAlgo).toUtf8();
-    for (auto _ : state) {
+            r << TServicioRecepcion::Pendiente.arg(x);
+        const QByteArray llena =
+            (QStringLiteral("UPDATE TDETALLEPEDIDOVENTA SET ") + r.join(QStringLiteral(", ")) + QStringLiteral(" WHERE C_PEDIDOVENTA = ?")).toUtf8();
         crudo::Transaccion tx(db());
-        {
-            crudo::Sentencia llena(tx, completa.constData());
-            llena.entero(0, 1);
-            llena.ejecuta();
-            crudo::Sentencia algo(tx, "SELECT FIRST 1 1 FROM TDETALLEPEDIDOVENTA WHERE C_PEDIDOVENTA = ? AND COALESCE(CANTIDADRECEPCION, 0) <> 0");
-            algo.entero(0, 1);
-            algo.abre();
-            if (!algo.siguiente()) {
-                state.SkipWithError("nothing to deliver");
-                break;
-            }
-            while (algo.siguiente()) {
-            }
-            crudo::Sentencia pedido(tx, "SELECT C_CLIENTE, C_DIVISA, C_AGENTE, C_PROVEEDORPEDIDOVENTA, C_TEMPORADA FROM TPEDIDOVENTA "
-                                        "WHERE CODIGO = ? WITH LOCK");
-            pedido.entero(0, 1);
-            pedido.abre();
-            pedido.siguiente();
-            const long long cliente = pedido.entero(0);
-            while (pedido.siguiente()) {
-            }
-            crudo::Sentencia forma(tx, "SELECT FIRST 1 PARC_FORMAPAGO FROM PNUEVOCLIENTEALBARAN(?)");
-            forma.entero(0, cliente);
-            forma.leeTodo();
-            crudo::Sentencia numero(tx, "EXECUTE PROCEDURE PC_ALBARANSIGUIENTE");
-            numero.ejecuta();
-            const long long nota = numero.entero(0);
-            crudo::Sentencia cab(tx, "INSERT INTO TALBARAN (CODIGO, C_PEDIDOVENTA, C_SERIE, C_CLIENTE, C_DIVISA) VALUES (?, ?, 'A', ?, 'EURO')");
-            cab.entero(0, nota);
-            cab.entero(1, 1);
-            cab.entero(2, cliente);
-            cab.ejecuta();
-            crudo::Sentencia cursor(tx, lineas.constData());
-            crudo::Sentencia stock(tx, "SELECT 1 FROM RDB$DATABASE WHERE EXISTS(SELECT 1 FROM TARTICULOALMACEN WHERE C_ARTICULO = ? AND C_ALMACEN = ? AND C_COLOR = ?)");
-            crudo::Sentencia linea(tx, "EXECUTE PROCEDURE PC_DETALLEALBARANSIGUIENTE");
-            crudo::Sentencia ins(tx,
-                "INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_DETALLEPEDIDOVENTA, C_ARTICULO, DESCRIPCIONLARGA, TA, TB, TC, TD, TE, TF, TG, TH, TI, TJ, TK, "
-                "PRECIO, DESCUENTO, C_IVA, C_ALMACEN, CAJAS, C_COLOR) "
-                "SELECT ?, ?, CODIGO, C_ARTICULO, COALESCE(DESCRIPCIONLARGA, DESCRIPCION), TAR, TBR, TCR, TDR, TER, TFR, TGR, THR, TIR, TJR, TKR, "
-                "PRECIO, DESCUENTO, C_IVA, C_ALMACEN, CAJAS, C_COLOR FROM TDETALLEPEDIDOVENTA WHERE CODIGO = ?");
-            crudo::Sentencia upd(tx,
-                "UPDATE TDETALLEPEDIDOVENTA SET TAS = COALESCE(TAS, 0) + COALESCE(TAR, 0), TBS = COALESCE(TBS, 0) + COALESCE(TBR, 0), "
-                "TCS = COALESCE(TCS, 0) + COALESCE(TCR, 0), TDS = COALESCE(TDS, 0) + COALESCE(TDR, 0), TES = COALESCE(TES, 0) + COALESCE(TER, 0), "
-                "TFS = COALESCE(TFS, 0) + COALESCE(TFR, 0), TGS = COALESCE(TGS, 0) + COALESCE(TGR, 0), THS = COALESCE(THS, 0) + COALESCE(THR, 0), "
-                "TIS = COALESCE(TIS, 0) + COALESCE(TIR, 0), TJS = COALESCE(TJS, 0) + COALESCE(TJR, 0), TKS = COALESCE(TKS, 0) + COALESCE(TKR, 0), "
-                "TAR = 0, TBR = 0, TCR = 0, TDR = 0, TER = 0, TFR = 0, TGR = 0, THR = 0, TIR = 0, TJR = 0, TKR = 0 WHERE CODIGO = ?");
-            cursor.entero(0, 1);
-            cursor.abre();
-            bool bien = true;
-            while (cursor.siguiente()) {
-                if (cursor.esNulo(3)) {
-                    bien = false;
-                    break;
-                }
-                stock.comoColumna(0, cursor, 1);
-                stock.comoColumna(1, cursor, 3);
-                stock.comoColumna(2, cursor, 2);
-                if (stock.leeTodo() != 1) {
-                    bien = false;
-                    break;
-                }
-                linea.ejecuta();
-                ins.entero(0, linea.entero(0));
-                ins.entero(1, nota);
-                ins.comoColumna(2, cursor, 0);
-                ins.ejecuta();
-                upd.comoColumna(0, cursor, 0);
-                upd.ejecuta();
-            }
-            if (!bien) {
-                state.SkipWithError("line without stock row");
-                break;
-            }
-            crudo::Sentencia resto(tx, "SELECT FIRST 1 1 FROM TDETALLEPEDIDOVENTA WHERE C_PEDIDOVENTA = ? AND COALESCE(CANTIDADSERVIDA, 0) < COALESCE(CANTIDAD, 0)");
-            resto.entero(0, 1);
-            if (resto.leeTodo() == 0) {
-                crudo::Sentencia cierra(tx, "UPDATE TPEDIDOVENTA SET FINALIZADO = 1 WHERE CODIGO = ?");
-                cierra.entero(0, 1);
-                cierra.ejecuta();
-            }
+        m_llena = std::make_unique<crudo::Sentencia>(tx, llena.constData());
+        m_algo = std::make_unique<crudo::Sentencia>(
+            tx, "SELECT FIRST 1 1 FROM TDETALLEPEDIDOVENTA WHERE C_PEDIDOVENTA = ? AND COALESCE(CANTIDADRECEPCION, 0) <> 0");
+        m_entrega = std::make_unique<crudo::Sentencia>(tx, "EXECUTE PROCEDURE PENTREGAMATERIAL ?, ?, ?, ?, ?, ?");
+        m_huella = std::make_unique<crudo::Sentencia>(tx, kHuellaEntrega);
+    }
+
+    void paso(std::string *huella = nullptr)
+    {
+        crudo::Transaccion tx(db());
+        for (crudo::Sentencia *s : {m_llena.get(), m_algo.get(), m_entrega.get(), m_huella.get()})
+            s->en(tx);
+        m_llena->entero(0, 1);
+        m_llena->ejecuta();
+        m_algo->entero(0, 1);
+        m_algo->abre();
+        const bool hay = m_algo->siguiente();
+        m_algo->cierra();
+        if (!hay)
+            throw std::runtime_error("nothing to deliver");
+        tx.ejecuta("SAVEPOINT ENTREGA");
+        m_entrega->entero(0, 1);
+        m_entrega->texto(1, "A");
+        m_entrega->momento(2, QDateTime(QDate(2026, 12, 1), QTime()));
+        m_entrega->texto(3, "");
+        m_entrega->texto(4, "");
+        m_entrega->texto(5, "");
+        m_entrega->ejecuta();
+        benchmark::DoNotOptimize(m_entrega->entero(0));
+        tx.ejecuta("RELEASE SAVEPOINT ENTREGA");
+        if (huella) {
+            m_huella->abre();
+            m_huella->siguiente();
+            *huella = std::string();
+            for (unsigned c = 0; c < m_huella->columnas(); ++c)
+                *huella += (c ? " " : "") + QString::number(m_huella->esNulo(c) ? 0.0 : m_huella->real(c)).toStdString();
+            m_huella->cierra();
         }
         tx.rollback();
-        state.PauseTiming();
+    }
+
+private:
+    std::unique_ptr<crudo::Sentencia> m_llena, m_algo, m_entrega, m_huella;
+};
+
+// The delivery and its floor side by side, which first alternating (see bench::Intercalado), the
+// versions each rolled-back run leaves collected after it, untimed. Both sides' results are read
+// back and compared once before the timing: a floor that does other work than the program fails
+// the run. Counters programa_ms, suelo_ms and ratio.
+void BM_EntregaIntercalada(benchmark::State &state)
+{
+    try {
+        EntregaCruda suelo;
+        QString programa;
+        std::string crudo;
+        entregaPrograma(&programa);
         sueltaVersiones();
-        state.ResumeTiming();
+        suelo.paso(&crudo);
+        sueltaVersiones();
+        if (programa.isEmpty() || programa.toStdString() != crudo) {
+            state.SkipWithError(("the floor delivers other than the program: " + programa.toStdString() + " / " + crudo).c_str());
+            return;
+        }
+        bench::Intercalado medida;
+        for (auto _ : state)
+            medida.par(state, [&](bool esPrograma) { esPrograma ? entregaPrograma() : suelo.paso(); }, 1, sueltaVersiones);
+        medida.informa(state, "ms", 1e3);
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
     }
 }
 
@@ -487,8 +472,7 @@ BENCHMARK(BM_NotaCompraTabla)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotaCompraInsercionesCrudas)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Recepcion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecepcionScriptDesnudo)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Entrega)->Unit(benchmark::kMillisecond)->Repetitions(bench::veces(5))->ComputeStatistics("min", minimo)->ComputeStatistics("max", maximo)->ReportAggregatesOnly(true);
-BENCHMARK(BM_EntregaEnBruto)->Unit(benchmark::kMillisecond)->Repetitions(bench::veces(5))->ComputeStatistics("min", minimo)->ComputeStatistics("max", maximo)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EntregaIntercalada)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(10));
 BENCHMARK(BM_FicheroRecepcion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FicheroConsultasCrudas)->Unit(benchmark::kMillisecond);
 

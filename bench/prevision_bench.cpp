@@ -2,7 +2,8 @@
 // the bare database work they stand for, on embedded fiscal-year databases:
 //  - PPREVISIONSTOCK over 50,000 customer-order lines and 5,000 article-colours (reported; each
 //    sum reads one article and colour through its index, so it grows with the rows, not their square);
-//  - "Act. Clientes" over 20,000 customers: at most 1.5x the bare UPDATEs of the same values;
+//  - "Act. Clientes" over 20,000 customers: at most 1.5x the raw client API sending the same
+//    statements (see ClientesCrudos), both sides in alternating runs compared once before the timing;
 //  - a 2,000-line central note imported (TServicioEnlaceCentral): at most 1.5x the same import
 //    written bare, statement for statement: the note checked to be new and this shop's; the masters
 //    it needs, each central row looked up by key in the shop and inserted when missing; its 2,000
@@ -184,39 +185,132 @@ void BM_PrevisionStock(benchmark::State &state)
     }
 }
 
-void BM_ActClientes(benchmark::State &state)
+// What the customer update leaves, read inside its transaction before the rollback: the customers
+// with a BIC, the sum of their IBANs' check digits and how many carry a mandate date.
+const char *const kHuellaClientes =
+    "SELECT COUNT(*), SUM(CAST(SUBSTRING(IBAN FROM 3 FOR 2) AS INTEGER)), COUNT(FECHAFIRMAMANDATO) FROM TCLIENTE "
+    "WHERE BIC IS NOT NULL AND BIC <> ''";
+
+// "Act. Clientes" as the program makes it, in a transaction rolled back.
+void actualizaClientesPrograma(QString *huella = nullptr)
 {
     Transaction &tx = db().defaultTransaction();
-    for (auto _ : state) {
-        tx.start();
-        TServicioBIC s(db());
-        benchmark::DoNotOptimize(s.ActualizarClientes());
-        tx.rollback();
+    tx.start();
+    TServicioBIC s(db());
+    benchmark::DoNotOptimize(s.ActualizarClientes());
+    if (huella) {
+        QStringList v;
+        for (const QVariant &x : Statement::allRows(db(), &tx, QString::fromLatin1(kHuellaClientes)).value(0))
+            v << QString::number(x.toDouble());
+        *huella = v.join(u' ');
     }
+    tx.rollback();
 }
 
-// The same values written by bare UPDATEs, the IBANs worked out beforehand.
-void BM_ActClientesDesnudo(benchmark::State &state)
+// An account part as the customer's card holds it (a whole number, or a double in old data).
+QString parteCruda(const crudo::Sentencia &s, unsigned c)
 {
-    QList<std::pair<int, QString>> valores;
-    for (int c = 2; c <= kClientes + 1; ++c)
-        valores.append({c, UUtilSepa::FormatearIBAN(QStringLiteral("49"), QStringLiteral("1234"), QStringLiteral("56"),
-                                                    QString::number(1000000000LL + c), QStringLiteral("ES"))});
-    QList<std::pair<int, QByteArray>> crudos;
-    for (const auto &[codigo, iban] : valores)
-        crudos.append({codigo, iban.toLatin1()});
-    for (auto _ : state) {
+    return s.fraccionaria(c) ? UUtilSepa::CuentaComoTexto(s.real(c)) : QString::number(s.entero(c));
+}
+
+// The floor of the customer update: the raw client API sending the statements the program must
+// send, each prepared once for every run as the program's statement cache keeps its own:
+//   SAVEPOINT (the conflict step),
+//   SELECT of the customers without BIC joined to their entity's BIC, every row fetched,
+//   one UPDATE TCLIENTE per customer, its touched rows asked (a customer gone is reported),
+//   RELEASE SAVEPOINT.
+// The BIC and IBAN are checked and the IBAN made by the same functions as the program's, so the
+// pair measures the path to and from the engine.
+class ClientesCrudos
+{
+public:
+    ClientesCrudos()
+    {
         crudo::Transaccion tx(db());
-        crudo::Sentencia st(tx, "UPDATE TCLIENTE SET BIC = ?, IBAN = ?, PAIS = ?, FECHAFIRMAMANDATO = ? WHERE CODIGO = ?");
-        for (const auto &[codigo, iban] : crudos) {
-            st.texto(0, "BSCHESMMXXX");
-            st.texto(1, std::string_view(iban.constData(), size_t(iban.size())));
-            st.texto(2, "ES");
-            st.fecha(3, 2009, 10, 31);
-            st.entero(4, codigo);
-            st.ejecuta();
+        m_lee = std::make_unique<crudo::Sentencia>(
+            tx, "SELECT C.CODIGO, C.RAZONSOCIAL, C.ENTIDAD, C.AGENCIA, C.DIGITOCONTROL, C.CUENTACORRIENTE, C.PAIS, B.BIC "
+                "FROM TCLIENTE C JOIN TBIC B ON B.CODIGO = C.ENTIDAD "
+                "WHERE (C.BIC IS NULL OR C.BIC = '') AND C.DIGITOCONTROL IS NOT NULL ORDER BY C.RAZONSOCIAL");
+        m_actualiza = std::make_unique<crudo::Sentencia>(
+            tx, "UPDATE TCLIENTE SET BIC = ?, IBAN = ?, PAIS = ?, FECHAFIRMAMANDATO = COALESCE(FECHAFIRMAMANDATO, ?) WHERE CODIGO = ?");
+        m_huella = std::make_unique<crudo::Sentencia>(tx, kHuellaClientes);
+    }
+
+    void paso(std::string *huella = nullptr)
+    {
+        crudo::Transaccion tx(db());
+        for (crudo::Sentencia *s : {m_lee.get(), m_actualiza.get(), m_huella.get()})
+            s->en(tx);
+        tx.ejecuta("SAVEPOINT CLIENTES");
+        struct Fila {
+            long long codigo;
+            std::string bic, pais, entidad, agencia, dc, cuenta;
+        };
+        std::vector<Fila> filas;
+        m_lee->abre();
+        while (m_lee->siguiente())
+            filas.push_back({m_lee->entero(0), std::string(m_lee->texto(7)), std::string(m_lee->esNulo(6) ? "" : m_lee->texto(6)),
+                             parteCruda(*m_lee, 2).toStdString(), parteCruda(*m_lee, 3).toStdString(),
+                             parteCruda(*m_lee, 4).toStdString(), parteCruda(*m_lee, 5).toStdString()});
+        int hechos = 0;
+        for (const Fila &f : filas) {
+            const QString bic = QString::fromStdString(f.bic).trimmed();
+            QString pais = QString::fromStdString(f.pais).trimmed();
+            if (pais.isEmpty())
+                pais = QStringLiteral("ES");
+            if (bic.isEmpty() || !UUtilSepa::ValidarBIC(bic))
+                continue;
+            const QString iban = UUtilSepa::FormatearIBAN(QString::fromStdString(f.entidad), QString::fromStdString(f.agencia),
+                                                          QString::fromStdString(f.dc), QString::fromStdString(f.cuenta), pais);
+            if (!UUtilSepa::ValidarIBAN(iban))
+                continue;
+            const QByteArray b = bic.toLatin1(), i = iban.toLatin1(), p = pais.toLatin1();
+            m_actualiza->texto(0, std::string_view(b.constData(), size_t(b.size())));
+            m_actualiza->texto(1, std::string_view(i.constData(), size_t(i.size())));
+            m_actualiza->texto(2, std::string_view(p.constData(), size_t(p.size())));
+            m_actualiza->fecha(3, 2009, 10, 31);
+            m_actualiza->entero(4, f.codigo);
+            m_actualiza->ejecuta();
+            hechos += m_actualiza->filasTocadas() != 0;
+        }
+        benchmark::DoNotOptimize(hechos);
+        tx.ejecuta("RELEASE SAVEPOINT CLIENTES");
+        if (huella) {
+            m_huella->abre();
+            m_huella->siguiente();
+            *huella = std::string();
+            for (unsigned c = 0; c < m_huella->columnas(); ++c)
+                *huella += (c ? " " : "") + QString::number(m_huella->esNulo(c) ? 0.0 : m_huella->real(c)).toStdString();
+            m_huella->cierra();
         }
         tx.rollback();
+    }
+
+private:
+    std::unique_ptr<crudo::Sentencia> m_lee, m_actualiza, m_huella;
+};
+
+// The customer update and its floor side by side, which first alternating (see bench::Intercalado).
+// Both sides' results are read back and compared once before the timing: a floor that writes other
+// values than the program fails the run. Counters programa_ms, suelo_ms and ratio.
+void BM_ActClientesIntercalado(benchmark::State &state)
+{
+    try {
+        ClientesCrudos suelo;
+        QString programa;
+        std::string crudo;
+        actualizaClientesPrograma(&programa);
+        suelo.paso(&crudo);
+        if (programa.isEmpty() || programa.toStdString() != crudo) {
+            state.SkipWithError(("the floor updates other than the program: " + programa.toStdString() + " / " + crudo).c_str());
+            return;
+        }
+        bench::Intercalado medida;
+        for (auto _ : state)
+            medida.par(state, [&](bool esPrograma) { esPrograma ? actualizaClientesPrograma() : suelo.paso(); });
+        medida.informa(state, "ms", 1e3);
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
     }
 }
 
@@ -546,8 +640,7 @@ void BM_DelegacionesDesnudo(benchmark::State &state)
 }
 
 BENCHMARK(BM_PrevisionStock)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ActClientes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ActClientesDesnudo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ActClientesIntercalado)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(10));
 BENCHMARK(BM_ImportarAlbaranCentral)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportarAlbaranDesnudo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportarAlbaranIntercalado)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(10));

@@ -1,10 +1,19 @@
 // Remittances:
-//  - a 10,000-receipt remittance (500 due dates, both sequences) to its SEPA file through the
-//    program's writer (checks, document, synced save under a temporary name renamed over the file),
-//    against a bare libxml2 text writer building the same document from the same rows after the
-//    same checks (the writer's own check routine), written to a temporary file that is synced,
-//    renamed and its folder synced. Goal: <= 1.5x the bare writer (medians of 5);
+//  - a 10,000-receipt remittance (500 due dates, both sequences) to its SEPA file. The program's
+//    side is the writer as the window uses it: TEmisorSepa19::Generar (every receipt checked, blocks
+//    by due date and sequence, sums in cents, texts cleaned to the EPC set, the document streamed as
+//    UTF-8) and TEmisorSepa19::Guardar (the document checked against the pain.008.001.02 schema the
+//    program carries, then written under a temporary name, synced, renamed over the file and its
+//    folder synced). The floor does the same work with bare libxml2 at its best: the same checks
+//    (the writer's own routine) and text cleaning, the same document appended as byte strings to
+//    one pre-sized buffer (the cheapest writer there is: no per-element allocation, no writer
+//    state beyond the open elements; libxml2's own writers measured slower), validated while
+//    it is parsed by libxml2's streaming schema validator (no tree) against the same schema parsed
+//    once beforehand, and saved by the same system calls. Both documents are compared byte for byte before timing:
+//    a floor that wrote another document would stop the run. Judged side by side on alternating
+//    runs (bench::Intercalado; counters programa_ms, suelo_ms, ratio). Goal: ratio <= 1.5;
 //  - PGENERACOBRO on 10,000 marked receipts against its bare UPDATE; PVALIDACOBRO on them.
+
 #include "BenchSupport.h"
 #include "core/UUtilSepa.h"
 #include "documents/treasury/TEmisorSepa19.h"
@@ -15,9 +24,23 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 #include <fcntl.h>
-#include <libxml/xmlwriter.h>
+#include <libxml/parser.h>
+#include <libxml/xmlschemas.h>
+#include <libxml/xmlIO.h>
 #include <unistd.h>
+
+// Outside any namespace: the resource's initialiser is a global function.
+static void iniciaRecursoSepa()
+{
+    Q_INIT_RESOURCE(EsquemaSepa);
+}
 
 namespace {
 
@@ -27,7 +50,7 @@ AcreedorSepa acreedor()
 {
     AcreedorSepa a;
     a.nombre = QStringLiteral("Modas Anorga, S.L.");
-    a.at02 = QStringLiteral("ES31000B12345678");
+    a.at02 = QStringLiteral("ES97000B12345678");
     a.iban = QStringLiteral("ES9121000418450200051332");
     a.bic = QStringLiteral("CAIXESBBXXX");
     a.domicilio = QStringLiteral("Kalea 1");
@@ -75,16 +98,6 @@ const QList<ReciboSepa> &recibos()
     return r;
 }
 
-void BM_SepaEmisor(benchmark::State &state)
-{
-    QTemporaryDir dir;
-    const QString ruta = dir.filePath(QStringLiteral("r.xml"));
-    for (auto _ : state)
-        TEmisorSepa19::Guardar(ruta, TEmisorSepa19::Generar(acreedor(), recibos(), opciones()));
-    state.SetItemsProcessed(state.iterations() * kRecibos);
-}
-BENCHMARK(BM_SepaEmisor)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(bench::veces(5))->ReportAggregatesOnly(true);
-
 void BM_SepaGenerar(benchmark::State &state)
 {
     for (auto _ : state)
@@ -127,97 +140,318 @@ bool guardaSincronizado(const QByteArray &carpeta, const QByteArray &ruta, const
     return ok;
 }
 
-// The same document written straight with libxml2's text writer into memory: the same checks,
-// grouping, cents and the text cleaning the file needs, then the synced save.
-void BM_SepaLibxml2(benchmark::State &state)
+// The floor: the writer's own checks and text rule, the document appended as bytes, libxml2's
+// streaming validator and the system calls of a synced save.
+class SueloSepa
 {
-    QTemporaryDir dir;
-    const QByteArray carpeta = QFile::encodeName(dir.path());
-    const QByteArray ruta = QFile::encodeName(dir.filePath(QStringLiteral("l.xml")));
-    const AcreedorSepa a = acreedor();
-    const OpcionesSepa o = opciones();
-    for (auto _ : state) {
-        TEmisorSepa19::Comprobar(a, recibos(), o);
-        QMap<QPair<QDate, int>, QList<const ReciboSepa *>> grupos;
+public:
+    SueloSepa()
+    {
+        cargaEsquemaSepa();
+        QFile f(QStringLiteral(":/sepa/pain.008.001.02.xsd"));
+        if (!f.open(QIODevice::ReadOnly))
+            throw std::runtime_error("no se encuentra el esquema SEPA del programa");
+        const QByteArray xsd = f.readAll();
+        xmlSchemaParserCtxtPtr c = xmlSchemaNewMemParserCtxt(xsd.constData(), int(xsd.size()));
+        m_esquema = c ? xmlSchemaParse(c) : nullptr;
+        if (c)
+            xmlSchemaFreeParserCtxt(c);
+        if (!m_esquema)
+            throw std::runtime_error("el esquema SEPA no se puede leer");
+        m_doc.reserve(size_t(2048 + 1700 * recibos().size()));
+    }
+    ~SueloSepa() { xmlSchemaFree(m_esquema); }
+    // The document into the buffer, then its validation; false when it does not pass.
+    bool documento(const AcreedorSepa &a, const QList<ReciboSepa> &rs, const OpcionesSepa &o)
+    {
+        TEmisorSepa19::Comprobar(a, rs, o);
+        // blocks by due date and sequence, first collections first; receipts in code order
+        std::map<std::pair<qint64, int>, std::vector<const ReciboSepa *>> grupos;
         qint64 total = 0;
-        for (const ReciboSepa &r : recibos()) {
-            grupos[qMakePair(r.vence, r.tipoAdeudo.toInt() ? 1 : 0)] << &r;
+        for (const ReciboSepa &r : rs) {
+            grupos[{r.vence.toJulianDay(), TEmisorSepa19::Secuencia(r, o.todosRecurrentes) == QLatin1String("FRST") ? 0 : 1}].push_back(&r);
             total += TEmisorSepa19::Centimos(r.importe);
         }
-        xmlBufferPtr memoria = xmlBufferCreateSize(size_t(2048 + 1600 * recibos().size()));
-        xmlTextWriterPtr w = xmlNewTextWriterMemory(memoria, 0);
-        xmlTextWriterSetIndent(w, 1);
-        auto e = [w](const char *n, const QString &t) {
-            xmlTextWriterWriteElement(w, BAD_CAST n, BAD_CAST t.toUtf8().constData());
-        };
-        auto abre = [w](const char *n) { xmlTextWriterStartElement(w, BAD_CAST n); };
-        auto cierra = [w] { xmlTextWriterEndElement(w); };
-        auto dir = [&](const QString &d, const QVariant &cp, const QString &pob, const QString &prov) {
-            abre("PstlAdr");
-            e("Ctry", QStringLiteral("ES"));
-            e("AdrLine", TEmisorSepa19::TextoEPC(d, 70));
-            e("AdrLine", TEmisorSepa19::TextoEPC(QStringLiteral("%1 %2 %3").arg(cp.toInt(), 5, 10, QLatin1Char('0')).arg(pob, prov), 70));
-            cierra();
-        };
-        xmlTextWriterStartDocument(w, nullptr, "UTF-8", "no");
+        m_doc.clear();
+        m_pila.clear();
+        m_abierto = m_ultimoFueInicio = false;
+        escribe("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>");
         abre("Document");
-        xmlTextWriterWriteAttribute(w, BAD_CAST "xmlns", BAD_CAST "urn:iso:std:iso:20022:tech:xsd:pain.008.001.02");
+        atributo("xmlns", "urn:iso:std:iso:20022:tech:xsd:pain.008.001.02");
         abre("CstmrDrctDbtInitn");
         abre("GrpHdr");
-        e("MsgId", o.idMensaje);
-        e("CreDtTm", o.emision.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")));
-        e("NbOfTxs", QString::number(recibos().size()));
-        e("CtrlSum", TEmisorSepa19::Importe(total));
-        abre("InitgPty"); e("Nm", TEmisorSepa19::TextoEPC(a.nombre, 70)); abre("Id"); abre("OrgId"); abre("Othr");
-        e("Id", a.at02); abre("SchmeNm"); e("Cd", QStringLiteral("CORE")); cierra(); cierra(); cierra(); cierra(); cierra();
-        cierra();
-        for (auto it = grupos.cbegin(); it != grupos.cend(); ++it) {
-            const QString seq = it.key().second ? QStringLiteral("RCUR") : QStringLiteral("FRST");
+        e("MsgId", o.idMensaje.trimmed());
+        const QDateTime c = TEmisorSepa19::Creacion(o);
+        std::snprintf(m_t, sizeof m_t, "%04d-%02d-%02dT%02d:%02d:%02d", c.date().year(), c.date().month(), c.date().day(),
+                      c.time().hour(), c.time().minute(), c.time().second());
+        e("CreDtTm", m_t);
+        std::snprintf(m_t, sizeof m_t, "%lld", qlonglong(rs.size()));
+        e("NbOfTxs", m_t);
+        e("CtrlSum", importe(total));
+        const QString empresa = TEmisorSepa19::TextoEPC(a.nombre, 70);
+        const QString at02 = a.at02.trimmed();
+        abre("InitgPty");
+        e("Nm", empresa);
+        abre("Id");
+        abre(a.juridica ? "OrgId" : "PrvtId");
+        abre("Othr");
+        e("Id", at02);
+        abre("SchmeNm");
+        e("Cd", "CORE");
+        cierra(5);
+        cierra(1);
+        const QString iban = UUtilSepa::CleanIBAN(a.iban), bic = a.bic.trimmed().toUpper();
+        for (const auto &[clave, lista] : grupos) {
+            const QDate vence = QDate::fromJulianDay(clave.first);
+            const char *seq = clave.second ? "RCUR" : "FRST";
             qint64 suma = 0;
-            for (const ReciboSepa *r : it.value())
+            for (const ReciboSepa *r : lista)
                 suma += TEmisorSepa19::Centimos(r->importe);
             abre("PmtInf");
-            e("PmtInfId", UUtilSepa::GenerarIdPagoSepa(QStringLiteral("1"), it.key().first) + QLatin1Char('-') + seq);
-            e("PmtMtd", QStringLiteral("DD"));
-            e("NbOfTxs", QString::number(it.value().size()));
-            e("CtrlSum", TEmisorSepa19::Importe(suma));
-            abre("PmtTpInf"); abre("SvcLvl"); e("Cd", QStringLiteral("SEPA")); cierra(); abre("LclInstrm"); e("Cd", QStringLiteral("CORE"));
-            cierra(); e("SeqTp", seq); cierra();
-            e("ReqdColltnDt", it.key().first.toString(QStringLiteral("yyyy-MM-dd")));
-            abre("Cdtr"); e("Nm", TEmisorSepa19::TextoEPC(a.nombre, 70)); dir(a.domicilio, a.cpostal, a.poblacion, a.provincia); cierra();
-            abre("CdtrAcct"); abre("Id"); e("IBAN", a.iban); cierra(); cierra();
-            abre("CdtrAgt"); abre("FinInstnId"); e("BIC", a.bic); cierra(); cierra();
-            e("ChrgBr", QStringLiteral("SLEV"));
-            abre("CdtrSchmeId"); abre("Id"); abre("PrvtId"); abre("Othr"); e("Id", a.at02); abre("SchmeNm");
-            e("Prtry", QStringLiteral("SEPA")); cierra(); cierra(); cierra(); cierra(); cierra();
-            for (const ReciboSepa *r : it.value()) {
+            std::snprintf(m_t, sizeof m_t, "INFPAY-%d-%04d%02d%02d-%s", o.cobro, vence.year(), vence.month(), vence.day(), seq);
+            e("PmtInfId", m_t);
+            e("PmtMtd", "DD");
+            std::snprintf(m_t, sizeof m_t, "%zu", lista.size());
+            e("NbOfTxs", m_t);
+            e("CtrlSum", importe(suma));
+            abre("PmtTpInf");
+            abre("SvcLvl");
+            e("Cd", "SEPA");
+            cierra(1);
+            abre("LclInstrm");
+            e("Cd", "CORE");
+            cierra(1);
+            e("SeqTp", seq);
+            cierra(1);
+            e("ReqdColltnDt", dia(vence));
+            abre("Cdtr");
+            e("Nm", empresa);
+            direccion(a.domicilio, a.cpostal, a.poblacion, a.provincia, QStringLiteral("ES"));
+            cierra(1);
+            abre("CdtrAcct");
+            abre("Id");
+            e("IBAN", iban);
+            cierra(2);
+            abre("CdtrAgt");
+            abre("FinInstnId");
+            e("BIC", bic);
+            cierra(2);
+            e("ChrgBr", "SLEV");
+            abre("CdtrSchmeId");
+            abre("Id");
+            abre("PrvtId");
+            abre("Othr");
+            e("Id", at02);
+            abre("SchmeNm");
+            e("Prtry", "SEPA");
+            cierra(5);
+            for (const ReciboSepa *r : lista) {
                 abre("DrctDbtTxInf");
-                abre("PmtId"); e("EndToEndId", UUtilSepa::GenerarIdReciboSepa(QString::number(r->codigo), r->vence)); cierra();
+                abre("PmtId");
+                std::snprintf(m_t, sizeof m_t, "REC-%d-%04d%02d%02d", r->codigo, r->vence.year(), r->vence.month(), r->vence.day());
+                e("EndToEndId", m_t);
+                cierra(1);
                 abre("InstdAmt");
-                xmlTextWriterWriteAttribute(w, BAD_CAST "Ccy", BAD_CAST "EUR");
-                xmlTextWriterWriteString(w, BAD_CAST TEmisorSepa19::Importe(TEmisorSepa19::Centimos(r->importe)).toUtf8().constData());
-                cierra();
-                abre("DrctDbtTx"); abre("MndtRltdInf"); e("MndtId", UUtilSepa::FormatearMandatoSepa(r->cliente.toInt()));
-                e("DtOfSgntr", r->firmaMandato.toString(QStringLiteral("yyyy-MM-dd"))); cierra(); cierra();
-                abre("DbtrAgt"); abre("FinInstnId"); e("BIC", r->bic); cierra(); cierra();
-                abre("Dbtr"); e("Nm", TEmisorSepa19::TextoEPC(r->razonSocial, 70)); dir(r->domicilio, r->cpostal, r->poblacion, r->provincia);
-                cierra();
-                abre("DbtrAcct"); abre("Id"); e("IBAN", UUtilSepa::CleanIBAN(r->iban)); cierra(); cierra();
-                abre("RmtInf"); e("Ustrd", TEmisorSepa19::TextoEPC(r->concepto, 140)); cierra();
-                cierra();
+                atributo("Ccy", "EUR");
+                texto(importe(TEmisorSepa19::Centimos(r->importe)));
+                cierra(1);
+                abre("DrctDbtTx");
+                abre("MndtRltdInf");
+                std::snprintf(m_t, sizeof m_t, "%012d", r->cliente.toInt());
+                e("MndtId", m_t);
+                e("DtOfSgntr", dia(r->firmaMandato));
+                cierra(2);
+                abre("DbtrAgt");
+                abre("FinInstnId");
+                if (r->bic.isEmpty()) {
+                    abre("Othr");
+                    e("Id", "NOTPROVIDED");
+                    cierra(1);
+                } else {
+                    e("BIC", r->bic);
+                }
+                cierra(2);
+                abre("Dbtr");
+                e("Nm", TEmisorSepa19::TextoEPC(r->razonSocial, 70));
+                direccion(r->domicilio, r->cpostal, r->poblacion, r->provincia, r->pais);
+                cierra(1);
+                abre("DbtrAcct");
+                abre("Id");
+                e("IBAN", UUtilSepa::CleanIBAN(r->iban));
+                cierra(2);
+                abre("RmtInf");
+                e("Ustrd", TEmisorSepa19::TextoEPC(r->concepto, 140));
+                cierra(1);
+                cierra(1);
             }
-            cierra();
+            cierra(1);
         }
-        xmlTextWriterEndDocument(w);
-        xmlFreeTextWriter(w);
-        if (!guardaSincronizado(carpeta, ruta, reinterpret_cast<const char *>(xmlBufferContent(memoria)),
-                                size_t(xmlBufferLength(memoria))))
-            state.SkipWithError("save failed");
-        xmlBufferFree(memoria);
+        cierra(int(m_pila.size()));
+        escribe("\n");
+        return valida();
     }
-    state.SetItemsProcessed(state.iterations() * kRecibos);
+    const char *datos() const { return m_doc.data(); }
+    size_t tamano() const { return m_doc.size(); }
+
+private:
+    static void cargaEsquemaSepa();
+    // Markup appended to one pre-sized byte buffer, one blank a level.
+    void escribe(const char *t) { m_doc.append(t); }
+    void sangria()
+    {
+        m_doc.push_back('\n');
+        m_doc.append(m_pila.size(), ' ');
+    }
+    void abre(const char *n)
+    {
+        if (m_abierto)
+            escribe(">");
+        sangria();
+        escribe("<");
+        escribe(n);
+        m_pila.push_back(n);
+        m_abierto = m_ultimoFueInicio = true;
+    }
+    void atributo(const char *n, const char *v)
+    {
+        escribe(" ");
+        escribe(n);
+        escribe("=\"");
+        escribe(v);
+        escribe("\"");
+    }
+    void texto(const char *t)
+    {
+        if (m_abierto) {
+            escribe(">");
+            m_abierto = false;
+        }
+        for (const char *c = t; *c; ++c) {
+            switch (*c) {
+            case '<': m_doc.append("&lt;"); break;
+            case '>': m_doc.append("&gt;"); break;
+            case '&': m_doc.append("&amp;"); break;
+            case '"': m_doc.append("&quot;"); break;
+            default: m_doc.push_back(*c);
+            }
+        }
+    }
+    void cierra(int n)
+    {
+        while (n-- > 0) {
+            const char *nombre = m_pila.back();
+            m_pila.pop_back();
+            if (m_abierto) {
+                escribe("/>");
+                m_abierto = m_ultimoFueInicio = false;
+                continue;
+            }
+            if (!m_ultimoFueInicio)
+                sangria();
+            escribe("</");
+            escribe(nombre);
+            escribe(">");
+            m_ultimoFueInicio = false;
+        }
+    }
+    void e(const char *n, const char *t)
+    {
+        abre(n);
+        texto(t);
+        cierra(1);
+    }
+    // A text of the EPC set (ASCII) narrowed into the scratch buffer, no allocation.
+    void e(const char *n, const QString &t)
+    {
+        m_s.resize(size_t(t.size()));
+        for (qsizetype i = 0; i < t.size(); ++i)
+            m_s[size_t(i)] = char(t.at(i).unicode());
+        e(n, m_s.c_str());
+    }
+    const char *importe(qint64 c)
+    {
+        std::snprintf(m_i, sizeof m_i, "%lld.%02lld", c / 100, c % 100);
+        return m_i;
+    }
+    const char *dia(const QDate &d)
+    {
+        std::snprintf(m_d, sizeof m_d, "%04d-%02d-%02d", d.year(), d.month(), d.day());
+        return m_d;
+    }
+    void direccion(const QString &dom, const QVariant &cp, const QString &pob, const QString &prov, const QString &pais)
+    {
+        abre("PstlAdr");
+        e("Ctry", pais.isEmpty() ? QStringLiteral("ES") : pais.toUpper());
+        const QString linea1 = TEmisorSepa19::TextoEPC(dom, 70);
+        if (!linea1.isEmpty())
+            e("AdrLine", linea1);
+        QString codigo;
+        bool ok = false;
+        const qlonglong v = cp.isNull() ? -1 : cp.toLongLong(&ok);
+        if (ok && v >= 0)
+            codigo = QStringLiteral("%1").arg(v, 5, 10, QLatin1Char('0'));
+        const QString linea2 = TEmisorSepa19::TextoEPC(codigo + QLatin1Char(' ') + pob + QLatin1Char(' ') + prov, 70);
+        if (linea2.size() > 5)
+            e("AdrLine", linea2);
+        cierra(1);
+    }
+    // Validated as it is parsed, no tree built: the library's cheapest complete check.
+    bool valida()
+    {
+        xmlSchemaValidCtxtPtr v = xmlSchemaNewValidCtxt(m_esquema);
+        xmlParserInputBufferPtr in = v ? xmlParserInputBufferCreateMem(datos(), int(tamano()), XML_CHAR_ENCODING_NONE) : nullptr;
+        const int r = in ? xmlSchemaValidateStream(v, in, XML_CHAR_ENCODING_NONE, nullptr, nullptr) : -1;
+        if (v)
+            xmlSchemaFreeValidCtxt(v);
+        return r == 0;
+    }
+
+    xmlSchemaPtr m_esquema = nullptr;
+    std::string m_doc;
+    std::vector<const char *> m_pila;
+    bool m_abierto = false, m_ultimoFueInicio = false;
+    std::string m_s;
+    char m_t[64], m_i[32], m_d[16];
+};
+
+void SueloSepa::cargaEsquemaSepa()
+{
+    iniciaRecursoSepa();
 }
-BENCHMARK(BM_SepaLibxml2)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(bench::veces(5))->ReportAggregatesOnly(true);
+
+// The remittance's file by the program and by the floor, side by side on alternating runs, after
+// checking that both write the same bytes.
+void BM_SepaFichero(benchmark::State &state)
+{
+    try {
+        QTemporaryDir dir;
+        const QString ruta = dir.filePath(QStringLiteral("r.xml"));
+        const QByteArray carpeta = QFile::encodeName(dir.path());
+        const QByteArray rutaSuelo = QFile::encodeName(dir.filePath(QStringLiteral("l.xml")));
+        const AcreedorSepa a = acreedor();
+        const OpcionesSepa o = opciones();
+        SueloSepa suelo;
+        if (!suelo.documento(a, recibos(), o))
+            throw std::runtime_error("el documento del suelo no pasa el esquema");
+        const QByteArray programa = TEmisorSepa19::Generar(a, recibos(), o);
+        if (programa != QByteArray(suelo.datos(), qsizetype(suelo.tamano())))
+            throw std::runtime_error("el suelo no escribe el mismo documento que el programa");
+        bench::Intercalado medida;
+        for (auto _ : state)
+            medida.par(state, [&](bool esPrograma) {
+                if (esPrograma) {
+                    TEmisorSepa19::Guardar(ruta, TEmisorSepa19::Generar(a, recibos(), o));
+                } else if (!suelo.documento(a, recibos(), o) || !guardaSincronizado(carpeta, rutaSuelo, suelo.datos(), suelo.tamano())) {
+                    throw std::runtime_error("el suelo no ha podido escribir su fichero");
+                }
+            });
+        medida.informa(state, "ms", 1e3);
+        state.SetItemsProcessed(state.iterations() * kRecibos);
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+}
+BENCHMARK(BM_SepaFichero)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(20));
 
 // 10,000 marked receipts on a fiscal-year database: the generating procedure and its bare UPDATE,
 // each from the same marked state; then the verification of the remittance it made.

@@ -12,6 +12,7 @@
 #include <QDomDocument>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 #include <cmath>
 #include <exception>
@@ -208,6 +209,36 @@ bool ValidarIBAN(const QString &texto)
         return false;
     const auto resto = resto97(s.mid(4) + s.left(4));
     return resto && *resto == 1;
+}
+
+bool ValidarAT02(const QString &texto)
+{
+    static const QRegularExpression forma(QStringLiteral("\\A[A-Z]{2}[0-9]{2}[A-Z0-9]{3}[A-Z0-9]{1,28}\\z"));
+    if (!forma.match(texto).hasMatch())
+        return false;
+    const auto resto = resto97(texto.mid(7) + texto.left(2) + QStringLiteral("00"));
+    return resto && QStringLiteral("%1").arg(98 - *resto, 2, 10, QLatin1Char('0')) == texto.mid(2, 2);
+}
+
+bool EsPaisISO(const QString &codigo)
+{
+    // ISO 3166-1 alpha-2, the 249 codes officially assigned.
+    static const QSet<QString> paises = [] {
+        const char *lista =
+            "AD AE AF AG AI AL AM AO AQ AR AS AT AU AW AX AZ BA BB BD BE BF BG BH BI BJ BL BM BN BO BQ BR BS BT BV BW "
+            "BY BZ CA CC CD CF CG CH CI CK CL CM CN CO CR CU CV CW CX CY CZ DE DJ DK DM DO DZ EC EE EG EH ER ES ET FI "
+            "FJ FK FM FO FR GA GB GD GE GF GG GH GI GL GM GN GP GQ GR GS GT GU GW GY HK HM HN HR HT HU ID IE IL IM IN "
+            "IO IQ IR IS IT JE JM JO JP KE KG KH KI KM KN KP KR KW KY KZ LA LB LC LI LK LR LS LT LU LV LY MA MC MD ME "
+            "MF MG MH MK ML MM MN MO MP MQ MR MS MT MU MV MW MX MY MZ NA NC NE NF NG NI NL NO NP NR NU NZ OM PA PE PF "
+            "PG PH PK PL PM PN PR PS PT PW PY QA RE RO RS RU RW SA SB SC SD SE SG SH SI SJ SK SL SM SN SO SR SS ST SV "
+            "SX SY SZ TC TD TF TG TH TJ TK TL TM TN TO TR TT TV TW TZ UA UG UM US UY UZ VA VC VE VG VI VN VU WF WS YE "
+            "YT ZA ZM ZW";
+        QSet<QString> r;
+        for (const QString &c : QString::fromLatin1(lista).split(QLatin1Char(' ')))
+            r.insert(c);
+        return r;
+    }();
+    return paises.contains(codigo);
 }
 
 QString FormatearNIF(const QString &nif)

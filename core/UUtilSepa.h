@@ -33,6 +33,15 @@ bool ValidarIBAN(const QString &texto);
 // blanks or line breaks). Never throws.
 bool ValidarBIC(const QString &texto);
 
+// True for a SEPA creditor identifier (AT-02) as a file may carry it: country letters, two check
+// digits, a business code of three letters or digits and the national identifier, upper case and
+// nothing else (no blanks), at most 35 characters, and the check digits those of the national
+// identifier and country (the business code takes no part). Never throws.
+bool ValidarAT02(const QString &texto);
+
+// True for a country code of ISO 3166-1 (two upper-case letters officially assigned).
+bool EsPaisISO(const QString &codigo);
+
 QString FormatearNIF(const QString &nif);
 // SEPA creditor identifier (AT-02): country, check digits of the cleaned NIF, suffix, cleaned NIF.
 QString FormatearAT02(const QString &nif, const QString &pais, const QString &sufijo);

@@ -276,13 +276,14 @@ void TDMPadre::enlazaCampos(DataSet &d)
         cuenta(d, "CUENTACORRIENTE", &TDMPadre::CuentaCorrienteValidate);
     }
 
-    // Dates of documents, receipts and holidays are days: shown and typed as dd/mm/yyyy.
+    // Dates of documents, receipts and holidays are days: shown and typed as dd/mm/yyyy. The SEPA
+    // issue of a remittance is a moment (its time decides which due dates it may collect).
     if (&d == &TAlbaran || &d == &TPedido || &d == &TFactura || &d == &TFacturaProveedor || &d == &TCobro
         || &d == &TRecibo || &d == &TDiaNoNatural)
         for (int i = 0; i < d.fieldCount(); ++i) {
             Field *f = d.field(i);
             if (f->kind() == FieldKind::Data && fieldtype::isDateTime(f->dataType())
-                && f->fieldName().startsWith(QLatin1String("FECHA")))
+                && f->fieldName().startsWith(QLatin1String("FECHA")) && f->fieldName() != QLatin1String("FECHAEMISIONSEPA"))
                 fecha(d, f->fieldName().toLatin1().constData());
         }
 

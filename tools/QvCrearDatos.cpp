@@ -59,6 +59,8 @@ const QString kCertificadoDemo = QStringLiteral("certificado-demo.p12");
 const QString kCarpetaTBAIDemo = QStringLiteral("tbai");
 // Where the demo bank's SEPA files are written.
 const QString kCarpetaSepaDemo = QStringLiteral("sepa");
+// Where the demo's accounting exports go (the company's accounting folder).
+const QString kCarpetaContabilidadDemo = QStringLiteral("contabilidad");
 // The demo's ticket printer is a folder: each printout is kept there as a text file to read.
 const QString kImpresoraDemo = QStringLiteral("impresora-tickets");
 const QString kCajonDemo = QStringLiteral("cajon.txt");
@@ -350,6 +352,30 @@ QString preparaTBAIDemo(Connection &db, const QString &temporal, const QString &
     return clave;
 }
 
+// The demo company's accounting: the sub-account roots of every series, so that the three
+// accounting exports run from the demo as they stand (the company's sub-accounts have 3, 1 and 4
+// digits at levels 3, 4 and 5: sales 7000000, customers 4300000 followed by the customer's code),
+// and the folder the exports propose. The roots are the usual ones of the Spanish chart of
+// accounts: 700 sales, 430 customers, 477 output VAT (1 at level 4: its surcharge), 473 the
+// withholding customers make, 600 purchases, 400 suppliers, 472 input VAT (1: its surcharge) and
+// 475 1 the withholding made on suppliers.
+void preparaContabilidadDemo(Connection &db, const QString &temporal, const QString &carpeta)
+{
+    if (!QDir(temporal).mkpath(kCarpetaContabilidadDemo))
+        throw Fallo(QStringLiteral("No se puede crear la carpeta \"%1\".").arg(QDir(carpeta).filePath(kCarpetaContabilidadDemo)));
+    TransactionGuard g(db.defaultTransaction());
+    db.executeSql(QStringLiteral(
+        "UPDATE TSERIE SET VENTASNIVEL3 = 700, VENTASNIVEL4 = 0, VENTASNIVEL5 = 0, CLIENTENIVEL3 = 430, CLIENTENIVEL4 = 0, "
+        "IVAREPERCUTIDONIVEL3 = 477, IVAREPERCUTIDONIVEL4 = 0, RECARGOREPERCUTIDONIVEL3 = 477, RECARGOREPERCUTIDONIVEL4 = 1, "
+        "RETENCIONCNIVEL3 = 473, RETENCIONCNIVEL4 = 0, RETENCIONCNIVEL5 = 0, COMPRASNIVEL3 = 600, COMPRASNIVEL4 = 0, "
+        "COMPRASNIVEL5 = 0, PROVEEDORNIVEL3 = 400, PROVEEDORNIVEL4 = 0, IVASOPORTADONIVEL3 = 472, IVASOPORTADONIVEL4 = 0, "
+        "RECARGOSOPORTADONIVEL3 = 472, RECARGOSOPORTADONIVEL4 = 1, RETENCIONPNIVEL3 = 475, RETENCIONPNIVEL4 = 1, "
+        "RETENCIONPNIVEL5 = 0"));
+    db.executeSql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET DIRCONTABILIDAD = ?"),
+                  {QDir(carpeta).filePath(kCarpetaContabilidadDemo)});
+    g.commit();
+}
+
 // The demo workstation: its default warehouse, TicketBAI with the folder's certificate and a device
 // serial number, the records sent from the synchronisation window (a sale never waits for the
 // network), tickets kept as text files of the folder that a user can read, and the drawer's codes
@@ -451,17 +477,18 @@ int crea(const Opciones &o)
             cargaQRTBAIDemo(db);
             progreso(QStringLiteral("Creando el certificado de pruebas TicketBAI de la carpeta..."));
             claveCertificado = preparaTBAIDemo(db, temporal.ruta(), carpeta);
+            preparaContabilidadDemo(db, temporal.ruta(), carpeta);
         }
         db.disconnect();
     }
     if (o.demo) {
-        // The company list carries the demo company's name, tax number and address too: the
-        // fiscal year takes them from there each time it is opened.
+        // The company list carries the demo company's name, tax number, address and accounting
+        // folder too: the fiscal year takes them from there each time it is opened.
         Connection m(multi, kDba, QString());
         m.connect();
         Connection f(fiscal, kDba, QString());
         f.connect();
-        const QString columnas = QStringLiteral("NOMBRE, RAZONSOCIAL, NIF, DOMICILIO, POBLACION, PROVINCIA, CPOSTAL, TELEFONO");
+        const QString columnas = QStringLiteral("NOMBRE, RAZONSOCIAL, NIF, DOMICILIO, POBLACION, PROVINCIA, CPOSTAL, TELEFONO, DIRCONTABILIDAD");
         QVariantList valores;
         for (const QString &c : columnas.split(QStringLiteral(", ")))
             valores << f.selectValue(QStringLiteral("SELECT FIRST 1 %1 FROM TEMPRESA_EJERCICIO").arg(c));

@@ -20,8 +20,10 @@ void TFRExportarContaplusRec::AbrirExportacion()
     subcuentas = &NuevoFichero(QStringLiteral("XSubcta.txt"), QStringLiteral("."));
     asientos = &NuevoFichero(QStringLiteral("XDiario.txt"), QStringLiteral("."));
     QMap<QString, QVariant> p = ParametrosComunes();
-    p[QStringLiteral("subRetencionVentas")] = CreaSubcuenta(ERetencionV3->text(), ERetencionV4->text(), ERetencionV5->text(), QStringLiteral("Retención"));
-    p[QStringLiteral("subRetencionCompras")] = CreaSubcuenta(ERetencionC3->text(), ERetencionC4->text(), ERetencionC5->text(), QStringLiteral("Retención"));
+    // No withholding roots give no account (never one of zeros): ComprobarCuentas has made sure
+    // no document of the run needs it.
+    p[QStringLiteral("subRetencionVentas")] = SubcuentaRetencion(true);
+    p[QStringLiteral("subRetencionCompras")] = SubcuentaRetencion(false);
     m_diario = AbrirConsulta(QStringLiteral(
         "SELECT * FROM PEXPORTACONTAPLUS (:ventas,:compras,:bancos,:pagos,:par_tpv,:par_caja,:serieVentas,:serieCompras,"
         ":serieBancos,:fechaIni,:fechaFin,:diario,:subVentas,:subClientes,:subIvaRepercutido,:subRecargoRepercutido,"

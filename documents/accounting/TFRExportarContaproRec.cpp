@@ -2,6 +2,7 @@
 
 #include "core/TFnpNumericEdit.h"
 #include "core/TIdioma.h"
+#include "core/TLocalConfig.h"
 #include "data/TDM.h"
 #include "documents/accounting/TExportaUtil.h"
 #include "documents/accounting/TLineasContables.h"
@@ -37,7 +38,7 @@ TFRExportarContaproRec::TFRExportarContaproRec(QWidget *owner) : TFRExportarMast
 
     // "Configuración TPV", before the last page
     QGridLayout *r = nullptr;
-    NuevaPagina(QStringLiteral("Configuración TPV"), &r);
+    PTPV = NuevaPagina(QStringLiteral("Configuración TPV"), &r);
     const struct {
         const char *titulo, *base;
         QLineEdit **e[3];
@@ -68,18 +69,76 @@ void TFRExportarContaproRec::showEvent(QShowEvent *e)
     ECaja->setEnabled(CBTPV->isChecked());
 }
 
-// One kind of document per run: ticking one unticks and disables the others.
+// One kind of document per run: ticking one unticks and disables the others; unticking it
+// brings them all back, so another kind can be chosen without leaving the wizard.
 void TFRExportarContaproRec::elegido(QCheckBox *caja, bool marcado)
 {
-    if (!marcado)
-        return;
     for (QCheckBox *c : {CBVentas, CBCompras, CBBancos, CBPagos, CBTPV})
         if (c != caja) {
             const QSignalBlocker b(c);
-            c->setChecked(false);
-            c->setEnabled(false);
+            if (marcado)
+                c->setChecked(false);
+            c->setEnabled(!marcado);
         }
-    ECaja->setEnabled(caja == CBTPV);
+    ECaja->setEnabled(marcado && caja == CBTPV);
+}
+
+int TFRExportarContaproRec::PaginaTPV() const
+{
+    return Notebook->indexOf(PTPV);
+}
+
+bool TFRExportarContaproRec::PaginaVisible(int pagina) const
+{
+    // The tickets' VAT goes to the sales page's VAT account; the ticket page serves tickets only.
+    if (pagina == PaginaVentas())
+        return TFRExportarMasterRec::PaginaVisible(pagina) || CBTPV->isChecked();
+    if (pagina == PaginaTPV())
+        return CBTPV->isChecked();
+    return TFRExportarMasterRec::PaginaVisible(pagina);
+}
+
+QList<TFRExportarMasterRec::FilaRaices> TFRExportarContaproRec::FilasRaices(int pagina) const
+{
+    if (pagina == PaginaTPV())
+        return {{"LVentasTPV", {EVentasTPV3, EVentasTPV4, EVentasTPV5}, true, "700"},
+                {"LClientesTPV", {EClientesTPV3, EClientesTPV4, EClientesTPV5}, true, "430"},
+                {"LCajaTPV", {ECajaTPV3, ECajaTPV4, ECajaTPV5}, true, "570"}};
+    return TFRExportarMasterRec::FilasRaices(pagina);
+}
+
+QList<std::pair<QLineEdit *, const char *>> TFRExportarContaproRec::ajustesTPV() const
+{
+    return {{EVentasTPV3, "VentasTPV3"}, {EVentasTPV4, "VentasTPV4"}, {EVentasTPV5, "VentasTPV5"},
+            {EClientesTPV3, "ClientesTPV3"}, {EClientesTPV4, "ClientesTPV4"}, {EClientesTPV5, "ClientesTPV5"},
+            {ECajaTPV3, "CajaTPV3"}, {ECajaTPV4, "CajaTPV4"}, {ECajaTPV5, "CajaTPV5"}};
+}
+
+void TFRExportarContaproRec::CargarAjustes()
+{
+    TFRExportarMasterRec::CargarAjustes();
+    const TLocalConfig *c = TLocalConfig::Global();
+    if (!c)
+        return;
+    // The ticket roots and the desk as the last run of this workstation left them; a root never
+    // kept stays as the page proposes it.
+    const QString grupo = GrupoAjustes();
+    if (!c->LeerRegistro(ClaveAjuste("VentasTPV3"), QString(), grupo).trimmed().isEmpty())
+        for (const auto &[e, n] : ajustesTPV())
+            e->setText(c->LeerRegistro(ClaveAjuste(n), QString(), grupo).trimmed());
+    bool ok = false;
+    const int caja = c->LeerRegistro(ClaveAjuste("Caja"), QString(), grupo).trimmed().toInt(&ok);
+    if (ok)
+        ECaja->setValue(caja);
+}
+
+void TFRExportarContaproRec::GuardarAjustesPropios(const TLocalConfig &c, const QString &grupo)
+{
+    if (!CBTPV->isChecked())
+        return;
+    for (const auto &[e, n] : ajustesTPV())
+        c.EscribirRegistro(ClaveAjuste(n), e->text().trimmed(), grupo);
+    c.EscribirRegistro(ClaveAjuste("Caja"), ECaja->text().trimmed(), grupo);
 }
 
 bool TFRExportarContaproRec::DocumentosElegidos()
@@ -92,10 +151,8 @@ bool TFRExportarContaproRec::DocumentosElegidos()
 QMap<QString, QVariant> TFRExportarContaproRec::parametros() const
 {
     QMap<QString, QVariant> p = ParametrosComunes();
-    p[QStringLiteral("subRetencionVentas")] = ERetencionV3->text().trimmed() + ERetencionV4->text().trimmed()
-                                              + ERetencionV5->text().trimmed();
-    p[QStringLiteral("subRetencionCompras")] = ERetencionC3->text().trimmed() + ERetencionC4->text().trimmed()
-                                               + ERetencionC5->text().trimmed();
+    p[QStringLiteral("subRetencionVentas")] = SubcuentaRetencion(true);
+    p[QStringLiteral("subRetencionCompras")] = SubcuentaRetencion(false);
     p[QStringLiteral("par_tpv")] = 0;
     p[QStringLiteral("par_caja")] = 0;
     p[QStringLiteral("tpv")] = 0;

@@ -28,11 +28,19 @@ public:
     void CerrarExportacion() override;
     void ExportarDatos() override;
 
+    int PaginaTPV() const;
+
 protected:
     void showEvent(QShowEvent *e) override;
+    bool PaginaVisible(int pagina) const override;
+    QList<FilaRaices> FilasRaices(int pagina) const override;
+    void CargarAjustes() override;
+    void GuardarAjustesPropios(const TLocalConfig &c, const QString &grupo) override;
 
 private:
     void elegido(QCheckBox *caja, bool marcado);
+    QList<std::pair<QLineEdit *, const char *>> ajustesTPV() const;
+    QWidget *PTPV = nullptr;
     QMap<QString, QVariant> parametros() const;
     std::unique_ptr<Statement> m_diario, m_auxiliar;
 };

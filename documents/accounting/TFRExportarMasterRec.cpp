@@ -1,6 +1,7 @@
 #include "documents/accounting/TFRExportarMasterRec.h"
 
 #include "core/TIdioma.h"
+#include "core/TLocalConfig.h"
 #include "core/TUtilMensajes.h"
 #include "data/TDM.h"
 #include "documents/accounting/TExportaUtil.h"
@@ -28,6 +29,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -143,9 +145,8 @@ TFRExportarMasterRec::TFRExportarMasterRec(QWidget *owner) : TFRExperto(owner)
     raices(g, 2, QStringLiteral("Clientes"), "Clientes", 2, &EClientes3, &EClientes4, nullptr);
     raices(g, 3, QStringLiteral("IVA"), "IvaR", 2, &EIvaR3, &EIvaR4, nullptr);
     raices(g, 4, QStringLiteral("Recargo"), "RecargoR", 2, &ERecargoR3, &ERecargoR4, nullptr);
-    QLabel *lRetV = raices(g, 5, QStringLiteral("Retención"), "RetencionV", 3, &ERetencionV3, &ERetencionV4, &ERetencionV5);
-    for (QWidget *w : std::initializer_list<QWidget *>{lRetV, ERetencionV3, ERetencionV4, ERetencionV5})
-        w->setVisible(false);
+    // The sales withholding is shown: a sale's withholding needs an account as any other amount.
+    raices(g, 5, QStringLiteral("Retención"), "RetencionV", 3, &ERetencionV3, &ERetencionV4, &ERetencionV5);
     g->setRowStretch(6, 1);
     NuevaPagina(QStringLiteral("Configuración Compras"), &g);
     cabecera(g);
@@ -179,9 +180,11 @@ TFRExportarMasterRec::TFRExportarMasterRec(QWidget *owner) : TFRExperto(owner)
 
 void TFRExportarMasterRec::showEvent(QShowEvent *e)
 {
-    // The concrete wizards add their own captions after this constructor: translated once shown.
+    // The concrete wizards add their own captions after this constructor: translated once shown;
+    // and the values this workstation kept are theirs, keyed by the concrete wizard.
     if (!m_traducido) {
         m_traducido = true;
+        CargarAjustes();
         TIdioma::instancia().DiccionarioFormlario(this);
     }
     TFRExperto::showEvent(e);
@@ -338,17 +341,6 @@ bool TFRExportarMasterRec::PaginaVisible(int pagina) const
 
 void TFRExportarMasterRec::ValidarPagina(int pagina)
 {
-    auto raices = [](std::initializer_list<QLineEdit *> nivel3, std::initializer_list<QLineEdit *> otros) {
-        for (QLineEdit *e : nivel3)
-            if (e->isEnabled() && e->text().trimmed().isEmpty())
-                throw DataSetError(TraduceMensaje(QStringLiteral("RSE_EXP_NIVEL3_VACIO")));
-        for (QLineEdit *e : nivel3)
-            if (e->isEnabled() && !esNumero(e->text()))
-                throw DataSetError(TraduceMensaje(QStringLiteral("RSE_EXP_NUMEROS")));
-        for (QLineEdit *e : otros)
-            if (e->isEnabled() && !e->text().trimmed().isEmpty() && !esNumero(e->text()))
-                throw DataSetError(TraduceMensaje(QStringLiteral("RSE_EXP_NUMEROS")));
-    };
     if (pagina == 0) {
         DocumentosElegidos();
     } else if (pagina == 1) {
@@ -360,32 +352,142 @@ void TFRExportarMasterRec::ValidarPagina(int pagina)
             throw DataSetError(TraduceMensaje(QStringLiteral("RSE_EXP_SERIE_COMPRAS")));
         if (RBSerieBancos->isChecked() && CBSerieBancos->currentText().isEmpty())
             throw DataSetError(TraduceMensaje(QStringLiteral("RSE_EXP_SERIE_BANCOS")));
-    } else if (pagina == PaginaVentas()) {
-        raices({EVentas3, EClientes3, EIvaR3, ERecargoR3},
-               {EVentas4, EVentas5, EClientes4, EIvaR4, ERecargoR4, ERetencionV4, ERetencionV5});
-        ComprobarRaices(true);
-    } else if (pagina == PaginaCompras()) {
-        raices({ECompras3, EProveedores3, EIvaS3, ERecargoS3},
-               {ECompras4, ECompras5, EProveedores4, EIvaS4, ERecargoS4, ERetencionC3, ERetencionC4, ERetencionC5});
-        ComprobarRaices(false);
+    } else {
+        ComprobarFilas(pagina);
     }
 }
 
-void TFRExportarMasterRec::ComprobarRaices(bool ventas) const
+QList<TFRExportarMasterRec::FilaRaices> TFRExportarMasterRec::FilasRaices(int pagina) const
 {
-    const QString cero = QStringLiteral("0");
-    if (ventas) {
-        CreaSubcuenta(EVentas3->text(), EVentas4->text(), EVentas5->text(), QStringLiteral("Ventas"));
-        CreaSubcuenta(EClientes3->text(), EClientes4->text(), cero, QStringLiteral("Clientes"));
-        CreaSubcuenta(EIvaR3->text(), EIvaR4->text(), cero, QStringLiteral("IVA"));
-        CreaSubcuenta(ERecargoR3->text(), ERecargoR4->text(), cero, QStringLiteral("Recargo"));
-        CreaSubcuenta(ERetencionV3->text(), ERetencionV4->text(), ERetencionV5->text(), QStringLiteral("Retención"));
-    } else {
-        CreaSubcuenta(ECompras3->text(), ECompras4->text(), ECompras5->text(), QStringLiteral("Compras"));
-        CreaSubcuenta(EProveedores3->text(), EProveedores4->text(), cero, QStringLiteral("Proveedores"));
-        CreaSubcuenta(EIvaS3->text(), EIvaS4->text(), cero, QStringLiteral("IVA"));
-        CreaSubcuenta(ERecargoS3->text(), ERecargoS4->text(), cero, QStringLiteral("Recargo"));
-        CreaSubcuenta(ERetencionC3->text(), ERetencionC4->text(), ERetencionC5->text(), QStringLiteral("Retención"));
+    // The examples are the usual roots of the Spanish chart of accounts.
+    if (pagina == PaginaVentas())
+        return {{"LVentas", {EVentas3, EVentas4, EVentas5}, true, "700"},
+                {"LClientes", {EClientes3, EClientes4, nullptr}, true, "430"},
+                {"LIvaR", {EIvaR3, EIvaR4, nullptr}, true, "477"},
+                {"LRecargoR", {ERecargoR3, ERecargoR4, nullptr}, true, "477"},
+                {"LRetencionV", {ERetencionV3, ERetencionV4, ERetencionV5}, false, "473"}};
+    if (pagina == PaginaCompras())
+        return {{"LCompras", {ECompras3, ECompras4, ECompras5}, true, "600"},
+                {"LProveedores", {EProveedores3, EProveedores4, nullptr}, true, "400"},
+                {"LIvaS", {EIvaS3, EIvaS4, nullptr}, true, "472"},
+                {"LRecargoS", {ERecargoS3, ERecargoS4, nullptr}, true, "472"},
+                {"LRetencionC", {ERetencionC3, ERetencionC4, ERetencionC5}, false, "475"}};
+    return {};
+}
+
+void TFRExportarMasterRec::MostrarPagina(int pagina, QWidget *e)
+{
+    const int actual = Notebook->currentIndex();
+    if (pagina < actual)
+        RetrocederPaginas(actual, actual - pagina);
+    else if (pagina > actual)
+        AvanzarPaginas(actual, pagina - actual);
+    if (e)
+        e->setFocus();
+}
+
+QString TFRExportarMasterRec::TituloDe(int pagina) const
+{
+    // Each page's title is named after the count of pages when it was made, so it is found by its
+    // prefix (the Contapro ticket page is inserted before the last one).
+    if (QWidget *p = Notebook->widget(pagina))
+        for (QLabel *l : p->findChildren<QLabel *>())
+            if (l->objectName().startsWith(QLatin1String("LTitulo")))
+                return l->text();
+    return QString();
+}
+
+QString TFRExportarMasterRec::TextoDe(int pagina, const QString &etiqueta) const
+{
+    QWidget *p = Notebook->widget(pagina);
+    auto *l = p ? p->findChild<QLabel *>(etiqueta) : nullptr;
+    return l ? l->text() : etiqueta;
+}
+
+void TFRExportarMasterRec::ComprobarFilas(int pagina)
+{
+    const QList<FilaRaices> filas = FilasRaices(pagina);
+    if (filas.isEmpty())
+        return;
+    // Page and row as the user reads them (translated once the window is shown).
+    const QString titulo = TituloDe(pagina);
+    const TDatosEmpresa &emp = dm().DatosEmpresa;
+    const int digitos[3] = {emp.DigitosN3, emp.DigitosN4, emp.DigitosN5};
+    for (const FilaRaices &f : filas) {
+        const QString fila = TextoDe(pagina, QString::fromLatin1(f.etiqueta));
+        auto rehusa = [&](QLineEdit *e, const QString &mensaje) {
+            MostrarPagina(pagina, e);
+            throw DataSetError(mensaje);
+        };
+        QLineEdit *n3 = f.nivel[0];
+        if (f.obligatoria && n3 && n3->isEnabled() && n3->text().trimmed().isEmpty())
+            rehusa(n3, TraduceMensajeFmt(QStringLiteral("RSE_EXP_NIVEL3_FILA"), {fila, titulo, QString::fromLatin1(f.ejemplo)}));
+        for (int i = 0; i < 3; ++i) {
+            QLineEdit *e = f.nivel[i];
+            if (!e || !e->isEnabled())
+                continue;
+            const QString v = e->text().trimmed();
+            if (!v.isEmpty() && !esNumero(v))
+                rehusa(e, TraduceMensajeFmt(QStringLiteral("RSE_EXP_NUMEROS_FILA"), {v, fila, i + 3, titulo}));
+            // Zeros in front take no digit: "0001" fits a level of one digit as 1.
+            QString sinCeros = v;
+            while (sinCeros.size() > 1 && sinCeros.startsWith(QLatin1Char('0')))
+                sinCeros.remove(0, 1);
+            if (digitos[i] > 0 && sinCeros.size() > digitos[i])
+                rehusa(e, TraduceMensajeFmt(QStringLiteral("RSE_EXP_RAIZ_NO_CABE_FILA"),
+                                            {v, fila, titulo, i + 3, digitos[i], digitos[0], digitos[1], digitos[2]}));
+        }
+    }
+}
+
+void TFRExportarMasterRec::ComprobarRaices(bool ventas)
+{
+    ComprobarFilas(ventas ? PaginaVentas() : PaginaCompras());
+}
+
+QString TFRExportarMasterRec::SubcuentaRetencion(bool ventas) const
+{
+    const QString s = ventas ? CreaSubcuenta(ERetencionV3->text(), ERetencionV4->text(), ERetencionV5->text(), QStringLiteral("Retención"))
+                             : CreaSubcuenta(ERetencionC3->text(), ERetencionC4->text(), ERetencionC5->text(), QStringLiteral("Retención"));
+    return SinCuenta(s) ? QString() : s;
+}
+
+bool TFRExportarMasterRec::SinCuenta(const QString &cuenta)
+{
+    for (const QChar c : cuenta)
+        if (c != QLatin1Char('0'))
+            return false;
+    return true;
+}
+
+void TFRExportarMasterRec::ComprobarCuentas()
+{
+    // A group whose withholding has no account: the first of its documents in the run that carries
+    // one stops it, before any file is made, naming the document and the setting to fill.
+    const QMap<QString, QVariant> comunes = ParametrosComunes();
+    for (const bool ventas : {true, false}) {
+        if (!(ventas ? CBVentas : CBCompras)->isChecked() || !SubcuentaRetencion(ventas).isEmpty())
+            continue;
+        QMap<QString, QVariant> p;
+        p[QStringLiteral("fase")] = ventas ? 1 : 2;
+        p[QStringLiteral("serie")] = comunes.value(ventas ? QStringLiteral("serieVentas") : QStringLiteral("serieCompras"));
+        p[QStringLiteral("fechaIni")] = DEDesde->date();
+        p[QStringLiteral("fechaFin")] = DEHasta->date();
+        auto st = AbrirConsulta(QStringLiteral("SELECT FIRST 1 DOCUMENTO, TRET FROM PFACTURASEXPORTACION(:fase, :serie, "
+                                               ":fechaIni, :fechaFin) WHERE TRET <> 0"),
+                                p);
+        Row r;
+        const bool hay = st->fetch(r);
+        st.reset();
+        if (!hay)
+            continue;
+        const int pagina = ventas ? PaginaVentas() : PaginaCompras();
+        const QString documento = TLineasContables::NombreDocumento(r.value(0).toString());
+        const QString importe = QLocale(QLocale::Spanish).toString(r.value(1).toDouble(), 'f', 2);
+        const QString fila = TextoDe(pagina, ventas ? QStringLiteral("LRetencionV") : QStringLiteral("LRetencionC"));
+        const QString titulo = TituloDe(pagina);
+        MostrarPagina(pagina, ventas ? ERetencionV3 : ERetencionC3);
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_EXP_RETENCION_SIN_CUENTA"), {documento, importe, fila, titulo}));
     }
 }
 
@@ -581,11 +683,10 @@ QString TFRExportarMasterRec::TextoError(std::exception_ptr e)
 void TFRExportarMasterRec::Terminar()
 {
     ValidarUltimaPagina();
-    if (CBVentas->isChecked() || CBBancos->isChecked())
-        ComprobarRaices(true);
-    if (CBCompras->isChecked() || CBPagos->isChecked())
-        ComprobarRaices(false);
-    GuardarRaices();
+    // The settings pages of this run, also those the user did not walk through.
+    for (int pagina = 2; pagina < PaginaUltima(); ++pagina)
+        if (PaginaVisible(pagina))
+            ComprobarFilas(pagina);
     // Shown while the journal is read and written; gone on every way out of here.
     m_progreso = std::make_unique<ProgressWindow>(TIdioma::instancia().BuscarDiccionario(QStringLiteral("Exportación a contabilidad")), this);
     m_progreso->setRange(0, 0);
@@ -594,6 +695,14 @@ void TFRExportarMasterRec::Terminar()
         std::unique_ptr<ProgressWindow> &p;
         ~Cierra() { p.reset(); }
     } cierra{m_progreso};
+    try {
+        ComprobarCuentas();
+    } catch (...) {
+        const QString texto = TextoError(std::current_exception());
+        terminarFicheros(false);
+        throw DataSetError(texto);   // the wizard stays on the page of the setting to fill
+    }
+    GuardarRaices();
     try {
         AbrirExportacion();
     } catch (...) {
@@ -605,6 +714,7 @@ void TFRExportarMasterRec::Terminar()
         ExportarDatos();
         CerrarExportacion();
         terminarFicheros(true);
+        GuardarAjustes();
     } catch (...) {
         const QString texto = TextoError(std::current_exception());
         try {
@@ -619,6 +729,53 @@ void TFRExportarMasterRec::Terminar()
     TUtilMensajes::Aviso(QStringLiteral("WRN_EXP_CORRECTA"), TUtilMensajes::IconoInfo);
     accept();
 }
+
+QString TFRExportarMasterRec::ClaveAjuste(const char *nombre) const
+{
+    return QString::fromLatin1(metaObject()->className()) + QLatin1Char('_') + QString::fromLatin1(nombre);
+}
+
+QString TFRExportarMasterRec::GrupoAjustes()
+{
+    return QStringLiteral("EXPORTACIONCONTABLE");
+}
+
+void TFRExportarMasterRec::CargarAjustes()
+{
+    const TLocalConfig *c = TLocalConfig::Global();
+    if (!c)
+        return;
+    // A value never kept leaves the one the wizard started with (the company's folder and name).
+    auto lee = [&](const char *nombre) { return c->LeerRegistro(ClaveAjuste(nombre), QString(), GrupoAjustes()).trimmed(); };
+    if (const QString d = lee("Directorio"); !d.isEmpty())
+        EDirectorio->setText(d);
+    if (const QString e = lee("Empresa"); !e.isEmpty())
+        EEmpresa->setText(e);
+    if (const QString d = lee("Diario"); !d.isEmpty())
+        EDiario->setText(d.left(2));
+    if (const QString d = lee("Divisa"); !d.isEmpty() && CBDivisa->findText(d) >= 0)
+        CBDivisa->setCurrentIndex(CBDivisa->findText(d));
+}
+
+void TFRExportarMasterRec::GuardarAjustes()
+{
+    const TLocalConfig *c = TLocalConfig::Global();
+    if (!c)
+        return;
+    // The files are written by now: a workstation file that cannot be written costs the next run
+    // its defaults, never this export.
+    try {
+        c->EscribirRegistro(ClaveAjuste("Directorio"), EDirectorio->text().trimmed(), GrupoAjustes());
+        c->EscribirRegistro(ClaveAjuste("Empresa"), EEmpresa->text().trimmed(), GrupoAjustes());
+        c->EscribirRegistro(ClaveAjuste("Diario"), EDiario->text().trimmed(), GrupoAjustes());
+        c->EscribirRegistro(ClaveAjuste("Divisa"), CBDivisa->currentText().trimmed(), GrupoAjustes());
+        GuardarAjustesPropios(*c, GrupoAjustes());
+    } catch (const std::exception &e) {
+        qWarning("No se han podido guardar los ajustes de la exportación: %s", e.what());
+    }
+}
+
+void TFRExportarMasterRec::GuardarAjustesPropios(const TLocalConfig &, const QString &) {}
 
 void TFRExportarMasterRec::ElegirDirectorio()
 {

@@ -17,6 +17,7 @@
 #include <vector>
 
 class Connection;
+class TLocalConfig;
 class Statement;
 class TExportaUtil;
 class Transaction;
@@ -62,8 +63,13 @@ public:
     virtual QString CreaSubcuenta(const QString &Nivel3, const QString &Nivel4, const QString &Nivel5) const;
     // The same, naming the roots' row ("Clientes") when one does not fit its level.
     QString CreaSubcuenta(const QString &Nivel3, const QString &Nivel4, const QString &Nivel5, const QString &nombre) const;
-    // The roots of the sales (or purchase) page, each checked against its level.
-    void ComprobarRaices(bool ventas) const;
+    // The roots of the sales (or purchase) page, each checked against its level; a refusal shows
+    // the page and names the row, the level and what to write.
+    void ComprobarRaices(bool ventas);
+    // The withholding account of sales (or purchases) as every journal receives it: the roots
+    // brought to their levels like any other account (the roots are kept as numbers, so "joined as
+    // typed" would lose their zeros); empty when they give no account (nothing typed, or zeros).
+    QString SubcuentaRetencion(bool ventas) const;
     // The sub-account roots written back to the series row they came from, for the next export.
     void GuardarRaices();
     // What the user reads of an export failure: the journals' refusals translated, never engine text.
@@ -80,6 +86,39 @@ public:
     int PaginaUltima() const;
 
 protected:
+    // One row of roots of a settings page: its caption's component, the edits of levels 3 to 5
+    // (null where the row has none), whether level 3 must be typed, and a root to show as example.
+    struct FilaRaices {
+        const char *etiqueta;
+        QLineEdit *nivel[3];
+        bool obligatoria;
+        const char *ejemplo;
+    };
+    // The rows of a settings page (none for other pages).
+    virtual QList<FilaRaices> FilasRaices(int pagina) const;
+    // Checks the rows of a page: level 3 typed where required, digits only, each root within its
+    // level; a refusal brings the page to the front with the edit to change focused.
+    void ComprobarFilas(int pagina);
+    // Every account an amount of this run will need is given by the settings, checked before any
+    // file is made: a document with a withholding needs the withholding account.
+    virtual void ComprobarCuentas();
+    // The text of the label `etiqueta` of page `pagina` (its name when there is none).
+    QString TextoDe(int pagina, const QString &etiqueta) const;
+    // The title of page `pagina` as shown.
+    QString TituloDe(int pagina) const;
+    // An account of zeros only, or none: what empty roots give.
+    static bool SinCuenta(const QString &cuenta);
+    // Brings page `pagina` to the front (from the last page, where Terminar runs) and focuses `e`.
+    void MostrarPagina(int pagina, QWidget *e);
+    // Where the last page's values of this wizard are kept for the next run on this workstation.
+    QString ClaveAjuste(const char *nombre) const;
+    // The section of the workstation's settings file that holds them.
+    static QString GrupoAjustes();
+    // Folder, accounting company, journal and currency of the last run that wrote its files.
+    virtual void CargarAjustes();
+    void GuardarAjustes();
+    // What a concrete wizard keeps besides (the ticket page of Contapro).
+    virtual void GuardarAjustesPropios(const TLocalConfig &c, const QString &grupo);
     // Every parameter of the common list that the query declares, filled the same way.
     QMap<QString, QVariant> ParametrosComunes() const;
     // Opens a stored-procedure select in the export's snapshot, its named parameters bound from

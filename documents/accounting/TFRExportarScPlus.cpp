@@ -27,8 +27,8 @@ void TFRExportarScPlus::AbrirExportacion()
 {
     asientos = &NuevoFichero(QStringLiteral("Conexion.txt"), QStringLiteral("."));
     QMap<QString, QVariant> p = ParametrosComunes();
-    p[QStringLiteral("subRetencionRepercutida")] = CreaSubcuenta(ERetencionV3->text(), ERetencionV4->text(), ERetencionV5->text(), QStringLiteral("Retención"));
-    p[QStringLiteral("subRetencionSoportada")] = CreaSubcuenta(ERetencionC3->text(), ERetencionC4->text(), ERetencionC5->text(), QStringLiteral("Retención"));
+    p[QStringLiteral("subRetencionRepercutida")] = SubcuentaRetencion(true);
+    p[QStringLiteral("subRetencionSoportada")] = SubcuentaRetencion(false);
     m_consulta = AbrirConsulta(QStringLiteral("SELECT * FROM PEXPORTASCPLUS (:ventas,:compras,"
                                               ":serieVentas,:serieCompras,:fechaIni,:fechaFin,"
                                               ":subVentas,:subClientes,:subRetencionRepercutida,"

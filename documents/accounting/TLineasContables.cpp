@@ -114,6 +114,22 @@ QString cortado(const TExportaUtil &w, bool izquierda, int ancho, const QString 
     return w.ConvertirString(izquierda, ancho, texto(s, fila, campo, quitar), kIzq);
 }
 
+// An amount needs an account: an empty one, or one of zeros only (what empty roots give), would
+// post it nowhere in the accounting program.
+bool sinCuenta(const QString &cuenta)
+{
+    for (const QChar c : cuenta)
+        if (c != QLatin1Char('0') && c != QLatin1Char(' '))
+            return false;
+    return true;
+}
+
+void conCuenta(const QString &cuenta, bool hayImporte, const Origen &o, const QString &campo)
+{
+    if (hayImporte && sinCuenta(cuenta))
+        error(o, campo, TraduceMensaje(QStringLiteral("RSE_EXP_IMPORTE_SIN_CUENTA")));
+}
+
 QString lado(const QString &dh, const Origen &fila)
 {
     if (dh.size() == 1 && (dh.at(0) == QLatin1Char('D') || dh.at(0) == QLatin1Char('H')))
@@ -194,6 +210,7 @@ QString TLineasContables::XDiario(const TExportaUtil &w, const TFilaDiario &f, c
     const QString cero = QStringLiteral("0");
     const QString importe = Numero(finito(f.importe, o, QStringLiteral("IMPORTE")));
     const QString base = Numero(finito(f.base, o, QStringLiteral("BASEIMPONIBLE")));
+    conCuenta(f.cuenta, importe != QLatin1String("0"), o, QStringLiteral("CUENTA"));
     finito(f.iva, o, QStringLiteral("IVA"));
     finito(f.recargo, o, QStringLiteral("RECARGO"));
     QString l;
@@ -228,12 +245,13 @@ QString TLineasContables::XSubcta(const TExportaUtil &w, const TFilaSubcuenta &f
     QString l;
     l += entero(w, true, 12, cuentaValida(f.cuenta, o, QStringLiteral("CUENTA")), kIzq, o, QStringLiteral("CUENTA"));
     l += cortado(w, true, 40, f.titulo, o, QStringLiteral("TITULO"));
-    l += cortado(w, true, 15, f.nif, o, QStringLiteral("NIF"));
+    l += entero(w, true, 15, texto(f.nif.trimmed(), o, QStringLiteral("NIF")), kIzq, o, QStringLiteral("NIF"));
     l += cortado(w, true, 35, f.domicilio, o, QStringLiteral("DOMICILIO"));
     l += cortado(w, true, 25, f.poblacion, o, QStringLiteral("POBLACION"));
     l += cortado(w, true, 20, f.provincia, o, QStringLiteral("PROVINCIA"));
-    l += cortado(w, false, 5, f.cp, o, QStringLiteral("CP"));
-    l += cortado(w, true, 5, divisa, o, QStringLiteral("DIVISA"));
+    // A postcode or a currency cut short would name another place or none: they fit or stop.
+    l += entero(w, false, 5, texto(f.cp.trimmed(), o, QStringLiteral("CP")), kIzq, o, QStringLiteral("CP"));
+    l += entero(w, true, 5, texto(divisa.trimmed(), o, QStringLiteral("DIVISA")), kIzq, o, QStringLiteral("DIVISA"));
     l += QStringLiteral(" FF");
     return l;
 }
@@ -259,10 +277,12 @@ QString TLineasContables::Apunte(const TExportaUtil &w, const TFilaDiario &f, in
 {
     const Origen o{fila, f.documento};
     const QString q = QStringLiteral("\"");
+    const QString importe = Numero(finito(f.importe, o, QStringLiteral("IMPORTE")));
+    conCuenta(f.cuenta, importe != QLatin1String("0"), o, QStringLiteral("CUENTA"));
     QStringList c;
     c << QString::number(f.asiento) << comillas(f.fecha.toString(QStringLiteral("MMdd")))
       << comillas(cuentaValida(f.cuenta, o, QStringLiteral("CUENTA"))) << comillas(lado(f.dh, o))
-      << comillas(entero(w, false, 15, Numero(finito(f.importe, o, QStringLiteral("IMPORTE"))), kIzq, o, QStringLiteral("IMPORTE")))
+      << comillas(entero(w, false, 15, importe, kIzq, o, QStringLiteral("IMPORTE")))
       << comillas(cortado(w, true, 35, f.concepto, o, QStringLiteral("CONCEPTO"), q))
       << comillas(cortado(w, true, 2, f.diario, o, QStringLiteral("DIARIO"), q)) << QStringLiteral("T") << comillas(QString());
     return c.join(QLatin1Char(','));
@@ -286,8 +306,8 @@ QString TLineasContables::Auxiliar(const TExportaUtil &w, const TFilaSubcuenta &
       << comillas(cortado(w, true, 40, f.domicilio, o, QStringLiteral("DOMICILIO"), q)) << comillas(QString())
       << comillas(cortado(w, true, 40, f.poblacion, o, QStringLiteral("POBLACION"), q))
       << comillas(cortado(w, true, 12, f.provincia, o, QStringLiteral("PROVINCIA"), q))
-      << comillas(cortado(w, true, 10, f.cp, o, QStringLiteral("CP"), q))
-      << comillas(cortado(w, true, 14, f.nif, o, QStringLiteral("NIF"), q))
+      << comillas(entero(w, true, 10, texto(f.cp.trimmed(), o, QStringLiteral("CP"), q), kIzq, o, QStringLiteral("CP")))
+      << comillas(entero(w, true, 14, texto(f.nif.trimmed(), o, QStringLiteral("NIF"), q), kIzq, o, QStringLiteral("NIF")))
       << comillas(cortado(w, true, 27, f.telefono, o, QStringLiteral("TELEFONO"), q))
       << comillas(cortado(w, true, 27, f.fax, o, QStringLiteral("FAX"), q)) << comillas(QString());
     return c.join(QLatin1Char(','));
@@ -318,9 +338,14 @@ QString TLineasContables::Conexion(const TExportaUtil &w, const TFilaScPlus &f, 
     if (tipo == QLatin1String("AS")) {
         c << cabeza << fecha << t(35, f.concepto, "CONCEPTO");
     } else if (tipo == QLatin1String("AP")) {
+        conCuenta(f.cuenta.trimmed(), f.importe.trimmed().toDouble() != 0, o, QStringLiteral("CUENTA"));
         c << cabeza << cuenta(f.cuenta, "CUENTA") << t(35, f.descripcion, "DESCRIPCIONCUENTA") << t(12, f.nif, "NIF")
           << n(10, f.importe, "IMPORTE") << t(35, f.concepto, "CONCEPTO");
     } else if (tipo == QLatin1String("IR") || tipo == QLatin1String("IE")) {
+        const bool hay = f.importe.trimmed().toDouble() != 0 || f.impiva.trimmed().toDouble() != 0
+                         || f.imprecargo.trimmed().toDouble() != 0;
+        conCuenta(f.cuenta.trimmed(), hay, o, QStringLiteral("CUENTA"));
+        conCuenta(f.contra.trimmed(), hay, o, QStringLiteral("CUENTACONTRA"));
         c << cabeza << fecha << t(10, f.nfactura, "NFACTURA") << n(10, f.importe, "IMPORTE") << cuenta(f.cuenta, "CUENTA")
           << t(35, f.descripcion, "DESCRIPCIONCUENTA") << t(12, f.nif, "NIF") << n(5, f.tipoiva, "TIPOIVA")
           << n(5, f.tiporecargo, "TIPORECARGO") << n(10, f.impiva, "IMPIVA") << n(10, f.imprecargo, "IMPRECARGO")

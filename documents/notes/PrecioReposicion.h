@@ -2,8 +2,10 @@
 
 // The replenishment price rule: on a document of the replenishment series (workstation setting
 // serieReposicion, "P" by default) a new line takes the price and discount that the same party
-// was given for the same article on its latest document dated before this one. A document of the
-// same day or later never counts: entering last week's note today must not copy tomorrow's price.
+// was given for the same article on its newest document of another date, earlier or later. A
+// document of the same day never counts (the document itself among them); dates are compared by
+// day, so a document stamped with the time of day is of its day. The last-prices list (F8) shows
+// the same documents in the same order, so its first row is the price the rule takes.
 //
 //   if (PrecioReposicion::Aplica(serie, config.serieReposicion()))
 //       if (auto p = PrecioReposicion::Buscar(db, PrecioReposicion::AlbaranCompra, fecha, proveedor, articulo))
@@ -15,8 +17,10 @@
 #include <QString>
 #include <QVariant>
 #include <optional>
+#include <utility>
 
 class Connection;
+class Query;
 
 class PrecioReposicion
 {
@@ -34,12 +38,20 @@ public:
     // never matches).
     static bool Aplica(const QString &serie, const QString &serieReposicion);
 
-    // The latest earlier document's line of this party and article; none when the date, party or
-    // article is missing or there is no such line. Ties on the date go to the higher document and
-    // line code (the one entered last).
+    // The newest line of this party and article on a document of another day; none when the date,
+    // party or article is missing or there is no such line. Ties on the date go to the higher
+    // document and line code (the one entered last).
     static std::optional<Precio> Buscar(Connection &db, Documento tipo, const QVariant &fecha, const QVariant &parte,
                                         const QString &articulo);
 
-    // The query Buscar runs (parameters FECHA, PARTE, ARTICULO).
+    // The query Buscar runs (parameters DESDE, HASTA, PARTE, ARTICULO).
     static QString Sql(Documento tipo);
+    // The last-prices list of F8: the same lines, all of them, with the document's date and code,
+    // quantity, price, discount and description (parameters as Sql).
+    static QString SqlUltimosPrecios(Documento tipo);
+    // The day of `fecha` as the bounds DESDE (its start) and HASTA (the next day's start); null
+    // bounds for a missing date.
+    static std::pair<QVariant, QVariant> Dia(const QVariant &fecha);
+    // Binds the list's parameters for the document of `fecha` and `parte` and the line's article.
+    static void Parametros(Query &q, const QVariant &fecha, const QVariant &parte, const QString &articulo);
 };

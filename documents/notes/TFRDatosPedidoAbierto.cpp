@@ -153,10 +153,8 @@ TFRDatosPedidoAbierto::TFRDatosPedidoAbierto(QWidget *owner)
     QTotales = std::make_unique<Query>(d.connection());
     QTotales->setSqlText(QStringLiteral("select count(*) lineas, sum(cantidad) cantidadtotal from tdetallepedido where c_pedido = :codigo"));
     QUltimosPrecios = std::make_unique<Query>(d.connection());
-    QUltimosPrecios->setSqlText(QStringLiteral(
-        "Select a.fechapedido, a.codigo, b.cantidad, b.precio, b.descuento, b.descripcion from tdetallePedido b, tpedido a "
-        "where a.codigo = b.c_pedido and fechapedido <> :fecha and a.c_proveedor = :c_proveedor and b.c_articulo = :c_articulo "
-        "order by fechapedido desc"));
+    // The notes the replenishment price is taken from, newest first.
+    QUltimosPrecios->setSqlText(PrecioReposicion::SqlUltimosPrecios(PrecioReposicion::AlbaranCompra));
 
     ColumnasDetalle = {{QStringLiteral("C_ARTICULO"), QStringLiteral("Ref.")},
                        {QStringLiteral("C_ALMACEN"), QStringLiteral("Almacén")},
@@ -333,9 +331,8 @@ void TFRDatosPedidoAbierto::AcUltimosPreciosExecute()
     if (articulo.isEmpty() || d.TArticulo.lookup(QStringLiteral("CODIGO"), articulo, QStringLiteral("CODIGO")).isNull())
         throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_NO_ENCONTRADO_COD"), {articulo}));
     QUltimosPrecios->close();
-    QUltimosPrecios->setParam(QStringLiteral("fecha"), TablaDatos->fieldValue(QStringLiteral("FECHAPEDIDO")));
-    QUltimosPrecios->setParam(QStringLiteral("c_proveedor"), TablaDatos->fieldValue(QStringLiteral("C_PROVEEDOR")));
-    QUltimosPrecios->setParam(QStringLiteral("c_articulo"), articulo);
+    PrecioReposicion::Parametros(*QUltimosPrecios, TablaDatos->fieldValue(QStringLiteral("FECHAPEDIDO")),
+                                 TablaDatos->fieldValue(QStringLiteral("C_PROVEEDOR")), articulo);
     QUltimosPrecios->open();
     TFRConsulta::CreateFromDataset(QStringLiteral("Ultimos Precios "), *QUltimosPrecios);
 }

@@ -211,10 +211,8 @@ TFrDatosAlbaranVenta::TFrDatosAlbaranVenta(QWidget *owner)
     AcFicha = herramienta("AcFicha", "Ficha (F9)", Qt::Key_F9, &TFrDatosAlbaranVenta::Ficha);
     AcTarifas = herramienta("AcTarifas", "F10 - Tarifas", Qt::Key_F10, &TFrDatosAlbaranVenta::Tarifas);
     QUltimosPrecios = new Query(dm.connection(), this);
-    QUltimosPrecios->setSqlText(QStringLiteral("Select a.fechaalbaran, a.codigo, b.cantidad, b.precio, b.descuento, b.descripcion "
-                                               "from tdetallealbaran b, talbaran a where a.codigo = b.c_albaran "
-                                               "and a.fechaalbaran <> :fecha and a.c_cliente = :c_master "
-                                               "and b.c_articulo = :c_detalle order by 1 desc"));
+    // The notes the replenishment price is taken from, newest first.
+    QUltimosPrecios->setSqlText(PrecioReposicion::SqlUltimosPrecios(PrecioReposicion::AlbaranVenta));
 
     QTotales = new Query(dm.connection(), this);
     QTotales->setSqlText(QStringLiteral("select count(*) lineas, sum(cantidad) cantidadtotal from TDetallealbaran where c_Albaran = :codigo"));
@@ -458,7 +456,7 @@ void TFrDatosAlbaranVenta::NuevoArticuloLinea()
     if (!PrecioReposicion::Aplica(serie, config ? config->serieReposicion() : QStringLiteral("P")))
         return;
     const QString articulo = articuloLinea(true);
-    // The latest note dated before this one: a later note's price never comes back to an older one.
+    // The newest note of another day, earlier or later.
     const auto p = PrecioReposicion::Buscar(dm.connection(), PrecioReposicion::AlbaranVenta,
                                             Tabladatos->fieldValue(QStringLiteral("FECHAALBARAN")),
                                             Tabladatos->fieldValue(QStringLiteral("C_CLIENTE")), articulo);
@@ -523,9 +521,8 @@ void TFrDatosAlbaranVenta::UltimosPrecios()
 {
     const QString articulo = articuloLinea(true);
     QUltimosPrecios->close();
-    QUltimosPrecios->setParam(QStringLiteral("FECHA"), Tabladatos->fieldValue(QStringLiteral("FECHAALBARAN")));
-    QUltimosPrecios->setParam(QStringLiteral("C_MASTER"), Tabladatos->fieldValue(CampoMaster));
-    QUltimosPrecios->setParam(QStringLiteral("C_DETALLE"), articulo);
+    PrecioReposicion::Parametros(*QUltimosPrecios, Tabladatos->fieldValue(QStringLiteral("FECHAALBARAN")),
+                                 Tabladatos->fieldValue(CampoMaster), articulo);
     QUltimosPrecios->open();
     if (!TFRConsulta::CreateFromDataset(QStringLiteral("Ultimos Precios "), *QUltimosPrecios) || Consultando
         || QUltimosPrecios->isEmpty())

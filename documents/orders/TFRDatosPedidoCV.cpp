@@ -1,4 +1,6 @@
 #include "documents/orders/TFRDatosPedidoCV.h"
+
+#include "documents/notes/PrecioReposicion.h"
 #include "core/TIdioma.h"
 
 #include "core/TUtilMensajes.h"
@@ -596,13 +598,8 @@ void TFRDatosPedidoCV::MuestraUltimosPrecios(Query &q)
         throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_NO_ENCONTRADO_COD"), {articulo}));
     const bool ventas = Servicio->esventas();
     q.close();
-    q.setParam(QStringLiteral("fecha"),
-               TablaDatos->fieldValue(ventas ? QStringLiteral("FECHAPEDIDOVENTA") : QStringLiteral("FECHAPEDIDOCOMPRA")));
-    if (ventas)
-        q.setParam(QStringLiteral("c_cliente"), TablaDatos->fieldValue(QStringLiteral("C_CLIENTE")));
-    else
-        q.setParam(QStringLiteral("c_proveedor"), TablaDatos->fieldValue(QStringLiteral("C_PROVEEDOR")));
-    q.setParam(QStringLiteral("c_articulo"), articulo);
+    PrecioReposicion::Parametros(q, TablaDatos->fieldValue(ventas ? QStringLiteral("FECHAPEDIDOVENTA") : QStringLiteral("FECHAPEDIDOCOMPRA")),
+                                 TablaDatos->fieldValue(ventas ? QStringLiteral("C_CLIENTE") : QStringLiteral("C_PROVEEDOR")), articulo);
     q.open();
     TFRConsulta::CreateFromDataset(QStringLiteral("Ultimos Precios "), q);
 }

@@ -1,5 +1,7 @@
 #include "documents/orders/TFRDatosPedidoCompra.h"
 
+#include "documents/notes/PrecioReposicion.h"
+
 #include "documents/orders/TFRDatosNuevosArticulosPedidoCompra.h"
 #include "documents/orders/TFRRecepcionMatCompra.h"
 #include "documents/orders/TFrAlbaranesDelPedidoCompra.h"
@@ -61,11 +63,8 @@ TFRDatosPedidoCompra::TFRDatosPedidoCompra(QWidget *owner)
     etiqueta(LRecibida, "LRecibida", "Recibida");
     QTotales.sql() << QStringLiteral("select count(*) lineas, sum(cantidad) cantidadtotoal, sum(CANTIDADservida) Servida")
                    << QStringLiteral("from tdetallepedidocompra") << QStringLiteral("where c_pedidocompra = :codigo");
-    QUltimosPrecios.sql() << QStringLiteral("Select a.fechapedidocompra, a.codigo, b.cantidad, b.precio, b.descuento, b.descripcion")
-                          << QStringLiteral("from tdetallePedidocompra b, tpedidocompra a")
-                          << QStringLiteral("where a.codigo = b.c_pedidocompra") << QStringLiteral("and a.fechapedidocompra <> :fecha")
-                          << QStringLiteral("and a.c_proveedor = :c_proveedor") << QStringLiteral("and b.c_articulo = :c_articulo")
-                          << QStringLiteral("order by fechapedidocompra desc");
+    // The orders the replenishment price is taken from, newest first.
+    QUltimosPrecios.setSqlText(PrecioReposicion::SqlUltimosPrecios(PrecioReposicion::PedidoCompra));
     QAnulaciones.sql() << QStringLiteral("SELECT * FROM PANULACIONES(:C_PEDIDOCONFIRMACION)");
     BitBtn1->hide();
     ColumnasLineasPedido({{QStringLiteral("C_ARTICULO"), QStringLiteral("Artículo")},

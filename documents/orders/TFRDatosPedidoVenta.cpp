@@ -1,5 +1,7 @@
 #include "documents/orders/TFRDatosPedidoVenta.h"
 
+#include "documents/notes/PrecioReposicion.h"
+
 #include "core/TUtilMensajes.h"
 #include "documents/orders/TFREntregaMatVenta.h"
 #include "documents/orders/TFrAlbaranesDelPedido.h"
@@ -108,10 +110,8 @@ TFRDatosPedidoVenta::TFRDatosPedidoVenta(QWidget *owner)
     QTotales.sql() << QStringLiteral("select count(*) lineas, sum(cantidad) cantidadtotoal, sum(%1) CANTIDADORIGINAL, "
                                      "sum((%1)*precio) SUMAORIGINAL, sum(CANTIDADSERVIDA) Servida").arg(original)
                    << QStringLiteral("FROM TDETALLEPEDIDOVENTA") << QStringLiteral("where c_pedidoventa = :codigo");
-    QUltimosPrecios.sql() << QStringLiteral("Select a.fechapedidoventa, a.codigo, b.cantidad, b.precio, b.descuento, b.descripcion")
-                          << QStringLiteral("from tdetallepedidoventa b, tpedidoventa a") << QStringLiteral("where a.codigo = b.c_pedidoventa")
-                          << QStringLiteral("and fechapedidoventa <> :fecha") << QStringLiteral("and a.c_cliente = :c_cliente")
-                          << QStringLiteral("and b.c_articulo = :c_articulo") << QStringLiteral("order by fechapedidoventa desc");
+    // The orders the replenishment price is taken from, newest first.
+    QUltimosPrecios.setSqlText(PrecioReposicion::SqlUltimosPrecios(PrecioReposicion::PedidoVenta));
     ColumnasLineasPedido({{QStringLiteral("C_ARTICULO"), QStringLiteral("Artículo")},
                           {QStringLiteral("C_ALMACEN"), QStringLiteral("Almacén")},
                           {QStringLiteral("color"), QStringLiteral("Color")},

@@ -10,8 +10,8 @@
 #include "documents/treasury/TValidadorSepa.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QMap>
-#include <QRegularExpression>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -263,6 +263,15 @@ QList<ReciboSepa> TEmisorSepa19::LeerRecibos(Connection &db, Transaction *tx, in
     return r;
 }
 
+QDateTime TEmisorSepa19::Creacion(const OpcionesSepa &o)
+{
+    // Whole seconds, as the file writes them.
+    QDateTime c = o.creacion.isValid() ? o.creacion : o.emision;
+    if (c.isValid())
+        c.setTime(QTime(c.time().hour(), c.time().minute(), c.time().second()));
+    return c;
+}
+
 void TEmisorSepa19::Comprobar(const AcreedorSepa &a, const QList<ReciboSepa> &recibos, const OpcionesSepa &o)
 {
     if (TextoEPC(a.nombre, 70).isEmpty())
@@ -273,14 +282,24 @@ void TEmisorSepa19::Comprobar(const AcreedorSepa &a, const QList<ReciboSepa> &re
         falla("RSE_SEPA_IBAN_BANCO", {a.iban});
     if (!UUtilSepa::ValidarBIC(a.bic.trimmed().toUpper()))
         falla("RSE_SEPA_BIC_BANCO", {a.bic});
-    if (TextoEPC(a.at02, 35) != a.at02.trimmed())
+    // The identifier as stored: its form and its check digits; blanks inside are not cleaned away.
+    if (!UUtilSepa::ValidarAT02(a.at02.trimmed()))
         falla("RSE_SEPA_AT02", {a.at02});
+    // The file's identifier is written as stored or not at all: one the EPC set would change (or
+    // empty) would name another file than the remittance keeps.
+    const QString id = o.idMensaje.trimmed();
+    if (id.isEmpty() || id.size() > 35 || TextoEPC(id, 35) != id)
+        falla("RSE_SEPA_ID_MENSAJE", {QString::number(o.cobro), o.idMensaje});
     if (recibos.isEmpty())
         falla("RSE_SEPA_SIN_RECIBOS", {QString::number(o.cobro)});
     QHash<QString, QPair<int, bool>> ibans;
     QHash<QString, bool> bics;
-    const QDate diaEmision = o.emision.date();
-    const QTime horaEmision = o.emision.time();
+    // The due dates are checked against the later of the stored issue and the file's creation: a
+    // bank refuses a collection dated before the file that asks for it.
+    const QDateTime creacion = Creacion(o);
+    const QDateTime limite = o.emision.isValid() && o.emision > creacion ? o.emision : creacion;
+    const QDate diaEmision = limite.date();
+    const QTime horaEmision = limite.time();
     for (const ReciboSepa &r : recibos) {
         const QString rec = QString::number(r.codigo);
         if (r.cliente.isNull())
@@ -292,27 +311,35 @@ void TEmisorSepa19::Comprobar(const AcreedorSepa &a, const QList<ReciboSepa> &re
         // The issue moment after the due day's start (compared as date and time, no zone work).
         if (diaEmision > r.vence || (diaEmision == r.vence && horaEmision > QTime(0, 0)))
             falla("RSE_SEPA_VENCIMIENTO", {rec, clienteDe(r)});
+        // Each amount by its own reason, its size judged before it is turned into cents.
         if (!std::isfinite(r.importe))
             falla("RSE_SEPA_IMPORTE_NO_VALIDO", {rec});
-        if (Centimos(r.importe) <= 0)
+        if (r.importe < 0)
             falla("RSE_SEPA_IMPORTE", {rec});
-        if (Centimos(r.importe) > kMaximoCentimos)
+        if (r.importe >= (double(kMaximoCentimos) + 0.5) / 100)
             falla("RSE_SEPA_IMPORTE_GRANDE", {rec});
+        if (r.importe == 0)
+            falla("RSE_SEPA_IMPORTE_CERO", {rec});
+        if (Centimos(r.importe) <= 0)
+            falla("RSE_SEPA_IMPORTE_CENTIMO", {rec, QLocale(QLocale::Spanish).toString(r.importe, 'g', 15)});
         if (!r.firmaMandato.isValid())
             falla("RSE_SEPA_MANDATO", {clienteDe(r), rec});
+        // A mandate signed after the day it is collected on did not exist when it was collected.
+        if (r.firmaMandato > r.vence)
+            falla("RSE_SEPA_MANDATO_POSTERIOR", {clienteDe(r), rec, r.firmaMandato.toString(QStringLiteral("dd/MM/yyyy")),
+                                                 r.vence.toString(QStringLiteral("dd/MM/yyyy"))});
         auto b = bics.constFind(r.bic);
         if (b == bics.cend())
             b = bics.insert(r.bic, r.bic.isEmpty() || UUtilSepa::ValidarBIC(r.bic));
         if (!*b)
             falla("RSE_SEPA_BIC", {rec, clienteDe(r), r.bic});
         if (TextoEPC(r.razonSocial, 70).isEmpty())
-            falla("RSE_SEPA_RAZON_SOCIAL", {clienteDe(r)});
+            falla("RSE_SEPA_RAZON_SOCIAL_RECIBO", {clienteDe(r), rec});
         if (TextoEPC(r.concepto, 140).isEmpty())
             falla("RSE_SEPA_CONCEPTO", {rec});
         const QString pais = r.pais.isEmpty() ? QStringLiteral("ES") : r.pais.toUpper();
-        static const QRegularExpression dosLetras(QStringLiteral("^[A-Z]{2}$"));
-        if (!dosLetras.match(pais).hasMatch())
-            falla("RSE_SEPA_PAIS", {clienteDe(r), r.pais});
+        if (!UUtilSepa::EsPaisISO(pais))
+            falla("RSE_SEPA_PAIS_RECIBO", {clienteDe(r), rec, r.pais});
         // Customers repeat their IBAN on every receipt: each text is checked once.
         auto it = ibans.constFind(r.iban);
         if (it == ibans.cend()) {
@@ -376,8 +403,8 @@ QByteArray TEmisorSepa19::Generar(const AcreedorSepa &a, const QList<ReciboSepa>
     w.atributo(QLatin1StringView("xmlns"), kNamespace);
     abre("CstmrDrctDbtInitn");
     abre("GrpHdr");
-    e("MsgId", TextoEPC(o.idMensaje, 35));
-    e("CreDtTm", o.emision.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")));
+    e("MsgId", o.idMensaje.trimmed());
+    e("CreDtTm", Creacion(o).toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")));
     e("NbOfTxs", QString::number(recibos.size()));
     e("CtrlSum", Importe(total));
     abre("InitgPty");
@@ -456,6 +483,8 @@ QByteArray TEmisorSepa19::Generar(const AcreedorSepa &a, const QList<ReciboSepa>
 
 void TEmisorSepa19::Guardar(const QString &ruta, const QByteArray &contenido)
 {
+    // What the bank would refuse is never saved, whoever asks for it.
+    TValidadorSepa::Validar(contenido);
     QString error;
     if (!AtomicFile::write(ruta, contenido, &error))
         falla("RSE_SEPA_GUARDAR", {ruta, error});
@@ -500,13 +529,17 @@ AcreedorSepa TEmisorSepa19::LeerAcreedor(Connection &db, Transaction *tx, const 
     return a;
 }
 
-int TEmisorSepa19::Emitir(Connection &db, Transaction *tx, const AcreedorSepa &a, OpcionesSepa o, const QString &ruta)
+int TEmisorSepa19::Emitir(Connection &db, Transaction *tx, const AcreedorSepa &a, OpcionesSepa o, const QString &ruta,
+                          qint64 *centimos)
 {
+    if (!o.creacion.isValid())
+        o.creacion = QDateTime::currentDateTime();
     const QList<ReciboSepa> recibos = LeerRecibos(db, tx, o.cobro);
-    const QByteArray documento = Generar(a, recibos, o);
-    // What the bank would refuse is never saved nor counted as issued.
-    TValidadorSepa::Validar(documento);
-    Guardar(ruta, documento);
+    // Checked, built, checked against the schema and saved: nothing of a refused file is written
+    // nor counted as issued.
+    Guardar(ruta, Generar(a, recibos, o));
     PasarARecurrentes(db, tx, o.cobro);
+    if (centimos)
+        *centimos = TotalCentimos(recibos);
     return int(recibos.size());
 }

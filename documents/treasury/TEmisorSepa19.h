@@ -45,6 +45,7 @@ struct OpcionesSepa {
     int cobro = 0;
     QString idMensaje;
     QDateTime emision;          // the remittance's SEPA issue moment
+    QDateTime creacion;         // the moment the file is made (CreDtTm); invalid: the issue moment
     bool verificarIBAN = true;  // Spanish length of 24 on top of the check that always applies
     bool todosRecurrentes = false;
 };
@@ -61,21 +62,26 @@ public:
     static void Comprobar(const AcreedorSepa &a, const QList<ReciboSepa> &recibos, const OpcionesSepa &o);
     // The document, checked first (Comprobar); UTF-8 without any empty namespace declaration.
     static QByteArray Generar(const AcreedorSepa &a, const QList<ReciboSepa> &recibos, const OpcionesSepa &o);
-    // The file under its name only when complete; raises the system's reason otherwise.
+    // The file under its name only when it passes the published schema and is complete; raises the
+    // schema's or the system's reason otherwise, leaving any older file as it was.
     static void Guardar(const QString &ruta, const QByteArray &contenido);
     // The remittance's customers still in first collection become recurrent.
     static void PasarARecurrentes(Connection &db, Transaction *tx, int cobro);
     // Read, check, build, check against the schema, save and then switch the sequences; returns the
-    // number of receipts written.
-    static int Emitir(Connection &db, Transaction *tx, const AcreedorSepa &a, OpcionesSepa o, const QString &ruta);
+    // number of receipts written and, in `centimos`, their total. Without a creation moment the file
+    // is stamped with the moment it is made.
+    static int Emitir(Connection &db, Transaction *tx, const AcreedorSepa &a, OpcionesSepa o, const QString &ruta,
+                      qint64 *centimos = nullptr);
 
     // Text for a SEPA element: accents folded, only the EPC basic set (a-z A-Z 0-9 / - ? : ( ) . , ' +
     // space), spaces collapsed, cut to maxLen.
     static QString TextoEPC(const QString &texto, int maxLen);
     // "FRST" or "RCUR" for a receipt.
     static QString Secuencia(const ReciboSepa &r, bool todosRecurrentes);
-    // Half away from zero, as the amount is written.
+    // Half away from zero, as the amount is written (for amounts Comprobar accepted).
     static qint64 Centimos(double importe);
+    // The moment the file carries as created, and the one its due dates are checked against.
+    static QDateTime Creacion(const OpcionesSepa &o);
     // The receipts' total in cents (each at most the EPC maximum, so 10^7 of them still fit).
     static qint64 TotalCentimos(const QList<ReciboSepa> &recibos);
     // The largest amount a SEPA transaction may carry: 999,999,999.99.

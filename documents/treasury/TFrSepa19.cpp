@@ -3,6 +3,7 @@
 #include "core/TConstantes.h"
 #include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
+#include "core/TUtilMensajes.h"
 #include "core/UUtilSepa.h"
 #include "data/TDM.h"
 #include "documents/treasury/TEmisorSepa19.h"
@@ -24,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -232,9 +234,18 @@ void TFrSepa19::GenerarFichero()
     o.emision = fechaemision;
     o.verificarIBAN = CBVerificarIBAN->isChecked();
     o.todosRecurrentes = TLocalConfig::Global() && TLocalConfig::Global()->AvisarStockSiSuma();
-    TEmisorSepa19::Emitir(m_dm.connection(), tx, a, o, EFichero->text());
+    // The file says when it was made: now, not when the remittance was first opened here.
+    o.creacion = QDateTime::currentDateTime();
+    const QString ruta = QFileInfo(EFichero->text()).absoluteFilePath();
+    qint64 centimos = 0;
+    const int recibos = TEmisorSepa19::Emitir(m_dm.connection(), tx, a, o, ruta, &centimos);
     if (listacliente && listacliente->active())
         listacliente->refresh();
+    // Where the file went, so that it can be sent to the bank.
+    TUtilMensajes::AvisoFmt(QStringLiteral("WRN_SEPA_ESCRITO"),
+                            {QDir::toNativeSeparators(ruta), recibos,
+                             QLocale(QLocale::Spanish).toString(double(centimos) / 100, 'f', 2)},
+                            TUtilMensajes::IconoInfo);
 }
 
 void TFrSepa19::done(int r)

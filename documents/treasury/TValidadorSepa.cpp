@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMutex>
 
+#include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/xmlschemas.h>
 
@@ -72,21 +73,27 @@ QString TValidadorSepa::Errores(const QByteArray &documento)
     EsquemaSepa &s = esquema();
     if (!s.esquema)
         return s.error;
+    // A SEPA document has no DTD: one that brings any is refused before it is read, so no entity
+    // can be declared, let alone fetched or expanded, whatever the parser's defaults are.
+    if (documento.contains("<!DOCTYPE") || documento.contains("<!ENTITY"))
+        return QStringLiteral("1: DOCTYPE");
+    // Validated as it is read, without building the document's tree: for a file of 10,000 receipts
+    // the tree costs ten times the validation.
     QString primero;
-    xmlDocPtr doc = xmlReadMemory(documento.constData(), int(documento.size()), "sepa.xml", nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!doc) {
-        const xmlError *e = xmlGetLastError();
-        return QStringLiteral("%1: %2").arg(e ? e->line : 0).arg(e && e->message ? QString::fromUtf8(e->message).trimmed() : QString());
-    }
     xmlSchemaValidCtxtPtr v = xmlSchemaNewValidCtxt(s.esquema);
+    if (!v)
+        return QStringLiteral("xmlSchemaNewValidCtxt");
+    xmlSchemaSetValidStructuredErrors(v, reinterpret_cast<xmlStructuredErrorFunc>(&primerError), &primero);
+    // The parser's own errors (a document that is not well formed) reach the same place; whatever
+    // handler the thread had is given back afterwards.
+    const xmlStructuredErrorFunc manejador = xmlStructuredError;
+    void *const contexto = xmlStructuredErrorContext;
+    xmlSetStructuredErrorFunc(&primero, reinterpret_cast<xmlStructuredErrorFunc>(&primerError));
     int r = -1;
-    if (v) {
-        xmlSchemaSetValidStructuredErrors(v, reinterpret_cast<xmlStructuredErrorFunc>(&primerError), &primero);
-        r = xmlSchemaValidateDoc(v, doc);
-        xmlSchemaFreeValidCtxt(v);
-    }
-    xmlFreeDoc(doc);
+    if (xmlParserInputBufferPtr in = xmlParserInputBufferCreateMem(documento.constData(), int(documento.size()), XML_CHAR_ENCODING_NONE))
+        r = xmlSchemaValidateStream(v, in, XML_CHAR_ENCODING_NONE, nullptr, nullptr);   // the input is freed with the parser
+    xmlSetStructuredErrorFunc(contexto, manejador);
+    xmlSchemaFreeValidCtxt(v);
     if (r == 0)
         return QString();
     return primero.isEmpty() ? QString::number(r) : primero;

@@ -553,14 +553,17 @@ void TServicioAltaCB::escribirLinea(const Lectura &l, double cantidad, bool &seg
                 m_dm.TArticulo.open();
             if (!m_dm.TArticulo.locate(QStringLiteral("CODIGO"), l.articulo))
                 throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_NO_ENCONTRADO_COD"), {l.articulo}));
-            // The latest note of that customer and article before this document's date.
+            // The newest note of that customer and article of another day than this document's,
+            // as the documents' own replenishment rule takes it.
             Query u(m_dm.connection());
             u.setSqlText(QStringLiteral(
                 "SELECT FIRST 1 A.FECHAALBARAN, A.CODIGO, B.CANTIDAD, B.PRECIO, B.DESCUENTO, B.DESCRIPCION "
                 "FROM TDETALLEALBARAN B JOIN TALBARAN A ON A.CODIGO = B.C_ALBARAN "
-                "WHERE A.FECHAALBARAN < :FECHA AND A.C_CLIENTE = :C_CLIENTE AND B.C_ARTICULO = :C_ARTICULO "
-                "ORDER BY A.FECHAALBARAN DESC, A.CODIGO DESC"));
-            u.setParam(QStringLiteral("FECHA"), tablamaestra->fieldValue(campofecha));
+                "WHERE (A.FECHAALBARAN + 0 < :DESDE OR A.FECHAALBARAN + 0 >= :HASTA) AND A.C_CLIENTE = :C_CLIENTE "
+                "AND B.C_ARTICULO = :C_ARTICULO ORDER BY A.FECHAALBARAN DESC, A.CODIGO DESC, B.CODIGO DESC"));
+            const QDate dia = tablamaestra->fieldValue(campofecha).toDate();
+            u.setParam(QStringLiteral("DESDE"), dia.isValid() ? QVariant(QDateTime(dia, QTime(0, 0))) : QVariant());
+            u.setParam(QStringLiteral("HASTA"), dia.isValid() ? QVariant(QDateTime(dia.addDays(1), QTime(0, 0))) : QVariant());
             u.setParam(QStringLiteral("C_CLIENTE"), tablamaestra->fieldValue(QStringLiteral("C_CLIENTE")));
             u.setParam(QStringLiteral("C_ARTICULO"), l.articulo);
             u.open();

@@ -136,6 +136,31 @@ TEST(UUtilSepa, ValidarIBAN)
         EXPECT_EQ(ValidarIBAN(c.texto), c.valido) << c.texto.toStdString();
 }
 
+// A creditor identifier goes into a file as the bank record made it: its form and check digits,
+// nothing cleaned away; and the countries are those ISO 3166-1 assigns.
+TEST(UUtilSepa, CreditorIdentifierAndCountries)
+{
+    const struct {
+        const char *texto;
+        bool valido;
+    } casos[] = {
+        {"ES97000B12345678", true},   {"ES11000B12345674", true},  {"ES31000B12", true},
+        {"ES31000B12345678", false},  // check digits of another identifier
+        {"ES97 000B12345678", false}, {"ES97000 B12345678", false}, {" ES97000B12345678", false},
+        {"es97000b12345678", false},  {"ES97000", false},           {"ES9X000B12345678", false},
+        {"ES97000B1234567\n8", false}, {"ES97000B12345678\n", false}, {"", false},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(ValidarAT02(QString::fromLatin1(c.texto)), c.valido) << c.texto;
+    // what FormatearAT02 makes always passes
+    for (const char *nif : {"B-12345678", "12345678z", "X1234567L", "A1"})
+        EXPECT_TRUE(ValidarAT02(FormatearAT02(QString::fromLatin1(nif), QStringLiteral("ES"), QStringLiteral("000")))) << nif;
+    for (const char *p : {"ES", "DE", "FR", "PT", "GB", "AX", "SS"})
+        EXPECT_TRUE(EsPaisISO(QString::fromLatin1(p))) << p;
+    for (const char *p : {"ZZ", "XX", "UK", "EU", "es", "E1", "ESP", ""})
+        EXPECT_FALSE(EsPaisISO(QString::fromLatin1(p))) << p;
+}
+
 TEST(UUtilSepa, CountryTakenInAnyCase)
 {
     EXPECT_EQ(DigitosControlIBAN("21000418450200051332", "es"), "91");

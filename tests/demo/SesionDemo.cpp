@@ -212,12 +212,18 @@ void SesionDemo::SetUp()
         m_ejercicio = multi.selectValue(QStringLiteral("SELECT FIRST 1 CODIGO FROM TEJERCICIO ORDER BY CODIGO")).toInt();
         m_empresa = multi.selectValue(QStringLiteral("SELECT FIRST 1 C_EMPRESA FROM TEJERCICIO ORDER BY CODIGO")).toInt();
         const QString ruta = multi.selectValue(QStringLiteral("SELECT FIRST 1 RUTA FROM TEJERCICIO ORDER BY CODIGO")).toString().trimmed();
+        {
+            TransactionGuard gm(multi.defaultTransaction());
+            multi.executeSql(QStringLiteral("UPDATE TEMPRESA SET DIRCONTABILIDAD = REPLACE(DIRCONTABILIDAD, ?, ?)"), {viejo, m_demo});
+            gm.commit();
+        }
         multi.disconnect();
         Connection fiscal(QDir(m_demo).filePath(ruta), QStringLiteral("SYSDBA"), QString());
         fiscal.connect();
         TransactionGuard g(fiscal.defaultTransaction());
         fiscal.executeSql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET RUTATBAI = REPLACE(RUTATBAI, ?, ?)"), {viejo, m_demo});
         fiscal.executeSql(QStringLiteral("UPDATE TBANCO SET RUTANORMA = REPLACE(RUTANORMA, ?, ?)"), {viejo, m_demo});
+        fiscal.executeSql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET DIRCONTABILIDAD = REPLACE(DIRCONTABILIDAD, ?, ?)"), {viejo, m_demo});
         g.commit();
         fiscal.disconnect();
     }

@@ -235,7 +235,7 @@ TEST_F(DiariosPsqlTest, APartyCodeThatDoesNotFitStopsTheExport)
 {
     Entradas e;
     e.subClientes = QStringLiteral("430");
-    EXPECT_EQ(rechazo([&] { diario(e); }), QStringLiteral("Cliente 12: el código no cabe en la subcuenta 430"));
+    EXPECT_EQ(rechazo([&] { diario(e); }), QStringLiteral("Cliente 12: el código no cabe en la subcuenta 430; escriba una raíz con más ceros al final (en los niveles 4 y 5) para que quepan los códigos"));
 }
 
 // The sub-account list is the journal's own accounts, each once, whatever the documents chosen: a
@@ -423,7 +423,7 @@ TEST_F(DiariosPsqlTest, HostileValuesStopTheExportNamingTheDocument)
         {"cuenta del banco de quince", "UPDATE TBANCO SET CUENTACONTABLE = '572000000000001' WHERE CODIGO = 1", {}, "D",
          "Recibo 1, campo CUENTA: \"572000000000001\" no cabe en 14 caracteres"},
         {"banco sin cuenta", "UPDATE TBANCO SET CUENTACONTABLE = NULL WHERE CODIGO = 1", {}, "D",
-         "Recibo 1: su banco no tiene cuenta contable"},
+         "Recibo 1: su banco no tiene cuenta contable; escríbala en la ficha del banco"},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nombre);

@@ -6,6 +6,7 @@
 #include "ExportacionDemo.h"
 #include "tesoreria_demo.h"
 
+#include "core/TFnpNumericEdit.h"
 #include "data/TArranque.h"
 #include "data/TDM.h"
 #include "data/TFRPral25TPV.h"
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMap>
@@ -24,6 +26,7 @@
 #include <QSet>
 #include <QStackedWidget>
 #include <QStringDecoder>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -97,6 +100,214 @@ TEST_F(ExportarDemo, ScPlusSingleFile)
     exporta("AcExportarScPlus", {"CBVentas", "CBCompras"});
     const int cabeceras = conexionScPlus();
     EXPECT_EQ(cabeceras, 4 + 1);   // the four invoices of the demo's series A and the supplier's
+}
+
+// The demo as delivered: the three wizards run with nothing typed (the series' roots, the company's
+// accounting folder) over the demo's invoices, one of them with a 15 % withholding, and every amount
+// of their files goes to an account the settings give: the withholding to 473, none to an account
+// of zeros or to none.
+class ExportarDemoRetencion : public ExportarDemo
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ExportarDemo::SetUp());
+        // A/5 of today to the design studio, whose invoices carry a 15 % withholding: base 100,
+        // VAT 21, withholding 15.
+        enOtroPuesto({"INSERT INTO TFACTURA (CODIGO, C_SERIE, NUMEROFACTURA, C_CLIENTE, FECHAFACTURA, C_DIVISA, C_FORMAPAGO, "
+                      "EXENTORECARGO, RETENCION, TOTALBRUTO, IVABRUTO, RECARGOBRUTO) "
+                      "VALUES (5, 'A', 5, 4, 'TODAY', 'EURO', 2, 1, 15, 100, 21, 0)",
+                      "UPDATE TSERIE SET SNUMEROFACTURA = 5 WHERE CODIGO = 'A'"});
+    }
+    QString carpetaEmpresa() const { return QDir(carpetaDemo()).filePath(QStringLiteral("contabilidad")); }
+    static QByteArray lee(const QString &ruta)
+    {
+        QFile f(ruta);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Opens the wizard of `accion`, ticks `casillas` as a user clicks them and walks its pages with
+    // "Siguiente"; `enPagina` is called on each page before moving on. Returns what the user saw.
+    Visto recorre(const char *accion, const char *ventana, const QList<const char *> &casillas,
+                  const std::function<void(TFRExportarMasterRec &)> &enPagina = {},
+                  const std::function<void(TFRExportarMasterRec &)> &alRehusar = {})
+    {
+        usuario().alAbrir(QString::fromLatin1(ventana), [&](QDialog &d) {
+            auto &w = static_cast<TFRExportarMasterRec &>(d);
+            d.show();
+            QApplication::processEvents();
+            for (const char *c : casillas)
+                hijo<QCheckBox>(w, QString::fromLatin1(c))->click();
+            for (int paso = 0; paso < 10 && d.isVisible(); ++paso) {
+                const int antes = w.Notebook->currentIndex();
+                if (enPagina)
+                    enPagina(w);
+                pulsaEn(w, QStringLiteral("BBSiguiente"));
+                if (d.isVisible() && w.Notebook->currentIndex() <= antes) {
+                    if (alRehusar)
+                        alRehusar(w);   // refused: the page to change is in front
+                    break;
+                }
+            }
+            return d.isVisible() ? int(QDialog::Rejected) : d.result();
+        });
+        const Visto v = pulsa(QString::fromLatin1(accion));
+        usuario().quitar(QString::fromLatin1(ventana));
+        EXPECT_TRUE(SesionDemo::textosAjenos(v).isEmpty()) << SesionDemo::textosAjenos(v).join(u'\n').toStdString();
+        return v;
+    }
+    static bool dice(const Visto &v, const QString &texto) { return v.avisos.join(u'\n').contains(texto); }
+};
+
+TEST_F(ExportarDemoRetencion, TheDemosSettingsPostEveryAmountToAnAccount)
+{
+    const QString hecho = QStringLiteral("Proceso de exportación realizado correctamente");
+    usuario().responde(hecho, MsgBox::IdOk);
+    Visto v = recorre("AcExportarContaplus", "TFRExportarContaplusRec", {"CBVentas", "CBCompras", "CBBancos", "CBPagos"});
+    ASSERT_TRUE(dice(v, hecho)) << v.avisos.join(u'\n').toStdString();
+    bool retencion = false;
+    for (const QString &l : lineasCp1252(lee(QDir(carpetaEmpresa()).filePath(QStringLiteral("XDiario.txt"))))) {
+        const QString cuenta = l.mid(14, 12).trimmed();
+        EXPECT_FALSE(cuenta.isEmpty() || cuenta.count(QLatin1Char('0')) == cuenta.size()) << l.toStdString();
+        if (cuenta == QLatin1String("47300000")) {
+            retencion = true;
+            EXPECT_EQ(l.mid(238, 16).trimmed(), QStringLiteral("15")) << "the withholding, on the debit side";
+        }
+    }
+    EXPECT_TRUE(retencion);
+    EXPECT_TRUE(lee(QDir(carpetaEmpresa()).filePath(QStringLiteral("XSubcta.txt"))).contains("47300000"));
+
+    usuario().responde(hecho, MsgBox::IdOk);
+    v = recorre("AcExportarContapro", "TFRExportarContaproRec", {"CBVentas"});
+    ASSERT_TRUE(dice(v, hecho)) << v.avisos.join(u'\n').toStdString();
+    QStringList retenciones;
+    for (const QString &l : lineasCp1252(lee(QDir(carpetaEmpresa()).filePath(QStringLiteral("apuntes.txt"))))) {
+        const QStringList c = campos(l);
+        const QString cuenta = c.value(2).remove(QLatin1Char('"'));
+        EXPECT_FALSE(cuenta.isEmpty() || cuenta.count(QLatin1Char('0')) == cuenta.size()) << l.toStdString();
+        if (cuenta == QLatin1String("47300000"))
+            retenciones << c.value(3) + c.value(4).remove(QLatin1Char(' '));
+    }
+    EXPECT_EQ(retenciones, QStringList{QStringLiteral("\"D\"\"15\"")});
+
+    usuario().responde(hecho, MsgBox::IdOk);
+    v = recorre("AcExportarScPlus", "TFRExportarScPlus", {"CBVentas", "CBCompras"});
+    ASSERT_TRUE(dice(v, hecho)) << v.avisos.join(u'\n').toStdString();
+    QStringList lineasRetencion;
+    for (const QString &l : lineasCp1252(lee(QDir(carpetaEmpresa()).filePath(QStringLiteral("Conexion.txt"))))) {
+        const QStringList c = l.split(QLatin1Char('|'));
+        if (c.value(0) != QLatin1String("AP"))
+            continue;
+        const QString cuenta = c.value(1).trimmed();
+        EXPECT_FALSE(cuenta.isEmpty() || cuenta.count(QLatin1Char('0')) == cuenta.size()) << l.toStdString();
+        if (cuenta == QLatin1String("47300000"))
+            lineasRetencion << c.value(4).trimmed();
+    }
+    EXPECT_EQ(lineasRetencion, QStringList{QStringLiteral("15.00")});
+}
+
+// Without a withholding account each of the three exports stops before writing any file, naming the
+// invoice and the setting, with that setting in front; typed there, the export goes through.
+TEST_F(ExportarDemoRetencion, AMissingWithholdingAccountStopsTheExportNamingTheSetting)
+{
+    const char *casos[][3] = {{"AcExportarContaplus", "TFRExportarContaplusRec", "XDiario.txt"},
+                              {"AcExportarContapro", "TFRExportarContaproRec", "apuntes.txt"},
+                              {"AcExportarScPlus", "TFRExportarScPlus", "Conexion.txt"}};
+    const QString rechazo = QStringLiteral(
+        "Factura A/5 lleva una retención de 15,00 y falta la cuenta de retención: escriba su raíz en la fila «Retención» "
+        "de la página «Configuración Ventas» (nivel 3 y, si la cuenta los usa, niveles 4 y 5). No se ha escrito ningún fichero.");
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c[0]);
+        int pagina = -1;
+        QString foco;
+        bool vaciada = false;
+        // The user empties the withholding roots, then goes on to the end.
+        Visto v = recorre(c[0], c[1], {"CBVentas"}, [&](TFRExportarMasterRec &w) {
+            if (!vaciada && w.Notebook->currentIndex() == w.PaginaVentas()) {
+                for (const char *n : {"ERetencionV3", "ERetencionV4", "ERetencionV5"}) {
+                    QLineEdit *e = hijo<QLineEdit>(w, QString::fromLatin1(n));
+                    e->setFocus();
+                    e->selectAll();
+                    QTest::keyClick(e, Qt::Key_Backspace);
+                    EXPECT_TRUE(e->text().isEmpty());
+                }
+                vaciada = true;
+            }
+        }, [&](TFRExportarMasterRec &w) {
+            pagina = w.Notebook->currentIndex();
+            foco = w.focusWidget() ? w.focusWidget()->objectName() : QString();
+        });
+        EXPECT_TRUE(dice(v, rechazo)) << v.avisos.join(u'\n').toStdString();
+        EXPECT_FALSE(QFile::exists(QDir(carpetaEmpresa()).filePath(QString::fromLatin1(c[2]))));
+        EXPECT_TRUE(QDir(carpetaEmpresa()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_EQ(pagina, 2) << "the sales page is in front";
+        EXPECT_EQ(foco, QStringLiteral("ERetencionV3"));
+
+        // typed where the message says, it goes through
+        usuario().responde(QStringLiteral("Proceso de exportación realizado correctamente"), MsgBox::IdOk);
+        v = recorre(c[0], c[1], {"CBVentas"}, [&](TFRExportarMasterRec &w) {
+            if (w.Notebook->currentIndex() == w.PaginaVentas())
+                escribe(w, QStringLiteral("ERetencionV3"), QStringLiteral("473"));
+        });
+        EXPECT_TRUE(dice(v, QStringLiteral("Proceso de exportación realizado correctamente"))) << v.avisos.join(u'\n').toStdString();
+        EXPECT_TRUE(lee(QDir(carpetaEmpresa()).filePath(QString::fromLatin1(c[2]))).contains("473"));
+        for (const QString &f : QDir(carpetaEmpresa()).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(QDir(carpetaEmpresa()).filePath(f));
+    }
+}
+
+// Contapro exports one kind of document per run: a tick greys the other kinds, taking it away
+// brings them back. What the last page held when files were written is what the next run shows.
+TEST_F(ExportarDemoRetencion, ContaproTicksAndWhatTheNextRunKeeps)
+{
+    const QString otra = tmp.filePath(QStringLiteral("otra-conta"));
+    ASSERT_TRUE(QDir().mkpath(otra));
+    bool visto = false;
+    usuario().alAbrir(QStringLiteral("TFRExportarContaproRec"), [&](QDialog &d) {
+        auto &w = static_cast<TFRExportarContaproRec &>(d);
+        d.show();
+        QApplication::processEvents();
+        visto = true;
+        EXPECT_EQ(w.EDirectorio->text(), carpetaEmpresa()) << "the company's accounting folder";
+        QCheckBox *todas[] = {w.CBVentas, w.CBCompras, w.CBBancos, w.CBPagos, w.CBTPV};
+        for (QCheckBox *elegida : todas) {
+            SCOPED_TRACE(elegida->objectName().toStdString());
+            elegida->click();
+            for (QCheckBox *c : todas)
+                EXPECT_EQ(c->isEnabled(), c == elegida) << c->objectName().toStdString();
+            EXPECT_EQ(w.ECaja->isEnabled(), elegida == w.CBTPV);
+            elegida->click();
+            for (QCheckBox *c : todas) {
+                EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
+                EXPECT_FALSE(c->isChecked()) << c->objectName().toStdString();
+            }
+            EXPECT_FALSE(w.ECaja->isEnabled());
+        }
+        w.CBBancos->click();
+        for (int paso = 0; paso < 6 && w.Notebook->currentIndex() != w.PaginaUltima(); ++paso)
+            pulsaEn(w, QStringLiteral("BBSiguiente"));
+        escribe(w, QStringLiteral("EDirectorio"), otra);
+        escribe(w, QStringLiteral("EEmpresa"), QStringLiteral("CONTA DENDA 7"));
+        usuario().responde(QStringLiteral("Proceso de exportación realizado correctamente"), MsgBox::IdOk);
+        pulsaEn(w, QStringLiteral("BBSiguiente"));
+        return d.isVisible() ? int(QDialog::Rejected) : d.result();
+    });
+    pulsa(QStringLiteral("AcExportarContapro"));
+    ASSERT_TRUE(visto);
+    EXPECT_TRUE(QFile::exists(QDir(otra).filePath(QStringLiteral("apuntes.txt"))));
+
+    visto = false;
+    usuario().alAbrir(QStringLiteral("TFRExportarContaproRec"), [&](QDialog &d) {
+        auto &w = static_cast<TFRExportarContaproRec &>(d);
+        d.show();
+        QApplication::processEvents();
+        visto = true;
+        EXPECT_EQ(w.EDirectorio->text(), otra);
+        EXPECT_EQ(w.EEmpresa->text(), QStringLiteral("CONTA DENDA 7"));
+        return int(QDialog::Rejected);
+    });
+    pulsa(QStringLiteral("AcExportarContapro"));
+    EXPECT_TRUE(visto);
+    usuario().quitar(QStringLiteral("TFRExportarContaproRec"));
 }
 
 // An invoice of ten million does not fit ScPlus's amount: the export stops naming the invoice and

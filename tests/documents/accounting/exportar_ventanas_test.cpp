@@ -159,7 +159,10 @@ TEST_F(ExportarVentanasTest, RootsAreCheckedAndKeptForTheNextRun)
         rellenar(w);
         w.Notebook->setCurrentIndex(w.PaginaVentas());
         w.EClientes3->setText(QStringLiteral("4300"));
-        dialogos->answerBox(QDialog::Accepted, QStringLiteral("La raíz 4300 de Clientes no cabe en el nivel 3, de 3 cifras"));
+        dialogos->answerBox(QDialog::Accepted,
+                            QStringLiteral("La raíz 4300 de «Clientes» (página «Configuración Ventas») no cabe en el nivel 3, que "
+                                           "en esta empresa admite 3 cifra(s). Escriba en cada nivel como mucho las cifras que "
+                                           "admite: nivel 3, 3; nivel 4, 2; nivel 5, 4"));
         w.BBSiguiente->click();
         EXPECT_EQ(pagina(w), w.PaginaVentas());
         w.EClientes3->setText(QStringLiteral("430"));
@@ -228,8 +231,36 @@ TEST_F(ExportarVentanasTest, TheJournalProcedureReceivesItsInputsInOrder)
     for (int i = 0; i < entradas.size(); ++i)
         recibido << QString::fromLatin1(lineas[i].mid(54, 25)).trimmed();
     EXPECT_EQ(recibido.join(QLatin1Char('|')).toStdString(),
-              "0|1|0|0|NULO|NULO||A||01-MAR-202|31-MAR-202|FA|700000000|430000000|477000000|477050000|000000000|600000000|"
+              "0|1|0|0|NULO|NULO||A||01-MAR-202|31-MAR-202|FA|700000000|430000000|477000000|477050000||600000000|"
               "400000000|472000000|472050000|475010000|EURO|NULO|NULO|NULO");
+}
+
+// Tickets in Contapro: the sales page (whose VAT account the tickets take) and the ticket page are
+// walked, the other settings pages are not; a ticket root left empty is refused naming its row and
+// page, with that edit in front.
+TEST_F(ExportarVentanasTest, ContaproTicketsWalkTheirPagesAndNeedTheirRoots)
+{
+    TFRExportarContaproRec w;
+    w.show();
+    w.CBTPV->click();
+    rellenar(w);
+    w.ECajaTPV3->clear();
+    QList<int> paginas;
+    for (int paso = 0; paso < 4 && pagina(w) != w.PaginaTPV(); ++paso) {
+        w.BBSiguiente->click();
+        paginas << pagina(w);
+    }
+    EXPECT_EQ(paginas, (QList<int>{1, w.PaginaVentas(), w.PaginaTPV()}));
+    dialogos->answerBox(QDialog::Accepted,
+                        QStringLiteral("El nivel 3 no puede quedar vacío: escriba la raíz de «Caja» en la página «Configuración TPV» "
+                                       "(por ejemplo 570)."));
+    w.BBSiguiente->click();
+    EXPECT_EQ(pagina(w), w.PaginaTPV());
+    EXPECT_EQ(w.focusWidget(), w.ECajaTPV3);
+    w.ECajaTPV3->setText(QStringLiteral("570"));
+    w.BBSiguiente->click();
+    EXPECT_EQ(pagina(w), w.PaginaUltima());
+    w.reject();
 }
 
 // A March export of sales to the four files; today's date in the short date format.

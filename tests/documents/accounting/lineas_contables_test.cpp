@@ -53,6 +53,30 @@ TEST(LineasContables, XDiarioEuroDebit)
     EXPECT_EQ(p.right(49), sp(15) + "0" + sp(15) + "0" + sp(15) + "0" + "F");
 }
 
+TFilaSubcuenta subcuenta()
+{
+    TFilaSubcuenta f{QStringLiteral("430000012"), QStringLiteral("PEÑA MODAS"), QStringLiteral("12345678Z"),
+                     QStringLiteral("C/ MAYOR 1"), QStringLiteral("VITORIA"), QStringLiteral("ARABA"), QStringLiteral("01001"),
+                     QString(), QString()};
+    f.documento = QStringLiteral("Subcuenta 430000012");
+    return f;
+}
+
+// A zero amount needs no account (a party line of a document that only has a base, say).
+TEST(LineasContables, AZeroAmountNeedsNoAccount)
+{
+    TExportaUtil w;
+    w.SeparadorDecimal = QStringLiteral(".");
+    TFilaDiario f = debito();
+    f.cuenta.clear();
+    f.importe = 0;
+    EXPECT_EQ(TLineasContables::XDiario(w, f, QStringLiteral("EURO"), 1).size(), 287);
+    TFilaScPlus ap;
+    ap.tipo = QStringLiteral("AP");
+    ap.importe = QStringLiteral("0.00");
+    EXPECT_FALSE(TLineasContables::Conexion(w, ap, 1).isEmpty());
+}
+
 TEST(LineasContables, XSubctaPostalCodes)
 {
     TExportaUtil w;
@@ -64,8 +88,6 @@ TEST(LineasContables, XSubctaPostalCodes)
     EXPECT_EQ(l, "430000012" + sp(3) + "PEÑA MODAS" + sp(30) + "12345678Z" + sp(6) + "C/ MAYOR 1" + sp(25) + "VITORIA"
                      + sp(18) + "ARABA" + sp(15) + "  010" + "EURO " + " FF");
     EXPECT_EQ(l.size(), 160);
-    f.cp = QStringLiteral("010011");
-    EXPECT_EQ(TLineasContables::XSubcta(w, f, QStringLiteral("EURO"), 1).mid(147, 5), QStringLiteral("01001"));
 }
 
 TEST(LineasContables, ContaproFiles)
@@ -192,6 +214,33 @@ TEST(LineasContables, RowsThatCannotBeWrittenWhole)
          [&] { TFilaScPlus f; f.documento = QStringLiteral("Factura A/1"); f.tipo = QStringLiteral("AP"); f.cuenta = QStringLiteral("43000012");
                f.importe = QStringLiteral("nan"); TLineasContables::Conexion(w, f, 2); },
          "Factura A/1, campo IMPORTE: no es un número válido"},
+        // Codes of a sub-account are written whole or stop the export (never cut to the width).
+        {"postcode of seven digits",
+         [&] { TFilaSubcuenta f = subcuenta(); f.cp = QStringLiteral("1234567"); TLineasContables::XSubcta(w, f, QStringLiteral("EURO"), 1); },
+         "Subcuenta 430000012, campo CP: \"1234567\" no cabe en 5 caracteres"},
+        {"currency of six letters",
+         [&] { TLineasContables::XSubcta(w, subcuenta(), QStringLiteral("EUROXX"), 1); },
+         "Subcuenta 430000012, campo DIVISA: \"EUROXX\" no cabe en 5 caracteres"},
+        {"tax number of sixteen characters",
+         [&] { TFilaSubcuenta f = subcuenta(); f.nif = QStringLiteral("ES12345678901234"); TLineasContables::XSubcta(w, f, QStringLiteral("EURO"), 1); },
+         "Subcuenta 430000012, campo NIF: \"ES12345678901234\" no cabe en 15 caracteres"},
+        {"postcode of eleven characters in the other file",
+         [&] { TFilaSubcuenta f = subcuenta(); f.cp = QStringLiteral("20001-12345"); TLineasContables::Auxiliar(w, f, 1); },
+         "Subcuenta 430000012, campo CP: \"20001-12345\" no cabe en 10 caracteres"},
+        // An amount always goes to an account: none, or one of zeros (what empty roots give), stops it.
+        {"journal amount without account",
+         [&] { TFilaDiario f = debito(); f.documento = QStringLiteral("Factura A/57"); f.cuenta.clear(); TLineasContables::XDiario(w, f, QStringLiteral("EURO"), 3); },
+         "Factura A/57, campo CUENTA: el importe no tiene cuenta"},
+        {"journal amount to an account of zeros",
+         [&] { TFilaDiario f = debito(); f.documento = QStringLiteral("Factura A/57"); f.cuenta = QStringLiteral("00000000"); TLineasContables::XDiario(w, f, QStringLiteral("EURO"), 3); },
+         "Factura A/57, campo CUENTA: el importe no tiene cuenta"},
+        {"Contapro amount without account",
+         [&] { TFilaDiario f = debito(); f.documento = QStringLiteral("Factura A/57"); f.cuenta.clear(); TLineasContables::Apunte(w, f, 3); },
+         "Factura A/57, campo CUENTA: el importe no tiene cuenta"},
+        {"ScPlus line without account",
+         [&] { TFilaScPlus f; f.documento = QStringLiteral("Factura A/57"); f.tipo = QStringLiteral("AP"); f.importe = QStringLiteral("-12.00");
+               TLineasContables::Conexion(w, f, 2); },
+         "Factura A/57, campo CUENTA: el importe no tiene cuenta"},
     };
     for (const Caso &c : casos) {
         try {
@@ -271,8 +320,8 @@ TEST(LineasContables, DocumentsAndRefusalsOfTheProcedures)
         {"EXP_PSQL_NO_CABE|FV:A/1|IMPORTE|10000000.00000000|10", "Factura A/1, campo IMPORTE: \"10000000.00\" no cabe en 10 caracteres"},
         {"EXP_PSQL_NO_CABE|CL:12|NIF|ESX123456789012|14", "Cliente 12, campo NIF: \"ESX123456789012\" no cabe en 14 caracteres"},
         {"EXP_PSQL_IMPORTE|RE:3|IMPORTE", "Recibo 3, campo IMPORTE: no es un número válido"},
-        {"EXP_PSQL_CODIGO|PR:12345|400", "Proveedor 12345: el código no cabe en la subcuenta 400"},
-        {"EXP_PSQL_BANCO|DP:2", "Documento de pago 2: su banco no tiene cuenta contable"},
+        {"EXP_PSQL_CODIGO|PR:12345|400", "Proveedor 12345: el código no cabe en la subcuenta 400; escriba una raíz con más ceros al final (en los niveles 4 y 5) para que quepan los códigos"},
+        {"EXP_PSQL_BANCO|DP:2", "Documento de pago 2: su banco no tiene cuenta contable; escríbala en la ficha del banco"},
         {"No se puede exportar a contabilidad", ""},
     };
     for (const auto &r : rechazos)

@@ -320,16 +320,18 @@ TEST_F(AlbaranCompraDemo, WeightFromTheScaleEndpointGoesIntoTheCurrentLine)
     EXPECT_TRUE(usuario().pendientes().isEmpty()) << qPrintable(usuario().pendientes().join(u'|'));
 }
 
-// On the replenishment series a line typed takes price and discount of the latest earlier note of
-// the supplier with that article; a later note never counts; on another series the defaults stay.
-TEST_F(AlbaranCompraDemo, ReplenishmentNoteTakesTheLatestEarlierPrice)
+// On the replenishment series a line typed takes price and discount of the newest note of another
+// day of the supplier with that article (a later one too); a note of the same day never counts; on
+// another series the defaults stay.
+TEST_F(AlbaranCompraDemo, ReplenishmentNoteTakesTheNewestPriceOfAnotherDay)
 {
     config().setSerieReposicion(QStringLiteral("R"));
     nota(801, "A", QDate(2026, 11, 1), "CAM001", 9.5, 5);
-    nota(802, "A", QDate(2026, 12, 20), "CAM001", 20, 0);
+    nota(802, "A", QDate(2026, 12, 20), "CAM001", 20, 2);
     nota(803, "R", QDate(2026, 12, 1));
     nota(804, "A", QDate(2026, 12, 1));
-    for (const auto &[codigo, precio, dto] : {std::tuple{803, 9.5, 5.0}, std::tuple{804, 5.5, 0.0}}) {
+    nota(805, "A", QDate(2026, 12, 1), "CAM001", 30, 0);
+    for (const auto &[codigo, precio, dto] : {std::tuple{803, 20.0, 2.0}, std::tuple{804, 5.5, 0.0}}) {
         SCOPED_TRACE(codigo);
         abre(kMenuCompra, QStringLiteral("AcModificacion"), kFormaCompra, [&](QDialog &d) {
             TFRDatosPedidoAbierto &f = forma(d);

@@ -160,10 +160,10 @@ TEST_F(AlbaranVentaDemo, TicketStoresTheNoteBeforePrintingTheShippedSample)
     EXPECT_FALSE(salida.contains(QStringLiteral("<??#"))) << salida.toStdString();
 }
 
-// The replenishment series takes price and discount from the customer's latest note dated before
-// this one (never a later one); another series keeps the tariff's price. F8 shows the earlier prices
-// and the chosen one goes to the line; an unknown article has none.
-TEST_F(AlbaranVentaDemo, ReplenishmentSeriesTakesTheLatestEarlierPriceAndF8ShowsThem)
+// The replenishment series takes price and discount from the customer's newest note of another day
+// (a later one too, never one of the same day); another series keeps the tariff's price. F8 shows
+// the same notes, newest first, and the chosen one goes to the line; an unknown article has none.
+TEST_F(AlbaranVentaDemo, ReplenishmentSeriesTakesTheNewestPriceOfAnotherDayAndF8ShowsIt)
 {
     config().setSerieReposicion(QStringLiteral("R"));
     for (const char *s : {
@@ -173,9 +173,13 @@ TEST_F(AlbaranVentaDemo, ReplenishmentSeriesTakesTheLatestEarlierPriceAndF8Shows
              "INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_FORMAPAGO, C_DIVISA, FECHAALBARAN) VALUES (911, 'R', 2, 1, 'EURO', '12/20/2026')",
              "INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, DESCUENTO, C_IVA) "
              "VALUES (9111, 911, 'SUD001', 5, 1, 1, 9, 0, 1)",
+             "INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_FORMAPAGO, C_DIVISA, FECHAALBARAN) VALUES (912, 'R', 2, 1, 'EURO', '12/10/2026 17:30')",
+             "INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, DESCUENTO, C_IVA) "
+             "VALUES (9121, 912, 'SUD001', 5, 1, 1, 40, 0, 1)",
              "UPDATE TALBARAN SET FECHAALBARAN = '12/10/2026' WHERE CODIGO = 900"})
         ejecuta(QString::fromLatin1(s));
-    for (const auto &[serie, precio, dto] : {std::tuple{"R", 7.0, 5.0}, std::tuple{"A", 28.93, 0.0}}) {
+    // 912 is of the note's own day (stamped with its hour): it never counts.
+    for (const auto &[serie, precio, dto] : {std::tuple{"R", 9.0, 0.0}, std::tuple{"A", 28.93, 0.0}}) {
         SCOPED_TRACE(serie);
         nota900([&](TFrDatosAlbaranVenta &f) {
             eligeEnCombo(f, QStringLiteral("DBLSerie"), QLatin1String(serie));
@@ -201,6 +205,11 @@ TEST_F(AlbaranVentaDemo, ReplenishmentSeriesTakesTheLatestEarlierPriceAndF8Shows
             return int(QDialog::Accepted);
         });
         qvtest::pulsaEn(f, QStringLiteral("AcUltimosPrecios"));
+        // the notes of other days, newest first: the first is the one the series takes
+        QStringList notas;
+        for (f.QUltimosPrecios->first(); !f.QUltimosPrecios->eof(); f.QUltimosPrecios->next())
+            notas << f.QUltimosPrecios->fieldValue(QStringLiteral("CODIGO")).toString();
+        EXPECT_EQ(notas, (QStringList{QStringLiteral("911"), QStringLiteral("910")}));
         EXPECT_DOUBLE_EQ(f.TablaDatosDetalle->fieldValue(QStringLiteral("PRECIO")).toDouble(), 9);
         EXPECT_DOUBLE_EQ(f.TablaDatosDetalle->fieldValue(QStringLiteral("DESCUENTO")).toDouble(), 0);
         f.TablaDatosDetalle->cancel();

@@ -1,5 +1,5 @@
-// The replenishment price: the latest note of the same party and article dated strictly before the
-// document, never one of the same day or later, for the four document families.
+// The replenishment price: the newest note of the same party and article of another day than the
+// document (earlier or later), never one of the same day, for the four document families.
 #include "TemplateDb.h"
 #include "documents/notes/PrecioReposicion.h"
 
@@ -43,9 +43,9 @@ TEST(PrecioReposicionSerie, OnlyTheReplenishmentSeriesTakesIt)
             << c.serie << "/" << c.ajuste;
 }
 
-// Notes of 1, 10 (two that day) and 20 November and one of another supplier: what a note of each
-// date takes.
-TEST_F(PrecioReposicionTest, TakesTheLatestEarlierNoteOfTheSupplierAndArticle)
+// Notes of 1, 10 (two that day), 20 and 25 November (that one stamped with its hour) and one of
+// another supplier: what a note of each date takes: the newest of another day, later ones too.
+TEST_F(PrecioReposicionTest, TakesTheNewestNoteOfAnotherDayOfTheSupplierAndArticle)
 {
     db.executeSql(QStringLiteral("INSERT INTO TSERIE (CODIGO, DESCRIPCION, CONTABILIZARSTOCK) VALUES ('N', 'SIN STOCK', 0)"));
     nota(1, 7, "2026-11-01", "CAM", 10, 0);
@@ -54,6 +54,7 @@ TEST_F(PrecioReposicionTest, TakesTheLatestEarlierNoteOfTheSupplierAndArticle)
     nota(4, 7, "2026-11-20", "CAM", 13, 0);
     nota(5, 8, "2026-11-15", "CAM", 99, 0);
     nota(6, 7, "2026-11-18", "PAN", 50, 0);
+    nota(7, 7, "2026-11-25 17:30", "CAM", 14, 1);
     struct Caso {
         const char *fecha;
         int proveedor;
@@ -61,13 +62,12 @@ TEST_F(PrecioReposicionTest, TakesTheLatestEarlierNoteOfTheSupplierAndArticle)
         int documento;   // 0: none
         double precio, descuento;
     } casos[] = {
-        {"2026-11-01", 7, "CAM", 0, 0, 0},      // nothing before the first note
-        {"2026-11-05", 7, "CAM", 1, 10, 0},
-        {"2026-11-10", 7, "CAM", 1, 10, 0},     // the same day never counts
-        {"2026-11-15", 7, "CAM", 3, 12, 6},     // of two that day, the one entered last
-        {"2026-11-19", 7, "CAM", 3, 12, 6},     // the later note of the 20th never counts
-        {"2026-12-01", 7, "CAM", 4, 13, 0},
+        {"2026-10-01", 7, "CAM", 7, 14, 1},     // before them all: the newest
+        {"2026-11-10", 7, "CAM", 7, 14, 1},     // the two of the same day never count
+        {"2026-11-25", 7, "CAM", 4, 13, 0},     // the one of the 25th at 17:30 is of that day
+        {"2026-11-26", 7, "CAM", 7, 14, 1},
         {"2026-12-01", 8, "CAM", 5, 99, 0},
+        {"2026-11-15", 8, "CAM", 0, 0, 0},      // its only note is of that day
         {"2026-12-01", 7, "PAN", 6, 50, 0},
         {"2026-12-01", 9, "CAM", 0, 0, 0},
         {"2026-12-01", 7, "XXX", 0, 0, 0},
@@ -84,6 +84,12 @@ TEST_F(PrecioReposicionTest, TakesTheLatestEarlierNoteOfTheSupplierAndArticle)
         EXPECT_DOUBLE_EQ(p->precio, c.precio);
         EXPECT_DOUBLE_EQ(p->descuento, c.descuento);
     }
+    // Of two notes of one day the one entered last, also for a document stamped with its hour.
+    db.executeSql(QStringLiteral("DELETE FROM TDETALLEPEDIDO WHERE C_PEDIDO IN (4, 7)"));
+    const auto p = PrecioReposicion::Buscar(db, PrecioReposicion::AlbaranCompra, QDateTime(QDate(2026, 12, 1), QTime(9, 45)), 7,
+                                            QStringLiteral("CAM"));
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->documento, 3);
     // Without a date or a party there is nothing to compare with.
     EXPECT_FALSE(PrecioReposicion::Buscar(db, PrecioReposicion::AlbaranCompra, QVariant(), 7, QStringLiteral("CAM")));
     EXPECT_FALSE(PrecioReposicion::Buscar(db, PrecioReposicion::AlbaranCompra, QDateTime(QDate(2026, 12, 1), QTime()), QVariant(),

@@ -116,9 +116,9 @@ TEST_F(PedidosLineasTest, TariffPriceIsZeroWithoutTariffNumberAndWithdrawnArticl
     dm->TDtPedidoVenta.cancel();
 }
 
-// On the replenishment series a new line takes the price and discount of the same party's latest
-// earlier order of the article, never of a later one; other series keep the tariff.
-TEST_F(PedidosLineasTest, ReplenishmentSeriesTakesTheLatestEarlierOrdersPrice)
+// On the replenishment series a new line takes the price and discount of the same party's newest
+// order of the article of another day (a later one too); other series keep the tariff.
+TEST_F(PedidosLineasTest, ReplenishmentSeriesTakesTheNewestOrdersPriceOfAnotherDay)
 {
     for (const char *s :
          {"INSERT INTO TSERIE (CODIGO, DESCRIPCION) VALUES ('P', 'REPOSICION')",
@@ -132,7 +132,7 @@ TEST_F(PedidosLineasTest, ReplenishmentSeriesTakesTheLatestEarlierOrdersPrice)
     struct Caso {
         int pedido;
         double precio, descuento;
-    } casos[] = {{4, 15.25, 5}, {1, 17.5, 10}};
+    } casos[] = {{4, 99, 50}, {1, 17.5, 10}};
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.pedido);
         abre(dm->TPedidoVenta, dm->TDtPedidoVenta, c.pedido);

@@ -204,6 +204,14 @@ TEST_F(RemesasDemo, RemittanceMadeFromAReceiptOpensAndIssuesItsSepaFile)
         EXPECT_TRUE(xml.contains("<Nm>JURGEN MULLER A LA FACON STRASSE</Nm>")) << xml.toStdString();
         EXPECT_TRUE(xml.contains("<AdrLine>CALLE CANO 2a</AdrLine>")) << xml.toStdString();
         EXPECT_TRUE(xml.contains("<IBAN>ES5020950611091000000002</IBAN>"));
+        // The window said where the file went; the file says when it was made (not at midnight).
+        EXPECT_TRUE(usuario().visto.avisos.join(u'\n').contains(
+            QStringLiteral("Se ha escrito el fichero SEPA %1 con ").arg(QDir::toNativeSeparators(ficheroSepa()))))
+            << usuario().visto.avisos.join(u'\n').toStdString();
+        const qsizetype creado = xml.indexOf("<CreDtTm>");
+        EXPECT_GE(creado, 0);
+        EXPECT_EQ(QDateTime::fromString(QString::fromLatin1(xml.mid(creado + 9, 19)), Qt::ISODate).date(), QDate::currentDate());
+        EXPECT_NE(xml.mid(creado + 20, 8), QByteArray("00:00:00")) << xml.mid(creado, 40).toStdString();
         pulsaEn(f, QStringLiteral("AcClearSepa"));
         EXPECT_EQ(f.TablaDatos->fieldValue(QStringLiteral("EMITIDO")).toInt(), 0);
         EXPECT_TRUE(f.TablaDatos->fieldByName(QStringLiteral("IDFICHEROSEPA"))->isNull());

@@ -22,7 +22,7 @@ AcreedorSepa acreedor()
 {
     AcreedorSepa a;
     a.nombre = QStringLiteral("Modas Añorga & Hijos, S.L.");
-    a.at02 = QStringLiteral("ES31000B12345678");
+    a.at02 = QStringLiteral("ES97000B12345678");
     a.iban = QStringLiteral("ES9121000418450200051332");
     a.bic = QStringLiteral("CAIXESBBXXX");
     a.domicilio = QStringLiteral("Calle Mayor, 1");
@@ -38,6 +38,7 @@ OpcionesSepa opciones(int cobro = 1)
     o.cobro = cobro;
     o.idMensaje = QStringLiteral("MSGSEPA-1-20260301");
     o.emision = kEmision;
+    o.creacion = kEmision;
     return o;
 }
 
@@ -192,22 +193,48 @@ TEST(SepaEmisor, ReceiptChecks)
         std::function<void(ReciboSepa &, OpcionesSepa &)> cambio;
         const char *error;   // null: accepted
     } casos[] = {
-        {"importe 0", [](ReciboSepa &r, OpcionesSepa &) { r.importe = 0; }, "El importe del recibo 1 no puede ser negativo"},
+        // each amount refused for its own reason
+        {"importe 0", [](ReciboSepa &r, OpcionesSepa &) { r.importe = 0; }, "El importe del recibo 1 es 0: un adeudo SEPA cobra al menos 0,01."},
         {"importe negativo", [](ReciboSepa &r, OpcionesSepa &) { r.importe = -3; }, "El importe del recibo 1 no puede ser negativo"},
-        {"medio centimo", [](ReciboSepa &r, OpcionesSepa &) { r.importe = 0.004; }, "El importe del recibo 1 no puede ser negativo"},
+        {"menos de un centimo", [](ReciboSepa &r, OpcionesSepa &) { r.importe = 0.004; },
+         "El importe del recibo 1 (0,004) es menor de un céntimo: un adeudo SEPA cobra al menos 0,01."},
+        {"menos de un centimo negativo", [](ReciboSepa &r, OpcionesSepa &) { r.importe = -0.004; },
+         "El importe del recibo 1 no puede ser negativo"},
+        {"1e300", [](ReciboSepa &r, OpcionesSepa &) { r.importe = 1e300; },
+         "El importe del recibo 1 supera el máximo de un adeudo SEPA (999.999.999,99)"},
+        {"-1e300", [](ReciboSepa &r, OpcionesSepa &) { r.importe = -1e300; }, "El importe del recibo 1 no puede ser negativo"},
+        {"medio centimo sobre el maximo", [](ReciboSepa &r, OpcionesSepa &) { r.importe = 999999999.995; },
+         "El importe del recibo 1 supera el máximo de un adeudo SEPA (999.999.999,99)"},
+        {"medio centimo", [](ReciboSepa &r, OpcionesSepa &) { r.importe = 0.005; }, nullptr},
         {"sin cliente", [](ReciboSepa &r, OpcionesSepa &) { r.cliente = QVariant(); }, "El recibo 1 no tiene cliente"},
-        {"sin nombre", [](ReciboSepa &r, OpcionesSepa &) { r.razonSocial.clear(); }, "La razón social del cliente 5 no puede estar vacía"},
+        {"sin nombre", [](ReciboSepa &r, OpcionesSepa &) { r.razonSocial.clear(); },
+         "La razón social del cliente 5 (recibo 1) no puede estar vacía: escríbala en la ficha del cliente."},
         {"nombre de simbolos", [](ReciboSepa &r, OpcionesSepa &) { r.razonSocial = QStringLiteral("&<>#"); },
-         "La razón social del cliente 5 no puede estar vacía"},
+         "La razón social del cliente 5 (recibo 1) no puede estar vacía: escríbala en la ficha del cliente."},
         {"sin concepto", [](ReciboSepa &r, OpcionesSepa &) { r.concepto.clear(); }, "El concepto del recibo 1 no puede estar vacío"},
         {"sin mandato", [](ReciboSepa &r, OpcionesSepa &) { r.firmaMandato = QDate(); },
          "El cliente 5 del recibo 1 no tiene fecha de firma del mandato"},
+        {"mandato firmado tras el vencimiento", [](ReciboSepa &r, OpcionesSepa &) { r.firmaMandato = QDate(2026, 3, 11); },
+         "El mandato del cliente 5 (recibo 1) está firmado el 11/03/2026, después del vencimiento del recibo (10/03/2026): "
+         "corrija la fecha de firma del mandato en la ficha del cliente o el vencimiento del recibo."},
+        {"mandato firmado el dia del vencimiento", [](ReciboSepa &r, OpcionesSepa &) { r.firmaMandato = QDate(2026, 3, 10); }, nullptr},
         {"pesetas", [](ReciboSepa &r, OpcionesSepa &) { r.divisa = QStringLiteral("PTAS"); },
          "El recibo 1 del cliente 5 está en PTAS: el fichero SEPA solo admite euros"},
         {"vence antes", [](ReciboSepa &r, OpcionesSepa &) { r.vence = QDate(2026, 2, 28); },
          "No se pueden incluir recibos con la fecha de vencimiento menor o igual a la fecha de emisión (recibo 1 del cliente 5)"},
         {"vence el dia de emision", [](ReciboSepa &r, OpcionesSepa &) { r.vence = QDate(2026, 3, 1); },
          "No se pueden incluir recibos con la fecha de vencimiento menor o igual a la fecha de emisión (recibo 1 del cliente 5)"},
+        {"fichero hecho el dia del vencimiento", [](ReciboSepa &, OpcionesSepa &o) { o.creacion = QDateTime(QDate(2026, 3, 10), QTime(8, 0)); },
+         "No se pueden incluir recibos con la fecha de vencimiento menor o igual a la fecha de emisión (recibo 1 del cliente 5)"},
+        // the file's identifier is written as the remittance keeps it, or not at all
+        {"identificador sin caracteres validos", [](ReciboSepa &, OpcionesSepa &o) { o.idMensaje = QStringLiteral("ÑÑ#€"); },
+         "El identificador del fichero de la remesa 1 («ÑÑ#€») no sirve para un fichero SEPA: debe tener de 1 a 35 caracteres "
+         "entre letras sin acentos, cifras, espacios y / - ? : ( ) . , ' +. Pulse «Limpiar» en la remesa para que se genere de nuevo."},
+        {"identificador que cambiaria", [](ReciboSepa &, OpcionesSepa &o) { o.idMensaje = QStringLiteral("MSGSEPA#1"); },
+         "El identificador del fichero de la remesa 1 («MSGSEPA#1») no sirve"},
+        {"identificador de 36", [](ReciboSepa &, OpcionesSepa &o) { o.idMensaje = QString(36, QLatin1Char('M')); },
+         "El identificador del fichero de la remesa 1"},
+        {"identificador vacio", [](ReciboSepa &, OpcionesSepa &o) { o.idMensaje.clear(); }, "El identificador del fichero de la remesa 1"},
         {"digito mal", [](ReciboSepa &r, OpcionesSepa &) { r.iban = QStringLiteral("ES7921000813610123456788"); },
          "El IBAN del recibo 1 es incorrecto (CHECK)"},
         {"extranjero con verificacion", [](ReciboSepa &r, OpcionesSepa &) { r.iban = QStringLiteral("DE89370400440532013000"); },
@@ -218,7 +245,12 @@ TEST(SepaEmisor, ReceiptChecks)
          "El IBAN del recibo 1 del cliente 5 no es válido"},
         {"BIC mal formado", [](ReciboSepa &r, OpcionesSepa &) { r.bic = QStringLiteral("CAIX"); },
          "El BIC del recibo 1 del cliente 5 no es válido (CAIX)"},
-        {"pais mal", [](ReciboSepa &r, OpcionesSepa &) { r.pais = QStringLiteral("E1"); }, "El país del cliente 5 no es válido (E1)"},
+        {"pais mal", [](ReciboSepa &r, OpcionesSepa &) { r.pais = QStringLiteral("E1"); },
+         "El país del cliente 5 (recibo 1) no es un código de país ISO válido (E1): corríjalo en la ficha del cliente."},
+        {"pais ZZ", [](ReciboSepa &r, OpcionesSepa &) { r.pais = QStringLiteral("ZZ"); },
+         "El país del cliente 5 (recibo 1) no es un código de país ISO válido (ZZ)"},
+        {"pais de tres letras", [](ReciboSepa &r, OpcionesSepa &) { r.pais = QStringLiteral("ESP"); },
+         "El país del cliente 5 (recibo 1) no es un código de país ISO válido (ESP)"},
         {"extranjero sin verificacion", [](ReciboSepa &r, OpcionesSepa &o) {
              r.iban = QStringLiteral("DE89370400440532013000"); r.pais = QStringLiteral("de"); o.verificarIBAN = false; }, nullptr},
         {"sin BIC", [](ReciboSepa &r, OpcionesSepa &) { r.bic.clear(); }, nullptr},
@@ -243,7 +275,7 @@ TEST(SepaEmisor, ReceiptChecks)
                 TEmisorSepa19::Generar(acreedor(), {r}, o);
                 ADD_FAILURE() << "sin error";
             } catch (const DataSetError &e) {
-                EXPECT_EQ(e.message().toStdString(), std::string(c.error));
+                EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.error))) << e.message().toStdString();
             }
             continue;
         }
@@ -254,6 +286,34 @@ TEST(SepaEmisor, ReceiptChecks)
         EXPECT_EQ(v.codigo, 0) << v.texto.toStdString();
         EXPECT_EQ(sepa::fueraDelJuegoEPC(xml), QString());
     }
+}
+
+// The file says when it was made (whole seconds), whatever moment the remittance first kept.
+TEST(SepaEmisor, CreationMomentIsWhenTheFileIsMade)
+{
+    OpcionesSepa o = opciones();
+    o.creacion = QDateTime(QDate(2026, 3, 2), QTime(11, 22, 33, 456));
+    const QByteArray xml = TEmisorSepa19::Generar(acreedor(), {recibo(1, QDate(2026, 3, 10), 10)}, o);
+    EXPECT_EQ(todos(xml, QStringLiteral("CreDtTm")), QStringList{QStringLiteral("2026-03-02T11:22:33")});
+    // without one, the remittance's issue moment
+    o.creacion = QDateTime();
+    EXPECT_EQ(todos(TEmisorSepa19::Generar(acreedor(), {recibo(1, QDate(2026, 3, 10), 10)}, o), QStringLiteral("CreDtTm")),
+              QStringList{QStringLiteral("2026-03-01T09:30:00")});
+}
+
+// Nothing that fails the schema is saved, whoever asks: the older file stays as it was.
+TEST(SepaEmisor, SaveRefusesWhatFailsTheSchema)
+{
+    QTemporaryDir dir;
+    const QString ruta = dir.filePath(QStringLiteral("r.xml"));
+    const QByteArray bueno = TEmisorSepa19::Generar(acreedor(), {recibo(1, QDate(2026, 3, 10), 10)}, opciones());
+    TEmisorSepa19::Guardar(ruta, bueno);
+    EXPECT_THROW(TEmisorSepa19::Guardar(ruta, QByteArray(bueno).replace("<MsgId>MSGSEPA-1-20260301</MsgId>", "<MsgId></MsgId>")),
+                 DataSetError);
+    QFile f(ruta);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), bueno);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("r.xml")});
 }
 
 // Latin letters reach the file spelt with the basic set, never dropped: debtor and creditor names,
@@ -272,13 +332,13 @@ TEST(SepaEmisor, LatinLettersAreTransliterated)
     EXPECT_TRUE(todos(xml, QStringLiteral("AdrLine")).contains(QStringLiteral("AEbelogade 2a")));
     EXPECT_EQ(todos(xml, QStringLiteral("Ustrd")), QStringList{QStringLiteral("No 5 facade")});
     EXPECT_EQ(sepa::fueraDelJuegoEPC(xml), QString());
-    // A name with no Latin letter left is refused naming its party.
+    // A name with no Latin letter left is refused naming its party and receipt.
     r.razonSocial = QStringLiteral("北京 ★");
     try {
         TEmisorSepa19::Generar(a, {r}, opciones());
         ADD_FAILURE() << "sin error";
     } catch (const DataSetError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("La razón social del cliente 5 no puede estar vacía"));
+        EXPECT_EQ(e.message(), QStringLiteral("La razón social del cliente 5 (recibo 1) no puede estar vacía: escríbala en la ficha del cliente."));
     }
 }
 
@@ -309,6 +369,8 @@ TEST(SepaEmisor, SchemaShippedWithTheProgram)
         {"sin NbOfTxs", QByteArray(bueno).replace("<NbOfTxs>1</NbOfTxs>", "")},
         {"otro espacio de nombres", QByteArray(bueno).replace("pain.008.001.02", "pain.008.001.99")},
         {"no es XML", QByteArray("<Document>")},
+        {"cortado", bueno.left(bueno.size() / 2)},
+        {"solo una DTD interna", QByteArray(bueno).replace("<Document", "<!DOCTYPE Document [<!ELEMENT Document ANY>]><Document")},
         {"entidad externa", QByteArray("<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><Document>&x;</Document>")},
     };
     for (const auto &m : malos) {
@@ -339,6 +401,14 @@ TEST(SepaEmisor, CreditorChecks)
          "El identificador del acreedor no puede qudar vacio. Configúrelo en los datos del banco"},
         {"IBAN mal", [](AcreedorSepa &a) { a.iban = QStringLiteral("ES9121000418450200051333"); },
          "El IBAN del banco de la remesa (ES9121000418450200051333) no es válido. Configúrelo en los datos del banco"},
+        {"AT-02 con blancos dentro", [](AcreedorSepa &a) { a.at02 = QStringLiteral("ES97 000 B12345678"); },
+         "El identificador del acreedor (ES97 000 B12345678) no es válido. Configúrelo en los datos del banco"},
+        {"AT-02 con digitos de control mal", [](AcreedorSepa &a) { a.at02 = QStringLiteral("ES31000B12345678"); },
+         "El identificador del acreedor (ES31000B12345678) no es válido. Configúrelo en los datos del banco"},
+        {"AT-02 en minusculas", [](AcreedorSepa &a) { a.at02 = QStringLiteral("es97000b12345678"); },
+         "El identificador del acreedor (es97000b12345678) no es válido. Configúrelo en los datos del banco"},
+        {"AT-02 sin identificador", [](AcreedorSepa &a) { a.at02 = QStringLiteral("ES97000"); },
+         "El identificador del acreedor (ES97000) no es válido. Configúrelo en los datos del banco"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);

@@ -28,7 +28,7 @@ protected:
         sql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET RAZONSOCIAL = 'Modas Añorga, S.L.', TIPOEMPRESA = 1, DOMICILIO = 'Kalea 1', "
                            "CPOSTAL = 20001, POBLACION = 'Donostia', PROVINCIA = 'Gipuzkoa'"));
         sql(QStringLiteral("INSERT INTO TBANCO (CODIGO, NOMBRE, RUTANORMA, EAT02, IBAN, BIC) VALUES (3, 'CAJA', ?, "
-                           "'ES31000B12345678', 'ES91 2100 0418 4502 0005 1332', 'CAIXESBBXXX')"),
+                           "'ES97000B12345678', 'ES91 2100 0418 4502 0005 1332', 'CAIXESBBXXX')"),
             {carpeta});
         sql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL, TIPOADEUDO, FECHAFIRMAMANDATO) VALUES (5, 'TIENDA SUR', 0, '2020-01-15')"));
         sql(QStringLiteral("INSERT INTO TCOBRO (CODIGO, FECHAEMISION, C_BANCO, C_DIVISA) VALUES (15, '2026-02-25', 3, 'EURO')"));
@@ -45,8 +45,10 @@ protected:
     QString carpeta;
 };
 
+// "&Aceptar" writes the file, stamped with the moment it is made, and says where it went.
 TEST_F(SepaVentanaTest, AcceptWritesAValidFileAndSwitchesFirstCollections)
 {
+    const QDateTime antes = QDateTime::currentDateTime().addSecs(-1);
     QString fichero;
     dialogos->answerDialog([&](QDialog &d) {
         auto &w = static_cast<TFrSepa19 &>(d);
@@ -56,6 +58,8 @@ TEST_F(SepaVentanaTest, AcceptWritesAValidFileAndSwitchesFirstCollections)
         EXPECT_TRUE(w.EIdFichero->text().startsWith(QStringLiteral("MSGSEPA-15-"))) << w.EIdFichero->text().toStdString();
         EXPECT_EQ(w.Cuaderno(), 19);
         fichero = w.EFichero->text();
+        dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Se ha escrito el fichero SEPA %1 con 2 recibos por un total de 25,00 euros.")
+                                              .arg(QDir::toNativeSeparators(fichero)));
         w.accept();
         return w.result();
     }, QStringLiteral("TFrSepa19"));
@@ -64,7 +68,14 @@ TEST_F(SepaVentanaTest, AcceptWritesAValidFileAndSwitchesFirstCollections)
     EXPECT_EQ(v.codigo, 0) << v.texto.toStdString();
     QFile f(fichero);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(sepa::fueraDelJuegoEPC(f.readAll()), QString());
+    const QByteArray xml = f.readAll();
+    EXPECT_EQ(sepa::fueraDelJuegoEPC(xml), QString());
+    const qsizetype i = xml.indexOf("<CreDtTm>");
+    ASSERT_GE(i, 0);
+    const QDateTime creado = QDateTime::fromString(QString::fromLatin1(xml.mid(i + 9, 19)), Qt::ISODate);
+    EXPECT_TRUE(creado >= antes && creado <= QDateTime::currentDateTime()) << xml.mid(i, 40).toStdString();
+    // The issue moment kept in the remittance keeps its time of day.
+    EXPECT_EQ(dm->TCobro.fieldByName(QStringLiteral("FECHAEMISIONSEPA"))->asDateTime().secsTo(creado) / 60, 0);
     // The switch and the stored issue data belong to the remittance form's transaction.
     EXPECT_EQ(db().selectValue(QStringLiteral("SELECT TIPOADEUDO FROM TCLIENTE WHERE CODIGO = 5")).toInt(), 1);
     EXPECT_EQ(comprometido(QStringLiteral("SELECT TIPOADEUDO FROM TCLIENTE WHERE CODIGO = 5")).toInt(), 0);
@@ -137,7 +148,7 @@ TEST_F(SepaVentanaTest, ActivationAndAcceptRefusals)
     sql(QStringLiteral("UPDATE TRECIBO SET IMPORTE = 0 WHERE CODIGO = 2"));
     TFrSepa19 w;
     w.FormActivate();
-    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("El importe del recibo 2 no puede ser negativo"));
+    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("El importe del recibo 2 es 0: un adeudo SEPA cobra al menos 0,01."));
     w.accept();
     EXPECT_NE(w.result(), QDialog::Accepted);
     EXPECT_FALSE(QFile::exists(w.EFichero->text()));

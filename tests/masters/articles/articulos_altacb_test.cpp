@@ -257,7 +257,9 @@ TEST_F(AltaCBTest, InMemoryLinesTakeThePriceOfTheirKind)
     }
 }
 
-TEST_F(AltaCBTest, ReplenishmentSeriesTakesTheLatestEarlierNote)
+// The newest note of another day of the customer and article, a later one too (the documents'
+// replenishment rule), with the warning naming it.
+TEST_F(AltaCBTest, ReplenishmentSeriesTakesTheNewestNoteOfAnotherDay)
 {
     sql(QStringLiteral("INSERT INTO TSERIE (CODIGO, DESCRIPCION) VALUES ('P', 'REPOSICION')"));
     struct Nota {
@@ -273,9 +275,9 @@ TEST_F(AltaCBTest, ReplenishmentSeriesTakesTheLatestEarlierNote)
             {n.codigo + 50, n.codigo, n.precio});
     }
     Table &t = albaran(QStringLiteral("P"), 1);
-    dialogos->answerBox(0, QStringLiteral("albarán 2 de fecha 20/02/2026"));
+    dialogos->answerBox(0, QStringLiteral("albarán 3 de fecha 01/04/2026"));
     TFrAltaCB::EjecutarCB(&t, kM);
-    EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT PRECIO FROM TDETALLEALBARAN WHERE C_ALBARAN = 100")).toDouble(), 9);
+    EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT PRECIO FROM TDETALLEALBARAN WHERE C_ALBARAN = 100")).toDouble(), 11);
     EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT DESCUENTO FROM TDETALLEALBARAN WHERE C_ALBARAN = 100")).toDouble(), 5);
 }
 
