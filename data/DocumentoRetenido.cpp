@@ -743,7 +743,8 @@ qsizetype DocumentoRetenido::Seguimiento::planificaBloque(qsizetype desde)
                                  .arg(QLatin1String(kRetDesajuste));
             for (int id : std::as_const(firma)) {
                 const Pieza &p = b.porNumero[id];
-                declaraciones += QStringLiteral(", ") + p.declaraciones;
+                if (!p.declaraciones.isEmpty())   // a write with no values has none
+                    declaraciones += QStringLiteral(", ") + p.declaraciones;
                 variables += p.variables;
                 cuerpo += p.cuerpo;
             }

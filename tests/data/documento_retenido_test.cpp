@@ -13,6 +13,7 @@
 #include "support/TempDir.h"
 
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <atomic>
@@ -632,6 +633,26 @@ TEST_F(DocumentoRetenidoTest, AStepPreparesOnlyWhatWasWrittenSinceTheLastOne)
     ASSERT_TRUE(retenido.suelta());
     tx.commit();
     EXPECT_EQ(lineas(), 403);
+}
+
+// Kept writes with no values among writes with values still run again together in one block, not
+// one by one as the engine takes them when it refuses the block's text.
+TEST_F(DocumentoRetenidoTest, WritesWithoutValuesRunAgainInTheirBlock)
+{
+    static QStringList avisos;
+    avisos.clear();
+    const QtMessageHandler previo = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) { avisos << m; });
+    const auto restaura = qScopeGuard([previo] { qInstallMessageHandler(previo); });
+    Transaction tx(db);
+    DocumentoRetenido retenido(tx);
+    tx.start();
+    ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (2, 1, 1)"));
+    ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (?, 1, 1)"), {3});
+    ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (4, 1, 1)"));
+    ASSERT_TRUE(retenido.suelta());
+    tx.commit();
+    EXPECT_EQ(lineas(), 3);
+    EXPECT_FALSE(avisos.join(u'\n').contains(QStringLiteral("refused"))) << qPrintable(avisos.join(u'\n'));
 }
 
 // A till in the middle of a sale holds article 2 and waits for article 1, which a document's step
