@@ -29,25 +29,26 @@
 // the windows over alone, "peor_ratio" the worst pair's; the other figures are medians.
 // Each window is open the whole time on one note, typing as a person does: a line of the tills'
 // very article and colours every QV_BENCH_PAUSA_MS (default 1500 ms; the pause is the event loop
-// waiting, so the held transaction parks), holding every line until OK at the end; a step that
+// waiting, so the held document lets its engine transaction go), holding every line until OK at the end; a step that
 // meets a till's row gives way and runs again after a short pause, as a document window's does,
 // never taking a row ahead of the tills. Goal: "ratio" >= 0.90, no till error (nothing shown to a
 // cashier), no window error. Also reported: how long a window's step takes (from its line's post until its
-// engine transaction is parked again, retries after a till's rows included: median and worst), how
-// long its engine transactions hold the rows they write (Transaction::heldTimes: mean and
+// engine transaction is let go again, retries after a till's rows included: median and worst), how
+// long its engine transactions hold the rows they write (DocumentoRetenido::cifras: mean and
 // longest), where a step's time goes (resuming with the kept writes run again, the line's write
-// and read-back with any giving way to a till, from there until parked, the park itself) and the
+// and read-back with any giving way to a till, from there until let go, the letting go itself) and the
 // slowest charge of a till. Each round also prints, per sale, the tills' wait for the series row
 // and their stock step (a window's stock row makes the till holding the series row wait, and every
 // till behind it), and the windows' engine transactions, replays that met a till's row and
 // statements that gave way. A window's error names the line (or the OK) it came at and, when a kept
-// write no longer touched its rows, which one and with what counts (Transaction::lastMismatch).
+// write no longer touched its rows, which one and with what counts (DocumentoRetenido::ultimoDesajuste).
 // The empty fiscal year is built once per run and copied for each shop.
 //
 //   build/bench/cuatro_cajas_bench     (as root: it starts its own server; QV_SOURCE_DIR: source tree)
 #include "BenchSupport.h"
 #include "VentaEnBruto.h"
 #include "core/TLocalConfig.h"
+#include "data/DocumentoRetenido.h"
 #include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Table.h"
@@ -323,7 +324,7 @@ int documento()
         Transaction tx(c);
         tx.setDescription(compra ? QStringLiteral("Albarán de compra (prueba %1)").arg(numero)
                                  : QStringLiteral("Albarán de venta (prueba %1)").arg(numero));
-        Transaction::Hold retenida(tx);
+        DocumentoRetenido retenida(tx);
         Table lineas(c);
         lineas.setTransaction(&tx);
         lineas.setTableName(compra ? QStringLiteral("TDETALLEPEDIDO") : QStringLiteral("TDETALLEALBARAN"));
@@ -336,7 +337,7 @@ int documento()
         tx.start();
         c.executeSql(compra ? QStringLiteral("INSERT INTO TPEDIDO (CODIGO, C_SERIE, C_PROVEEDOR, C_DIVISA) VALUES (?, 'A', 1, 'EURO')")
                             : QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_DIVISA) VALUES (?, 'A', 1, 'EURO')"),
-                     {nota});
+                     {nota}, Writes::Repeatable);
         lineas.setKeyScopeValue(nota);
         lineas.open();
         for (int l = 0; reloj.elapsed() < durante; ++l) {
@@ -346,7 +347,7 @@ int documento()
             try {
                 QElapsedTimer paso;
                 paso.start();
-                const quint64 reanudadoAntes = Transaction::heldTimes().resumeUs;
+                const quint64 reanudadoAntes = DocumentoRetenido::cifras().retomaUs;
                 lineas.append();
                 lineas.setFieldValue(QStringLiteral("CODIGO"), nota * 1000 + l);
                 lineas.setFieldValue(enlace, nota);
@@ -358,8 +359,8 @@ int documento()
                 lineas.setFieldValue(QStringLiteral("C_IVA"), 1);
                 lineas.post();
                 const qint64 escrito = paso.nsecsElapsed() / 1000;
-                const qint64 reanudado = qint64(Transaction::heldTimes().resumeUs - reanudadoAntes);
-                // The rows stay held until the engine transaction is parked again: back in the
+                const qint64 reanudado = qint64(DocumentoRetenido::cifras().retomaUs - reanudadoAntes);
+                // The rows stay held until the engine transaction is let go again: back in the
                 // event loop, which waits for the person as a window's does (a loop that only
                 // polls for events never waits, and so would hold them until the idle timer).
                 {
@@ -367,7 +368,7 @@ int documento()
                     QTimer sondeo;
                     sondeo.setTimerType(Qt::PreciseTimer);
                     QObject::connect(&sondeo, &QTimer::timeout, &bucle, [&] {
-                        if (tx.parked() || paso.elapsed() >= 5000)
+                        if (tx.engineReleased() || paso.elapsed() >= 5000)
                             bucle.quit();
                     });
                     sondeo.start(1);
@@ -382,7 +383,7 @@ int documento()
                 ++errores;
                 if (detalle.isEmpty())
                     detalle = QByteArray(e.what()) + " (linea " + QByteArray::number(l) + ") "
-                              + Transaction::lastMismatch().toUtf8();
+                              + DocumentoRetenido::ultimoDesajuste().toUtf8();
                 if (lineas.isEditing())
                     lineas.cancel();
             }
@@ -390,24 +391,24 @@ int documento()
         tx.commit();
     } catch (const std::exception &e) {
         ++errores;
-        detalle = QByteArray(e.what()) + " (fuera de las lineas o al aceptar) " + Transaction::lastMismatch().toUtf8();
+        detalle = QByteArray(e.what()) + " (fuera de las lineas o al aceptar) " + DocumentoRetenido::ultimoDesajuste().toUtf8();
     }
     std::sort(retencionesUs.begin(), retencionesUs.end());
     const qint64 mediana = retencionesUs.isEmpty() ? 0 : retencionesUs[retencionesUs.size() / 2];
     const qint64 peor = retencionesUs.isEmpty() ? 0 : retencionesUs.last();
-    const Transaction::HeldTimes retenido = Transaction::heldTimes();
+    const DocumentoRetenido::Cifras retenido = DocumentoRetenido::cifras();
     qvtest::escribeAviso(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".fin"),
                          QByteArray::number(errores) + ' ' + QByteArray::number(lineasHechas) + ' ' + QByteArray::number(mediana)
                              + ' ' + QByteArray::number(peor) + ' '
-                             + QByteArray::number(retenido.count ? retenido.totalUs / retenido.count : 0) + ' '
-                             + QByteArray::number(retenido.longestUs) + ' ' + QByteArray::number(reanudaUs / qMax(1, lineasHechas))
+                             + QByteArray::number(retenido.tenencias ? retenido.tenenciaUs / retenido.tenencias : 0) + ' '
+                             + QByteArray::number(retenido.tenenciaMaximaUs) + ' ' + QByteArray::number(reanudaUs / qMax(1, lineasHechas))
                              + ' ' + QByteArray::number(escrituraUs / qMax(1, lineasHechas)) + ' '
                              + QByteArray::number(hastaAparcarUs / qMax(1, lineasHechas)) + ' '
-                             + QByteArray::number(retenido.parks ? retenido.parkUs / retenido.parks : 0) + ' '
-                             + QByteArray::number(retenido.count) + ' ' + QByteArray::number(retenido.failedResumes) + ' '
-                             + QByteArray::number(retenido.yields) + ' '
-                             + QByteArray::number(retenido.parks ? retenido.parkDrainUs / retenido.parks : 0) + ' '
-                             + QByteArray::number(retenido.parks ? retenido.parkReleaseUs / retenido.parks : 0) + '\n' + detalle);
+                             + QByteArray::number(retenido.sueltas ? retenido.sueltaUs / retenido.sueltas : 0) + ' '
+                             + QByteArray::number(retenido.tenencias) + ' ' + QByteArray::number(retenido.retomasFallidas) + ' '
+                             + QByteArray::number(retenido.cesiones) + ' '
+                             + QByteArray::number(retenido.sueltas ? retenido.sueltaLecturaUs / retenido.sueltas : 0) + ' '
+                             + QByteArray::number(retenido.sueltas ? retenido.sueltaDeshacerUs / retenido.sueltas : 0) + '\n' + detalle);
     return errores == 0 ? 0 : 1;
 }
 

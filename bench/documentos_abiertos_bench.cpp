@@ -1,32 +1,40 @@
-// A till's sale while document windows hold lines of the same article, and the OK of a long note,
-// side by side with the same work and no window open, in one run (embedded database, one process,
-// one attachment per workstation):
+// A till's sale while document windows hold lines of the same article, the OK of a long note and a
+// step in it, and a note's lines written, in one run (embedded database, one process, one
+// attachment per workstation):
 //  - BM_VentaSinDocumentos: a sale through the sale logic (TVentaTicket: a new ticket of a series
 //    without TicketBAI, one scanned EAN of article A00001 colour 1, charged in cash, committed), no
 //    document open anywhere.
 //  - BM_VentaConDocumentosAbiertos: the same sale while a sales note, a purchase note, a sales order
 //    and an invoice (its hidden note), each on an attachment of its own, hold two units of that
 //    article in their lines: posted through the data-module tables in a transaction held as a
-//    document window holds it, and waiting for the person (parked). Goal: <= 1.2x the first, and no
-//    lock wait: the till waits at most 1 s for a row and never retries, so a sale that met a held
-//    row would stop the run with its error.
+//    document window holds it (DocumentoRetenido), and waiting for the person (let go). Goal:
+//    <= 1.2x the first, and no lock wait: the till waits at most 1 s for a row and never retries, so
+//    a sale that met a held row would stop the run with its error.
 //  - BM_VentaIntercalada: both in alternating batches within one benchmark (bench::Intercalado):
 //    the four windows post their lines before each batch with documents open and let them go before
 //    each batch without, untimed; counters programa_ms and suelo_ms per sale, ratio the median of
 //    the batches' ratios. The pair is judged on it, since a spell of the shared disk between two
 //    separate benchmarks moves a 10 ms sale more than the windows do.
-//  - BM_AceptarAlbaran200Lineas: the OK of a 200-line sales note whose lines were posted one by one
-//    through the lines table in a held transaction that then waited for the person: the kept
-//    statements run once more, with their triggers, and the transaction commits (the posting is set
-//    up outside the timing).
-//  - BM_Albaran200LineasUnaAUna: the same header and 200 lines posted one by one through the lines
-//    table in one transaction and committed, as the note was written before held transactions.
-//    Goal: the first <= 1.2x the second.
+//  - BM_AceptarAlbaran/200 and /2000: the OK of a held sales note of that many lines against its
+//    floor, in alternating batches. The program's side: the header (a repeatable INSERT) and the lines
+//    posted one by one through the lines table (a dataset's insert with its read-back) in a held
+//    transaction that then let its engine go, untimed; timed, the OK: the kept writes repeated, with
+//    their triggers, and the commit. The floor: the raw client API (bench/ClienteCrudo.h) sends the
+//    same header INSERT and, for each line, one execute of a prepared "INSERT INTO TDETALLEALBARAN
+//    (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA)" with the same values, in one
+//    transaction, and commits. Both run the same triggers; each batch checks both left the same lines
+//    and total. Goal for 2,000 lines: ratio <= 1.5.
+//  - BM_PasoEnNotaRetenida/200 and /2000: one step of a held note of that many lines: one line more
+//    posted through the lines table after the note let its engine go, and let go again.
+//  - BM_LineasAlbaranLineales: 2,000 and 8,000 lines of a sales note written by the raw client and
+//    committed, in alternating runs: "ratio" long over short. Goal: <= 5.
 // Each iteration's note is deleted again outside the timing, so the tables stay small. The machine
 // may be shared: the ratios of one run are what counts, not the absolute times.
 //
 //   build/bench/documentos_abiertos_bench
 #include "BenchSupport.h"
+#include "ClienteCrudo.h"
+#include "data/DocumentoRetenido.h"
 #include "platform/db/ConflictRetry.h"
 #include "platform/db/TransactionGuard.h"
 #include "pos/TVentaTicket.h"
@@ -35,8 +43,7 @@
 
 namespace {
 
-const int kLineasNota = bench::filas(200);
-const int kArticulos = kLineasNota;
+const int kArticulos = bench::filas(200);
 
 std::unique_ptr<QTemporaryDir> g_dir;
 QString g_ruta;
@@ -134,8 +141,8 @@ void BM_VentaSinDocumentos(benchmark::State &state)
 }
 
 // A document window on an attachment of its own: abre() posts its header and a line of two units of
-// A00001/1/A through the lines table in its held transaction, then waits for the person; cierra()
-// lets them go, as Cancel does.
+// A00001/1/A through the lines table in its held transaction, then waits for the person (its engine
+// transaction let go); cierra() forgets them, as Cancel does.
 class VentanaAbierta
 {
 public:
@@ -151,26 +158,27 @@ public:
 
     void abre()
     {
-        if (m_hold)
+        if (m_retenido)
             return;
-        m_hold = std::make_unique<Transaction::Hold>(*m_tx);
+        m_retenido = std::make_unique<DocumentoRetenido>(*m_tx);
         m_tx->start();
         for (const QString &sql : m_cabecera) {
             Statement st(m_db, m_tx.get());
             st.prepare(sql);
+            st.declare(Writes::Repeatable);
             st.execute();
         }
         bench::lineasPorTabla(m_db, *m_tx, m_tablaLineas, m_enlace, 1, m_codigo);
-        if (!m_tx->park())
+        if (!m_retenido->suelta())
             throw std::runtime_error("la ventana no suelta su transacción");
     }
 
     void cierra()
     {
-        if (!m_hold)
+        if (!m_retenido)
             return;
         m_tx->rollback();
-        m_hold.reset();
+        m_retenido.reset();
     }
 
 private:
@@ -179,7 +187,7 @@ private:
     QString m_tablaLineas, m_enlace;
     int m_codigo;
     std::unique_ptr<Transaction> m_tx;
-    std::unique_ptr<Transaction::Hold> m_hold;
+    std::unique_ptr<DocumentoRetenido> m_retenido;
 };
 
 // The four windows of the pair: a sales note, a purchase note, a sales order and an invoice.
@@ -250,17 +258,78 @@ void BM_VentaIntercalada(benchmark::State &state)
     }
 }
 
-// ---- the OK of a 200-line note ----
+// ---- the OK of a long note, a step in it, and a note's lines written ----
 
 const QString kCabecera = QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_DIVISA) VALUES (900000, 'A', 1, 'EURO')");
+const int kNota = 900000;
 
-void lineas(Transaction &tx)
+// The line n of the note (n from 1): two units of size A of one of the shop's articles in turn.
+QString articuloDeLinea(int n) { return bench::articulo((n - 1) % kArticulos + 1); }
+
+// The header and `desde`..`hasta` lines posted one by one through the lines table, as a window posts
+// them (each with its read-back), in `tx`.
+void lineasPorLaTabla(Transaction &tx, int desde, int hasta, bool cabecera)
 {
-    Statement st(db(), &tx);
-    st.prepare(kCabecera);
-    st.execute();
-    bench::lineasPorTabla(db(), tx, QStringLiteral("TDETALLEALBARAN"), QStringLiteral("C_ALBARAN"), kLineasNota);
+    if (cabecera) {
+        Statement st(db(), &tx);
+        st.prepare(kCabecera);
+        st.declare(Writes::Repeatable);
+        st.execute();
+    }
+    Table t(db());
+    t.setTransaction(&tx);
+    t.setTableName(QStringLiteral("TDETALLEALBARAN"));
+    t.setKeyScope(QStringLiteral("C_ALBARAN"));
+    t.setKeyScopeValue(kNota);
+    t.open();
+    for (int n = desde; n <= hasta; ++n) {
+        t.append();
+        t.setFieldValue(QStringLiteral("CODIGO"), kNota + n);
+        t.setFieldValue(QStringLiteral("C_ALBARAN"), kNota);
+        t.setFieldValue(QStringLiteral("C_ARTICULO"), articuloDeLinea(n));
+        t.setFieldValue(QStringLiteral("C_COLOR"), 1);
+        t.setFieldValue(QStringLiteral("C_ALMACEN"), 1);
+        t.setFieldValue(QStringLiteral("TA"), 2);
+        t.setFieldValue(QStringLiteral("PRECIO"), 9.95);
+        t.setFieldValue(QStringLiteral("C_IVA"), 1);
+        t.post();
+    }
+    t.close();
 }
+
+// The floor of a note: the same header and lines through the raw client API, each line one execute
+// of a prepared INSERT of the same eight values, in one transaction, committed. The triggers do the
+// same work on both sides.
+class NotaCruda
+{
+public:
+    NotaCruda()
+        : m_prepara(db()), m_cabecera(m_prepara, kCabecera.toUtf8().constData()),
+          m_linea(m_prepara, "INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA) "
+                             "VALUES (?, ?, ?, 1, 1, 2, ?, 1)")
+    {
+    }
+    void escribe(int lineas)
+    {
+        crudo::Transaccion tx(db());
+        m_cabecera.en(tx);
+        m_linea.en(tx);
+        m_cabecera.ejecuta();
+        for (int n = 1; n <= lineas; ++n) {
+            const QByteArray articulo = articuloDeLinea(n).toUtf8();
+            m_linea.entero(0, kNota + n);
+            m_linea.entero(1, kNota);
+            m_linea.texto(2, std::string_view(articulo.constData(), size_t(articulo.size())));
+            m_linea.real(3, 9.95);
+            m_linea.ejecuta();
+        }
+        tx.commit();
+    }
+
+private:
+    crudo::Transaccion m_prepara;
+    crudo::Sentencia m_cabecera, m_linea;
+};
 
 void borraNota()
 {
@@ -275,40 +344,123 @@ void borraNota()
     g.commit();
 }
 
-void BM_AceptarAlbaran200Lineas(benchmark::State &state)
+// The note's lines and total as written: the run fails when a side left another note.
+QString estadoNota()
 {
-    Transaction tx(db());
-    const quint64 repetidas = Transaction::replayedStatements();
-    for (auto _ : state) {
-        state.PauseTiming();
-        {
-            Transaction::Hold hold(tx);
-            tx.start();
-            lineas(tx);
-            tx.park();
-        }
-        state.ResumeTiming();
-        tx.commit();
-        state.PauseTiming();
-        borraNota();
-        state.ResumeTiming();
-    }
-    state.counters["sentencias/aceptar"] = double(Transaction::replayedStatements() - repetidas) / double(state.iterations());
-    state.SetLabel("cabecera y 200 lineas retenidas: repetidas y confirmadas");
+    return db().selectValue(QStringLiteral("SELECT (SELECT COUNT(*) FROM TDETALLEALBARAN WHERE C_ALBARAN = 900000) || '/' || "
+                                           "(SELECT SUBTOTAL FROM TALBARAN WHERE CODIGO = 900000) FROM RDB$DATABASE"))
+        .toString();
 }
 
-void BM_Albaran200LineasUnaAUna(benchmark::State &state)
+// The OK of a held note of `lineas` lines against the same note posted by the raw client in one
+// transaction, in alternating batches: the program's lines were posted one by one through the lines
+// table in a held transaction that then let its engine go (waiting for the person), untimed; the OK
+// repeats them with their triggers and commits. Goal: ratio <= 1.5.
+void BM_AceptarAlbaran(benchmark::State &state)
 {
-    Transaction tx(db());
-    for (auto _ : state) {
-        tx.start();
-        lineas(tx);
-        tx.commit();
-        state.PauseTiming();
-        borraNota();
-        state.ResumeTiming();
+    const int lineas = bench::filas(int(state.range(0)));
+    try {
+        NotaCruda cruda;
+        Transaction tx(db());
+        std::unique_ptr<DocumentoRetenido> retenido;
+        const quint64 repetidas = DocumentoRetenido::cifras().repetidas;
+        QString programa, suelo;
+        bench::Intercalado medida;
+        for (auto _ : state) {
+            medida.par(
+                state,
+                [&](bool esPrograma) {
+                    if (esPrograma)
+                        tx.commit();
+                    else
+                        cruda.escribe(lineas);
+                },
+                1,
+                [&] {
+                    retenido.reset();
+                    (programa.isEmpty() ? programa : suelo) = estadoNota();
+                    borraNota();
+                },
+                [&](bool esPrograma) {
+                    if (!esPrograma)
+                        return;
+                    retenido = std::make_unique<DocumentoRetenido>(tx);
+                    tx.start();
+                    lineasPorLaTabla(tx, 1, lineas, true);
+                    if (!retenido->suelta())
+                        throw std::runtime_error("la nota no suelta su transaccion");
+                });
+            if (programa != suelo && !suelo.isEmpty())
+                throw std::runtime_error(("notas distintas: " + programa + " / " + suelo).toStdString());
+            programa.clear();
+            suelo.clear();
+        }
+        medida.informa(state, "ms", 1e3);
+        state.counters["repetidas/aceptar"] = double(DocumentoRetenido::cifras().repetidas - repetidas) / double(state.iterations());
+        state.SetLabel("OK de una nota retenida / sus lineas por el cliente crudo, lotes alternos");
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
     }
-    state.SetLabel("cabecera y 200 lineas por la tabla, confirmadas");
+}
+
+// One step of a held note of `lineas` lines: a line posted through the lines table after the note
+// let its engine go, and the engine let go again, as a person typing one more line. What the step
+// costs as the note grows (its repeat of the kept lines included).
+void BM_PasoEnNotaRetenida(benchmark::State &state)
+{
+    const int lineas = bench::filas(int(state.range(0)));
+    try {
+        Transaction tx(db());
+        auto retenido = std::make_unique<DocumentoRetenido>(tx);
+        tx.start();
+        lineasPorLaTabla(tx, 1, lineas, true);
+        retenido->suelta();
+        int n = lineas;
+        for (auto _ : state) {
+            ++n;
+            lineasPorLaTabla(tx, n, n, false);
+            retenido->suelta();
+        }
+        tx.rollback();
+        retenido.reset();
+        state.SetLabel("una linea mas tras soltar, con la nota repetida");
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+// A note's lines written and committed by the raw client, 2,000 and 8,000 (a hundredth in the single
+// pass), in alternating runs: each line's trigger adds its amount to the note's total, so a line
+// costs the same however long the note. Counters: each note's time (medians) and "ratio", the median
+// of the pairs' long over short. Goal: ratio <= 5 (four times the lines).
+void BM_LineasAlbaranLineales(benchmark::State &state)
+{
+    const int corta = bench::filas(2000), larga = 4 * corta;
+    try {
+        NotaCruda cruda;
+        std::vector<double> cortas, largas, ratios;
+        bool largaPrimero = false;
+        for (auto _ : state) {
+            double t[2] = {};
+            for (const bool esLarga : {largaPrimero, !largaPrimero}) {
+                const auto t0 = std::chrono::steady_clock::now();
+                cruda.escribe(esLarga ? larga : corta);
+                t[esLarga ? 1 : 0] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                borraNota();
+            }
+            cortas.push_back(t[0]);
+            largas.push_back(t[1]);
+            ratios.push_back(t[1] / t[0]);
+            state.SetIterationTime(t[1]);
+            largaPrimero = !largaPrimero;
+        }
+        state.counters["corta_ms"] = bench::mediana(cortas) * 1e3;
+        state.counters["larga_ms"] = bench::mediana(largas) * 1e3;
+        state.counters["ratio"] = bench::mediana(ratios);
+        state.SetLabel("lineas de una nota: 8.000 / 2.000, lotes alternos");
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
 }
 
 } // namespace
@@ -316,8 +468,9 @@ void BM_Albaran200LineasUnaAUna(benchmark::State &state)
 BENCHMARK(BM_VentaSinDocumentos)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VentaConDocumentosAbiertos)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VentaIntercalada)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(30));
-BENCHMARK(BM_AceptarAlbaran200Lineas)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Albaran200LineasUnaAUna)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AceptarAlbaran)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(10));
+BENCHMARK(BM_PasoEnNotaRetenida)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(20));
+BENCHMARK(BM_LineasAlbaranLineales)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(6));
 
 int main(int argc, char **argv)
 {

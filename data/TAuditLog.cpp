@@ -95,6 +95,7 @@ bool TAuditLog::InsertaLog(const QString &Documento, const QString &c_documento,
         // commits by itself.
         Statement st(ctx.conexion());
         st.prepare(kInsert.arg(marcas.join(QStringLiteral(", "))));
+        st.declare(Writes::Repeatable);   // every value given: a held document writes it again as it was
         for (int i = 0; i < valores.size(); ++i)
             st.setParam(i, valores[i]);
         st.execute();

@@ -113,6 +113,7 @@ void TDM::DoPresupuestoNewCliente(int C_Cliente)
 {
     StoredProc &sp = SPNuevoClienteAlbaran;
     sp.setStoredProcName(QStringLiteral("PNUEVOCLIENTEALBARAN"));
+    sp.declare(Writes::Nothing);   // defaults looked up: a read
     sp.clearParams();
     sp.setParam(QStringLiteral("PARC_CLIENTE"), C_Cliente);
     try {
@@ -139,6 +140,7 @@ void TDM::DoDtPresupuestoNewArticulo(const QString &C_Articulo, const QString &C
     }
     StoredProc &sp = SPNuevoArticuloDtAlbaran;
     sp.setStoredProcName(QStringLiteral("PNUEVOARTICULODETALLEALBARAN"));
+    sp.declare(Writes::Nothing);   // defaults looked up: a read
     sp.clearParams();
     sp.setParam(QStringLiteral("PARC_CLIENTE"), C_Cliente);
     sp.setParam(QStringLiteral("PARC_ARTICULO"), codigo);

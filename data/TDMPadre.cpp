@@ -368,6 +368,7 @@ void TDMPadre::DoDtAlbaranNewArticulo(const QString &C_Articulo, const QString &
 {
     StoredProc &sp = SPNuevoArticuloDtAlbaran;
     sp.setStoredProcName(QStringLiteral("PNUEVOARTICULODETALLEALBARAN"));
+    sp.declare(Writes::Nothing);   // defaults looked up: a read
     sp.clearParams();
     sp.setParam(QStringLiteral("PARC_CLIENTE"), C_Cliente);
     sp.setParam(QStringLiteral("PARC_ARTICULO"), C_Articulo);
@@ -390,6 +391,7 @@ void TDMPadre::DoDtPedidoNewArticulo(const QString &C_Articulo, const QString &C
 {
     StoredProc &sp = SPNuevoArticuloDtPedido;
     sp.setStoredProcName(QStringLiteral("PNUEVOARTICULODETALLEPEDIDO"));
+    sp.declare(Writes::Nothing);   // defaults looked up: a read
     sp.clearParams();
     sp.setParam(QStringLiteral("PARC_PROVEEDOR"), C_Proveedor);
     sp.setParam(QStringLiteral("PARC_ARTICULO"), C_Articulo);
@@ -410,6 +412,7 @@ void TDMPadre::DoDtPedidoNewArticulo(const QString &C_Articulo, const QString &C
 void TDMPadre::DoAlbaranNewCliente(int C_Cliente)
 {
     SPNuevoClienteAlbaran.setStoredProcName(QStringLiteral("PNUEVOCLIENTEALBARAN"));
+    SPNuevoClienteAlbaran.declare(Writes::Nothing);   // defaults looked up: a read
     SPNuevoClienteAlbaran.clearParams();
     SPNuevoClienteAlbaran.setParam(QStringLiteral("PARC_CLIENTE"), C_Cliente);
     SPNuevoClienteAlbaran.execProc();
@@ -421,6 +424,7 @@ void TDMPadre::DoAlbaranNewCliente(int C_Cliente)
 void TDMPadre::DoPedidoNewProveedor(int C_Proveedor)
 {
     SPNuevoProveedorPedido.setStoredProcName(QStringLiteral("PNUEVOPROVEEDORALBARAN"));
+    SPNuevoProveedorPedido.declare(Writes::Nothing);   // defaults looked up: a read
     SPNuevoProveedorPedido.clearParams();
     SPNuevoProveedorPedido.setParam(QStringLiteral("PARC_PROVEEDOR"), C_Proveedor);
     SPNuevoProveedorPedido.execProc();
@@ -433,6 +437,7 @@ void TDMPadre::DoFacturaNewCliente(int C_Cliente)
 {
     StoredProc &sp = SPNuevoClienteFactura;
     sp.setStoredProcName(QStringLiteral("PNUEVOCLIENTEFACTURA"));
+    sp.declare(Writes::Nothing);   // defaults looked up: a read
     sp.clearParams();
     sp.setParam(QStringLiteral("PARC_CLIENTE"), C_Cliente);
     sp.execProc();
@@ -457,6 +462,7 @@ void TDMPadre::DoFacturaNewProveedor(int C_Proveedor)
     }
     StoredProc &sp = SPNuevoProveedorFactura;
     sp.setStoredProcName(QStringLiteral("PNUEVOPROVEEDORFACTURAPAGO"));
+    sp.declare(Writes::Nothing);   // defaults looked up: a read
     sp.clearParams();
     sp.setParam(QStringLiteral("PARC_PROVEEDOR"), C_Proveedor);
     sp.execProc();
@@ -479,6 +485,7 @@ int TDMPadre::SiguienteCodigo(const QString &procedimiento)
         compruebaIdentificador(procedimiento);
         auto st = std::make_unique<Statement>(m_conn, &transaccion());
         st->prepare(QStringLiteral("EXECUTE PROCEDURE ") + procedimiento);
+        st->declare(Writes::Nothing);   // a generator's next value: nothing a held document repeats
         it = m_siguientes.emplace(procedimiento, std::move(st)).first;
     }
     Statement &st = *it->second;
@@ -520,6 +527,7 @@ void TDMPadre::DevuelveCodigo(const QString &procedimiento, int codigo)
     TransactionGuard guard(transaccion());
     Statement st(m_conn, &transaccion());
     st.prepare(QStringLiteral("EXECUTE PROCEDURE ") + procedimiento + QStringLiteral("(?)"));
+    st.declare(Writes::Nothing);   // steps a generator back: given back once, never repeated
     st.setParam(0, codigo);
     st.execute();
     guard.commit();
@@ -534,6 +542,7 @@ QVariant TDMPadre::numeroValido(const Numeracion &n, const QVariant &serie, cons
 {
     Statement st(m_conn, &transaccion());
     st.prepare(QStringLiteral("EXECUTE PROCEDURE %1(?, ?)").arg(QLatin1String(n.procedimiento)));
+    st.declare(Writes::Nothing);
     st.setParam(0, serie);
     st.setParam(1, noContar.isNull() ? 0 : noContar.toInt());
     st.execute();
@@ -661,6 +670,7 @@ void TDMPadre::RequestNumeroLoteValido(DataSet &dataset)
     ConflictRetry::Ejecutar(transaccion(), [&] {
         Statement st(m_conn, &transaccion());
         st.prepare(QStringLiteral("EXECUTE PROCEDURE PNUMEROLOTEVALIDO(?, ?)"));
+        st.declare(Writes::Nothing);
         st.setParam(0, serie);
         st.setParam(1, actual.isNull() ? 0 : actual.toInt());
         st.execute();

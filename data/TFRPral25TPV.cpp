@@ -3,6 +3,7 @@
 #include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
 #include "core/TUtilMensajes.h"
+#include "data/DocumentoRetenido.h"
 #include "data/FormularioPrograma.h"
 #include "data/TDM.h"
 #include "data/TDMDB.h"
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPrinterInfo>
-#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <optional>
@@ -522,16 +522,10 @@ void TFRPral25TPV::envuelveTransaccion(const QString &ventana, bool soloSiActiva
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_EJERCICIO_CONECTADO")));
     auto &acceso = d->DBFArvelo;
     acceso.StartTransaction();
-    std::optional<Transaction::Hold> retenida;
-    if (retener) {
-        retenida.emplace(acceso.transaction());
-        // Another workstation that meets one of its rows during a step is told which window holds it.
-        acceso.transaction().setDescription(w->windowTitle());
-    }
-    const auto sinNombre = qScopeGuard([&] {
-        if (retener)
-            acceso.transaction().setDescription(QString());
-    });
+    // Named after the window: another workstation that meets one of its rows is told which holds it.
+    std::optional<DocumentoRetenido> retenida;
+    if (retener)
+        retenida.emplace(acceso.transaction(), w->windowTitle());
     int resultado = QDialog::Rejected;
     try {
         resultado = DialogService::instance().execDialog(*w);

@@ -303,11 +303,12 @@ int TDevolucionTicket::Crear(Connection &c, int ticket, int cierre, const QStrin
     if (lineas == 0)
         return 0;
     // Generators stand outside transactions: codes taken once, never again when the rows are.
-    const int codigo = c.selectValue(QStringLiteral("EXECUTE PROCEDURE PC_TICKETSIGUIENTE")).toInt();
+    const int codigo = c.selectValue(QStringLiteral("EXECUTE PROCEDURE PC_TICKETSIGUIENTE"), {}, Writes::Nothing).toInt();
     const int primera =
         c.selectValue(QStringLiteral("SELECT GEN_ID(GC_DETALLETICKET, CAST(? AS INTEGER)) FROM RDB$DATABASE"), {lineas}).toInt() - lineas + 1;
+    // Every code and the date given: run again in a held window, it writes the same return.
     c.executeSql(QStringLiteral("EXECUTE PROCEDURE PTICKETDEVOLUCIONCODIGOS(?, ?, ?, ?, ?, ?)"),
-                 {ticket, cierre, serie, codigo, primera, QDateTime::currentDateTime()});
+                 {ticket, cierre, serie, codigo, primera, QDateTime::currentDateTime()}, Writes::Repeatable);
     return codigo;
 }
 

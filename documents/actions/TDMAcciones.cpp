@@ -11,6 +11,7 @@
 #include "documents/orders/AccionConfirmarPedido.h"
 #include "documents/treasury/TServicioRemesa.h"
 #include "forms/framework/GestionBrowses.h"
+#include "data/DocumentoRetenido.h"
 #include "forms/framework/RetencionDocumento.h"
 #include "forms/framework/TTFRBrowse.h"
 #include "masters/articles/TServicioCodigosBarras.h"
@@ -507,13 +508,13 @@ void TDMAcciones::AcAnularTicket()
     int nuevo = 0;
     {
         // The return ticket and its lines live in the form's transaction, held from before its first
-        // write (RetencionDocumento): while the cashier works in the form no row stays locked, what
+        // write (DocumentoRetenido): while the cashier works in the form no row stays locked, what
         // the return wrote is written again at each step; the form's charge numbers it (its stock
         // moves then) and commits it in one short retried step with the TicketBAI record, and a
         // cancelled form leaves nothing behind.
         Transaction &tx = db.defaultTransaction();
         TransactionGuard g(tx);
-        Transaction::Hold retenida(tx);
+        DocumentoRetenido retenida(tx);
         nuevo = TDevolucionTicket::Crear(db, ticket, cierre, serie);
         if (nuevo == 0)
             errorAcciones("RSE_ACC_NO_REGISTRO");

@@ -38,9 +38,9 @@ QVariant TServicioFactura::valor(const QString &sql, const QVariantList &p)
     return m_db.selectValue(sql, p);
 }
 
-void TServicioFactura::ejecuta(const QString &sql, const QVariantList &p)
+void TServicioFactura::ejecuta(const QString &sql, const QVariantList &p, Writes escritura)
 {
-    m_db.executeSql(sql, p);
+    m_db.executeSql(sql, p, escritura);
 }
 
 // ---- customer invoices ----
@@ -51,17 +51,8 @@ void TServicioFactura::AnadirAlbaran(int factura, int albaran)
         const Row f = fila(m_db, QStringLiteral("SELECT C_CLIENTE, C_DIVISA, C_SERIE, C_FORMAPAGO FROM TFACTURA WHERE CODIGO = ?"), {factura});
         if (f.isEmpty())
             throw DataSetError(TraduceMensaje(QStringLiteral("RSE_REM_FACTURA_NO_ENCONTRADA")));
-        // The usual case in one statement: a free note of the invoice's customer and currency
-        // (the update locks the row as the read below would). Anything else is read and named.
-        if (m_db.executeSql(QStringLiteral("UPDATE TALBARAN SET AUXILIAR = 1, C_SERIE = ?, C_FORMAPAGO = ?, C_FACTURA = ? "
-                                           "WHERE CODIGO = ? AND C_FACTURA IS NULL "
-                                           "AND C_CLIENTE IS NOT DISTINCT FROM ? AND C_DIVISA IS NOT DISTINCT FROM ?"),
-                            {f[2], f[3], factura, albaran, f[0], f[1]})
-            == 1) {
-            ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURA ?"), {factura});
-            return;
-        }
-        const Row a = fila(m_db, QStringLiteral("SELECT C_CLIENTE, C_DIVISA, C_FACTURA FROM TALBARAN WHERE CODIGO = ? WITH LOCK"), {albaran});
+        const Row a = fila(m_db, QStringLiteral("SELECT C_CLIENTE, C_DIVISA, C_FACTURA, AUXILIAR, C_SERIE, C_FORMAPAGO FROM TALBARAN WHERE CODIGO = ?"),
+                           {albaran});
         if (a.isEmpty())
             throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_ALBARAN_NO_ENCONTRADO")));
         if (!a[2].isNull())
@@ -71,9 +62,16 @@ void TServicioFactura::AnadirAlbaran(int factura, int albaran)
         // Amounts of another currency would be summed as if they were the invoice's.
         if (distintos(a[1], f[1]))
             throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_ALBARAN_OTRA_DIVISA")));
-        ejecuta(QStringLiteral("UPDATE TALBARAN SET AUXILIAR = 1, C_SERIE = ?, C_FORMAPAGO = ?, C_FACTURA = ? WHERE CODIGO = ?"),
-                {f[2], f[3], factura, albaran});
-        ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURA ?"), {factura});
+        // Written only while the note is as read (free, of the invoice's customer and currency):
+        // an invoice window that runs it again refuses rather than take a note another workstation
+        // gave to another invoice or customer meanwhile.
+        if (m_db.updateChecked(&m_db.defaultTransaction(), QStringLiteral("TALBARAN"), {QStringLiteral("CODIGO")}, {albaran},
+                               {QStringLiteral("AUXILIAR"), QStringLiteral("C_SERIE"), QStringLiteral("C_FORMAPAGO"),
+                                QStringLiteral("C_FACTURA"), QStringLiteral("C_CLIENTE"), QStringLiteral("C_DIVISA")},
+                               {1, f[2], f[3], factura, a[0], a[1]}, {a[3], a[4], a[5], a[2], a[0], a[1]})
+            != 1)
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_BD_MODIFICADO_OTRO")));
+        ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURA ?"), {factura}, Writes::Repeatable);
     });
 }
 
@@ -84,8 +82,10 @@ void TServicioFactura::QuitarAlbaran(int factura, int albaran)
             throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_QUITAR_TODOS")));
         if (albaran < 0)
             throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_QUITAR_NEGATIVO")));
-        ejecuta(QStringLiteral("UPDATE TALBARAN SET C_FACTURA = NULL WHERE CODIGO = ? AND C_FACTURA = ?"), {albaran, factura});
-        ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURA ?"), {factura});
+        // Checks the column it changes; the totals follow the notes, whatever they are then.
+        ejecuta(QStringLiteral("UPDATE TALBARAN SET C_FACTURA = NULL WHERE CODIGO = ? AND C_FACTURA = ?"), {albaran, factura},
+                Writes::Repeatable);
+        ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURA ?"), {factura}, Writes::Repeatable);
     });
 }
 
@@ -96,7 +96,8 @@ void TServicioFactura::CambiarColumnaAlbaran(int albaran, int columna, const QVa
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_COLUMNA_ALBARAN")));
     const QVariant v = valor.toString().trimmed().isEmpty() ? QVariant() : valor;
     ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
-        ejecuta(QStringLiteral("UPDATE TALBARAN SET %1 = ? WHERE CODIGO = ?").arg(QLatin1String(columnas[columna])), {v, albaran});
+        m_db.updateChecked(&m_db.defaultTransaction(), QStringLiteral("TALBARAN"), {QStringLiteral("CODIGO")}, {albaran},
+                           {QLatin1String(columnas[columna])}, {v});
     });
 }
 
@@ -123,7 +124,7 @@ void TServicioFactura::PermitirRehacerRecibos(int factura, bool compra)
 {
     ejecuta(compra ? QStringLiteral("UPDATE TDOCPAGO SET EDITADOAMANO = 0 WHERE C_FACTURAPAGO = ? AND EDITADOAMANO = 1")
                    : QStringLiteral("UPDATE TRECIBO SET EDITADOAMANO = 0 WHERE C_FACTURA = ? AND EDITADOAMANO = 1"),
-            {factura});
+            {factura}, Writes::Repeatable);
 }
 
 // ---- supplier invoices ----
@@ -134,7 +135,7 @@ void TServicioFactura::AnadirPedido(int factura, int pedido)
         const Row f = fila(m_db, QStringLiteral("SELECT C_PROVEEDOR, C_DIVISA, C_FORMAPAGO FROM TFACTURAPAGO WHERE CODIGO = ?"), {factura});
         if (f.isEmpty())
             throw DataSetError(TraduceMensaje(QStringLiteral("RSE_REM_FACTURA_NO_ENCONTRADA")));
-        const Row p = fila(m_db, QStringLiteral("SELECT C_PROVEEDOR, C_DIVISA, C_FORMAPAGO, C_FACTURAPAGO FROM TPEDIDO WHERE CODIGO = ? WITH LOCK"),
+        const Row p = fila(m_db, QStringLiteral("SELECT C_PROVEEDOR, C_DIVISA, C_FORMAPAGO, C_FACTURAPAGO FROM TPEDIDO WHERE CODIGO = ?"),
                            {pedido});
         if (p.isEmpty())
             throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_ALBARAN_NO_ENCONTRADO")));
@@ -147,8 +148,14 @@ void TServicioFactura::AnadirPedido(int factura, int pedido)
         // Taken from another invoice, that one's total would keep counting it.
         if (!p[3].isNull() && p[3].toInt() != factura)
             throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_PEDIDO_FACTURADO")));
-        ejecuta(QStringLiteral("UPDATE TPEDIDO SET C_FACTURAPAGO = ? WHERE CODIGO = ?"), {factura, pedido});
-        ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURAPAGO ?"), {factura});
+        // Written only while the note is as read, as the customer's note above.
+        if (m_db.updateChecked(&m_db.defaultTransaction(), QStringLiteral("TPEDIDO"), {QStringLiteral("CODIGO")}, {pedido},
+                               {QStringLiteral("C_FACTURAPAGO"), QStringLiteral("C_PROVEEDOR"), QStringLiteral("C_DIVISA"),
+                                QStringLiteral("C_FORMAPAGO")},
+                               {factura, p[0], p[1], p[2]}, {p[3], p[0], p[1], p[2]})
+            != 1)
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_BD_MODIFICADO_OTRO")));
+        ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURAPAGO ?"), {factura}, Writes::Repeatable);
     });
 }
 
@@ -157,8 +164,9 @@ void TServicioFactura::QuitarPedido(int factura, int pedido)
     if (pedido < 0)
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FRA_BORRAR_TODAS")));
     ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
-        ejecuta(QStringLiteral("UPDATE TPEDIDO SET C_FACTURAPAGO = NULL WHERE CODIGO = ? AND C_FACTURAPAGO = ?"), {pedido, factura});
-        ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURAPAGO ?"), {factura});
+        ejecuta(QStringLiteral("UPDATE TPEDIDO SET C_FACTURAPAGO = NULL WHERE CODIGO = ? AND C_FACTURAPAGO = ?"), {pedido, factura},
+                Writes::Repeatable);
+        ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURAPAGO ?"), {factura}, Writes::Repeatable);
     });
 }
 
@@ -235,7 +243,7 @@ int TServicioFactura::FijarNumeroFacturaPago(int factura, const QVariant &propue
 
 void TServicioFactura::RecalcularFactura(int factura)
 {
-    ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] { ejecuta(QStringLiteral("EXECUTE PROCEDURE PRECALCULARFACTURA ?"), {factura}); });
+    ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] { ejecuta(QStringLiteral("EXECUTE PROCEDURE PRECALCULARFACTURA ?"), {factura}, Writes::Repeatable); });
 }
 
 bool TServicioFactura::PideTicketBAI(int factura)

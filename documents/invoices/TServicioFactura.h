@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/Statement.h"
+
 // What the invoice forms do to the database, without windows: attaching and detaching delivery
 // notes (customer invoices) and purchase notes (supplier invoices) with their checks, changing a
 // column of an attached note, the receipts and payment documents of an invoice, and accepting an
@@ -80,7 +82,7 @@ public:
 
 private:
     QVariant valor(const QString &sql, const QVariantList &p = {});
-    void ejecuta(const QString &sql, const QVariantList &p = {});
+    void ejecuta(const QString &sql, const QVariantList &p = {}, Writes escritura = Writes::ByType);
     int fijarNumero(const char *tabla, const char *campo, const char *contador, const char *procedimiento, int factura,
                     const QVariant &propuesto);
     Connection &m_db;

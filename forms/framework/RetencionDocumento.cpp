@@ -1,8 +1,10 @@
 #include "forms/framework/RetencionDocumento.h"
 
 #include "core/TIdioma.h"
+#include "data/DocumentoRetenido.h"
 #include "forms/framework/TFRCustomDatos.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/Transaction.h"
 
 #include <QApplication>
 
@@ -11,26 +13,19 @@ RetencionDocumento::RetencionDocumento(DataSet &cabecera, const QString &titulo)
 {
     if (!m_transaccion)
         return;
-    m_hold = std::make_unique<Transaction::Hold>(*m_transaccion);
     MuestraEsperas();
     QString nombre = TIdioma::instancia().traduce(titulo.trimmed());
     if (Field *codigo = cabecera.findField(QStringLiteral("CODIGO")); codigo && !codigo->isNull())
         nombre += QLatin1Char(' ') + codigo->asString();
-    m_transaccion->setDescription(nombre.trimmed());
+    m_retenido = std::make_unique<DocumentoRetenido>(*m_transaccion, nombre.trimmed());
 }
 
-RetencionDocumento::~RetencionDocumento()
-{
-    if (!m_transaccion)
-        return;
-    m_transaccion->setDescription(QString());
-    m_hold.reset();
-}
+RetencionDocumento::~RetencionDocumento() = default;
 
 void RetencionDocumento::MuestraEsperas()
 {
     static const bool avisa = [] {
-        Transaction::setWaitNotice([](bool esperando) {
+        DocumentoRetenido::setAvisoEspera([](bool esperando) {
             if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
                 return;
             if (esperando)

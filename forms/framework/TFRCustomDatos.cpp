@@ -111,7 +111,7 @@ void TFRCustomDatos::CompruebaTransaccionAjena(DataSet &ds, bool propia)
     if (propia)
         return;
     if (Transaction *t = TransaccionDe(ds); t && t->inTransaction())
-        t->unpark();
+        t->resumeEngine();
 }
 
 QVariant TFRCustomDatos::CodigoEntero(const QVariant &codigo)
@@ -139,6 +139,7 @@ void TFRCustomDatos::DevolverCodigo(DataSet &ds, const QString &procedimiento, c
     TransactionGuard guard(*t);
     Statement st(t->connection(), t);
     st.prepare(QStringLiteral("EXECUTE PROCEDURE ") + procedimiento + QStringLiteral("(?)"));
+    st.declare(Writes::Nothing);   // steps a generator back: given back once, never repeated
     st.setParam(0, n);
     st.execute();
     guard.commit();

@@ -1,6 +1,7 @@
 #include "core/TIdioma.h"
 #include "masters/articles/TFRConsultaEtiquetas.h"
 
+#include "data/DocumentoRetenido.h"
 #include "data/TDM.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ConflictRetry.h"
@@ -81,7 +82,7 @@ int TFRConsultaEtiquetas::RellenaTablaEtiquetas(int IndiceTabla, const QString &
     Connection &c = dm->connection();
     Transaction &llamante = c.defaultTransaction();
     const QString lecturas = textoRelleno(IndiceTabla);
-    if (!llamante.held()) {
+    if (!DocumentoRetenido::Retenida(llamante)) {
         // One statement in the caller's frame: the queue is never left half filled.
         int filas = 0;
         ConflictRetry::Ejecutar(llamante, [&] {
@@ -113,7 +114,7 @@ int TFRConsultaEtiquetas::RellenaTablaEtiquetas(int IndiceTabla, const QString &
             etiquetas << r;
     }
     Transaction escritura(c);
-    llamante.park();
+    DocumentoRetenido::Suelta(llamante);
     ConflictRetry::Ejecutar(escritura, [&] {
         vaciaCola(c, escritura);
         Statement inserta(c, &escritura);

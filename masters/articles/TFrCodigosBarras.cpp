@@ -64,7 +64,7 @@ void TFrCodigosBarras::FormCreate()
     Connection &db = TDM::Global()->connection();
     Transaction &tx = db.defaultTransaction();
     if (tx.inTransaction()) {
-        db.executeSql(QStringLiteral("SAVEPOINT ") + QLatin1String(kSavepoint));
+        tx.savepoint(QLatin1String(kSavepoint));
         m_savepoint = true;
     } else {
         tx.start();
@@ -206,8 +206,9 @@ void TFrCodigosBarras::terminar(bool aceptar)
     Connection &db = TDM::Global()->connection();
     Transaction &tx = db.defaultTransaction();
     if (m_savepoint) {
-        db.executeSql((aceptar ? QStringLiteral("RELEASE SAVEPOINT ") : QStringLiteral("ROLLBACK TO SAVEPOINT "))
-                      + QLatin1String(kSavepoint));
+        if (!aceptar)
+            tx.rollbackToSavepoint(QLatin1String(kSavepoint));
+        tx.releaseSavepoint(QLatin1String(kSavepoint));
     } else if (tx.inTransaction()) {
         aceptar ? tx.commit() : tx.rollback();
     }

@@ -42,14 +42,6 @@ int TServicioArticulos::AlmacenDefecto()
 
 namespace {
 const QString kSavepointArticulos = QStringLiteral("QV_LOTE_LINEAS");
-
-void ejecuta(Transaction &tx, Connection &c, const QString &sql)
-{
-    Statement st(c, &tx);
-    st.prepare(sql);
-    st.execute();
-    st.close();
-}
 } // namespace
 
 TLoteLineas::TLoteLineas(DataSet &destino, bool puntoDeGuardado)
@@ -60,7 +52,7 @@ TLoteLineas::TLoteLineas(DataSet &destino, bool puntoDeGuardado)
         if (!m_tx->inTransaction()) {
             m_guard = std::make_unique<TransactionGuard>(*m_tx);
         } else if (puntoDeGuardado) {
-            ejecuta(*m_tx, t->connection(), QStringLiteral("SAVEPOINT ") + kSavepointArticulos);
+            m_tx->savepoint(kSavepointArticulos);
             m_savepoint = true;
         }
     }
@@ -87,7 +79,7 @@ void TLoteLineas::Confirmar()
 {
     if (auto *t = qobject_cast<Table *>(&m_destino)) {
         if (m_savepoint)
-            ejecuta(*m_tx, t->connection(), QStringLiteral("RELEASE SAVEPOINT ") + kSavepointArticulos);
+            m_tx->releaseSavepoint(kSavepointArticulos);
         else if (m_guard)
             m_guard->commit();
     }
@@ -101,8 +93,8 @@ void TLoteLineas::Deshacer()
         m_destino.cancel();
     if (auto *t = qobject_cast<Table *>(&m_destino)) {
         if (m_savepoint) {
-            ejecuta(*m_tx, t->connection(), QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepointArticulos);
-            ejecuta(*m_tx, t->connection(), QStringLiteral("RELEASE SAVEPOINT ") + kSavepointArticulos);
+            m_tx->rollbackToSavepoint(kSavepointArticulos);
+            m_tx->releaseSavepoint(kSavepointArticulos);
         } else if (m_guard) {
             m_guard->rollback();
         }

@@ -29,7 +29,7 @@ public:
     // behind the article's lock (PCREARFILASTOCK), in the connection's current transaction within
     // the conflict retry (a till making one at once is a conflict retried, never shown); returns
     // how many this call made. Making a row only when missing may be run again as it stands, so a
-    // held document transaction keeps parking after it and holds the article no longer than a step.
+    // held document keeps letting its transaction go after it and holds the article no longer than a step.
     static int CrearFilas(Connection &db, const QString &articulo, int almacen, const QList<int> &colores,
                           const QVariant &temporada = {}, const QVariant &temporadaBase = {});
     // The same for the rows of many articles (no season) in one step: a conflict takes the whole
@@ -44,7 +44,7 @@ public:
     // Runs `paso` in the connection's current transaction within the conflict retry, as a step
     // that may be run again as it stands (a value set by key, rows deleted or moved by key, a row
     // made when missing, a stock recomputed from the documents): a held card or document
-    // transaction keeps parking after it, so the rows it writes stay free for the tills while the
+    // transaction keeps being let go after it, so the rows it writes stay free for the tills while the
     // person looks at the window. A step that takes a code or moves a counter is no such step.
     static void PasoRepetible(Connection &db, const std::function<void()> &paso);
 

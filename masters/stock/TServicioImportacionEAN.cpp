@@ -289,7 +289,9 @@ int TServicioImportacionEAN::Importar(const QString &fichero, MemDataSet &cds)
     const QString contenido = Decodificar(f.readAll());
     f.close();
 
-    m_c.executeSql(QStringLiteral("UPDATE TARTICULO SET SELECCIONIMPORTACION = 0 WHERE SELECCIONIMPORTACION = 1"));
+    // The marks it clears are the ones it checks: run again, it clears what is still marked.
+    m_c.executeSql(QStringLiteral("UPDATE TARTICULO SET SELECCIONIMPORTACION = 0 WHERE SELECCIONIMPORTACION = 1"), {},
+                   Writes::Repeatable);
     cargarMapas();
     Continuidad.clear();
     if (cds.fieldCount() == 0)

@@ -44,13 +44,6 @@ bool trasEspera(const std::exception_ptr &error, const Transaction &tx)
     return false;
 }
 
-void ejecutaSql(Transaction &tx, const QString &sql)
-{
-    Statement st(tx.connection(), &tx);
-    st.prepare(sql, false);
-    st.execute();
-}
-
 } // namespace
 
 // A pause that grows with the try and is spread a little, so two workstations that met once do
@@ -157,8 +150,8 @@ void ConflictRetry::Ejecutar(Transaction &tx, const std::function<void()> &paso,
         ~Nivel() { --t_nivel; }
     } nivel;
     const QString savepoint = QStringLiteral("QV_REINTENTO_%1").arg(t_nivel);
-    // One engine transaction for the whole step: a held transaction is not parked inside it.
-    Transaction::Atomic atomo(tx);
+    // One engine transaction for the whole step: a held document does not let it go inside it.
+    Transaction::Step enUnPaso(tx, opciones.repetible ? Writes::Repeatable : Writes::ByType);
     QElapsedTimer reloj;
     reloj.start();
     for (int intento = 1;; ++intento) {
@@ -169,17 +162,14 @@ void ConflictRetry::Ejecutar(Transaction &tx, const std::function<void()> &paso,
         if (propia)
             tx.start();
         else
-            ejecutaSql(tx, QStringLiteral("SAVEPOINT ") + savepoint);
+            tx.savepoint(savepoint);
         try {
             paso();
             t_intentos = intento;
-            if (propia) {
+            if (propia)
                 tx.commit();
-            } else {
-                ejecutaSql(tx, QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
-                if (!opciones.repetible)
-                    tx.pin();
-            }
+            else
+                tx.releaseSavepoint(savepoint);
             return;
         } catch (...) {
             // Nothing of this try stays: back to the savepoint, or the whole own transaction.
@@ -189,8 +179,8 @@ void ConflictRetry::Ejecutar(Transaction &tx, const std::function<void()> &paso,
                     if (tx.inTransaction())
                         tx.rollback();
                 } else if (tx.inTransaction()) {
-                    ejecutaSql(tx, QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
-                    ejecutaSql(tx, QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+                    tx.rollbackToSavepoint(savepoint);
+                    tx.releaseSavepoint(savepoint);
                 }
             } catch (...) {
                 // The undo failed too (a lost connection): the original error says more.

@@ -15,8 +15,8 @@
 //
 // The step must be repeatable: it re-reads what it needs and only writes through the transaction.
 // Values it leaves in memory (a field of a record being inserted) are simply overwritten by the
-// next try. A step runs in one engine transaction (Transaction::Atomic): a held transaction is
-// never parked inside it.
+// next try. A step runs in one engine transaction (Transaction::Step): a held document never lets
+// it go inside one.
 //
 // A wait for a row is bounded (Transaction::lockTimeout), and so are the tries (`intentos`, and
 // `maximoMs` in all): a row held past them is reported, naming the document that holds it when the
@@ -46,11 +46,13 @@ public:
         int pausaInicialMs = 5;   // pause before the second try; grows with each try
         int pausaMaximaMs = 200;
         int maximoMs = 15000;     // no new try once this long has passed since the first
-        // Whether what the step wrote may be run again as it was written when a held transaction
-        // resumes (Transaction): true only for a step whose writes do not depend on rows other
-        // workstations change (a swap of two lines of the document). A step that takes a number,
-        // moves a counter or a chain head is not: after it the held transaction is not parked
-        // again until it ends, or until a rollback to a savepoint taken before it undoes it.
+        // What the step's writes that declare nothing themselves (Writes) are taken for, when a
+        // held document (data/DocumentoRetenido) takes its engine transaction again: true, they
+        // can be run again as they were written (their values do not come from rows other
+        // workstations change: a swap of two lines of the document); false, nobody has said so,
+        // and the document keeps its engine transaction after them until it ends (a fall-back,
+        // logged) unless they declare themselves. A step that takes a number, moves a counter or a
+        // chain head is not repeatable; it runs at OK, just before the commit.
         bool repetible = false;
     };
 

@@ -8,8 +8,6 @@
 #include "platform/db/Transaction.h"
 
 #include <QRegularExpression>
-#include <QScopeGuard>
-#include <QScopedValueRollback>
 #include <QStringList>
 
 using namespace Firebird;
@@ -188,22 +186,77 @@ Transaction &Connection::defaultTransaction()
     return *m_default;
 }
 
-int Connection::executeSql(const QString &sql, const QVariantList &params)
+int Connection::executeSql(const QString &sql, const QVariantList &params, Writes writes)
 {
     Statement s(*this);
     s.prepare(sql);
+    s.declare(writes);
     for (int i = 0; i < params.size(); ++i)
         s.setParam(i, params[i]);
     s.execute();
     return s.rowsAffected();
 }
 
-QVariant Connection::selectValue(const QString &sql, const QVariantList &params)
+int Connection::updateChecked(Transaction *transaction, const QString &table, const QStringList &keyColumns,
+                              const QVariantList &key, const QStringList &columns, const QVariantList &values,
+                              const QVariantList &originals)
+{
+    static const QRegularExpression nombre(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]{0,62}$"));
+    QStringList nombres = keyColumns;
+    nombres << columns << table;
+    for (const QString &n : std::as_const(nombres))
+        if (!nombre.match(n).hasMatch())
+            throw DbError(Textos::texto("RSE_BD_TABLA_SIN_CAMPO", {table, n}));
+    if (keyColumns.size() != key.size() || columns.size() != values.size() || columns.isEmpty()
+        || (!originals.isEmpty() && originals.size() != columns.size()))
+        throw DbError(Textos::texto("RSE_BD_MODIFICAR_FALTA_CLAVE", {table}));
+    QStringList donde;
+    for (const QString &k : keyColumns)
+        donde << k + QStringLiteral(" = ?");
+    QVariantList antes = originals;
+    if (antes.isEmpty()) {
+        // What the columns hold now, read in the same transaction the update runs in.
+        Statement lee(*this, transaction);
+        lee.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(columns.join(QStringLiteral(", ")), table,
+                                                                      donde.join(QStringLiteral(" AND "))));
+        for (int i = 0; i < key.size(); ++i)
+            lee.setParam(i, key[i]);
+        lee.execute();
+        Row fila;
+        const bool hay = lee.fetch(fila);
+        lee.close();
+        if (!hay)
+            return 0;
+        antes = QVariantList(fila.begin(), fila.end());
+    }
+    QStringList sets, comprueba;
+    for (const QString &c : columns) {
+        sets << c + QStringLiteral(" = ?");
+        comprueba << c + QStringLiteral(" IS NOT DISTINCT FROM ?");
+    }
+    Statement escribe(*this, transaction);
+    escribe.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 AND %4")
+                        .arg(table, sets.join(QStringLiteral(", ")), donde.join(QStringLiteral(" AND ")),
+                             comprueba.join(QStringLiteral(" AND "))));
+    escribe.declare(Writes::Repeatable);
+    int p = 0;
+    for (const QVariant &v : values)
+        escribe.setParam(p++, v);
+    for (const QVariant &k : key)
+        escribe.setParam(p++, k);
+    for (const QVariant &v : std::as_const(antes))
+        escribe.setParam(p++, v);
+    escribe.execute();
+    return escribe.rowsAffected();
+}
+
+QVariant Connection::selectValue(const QString &sql, const QVariantList &params, Writes writes)
 {
     // Inside the caller's transaction when one is open; else a short read-only one.
     Transaction readOnly(*this, Transaction::Isolation::ReadOnly);
     Statement s(*this, defaultTransaction().inTransaction() ? &defaultTransaction() : &readOnly);
     s.prepare(sql);
+    s.declare(writes);
     for (int i = 0; i < params.size(); ++i)
         s.setParam(i, params[i]);
     s.execute();
@@ -261,7 +314,7 @@ void Connection::reconnect()
 ITransaction *Connection::prepareTransaction(Transaction *preferred)
 {
     checkConnected();
-    // A parked held transaction is not started again just to prepare a statement.
+    // A transaction whose engine was let go is not taken again just to prepare a statement.
     if (preferred && preferred->liveHandle())
         return preferred->liveHandle();
     if (!m_prepareTra)
@@ -306,70 +359,4 @@ void Connection::registerStatement(Statement *s)
 void Connection::unregisterStatement(Statement *s)
 {
     m_statements.removeAll(s);
-}
-
-void Connection::loadProcedures()
-{
-    m_procedures.clear();
-    const QScopedValueRollback<bool> cargando(m_loadingProcedures, true);
-    // The connection's own reads: not among the prepares its users are counted.
-    StatementCache &cache = statementCache();
-    const bool contaba = !cache.uncounted();
-    cache.setUncounted(true);
-    const auto vuelve = qScopeGuard([&] { cache.setUncounted(!contaba); });
-    static const QRegularExpression escribe(
-        QStringLiteral("\\b(INSERT|UPDATE|DELETE|MERGE|EXECUTE\\s+STATEMENT|AUTONOMOUS)\\b"),
-        QRegularExpression::CaseInsensitiveOption);
-    QMultiHash<QString, QString> llama;
-    {
-        Transaction lectura(*this, Transaction::Isolation::ReadOnly);
-        Statement st(*this, &lectura);
-        st.prepare(QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME), RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES"), false);
-        st.execute();
-        Row r;
-        while (st.fetch(r)) {
-            const QString fuente = r.value(1).toString();
-            // A procedure without its source cannot be read: taken as one that writes.
-            m_procedures.insert(r.value(0).toString().toUpper(), r.value(1).isNull() || escribe.match(fuente).hasMatch());
-        }
-        st.prepare(QStringLiteral("SELECT TRIM(RDB$DEPENDENT_NAME), TRIM(RDB$DEPENDED_ON_NAME) FROM RDB$DEPENDENCIES "
-                                  "WHERE RDB$DEPENDENT_TYPE = 5 AND RDB$DEPENDED_ON_TYPE = 5"),
-                   false);
-        st.execute();
-        while (st.fetch(r))
-            llama.insert(r.value(0).toString().toUpper(), r.value(1).toString().toUpper());
-    }
-    // One that calls a procedure that writes writes too.
-    for (bool cambio = true; cambio;) {
-        cambio = false;
-        for (auto it = m_procedures.begin(); it != m_procedures.end(); ++it) {
-            if (it.value())
-                continue;
-            for (const QString &otro : llama.values(it.key()))
-                if (m_procedures.value(otro)) {
-                    it.value() = true;
-                    cambio = true;
-                    break;
-                }
-        }
-    }
-    m_proceduresGeneration = statementCache().generation();
-}
-
-bool Connection::procedureMayWrite(const QString &name)
-{
-    if (m_loadingProcedures)
-        return false;
-    if (m_proceduresGeneration != statementCache().generation())
-        loadProcedures();
-    return m_procedures.value(name.toUpper(), false);
-}
-
-bool Connection::isProcedure(const QString &name)
-{
-    if (m_loadingProcedures)
-        return false;
-    if (m_proceduresGeneration != statementCache().generation())
-        loadProcedures();
-    return m_procedures.contains(name.toUpper());
 }

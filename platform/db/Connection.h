@@ -23,6 +23,8 @@
 //
 // A Connection must outlive its transactions, statements and datasets. Single thread only.
 
+#include "platform/db/Statement.h"
+
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -39,6 +41,7 @@ class DbError;
 class Transaction;
 class Statement;
 class StatementCache;
+
 
 class Connection
 {
@@ -79,11 +82,21 @@ public:
     // The transaction statements and datasets use when given none: auto-commit until started.
     Transaction &defaultTransaction();
 
-    // One statement on the default transaction; returns rows affected.
-    int executeSql(const QString &sql, const QVariantList &params = {});
+    // One statement on the default transaction; returns rows affected. `writes` declares what it
+    // does (Writes: a held document keeps what is repeatable).
+    int executeSql(const QString &sql, const QVariantList &params = {}, Writes writes = Writes::ByType);
+    // One row written by its key as a dataset's post writes it: `columns` set to `values` only while
+    // they still hold `originals` (what the caller read; none given: what they hold now in
+    // `transaction`, null the default one). A column written with the value it holds is only
+    // checked. Declared repeatable: a held document that runs it again refuses the step rather than
+    // write over a change another workstation made meanwhile. Table and column names are the
+    // program's own. Returns the rows written (0: no such row, or changed by another workstation).
+    int updateChecked(Transaction *transaction, const QString &table, const QStringList &keyColumns,
+                      const QVariantList &key, const QStringList &columns, const QVariantList &values,
+                      const QVariantList &originals = {});
     // First column of the first row (null when there is no row); runs in the default transaction
     // when it is started, else in a short read-only one.
-    QVariant selectValue(const QString &sql, const QVariantList &params = {});
+    QVariant selectValue(const QString &sql, const QVariantList &params = {}, Writes writes = Writes::ByType);
 
     // Engine access for Statement and Transaction.
     Firebird::IAttachment *attachment() const;
@@ -93,11 +106,6 @@ public:
     // transaction run in it, so a lookup starts no engine transaction (each start writes the
     // database header). Read-only read committed, it holds back no garbage collection.
     Firebird::ITransaction *readTransaction() { return prepareTransaction(nullptr); }
-    // Whether running the stored procedure `name` may change the database: its source writes
-    // (INSERT, UPDATE, DELETE, MERGE, EXECUTE STATEMENT, autonomous blocks) or it calls one that
-    // may. Read from the catalogue once per connection and schema; unknown names are false.
-    bool procedureMayWrite(const QString &name);
-    bool isProcedure(const QString &name);
     // Checks that the attachment is still alive: a lost one raises DbError with connectionLost().
     void ping();
     // Asks the engine to stop whatever statement runs on this attachment now; that call then fails
@@ -142,8 +150,4 @@ private:
     QList<Transaction *> m_transactions;
     QList<Statement *> m_statements;
     std::unique_ptr<StatementCache> m_cache;
-    void loadProcedures();
-    QHash<QString, bool> m_procedures;   // name -> may write
-    quint64 m_proceduresGeneration = 0;
-    bool m_loadingProcedures = false;
 };

@@ -221,6 +221,38 @@ const FbTableWriter::Insert &FbTableWriter::insertFor(const QByteArray &mask)
         sql += QStringLiteral(" RETURNING ") + returned.join(QStringLiteral(", "));
     ins.statement = std::make_shared<Statement>(m_connection, m_transaction);
     ins.statement->prepare(sql, false);
+    // Run again by a held document, the row goes in with every value the user saw, the ones
+    // triggers set included (a code, an amount, a rate looked up), and must come back the same:
+    // a trigger that now sets another (a rate changed meanwhile) refuses the step.
+    if (!returned.isEmpty()) {
+        auto rep = std::make_shared<Repetition>();
+        QStringList cols, marcas;
+        for (int i = 0; i < mask.size(); ++i) {
+            const int col = m_fieldColumn[i];
+            if (col < 0 || m_columns[col].computed)
+                continue;
+            const qsizetype leido = ins.readBack.indexOf(i), enviado = ins.sent.indexOf(i);
+            // A blob the user did not send is the trigger's again (a long description copied from
+            // the short one): sending it back would write one blob per line at every step.
+            if ((leido < 0 && enviado < 0) || (m_columns[col].blob && enviado < 0))
+                continue;
+            cols << m_columns[col].name;
+            marcas << QStringLiteral("?");
+            rep->values << (leido >= 0 && !m_columns[col].blob ? int(-1 - leido) : int(enviado));
+        }
+        for (int i : std::as_const(ins.readBack)) {
+            const Column &c = m_columns[m_fieldColumn[i]];
+            rep->outputTypes << QStringLiteral("TYPE OF COLUMN %1.%2").arg(m_table, c.name);
+            // A computed column follows other rows; a blob is not compared.
+            rep->checked << (!c.computed && !c.blob);
+        }
+        rep->sql = QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" (") + cols.join(QStringLiteral(", "))
+                 + QStringLiteral(") VALUES (") + marcas.join(QStringLiteral(", ")) + QStringLiteral(") RETURNING ")
+                 + returned.join(QStringLiteral(", "));
+        ins.repetition = rep;
+    }
+    ins.statement->declare(Writes::Repeatable);
+    ins.statement->repeatAs(ins.repetition.get());
     return m_insertCache.insert(mask, ins).value();
 }
 
@@ -304,6 +336,8 @@ void FbTableWriter::update(Row &row, const Row &original)
     }
     Statement &st = **it;
     st.setTransaction(m_transaction);
+    // By key, and only while the changed columns hold what was read: run again, the same check.
+    st.declare(Writes::Repeatable);
     int p = 0;
     for (qsizetype i = 0; i < n; ++i)
         if (mask[i])
@@ -331,6 +365,7 @@ void FbTableWriter::remove(const Row &original)
     }
     Statement &st = statement(QStringLiteral("DELETE FROM ") + m_table + QStringLiteral(" WHERE ")
                               + where.join(QStringLiteral(" AND ")));
+    st.declare(Writes::Repeatable);   // by key: run again, it must find the row again
     for (int j = 0; j < m_key.size(); ++j)
         st.setParam(j, original.value(m_keyFields[j]));
     st.execute();

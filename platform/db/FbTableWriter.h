@@ -13,6 +13,7 @@
 class Connection;
 class Statement;
 class Transaction;
+struct Repetition;
 
 class FbTableWriter
 {
@@ -73,6 +74,8 @@ private:
         std::shared_ptr<Statement> statement;
         QList<int> sent;       // dataset field indexes, in parameter order
         QList<int> readBack;   // dataset field indexes, in RETURNING order
+        // How a held document runs it again: every value as the user saw it, read back again.
+        std::shared_ptr<Repetition> repetition;
     };
     const Insert &insertFor(const QByteArray &mask);
     QHash<QByteArray, Insert> m_insertCache;   // by the columns sent

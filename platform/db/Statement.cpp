@@ -8,7 +8,6 @@
 #include "platform/db/Transaction.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 #include <cmath>
 #include <cstring>
@@ -393,95 +392,9 @@ void encode(const QVariant &v, const ParamSig &sig, unsigned char *p, FbStatus &
 }
 
 constexpr unsigned kStmtSelect = 1;          // isc_info_sql_stmt_select
-constexpr unsigned kStmtDdl = 5;             // isc_info_sql_stmt_ddl
 constexpr unsigned kStmtExecProcedure = 8;   // isc_info_sql_stmt_exec_procedure
-constexpr unsigned kStmtSelectForUpd = 12;   // isc_info_sql_stmt_select_for_upd
 constexpr unsigned kStmtSetGenerator = 13;   // isc_info_sql_stmt_set_generator
 constexpr qint64 kReadOnlyTrans = 335544361; // isc_read_only_trans
-
-// Names a statement's text may read rows from: after FROM, JOIN or a comma, or called with
-// arguments. Procedures among them are what a read can run.
-QStringList fuentesDe(const QString &sql)
-{
-    static const QRegularExpression nombre(
-        QStringLiteral("(?:\\b(?:FROM|JOIN)\\s+|,\\s*)([A-Za-z_][A-Za-z0-9_$]*)|([A-Za-z_][A-Za-z0-9_$]*)\\s*\\("),
-        QRegularExpression::CaseInsensitiveOption);
-    QStringList r;
-    for (auto it = nombre.globalMatch(sql); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const QString n = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
-        r << n.toUpper();
-    }
-    return r;
-}
-
-bool empiezaPor(const QString &sql, const char *palabras)
-{
-    return sql.trimmed().startsWith(QLatin1String(palabras), Qt::CaseInsensitive);
-}
-
-// What running `p` may do (see Statement::mayWrite).
-void clasifica(PreparedStatement &p, const QString &sql, Connection &c)
-{
-    p.mayWrite = true;
-    p.repeatable = true;
-    p.shareable = false;
-    p.counted = false;
-    switch (p.type) {
-    case isc_info_sql_stmt_insert: {
-        static const QRegularExpression valores(QStringLiteral("\\bVALUES\\b"), QRegularExpression::CaseInsensitiveOption);
-        static const QRegularExpression consulta(QStringLiteral("\\bSELECT\\b"), QRegularExpression::CaseInsensitiveOption);
-        p.counted = !(empiezaPor(sql, "INSERT") && valores.match(sql).hasMatch() && !consulta.match(sql).hasMatch());
-        return;
-    }
-    case isc_info_sql_stmt_update:
-    case isc_info_sql_stmt_delete:
-        p.counted = true;
-        return;
-    case kStmtSelect:
-        if (empiezaPor(sql, "EXECUTE")) {
-            p.repeatable = false;   // a block with SUSPEND: it may write as its rows are read
-            return;
-        }
-        p.shareable = true;
-        for (const QString &n : fuentesDe(sql)) {
-            if (n.startsWith(QLatin1String("MON$")))
-                p.shareable = false;
-            if (c.procedureMayWrite(n)) {
-                p.repeatable = false;   // writes as its rows are read, as far as they were read
-                p.shareable = false;
-                return;
-            }
-        }
-        p.mayWrite = false;
-        return;
-    case kStmtExecProcedure: {
-        static const QRegularExpression proc(QStringLiteral("^\\s*EXECUTE\\s+PROCEDURE\\s+([A-Za-z_][A-Za-z0-9_$]*)"),
-                                             QRegularExpression::CaseInsensitiveOption);
-        const QRegularExpressionMatch m = proc.match(sql);
-        if (m.hasMatch() && c.isProcedure(m.captured(1)) && !c.procedureMayWrite(m.captured(1))) {
-            p.mayWrite = false;   // a read, or a generator's next value: nothing to undo or repeat
-            p.shareable = true;
-            return;
-        }
-        // An update or delete with RETURNING: counted as without it. UPDATE OR INSERT and MERGE
-        // write a row whether or not it is there, and anything else is left unchecked.
-        static const QRegularExpression cambia(QStringLiteral("^\\s*(?:DELETE\\s+FROM|UPDATE(?!\\s+OR\\s+INSERT\\b))\\s"),
-                                               QRegularExpression::CaseInsensitiveOption);
-        p.counted = cambia.match(sql).hasMatch();
-        return;
-    }
-    case kStmtSelectForUpd:
-    case kStmtDdl:
-        p.repeatable = false;
-        return;
-    case kStmtSetGenerator:
-        p.mayWrite = false;   // generators are outside transactions
-        return;
-    default:
-        return;
-    }
-}
 
 } // namespace
 
@@ -492,6 +405,7 @@ struct Statement::Impl {
     ITransaction *cursorTra = nullptr;       // transaction the cursor reads in
     ITransaction *ownTra = nullptr;          // auto-commit transaction of the cursor
     bool shared = false;                     // the cursor reads in the connection's read transaction
+    bool fetched = false;                    // a row of the open cursor was read
     FbStatus st;
     std::vector<FbParamSig> sig;             // scratch of execute(), kept between executions
 
@@ -624,6 +538,8 @@ void Statement::prepare(const QString &sql, bool namedParams)
     m_sql = sql;
     m_named = namedParams;
     m_dropped = false;
+    m_declared = Writes::ByType;
+    m_repetition = nullptr;
     m_paramNames.clear();
     m_params.clear();
     m_fields.clear();
@@ -659,7 +575,9 @@ void Statement::prepare(const QString &sql, bool namedParams)
             p->paramNames.append(QString());
         p->generation = cache.generation();
         cache.countPrepare();
-        clasifica(*p, sql, *m_connection);
+        // Monitoring tables are read once per transaction: never from the shared one.
+        p->shareable = (p->type == kStmtSelect || p->type == kStmtExecProcedure)
+                       && !sql.contains(QLatin1String("MON$"), Qt::CaseInsensitive);
     }
     d->p = std::move(p);
     m_fields = d->p->fields;
@@ -751,6 +669,13 @@ QStringList Statement::paramTypesPsql() const
         case SQL_FLOAT: t = QStringLiteral("FLOAT"); break;
         case SQL_TIMESTAMP: t = QStringLiteral("TIMESTAMP"); break;
         case SQL_BOOLEAN: t = QStringLiteral("BOOLEAN"); break;
+        case SQL_BLOB:
+            // Text only in the connection's character set, as it is sent; other kinds as they are.
+            if (c.subType != 1)
+                t = QStringLiteral("BLOB SUB_TYPE %1").arg(c.subType);
+            else if (c.charset == FbApi::kCharsetUtf8)
+                t = QStringLiteral("BLOB SUB_TYPE 1 CHARACTER SET UTF8");
+            break;
         case SQL_VARYING:
         case SQL_TEXT:
             if (!juego().isEmpty() && c.length > 0)
@@ -771,9 +696,16 @@ bool Statement::isSelect() const
     return d->p && (d->p->type == isc_info_sql_stmt_select || d->p->type == isc_info_sql_stmt_select_for_upd);
 }
 
-bool Statement::mayWrite() const
+Writes Statement::writes() const
 {
-    return !d->p || d->p->mayWrite;
+    // A read the engine refused as a write is one, whatever was declared.
+    if (m_declared != Writes::ByType && !(m_declared == Writes::Nothing && d->p && d->p->writesFound))
+        return m_declared;
+    if (!d->p)
+        return Writes::ByType;
+    if ((d->p->type == kStmtSelect && !d->p->writesFound) || d->p->type == kStmtSetGenerator)
+        return Writes::Nothing;   // generators stand outside transactions
+    return transaction().undeclaredWrites();
 }
 
 bool Statement::isDdl() const
@@ -790,7 +722,11 @@ void Statement::execute()
 {
     if (!d->p && m_dropped && m_connection->connected()) {
         const QList<QVariant> values = m_params;
+        const Writes declared = m_declared;
+        const Repetition *repetition = m_repetition;
         prepare(m_sql, m_named);
+        m_declared = declared;
+        m_repetition = repetition;
         if (values.size() == m_params.size())
             m_params = values;
     }
@@ -802,12 +738,17 @@ void Statement::execute()
     FbStatus &st = d->st;
     Transaction &tx = transaction();
     IAttachment *att = m_connection->attachment();
-    const bool escribe = d->p->mayWrite;
-    // A read outside a started transaction, or in a parked held one that has kept nothing, runs in
-    // the connection's long-lived read transaction: no engine transaction is started for it.
-    const bool compartida = !escribe && d->p->shareable && tx.isolation() != Transaction::Isolation::Snapshot
-                            && (!tx.inTransaction() || (tx.parked() && tx.keptCount() == 0));
-    ITransaction *tra = compartida ? m_connection->readTransaction() : tx.handle();   // a parked one resumes
+    const Writes writes = this->writes();
+    const bool escribe = writes != Writes::Nothing;
+    // A read outside a started transaction, or in a held one let go that keeps nothing, runs in the
+    // connection's long-lived read transaction: no engine transaction is started for it. So is
+    // first tried a procedure nobody declared, outside a started transaction (a lookup, a
+    // generator's next value): the engine refuses it there when it writes.
+    const bool prueba = escribe && writes == Writes::ByType && m_declared == Writes::ByType && !d->p->writesFound
+                        && !tx.inTransaction();
+    const bool compartida = (!escribe || prueba) && d->p->shareable && tx.isolation() != Transaction::Isolation::Snapshot
+                            && tx.readsShareable();
+    ITransaction *tra = compartida ? m_connection->readTransaction() : tx.handle();   // one let go is taken again
     ITransaction *own = nullptr;
     try {
         if (!tra) {
@@ -816,6 +757,14 @@ void Statement::execute()
         } else if (!compartida) {
             tx.markUsed(escribe);
         }
+        // What a held document is told of a write that ran in its transaction.
+        auto cuenta = [&] {
+            if (!escribe || own || compartida || !tx.follower())
+                return;
+            const Transaction::Write w{m_sql, m_named, m_params, d->p->type, writes, m_outputRow,
+                                       [this] { return rowsAffected(); }, m_repetition};
+            tx.noteWrite(w);
+        };
         // Layout of the input message, rebuilt only when the kinds of values change.
         const int n = int(d->p->inEngineCols.size());
         std::vector<ParamSig> &sig = d->sig;
@@ -861,6 +810,7 @@ void Statement::execute()
 
         if (isSelect()) {
             d->cursor = d->p->stmt->openCursor(&st, tra, inMeta, inBuf, d->p->outMeta, 0);
+            d->fetched = false;
             d->cursorTra = tra;
             d->ownTra = own;
             d->shared = compartida;
@@ -869,8 +819,7 @@ void Statement::execute()
             if (!d->ownTra && !compartida) {
                 // The caller's transaction: read the rest before it ends.
                 tx.addEndListener(this, [this] { drainCursor(); });
-                if (escribe && tx.keeping())
-                    tx.keep(m_sql, m_named, m_params, d->p->type, -1, false);
+                cuenta();
             }
             return;
         }
@@ -891,11 +840,8 @@ void Statement::execute()
         if (own) {
             own->commit(&st);
             own = nullptr;
-        } else if (escribe && !compartida && tx.keeping()) {
-            // Held: kept, with the rows it touched, to be run again in the next engine transaction.
-            // A new row by its values cannot touch other rows when run again: asking its count
-            // would cost a round trip now and at every step.
-            tx.keep(m_sql, m_named, m_params, d->p->type, d->p->counted ? rowsAffected() : -1, d->p->repeatable);
+        } else {
+            cuenta();
         }
         if (ddl)
             StatementCache::of(*m_connection).invalidate();
@@ -903,16 +849,14 @@ void Statement::execute()
         const bool propia = own != nullptr;
         fbRelease(own);
         DbError err = m_connection->engineError(e);
-        if (!propia && !compartida && tx.yieldTo(err)) {
-            // A held transaction gave way to another workstation's row: run again after it.
+        if (!propia && !compartida && tx.giveWay(err)) {
+            // A held document gave way to another workstation's row: run again after it.
             execute();
             return;
         }
         if (compartida && err.hasCode(kReadOnlyTrans)) {
-            // It wrote after all (a procedure read as a reader): from now on it runs as a write.
-            d->p->mayWrite = true;
-            d->p->repeatable = false;
-            d->p->shareable = false;
+            // It writes after all (a procedure read as a reader): from now on it runs as a write.
+            d->p->writesFound = true;
             execute();
             return;
         }
@@ -970,13 +914,22 @@ bool Statement::fetchInto(QVariant *cells, int width)
             closeCursor(true);
             return false;
         }
+        d->fetched = true;
         decodeInto(cells, width);
         return true;
     } catch (const FbException &e) {
         DbError err = m_connection->engineError(e);
+        const bool leida = d->shared && !d->fetched && err.hasCode(kReadOnlyTrans);
         try {
             closeCursor(false);
         } catch (...) {
+        }
+        if (leida) {
+            // A selectable procedure that writes, run as a read: refused before its first row, it
+            // runs again as a write.
+            d->p->writesFound = true;
+            execute();
+            return fetchInto(cells, width);
         }
         throw err;
     }

@@ -11,6 +11,30 @@
 class Connection;
 class Transaction;
 
+// What running a statement does to the database, as the code that makes it declares it
+// (Statement::declare, Connection::executeSql). A held document (data/DocumentoRetenido) keeps
+// what is declared repeatable and runs it again at its next step; anything else that writes keeps
+// the document's engine transaction, with its row locks, until it ends, and that is logged.
+enum class Writes {
+    ByType,       // not declared: a SELECT reads; any other statement writes in a way nobody has
+                  // said can be repeated (inside a ConflictRetry step, what the step declares)
+    Nothing,      // reads, or moves only generators (which stand outside transactions)
+    Repeatable,   // run again from its text and values, it writes the same rows again
+    Once,         // must not run again (a number taken, a chain head moved, rows locked)
+};
+
+// How a held document runs a dataset's insert again, so that it writes what the user saw: as `sql`
+// (positional markers), with values taken from its first run (`values`: >= 0 one of its
+// parameters, < 0 its output column -1 - n, the value a trigger set), returning the columns of
+// `outputTypes` (PSQL types, "TYPE OF COLUMN T.C"), which must come back as they did where
+// `checked`; otherwise the step is refused.
+struct Repetition {
+    QString sql;
+    QList<int> values;
+    QStringList outputTypes;
+    QList<bool> checked;
+};
+
 // One SQL statement: prepare (":NAME" parameters or "?"), bind values, execute, fetch rows.
 //
 //   Statement st(db);                 // default transaction of db; or Statement st(db, &tx)
@@ -53,18 +77,23 @@ public:
     // Types the engine expects for the parameters.
     QList<FieldDef> paramDefs() const;
     // The same as PSQL declarations ("VARCHAR(20) CHARACTER SET UTF8"), "" for one that has none
-    // here (blobs, dates or times without the other part, untyped parameters).
+    // here (text blobs not in UTF-8, dates or times without the other part, untyped parameters).
     QStringList paramTypesPsql() const;
 
     bool isSelect() const;
     bool isDdl() const;
-    // Whether running it may change the database: anything but a read, where a read is a SELECT
-    // that runs no stored procedure that writes, or EXECUTE PROCEDURE of one that does not write
-    // (a lookup, a generator's next value). Told by the engine's statement type and the
-    // procedures' source in the catalogue (Connection::procedureMayWrite). Reads outside a started
-    // transaction share the connection's read transaction; what may write is what a held
-    // transaction keeps (Transaction).
-    bool mayWrite() const;
+    // What running it does to the database, said where it is made (see Writes); prepare() forgets
+    // it. Reads outside a started transaction share the connection's read transaction; so is
+    // first tried a statement that declared nothing and may only read (a SELECT, a procedure
+    // called outside a transaction): the engine refuses a write there, and it then runs as one.
+    void declare(Writes writes) { m_declared = writes; }
+    Writes declared() const { return m_declared; }
+    // A dataset's insert: how a held document runs it again (kept alive by the caller while the
+    // statement runs; the document copies it).
+    void repeatAs(const Repetition *repetition) { m_repetition = repetition; }
+    // What running it now counts as: its declaration, else the transaction's step, else its type
+    // (Nothing for a read).
+    Writes writes() const;
     // Runs the statement; a SELECT opens its cursor.
     void execute();
     int rowsAffected() const;
@@ -110,6 +139,8 @@ private:
     Transaction *m_transaction;
     QString m_sql;
     bool m_named = true;
+    Writes m_declared = Writes::ByType;
+    const Repetition *m_repetition = nullptr;
     bool m_dropped = false;
     QStringList m_paramNames;
     QList<QVariant> m_params;

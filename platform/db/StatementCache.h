@@ -72,17 +72,12 @@ struct PreparedStatement {
     QList<FieldDef> fields;
     QStringList paramNames;
     quint64 generation = 0;   // of the cache when prepared
-    // What running it may do to the database (Statement::mayWrite): a read changes nothing; a
-    // write that is not repeatable cannot be run again from its text and values.
-    bool mayWrite = true;
-    bool repeatable = true;
-    // A write whose row count, run again, must be the one it had: an update or delete (also one
-    // with RETURNING, typed as a procedure) or an insert from a query. An INSERT ... VALUES writes
-    // exactly one row or fails, so its count need not be asked.
-    bool counted = false;
-    // A read that may run in the connection's long-lived read transaction: not one of the
-    // monitoring tables, whose snapshot a transaction keeps from its first read of them.
+    // A read that may run in the connection's long-lived read transaction (a SELECT or a procedure
+    // call) and is not one of the monitoring tables, whose snapshot a transaction keeps from its
+    // first read of them.
     bool shareable = false;
+    // Run as a read, the engine refused it: it writes (a procedure that writes, a SELECT of one).
+    bool writesFound = false;
 };
 
 class Connection;

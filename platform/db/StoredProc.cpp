@@ -28,6 +28,7 @@ void StoredProc::setStoredProcName(const QString &name)
     if (active())
         throw DataSetError(Textos::texto("RSE_BD_CAMBIAR_PROC_ABIERTO"));
     m_name = name.trimmed().toUpper();
+    m_declared = Writes::ByType;
     m_inputs.clear();
     m_outputs.clear();
     m_exec.reset();
@@ -91,6 +92,7 @@ void StoredProc::execProc()
 {
     prepare();
     m_exec->setTransaction(m_transaction);
+    m_exec->declare(m_declared);
     bindInputs(*m_exec);
     m_exec->execute();
     const Row &out = m_exec->outputRow();
@@ -110,6 +112,7 @@ void StoredProc::providerOpen(QList<FieldDef> &defs, QList<Row> &)
         m_select->prepare(QStringLiteral("SELECT * FROM ") + m_name + args, false);
     }
     m_select->setTransaction(m_transaction);
+    m_select->declare(m_declared);
     bindInputs(*m_select);
     m_select->execute();
     defs = m_select->fields();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/DataSet.h"
+#include "platform/db/Statement.h"
 
 #include <QHash>
 #include <memory>
@@ -37,6 +38,8 @@ public:
     void clearParams() { m_values.clear(); }
 
     void execProc();
+    // What calling it does to the database (Writes, as Statement::declare); a new name forgets it.
+    void declare(Writes writes) { m_declared = writes; }
 
 protected:
     void providerOpen(QList<FieldDef> &defs, QList<Row> &rows) override;
@@ -52,6 +55,7 @@ private:
     QString m_name;
     QList<FieldDef> m_inputs, m_outputs;
     QHash<QString, QVariant> m_values;
+    Writes m_declared = Writes::ByType;
     std::unique_ptr<Statement> m_exec;
     std::unique_ptr<Statement> m_select;
 };

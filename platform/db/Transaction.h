@@ -1,22 +1,20 @@
 #pragma once
 
+#include "platform/db/Statement.h"
+
 #include <QElapsedTimer>
-#include <QHash>
 #include <QList>
-#include <QMetaObject>
 #include <QString>
-#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
-#include <vector>
 
 namespace Firebird {
 class ITransaction;
 }
 
 class Connection;
-class QTimer;
+class DbError;
 class Statement;
 
 // A transaction on one connection. While it is not started, statements given this transaction
@@ -28,54 +26,10 @@ class Statement;
 // lockTimeout() seconds, then the engine answers with a conflict (ConflictRetry retries it; the
 // error translator names who holds the row).
 //
-// ---- Held transactions: a window that waits for a person holds no row lock ----
-// A document window (note, order, quote, invoice) works in one transaction from its opening to OK,
-// and its posts run the triggers that write rows every till and workstation needs (stock, served
-// quantities, totals). Held (Hold scope), that transaction keeps no engine transaction while the
-// program waits for the person:
-//  - every statement that may write (anything but a read: see Statement::mayWrite) is kept with its
-//    values, in the order it ran; a rollback to a savepoint forgets what was kept after it;
-//  - as soon as the event loop is about to wait for input with nothing left to do (the program waits
-//    for the person: typing, a question, a sub-window), and at the latest once no statement has run
-//    on it for parkAfterMs() while the loop turns, the engine transaction is rolled back: "parked".
-//    Its work is first undone to a savepoint taken when it started, so its rows are free while the
-//    engine writes its pages at the end of the rollback.
-//    A step holds the rows it writes only while the program works for it. Open cursors read their
-//    remaining rows first, as before a commit. inTransaction() stays true: for its users the
-//    transaction is still open;
-//  - the next statement starts a new engine transaction and first runs the kept statements again,
-//    in order, with their triggers (writes together, as blocks of one round trip each, prepared
-//    before the engine transaction starts, so the rows are held for the engine's work alone):
-//    reads see the window's own work as before, the refusal of a line comes at that line, totals
-//    and stock read back as the triggers leave them. A kept write
-//    that no longer touches the rows it touched (another workstation changed or deleted a row of
-//    the document meanwhile), or that a foreign key now refuses (a row it refers to, or that
-//    refers to it, deleted or added meanwhile), stops the step with a Spanish message and changes
-//    nothing, and the program's log (and lastMismatch) says which write and why. A block of kept
-//    writes that answers nothing at all is no count: it is tried again as after a conflict. A
-//    conflict with another workstation on the way is retried (DECISIONS 16's rule);
-//  - commit() applies them once more and commits: the document and its triggers' effects are
-//    written in one short transaction. rollback() (Cancel) forgets them: nothing was committed, and
-//    Cancel writes nothing.
-// A held transaction never waits for a row (its engine transactions are nowait): a till waiting
-// for one of its rows while holding one it needs would be a deadlock. A statement that meets
-// another's row gives way (yieldTo): the engine transaction is parked, the statement runs again
-// once the row is free, after the kept ones have run again; inside an Atomic scope the conflict is
-// raised as it is.
-// The tills come first: a step never takes rows ahead of them nor waits for them holding anything.
-// A replay (or a statement) that meets a till's row gives way at once and tries again after a
-// pause of random length, a few milliseconds at first and at most 100 ms from the tenth try on:
-// its tries fall anywhere in the tills' round, not right after a till's commit, when the till
-// queued behind it is about to write the same rows, and the person waits at most one pause past
-// the rows' release. A step waits so for at most waitBoundMs() in all; only then is the conflict
-// reported, with nothing of the step written. After a moment's wait the program shows that it is
-// waiting (setWaitNotice).
-// Steps that must not be split run in an Atomic scope, where no park happens: a posting step under
-// ConflictRetry, the OK of a window that numbers, signs and commits. Numbers of a series and the
-// TicketBAI chain head are taken only there, so none stays locked while a person types.
-// A transaction that wrote before it was held, or that ran something whose writes cannot be
-// repeated (a read through a stored procedure that writes, EXECUTE BLOCK, SELECT ... WITH LOCK,
-// DDL), is never parked until it ends: it keeps its locks as a plain transaction does.
+// A follower (one at a time) may watch the transaction's work: it is told of every write and of
+// every savepoint, and may let the engine transaction go while the transaction stays open for its
+// users (releaseEngine); the next statement, or the commit, asks it to take the engine again
+// (Follower::engineNeeded). A held document window is such a follower (data/DocumentoRetenido).
 class Transaction
 {
 public:
@@ -100,8 +54,13 @@ public:
     void rollback();
     void commitRetaining();
     void rollbackRetaining();
-    // Open for its users: started and not ended (a parked held transaction is open).
-    bool inTransaction() const { return m_handle != nullptr || m_parked; }
+    // Open for its users: started and not ended (also while its engine transaction is let go).
+    bool inTransaction() const { return m_handle != nullptr || m_released; }
+
+    // Savepoints through the transaction, so that its follower knows what a rollback undoes.
+    void savepoint(const QString &name);
+    void releaseSavepoint(const QString &name);
+    void rollbackToSavepoint(const QString &name);
 
     // A long transaction that stays open for a session (started once, ended with retaining) holds
     // back the engine's garbage collection from its start: every version of the rows other
@@ -119,53 +78,10 @@ public:
     bool renewedWhileIdle() const { return m_renewedWhileIdle; }
     // A statement has run in this transaction since it started.
     bool used() const { return m_used; }
-    // A statement that may write has run in this transaction since it started (or its last
+    // A statement that writes (Writes) has run in this transaction since it started (or its last
     // retaining end).
     bool written() const { return m_written; }
 
-    // ---- held transactions (see above) ----
-    // While one exists the transaction is held: it keeps what may write and parks when idle.
-    // Scopes nest; the last one's end stops the parking (what is kept stays until the end).
-    class Hold
-    {
-    public:
-        explicit Hold(Transaction &t);
-        ~Hold();
-        Hold(const Hold &) = delete;
-        Hold &operator=(const Hold &) = delete;
-
-    private:
-        Transaction &m_t;
-    };
-    // No park happens while one exists (a step that must run in one engine transaction).
-    class Atomic
-    {
-    public:
-        explicit Atomic(Transaction &t);
-        ~Atomic();
-        Atomic(const Atomic &) = delete;
-        Atomic &operator=(const Atomic &) = delete;
-
-    private:
-        Transaction &m_t;
-    };
-    bool held() const { return m_holds > 0; }
-    bool parked() const { return m_parked; }
-    // Statements kept for the next engine transaction (held transactions).
-    int keptCount() const { return int(m_kept.size()); }
-    // Parks now when it can (held, idle, keeping, not in an Atomic scope); true when parked.
-    bool park();
-    // When parked, starts again now and runs the kept statements (a refused one is raised here,
-    // the transaction parked again with what it kept); nothing when not parked.
-    void unpark() { resume(); }
-    // What was just written must not be run again from its text (a number taken, a counter or a
-    // chain head moved): not parked again until it ends, or until a rollback to a savepoint made
-    // before this point undoes it.
-    void pin();
-    bool pinned() const { return m_pinAt >= 0; }
-    // A statement of this transaction met `conflict`: when held and parkable, parks and pauses
-    // (the statement is then run again); false when the error must be raised as it is.
-    bool yieldTo(const std::exception &conflict);
     // What the transaction's work is, for the user another workstation's conflict names
     // ("Albarán de venta 12"): published to the engine while it runs (USER_TRANSACTION context
     // variable QV_DOCUMENTO), empty for none.
@@ -174,53 +90,102 @@ public:
 
     // Settings shared by every transaction of the program.
     static void setLockTimeout(int seconds);   // 0: wait without limit
-    // How long a held transaction's step waits in all for rows other workstations hold.
-    static void setWaitBoundMs(int ms);
-    static int waitBoundMs();
-    // Told true once a step has waited a moment for another workstation's rows, false when it
-    // ends (the user interface shows a wait cursor meanwhile).
-    static void setWaitNotice(std::function<void(bool)> notice);
     static int lockTimeout();
-    static void setParkAfterMs(int ms);
-    static int parkAfterMs();
-    // Engine transactions started by held transactions to run their kept statements again, and
-    // statements run again; for tests and benchmarks.
-    static quint64 resumes();
-    static quint64 replayedStatements();
-    // How long the engine transactions of held transactions held the rows they wrote (until undone
-    // by the park, or ended): in all and the longest, in microseconds, and how many; the time spent
-    // starting one and running the kept statements again, and ending one when parked; the tries
-    // to run the kept statements again that met another workstation's row, and the statements
-    // that gave way to one (each a new engine transaction after a pause); for benchmarks.
-    struct HeldTimes {
-        quint64 count = 0, totalUs = 0, longestUs = 0;
-        quint64 resumes = 0, resumeUs = 0;
-        quint64 parks = 0, parkUs = 0;
-        quint64 failedResumes = 0, yields = 0;
-        // Of the parks' time: reading what open cursors had left, and undoing the work to free
-        // the rows (the rest is the engine transaction's end).
-        quint64 parkDrainUs = 0, parkReleaseUs = 0;
-    };
-    static HeldTimes heldTimes();
-    // The last replay stopped because a kept write no longer touched the rows it touched: which
-    // one, the rows then and now (its text, never its values), or which writes a foreign key
-    // refused; empty when the last replay ran whole.
-    static QString lastMismatch();
 
-    // Engine access for Statement: the engine transaction, started again (and the kept statements
-    // run) when the transaction is parked; null when not started.
+    // ---- a follower of the transaction's work ----
+    // One write that ran, as its statement declared it. `rows` asks the engine how many rows it
+    // touched (one more call: only when wanted).
+    struct Write {
+        const QString &sql;
+        bool namedParams;
+        const QList<QVariant> &params;
+        unsigned type;            // the engine's statement type
+        Writes declared;          // as declared, or the step's default (ByType: nobody said)
+        const QList<QVariant> &output;   // what it returned (RETURNING, procedure outputs)
+        std::function<int()> rows;
+        const Repetition *repetition = nullptr;   // a dataset's insert (Statement::repeatAs)
+    };
+    class Follower
+    {
+    public:
+        virtual ~Follower() = default;
+        // The engine transaction was let go and a statement, or the commit, needs it: take it again
+        // (takeEngine) and bring it back to where it was, or throw.
+        virtual void engineNeeded() = 0;
+        // A statement that writes ran (not while the follower itself runs statements: see busy()).
+        virtual void wrote(const Write &write) = 0;
+        // A statement ran (read or write).
+        virtual void ran() = 0;
+        // An engine transaction started (start, takeEngine).
+        virtual void engineStarted() = 0;
+        // Whether the engine transactions it starts must never wait for a row.
+        virtual bool noWait() const = 0;
+        // A statement met another transaction's row (a conflict): true when it is to run again.
+        virtual bool conflict(const DbError &error) = 0;
+        enum class Savepoint { Made, Released, RolledBackTo };
+        virtual void savepoint(Savepoint what, const QString &name) = 0;
+        // The work is committed or undone for good (`retaining`: the transaction goes on). Returns
+        // true when the follower is done with the transaction (it is dropped then).
+        virtual bool ended(bool retaining) = 0;
+        // Whether a read must see the engine transaction's work (when let go: it is taken again).
+        virtual bool readsNeedEngine() const = 0;
+        // The follower runs statements of its own (its repeats): they are not reported to it.
+        virtual bool busy() const = 0;
+    };
+    // Owned by the transaction from here; null drops the current one.
+    void setFollower(std::unique_ptr<Follower> follower);
+    Follower *follower() const { return m_follower.get(); }
+
+    // For the follower. Ends the engine transaction while the transaction stays open for its users:
+    // open cursors read their remaining rows first, as before a commit, and the work is undone to
+    // the point the engine transaction started at (see takeEngine) before it ends, so its rows are
+    // free while the engine writes its pages.
+    // Returns how long reading the cursors and undoing took, in microseconds (for benchmarks).
+    struct ReleaseTimes {
+        quint64 drainUs = 0, undoUs = 0;
+    };
+    ReleaseTimes releaseEngine(bool undoFirst = true);
+    // Starts a new engine transaction for a transaction let go (`noWait`: it never waits for a
+    // row); `markStart`: a savepoint at its start, for releaseEngine.
+    void takeEngine(bool noWait, bool markStart);
+    bool engineReleased() const { return m_released; }
+    // Marks where the live engine transaction is now, for releaseEngine (a follower that comes
+    // after the start).
+    void markEngineStart();
+    // When let go, asks the follower to take the engine again now (a refusal is raised here).
+    void resumeEngine();
+
+    // A step that must run in one engine transaction (a posting step under ConflictRetry, an OK
+    // that numbers and commits): the follower never lets the engine go inside one. `undeclared` is
+    // what the step's writes that declare nothing are taken for. Steps nest.
+    class Step
+    {
+    public:
+        explicit Step(Transaction &t, Writes undeclared = Writes::ByType);
+        ~Step();
+        Step(const Step &) = delete;
+        Step &operator=(const Step &) = delete;
+
+    private:
+        Transaction &m_t;
+        Writes m_before;
+    };
+    bool inStep() const { return m_steps > 0; }
+    // What a write that declared nothing is taken for here (the innermost step's default).
+    Writes undeclaredWrites() const { return m_undeclared; }
+
+    // Engine access for Statement: the engine transaction, taken again first when it was let go;
+    // null when not started.
     Firebird::ITransaction *handle();
-    // The engine transaction as it is now, never resumed (null when not started or parked).
+    // The engine transaction as it is now, never taken again (null when not started or let go).
     Firebird::ITransaction *liveHandle() const { return m_handle; }
-    // A statement ran in it; `mayWrite`: it may have changed the database.
-    void markUsed(bool mayWrite = true);
-    // Whether the next statement that may write must be handed to keep().
-    bool keeping() const { return m_keeping && !m_replaying; }
-    // A statement that may write ran (held transactions): kept to be run again. `type` is the
-    // engine's statement type; `rows` the rows it touched (-1 when not to be checked); `repeatable`
-    // false for one whose writes cannot be repeated (the transaction is then never parked).
-    void keep(const QString &sql, bool namedParams, const QList<QVariant> &params, unsigned type, int rows,
-              bool repeatable = true);
+    // A statement ran in it; `writes`: it changed the database.
+    void markUsed(bool writes = true);
+    // From Statement: a write ran (told to the follower); a conflict met (asks the follower).
+    void noteWrite(const Write &write);
+    bool giveWay(const DbError &conflict);
+    // Whether a read may run in the connection's shared read transaction instead of this one.
+    bool readsShareable() const;
 
     // A new engine transaction with this isolation, owned by the caller.
     Firebird::ITransaction *startEngineTransaction() const;
@@ -234,69 +199,27 @@ public:
 
 private:
     friend class Connection;
-    struct Kept {
-        QString sql;
-        bool named = true;
-        QList<QVariant> params;
-        int rows = -1;
-        QString savepoint;   // name of the savepoint this statement made, empty for others
-        unsigned type = 0;   // the engine's statement type
-        bool operator==(const Kept &o) const { return sql == o.sql && named == o.named && params == o.params; }
-    };
-    // One round trip of a replay: kept statements [from, to) as one block, or one alone,
-    // prepared with its values before the engine transaction starts.
-    struct ReplayStep {
-        qsizetype from = 0, to = 0;
-        std::unique_ptr<Statement> statement;
-        bool block = false;
-    };
-    std::vector<ReplayStep> planReplay();
-    qsizetype planBlock(qsizetype from, std::vector<ReplayStep> &plan);
-    void runReplay(std::vector<ReplayStep> &plan);
-    void noteMismatch(qsizetype index, qsizetype from, qsizetype to, int rows, bool noRow);
     void notifyEnd();
     void dropHandle();   // the connection went away
     void renewIfIdle();
-    Firebird::ITransaction *startHeldAware();
-    void resume();
-    void ended();        // committed or rolled back: nothing kept any more
-    void began();        // an engine transaction started (start or resume)
+    void ended(bool retaining);
+    void began();
     void publishDescription();
-    void restartIdle();
-    void stopIdle();
+    void executeOwn(const char *sql);   // a statement of the transaction's own (savepoints)
 
     Connection *m_connection;
     Isolation m_isolation;
     Firebird::ITransaction *m_handle = nullptr;
+    bool m_released = false;
     bool m_used = false;
     bool m_written = false;
     bool m_renewedWhileIdle = false;
+    bool m_startMark = false;   // a savepoint marks where the engine transaction started
     int m_renewAgeMs = 1000;
+    int m_steps = 0;
+    Writes m_undeclared = Writes::ByType;
     QElapsedTimer m_started;
     QList<QPair<const void *, std::function<void()>>> m_listeners;
-
-    int m_holds = 0;
-    int m_atomic = 0;
-    bool m_keeping = false;      // statements are kept since the engine transaction started
-    bool m_unparkable = false;   // wrote before being held, or ran what cannot be repeated
-    bool m_parked = false;
-    bool m_replaying = false;
-    qsizetype m_pinAt = -1;      // kept statements when pinned; -1: not pinned
-    QList<Kept> m_kept;
-    int m_yields = 0;            // conflicts given way to since the last write went through
-    QElapsedTimer m_yieldClock;
-    QElapsedTimer m_engineClock;   // since a held transaction's engine transaction started
-    void heldEngineEnded();
-    // A savepoint at the start of a held transaction's engine transaction: its park undoes the
-    // work to it before ending the engine transaction.
-    void markParkPoint();
-    void releaseRows();
-    bool m_parkPoint = false;
-    // PSQL types of the values of the kept texts, asked once while the transaction lasts.
-    QHash<QString, QStringList> m_paramTypes;
+    std::unique_ptr<Follower> m_follower;
     QString m_description;
-    bool m_waitShown = false;
-    void showWaiting(bool on);
-    std::unique_ptr<QTimer> m_idle;
-    QMetaObject::Connection m_waitsForInput;   // the event loop is about to wait: park
 };

@@ -143,6 +143,7 @@ const Fila kFilas[] = {
     {"RSE_BD_MODIFICAR_SIN_CLAVE", "No se puede modificar %s: no tiene clave"},
     {"RSE_BD_MODIFICAR_FALTA_CLAVE", "No se puede modificar %s: falta su clave"},
     {"RSE_BD_MODIFICADO_OTRO", "El registro ha sido modificado por otro usuario"},
+    {"RSE_BD_PUNTO_NOMBRE_MAL", "Nombre de punto de guardado no válido: \"%s\""},
     {"RSE_BD_DOCUMENTO_CAMBIADO", "Otro puesto ha cambiado o borrado este documento mientras estaba abierto aquí. No se ha grabado nada de lo hecho en esta ventana; cancélela y vuelva a abrir el documento."},
     {"RSE_CONFLICTO_DOCUMENTO", "%s, abierto en otro puesto, está grabando en el mismo registro y no ha terminado. No se ha grabado nada; inténtelo de nuevo en unos segundos."},
     {"RSE_BD_BORRAR_SIN_CLAVE", "No se puede borrar en %s: no tiene clave"},

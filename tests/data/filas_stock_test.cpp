@@ -10,6 +10,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
+#include "data/DocumentoRetenido.h"
 #include "platform/db/Transaction.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +94,7 @@ TEST_F(FilasStockDosPuestos, BothWorkstationsCreatingOneStockRowCountWithoutAnEr
                 }
                 case Modo::VentanaRetenida: {
                     Transaction tx(esta);
-                    Transaction::Hold retenida(tx);
+                    DocumentoRetenido retenida(tx);
                     tx.start();
                     e = qvtest::errorDe([&] {
                         qvtest::ejecutaEn(esta, tx, llamada(3));

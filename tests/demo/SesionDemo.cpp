@@ -16,6 +16,7 @@
 #include "platform/db/TransactionGuard.h"
 #include "platform/ini/IniFile.h"
 #include "pos/RegistroPrograma.h"
+#include "data/DocumentoRetenido.h"
 #include "platform/db/Transaction.h"
 #include "support/FileCache.h"
 #include "support/FirebirdServer.h"
@@ -349,8 +350,8 @@ std::unique_ptr<Connection> SesionDemo::otroPuesto()
 
 void SesionDemo::pausa(int ms)
 {
-    // Long enough for a window's held transaction to see the program waiting (it parks then).
-    QTest::qWait(qMax(ms, Transaction::parkAfterMs() * 2 + 50));
+    // Long enough for a window's held transaction to see the program waiting (it lets its engine transaction go then).
+    QTest::qWait(qMax(ms, DocumentoRetenido::sueltaTrasMs() * 2 + 50));
 }
 
 Visto SesionDemo::pulsa(const QString &nombre)

@@ -102,7 +102,7 @@ void OtroPuestoDemo::okRehusado(const Ventana &v, const QVariant &codigo, const 
         EXPECT_EQ(lineasVistas(d, v).join(u'|').toStdString(), c.lineas.join(u'|').toStdString());
         // The user stops: nothing of the document stays locked, the other workstation writes at once.
         pausa();
-        parada = db().defaultTransaction().parked();
+        parada = db().defaultTransaction().engineReleased();
         ejecuta(QString::fromLatin1(c.otro));
         trasOtro = estado();
         usuario().visto.avisos.clear();
@@ -146,7 +146,7 @@ int OtroPuestoDemo::okTrasOtro(const Ventana &v, const QVariant &codigo, const T
         QApplication::processEvents();
         trabajo(d);
         pausa();
-        EXPECT_TRUE(db().defaultTransaction().parked());
+        EXPECT_TRUE(db().defaultTransaction().engineReleased());
         ejecuta(otro);
         pulsaEn(d, QStringLiteral("BBTOk"));
         resultado = d.result();

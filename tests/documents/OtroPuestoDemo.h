@@ -54,7 +54,7 @@ protected:
     static void anadeLinea(QDialog &d, const Ventana &v, const QString &articulo, const QString &color, const QString &unidades,
                            const QString &siguiente);
 
-    // The window of `v` on document `codigo`: `c.trabajo`, a pause (the transaction parks), the
+    // The window of `v` on document `codigo`: `c.trabajo`, a pause (the transaction is let go), the
     // other workstation's change, OK. Checks the refusal as the user meets it; `estado` reads
     // every row the window or the other workstation may touch.
     void okRehusado(const Ventana &v, const QVariant &codigo, const Caso &c, const std::function<QStringList()> &estado);

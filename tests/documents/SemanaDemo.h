@@ -4,6 +4,7 @@
 // dialogs answered) and checks what every later step relies on.
 #include "demo/SesionDemo.h"
 
+#include "data/DocumentoRetenido.h"
 #include "data/TArranque.h"
 #include "data/TDM.h"
 #include "forms/framework/TTFRBrowse.h"
@@ -43,6 +44,21 @@ struct Linea {
 class SemanaDemo : public SesionDemo
 {
 protected:
+    // No document window of the week keeps its rows locked while the person types: a write it could
+    // not repeat would hold its engine transaction until the window closed (a fall-back, logged and
+    // counted by DocumentoRetenido).
+    void SetUp() override
+    {
+        SesionDemo::SetUp();
+        m_caidas = DocumentoRetenido::caidas();
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(DocumentoRetenido::caidas(), m_caidas) << qPrintable(DocumentoRetenido::ultimasCaidas().join(u'\n'));
+        SesionDemo::TearDown();
+    }
+    quint64 m_caidas = 0;
+
     QVariant valor(const QString &sql, const QVariantList &p = {}) { return comprometido(sql, p); }
 
     Stock stock(const QString &articulo, int color)

@@ -16,6 +16,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
+#include "data/DocumentoRetenido.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/ScriptedDialogService.h"
@@ -196,9 +197,9 @@ const Documento kDocumentos[] = {
 TEST_F(DocumentosAbiertos, ATillSellsWhileAWindowHoldsLinesOfTheArticleAndOnlyOkWritesThem)
 {
     // The rows are let go the moment the window waits for the user, not after an idle time.
-    const int idle = Transaction::parkAfterMs();
-    Transaction::setParkAfterMs(600000);
-    const auto restaura = qScopeGuard([idle] { Transaction::setParkAfterMs(idle); });
+    const int idle = DocumentoRetenido::sueltaTrasMs();
+    DocumentoRetenido::setSueltaTrasMs(600000);
+    const auto restaura = qScopeGuard([idle] { DocumentoRetenido::setSueltaTrasMs(idle); });
     for (const Documento &doc : kDocumentos) {
         for (bool aceptar : {false, true}) {
             SCOPED_TRACE(std::string(doc.ventana) + (aceptar ? " OK" : " Cancel"));
@@ -218,7 +219,7 @@ TEST_F(DocumentosAbiertos, ATillSellsWhileAWindowHoldsLinesOfTheArticleAndOnlyOk
                                            QEventLoop persona;
                                            QTimer::singleShot(50, &persona, &QEventLoop::quit);
                                            persona.exec();
-                                           aparcada = db().defaultTransaction().parked();
+                                           aparcada = db().defaultTransaction().engineReleased();
                                            caja = vendeEnOtraCaja();
                                            // The window still sees its line's stock effect, over the sale.
                                            visto = stock(&db()).toDouble();
@@ -270,7 +271,7 @@ TEST_F(DocumentosAbiertos, AReturnWindowHoldsNoRowATillNeedsAndOnlyItsChargeWrit
             abono = f.Venta().Codigo();
             // The cashier reads the return over: nothing stays locked meanwhile.
             pausa();
-            aparcada = db().defaultTransaction().parked();
+            aparcada = db().defaultTransaction().engineReleased();
             caja = vendeEnOtraCaja();
             // The window sees the other till's sale; its return moves stock once numbered, at its charge.
             visto = stock(&db()).toDouble();

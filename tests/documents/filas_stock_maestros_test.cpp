@@ -13,6 +13,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/MemDataSet.h"
 #include "platform/db/Statement.h"
+#include "data/DocumentoRetenido.h"
 #include "platform/db/Transaction.h"
 
 #include <QFile>
@@ -184,7 +185,7 @@ TEST_F(FilasStockMaestros, WriterMeetingATillsNewRowRetriesWithoutAnError)
             QString e, log;
             Transaction &tx = esta->defaultTransaction();
             {
-                std::optional<Transaction::Hold> retenida;
+                std::optional<DocumentoRetenido> retenida;
                 if (w.marco == Marco::Retenida)
                     retenida.emplace(tx);
                 e = qvtest::errorDe([&] {
@@ -207,8 +208,8 @@ TEST_F(FilasStockMaestros, WriterMeetingATillsNewRowRetriesWithoutAnError)
 }
 
 // The writer made the row first and holds it (a plain transaction, or a held one that the form
-// parks while the user types): the till's step waits at most until the writer ends, or not at all
-// when it is parked, and then adds to the row or makes it; nothing is shown on either side.
+// lets go while the user types): the till's step waits at most until the writer ends, or not at all
+// when it is let go, and then adds to the row or makes it; nothing is shown on either side.
 TEST_F(FilasStockMaestros, TillMeetingAWritersNewRowRetriesWithoutAnError)
 {
     int n = 0;
@@ -221,14 +222,14 @@ TEST_F(FilasStockMaestros, TillMeetingAWritersNewRowRetriesWithoutAnError)
             Transaction &tx = esta->defaultTransaction();
             QString e, eOtra, log;
             {
-                std::optional<Transaction::Hold> retenida;
+                std::optional<DocumentoRetenido> retenida;
                 if (w.marco == Marco::Retenida)
                     retenida.emplace(tx);
                 tx.start();
                 e = qvtest::errorDe([&] { log = w.escribe(*esta, d); });
-                // What the held form made may be made again when it resumes: it parks while the user types.
+                // What the held form made may be made again when it takes its engine again: it lets it go while the user types.
                 if (w.marco == Marco::Retenida) {
-                    EXPECT_TRUE(tx.park());
+                    EXPECT_TRUE(retenida->suelta());
                 }
                 std::thread till([&] {
                     Transaction t(*otra);

@@ -14,6 +14,7 @@
 #include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
+#include "data/DocumentoRetenido.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/DialogService.h"
 #include "support/FirebirdServer.h"
@@ -217,9 +218,9 @@ struct Caso {
 TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndEndsAtOnce)
 {
     // The rows are let go the moment the window waits for the person, not after an idle time.
-    const int idle = Transaction::parkAfterMs();
-    Transaction::setParkAfterMs(600000);
-    const auto restaura = qScopeGuard([idle] { Transaction::setParkAfterMs(idle); });
+    const int idle = DocumentoRetenido::sueltaTrasMs();
+    DocumentoRetenido::setSueltaTrasMs(600000);
+    const auto restaura = qScopeGuard([idle] { DocumentoRetenido::setSueltaTrasMs(idle); });
     // The continuity list the import writes is not opened in a viewer here.
     auto abrir = TFrImportacionEAN::AbrirFichero();
     TFrImportacionEAN::AbrirFichero() = [](const QString &) {};

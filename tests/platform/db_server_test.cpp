@@ -9,7 +9,6 @@
 
 #include <QThread>
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -116,73 +115,6 @@ TEST_F(DbServerTest, ALostServerIsRememberedAndTheSameConnectionComesBackWithIts
     ASSERT_TRUE(nombre.fetch(fila));
     EXPECT_EQ(fila.value(0).toString(), QStringLiteral("NORTE")) << "prepared again with its bound value";
     nombre.close();
-}
-
-// Through a server, as the shops run: a window's step whose kept lines meet a till's stock row gives
-// way and runs them again on the same prepared block once the till has committed. Each try must
-// read the block's answer afresh: one taken for "no writes done" would lose the window's work.
-TEST_F(DbServerTest, AHeldStepRunsItsKeptLinesAgainAfterATillThroughTheServer)
-{
-    Connection db(database, QStringLiteral("SYSDBA"), password);
-    db.connect();
-    auto ddl = [&](const char *sql) {
-        Statement st(db);
-        st.prepare(QString::fromLatin1(sql), false);
-        st.execute();
-    };
-    ddl("CREATE TABLE TSTOCK (ARTICULO INTEGER NOT NULL PRIMARY KEY, UNIDADES INTEGER)");
-    ddl("CREATE TABLE TLINEA (CODIGO INTEGER NOT NULL PRIMARY KEY, ARTICULO INTEGER, CANTIDAD INTEGER)");
-    ddl("CREATE TRIGGER TRLINEA FOR TLINEA AFTER INSERT AS BEGIN "
-        "UPDATE TSTOCK SET UNIDADES = UNIDADES - NEW.CANTIDAD WHERE ARTICULO = NEW.ARTICULO; END");
-    db.executeSql(QStringLiteral("INSERT INTO TSTOCK VALUES (1, 100)"));
-    Connection otro(database, QStringLiteral("SYSDBA"), password);
-    otro.connect();
-
-    // Several rounds: the till takes the row at a different moment of the window's tries each time.
-    for (int ronda = 0; ronda < 5; ++ronda) {
-        Transaction tx(db);
-        Transaction::Hold hold(tx);
-        tx.start();
-        for (int i = 1; i <= 3; ++i) {
-            Statement linea(db, &tx);
-            linea.prepare(QStringLiteral("INSERT INTO TLINEA VALUES (?, 1, 2) RETURNING CODIGO"));
-            linea.setParam(0, ronda * 10 + i);
-            linea.execute();
-        }
-        ASSERT_TRUE(tx.park());
-        const quint64 fallidas = Transaction::heldTimes().failedResumes;
-
-        Transaction caja(otro, Transaction::Isolation::ReadCommittedNoWait);
-        caja.start();
-        Statement venta(otro, &caja);
-        venta.prepare(QStringLiteral("UPDATE TSTOCK SET UNIDADES = UNIDADES - 1 WHERE ARTICULO = 1"));
-        venta.execute();
-        std::atomic<bool> cobrada{false};
-        std::thread cobro([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(120 + 20 * ronda));
-            caja.commit();
-            cobrada = true;
-        });
-        Row r;
-        try {
-            Statement st(db, &tx);
-            st.prepare(QStringLiteral("SELECT COUNT(*) FROM TLINEA WHERE CODIGO > ?"));
-            st.setParam(0, ronda * 10);
-            st.execute();
-            ASSERT_TRUE(st.fetch(r));
-            st.close();
-        } catch (const std::exception &e) {
-            cobro.join();
-            FAIL() << e.what() << " / " << qPrintable(Transaction::lastMismatch());
-        }
-        cobro.join();
-        EXPECT_TRUE(cobrada);
-        EXPECT_GT(Transaction::heldTimes().failedResumes, fallidas) << "the step met the till's row";
-        EXPECT_EQ(r.value(0).toInt(), 3);
-        tx.commit();
-    }
-    EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT UNIDADES FROM TSTOCK")).toInt(), 100 - 5 * (1 + 6));
-    EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT COUNT(*) FROM TLINEA")).toInt(), 15);
 }
 
 } // namespace

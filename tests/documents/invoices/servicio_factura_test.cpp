@@ -2,6 +2,7 @@
 // note columns the invoice may change, receipts and payment documents made once, and the number
 // fixed when an invoice is accepted, also with two workstations accepting in one series at once.
 #include "TemplateDb.h"
+#include "data/DocumentoRetenido.h"
 #include "documents/invoices/TServicioFactura.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
@@ -102,6 +103,64 @@ TEST_F(ServicioFacturaTest, DetachingKeepsTheLastAndTheHiddenNote)
     EXPECT_TRUE(valor("SELECT C_FACTURA FROM TALBARAN WHERE CODIGO = 13").isNull());
     EXPECT_DOUBLE_EQ(valor("SELECT TOTALFACTURA FROM TFACTURA WHERE CODIGO = 1").toDouble(), 40);
     db.defaultTransaction().commit();
+}
+
+// In an invoice window, attaching a note, detaching it or changing one of its columns keeps no row
+// locked while the person goes on (each write says it can be repeated, checking what it relies
+// on); at OK they are written as the window shows them, or refused when another workstation gave
+// the note to another invoice or changed that column meanwhile, with nothing written.
+TEST_F(ServicioFacturaTest, AHeldInvoiceWindowAttachesNotesAndChangesTheirColumnsWithoutHoldingThem)
+{
+    sql("INSERT INTO TFACTURA (CODIGO, C_SERIE, NUMEROFACTURA, C_CLIENTE, C_FORMAPAGO, C_DIVISA) VALUES (2, 'N', 2, 5, 9, 'EURO')");
+    struct Caso {
+        const char *que;
+        std::function<void(TServicioFactura &)> ventana;
+        const char *otro;   // another workstation's, committed while the window waits
+        bool rehusa;
+    } casos[] = {
+        {"anade sin cambios", [](TServicioFactura &s) { s.AnadirAlbaran(1, 13); }, nullptr, false},
+        {"anade una nota que otro puesto factura", [](TServicioFactura &s) { s.AnadirAlbaran(1, 13); },
+         "UPDATE TALBARAN SET C_FACTURA = 2 WHERE CODIGO = 13", true},
+        {"anade una nota que otro puesto pasa a otro cliente", [](TServicioFactura &s) { s.AnadirAlbaran(1, 13); },
+         "UPDATE TALBARAN SET C_CLIENTE = 6 WHERE CODIGO = 13", true},
+        {"cambia la referencia", [](TServicioFactura &s) { s.CambiarColumnaAlbaran(13, TServicioFactura::RefPedidoCliente, QStringLiteral("R1")); },
+         "UPDATE TALBARAN SET CENTRO = 'OTRO' WHERE CODIGO = 13", false},
+        {"cambia la referencia que otro puesto cambia", [](TServicioFactura &s) {
+             s.CambiarColumnaAlbaran(13, TServicioFactura::RefPedidoCliente, QStringLiteral("R1"));
+         },
+         "UPDATE TALBARAN SET REFPEDIDOCLIENTE = 'R2' WHERE CODIGO = 13", true},
+    };
+    Connection otro(db.database(), QStringLiteral("SYSDBA"), QString());
+    otro.connect();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.que);
+        sql("DELETE FROM TDETALLEALBARAN WHERE C_ALBARAN = 13");
+        sql("DELETE FROM TALBARAN WHERE CODIGO = 13");
+        albaran(13, 5, "EURO");
+        const quint64 caidas = DocumentoRetenido::caidas();
+        Transaction &tx = db.defaultTransaction();
+        DocumentoRetenido retenido(tx, QStringLiteral("Factura 1"));
+        tx.start();
+        TServicioFactura s(db);
+        c.ventana(s);
+        EXPECT_TRUE(retenido.suelta()) << "the note's row stays locked";
+        if (c.otro)
+            otro.executeSql(QString::fromLatin1(c.otro));
+        const QString r = refusal([&] { tx.commit(); });
+        EXPECT_EQ(r != QStringLiteral("(aceptado)"), c.rehusa) << qPrintable(r);
+        EXPECT_EQ(DocumentoRetenido::caidas(), caidas);
+        if (tx.inTransaction())
+            tx.rollback();
+        const QString nota = otro.selectValue(QStringLiteral("SELECT COALESCE(C_FACTURA, 0) || '/' || C_CLIENTE || '/' || "
+                                                             "COALESCE(REFPEDIDOCLIENTE, '') FROM TALBARAN WHERE CODIGO = 13"))
+                                 .toString();
+        if (c.rehusa)
+            EXPECT_FALSE(nota.startsWith(QStringLiteral("1/"))) << qPrintable(nota);
+        else if (QByteArray(c.que).startsWith("anade"))
+            EXPECT_EQ(nota, QStringLiteral("1/5/"));
+        else
+            EXPECT_EQ(nota, QStringLiteral("0/5/R1"));
+    }
 }
 
 // The typed value is stored as typed, quotes and all, into one of the four columns only.

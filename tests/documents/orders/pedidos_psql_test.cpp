@@ -170,6 +170,36 @@ TEST_F(PedidosPsqlTest, HeaderTotalIsTheSumOfItsLines)
     EXPECT_NEAR(num("SELECT SUBTOTALIVA FROM TDETALLEALBARAN WHERE CODIGO = 1"), 30 * iva / 100, 1e-9);
 }
 
+// A note's total follows every change of its lines without summing them again: after each step
+// both notes hold the sum of their lines, also when a line moves between them, is free, or is the
+// last one deleted.
+TEST_F(PedidosPsqlTest, NoteTotalsFollowEachLineChange)
+{
+    sql("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_DIVISA) VALUES (1, 'A', 5, 'EURO')");
+    sql("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_DIVISA) VALUES (2, 'N', 5, 'EURO')");
+    const char *pasos[] = {
+        "INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA) VALUES (1, 1, 'CAM', 1, 1, 3, 10, 1)",
+        "INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TB, PRECIO, C_IVA) VALUES (2, 1, 'CAM', 2, 1, 2, 7.25, 1)",
+        "INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, DESCRIPCION, CANTIDAD, PRECIO) VALUES (3, 1, 'REGALO', 1, 0)",
+        "INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, DESCRIPCION, CANTIDAD, PRECIO) VALUES (4, 2, 'PORTES', 1, 6)",
+        "UPDATE TDETALLEALBARAN SET PRECIO = 12 WHERE CODIGO = 1",
+        "UPDATE TDETALLEALBARAN SET C_ALBARAN = 2 WHERE CODIGO = 2",
+        "UPDATE TDETALLEALBARAN SET PRECIO = 5 WHERE CODIGO = 3",
+        "DELETE FROM TDETALLEALBARAN WHERE CODIGO = 3",
+        "DELETE FROM TDETALLEALBARAN WHERE C_ALBARAN = 1",
+        "DELETE FROM TDETALLEALBARAN WHERE CODIGO = 4",
+    };
+    for (const char *paso : pasos) {
+        SCOPED_TRACE(paso);
+        sql(paso);
+        for (int nota : {1, 2})
+            EXPECT_NEAR(num("SELECT SUBTOTAL FROM TALBARAN WHERE CODIGO = ?", {nota}),
+                        num("SELECT COALESCE(SUM(SUBTOTAL), 0) FROM TDETALLEALBARAN WHERE C_ALBARAN = ?", {nota}), 1e-9)
+                << "nota " << nota;
+    }
+    EXPECT_DOUBLE_EQ(num("SELECT SUBTOTAL FROM TALBARAN WHERE CODIGO = 2"), 14.5);
+}
+
 // The long and short descriptions of sales lines stay in step.
 TEST_F(PedidosPsqlTest, SalesLineDescriptionsStayInStep)
 {

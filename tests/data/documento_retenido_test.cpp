@@ -1,15 +1,19 @@
-// Held transactions (a window waiting for a person holds no row lock), the bound on lock waits and
+// Held documents (a window waiting for a person holds no row lock), the bound on lock waits and
 // the connection's shared read transaction, on an embedded database of the test's own with a second
 // attachment standing for another workstation.
+#include "data/DocumentoRetenido.h"
 #include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
+#include "platform/db/StatementCache.h"
+#include "platform/db/Table.h"
 #include "platform/db/Transaction.h"
 #include "support/TempDir.h"
 
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <atomic>
@@ -25,7 +29,7 @@ void espera(int ms)
     bucle.exec();
 }
 
-class HeldTransactionTest : public qvtest::TempDirTest
+class DocumentoRetenidoTest : public qvtest::TempDirTest
 {
 protected:
     void SetUp() override
@@ -64,11 +68,12 @@ protected:
     }
 
     int stock() { return otro.selectValue(QStringLiteral("SELECT UNIDADES FROM TSTOCK WHERE ARTICULO = 1")).toInt(); }
-    // The first row `sql` gives in `t` (a read there resumes a parked transaction).
-    Row fila(Transaction &t, const QString &sql)
+    // The first row `sql` gives in `t` (a read there takes a transaction let go again).
+    Row fila(Transaction &t, const QString &sql, Writes declarado = Writes::ByType)
     {
         Statement st(db, &t);
         st.prepare(sql);
+        st.declare(declarado);
         st.execute();
         Row r;
         EXPECT_TRUE(st.fetch(r)) << qPrintable(sql);
@@ -76,10 +81,12 @@ protected:
         return r;
     }
     int lineas() { return otro.selectValue(QStringLiteral("SELECT COUNT(*) FROM TLINEA")).toInt(); }
-    void ejecuta(Transaction &t, const QString &sql, const QVariantList &valores = {})
+    // A document's write, declared as the code that makes it declares it: repeatable by default.
+    void ejecuta(Transaction &t, const QString &sql, const QVariantList &valores = {}, Writes declarado = Writes::Repeatable)
     {
         Statement st(db, &t);
         st.prepare(sql);
+        st.declare(declarado);
         for (int i = 0; i < valores.size(); ++i)
             st.setParam(i, valores[i]);
         st.execute();
@@ -100,19 +107,19 @@ protected:
     Connection otro;
 };
 
-// The document's lines wrote the stock row; parked, the row is free for a sale; the next step sees
-// the document's own lines again; OK applies them once, Cancel leaves the stock as it was.
-TEST_F(HeldTransactionTest, ParkedDocumentLeavesTheStockRowToASaleAndAppliesItsLinesOnce)
+// The document's lines wrote the stock row; let go, the row is free for a sale; the next step sees
+// the document's own lines again; OK writes them once, Cancel leaves the stock as it was.
+TEST_F(DocumentoRetenidoTest, ALetGoDocumentLeavesTheStockRowToASaleAndWritesItsLinesOnce)
 {
     for (bool aceptar : {true, false}) {
         const int antes = stock();
         Transaction tx(db);
-        Transaction::Hold hold(tx);
+        DocumentoRetenido retenido(tx);
         tx.start();
         for (int i = 1; i <= 3; ++i)
             ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (GEN_ID(GLINEA, 1), 1, ?)"), {i});
-        EXPECT_EQ(tx.keptCount(), 3);
-        ASSERT_TRUE(tx.park());
+        EXPECT_EQ(retenido.guardadas(), 3);
+        ASSERT_TRUE(retenido.suelta());
         EXPECT_TRUE(tx.inTransaction());
         venta();   // a nowait sale would fail at once on a held lock
         EXPECT_EQ(stock(), antes - 1);
@@ -122,7 +129,7 @@ TEST_F(HeldTransactionTest, ParkedDocumentLeavesTheStockRowToASaleAndAppliesItsL
         ASSERT_EQ(r.size(), 2);
         EXPECT_EQ(r[0].toInt(), 3);
         EXPECT_EQ(r[1].toInt(), antes - 1 - 6);
-        ASSERT_TRUE(tx.park());
+        ASSERT_TRUE(retenido.suelta());
         if (aceptar)
             tx.commit();
         else
@@ -135,20 +142,20 @@ TEST_F(HeldTransactionTest, ParkedDocumentLeavesTheStockRowToASaleAndAppliesItsL
 }
 
 // The program waits for the person: with its event loop turning and no statement for a moment, the
-// transaction parks by itself. Not while a step runs in an Atomic scope.
-TEST_F(HeldTransactionTest, ParksWhenTheEventLoopIdlesButNotInsideAnAtomicStep)
+// engine transaction is let go by itself. Not while a step runs (Transaction::Step).
+TEST_F(DocumentoRetenidoTest, LetsGoWhenTheEventLoopIdlesButNotInsideAStep)
 {
     Transaction tx(db);
-    Transaction::Hold hold(tx);
+    DocumentoRetenido retenido(tx);
     tx.start();
     ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (1, 1, 5)"));
     {
-        Transaction::Atomic paso(tx);
-        espera(Transaction::parkAfterMs() * 3);
-        EXPECT_FALSE(tx.parked());
+        Transaction::Step paso(tx);
+        espera(DocumentoRetenido::sueltaTrasMs() * 3);
+        EXPECT_FALSE(tx.engineReleased());
     }
-    espera(Transaction::parkAfterMs() * 3);
-    EXPECT_TRUE(tx.parked());
+    espera(DocumentoRetenido::sueltaTrasMs() * 3);
+    EXPECT_TRUE(tx.engineReleased());
     venta();
     tx.commit();
     EXPECT_EQ(stock(), 100 - 1 - 5);
@@ -157,35 +164,35 @@ TEST_F(HeldTransactionTest, ParksWhenTheEventLoopIdlesButNotInsideAnAtomicStep)
 // The rows are let go the moment the program waits for input, not once the idle time has passed:
 // a till selling meanwhile never waits for the window's timer. A step's statements, run one after
 // another with no wait in between, stay in one engine transaction.
-TEST_F(HeldTransactionTest, ParksAsSoonAsTheProgramWaitsForInput)
+TEST_F(DocumentoRetenidoTest, LetsGoAsSoonAsTheProgramWaitsForInput)
 {
-    const int antes = Transaction::parkAfterMs();
-    Transaction::setParkAfterMs(60000);
+    const int antes = DocumentoRetenido::sueltaTrasMs();
+    DocumentoRetenido::setSueltaTrasMs(60000);
     Transaction tx(db);
-    Transaction::Hold hold(tx);
+    DocumentoRetenido retenido(tx);
     tx.start();
-    const quint64 reanudadas = Transaction::resumes();
+    const quint64 retomas = DocumentoRetenido::cifras().retomas;
     ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (1, 1, 5)"));
     ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (2, 1, 2)"));
-    EXPECT_FALSE(tx.parked());
+    EXPECT_FALSE(tx.engineReleased());
     espera(30);
-    EXPECT_TRUE(tx.parked());
+    EXPECT_TRUE(tx.engineReleased());
     venta();
     EXPECT_EQ(fila(tx, QStringLiteral("SELECT COUNT(*) FROM TLINEA"))[0].toInt(), 2);
-    EXPECT_EQ(Transaction::resumes(), reanudadas + 1);
+    EXPECT_EQ(DocumentoRetenido::cifras().retomas, retomas + 1);
     espera(30);
-    EXPECT_TRUE(tx.parked());
+    EXPECT_TRUE(tx.engineReleased());
     tx.commit();
-    Transaction::setParkAfterMs(antes);
+    DocumentoRetenido::setSueltaTrasMs(antes);
     EXPECT_EQ(stock(), 100 - 1 - 7);
 }
 
-// What a savepoint's rollback undid is not run again; a step that takes a number pins the
+// What a savepoint's rollback undid is not run again; a step that takes a number keeps the engine
 // transaction until the commit; one undone by a rollback to an earlier savepoint no longer does.
-TEST_F(HeldTransactionTest, SavepointsAndNumberStepsDecideWhatIsRunAgain)
+TEST_F(DocumentoRetenidoTest, SavepointsAndNumberStepsDecideWhatIsRunAgain)
 {
     Transaction tx(db);
-    Transaction::Hold hold(tx);
+    DocumentoRetenido retenido(tx);
     tx.start();
     ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (1, 1, 1)"));
     EXPECT_THROW(ConflictRetry::Ejecutar(tx, [&] {
@@ -193,42 +200,45 @@ TEST_F(HeldTransactionTest, SavepointsAndNumberStepsDecideWhatIsRunAgain)
         ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (1, 1, 1)"));   // duplicate key
     }),
                  DbError);
-    EXPECT_EQ(tx.keptCount(), 1);
-    ASSERT_TRUE(tx.park());
+    EXPECT_EQ(retenido.guardadas(), 1);
+    ASSERT_TRUE(retenido.suelta());
     tx.commit();
     EXPECT_EQ(lineas(), 1);
     EXPECT_EQ(stock(), 99);
 
     tx.start();
-    ejecuta(tx, QStringLiteral("SAVEPOINT ACEPTAR"));
-    ConflictRetry::Ejecutar(tx, [&] { ejecuta(tx, QStringLiteral("UPDATE TSERIE SET NUMERO = NUMERO + 1 WHERE CODIGO = 1")); });
-    EXPECT_TRUE(tx.pinned());
-    EXPECT_FALSE(tx.park());
-    ejecuta(tx, QStringLiteral("ROLLBACK TO SAVEPOINT ACEPTAR"));
-    EXPECT_FALSE(tx.pinned());
-    EXPECT_TRUE(tx.park());
+    tx.savepoint(QStringLiteral("ACEPTAR"));
+    // The step's write declares nothing: a number taken is not to be run again.
+    ConflictRetry::Ejecutar(tx, [&] {
+        ejecuta(tx, QStringLiteral("UPDATE TSERIE SET NUMERO = NUMERO + 1 WHERE CODIGO = 1"), {}, Writes::ByType);
+    });
+    EXPECT_TRUE(retenido.caida());
+    EXPECT_FALSE(retenido.suelta());
+    tx.rollbackToSavepoint(QStringLiteral("ACEPTAR"));
+    EXPECT_FALSE(retenido.caida());
+    EXPECT_TRUE(retenido.suelta());
     tx.rollback();
     EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT NUMERO FROM TSERIE")).toInt(), 0);
 }
 
-// The park undoes the step's work to the point its engine transaction started before ending it; a
-// retaining end takes that point with it, so the next park marks its own: either way the parked
-// work leaves the row to a sale, comes back on the next step and is applied once at OK.
-TEST_F(HeldTransactionTest, ParkAfterARetainingEndStillLeavesTheRowFree)
+// Letting go undoes the step's work to the point its engine transaction started before ending it;
+// a retaining end takes that point with it, so the next one is marked: either way the work let go
+// leaves the row to a sale, comes back on the next step and is written once at OK.
+TEST_F(DocumentoRetenidoTest, LetGoAfterARetainingEndStillLeavesTheRowFree)
 {
     for (bool retenida : {false, true}) {
         const int antes = stock();
         Transaction tx(db);
-        Transaction::Hold hold(tx);
+        DocumentoRetenido retenido(tx);
         tx.start();
         ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (GEN_ID(GLINEA, 1), 1, 1)"));
         if (retenida)
             tx.commitRetaining();   // the first line is written for good
         ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (GEN_ID(GLINEA, 1), 1, 2)"));
-        ASSERT_TRUE(tx.park());
+        ASSERT_TRUE(retenido.suelta());
         venta();
         EXPECT_EQ(fila(tx, QStringLiteral("SELECT COUNT(*) FROM TLINEA"))[0].toInt(), 2) << retenida;
-        ASSERT_TRUE(tx.park());
+        ASSERT_TRUE(retenido.suelta());
         venta();
         tx.commit();
         EXPECT_EQ(stock(), antes - 2 - 3) << retenida;
@@ -239,12 +249,15 @@ TEST_F(HeldTransactionTest, ParkAfterARetainingEndStillLeavesTheRowFree)
 }
 
 // Another workstation deleted the row a kept update changed: the step is refused with the Spanish
-// text, the transaction stays parked with what it kept, and Cancel still writes nothing.
-TEST_F(HeldTransactionTest, AKeptWriteThatNoLongerFindsItsRowStopsTheStep)
+// text, the transaction stays let go with what it kept, and Cancel still writes nothing. The
+// refusal names the write, alone or in a block of writes run together, the first block or a later
+// one; the writes after it in its block do not run.
+TEST_F(DocumentoRetenidoTest, AKeptWriteThatNoLongerFindsItsRowStopsTheStep)
 {
     // A line's edit or removal, plain or reading back what it wrote (RETURNING, which the engine
-    // types as a procedure); alone, or run again together with the writes before it (one block).
-    // Whether the row is gone or still there, another workstation's change, or none.
+    // types as a procedure); alone, or run again together with the writes before it (one block, or
+    // past the first block). Whether the row is gone or still there, another workstation's change,
+    // or none.
     struct Case {
         const char *sql;
         bool borrada;
@@ -255,24 +268,26 @@ TEST_F(HeldTransactionTest, AKeptWriteThatNoLongerFindsItsRowStopsTheStep)
         {"UPDATE TLINEA SET CANTIDAD = 4 WHERE CODIGO = 7 RETURNING CANTIDAD", false},
     };
     for (const Case &c : cases) {
-        for (int antesDeEl : {0, 2}) {
+        for (int antesDeEl : {0, 2, 150}) {
             const QString escritura = QString::fromLatin1(c.sql);
             SCOPED_TRACE(testing::Message() << c.sql << " / " << antesDeEl);
             otro.executeSql(QStringLiteral("INSERT INTO TLINEA VALUES (7, 1, 1)"));
             const int antes = stock();
             Transaction tx(db);
-            Transaction::Hold hold(tx);
+            DocumentoRetenido retenido(tx);
             tx.start();
             for (int i = 0; i < antesDeEl; ++i)
                 ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (:CODIGO, 1, CHAR_LENGTH('?:X') + :CANTIDAD)"), {20 + i, 1});
             ejecuta(tx, escritura);
-            ASSERT_TRUE(tx.park());
+            ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (:CODIGO, 1, CHAR_LENGTH('?:X') + :CANTIDAD)"), {10, 1});
+            ASSERT_TRUE(retenido.suelta());
             if (!c.borrada) {
                 tx.commit();
                 EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT CANTIDAD FROM TLINEA WHERE CODIGO = 7")).toInt(), 4);
-                EXPECT_EQ(lineas(), 1 + antesDeEl);
-                EXPECT_EQ(stock(), antes - 3 - 4 * antesDeEl);
+                EXPECT_EQ(lineas(), 2 + antesDeEl);
+                EXPECT_EQ(stock(), antes - 3 - 4 * (antesDeEl + 1));
                 otro.executeSql(QStringLiteral("DELETE FROM TLINEA"));
+                otro.executeSql(QStringLiteral("UPDATE TSTOCK SET UNIDADES = ? WHERE ARTICULO = 1"), {antes});
                 continue;
             }
             otro.executeSql(QStringLiteral("DELETE FROM TLINEA WHERE CODIGO = 7"));
@@ -283,11 +298,11 @@ TEST_F(HeldTransactionTest, AKeptWriteThatNoLongerFindsItsRowStopsTheStep)
                 EXPECT_TRUE(e.message().startsWith(QStringLiteral("Otro puesto ha cambiado o borrado este documento"))) << qPrintable(e.message());
             }
             // Which write stopped it and how, for whoever looks into a lost note (its text, not its values).
-            const QString causa = Transaction::lastMismatch();
+            const QString causa = DocumentoRetenido::ultimoDesajuste();
             EXPECT_TRUE(causa.startsWith(QStringLiteral("kept write %1 ").arg(antesDeEl))) << qPrintable(causa);
             EXPECT_TRUE(causa.contains(QStringLiteral("touched 0 rows, 1 when first run"))) << qPrintable(causa);
             EXPECT_TRUE(causa.contains(escritura)) << qPrintable(causa);
-            EXPECT_TRUE(tx.parked());
+            EXPECT_TRUE(tx.engineReleased());
             tx.rollback();
             EXPECT_EQ(stock(), antes + 1);
             EXPECT_EQ(lineas(), 0);
@@ -298,7 +313,7 @@ TEST_F(HeldTransactionTest, AKeptWriteThatNoLongerFindsItsRowStopsTheStep)
 // Another workstation deleted the document a kept line refers to, or added a line to the one a
 // kept write removes: the key refuses the write when it runs again, and the step is refused as
 // when a count differs (the Spanish text, not the engine's), with nothing written.
-TEST_F(HeldTransactionTest, AKeptWriteAForeignKeyNowRefusesStopsTheStep)
+TEST_F(DocumentoRetenidoTest, AKeptWriteAForeignKeyNowRefusesStopsTheStep)
 {
     for (const char *texto : {"CREATE TABLE TNOTA (CODIGO INTEGER NOT NULL PRIMARY KEY)",
                               "CREATE TABLE TLINEANOTA (CODIGO INTEGER NOT NULL PRIMARY KEY, "
@@ -322,12 +337,12 @@ TEST_F(HeldTransactionTest, AKeptWriteAForeignKeyNowRefusesStopsTheStep)
             otro.executeSql(QStringLiteral("INSERT INTO TNOTA VALUES (1)"));
             const int antes = stock();
             Transaction tx(db);
-            Transaction::Hold hold(tx);
+            DocumentoRetenido retenido(tx);
             tx.start();
             for (int i = 0; i < antesDeEl; ++i)
                 ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (?, 1, 1)"), {30 + i});
             ejecuta(tx, QString::fromLatin1(c.escritura));
-            ASSERT_TRUE(tx.park());
+            ASSERT_TRUE(retenido.suelta());
             otro.executeSql(QString::fromLatin1(c.otro));
             const QString tras = otro.selectValue(QStringLiteral("SELECT (SELECT COUNT(*) FROM TNOTA) || '/' || "
                                                                  "(SELECT COUNT(*) FROM TLINEANOTA) FROM RDB$DATABASE")).toString();
@@ -337,9 +352,9 @@ TEST_F(HeldTransactionTest, AKeptWriteAForeignKeyNowRefusesStopsTheStep)
             } catch (const DataSetError &e) {
                 EXPECT_TRUE(e.message().startsWith(QStringLiteral("Otro puesto ha cambiado o borrado este documento"))) << qPrintable(e.message());
             }
-            const QString causa = Transaction::lastMismatch();
+            const QString causa = DocumentoRetenido::ultimoDesajuste();
             EXPECT_TRUE(causa.contains(QStringLiteral("refused by key FK_LINEANOTA"))) << qPrintable(causa);
-            EXPECT_TRUE(tx.parked());
+            EXPECT_TRUE(tx.engineReleased());
             tx.rollback();
             EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT (SELECT COUNT(*) FROM TNOTA) || '/' || "
                                                       "(SELECT COUNT(*) FROM TLINEANOTA) FROM RDB$DATABASE")).toString(), tras);
@@ -351,13 +366,13 @@ TEST_F(HeldTransactionTest, AKeptWriteAForeignKeyNowRefusesStopsTheStep)
 
 // Writes run again together keep their order, values and effects: text that looks like a
 // parameter inside a literal stays text, named and positional values land where they were, writes
-// that returned values (as a dataset's insert reads back what triggers set) run again among the
-// others, a rollback to a savepoint between them still undoes what came after it.
-TEST_F(HeldTransactionTest, WritesRunAgainTogetherKeepTheirOrderValuesAndSavepoints)
+// that returned values run again among the others, a rollback to a savepoint between them still
+// undoes what came after it.
+TEST_F(DocumentoRetenidoTest, WritesRunAgainTogetherKeepTheirOrderValuesAndSavepoints)
 {
     const int antes = stock();
     Transaction tx(db);
-    Transaction::Hold hold(tx);
+    DocumentoRetenido retenido(tx);
     tx.start();
     for (int i = 1; i <= 40; ++i)
         ejecuta(tx, i % 4 ? QStringLiteral("INSERT INTO TLINEA VALUES (:CODIGO, 1, CHAR_LENGTH('?:X') + :CANTIDAD)")
@@ -365,47 +380,62 @@ TEST_F(HeldTransactionTest, WritesRunAgainTogetherKeepTheirOrderValuesAndSavepoi
                                            "RETURNING CODIGO, (SELECT UNIDADES FROM TSTOCK WHERE ARTICULO = 1)"),
                 {i, i % 3});
     ejecuta(tx, QStringLiteral("UPDATE TLINEA SET CANTIDAD = CANTIDAD + ? WHERE CODIGO BETWEEN ? AND ?"), {10, 1, 5});
-    ejecuta(tx, QStringLiteral("SAVEPOINT S1"));
+    tx.savepoint(QStringLiteral("S1"));
     ejecuta(tx, QStringLiteral("DELETE FROM TLINEA WHERE CODIGO > ?"), {30});
-    ejecuta(tx, QStringLiteral("ROLLBACK TO SAVEPOINT S1"));
+    tx.rollbackToSavepoint(QStringLiteral("S1"));
     ejecuta(tx, QStringLiteral("DELETE FROM TLINEA WHERE CODIGO > ?"), {35});
     // Each line takes 3 + i % 3; lines 1..5 ten more; 36..40 gone.
     int esperado = 0;
     for (int i = 1; i <= 35; ++i)
         esperado += 3 + i % 3 + (i <= 5 ? 10 : 0);
-    ASSERT_TRUE(tx.park());
-    const quint64 repetidas = Transaction::replayedStatements();
+    ASSERT_TRUE(retenido.suelta());
+    const quint64 repetidas = DocumentoRetenido::cifras().repetidas;
     const Row r = fila(tx, QStringLiteral("SELECT COUNT(*), SUM(CANTIDAD), (SELECT UNIDADES FROM TSTOCK WHERE ARTICULO = 1) FROM TLINEA"));
-    EXPECT_EQ(Transaction::replayedStatements() - repetidas, 43u);
+    EXPECT_EQ(DocumentoRetenido::cifras().repetidas - repetidas, 43u);
     ASSERT_EQ(r.size(), 3);
     EXPECT_EQ(r[0].toInt(), 35);
     EXPECT_EQ(r[1].toInt(), esperado);
     EXPECT_EQ(r[2].toInt(), antes - esperado);
-    ASSERT_TRUE(tx.park());
+    ASSERT_TRUE(retenido.suelta());
     tx.commit();
     EXPECT_EQ(lineas(), 35);
     EXPECT_EQ(stock(), antes - esperado);
 }
 
-// Reads and next codes change nothing: not kept, and outside a started transaction they share the
-// connection's read transaction (no engine transaction starts for them). What may write is kept;
-// a read through a procedure that writes cannot be run again, so the transaction keeps its locks.
-TEST_F(HeldTransactionTest, WhatMayWriteIsToldByTheStatementAndTheProcedureSource)
+// What a statement does is what it declares where it is made; undeclared, its type tells: a
+// SELECT reads, anything else writes in a way nobody said can be repeated. Reads and next codes
+// change nothing: not kept, and outside a started transaction they share the connection's read
+// transaction (no engine transaction starts for them; a procedure called there that writes is
+// refused by it and runs as a write). A read through a procedure that writes, declared so, cannot be
+// run again, so the document keeps its locks.
+TEST_F(DocumentoRetenidoTest, WhatWritesIsToldByTheStatementsDeclaration)
 {
     struct Case {
         const char *sql;
-        bool mayWrite;
+        Writes declarado;
+        Writes efectivo;
     } cases[] = {
-        {"SELECT COUNT(*) FROM TLINEA", false},
-        {"SELECT U FROM PSTOCK(1)", false},
-        {"EXECUTE PROCEDURE PSIGUIENTE", false},
-        {"SELECT U FROM PVENDE(1)", true},
-        {"UPDATE TSTOCK SET UNIDADES = UNIDADES WHERE ARTICULO = 1", true},
+        {"SELECT COUNT(*) FROM TLINEA", Writes::ByType, Writes::Nothing},
+        {"SELECT U FROM PSTOCK(1)", Writes::ByType, Writes::Nothing},
+        {"EXECUTE PROCEDURE PSIGUIENTE", Writes::Nothing, Writes::Nothing},
+        {"EXECUTE PROCEDURE PSIGUIENTE", Writes::ByType, Writes::ByType},
+        {"SELECT U FROM PVENDE(1)", Writes::Once, Writes::Once},
+        {"UPDATE TSTOCK SET UNIDADES = UNIDADES WHERE ARTICULO = 1", Writes::ByType, Writes::ByType},
+        {"UPDATE TSTOCK SET UNIDADES = UNIDADES WHERE ARTICULO = 1", Writes::Repeatable, Writes::Repeatable},
     };
     for (const Case &c : cases) {
         Statement st(db);
         st.prepare(QString::fromLatin1(c.sql));
-        EXPECT_EQ(st.mayWrite(), c.mayWrite) << c.sql;
+        st.declare(c.declarado);
+        EXPECT_EQ(int(st.writes()), int(c.efectivo)) << c.sql;
+    }
+    // A step says what its writes that declare nothing are.
+    {
+        Transaction t(db);
+        Statement st(db, &t);
+        st.prepare(QStringLiteral("UPDATE TSTOCK SET UNIDADES = UNIDADES WHERE ARTICULO = 1"));
+        Transaction::Step paso(t, Writes::Repeatable);
+        EXPECT_EQ(int(st.writes()), int(Writes::Repeatable));
     }
 
     auto siguiente = [&] {
@@ -420,29 +450,220 @@ TEST_F(HeldTransactionTest, WhatMayWriteIsToldByTheStatementAndTheProcedureSourc
     }
     // The two the other attachment's own reads started, nothing for the sixty lookups.
     EXPECT_LE(siguiente() - antes, 2);
+    // Called outside a transaction, a procedure that writes is refused as a read and runs as a write.
+    {
+        Statement st(db);
+        st.prepare(QStringLiteral("SELECT U FROM PVENDE(1)"));
+        st.execute();
+        Row r;
+        EXPECT_TRUE(st.fetch(r));
+        st.close();
+        EXPECT_EQ(stock(), 99);
+    }
 
     Transaction tx(db);
-    Transaction::Hold hold(tx);
+    DocumentoRetenido retenido(tx);
     tx.start();
-    ejecuta(tx, QStringLiteral("EXECUTE PROCEDURE PSIGUIENTE"));
-    ejecuta(tx, QStringLiteral("SELECT U FROM PSTOCK(1)"));
-    EXPECT_EQ(tx.keptCount(), 0);
-    EXPECT_TRUE(tx.park());
-    fila(tx, QStringLiteral("SELECT U FROM PVENDE(1)"));
-    EXPECT_FALSE(tx.park());
+    ejecuta(tx, QStringLiteral("EXECUTE PROCEDURE PSIGUIENTE"), {}, Writes::Nothing);
+    fila(tx, QStringLiteral("SELECT U FROM PSTOCK(1)"));
+    EXPECT_EQ(retenido.guardadas(), 0);
+    EXPECT_TRUE(retenido.suelta());
+    fila(tx, QStringLiteral("SELECT U FROM PVENDE(1)"), Writes::Once);
+    EXPECT_FALSE(retenido.suelta());
     tx.commit();
-    EXPECT_EQ(stock(), 99);
+    EXPECT_EQ(stock(), 98);
+}
+
+// Nothing silent: a document that writes what it cannot repeat keeps its engine transaction, and the
+// first time the window then waits for the person the fall-back is logged, with the window and the
+// statement (its text, never its values), and counted, once; a write undone by a rollback to a
+// savepoint before it no longer holds anything; a number taken in the OK's last step, just before
+// the commit, keeps nothing while anybody waits and is no fall-back.
+TEST_F(DocumentoRetenidoTest, AFallBackToHoldingLocksIsLoggedWithTheWindowAndTheStatementAndCounted)
+{
+    struct Caso {
+        const char *que;
+        Writes declarado;
+        bool deshecha;   // rolled back to a savepoint made before it
+        bool cae;
+    } casos[] = {
+        {"sin declarar", Writes::ByType, false, true},
+        {"una sola vez", Writes::Once, false, true},
+        {"deshecha", Writes::ByType, true, false},
+        {"repetible", Writes::Repeatable, false, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.que);
+        const quint64 antes = DocumentoRetenido::caidas();
+        Transaction tx(db);
+        DocumentoRetenido retenido(tx, QStringLiteral("Albarán de venta 12"));
+        tx.start();
+        ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (GEN_ID(GLINEA, 1), 1, 1)"));
+        tx.savepoint(QStringLiteral("ANTES"));
+        ejecuta(tx, QStringLiteral("UPDATE TSERIE SET NUMERO = NUMERO + 1 WHERE CODIGO = ?"), {1}, c.declarado);
+        if (c.deshecha)
+            tx.rollbackToSavepoint(QStringLiteral("ANTES"));
+        espera(DocumentoRetenido::sueltaTrasMs() * 2);
+        espera(DocumentoRetenido::sueltaTrasMs() * 2);
+        EXPECT_EQ(tx.engineReleased(), !c.cae);
+        EXPECT_EQ(DocumentoRetenido::caidas() - antes, c.cae ? 1u : 0u);
+        if (c.cae) {
+            const QString dicho = DocumentoRetenido::ultimasCaidas().value(DocumentoRetenido::ultimasCaidas().size() - 1);
+            EXPECT_TRUE(dicho.contains(QStringLiteral("Albarán de venta 12"))) << qPrintable(dicho);
+            EXPECT_TRUE(dicho.contains(QStringLiteral("UPDATE TSERIE SET NUMERO = NUMERO + 1 WHERE CODIGO = ?"))) << qPrintable(dicho);
+            // A sale meets the row the document keeps: it is not let go.
+            EXPECT_THROW(venta(), DbError);
+        } else {
+            venta();
+        }
+        tx.rollback();
+    }
+    // The OK's numbering step and its commit, with nobody waiting between them.
+    const quint64 antes = DocumentoRetenido::caidas();
+    Transaction tx(db);
+    DocumentoRetenido retenido(tx, QStringLiteral("Factura 3"));
+    tx.start();
+    ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (GEN_ID(GLINEA, 1), 1, 1)"));
+    espera(DocumentoRetenido::sueltaTrasMs() * 2);
+    ConflictRetry::Ejecutar(tx, [&] {
+        ejecuta(tx, QStringLiteral("UPDATE TSERIE SET NUMERO = NUMERO + 1 WHERE CODIGO = ?"), {1}, Writes::ByType);
+    });
+    tx.commit();
+    EXPECT_EQ(DocumentoRetenido::caidas(), antes);
+}
+
+// A replay writes what the user saw or refuses. A dataset's insert runs again with every value it
+// read back (a code a trigger took from a generator, a rate it looked up), so the row is the one the
+// window shows; a trigger that would now set another value (the rate changed meanwhile) refuses the
+// step, with nothing written. A keyed update checks, as a dataset's post does, that the columns it
+// changes still hold what was read: another workstation's value is never overwritten.
+TEST_F(DocumentoRetenidoTest, ARepeatWritesWhatTheUserSawOrRefuses)
+{
+    auto ddl = [&](const char *sql) {
+        Statement st(db);
+        st.prepare(QString::fromLatin1(sql), false);
+        st.execute();
+    };
+    ddl("CREATE TABLE TIVA (CODIGO INTEGER NOT NULL PRIMARY KEY, IVA DOUBLE PRECISION)");
+    ddl("CREATE TABLE TNOTA (CODIGO INTEGER NOT NULL PRIMARY KEY, CLIENTE INTEGER, OBSERVACIONES VARCHAR(40))");
+    ddl("CREATE TABLE TLINEAIVA (CODIGO INTEGER NOT NULL PRIMARY KEY, C_IVA INTEGER, IVA DOUBLE PRECISION, NUMERO INTEGER)");
+    ddl("CREATE GENERATOR GNUMERO");
+    ddl("CREATE TRIGGER TRLINEAIVA FOR TLINEAIVA BEFORE INSERT AS BEGIN "
+        "IF (NEW.NUMERO IS NULL) THEN NEW.NUMERO = GEN_ID(GNUMERO, 1); "
+        "SELECT IVA FROM TIVA WHERE CODIGO = NEW.C_IVA INTO NEW.IVA; END");
+    db.executeSql(QStringLiteral("INSERT INTO TIVA VALUES (1, 21)"));
+    db.executeSql(QStringLiteral("INSERT INTO TNOTA VALUES (1, 5, 'NADA')"));
+
+    struct Caso {
+        const char *que;
+        const char *otro;   // committed by another workstation while the window waits
+        bool rehusa;
+    } casos[] = {
+        {"nadie cambia nada", nullptr, false},
+        {"otro puesto gasta numeros", "SELECT GEN_ID(GNUMERO, 10) FROM RDB$DATABASE", false},
+        {"el tipo cambia", "UPDATE TIVA SET IVA = 10 WHERE CODIGO = 1", true},
+        {"otro puesto cambia la observacion", "UPDATE TNOTA SET OBSERVACIONES = 'OTRA' WHERE CODIGO = 1", true},
+        {"otro puesto cambia el cliente", "UPDATE TNOTA SET CLIENTE = 6 WHERE CODIGO = 1", false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.que);
+        otro.executeSql(QStringLiteral("UPDATE TIVA SET IVA = 21"));
+        otro.executeSql(QStringLiteral("UPDATE TNOTA SET CLIENTE = 5, OBSERVACIONES = 'NADA'"));
+        otro.executeSql(QStringLiteral("DELETE FROM TLINEAIVA"));
+        Transaction tx(db);
+        DocumentoRetenido retenido(tx);
+        tx.start();
+        Table t(db);
+        t.setTransaction(&tx);
+        t.setTableName(QStringLiteral("TLINEAIVA"));
+        t.open();
+        t.insert();
+        t.setFieldValue(QStringLiteral("CODIGO"), 1);
+        t.setFieldValue(QStringLiteral("C_IVA"), 1);
+        t.post();
+        const QVariant numero = t.fieldValue(QStringLiteral("NUMERO"));
+        EXPECT_DOUBLE_EQ(t.fieldValue(QStringLiteral("IVA")).toDouble(), 21);
+        EXPECT_EQ(db.updateChecked(&tx, QStringLiteral("TNOTA"), {QStringLiteral("CODIGO")}, {1},
+                                   {QStringLiteral("OBSERVACIONES")}, {QStringLiteral("PRIMERA")}),
+                  1);
+        EXPECT_EQ(retenido.guardadas(), 2);
+        ASSERT_TRUE(retenido.suelta());
+        if (c.otro && QByteArray(c.otro).startsWith("SELECT"))
+            otro.selectValue(QString::fromLatin1(c.otro));
+        else if (c.otro)
+            otro.executeSql(QString::fromLatin1(c.otro));
+        QString error;
+        try {
+            tx.commit();
+        } catch (const DataSetError &e) {
+            error = e.message();
+        }
+        EXPECT_EQ(!error.isEmpty(), c.rehusa) << qPrintable(error) << " / " << qPrintable(DocumentoRetenido::ultimoDesajuste());
+        if (c.rehusa) {
+            tx.rollback();
+            EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT COUNT(*) FROM TLINEAIVA")).toInt(), 0);
+            continue;
+        }
+        // The row as the window showed it, the number the trigger took at the post.
+        EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT NUMERO FROM TLINEAIVA WHERE CODIGO = 1")), numero);
+        EXPECT_DOUBLE_EQ(otro.selectValue(QStringLiteral("SELECT IVA FROM TLINEAIVA WHERE CODIGO = 1")).toDouble(), 21);
+        EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT OBSERVACIONES FROM TNOTA WHERE CODIGO = 1")).toString(), QStringLiteral("PRIMERA"));
+    }
+}
+
+// A step after a pause prepares only what was written since the last one: the kept writes' blocks
+// are prepared once and serve every later step, so a step's preparing does not grow with the
+// document.
+TEST_F(DocumentoRetenidoTest, AStepPreparesOnlyWhatWasWrittenSinceTheLastOne)
+{
+    Transaction tx(db);
+    DocumentoRetenido retenido(tx);
+    tx.start();
+    for (int i = 1; i <= 400; ++i)
+        ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (?, 1, 1)"), {i});
+    ASSERT_TRUE(retenido.suelta());
+    fila(tx, QStringLiteral("SELECT COUNT(*) FROM TLINEA"));   // the first step prepares every block
+    StatementCache &cache = StatementCache::of(db);
+    for (int paso = 1; paso <= 3; ++paso) {
+        ASSERT_TRUE(retenido.suelta());
+        const quint64 antes = cache.prepares();
+        ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (?, 1, 1)"), {1000 + paso});
+        EXPECT_LE(cache.prepares() - antes, 3u) << paso;
+    }
+    ASSERT_TRUE(retenido.suelta());
+    tx.commit();
+    EXPECT_EQ(lineas(), 403);
+}
+
+// Kept writes with no values among writes with values still run again together in one block, not
+// one by one as the engine takes them when it refuses the block's text.
+TEST_F(DocumentoRetenidoTest, WritesWithoutValuesRunAgainInTheirBlock)
+{
+    static QStringList avisos;
+    avisos.clear();
+    const QtMessageHandler previo = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) { avisos << m; });
+    const auto restaura = qScopeGuard([previo] { qInstallMessageHandler(previo); });
+    Transaction tx(db);
+    DocumentoRetenido retenido(tx);
+    tx.start();
+    ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (2, 1, 1)"));
+    ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (?, 1, 1)"), {3});
+    ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (4, 1, 1)"));
+    ASSERT_TRUE(retenido.suelta());
+    tx.commit();
+    EXPECT_EQ(lineas(), 3);
+    EXPECT_FALSE(avisos.join(u'\n').contains(QStringLiteral("refused"))) << qPrintable(avisos.join(u'\n'));
 }
 
 // A till in the middle of a sale holds article 2 and waits for article 1, which a document's step
 // holds; the step then meets article 2. Waiting, the two would be a deadlock the engine settles
 // against one of them; held, the document gives way: the till sells, the document's line goes in
 // after it, and each stock row is written once by each.
-TEST_F(HeldTransactionTest, ADocumentStepGivesWayToATillInsteadOfDeadlockingWithIt)
+TEST_F(DocumentoRetenidoTest, ADocumentStepGivesWayToATillInsteadOfDeadlockingWithIt)
 {
     otro.executeSql(QStringLiteral("INSERT INTO TSTOCK VALUES (2, 100)"));
     Transaction tx(db);
-    Transaction::Hold hold(tx);
+    DocumentoRetenido retenido(tx);
     tx.start();
     ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (1, 1, 1)"));   // holds article 1 now
 
@@ -487,15 +708,15 @@ TEST_F(HeldTransactionTest, ADocumentStepGivesWayToATillInsteadOfDeadlockingWith
 
 // A till holds the stock row when the window's next step runs its lines again: the step gives way
 // (the till never waits on it), runs again once the till has committed, and sees its lines and the
-// sale; each is applied once.
-TEST_F(HeldTransactionTest, AStepWhoseKeptLinesMeetATillsRowRunsThemAgainAfterIt)
+// sale; each is written once.
+TEST_F(DocumentoRetenidoTest, AStepWhoseKeptLinesMeetATillsRowRunsThemAgainAfterIt)
 {
     Transaction tx(db);
-    Transaction::Hold hold(tx);
+    DocumentoRetenido retenido(tx);
     tx.start();
     for (int i = 1; i <= 3; ++i)
         ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (?, 1, 2) RETURNING CODIGO"), {i});
-    ASSERT_TRUE(tx.park());
+    ASSERT_TRUE(retenido.suelta());
 
     Transaction caja(otro, Transaction::Isolation::ReadCommittedNoWait);
     caja.start();
@@ -521,7 +742,7 @@ TEST_F(HeldTransactionTest, AStepWhoseKeptLinesMeetATillsRowRunsThemAgainAfterIt
 
 // A row held past the lock timeout is a conflict, never an endless wait; the retries are bounded
 // and the message names the document the holder published.
-TEST_F(HeldTransactionTest, ALockWaitEndsInAConflictThatNamesTheDocument)
+TEST_F(DocumentoRetenidoTest, ALockWaitEndsInAConflictThatNamesTheDocument)
 {
     Transaction titular(otro);
     titular.setDescription(QStringLiteral("Albarán de venta 12"));
@@ -554,7 +775,7 @@ TEST_F(HeldTransactionTest, ALockWaitEndsInAConflictThatNamesTheDocument)
 // error once the till commits, whether the row is a new line's or the one an update moved the line
 // to. Only a wait past the step's bound is reported, with nothing written; the wait is shown
 // meanwhile; the till never waits on the step.
-TEST_F(HeldTransactionTest, AStepWaitsItsTurnForASharedRowATillHoldsAndEndsWithoutAnError)
+TEST_F(DocumentoRetenidoTest, AStepWaitsItsTurnForASharedRowATillHoldsAndEndsWithoutAnError)
 {
     otro.executeSql(QStringLiteral("INSERT INTO TSTOCK VALUES (2, 100)"));
     struct Caso {
@@ -567,28 +788,28 @@ TEST_F(HeldTransactionTest, AStepWaitsItsTurnForASharedRowATillHoldsAndEndsWitho
         {"espera mas alla del limite", false, -1},
     };
     const ConflictRetry::Opciones antes = ConflictRetry::OpcionesPorDefecto();
-    const int limite = Transaction::waitBoundMs();
+    const int limite = DocumentoRetenido::esperaMaximaMs();
     ConflictRetry::Opciones corto = antes;   // a posting step's budget, far below the till's hold
     corto.intentos = 3;
     corto.maximoMs = 200;
     ConflictRetry::setOpcionesPorDefecto(corto);
     QList<bool> avisos;
-    Transaction::setWaitNotice([&](bool on) { avisos << on; });
+    DocumentoRetenido::setAvisoEspera([&](bool on) { avisos << on; });
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.que);
         avisos.clear();
-        Transaction::setWaitBoundMs(c.soltarTrasMs < 0 ? 600 : 20000);
+        DocumentoRetenido::setEsperaMaximaMs(c.soltarTrasMs < 0 ? 600 : 20000);
         const int articulo = c.moverLinea ? 2 : 1;
         const int antes1 = stock();
         const int antes2 = otro.selectValue(QStringLiteral("SELECT UNIDADES FROM TSTOCK WHERE ARTICULO = 2")).toInt();
         Transaction tx(db);
-        Transaction::Hold hold(tx);
+        DocumentoRetenido retenido(tx);
         tx.start();
         ejecuta(tx, QStringLiteral("INSERT INTO TLINEA (CODIGO, ARTICULO, CANTIDAD) VALUES (?, ?, ?)"), {1, 1, 3});
         if (c.moverLinea)
             ejecuta(tx, QStringLiteral("UPDATE TLINEA SET ARTICULO = ? WHERE CODIGO = ? AND ARTICULO IS NOT DISTINCT FROM ?"),
                     {2, 1, 1});
-        ASSERT_TRUE(tx.park());
+        ASSERT_TRUE(retenido.suelta());
 
         // A till in its sale holds the row.
         Transaction caja(otro);
@@ -598,8 +819,7 @@ TEST_F(HeldTransactionTest, AStepWaitsItsTurnForASharedRowATillHoldsAndEndsWitho
         venta.setParam(0, articulo);
         venta.execute();
         std::atomic<bool> cobrada{false};
-        const quint64 reanudaciones = Transaction::resumes();
-        const Transaction::HeldTimes previas = Transaction::heldTimes();
+        const DocumentoRetenido::Cifras previas = DocumentoRetenido::cifras();
         std::thread cobro;
         if (c.soltarTrasMs >= 0)
             cobro = std::thread([&] {
@@ -617,7 +837,7 @@ TEST_F(HeldTransactionTest, AStepWaitsItsTurnForASharedRowATillHoldsAndEndsWitho
         }
         if (c.soltarTrasMs < 0) {
             EXPECT_FALSE(error.isEmpty());
-            EXPECT_TRUE(tx.parked()) << "nothing of the step stays";
+            EXPECT_TRUE(tx.engineReleased()) << "nothing of the step stays";
             caja.commit();
             r = fila(tx, QStringLiteral("SELECT (SELECT UNIDADES FROM TSTOCK WHERE ARTICULO = 1), "
                                         "(SELECT UNIDADES FROM TSTOCK WHERE ARTICULO = 2) FROM RDB$DATABASE"));
@@ -625,11 +845,11 @@ TEST_F(HeldTransactionTest, AStepWaitsItsTurnForASharedRowATillHoldsAndEndsWitho
             cobro.join();
             EXPECT_EQ(error, QString());
             EXPECT_TRUE(cobrada) << "the step took the row only after the till's commit";
-            // The replay met the till's row and gave way (each try a replay that ended) before the
-            // one that went through.
-            EXPECT_GT(Transaction::heldTimes().failedResumes, previas.failedResumes);
-            EXPECT_EQ(Transaction::resumes() - reanudaciones,
-                      Transaction::heldTimes().failedResumes - previas.failedResumes + 1);
+            // The repeat met the till's row and gave way (each try a new engine transaction that
+            // ended) before the one that went through.
+            const DocumentoRetenido::Cifras ahora = DocumentoRetenido::cifras();
+            EXPECT_GT(ahora.retomasFallidas, previas.retomasFallidas);
+            EXPECT_EQ(ahora.retomas - previas.retomas, ahora.retomasFallidas - previas.retomasFallidas + 1);
         }
         EXPECT_EQ(avisos, (QList<bool>{true, false}));
         // The till's sale and the line: each once.
@@ -642,8 +862,8 @@ TEST_F(HeldTransactionTest, AStepWaitsItsTurnForASharedRowATillHoldsAndEndsWitho
         EXPECT_EQ(stock(), antes1 - venta1 - linea1);
         otro.executeSql(QStringLiteral("DELETE FROM TLINEA"));
     }
-    Transaction::setWaitNotice({});
-    Transaction::setWaitBoundMs(limite);
+    DocumentoRetenido::setAvisoEspera({});
+    DocumentoRetenido::setEsperaMaximaMs(limite);
     ConflictRetry::setOpcionesPorDefecto(antes);
 }
 

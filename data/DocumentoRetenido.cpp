@@ -1,0 +1,964 @@
+#include "data/DocumentoRetenido.h"
+
+#include "platform/db/ConflictRetry.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSetError.h"
+#include "platform/db/DbError.h"
+#include "platform/db/FbApi.h"
+#include "platform/db/Statement.h"
+#include "platform/db/StatementCache.h"
+#include "platform/db/Transaction.h"
+#include "platform/text/Textos.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QScopedValueRollback>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcRetDocumento, "qv.retencion")
+
+int g_retSueltaTrasMs = 150;
+int g_retEsperaMaximaMs = 30000;
+std::function<void(bool)> g_retAviso;
+// A step that has waited this long for another workstation shows that it waits.
+constexpr int kRetAvisoTrasMs = 400;
+DocumentoRetenido::Cifras g_retCifras;
+QString g_retDesajuste;
+quint64 g_retCaidas = 0;
+QStringList g_retUltimasCaidas;
+constexpr int kRetCaidasRecordadas = 20;
+
+// One block of repeated writes is one statement for the engine: its values stay under the 64 KB a
+// message holds, its text short enough to prepare at once (a dataset's insert with its checks is
+// some 3,000 characters); past a hundred statements a block saves no more round trips.
+constexpr int kRetSentenciasPorBloque = 128;
+constexpr int kRetTextoPorBloque = 200000;
+constexpr int kRetMensajePorBloque = 40000;
+
+// The transaction context variable a block of repeated writes leaves when one of them does not
+// write what it wrote the first time: "write;rows;column".
+const char *const kRetDesajuste = "QV_REPETICION";
+
+// A step met a row another workstation holds for the `intento`-th time in a row: the pause before it
+// runs again. Random, so the tries do not land together right after a till's commit; capped low, so
+// the step ends soon after the rows are free.
+void retPausa(int intento)
+{
+    ConflictRetry::Pausa(ConflictRetry::OpcionesPorDefecto(), qMin(intento, 10));
+}
+
+bool retIguales(const QVariant &a, const QVariant &b)
+{
+    const bool na = !a.isValid() || a.isNull(), nb = !b.isValid() || b.isNull();
+    if (na || nb)
+        return na == nb;
+    if (a.typeId() == QMetaType::Double || b.typeId() == QMetaType::Double)
+        return a.toDouble() == b.toDouble();
+    return a == b;
+}
+
+// Shows that a step waits for another workstation once it has waited a moment, until it ends.
+class RetAvisoEspera
+{
+public:
+    explicit RetAvisoEspera(const QElapsedTimer &reloj) : m_reloj(reloj) {}
+    ~RetAvisoEspera()
+    {
+        if (m_mostrado && g_retAviso)
+            g_retAviso(false);
+    }
+    void mira()
+    {
+        if (!m_mostrado && g_retAviso && m_reloj.elapsed() >= kRetAvisoTrasMs) {
+            m_mostrado = true;
+            g_retAviso(true);
+        }
+    }
+
+private:
+    const QElapsedTimer &m_reloj;
+    bool m_mostrado = false;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The follower of a held transaction: what it keeps, when it lets the engine go and how it takes
+// it again.
+
+class DocumentoRetenido::Seguimiento : public Transaction::Follower
+{
+public:
+    explicit Seguimiento(Transaction &tx) : m_tx(tx) {}
+    ~Seguimiento() override { QObject::disconnect(m_antesDeEsperar); }
+
+    void entra(const QString &nombre);
+    void sale();
+    int ambitos() const { return m_ambitos; }
+    bool soltar(bool personaEspera);
+    int guardadas() const { return int(m_guardadas.size()); }
+    bool fijada() const { return m_fijadaEn >= 0 || m_escritoAntes; }
+
+    // Transaction::Follower
+    void engineNeeded() override;
+    void engineStarted() override;
+    void wrote(const Transaction::Write &w) override;
+    void ran() override;
+    bool conflict(const DbError &error) override;
+    void savepoint(Savepoint que, const QString &nombre) override;
+    bool ended(bool retaining) override;
+    bool readsNeedEngine() const override { return !m_guardadas.isEmpty(); }
+    bool busy() const override { return m_ocupado; }
+    bool noWait() const override { return m_ambitos > 0; }
+
+private:
+    // The engine's statement types (isc_info_sql_stmt_*).
+    static constexpr unsigned kSelect = 1, kInsert = 2, kUpdate = 3, kDelete = 4, kProcedimiento = 8,
+                              kSelectBloqueo = 12, kPuntoGuardado = 14;
+    // One write kept to be run again, or a savepoint made among them.
+    struct Guardada {
+        QString sql;
+        int idTexto = -1;                 // the text's number in the thread's library of blocks
+        quint64 generacion = 0;           // of the library when numbered
+        bool nombrados = true;
+        QList<QVariant> valores;
+        unsigned tipo = 0;
+        int filas = -1;                   // rows it must touch again; -1: not checked
+        QString punto;                    // the savepoint this entry made
+        QList<QVariant> salida;           // what it must return again (a dataset's insert)
+        std::shared_ptr<const Repetition> repeticion;
+    };
+    // One round trip of a repeat: kept writes [desde, hasta) as one block, or one alone, prepared
+    // while no engine transaction holds anything and kept for the next steps. Blocks of the same
+    // text (a run of lines of one kind) share one prepared statement, each with its values.
+    struct Paso {
+        qsizetype desde = 0, hasta = 0;
+        std::shared_ptr<Statement> st;
+        bool bloque = false;
+        QList<QVariant> valores;   // a block's
+    };
+
+    void guarda(const Transaction::Write &w);
+    void fija(const QString &motivo);
+    void anotaCaida();
+    // One kept write's part of a block (see pieza()).
+    struct Pieza {
+        bool vale = false;   // it can go in a block
+        int id = -1;         // its number in the library
+        QString declaraciones, variables, cuerpo;
+        int mensaje = 0, marcas = 0, devueltos = 0;
+    };
+    struct PiezaClave {
+        int texto = -1, marcas = 0, devueltos = 0, posicion = 0, filas = -1;
+        bool operator==(const PiezaClave &o) const
+        {
+            return texto == o.texto && marcas == o.marcas && devueltos == o.devueltos && posicion == o.posicion && filas == o.filas;
+        }
+        friend size_t qHash(const PiezaClave &k, size_t semilla = 0)
+        {
+            return qHashMulti(semilla, k.texto, k.marcas, k.devueltos, k.posicion, k.filas);
+        }
+    };
+    // What the blocks of the thread's held documents are made of, kept from one document to the
+    // next (a document's writes repeat a few texts, and so do the next document's): each text's
+    // number and PSQL value types, each piece, each block's text by the pieces it is made of.
+    // Forgotten when the schema changes (the statement cache's generation).
+    struct Biblioteca {
+        quint64 generacion = 0;
+        QHash<QString, int> ids;
+        QList<QStringList> tipos;
+        QHash<PiezaClave, Pieza> piezas;
+        QList<Pieza> porNumero;
+        QHash<QList<int>, QString> bloques;
+    };
+    Biblioteca &biblioteca();
+    int idTexto(const Guardada &g);
+    void planifica();
+    qsizetype planificaBloque(qsizetype desde);
+    Pieza pieza(const Guardada &g, int marcas, int devueltos, int k);
+    void invalidaPlanDesde(qsizetype i);
+    void repite();
+    void compruebaBloques();
+    [[noreturn]] void desajuste(const QString &causa);
+    QString textoDe(qsizetype i) const;
+    void armaInactividad();
+    void paraInactividad();
+    void muestraEspera(bool si);
+    void finTenencia();
+
+    Transaction &m_tx;
+    int m_ambitos = 0;
+    QString m_nombre;
+    QList<Guardada> m_guardadas;
+    std::vector<Paso> m_plan;
+    QHash<QList<int>, std::shared_ptr<Statement>> m_bloques;   // prepared blocks by their pieces
+    QHash<int, std::shared_ptr<Statement>> m_solas;           // prepared writes run alone, by text
+    quint64 m_generacionPlan = 0;
+    QHash<QString, std::shared_ptr<const Repetition>> m_repeticiones;   // datasets' inserts, by text
+    bool m_ocupado = false;
+    qsizetype m_fijadaEn = -1;   // kept writes when one that cannot be repeated ran
+    bool m_escritoAntes = false;  // it wrote before it was held
+    QString m_motivo;
+    bool m_caidaAnotada = false;
+    int m_cesiones = 0;           // conflicts given way to since the last write went through
+    QElapsedTimer m_relojCesion;
+    QElapsedTimer m_tenencia;     // since an engine transaction of the held document started
+    bool m_esperaMostrada = false;
+    std::unique_ptr<QTimer> m_inactiva;
+    QMetaObject::Connection m_antesDeEsperar;   // the event loop is about to wait: let go
+};
+
+void DocumentoRetenido::Seguimiento::entra(const QString &nombre)
+{
+    if (!nombre.isEmpty())
+        m_nombre = nombre;
+    if (m_ambitos++ > 0)
+        return;
+    if (m_tx.liveHandle()) {
+        if (m_tx.written() && m_guardadas.isEmpty() && !fijada()) {
+            // What it wrote before cannot be run again: it keeps its engine transaction.
+            m_escritoAntes = true;
+            m_motivo = QStringLiteral("it wrote before the window held it");
+        } else {
+            m_tx.markEngineStart();
+        }
+        m_tenencia.start();
+    }
+    armaInactividad();
+}
+
+void DocumentoRetenido::Seguimiento::sale()
+{
+    if (--m_ambitos > 0)
+        return;
+    paraInactividad();
+    QObject::disconnect(m_antesDeEsperar);
+    m_antesDeEsperar = {};
+    muestraEspera(false);
+}
+
+// ---- what is kept ----
+
+void DocumentoRetenido::Seguimiento::wrote(const Transaction::Write &w)
+{
+    m_cesiones = 0;   // a write went through: the next conflict starts its count again
+    muestraEspera(false);
+    switch (w.declared) {
+    case Writes::Nothing:
+        return;
+    case Writes::Repeatable:
+        // A cursor that writes as its rows are read cannot be run again as far as it was read.
+        if (w.type != kSelect && w.type != kSelectBloqueo && w.type != kPuntoGuardado) {
+            guarda(w);
+            return;
+        }
+        fija(QStringLiteral("a read that writes: ") + w.sql.simplified().left(300));
+        return;
+    case Writes::Once:
+        fija(QStringLiteral("a write declared to run once: ") + w.sql.simplified().left(300));
+        return;
+    case Writes::ByType:
+        fija(QStringLiteral("a write not declared repeatable: ") + w.sql.simplified().left(300));
+        return;
+    }
+}
+
+void DocumentoRetenido::Seguimiento::guarda(const Transaction::Write &w)
+{
+    Guardada g;
+    g.tipo = w.type;
+    if (const Repetition *r = w.repetition) {
+        // A dataset's insert: run again with every value it was read back with. Its form is the
+        // dataset's, copied once: the dataset may be gone before the document ends.
+        std::shared_ptr<const Repetition> &copia = m_repeticiones[r->sql];
+        if (!copia)
+            copia = std::make_shared<const Repetition>(*r);
+        g.sql = r->sql;
+        g.nombrados = false;
+        g.repeticion = copia;
+        g.valores.reserve(r->values.size());
+        for (int v : r->values)
+            g.valores << (v >= 0 ? w.params.value(v) : w.output.value(-1 - v));
+        g.salida = w.output;
+    } else {
+        g.sql = w.sql;
+        g.nombrados = w.namedParams;
+        g.valores = w.params;
+        // An update, a delete or an insert from a query must touch the rows it touched; so must one
+        // that reads back what it wrote (RETURNING, which the engine types as a procedure). A
+        // procedure's own count says nothing.
+        qsizetype devuelve = -1;
+        if (w.type == kProcedimiento)
+            Statement::convertNamedParams(w.sql, nullptr, -1, &devuelve);
+        if (w.type == kInsert || w.type == kUpdate || w.type == kDelete || devuelve >= 0)
+            g.filas = w.rows();
+    }
+    g.idTexto = idTexto(g);
+    g.generacion = biblioteca().generacion;
+    m_guardadas.append(std::move(g));
+}
+
+void DocumentoRetenido::Seguimiento::fija(const QString &motivo)
+{
+    if (m_fijadaEn >= 0 || m_escritoAntes)
+        return;
+    m_fijadaEn = m_guardadas.size();
+    m_motivo = motivo;
+    m_caidaAnotada = false;
+}
+
+// The window waits for the person while a write it cannot repeat keeps its engine transaction:
+// its rows stay locked until it ends. Said once per such write, with the window and the statement.
+void DocumentoRetenido::Seguimiento::anotaCaida()
+{
+    if (m_caidaAnotada)
+        return;
+    m_caidaAnotada = true;
+    ++g_retCaidas;
+    const QString nombre = m_nombre.isEmpty() ? m_tx.description() : m_nombre;
+    const QString texto = QStringLiteral("window \"%1\" keeps its rows locked until it ends: %2").arg(nombre, m_motivo);
+    qCWarning(lcRetDocumento).noquote() << texto;
+    g_retUltimasCaidas << texto;
+    while (g_retUltimasCaidas.size() > kRetCaidasRecordadas)
+        g_retUltimasCaidas.removeFirst();
+}
+
+void DocumentoRetenido::Seguimiento::savepoint(Savepoint que, const QString &nombre)
+{
+    auto busca = [&]() -> qsizetype {
+        for (qsizetype i = m_guardadas.size() - 1; i >= 0; --i)
+            if (m_guardadas[i].punto == nombre)
+                return i;
+        return -1;
+    };
+    switch (que) {
+    case Savepoint::Made: {
+        Guardada g;
+        g.sql = QStringLiteral("SAVEPOINT ") + nombre;
+        g.nombrados = false;
+        g.tipo = kPuntoGuardado;
+        g.punto = nombre;
+        m_guardadas.append(std::move(g));
+        return;
+    }
+    case Savepoint::Released: {
+        const qsizetype i = busca();
+        if (i < 0)
+            return;
+        m_guardadas.removeAt(i);
+        invalidaPlanDesde(i);
+        if (m_fijadaEn > i)
+            --m_fijadaEn;
+        return;
+    }
+    case Savepoint::RolledBackTo: {
+        // The savepoint stays; what was done after it is undone, and so forgotten here.
+        const qsizetype i = busca();
+        if (i < 0)
+            return;
+        m_guardadas.resize(i + 1);
+        invalidaPlanDesde(i + 1);
+        // A write that could not be repeated, made after the savepoint, is undone with it.
+        if (m_fijadaEn > i) {
+            m_fijadaEn = -1;   // what kept the engine transaction is undone
+            m_motivo.clear();
+            m_caidaAnotada = false;
+            armaInactividad();
+        }
+        return;
+    }
+    }
+}
+
+bool DocumentoRetenido::Seguimiento::ended(bool retaining)
+{
+    m_guardadas.clear();
+    m_plan.clear();
+    m_bloques.clear();
+    m_repeticiones.clear();
+    m_solas.clear();
+    m_fijadaEn = -1;
+    m_escritoAntes = false;
+    m_motivo.clear();
+    m_caidaAnotada = false;
+    m_cesiones = 0;
+    muestraEspera(false);
+    finTenencia();
+    paraInactividad();
+    if (retaining && m_ambitos > 0 && m_tx.liveHandle())
+        m_tenencia.start();
+    return !retaining && m_ambitos == 0;
+}
+
+// ---- letting go ----
+
+void DocumentoRetenido::Seguimiento::engineStarted()
+{
+    if (m_ambitos > 0)
+        m_tenencia.start();
+}
+
+void DocumentoRetenido::Seguimiento::finTenencia()
+{
+    if (!m_tenencia.isValid())
+        return;
+    const quint64 us = quint64(m_tenencia.nsecsElapsed() / 1000);
+    m_tenencia.invalidate();
+    ++g_retCifras.tenencias;
+    g_retCifras.tenenciaUs += us;
+    g_retCifras.tenenciaMaximaUs = qMax(g_retCifras.tenenciaMaximaUs, us);
+}
+
+bool DocumentoRetenido::Seguimiento::soltar(bool personaEspera)
+{
+    if (!m_tx.liveHandle() || m_ambitos == 0 || m_tx.inStep() || m_ocupado)
+        return false;
+    paraInactividad();
+    if (fijada()) {
+        if (personaEspera)
+            anotaCaida();
+        return false;
+    }
+    QElapsedTimer reloj;
+    reloj.start();
+    const Transaction::ReleaseTimes t = m_tx.releaseEngine();
+    ++g_retCifras.sueltas;
+    g_retCifras.sueltaUs += quint64(reloj.nsecsElapsed() / 1000);
+    g_retCifras.sueltaLecturaUs += t.drainUs;
+    g_retCifras.sueltaDeshacerUs += t.undoUs;
+    finTenencia();
+    return true;
+}
+
+void DocumentoRetenido::Seguimiento::ran()
+{
+    if (m_ambitos > 0)
+        armaInactividad();
+}
+
+void DocumentoRetenido::Seguimiento::armaInactividad()
+{
+    if (m_ambitos == 0 || !m_tx.liveHandle() || m_tx.inStep() || m_ocupado || !QCoreApplication::instance())
+        return;
+    if (!m_inactiva) {
+        m_inactiva = std::make_unique<QTimer>();
+        m_inactiva->setSingleShot(true);
+        QObject::connect(m_inactiva.get(), &QTimer::timeout, [this] { soltar(true); });
+    }
+    m_inactiva->start(g_retSueltaTrasMs);
+    // The moment the program has nothing left to do for the window is the moment to let go of the
+    // rows: waiting the timer out would hold them while the person reads the screen.
+    if (!m_antesDeEsperar)
+        if (QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance())
+            m_antesDeEsperar = QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, m_inactiva.get(), [this] {
+                if (m_inactiva->isActive())
+                    soltar(true);
+            });
+}
+
+void DocumentoRetenido::Seguimiento::paraInactividad()
+{
+    if (m_inactiva)
+        m_inactiva->stop();
+}
+
+bool DocumentoRetenido::Seguimiento::conflict(const DbError &error)
+{
+    if (m_ambitos == 0 || m_tx.inStep() || !ConflictRetry::EsConflicto(error))
+        return false;
+    if (m_cesiones == 0)
+        m_relojCesion.start();
+    if (m_relojCesion.elapsed() >= g_retEsperaMaximaMs || !soltar(false)) {
+        m_cesiones = 0;
+        muestraEspera(false);
+        return false;
+    }
+    ++m_cesiones;
+    ++g_retCifras.cesiones;
+    retPausa(m_cesiones);
+    if (m_relojCesion.elapsed() >= kRetAvisoTrasMs)
+        muestraEspera(true);
+    return true;
+}
+
+void DocumentoRetenido::Seguimiento::muestraEspera(bool si)
+{
+    if (m_esperaMostrada == si || !g_retAviso)
+        return;
+    m_esperaMostrada = si;
+    g_retAviso(si);
+}
+
+// ---- taking the engine again ----
+
+void DocumentoRetenido::Seguimiento::engineNeeded()
+{
+    QElapsedTimer reloj;
+    reloj.start();
+    RetAvisoEspera aviso(reloj);
+    // Prepared while nothing is locked, and kept for the next steps: a step prepares only what was
+    // written since the last one.
+    planifica();
+    for (int intento = 1;; ++intento) {
+        try {
+            m_tx.takeEngine(noWait(), true);
+            ++g_retCifras.retomas;
+            repite();
+            g_retCifras.retomaUs += quint64(reloj.nsecsElapsed() / 1000);
+            armaInactividad();
+            return;
+        } catch (...) {
+            // Let go again at once, with what was kept: the window may try again or cancel. A till
+            // that met a row this try took waits for the end itself: undoing to the start first
+            // would only make it wait longer.
+            const std::exception_ptr error = std::current_exception();
+            if (m_tx.liveHandle())
+                m_tx.releaseEngine(false);
+            finTenencia();
+            bool conflicto = false;
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception &e) {
+                conflicto = ConflictRetry::EsConflicto(e);
+            } catch (...) {
+            }
+            if (!conflicto)
+                std::rethrow_exception(error);
+            if (reloj.elapsed() >= g_retEsperaMaximaMs)
+                throw ConflictoPersistente(ConflictRetry::MensajeConflicto(error, m_tx.connection()));
+            ++g_retCifras.retomasFallidas;
+            retPausa(intento);
+            aviso.mira();
+        }
+    }
+}
+
+void DocumentoRetenido::Seguimiento::invalidaPlanDesde(qsizetype i)
+{
+    while (!m_plan.empty() && m_plan.back().hasta > i)
+        m_plan.pop_back();
+}
+
+void DocumentoRetenido::Seguimiento::planifica()
+{
+    // A schema change since the plan was made: every statement is prepared again.
+    if (biblioteca().generacion != m_generacionPlan) {
+        m_plan.clear();
+        m_bloques.clear();
+        m_solas.clear();
+        m_generacionPlan = biblioteca().generacion;
+    }
+    // A block that did not fill is planned again with what came after it.
+    if (!m_plan.empty()) {
+        const Paso &ultimo = m_plan.back();
+        if (ultimo.bloque && ultimo.hasta < m_guardadas.size() && ultimo.hasta - ultimo.desde < kRetSentenciasPorBloque)
+            m_plan.pop_back();
+    }
+    qsizetype i = m_plan.empty() ? 0 : m_plan.back().hasta;
+    while (i < m_guardadas.size()) {
+        const qsizetype hasta = planificaBloque(i);
+        if (hasta > i) {
+            i = hasta;
+            continue;
+        }
+        // Alone, a text that comes again shares its prepared statement too.
+        const Guardada &g = m_guardadas[i];
+        std::shared_ptr<Statement> &st = m_solas[g.generacion == biblioteca().generacion ? g.idTexto : idTexto(g)];
+        if (!st) {
+            st = std::make_shared<Statement>(m_tx.connection(), &m_tx);
+            st->prepare(g.sql, g.nombrados);
+            st->declare(Writes::Repeatable);
+        }
+        m_plan.push_back(Paso{i, i + 1, st, false, g.valores.mid(0, st->paramCount())});
+        ++i;
+    }
+}
+
+// One kept write's part of a block, by its text and where it stands in the block: the values it
+// declares, the variables it reads back into, its statement with its checks. Written once: a
+// document's writes repeat a few texts, and a block of one kind repeats at every step.
+DocumentoRetenido::Seguimiento::Biblioteca &DocumentoRetenido::Seguimiento::biblioteca()
+{
+    thread_local Biblioteca b;
+    const quint64 generacion = StatementCache::of(m_tx.connection()).generation();
+    if (b.generacion != generacion)
+        b = Biblioteca{generacion};
+    return b;
+}
+
+int DocumentoRetenido::Seguimiento::idTexto(const Guardada &g)
+{
+    Biblioteca &b = biblioteca();
+    const QString clave = (g.nombrados ? QStringLiteral("N") : QStringLiteral("P")) + g.sql;
+    if (auto it = b.ids.constFind(clave); it != b.ids.cend())
+        return *it;
+    // The PSQL types of its values are asked of the engine once.
+    Statement st(m_tx.connection(), &m_tx);
+    st.prepare(g.sql, g.nombrados);
+    b.tipos << st.paramTypesPsql();
+    return *b.ids.insert(clave, int(b.tipos.size() - 1));
+}
+
+DocumentoRetenido::Seguimiento::Pieza DocumentoRetenido::Seguimiento::pieza(const Guardada &g, int marcas, int devueltos, int k)
+{
+    Biblioteca &b = biblioteca();
+    const PiezaClave pk{g.generacion == b.generacion ? g.idTexto : idTexto(g), marcas, devueltos, k, g.filas};
+    if (auto it = b.piezas.constFind(pk); it != b.piezas.cend())
+        return *it;
+    Pieza p;
+    const QStringList tipos = b.tipos.value(pk.texto);
+    auto guarda = [&] {
+        if (p.vale) {
+            p.id = int(b.porNumero.size());
+            b.porNumero << p;
+        }
+        b.piezas.insert(pk, p);
+        return p;
+    };
+    static const QRegularExpression largoTexto(QStringLiteral("^(?:VAR)?CHAR\\((\\d+)\\)"));
+    auto medida = [&](const QString &t) {
+        const QRegularExpressionMatch m = largoTexto.match(t);
+        return m.hasMatch() ? m.captured(1).toInt() * 4 + 2 : 8;
+    };
+    QStringList nombres;
+    qsizetype devuelve = -1;
+    // The statement's markers (outside strings and comments) become the block's variables.
+    QString sentencia = Statement::convertNamedParams(g.sql, &nombres, marcas, &devuelve);
+    // A positional statement's ":" would be read as a name; a value with no PSQL type, a value
+    // inside a clause left out, a procedure (not a write that reads back): such a write runs alone.
+    if ((!g.nombrados && g.sql.contains(QLatin1Char(':'))) || tipos.contains(QString()) || tipos.size() != g.valores.size()
+        || nombres.size() != tipos.size() || (g.tipo == kProcedimiento && devuelve < 0))
+        return guarda();
+    QStringList declaraciones, variables, comparaciones;
+    for (int i = 0; i < tipos.size(); ++i) {
+        declaraciones << QStringLiteral("P%1 %2 = ?").arg(marcas + i).arg(tipos[i]);
+        p.mensaje += medida(tipos[i]);
+    }
+    QString retorno;
+    if (devuelve >= 0) {
+        if (const Repetition *r = g.repeticion.get()) {
+            // What it reads back goes into variables and must be what it was.
+            if (r->outputTypes.size() != g.salida.size() || r->checked.size() != g.salida.size())
+                return guarda();
+            QStringList destinos;
+            for (int c = 0; c < g.salida.size(); ++c) {
+                const int n = devueltos + c;
+                variables << QStringLiteral("DECLARE VARIABLE R%1 %2;").arg(n).arg(r->outputTypes[c]);
+                destinos << QStringLiteral(":R%1").arg(n);
+                if (!r->checked[c])
+                    continue;
+                declaraciones << QStringLiteral("E%1 %2 = ?").arg(n).arg(r->outputTypes[c]);
+                comparaciones << QStringLiteral("R%1 IS DISTINCT FROM :E%1").arg(n);
+                p.mensaje += medida(r->outputTypes[c]);
+            }
+            retorno = sentencia.mid(devuelve).trimmed() + QStringLiteral(" INTO ") + destinos.join(QStringLiteral(", "));
+            p.devueltos = int(g.salida.size());
+        }
+        sentencia.truncate(devuelve);
+    }
+    sentencia = sentencia.trimmed();
+    while (sentencia.endsWith(QLatin1Char(';')))
+        sentencia.chop(1);
+    if (!retorno.isEmpty())
+        sentencia += QLatin1Char(' ') + retorno;
+    p.cuerpo = sentencia + QStringLiteral(";\n");
+    // Which write stopped the block, and how: "write;rows;" or "write;;column" (cast: dialect 1
+    // sums two integers as a double).
+    if (g.filas >= 0)
+        p.cuerpo += QStringLiteral("IF (ROW_COUNT <> %1) THEN BEGIN QV_X = RDB$SET_CONTEXT('USER_TRANSACTION', '%2', "
+                                   "CAST(QV_BASE + %3 AS INTEGER) || ';' || ROW_COUNT || ';'); EXIT; END\n")
+                        .arg(g.filas)
+                        .arg(QLatin1String(kRetDesajuste))
+                        .arg(k);
+    for (int c = 0, n = 0; c < g.salida.size() && g.repeticion; ++c) {
+        if (!g.repeticion->checked[c])
+            continue;
+        p.cuerpo += QStringLiteral("IF (%1) THEN BEGIN QV_X = RDB$SET_CONTEXT('USER_TRANSACTION', '%2', "
+                                   "CAST(QV_BASE + %3 AS INTEGER) || ';;%4'); EXIT; END\n")
+                        .arg(comparaciones[n++], QLatin1String(kRetDesajuste))
+                        .arg(k)
+                        .arg(c);
+    }
+    p.declaraciones = declaraciones.join(QStringLiteral(", "));
+    p.variables = variables.isEmpty() ? QString() : variables.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    p.marcas = int(tipos.size());
+    p.vale = true;
+    return guarda();
+}
+
+// Kept writes from `desde` on run together as one block: one round trip instead of one or two per
+// statement, so the rows the first of them locks are held for the engine's work, not for the
+// network's. A count that differs, or a value read back that differs, stops the block and leaves
+// which one in the transaction's context (compruebaBloques reads it). Adds the block to the plan and
+// returns where it ended; `desde` when the write there runs alone (a savepoint, a procedure, a value
+// with no PSQL type, a block the engine refused).
+qsizetype DocumentoRetenido::Seguimiento::planificaBloque(qsizetype desde)
+{
+    // The block's text names no position of the document (QV_BASE comes as a value), so the
+    // engine's statement for a run of the same writes serves every step and every document.
+    Biblioteca &b = biblioteca();
+    QList<int> firma;
+    QList<QVariant> valores{QVariant(qint64(desde))};
+    int texto = 0, mensaje = 0, marcas = 0, devueltos = 0;
+    qsizetype hasta = desde;
+    while (hasta < m_guardadas.size() && hasta - desde < kRetSentenciasPorBloque) {
+        const Guardada &g = m_guardadas[hasta];
+        if (!g.punto.isEmpty() || (g.tipo != kInsert && g.tipo != kUpdate && g.tipo != kDelete && g.tipo != kProcedimiento))
+            break;
+        const Pieza p = pieza(g, marcas, devueltos, int(hasta - desde));
+        if (!p.vale)
+            break;
+        const int suTexto = int(p.cuerpo.size() + p.declaraciones.size() + p.variables.size());
+        if (hasta > desde && (texto + suTexto > kRetTextoPorBloque || mensaje + p.mensaje > kRetMensajePorBloque))
+            break;
+        firma << p.id;
+        valores += g.valores;
+        if (g.repeticion)
+            for (int c = 0; c < g.salida.size(); ++c)
+                if (g.repeticion->checked[c])
+                    valores << g.salida[c];
+        texto += suTexto;
+        mensaje += p.mensaje;
+        marcas += p.marcas;
+        devueltos += p.devueltos;
+        ++hasta;
+    }
+    if (hasta - desde < 2)
+        return desde;
+    std::shared_ptr<Statement> st = m_bloques.value(firma);
+    if (!st) {
+        QString &bloque = b.bloques[firma];
+        if (bloque.isEmpty()) {
+            QString declaraciones = QStringLiteral("QV_BASE INTEGER = ?"), variables;
+            QString cuerpo = QStringLiteral("IF (RDB$GET_CONTEXT('USER_TRANSACTION', '%1') IS NOT NULL) THEN EXIT;\n")
+                                 .arg(QLatin1String(kRetDesajuste));
+            for (int id : std::as_const(firma)) {
+                const Pieza &p = b.porNumero[id];
+                if (!p.declaraciones.isEmpty())   // a write with no values has none
+                    declaraciones += QStringLiteral(", ") + p.declaraciones;
+                variables += p.variables;
+                cuerpo += p.cuerpo;
+            }
+            bloque = QStringLiteral("EXECUTE BLOCK (%1) AS\nDECLARE VARIABLE QV_X INTEGER;\n%2BEGIN\n%3END").arg(declaraciones, variables, cuerpo);
+        }
+        st = std::make_shared<Statement>(m_tx.connection(), &m_tx);
+        try {
+            st->prepare(bloque, false);
+        } catch (const DbError &e) {
+            if (e.connectionLost())
+                throw;
+            qCDebug(lcRetDocumento).noquote() << "block of kept writes refused, run one by one:" << e.what();
+            return desde;   // one by one, as the engine takes them
+        }
+        st->declare(Writes::Repeatable);
+        m_bloques.insert(firma, st);
+    }
+    if (st->paramCount() != valores.size())
+        return desde;
+    m_plan.push_back(Paso{desde, hasta, std::move(st), true, std::move(valores)});
+    return hasta;
+}
+
+QString DocumentoRetenido::Seguimiento::textoDe(qsizetype i) const
+{
+    return i >= 0 && i < m_guardadas.size() ? m_guardadas[i].sql.simplified().left(300) : QString();
+}
+
+void DocumentoRetenido::Seguimiento::desajuste(const QString &causa)
+{
+    g_retDesajuste = causa;
+    qCWarning(lcRetDocumento).noquote() << causa;
+    throw DataSetError(Textos::texto("RSE_BD_DOCUMENTO_CAMBIADO"));
+}
+
+// Whether a block stopped at a write that did not write what it wrote the first time.
+void DocumentoRetenido::Seguimiento::compruebaBloques()
+{
+    Statement st(m_tx.connection(), &m_tx);
+    st.prepare(QStringLiteral("SELECT RDB$GET_CONTEXT('USER_TRANSACTION', '%1') FROM RDB$DATABASE").arg(QLatin1String(kRetDesajuste)), false);
+    st.declare(Writes::Nothing);
+    st.execute();
+    Row r;
+    const QString marca = st.fetch(r) ? r.value(0).toString() : QString();
+    st.close();
+    if (marca.isEmpty())
+        return;
+    const QStringList partes = marca.split(QLatin1Char(';'));
+    const qsizetype i = partes.value(0).toLongLong();
+    const Guardada *g = i >= 0 && i < m_guardadas.size() ? &m_guardadas[i] : nullptr;
+    const Paso *paso = nullptr;
+    for (const Paso &p : m_plan)
+        if (p.desde <= i && i < p.hasta)
+            paso = &p;
+    const qsizetype desde = paso ? paso->desde : i, hasta = paso ? paso->hasta : i + 1;
+    if (!partes.value(1).isEmpty())
+        desajuste(QStringLiteral("kept write %1 of %2-%3 (%4 kept) touched %5 rows, %6 when first run: %7")
+                      .arg(i)
+                      .arg(desde)
+                      .arg(hasta - 1)
+                      .arg(m_guardadas.size())
+                      .arg(partes.value(1))
+                      .arg(g ? g->filas : -1)
+                      .arg(textoDe(i)));
+    const int columna = partes.value(2).toInt();
+    desajuste(QStringLiteral("kept write %1 of %2-%3 (%4 kept) read back another value of %5 than when first run: %6")
+                  .arg(i)
+                  .arg(desde)
+                  .arg(hasta - 1)
+                  .arg(m_guardadas.size())
+                  .arg(g && g->repeticion ? g->repeticion->outputTypes.value(columna) : QString::number(columna))
+                  .arg(textoDe(i)));
+}
+
+void DocumentoRetenido::Seguimiento::repite()
+{
+    const QScopedValueRollback<bool> ocupado(m_ocupado, true);
+    g_retDesajuste.clear();   // it names the repeat that stopped, not an earlier one
+    bool bloques = false;
+    for (Paso &paso : m_plan) {
+        Statement &st = *paso.st;
+        try {
+            for (int i = 0; i < paso.valores.size(); ++i)
+                st.setParam(i, paso.valores[i]);
+            st.execute();
+            g_retCifras.repetidas += quint64(paso.hasta - paso.desde);
+            if (paso.bloque) {
+                bloques = true;
+                continue;
+            }
+            const Guardada &g = m_guardadas[paso.desde];
+            if (g.filas >= 0 && st.rowsAffected() != g.filas) {
+                if (bloques)
+                    compruebaBloques();
+                desajuste(QStringLiteral("kept write %1 of %1-%1 (%2 kept) touched %3 rows, %4 when first run: %5")
+                              .arg(paso.desde)
+                              .arg(m_guardadas.size())
+                              .arg(st.rowsAffected())
+                              .arg(g.filas)
+                              .arg(textoDe(paso.desde)));
+            }
+            if (g.repeticion) {
+                const Row &salida = st.outputRow();
+                for (int c = 0; c < g.salida.size(); ++c) {
+                    if (!g.repeticion->checked.value(c) || retIguales(salida.value(c), g.salida[c]))
+                        continue;
+                    if (bloques)
+                        compruebaBloques();
+                    desajuste(QStringLiteral("kept write %1 of %1-%1 (%2 kept) read back another value of %3 than when first run: %4")
+                                  .arg(paso.desde)
+                                  .arg(m_guardadas.size())
+                                  .arg(g.repeticion->outputTypes.value(c))
+                                  .arg(textoDe(paso.desde)));
+                }
+            }
+            st.close();
+        } catch (const DbError &e) {
+            // A block's refusal came first: later writes ran on what it left.
+            if (bloques && !e.connectionLost()) {
+                try {
+                    compruebaBloques();
+                } catch (const DataSetError &) {
+                    throw;
+                } catch (...) {
+                }
+            }
+            // These writes ran with the same values, in the same order, in this transaction: a
+            // declared key that refuses them now names a row another workstation deleted or added
+            // meanwhile (the document's header, a row a line refers to). Nothing is written, as when
+            // a count differs; the engine's text would tell the user nothing.
+            if (!e.hasCode(isc_foreign_key))
+                throw;
+            desajuste(QStringLiteral("kept writes %1-%2 (%3 kept) refused by key %4")
+                          .arg(paso.desde)
+                          .arg(paso.hasta - 1)
+                          .arg(m_guardadas.size())
+                          .arg(e.constraintName()));
+        }
+    }
+    if (bloques)
+        compruebaBloques();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+DocumentoRetenido::DocumentoRetenido(Transaction &tx, const QString &nombre) : m_tx(tx)
+{
+    auto *s = dynamic_cast<Seguimiento *>(tx.follower());
+    if (!s) {
+        auto nuevo = std::make_unique<Seguimiento>(tx);
+        s = nuevo.get();
+        tx.setFollower(std::move(nuevo));
+    }
+    m_s = s;
+    m_s->entra(nombre);
+    if (!nombre.isEmpty()) {
+        m_nombra = true;
+        m_descripcionAnterior = tx.description();
+        tx.setDescription(nombre);
+    }
+}
+
+DocumentoRetenido::~DocumentoRetenido()
+{
+    if (m_nombra)
+        m_tx.setDescription(m_descripcionAnterior);
+    m_s->sale();
+    // Nothing more to follow: the transaction ended (what is kept stays until it does).
+    if (m_s->ambitos() == 0 && !m_tx.inTransaction() && m_tx.follower() == m_s)
+        m_tx.setFollower(nullptr);
+}
+
+bool DocumentoRetenido::suelta() { return m_s->soltar(true); }
+int DocumentoRetenido::guardadas() const { return m_s->guardadas(); }
+bool DocumentoRetenido::caida() const { return m_s->fijada(); }
+
+namespace {
+template <class S>
+S *retSeguimientoDe(const Transaction &tx)
+{
+    return dynamic_cast<S *>(tx.follower());
+}
+} // namespace
+
+bool DocumentoRetenido::Retenida(const Transaction &tx)
+{
+    const Seguimiento *s = retSeguimientoDe<Seguimiento>(tx);
+    return s && s->ambitos() > 0;
+}
+
+bool DocumentoRetenido::Suelta(Transaction &tx)
+{
+    Seguimiento *s = retSeguimientoDe<Seguimiento>(tx);
+    return s && s->soltar(true);
+}
+
+int DocumentoRetenido::Guardadas(const Transaction &tx)
+{
+    const Seguimiento *s = retSeguimientoDe<Seguimiento>(tx);
+    return s ? s->guardadas() : 0;
+}
+
+bool DocumentoRetenido::Caida(const Transaction &tx)
+{
+    const Seguimiento *s = retSeguimientoDe<Seguimiento>(tx);
+    return s && s->fijada();
+}
+
+void DocumentoRetenido::setSueltaTrasMs(int ms) { g_retSueltaTrasMs = qMax(0, ms); }
+int DocumentoRetenido::sueltaTrasMs() { return g_retSueltaTrasMs; }
+void DocumentoRetenido::setEsperaMaximaMs(int ms) { g_retEsperaMaximaMs = qMax(0, ms); }
+int DocumentoRetenido::esperaMaximaMs() { return g_retEsperaMaximaMs; }
+void DocumentoRetenido::setAvisoEspera(std::function<void(bool)> aviso) { g_retAviso = std::move(aviso); }
+DocumentoRetenido::Cifras DocumentoRetenido::cifras() { return g_retCifras; }
+QString DocumentoRetenido::ultimoDesajuste() { return g_retDesajuste; }
+quint64 DocumentoRetenido::caidas() { return g_retCaidas; }
+QStringList DocumentoRetenido::ultimasCaidas() { return g_retUltimasCaidas; }
