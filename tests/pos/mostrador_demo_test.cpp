@@ -953,8 +953,10 @@ TEST_F(MostradorDemo, TypedReturnLinesAreMatchedToTheUnreturnedSoldLines)
             QStringList avisos;
             abona(tpv, venta, [&](TFRDatosTicket &f) {
                 DataSet &l = *f.tabladatosdetalle;
-                for (int i = 0; i < 10 && l.rowCount() > 0; ++i)
+                for (int i = 0; i < 10 && l.rowCount() > 0; ++i) {
+                    usuario().responde(QStringLiteral("borrar esta línea"), MsgBox::IdYes);
                     qvtest::pulsaEn(f, QStringLiteral("AcBorrarLinea"));
+                }
                 EXPECT_EQ(l.rowCount(), 0);
                 for (const QString &e : c.escaneos)
                     qvtest::teclea(&f, e);
