@@ -52,6 +52,10 @@ void TFRCDMDFactura::FormCreateFacturaSumario(const QString &sqlSumario)
     });
     // The size columns are titled after the current line's article.
     connect(QDtFactura, &DataSet::currentChanged, this, [this] { runGuarded([this] { TitulaTallas(); }); });
+    for (auto senal : {&DataSet::currentChanged, &DataSet::stateChanged, &DataSet::dataChanged})
+        connect(QDtFactura, senal, this, [this] { actualizaFicha(); });
+    connect(QDtFactura, &DataSet::recordChanged, this, [this] { actualizaFicha(); });
+    actualizaFicha();
     // A size typed in a cell is followed by "X" inside the cell's editor, a child of the viewport.
     DBGDetalles->viewport()->installEventFilter(this);
     // "..." in any cell but the article's: an article searched, then its sizes by colour.
@@ -205,11 +209,17 @@ void TFRCDMDFactura::TitulaTallas()
     TTallas::NombraTallaColumnasGrid(*DBGDetalles, dm.Tallas.NombreTallas(articulo), false);
 }
 
+void TFRCDMDFactura::actualizaFicha()
+{
+    const bool linea = QDtFactura && QDtFactura->active() && (!QDtFactura->isEmpty() || QDtFactura->isEditing());
+    AcVerArticulo->setEnabled(linea && !QDtFactura->fieldValue(QStringLiteral("C_ARTICULO")).toString().trimmed().isEmpty());
+}
+
 void TFRCDMDFactura::VerArticulo()
 {
-    if (QDtFactura->isEmpty())
+    if (QDtFactura->isEmpty() && !QDtFactura->isEditing())
         return;
-    const QString articulo = QDtFactura->fieldValue(QStringLiteral("C_ARTICULO")).toString();
+    const QString articulo = QDtFactura->fieldValue(QStringLiteral("C_ARTICULO")).toString().trimmed();
     if (articulo.isEmpty())
         return;
     Table &art = dm.TArticulo;

@@ -63,6 +63,8 @@ protected:
 private:
     // A line's new article fills description, price, VAT, colour and the first size.
     void nuevoArticuloLinea(Field *campo);
+    // F9 follows the line in hand: there while it has an article.
+    void actualizaFicha();
     bool m_enLinea = false;
     QString m_articuloTallas;
 };

@@ -152,6 +152,10 @@ TFRDatosFacturaClientePadre::TFRDatosFacturaClientePadre(QWidget *owner) : TFRCD
     // TicketBAI state only where the series signs its invoices.
     AcEstadoTBAI->setVisible(TServicioFactura(dm.connection()).PideTicketBAI(CodigoFactura())
                              || !TablaDatos->fieldValue(QStringLiteral("IDTBAI")).isNull());
+    // The due dates need what the receipts are made of: they follow the header as it changes.
+    for (auto senal : {&DataSet::currentChanged, &DataSet::stateChanged, &DataSet::dataChanged})
+        connect(TablaDatos, senal, this, [this] { actualizaAcciones(); });
+    connect(TablaDatos, &DataSet::recordChanged, this, [this] { actualizaAcciones(); });
     actualizaAcciones();
 }
 
@@ -220,6 +224,10 @@ void TFRDatosFacturaClientePadre::actualizaAcciones()
     for (QAction *a : {AcAnadirAlbaran, AcQuitarAlbaran, AcDescuento, AcCambiarIva})
         a->setEnabled(!Consultando);
     AcArticuloColor->setEnabled(!Consultando && !TablaDatos->fieldValue(QStringLiteral("C_CLIENTE")).isNull());
+    bool recibos = TablaDatos->active();
+    for (const char *c : {"C_FORMAPAGO", "FECHAFACTURA", "TOTALFACTURA", "NUMEROFACTURA", "C_DIVISA"})
+        recibos = recibos && !TablaDatos->fieldValue(QString::fromLatin1(c)).isNull();
+    AcVerVencimientos->setEnabled(recibos);
 }
 
 // ---- overrides ----

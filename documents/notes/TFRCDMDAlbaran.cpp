@@ -93,14 +93,18 @@ void TFRCDMDAlbaran::Construir(const QString &campoFecha, const QString &rotuloF
         SBAceptarPrint->setChecked(TLocalConfig::Global()
                                    && TLocalConfig::Global()->LeerCadena(QStringLiteral("BotonImprimirPulsado"), QStringLiteral("N"))
                                           == QLatin1String("S"));
-    if (TDetail)
-        connect(TDetail, &DataSet::currentChanged, this, [this] { ActualizaAccionesNota(); });
+    // The card follows the line in hand: there as soon as an article is typed into it.
+    if (TDetail) {
+        for (auto senal : {&DataSet::currentChanged, &DataSet::stateChanged, &DataSet::dataChanged})
+            connect(TDetail, senal, this, [this] { ActualizaAccionesNota(); });
+        connect(TDetail, &DataSet::recordChanged, this, [this] { ActualizaAccionesNota(); });
+    }
     ActualizaAccionesNota();
 }
 
 void TFRCDMDAlbaran::ActualizaAccionesNota()
 {
-    const bool conArticulo = TDetail && TDetail->active() && !TDetail->isEmpty()
+    const bool conArticulo = TDetail && TDetail->active() && (!TDetail->isEmpty() || TDetail->isEditing())
                              && !TDetail->fieldValue(QStringLiteral("C_ARTICULO")).toString().trimmed().isEmpty();
     AcVerFichaArticulo->setEnabled(conArticulo);
     AcBorrarLinea->setEnabled(!Consultando);
@@ -151,9 +155,11 @@ void TFRCDMDAlbaran::NuevoRegistro()
 
 void TFRCDMDAlbaran::AcVerFichaArticuloExecute()
 {
-    if (!TDetail || TDetail->isEmpty())
+    if (!TDetail || (TDetail->isEmpty() && !TDetail->isEditing()))
         return;
-    const QString articulo = TDetail->fieldValue(QStringLiteral("C_ARTICULO")).toString();
+    const QString articulo = TDetail->fieldValue(QStringLiteral("C_ARTICULO")).toString().trimmed();
+    if (articulo.isEmpty())
+        return;
     Table &art = DmRegistro().TArticulo;
     if (!art.active())
         art.open();

@@ -170,7 +170,11 @@ TFRDatosPedidoAbierto::TFRDatosPedidoAbierto(QWidget *owner)
     Construir(QStringLiteral("FECHAPEDIDO"), QStringLiteral("Fecha Albarán"));
     UsarTeclasDetalle(DBGDetail);
     DBGDetail->installEventFilter(this);
-    connect(TDetail, &DataSet::currentChanged, this, [this] { actualizaAcciones(); });
+    // The line tools follow the line in hand, F6 the supplier of the header.
+    for (auto senal : {&DataSet::currentChanged, &DataSet::stateChanged, &DataSet::dataChanged})
+        connect(TDetail, senal, this, [this] { actualizaAcciones(); });
+    connect(TDetail, &DataSet::recordChanged, this, [this] { actualizaAcciones(); });
+    connect(TablaDatos, &DataSet::recordChanged, this, [this] { actualizaAcciones(); });
     connect(DBGDetail->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { actualizaAcciones(); });
     ActualizaTotales();
     actualizaAcciones();
@@ -193,7 +197,7 @@ TFRDatosPedidoAbierto::~TFRDatosPedidoAbierto() = default;
 
 void TFRDatosPedidoAbierto::actualizaAcciones()
 {
-    const bool conLinea = TDetail->active() && !TDetail->isEmpty();
+    const bool conLinea = TDetail->active() && (!TDetail->isEmpty() || TDetail->isEditing());
     AcVerPedido->setEnabled(!Consultando && !TablaDatos->fieldValue(QStringLiteral("C_PEDIDOCOMPRA")).isNull());
     AcUltimosPrecios->setEnabled(conLinea && !TDetail->fieldValue(QStringLiteral("C_ARTICULO")).toString().trimmed().isEmpty());
     Field *f = DBGDetail->selectedField();

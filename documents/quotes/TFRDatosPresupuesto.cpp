@@ -93,6 +93,11 @@ TFRDatosPresupuesto::TFRDatosPresupuesto(QWidget *owner)
     };
     AcAmpliar = accion("AcAmpliar", QStringLiteral("Ampliar (F3)"), QKeySequence(Qt::Key_F3), &TFRDatosPresupuesto::AcAmpliarExecute);
     AcStocks = accion("AcStocks", QStringLiteral("AcStocks"), QKeySequence(Qt::Key_F5), &TFRDatosPresupuesto::AcStocksExecute);
+    // The long description is a line's: F3 waits for one.
+    auto conLinea = [this] { AcAmpliar->setEnabled(TDetail->active() && (!TDetail->isEmpty() || TDetail->isEditing())); };
+    for (auto senal : {&DataSet::currentChanged, &DataSet::stateChanged, &DataSet::dataChanged})
+        connect(TDetail, senal, this, conLinea);
+    conLinea();
 
     DSVerificarCampos << QStringLiteral("C_CLIENTE");
     connect(TablaDatos, &DataSet::recordChanged, this, [this](Field *f) {

@@ -18,6 +18,7 @@
 #include "platform/ui/DialogService.h"
 #include "pos/TSincronizaTBAI.h"
 
+#include <QAction>
 #include <QDate>
 #include <QPushButton>
 #include <QToolButton>
@@ -484,9 +485,10 @@ TEST_F(FacturasDemoTest, HandChangedReceiptsAreRebuiltOnlyWhenTheUserAgrees)
                          QStringLiteral("CODIGO"), recibo);
     ASSERT_EQ(valor(QStringLiteral("SELECT IBAN FROM TRECIBO WHERE CODIGO = ?"), {recibo}).toString(), iban) << qPrintable(avisos(v));
 
-    bool abierta = false;
+    bool abierta = false, vencimientos = false;
     v = desdeLista(QStringLiteral("AcFacturas"), QStringLiteral("AcModificacion"), QStringLiteral("TFRDatosFacturaCliente"),
                    [&](QDialog &d) {
+                       vencimientos = d.findChild<QAction *>(QStringLiteral("AcVerVencimientos"))->isEnabled();
                        qvtest::escribeEnRejilla(d, QStringLiteral("DBGDetalles"), 0, QStringLiteral("PRECIO"), QStringLiteral("120"));
                        usuario().responde(QStringLiteral("se modificaron a mano"), MsgBox::IdNo);
                        qvtest::pulsaEn(d, QStringLiteral("BBTOk"));
@@ -497,6 +499,7 @@ TEST_F(FacturasDemoTest, HandChangedReceiptsAreRebuiltOnlyWhenTheUserAgrees)
                    },
                    QStringLiteral("CODIGO"), f);
     EXPECT_TRUE(abierta);
+    EXPECT_TRUE(vencimientos) << "a numbered invoice shows its due dates";
     EXPECT_TRUE(avisos(v).contains(QStringLiteral("los documentos de cobro o pago %1 se modificaron a mano").arg(recibo))) << qPrintable(avisos(v));
     EXPECT_TRUE(textosAjenos(v).isEmpty()) << qPrintable(textosAjenos(v).join(u'\n'));
     EXPECT_NEAR(valor(QStringLiteral("SELECT TOTALFACTURA FROM TFACTURA WHERE CODIGO = ?"), {f}).toDouble(), 120, 1e-9);

@@ -320,3 +320,58 @@ TEST_F(DocumentoVisto, ViewedDocumentsTakeNoLineByKeyboard)
 }
 
 } // namespace
+
+namespace {
+
+using namespace qvtest;
+
+class AccionesDeLinea : public TecladoDemo
+{
+};
+
+// The line tools of a new document follow the line in hand, as the user sees them: before the lines
+// are entered, on the empty line entering them gives, and once an article is typed into it.
+TEST_F(AccionesDeLinea, LineToolsFollowTheLineInHand)
+{
+    struct Caso {
+        const char *nombre, *lista, *ventana, *rejilla, *campoParte, *parte, *accion;
+        bool sinLinea, lineaVacia, conArticulo;
+    } casos[] = {
+        {"ficha en el albarán de compra", "AcGestionPedidosAbiertos", "TFRDatosPedidoAbierto", "DBGDetail", "DBECliente", "1",
+         "AcVerFichaArticulo", false, false, true},
+        {"últimos precios en el albarán de compra", "AcGestionPedidosAbiertos", "TFRDatosPedidoAbierto", "DBGDetail", "DBECliente", "1",
+         "AcUltimosPrecios", false, false, true},
+        {"tallas por color con proveedor", "AcGestionPedidosAbiertos", "TFRDatosPedidoAbierto", "DBGDetail", "DBECliente", "1",
+         "AcAltaArticuloColor", true, true, true},
+        {"ampliar en el presupuesto", "AcPresupuestos", "TFRDatosPresupuesto", "DBGDetail", "DBECliente", "2", "AcAmpliar", false, true,
+         true},
+        {"ficha en la factura de cliente", "AcFacturas", "TFRDatosFacturaCliente", "DBGDetalles", "DBEParte", "2", "AcVerArticulo", false,
+         false, true},
+        {"ficha en la factura de proveedor", "AcFacturasAgricultor", "TFRDatosFacturaAgricultores", "DBGDetalles", "DBEParte", "1",
+         "AcVerArticulo", false, false, true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        bool sinLinea = !c.sinLinea, lineaVacia = !c.lineaVacia, conArticulo = !c.conArticulo;
+        const Visto v = unDocumento(QString::fromLatin1(c.lista), QStringLiteral("AcAlta"), QString::fromLatin1(c.ventana), [&](QDialog &d) {
+            auto *a = d.findChild<QAction *>(QString::fromLatin1(c.accion));
+            ASSERT_NE(a, nullptr);
+            escribe(d, QString::fromLatin1(c.campoParte), QString::fromLatin1(c.parte));
+            sinLinea = a->isEnabled();
+            DBGrid &g = rejilla(d, QString::fromLatin1(c.rejilla));
+            ASSERT_EQ(g.model()->rowCount(), 1);
+            lineaVacia = a->isEnabled();
+            tecleaLinea(g, {{QStringLiteral("C_ARTICULO"), QStringLiteral("CAM001")}}, FinLinea::Nada);
+            tecla(Qt::Key_Return);
+            conArticulo = a->isEnabled();
+            usuario().responde(QStringLiteral("Se perderán los datos introducidos"), MsgBox::IdYes);
+            pulsaEn(d, QStringLiteral("BBTCancelar"));
+        });
+        EXPECT_EQ(sinLinea, c.sinLinea) << "before the lines";
+        EXPECT_EQ(lineaVacia, c.lineaVacia) << "on the empty line";
+        EXPECT_EQ(conArticulo, c.conArticulo) << "with an article";
+        EXPECT_TRUE(textosAjenos(v).isEmpty()) << qPrintable(textosAjenos(v).join(u'\n'));
+    }
+}
+
+} // namespace
