@@ -395,6 +395,18 @@ public:
     }
     // Whether parameter i takes whole numbers only.
     bool parametroEntero(unsigned i) const { return m_pars.at(i).tipo == SQL_INT64; }
+    // The cursor's first row as its numbers joined by blanks (a null as 0), for comparing what two
+    // sides left in the database.
+    std::string primeraFilaComoTexto()
+    {
+        abre();
+        siguiente();
+        std::string r;
+        for (unsigned c = 0; c < columnas(); ++c)
+            r += (c ? " " : "") + QString::number(esNulo(c) ? 0.0 : real(c)).toStdString();
+        cierra();
+        return r;
+    }
     // What leeTodo read, so that the reads are not optimised away.
     long long suma() const { return m_suma; }
 

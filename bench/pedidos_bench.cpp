@@ -275,14 +275,8 @@ public:
         m_entrega->ejecuta();
         benchmark::DoNotOptimize(m_entrega->entero(0));
         tx.ejecuta("RELEASE SAVEPOINT ENTREGA");
-        if (huella) {
-            m_huella->abre();
-            m_huella->siguiente();
-            *huella = std::string();
-            for (unsigned c = 0; c < m_huella->columnas(); ++c)
-                *huella += (c ? " " : "") + QString::number(m_huella->esNulo(c) ? 0.0 : m_huella->real(c)).toStdString();
-            m_huella->cierra();
-        }
+        if (huella)
+            *huella = m_huella->primeraFilaComoTexto();
         tx.rollback();
     }
 

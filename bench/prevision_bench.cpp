@@ -275,14 +275,8 @@ public:
         }
         benchmark::DoNotOptimize(hechos);
         tx.ejecuta("RELEASE SAVEPOINT CLIENTES");
-        if (huella) {
-            m_huella->abre();
-            m_huella->siguiente();
-            *huella = std::string();
-            for (unsigned c = 0; c < m_huella->columnas(); ++c)
-                *huella += (c ? " " : "") + QString::number(m_huella->esNulo(c) ? 0.0 : m_huella->real(c)).toStdString();
-            m_huella->cierra();
-        }
+        if (huella)
+            *huella = m_huella->primeraFilaComoTexto();
         tx.rollback();
     }
 

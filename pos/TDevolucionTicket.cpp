@@ -106,15 +106,28 @@ QVariant cantidadLinea(double v)
     return std::abs(v) < kCero ? QVariant() : QVariant(v);
 }
 
-} // namespace
-
-void TDevolucionTicket::EnlazarLineas(Connection &c, int abono)
+// The series and number of the ticket a return corrects; false when the ticket is no return or
+// names none.
+bool ticketCorregido(Connection &c, int abono, QString &serie, int &numero)
 {
     const QList<Row> a = filas(c,
                                QStringLiteral("SELECT RECTIFICATIVA, SERIEFACTURARECTIFICADA, NUMEROFACTURARECTIFICADA FROM TTICKET "
                                               "WHERE CODIGO = ?"),
                                {abono});
     if (a.isEmpty() || a.first().value(0).toInt() != 1 || a.first().value(1).toString().trimmed().isEmpty())
+        return false;
+    serie = a.first().value(1).toString().trimmed();
+    numero = a.first().value(2).toInt();
+    return true;
+}
+
+} // namespace
+
+void TDevolucionTicket::EnlazarLineas(Connection &c, int abono)
+{
+    QString serie;
+    int numero = 0;
+    if (!ticketCorregido(c, abono, serie, numero))
         return;
     QString tallas;
     for (int i = 0; i <= kTallas; ++i)
@@ -130,7 +143,7 @@ void TDevolucionTicket::EnlazarLineas(Connection &c, int abono)
     const QList<Row> o = filas(c,
                                QStringLiteral("SELECT FIRST 1 CODIGO FROM TTICKET WHERE C_SERIE = ? AND NUMEROTICKET = ? "
                                               "AND COALESCE(RECTIFICATIVA, 0) = 0"),
-                               {a.first().value(1).toString().trimmed(), a.first().value(2).toInt()});
+                               {serie, numero});
     if (o.isEmpty())
         return;
     // What is left of each sold line, this return's lines that already name theirs counted.
@@ -340,14 +353,10 @@ void TDevolucionTicket::ComprobarAbonable(Connection &c, int ticket, const QStri
 
 void TDevolucionTicket::ComprobarAbono(Connection &c, int abono)
 {
-    const QList<Row> a = filas(c,
-                               QStringLiteral("SELECT RECTIFICATIVA, SERIEFACTURARECTIFICADA, NUMEROFACTURARECTIFICADA FROM TTICKET "
-                                              "WHERE CODIGO = ?"),
-                               {abono});
-    if (a.isEmpty() || a.first().value(0).toInt() != 1 || a.first().value(1).toString().trimmed().isEmpty())
+    QString serie;
+    int numero = 0;
+    if (!ticketCorregido(c, abono, serie, numero))
         return;
-    const QString serie = a.first().value(1).toString().trimmed();
-    const int numero = a.first().value(2).toInt();
     const QList<Row> o = filas(c,
                                QStringLiteral("SELECT FIRST 1 CODIGO, SUBTOTAL FROM TTICKET WHERE C_SERIE = ? AND NUMEROTICKET = ? "
                                               "AND COALESCE(RECTIFICATIVA, 0) = 0"),

@@ -2,16 +2,20 @@
 
 #include "pos/TEstadoEnvioTBAI.h"
 
+void EstiloLineaMostrador(QLabel &linea)
+{
+    linea.setWordWrap(true);
+    linea.setAutoFillBackground(true);
+    linea.setBackgroundRole(QPalette::Base);
+    linea.setForegroundRole(QPalette::Text);
+    linea.setMargin(4);
+    linea.setTextFormat(Qt::PlainText);
+}
+
 TLineaAvisoTBAI::TLineaAvisoTBAI(QWidget *parent) : QLabel(parent)
 {
     setObjectName(QStringLiteral("LAvisoTBAI"));
-    setWordWrap(true);
-    // Its own background in the palette's colours: readable on the counter's dark backdrop too.
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Base);
-    setForegroundRole(QPalette::Text);
-    setMargin(4);
-    setTextFormat(Qt::PlainText);
+    EstiloLineaMostrador(*this);
     connect(&TEstadoEnvioTBAI::instancia(), &TEstadoEnvioTBAI::cambiado, this, &TLineaAvisoTBAI::Actualizar);
     Actualizar();
 }

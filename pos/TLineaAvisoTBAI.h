@@ -5,6 +5,10 @@
 // dialog, so a sale is never stopped by it.
 #include <QLabel>
 
+// The look every status line of the counter shares: wrapped plain text on its own background in
+// the palette's colours, readable on the counter's dark backdrop too.
+void EstiloLineaMostrador(QLabel &linea);
+
 class TLineaAvisoTBAI : public QLabel
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "core/TIdioma.h"
 #include "data/TDM.h"
+#include "pos/TLineaAvisoTBAI.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/DialogService.h"
 
@@ -30,13 +31,7 @@ QString hora(const QDateTime &t)
 TLineaConexion::TLineaConexion(TDM &dm, QWidget *parent) : QLabel(parent), m_dm(dm), m_reloj(new QTimer(this))
 {
     setObjectName(QStringLiteral("LEstadoConexion"));
-    setWordWrap(true);
-    // Its own background in the palette's colours: readable on the counter's dark backdrop too.
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Base);
-    setForegroundRole(QPalette::Text);
-    setMargin(4);
-    setTextFormat(Qt::PlainText);
+    EstiloLineaMostrador(*this);
     QFont f = font();
     f.setBold(true);
     setFont(f);
