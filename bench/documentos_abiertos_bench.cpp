@@ -24,8 +24,11 @@
 //    (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA)" with the same values, in one
 //    transaction, and commits. Both run the same triggers; each batch checks both left the same lines
 //    and total. Goal for 2,000 lines: ratio <= 1.5.
-//  - BM_PasoEnNotaRetenida/200 and /2000: one step of a held note of that many lines: one line more
-//    posted through the lines table after the note let its engine go, and let go again.
+//  - BM_PasoEnNotaRetenida: one step of a held new note of 200 lines and of one of 2,000, both open
+//    at once, in alternating order: one line more posted through the lines table after the note
+//    waited for the person, and the person waits again. Counters: each note's step (medians),
+//    "ratio" (the median of the pairs' long over short; goal about 2 at most: a step costs its own
+//    write, not the note), and per step how often the pause kept the engine transaction or let it go.
 //  - BM_LineasAlbaranLineales: 2,000 and 8,000 lines of a sales note written by the raw client and
 //    committed, in alternating runs: "ratio" long over short. Goal: <= 5.
 // Each iteration's note is deleted again outside the timing, so the tables stay small. The machine
@@ -266,13 +269,13 @@ const int kNota = 900000;
 // The line n of the note (n from 1): two units of size A of one of the shop's articles in turn.
 QString articuloDeLinea(int n) { return bench::articulo((n - 1) % kArticulos + 1); }
 
-// The header and `desde`..`hasta` lines posted one by one through the lines table, as a window posts
-// them (each with its read-back), in `tx`.
-void lineasPorLaTabla(Transaction &tx, int desde, int hasta, bool cabecera)
+// The header and `desde`..`hasta` lines of note `nota` posted one by one through the lines table, as a
+// window posts them (each with its read-back), in `tx`.
+void lineasPorLaTabla(Transaction &tx, int desde, int hasta, bool cabecera, int nota = kNota)
 {
     if (cabecera) {
         Statement st(db(), &tx);
-        st.prepare(kCabecera);
+        st.prepare(QString(kCabecera).replace(QString::number(kNota), QString::number(nota)));
         st.declare(Writes::Repeatable);
         st.execute();
     }
@@ -280,12 +283,12 @@ void lineasPorLaTabla(Transaction &tx, int desde, int hasta, bool cabecera)
     t.setTransaction(&tx);
     t.setTableName(QStringLiteral("TDETALLEALBARAN"));
     t.setKeyScope(QStringLiteral("C_ALBARAN"));
-    t.setKeyScopeValue(kNota);
+    t.setKeyScopeValue(nota);
     t.open();
     for (int n = desde; n <= hasta; ++n) {
         t.append();
-        t.setFieldValue(QStringLiteral("CODIGO"), kNota + n);
-        t.setFieldValue(QStringLiteral("C_ALBARAN"), kNota);
+        t.setFieldValue(QStringLiteral("CODIGO"), nota + n);
+        t.setFieldValue(QStringLiteral("C_ALBARAN"), nota);
         t.setFieldValue(QStringLiteral("C_ARTICULO"), articuloDeLinea(n));
         t.setFieldValue(QStringLiteral("C_COLOR"), 1);
         t.setFieldValue(QStringLiteral("C_ALMACEN"), 1);
@@ -344,11 +347,13 @@ void borraNota()
     g.commit();
 }
 
-// The note's lines and total as written: the run fails when a side left another note.
+// The note's lines and total as written, and the shop's stock: the run fails when a side left
+// another note or another stock.
 QString estadoNota()
 {
     return db().selectValue(QStringLiteral("SELECT (SELECT COUNT(*) FROM TDETALLEALBARAN WHERE C_ALBARAN = 900000) || '/' || "
-                                           "(SELECT SUBTOTAL FROM TALBARAN WHERE CODIGO = 900000) FROM RDB$DATABASE"))
+                                           "(SELECT SUBTOTAL FROM TALBARAN WHERE CODIGO = 900000) || '/' || "
+                                           "(SELECT SUM(TA) FROM TARTICULOALMACEN) FROM RDB$DATABASE"))
         .toString();
 }
 
@@ -403,27 +408,58 @@ void BM_AceptarAlbaran(benchmark::State &state)
     }
 }
 
-// One step of a held note of `lineas` lines: a line posted through the lines table after the note
-// let its engine go, and the engine let go again, as a person typing one more line. What the step
-// costs as the note grows (its repeat of the kept lines included).
+// One step of a held new note: a line posted through the lines table after the note waited for the
+// person, and the person waits again (suelta: what the idle event loop does), as a person typing one
+// more line. A short and a long note are open at once and stepped in turn, so the ratio of their
+// steps says whether a step grows with the note.
 void BM_PasoEnNotaRetenida(benchmark::State &state)
 {
-    const int lineas = bench::filas(int(state.range(0)));
+    const int corta = bench::filas(200), larga = bench::filas(2000);
+    struct Nota {
+        int codigo, lineas;
+        std::unique_ptr<Transaction> tx;
+        std::unique_ptr<DocumentoRetenido> retenido;
+        std::vector<double> pasos;
+    };
+    Nota notas[2] = {{kNota, corta, nullptr, nullptr, {}}, {kNota + 50000, larga, nullptr, nullptr, {}}};
     try {
-        Transaction tx(db());
-        auto retenido = std::make_unique<DocumentoRetenido>(tx);
-        tx.start();
-        lineasPorLaTabla(tx, 1, lineas, true);
-        retenido->suelta();
-        int n = lineas;
-        for (auto _ : state) {
-            ++n;
-            lineasPorLaTabla(tx, n, n, false);
-            retenido->suelta();
+        for (Nota &nota : notas) {
+            nota.tx = std::make_unique<Transaction>(db());
+            nota.retenido = std::make_unique<DocumentoRetenido>(*nota.tx);
+            nota.tx->start();
+            lineasPorLaTabla(*nota.tx, 1, nota.lineas, true, nota.codigo);
+            nota.retenido->suelta();
         }
-        tx.rollback();
-        retenido.reset();
-        state.SetLabel("una linea mas tras soltar, con la nota repetida");
+        const DocumentoRetenido::Cifras antes = DocumentoRetenido::cifras();
+        std::vector<double> ratios;
+        bool largaPrimero = false;
+        for (auto _ : state) {
+            for (const int k : {largaPrimero ? 1 : 0, largaPrimero ? 0 : 1}) {
+                Nota &nota = notas[k];
+                const auto t0 = std::chrono::steady_clock::now();
+                ++nota.lineas;
+                lineasPorLaTabla(*nota.tx, nota.lineas, nota.lineas, false, nota.codigo);
+                nota.retenido->suelta();
+                nota.pasos.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            }
+            ratios.push_back(notas[1].pasos.back() / notas[0].pasos.back());
+            state.SetIterationTime(notas[1].pasos.back());
+            largaPrimero = !largaPrimero;
+        }
+        const DocumentoRetenido::Cifras despues = DocumentoRetenido::cifras();
+        const double pasos = 2.0 * double(state.iterations());
+        for (Nota &nota : notas) {
+            nota.tx->rollback();
+            nota.retenido.reset();
+        }
+        state.counters["corta_ms"] = bench::mediana(notas[0].pasos) * 1e3;
+        state.counters["larga_ms"] = bench::mediana(notas[1].pasos) * 1e3;
+        state.counters["ratio"] = bench::mediana(ratios);
+        state.counters["retenidas/paso"] = double(despues.pausasRetenidas - antes.pausasRetenidas) / pasos;
+        state.counters["sueltas/paso"] = double(despues.sueltas - antes.sueltas) / pasos;
+        state.SetLabel(("una linea mas tras una pausa: nota de " + std::to_string(larga) + " / de " + std::to_string(corta)
+                        + " lineas, pasos alternos")
+                           .c_str());
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());
     }
@@ -469,7 +505,7 @@ BENCHMARK(BM_VentaSinDocumentos)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VentaConDocumentosAbiertos)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VentaIntercalada)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(30));
 BENCHMARK(BM_AceptarAlbaran)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(10));
-BENCHMARK(BM_PasoEnNotaRetenida)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(20));
+BENCHMARK(BM_PasoEnNotaRetenida)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(20));
 BENCHMARK(BM_LineasAlbaranLineales)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(6));
 
 int main(int argc, char **argv)

@@ -48,6 +48,19 @@ constexpr int kRetMensajePorBloque = 40000;
 // write what it wrote the first time: "write;rows;column".
 const char *const kRetDesajuste = "QV_REPETICION";
 
+// A new sales note left alone (see 15101.sql): the engine transaction of a held window is marked
+// QV_DIFERIBLE when it starts; the note's line triggers then leave stock alone, and the engine says
+// in QV_COMPARTIDO whether anything else of these tables was written. Only writes to these tables
+// can keep the engine transaction across a pause.
+const char *const kRetDiferible = "QV_DIFERIBLE";
+const char *const kRetCompartido = "QV_COMPARTIDO";
+const QStringList kRetTablasPropias{QStringLiteral("TALBARAN"), QStringLiteral("TDETALLEALBARAN")};
+// Kept across pauses, the engine transaction still holds back the engine's garbage collection of
+// every row the tills change: it is let go when the person stops for this long, or once it is this
+// old at a pause (the next step then repeats the note once, as any held document does).
+constexpr int kRetDiferidaInactivaMs = 60000;
+constexpr qint64 kRetDiferidaMaximaMs = 10 * 60000;
+
 // A step met a row another workstation holds for the `intento`-th time in a row: the pause before it
 // runs again. Random, so the tries do not land together right after a till's commit; capped low, so
 // the step ends soon after the rows are free.
@@ -104,7 +117,7 @@ public:
     void entra(const QString &nombre);
     void sale();
     int ambitos() const { return m_ambitos; }
-    bool soltar(bool personaEspera);
+    bool soltar(bool personaEspera, bool aunDiferida = false);
     int guardadas() const { return int(m_guardadas.size()); }
     bool fijada() const { return m_fijadaEn >= 0 || m_escritoAntes; }
 
@@ -116,6 +129,8 @@ public:
     bool conflict(const DbError &error) override;
     void savepoint(Savepoint que, const QString &nombre) override;
     bool ended(bool retaining) override;
+    void committing() override;
+    void completa();
     bool readsNeedEngine() const override { return !m_guardadas.isEmpty(); }
     bool busy() const override { return m_ocupado; }
     bool noWait() const override { return m_ambitos > 0; }
@@ -194,6 +209,9 @@ private:
     void paraInactividad();
     void muestraEspera(bool si);
     void finTenencia();
+    void marcaDiferible();
+    bool sigueDiferida();
+    void contexto(const QString &sql);
 
     Transaction &m_tx;
     int m_ambitos = 0;
@@ -215,6 +233,12 @@ private:
     bool m_esperaMostrada = false;
     std::unique_ptr<QTimer> m_inactiva;
     QMetaObject::Connection m_antesDeEsperar;   // the event loop is about to wait: let go
+    // The live engine transaction is marked QV_DIFERIBLE: a new note's own writes keep it across
+    // pauses, as long as nothing else was written (m_ajena) and the engine marked nothing shared.
+    bool m_diferida = false;
+    bool m_ajena = false;
+    int m_propias = 0;                 // writes to the note's tables since it was marked
+    std::unique_ptr<QTimer> m_larga;   // the person stopped long: let go after all
 };
 
 void DocumentoRetenido::Seguimiento::entra(const QString &nombre)
@@ -230,6 +254,7 @@ void DocumentoRetenido::Seguimiento::entra(const QString &nombre)
             m_motivo = QStringLiteral("it wrote before the window held it");
         } else {
             m_tx.markEngineStart();
+            marcaDiferible();
         }
         m_tenencia.start();
     }
@@ -252,6 +277,19 @@ void DocumentoRetenido::Seguimiento::wrote(const Transaction::Write &w)
 {
     m_cesiones = 0;   // a write went through: the next conflict starts its count again
     muestraEspera(false);
+    if (m_diferida && w.declared != Writes::Nothing) {
+        // Which table a write goes to, for the one question of whether it is the note's own: any
+        // other (a procedure, a MERGE, another table) lets the engine transaction go at the pause.
+        static const QRegularExpression destino(QStringLiteral("^\\s*(?:INSERT\\s+INTO|UPDATE|DELETE\\s+FROM)\\s+\"?(\\w+)\"?[\\s(]"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = destino.match(w.sql);
+        const bool propia = w.declared == Writes::Repeatable && w.type != kSelect && w.type != kSelectBloqueo && m.hasMatch()
+                            && kRetTablasPropias.contains(m.captured(1).toUpper());
+        if (propia)
+            ++m_propias;
+        else
+            m_ajena = true;
+    }
     switch (w.declared) {
     case Writes::Nothing:
         return;
@@ -381,6 +419,20 @@ void DocumentoRetenido::Seguimiento::savepoint(Savepoint que, const QString &nom
 
 bool DocumentoRetenido::Seguimiento::ended(bool retaining)
 {
+    // A retaining end keeps the engine transaction and its context: it is an ordinary one from here.
+    if (m_diferida && retaining && m_tx.liveHandle()) {
+        try {
+            contexto(QStringLiteral("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'QV_DIFERIDO', NULL) + "
+                                    "RDB$SET_CONTEXT('USER_TRANSACTION', '%1', NULL) + "
+                                    "RDB$SET_CONTEXT('USER_TRANSACTION', '%2', NULL) FROM RDB$DATABASE")
+                         .arg(QLatin1String(kRetDiferible), QLatin1String(kRetCompartido)));
+        } catch (const DbError &) {
+        }
+    }
+    m_diferida = m_ajena = false;
+    m_propias = 0;
+    if (m_larga)
+        m_larga->stop();
     m_guardadas.clear();
     m_plan.clear();
     m_bloques.clear();
@@ -405,7 +457,116 @@ void DocumentoRetenido::Seguimiento::engineStarted()
 {
     if (m_ambitos > 0)
         m_tenencia.start();
+    m_diferida = m_ajena = false;
+    m_propias = 0;
+    // Taken again with kept writes, it repeats them with their triggers whole, as before.
+    if (m_guardadas.isEmpty())
+        marcaDiferible();
 }
+
+// A statement of the follower's own that sets the engine transaction's context.
+void DocumentoRetenido::Seguimiento::contexto(const QString &sql)
+{
+    const QScopedValueRollback<bool> ocupado(m_ocupado, true);
+    Statement st(m_tx.connection(), &m_tx);
+    st.prepare(sql, false);
+    st.declare(Writes::Nothing);
+    st.execute();
+    Row r;
+    st.fetch(r);   // the context is set as the row is read
+    st.close();
+}
+
+void DocumentoRetenido::Seguimiento::marcaDiferible()
+{
+    if (m_ambitos == 0 || !m_tx.liveHandle() || !m_guardadas.isEmpty() || fijada() || m_ocupado)
+        return;
+    try {
+        contexto(QStringLiteral("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', '%1', '1') FROM RDB$DATABASE").arg(QLatin1String(kRetDiferible)));
+        m_diferida = true;
+        m_ajena = false;
+        m_propias = 0;
+    } catch (const DbError &e) {
+        if (e.connectionLost())
+            throw;
+        // Unmarked, it is held as any document is.
+    }
+}
+
+// At a pause: whether the engine transaction holds nothing but the new note's own rows.
+bool DocumentoRetenido::Seguimiento::sigueDiferida()
+{
+    if (!m_diferida || m_ajena || (m_tenencia.isValid() && m_tenencia.elapsed() >= kRetDiferidaMaximaMs))
+        return false;
+    if (m_propias == 0)
+        return false;   // nothing of its own yet: letting go costs nothing to take again
+    const QScopedValueRollback<bool> ocupado(m_ocupado, true);
+    try {
+        Statement st(m_tx.connection(), &m_tx);
+        st.prepare(QStringLiteral("SELECT RDB$GET_CONTEXT('USER_TRANSACTION', '%1') FROM RDB$DATABASE").arg(QLatin1String(kRetCompartido)), false);
+        st.declare(Writes::Nothing);
+        st.execute();
+        Row r;
+        const bool compartida = !st.fetch(r) || !r.value(0).isNull();
+        st.close();
+        return !compartida;
+    } catch (const DbError &e) {
+        if (e.connectionLost())
+            throw;
+        return false;
+    }
+}
+
+// The OK of a note left alone, or a read of what its lines move: its stock is moved now, in the live
+// engine transaction, from the note's lines as they are; a till holding a stock row is waited for
+// as a repeat waits, within esperaMaximaMs, never for a lock. The transaction is an ordinary held
+// one from here (its next pause lets it go).
+void DocumentoRetenido::Seguimiento::completa()
+{
+    if (!m_diferida || !m_tx.liveHandle())
+        return;
+    const QScopedValueRollback<bool> ocupado(m_ocupado, true);
+    Statement nota(m_tx.connection(), &m_tx);
+    nota.prepare(QStringLiteral("SELECT RDB$GET_CONTEXT('USER_TRANSACTION', 'QV_DIFERIDO') FROM RDB$DATABASE"), false);
+    nota.declare(Writes::Nothing);
+    nota.execute();
+    Row r;
+    const bool hayNota = nota.fetch(r) && !r.value(0).isNull();
+    nota.close();
+    if (!hayNota) {
+        // Nothing left alone (a procedure may have made the note, so this is asked, not counted).
+        contexto(QStringLiteral("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', '%1', NULL) + "
+                                "RDB$SET_CONTEXT('USER_TRANSACTION', '%2', NULL) FROM RDB$DATABASE")
+                     .arg(QLatin1String(kRetDiferible), QLatin1String(kRetCompartido)));
+        m_diferida = false;
+        return;
+    }
+    QElapsedTimer reloj;
+    reloj.start();
+    RetAvisoEspera aviso(reloj);
+    for (int intento = 1;; ++intento) {
+        try {
+            Statement st(m_tx.connection(), &m_tx);
+            st.prepare(QStringLiteral("EXECUTE PROCEDURE PSTOCKNOTADIFERIDA"), false);
+            st.declare(Writes::Nothing);
+            st.execute();
+            st.close();
+            break;
+        } catch (const DbError &e) {
+            if (!ConflictRetry::EsConflicto(e))
+                throw;
+            if (reloj.elapsed() >= g_retEsperaMaximaMs)
+                throw ConflictoPersistente(ConflictRetry::MensajeConflicto(std::make_exception_ptr(e), m_tx.connection()));
+            ++g_retCifras.retomasFallidas;
+            retPausa(intento);
+            aviso.mira();
+        }
+    }
+    ++g_retCifras.notasDiferidas;
+    m_diferida = false;
+}
+
+void DocumentoRetenido::Seguimiento::committing() { completa(); }
 
 void DocumentoRetenido::Seguimiento::finTenencia()
 {
@@ -418,7 +579,7 @@ void DocumentoRetenido::Seguimiento::finTenencia()
     g_retCifras.tenenciaMaximaUs = qMax(g_retCifras.tenenciaMaximaUs, us);
 }
 
-bool DocumentoRetenido::Seguimiento::soltar(bool personaEspera)
+bool DocumentoRetenido::Seguimiento::soltar(bool personaEspera, bool aunDiferida)
 {
     if (!m_tx.liveHandle() || m_ambitos == 0 || m_tx.inStep() || m_ocupado)
         return false;
@@ -428,6 +589,23 @@ bool DocumentoRetenido::Seguimiento::soltar(bool personaEspera)
             anotaCaida();
         return false;
     }
+    // A new note that wrote only its own rows holds nothing a till or another workstation needs:
+    // its engine transaction stays, and the next step costs only its own write.
+    if (personaEspera && !aunDiferida && sigueDiferida()) {
+        ++g_retCifras.pausasRetenidas;
+        if (QCoreApplication::instance()) {
+            if (!m_larga) {
+                m_larga = std::make_unique<QTimer>();
+                m_larga->setSingleShot(true);
+                QObject::connect(m_larga.get(), &QTimer::timeout, [this] { soltar(true, true); });
+            }
+            m_larga->start(kRetDiferidaInactivaMs);
+        }
+        return true;
+    }
+    if (m_larga)
+        m_larga->stop();
+    m_diferida = false;
     QElapsedTimer reloj;
     reloj.start();
     const Transaction::ReleaseTimes t = m_tx.releaseEngine();
@@ -449,6 +627,8 @@ void DocumentoRetenido::Seguimiento::armaInactividad()
 {
     if (m_ambitos == 0 || !m_tx.liveHandle() || m_tx.inStep() || m_ocupado || !QCoreApplication::instance())
         return;
+    if (m_larga)
+        m_larga->stop();
     if (!m_inactiva) {
         m_inactiva = std::make_unique<QTimer>();
         m_inactiva->setSingleShot(true);
@@ -918,6 +1098,7 @@ DocumentoRetenido::~DocumentoRetenido()
 }
 
 bool DocumentoRetenido::suelta() { return m_s->soltar(true); }
+
 int DocumentoRetenido::guardadas() const { return m_s->guardadas(); }
 bool DocumentoRetenido::caida() const { return m_s->fijada(); }
 
@@ -928,6 +1109,12 @@ S *retSeguimientoDe(const Transaction &tx)
     return dynamic_cast<S *>(tx.follower());
 }
 } // namespace
+
+void DocumentoRetenido::Completa(Transaction &tx)
+{
+    if (Seguimiento *s = retSeguimientoDe<Seguimiento>(tx))
+        s->completa();
+}
 
 bool DocumentoRetenido::Retenida(const Transaction &tx)
 {

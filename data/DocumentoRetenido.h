@@ -48,6 +48,11 @@ public:
     // A write that cannot be repeated keeps the engine transaction until the end.
     bool caida() const;
 
+    // A new sales note typed in `tx` leaves stock alone until OK (DocumentoRetenido.md): before the
+    // window reads what its lines move (the article's stock, the articles left without stock), the
+    // stock is brought up to its lines. Nothing to do for any other transaction.
+    static void Completa(Transaction &tx);
+
     // The same on whatever holds `tx`: false, 0 when nothing does.
     static bool Retenida(const Transaction &tx);
     static bool Suelta(Transaction &tx);
@@ -76,6 +81,9 @@ public:
         // How long engine transactions of held documents held the rows they wrote: how many,
         // in all and the longest, in microseconds.
         quint64 tenencias = 0, tenenciaUs = 0, tenenciaMaximaUs = 0;
+        // Pauses at which a new note's engine transaction was kept (it held none of the rows others
+        // need), and notes whose stock was then moved at OK.
+        quint64 pausasRetenidas = 0, notasDiferidas = 0;
     };
     static Cifras cifras();
     // The last repeat that was refused: which kept write, its text (never its values), the rows or

@@ -10,6 +10,7 @@
 #include "forms/framework/Busquedas.h"
 #include "forms/framework/GestionBrowses.h"
 #include "forms/framework/TFRMemoDB.h"
+#include "data/DocumentoRetenido.h"
 #include "masters/articles/TFRStocksArticulo.h"
 #include "masters/articles/TFrArticuloColor.h"
 #include "masters/tariffs/TFRTarifas.h"
@@ -261,6 +262,8 @@ TFrDatosAlbaranVenta::TFrDatosAlbaranVenta(QWidget *owner)
         runGuarded([this] {
             if (Tabladatos->isEditing())
                 Tabladatos->post();
+            // The note's lines count in the stock it shows.
+            DocumentoRetenido::Completa(dm.connection().defaultTransaction());
             QHayStock->close();
             QHayStock->setParam(QStringLiteral("CODIGO"), Tabladatos->fieldValue(QStringLiteral("CODIGO")));
             QHayStock->open();
@@ -507,6 +510,7 @@ void TFrDatosAlbaranVenta::Stock()
         dm.TArticulo.open();
     if (!dm.TArticulo.locate(QStringLiteral("CODIGO"), articulo))
         return;
+    DocumentoRetenido::Completa(dm.connection().defaultTransaction());
     TFRStocksArticulo w(this);
     w.ReadOnly = true;
     DialogService::instance().execDialog(w);

@@ -241,6 +241,8 @@ void Transaction::commit()
         throw DbError(Textos::texto("RSE_BD_SIN_TRANSACCION"));
     // A transaction let go is written now, in one short engine transaction.
     resumeEngine();
+    if (m_follower && m_handle)
+        m_follower->committing();
     notifyEnd();
     FbStatus st;
     try {
@@ -317,6 +319,8 @@ void Transaction::commitRetaining()
     if (!inTransaction())
         throw DbError(Textos::texto("RSE_BD_SIN_TRANSACCION"));
     resumeEngine();
+    if (m_follower && m_handle)
+        m_follower->committing();
     FbStatus st;
     try {
         m_handle->commitRetaining(&st);

@@ -127,6 +127,9 @@ public:
         // The work is committed or undone for good (`retaining`: the transaction goes on). Returns
         // true when the follower is done with the transaction (it is dropped then).
         virtual bool ended(bool retaining) = 0;
+        // The commit (or a retaining commit) is about to end the live engine transaction: the last
+        // work it must do in it, or throw to leave the transaction open.
+        virtual void committing() {}
         // Whether a read must see the engine transaction's work (when let go: it is taken again).
         virtual bool readsNeedEngine() const = 0;
         // The follower runs statements of its own (its repeats): they are not reported to it.

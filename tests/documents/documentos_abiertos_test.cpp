@@ -135,6 +135,10 @@ struct Documento {
     const char *menu;
     const char *ventana;
     int efecto;   // on the stock once accepted
+    // A new sales note leaves the stock alone until OK: its engine transaction stays across the
+    // pause, holding none of the till's rows, and the stock it shows counts its lines once the
+    // window asks for it (Comprobar Stock).
+    bool dejaStock;
     std::function<void(QDialog &, Connection &)> lineas;
 };
 
@@ -164,28 +168,28 @@ QVariant primero(Connection &db, const char *tabla)
 }
 
 const Documento kDocumentos[] = {
-    {"AcAlbaranes", "TFrDatosAlbaranVenta", -2,
+    {"AcAlbaranes", "TFrDatosAlbaranVenta", -2, true,
      [](QDialog &d, Connection &db) {
          auto &f = static_cast<TFrDatosDetalle &>(d);
          f.Tabladatos->setFieldValue(QStringLiteral("C_CLIENTE"), primero(db, "TCLIENTE"));
          entraEnLineas(*f.RxDBGrid1);
          linea(*f.TablaDatosDetalle);
      }},
-    {"AcGestionPedidosAbiertos", "TFRDatosPedidoAbierto", +2,
+    {"AcGestionPedidosAbiertos", "TFRDatosPedidoAbierto", +2, false,
      [](QDialog &d, Connection &db) {
          auto &f = static_cast<TFRCDMasterDetail &>(d);
          f.TablaDatos->setFieldValue(QStringLiteral("C_PROVEEDOR"), primero(db, "TPROVEEDOR"));
          entraEnLineas(*f.DBGDetail);
          linea(*f.TDetail);
      }},
-    {"AcPedidosVenta", "TFRDatosPedidoVenta", 0,
+    {"AcPedidosVenta", "TFRDatosPedidoVenta", 0, false,
      [](QDialog &d, Connection &db) {
          auto &f = static_cast<TFRCDMasterDetail &>(d);
          f.TablaDatos->setFieldValue(QStringLiteral("C_CLIENTE"), primero(db, "TCLIENTE"));
          entraEnLineas(*f.DBGDetail);
          linea(*f.TDetail);
      }},
-    {"AcFacturas", "TFRDatosFacturaCliente", -2,
+    {"AcFacturas", "TFRDatosFacturaCliente", -2, false,
      [](QDialog &d, Connection &db) {
          auto &f = static_cast<TFRCDMDFacturaPadre &>(d);
          f.TablaDatos->setFieldValue(QStringLiteral("C_CLIENTE"), primero(db, "TCLIENTE"));
@@ -221,6 +225,12 @@ TEST_F(DocumentosAbiertos, ATillSellsWhileAWindowHoldsLinesOfTheArticleAndOnlyOk
                                            persona.exec();
                                            aparcada = db().defaultTransaction().engineReleased();
                                            caja = vendeEnOtraCaja();
+                                           if (doc.dejaStock) {
+                                               EXPECT_DOUBLE_EQ(stock(&db()).toDouble(), antes - 1) << "before the window asks";
+                                               usuario().alAbrir(QStringLiteral("TFRConsulta"), [](QDialog &) { return int(QDialog::Rejected); });
+                                               qvtest::pulsaEn(d, QStringLiteral("AcComprobarStock"));
+                                               usuario().quitar(QStringLiteral("TFRConsulta"));
+                                           }
                                            // The window still sees its line's stock effect, over the sale.
                                            visto = stock(&db()).toDouble();
                                            qvtest::pulsaEn(d, aceptar ? QStringLiteral("BBTOk") : QStringLiteral("BBTCancelar"));
@@ -232,7 +242,7 @@ TEST_F(DocumentosAbiertos, ATillSellsWhileAWindowHoldsLinesOfTheArticleAndOnlyOk
                                                d.reject();
                                            return resultado;
                                        });
-            EXPECT_TRUE(aparcada);
+            EXPECT_EQ(aparcada, !doc.dejaStock);
             EXPECT_EQ(caja, QString());
             EXPECT_DOUBLE_EQ(visto, antes - 1 + doc.efecto) << "the window's own view";
             if (!repite)

@@ -1,0 +1,130 @@
+// A sales note typed in its window while tills sell: a new note keeps its engine transaction across
+// the person's pauses and holds no stock row meanwhile (another workstation writes the same row at
+// once), OK then moves the stock of every line; an existing note edited lets its engine transaction
+// go at each pause, as any held document does.
+#include "SemanaDemo.h"
+
+#include "platform/ui/DBGrid.h"
+
+#include <QEventLoop>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+using qvtest::SemanaDemo;
+using qvtest::Stock;
+using qvtest::Visto;
+using qvtest::escribe;
+using qvtest::escribeEnRejilla;
+using qvtest::pulsaEn;
+
+class NotaRetenida : public SemanaDemo
+{
+protected:
+    // The person stops: the event loop turns with nothing to do for a moment.
+    static void pausa()
+    {
+        QEventLoop persona;
+        QTimer::singleShot(40, &persona, &QEventLoop::quit);
+        persona.exec();
+    }
+
+    // Another workstation writes the stock row of CAM001/1 without waiting for any lock and commits;
+    // "" when it went through.
+    QString otroPuestoEscribeStock()
+    {
+        Connection c(db().database(), QStringLiteral("SYSDBA"), QString());
+        c.connect();
+        QString error;
+        {
+            Transaction t(c, Transaction::Isolation::ReadCommittedNoWait);
+            t.start();
+            try {
+                Statement st(c, &t);
+                st.prepare(QStringLiteral("UPDATE TARTICULOALMACEN SET TA = TA WHERE C_ARTICULO = 'CAM001' AND C_COLOR = 1 AND C_ALMACEN = 1"));
+                st.execute();
+                t.commit();
+            } catch (const std::exception &e) {
+                error = QString::fromUtf8(e.what());
+                t.rollback();
+            }
+        }
+        c.disconnect();
+        return error;
+    }
+};
+
+// Six lines of one unit each, a pause after each: the window's engine transaction stays (no step
+// repeats the note), the stock row is free for another workstation at every pause, and OK takes the
+// six units out of stock, as the note's lines' triggers would have one by one.
+TEST_F(NotaRetenida, ANewNoteKeepsItsTransactionAcrossPausesAndHoldsNoStockRow)
+{
+    const Stock antes = stock(QStringLiteral("CAM001"), 1);
+    const DocumentoRetenido::Cifras cifras = DocumentoRetenido::cifras();
+    const int lineas = 6;
+    QStringList bloqueos;
+    int sueltas = -1;
+    const Visto v = unDocumento(QStringLiteral("AcAlbaranes"), QStringLiteral("AcAlta"), QStringLiteral("TFrDatosAlbaranVenta"), [&](QDialog &d) {
+        escribe(d, QStringLiteral("DBECliente"), QStringLiteral("1"));
+        auto *g = d.findChild<DBGrid *>(QStringLiteral("RxDBGrid1"));
+        ASSERT_NE(g, nullptr);
+        Transaction &tx = db().defaultTransaction();
+        for (int k = 0; k < lineas; ++k) {
+            escribeEnRejilla(d, QStringLiteral("RxDBGrid1"), k, QStringLiteral("C_ARTICULO"), QStringLiteral("CAM001"));
+            escribeEnRejilla(d, QStringLiteral("RxDBGrid1"), k, QStringLiteral("C_COLOR"), QStringLiteral("1"));
+            escribeEnRejilla(d, QStringLiteral("RxDBGrid1"), k, QStringLiteral("TA"), QStringLiteral("1"));
+            // Down stores the line and opens the next one.
+            QTest::keyClick(g, Qt::Key_Down);
+            QApplication::processEvents();
+            pausa();
+            EXPECT_FALSE(tx.engineReleased()) << "line " << k;
+            const QString error = otroPuestoEscribeStock();
+            if (!error.isEmpty())
+                bloqueos << error;
+        }
+        sueltas = int(DocumentoRetenido::cifras().sueltas - cifras.sueltas);
+        pulsaEn(d, QStringLiteral("BBTOk"));
+    });
+    sinTextosAjenos(v, "albarán");
+    EXPECT_TRUE(bloqueos.isEmpty()) << qPrintable(bloqueos.join(u'\n'));
+    EXPECT_EQ(sueltas, 0) << "no pause let the note go";
+    EXPECT_GE(DocumentoRetenido::cifras().pausasRetenidas - cifras.pausasRetenidas, quint64(lineas));
+    const int nota = valor(QStringLiteral("SELECT MAX(CODIGO) FROM TALBARAN")).toInt();
+    EXPECT_DOUBLE_EQ(valor(QStringLiteral("SELECT SUM(TA) FROM TDETALLEALBARAN WHERE C_ALBARAN = ?"), {nota}).toDouble(), lineas);
+    Stock despues = antes;
+    despues.a -= lineas;
+    EXPECT_EQ(stock(QStringLiteral("CAM001"), 1), despues);
+}
+
+// A note stored before, opened again and a line's units changed: its engine transaction is let go at
+// the pause (its line existed before: its rows are not its own), the stock row is free, and OK moves
+// only the change.
+TEST_F(NotaRetenida, AnExistingNoteEditedStillLetsGoAtThePause)
+{
+    const int nota = albaranTecleado(1, QStringLiteral("CAM001"), 1, {{QStringLiteral("TA"), QStringLiteral("1")}});
+    const Stock antes = stock(QStringLiteral("CAM001"), 1);
+    bool suelta = false;
+    QString error;
+    const Visto v = unDocumento(
+        QStringLiteral("AcAlbaranes"), QStringLiteral("AcModificacion"), QStringLiteral("TFrDatosAlbaranVenta"),
+        [&](QDialog &d) {
+            escribeEnRejilla(d, QStringLiteral("RxDBGrid1"), 0, QStringLiteral("TA"), QStringLiteral("3"));
+            QTest::keyClick(d.findChild<DBGrid *>(QStringLiteral("RxDBGrid1")), Qt::Key_Up);
+            QApplication::processEvents();
+            pausa();
+            suelta = db().defaultTransaction().engineReleased();
+            error = otroPuestoEscribeStock();
+            pulsaEn(d, QStringLiteral("BBTOk"));
+        },
+        QStringLiteral("CODIGO"), nota);
+    sinTextosAjenos(v, "albarán modificado");
+    EXPECT_TRUE(suelta);
+    EXPECT_EQ(error, QString());
+    EXPECT_DOUBLE_EQ(valor(QStringLiteral("SELECT SUM(TA) FROM TDETALLEALBARAN WHERE C_ALBARAN = ?"), {nota}).toDouble(), 3);
+    Stock despues = antes;
+    despues.a -= 2;
+    EXPECT_EQ(stock(QStringLiteral("CAM001"), 1), despues);
+}
+
+} // namespace
