@@ -18,12 +18,13 @@
 //  - BM_AceptarAlbaran/200 and /2000: the OK of a held sales note of that many lines against its
 //    floor, in alternating batches. The program's side: the header (a repeatable INSERT) and the lines
 //    posted one by one through the lines table (a dataset's insert with its read-back) in a held
-//    transaction that then let its engine go, untimed; timed, the OK: the kept writes repeated, with
-//    their triggers, and the commit. The floor: the raw client API (bench/ClienteCrudo.h) sends the
+//    transaction that then waited for the person, untimed; timed, the OK: a new note's engine
+//    transaction is kept across the pause and its stock moved from its lines at OK, then the commit
+//    (a note let go would repeat its kept writes with their triggers instead: repetidas/aceptar). The floor: the raw client API (bench/ClienteCrudo.h) sends the
 //    same header INSERT and, for each line, one execute of a prepared "INSERT INTO TDETALLEALBARAN
 //    (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA)" with the same values, in one
 //    transaction, and commits. Both run the same triggers; each batch checks both left the same lines
-//    and total. Goal for 2,000 lines: ratio <= 1.5.
+//    total and stock. Goal for 2,000 lines: ratio <= 1.5.
 //  - BM_PasoEnNotaRetenida: one step of a held new note of 200 lines and of one of 2,000, both open
 //    at once, in alternating order: one line more posted through the lines table after the note
 //    waited for the person, and the person waits again. Counters: each note's step (medians),

@@ -11,6 +11,8 @@
 //    triggers, so reads see the window's work as before; a repeat that would write other rows or
 //    other values than the user saw refuses the step, with nothing written; OK repeats them once more
 //    and commits; Cancel forgets them;
+//  - a new sales note whose lines leave the stock alone until OK holds none of those rows: its
+//    engine transaction is kept across pauses, and OK moves the note's stock before committing;
 //  - a write that cannot be repeated keeps the engine transaction, with its locks, until the
 //    transaction ends (or a rollback to a savepoint before it undoes it): the first time the window
 //    then waits for the person, that fall-back is logged (qv.retencion) with the window and the

@@ -1,0 +1,140 @@
+// A new sales note in a held transaction, on the shop's schema: its lines leave the stock row free
+// while the person stops (another workstation writes it without waiting), and every way the
+// transaction ends leaves the stock its lines' triggers would have left. A retaining end in the
+// middle makes the rest an ordinary held transaction again, so a note written after it (even one
+// with the same code after a retaining rollback) still moves its stock.
+#include "TemplateDb.h"
+#include "data/DocumentoRetenido.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class NotaRetenidaEsquema : public qvtest::FiscalDbTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(FiscalDbTest::SetUp());
+        for (const char *s : {"INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (1, 'AZUL')",
+                              "INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL, C_FORMAPAGO) VALUES (1, 'CLIENTE', 1)",
+                              "INSERT INTO TARTICULO (CODIGO, DESCRIPCION, PVP, CODIGOINTERNO, C_IVA) VALUES ('A1', 'ARTICULO', 10, 1, 1)",
+                              "INSERT INTO TARTICULOALMACEN (C_ARTICULO, C_ALMACEN, C_COLOR, TA) VALUES ('A1', 1, 1, 100)"})
+            db.executeSql(QString::fromLatin1(s));
+        otro.setDatabase(db.database());
+        otro.connect();
+    }
+    void TearDown() override
+    {
+        otro.disconnect();
+        FiscalDbTest::TearDown();
+    }
+
+    // A window's repeatable write.
+    void escribe(Transaction &tx, const QString &sql)
+    {
+        Statement st(db, &tx);
+        st.prepare(sql);
+        st.declare(Writes::Repeatable);
+        st.execute();
+    }
+    void nota(Transaction &tx, int codigo, int lineas, int unidades)
+    {
+        escribe(tx, QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_DIVISA) VALUES (%1, 'A', 1, 'EURO')").arg(codigo));
+        for (int n = 1; n <= lineas; ++n)
+            escribe(tx, QStringLiteral("INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA) "
+                                       "VALUES (%1, %2, 'A1', 1, 1, %3, 9.95, 1)")
+                            .arg(codigo * 100 + n)
+                            .arg(codigo)
+                            .arg(unidades));
+    }
+    // Another workstation writes the stock row without waiting for a lock; "" when it could.
+    QString otroEscribeStock()
+    {
+        Transaction t(otro, Transaction::Isolation::ReadCommittedNoWait);
+        t.start();
+        try {
+            Statement st(otro, &t);
+            st.prepare(QStringLiteral("UPDATE TARTICULOALMACEN SET TA = TA WHERE C_ARTICULO = 'A1'"));
+            st.execute();
+            t.commit();
+            return QString();
+        } catch (const std::exception &e) {
+            t.rollback();
+            return QString::fromUtf8(e.what());
+        }
+    }
+    double stock() { return otro.selectValue(QStringLiteral("SELECT TA FROM TARTICULOALMACEN WHERE C_ARTICULO = 'A1'")).toDouble(); }
+
+    Connection otro;
+};
+
+enum class Fin { Aceptar, Cancelar, AceptarConservando, DeshacerConservando };
+
+TEST_F(NotaRetenidaEsquema, TheStockRowStaysFreeAndEveryEndLeavesTheStockOfTheLines)
+{
+    struct Caso {
+        Fin fin;
+        const char *nombre;
+        double efecto;   // on the stock once the transaction ends
+    };
+    // First note: 3 lines of 2 units; after a retaining end, a second one of 1 line of 3 units
+    // (with the first one's code after a rollback).
+    const Caso casos[] = {
+        {Fin::Aceptar, "OK", -6},
+        {Fin::Cancelar, "Cancel", 0},
+        {Fin::AceptarConservando, "retaining commit, then another note", -6 - 3},
+        {Fin::DeshacerConservando, "retaining rollback, then the same note again", -3},
+    };
+    int codigo = 10;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const double antes = stock();
+        codigo += 10;
+        Transaction tx(db);
+        auto retenido = std::make_unique<DocumentoRetenido>(tx);
+        tx.start();
+        nota(tx, codigo, 3, 2);
+        EXPECT_TRUE(retenido->suelta());
+        EXPECT_FALSE(tx.engineReleased()) << "a new note's own rows stay";
+        EXPECT_EQ(otroEscribeStock(), QString());
+        // The note's total is there; its stock is not yet.
+        Statement total(db, &tx);
+        total.prepare(QStringLiteral("SELECT SUBTOTAL FROM TALBARAN WHERE CODIGO = ?"));
+        total.setParam(0, codigo);
+        total.execute();
+        Row r;
+        ASSERT_TRUE(total.fetch(r));
+        EXPECT_DOUBLE_EQ(r.value(0).toDouble(), 59.7);
+        total.close();
+        switch (c.fin) {
+        case Fin::Aceptar:
+            tx.commit();
+            break;
+        case Fin::Cancelar:
+            tx.rollback();
+            break;
+        case Fin::AceptarConservando:
+        case Fin::DeshacerConservando:
+            if (c.fin == Fin::AceptarConservando) {
+                tx.commitRetaining();
+                EXPECT_DOUBLE_EQ(stock(), antes - 6) << "committed with its stock";
+                nota(tx, codigo + 1, 1, 3);
+            } else {
+                tx.rollbackRetaining();
+                nota(tx, codigo, 1, 3);
+            }
+            EXPECT_TRUE(retenido->suelta());
+            EXPECT_EQ(otroEscribeStock(), QString());
+            tx.commit();
+            break;
+        }
+        retenido.reset();
+        EXPECT_DOUBLE_EQ(stock(), antes + c.efecto);
+    }
+}
+
+} // namespace
