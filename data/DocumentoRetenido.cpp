@@ -50,8 +50,8 @@ const char *const kRetDesajuste = "QV_REPETICION";
 
 // A new sales note left alone (see 15101.sql): the engine transaction of a held window is marked
 // QV_DIFERIBLE when it starts; the note's line triggers then leave stock alone, and the engine says
-// in QV_COMPARTIDO whether anything else of these tables was written. Only writes to these tables
-// can keep the engine transaction across a pause.
+// in QV_COMPARTIDO whether anything else of these tables was written. Only writes declared to go to
+// these tables (Statement::declareTable) can keep the engine transaction across a pause.
 const char *const kRetDiferible = "QV_DIFERIBLE";
 const char *const kRetCompartido = "QV_COMPARTIDO";
 const QStringList kRetTablasPropias{QStringLiteral("TALBARAN"), QStringLiteral("TDETALLEALBARAN")};
@@ -278,13 +278,11 @@ void DocumentoRetenido::Seguimiento::wrote(const Transaction::Write &w)
     m_cesiones = 0;   // a write went through: the next conflict starts its count again
     muestraEspera(false);
     if (m_diferida && w.declared != Writes::Nothing) {
-        // Which table a write goes to, for the one question of whether it is the note's own: any
-        // other (a procedure, a MERGE, another table) lets the engine transaction go at the pause.
-        static const QRegularExpression destino(QStringLiteral("^\\s*(?:INSERT\\s+INTO|UPDATE|DELETE\\s+FROM)\\s+\"?(\\w+)\"?[\\s(]"),
-                                                QRegularExpression::CaseInsensitiveOption);
-        const QRegularExpressionMatch m = destino.match(w.sql);
-        const bool propia = w.declared == Writes::Repeatable && w.type != kSelect && w.type != kSelectBloqueo && m.hasMatch()
-                            && kRetTablasPropias.contains(m.captured(1).toUpper());
+        // Own: a repeatable write by key that says it goes to one of the note's tables (a dataset's
+        // post). Whatever says nothing (a procedure, a statement of text) lets the engine go at the
+        // pause; the engine's QV_COMPARTIDO still catches what a trigger wrote elsewhere.
+        const bool propia = w.declared == Writes::Repeatable && w.type != kSelect && w.type != kSelectBloqueo
+                            && !w.table.isEmpty() && kRetTablasPropias.contains(w.table, Qt::CaseInsensitive);
         if (propia)
             ++m_propias;
         else

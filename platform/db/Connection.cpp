@@ -239,6 +239,7 @@ int Connection::updateChecked(Transaction *transaction, const QString &table, co
                         .arg(table, sets.join(QStringLiteral(", ")), donde.join(QStringLiteral(" AND ")),
                              comprueba.join(QStringLiteral(" AND "))));
     escribe.declare(Writes::Repeatable);
+    escribe.declareTable(table);
     int p = 0;
     for (const QVariant &v : values)
         escribe.setParam(p++, v);

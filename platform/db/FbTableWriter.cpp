@@ -252,6 +252,7 @@ const FbTableWriter::Insert &FbTableWriter::insertFor(const QByteArray &mask)
         ins.repetition = rep;
     }
     ins.statement->declare(Writes::Repeatable);
+    ins.statement->declareTable(m_table);
     ins.statement->repeatAs(ins.repetition.get());
     return m_insertCache.insert(mask, ins).value();
 }
@@ -338,6 +339,7 @@ void FbTableWriter::update(Row &row, const Row &original)
     st.setTransaction(m_transaction);
     // By key, and only while the changed columns hold what was read: run again, the same check.
     st.declare(Writes::Repeatable);
+    st.declareTable(m_table);
     int p = 0;
     for (qsizetype i = 0; i < n; ++i)
         if (mask[i])
@@ -366,6 +368,7 @@ void FbTableWriter::remove(const Row &original)
     Statement &st = statement(QStringLiteral("DELETE FROM ") + m_table + QStringLiteral(" WHERE ")
                               + where.join(QStringLiteral(" AND ")));
     st.declare(Writes::Repeatable);   // by key: run again, it must find the row again
+    st.declareTable(m_table);
     for (int j = 0; j < m_key.size(); ++j)
         st.setParam(j, original.value(m_keyFields[j]));
     st.execute();

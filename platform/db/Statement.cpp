@@ -540,6 +540,7 @@ void Statement::prepare(const QString &sql, bool namedParams)
     m_dropped = false;
     m_declared = Writes::ByType;
     m_repetition = nullptr;
+    m_table.clear();
     m_paramNames.clear();
     m_params.clear();
     m_fields.clear();
@@ -724,9 +725,11 @@ void Statement::execute()
         const QList<QVariant> values = m_params;
         const Writes declared = m_declared;
         const Repetition *repetition = m_repetition;
+        const QString table = m_table;
         prepare(m_sql, m_named);
         m_declared = declared;
         m_repetition = repetition;
+        m_table = table;
         if (values.size() == m_params.size())
             m_params = values;
     }
@@ -762,7 +765,7 @@ void Statement::execute()
             if (!escribe || own || compartida || !tx.follower())
                 return;
             const Transaction::Write w{m_sql, m_named, m_params, d->p->type, writes, m_outputRow,
-                                       [this] { return rowsAffected(); }, m_repetition};
+                                       [this] { return rowsAffected(); }, m_repetition, m_table};
             tx.noteWrite(w);
         };
         // Layout of the input message, rebuilt only when the kinds of values change.

@@ -91,6 +91,10 @@ public:
     // A dataset's insert: how a held document runs it again (kept alive by the caller while the
     // statement runs; the document copies it).
     void repeatAs(const Repetition *repetition) { m_repetition = repetition; }
+    // The one table a write by key touches (a dataset's post), said by whoever builds it: a held
+    // document asks it, never the text, whose rows the transaction holds. prepare() forgets it.
+    void declareTable(const QString &table) { m_table = table; }
+    const QString &declaredTable() const { return m_table; }
     // What running it now counts as: its declaration, else the transaction's step, else its type
     // (Nothing for a read).
     Writes writes() const;
@@ -141,6 +145,7 @@ private:
     bool m_named = true;
     Writes m_declared = Writes::ByType;
     const Repetition *m_repetition = nullptr;
+    QString m_table;
     bool m_dropped = false;
     QStringList m_paramNames;
     QList<QVariant> m_params;

@@ -104,6 +104,7 @@ public:
         const QList<QVariant> &output;   // what it returned (RETURNING, procedure outputs)
         std::function<int()> rows;
         const Repetition *repetition = nullptr;   // a dataset's insert (Statement::repeatAs)
+        QString table;            // the one table it writes, when its maker said (Statement::declareTable)
     };
     class Follower
     {

@@ -33,23 +33,26 @@ protected:
         FiscalDbTest::TearDown();
     }
 
-    // A window's repeatable write.
-    void escribe(Transaction &tx, const QString &sql)
+    // A window's repeatable write; a dataset's post also says the table it writes.
+    void escribe(Transaction &tx, const QString &sql, const QString &tabla = QString())
     {
         Statement st(db, &tx);
         st.prepare(sql);
         st.declare(Writes::Repeatable);
+        st.declareTable(tabla);
         st.execute();
     }
     void nota(Transaction &tx, int codigo, int lineas, int unidades)
     {
-        escribe(tx, QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_DIVISA) VALUES (%1, 'A', 1, 'EURO')").arg(codigo));
+        escribe(tx, QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_DIVISA) VALUES (%1, 'A', 1, 'EURO')").arg(codigo),
+                QStringLiteral("TALBARAN"));
         for (int n = 1; n <= lineas; ++n)
             escribe(tx, QStringLiteral("INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA) "
                                        "VALUES (%1, %2, 'A1', 1, 1, %3, 9.95, 1)")
                             .arg(codigo * 100 + n)
                             .arg(codigo)
-                            .arg(unidades));
+                            .arg(unidades),
+                    QStringLiteral("TDETALLEALBARAN"));
     }
     // Another workstation writes the stock row without waiting for a lock; "" when it could.
     QString otroEscribeStock()
@@ -134,6 +137,41 @@ TEST_F(NotaRetenidaEsquema, TheStockRowStaysFreeAndEveryEndLeavesTheStockOfTheLi
         }
         retenido.reset();
         EXPECT_DOUBLE_EQ(stock(), antes + c.efecto);
+    }
+}
+
+// Whether a write is the note's own is what its maker declared, never what its text looks like: a
+// repeatable write of the note's header sent as text, with no table declared, lets the engine
+// transaction go at the pause, and so does one that declares another table; declared as the header's,
+// the same write keeps it. Either way the note's stock is moved once at OK.
+TEST_F(NotaRetenidaEsquema, AWriteThatDoesNotDeclareTheNotesTableLetsGoAtThePause)
+{
+    struct Caso {
+        const char *nombre;
+        QString tabla;
+        bool suelta;
+    };
+    const Caso casos[] = {{"no table declared", QString(), true},
+                          {"another table declared", QStringLiteral("TCLIENTE"), true},
+                          {"the header's table declared", QStringLiteral("TALBARAN"), false}};
+    int codigo = 60;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const double antes = stock();
+        ++codigo;
+        Transaction tx(db);
+        auto retenido = std::make_unique<DocumentoRetenido>(tx);
+        tx.start();
+        nota(tx, codigo, 2, 1);
+        escribe(tx, QStringLiteral("UPDATE TALBARAN SET OBSERVACIONES = 'X' WHERE CODIGO = %1").arg(codigo), c.tabla);
+        EXPECT_TRUE(retenido->suelta());
+        EXPECT_EQ(tx.engineReleased(), c.suelta);
+        EXPECT_EQ(otroEscribeStock(), QString());
+        tx.commit();
+        retenido.reset();
+        EXPECT_DOUBLE_EQ(stock(), antes - 2);
+        EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT OBSERVACIONES FROM TALBARAN WHERE CODIGO = ?"), {codigo}).toString(),
+                  QStringLiteral("X"));
     }
 }
 
