@@ -90,7 +90,8 @@ public:
 
     // ---- the forms the program knows ----
     // Permission names the program asks for: every registered window and routine
-    // (TRegistroVentanas) and the names the application shell asks under (RegistrarFormulario).
+    // (TRegistroVentanas), every form their rights name, and the names the application shell asks
+    // under (RegistrarFormulario).
     static QStringList FormulariosPrograma();
     static void RegistrarFormulario(const QString &nombre);
     // Adds to TFORMULARIO each of those forms it lacks (PINSERTARFORMULARIO); the database then
