@@ -100,6 +100,8 @@ QStringList TRegistroVentanas::FormulariosDerechos()
 
 QString TRegistroVentanas::Rechazo(const QString &nombre)
 {
+    if (!Disponible(nombre))
+        return TextoNoDisponible() + QStringLiteral(": ") + nombre;
     if (EsLibre(nombre))
         return {};
     const QList<Derecho> derechos = DerechosDe(nombre);

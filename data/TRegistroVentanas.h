@@ -97,8 +97,9 @@ public:
     static bool EsLibre(const QString &nombre);
     // Every form some registered name asks a right of.
     static QStringList FormulariosDerechos();
-    // Empty when the logged-in user may run `nombre`; otherwise the refusal to show ("No tiene
-    // permiso para acceder a este formulario" for a name without rights, for no right, for a
+    // Empty when the logged-in user may run `nombre`; otherwise the refusal to show (the text of
+    // what is not available for a name not registered; "No tiene permiso para acceder a este
+    // formulario" for a name without rights, for no right, for a
     // missing row, and for read only where it writes; the missing-form text for a form the database
     // does not list). With nobody logged in, everything but a free tool is refused.
     static QString Rechazo(const QString &nombre);

@@ -129,15 +129,15 @@ TEST_F(Derechos, WithNoRightNothingOpensAndNothingIsWritten)
     }
 }
 
-// Every routine registered by name, whether it declares rights or leaves them to the window it opens:
-// with no right at all nothing is written and no window opens. Mail goes to programs outside.
+// Every routine registered by name, the free ones too: with no right at all nothing is written and no
+// window opens. Mail goes to programs outside.
 TEST_F(Derechos, EveryRoutineByNameWithNoRightWritesAndOpensNothing)
 {
     todosLosFormularios(2);
     dm().TAlbaran.open();
     const QStringList fuera = {QStringLiteral("EnviarMail"), QStringLiteral("ProbarCorreo")};
-    for (const QString &r : TRegistroVentanas::Nombres()) {
-        if (fuera.contains(r) || r.endsWith(QLatin1String(".Estado")))
+    for (const QString &r : TRegistroVentanas::Rutinas()) {
+        if (fuera.contains(r))
             continue;
         SCOPED_TRACE(r.toStdString());
         const QString dicho = porNombre(r, {{QStringLiteral("dataset"), QVariant::fromValue<QObject *>(&dm().TAlbaran)},
