@@ -15,7 +15,6 @@ PACKAGES=(
   libzint-dev zbar-tools poppler-utils
   libcups2-dev cups-daemon cups-client
   libgmime-3.0-dev libnss3-tools xdg-utils
-  linux-perf
 )
 
 # One query for the whole list: a package not installed (or unknown) prints no "installed" line.
