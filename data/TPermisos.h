@@ -67,7 +67,7 @@ public:
     // user's row is missing; a NULL code reads 0; the super-user always gets 0.
     int validausuario(const QString &Formulario) const;
     // True for full access, false for read only; raises "No tiene permiso para acceder a este
-    // formulario" (code 2) or "No exite el permiso para el el formulario <name>" (code 3).
+    // formulario" (code 2) or "No existe el permiso para el formulario <name>" (code 3).
     bool RaisePermisosAccTotal(const QString &Formname) const;
     // Code of the user's row for TFORMULARIO.CODIGO = codigo (NULL reads 0); 3 with no row.
     // No super-user rule.

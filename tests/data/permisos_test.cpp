@@ -119,14 +119,14 @@ TEST_F(Permisos, FormAnswerFollowsTheUsersRowTheNameAndTheSuperUser)
         {"PEPE", "X", "TFEXPORTAREXCEL", 2, -1, "No tiene permiso para acceder a este formulario"},
         {"PEPE", "X", "TFExportarExcel", 2, -1, "No tiene permiso"},      // form name ignores case
         {"PEPE", "X", "TFRNULO", 0, 1, nullptr},                          // NULL reads as full
-        {"PEPE", "X", "TFRSINFILA", 3, -1, "No exite el permiso para el el formulario TFRSINFILA"},
-        {"PEPE", "X", "TFrNoExiste", 3, -1, "No exite el permiso para el el formulario TFrNoExiste"},
-        {"pepe", "X", "TFRCLIENTES", 3, -1, "No exite el permiso"},       // user name is exact
+        {"PEPE", "X", "TFRSINFILA", 3, -1, "No existe el permiso para el formulario TFRSINFILA"},
+        {"PEPE", "X", "TFrNoExiste", 3, -1, "No existe el permiso para el formulario TFrNoExiste"},
+        {"pepe", "X", "TFRCLIENTES", 3, -1, "No existe el permiso"},       // user name is exact
         {"JUAN", "X", "TFRARTICULOS", 0, 1, nullptr},
         {"SysDba", "MAESTRA1", "TFEXPORTAREXCEL", 0, 1, nullptr},         // super-user, any case
         {"sysdba", "MAESTRA1", "TFrNoExiste", 0, 1, nullptr},
-        {"SYSDBA", "maestra1", "TFRCLIENTES", 3, -1, "No exite el permiso"}, // not as the login sends it
-        {"SYSDBA", "ZEKTO", "TFRCLIENTES", 3, -1, "No exite el permiso"},    // the old built-in one
+        {"SYSDBA", "maestra1", "TFRCLIENTES", 3, -1, "No existe el permiso"}, // not as the login sends it
+        {"SYSDBA", "ZEKTO", "TFRCLIENTES", 3, -1, "No existe el permiso"},    // the old built-in one
     };
     for (const CasoFormulario &c : casos) {
         SCOPED_TRACE(QStringLiteral("%1/%2 %3").arg(c.usuario, c.password, c.formulario).toStdString());

@@ -27,7 +27,7 @@ using qvtest::Visto;
 
 const QString kSinPermiso = QStringLiteral("No tiene permiso para acceder a este formulario");
 const QString kAccesoNegado = QStringLiteral("No tiene acceso a este formulario");
-const QString kSinFila = QStringLiteral("No exite el permiso para el el formulario");
+const QString kSinFila = QStringLiteral("No existe el permiso para el formulario");
 
 // Actions that leave the session, change the company or hand over to programs outside.
 const QStringList kNoSePulsan = {QStringLiteral("AcSalir"), QStringLiteral("AcAyuda"), QStringLiteral("AcEmpresas"),
