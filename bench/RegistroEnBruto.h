@@ -136,7 +136,6 @@ public:
     // of en() (not committed).
     void emite(const QString &serie, int numero, const QDateTime &momento)
     {
-        const bool ticket = m_doc == Documento::Ticket;
         TTipoFactura &f = m_t.facturaActual;
         f.serie = serie;
         f.numerofactura = numero;
@@ -147,15 +146,47 @@ public:
         m_cabeza.abre();
         if (!m_cabeza.siguiente())
             throw std::runtime_error("sin empresa");
-        m_t.hayAnterior = !m_cabeza.esNulo(1);
+        cabeza(m_cabeza, 0);
+        m_cabeza.cierra();
+        firma(serie, numero, momento);
+    }
+
+    // The company whose row holds the chain head.
+    int empresa() const { return m_empresaCodigo; }
+
+    // emite() with the chain head already read and locked by the caller: the four columns of
+    // `leida` from `primera` on, as the program takes it with the number.
+    void emite(const QString &serie, int numero, const QDateTime &momento, const crudo::Sentencia &leida, unsigned primera)
+    {
+        TTipoFactura &f = m_t.facturaActual;
+        f.serie = serie;
+        f.numerofactura = numero;
+        f.FechaExpedicion = momento.date();
+        f.HoraExpedicion = momento.time().toString(QStringLiteral("HH:mm:ss"));
+        cabeza(leida, primera);
+        firma(serie, numero, momento);
+    }
+
+private:
+    // The previous record as the head names it.
+    void cabeza(const crudo::Sentencia &s, unsigned primera)
+    {
+        m_t.hayAnterior = !s.esNulo(primera + 1);
         if (m_t.hayAnterior) {
             TTipoFactura &a = m_t.facturaAnterior;
-            a.serie = texto(m_cabeza, 0);
-            a.numerofactura = int(m_cabeza.entero(1));
-            a.FechaExpedicion = QDate::fromJulianDay(qint64(m_cabeza.dia(2)) + 2400001);
-            a.FirmaTBAI = texto(m_cabeza, 3);
+            a.serie = texto(s, primera);
+            a.numerofactura = int(s.entero(primera + 1));
+            a.FechaExpedicion = QDate::fromJulianDay(qint64(s.dia(primera + 2)) + 2400001);
+            a.FirmaTBAI = texto(s, primera + 3);
         }
-        m_cabeza.cierra();
+    }
+
+    // The record signed and stored with the head and its file's mark.
+    void firma(const QString &serie, int numero, const QDateTime &momento)
+    {
+        Q_UNUSED(serie);
+        const bool ticket = m_doc == Documento::Ticket;
+        TTipoFactura &f = m_t.facturaActual;
         if (m_emitida) {
             m_emitida->entero(0, m_codigo);
             m_emitida->abre();
@@ -210,6 +241,7 @@ public:
         m_guarda.cierra();
     }
 
+public:
     // lee() and emite() in one go.
     void emite(int codigo, const QString &serie, int numero, const QDateTime &momento)
     {

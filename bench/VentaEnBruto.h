@@ -14,10 +14,11 @@
 //              charge's savepoint; the amount handed over written (a post of the ticket's row: read
 //              back and its rows touched asked); the till's own step (its savepoint, the moment of
 //              sale posted the same way, the last sale's file mark cleared, the record's reads, the
-//              savepoint released); the shared step (its savepoint, the series' number taken in the
-//              server, the closing locked and given back, the number that moves the stock, the
-//              chain head, the record signed and stored with the head and its file's mark, the
-//              savepoint released); the commit.
+//              savepoint released); the shared step (its savepoint; one block that takes the
+//              series' number in the server, locks the closing and gives it back, stores the
+//              number that moves the stock and locks and gives back the chain head; the record
+//              signed and stored with the head and its file's mark); the commit, which ends the
+//              step's savepoint.
 //  tras()      the next transaction: the ticket's row and lines read back, the stored record read
 //              as bytes and its file written, synced and renamed.
 // A conflict with another till is answered as the program answers it: the shared step goes back
@@ -29,6 +30,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QThread>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -48,12 +50,13 @@ public:
           m_cuenta(*m_tx, "SELECT COUNT(*) FROM TDETALLETICKET WHERE C_TICKET = ?"),
           m_tipoForma(*m_tx, "SELECT C_TIPOFORMAPAGOTICKET FROM TFORMAPAGO WHERE CODIGO = ?"),
           m_sujeta(*m_tx, "SELECT SUJETATBAI FROM TSERIE WHERE CODIGO = ?"), m_entregado(*m_tx, kEntregado.c_str()),
-          m_momento(*m_tx, kMomento.c_str()), m_serieNumero(*m_tx, kSerie),
-          m_bloqueaCierre(*m_tx, "UPDATE TCIERRE SET ABIERTO = ABIERTO WHERE CODIGO = ? AND ABIERTO = 1 RETURNING CODIGO"),
-          m_numera(*m_tx, "UPDATE TTICKET SET NUMEROTICKET = ? WHERE CODIGO = ?"), m_releeTicket(*m_tx, kReleeTicket.c_str()),
+          m_momento(*m_tx, kMomento.c_str()), m_serieNumero(*m_tx, kSerie), m_releeTicket(*m_tx, kReleeTicket.c_str()),
           m_registro(*m_tx, RegistroEnBruto::Documento::Ticket, carpeta)
     {
     }
+
+    // Called at the charge's steps, named as the sale logic names them (TVentaTicket::AlPaso).
+    std::function<void(const char *paso)> alPaso;
 
     // The ticket in hand (0 before the first).
     long long ticket() const { return m_ticket; }
@@ -144,6 +147,7 @@ public:
         m_entregado.leeFila();
         m_entregado.filasTocadas();
         // The till's own step.
+        paso("numerar");
         m_tx->ejecuta("SAVEPOINT QV_REINTENTO_1");
         const QDateTime ahora = QDateTime::currentDateTime();
         m_momento.momento(0, ahora);
@@ -157,24 +161,30 @@ public:
         m_tx->ejecuta("RELEASE SAVEPOINT QV_REINTENTO_1");
         // The shared step: the rows every till needs, until the commit.
         int reintentos = 0;
+        paso("emitir");
         for (;;) {
+            if (reintentos > 0)
+                paso("reintentar");
             m_tx->ejecuta("SAVEPOINT QV_REINTENTO_1");
             try {
                 m_serieNumero.texto(0, m_serie);
                 m_serieNumero.entero(1, std::max<qint64>(1, limiteMs - reloj.elapsed()));
+                m_serieNumero.entero(2, 0);
+                m_serieNumero.entero(3, m_cierreAbierto);
+                m_serieNumero.entero(4, m_ticket);
+                m_serieNumero.entero(5, 0);
+                m_serieNumero.entero(6, m_registro.empresa());
                 m_serieNumero.abre();
                 m_serieNumero.siguiente();
-                const long long numero = m_serieNumero.entero(0);
-                m_serieNumero.cierra();
-                m_bloqueaCierre.entero(0, m_cierreAbierto);
-                m_bloqueaCierre.ejecuta();
-                if (m_bloqueaCierre.esNulo(0))
+                if (m_serieNumero.esNulo(1))
                     throw std::logic_error("cierre cerrado");
-                m_numera.entero(0, numero);
-                m_numera.entero(1, m_ticket);
-                m_numera.ejecuta();
-                m_registro.emite(TTicketBAI::SerieTicket(ahora.date(), QString::fromLatin1(m_serie)), int(numero), ahora);
-                m_tx->ejecuta("RELEASE SAVEPOINT QV_REINTENTO_1");
+                const long long numero = m_serieNumero.entero(0);
+                paso("serie");
+                paso("stock");
+                m_registro.emite(TTicketBAI::SerieTicket(ahora.date(), QString::fromLatin1(m_serie)), int(numero), ahora,
+                                 m_serieNumero, 2);
+                m_serieNumero.cierra();
+                paso("firmado");
                 break;
             } catch (const std::runtime_error &e) {
                 const std::string_view texto(e.what());
@@ -188,8 +198,10 @@ public:
                 ++reintentos;
             }
         }
+        paso("confirmar");
         m_tx->commit();
         m_tx.reset();
+        paso("confirmado");
         return reintentos;
     }
 
@@ -252,17 +264,36 @@ private:
         std::string("UPDATE TTICKET SET FECHAHORA = ? WHERE CODIGO = ? AND FECHAHORA IS NOT DISTINCT FROM ? RETURNING ")
         + kColumnasTicket;
     static constexpr const char *kSerie =
-        "EXECUTE BLOCK (SERIE VARCHAR(10) = ?, LIMITE INTEGER = ?) RETURNS (NUMERO INTEGER) AS "
+        "EXECUTE BLOCK (SERIE VARCHAR(10) = ?, LIMITE INTEGER = ?, DADO INTEGER = ?, CIERRE INTEGER = ?, "
+        "TICKET INTEGER = ?, ACTUAL INTEGER = ?, EMPRESA INTEGER = ?) RETURNS (NUMERO INTEGER, TOMADO INTEGER, "
+        "ASERIE TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMASERIETBAI, "
+        "ANUMERO TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMANUMEROTBAI, "
+        "AFECHA TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMAFECHATBAI, "
+        "AFIRMA TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMASIGNATURETBAI) AS "
         "DECLARE VARIABLE INICIO TIMESTAMP; DECLARE VARIABLE HECHO SMALLINT = 0; "
         "BEGIN "
+        "  NUMERO = DADO; "
         "  INICIO = CAST('NOW' AS TIMESTAMP); "
-        "  WHILE (HECHO = 0) DO "
+        "  WHILE (NUMERO = 0 AND HECHO = 0) DO "
         "  BEGIN "
         "    SELECT PARNUMEROTICKET FROM PNUMEROTICKETSIGUIENTE(:SERIE) INTO :NUMERO; "
         "    HECHO = 1; "
         "    WHEN GDSCODE DEADLOCK, GDSCODE UPDATE_CONFLICT DO "
         "      IF (DATEDIFF(MILLISECOND FROM INICIO TO CAST('NOW' AS TIMESTAMP)) >= LIMITE) THEN EXCEPTION; "
         "  END "
+        "  TOMADO = 1; "
+        "  IF (CIERRE <> 0) THEN "
+        "  BEGIN "
+        "    TOMADO = NULL; "
+        "    UPDATE TCIERRE SET ABIERTO = ABIERTO WHERE CODIGO = :CIERRE AND ABIERTO = 1 "
+        "    RETURNING CODIGO INTO :TOMADO; "
+        "  END "
+        "  IF (TOMADO IS NOT NULL AND NUMERO IS DISTINCT FROM ACTUAL) THEN "
+        "    UPDATE TTICKET SET NUMEROTICKET = :NUMERO WHERE CODIGO = :TICKET; "
+        "  IF (TOMADO IS NOT NULL AND EMPRESA <> 0) THEN "
+        "    SELECT ULTIMASERIETBAI, ULTIMANUMEROTBAI, ULTIMAFECHATBAI, ULTIMASIGNATURETBAI "
+        "    FROM TEMPRESA_EJERCICIO WHERE CODIGO = :EMPRESA WITH LOCK "
+        "    INTO :ASERIE, :ANUMERO, :AFECHA, :AFIRMA; "
         "  SUSPEND; "
         "END";
     static inline const std::string kReleeTicket =
@@ -274,6 +305,12 @@ private:
         "CODIGORESPUESTATBAI, CPOSTAL, DIFERENCIA, C_FORMAPAGOPARCIAL, SUMACANTIDAD, IDRESPUESTATBAI, FECHAFACTURARECTIFICADA "
         "FROM TTICKET WHERE CODIGO = ?";
 
+    void paso(const char *nombre)
+    {
+        if (alPaso)
+            alPaso(nombre);
+    }
+
     // The till's transaction, started again after a commit; every statement follows it.
     void abierta()
     {
@@ -282,7 +319,7 @@ private:
         m_tx.emplace(m_c);
         for (crudo::Sentencia *s : {&m_cierre, &m_tickets, &m_lineasTicket, &m_codigo, &m_cabecera, &m_busca, &m_codigoLinea,
                                     &m_linea, &m_totales, &m_sugerir, &m_cuenta, &m_tipoForma, &m_sujeta, &m_entregado,
-                                    &m_momento, &m_serieNumero, &m_bloqueaCierre, &m_numera, &m_releeTicket})
+                                    &m_momento, &m_serieNumero, &m_releeTicket})
             s->en(*m_tx);
         m_registro.en(*m_tx);
     }
@@ -309,8 +346,7 @@ private:
     // Declared first: the statements are released before their last transaction ends.
     std::optional<crudo::Transaccion> m_tx;
     crudo::Sentencia m_cierre, m_tickets, m_lineasTicket, m_codigo, m_cabecera, m_busca, m_codigoLinea, m_linea, m_totales,
-        m_sugerir, m_cuenta, m_tipoForma, m_sujeta, m_entregado, m_momento, m_serieNumero, m_bloqueaCierre, m_numera,
-        m_releeTicket;
+        m_sugerir, m_cuenta, m_tipoForma, m_sujeta, m_entregado, m_momento, m_serieNumero, m_releeTicket;
     RegistroEnBruto m_registro;
     long long m_ticket = 0, m_cierreAbierto = 0;
     QDateTime m_alta;

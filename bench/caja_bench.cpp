@@ -16,6 +16,7 @@
 #include "ClienteCrudo.h"
 #include "data/TDM.h"
 #include "data/TDMDB.h"
+#include "data/TPermisos.h"
 #include "data/TRegistroVentanas.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DisplayFormat.h"
@@ -87,6 +88,9 @@ void prepara()
     RegistrarCaja();
 
     Connection &c = db();
+    // ADMIN logged in as the login does it: the closing form is made by name, which asks its right.
+    TPermisos::AltaFormulariosPrograma(c);
+    g_dm->usuario = QStringLiteral("ADMIN");
     c.executeSql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL) VALUES (1, 'CLIENTE')"));
     c.executeSql(QStringLiteral("INSERT INTO TCIERRE (CODIGO, C_CAJA, ABIERTO, TOTALINICIALCAJA, TOTALFINALCAJA) "
                                 "VALUES (1, 1, 1, 100, 5000)"));

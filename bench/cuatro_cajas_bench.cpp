@@ -11,7 +11,9 @@
 // series numbered, the stock total moved) until its commit; the header's series and the lines'
 // article are checked by triggers that read those rows without waiting for their holder.
 // BM_CajasEnServidor/N/M: N tills on desks of their own (M 0) or all on desk 1 (M 1), with the
-// breakdown above. BM_Escalado: how the shop's sales grow with its tills beside what the disk allows,
+// breakdown above, each making QV_BENCH_VENTAS charges (default 60; 300 at eight tills on one desk
+// is the long run of 2,400 charges that must end with no error: "cobros", "errores", "reintentos",
+// "peor_cobro_ms"). BM_Escalado: how the shop's sales grow with its tills beside what the disk allows,
 // in one run: 1, 4 and 8 tills on desks of their own, 4 and 8 on one desk, and the same five runs of
 // bare clients (child processes sending, through the raw client API, the statements a till sends for
 // the same tickets: bench/VentaEnBruto.h), each run a new shop selling for QV_BENCH_SEGUNDOS
@@ -66,12 +68,17 @@
 #include <QProcess>
 #include <iostream>
 #include <map>
+#include <sys/resource.h>
 
 namespace {
 
 constexpr int kLineas = 10;
 constexpr int kColores = 10;
-const int kVentasPorCaja = bench::filas(60, 5);
+// Sales per till of a counted run: QV_BENCH_VENTAS when set (300 at eight tills makes the 2,400
+// charges that show a long run at one desk without an error), else 60; 5 in the CI's single pass.
+const int kVentasPorCaja = bench::unaVez() ? 5
+                           : qEnvironmentVariableIsEmpty("QV_BENCH_VENTAS") ? 60
+                                                                          : qMax(1, qEnvironmentVariableIntValue("QV_BENCH_VENTAS"));
 // BM_CuatroContraUna: pairs and each run's selling time (QV_BENCH_PAREJAS, QV_BENCH_SEGUNDOS).
 constexpr int kParejas = 3;
 constexpr int kSegundosPareja = 8;
@@ -79,6 +86,14 @@ constexpr int kSegundosPareja = 8;
 QString ean(int color)
 {
     return QStringLiteral("84%1").arg(color, 11, 10, QLatin1Char('0'));
+}
+
+// Microseconds of processor time this process has used (user and system).
+qint64 cpuUs()
+{
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return qint64(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000000 + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
 }
 
 // Microseconds of the machine's monotonic clock, the same in every process.
@@ -91,6 +106,76 @@ QString entorno(const char *n)
 {
     return qEnvironmentVariable(n);
 }
+
+// Where a charge's time goes, from the steps a seller names as it charges ("numerar": the charge
+// starts; "emitir": the shared rows are taken from here; "reintentar": the shared step runs again;
+// "serie": the series row is held; "stock": the number moved the stock; "firmado": the record is
+// stored; "confirmar": the commit starts; "confirmado": it ended). A till and a bare client name
+// the same steps, so both sides of a run are broken down alike.
+struct Desglose {
+    qint64 propiasUs = 0, compartidasUs = 0, commitUs = 0;
+    qint64 esperaUs = 0, rehechoUs = 0, stockUs = 0, firmaUs = 0, retencionUs = 0, peorRetencionUs = 0;
+    // Where the serial windows go (QV_BENCH_TRAZA), one line per charge.
+    QFile *ventanas = nullptr;
+
+    void paso(const char *nombre)
+    {
+        const QByteArray p(nombre);
+        const qint64 ahora = m_paso.isValid() ? m_paso.nsecsElapsed() / 1000 : 0;
+        if (!m_fino.isValid())
+            m_fino.start();
+        const qint64 t = m_fino.nsecsElapsed() / 1000;
+        if (p == "numerar")
+            m_paso.start();
+        else if (p == "emitir") {
+            propiasUs += ahora;
+            tEmitir = tIntento = t;
+        } else if (p == "reintentar") {
+            rehechoUs += t - tIntento;
+            tIntento = t;
+        } else if (p == "serie") {
+            tSerie = t;
+            esperaUs += t - tEmitir;
+            if (ventanas)
+                serieReal = std::chrono::duration_cast<std::chrono::microseconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+        } else if (p == "stock") {
+            tStock = t;
+            stockUs += t - tSerie;
+        } else if (p == "firmado") {
+            tFirmado = t;
+            firmaUs += t - tStock;
+        } else if (p == "confirmar") {
+            compartidasUs += ahora;
+            tConfirmar = t;
+        } else if (p == "confirmado") {
+            commitUs += ahora;
+            retencionUs += t - tSerie;
+            peorRetencionUs = qMax(peorRetencionUs, t - tSerie);
+            if (ventanas)
+                ventanas->write(QByteArray::number(serieReal) + ' ' + QByteArray::number(serieReal + (t - tSerie)) + ' '
+                                + QByteArray::number(serieReal + (tStock - tSerie)) + ' '
+                                + QByteArray::number(serieReal + (tFirmado - tSerie)) + ' '
+                                + QByteArray::number(serieReal + (tConfirmar - tSerie)) + ' '
+                                + QByteArray::number(serieReal - (tSerie - tEmitir)) + '\n');
+        }
+        if (p == "emitir" || p == "confirmar")
+            m_paso.start();
+    }
+
+    // Fields 4-12 of a seller's summary line.
+    QByteArray cifras() const
+    {
+        return QByteArray::number(propiasUs) + ' ' + QByteArray::number(compartidasUs) + ' ' + QByteArray::number(commitUs) + ' '
+               + QByteArray::number(esperaUs) + ' ' + QByteArray::number(rehechoUs) + ' ' + QByteArray::number(stockUs) + ' '
+               + QByteArray::number(firmaUs) + ' ' + QByteArray::number(retencionUs) + ' ' + QByteArray::number(peorRetencionUs);
+    }
+
+private:
+    QElapsedTimer m_paso, m_fino;
+    qint64 tEmitir = 0, tSerie = 0, tStock = 0, tFirmado = 0, tConfirmar = 0, tIntento = 0, serieReal = 0;
+};
 
 // ---- one till (child process) ----
 
@@ -115,9 +200,10 @@ int caja()
     std::unique_ptr<TDMDB> dmdb;
     std::unique_ptr<TDM> dm;
     int errores = 0, reintentos = 0, ventas = 0;
-    qint64 peorCobroUs = 0, propiasUs = 0, compartidasUs = 0, commitUs = 0;
-    qint64 esperaUs = 0, rehechoUs = 0, stockUs = 0, firmaUs = 0, retencionUs = 0, peorRetencionUs = 0, escaneoUs = 0, primeroUs = 0;
+    qint64 peorCobroUs = 0, escaneoUs = 0, primeroUs = 0;
     qint64 inicioUs = 0, finUs = 0;   // the selling loop, on the clock every till shares
+    qint64 cpuInicioUs = 0, cpuVentasUs = 0;   // the processor time the selling loop used
+    Desglose desglose;
     QByteArray detalle;
     // Selling for a time instead of a number of sales (QV_BENCH_SEGUNDOS).
     const qint64 durante = entorno("QV_BENCH_SEGUNDOS").toLongLong() * 1000;
@@ -125,68 +211,16 @@ int caja()
         bench::conectaModulo(dmdb, dm, config.get(), entorno("QV_BENCH_DB"));
         TVentaTicket venta(*dm, config.get());
         venta.Imprimir = [](const QString &, int) {};
-        // Where a charge's time goes: its own rows, the rows every till shares (held from there
-        // until the commit ends), the commit itself.
-        QElapsedTimer paso;
-        // The shared step in detail: waiting for the series row (failed tries included), the stock
-        // the number moves, the record (chain head, XML, signature, stored) and the commit; the
-        // series row is held from "serie" until the commit ends.
-        QElapsedTimer fino;
-        fino.start();
-        qint64 tEmitir = 0, tSerie = 0, tStock = 0, tFirmado = 0, tConfirmar = 0, tIntento = 0;
-        const bool traza = !entorno("QV_BENCH_TRAZA").isEmpty();
         QFile ventanas(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".ventanas"));
-        if (traza)
-            ventanas.open(QIODevice::WriteOnly);
-        qint64 serieReal = 0;
-        venta.AlPaso = [&](const char *nombre) {
-            const QByteArray p(nombre);
-            const qint64 ahora = paso.isValid() ? paso.nsecsElapsed() / 1000 : 0;
-            const qint64 t = fino.nsecsElapsed() / 1000;
-            if (p == "numerar")
-                paso.start();
-            else if (p == "emitir") {
-                propiasUs += ahora;
-                tEmitir = tIntento = t;
-            } else if (p == "reintentar") {
-                rehechoUs += t - tIntento;
-                tIntento = t;
-            } else if (p == "serie") {
-                tSerie = t;
-                esperaUs += t - tEmitir;
-                if (traza)
-                    serieReal = std::chrono::duration_cast<std::chrono::microseconds>(
-                                    std::chrono::system_clock::now().time_since_epoch())
-                                    .count();
-            } else if (p == "stock") {
-                tStock = t;
-                stockUs += t - tSerie;
-            } else if (p == "firmado") {
-                tFirmado = t;
-                firmaUs += t - tStock;
-            } else if (p == "confirmar") {
-                compartidasUs += ahora;
-                tConfirmar = t;
-            }
-            else if (p == "confirmado") {
-                commitUs += ahora;
-                retencionUs += t - tSerie;
-                peorRetencionUs = qMax(peorRetencionUs, t - tSerie);
-                if (traza)
-                    ventanas.write(QByteArray::number(serieReal) + ' ' + QByteArray::number(serieReal + (t - tSerie)) + ' '
-                                   + QByteArray::number(serieReal + (tStock - tSerie)) + ' '
-                                   + QByteArray::number(serieReal + (tFirmado - tSerie)) + ' '
-                                   + QByteArray::number(serieReal + (tConfirmar - tSerie)) + ' '
-                                   + QByteArray::number(serieReal - (tSerie - tEmitir)) + '\n');
-            }
-            if (p == "emitir" || p == "confirmar")
-                paso.start();
-        };
+        if (!entorno("QV_BENCH_TRAZA").isEmpty() && ventanas.open(QIODevice::WriteOnly))
+            desglose.ventanas = &ventanas;
+        venta.AlPaso = [&](const char *p) { desglose.paso(p); };
         venta.ComprobarFormasPago();
         qvtest::esperaSalida(carpeta, nombre);
         QElapsedTimer reloj;
         reloj.start();
         inicioUs = ahoraUs();
+        cpuInicioUs = cpuUs();
         for (int i = 0; durante > 0 ? reloj.elapsed() < durante : i < kVentasPorCaja; ++i) {
             try {
                 QElapsedTimer escaneo;
@@ -219,6 +253,7 @@ int caja()
             }
         }
         finUs = ahoraUs();
+        cpuVentasUs = cpuUs() - cpuInicioUs;
     }
     if (!entorno("QV_BENCH_TRAZA").isEmpty())
         qvtest::escribeAviso(entorno("QV_BENCH_TRAZA") + QLatin1Char('/') + nombre + QStringLiteral(".primero"),
@@ -226,13 +261,10 @@ int caja()
     bench::sueltaModulo(dmdb, dm);
     qvtest::escribeAviso(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".fin"),
                          QByteArray::number(errores) + ' ' + QByteArray::number(reintentos) + ' ' + QByteArray::number(ventas)
-                             + ' ' + QByteArray::number(peorCobroUs) + ' ' + QByteArray::number(propiasUs) + ' '
-                             + QByteArray::number(compartidasUs) + ' ' + QByteArray::number(commitUs) + ' '
-                             + QByteArray::number(esperaUs) + ' ' + QByteArray::number(rehechoUs) + ' '
-                             + QByteArray::number(stockUs) + ' ' + QByteArray::number(firmaUs) + ' '
-                             + QByteArray::number(retencionUs) + ' ' + QByteArray::number(peorRetencionUs) + ' '
+                             + ' ' + QByteArray::number(peorCobroUs) + ' ' + desglose.cifras() + ' '
                              + QByteArray::number(escaneoUs) + ' ' + QByteArray::number(primeroUs) + ' '
-                             + QByteArray::number(inicioUs) + ' ' + QByteArray::number(finUs) + '\n' + detalle);
+                             + QByteArray::number(inicioUs) + ' ' + QByteArray::number(finUs) + ' '
+                             + QByteArray::number(cpuVentasUs) + '\n' + detalle);
     return errores == 0 ? 0 : 1;
 }
 
@@ -249,7 +281,8 @@ int cajaCruda()
     const int mostrador = entorno("QV_BENCH_MOSTRADOR").isEmpty() ? numero : entorno("QV_BENCH_MOSTRADOR").toInt();
     const qint64 durante = entorno("QV_BENCH_SEGUNDOS").toLongLong() * 1000;
     int errores = 0, reintentos = 0, ventas = 0;
-    qint64 peorCobroUs = 0, inicioUs = 0, finUs = 0;
+    qint64 peorCobroUs = 0, inicioUs = 0, finUs = 0, cpuInicioUs = 0, cpuVentasUs = 0;
+    Desglose desglose;
     QByteArray detalle;
     {
         Connection c(entorno("QV_BENCH_DB"), QStringLiteral("SYSDBA"), entorno("QV_BENCH_CLAVE"));
@@ -259,10 +292,12 @@ int cajaCruda()
         for (int i = 1; i <= kColores; ++i)
             eans.push_back(ean(i).toStdString());
         bench::VentaEnBruto venta(c, tbai, mostrador);
+        venta.alPaso = [&](const char *p) { desglose.paso(p); };
         qvtest::esperaSalida(carpeta, nombre);
         QElapsedTimer reloj;
         reloj.start();
         inicioUs = ahoraUs();
+        cpuInicioUs = cpuUs();
         for (int i = 0; durante > 0 ? reloj.elapsed() < durante : i < kVentasPorCaja; ++i) {
             try {
                 venta.empieza();
@@ -283,12 +318,13 @@ int cajaCruda()
             }
         }
         finUs = ahoraUs();
+        cpuVentasUs = cpuUs() - cpuInicioUs;
         venta.deshaz();
     }
     qvtest::escribeAviso(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".fin"),
                          QByteArray::number(errores) + ' ' + QByteArray::number(reintentos) + ' ' + QByteArray::number(ventas)
-                             + ' ' + QByteArray::number(peorCobroUs) + " 0 0 0 0 0 0 0 0 0 0 0 " + QByteArray::number(inicioUs)
-                             + ' ' + QByteArray::number(finUs) + '\n' + detalle);
+                             + ' ' + QByteArray::number(peorCobroUs) + ' ' + desglose.cifras() + " 0 0 " + QByteArray::number(inicioUs)
+                             + ' ' + QByteArray::number(finUs) + ' ' + QByteArray::number(cpuVentasUs) + '\n' + detalle);
     return errores == 0 ? 0 : 1;
 }
 
@@ -446,6 +482,7 @@ struct Resultado {
     qint64 propiasUs = 0, compartidasUs = 0, commitUs = 0;   // summed over every charge
     qint64 esperaUs = 0, rehechoUs = 0, stockUs = 0, firmaUs = 0, serialUs = 0;   // summed too
     qint64 peorSerialUs = 0, escaneoUs = 0, primeroUs = 0;
+    qint64 cpuUs = 0;   // the sellers' own processor time while selling (the server's left out)
     // From the first till's first sale to the last till's last one (process start and end left out).
     qint64 inicioUs = 0, finUs = 0;
     int erroresDocumentos = 0, lineas = 0;             // document windows
@@ -482,6 +519,8 @@ void ejercicioVacio(const QString &destino)
 struct Modo {
     bool crudas = false;
     bool unaMesa = false;
+    // The tills are another build of this program (QV_BENCH_ANTES): the same runs before a change.
+    bool antes = false;
 };
 
 // A new shop on the server, `cajas` tills (or bare clients) and `documentos` windows started on it,
@@ -532,7 +571,7 @@ Resultado ejecutaTienda(benchmark::State &state, qvtest::FirebirdServer &servido
             env.insert(QStringLiteral("QV_BENCH_MOSTRADOR"), QStringLiteral("1"));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::MergedChannels);
-        p->start(QCoreApplication::applicationFilePath(), {});
+        p->start(modo.antes ? qEnvironmentVariable("QV_BENCH_ANTES") : QCoreApplication::applicationFilePath(), {});
         hijos << p;
         nombres << nombre;
     };
@@ -582,6 +621,7 @@ Resultado ejecutaTienda(benchmark::State &state, qvtest::FirebirdServer &servido
             r.escaneoUs += cifras.value(13).toLongLong();
             r.primeroUs += cifras.value(14).toLongLong();
             const qint64 inicio = cifras.value(15).toLongLong(), fin = cifras.value(16).toLongLong();
+            r.cpuUs += cifras.value(17).toLongLong();
             r.inicioUs = r.inicioUs == 0 ? inicio : qMin(r.inicioUs, inicio);
             r.finUs = qMax(r.finUs, fin);
         } else {
@@ -652,6 +692,8 @@ void mideTienda(benchmark::State &state, qvtest::FirebirdServer &servidor, int c
         state.PauseTiming();
         const Resultado r = ejecutaTienda(state, servidor, cajas, 0, 0, modo);
         state.counters["ventas/s"] = double(r.ventas) / r.segundos;
+        // The charges made in all, beside the errors a cashier saw and the retries no one saw.
+        state.counters["cobros"] = r.ventas;
         state.counters["reintentos"] = r.reintentos;
         state.counters["errores"] = r.errores;
         state.counters["peor_cobro_ms"] = double(r.peorCobroUs) / 1000.0;
@@ -814,9 +856,12 @@ void BM_CajasYDocumentos(benchmark::State &state)
 // in rounds (QV_BENCH_RONDAS, default 3) whose order turns from round to round, so that the disk's
 // slow and quick spells fall on every kind of run. A run's rate is its sales over its selling span.
 // Counters: time per sale of each kind of run (medians over the rounds: "una_ms", "cuatro_ms",
-// "ocho_ms", with "_mesa" on one desk and "crudo_" for bare clients), the speed-ups (median of the
-// rounds' ratios), the slowest charge at eight tills (worst of the rounds, each desk setting), the
-// retries inside the sale logic and the errors a cashier would see (none may show).
+// "ocho_ms", with "_mesa" on one desk, "crudo_" for bare clients and "antes_" for the tills of
+// another build named by QV_BENCH_ANTES), the speed-ups (median of the rounds' ratios), the slowest
+// charge at eight tills (worst of the rounds, each desk setting), the retries inside the sale logic
+// and the errors a cashier would see (none may show). Each run also prints, per charge, where its
+// time goes on either side (the till's own step, the wait for the series row, the serial section and
+// its parts) and the seller's own processor time.
 void BM_Escalado(benchmark::State &state)
 {
     const int segundos = ajuste("SEGUNDOS", kSegundosPareja, 1);
@@ -838,18 +883,31 @@ void BM_Escalado(benchmark::State &state)
                                                             {"crudo_cuatro_mesa", 4, {true, true}},
                                                             {"crudo_ocho", 8, {true, false}},
                                                             {"crudo_ocho_mesa", 8, {true, true}}};
+    // QV_BENCH_ANTES: the path of another build of this program, whose tills make the same five runs
+    // in the same rounds ("antes_"), so that a change is judged before and after in one run.
+    std::vector<Tipo> conAntes = tipos;
+    if (!bench::unaVez() && !qEnvironmentVariableIsEmpty("QV_BENCH_ANTES"))
+        for (const Tipo &t : tipos)
+            if (!t.modo.crudas)
+                conAntes.push_back({t.nombre == std::string("una")           ? "antes_una"
+                                    : t.nombre == std::string("cuatro")      ? "antes_cuatro"
+                                    : t.nombre == std::string("cuatro_mesa") ? "antes_cuatro_mesa"
+                                    : t.nombre == std::string("ocho")        ? "antes_ocho"
+                                                                             : "antes_ocho_mesa",
+                                    t.cajas,
+                                    {false, t.modo.unaMesa, true}});
     conServidor(state, [&](qvtest::FirebirdServer &servidor) {
         for (auto _ : state) {
             state.PauseTiming();
             std::map<std::string, QList<double>> ritmos;
             std::map<std::string, qint64> peor;
             std::map<std::string, int> errores, reintentos;
-            const int n = int(tipos.size());
+            const int n = int(conAntes.size());
             for (int ronda = 0; ronda < rondas; ++ronda) {
                 for (int k = 0; k < n; ++k) {
                     // Each round starts further along the list, every other one backwards.
                     const int i = (ronda % 2 == 0 ? k : n - 1 - k) + ronda * 3;
-                    const Tipo &t = tipos[size_t(i % n)];
+                    const Tipo &t = conAntes[size_t(i % n)];
                     const Resultado r = ejecutaTienda(state, servidor, t.cajas, 0, segundos, t.modo);
                     ritmos[t.nombre] << ritmo(r);
                     peor[t.nombre] = qMax(peor[t.nombre], r.peorCobroUs);
@@ -858,9 +916,18 @@ void BM_Escalado(benchmark::State &state)
                     std::cerr << "ronda " << ronda + 1 << ", " << t.nombre << ": " << ritmo(r) << " ventas/s (" << r.ventas
                               << " ventas), peor cobro " << double(r.peorCobroUs) / 1000.0 << " ms, reintentos " << r.reintentos
                               << ", errores " << r.errores << std::endl;
+                    // Per charge, where the time goes on either side: the till's own step, the wait
+                    // for the series row, and the serial section (the series row held) split into
+                    // the stock, the record and the commit.
+                    const auto ms = [&](qint64 us) { return double(us) / 1000.0 / qMax(1, r.ventas); };
+                    std::cerr << "  por cobro: propias " << ms(r.propiasUs) << " ms, espera serie " << ms(r.esperaUs)
+                              << " ms, seccion serial " << ms(r.serialUs) << " ms (stock " << ms(r.stockUs) << ", registro "
+                              << ms(r.firmaUs) << ", commit " << ms(r.commitUs) << "; peor "
+                              << double(r.peorSerialUs) / 1000.0 << " ms), cpu del vendedor " << ms(r.cpuUs) << " ms"
+                              << std::endl;
                 }
             }
-            for (const Tipo &t : tipos) {
+            for (const Tipo &t : conAntes) {
                 const double v = mediana(ritmos[t.nombre]);
                 state.counters[std::string(t.nombre) + "_ms"] = v > 0 ? 1000.0 / v : 0;
                 state.counters[std::string("ventas/s_") + t.nombre] = v;
@@ -874,8 +941,10 @@ void BM_Escalado(benchmark::State &state)
                 return mediana(r);
             };
             if (!bench::unaVez()) {
-                for (const char *prefijo : {"", "crudo_"}) {
+                for (const char *prefijo : {"", "crudo_", "antes_"}) {
                     const std::string p(prefijo);
+                    if (ritmos[p + "una"].isEmpty())
+                        continue;
                     state.counters["x_" + p + "cuatro_una"] = aceleracion((p + "cuatro").c_str(), (p + "una").c_str());
                     state.counters["x_" + p + "cuatro_mesa_una"] = aceleracion((p + "cuatro_mesa").c_str(), (p + "una").c_str());
                     state.counters["x_" + p + "ocho_cuatro"] = aceleracion((p + "ocho").c_str(), (p + "cuatro").c_str());
@@ -886,9 +955,13 @@ void BM_Escalado(benchmark::State &state)
                 state.counters["peor_cobro_ocho_mesa_ms"] = double(peor["ocho_mesa"]) / 1000.0;
                 state.counters["peor_cobro_crudo_ocho_ms"] = double(peor["crudo_ocho"]) / 1000.0;
                 state.counters["peor_cobro_crudo_ocho_mesa_ms"] = double(peor["crudo_ocho_mesa"]) / 1000.0;
+                if (!ritmos["antes_una"].isEmpty()) {
+                    state.counters["peor_cobro_antes_ocho_ms"] = double(peor["antes_ocho"]) / 1000.0;
+                    state.counters["peor_cobro_antes_ocho_mesa_ms"] = double(peor["antes_ocho_mesa"]) / 1000.0;
+                }
             }
             int e = 0, eCrudos = 0, re = 0;
-            for (const Tipo &t : tipos) {
+            for (const Tipo &t : conAntes) {
                 (t.modo.crudas ? eCrudos : e) += errores[t.nombre];
                 if (!t.modo.crudas)
                     re += reintentos[t.nombre];

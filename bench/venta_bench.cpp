@@ -4,12 +4,16 @@
 //  - a scanned EAN-13 to a posted ticket line through the sale logic, against its four statements
 //    prepared once and run by hand (BM_EscaneoMismasSentencias): the bar code with its article
 //    (TCODIGOBARRAS joined to TARTICULO by the code), the line's code (PC_DETALLETICKETSIGUIENTE),
-//    the line inserted with its triggers and read back (RETURNING), the ticket's totals (SUBTOTAL,
+//    the line inserted with its triggers and read back (RETURNING, every column the lines show,
+//    C_LINEAORIGEN included, as a trigger runs before the write), the ticket's totals (SUBTOTAL,
 //    SUMACANTIDAD by its code). Goal <= 1.2x, judged on BM_EscaneoIntercalado: batches of one
 //    ticket's ten scans, the program's and the floor's in turn. The same scans again with 2,000
 //    earlier signed tickets in the database (goal: within 1.1x of the scans without them, run at
 //    the same point of the run, right before the history is written: BM_EscaneoSinHistorial), and
-//    the same statements by hand before and after the history, beside them, not a target. The
+//    the same statements by hand before and after the history, beside them, not a target; the pair
+//    with the history is judged on alternating batches too (BM_EscaneoIntercaladoConHistorial).
+//    Every scan run starts after one untimed ticket of its own side, so the first scan timed
+//    meets the same process state whatever ran before it (the history's writing included). The
 //    history is written once, before the first of its runs (repetitions do not pile up more); the
 //    scan runs report the rows the engine read per scan, by index and in sequence, and the pages it
 //    fetched and read: what a scan reads does not depend on the day's tickets. Past about 1,500
@@ -163,9 +167,22 @@ Lecturas lecturas()
 
 // ---- a scanned EAN to a posted line ----
 
+// One ticket of ten scans, undone, outside every measure: whatever ran before (the raw scans'
+// commit, the history's writing), the first scan timed meets the sale logic's statements prepared
+// in its transaction and the ticket's pages read, as every later one does.
+void ticketDePrueba()
+{
+    g_venta->IniciarVenta(QStringLiteral("B"));
+    g_venta->GrabarCabecera();
+    for (int k = 0; k < kLineasVenta; ++k)
+        g_venta->Escaneo(ean(k % kColores + 1));
+    g_venta->Cancelar();
+}
+
 void escanea(benchmark::State &state)
 {
     int n = 0;
+    ticketDePrueba();
     g_venta->IniciarVenta(QStringLiteral("B"));
     g_venta->GrabarCabecera();
     for (auto _ : state) {
@@ -356,7 +373,7 @@ public:
           m_inserta(t.tx(), "INSERT INTO TDETALLETICKET (CODIGO, C_TICKET, C_ARTICULO, C_ALMACEN, DESCRIPCION, PRECIO, "
                             "C_COLOR, TB) VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING CODIGO, C_TICKET, C_ARTICULO, "
                             "C_ALMACEN, DESCRIPCION, CANTIDAD, PRECIO, DESCUENTO, SUBTOTAL, C_COLOR, TA, TB, TC, TD, TE, "
-                            "TF, TG, TH, TI, TJ, TK"),
+                            "TF, TG, TH, TI, TJ, TK, C_LINEAORIGEN"),
           m_totales(t.tx(), "SELECT SUBTOTAL, SUMACANTIDAD FROM TTICKET WHERE CODIGO = ?")
     {
         t.siguen({&m_busca, &m_codigo, &m_inserta, &m_totales});
@@ -395,6 +412,11 @@ void escaneaEnBruto(benchmark::State &state, const char *etiqueta)
         TicketsEnBruto tickets;
         Escaneo escaneo(tickets);
         const std::vector<std::string> &eans = eansEnBytes();
+        // One ticket outside the measure, as the sale logic's scans have (ticketDePrueba).
+        tickets.siguiente();
+        for (int k = 0; k < kLineasVenta; ++k)
+            escaneo(tickets.ticket(), eans[size_t(k % kColores)]);
+        tickets.deshaz();
         int n = 0;
         for (auto _ : state) {
             const long long ticket = tickets.para(state, n);
@@ -419,7 +441,7 @@ void BM_EscaneoMismasSentencias(benchmark::State &state)
 // the same statements by hand, which first alternating (bench::Intercalado). Each side's ticket is
 // started before its batch and undone after it, untimed, so each batch meets the tables as the
 // other left them. Counters programa_ms and suelo_ms per scan; ratio, the median of the batches'.
-void BM_EscaneoIntercalado(benchmark::State &state)
+void escaneoIntercalado(benchmark::State &state, const std::string &etiqueta)
 {
     QStringList codigos;
     for (int i = 1; i <= kColores; ++i)
@@ -476,7 +498,24 @@ void BM_EscaneoIntercalado(benchmark::State &state)
         }
         return;
     }
-    state.SetLabel("TVentaTicket::Escaneo / las mismas sentencias (API cruda), lotes alternos de un ticket");
+    state.SetLabel(etiqueta);
+}
+
+void BM_EscaneoIntercalado(benchmark::State &state)
+{
+    escaneoIntercalado(state, "TVentaTicket::Escaneo / las mismas sentencias (API cruda), lotes alternos de un ticket");
+}
+
+// The same pair once the shop has its history: both sides in the same batches, so each meets the
+// tables as deep and the process as the other left it (run one after the other, the second would
+// meet the first one's work).
+void BM_EscaneoIntercaladoConHistorial(benchmark::State &state)
+{
+    historial();
+    escaneoIntercalado(state, QStringLiteral("TVentaTicket::Escaneo / las mismas sentencias, lotes alternos, %1 tickets "
+                                             "anteriores")
+                                  .arg(kTicketsHistorial)
+                                  .toStdString());
 }
 
 // The same statements by hand right before the history is written, and once the shop has it: what
@@ -709,11 +748,13 @@ BENCHMARK(BM_EscaneoIntercalado)->Unit(benchmark::kMillisecond)->UseManualTime()
 BENCHMARK(BM_VentaDiezLineas)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(40));
 BENCHMARK(BM_VentaEnBruto)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(40));
 // Last: the history they add stays in the database. The scans without it first, at the same point
-// of the run; as many scans with it: tickets of ten lines, started alike.
+// of the run; as many scans with it: tickets of ten lines, started alike. Mirrored around the
+// history, so each side's run without it and its run with it follow the same kind of work.
 BENCHMARK(BM_EscaneoMismasSentenciasSinHistorial)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(300));
 BENCHMARK(BM_EscaneoSinHistorial)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(300));
 BENCHMARK(BM_EscaneoConHistorial)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(300));
 BENCHMARK(BM_EscaneoMismasSentenciasConHistorial)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(300));
+BENCHMARK(BM_EscaneoIntercaladoConHistorial)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(100));
 BENCHMARK(BM_VentaConTienda)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(40));
 BENCHMARK(BM_VentaEnBrutoConTienda)->Unit(benchmark::kMillisecond)->Iterations(bench::veces(40));
 

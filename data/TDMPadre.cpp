@@ -497,7 +497,8 @@ int TDMPadre::SiguienteCodigo(const QString &procedimiento)
 int TDMPadre::NuevoCodigo(DataSet &Dataset, const QString &NombreProcedure)
 {
     const int codigo = SiguienteCodigo(NombreProcedure);
-    Dataset[QStringLiteral("codigo")].setAsInteger(codigo);
+    // Upper case, as the fields are indexed: found at the first look, a line at a time.
+    Dataset[kCodigo].setAsInteger(codigo);
     return codigo;
 }
 

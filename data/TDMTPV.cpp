@@ -131,7 +131,8 @@ void TDM::ReleerTotalesTicket()
 {
     // A line changes only these columns of its ticket (PRECALCULARTOTALDETALLETICKET): they are
     // read by key, not the whole row with its signed record.
-    TTicket.refreshRecord({QStringLiteral("SUBTOTAL"), QStringLiteral("SUMACANTIDAD")});
+    static const QStringList totales{QStringLiteral("SUBTOTAL"), QStringLiteral("SUMACANTIDAD")};
+    TTicket.refreshRecord(totales);
 }
 
 void TDM::TCajaNewRecord(DataSet &d)

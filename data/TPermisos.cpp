@@ -242,7 +242,8 @@ void TPermisos::RegistrarFormulario(const QString &nombre)
 QStringList TPermisos::FormulariosPrograma()
 {
     QStringList todos;
-    for (const QString &n : formulariosShell() + TRegistroVentanas::Nombres())
+    // The forms a right names get their rows too, so no declared right meets a missing form.
+    for (const QString &n : formulariosShell() + TRegistroVentanas::Nombres() + TRegistroVentanas::FormulariosDerechos())
         if (!todos.contains(n, Qt::CaseInsensitive))
             todos.append(n);
     return todos;

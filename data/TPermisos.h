@@ -67,7 +67,7 @@ public:
     // user's row is missing; a NULL code reads 0; the super-user always gets 0.
     int validausuario(const QString &Formulario) const;
     // True for full access, false for read only; raises "No tiene permiso para acceder a este
-    // formulario" (code 2) or "No exite el permiso para el el formulario <name>" (code 3).
+    // formulario" (code 2) or "No existe el permiso para el formulario <name>" (code 3).
     bool RaisePermisosAccTotal(const QString &Formname) const;
     // Code of the user's row for TFORMULARIO.CODIGO = codigo (NULL reads 0); 3 with no row.
     // No super-user rule.
@@ -90,7 +90,8 @@ public:
 
     // ---- the forms the program knows ----
     // Permission names the program asks for: every registered window and routine
-    // (TRegistroVentanas) and the names the application shell asks under (RegistrarFormulario).
+    // (TRegistroVentanas), every form their rights name, and the names the application shell asks
+    // under (RegistrarFormulario).
     static QStringList FormulariosPrograma();
     static void RegistrarFormulario(const QString &nombre);
     // Adds to TFORMULARIO each of those forms it lacks (PINSERTARFORMULARIO); the database then

@@ -10,7 +10,9 @@ namespace {
 struct Registro {
     QHash<QString, TRegistroVentanas::FabricaVentana> ventanas;
     QHash<QString, TRegistroVentanas::Accion> acciones;
-    QHash<QString, QList<TRegistroVentanas::Derecho>> derechos;
+    QHash<QString, TRegistroVentanas::Derechos> derechos;
+    QHash<QString, QString> textos;
+    QHash<QString, TRegistroVentanas::Accion> estados;
 };
 
 Registro &registroVentanas()
@@ -23,6 +25,22 @@ Registro &registroVentanas()
 {
     throw DataSetError(TRegistroVentanas::TextoNoDisponible() + QStringLiteral(": ") + nombre);
 }
+
+void quita(const QString &nombre)
+{
+    Registro &r = registroVentanas();
+    r.ventanas.remove(nombre);
+    r.acciones.remove(nombre);
+    r.derechos.remove(nombre);
+    r.textos.remove(nombre);
+    r.estados.remove(nombre);
+}
+
+void rechazaSiFalta(const QString &nombre)
+{
+    if (const QString rechazo = TRegistroVentanas::Rechazo(nombre); !rechazo.isEmpty())
+        throw DataSetError(rechazo);
+}
 } // namespace
 
 QString TRegistroVentanas::TextoNoDisponible()
@@ -30,50 +48,75 @@ QString TRegistroVentanas::TextoNoDisponible()
     return QStringLiteral("No disponible en esta versión");
 }
 
-void TRegistroVentanas::RegistrarVentana(const QString &nombre, FabricaVentana fabrica)
+void TRegistroVentanas::RegistrarVentana(const QString &nombre, const Derechos &derechos, FabricaVentana fabrica)
 {
-    registroVentanas().acciones.remove(nombre);
-    if (fabrica)
-        registroVentanas().ventanas.insert(nombre, std::move(fabrica));
-    else
-        registroVentanas().ventanas.remove(nombre);
+    quita(nombre);
+    if (!fabrica)
+        return;
+    registroVentanas().ventanas.insert(nombre, std::move(fabrica));
+    registroVentanas().derechos.insert(nombre, derechos);
 }
 
-void TRegistroVentanas::RegistrarAccion(const QString &nombre, Accion accion)
+void TRegistroVentanas::RegistrarAccion(const QString &nombre, const Derechos &derechos, Accion accion, const QString &texto,
+                                        Accion estado)
 {
-    registroVentanas().ventanas.remove(nombre);
-    if (accion)
-        registroVentanas().acciones.insert(nombre, std::move(accion));
-    else
-        registroVentanas().acciones.remove(nombre);
+    quita(nombre);
+    if (!accion)
+        return;
+    Registro &r = registroVentanas();
+    r.acciones.insert(nombre, std::move(accion));
+    r.derechos.insert(nombre, derechos);
+    if (!texto.isEmpty())
+        r.textos.insert(nombre, texto);
+    if (estado)
+        r.estados.insert(nombre, std::move(estado));
 }
 
-void TRegistroVentanas::DeclararDerechos(const QString &nombre, const QList<Derecho> &derechos)
+QList<TRegistroVentanas::Derecho> TRegistroVentanas::DerechosDe(const QString &nombre)
 {
-    if (derechos.isEmpty())
-        registroVentanas().derechos.remove(nombre);
-    else
-        registroVentanas().derechos.insert(nombre, derechos);
+    QList<Derecho> r = registroVentanas().derechos.value(nombre).formularios;
+    for (Derecho &d : r)
+        if (d.formulario.isEmpty())
+            d.formulario = nombre;
+    return r;
 }
 
-QList<TRegistroVentanas::Derecho> TRegistroVentanas::Derechos(const QString &nombre)
+bool TRegistroVentanas::EsLibre(const QString &nombre)
 {
-    return registroVentanas().derechos.value(nombre);
+    return registroVentanas().derechos.value(nombre).libre;
+}
+
+QStringList TRegistroVentanas::FormulariosDerechos()
+{
+    QStringList r;
+    const Registro &reg = registroVentanas();
+    for (auto it = reg.derechos.cbegin(); it != reg.derechos.cend(); ++it)
+        for (const Derecho &d : DerechosDe(it.key()))
+            if (!r.contains(d.formulario, Qt::CaseInsensitive))
+                r.append(d.formulario);
+    r.sort();
+    return r;
 }
 
 QString TRegistroVentanas::Rechazo(const QString &nombre)
 {
-    const QList<Derecho> derechos = Derechos(nombre);
-    if (derechos.isEmpty())
+    if (!Disponible(nombre))
+        return TextoNoDisponible() + QStringLiteral(": ") + nombre;
+    if (EsLibre(nombre))
         return {};
+    const QList<Derecho> derechos = DerechosDe(nombre);
+    // A name that declares nothing is refused: a right forgotten never opens a window to everybody.
+    if (derechos.isEmpty())
+        return TraduceMensaje(QStringLiteral("RSE_SIN_PERMISO_FORMULARIO"));
     const TPermisos *permisos = TPermisos::Global();
-    if (!permisos)
+    const bool conEjercicio = permisos && permisos->connection().connected();
+    if (!conEjercicio && registroVentanas().derechos.value(nombre).sinEjercicio)
+        return {};
+    if (!conEjercicio)
         return TraduceMensaje(QStringLiteral("RSE_SIN_EJERCICIO"));
     for (const Derecho &d : derechos) {
         const int nivel = permisos->validausuario(d.formulario);
         if (nivel == TPermisos::Todo || (nivel == TPermisos::SoloLectura && !d.escritura))
-            continue;
-        if (nivel == TPermisos::NoExiste && !d.exigeFila)
             continue;
         if (nivel == TPermisos::NoExiste)
             return TraduceMensajeFmt(QStringLiteral("RSE_NO_EXISTE_PERMISO"), {d.formulario});
@@ -82,10 +125,26 @@ QString TRegistroVentanas::Rechazo(const QString &nombre)
     return {};
 }
 
+QString TRegistroVentanas::Texto(const QString &nombre)
+{
+    return registroVentanas().textos.value(nombre);
+}
+
+bool TRegistroVentanas::TieneEstado(const QString &nombre)
+{
+    return registroVentanas().estados.contains(nombre);
+}
+
+void TRegistroVentanas::ActualizarEstado(const QString &nombre, QWidget *owner, const QVariantMap &parametros)
+{
+    const Accion estado = registroVentanas().estados.value(nombre);
+    if (estado)
+        estado(owner, parametros);
+}
+
 void TRegistroVentanas::Quitar(const QString &nombre)
 {
-    registroVentanas().ventanas.remove(nombre);
-    registroVentanas().acciones.remove(nombre);
+    quita(nombre);
 }
 
 bool TRegistroVentanas::Disponible(const QString &nombre)
@@ -100,6 +159,7 @@ std::unique_ptr<QDialog> TRegistroVentanas::CrearVentana(const QString &nombre, 
         noDisponible(nombre);
     // A copy: the factory may register or remove names while it runs.
     const FabricaVentana fabrica = it.value();
+    rechazaSiFalta(nombre);
     auto ventana = fabrica(owner);
     if (!ventana)
         noDisponible(nombre);
@@ -112,9 +172,15 @@ void TRegistroVentanas::Ejecutar(const QString &nombre, QWidget *owner, const QV
     if (it == registroVentanas().acciones.constEnd())
         noDisponible(nombre);
     const Accion accion = it.value();
-    if (const QString rechazo = Rechazo(nombre); !rechazo.isEmpty())
-        throw DataSetError(rechazo);
+    rechazaSiFalta(nombre);
     accion(owner, parametros);
+}
+
+QStringList TRegistroVentanas::Rutinas()
+{
+    QStringList n = registroVentanas().acciones.keys();
+    n.sort();
+    return n;
 }
 
 QStringList TRegistroVentanas::Nombres()

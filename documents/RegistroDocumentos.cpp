@@ -14,7 +14,6 @@
 #include "documents/invoices/TFRDatosFacturaCliente.h"
 #include "documents/notes/TFRDatosPedidoAbierto.h"
 #include "documents/notes/TFrDatosAlbaranVenta.h"
-#include "documents/orders/AccionConfirmarPedido.h"
 #include "documents/orders/TFRDatosNuevosArticulosAlbaranCompra.h"
 #include "documents/orders/TFRDatosPedidoCompra.h"
 #include "documents/orders/TFRDatosPedidoVenta.h"
@@ -31,27 +30,25 @@
 void RegistrarDocumentos()
 {
     // Record forms of the order lists (forms/ opens them by these names).
-    TRegistroVentanas::RegistrarVentana<TFRDatosPedidoCompra>(QStringLiteral("TFRDatosPedidoCompra"));
-    TRegistroVentanas::RegistrarVentana<TFRDatosPedidoVenta>(QStringLiteral("TFRDatosPedidoVenta"));
-    TRegistroVentanas::RegistrarVentana<TFRDatosPedidoAbierto>(QStringLiteral("TFRDatosPedidoAbierto"));
-    TRegistroVentanas::RegistrarVentana<TFRDatosPresupuesto>(QStringLiteral("TFRDatosPresupuesto"));
-    AccionConfirmarPedido::Registrar();
+    TRegistroVentanas::RegistrarVentana<TFRDatosPedidoCompra>(QStringLiteral("TFRDatosPedidoCompra"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFRDatosPedidoVenta>(QStringLiteral("TFRDatosPedidoVenta"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFRDatosPedidoAbierto>(QStringLiteral("TFRDatosPedidoAbierto"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFRDatosPresupuesto>(QStringLiteral("TFRDatosPresupuesto"), TRegistroVentanas::Propio());
     // The original order of a duplicated one (document actions) and the new articles of a
     // purchase note (its form opens them by name).
-    TRegistroVentanas::RegistrarVentana<TFRDatosPedidoVentaOri>(QStringLiteral("TFRDatosPedidoVentaOri"));
-    TRegistroVentanas::RegistrarVentana<TFRDatosNuevosArticulosAlbaranCompra>(
-        QStringLiteral("TFRDatosNuevosArticulosAlbaranCompra"));
+    TRegistroVentanas::RegistrarVentana<TFRDatosPedidoVentaOri>(QStringLiteral("TFRDatosPedidoVentaOri"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFRDatosNuevosArticulosAlbaranCompra>(QStringLiteral("TFRDatosNuevosArticulosAlbaranCompra"), TRegistroVentanas::Propio());
     // Accounting exports, opened by the main window.
-    TRegistroVentanas::RegistrarVentana<TFRExportarContaplusRec>(QStringLiteral("TFRExportarContaplusRec"));
-    TRegistroVentanas::RegistrarVentana<TFRExportarContaproRec>(QStringLiteral("TFRExportarContaproRec"));
-    TRegistroVentanas::RegistrarVentana<TFRExportarScPlus>(QStringLiteral("TFRExportarScPlus"));
-    TRegistroVentanas::RegistrarVentana<TFrDatosAlbaranVenta>(QStringLiteral("TFrDatosAlbaranVenta"));
+    TRegistroVentanas::RegistrarVentana<TFRExportarContaplusRec>(QStringLiteral("TFRExportarContaplusRec"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFRExportarContaproRec>(QStringLiteral("TFRExportarContaproRec"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFRExportarScPlus>(QStringLiteral("TFRExportarScPlus"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFrDatosAlbaranVenta>(QStringLiteral("TFrDatosAlbaranVenta"), TRegistroVentanas::Propio());
     // The purchase forecast wizard, opened by the main window inside its transaction.
-    TRegistroVentanas::RegistrarVentana<TFrPedidoPrevisionExperto>(QStringLiteral("TFrPedidoPrevisionExperto"));
+    TRegistroVentanas::RegistrarVentana<TFrPedidoPrevisionExperto>(QStringLiteral("TFrPedidoPrevisionExperto"), TRegistroVentanas::Propio());
     // The central-office link, opened by the main window.
-    TRegistroVentanas::RegistrarVentana<TFrEnlaceCentral>(QStringLiteral("TFrEnlaceCentral"));
-    // Document actions of the lists (after the order confirmation's own routine, which the
-    // actions module checks and runs) and the invoicing runs of the main window.
+    TRegistroVentanas::RegistrarVentana<TFrEnlaceCentral>(QStringLiteral("TFrEnlaceCentral"), TRegistroVentanas::Propio());
+    // Document actions of the lists, each with its caption and rights, and the invoicing runs of
+    // the main window.
     TDMAcciones::Registrar();
     TArranque::CrearAcciones() = []() -> std::shared_ptr<void> {
         TDM *dm = TDM::Global();
@@ -61,17 +58,17 @@ void RegistrarDocumentos()
         TDMAcciones::SetGlobal(acciones.get());
         return acciones;
     };
-    TRegistroVentanas::RegistrarVentana<TFrProcesoFacturacionVenta>(QStringLiteral("TFrProcesoFacturacionVenta"));
-    TRegistroVentanas::RegistrarVentana<TFrProcesoFacturacionCompra>(QStringLiteral("TFrProcesoFacturacionCompra"));
+    TRegistroVentanas::RegistrarVentana<TFrProcesoFacturacionVenta>(QStringLiteral("TFrProcesoFacturacionVenta"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFrProcesoFacturacionCompra>(QStringLiteral("TFrProcesoFacturacionCompra"), TRegistroVentanas::Propio());
     // Receipts, payment documents and their remittances: record forms of their lists, the
     // selection windows of a new remittance (the lists' document actions are the actions module's).
-    TRegistroVentanas::RegistrarVentana<TFRDatosDocumentoCobro>(QStringLiteral("TFRDatosDocumentoCobro"));
-    TRegistroVentanas::RegistrarVentana<TFRDatosDocumentoPago>(QStringLiteral("TFRDatosDocumentoPago"));
-    TRegistroVentanas::RegistrarVentana<TFRDatosCobro>(QStringLiteral("TFRDatosCobro"));
-    TRegistroVentanas::RegistrarVentana<TFRDatosPago>(QStringLiteral("TFRDatosPago"));
-    TRegistroVentanas::RegistrarVentana<TFrNuevoCobro>(QStringLiteral("TFrNuevoCobro"));
-    TRegistroVentanas::RegistrarVentana<TFrNuevoPago>(QStringLiteral("TFrNuevoPago"));
+    TRegistroVentanas::RegistrarVentana<TFRDatosDocumentoCobro>(QStringLiteral("TFRDatosDocumentoCobro"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFRDatosDocumentoPago>(QStringLiteral("TFRDatosDocumentoPago"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFRDatosCobro>(QStringLiteral("TFRDatosCobro"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFRDatosPago>(QStringLiteral("TFRDatosPago"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFrNuevoCobro>(QStringLiteral("TFrNuevoCobro"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFrNuevoPago>(QStringLiteral("TFrNuevoPago"), TRegistroVentanas::Propio());
     // Record forms of the invoice lists.
-    TRegistroVentanas::RegistrarVentana<TFRDatosFacturaCliente>(QStringLiteral("TFRDatosFacturaCliente"));
-    TRegistroVentanas::RegistrarVentana<TFRDatosFacturaAgricultores>(QStringLiteral("TFRDatosFacturaAgricultores"));
+    TRegistroVentanas::RegistrarVentana<TFRDatosFacturaCliente>(QStringLiteral("TFRDatosFacturaCliente"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFRDatosFacturaAgricultores>(QStringLiteral("TFRDatosFacturaAgricultores"), TRegistroVentanas::Propio());
 }

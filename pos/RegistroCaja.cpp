@@ -11,10 +11,10 @@
 
 void RegistrarCaja()
 {
-    TRegistroVentanas::RegistrarVentana<TFrCerrarCaja>(QStringLiteral("TFrCerrarCaja"));
-    TRegistroVentanas::RegistrarVentana<TFrDatosCierre>(QStringLiteral("TFrDatosCierre"));
-    TRegistroVentanas::RegistrarVentana<TFRDatosCaja>(QStringLiteral("TFRDatosCaja"));
-    TRegistroVentanas::RegistrarVentana<TFrIngresosGastos>(QStringLiteral("TFrIngresosGastos"));
+    TRegistroVentanas::RegistrarVentana<TFrCerrarCaja>(QStringLiteral("TFrCerrarCaja"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFrDatosCierre>(QStringLiteral("TFrDatosCierre"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFRDatosCaja>(QStringLiteral("TFRDatosCaja"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFrIngresosGastos>(QStringLiteral("TFrIngresosGastos"), TRegistroVentanas::Propio());
     // The lists the desk record opens, so that the forms table knows them for user rights.
     TPermisos::RegistrarFormulario(QStringLiteral("FRGestionDeCierres"));
     TPermisos::RegistrarFormulario(QStringLiteral("FRBusquedaFormaPago"));

@@ -15,7 +15,7 @@
 
 void RegistrarMostrador()
 {
-    TRegistroVentanas::RegistrarVentana<TFRPralTPV>(QStringLiteral("TFRPralTPV"));
+    TRegistroVentanas::RegistrarVentana<TFRPralTPV>(QStringLiteral("TFRPralTPV"), TRegistroVentanas::Propio());
     // The lists the counter opens, so that the forms table knows them for user rights.
     TPermisos::RegistrarFormulario(QStringLiteral("FRGestionDeCajas"));
     TPermisos::RegistrarFormulario(QStringLiteral("FRGestionDeTickets"));
@@ -28,8 +28,12 @@ void RegistrarMostrador()
             accion(*lista, nullptr);
         };
     };
-    TRegistroVentanas::RegistrarAccion(QStringLiteral("AccionDocumento.F10 -Ticket "), enLista(&TAccionesTicket::ImprimirTicket));
-    TRegistroVentanas::RegistrarAccion(QStringLiteral("AccionDocumento.Imprimir Vale"), enLista(&TAccionesTicket::ImprimirVale));
+    // They print what the list shows: read access to the action and to the list.
+    const TRegistroVentanas::Derechos imprimir{TRegistroVentanas::Lee({}), TRegistroVentanas::Lee(QStringLiteral("FRGestionDeTickets"))};
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("AccionDocumento.AcTicket"), imprimir, enLista(&TAccionesTicket::ImprimirTicket),
+                                       QStringLiteral("F10 -Ticket "));
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("AccionDocumento.AcImprimirVale"), imprimir,
+                                       enLista(&TAccionesTicket::ImprimirVale), QStringLiteral("Imprimir Vale"));
     PedirCobroTicket() = [](QWidget *owner, TDatosCobro &datos) {
         TFrCobrarTicket f(owner, datos);
         if (DialogService::instance().execDialog(f) != QDialog::Accepted)

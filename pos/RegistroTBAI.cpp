@@ -18,17 +18,16 @@
 
 void RegistrarTBAI()
 {
-    TRegistroVentanas::RegistrarVentana<TFrSincronizaTBAI>(QStringLiteral("TFrSincronizaTBAI"));
-    TRegistroVentanas::RegistrarVentana<TFrInsertaFecha>(QStringLiteral("TFrInsertaFecha"));
+    TRegistroVentanas::RegistrarVentana<TFrSincronizaTBAI>(QStringLiteral("TFrSincronizaTBAI"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFrInsertaFecha>(QStringLiteral("TFrInsertaFecha"), TRegistroVentanas::Propio());
     // Parameters: "fecha" (QDate).
     // Sent by the invoicing runs, under their right.
-    TRegistroVentanas::DeclararDerechos(QStringLiteral("TFrSincronizaTBAI.Ejecutar"), {{QStringLiteral("TFrProcesoFacturacion"), true}});
-    TRegistroVentanas::RegistrarAccion(QStringLiteral("TFrSincronizaTBAI.Ejecutar"), [](QWidget *, const QVariantMap &p) {
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("TFrSincronizaTBAI.Ejecutar"),
+                                       {TRegistroVentanas::Escribe(QStringLiteral("TFrProcesoFacturacion"))}, [](QWidget *, const QVariantMap &p) {
         TFrSincronizaTBAI::Ejecutar(p.value(QStringLiteral("fecha")).toDate());
     });
     // Parameters: "codigo" (int), "esTicket" (bool).
-    TRegistroVentanas::DeclararLectura(QStringLiteral("TFrDebugModeTBAI"));
-    TRegistroVentanas::RegistrarAccion(QStringLiteral("TFrDebugModeTBAI"), [](QWidget *, const QVariantMap &p) {
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("TFrDebugModeTBAI"), TRegistroVentanas::Propio(), [](QWidget *, const QVariantMap &p) {
         TFrDebugModeTBAI::createFromTicket(p.value(QStringLiteral("codigo")).toInt(), p.value(QStringLiteral("esTicket")).toBool());
     });
     TTicketBAI::EnvioTrasCommit() = [](Connection &c, int codigo, bool esTicket) {

@@ -45,20 +45,19 @@ void RegistrarVentanasTPV()
         };
         return caja;
     };
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRTPVPrint"), [](QWidget *owner) -> std::unique_ptr<QDialog> {
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRTPVPrint"), TRegistroVentanas::Propio(), [](QWidget *owner) -> std::unique_ptr<QDialog> {
         return std::make_unique<TFRTPVPrint>(owner);
     });
 
     // ---- the ticket window and the new-ticket routine of the point-of-sale window ----
     // The parked-tickets dialog the ticket window opens (registered so every window can be reached by name).
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrAparcados"), [](QWidget *owner) -> std::unique_ptr<QDialog> {
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrAparcados"), TRegistroVentanas::Propio(), [](QWidget *owner) -> std::unique_ptr<QDialog> {
         return std::make_unique<TFrAparcados>(owner);
     });
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRDatosTicket"), [](QWidget *owner) -> std::unique_ptr<QDialog> {
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRDatosTicket"), TRegistroVentanas::Propio(), [](QWidget *owner) -> std::unique_ptr<QDialog> {
         return std::make_unique<TFRDatosTicket>(owner);
     });
-    TRegistroVentanas::DeclararDerechos(QStringLiteral("NuevoTicketTPV"), {{QStringLiteral("TFRPralTPV"), true}});
-    TRegistroVentanas::RegistrarAccion(QStringLiteral("NuevoTicketTPV"), [](QWidget *owner, const QVariantMap &p) {
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("NuevoTicketTPV"), {TRegistroVentanas::Escribe(QStringLiteral("TFRPralTPV"))}, [](QWidget *owner, const QVariantMap &p) {
         TDM *dm = TDM::Global();
         if (!dm)
             throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_EJERCICIO")));

@@ -244,7 +244,7 @@ void TLoteBatuz::GenerarLROE(QString &fichero, const QDate &fechaFinal, const QD
     }
     filas = OrdenEncadenado(filas, [](const Fila &f) { return f.firma; }, [](const Fila &f) { return f.firmaAnterior; });
     if (filas.isEmpty())
-        rechaza("RSE_BATUZ_SIN_DATOS", "No exiten datos para la consulta");
+        rechaza("RSE_BATUZ_SIN_DATOS", "No existen datos para la consulta");
     // A natural person declares income (model 140), each record with the activity it belongs to.
     const bool personaFisica = TipoEmpresa == 0;
     if (personaFisica && Epigrafe.isEmpty())

@@ -616,7 +616,8 @@ struct TTicketBAI::Unidad {
 
     QString hacer();
     bool preparar();
-    QString emitir(bool saltarEmitido);
+    // `cabezaLeida`: the chain head as the caller read and locked it; null, read and locked here.
+    QString emitir(bool saltarEmitido, const Row *cabezaLeida = nullptr);
     void prepararFirma();
     bool leerTicket();
     bool leerFactura();
@@ -674,6 +675,24 @@ QString TTicketBAI::EmitirTicket(Borrador &borrador, int numero)
     const QString ruta = u.emitir(false);
     apuntaPendiente(u.pendiente(ruta));
     return ruta;
+}
+
+QString TTicketBAI::EmitirTicket(Borrador &borrador, int numero, const Row &cabeza)
+{
+    Unidad &u = *borrador.m_unidad;
+    if (!u.tx.inTransaction())
+        throw std::logic_error("EmitirTicket fuera de una transacción abierta");
+    if (cabeza.size() < 4)
+        throw std::logic_error("EmitirTicket sin la cabeza de la cadena");
+    u.t.facturaActual.numerofactura = numero;
+    const QString ruta = u.emitir(false, &cabeza);
+    apuntaPendiente(u.pendiente(ruta));
+    return ruta;
+}
+
+int TTicketBAI::Borrador::Empresa() const
+{
+    return m_unidad->codigoEmpresa;
 }
 
 QString TTicketBAI::crear(const Entorno &entornoDado, int codigo, bool enviar, bool esTicket)
@@ -746,13 +765,14 @@ bool TTicketBAI::Unidad::preparar()
 // The chain head, held from here until the caller's transaction ends: the record chains to it, is
 // signed and stored, and the head moves to it. `saltarEmitido`: a document emitted meanwhile by
 // another workstation is left as it is (empty result).
-QString TTicketBAI::Unidad::emitir(bool saltarEmitido)
+QString TTicketBAI::Unidad::emitir(bool saltarEmitido, const Row *cabezaLeida)
 {
     t.hayAnterior = false;
     t.facturaAnterior = TTipoFactura();
-    const Row cabeza = fila(QStringLiteral("SELECT ULTIMASERIETBAI, ULTIMANUMEROTBAI, ULTIMAFECHATBAI, ULTIMASIGNATURETBAI "
-                                           "FROM TEMPRESA_EJERCICIO WHERE CODIGO = ? WITH LOCK"),
-                            {codigoEmpresa});
+    const Row cabeza = cabezaLeida ? *cabezaLeida
+                                   : fila(QStringLiteral("SELECT ULTIMASERIETBAI, ULTIMANUMEROTBAI, ULTIMAFECHATBAI, "
+                                                         "ULTIMASIGNATURETBAI FROM TEMPRESA_EJERCICIO WHERE CODIGO = ? WITH LOCK"),
+                                          {codigoEmpresa});
     if (saltarEmitido) {
         const QString tabla = esTicket ? QStringLiteral("TTICKET") : QStringLiteral("TFACTURA");
         if (!fila(QStringLiteral("SELECT IDTBAI FROM %1 WHERE CODIGO = ?").arg(tabla), {codigo}).value(0).toString().isEmpty())

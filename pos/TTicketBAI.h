@@ -20,6 +20,7 @@
 // commit, and the counter's line while it lasts), and the file is written as soon as it can be. A till clears
 // the marks of the files it wrote in its next sale's transaction (DiferirMarcas).
 
+#include "platform/db/FieldDef.h"
 #include "platform/sign/XadesSigner.h"
 #include "pos/TTipoFactura.h"
 
@@ -102,6 +103,10 @@ public:
     // open transaction; it is handed to EnviarPendientes when the caller commits. May run again
     // after a rollback to a savepoint taken before it. The record's file path.
     static QString EmitirTicket(Borrador &borrador, int numero);
+    // The same with the chain head read and locked by the caller in that transaction, with the
+    // statement that takes the number (one trip to the server less while the shared rows are held):
+    // the company's ULTIMASERIETBAI, ULTIMANUMEROTBAI, ULTIMAFECHATBAI and ULTIMASIGNATURETBAI.
+    static QString EmitirTicket(Borrador &borrador, int numero, const Row &cabeza);
 
     static QString createFromTicket(int codigo, bool enviar);
     static QString createFromFactura(int codigo, bool enviar);
@@ -209,6 +214,8 @@ class TTicketBAI::Borrador
 {
 public:
     ~Borrador();
+    // The company whose row holds the chain head the record takes.
+    int Empresa() const;
     Borrador(const Borrador &) = delete;
     Borrador &operator=(const Borrador &) = delete;
 

@@ -765,50 +765,84 @@ void TVentaTicket::AsignarNumeroTicket()
         m_dm.PonerNTicket();
 }
 
-int TVentaTicket::numerar(const QString &serie, const Plazo &plazo)
+int TVentaTicket::numerar(const QString &serie, int cierre, int empresa, Row &cabeza, const Plazo &plazo)
 {
     const int actual = m_dm.TTicket[QStringLiteral("NUMEROTICKET")].asInteger();
+    const int codigo = Codigo();
     // An emitted ticket keeps the number its record carries.
-    if (Emitido())
-        return m_numeroDado = actual;
+    const int propio = Emitido() ? actual : numeroPropio();
     Connection &c = m_dm.connection();
-    int numero = numeroPropio();
-    // The procedure locks the series row until the commit. It is the first row of the shared
-    // step, where tills queue: one that waited takes it as soon as its holder commits, for as
-    // long as the charge's time lasts.
-    if (numero == 0)
-        ConflictRetry::Tomar(
-            transaccion(),
-            [&] {
-                // Tills that waited for the row all wake when its holder commits, each with a
-                // conflict: the one that asks again first takes it. Asked again inside the server,
-                // at once, they queue in the order they came instead of the order their answers
-                // make it back, and a till never loses the row to one that has just arrived.
-                Statement st(c, &transaccion());
-                st.prepare(QStringLiteral(
-                               "EXECUTE BLOCK (SERIE VARCHAR(10) = ?, LIMITE INTEGER = ?) RETURNS (NUMERO INTEGER) AS "
-                               "DECLARE VARIABLE INICIO TIMESTAMP; DECLARE VARIABLE HECHO SMALLINT = 0; "
-                               "BEGIN "
-                               "  INICIO = CAST('NOW' AS TIMESTAMP); "
-                               "  WHILE (HECHO = 0) DO "
-                               "  BEGIN "
-                               "    SELECT PARNUMEROTICKET FROM PNUMEROTICKETSIGUIENTE(:SERIE) INTO :NUMERO; "
-                               "    HECHO = 1; "
-                               "    WHEN GDSCODE DEADLOCK, GDSCODE UPDATE_CONFLICT DO "
-                               "      IF (DATEDIFF(MILLISECOND FROM INICIO TO CAST('NOW' AS TIMESTAMP)) >= LIMITE) THEN EXCEPTION; "
-                               "  END "
-                               "  SUSPEND; "
-                               "END"),
-                           false);
-                st.setParam(0, serie);
-                st.setParam(1, plazo.opciones().maximoMs);
-                st.execute();
-                Row r;
-                if (st.fetch(r))
-                    numero = r.value(0).toInt();
-                st.close();
-            },
-            plazo.opciones());
+    int numero = propio;
+    bool cierreAbierto = true;
+    // One trip to the server for the rows every till queues for, taken in this order and held
+    // until the commit: the series row (the next number, when the ticket keeps none), the desk's
+    // closing row (a closing closed meanwhile by another workstation is refused, never summed
+    // without this sale), the number on the ticket, which moves its stock (its trigger), and the
+    // TicketBAI chain head of `empresa` (0: none), read and locked for the record. Each trip made
+    // while the series row is held lengthens every other till's wait.
+    // Tills that waited for the series row all wake when its holder commits, each with a
+    // conflict: the one that asks again first takes it. Asked again inside the server, at once,
+    // they queue in the order they came instead of the order their answers make it back, and a
+    // till never loses the row to one that has just arrived. A conflict on the closing or the
+    // stock leaves the block, and the whole of it is undone with the statement.
+    ConflictRetry::Tomar(
+        transaccion(),
+        [&] {
+            Statement st(c, &transaccion());
+            st.prepare(QStringLiteral(
+                           "EXECUTE BLOCK (SERIE VARCHAR(10) = ?, LIMITE INTEGER = ?, DADO INTEGER = ?, CIERRE INTEGER = ?, "
+                           "TICKET INTEGER = ?, ACTUAL INTEGER = ?, EMPRESA INTEGER = ?) RETURNS (NUMERO INTEGER, TOMADO INTEGER, "
+                           "ASERIE TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMASERIETBAI, "
+                           "ANUMERO TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMANUMEROTBAI, "
+                           "AFECHA TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMAFECHATBAI, "
+                           "AFIRMA TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMASIGNATURETBAI) AS "
+                           "DECLARE VARIABLE INICIO TIMESTAMP; DECLARE VARIABLE HECHO SMALLINT = 0; "
+                           "BEGIN "
+                           "  NUMERO = DADO; "
+                           "  INICIO = CAST('NOW' AS TIMESTAMP); "
+                           "  WHILE (NUMERO = 0 AND HECHO = 0) DO "
+                           "  BEGIN "
+                           "    SELECT PARNUMEROTICKET FROM PNUMEROTICKETSIGUIENTE(:SERIE) INTO :NUMERO; "
+                           "    HECHO = 1; "
+                           "    WHEN GDSCODE DEADLOCK, GDSCODE UPDATE_CONFLICT DO "
+                           "      IF (DATEDIFF(MILLISECOND FROM INICIO TO CAST('NOW' AS TIMESTAMP)) >= LIMITE) THEN EXCEPTION; "
+                           "  END "
+                           "  TOMADO = 1; "
+                           "  IF (CIERRE <> 0) THEN "
+                           "  BEGIN "
+                           "    TOMADO = NULL; "
+                           "    UPDATE TCIERRE SET ABIERTO = ABIERTO WHERE CODIGO = :CIERRE AND ABIERTO = 1 "
+                           "    RETURNING CODIGO INTO :TOMADO; "
+                           "  END "
+                           "  IF (TOMADO IS NOT NULL AND NUMERO IS DISTINCT FROM ACTUAL) THEN "
+                           "    UPDATE TTICKET SET NUMEROTICKET = :NUMERO WHERE CODIGO = :TICKET; "
+                           "  IF (TOMADO IS NOT NULL AND EMPRESA <> 0) THEN "
+                           "    SELECT ULTIMASERIETBAI, ULTIMANUMEROTBAI, ULTIMAFECHATBAI, ULTIMASIGNATURETBAI "
+                           "    FROM TEMPRESA_EJERCICIO WHERE CODIGO = :EMPRESA WITH LOCK "
+                           "    INTO :ASERIE, :ANUMERO, :AFECHA, :AFIRMA; "
+                           "  SUSPEND; "
+                           "END"),
+                       false);
+            st.setParam(0, serie);
+            st.setParam(1, plazo.opciones().maximoMs);
+            st.setParam(2, propio);
+            st.setParam(3, cierre);
+            st.setParam(4, codigo);
+            st.setParam(5, actual);
+            st.setParam(6, empresa);
+            st.execute();
+            Row r;
+            st.fetch(r);
+            numero = r.value(0).toInt();
+            cierreAbierto = !r.value(1).isNull();
+            cabeza = r.mid(2, 4);
+            st.close();
+        },
+        plazo.opciones());
+    if (!cierreAbierto) {
+        const int caja = c.selectValue(QStringLiteral("SELECT C_CAJA FROM TCIERRE WHERE CODIGO = ?"), {cierre}).toInt();
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_SIN_CIERRE_ABIERTO"), {caja}));
+    }
     paso("serie");
     m_numeroDado = numero;
     return numero;
@@ -909,38 +943,29 @@ bool TVentaTicket::confirmar(bool venta)
         // The data set is not touched here: a retry starts from the same state.
         paso("emitir");
         int intentoCompartidas = 0;
+        // The commit follows the step at once and ends its savepoint with the rest; on a failure
+        // the charge goes back to its own savepoint, which takes the step's with it.
+        ConflictRetry::Opciones compartidas = plazo.opciones();
+        compartidas.liberar = false;
         ConflictRetry::Ejecutar(
             tx,
             [&] {
                 if (intentoCompartidas++ > 0)
                     paso("reintentar");
                 Connection &c = m_dm.connection();
-                const int numero = numerar(serie, plazo);
-                // The closing row is held until the sale commits: a desk closed meanwhile by another
-                // workstation is refused, never summed without this sale. The row given back says it
-                // was open (no second call to ask the rows touched while the shared rows are held).
-                if (venta
-                    && c.selectValue(QStringLiteral("UPDATE TCIERRE SET ABIERTO = ABIERTO WHERE CODIGO = ? AND ABIERTO = 1 "
-                                                    "RETURNING CODIGO"),
-                                     {cierre})
-                           .isNull()) {
-                    const int caja = c.selectValue(QStringLiteral("SELECT C_CAJA FROM TCIERRE WHERE CODIGO = ?"), {cierre}).toInt();
-                    throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_SIN_CIERRE_ABIERTO"), {caja}));
-                }
-                // The number moves the ticket's stock (its trigger).
-                if (numero != t[QStringLiteral("NUMEROTICKET")].asInteger())
-                    sentencia(tx, QStringLiteral("UPDATE TTICKET SET NUMEROTICKET = ? WHERE CODIGO = ?"), {numero, codigo});
+                Row cabeza;
+                const int numero = numerar(serie, venta ? cierre : 0, registro ? registro->Empresa() : 0, cabeza, plazo);
                 paso("stock");
                 // A return gives back no more than is left of its ticket, counting this one; two
                 // returns of one ticket are checked one after the other (the series row).
                 if (abono)
                     TDevolucionTicket::ComprobarAbono(c, codigo);
                 if (registro) {
-                    TTicketBAI::EmitirTicket(*registro, numero);
+                    TTicketBAI::EmitirTicket(*registro, numero, cabeza);
                     paso("firmado");
                 }
             },
-            plazo.opciones());
+            compartidas);
         paso("confirmar");
         tx.commit();
     } catch (...) {

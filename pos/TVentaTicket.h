@@ -29,6 +29,7 @@
 // only read again.
 
 #include "pos/TCajaActual.h"
+#include "platform/db/FieldDef.h"
 #include "pos/TDatosCobro.h"
 
 #include <QString>
@@ -177,8 +178,10 @@ private:
     int numeroPropio() const;
     class Plazo;
     // The ticket's number: the one it keeps, or the next of its series, whose row stays locked
-    // until the commit. The data set is not touched.
-    int numerar(const QString &serie, const Plazo &plazo);
+    // until the commit, with the closing `cierre` locked (0: none), the number stored on the ticket
+    // and the chain head of `empresa` (0: none) locked and read into `cabeza`, in one statement.
+    // The data set is not touched.
+    int numerar(const QString &serie, int cierre, int empresa, Row &cabeza, const Plazo &plazo);
     // After the commit: the next transaction and the ticket read back. A failure is logged and its
     // text returned (a lost server told as the error handler tells it), shown as a warning when
     // `avisar`; empty when all went well.

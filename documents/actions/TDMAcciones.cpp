@@ -788,64 +788,90 @@ void TDMAcciones::Registrar()
         fn(*g, lista);
     };
     using Metodo = void (TDMAcciones::*)();
+    using R = TRegistroVentanas;
+    // Each action with the rights it asks: its own (an administrator may take one action away), the
+    // list's (full access where it writes) and that of any document it makes, fills or opens.
+    const QString presupuestos = QStringLiteral("FrGestionPRESUPUESTOS");
+    const QString pedidosVenta = QStringLiteral("FrGestionPEDIDOSCVCentral");
+    const QString albaranes = QStringLiteral("FRGestionAlbaranesClientes");
+    const QString albaranesCompra = QStringLiteral("FRGestionPedidosAbiertos");
+    const QString facturas = QStringLiteral("FrGestionFACTURAS");
+    const QString tickets = QStringLiteral("FRGestionDeTickets");
+    const QString articulos = QStringLiteral("FRBArticulos");
+    const QString recibos = QStringLiteral("FRGestionDocumentosCobro");
+    const QString documentosPago = QStringLiteral("FRGestionDocumentosPago");
+    const QString cobros = QStringLiteral("FRGestionCobros");
+    const QString pagos = QStringLiteral("FRGestionPagos");
     const struct {
-        const char *caption;
+        const char *nombre;
+        const char *texto;
         Metodo metodo;
+        R::Derechos derechos;
     } acciones[] = {
-        {"Crear Pedido", &TDMAcciones::AcPresupuestoPedido},
-        {"Crear albarán", &TDMAcciones::AcPresupuestoAlbaran},
-        {"Crear Factura", &TDMAcciones::AcPresupuestoFactura},
-        {"Duplicar", &TDMAcciones::AcDuplicaPresupuesto},
-        {"Duplica Pedido", &TDMAcciones::AcDuplicaPedidoVenta},
-        {"Pedido Original", &TDMAcciones::AcPedidoOriginal},
-        {"Confirmar Pedido", &TDMAcciones::AcConfirmarPedido},
-        {"Duplica Albarán", &TDMAcciones::AcDuplicaAlbaran},
-        {"Facturar", &TDMAcciones::AcFacturarAlbaran},
-        {"Duplica Albarán Compra", &TDMAcciones::AcDuplicaAlbaranCompra},
-        {"Genera Albarán de Venta", &TDMAcciones::AcGeneraAlbaranDePedido},
-        {"Duplica Factura", &TDMAcciones::AcDuplicaFactura},
-        {"Abono", &TDMAcciones::AcAbonoFactura},
-        {"TBAI", &TDMAcciones::AcSincronizarTBAI},
-        {"Abono TK", &TDMAcciones::AcAnularTicket},
-        {"Etiquetas", &TDMAcciones::AcEtiquetas},
-        {"Etiquetas Lista", &TDMAcciones::AcEtiquetasLista},
-        {"Buscar Código Barras", &TDMAcciones::acBuscaCodigoBarras},
-        {"Ver Factura (F2)", &TDMAcciones::AcVerFactura},
-        {"Nuevo Cobro", &TDMAcciones::AcNuevoCobro},
-        {"Meter En Cobro", &TDMAcciones::AcMeterEnCobro},
-        {"Nuevo Pago", &TDMAcciones::AcNuevoPago},
-        {"Meter En Pago", &TDMAcciones::AcMeterEnPago},
+        {"AcPresupuestoPedido", "Crear Pedido", &TDMAcciones::AcPresupuestoPedido,
+         {R::Escribe({}), R::Escribe(presupuestos), R::Escribe(pedidosVenta)}},
+        {"AcPresupuestoAlbaran", "Crear albarán", &TDMAcciones::AcPresupuestoAlbaran,
+         {R::Escribe({}), R::Escribe(presupuestos), R::Escribe(albaranes)}},
+        {"AcPresupuestoFactura", "Crear Factura", &TDMAcciones::AcPresupuestoFactura,
+         {R::Escribe({}), R::Escribe(presupuestos), R::Escribe(facturas)}},
+        {"AcDuplicaPresupuesto", "Duplicar", &TDMAcciones::AcDuplicaPresupuesto, {R::Escribe({}), R::Escribe(presupuestos)}},
+        {"AcDuplicaPedidoVenta", "Duplica Pedido", &TDMAcciones::AcDuplicaPedidoVenta, {R::Escribe({}), R::Escribe(pedidosVenta)}},
+        {"AcPedidoOriginal", "Pedido Original", &TDMAcciones::AcPedidoOriginal, {R::Escribe({}), R::Escribe(pedidosVenta)}},
+        {"AcConfirmarPedido", "Confirmar Pedido", &TDMAcciones::AcConfirmarPedido,
+         {R::Escribe({}), R::Escribe(QStringLiteral("FrGestionPedidosCompra"))}},
+        {"AcDuplicaAlbaran", "Duplica Albarán", &TDMAcciones::AcDuplicaAlbaran, {R::Escribe({}), R::Escribe(albaranes)}},
+        {"AcFacturarAlbaran", "Facturar", &TDMAcciones::AcFacturarAlbaran,
+         {R::Escribe({}), R::Escribe(albaranes), R::Escribe(facturas)}},
+        {"AcDuplicaAlbaranCompra", "Duplica Albarán Compra", &TDMAcciones::AcDuplicaAlbaranCompra,
+         {R::Escribe({}), R::Escribe(albaranesCompra)}},
+        {"AcGeneraAlbaranDePedido", "Genera Albarán de Venta", &TDMAcciones::AcGeneraAlbaranDePedido,
+         {R::Escribe({}), R::Escribe(albaranesCompra), R::Escribe(albaranes)}},
+        {"AcDuplicaFactura", "Duplica Factura", &TDMAcciones::AcDuplicaFactura, {R::Escribe({}), R::Escribe(facturas)}},
+        {"AcAbonoFactura", "Abono", &TDMAcciones::AcAbonoFactura, {R::Escribe({}), R::Escribe(facturas)}},
+        {"AcSincronizarTBAI", "TBAI", &TDMAcciones::AcSincronizarTBAI,
+         {R::Escribe({}), R::Escribe(facturas), R::Lee(QStringLiteral("TFrSincronizaTBAI"))}},
+        {"AcAnularTicket", "Abono TK", &TDMAcciones::AcAnularTicket, {R::Escribe({}), R::Escribe(tickets)}},
+        // Adds rows to the label queue.
+        {"AcEtiquetas", "Etiquetas", &TDMAcciones::AcEtiquetas, {R::Escribe({}), R::Escribe(articulos)}},
+        {"AcEtiquetasLista", "Etiquetas Lista", &TDMAcciones::AcEtiquetasLista, {R::Escribe({}), R::Escribe(articulos)}},
+        {"acBuscaCodigoBarras", "Buscar Código Barras", &TDMAcciones::acBuscaCodigoBarras, {R::Lee({}), R::Lee(articulos)}},
+        {"AcVerFactura", "Ver Factura (F2)", &TDMAcciones::AcVerFactura, {R::Lee({}), R::Lee(recibos), R::Lee(facturas)}},
+        {"AcNuevoCobro", "Nuevo Cobro", &TDMAcciones::AcNuevoCobro, {R::Escribe({}), R::Escribe(recibos), R::Escribe(cobros)}},
+        {"AcMeterEnCobro", "Meter En Cobro", &TDMAcciones::AcMeterEnCobro,
+         {R::Escribe({}), R::Escribe(recibos), R::Escribe(cobros)}},
+        {"AcNuevoPago", "Nuevo Pago", &TDMAcciones::AcNuevoPago, {R::Escribe({}), R::Escribe(documentosPago), R::Escribe(pagos)}},
+        {"AcMeterEnPago", "Meter En Pago", &TDMAcciones::AcMeterEnPago,
+         {R::Escribe({}), R::Escribe(documentosPago), R::Escribe(pagos)}},
     };
-    for (const auto &a : acciones) {
-        const Metodo m = a.metodo;
-        TRegistroVentanas::RegistrarAccion(QStringLiteral("AccionDocumento.") + QString::fromUtf8(a.caption),
-                                           [m, conModulo](QWidget *owner, const QVariantMap &p) {
-                                               conModulo(owner, p, [m](TDMAcciones &g, DataSet *) { (g.*m)(); });
-                                           });
-    }
     // The remittance actions' caption and state follow the list's current document.
-    for (bool cobros : {true, false}) {
-        const QString nuevo = QStringLiteral("AccionDocumento.") + (cobros ? QStringLiteral("Nuevo Cobro") : QStringLiteral("Nuevo Pago"));
-        const QString meter = QStringLiteral("AccionDocumento.") + (cobros ? QStringLiteral("Meter En Cobro") : QStringLiteral("Meter En Pago"));
-        auto estado = [cobros, conModulo](QWidget *owner, const QVariantMap &p, bool esMeter) {
+    auto estado = [conModulo](bool deCobros, bool esMeter) -> R::Accion {
+        return [=](QWidget *owner, const QVariantMap &p) {
             auto *accion = qobject_cast<QAction *>(p.value(QStringLiteral("accion")).value<QObject *>());
             if (!accion)
                 return;
             conModulo(owner, p, [&](TDMAcciones &g, DataSet *lista) {
-                const QString e = enlaceRemesa(cobros);
+                const QString e = enlaceRemesa(deCobros);
                 const QVariant enlace =
                     lista && lista->active() && !lista->isEmpty() && lista->findField(e) ? lista->fieldValue(e) : QVariant();
                 if (esMeter) {
-                    accion->setText(g.TextoMeter(cobros));
-                    accion->setEnabled(g.MeterHabilitado(cobros, enlace));
+                    accion->setText(g.TextoMeter(deCobros));
+                    accion->setEnabled(g.MeterHabilitado(deCobros, enlace));
                 } else {
-                    accion->setText(TextoNuevo(cobros, enlace));
+                    accion->setText(TextoNuevo(deCobros, enlace));
                 }
             });
         };
-        TRegistroVentanas::RegistrarAccion(nuevo + QStringLiteral(".Estado"),
-                                           [estado](QWidget *o, const QVariantMap &p) { estado(o, p, false); });
-        TRegistroVentanas::RegistrarAccion(meter + QStringLiteral(".Estado"),
-                                           [estado](QWidget *o, const QVariantMap &p) { estado(o, p, true); });
+    };
+    const QHash<QString, R::Accion> estados{{QStringLiteral("AcNuevoCobro"), estado(true, false)},
+                                            {QStringLiteral("AcMeterEnCobro"), estado(true, true)},
+                                            {QStringLiteral("AcNuevoPago"), estado(false, false)},
+                                            {QStringLiteral("AcMeterEnPago"), estado(false, true)}};
+    for (const auto &a : acciones) {
+        const Metodo m = a.metodo;
+        const QString nombre = QString::fromLatin1(a.nombre);
+        R::RegistrarAccion(
+            QStringLiteral("AccionDocumento.") + nombre, a.derechos,
+            [m, conModulo](QWidget *owner, const QVariantMap &p) { conModulo(owner, p, [m](TDMAcciones &g, DataSet *) { (g.*m)(); }); },
+            QString::fromUtf8(a.texto), estados.value(nombre));
     }
 }

@@ -102,7 +102,8 @@ public:
     void acBuscaCodigoBarras();
     void AcCerrarEjercicio();
 
-    // The list routines "AccionDocumento.<caption>" of the actions above.
+    // The list routines "AccionDocumento.<action>" of the actions above (AccionDocumento.AcAbonoFactura),
+    // each registered with its caption and the rights it asks.
     static void Registrar();
 
 private:

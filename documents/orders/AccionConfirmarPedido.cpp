@@ -3,7 +3,6 @@
 #include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
 #include "data/TDM.h"
-#include "data/TRegistroVentanas.h"
 #include "documents/orders/TFrConfirmacionPedido.h"
 #include "documents/orders/TServicioConfirmacion.h"
 #include "forms/framework/RetencionDocumento.h"
@@ -72,10 +71,4 @@ int AccionConfirmarPedido::Ejecutar(QWidget *owner, const QVariantMap &parametro
     if (resultado == QDialog::Accepted && acumulado)
         TUtilMensajes::Pregunta(QStringLiteral("MSG_PROCESO_CONFIRMACION"), 1);
     return resultado;
-}
-
-void AccionConfirmarPedido::Registrar()
-{
-    TRegistroVentanas::RegistrarAccion(QStringLiteral("AccionDocumento.Confirmar Pedido"),
-                                       [](QWidget *owner, const QVariantMap &p) { Ejecutar(owner, p); });
 }

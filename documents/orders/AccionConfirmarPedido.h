@@ -15,6 +15,5 @@ public:
     // `parametros["dataset"]`: the list's dataset (its current CODIGO is the order); without it
     // the data module's current order. Returns the window's result (Accepted when committed).
     static int Ejecutar(QWidget *owner, const QVariantMap &parametros);
-    // What the list runs, by name: "AccionDocumento.Confirmar Pedido".
-    static void Registrar();
+    // The list runs it by name as "AccionDocumento.AcConfirmarPedido" (TDMAcciones::Registrar).
 };

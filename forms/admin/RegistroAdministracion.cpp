@@ -20,26 +20,27 @@ const FormularioPrograma kFormTFRConfiguracionQVA("TFRConfiguracionQVA");
 
 void RegistrarAdministracion()
 {
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRConfiguracionQVA"), [](QWidget *o) {
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRConfiguracionQVA"), TRegistroVentanas::Propio(), [](QWidget *o) {
         // The class selector's permission check comes before anything is built.
         TUtilAdministracion::DM().RaisePermisosAccTotal(kFormTFRConfiguracionQVA.nombre());
         return std::make_unique<TFRConfiguracionQVA>(o);
     });
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrConfiguracionLocal"),
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrConfiguracionLocal"), TRegistroVentanas::Propio(),
                                         [](QWidget *o) { return std::make_unique<TFrConfiguracionLocal>(o); });
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrImportacionDatos"),
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrImportacionDatos"), TRegistroVentanas::Propio(),
                                         [](QWidget *o) { return std::make_unique<TFrImportacionDatos>(o); });
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRConsultasSQLExplorer"),
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRConsultasSQLExplorer"), TRegistroVentanas::Propio(),
                                         [](QWidget *o) { return std::make_unique<TFRConsultasSQLExplorer>(o); });
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRMantenimiento"),
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRMantenimiento"), TRegistroVentanas::Propio(),
                                         [](QWidget *o) { return std::make_unique<TFRMantenimiento>(o); });
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRErroresRecibos"),
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRErroresRecibos"), TRegistroVentanas::Propio(),
                                         [](QWidget *o) { return std::make_unique<TFRErroresRecibos>(o); });
     // The users' list opens this record form for the row it put in insert or edit state.
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrDatosUsuarioPermisos"), [](QWidget *o) {
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrDatosUsuarioPermisos"), TRegistroVentanas::Propio(), [](QWidget *o) {
         TDM &dm = TUtilAdministracion::DM();
         return std::make_unique<TFrDatosUsuarioPermisos>(dm.TUsuario, dm.connection(), o);
     });
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRAcercaDeQVA"),
+    // Every user may read what program this is, whatever the rights, also before choosing a company.
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRAcercaDeQVA"), TRegistroVentanas::Libre(),
                                         [](QWidget *o) { return std::make_unique<TFRAcercaDeQVA>(o); });
 }

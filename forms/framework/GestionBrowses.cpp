@@ -120,60 +120,21 @@ QStringList sqlTabla(const QString &tabla, const QStringList &condiciones = {}, 
     return r;
 }
 
-// The forms whose rights each list action needs: the list's own (full access where the action
-// writes) and that of any document it makes, fills or opens. The routine run by name asks the
-// same (TRegistroVentanas::Ejecutar), so a list and a caller by name are refused alike.
-struct DerechoAccion {
-    const char *caption;
-    const FormularioPrograma *lista;
-    bool escribe;
-    const char *destino;   // another form the action writes or opens, or null
-    bool escribeDestino = true;
-};
-
-const DerechoAccion kDerechosAcciones[] = {
-    {"Crear Pedido", &kFormFrGestionPRESUPUESTOS, true, "FrGestionPEDIDOSCVCentral"},
-    {"Crear albarán", &kFormFrGestionPRESUPUESTOS, true, "FRGestionAlbaranesClientes"},
-    {"Crear Factura", &kFormFrGestionPRESUPUESTOS, true, "FrGestionFACTURAS"},
-    {"Duplicar", &kFormFrGestionPRESUPUESTOS, true, nullptr},
-    {"Duplica Pedido", &kFormFrGestionPEDIDOSCVCentral, true, nullptr},
-    {"Pedido Original", &kFormFrGestionPEDIDOSCVCentral, true, nullptr},
-    {"Confirmar Pedido", &kFormFrGestionPedidosCompra, true, nullptr},
-    {"Duplica Albarán", &kFormFRGestionAlbaranesClientes, true, nullptr},
-    {"Facturar", &kFormFRGestionAlbaranesClientes, true, "FrGestionFACTURAS"},
-    {"Duplica Albarán Compra", &kFormFRGestionPedidosAbiertos, true, nullptr},
-    {"Genera Albarán de Venta", &kFormFRGestionPedidosAbiertos, true, "FRGestionAlbaranesClientes"},
-    {"Duplica Factura", &kFormFrGestionFACTURAS, true, nullptr},
-    {"Abono", &kFormFrGestionFACTURAS, true, nullptr},
-    {"TBAI", &kFormFrGestionFACTURAS, true, "TFrSincronizaTBAI", false},
-    {"F10 -Ticket ", &kFormFRGestionDeTickets, false, nullptr},
-    {"Abono TK", &kFormFRGestionDeTickets, true, nullptr},
-    {"Imprimir Vale", &kFormFRGestionDeTickets, false, nullptr},
-    {"Ver Factura (F2)", &kFormFRGestionDocumentosCobro, false, "FrGestionFACTURAS", false},
-    {"Nuevo Cobro", &kFormFRGestionDocumentosCobro, true, "FRGestionCobros"},
-    {"Meter En Cobro", &kFormFRGestionDocumentosCobro, true, "FRGestionCobros"},
-    {"Nuevo Pago", &kFormFRGestionDocumentosPago, true, "FRGestionPagos"},
-    {"Meter En Pago", &kFormFRGestionDocumentosPago, true, "FRGestionPagos"},
-    {"Codigos de Barras", &kFormFRBArticulos, true, nullptr},
-    {"Etiquetas", &kFormFRBArticulos, true, nullptr},       // adds rows to the label queue
-    {"Etiquetas Lista", &kFormFRBArticulos, true, nullptr},
-    {"Buscar Código Barras", &kFormFRBArticulos, false, nullptr},
-};
-
-QString rutinaDocumento(const QString &caption)
+QString rutinaDocumento(const char *accion)
 {
-    return QStringLiteral("AccionDocumento.") + caption;
+    return QStringLiteral("AccionDocumento.") + QString::fromLatin1(accion);
 }
 
 // A shared document action of the documents library, run on the list's current row; until that
 // library registers it the action says it is not available. An action the user may not run stays
 // disabled, its tooltip saying why.
-QAction *accionDocumento(TTFRBrowse &b, const QString &caption, DataSet *dataset)
+QAction *accionDocumento(TTFRBrowse &b, const QString &rutina, DataSet *dataset)
 {
-    // The routine keeps the name it was registered with; the user reads it spelt right.
-    static const QHash<QString, QString> escrito{{QStringLiteral("Codigos de Barras"), QStringLiteral("Códigos de Barras")}};
-    auto *a = new QAction(escrito.value(caption, caption), &b);
-    const QString rutina = rutinaDocumento(caption);
+    // The caption is the one registered with the routine; until then, the action's own name.
+    QString texto = TRegistroVentanas::Texto(rutina);
+    if (texto.isEmpty())
+        texto = rutina.mid(rutina.indexOf(QLatin1Char('.')) + 1);
+    auto *a = new QAction(texto, &b);
     // The caption may follow the row; the routine it runs stays named here.
     a->setData(rutina);
     QString rechazo;
@@ -191,13 +152,13 @@ QAction *accionDocumento(TTFRBrowse &b, const QString &caption, DataSet *dataset
         a->setEnabled(false);
         a->setToolTip(rechazo);
     }
-    // An action whose caption or state follows the row registers "<routine>.Estado" too.
-    const QString estado = rutina + QStringLiteral(".Estado");
-    if (dataset && TRegistroVentanas::Disponible(estado)) {
-        auto actualiza = [&b, a, estado, dataset, permitida] {
+    // An action whose caption or state follows the row registers its state routine with it.
+    if (dataset && TRegistroVentanas::TieneEstado(rutina)) {
+        auto actualiza = [&b, a, rutina, dataset, permitida] {
             runGuarded([&] {
-                TRegistroVentanas::Ejecutar(estado, &b, {{QStringLiteral("dataset"), QVariant::fromValue<QObject *>(dataset)},
-                                                         {QStringLiteral("accion"), QVariant::fromValue<QObject *>(a)}});
+                TRegistroVentanas::ActualizarEstado(rutina, &b,
+                                                    {{QStringLiteral("dataset"), QVariant::fromValue<QObject *>(dataset)},
+                                                     {QStringLiteral("accion"), QVariant::fromValue<QObject *>(a)}});
             });
             if (!permitida)
                 a->setEnabled(false);
@@ -350,18 +311,6 @@ QVariantMap impresionDocumento(const char *ruta, const char *tablaMail, const ch
 
 } // namespace
 
-void DeclararDerechosAccionesLista()
-{
-    for (const DerechoAccion &d : kDerechosAcciones) {
-        QList<TRegistroVentanas::Derecho> derechos{{d.lista->nombre(), d.escribe}};
-        if (d.destino)
-            derechos.append({QString::fromLatin1(d.destino), d.escribeDestino});
-        TRegistroVentanas::DeclararDerechos(rutinaDocumento(QString::fromUtf8(d.caption)), derechos);
-    }
-    // Closing a fiscal year writes a new company and year: the fiscal-year list's full access.
-    TRegistroVentanas::DeclararDerechos(QStringLiteral("AcCerrarEjercicio"), {{kFormTFRGESTIONEJERCICIOS.nombre(), true}});
-}
-
 QString TituloGestion(bool busqueda, const QString &entidad)
 {
     return (busqueda ? QStringLiteral("Búsqueda de ") : QStringLiteral("Gestión de ")) + entidad;
@@ -505,8 +454,8 @@ QVariant GestionArticulos(QWidget *owner, bool busqueda, int temporada, int prov
     c.titulo = TituloGestion(busqueda, QStringLiteral("Artículos"));
     c.busqueda = busqueda;
     c.codigoSiempre = true;
-    c.acciones = {QStringLiteral("Codigos de Barras"), QStringLiteral("Etiquetas"), QStringLiteral("Etiquetas Lista"),
-                  QStringLiteral("Buscar Código Barras")};
+    c.acciones = {rutinaDocumento("AcCodigosBarras"), rutinaDocumento("AcEtiquetas"), rutinaDocumento("AcEtiquetasLista"),
+                  rutinaDocumento("acBuscaCodigoBarras")};
     c.maestros = {{&d.TProveedores, "CODIGO", "RAZONSOCIAL", "C_PROVEEDOR1"},
                   {&d.TTemporada, "CODIGO", "DESCRIPCION", "C_ACABADO"},
                   {&d.TTalla, "CODIGO", "DESCRIPCION", "C_TALLA"},
@@ -536,7 +485,7 @@ void GestionPedidosVenta(QWidget *owner)
     c.titulo = QStringLiteral("Gestión de Pedidos");
     c.transaccion = true;
     c.fechas = c.numerico = true;
-    c.acciones = {QStringLiteral("Duplica Pedido"), QStringLiteral("Pedido Original")};
+    c.acciones = {rutinaDocumento("AcDuplicaPedidoVenta"), rutinaDocumento("AcPedidoOriginal")};
     c.impresion = impresionDocumento("RUTAPDF_PEDIDOVENTA", "TCLIENTE.E_MAIL_DOCUMENTOS", "C_CLIENTE", "FECHAPEDIDOVENTA",
                                      "CODIGO", "IMPRESOPEDIDOVENTA", "TPEDIDOVENTA.EMITIDO", "EMITIDOEMAIL", "ASUNTOPEDIDOVENTA");
     c.maestros = {{&d.TAgente, "CODIGO", "NOMBRE", "C_AGENTE"}, {&d.TTemporada, "CODIGO", "DESCRIPCION", "C_TEMPORADA"},
@@ -559,7 +508,7 @@ void GestionPedidosCompra(QWidget *owner)
     c.titulo = QStringLiteral("Gestión de Pedidos de Compra");
     c.transaccion = c.repetible = true;
     c.fechas = c.numerico = true;
-    c.acciones = {QStringLiteral("Confirmar Pedido")};
+    c.acciones = {rutinaDocumento("AcConfirmarPedido")};
     c.impresion = impresionDocumento("RUTAPDF_PEDIDOCOMPRA", "TPROVEEDOR.E_MAIL_DOCUMENTOS", "C_PROVEEDOR",
                                      "FECHAPEDIDOCOMPRA", "CODIGO", "IMPRESOPEDIDOCOMPRA", "TPEDIDOCOMPRA.EMITIDO",
                                      "EMITIDOEMAIL", "ASUNTOPEDIDOCOMPRA");
@@ -581,8 +530,8 @@ void GestionPresupuestos(QWidget *owner)
     c.titulo = QStringLiteral("Gestión de Presupuestos");
     c.transaccion = true;
     c.fechas = c.numerico = true;
-    c.acciones = {QStringLiteral("Duplicar"), QStringLiteral("Crear Pedido"), QStringLiteral("Crear albarán"),
-                  QStringLiteral("Crear Factura")};
+    c.acciones = {rutinaDocumento("AcDuplicaPresupuesto"), rutinaDocumento("AcPresupuestoPedido"), rutinaDocumento("AcPresupuestoAlbaran"),
+                  rutinaDocumento("AcPresupuestoFactura")};
     c.impresion = impresionDocumento("RUTAPDF_PRESUPUESTO", "TCLIENTE.E_MAIL_DOCUMENTOS", "C_CLIENTE", "FECHAPRESUPUESTO",
                                      "REFERENCIA", "IMPRESOPRESUPUESTO", nullptr, "TPRESUPUESTO.EMITIDOEMAIL",
                                      "ASUNTOPRESUPUESTO");
@@ -605,7 +554,7 @@ int GestionAlbaranes(QWidget *owner, bool busqueda)
     c.transaccion = c.repetible = true;
     c.condicionLectura = "C_FACTURA";
     c.fechas = c.numerico = true;
-    c.acciones = {QStringLiteral("Duplica Albarán"), QStringLiteral("Facturar")};
+    c.acciones = {rutinaDocumento("AcDuplicaAlbaran"), rutinaDocumento("AcFacturarAlbaran")};
     c.botones = true;
     c.impresion = impresionDocumento("RUTAPDF_ALBARAN", "TCLIENTE.E_MAIL_DOCUMENTOS", "C_CLIENTE", "FECHAALBARAN", "CODIGO",
                                      "IMPRESOALBARAN", "TALBARAN.EMITIDO", "EMITIDOEMAIL", "ASUNTOALBARAN");
@@ -635,7 +584,7 @@ int GestionAlbaranesCompra(QWidget *owner, bool busqueda)
     c.transaccion = c.repetible = true;
     c.condicionLectura = "C_FACTURAPAGO";
     c.fechas = c.numerico = true;
-    c.acciones = {QStringLiteral("Duplica Albarán Compra"), QStringLiteral("Genera Albarán de Venta")};
+    c.acciones = {rutinaDocumento("AcDuplicaAlbaranCompra"), rutinaDocumento("AcGeneraAlbaranDePedido")};
     c.impresion = impresionDocumento("RUTAPDF_PEDIDO", "TPROVEEDOR.E_MAIL_DOCUMENTOS", "C_PROVEEDOR", "FECHAPEDIDO",
                                      "CODIGO", "IMPRESOPEDIDO", nullptr, "TPEDIDO.EMITIDOEMAIL", "ASUNTOPEDIDO");
     c.maestros = {{&d.TSerie, "CODIGO", "DESCRIPCION", "C_SERIE"}, {&d.TTemporada, "CODIGO", "DESCRIPCION", "C_TEMPORADA"},
@@ -660,7 +609,7 @@ void GestionFacturas(QWidget *owner, bool busqueda)
     c.busqueda = busqueda;
     c.transaccion = true;
     c.fechas = c.numerico = true;
-    c.acciones = {QStringLiteral("Duplica Factura"), QStringLiteral("Abono"), QStringLiteral("TBAI")};
+    c.acciones = {rutinaDocumento("AcDuplicaFactura"), rutinaDocumento("AcAbonoFactura"), rutinaDocumento("AcSincronizarTBAI")};
     c.botones = true;
     c.impresion = impresionDocumento("RUTAPDF_FACTURA", "TCLIENTE.E_MAIL_DOCUMENTOS", "C_CLIENTE", "NUMEROFACTURA",
                                      "C_SERIE", "IMPRESOFACTURA", "TFACTURA.EMITIDO", "EMITIDOEMAIL", "ASUNTOFACTURA");
@@ -706,7 +655,7 @@ int GestionRecibos(QWidget *owner, bool busqueda)
     c.transaccion = true;
     c.condicionLectura = "C_COBRO";
     c.fechas = c.numerico = true;
-    c.acciones = {QStringLiteral("Ver Factura (F2)"), QStringLiteral("Nuevo Cobro"), QStringLiteral("Meter En Cobro")};
+    c.acciones = {rutinaDocumento("AcVerFactura"), rutinaDocumento("AcNuevoCobro"), rutinaDocumento("AcMeterEnCobro")};
     c.maestros = {{&d.TCliente, "CODIGO", "RAZONSOCIAL", "C_CLIENTE"}, {&d.TBanco, "CODIGO", "NOMBRE", "C_BANCO"},
                   {&d.TListado, "CODIGO", "DESCRIPCION", "C_LISTADO", "L.C_LISTADO"},
                   {&d.TFormaPago, "CODIGO", "DESCRIPCION", "C_FORMAPAGO", "FP.C_FORMAPAGO"},
@@ -734,7 +683,7 @@ int GestionDocumentosPago(QWidget *owner, bool busqueda)
     c.transaccion = true;
     c.condicionLectura = "C_PAGO";
     c.fechas = c.numerico = true;
-    c.acciones = {QStringLiteral("Nuevo Pago"), QStringLiteral("Meter En Pago")};
+    c.acciones = {rutinaDocumento("AcNuevoPago"), rutinaDocumento("AcMeterEnPago")};
     c.maestros = {{&d.TProveedores, "CODIGO", "RAZONSOCIAL", "C_PROVEEDOR"}, {&d.TBanco, "CODIGO", "NOMBRE", "C_BANCO"},
                   {&d.TListado, "CODIGO", "DESCRIPCION", "C_LISTADO", "L.C_LISTADO"},
                   {&d.TFormaPago, "CODIGO", "DESCRIPCION", "C_FORMAPAGO", "FP.C_FORMAPAGO"},
@@ -790,7 +739,7 @@ void GestionTickets(QWidget *owner, bool busqueda)
     c.busqueda = busqueda;
     c.transaccion = true;
     c.fechas = c.numerico = true;
-    c.acciones = {QStringLiteral("F10 -Ticket "), QStringLiteral("Abono TK"), QStringLiteral("Imprimir Vale")};
+    c.acciones = {rutinaDocumento("AcTicket"), rutinaDocumento("AcAnularTicket"), rutinaDocumento("AcImprimirVale")};
     c.botones = true;
     c.maestros = {{&d.TFormaPago, "CODIGO", "DESCRIPCION", "C_FORMAPAGO"}};
     ejecutaConsulta(owner, c, false);

@@ -7,15 +7,13 @@
 //   GestionFacturas(this, false);                          // management mode
 //
 // Record forms are opened by class name through TRegistroVentanas; a list whose record form is
-// not registered still shows, and its record actions say "No disponible en esta versión".
+// not registered still shows, and its record actions say "No disponible en esta versión". A list's
+// own actions are the routines "AccionDocumento.<action>" registered, with their captions and
+// rights, by the library that owns them; the list names them and disables those the user may not run.
 #include <QString>
 #include <QVariant>
 
 class QWidget;
-
-// What each list action ("AccionDocumento.<caption>") asks of the user's rights, declared to
-// TRegistroVentanas: the list's form, and the form of a document the action makes or opens.
-void DeclararDerechosAccionesLista();
 
 // "Búsqueda de " + entity in search mode, "Gestión de " + entity otherwise.
 QString TituloGestion(bool busqueda, const QString &entidad);

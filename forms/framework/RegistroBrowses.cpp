@@ -26,9 +26,10 @@ int entero(const QVariantMap &p, const char *clave)
     return ok ? v : -1;
 }
 
+// Each launcher routine asks read access to its own name; the list it opens asks its own form.
 void registra(const char *nombre, std::function<void(QWidget *, bool)> f)
 {
-    TRegistroVentanas::RegistrarAccion(QString::fromLatin1(nombre),
+    TRegistroVentanas::RegistrarAccion(QString::fromLatin1(nombre), TRegistroVentanas::Propio(),
                                        [f](QWidget *o, const QVariantMap &p) { f(o, busqueda(p)); });
 }
 
@@ -36,7 +37,6 @@ void registra(const char *nombre, std::function<void(QWidget *, bool)> f)
 
 void RegistrarBrowses()
 {
-    DeclararDerechosAccionesLista();
     registra("GestionClientes", [](QWidget *o, bool b) { GestionClientes(o, b); });
     registra("GestionProveedores", [](QWidget *o, bool b) { GestionProveedores(o, b); });
     registra("GestionAgentes", [](QWidget *o, bool b) { GestionAgentes(o, b); });
@@ -44,9 +44,9 @@ void RegistrarBrowses()
     registra("GestionRegularizaciones", [](QWidget *o, bool b) { GestionRegularizaciones(o, b); });
     registra("GestionCierres", [](QWidget *o, bool b) { GestionCierres(o, b); });
     registra("GestionTemporadas", [](QWidget *o, bool b) { GestionTemporadas(o, b); });
-    TRegistroVentanas::RegistrarVentana<TFRGestionTallas>(QStringLiteral("TFRGestionTallas"));
+    TRegistroVentanas::RegistrarVentana<TFRGestionTallas>(QStringLiteral("TFRGestionTallas"), TRegistroVentanas::Propio());
     registra("GestionTallas", [](QWidget *o, bool b) { GestionTallas(o, b); });
-    TRegistroVentanas::RegistrarAccion(QStringLiteral("GestionArticulos"), [](QWidget *o, const QVariantMap &p) {
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("GestionArticulos"), TRegistroVentanas::Propio(), [](QWidget *o, const QVariantMap &p) {
         GestionArticulos(o, busqueda(p), entero(p, "temporada"), entero(p, "proveedor"));
     });
     registra("GestionColores", [](QWidget *o, bool b) { GestionColores(o, b); });
@@ -62,13 +62,16 @@ void RegistrarBrowses()
     registra("GestionCobros", [](QWidget *o, bool b) { GestionCobros(o, b); });
     registra("GestionPagos", [](QWidget *o, bool b) { GestionPagos(o, b); });
     registra("GestionTickets", [](QWidget *o, bool b) { GestionTickets(o, b); });
-    registra("GestionEmpresas", [](QWidget *o, bool b) { GestionEmpresas(o, b); });
-    registra("GestionEjercicios", [](QWidget *o, bool b) { GestionEjercicios(o, b); });
-    TRegistroVentanas::DeclararLectura(QStringLiteral("GestionDelegaciones"));
+    // Companies and fiscal years live in the company database and are set up also before anybody
+    // logs in to a fiscal year.
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("GestionEmpresas"), TRegistroVentanas::DeEmpresa({TRegistroVentanas::Lee({})}),
+                                       [](QWidget *o, const QVariantMap &p) { GestionEmpresas(o, busqueda(p)); });
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("GestionEjercicios"), TRegistroVentanas::DeEmpresa({TRegistroVentanas::Lee({})}),
+                                       [](QWidget *o, const QVariantMap &p) { GestionEjercicios(o, busqueda(p)); });
     registra("GestionDelegaciones", [](QWidget *o, bool b) { GestionDelegaciones(o, b); });
 
     // The main window's plain table lists (zones, banks, warehouses, users...).
-    TRegistroVentanas::RegistrarAccion(QStringLiteral("TTFRBrowseTable"), [](QWidget *o, const QVariantMap &p) {
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("TTFRBrowseTable"), TRegistroVentanas::Propio(), [](QWidget *o, const QVariantMap &p) {
         auto *tabla = qobject_cast<DataSet *>(p.value(QStringLiteral("tabla")).value<QObject *>());
         if (!tabla)
             throw DataSetError(TraduceMensaje(QStringLiteral("RSE_LISTA_SIN_TABLA_INDICADA")));
@@ -84,15 +87,13 @@ void RegistrarBrowses()
     });
     // The result windows export what they show through the same grid export.
     TFRConsulta::setExportarExcel([](QWidget *, DataSet &ds) { TFExportarExcel::Select(&ds); });
-    TRegistroVentanas::DeclararLectura(QStringLiteral("TFExportarExcel"));
-    TRegistroVentanas::RegistrarAccion(QStringLiteral("TFExportarExcel"), [](QWidget *, const QVariantMap &p) {
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("TFExportarExcel"), TRegistroVentanas::Propio(), [](QWidget *, const QVariantMap &p) {
         auto *d = qobject_cast<DataSet *>(p.value(QStringLiteral("dataset")).value<QObject *>());
         if (!d)
             throw DataSetError(TraduceMensaje(QStringLiteral("RSE_LISTA_SIN_DATOS_EXPORTAR")));
         TFExportarExcel::Select(d);
     });
-    TRegistroVentanas::DeclararLectura(QStringLiteral("TFrEstablecerFiltro"));
-    TRegistroVentanas::RegistrarAccion(QStringLiteral("TFrEstablecerFiltro"), [](QWidget *o, const QVariantMap &p) {
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("TFrEstablecerFiltro"), TRegistroVentanas::Propio(), [](QWidget *o, const QVariantMap &p) {
         auto *q = qobject_cast<Query *>(p.value(QStringLiteral("consulta")).value<QObject *>());
         if (!q && TDM::Global())
             q = &TDM::Global()->QArticulos;

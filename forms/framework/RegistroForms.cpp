@@ -11,13 +11,13 @@
 
 void RegistrarVentanasForms()
 {
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRConsulta"),
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRConsulta"), TRegistroVentanas::Propio(),
                                         [](QWidget *o) { return std::make_unique<TFRConsulta>(o); });
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrConsultaCDS"),
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrConsultaCDS"), TRegistroVentanas::Propio(),
                                         [](QWidget *o) { return std::make_unique<TFrConsultaCDS>(o); });
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrInsertaCantidad"),
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrInsertaCantidad"), TRegistroVentanas::Propio(),
                                         [](QWidget *o) { return std::make_unique<TFrInsertaCantidad>(o); });
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRMemoDB"),
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRMemoDB"), TRegistroVentanas::Propio(),
                                         [](QWidget *o) { return std::make_unique<TFRMemoDB>(o); });
 
     TCanalSQL::setVisor([](MemDataSet &ds, const QString &titulo) {

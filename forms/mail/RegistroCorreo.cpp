@@ -13,17 +13,17 @@
 
 void RegistrarCorreo()
 {
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrMailImpreso"), [](QWidget *owner) {
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrMailImpreso"), TRegistroVentanas::Propio(), [](QWidget *owner) {
         TLocalConfig *c = TLocalConfig::Global();
         return std::make_unique<TFrMailImpreso>(owner, c ? c->MetodoEnvioMail() : 0);
     });
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrContactosOutlook"), [](QWidget *owner) {
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrContactosOutlook"), TRegistroVentanas::Propio(), [](QWidget *owner) {
         auto w = std::make_unique<TFrContactosOutlook>(owner);
         w->CargarContactos();
         return w;
     });
     // One file mailed from a window (a listing PDF): the incidents are shown when it did not leave.
-    TRegistroVentanas::RegistrarAccion(QStringLiteral("EnviarMail"), [](QWidget *, const QVariantMap &p) {
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("EnviarMail"), TRegistroVentanas::Propio(), [](QWidget *, const QVariantMap &p) {
         TUtilMail mail;
         mail.asunto = p.value(QStringLiteral("asunto")).toString();
         mail.adjunto = p.value(QStringLiteral("adjunto")).toString();
@@ -37,8 +37,9 @@ void RegistrarCorreo()
     });
     // The workstation settings' mail test: the values on screen, not the stored ones, so what is
     // tested is what OK would save. They live in a throw-away settings pair (secrets file 0600)
-    // that is gone when the test ends; the incident list is shown at the end, as after any send.
-    TRegistroVentanas::RegistrarAccion(QStringLiteral("ProbarCorreo"), [](QWidget *, const QVariantMap &p) {
+    // that is gone when the test ends; the incident list is shown at the end, as after any send. It
+    // reads nothing stored and writes nothing, so it asks no right beyond the settings window's.
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("ProbarCorreo"), TRegistroVentanas::Libre(), [](QWidget *, const QVariantMap &p) {
         QTemporaryDir carpeta;
         if (!carpeta.isValid())
             throw std::runtime_error("No se puede crear la carpeta temporal de la prueba de correo.");

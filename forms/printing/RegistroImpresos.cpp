@@ -48,13 +48,14 @@ private:
 void RegistrarImpresos()
 {
     report::Engine::setReadWatcherFactory([](const QString &informe) { return std::make_unique<LecturaInforme>(informe); });
+    // The catalogue asks under the form name its window keeps its layouts and reports with.
     TRegistroVentanas::RegistrarAccion(QStringLiteral("TFRListadosEstadisticos"),
+                                       {TRegistroVentanas::Lee(QStringLiteral("FRListadosEstadisticos"))},
                                        [](QWidget *, const QVariantMap &p) {
                                            TFRListadosEstadisticos::Select(p.value(QStringLiteral("ModoExperto")).toBool());
                                        });
     // The parameter dialog on the REPORTS row of that CODIGO (or the current one).
-    TRegistroVentanas::DeclararLectura(QStringLiteral("TFRParametrosListado"));
-    TRegistroVentanas::RegistrarAccion(QStringLiteral("TFRParametrosListado"), [](QWidget *owner, const QVariantMap &p) {
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("TFRParametrosListado"), TRegistroVentanas::Propio(), [](QWidget *owner, const QVariantMap &p) {
         if (TDM *d = TDM::Global(); d && p.contains(QStringLiteral("CODIGO"))) {
             if (!d->TImpreso.active())
                 d->TImpreso.open();
@@ -64,8 +65,7 @@ void RegistrarImpresos()
     });
     // Printing a window's data: "dataset" (QObject*), "formulario", "codigo" (CODIGO field name),
     // "desdeFormDatos", "directa".
-    TRegistroVentanas::DeclararLectura(QStringLiteral("TFRImpresosDeForm"));
-    TRegistroVentanas::RegistrarAccion(QStringLiteral("TFRImpresosDeForm"), [](QWidget *owner, const QVariantMap &p) {
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("TFRImpresosDeForm"), TRegistroVentanas::Propio(), [](QWidget *owner, const QVariantMap &p) {
         auto *ds = qobject_cast<DataSet *>(p.value(QStringLiteral("dataset")).value<QObject *>());
         TOpcionesImpresosForm opciones(nullptr, ds);
         opciones.UsarEsteNombreDeFormulario = p.value(QStringLiteral("formulario")).toString();
@@ -77,8 +77,7 @@ void RegistrarImpresos()
     // The print button of every list: "dataset", "opciones" (the list's print options by name),
     // "desdeFicha", "tablaReal" (the table a query list edits), and for a query list the line of its master-detail condition ("lineaMD",
     // "prefijoMD", "valorMasterMD") so the printed query holds the master's current value.
-    TRegistroVentanas::DeclararLectura(QStringLiteral("TFRImpresosDeForm.Ver"));
-    TRegistroVentanas::RegistrarAccion(QStringLiteral("TFRImpresosDeForm.Ver"), [](QWidget *owner, const QVariantMap &p) {
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("TFRImpresosDeForm.Ver"), TRegistroVentanas::Propio(), [](QWidget *owner, const QVariantMap &p) {
         auto *ds = qobject_cast<DataSet *>(p.value(QStringLiteral("dataset")).value<QObject *>());
         const QVariantMap o = p.value(QStringLiteral("opciones")).toMap();
         TOpcionesImpresosForm opciones(nullptr, ds);

@@ -12,13 +12,13 @@ std::unique_ptr<IEntradaCodigoBarras> CrearEntradaCodigoBarras();
 
 void RegistrarArticulos()
 {
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRGestionTempEtiquetas"), [](QWidget *o) {
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRGestionTempEtiquetas"), TRegistroVentanas::Propio(), [](QWidget *o) {
         return std::unique_ptr<QDialog>(new TFRGestionTempEtiquetas(o));
     });
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRDatosEtiqueta"), [](QWidget *o) {
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRDatosEtiqueta"), TRegistroVentanas::Propio(), [](QWidget *o) {
         return std::unique_ptr<QDialog>(new TFRDatosEtiqueta(o));
     });
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRArticulosAlmacen"), [](QWidget *o) {
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRArticulosAlmacen"), TRegistroVentanas::Propio(), [](QWidget *o) {
         return std::unique_ptr<QDialog>(new TFRArticulosAlmacen(o, false));
     });
     IEntradaCodigoBarras::Instalar(CrearEntradaCodigoBarras());

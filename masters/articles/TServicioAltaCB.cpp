@@ -369,7 +369,10 @@ bool TServicioAltaCB::Escanear(const QString &texto, double &cantidad)
     }
 
     DataSet &d = *tabladatos;
-    m_indice = &IndiceCuenta::de(d);
+    if (!m_indiceObjeto || m_indiceObjeto->parent() != &d) {
+        m_indice = &IndiceCuenta::de(d);
+        m_indiceObjeto = m_indice;
+    }
     // Changes waiting for the caller's enableControls(), or an edit this scan posts, have not been
     // heard by the index yet.
     if (d.controlsDisabled() || d.isEditing())

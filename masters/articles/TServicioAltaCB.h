@@ -1,6 +1,8 @@
 #pragma once
 // What the bar-code entry window does apart from its window: the scan step into each kind of
 // destination, the summary by size, the labels of the lines, and the ";" export and import.
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -77,7 +79,9 @@ private:
     std::unique_ptr<Statement> m_codigo;
     std::unique_ptr<Query> m_filaStock;
     QVariantList m_filaCodigo;   // the lookup's row, its storage kept from scan to scan
-    IndiceCuenta *m_indice = nullptr;   // the destination's, owned by it
+    // The destination's, owned by it; kept between scans while it lives (looked up once).
+    QPointer<QObject> m_indiceObjeto;
+    IndiceCuenta *m_indice = nullptr;
     // The workstation's settings a scan reads, each read at the first scan that needs it and held
     // for the service's life: its window is modal, so they cannot change meanwhile.
     struct Ajustes {

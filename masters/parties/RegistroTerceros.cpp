@@ -15,16 +15,16 @@
 
 void RegistrarTerceros()
 {
-    TRegistroVentanas::RegistrarVentana<TFRCDatosClienteAZ>(QStringLiteral("TFRCDatosClienteAZ"));
-    TRegistroVentanas::RegistrarVentana<TFrDatosClienteAltaRapida>(QStringLiteral("TFrDatosClienteAltaRapida"));
-    TRegistroVentanas::RegistrarVentana<TFRCDatosProveedorQVA>(QStringLiteral("TFRCDatosProveedorQVA"));
-    TRegistroVentanas::RegistrarVentana<TFRCDatosAgente>(QStringLiteral("TFRCDatosAgente"));
-    TRegistroVentanas::RegistrarVentana<TFrActualizarAgentePedidoCliente>(QStringLiteral("TFrActualizarAgentePedidoCliente"));
-    TRegistroVentanas::RegistrarVentana<TFRCDatosBanco>(QStringLiteral("TFRCDatosBanco"));
-    TRegistroVentanas::RegistrarVentana<TFRArticuloCliente>(QStringLiteral("TFRArticuloCliente"));
-    TRegistroVentanas::RegistrarVentana<TFRCDZona>(QStringLiteral("TFRCDZona"));
-    TRegistroVentanas::RegistrarVentana<TFRCDSeccion>(QStringLiteral("TFRCDSeccion"));
-    TRegistroVentanas::RegistrarVentana<TFRDatosCentroPesaje>(QStringLiteral("TFRDatosCentroPesaje"));
+    TRegistroVentanas::RegistrarVentana<TFRCDatosClienteAZ>(QStringLiteral("TFRCDatosClienteAZ"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFrDatosClienteAltaRapida>(QStringLiteral("TFrDatosClienteAltaRapida"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFRCDatosProveedorQVA>(QStringLiteral("TFRCDatosProveedorQVA"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFRCDatosAgente>(QStringLiteral("TFRCDatosAgente"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFrActualizarAgentePedidoCliente>(QStringLiteral("TFrActualizarAgentePedidoCliente"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFRCDatosBanco>(QStringLiteral("TFRCDatosBanco"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFRArticuloCliente>(QStringLiteral("TFRArticuloCliente"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFRCDZona>(QStringLiteral("TFRCDZona"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFRCDSeccion>(QStringLiteral("TFRCDSeccion"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFRDatosCentroPesaje>(QStringLiteral("TFRDatosCentroPesaje"), TRegistroVentanas::Propio());
     // The BIC table update, opened by the main window inside its transaction.
-    TRegistroVentanas::RegistrarVentana<TFrActualizacionBIC>(QStringLiteral("TFrActualizacionBIC"));
+    TRegistroVentanas::RegistrarVentana<TFrActualizacionBIC>(QStringLiteral("TFrActualizacionBIC"), TRegistroVentanas::Propio());
 }

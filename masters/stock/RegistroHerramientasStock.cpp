@@ -13,13 +13,21 @@
 
 void RegistrarHerramientasStock()
 {
-    TRegistroVentanas::RegistrarVentana<TFRDatosEmpresa>(QStringLiteral("TFRDatosEmpresa"));
-    TRegistroVentanas::RegistrarVentana<TFRDatosEjercicio>(QStringLiteral("TFRDatosEjercicio"));
-    TRegistroVentanas::RegistrarVentana<TFrImportacionEAN>(QStringLiteral("TFrImportacionEAN"));
-    TRegistroVentanas::RegistrarVentana<TFrRegularizacionAutomatica>(QStringLiteral("TFrRegularizacionAutomatica"));
-    TRegistroVentanas::RegistrarVentana<TFRDatosRegularizacion>(QStringLiteral("TFRDatosRegularizacion"));
-    // The fiscal-years browse's "new" button: a new year from the selected one, with a company copy.
-    TRegistroVentanas::RegistrarAccion(QStringLiteral("AcCerrarEjercicio"), [](QWidget *owner, const QVariantMap &) {
+    // Record forms of the company database's lists, reached also before any fiscal year is open.
+    TRegistroVentanas::RegistrarVentana<TFRDatosEmpresa>(QStringLiteral("TFRDatosEmpresa"),
+                                                         TRegistroVentanas::DeEmpresa({TRegistroVentanas::Lee({})}));
+    TRegistroVentanas::RegistrarVentana<TFRDatosEjercicio>(QStringLiteral("TFRDatosEjercicio"),
+                                                           TRegistroVentanas::DeEmpresa({TRegistroVentanas::Lee({})}));
+    TRegistroVentanas::RegistrarVentana<TFrImportacionEAN>(QStringLiteral("TFrImportacionEAN"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFrRegularizacionAutomatica>(QStringLiteral("TFrRegularizacionAutomatica"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFRDatosRegularizacion>(QStringLiteral("TFRDatosRegularizacion"), TRegistroVentanas::Propio());
+    // The fiscal-years browse's "new" button: a new year from the selected one, with a company copy,
+    // so it asks full access to the fiscal-year list.
+    TRegistroVentanas::RegistrarAccion(
+        QStringLiteral("AcCerrarEjercicio"),
+        TRegistroVentanas::DeEmpresa(
+            {TRegistroVentanas::Escribe({}), TRegistroVentanas::Escribe(QStringLiteral("TFRGESTIONEJERCICIOS"))}),
+        [](QWidget *owner, const QVariantMap &) {
         TDMEmp *e = TDMEmp::Global();
         if (!e || !e->TEjercicio.active() || e->TEjercicio.isEmpty())
             throw SilentAbort();

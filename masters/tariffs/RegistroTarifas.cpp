@@ -14,14 +14,14 @@
 
 void RegistrarTarifas()
 {
-    TRegistroVentanas::RegistrarVentana<TFRTarifas>(QStringLiteral("TFRTarifas"));
-    TRegistroVentanas::RegistrarVentana<TFRIncrementoTarifas>(QStringLiteral("TFRIncrementoTarifas"));
-    TRegistroVentanas::RegistrarVentana<TFrConsultaStock>(QStringLiteral("TFrConsultaStock"));
-    TRegistroVentanas::RegistrarVentana<TFRDatosAlmacen>(QStringLiteral("TFRDatosAlmacen"));
-    TRegistroVentanas::RegistrarVentana<TFRDatosMovAlmacen>(QStringLiteral("TFRDatosMovAlmacen"));
-    TRegistroVentanas::RegistrarVentana<TFRCDatosFamilia>(QStringLiteral("TFRCDatosFamilia"));
-    TRegistroVentanas::RegistrarVentana<TFrDatosTemporada>(QStringLiteral("TFrDatosTemporada"));
-    TRegistroVentanas::RegistrarVentana<TFrDatosColor>(QStringLiteral("TFrDatosColor"));
-    TRegistroVentanas::RegistrarVentana<TFrDatosPromocionPuntos>(QStringLiteral("TFrDatosPromocionPuntos"));
-    TRegistroVentanas::RegistrarVentana<TFRGestionTiposMovimiento>(QStringLiteral("TFRGestionTiposMovimiento"));
+    TRegistroVentanas::RegistrarVentana<TFRTarifas>(QStringLiteral("TFRTarifas"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFRIncrementoTarifas>(QStringLiteral("TFRIncrementoTarifas"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFrConsultaStock>(QStringLiteral("TFrConsultaStock"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFRDatosAlmacen>(QStringLiteral("TFRDatosAlmacen"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFRDatosMovAlmacen>(QStringLiteral("TFRDatosMovAlmacen"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFRCDatosFamilia>(QStringLiteral("TFRCDatosFamilia"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFrDatosTemporada>(QStringLiteral("TFrDatosTemporada"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFrDatosColor>(QStringLiteral("TFrDatosColor"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFrDatosPromocionPuntos>(QStringLiteral("TFrDatosPromocionPuntos"), TRegistroVentanas::Propio());
+    TRegistroVentanas::RegistrarVentana<TFRGestionTiposMovimiento>(QStringLiteral("TFRGestionTiposMovimiento"), TRegistroVentanas::Propio());
 }

@@ -168,7 +168,7 @@ void ConflictRetry::Ejecutar(Transaction &tx, const std::function<void()> &paso,
             t_intentos = intento;
             if (propia)
                 tx.commit();
-            else
+            else if (opciones.liberar)
                 tx.releaseSavepoint(savepoint);
             return;
         } catch (...) {

@@ -54,6 +54,10 @@ public:
         // logged) unless they declare themselves. A step that takes a number, moves a counter or a
         // chain head is not repeatable; it runs at OK, just before the commit.
         bool repetible = false;
+        // The step's savepoint is released when it succeeds. A step that the caller's commit
+        // follows at once leaves it to the commit: one trip to the server less while the step's
+        // rows are held.
+        bool liberar = true;
     };
 
     // The text shown when a conflict outlasts every try.

@@ -403,6 +403,8 @@ private:
 
     QPointer<DataSet> m_master;
     QString m_masterFields, m_detailFields;
+    // Both split once when set: the link values are asked at every line posted and every re-read.
+    QStringList m_masterFieldList, m_detailFieldList;
     QMetaObject::Connection m_masterConn;
     QVariantList m_lastLink;
     struct LinkKey { int dataIndex; QVariant value; };

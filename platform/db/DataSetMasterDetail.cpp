@@ -76,6 +76,7 @@ void DataSet::setMasterSource(DataSet *master)
 void DataSet::setMasterFields(const QString &masterFields)
 {
     m_masterFields = masterFields;
+    m_masterFieldList = splitNames(masterFields);
     m_linkApplied = false;
     onMasterMoved();
 }
@@ -83,6 +84,7 @@ void DataSet::setMasterFields(const QString &masterFields)
 void DataSet::setDetailFields(const QString &detailFields)
 {
     m_detailFields = detailFields;
+    m_detailFieldList = splitNames(detailFields);
     m_linkApplied = false;
     onMasterMoved();
 }
@@ -92,8 +94,7 @@ QVariantList DataSet::masterLinkValues() const
     QVariantList out;
     if (!m_master)
         return out;
-    const QStringList mf = splitNames(m_masterFields);
-    for (const QString &n : mf) {
+    for (const QString &n : m_masterFieldList) {
         if (!m_master->active()) {
             out << QVariant();
             continue;
@@ -103,7 +104,7 @@ QVariantList DataSet::masterLinkValues() const
     return out;
 }
 
-QStringList DataSet::detailFieldList() const { return splitNames(detailFields()); }
+QStringList DataSet::detailFieldList() const { return m_detailFields.isEmpty() ? m_masterFieldList : m_detailFieldList; }
 
 void DataSet::onMasterMoved()
 {

@@ -13,4 +13,11 @@ void EntraSuperUsuario(TDM &dm)
     dm.password = clave;
 }
 
+void EntraComo(TDM &dm, const QString &usuario)
+{
+    TPermisos::AltaFormulariosPrograma(dm.connection());
+    dm.usuario = usuario;
+    dm.password.clear();
+}
+
 } // namespace qvtest

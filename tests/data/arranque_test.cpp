@@ -71,7 +71,7 @@ TEST_F(ArranqueTest, SeleccionYAccesoHabilitanLasAccionesDeBaseDeDatos)
 {
     // A routine of a later library, so that a database action is available at all.
     int abiertos = 0;
-    TRegistroVentanas::RegistrarAccion(QStringLiteral("GestionClientes"),
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("GestionClientes"), TRegistroVentanas::Propio(),
                                        [&](QWidget *, const QVariantMap &p) {
                                            ++abiertos;
                                            EXPECT_EQ(p.value(QStringLiteral("modo")).toString(), QStringLiteral("gestion"));

@@ -4,6 +4,7 @@
 #include "TemplateDb.h"
 #include "core/TLocalConfig.h"
 #include "data/PasswordHash.h"
+#include "data/SchemaBuilder.h"
 #include "data/TPermisos.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSetError.h"
@@ -118,14 +119,14 @@ TEST_F(Permisos, FormAnswerFollowsTheUsersRowTheNameAndTheSuperUser)
         {"PEPE", "X", "TFEXPORTAREXCEL", 2, -1, "No tiene permiso para acceder a este formulario"},
         {"PEPE", "X", "TFExportarExcel", 2, -1, "No tiene permiso"},      // form name ignores case
         {"PEPE", "X", "TFRNULO", 0, 1, nullptr},                          // NULL reads as full
-        {"PEPE", "X", "TFRSINFILA", 3, -1, "No exite el permiso para el el formulario TFRSINFILA"},
-        {"PEPE", "X", "TFrNoExiste", 3, -1, "No exite el permiso para el el formulario TFrNoExiste"},
-        {"pepe", "X", "TFRCLIENTES", 3, -1, "No exite el permiso"},       // user name is exact
+        {"PEPE", "X", "TFRSINFILA", 3, -1, "No existe el permiso para el formulario TFRSINFILA"},
+        {"PEPE", "X", "TFrNoExiste", 3, -1, "No existe el permiso para el formulario TFrNoExiste"},
+        {"pepe", "X", "TFRCLIENTES", 3, -1, "No existe el permiso"},       // user name is exact
         {"JUAN", "X", "TFRARTICULOS", 0, 1, nullptr},
         {"SysDba", "MAESTRA1", "TFEXPORTAREXCEL", 0, 1, nullptr},         // super-user, any case
         {"sysdba", "MAESTRA1", "TFrNoExiste", 0, 1, nullptr},
-        {"SYSDBA", "maestra1", "TFRCLIENTES", 3, -1, "No exite el permiso"}, // not as the login sends it
-        {"SYSDBA", "ZEKTO", "TFRCLIENTES", 3, -1, "No exite el permiso"},    // the old built-in one
+        {"SYSDBA", "maestra1", "TFRCLIENTES", 3, -1, "No existe el permiso"}, // not as the login sends it
+        {"SYSDBA", "ZEKTO", "TFRCLIENTES", 3, -1, "No existe el permiso"},    // the old built-in one
     };
     for (const CasoFormulario &c : casos) {
         SCOPED_TRACE(QStringLiteral("%1/%2 %3").arg(c.usuario, c.password, c.formulario).toStdString());
@@ -257,6 +258,65 @@ TEST_F(Permisos, NewUserNewFormAndNewReportGetTheirRows)
     const int usuarios = db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TUSUARIO")).toInt();
     EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TPERMISO WHERE C_FORMULARIO = 906")).toInt(), usuarios);
     EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TPERMISOREPORT WHERE C_REPORT = 955")).toInt(), usuarios);
+}
+
+// A database from before the list actions were named by their actions lists them under their
+// captions (one with a trailing blank, one with an accent). The upgrade gives each row the action's
+// name and keeps its code, so every right a shop set on it stays; where the new name was listed
+// already, the right set on the old row is carried onto it.
+TEST_F(Permisos, UpgradeRenamesActionsListedByCaptionKeepingTheirRights)
+{
+    formulario(910, "ACCIONDOCUMENTO.F10 -TICKET ");
+    // As the program listed it: the caption upper-cased, accent and all.
+    db.executeSql(QStringLiteral("INSERT INTO TFORMULARIO (CODIGO, NOMBREINTERNO, DESCRIPCION) VALUES (911, ?, ?)"),
+                  {QStringLiteral("AccionDocumento.Crear albarán").toUpper(), QStringLiteral("AccionDocumento.Crear albarán").toUpper()});
+    formulario(912, "ACCIONDOCUMENTO.ABONO");
+    formulario(913, "ACCIONDOCUMENTO.DUPLICA FACTURA");
+    formulario(914, "ACCIONDOCUMENTO.ACDUPLICAFACTURA");
+    formulario(915, "ACCIONDOCUMENTO.ETIQUETAS LISTA");
+    permiso("PEPE", 910, 2);
+    permiso("PEPE", 911, 1);
+    permiso("JUAN", 912, 2);
+    permiso("PEPE", 913, 2);
+    permiso("JUAN", 915, 1);
+    exec("DELETE FROM TVERSIONES WHERE CODIGO = 'V 1.50.01'");
+    SchemaBuilder b;
+    const QStringList aplicadas = b.applyPendingUpgrades(db);
+    ASSERT_TRUE(b.ok()) << b.failureReport().toStdString();
+    EXPECT_TRUE(aplicadas.contains(QStringLiteral("V 1.50.01")));
+
+    const struct {
+        const char *usuario;
+        const char *accion;
+        int codigo;   // the form's code after the upgrade
+        int nivel;
+    } casos[] = {
+        {"PEPE", "AccionDocumento.AcTicket", 910, 2},
+        {"JUAN", "AccionDocumento.AcTicket", 910, 0},
+        {"PEPE", "AccionDocumento.AcPresupuestoAlbaran", 911, 1},
+        {"JUAN", "AccionDocumento.AcAbonoFactura", 912, 2},
+        {"PEPE", "AccionDocumento.AcAbonoFactura", 912, 0},
+        {"PEPE", "AccionDocumento.AcDuplicaFactura", 914, 2},
+        {"JUAN", "AccionDocumento.AcDuplicaFactura", 914, 0},
+        {"JUAN", "AccionDocumento.AcEtiquetasLista", 915, 1},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(std::string(c.usuario) + " " + c.accion);
+        usuario = QString::fromLatin1(c.usuario);
+        EXPECT_EQ(db.selectValue(QStringLiteral("SELECT CODIGO FROM TFORMULARIO WHERE UPPER(NOMBREINTERNO) = ?"),
+                                 {QString::fromLatin1(c.accion).toUpper()})
+                      .toInt(),
+                  c.codigo);
+        EXPECT_EQ(permisos.validausuario(QString::fromLatin1(c.accion)), c.nivel);
+    }
+    // The names the program no longer asks under are gone; where both were listed the old row stays.
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TFORMULARIO WHERE CODIGO IN (910, 911, 912, 915) "
+                                            "AND NOMBREINTERNO NOT LIKE 'ACCIONDOCUMENTO.AC%'"))
+                  .toInt(),
+              0);
+    // A description that was the old name follows the new one.
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT DESCRIPCION FROM TFORMULARIO WHERE CODIGO = 910")).toString().toStdString(),
+              "ACCIONDOCUMENTO.ACTICKET");
 }
 
 TEST_F(Permisos, PasswordIsStoredAsAHashOfTheUpperCasedText)

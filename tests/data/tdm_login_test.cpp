@@ -208,7 +208,7 @@ TEST_F(LoginTest, EveryUserHasFullRightsOnTheFormsTheProgramKnowsIncludingNewOne
     EXPECT_EQ(derecho("ADMIN", "ALMACENDEFECTO"), QVariant(0));
 
     // A window of a later version, registered after the year was created: rows at the next login.
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrVentanaNueva"),
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrVentanaNueva"), TRegistroVentanas::Propio(),
                                         [](QWidget *) { return std::unique_ptr<QDialog>(); });
     EXPECT_EQ(dm->validausuario(QStringLiteral("TFrVentanaNueva")), TPermisos::NoExiste);
     intento("ANA", "SECRETO");

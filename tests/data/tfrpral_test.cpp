@@ -42,7 +42,7 @@ protected:
     void registraVentana(const QString &nombre, std::function<int(QDialog &)> alMostrar)
     {
         registrados << nombre;
-        TRegistroVentanas::RegistrarVentana(nombre, [nombre](QWidget *o) {
+        TRegistroVentanas::RegistrarVentana(nombre, TRegistroVentanas::Propio(), [nombre](QWidget *o) {
             auto d = std::make_unique<QDialog>(o);
             d->setObjectName(nombre);
             return d;
@@ -181,7 +181,7 @@ TEST_F(TFRPralTest, PromocionesYTiposDeMovimiento)
 {
     QVariantMap visto;
     registrados << QStringLiteral("TTFRBrowseTable");
-    TRegistroVentanas::RegistrarAccion(QStringLiteral("TTFRBrowseTable"),
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("TTFRBrowseTable"), TRegistroVentanas::Propio(),
                                        [&](QWidget *, const QVariantMap &p) { visto = p; });
     registraVentana(QStringLiteral("TFRGestionTiposMovimiento"), [](QDialog &) { return int(QDialog::Accepted); });
     w->AcDBConnectedUpdate();
@@ -294,7 +294,7 @@ TEST_F(TFRPralTest, ConfigurarEmpresasSinEjercicioAbreLaSeleccion)
     dmdb->DesconectarEjercicio();
     QStringList orden;
     registrados << QStringLiteral("GestionEmpresas");
-    TRegistroVentanas::RegistrarAccion(QStringLiteral("GestionEmpresas"),
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("GestionEmpresas"), TRegistroVentanas::DeEmpresa({TRegistroVentanas::Lee({})}),
                                        [&](QWidget *, const QVariantMap &) { orden << QStringLiteral("empresas"); });
     w->SeleccionEmpresa = [&](QWidget *) {
         orden << QStringLiteral("seleccion");

@@ -5,6 +5,7 @@
 // write meet another workstation on their rows and are retried without the user seeing an error.
 #include "demo/SesionDemo.h"
 #include "core/TLocalConfig.h"
+#include "data/TRegistroVentanas.h"
 #include "data/TArranque.h"
 #include "data/TDM.h"
 #include "data/TDMDB.h"
@@ -521,7 +522,7 @@ TEST_F(DocumentosAbiertos, QuoteConversionsAndRemittancesAreRetriedWhenAnotherWo
             ASSERT_TRUE(b.DatasetDatos()->locate(QStringLiteral("CODIGO"), a.codigo));
             QAction *accion = nullptr;
             for (QAction *x : b.findChildren<QAction *>())
-                if (x->data().toString().endsWith(u'.' + QString::fromUtf8(a.caption)))
+                if (TRegistroVentanas::Texto(x->data().toString()) == QString::fromUtf8(a.caption))
                     accion = x;
             ASSERT_NE(accion, nullptr);
             ASSERT_TRUE(accion->isEnabled()) << qPrintable(accion->toolTip());

@@ -20,7 +20,7 @@ protected:
         TDMDB::SetGlobal(dmdb.get());
         TDM::SetGlobal(dm.get());
         qvtest::EntraSuperUsuario(*dm);
-        TRegistroVentanas::RegistrarVentana(kFicha, [](QWidget *o) {
+        TRegistroVentanas::RegistrarVentana(kFicha, TRegistroVentanas::Propio(), [](QWidget *o) {
             auto d = std::make_unique<QDialog>(o);
             d->setObjectName(kFicha);
             return d;

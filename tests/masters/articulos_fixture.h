@@ -3,6 +3,7 @@
 // article CAM (internal number 123) held in warehouses 1 and 2, a customer, a fixed clock and
 // the workstation's default warehouse 2.
 #include "forms/FormsFixture.h"
+#include "SuperUsuario.h"
 #include "masters/articles/TServicioArticulos.h"
 
 #include <QDateTime>
@@ -13,6 +14,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(FormsDbTest::SetUp());
+        // The windows are opened by name, which asks the logged-in user's rights.
+        qvtest::EntraSuperUsuario(*dm);
         sql(QStringLiteral("INSERT INTO TALMACEN (CODIGO, DESCRIPCION) VALUES (2, 'TIENDA')"));
         sql(QStringLiteral("INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (1, 'AZUL')"));
         sql(QStringLiteral("INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (2, 'ROJO')"));

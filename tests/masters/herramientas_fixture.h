@@ -3,6 +3,7 @@
 // ROJO (2), size set SML (S M L) and two articles of supplier 7 and season 26 in warehouse 1:
 // CAM (AZUL: 5 S, 3 M; ROJO: 1 S) and PAN (AZUL: 2 L), plus VES of another season.
 #include "forms/FormsFixture.h"
+#include "SuperUsuario.h"
 #include "core/TIdioma.h"
 #include "support/RotulosVentana.h"
 
@@ -12,6 +13,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(FormsDbTest::SetUp());
+        // The windows are opened by name, which asks the logged-in user's rights.
+        qvtest::EntraSuperUsuario(*dm);
         sql(QStringLiteral("INSERT INTO TPROVEEDOR (CODIGO, RAZONSOCIAL) VALUES (7, 'TEXTIL NORTE')"));
         sql(QStringLiteral("INSERT INTO TACABADO (CODIGO, DESCRIPCION) VALUES (26, 'INVIERNO 26')"));
         sql(QStringLiteral("INSERT INTO TACABADO (CODIGO, DESCRIPCION) VALUES (25, 'VERANO 25')"));

@@ -2,6 +2,7 @@
 // Parties on a copy of the template fiscal-year database: the real data module, scripted dialogs,
 // and small inserts of customers, suppliers, agents and documents.
 #include "forms/FormsFixture.h"
+#include "SuperUsuario.h"
 
 #include "core/EUtilError.h"
 #include "data/TRegistroVentanas.h"
@@ -17,6 +18,8 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(FormsDbTest::SetUp());
         RegistrarTerceros();
+        // The windows are opened by name, which asks the logged-in user's rights.
+        qvtest::EntraSuperUsuario(*dm);
     }
     void cliente(int codigo, const QString &nombre, const QVariant &agente = QVariant())
     {

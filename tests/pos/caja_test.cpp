@@ -1,5 +1,6 @@
 // The current cash desk: open closings, the lowest open desk, opening (also from two workstations
 // at once) and closing with its single printout after the closing is stored.
+#include "SuperUsuario.h"
 #include "data/tdm_fixture.h"
 #include "core/TIdioma.h"
 #include "data/TRegistroVentanas.h"
@@ -33,6 +34,8 @@ protected:
         EXPECT_EQ(dialogos->pending(), 0);
         TRegistroVentanas::Quitar(QStringLiteral("TFrCerrarCaja"));
         caja.reset();
+        if (TDM::Global() == dm.get())
+            TDM::SetGlobal(nullptr);
         TdmTest::TearDown();
     }
     int cuenta(const QString &s, const QVariantList &p = {}) { return valor(s, p).toInt(); }
@@ -228,8 +231,11 @@ TEST_F(CierreCajaTest, QuickClosingPrintsOnceAfterCommitWhenTheMailSettingIsVali
 
 TEST_F(CierreCajaTest, DetailedClosingFormDecides)
 {
+    // The closing form is made by name, which asks the logged-in user's rights.
+    TDM::SetGlobal(dm.get());
+    qvtest::EntraSuperUsuario(*dm);
     int resultado = QDialog::Rejected;
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrCerrarCaja"), [&](QWidget *) {
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrCerrarCaja"), TRegistroVentanas::Propio(), [&](QWidget *) {
         auto d = std::make_unique<QDialog>();
         d->setObjectName(QStringLiteral("TFrCerrarCaja"));
         return d;

@@ -1,6 +1,7 @@
 // The cash-desk papers through the program's own wiring (current desk, printer hooks, templates)
 // to a file sink, byte for byte: each movement once after it is stored, and the closing once after
 // it is closed and recomputed, never from the closing form itself.
+#include "SuperUsuario.h"
 #include "tpv_fixture.h"
 
 #include "core/TConstantes.h"
@@ -27,6 +28,8 @@ protected:
         TpvFixture::SetUp();
         if (HasFatalFailure())
             return;
+        // The desk's windows are made by name, which asks the logged-in user's rights.
+        qvtest::EntraSuperUsuario(*dm);
         constantes.setRaizConfiguracion(tmp.filePath(QStringLiteral("raiz")));
         constantes.setRaizDatos(tmp.filePath(QStringLiteral("raizdatos")));
         dirIni = constantes.DirIni();

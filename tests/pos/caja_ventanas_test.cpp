@@ -40,6 +40,8 @@ protected:
         if (HasFatalFailure())
             return;
         TDM::SetGlobal(dm.get());
+        // The desk's windows are made by name, which asks the logged-in user's rights.
+        qvtest::EntraSuperUsuario(*dm);
         caja = std::make_unique<TCajaActual>(*dm, config.get());
         TCajaActual::SetGlobal(caja.get());
         caja->Imprimir = [this](const QString &p) {

@@ -59,7 +59,7 @@ protected:
     // The routine the ticket library provides, standing in: records each series it is asked for.
     void rutinaTicket(std::function<void()> efecto = {})
     {
-        TRegistroVentanas::RegistrarAccion(QStringLiteral("NuevoTicketTPV"), [this, efecto](QWidget *o, const QVariantMap &p) {
+        TRegistroVentanas::RegistrarAccion(QStringLiteral("NuevoTicketTPV"), TRegistroVentanas::Propio(), [this, efecto](QWidget *o, const QVariantMap &p) {
             EXPECT_TRUE(qobject_cast<TFRPralTPV *>(o));
             series << p.value(QStringLiteral("serie")).toString();
             if (efecto)

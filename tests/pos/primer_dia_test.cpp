@@ -51,7 +51,7 @@ const QStringList kNoSePulsan = {QStringLiteral("AcSalir"), QStringLiteral("AcAy
 
 // Texts that say a built window did not open for the administrator.
 const QStringList kFallos = {QStringLiteral("No se ha encontrado el Formulario"), QStringLiteral("No tiene acceso"),
-                             QStringLiteral("No tiene permiso"), QStringLiteral("No exite el permiso"), kNoDisponible,
+                             QStringLiteral("No tiene permiso"), QStringLiteral("No existe el permiso"), kNoDisponible,
                              QStringLiteral("Unexpected")};
 
 class PrimerDia : public qvtest::SesionDemo

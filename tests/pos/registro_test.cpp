@@ -1,5 +1,6 @@
 // What the point-of-sale library gives the application shell: the current cash desk after the
 // data modules, the cash-movement printout and the ticket-printer workbench by name.
+#include "SuperUsuario.h"
 #include "data/tdm_fixture.h"
 
 #include "core/TConstantes.h"
@@ -26,6 +27,7 @@ TEST_F(RegistroTest, ShellGetsTheDeskThePrintoutsAndTheWorkbench)
 {
     RegistrarVentanasTPV();
     TDM::SetGlobal(dm.get());
+    qvtest::EntraComo(*dm);
     ASSERT_TRUE(TArranque::CrearCajaActual());
     {
         std::shared_ptr<void> caja = TArranque::CrearCajaActual()();

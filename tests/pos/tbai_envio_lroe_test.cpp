@@ -188,7 +188,7 @@ TEST_F(TbaiLote, LotesQueNoSalen)
     } casos[] = {
         {"dos_ejercicios", QDate(2021, 12, 1), QDate(2022, 1, 31), "dos ejercicios"},
         {"fin_antes_de_inicio", QDate(2022, 1, 31), QDate(2022, 1, 1), "anterior a la inicial"},
-        {"sin_datos", QDate(2022, 6, 1), QDate(2022, 6, 30), "No exiten datos para la consulta"},
+        {"sin_datos", QDate(2022, 6, 1), QDate(2022, 6, 30), "No existen datos para la consulta"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);

@@ -1,5 +1,6 @@
 // The synchronisation window, the debug viewer and the date picker, opened offscreen on the real
 // data module with the local reception service.
+#include "SuperUsuario.h"
 #include "forms/FormsFixture.h"
 #include "platform/db/Field.h"
 #include "platform/ui/DBGrid.h"
@@ -76,6 +77,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(FormsDbTest::SetUp());
+        // The windows are made by name, which asks the logged-in user's rights.
+        qvtest::EntraSuperUsuario(*dm);
         ASSERT_TRUE(servidor.start(tmp.filePath(QStringLiteral("servidor")))) << servidor.error().toStdString();
         carpeta = tmp.filePath(QStringLiteral("tbai"));
         QDir().mkpath(carpeta);

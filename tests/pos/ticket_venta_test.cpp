@@ -394,7 +394,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, VentaFalloCompartidas, ::testing::ValuesIn(kFall
 struct CasoCola {
     const char *nombre;
     const char *toma;        // the other tills' update of the row
-    bool esperaEnServidor;   // the series is waited for inside the server: no retry is counted
+    bool esperaEnServidor;   // the row is waited for inside the server: no retry is counted
 };
 
 void PrintTo(const CasoCola &c, std::ostream *os)
@@ -469,6 +469,9 @@ TEST_P(VentaEnCola, AChargeWaitsForAsManyTriesAsItsTimeAllows)
 const CasoCola kColas[] = {
     {"Serie", "UPDATE TSERIE SET SNUMEROTICKET = SNUMEROTICKET WHERE CODIGO = 'A'", true},
     {"Cierre", "UPDATE TCIERRE SET ABIERTO = ABIERTO WHERE CODIGO = 10", false},
+    // The chain head, locked in the same statement as the number: another workstation issuing
+    // records keeps it; the charge waits behind it inside the server and chains to what it left.
+    {"Cabeza", "UPDATE TEMPRESA_EJERCICIO SET ULTIMANUMEROTBAI = ULTIMANUMEROTBAI", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Casos, VentaEnCola, ::testing::ValuesIn(kColas),

@@ -32,6 +32,8 @@ protected:
         if (HasFatalFailure())
             return;
         RegistrarVentanasTPV();
+        // The windows are made by name, which asks the logged-in user's rights.
+        qvtest::EntraSuperUsuario(*dm);
         PedirCobroTicket() = nullptr;
     }
     void TearDown() override
@@ -318,7 +320,7 @@ TEST_F(VentanaTicket, StockTotalOpensTheOtherShopsQueryOnTheLineArticle)
     f->ActualizarAcciones();
     dialogos->answerBox(0, TRegistroVentanas::TextoNoDisponible());
     f->AcStockTotal->trigger();
-    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrConsultaStock"), [](QWidget *o) -> std::unique_ptr<QDialog> {
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrConsultaStock"), TRegistroVentanas::Propio(), [](QWidget *o) -> std::unique_ptr<QDialog> {
         auto d = std::make_unique<QDialog>(o);
         d->setObjectName(QStringLiteral("TFrConsultaStock"));
         return d;

@@ -1,7 +1,8 @@
 // The user's rights walked on the demo: with every form of ADMIN at "Sin Permiso" and then at "Solo
 // Lectura", every main-window action, every list action and every routine registered by name is
 // run as a user would (and by name, as a caller that skips the list would); the database must not
-// receive a single write, and what is refused says so in the user's words.
+// receive a single write, and what is refused says so in the user's words. Every registered name,
+// window or routine, is also asked for at each level (full, read only, none, no row at all).
 #include "demo/SesionDemo.h"
 
 #include "data/TDM.h"
@@ -26,6 +27,7 @@ using qvtest::Visto;
 
 const QString kSinPermiso = QStringLiteral("No tiene permiso para acceder a este formulario");
 const QString kAccesoNegado = QStringLiteral("No tiene acceso a este formulario");
+const QString kSinFila = QStringLiteral("No existe el permiso para el formulario");
 
 // Actions that leave the session, change the company or hand over to programs outside.
 const QStringList kNoSePulsan = {QStringLiteral("AcSalir"), QStringLiteral("AcAyuda"), QStringLiteral("AcEmpresas"),
@@ -91,8 +93,8 @@ protected:
     static QStringList rutinas()
     {
         QStringList r;
-        for (const QString &n : TRegistroVentanas::Nombres())
-            if (TRegistroVentanas::Disponible(n) && !TRegistroVentanas::Derechos(n).isEmpty())
+        for (const QString &n : TRegistroVentanas::Rutinas())
+            if (!TRegistroVentanas::EsLibre(n))
                 r << n;
         return r;
     }
@@ -127,15 +129,15 @@ TEST_F(Derechos, WithNoRightNothingOpensAndNothingIsWritten)
     }
 }
 
-// Every routine registered by name, whether it declares rights or leaves them to the window it opens:
-// with no right at all nothing is written and no window opens. Mail goes to programs outside.
+// Every routine registered by name, the free ones too: with no right at all nothing is written and no
+// window opens. Mail goes to programs outside.
 TEST_F(Derechos, EveryRoutineByNameWithNoRightWritesAndOpensNothing)
 {
     todosLosFormularios(2);
     dm().TAlbaran.open();
     const QStringList fuera = {QStringLiteral("EnviarMail"), QStringLiteral("ProbarCorreo")};
-    for (const QString &r : TRegistroVentanas::Nombres()) {
-        if (fuera.contains(r) || r.endsWith(QLatin1String(".Estado")))
+    for (const QString &r : TRegistroVentanas::Rutinas()) {
+        if (fuera.contains(r))
             continue;
         SCOPED_TRACE(r.toStdString());
         const QString dicho = porNombre(r, {{QStringLiteral("dataset"), QVariant::fromValue<QObject *>(&dm().TAlbaran)},
@@ -172,7 +174,7 @@ TEST_F(Derechos, ReadOnlyShowsButNeverWrites)
                 if (!tras)
                     continue;
                 const QString rutina = a->data().toString();
-                const auto derechos = TRegistroVentanas::Derechos(rutina);
+                const auto derechos = TRegistroVentanas::DerechosDe(rutina);
                 ASSERT_FALSE(derechos.isEmpty()) << "la acción " << a->text().toStdString() << " no declara sus derechos";
                 bool escribe = false;
                 for (const auto &d : derechos)
@@ -183,19 +185,19 @@ TEST_F(Derechos, ReadOnlyShowsButNeverWrites)
                     a->trigger();
                     const QString dicho = porNombre(rutina, {{QStringLiteral("dataset"), QVariant::fromValue<QObject *>(b.DatasetDatos())}});
                     EXPECT_EQ(dicho.toStdString(), kSinPermiso.toStdString()) << a->text().toStdString();
-                    probadas << a->data().toString().mid(int(qstrlen("AccionDocumento.")));
+                    probadas << rutina.mid(int(qstrlen("AccionDocumento.")));
                 }
                 sinEscrituras(lista + QStringLiteral(" / ") + a->text());
             }
         });
         sinEscrituras(lista);
     }
-    for (const char *caption : {"Facturar", "Abono", "Duplica Albarán", "Duplica Factura", "Nuevo Cobro", "Confirmar Pedido"})
+    for (const char *caption : {"AcFacturarAlbaran", "AcAbonoFactura", "AcDuplicaAlbaran", "AcDuplicaFactura", "AcNuevoCobro", "AcConfirmarPedido"})
         EXPECT_TRUE(probadas.contains(QString::fromUtf8(caption))) << caption;
     // Every other routine that writes, by name.
     for (const QString &r : rutinas()) {
         bool escribe = false;
-        for (const auto &d : TRegistroVentanas::Derechos(r))
+        for (const auto &d : TRegistroVentanas::DerechosDe(r))
             escribe = escribe || d.escritura;
         if (!escribe)
             continue;
@@ -246,6 +248,124 @@ TEST_F(Derechos, ClosingAFiscalYearAsksItsRightFromTheListAndByName)
     usuario().quitar(QStringLiteral("TFrCerrarEjercicio"));
     EXPECT_TRUE(abierta);
     sinEscrituras(QStringLiteral("AcConfigurarEjercicios"));
+}
+
+// Every registered name at each level of ADMIN's rights. A window is made only when the rights let
+// it be (read only lets every window open: each decides what it lets such a user change); a routine
+// is refused when a right it declares is missing, and otherwise left to the walks above. No right and
+// no row refuse everything but the free tools, before anything of it is made or written.
+TEST_F(Derechos, EveryRegisteredNameIsAskedItsRightsAtEachLevel)
+{
+    enum Nivel { Todo, SoloLectura, SinPermiso, SinFila };
+    const char *nombres[] = {"todo", "solo lectura", "sin permiso", "sin fila"};
+    QWidget *owner = &ventana();
+    for (Nivel nivel : {Todo, SoloLectura, SinPermiso, SinFila}) {
+        SCOPED_TRACE(nombres[nivel]);
+        if (nivel == SinFila) {
+            db().executeSql(QStringLiteral("DELETE FROM TPERMISO WHERE NOMBRE = 'ADMIN'"));
+            inicio = escrituras();
+        } else {
+            todosLosFormularios(nivel);
+        }
+        usuario().consiente(false);
+        int ventanas = 0;
+        for (const QString &n : TRegistroVentanas::Nombres()) {
+            SCOPED_TRACE(n.toStdString());
+            const auto derechos = TRegistroVentanas::DerechosDe(n);
+            const bool libre = TRegistroVentanas::EsLibre(n);
+            ASSERT_TRUE(libre || !derechos.isEmpty()) << "no declara sus derechos";
+            bool escribe = false;
+            for (const auto &d : derechos)
+                escribe = escribe || d.escritura;
+            const bool permitido = libre || nivel == Todo || (nivel == SoloLectura && !escribe);
+            const QString rechazo = TRegistroVentanas::Rechazo(n);
+            EXPECT_EQ(rechazo.isEmpty(), permitido) << rechazo.toStdString();
+            if (!permitido) {
+                const QString esperado = nivel == SinFila ? kSinFila : kSinPermiso;
+                EXPECT_TRUE(rechazo.startsWith(esperado)) << rechazo.toStdString();
+            }
+            usuario().visto = {};
+            QString dicho;
+            try {
+                // A window: made (not shown) and freed; a routine: only ever run when refused.
+                if (!TRegistroVentanas::Rutinas().contains(n)) {
+                    ++ventanas;
+                    const std::unique_ptr<QDialog> w = TRegistroVentanas::CrearVentana(n, owner);
+                    EXPECT_TRUE(permitido && w);
+                } else if (!permitido) {
+                    TRegistroVentanas::Ejecutar(n, owner);
+                    ADD_FAILURE() << "se ejecuta sin derecho";
+                }
+            } catch (const DataSetError &e) {
+                dicho = e.message();
+            } catch (const std::exception &e) {
+                dicho = QString::fromUtf8(e.what());
+            }
+            QApplication::processEvents();
+            if (!permitido) {
+                EXPECT_TRUE(dicho == rechazo) << dicho.toStdString();
+                EXPECT_TRUE(usuario().visto.ventanas.isEmpty()) << "abre " << usuario().visto.ventanas.join(u',').toStdString();
+            } else {
+                EXPECT_FALSE(dicho.startsWith(kSinPermiso) || dicho.startsWith(kSinFila)) << dicho.toStdString();
+            }
+            sinEscrituras(n);
+        }
+        EXPECT_GT(ventanas, 20);
+    }
+}
+
+// Nothing registered without a right runs, whoever asks: the window is not made and the routine not
+// run even for a user with every right.
+TEST_F(Derechos, ANameRegisteredWithoutRightsIsRefusedToEverybody)
+{
+    bool hecha = false;
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFrPruebaSinDerechos"), {}, [&](QWidget *o) {
+        hecha = true;
+        return std::make_unique<QDialog>(o);
+    });
+    TRegistroVentanas::RegistrarAccion(QStringLiteral("PruebaSinDerechos"), {}, [&](QWidget *, const QVariantMap &) { hecha = true; });
+    EXPECT_EQ(porNombre(QStringLiteral("PruebaSinDerechos")).toStdString(), kSinPermiso.toStdString());
+    try {
+        TRegistroVentanas::CrearVentana(QStringLiteral("TFrPruebaSinDerechos"), &ventana());
+        ADD_FAILURE() << "se crea sin derechos";
+    } catch (const DataSetError &e) {
+        EXPECT_EQ(e.message().toStdString(), kSinPermiso.toStdString());
+    }
+    EXPECT_FALSE(hecha);
+    TRegistroVentanas::Quitar(QStringLiteral("TFrPruebaSinDerechos"));
+    TRegistroVentanas::Quitar(QStringLiteral("PruebaSinDerechos"));
+}
+
+// An administrator takes one action away from a user by the action's own name: in its list the
+// action is off and says why, by name it is refused, and the list with its other actions stays.
+TEST_F(Derechos, OneActionTakenAwayByItsNameLeavesTheRestOfItsList)
+{
+    const QString abono = QStringLiteral("AccionDocumento.AcAbonoFactura");
+    db().executeSql(QStringLiteral("UPDATE TPERMISO SET TIPOPERMISO = 2 WHERE NOMBRE = 'ADMIN' AND C_FORMULARIO = "
+                                   "(SELECT CODIGO FROM TFORMULARIO WHERE UPPER(NOMBREINTERNO) = ?)"),
+                    {abono.toUpper()});
+    inicio = escrituras();
+    QStringList vistas;
+    enLista(QStringLiteral("AcFacturas"), [&](TTFRBrowse &b) {
+        for (QAction *a : b.DBGDatos->actions()) {
+            const QString rutina = a->data().toString();
+            if (!rutina.startsWith(QLatin1String("AccionDocumento.")))
+                continue;
+            vistas << a->text();
+            SCOPED_TRACE(a->text().toStdString());
+            EXPECT_EQ(a->isEnabled(), rutina != abono);
+            if (rutina == abono) {
+                EXPECT_EQ(a->text().toStdString(), "Abono");
+                EXPECT_EQ(a->toolTip().toStdString(), kSinPermiso.toStdString());
+                a->trigger();
+                EXPECT_EQ(porNombre(rutina, {{QStringLiteral("dataset"), QVariant::fromValue<QObject *>(b.DatasetDatos())}})
+                              .toStdString(),
+                          kSinPermiso.toStdString());
+            }
+        }
+    });
+    EXPECT_EQ(vistas.join(u',').toStdString(), "Duplica Factura,Abono,TBAI");
+    sinEscrituras(abono);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // shop's embedded. A note of this shop becomes its purchase note in one transaction (masters,
 // articles with the shop's price, head, lines with the shop's own codes); refusals and a server
 // lost halfway leave nothing behind.
+#include "SuperUsuario.h"
 #include "core/TConstantes.h"
 #include "core/TUtilMensajes.h"
 #include "data/TRegistroVentanas.h"
@@ -35,6 +36,8 @@ protected:
             GTEST_SKIP() << qPrintable(servidor.reason());
         TDMDB::SetGlobal(dmdb.get());
         RegistrarDocumentos();
+        // Its windows are reached by name as ADMIN, with the rows the login gives them.
+        qvtest::EntraComo(*dm);
         // The user's data folder (the import logs) inside the test's folder.
         constantes = std::make_unique<TConstantes>(QStringLiteral("QV40Zev/"));
         constantes->setRaizConfiguracion(tmp.filePath(QStringLiteral("raiz")));

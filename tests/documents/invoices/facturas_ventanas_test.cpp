@@ -3,6 +3,7 @@
 // OK checks in order (a refusal keeps form and transaction open), fixes the number, makes the
 // receipts and commits; in a TicketBAI series the question decides whether the signed record
 // commits with it. The supplier side numbers its own counter and makes its payment documents.
+#include "SuperUsuario.h"
 #include "forms/FormsFixture.h"
 #include "core/TConstantes.h"
 #include "core/Uutil.h"
@@ -39,6 +40,8 @@ protected:
         anterior = TConstantes::Global();
         TConstantes::SetGlobal(&constantes);
         RegistrarDocumentos();
+        // Its windows and actions are reached by name as ADMIN, with the rows the login gives them.
+        qvtest::EntraComo(*dm);
         for (const char *s : {
                  "INSERT INTO TSERIE (CODIGO, DESCRIPCION, CONTABILIZARSTOCK, SUJETATBAI, SNUMEROFACTURA, SNUMEROFACTURAPAGO) "
                  "VALUES ('N', 'SIN STOCK', 0, 0, 7, 3)",

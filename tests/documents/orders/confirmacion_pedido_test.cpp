@@ -1,6 +1,7 @@
 // The purchase order confirmation as the list's action runs it: one transaction around the window
 // and the follow-up step, committed on OK (accumulated or split), rolled back on Cancel or "No";
 // the scanner file confirms by bar code and logs what it refused.
+#include "SuperUsuario.h"
 #include "forms/FormsFixture.h"
 #include "data/TRegistroVentanas.h"
 #include "documents/RegistroDocumentos.h"
@@ -33,6 +34,8 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(FormsDbTest::SetUp());
         RegistrarDocumentos();
+        // Its windows and actions are reached by name as ADMIN, with the rows the login gives them.
+        qvtest::EntraComo(*dm);
         for (const char *s : {"INSERT INTO TPROVEEDOR (CODIGO, RAZONSOCIAL) VALUES (7, 'TEXTIL NORTE')",
                               "INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (1, 'AZUL')",
                               "INSERT INTO TTALLA (CODIGO, DESCRIPCION, DA, DB) VALUES ('SML', 'ROPA', 'S', 'M')",
@@ -51,7 +54,7 @@ protected:
     }
     void TearDown() override
     {
-        TRegistroVentanas::Quitar(QStringLiteral("AccionDocumento.Confirmar Pedido"));
+        TRegistroVentanas::Quitar(QStringLiteral("AccionDocumento.AcConfirmarPedido"));
         FormsDbTest::TearDown();
     }
     // `acumula`: the accumulated confirmation's notice is expected after OK, answered `acumula`.
@@ -61,7 +64,7 @@ protected:
                                QStringLiteral("TFrConfirmacionPedido"));
         if (acumula)
             dialogos->answerBox(acumula, QStringLiteral("acumula la confirmación"));
-        TRegistroVentanas::Ejecutar(QStringLiteral("AccionDocumento.Confirmar Pedido"), nullptr,
+        TRegistroVentanas::Ejecutar(QStringLiteral("AccionDocumento.AcConfirmarPedido"), nullptr,
                                     {{QStringLiteral("dataset"), QVariant::fromValue<QObject *>(&dm->TPedidoCompra)}});
     }
     double confirmado(int linea, char talla)
@@ -135,7 +138,7 @@ TEST_F(ConfirmacionPedidoTest, CancelOrNoRollsEverythingBack)
 
     sql(QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET TAS = 1 WHERE CODIGO = 2"));
     dialogos->answerBox(MsgBox::IdNo, QStringLiteral("El pedido tiene cantidades recibidas"));
-    TRegistroVentanas::Ejecutar(QStringLiteral("AccionDocumento.Confirmar Pedido"), nullptr,
+    TRegistroVentanas::Ejecutar(QStringLiteral("AccionDocumento.AcConfirmarPedido"), nullptr,
                                 {{QStringLiteral("dataset"), QVariant::fromValue<QObject *>(&dm->TPedidoCompra)}});
     EXPECT_EQ(pedidos(), 1);
     EXPECT_FALSE(db().defaultTransaction().inTransaction());

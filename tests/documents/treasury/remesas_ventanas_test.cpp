@@ -64,6 +64,8 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(FormsDbTest::SetUp());
         RegistrarDocumentos();
+        // Its windows and actions are reached by name as ADMIN, with the rows the login gives them.
+        qvtest::EntraComo(*dm);
         constantes.setRaizDatos(tmp.filePath(QStringLiteral("datos")));
         TConstantes::SetGlobal(&constantes);
         TUtilFicheros::setUrlOpener(&abridor);
@@ -86,8 +88,8 @@ protected:
         TUtilFicheros::setUrlOpener(nullptr);
         TConstantes::SetGlobal(nullptr);
         for (const char *n : {"TFRDatosDocumentoCobro", "TFRDatosDocumentoPago", "TFRDatosCobro", "TFRDatosPago", "TFrNuevoCobro",
-                              "TFrNuevoPago", "AccionDocumento.Ver Factura (F2)", "AccionDocumento.Nuevo Cobro",
-                              "AccionDocumento.Meter En Cobro", "AccionDocumento.Nuevo Pago", "AccionDocumento.Meter En Pago"})
+                              "TFrNuevoPago", "AccionDocumento.AcVerFactura", "AccionDocumento.AcNuevoCobro",
+                              "AccionDocumento.AcMeterEnCobro", "AccionDocumento.AcNuevoPago", "AccionDocumento.AcMeterEnPago"})
             TRegistroVentanas::Quitar(QString::fromLatin1(n));
         FormsDbTest::TearDown();
     }

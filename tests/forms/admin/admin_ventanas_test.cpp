@@ -572,7 +572,7 @@ TEST_F(Ventanas, WorkstationSettingsCancelLeavesFilesAndRowAsTheyWere)
         qobject_cast<QLineEdit *>(c.Control(QStringLiteral("CORREOPEDIDOS")))->setText(QStringLiteral("pedidos@tienda.eus"));
         // The mail test goes through the mail sender with the values on screen.
         QVariantMap recibido;
-        TRegistroVentanas::RegistrarAccion(QStringLiteral("ProbarCorreo"),
+        TRegistroVentanas::RegistrarAccion(QStringLiteral("ProbarCorreo"), TRegistroVentanas::Propio(),
                                            [&](QWidget *, const QVariantMap &p) { recibido = p; });
         qobject_cast<QLineEdit *>(c.Control(QStringLiteral("SmtpServerName")))->setText(QStringLiteral("smtp.tienda.eus"));
         c.BPrueba->click();

@@ -63,7 +63,7 @@ TEST_F(VentanaBrowse, PrintingCallsTheReportWorkOrSaysItIsNotThere)
     dialogos->answerBox(MsgBox::IdOk, "No disponible en esta versión");
     b->AcImprimir->trigger();
     QVariantMap recibido;
-    TRegistroVentanas::RegistrarAccion("TFRImpresosDeForm.Ver", [&](QWidget *, const QVariantMap &p) { recibido = p; });
+    TRegistroVentanas::RegistrarAccion("TFRImpresosDeForm.Ver", TRegistroVentanas::Propio(), [&](QWidget *, const QVariantMap &p) { recibido = p; });
     b->AcImprimir->trigger();
     TRegistroVentanas::Quitar("TFRImpresosDeForm.Ver");
     const QVariantMap op = recibido.value("opciones").toMap();
@@ -92,7 +92,7 @@ TEST_F(VentanaBrowse, MasterDetailFilterBelongsToItsList)
     ASSERT_TRUE(dm->TZona.locate("CODIGO", 2));   // the list follows the master
     EXPECT_EQ(a->QDatos->rowCount(), 1);
     QVariantMap pa, pb;
-    TRegistroVentanas::RegistrarAccion("TFRImpresosDeForm.Ver", [&](QWidget *o, const QVariantMap &p) {
+    TRegistroVentanas::RegistrarAccion("TFRImpresosDeForm.Ver", TRegistroVentanas::Propio(), [&](QWidget *o, const QVariantMap &p) {
         (o == a.get() ? pa : pb) = p;
     });
     a->AcImprimir->trigger();

@@ -1,6 +1,7 @@
 // The registration of the forms library: its windows open by name, the data module's number
 // dialog and the SQL channel's viewer are the library's windows.
 #include "FormsFixture.h"
+#include "SuperUsuario.h"
 #include "data/TRegistroVentanas.h"
 #include "forms/framework/RegistroForms.h"
 #include "forms/framework/TFrConsultaCDS.h"
@@ -20,6 +21,7 @@ protected:
     {
         RegistrarVentanasForms();
         ASSERT_NO_FATAL_FAILURE(FormsDbTest::SetUp());
+        qvtest::EntraComo(*dm);
     }
 };
 

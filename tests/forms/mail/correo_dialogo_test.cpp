@@ -1,6 +1,7 @@
 // The mail dialog and the contacts window, offscreen, driven through the dialog seam; contacts
 // read from the customers and suppliers of a real company database.
 #include "FormsFixture.h"
+#include "SuperUsuario.h"
 #include "core/EUtilError.h"
 #include "core/IUrlOpener.h"
 #include "core/TUtilFicheros.h"
@@ -205,6 +206,7 @@ TEST(CorreoContactosFichero, VCardYCSV)
 TEST_F(CorreoDialogo, VentanasRegistradasSeAbren)
 {
     RegistrarCorreo();
+    qvtest::EntraComo(*dm);
     for (const char *n : {"TFrMailImpreso", "TFrContactosOutlook"}) {
         auto w = TRegistroVentanas::CrearVentana(QLatin1String(n), nullptr);
         ASSERT_TRUE(w);

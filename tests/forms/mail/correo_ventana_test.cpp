@@ -3,6 +3,7 @@
 // address, printed on paper otherwise, and marked for what happened; the incident file tells it.
 #include "mail/Abridor.h"
 #include "impresos_fixture.h"
+#include "SuperUsuario.h"
 
 #include "core/TUtilFechas.h"
 #include "core/TUtilFicheros.h"
@@ -167,6 +168,7 @@ TEST_F(CorreoVentana, DesdeLaListaDeAlbaranesElPdfSeEnviaYQuedaMarcado)
                  disenoSimple(QStringLiteral("SELECT 'COPIAPDF' AS MARCA FROM TALBARAN WHERE CODIGO = :CODIGO"), QStringLiteral("MARCA")));
     RegistrarBrowses();
     RegistrarImpresos();
+    qvtest::EntraComo(*dm);
 
     dialogos->answerDialog([&](QDialog &d) {
         auto &b = dynamic_cast<TTFRBrowseQuery &>(d);

@@ -107,6 +107,7 @@ TEST_F(VentanasImpresosTest, PrintWindowPrintsTheCardOfTheCurrentRecordWithItsCo
 TEST_F(VentanasImpresosTest, ListPrintButtonReachesThePrintWindowByName)
 {
     RegistrarImpresos();
+    qvtest::EntraComo(*dm);
     TFRBrowsePrueba browse;
     clientes->close();
     clientes->setSql({QStringLiteral("SELECT CODIGO, RAZONSOCIAL FROM TCLIENTE"), QStringLiteral("WHERE 1=1"),

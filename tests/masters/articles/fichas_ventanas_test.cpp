@@ -1,5 +1,6 @@
 // The article windows on the real data module and template database, offscreen, answered through
 // the scripted dialog service.
+#include "SuperUsuario.h"
 #include "data/TRegistroVentanas.h"
 #include "forms/FormsFixture.h"
 #include "masters/articles/RegistroArticulos.h"
@@ -42,6 +43,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(FormsDbTest::SetUp());
+        // The windows are opened by name, which asks the logged-in user's rights.
+        qvtest::EntraSuperUsuario(*dm);
         sql("INSERT INTO TTALLA (CODIGO, DESCRIPCION, DA, DB) VALUES ('T2', 'S M', 'S', 'M')");
         sql("INSERT INTO TALMACEN (CODIGO, DESCRIPCION) VALUES (2, 'TIENDA')");
         sql("INSERT INTO TPROVEEDOR (CODIGO, RAZONSOCIAL) VALUES (1, 'PROV')");
@@ -81,10 +84,10 @@ TEST_F(VentanasTest, EveryWindowOpensOffscreenThroughTheRegistry)
         static_cast<TFrCodigosBarras &>(d).AcCancelExecute();
         return int(QDialog::Rejected);
     }, "TFrCodigosBarras");
-    TRegistroVentanas::Ejecutar("AccionDocumento.Codigos de Barras", nullptr,
+    TRegistroVentanas::Ejecutar("AccionDocumento.AcCodigosBarras", nullptr,
                                 {{"dataset", QVariant::fromValue<QObject *>(&lista)}});
     for (const char *n : {"TFRCDatosArticulo", "TFrEnlaceWeb", "TFrCodigosBarras", "TFRStocksArticulo",
-                          "TFRDatosArticuloProveedores", "TFrTraspasarArticulo", "AccionDocumento.Codigos de Barras"})
+                          "TFRDatosArticuloProveedores", "TFrTraspasarArticulo", "AccionDocumento.AcCodigosBarras"})
         TRegistroVentanas::Quitar(QString::fromLatin1(n));
 }
 
@@ -482,7 +485,7 @@ TEST_F(VentanasTest, CardOpensOtherLibrariesWindowsByName)
     dialogos->answerBox(MsgBox::IdOk, "No disponible");
     runGuarded([&] { f.AcStockTiendasExecute(); });
     QString visto;
-    TRegistroVentanas::RegistrarVentana("TFRTarifas", [&](QWidget *o) {
+    TRegistroVentanas::RegistrarVentana("TFRTarifas", TRegistroVentanas::Propio(), [&](QWidget *o) {
         auto d = std::make_unique<QDialog>(o);
         d->setObjectName("TFRTarifas");
         return d;

@@ -1,6 +1,7 @@
 // The BIC table update on the real data modules, the vendor's file server played by the local FTP
 // server: the table replaced from "bic.xml" and left as it was by a bad packet, the local copy
 // round trip, and the customers completed with their incidents.
+#include "SuperUsuario.h"
 #include "core/TConstantes.h"
 #include "core/TUtilFicheros.h"
 #include "core/TUtilMensajes.h"
@@ -30,6 +31,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(FormsDbTest::SetUp());
         RegistrarTerceros();
+        qvtest::EntraSuperUsuario(*dm);
         // The user's data folder (downloads, copies, incident file) inside the test's folder.
         constantes = std::make_unique<TConstantes>(QStringLiteral("QV40Zev/"));
         constantes->setRaizConfiguracion(tmp.filePath(QStringLiteral("raiz")));
