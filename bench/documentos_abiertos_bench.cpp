@@ -278,6 +278,8 @@ void lineasPorLaTabla(Transaction &tx, int desde, int hasta, bool cabecera, int 
         Statement st(db(), &tx);
         st.prepare(QString(kCabecera).replace(QString::number(kNota), QString::number(nota)));
         st.declare(Writes::Repeatable);
+        // As the header's dataset post says it: a new note's own write.
+        st.declareTable(QStringLiteral("TALBARAN"));
         st.execute();
     }
     Table t(db());
