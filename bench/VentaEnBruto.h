@@ -26,6 +26,7 @@
 #include "ClienteCrudo.h"
 #include "RegistroEnBruto.h"
 #include "pos/TTicketBAI.h"
+#include "pos/TVentaTicket.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -263,39 +264,8 @@ private:
     static inline const std::string kMomento =
         std::string("UPDATE TTICKET SET FECHAHORA = ? WHERE CODIGO = ? AND FECHAHORA IS NOT DISTINCT FROM ? RETURNING ")
         + kColumnasTicket;
-    static constexpr const char *kSerie =
-        "EXECUTE BLOCK (SERIE VARCHAR(10) = ?, LIMITE INTEGER = ?, DADO INTEGER = ?, CIERRE INTEGER = ?, "
-        "TICKET INTEGER = ?, ACTUAL INTEGER = ?, EMPRESA INTEGER = ?) RETURNS (NUMERO INTEGER, TOMADO INTEGER, "
-        "ASERIE TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMASERIETBAI, "
-        "ANUMERO TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMANUMEROTBAI, "
-        "AFECHA TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMAFECHATBAI, "
-        "AFIRMA TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMASIGNATURETBAI) AS "
-        "DECLARE VARIABLE INICIO TIMESTAMP; DECLARE VARIABLE HECHO SMALLINT = 0; "
-        "BEGIN "
-        "  NUMERO = DADO; "
-        "  INICIO = CAST('NOW' AS TIMESTAMP); "
-        "  WHILE (NUMERO = 0 AND HECHO = 0) DO "
-        "  BEGIN "
-        "    SELECT PARNUMEROTICKET FROM PNUMEROTICKETSIGUIENTE(:SERIE) INTO :NUMERO; "
-        "    HECHO = 1; "
-        "    WHEN GDSCODE DEADLOCK, GDSCODE UPDATE_CONFLICT DO "
-        "      IF (DATEDIFF(MILLISECOND FROM INICIO TO CAST('NOW' AS TIMESTAMP)) >= LIMITE) THEN EXCEPTION; "
-        "  END "
-        "  TOMADO = 1; "
-        "  IF (CIERRE <> 0) THEN "
-        "  BEGIN "
-        "    TOMADO = NULL; "
-        "    UPDATE TCIERRE SET ABIERTO = ABIERTO WHERE CODIGO = :CIERRE AND ABIERTO = 1 "
-        "    RETURNING CODIGO INTO :TOMADO; "
-        "  END "
-        "  IF (TOMADO IS NOT NULL AND NUMERO IS DISTINCT FROM ACTUAL) THEN "
-        "    UPDATE TTICKET SET NUMEROTICKET = :NUMERO WHERE CODIGO = :TICKET; "
-        "  IF (TOMADO IS NOT NULL AND EMPRESA <> 0) THEN "
-        "    SELECT ULTIMASERIETBAI, ULTIMANUMEROTBAI, ULTIMAFECHATBAI, ULTIMASIGNATURETBAI "
-        "    FROM TEMPRESA_EJERCICIO WHERE CODIGO = :EMPRESA WITH LOCK "
-        "    INTO :ASERIE, :ANUMERO, :AFECHA, :AFIRMA; "
-        "  SUSPEND; "
-        "END";
+    // The program's own statement: the floor sends exactly what the charge sends.
+    static constexpr const char *const &kSerie = TVentaTicket::kSentenciaNumerar;
     static inline const std::string kReleeTicket =
         "SELECT CODIGO, C_CIERRE, NUMEROTICKET, C_SERIE, C_CLIENTE, C_FORMAPAGO, C_AGENTE, FECHAHORA, SUBTOTAL, SELECCION, "
         "PENDIENTE, ENTREGADO, RAZONPENDIENTE, C_PROMOCIONPUNTOS, PUNTOS, CONTABILIZADO, PAGOPARCIAL, FORMAPAGOPARCIAL, "

@@ -765,6 +765,40 @@ void TVentaTicket::AsignarNumeroTicket()
         m_dm.PonerNTicket();
 }
 
+const char *const TVentaTicket::kSentenciaNumerar =
+    "EXECUTE BLOCK (SERIE VARCHAR(10) = ?, LIMITE INTEGER = ?, DADO INTEGER = ?, CIERRE INTEGER = ?, "
+    "TICKET INTEGER = ?, ACTUAL INTEGER = ?, EMPRESA INTEGER = ?) RETURNS (NUMERO INTEGER, TOMADO INTEGER, "
+    "ASERIE TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMASERIETBAI, "
+    "ANUMERO TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMANUMEROTBAI, "
+    "AFECHA TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMAFECHATBAI, "
+    "AFIRMA TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMASIGNATURETBAI) AS "
+    "DECLARE VARIABLE INICIO TIMESTAMP; DECLARE VARIABLE HECHO SMALLINT = 0; "
+    "BEGIN "
+    "  NUMERO = DADO; "
+    "  INICIO = CAST('NOW' AS TIMESTAMP); "
+    "  WHILE (NUMERO = 0 AND HECHO = 0) DO "
+    "  BEGIN "
+    "    SELECT PARNUMEROTICKET FROM PNUMEROTICKETSIGUIENTE(:SERIE) INTO :NUMERO; "
+    "    HECHO = 1; "
+    "    WHEN GDSCODE DEADLOCK, GDSCODE UPDATE_CONFLICT DO "
+    "      IF (DATEDIFF(MILLISECOND FROM INICIO TO CAST('NOW' AS TIMESTAMP)) >= LIMITE) THEN EXCEPTION; "
+    "  END "
+    "  TOMADO = 1; "
+    "  IF (CIERRE <> 0) THEN "
+    "  BEGIN "
+    "    TOMADO = NULL; "
+    "    UPDATE TCIERRE SET ABIERTO = ABIERTO WHERE CODIGO = :CIERRE AND ABIERTO = 1 "
+    "    RETURNING CODIGO INTO :TOMADO; "
+    "  END "
+    "  IF (TOMADO IS NOT NULL AND NUMERO IS DISTINCT FROM ACTUAL) THEN "
+    "    UPDATE TTICKET SET NUMEROTICKET = :NUMERO WHERE CODIGO = :TICKET; "
+    "  IF (TOMADO IS NOT NULL AND EMPRESA <> 0) THEN "
+    "    SELECT ULTIMASERIETBAI, ULTIMANUMEROTBAI, ULTIMAFECHATBAI, ULTIMASIGNATURETBAI "
+    "    FROM TEMPRESA_EJERCICIO WHERE CODIGO = :EMPRESA WITH LOCK "
+    "    INTO :ASERIE, :ANUMERO, :AFECHA, :AFIRMA; "
+    "  SUSPEND; "
+    "END";
+
 int TVentaTicket::numerar(const QString &serie, int cierre, int empresa, Row &cabeza, const Plazo &plazo)
 {
     const int actual = m_dm.TTicket[QStringLiteral("NUMEROTICKET")].asInteger();
@@ -789,40 +823,7 @@ int TVentaTicket::numerar(const QString &serie, int cierre, int empresa, Row &ca
         transaccion(),
         [&] {
             Statement st(c, &transaccion());
-            st.prepare(QStringLiteral(
-                           "EXECUTE BLOCK (SERIE VARCHAR(10) = ?, LIMITE INTEGER = ?, DADO INTEGER = ?, CIERRE INTEGER = ?, "
-                           "TICKET INTEGER = ?, ACTUAL INTEGER = ?, EMPRESA INTEGER = ?) RETURNS (NUMERO INTEGER, TOMADO INTEGER, "
-                           "ASERIE TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMASERIETBAI, "
-                           "ANUMERO TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMANUMEROTBAI, "
-                           "AFECHA TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMAFECHATBAI, "
-                           "AFIRMA TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMASIGNATURETBAI) AS "
-                           "DECLARE VARIABLE INICIO TIMESTAMP; DECLARE VARIABLE HECHO SMALLINT = 0; "
-                           "BEGIN "
-                           "  NUMERO = DADO; "
-                           "  INICIO = CAST('NOW' AS TIMESTAMP); "
-                           "  WHILE (NUMERO = 0 AND HECHO = 0) DO "
-                           "  BEGIN "
-                           "    SELECT PARNUMEROTICKET FROM PNUMEROTICKETSIGUIENTE(:SERIE) INTO :NUMERO; "
-                           "    HECHO = 1; "
-                           "    WHEN GDSCODE DEADLOCK, GDSCODE UPDATE_CONFLICT DO "
-                           "      IF (DATEDIFF(MILLISECOND FROM INICIO TO CAST('NOW' AS TIMESTAMP)) >= LIMITE) THEN EXCEPTION; "
-                           "  END "
-                           "  TOMADO = 1; "
-                           "  IF (CIERRE <> 0) THEN "
-                           "  BEGIN "
-                           "    TOMADO = NULL; "
-                           "    UPDATE TCIERRE SET ABIERTO = ABIERTO WHERE CODIGO = :CIERRE AND ABIERTO = 1 "
-                           "    RETURNING CODIGO INTO :TOMADO; "
-                           "  END "
-                           "  IF (TOMADO IS NOT NULL AND NUMERO IS DISTINCT FROM ACTUAL) THEN "
-                           "    UPDATE TTICKET SET NUMEROTICKET = :NUMERO WHERE CODIGO = :TICKET; "
-                           "  IF (TOMADO IS NOT NULL AND EMPRESA <> 0) THEN "
-                           "    SELECT ULTIMASERIETBAI, ULTIMANUMEROTBAI, ULTIMAFECHATBAI, ULTIMASIGNATURETBAI "
-                           "    FROM TEMPRESA_EJERCICIO WHERE CODIGO = :EMPRESA WITH LOCK "
-                           "    INTO :ASERIE, :ANUMERO, :AFECHA, :AFIRMA; "
-                           "  SUSPEND; "
-                           "END"),
-                       false);
+            st.prepare(QString::fromLatin1(kSentenciaNumerar), false);
             st.setParam(0, serie);
             st.setParam(1, plazo.opciones().maximoMs);
             st.setParam(2, propio);

@@ -111,6 +111,9 @@ public:
     void BorrarLinea();
     // The arithmetic of the final price: the discount (whole percent) and the price that gives it.
     static void CalculaPrecioFinal(double precio, double precioFinal, int &descuento, double &nuevoPrecio);
+    // The one statement of the shared step that takes the series number, the desk's closing, the
+    // ticket's number and the TicketBAI chain head (numerar); the bare clients of bench/ send it too.
+    static const char *const kSentenciaNumerar;
 
     // ---- charge ----
     // The charge dialog's starting values from the ticket.
