@@ -70,6 +70,7 @@ void FbTableWriter::load(const QString &table, const QString &keyFields)
     const QString name = table.trimmed().toUpper();
     m_cache.clear();
     m_insertCache.clear();
+    m_lastInsert = nullptr;
     m_updateCache.clear();
     m_columns.clear();
     m_key.clear();
@@ -158,6 +159,7 @@ void FbTableWriter::bind(QList<FieldDef> &defs)
     }
     if (m_fieldColumn != antes) {
         m_insertCache.clear();
+        m_lastInsert = nullptr;
         m_updateCache.clear();
     }
     for (const QString &k : std::as_const(m_key)) {
@@ -265,13 +267,20 @@ void FbTableWriter::insert(Row &row)
     // only if something read back changes it.
     const Row &values = row;
     const int n = int(qMin<qsizetype>(m_fieldColumn.size(), values.size()));
-    QByteArray mask(n, '0');
+    m_mask.resize(n);
+    char *bits = m_mask.data();
     for (int i = 0; i < n; ++i) {
         const int col = m_fieldColumn[i];
-        if (col >= 0 && !m_columns[col].computed && !isNull(values[i]))
-            mask[i] = '1';
+        bits[i] = col >= 0 && !m_columns[col].computed && !isNull(values[i]) ? '1' : '0';
     }
-    const Insert &ins = insertFor(mask);
+    if (!m_lastInsert || m_mask != m_lastMask) {
+        // The entry is looked up (or made) before it is remembered: a failed prepare leaves none.
+        m_lastInsert = nullptr;
+        const Insert &found = insertFor(m_mask);
+        m_lastMask = m_mask;
+        m_lastInsert = &found;
+    }
+    const Insert &ins = *m_lastInsert;
     Statement &st = *ins.statement;
     st.setTransaction(m_transaction);
     for (int p = 0; p < ins.sent.size(); ++p)

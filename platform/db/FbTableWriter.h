@@ -79,5 +79,10 @@ private:
     };
     const Insert &insertFor(const QByteArray &mask);
     QHash<QByteArray, Insert> m_insertCache;   // by the columns sent
+    // The columns of the last insert and its entry: a form's lines send the same set row after
+    // row, so the set is compared in place, with no hash or new mask per row.
+    QByteArray m_mask;
+    QByteArray m_lastMask;
+    const Insert *m_lastInsert = nullptr;
     QHash<QByteArray, std::shared_ptr<Statement>> m_updateCache;   // by the columns changed
 };

@@ -20,8 +20,9 @@ void Table::setTransaction(Transaction *transaction)
     m_writer->setTransaction(transaction);
     if (m_cursor)
         m_cursor->setTransaction(transaction);
-    if (m_reread)
-        m_reread->setTransaction(transaction);
+    for (const auto &plan : m_rereadPlans)
+        if (plan->statement)
+            plan->statement->setTransaction(transaction);
 }
 
 void Table::setTableName(const QString &name)
@@ -197,7 +198,10 @@ void Table::providerOpen(QList<FieldDef> &defs, QList<Row> &)
     openCursor();
     defs = m_cursor->fields();
     m_writer->bind(defs);
-    m_rereadPlanned = false;
+    // The definitions may have changed: plans are made again (their statements kept by text).
+    for (const auto &plan : m_rereadPlans)
+        plan->planned = false;
+    m_rereadPlan = nullptr;
     // Rows come through providerFetchInto, straight into the held storage.
 }
 
@@ -250,11 +254,31 @@ void Table::masterChanged()
 
 bool Table::planReread(const QList<int> &columns)
 {
-    if (m_rereadPlanned && m_rereadPlan.columns == columns)
-        return !m_rereadPlan.sql.isEmpty();
-    m_rereadPlanned = true;
-    m_rereadPlan = Reread();
-    m_rereadPlan.columns = columns;
+    if (m_rereadPlan && m_rereadPlan->columns == columns)
+        return !m_rereadPlan->sql.isEmpty();
+    Reread *plan = nullptr;
+    for (const auto &p : m_rereadPlans)
+        if (p->columns == columns) {
+            plan = p.get();
+            break;
+        }
+    if (plan && plan->planned) {
+        m_rereadPlan = plan;
+        return !plan->sql.isEmpty();
+    }
+    if (!plan) {
+        // Few column lists are asked of one table; a caller asking many keeps the last ones.
+        if (m_rereadPlans.size() >= 8)
+            m_rereadPlans.erase(m_rereadPlans.begin());
+        m_rereadPlans.push_back(std::make_unique<Reread>());
+        plan = m_rereadPlans.back().get();
+    }
+    m_rereadPlan = plan;
+    plan->planned = true;
+    plan->columns = columns;
+    plan->read.clear();
+    plan->key.clear();
+    plan->sql.clear();
     const QList<FieldDef> defs = fieldDefs();
     QStringList where;
     for (const QString &k : m_writer->keyColumns()) {
@@ -266,7 +290,7 @@ bool Table::planReread(const QList<int> &columns)
         if (idx < 0)
             return false;
         where << k + QStringLiteral(" = ?");
-        m_rereadPlan.key << idx;
+        plan->key << idx;
     }
     if (where.isEmpty())
         return false;
@@ -280,9 +304,11 @@ bool Table::planReread(const QList<int> &columns)
             return false;
         cols << defs[i].name;
     }
-    m_rereadPlan.read = read;
-    m_rereadPlan.sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-                     + m_tableName + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    plan->read = read;
+    plan->sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + m_tableName
+              + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    if (plan->statement && plan->statement->sql() != plan->sql)
+        plan->statement.reset();
     return true;
 }
 
@@ -290,25 +316,27 @@ DataSet::RecordReread Table::providerRefreshRecord(Row &row, const QList<int> &c
 {
     if (!m_writer->loaded() || !planReread(columns))
         return RecordReread::Unsupported;
-    for (int k : m_rereadPlan.key)
+    Reread &plan = *m_rereadPlan;
+    for (int k : plan.key)
         if (k >= row.size() || row[k].isNull())
             return RecordReread::Unsupported;
-    if (!m_reread)
-        m_reread = std::make_unique<Statement>(m_connection, m_transaction);
-    m_reread->setTransaction(m_transaction);
-    if (m_reread->sql() != m_rereadPlan.sql || !m_reread->isPrepared())
-        m_reread->prepare(m_rereadPlan.sql, false);
-    for (int i = 0; i < m_rereadPlan.key.size(); ++i)
-        m_reread->setParam(i, row[m_rereadPlan.key[i]]);
-    m_reread->execute();
-    Row fresh;
-    const bool found = m_reread->fetch(fresh);
-    m_reread->close();
+    if (!plan.statement)
+        plan.statement = std::make_unique<Statement>(m_connection, m_transaction);
+    Statement &st = *plan.statement;
+    st.setTransaction(m_transaction);
+    if (!st.isPrepared())
+        st.prepare(plan.sql, false);
+    for (int i = 0; i < plan.key.size(); ++i)
+        st.setParam(i, row[plan.key[i]]);
+    st.execute();
+    Row &fresh = plan.fresh;
+    const bool found = st.fetch(fresh);
+    st.close();
     if (!found)
         return RecordReread::Gone;
     if (row.size() < fieldDefs().size())
         row.resize(fieldDefs().size());
-    for (int i = 0; i < m_rereadPlan.read.size() && i < fresh.size(); ++i)
-        row[m_rereadPlan.read[i]] = fresh[i];
+    for (int i = 0; i < plan.read.size() && i < fresh.size(); ++i)
+        row[plan.read[i]] = std::move(fresh[i]);
     return RecordReread::Found;
 }

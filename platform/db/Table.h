@@ -78,16 +78,20 @@ private:
     QString m_keyFields;
     std::unique_ptr<FbTableWriter> m_writer;
     std::unique_ptr<Statement> m_cursor;
-    std::unique_ptr<Statement> m_reread;   // one row by key, prepared once per column list
-    // The last re-read's plan, built once while the columns asked and the definitions hold.
+    // The re-read plans, each built once while the columns asked and the definitions hold, with
+    // its statement prepared once: a ticket's lines re-read its totals at every post and a cancel
+    // re-reads the whole row, so one statement would be prepared again at each turn.
     struct Reread {
         QList<int> columns;     // asked (empty: every column)
         QList<int> read;        // read, in the select's order
         QList<int> key;         // positions of the key columns
         QString sql;            // empty: this dataset cannot read one row
+        bool planned = false;   // built for the current definitions
+        std::unique_ptr<Statement> statement;
+        Row fresh;              // the row read, its storage kept from call to call
     };
-    Reread m_rereadPlan;
-    bool m_rereadPlanned = false;
+    std::vector<std::unique_ptr<Reread>> m_rereadPlans;
+    Reread *m_rereadPlan = nullptr;   // the one in use
     bool planReread(const QList<int> &columns);
     QString m_scopeColumn;
     QVariant m_scopeValue;

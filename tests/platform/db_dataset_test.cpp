@@ -170,6 +170,39 @@ TEST_F(DbDataSetTest, PostedRowIsTheStoredOne)
     }
 }
 
+// Rows appended one after another, each with the columns it has (a null is left to the default):
+// every row goes in with its own set, whichever set the row before it sent.
+TEST_F(DbDataSetTest, AppendedRowsWithOtherSetsOfColumnsAreStoredAsTyped)
+{
+    Table t(db);
+    t.setTableName(QStringLiteral("TCLIENTE"));
+    t.open();
+    const struct {
+        int codigo;
+        QVariant zona, saldo;
+    } filas[] = {{10, 1, {}}, {11, 1, {}}, {12, {}, {}}, {13, 2, 5.5}, {14, {}, 6.5}, {15, 3, {}}};
+    for (const auto &f : filas) {
+        t.append();
+        t.setFieldValue(QStringLiteral("CODIGO"), f.codigo);
+        t.setFieldValue(QStringLiteral("NOMBRE"), QStringLiteral("N%1").arg(f.codigo));
+        t.setFieldValue(QStringLiteral("ZONA"), f.zona);
+        t.setFieldValue(QStringLiteral("SALDO"), f.saldo);
+        t.post();
+    }
+    for (const auto &f : filas) {
+        SCOPED_TRACE(f.codigo);
+        const QString esperado = QStringLiteral("%1:%2:N%3")
+                                     .arg(f.zona.isNull() ? -1 : f.zona.toInt())
+                                     .arg(f.saldo.isNull() ? QStringLiteral("0.00") : QString::number(f.saldo.toDouble(), 'f', 2))
+                                     .arg(f.codigo);
+        EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COALESCE(ZONA, -1) || ':' || SALDO || ':' || NOMBREMAY FROM TCLIENTE "
+                                                "WHERE CODIGO = ?"),
+                                 {f.codigo})
+                      .toString(),
+                  esperado);
+    }
+}
+
 TEST_F(DbDataSetTest, RefusedPostKeepsTheRecordAndCarriesTheConstraint)
 {
     Table t(db);
@@ -373,6 +406,48 @@ TEST_F(DbDataSetTest, RefreshRecordOfNamedColumnsLeavesTheOthersAsRead)
     other->executeSql(QStringLiteral("DELETE FROM TCLIENTE WHERE CODIGO = 3"));
     EXPECT_THROW(t.refreshRecord({QStringLiteral("SALDO")}), DataSetError);
     EXPECT_EQ(t.fieldValue(QStringLiteral("CODIGO")).toInt(), 3);
+}
+
+// Each list of columns keeps its own statement between re-reads (a ticket's totals after every
+// line, the whole row at a cancel): reopened on another table, or on the same one after a column
+// went and the others moved, every re-read still reads its own columns into their fields.
+TEST_F(DbDataSetTest, RefreshRecordReadsTheRightColumnsAfterReopening)
+{
+    auto other = otraConexion();
+    Table t(db);
+    ASSERT_TRUE(abreClientesEn(t, 3));
+    for (int vuelta = 1; vuelta <= 2; ++vuelta) {
+        other->executeSql(QStringLiteral("UPDATE TCLIENTE SET SALDO = ?, NOMBRE = ? WHERE CODIGO = 3"),
+                          {vuelta * 10, QStringLiteral("C%1").arg(vuelta)});
+        t.refreshRecord({QStringLiteral("SALDO")});
+        EXPECT_DOUBLE_EQ(t.fieldValue(QStringLiteral("SALDO")).toDouble(), vuelta * 10);
+        EXPECT_NE(t.fieldValue(QStringLiteral("NOMBRE")).toString(), QStringLiteral("C%1").arg(vuelta));
+        t.refreshRecord();
+        EXPECT_EQ(t.fieldValue(QStringLiteral("NOMBRE")).toString(), QStringLiteral("C%1").arg(vuelta));
+    }
+
+    t.close();
+    t.setTableName(QStringLiteral("TTICKET"));
+    t.setIndexFieldNames(QStringLiteral("CODIGO"));
+    t.open();
+    ASSERT_TRUE(t.locate(QStringLiteral("CODIGO"), 11));
+    other->executeSql(QStringLiteral("UPDATE TTICKET SET TOTAL = 45.5 WHERE CODIGO = 11"));
+    t.refreshRecord({QStringLiteral("TOTAL")});
+    EXPECT_DOUBLE_EQ(t.fieldValue(QStringLiteral("TOTAL")).toDouble(), 45.5);
+    EXPECT_EQ(t.fieldValue(QStringLiteral("CODIGO")).toInt(), 11);
+
+    t.close();
+    other.reset();
+    db.executeSql(QStringLiteral("ALTER TABLE TCLIENTE DROP ZONA"));
+    ASSERT_TRUE(abreClientesEn(t, 3));
+    ASSERT_EQ(t.findField(QStringLiteral("ZONA")), nullptr);
+    db.executeSql(QStringLiteral("UPDATE TCLIENTE SET SALDO = 77, NOMBRE = 'Carla' WHERE CODIGO = 3"));
+    t.refreshRecord({QStringLiteral("SALDO")});
+    EXPECT_DOUBLE_EQ(t.fieldValue(QStringLiteral("SALDO")).toDouble(), 77);
+    EXPECT_EQ(t.fieldValue(QStringLiteral("NOMBRE")).toString(), QStringLiteral("C2"));
+    t.refreshRecord();
+    EXPECT_EQ(t.fieldValue(QStringLiteral("NOMBRE")).toString(), QStringLiteral("Carla"));
+    EXPECT_EQ(t.fieldValue(QStringLiteral("NOMBREMAY")).toString(), QStringLiteral("CARLA"));
 }
 
 TEST_F(DbDataSetTest, RefreshRecordReadsInTheTablesTransactionAndQueriesFallBackToRefresh)
