@@ -95,6 +95,30 @@ double leeNumero(const QString &texto, bool &ok)
 }
 } // namespace
 
+struct TServicioAltaCB::Campos {
+    // A field of the destination found once by name: used again while the destination still
+    // holds it at the same place under the same name.
+    struct Fijo {
+        Field *f = nullptr;
+        int i = -1;
+
+        Field &en(DataSet &d, const QString &nombre)
+        {
+            if (f && i < d.fieldCount() && d.field(i) == f && f->fieldName() == nombre)
+                return *f;
+            Field &hallado = d[nombre];
+            f = &hallado;
+            i = -1;
+            for (int k = 0; k < d.fieldCount() && i < 0; ++k)
+                if (d.field(k) == f)
+                    i = k;
+            return hallado;
+        }
+    };
+    Fijo articulo, color, descripcion, precio, almacen;
+    std::array<Fijo, 11> tallas;
+};
+
 struct TServicioAltaCB::Lectura {
     QString articulo, descripcion;
     int color = 0;
@@ -540,11 +564,14 @@ void TServicioAltaCB::regularizar(const Lectura &l, double cantidad)
 void TServicioAltaCB::escribirLinea(const Lectura &l, double cantidad, bool &seguir)
 {
     DataSet &d = *tabladatos;
+    if (!m_campos)
+        m_campos = std::make_unique<Campos>();
+    Campos &c = *m_campos;
     d.append();
-    d[QStringLiteral("C_ARTICULO")].setValue(l.articulo);
-    d[QStringLiteral("C_COLOR")].setValue(l.color);
-    d[columnaTalla(l.talla, false)].setAsFloat(cantidad);
-    d[QStringLiteral("DESCRIPCION")].setValue(l.descripcion);
+    c.articulo.en(d, QStringLiteral("C_ARTICULO")).setValue(l.articulo);
+    c.color.en(d, QStringLiteral("C_COLOR")).setValue(l.color);
+    c.tallas[size_t(l.talla - 1)].en(d, columnaTalla(l.talla, false)).setAsFloat(cantidad);
+    c.descripcion.en(d, QStringLiteral("DESCRIPCION")).setValue(l.descripcion);
 
     if (TipoTabla == TFrAltaCB::esVentas) {
         d[QStringLiteral("C_IVA")].setValue(l.iva);
@@ -582,7 +609,7 @@ void TServicioAltaCB::escribirLinea(const Lectura &l, double cantidad, bool &seg
         d[QStringLiteral("PRECIO")].setValue(l.precioCompra);
         d[QStringLiteral("C_IVA")].setValue(l.iva);
     } else if (TipoTabla == TFrAltaCB::esTpv) {
-        d[QStringLiteral("PRECIO")].setValue(l.pvp);
+        c.precio.en(d, QStringLiteral("PRECIO")).setValue(l.pvp);
         // The clock (a time-zone lookup) is read only for an article with sale dates.
         if (!l.iniRebajas.isNull() && !l.finRebajas.isNull()
             && TServicioArticulos::EnRebajas(l.iniRebajas, l.finRebajas, TServicioArticulos::Ahora()))
@@ -609,7 +636,7 @@ void TServicioAltaCB::escribirLinea(const Lectura &l, double cantidad, bool &seg
             return;
         }
     }
-    d[QStringLiteral("C_ALMACEN")].setAsInteger(c_almacen != 0 ? c_almacen : 1);
+    c.almacen.en(d, QStringLiteral("C_ALMACEN")).setAsInteger(c_almacen != 0 ? c_almacen : 1);
     d.post();
 }
 

@@ -79,6 +79,10 @@ private:
     std::unique_ptr<Statement> m_codigo;
     std::unique_ptr<Query> m_filaStock;
     QVariantList m_filaCodigo;   // the lookup's row, its storage kept from scan to scan
+    // The destination's fields a new line writes, each found by name once and checked against
+    // the destination at every use (a reopened table may have made its fields anew).
+    struct Campos;
+    std::unique_ptr<Campos> m_campos;
     // The destination's, owned by it; kept between scans while it lives (looked up once).
     QPointer<QObject> m_indiceObjeto;
     IndiceCuenta *m_indice = nullptr;
