@@ -11,6 +11,11 @@ const QList<DocumentoDiferible> &Tipos()
          {QStringLiteral("TALBARAN"), QStringLiteral("TDETALLEALBARAN")},
          QStringLiteral("QV_DIFERIDO"),
          QStringLiteral("PSTOCKNOTADIFERIDA")},
+        // 15201.sql
+        {QStringLiteral("Albarán de compra"),
+         {QStringLiteral("TPEDIDO"), QStringLiteral("TDETALLEPEDIDO")},
+         QStringLiteral("QV_DIFERIDOCOMPRA"),
+         QStringLiteral("PSTOCKCOMPRADIFERIDA")},
     };
     return tipos;
 }
