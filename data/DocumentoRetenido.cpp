@@ -1,5 +1,7 @@
 #include "data/DocumentoRetenido.h"
 
+#include "data/DocumentosDiferibles.h"
+
 #include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSetError.h"
@@ -48,13 +50,25 @@ constexpr int kRetMensajePorBloque = 40000;
 // write what it wrote the first time: "write;rows;column".
 const char *const kRetDesajuste = "QV_REPETICION";
 
-// A new sales note left alone (see 15101.sql): the engine transaction of a held window is marked
-// QV_DIFERIBLE when it starts; the note's line triggers then leave stock alone, and the engine says
-// in QV_COMPARTIDO whether anything else of these tables was written. Only writes declared to go to
-// these tables (Statement::declareTable) can keep the engine transaction across a pause.
+// A new document left alone (DocumentosDiferibles): the engine transaction of a held window is marked
+// QV_DIFERIBLE when it starts; the document's triggers then leave the shared rows alone, and the
+// engine says in QV_COMPARTIDO whether anything else of these tables was written. Only writes
+// declared to go to a kind's tables (Statement::declareTable) can keep the engine transaction across
+// a pause.
 const char *const kRetDiferible = "QV_DIFERIBLE";
 const char *const kRetCompartido = "QV_COMPARTIDO";
-const QStringList kRetTablasPropias{QStringLiteral("TALBARAN"), QStringLiteral("TDETALLEALBARAN")};
+
+// One statement that clears every mark of the engine transaction: each kind's document, then the
+// transaction's own.
+QString retBorraMarcas()
+{
+    QStringList partes;
+    for (const DocumentoDiferible &t : DocumentosDiferibles::Tipos())
+        partes << QStringLiteral("RDB$SET_CONTEXT('USER_TRANSACTION', '%1', NULL)").arg(t.variable);
+    partes << QStringLiteral("RDB$SET_CONTEXT('USER_TRANSACTION', '%1', NULL)").arg(QLatin1String(kRetDiferible))
+           << QStringLiteral("RDB$SET_CONTEXT('USER_TRANSACTION', '%1', NULL)").arg(QLatin1String(kRetCompartido));
+    return QStringLiteral("SELECT ") + partes.join(QStringLiteral(" + ")) + QStringLiteral(" FROM RDB$DATABASE");
+}
 // Kept across pauses, the engine transaction still holds back the engine's garbage collection of
 // every row the tills change: it is let go when the person stops for this long, or once it is this
 // old at a pause (the next step then repeats the note once, as any held document does).
@@ -282,7 +296,7 @@ void DocumentoRetenido::Seguimiento::wrote(const Transaction::Write &w)
         // post). Whatever says nothing (a procedure, a statement of text) lets the engine go at the
         // pause; the engine's QV_COMPARTIDO still catches what a trigger wrote elsewhere.
         const bool propia = w.declared == Writes::Repeatable && w.type != kSelect && w.type != kSelectBloqueo
-                            && !w.table.isEmpty() && kRetTablasPropias.contains(w.table, Qt::CaseInsensitive);
+                            && DocumentosDiferibles::TablaPropia(w.table);
         if (propia)
             ++m_propias;
         else
@@ -420,10 +434,7 @@ bool DocumentoRetenido::Seguimiento::ended(bool retaining)
     // A retaining end keeps the engine transaction and its context: it is an ordinary one from here.
     if (m_diferida && retaining && m_tx.liveHandle()) {
         try {
-            contexto(QStringLiteral("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'QV_DIFERIDO', NULL) + "
-                                    "RDB$SET_CONTEXT('USER_TRANSACTION', '%1', NULL) + "
-                                    "RDB$SET_CONTEXT('USER_TRANSACTION', '%2', NULL) FROM RDB$DATABASE")
-                         .arg(QLatin1String(kRetDiferible), QLatin1String(kRetCompartido)));
+            contexto(retBorraMarcas());
         } catch (const DbError &) {
         }
     }
@@ -524,43 +535,51 @@ void DocumentoRetenido::Seguimiento::completa()
     if (!m_diferida || !m_tx.liveHandle())
         return;
     const QScopedValueRollback<bool> ocupado(m_ocupado, true);
+    // Which kinds have a document left alone (a procedure may have made one, so this is asked, not
+    // counted): one read of every kind's variable.
+    const QList<DocumentoDiferible> &tipos = DocumentosDiferibles::Tipos();
+    QStringList variables;
+    for (const DocumentoDiferible &t : tipos)
+        variables << QStringLiteral("RDB$GET_CONTEXT('USER_TRANSACTION', '%1')").arg(t.variable);
     Statement nota(m_tx.connection(), &m_tx);
-    nota.prepare(QStringLiteral("SELECT RDB$GET_CONTEXT('USER_TRANSACTION', 'QV_DIFERIDO') FROM RDB$DATABASE"), false);
+    nota.prepare(QStringLiteral("SELECT ") + variables.join(QStringLiteral(", ")) + QStringLiteral(" FROM RDB$DATABASE"), false);
     nota.declare(Writes::Nothing);
     nota.execute();
     Row r;
-    const bool hayNota = nota.fetch(r) && !r.value(0).isNull();
+    QList<int> pendientes;
+    if (nota.fetch(r))
+        for (int i = 0; i < tipos.size(); ++i)
+            if (!r.value(i).isNull())
+                pendientes << i;
     nota.close();
-    if (!hayNota) {
-        // Nothing left alone (a procedure may have made the note, so this is asked, not counted).
-        contexto(QStringLiteral("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', '%1', NULL) + "
-                                "RDB$SET_CONTEXT('USER_TRANSACTION', '%2', NULL) FROM RDB$DATABASE")
-                     .arg(QLatin1String(kRetDiferible), QLatin1String(kRetCompartido)));
-        m_diferida = false;
-        return;
-    }
-    QElapsedTimer reloj;
-    reloj.start();
-    RetAvisoEspera aviso(reloj);
-    for (int intento = 1;; ++intento) {
-        try {
-            Statement st(m_tx.connection(), &m_tx);
-            st.prepare(QStringLiteral("EXECUTE PROCEDURE PSTOCKNOTADIFERIDA"), false);
-            st.declare(Writes::Nothing);
-            st.execute();
-            st.close();
-            break;
-        } catch (const DbError &e) {
-            if (!ConflictRetry::EsConflicto(e))
-                throw;
-            if (reloj.elapsed() >= g_retEsperaMaximaMs)
-                throw ConflictoPersistente(ConflictRetry::MensajeConflicto(std::make_exception_ptr(e), m_tx.connection()));
-            ++g_retCifras.retomasFallidas;
-            retPausa(intento);
-            aviso.mira();
+    if (!pendientes.isEmpty()) {
+        QElapsedTimer reloj;
+        reloj.start();
+        RetAvisoEspera aviso(reloj);
+        // Each procedure is one statement: one that meets a till's row undoes only itself and runs
+        // again; those that ran already are not run twice.
+        for (int intento = 1; !pendientes.isEmpty();) {
+            try {
+                Statement st(m_tx.connection(), &m_tx);
+                st.prepare(QStringLiteral("EXECUTE PROCEDURE ") + tipos.at(pendientes.first()).procedimiento, false);
+                st.declare(Writes::Nothing);
+                st.execute();
+                st.close();
+                pendientes.removeFirst();
+                ++g_retCifras.notasDiferidas;
+            } catch (const DbError &e) {
+                if (!ConflictRetry::EsConflicto(e))
+                    throw;
+                if (reloj.elapsed() >= g_retEsperaMaximaMs)
+                    throw ConflictoPersistente(ConflictRetry::MensajeConflicto(std::make_exception_ptr(e), m_tx.connection()));
+                ++g_retCifras.retomasFallidas;
+                retPausa(intento++);
+                aviso.mira();
+            }
         }
     }
-    ++g_retCifras.notasDiferidas;
+    // An ordinary engine transaction from here, whatever a kind's procedure left.
+    contexto(retBorraMarcas());
     m_diferida = false;
 }
 

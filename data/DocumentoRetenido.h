@@ -11,8 +11,9 @@
 //    triggers, so reads see the window's work as before; a repeat that would write other rows or
 //    other values than the user saw refuses the step, with nothing written; OK repeats them once more
 //    and commits; Cancel forgets them;
-//  - a new sales note whose lines leave the stock alone until OK holds none of those rows: its
-//    engine transaction is kept across pauses, and OK moves the note's stock before committing;
+//  - a new document of a kind in DocumentosDiferibles (a sales note) whose triggers leave the shared
+//    rows alone until OK holds none of them: its engine transaction is kept across pauses, and OK
+//    moves what it left (the note's stock) before committing;
 //  - a write that cannot be repeated keeps the engine transaction, with its locks, until the
 //    transaction ends (or a rollback to a savepoint before it undoes it): the first time the window
 //    then waits for the person, that fall-back is logged (qv.retencion) with the window and the
@@ -50,9 +51,9 @@ public:
     // A write that cannot be repeated keeps the engine transaction until the end.
     bool caida() const;
 
-    // A new sales note typed in `tx` leaves stock alone until OK (DocumentoRetenido.md): before the
-    // window reads what its lines move (the article's stock, the articles left without stock), the
-    // stock is brought up to its lines. Nothing to do for any other transaction.
+    // A new document left alone in `tx` leaves the shared rows until OK (DocumentoRetenido.md):
+    // before the window reads what its lines move (the article's stock, the articles left without
+    // stock), they are brought up to its lines. Nothing to do for any other transaction.
     static void Completa(Transaction &tx);
 
     // The same on whatever holds `tx`: false, 0 when nothing does.

@@ -2,6 +2,7 @@
 
 #include "core/TIdioma.h"
 #include "data/TPermisos.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DataSetError.h"
 
 #include <QHash>

@@ -136,10 +136,11 @@ struct Documento {
     const char *menu;
     const char *ventana;
     int efecto;   // on the stock once accepted
-    // A new sales note leaves the stock alone until OK: its engine transaction stays across the
-    // pause, holding none of the till's rows, and the stock it shows counts its lines once the
-    // window asks for it (Comprobar Stock).
+    // A new note (sales or purchase) leaves the stock alone until OK: its engine transaction stays
+    // across the pause, holding none of the till's rows, and the stock it shows counts its lines
+    // once the window asks for it (`verStock`, Comprobar Stock; none in a purchase note).
     bool dejaStock;
+    const char *verStock;
     std::function<void(QDialog &, Connection &)> lineas;
 };
 
@@ -169,28 +170,28 @@ QVariant primero(Connection &db, const char *tabla)
 }
 
 const Documento kDocumentos[] = {
-    {"AcAlbaranes", "TFrDatosAlbaranVenta", -2, true,
+    {"AcAlbaranes", "TFrDatosAlbaranVenta", -2, true, "AcComprobarStock",
      [](QDialog &d, Connection &db) {
          auto &f = static_cast<TFrDatosDetalle &>(d);
          f.Tabladatos->setFieldValue(QStringLiteral("C_CLIENTE"), primero(db, "TCLIENTE"));
          entraEnLineas(*f.RxDBGrid1);
          linea(*f.TablaDatosDetalle);
      }},
-    {"AcGestionPedidosAbiertos", "TFRDatosPedidoAbierto", +2, false,
+    {"AcGestionPedidosAbiertos", "TFRDatosPedidoAbierto", +2, true, nullptr,
      [](QDialog &d, Connection &db) {
          auto &f = static_cast<TFRCDMasterDetail &>(d);
          f.TablaDatos->setFieldValue(QStringLiteral("C_PROVEEDOR"), primero(db, "TPROVEEDOR"));
          entraEnLineas(*f.DBGDetail);
          linea(*f.TDetail);
      }},
-    {"AcPedidosVenta", "TFRDatosPedidoVenta", 0, false,
+    {"AcPedidosVenta", "TFRDatosPedidoVenta", 0, false, nullptr,
      [](QDialog &d, Connection &db) {
          auto &f = static_cast<TFRCDMasterDetail &>(d);
          f.TablaDatos->setFieldValue(QStringLiteral("C_CLIENTE"), primero(db, "TCLIENTE"));
          entraEnLineas(*f.DBGDetail);
          linea(*f.TDetail);
      }},
-    {"AcFacturas", "TFRDatosFacturaCliente", -2, false,
+    {"AcFacturas", "TFRDatosFacturaCliente", -2, false, nullptr,
      [](QDialog &d, Connection &db) {
          auto &f = static_cast<TFRCDMDFacturaPadre &>(d);
          f.TablaDatos->setFieldValue(QStringLiteral("C_CLIENTE"), primero(db, "TCLIENTE"));
@@ -226,10 +227,11 @@ TEST_F(DocumentosAbiertos, ATillSellsWhileAWindowHoldsLinesOfTheArticleAndOnlyOk
                                            persona.exec();
                                            aparcada = db().defaultTransaction().engineReleased();
                                            caja = vendeEnOtraCaja();
-                                           if (doc.dejaStock) {
+                                           if (doc.dejaStock)
                                                EXPECT_DOUBLE_EQ(stock(&db()).toDouble(), antes - 1) << "before the window asks";
+                                           if (doc.verStock) {
                                                usuario().alAbrir(QStringLiteral("TFRConsulta"), [](QDialog &) { return int(QDialog::Rejected); });
-                                               qvtest::pulsaEn(d, QStringLiteral("AcComprobarStock"));
+                                               qvtest::pulsaEn(d, QString::fromLatin1(doc.verStock));
                                                usuario().quitar(QStringLiteral("TFRConsulta"));
                                            }
                                            // The window still sees its line's stock effect, over the sale.
@@ -245,7 +247,7 @@ TEST_F(DocumentosAbiertos, ATillSellsWhileAWindowHoldsLinesOfTheArticleAndOnlyOk
                                        });
             EXPECT_EQ(aparcada, !doc.dejaStock);
             EXPECT_EQ(caja, QString());
-            EXPECT_DOUBLE_EQ(visto, antes - 1 + doc.efecto) << "the window's own view";
+            EXPECT_DOUBLE_EQ(visto, antes - 1 + (doc.dejaStock && !doc.verStock ? 0 : doc.efecto)) << "the window's own view";
             if (!repite)
                 EXPECT_EQ(resultado, aceptar ? int(QDialog::Accepted) : int(QDialog::Rejected)) << qPrintable(v.avisos.join(u'\n'));
             EXPECT_DOUBLE_EQ(stock().toDouble(), antes - 1 + (aceptar ? doc.efecto : 0));
