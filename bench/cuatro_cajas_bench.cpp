@@ -21,7 +21,9 @@
 // tills at least 3x one on their own desks and 2x on one desk, eight at least what four sell, the
 // slowest charge at eight under 1 s, no error shown; the bare clients' own ratios say what the server
 // and the disk allow (every sale of a TicketBAI series takes the one chain head and commits holding
-// it, and each commit writes the sale's pages synchronously). Every run is printed.
+// it, and each commit writes the sale's pages synchronously). Every run is printed, with the
+// sellers' processor time per sale ("cpu del vendedor") and, of it, the charge's ("cobro": from the
+// dialog's values to the sale done, the record prepared, signed and its file written).
 // BM_CajasYDocumentos: four tills selling for a fixed time (QV_BENCH_SEGUNDOS, default 60) alone,
 // and the same four tills beside a sales note window and a purchase note window (two more
 // processes, each on an attachment of its own), in pairs within one run: QV_BENCH_RONDAS pairs
@@ -203,6 +205,7 @@ int caja()
     qint64 peorCobroUs = 0, escaneoUs = 0, primeroUs = 0;
     qint64 inicioUs = 0, finUs = 0;   // the selling loop, on the clock every till shares
     qint64 cpuInicioUs = 0, cpuVentasUs = 0;   // the processor time the selling loop used
+    qint64 cpuCobroUs = 0;   // of it, the charges' (from the dialog's values to the sale done)
     Desglose desglose;
     QByteArray detalle;
     // Selling for a time instead of a number of sales (QV_BENCH_SEGUNDOS).
@@ -232,6 +235,7 @@ int caja()
                         primeroUs += escaneo.nsecsElapsed() / 1000;
                 }
                 escaneoUs += escaneo.nsecsElapsed() / 1000;
+                const qint64 cpuCobro = cpuUs();
                 TDatosCobro datos = venta.DatosParaCobro();
                 datos.formapagoseleccionado = 1;
                 datos.entregado = 500;
@@ -240,6 +244,7 @@ int caja()
                 cobro.start();
                 venta.Cobrar(datos);
                 peorCobroUs = qMax(peorCobroUs, cobro.nsecsElapsed() / 1000);
+                cpuCobroUs += cpuUs() - cpuCobro;
                 reintentos += int(ConflictRetry::ReintentosDelHilo() - antes);
                 ++ventas;
             } catch (const std::exception &e) {
@@ -264,7 +269,7 @@ int caja()
                              + ' ' + QByteArray::number(peorCobroUs) + ' ' + desglose.cifras() + ' '
                              + QByteArray::number(escaneoUs) + ' ' + QByteArray::number(primeroUs) + ' '
                              + QByteArray::number(inicioUs) + ' ' + QByteArray::number(finUs) + ' '
-                             + QByteArray::number(cpuVentasUs) + '\n' + detalle);
+                             + QByteArray::number(cpuVentasUs) + ' ' + QByteArray::number(cpuCobroUs) + '\n' + detalle);
     return errores == 0 ? 0 : 1;
 }
 
@@ -281,7 +286,7 @@ int cajaCruda()
     const int mostrador = entorno("QV_BENCH_MOSTRADOR").isEmpty() ? numero : entorno("QV_BENCH_MOSTRADOR").toInt();
     const qint64 durante = entorno("QV_BENCH_SEGUNDOS").toLongLong() * 1000;
     int errores = 0, reintentos = 0, ventas = 0;
-    qint64 peorCobroUs = 0, inicioUs = 0, finUs = 0, cpuInicioUs = 0, cpuVentasUs = 0;
+    qint64 peorCobroUs = 0, inicioUs = 0, finUs = 0, cpuInicioUs = 0, cpuVentasUs = 0, cpuCobroUs = 0;
     Desglose desglose;
     QByteArray detalle;
     {
@@ -303,12 +308,14 @@ int cajaCruda()
                 venta.empieza();
                 for (int l = 0; l < kLineas; ++l)
                     venta.escanea(eans[size_t((i + l) % kColores)]);
+                const qint64 cpuCobro = cpuUs();
                 venta.datosParaCobro();
                 QElapsedTimer cobro;
                 cobro.start();
                 reintentos += venta.cobra(500);
                 venta.tras();
                 peorCobroUs = qMax(peorCobroUs, cobro.nsecsElapsed() / 1000);
+                cpuCobroUs += cpuUs() - cpuCobro;
                 ++ventas;
             } catch (const std::exception &e) {
                 ++errores;
@@ -324,7 +331,8 @@ int cajaCruda()
     qvtest::escribeAviso(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".fin"),
                          QByteArray::number(errores) + ' ' + QByteArray::number(reintentos) + ' ' + QByteArray::number(ventas)
                              + ' ' + QByteArray::number(peorCobroUs) + ' ' + desglose.cifras() + " 0 0 " + QByteArray::number(inicioUs)
-                             + ' ' + QByteArray::number(finUs) + ' ' + QByteArray::number(cpuVentasUs) + '\n' + detalle);
+                             + ' ' + QByteArray::number(finUs) + ' ' + QByteArray::number(cpuVentasUs) + ' '
+                             + QByteArray::number(cpuCobroUs) + '\n' + detalle);
     return errores == 0 ? 0 : 1;
 }
 
@@ -483,6 +491,7 @@ struct Resultado {
     qint64 esperaUs = 0, rehechoUs = 0, stockUs = 0, firmaUs = 0, serialUs = 0;   // summed too
     qint64 peorSerialUs = 0, escaneoUs = 0, primeroUs = 0;
     qint64 cpuUs = 0;   // the sellers' own processor time while selling (the server's left out)
+    qint64 cpuCobroUs = 0;   // of it, the charges' (0 from a build that does not say)
     // From the first till's first sale to the last till's last one (process start and end left out).
     qint64 inicioUs = 0, finUs = 0;
     int erroresDocumentos = 0, lineas = 0;             // document windows
@@ -622,6 +631,7 @@ Resultado ejecutaTienda(benchmark::State &state, qvtest::FirebirdServer &servido
             r.primeroUs += cifras.value(14).toLongLong();
             const qint64 inicio = cifras.value(15).toLongLong(), fin = cifras.value(16).toLongLong();
             r.cpuUs += cifras.value(17).toLongLong();
+            r.cpuCobroUs += cifras.value(18).toLongLong();
             r.inicioUs = r.inicioUs == 0 ? inicio : qMin(r.inicioUs, inicio);
             r.finUs = qMax(r.finUs, fin);
         } else {
@@ -923,8 +933,8 @@ void BM_Escalado(benchmark::State &state)
                     std::cerr << "  por cobro: propias " << ms(r.propiasUs) << " ms, espera serie " << ms(r.esperaUs)
                               << " ms, seccion serial " << ms(r.serialUs) << " ms (stock " << ms(r.stockUs) << ", registro "
                               << ms(r.firmaUs) << ", commit " << ms(r.commitUs) << "; peor "
-                              << double(r.peorSerialUs) / 1000.0 << " ms), cpu del vendedor " << ms(r.cpuUs) << " ms"
-                              << std::endl;
+                              << double(r.peorSerialUs) / 1000.0 << " ms), cpu del vendedor " << ms(r.cpuUs) << " ms (cobro "
+                              << ms(r.cpuCobroUs) << " ms)" << std::endl;
                 }
             }
             for (const Tipo &t : conAntes) {

@@ -1130,7 +1130,6 @@ QString TTicketBAI::Unidad::GuardarResultado(const QByteArray &firmado)
     f.QRTBAI = t.GenerarQR();
     int pl = 0, ph = 0;
     StorePLPH(f.QRTBAI, pl, ph);
-    const QString tabla = f.esTicket ? QStringLiteral("TTICKET") : QStringLiteral("TFACTURA");
     const bool bizkaia = t.HaciendaTBAI == TTicketBAIConstantes::kBizkaia;
     // The first record of a chain names no predecessor: empty series, 0, the zero date, no signature.
     const TTipoFactura &ant = t.facturaAnterior;
@@ -1143,31 +1142,37 @@ QString TTicketBAI::Unidad::GuardarResultado(const QByteArray &firmado)
     // binary blob, which the engine stores untouched: left to the engine, the conversion of a text
     // blob from the connection's UTF-8 was at times skipped, storing the UTF-8 bytes as if they
     // were the code page's ("ARTÍCULOS" read back as "ARTÃ\0CULOS", an XML no parser takes).
-    const QString sql = QStringLiteral(
-                      "EXECUTE BLOCK (ID TYPE OF COLUMN %1.IDTBAI = ?, FECHA TYPE OF COLUMN %1.FECHATBAI = ?, "
-                      "FIRMA TYPE OF COLUMN %1.SIGNATURETBAI = ?, QR TYPE OF COLUMN %1.QRTBAI = ?, "
-                      "PL TYPE OF COLUMN %1.STORE_PL = ?, PH TYPE OF COLUMN %1.STORE_PH = ?, "
-                      "ASERIE TYPE OF COLUMN %1.ANTERIORSERIETBAI = ?, ANUMERO TYPE OF COLUMN %1.ANTERIORNUMEROTBAI = ?, "
-                      "AFECHA TYPE OF COLUMN %1.ANTERIORFECHATBAI = ?, AFIRMA TYPE OF COLUMN %1.ANTERIORSIGNATURETBAI = ?, "
-                      "XML BLOB SUB_TYPE BINARY = ?, %2DOC INTEGER = ?, "
-                      "SERIE TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMASERIETBAI = ?, "
-                      "NUMERO TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMANUMEROTBAI = ?, "
-                      "FECHADOC TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMAFECHATBAI = ?, EMPRESA INTEGER = ?, "
-                      "TIPO TYPE OF COLUMN TTBAIFICHEROPENDIENTE.TIPO = ?, RUTA TYPE OF COLUMN TTBAIFICHEROPENDIENTE.RUTA = ?) "
-                      "RETURNS (FILAS INTEGER) AS BEGIN "
-                      "UPDATE %1 SET IDTBAI = :ID, FECHATBAI = :FECHA, SIGNATURETBAI = :FIRMA, QRTBAI = :QR, STORE_PL = :PL, "
-                      "STORE_PH = :PH, ANTERIORSERIETBAI = :ASERIE, ANTERIORNUMEROTBAI = :ANUMERO, "
-                      "ANTERIORFECHATBAI = :AFECHA, ANTERIORSIGNATURETBAI = :AFIRMA, XMLTBAI = :XML%3 "
-                      "WHERE CODIGO = :DOC AND IDTBAI IS NULL; "
-                      "FILAS = ROW_COUNT; "
-                      "IF (FILAS = 1) THEN BEGIN "
-                      "UPDATE TEMPRESA_EJERCICIO SET ULTIMASERIETBAI = :SERIE, ULTIMANUMEROTBAI = :NUMERO, "
-                      "ULTIMAFECHATBAI = :FECHADOC, ULTIMASIGNATURETBAI = :FIRMA WHERE CODIGO = :EMPRESA; "
-                      "UPDATE OR INSERT INTO TTBAIFICHEROPENDIENTE (TIPO, CODIGO, RUTA) VALUES (:TIPO, :DOC, :RUTA) "
-                      "MATCHING (TIPO, CODIGO); "
-                      "END SUSPEND; END")
-                      .arg(tabla, bizkaia ? QStringLiteral("B64 TYPE OF COLUMN %1.ENCODEBASE64 = ?, ").arg(tabla) : QString(),
-                           bizkaia ? QStringLiteral(", ENCODEBASE64 = :B64") : QString());
+    // The statement's text, one per table and province: made once, not at every record.
+    const auto texto = [](const QString &tablaDoc, bool deBizkaia) {
+        return QStringLiteral(
+            "EXECUTE BLOCK (ID TYPE OF COLUMN %1.IDTBAI = ?, FECHA TYPE OF COLUMN %1.FECHATBAI = ?, "
+            "FIRMA TYPE OF COLUMN %1.SIGNATURETBAI = ?, QR TYPE OF COLUMN %1.QRTBAI = ?, "
+            "PL TYPE OF COLUMN %1.STORE_PL = ?, PH TYPE OF COLUMN %1.STORE_PH = ?, "
+            "ASERIE TYPE OF COLUMN %1.ANTERIORSERIETBAI = ?, ANUMERO TYPE OF COLUMN %1.ANTERIORNUMEROTBAI = ?, "
+            "AFECHA TYPE OF COLUMN %1.ANTERIORFECHATBAI = ?, AFIRMA TYPE OF COLUMN %1.ANTERIORSIGNATURETBAI = ?, "
+            "XML BLOB SUB_TYPE BINARY = ?, %2DOC INTEGER = ?, "
+            "SERIE TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMASERIETBAI = ?, "
+            "NUMERO TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMANUMEROTBAI = ?, "
+            "FECHADOC TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMAFECHATBAI = ?, EMPRESA INTEGER = ?, "
+            "TIPO TYPE OF COLUMN TTBAIFICHEROPENDIENTE.TIPO = ?, RUTA TYPE OF COLUMN TTBAIFICHEROPENDIENTE.RUTA = ?) "
+            "RETURNS (FILAS INTEGER) AS BEGIN "
+            "UPDATE %1 SET IDTBAI = :ID, FECHATBAI = :FECHA, SIGNATURETBAI = :FIRMA, QRTBAI = :QR, STORE_PL = :PL, "
+            "STORE_PH = :PH, ANTERIORSERIETBAI = :ASERIE, ANTERIORNUMEROTBAI = :ANUMERO, "
+            "ANTERIORFECHATBAI = :AFECHA, ANTERIORSIGNATURETBAI = :AFIRMA, XMLTBAI = :XML%3 "
+            "WHERE CODIGO = :DOC AND IDTBAI IS NULL; "
+            "FILAS = ROW_COUNT; "
+            "IF (FILAS = 1) THEN BEGIN "
+            "UPDATE TEMPRESA_EJERCICIO SET ULTIMASERIETBAI = :SERIE, ULTIMANUMEROTBAI = :NUMERO, "
+            "ULTIMAFECHATBAI = :FECHADOC, ULTIMASIGNATURETBAI = :FIRMA WHERE CODIGO = :EMPRESA; "
+            "UPDATE OR INSERT INTO TTBAIFICHEROPENDIENTE (TIPO, CODIGO, RUTA) VALUES (:TIPO, :DOC, :RUTA) "
+            "MATCHING (TIPO, CODIGO); "
+            "END SUSPEND; END")
+            .arg(tablaDoc, deBizkaia ? QStringLiteral("B64 TYPE OF COLUMN %1.ENCODEBASE64 = ?, ").arg(tablaDoc) : QString(),
+                 deBizkaia ? QStringLiteral(", ENCODEBASE64 = :B64") : QString());
+    };
+    static const QString textos[2][2] = {{texto(QStringLiteral("TFACTURA"), false), texto(QStringLiteral("TFACTURA"), true)},
+                                         {texto(QStringLiteral("TTICKET"), false), texto(QStringLiteral("TTICKET"), true)}};
+    const QString &sql = textos[f.esTicket ? 1 : 0][bizkaia ? 1 : 0];
     QByteArray guardado;
     QChar malo;
     if (!Cp1252::encode(QString::fromUtf8(firmado), &guardado, &malo))

@@ -22,10 +22,12 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QFile>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 
 namespace {
 
@@ -92,6 +94,70 @@ void sentencia(Transaction &tx, const QString &sql, const QVariantList &valores 
 }
 
 } // namespace
+
+struct TVentaTicket::Ajustes {
+    // What shows that a settings file changed: it is replaced whole (another inode) or written in
+    // place (its size and times). Missing: `existe` false.
+    struct Firma {
+        bool existe = false;
+        dev_t dispositivo = 0;
+        ino_t inodo = 0;
+        off_t tamano = 0;
+        timespec modificado{}, cambiado{};
+
+        static Firma de(const QString &fichero)
+        {
+            Firma f;
+            struct stat st {};
+            if (fichero.isEmpty() || ::stat(QFile::encodeName(fichero).constData(), &st) != 0)
+                return f;
+            f.existe = true;
+            f.dispositivo = st.st_dev;
+            f.inodo = st.st_ino;
+            f.tamano = st.st_size;
+            f.modificado = st.st_mtim;
+            f.cambiado = st.st_ctim;
+            return f;
+        }
+        bool operator==(const Firma &o) const
+        {
+            return existe == o.existe && dispositivo == o.dispositivo && inodo == o.inodo && tamano == o.tamano
+                   && modificado.tv_sec == o.modificado.tv_sec && modificado.tv_nsec == o.modificado.tv_nsec
+                   && cambiado.tv_sec == o.cambiado.tv_sec && cambiado.tv_nsec == o.cambiado.tv_nsec;
+        }
+        // Changed long enough ago that a later change shows in its times, whatever their grain (a file
+        // replaced within the same tick could reuse the inode and the size).
+        bool asentada(qint64 ahoraMs) const
+        {
+            if (!existe)
+                return true;
+            const qint64 m = qint64(modificado.tv_sec) * 1000 + modificado.tv_nsec / 1000000;
+            const qint64 c = qint64(cambiado.tv_sec) * 1000 + cambiado.tv_nsec / 1000000;
+            return ahoraMs - std::max(m, c) >= 2000;
+        }
+    };
+
+    // The bytes of a file (empty when missing, null when it cannot be read).
+    static QByteArray contenido(const QString &fichero)
+    {
+        QFile f(fichero);
+        if (!f.exists())
+            return QByteArray("");
+        if (!f.open(QIODevice::ReadOnly))
+            return QByteArray();
+        QByteArray b = f.readAll();
+        return b.isNull() ? QByteArray("") : b;
+    }
+
+    QString ficheroIni, ficheroSecretos;
+    Firma ini, secretos;
+    QByteArray bytesIni, bytesSecretos;
+    bool valido = false;      // read from the files as they still are
+    bool conRegistro = false; // the record's settings read too (only a sale of a subject series needs them)
+    int caja = 1;
+    bool enviar = true;
+    TTicketBAI::Ajustes registro;
+};
 
 // The time a charge may take in all, waiting for other workstations included: the conflict
 // retries' time bound. Within it a charge that meets another workstation on a row waits and tries
@@ -238,6 +304,48 @@ const TLocalConfig &TVentaTicket::config() const
     return m_config ? *m_config : m_dm.config();
 }
 
+const TVentaTicket::Ajustes &TVentaTicket::ajustes(bool conRegistro) const
+{
+    const TLocalConfig &c = config();
+    if (!m_ajustes)
+        m_ajustes = std::make_unique<Ajustes>();
+    Ajustes &a = *m_ajustes;
+    const bool mismos = a.valido && (a.conRegistro || !conRegistro) && a.ficheroIni == c.FicheroIni()
+                        && a.ficheroSecretos == c.FicheroSecretos();
+    if (mismos) {
+        const Ajustes::Firma ini = Ajustes::Firma::de(a.ficheroIni), secretos = Ajustes::Firma::de(a.ficheroSecretos);
+        if (ini == a.ini && secretos == a.secretos && ini.asentada(QDateTime::currentMSecsSinceEpoch())
+            && secretos.asentada(QDateTime::currentMSecsSinceEpoch()))
+            return a;
+        // Just written, or changed in a way its times may not show: the same bytes are the same
+        // settings.
+        if (Ajustes::contenido(a.ficheroIni) == a.bytesIni && Ajustes::contenido(a.ficheroSecretos) == a.bytesSecretos) {
+            a.ini = ini;
+            a.secretos = secretos;
+            return a;
+        }
+    }
+    // Read as before (defaults written back, a wrong value raised), then kept with the files' bytes
+    // when these were the same before and after (a read may write a missing key's default: the
+    // next charge reads again).
+    a.valido = false;
+    a.ficheroIni = c.FicheroIni();
+    a.ficheroSecretos = c.FicheroSecretos();
+    const QByteArray antesIni = Ajustes::contenido(a.ficheroIni), antesSecretos = Ajustes::contenido(a.ficheroSecretos);
+    a.caja = c.DefaultCaja();
+    a.enviar = c.ModoSincronoTicketBAI.Valor().toBool();
+    a.conRegistro = conRegistro;
+    if (conRegistro)
+        a.registro = TTicketBAI::Ajustes::desde(c);
+    a.ini = Ajustes::Firma::de(a.ficheroIni);
+    a.secretos = Ajustes::Firma::de(a.ficheroSecretos);
+    a.bytesIni = Ajustes::contenido(a.ficheroIni);
+    a.bytesSecretos = Ajustes::contenido(a.ficheroSecretos);
+    a.valido = a.bytesIni == antesIni && a.bytesSecretos == antesSecretos && !a.bytesIni.isNull() && !a.bytesSecretos.isNull()
+               && Ajustes::Firma::de(a.ficheroIni) == a.ini && Ajustes::Firma::de(a.ficheroSecretos) == a.secretos;
+    return a;
+}
+
 Transaction &TVentaTicket::transaccion() const
 {
     return m_dm.connection().defaultTransaction();
@@ -263,7 +371,7 @@ int TVentaTicket::Codigo() const
 
 int TVentaTicket::CajaInicial() const
 {
-    return config().DefaultCaja();
+    return ajustes(false).caja;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -685,7 +793,7 @@ bool TVentaTicket::AcCobrar(QWidget *owner)
     ComprobarCambio();
     DataSet &t = m_dm.TTicket;
     if (t[QStringLiteral("C_CIERRE")].isNull() || t[QStringLiteral("C_CIERRE")].asInteger() == 0) {
-        const int cierre = m_dm.CierreActualTPV(config().DefaultCaja());
+        const int cierre = m_dm.CierreActualTPV(CajaInicial());
         if (!t.isEditing())
             t.edit();
         t[QStringLiteral("C_CIERRE")].setAsInteger(cierre);
@@ -893,9 +1001,11 @@ bool TVentaTicket::confirmar(bool venta)
     const bool abono = t[QStringLiteral("RECTIFICATIVA")].asInteger() == 1 && !Emitido();
     TTicketBAI::Entorno entorno;
     entorno.conexion = &m_dm.connection();
+    const Ajustes &leidos = ajustes(sujeta);
     if (sujeta)
-        entorno.ajustes = TTicketBAI::Ajustes::desde(config());
-    const bool enviar = config().ModoSincronoTicketBAI.Valor().toBool();
+        entorno.ajustes = leidos.registro;
+    const bool enviar = leidos.enviar;
+    const int cajaVenta = leidos.caja;
     std::unique_ptr<TTicketBAI::Borrador> registro;
     int cierre = 0;
     int intento = 0;
@@ -918,7 +1028,7 @@ bool TVentaTicket::confirmar(bool venta)
                         t.edit();
                     cierre = t[QStringLiteral("C_CIERRE")].asInteger();
                     if (cierre == 0)
-                        cierre = m_dm.CierreActualTPV(config().DefaultCaja());
+                        cierre = m_dm.CierreActualTPV(cajaVenta);
                     t[QStringLiteral("C_CIERRE")].setAsInteger(cierre);
                     // The moment of the sale: a recalled ticket is not issued with its parking time.
                     t[QStringLiteral("FECHAHORA")].setValue(QDateTime::currentDateTime());
@@ -1130,7 +1240,7 @@ void TVentaTicket::RecuperarPendiente(int codigo)
         tx.start();
     int cierre = t[QStringLiteral("C_CIERRE")].asInteger();
     if (cierre == 0)
-        cierre = m_dm.CierreActualTPV(config().DefaultCaja());
+        cierre = m_dm.CierreActualTPV(CajaInicial());
     // The parked ticket is claimed first: one gone (or taken by another till) leaves the current
     // ticket as it was.
     ConflictRetry::Ejecutar(tx, [&] {

@@ -158,6 +158,11 @@ public:
 
 private:
     const TLocalConfig &config() const;
+    // The workstation settings a sale reads (its desk, the record's settings, the sending mode),
+    // read once and again only when the ini or the secrets file changes: read from the files at
+    // every charge, they cost more processor time than the rest of the till's own part.
+    struct Ajustes;
+    const Ajustes &ajustes(bool conRegistro) const;
     // Reconnects a lost server before an action (the sale in hand is put back by restaurarVenta).
     void conexion();
     void restaurarVenta();
@@ -204,4 +209,5 @@ private:
     // The scan service of the ticket lines, set up on the first scan and kept: its destination
     // and link do not change from one scan to the next. Dropped with a lost connection.
     std::unique_ptr<TServicioAltaCB> m_escaner;
+    mutable std::unique_ptr<Ajustes> m_ajustes;
 };

@@ -97,13 +97,7 @@ struct Firmante {
     X509 *cert = nullptr;
     QString sha1, issuer, serial;
 
-    explicit Firmante(const Pkcs12Credential &c)
-        : key(c.key()), cert(c.certificate()), sha1(c.certificateSha1Base64()), issuer(c.issuerName()),
-          serial(c.serialNumber())
-    {
-        EVP_PKEY_up_ref(key);
-        X509_up_ref(cert);
-    }
+    explicit Firmante(const Pkcs12Credential &c);
     ~Firmante()
     {
         EVP_PKEY_free(key);
@@ -112,6 +106,57 @@ struct Firmante {
     Firmante(const Firmante &) = delete;
     Firmante &operator=(const Firmante &) = delete;
 };
+
+// What every signature with one key and certificate repeats, worked out for the last pair signed
+// with (a till signs every record with the same one): the certificate's texts of the signed
+// properties and the KeyInfo's children as the key writer wrote them. It keeps its own references
+// to the pair, so a pair freed and another loaded at the same address is never taken for it.
+struct Repetido {
+    std::mutex mutex;
+    EVP_PKEY *key = nullptr;
+    X509 *cert = nullptr;
+    QString sha1, issuer, serial;
+    std::unique_ptr<xmlDoc, DocDeleter> keyInfo;   // a copy of a written KeyInfo; none until one is
+
+    void suelta()
+    {
+        if (key)
+            EVP_PKEY_free(key);
+        if (cert)
+            X509_free(cert);
+        key = nullptr;
+        cert = nullptr;
+        keyInfo.reset();
+    }
+};
+
+// Never destroyed: at exit the crypto library may already have let go of what it holds.
+Repetido &repetido()
+{
+    static Repetido *r = new Repetido;
+    return *r;
+}
+
+Firmante::Firmante(const Pkcs12Credential &c) : key(c.key()), cert(c.certificate())
+{
+    EVP_PKEY_up_ref(key);
+    X509_up_ref(cert);
+    Repetido &r = repetido();
+    std::lock_guard<std::mutex> l(r.mutex);
+    if (r.key != key || r.cert != cert) {
+        r.suelta();
+        r.sha1 = c.certificateSha1Base64();
+        r.issuer = c.issuerName();
+        r.serial = c.serialNumber();
+        EVP_PKEY_up_ref(key);
+        X509_up_ref(cert);
+        r.key = key;
+        r.cert = cert;
+    }
+    sha1 = r.sha1;
+    issuer = r.issuer;
+    serial = r.serial;
+}
 
 xmlNode *textChild(xmlNode *parent, xmlNs *ns, const char *name, const QString &text)
 {
@@ -404,6 +449,90 @@ struct Parts {
     QByteArray signedInfoHead, signedInfoTail; // canonical SignedInfo around the document's digest
 };
 
+// The children of `origen` made again under `destino` in its document: elements, their plain
+// attributes and their text, each element in the namespace with the same prefix and address in
+// scope at `destino`. False (and `destino` left with what was made) for anything else.
+bool rehaceHijos(xmlNode *destino, const xmlNode *origen)
+{
+    for (const xmlNode *n = origen->children; n; n = n->next) {
+        if (n->type == XML_TEXT_NODE) {
+            xmlAddChild(destino, xmlNewDocText(destino->doc, n->content));
+            continue;
+        }
+        if (n->type != XML_ELEMENT_NODE || n->nsDef)
+            return false;
+        xmlNs *ns = nullptr;
+        if (n->ns) {
+            ns = xmlSearchNsByHref(destino->doc, destino, n->ns->href);
+            if (!ns || !xmlStrEqual(ns->prefix, n->ns->prefix))
+                return false;
+        }
+        xmlNode *e = xmlNewDocNode(destino->doc, ns, n->name, nullptr);
+        if (!e)
+            return false;
+        xmlAddChild(destino, e);
+        for (const xmlAttr *a = n->properties; a; a = a->next) {
+            if (a->ns)
+                return false;
+            xmlChar *v = xmlNodeGetContent(reinterpret_cast<const xmlNode *>(a));
+            xmlSetProp(e, a->name, v);
+            xmlFree(v);
+        }
+        if (!rehaceHijos(e, n))
+            return false;
+    }
+    return true;
+}
+
+void quitaHijos(xmlNode *n)
+{
+    while (xmlNode *h = n->children) {
+        xmlUnlinkNode(h);
+        xmlFreeNode(h);
+    }
+}
+
+// KeyInfo as the signing context writes it for `credential`: written by the key writer the first
+// time, made again from that copy after (the key's value and certificate in Base64 are the same
+// for every signature).
+void escribeKeyInfo(xmlNode *keyInfo, const Firmante &credential)
+{
+    Repetido &r = repetido();
+    {
+        std::lock_guard<std::mutex> l(r.mutex);
+        if (r.key == credential.key && r.cert == credential.cert && r.keyInfo) {
+            quitaHijos(keyInfo);
+            if (rehaceHijos(keyInfo, xmlDocGetRootElement(r.keyInfo.get())))
+                return;
+            quitaHijos(keyInfo);
+            r.keyInfo.reset();
+            // The template's children again, for the writer below.
+            xmlSecTmplKeyInfoAddKeyValue(keyInfo);
+            xmlNode *x509Data = xmlSecTmplKeyInfoAddX509Data(keyInfo);
+            if (!x509Data || !xmlSecTmplX509DataAddCertificate(x509Data))
+                fail(Textos::texto("RSE_FIRMA_NO_KEYINFO"));
+        }
+    }
+    std::unique_ptr<xmlSecKey, KeyDeleter> key(makeKey(credential));
+    std::unique_ptr<xmlSecKeyInfoCtx, KeyInfoCtxDeleter> keyInfoCtx(xmlSecKeyInfoCtxCreate(nullptr));
+    if (!keyInfoCtx)
+        fail(Textos::texto("RSE_FIRMA_NO_KEYINFO"));
+    // The public half only: the key value written out never carries the private parts.
+    keyInfoCtx->mode = xmlSecKeyInfoModeWrite;
+    keyInfoCtx->keyReq.keyType = xmlSecKeyDataTypePublic;
+    if (xmlSecKeyInfoNodeWrite(keyInfo, key.get(), keyInfoCtx.get()) < 0)
+        fail(Textos::texto("RSE_FIRMA_NO_KEYINFO"));
+    std::lock_guard<std::mutex> l(r.mutex);
+    if (r.key == credential.key && r.cert == credential.cert && !r.keyInfo) {
+        std::unique_ptr<xmlDoc, DocDeleter> copia(xmlNewDoc(X("1.0")));
+        xmlNode *c = copia ? xmlDocCopyNode(keyInfo, copia.get(), 1) : nullptr;
+        if (c) {
+            xmlDocSetRootElement(copia.get(), c);
+            r.keyInfo = std::move(copia);
+        }
+    }
+}
+
 std::unique_ptr<Parts> prepareParts(const xmlNode *documentElement, const Firmante &credential, const XadesSigner::Params &p)
 {
     auto parts = std::make_unique<Parts>();
@@ -416,16 +545,10 @@ std::unique_ptr<Parts> prepareParts(const xmlNode *documentElement, const Firman
     xmlNode *sig = addTemplate(parts->doc.get(), root, credential, p);
 
     // KeyInfo written as the signing context writes it.
-    std::unique_ptr<xmlSecKey, KeyDeleter> key(makeKey(credential));
-    std::unique_ptr<xmlSecKeyInfoCtx, KeyInfoCtxDeleter> keyInfoCtx(xmlSecKeyInfoCtxCreate(nullptr));
     xmlNode *keyInfo = xmlSecFindChild(sig, xmlSecNodeKeyInfo, xmlSecDSigNs);
-    if (!keyInfoCtx || !keyInfo)
+    if (!keyInfo)
         fail(Textos::texto("RSE_FIRMA_NO_KEYINFO"));
-    // The public half only: the key value written out never carries the private parts.
-    keyInfoCtx->mode = xmlSecKeyInfoModeWrite;
-    keyInfoCtx->keyReq.keyType = xmlSecKeyDataTypePublic;
-    if (xmlSecKeyInfoNodeWrite(keyInfo, key.get(), keyInfoCtx.get()) < 0)
-        fail(Textos::texto("RSE_FIRMA_NO_KEYINFO"));
+    escribeKeyInfo(keyInfo, credential);
 
     xmlNode *info = xmlSecFindChild(sig, xmlSecNodeSignedInfo, xmlSecDSigNs);
     xmlNode *docRef = info ? xmlSecFindChild(info, xmlSecNodeReference, xmlSecDSigNs) : nullptr;

@@ -147,6 +147,51 @@ TEST_F(Venta, FailureAfterTheCommitIsAWarningAndTheTicketStillPrints)
     EXPECT_EQ(fichero.readAll(), xml.toUtf8());
 }
 
+// The till reads its settings once and again only when a file they come from changes: a change
+// made by hand in the ini right after a charge (same size, same second), or one of the secrets, is
+// seen by the very next charge.
+TEST_F(Venta, SettingsChangedBetweenChargesAreSeenByTheNextCharge)
+{
+    conTicketBAI();
+    const auto reescribe = [](const QString &fichero, const QByteArray &de, const QByteArray &a) {
+        QFile f(fichero);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray texto = f.readAll();
+        ASSERT_TRUE(texto.contains(de)) << fichero.toStdString();
+        texto.replace(de, a);
+        // Written in place, as an editor that keeps the file does.
+        f.seek(0);
+        f.write(texto);
+        f.resize(texto.size());
+    };
+    ticketCon(1);
+    venta->Cobrar(cobro(1, 20));
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT ULTIMANUMEROTBAI FROM TEMPRESA_EJERCICIO")).toInt(), 1);
+
+    reescribe(config->FicheroIni(), "HabilitarTBAI=1", "HabilitarTBAI=0");
+    ticketCon(1);
+    const int codigo = venta->Codigo();
+    EXPECT_TRUE(mensaje([&] { venta->Cobrar(cobro(1, 20)); }).contains(QStringLiteral("no está habilitado")));
+    EXPECT_EQ(valor(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}).toInt(), 0);
+
+    reescribe(config->FicheroIni(), "HabilitarTBAI=0", "HabilitarTBAI=1");
+    config->PassCertTBAI.SetValor(QStringLiteral("otra"));
+    EXPECT_FALSE(mensaje([&] { venta->Cobrar(cobro(1, 20)); }).isEmpty()) << "the new password is the one tried";
+    EXPECT_EQ(valor(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}).toInt(), 0);
+
+    config->PassCertTBAI.SetValor(tbai::clave());
+    venta->Cobrar(cobro(1, 20));
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}).toInt(), 2);
+
+    // Untouched for longer than the times' grain, they are not read again; a change still is.
+    QThread::msleep(2100);
+    ticketCon(1);
+    venta->Cobrar(cobro(1, 20));
+    reescribe(config->FicheroIni(), "HabilitarTBAI=1", "HabilitarTBAI=0");
+    ticketCon(1);
+    EXPECT_TRUE(mensaje([&] { venta->Cobrar(cobro(1, 20)); }).contains(QStringLiteral("no está habilitado")));
+}
+
 // A record's file is marked unwritten until it is in place; the till clears the marks of the files
 // it wrote in its next sale's commit (a cancelled sale keeps them for the one after) and what is left
 // when the till goes.

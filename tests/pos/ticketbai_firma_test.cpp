@@ -1,4 +1,5 @@
 // Identifier, QR text, amounts and the XAdES signature of a record, without a database.
+#include "platform/sign/CertificadoPruebas.h"
 #include "platform/sign/Pkcs12Credential.h"
 #include "platform/sign/SignError.h"
 #include "platform/sign/XadesSigner.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <functional>
+#include <tuple>
 #include <gtest/gtest.h>
 
 namespace {
@@ -290,6 +292,30 @@ TEST_F(TicketBAIFirma, DirectaYPreparadaDanLosBytesDeLasTransformaciones)
     c.reset();
     auto otra = Pkcs12Credential::load(tbai::fixture(QStringLiteral("firmante.p12")), tbai::clave());
     EXPECT_EQ(XadesSigner::sign(documento(), *preparada).signedXml, XadesSigner::signWithTransforms(documento(), *otra, parametros()).signedXml);
+}
+
+// The signer keeps what repeats for the certificate it last signed with (its texts, its KeyInfo):
+// a workstation whose certificate changes signs with the new one at once, whichever comes back.
+TEST_F(TicketBAIFirma, CadaCertificadoFirmaConSuClaveYSuKeyInfo)
+{
+    const QString fa = path(QStringLiteral("a.p12")), fb = path(QStringLiteral("b.p12"));
+    CertificadoPruebas::Crear(fa, QStringLiteral("clave"), QStringLiteral("Denda A SL"), QStringLiteral("B12345674"));
+    CertificadoPruebas::Crear(fb, QStringLiteral("clave"), QStringLiteral("Denda B SL"), QStringLiteral("A58818501"));
+    const auto a = Pkcs12Credential::load(fa, QStringLiteral("clave"));
+    const auto b = Pkcs12Credential::load(fb, QStringLiteral("clave"));
+    const QByteArray refA = XadesSigner::signWithTransforms(documento(), *a, parametros()).signedXml;
+    const QByteArray refB = XadesSigner::signWithTransforms(documento(), *b, parametros()).signedXml;
+    ASSERT_NE(refA, refB);
+    for (const auto &[cred, ref, nombre] : {std::tuple{a, refA, "A"}, std::tuple{b, refB, "B"}, std::tuple{a, refA, "A otra vez"},
+                                            std::tuple{a, refA, "A repetido"}, std::tuple{b, refB, "B otra vez"}}) {
+        EXPECT_EQ(XadesSigner::sign(documento(), *cred, parametros()).signedXml.toStdString(), ref.toStdString()) << nombre;
+        EXPECT_EQ(XadesSigner::sign(documento(), *XadesSigner::prepare(documento(), *cred, parametros())).signedXml.toStdString(),
+                  ref.toStdString())
+            << nombre;
+    }
+    const auto r = XadesSigner::sign(documento(), *b, parametros());
+    const auto ok = tbai::verificarFirma(writeFile(QStringLiteral("b.xml"), r.signedXml));
+    EXPECT_EQ(ok.codigo, 0) << ok.texto.toStdString();
 }
 
 // The document cut before the number and the chain are known, then completed: GenerarXML()'s
