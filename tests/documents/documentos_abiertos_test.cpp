@@ -140,6 +140,9 @@ struct Documento {
     // pause, holding none of the till's rows, and the stock it shows counts its lines once the
     // window asks for it (Comprobar Stock).
     bool dejaStock;
+    // A new document whose triggers write only its own rows (a note left alone, a sales order)
+    // keeps its engine transaction across the pause too.
+    bool seQueda;
     std::function<void(QDialog &, Connection &)> lineas;
 };
 
@@ -169,28 +172,28 @@ QVariant primero(Connection &db, const char *tabla)
 }
 
 const Documento kDocumentos[] = {
-    {"AcAlbaranes", "TFrDatosAlbaranVenta", -2, true,
+    {"AcAlbaranes", "TFrDatosAlbaranVenta", -2, true, true,
      [](QDialog &d, Connection &db) {
          auto &f = static_cast<TFrDatosDetalle &>(d);
          f.Tabladatos->setFieldValue(QStringLiteral("C_CLIENTE"), primero(db, "TCLIENTE"));
          entraEnLineas(*f.RxDBGrid1);
          linea(*f.TablaDatosDetalle);
      }},
-    {"AcGestionPedidosAbiertos", "TFRDatosPedidoAbierto", +2, false,
+    {"AcGestionPedidosAbiertos", "TFRDatosPedidoAbierto", +2, false, false,
      [](QDialog &d, Connection &db) {
          auto &f = static_cast<TFRCDMasterDetail &>(d);
          f.TablaDatos->setFieldValue(QStringLiteral("C_PROVEEDOR"), primero(db, "TPROVEEDOR"));
          entraEnLineas(*f.DBGDetail);
          linea(*f.TDetail);
      }},
-    {"AcPedidosVenta", "TFRDatosPedidoVenta", 0, false,
+    {"AcPedidosVenta", "TFRDatosPedidoVenta", 0, false, true,
      [](QDialog &d, Connection &db) {
          auto &f = static_cast<TFRCDMasterDetail &>(d);
          f.TablaDatos->setFieldValue(QStringLiteral("C_CLIENTE"), primero(db, "TCLIENTE"));
          entraEnLineas(*f.DBGDetail);
          linea(*f.TDetail);
      }},
-    {"AcFacturas", "TFRDatosFacturaCliente", -2, false,
+    {"AcFacturas", "TFRDatosFacturaCliente", -2, false, false,
      [](QDialog &d, Connection &db) {
          auto &f = static_cast<TFRCDMDFacturaPadre &>(d);
          f.TablaDatos->setFieldValue(QStringLiteral("C_CLIENTE"), primero(db, "TCLIENTE"));
@@ -243,7 +246,7 @@ TEST_F(DocumentosAbiertos, ATillSellsWhileAWindowHoldsLinesOfTheArticleAndOnlyOk
                                                d.reject();
                                            return resultado;
                                        });
-            EXPECT_EQ(aparcada, !doc.dejaStock);
+            EXPECT_EQ(aparcada, !doc.seQueda);
             EXPECT_EQ(caja, QString());
             EXPECT_DOUBLE_EQ(visto, antes - 1 + doc.efecto) << "the window's own view";
             if (!repite)
