@@ -25,7 +25,8 @@
 //    (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA)" with the same values, in one
 //    transaction, and commits. Both run the same triggers; each batch checks both left the same lines
 //    total and stock. Goal for 2,000 lines: ratio <= 1.5.
-//  - BM_PasoEnNotaRetenida: one step of a held new note of 200 lines and of one of 2,000, both open
+//  - BM_PasoEnNotaRetenida/0 (sales notes) and /1 (purchase notes): one step of a held new note of
+//    200 lines and of one of 2,000, both open
 //    at once, in alternating order: one line more posted through the lines table after the note
 //    waited for the person, and the person waits again. Counters: each note's step (medians),
 //    "ratio" (the median of the pairs' long over short; goal about 2 at most: a step costs its own
@@ -272,28 +273,36 @@ const int kNota = 900000;
 // The line n of the note (n from 1): two units of size A of one of the shop's articles in turn.
 QString articuloDeLinea(int n) { return bench::articulo((n - 1) % kArticulos + 1); }
 
+// A kind of note: its header's insert (with kNota's code) and tables.
+struct TipoNota {
+    QString cabecera, tablaCabecera, tablaLineas, enlace;
+};
+const TipoNota kVenta{kCabecera, QStringLiteral("TALBARAN"), QStringLiteral("TDETALLEALBARAN"), QStringLiteral("C_ALBARAN")};
+const TipoNota kCompra{QStringLiteral("INSERT INTO TPEDIDO (CODIGO, C_SERIE, C_PROVEEDOR, C_DIVISA) VALUES (900000, 'A', 1, 'EURO')"),
+                       QStringLiteral("TPEDIDO"), QStringLiteral("TDETALLEPEDIDO"), QStringLiteral("C_PEDIDO")};
+
 // The header and `desde`..`hasta` lines of note `nota` posted one by one through the lines table, as a
 // window posts them (each with its read-back), in `tx`.
-void lineasPorLaTabla(Transaction &tx, int desde, int hasta, bool cabecera, int nota = kNota)
+void lineasPorLaTabla(Transaction &tx, int desde, int hasta, bool cabecera, int nota = kNota, const TipoNota &tipo = kVenta)
 {
     if (cabecera) {
         Statement st(db(), &tx);
-        st.prepare(QString(kCabecera).replace(QString::number(kNota), QString::number(nota)));
+        st.prepare(QString(tipo.cabecera).replace(QString::number(kNota), QString::number(nota)));
         st.declare(Writes::Repeatable);
         // As the header's dataset post says it: a new note's own write.
-        st.declareTable(QStringLiteral("TALBARAN"));
+        st.declareTable(tipo.tablaCabecera);
         st.execute();
     }
     Table t(db());
     t.setTransaction(&tx);
-    t.setTableName(QStringLiteral("TDETALLEALBARAN"));
-    t.setKeyScope(QStringLiteral("C_ALBARAN"));
+    t.setTableName(tipo.tablaLineas);
+    t.setKeyScope(tipo.enlace);
     t.setKeyScopeValue(nota);
     t.open();
     for (int n = desde; n <= hasta; ++n) {
         t.append();
         t.setFieldValue(QStringLiteral("CODIGO"), nota + n);
-        t.setFieldValue(QStringLiteral("C_ALBARAN"), nota);
+        t.setFieldValue(tipo.enlace, nota);
         t.setFieldValue(QStringLiteral("C_ARTICULO"), articuloDeLinea(n));
         t.setFieldValue(QStringLiteral("C_COLOR"), 1);
         t.setFieldValue(QStringLiteral("C_ALMACEN"), 1);
@@ -416,10 +425,11 @@ void BM_AceptarAlbaran(benchmark::State &state)
 // One step of a held new note: a line posted through the lines table after the note waited for the
 // person, and the person waits again (suelta: what the idle event loop does), as a person typing one
 // more line. A short and a long note are open at once and stepped in turn, so the ratio of their
-// steps says whether a step grows with the note.
+// steps says whether a step grows with the note. Argument 0: sales notes; 1: purchase notes.
 void BM_PasoEnNotaRetenida(benchmark::State &state)
 {
     const int corta = bench::filas(200), larga = bench::filas(2000);
+    const TipoNota &tipo = state.range(0) == 1 ? kCompra : kVenta;
     struct Nota {
         int codigo, lineas;
         std::unique_ptr<Transaction> tx;
@@ -432,7 +442,7 @@ void BM_PasoEnNotaRetenida(benchmark::State &state)
             nota.tx = std::make_unique<Transaction>(db());
             nota.retenido = std::make_unique<DocumentoRetenido>(*nota.tx);
             nota.tx->start();
-            lineasPorLaTabla(*nota.tx, 1, nota.lineas, true, nota.codigo);
+            lineasPorLaTabla(*nota.tx, 1, nota.lineas, true, nota.codigo, tipo);
             nota.retenido->suelta();
         }
         const DocumentoRetenido::Cifras antes = DocumentoRetenido::cifras();
@@ -443,7 +453,7 @@ void BM_PasoEnNotaRetenida(benchmark::State &state)
                 Nota &nota = notas[k];
                 const auto t0 = std::chrono::steady_clock::now();
                 ++nota.lineas;
-                lineasPorLaTabla(*nota.tx, nota.lineas, nota.lineas, false, nota.codigo);
+                lineasPorLaTabla(*nota.tx, nota.lineas, nota.lineas, false, nota.codigo, tipo);
                 nota.retenido->suelta();
                 nota.pasos.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
             }
@@ -462,7 +472,7 @@ void BM_PasoEnNotaRetenida(benchmark::State &state)
         state.counters["ratio"] = bench::mediana(ratios);
         state.counters["retenidas/paso"] = double(despues.pausasRetenidas - antes.pausasRetenidas) / pasos;
         state.counters["sueltas/paso"] = double(despues.sueltas - antes.sueltas) / pasos;
-        state.SetLabel(("una linea mas tras una pausa: nota de " + std::to_string(larga) + " / de " + std::to_string(corta)
+        state.SetLabel(std::string(state.range(0) == 1 ? "compra, " : "venta, ") + ("una linea mas tras una pausa: nota de " + std::to_string(larga) + " / de " + std::to_string(corta)
                         + " lineas, pasos alternos")
                            .c_str());
     } catch (const std::exception &e) {
@@ -599,7 +609,7 @@ BENCHMARK(BM_VentaSinDocumentos)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VentaConDocumentosAbiertos)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VentaIntercalada)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(30));
 BENCHMARK(BM_AceptarAlbaran)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(10));
-BENCHMARK(BM_PasoEnNotaRetenida)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(20));
+BENCHMARK(BM_PasoEnNotaRetenida)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(20));
 BENCHMARK(BM_PasoEnPedidoRetenido)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(20));
 BENCHMARK(BM_LineasAlbaranLineales)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(6));
 

@@ -11,6 +11,11 @@ const QList<DocumentoDiferible> &Tipos()
          {QStringLiteral("TALBARAN"), QStringLiteral("TDETALLEALBARAN")},
          QStringLiteral("QV_DIFERIDO"),
          QStringLiteral("PSTOCKNOTADIFERIDA")},
+        // 15201.sql
+        {QStringLiteral("Albarán de compra"),
+         {QStringLiteral("TPEDIDO"), QStringLiteral("TDETALLEPEDIDO")},
+         QStringLiteral("QV_DIFERIDOCOMPRA"),
+         QStringLiteral("PSTOCKCOMPRADIFERIDA")},
         // 15301.sql: their triggers write nothing outside their own rows, so nothing is moved at OK.
         {QStringLiteral("Pedido de venta"),
          {QStringLiteral("TPEDIDOVENTA"), QStringLiteral("TDETALLEPEDIDOVENTA")},

@@ -2,6 +2,7 @@
 #include "data/NombresCampo.h"
 // and the recommended-stock warning after a line is posted.
 #include "data/TDM.h"
+#include "data/DocumentoRetenido.h"
 #include "core/TIdioma.h"
 
 #include "core/TLocalConfig.h"
@@ -166,6 +167,10 @@ void TDM::TControlStocksAfterPost(DataSet &d)
 {
     if (!config().AvisarStockNegativo())
         return;
+    // A new note left alone moves its stock only at OK: the warning is about the stock its lines
+    // leave, so that stock is moved first.
+    const auto *tabla = dynamic_cast<const Table *>(&d);
+    DocumentoRetenido::Completa(tabla && tabla->transaction() ? *tabla->transaction() : connection().defaultTransaction());
     auto entero = [&d](const char *campo) {
         const Field &f = d[QString::fromLatin1(campo)];
         return f.isNull() ? 0 : f.asInteger();

@@ -3,6 +3,7 @@
 #include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
 #include "core/TUtilMensajes.h"
+#include "data/DocumentoRetenido.h"
 #include "data/TRegistroVentanas.h"
 #include "data/UUtil2.h"
 #include "documents/notes/PesoBalanza.h"
@@ -388,6 +389,9 @@ void TFRDatosPedidoAbierto::AcRegenerarStockExecute()
     }
     if (TDetail->isEditing())
         TDetail->post();
+    // The stock is rebuilt from every note's lines: this one's must be in it already, or OK would
+    // add them a second time.
+    DocumentoRetenido::Completa(DmRegistro().connection().defaultTransaction());
     // Values of the lines reach the procedure bound, never spliced into its text.
     Statement st(DmRegistro().connection());
     st.prepare(QStringLiteral("EXECUTE PROCEDURE PREGENERARSTOCKARTICULO (?, ?, ?)"));

@@ -2,7 +2,8 @@
 // while the person stops (another workstation writes it without waiting), and every way the
 // transaction ends leaves the stock its lines' triggers would have left. A retaining end in the
 // middle makes the rest an ordinary held transaction again, so a note written after it (even one
-// with the same code after a retaining rollback) still moves its stock.
+// with the same code after a retaining rollback) still moves its stock. A new purchase note is kept
+// the same way, and adds its lines at OK.
 #include "TemplateDb.h"
 #include "data/DocumentoRetenido.h"
 #include "platform/db/Connection.h"
@@ -172,6 +173,78 @@ TEST_F(NotaRetenidaEsquema, AWriteThatDoesNotDeclareTheNotesTableLetsGoAtThePaus
         EXPECT_DOUBLE_EQ(stock(), antes - 2);
         EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT OBSERVACIONES FROM TALBARAN WHERE CODIGO = ?"), {codigo}).toString(),
                   QStringLiteral("X"));
+    }
+}
+
+// A new purchase note: its lines leave the stock row free while the person stops and OK adds them;
+// Cancel adds nothing. A line received against a purchase order line is shared: the engine
+// transaction is let go at the pause and repeated with its triggers whole. A sales note and a purchase
+// note typed in the same transaction are each moved once at OK.
+TEST_F(NotaRetenidaEsquema, ANewPurchaseNoteLeavesTheStockRowFreeAndOkAddsItsLines)
+{
+    for (const char *s : {"INSERT INTO TPROVEEDOR (CODIGO, RAZONSOCIAL) VALUES (1, 'PROVEEDOR')",
+                          "INSERT INTO TPEDIDOCOMPRA (CODIGO, C_SERIE, C_PROVEEDOR, C_DIVISA) VALUES (1, 'A', 1, 'EURO')",
+                          "INSERT INTO TDETALLEPEDIDOCOMPRA (CODIGO, C_PEDIDOCOMPRA, C_ARTICULO, C_COLOR, C_ALMACEN, TA) "
+                          "VALUES (1, 1, 'A1', 1, 1, 10)"})
+        db.executeSql(QString::fromLatin1(s));
+    auto compra = [this](Transaction &tx, int codigo, int lineas, int unidades, bool dePedido) {
+        escribe(tx, QStringLiteral("INSERT INTO TPEDIDO (CODIGO, C_SERIE, C_PROVEEDOR, C_DIVISA) VALUES (%1, 'A', 1, 'EURO')").arg(codigo),
+                QStringLiteral("TPEDIDO"));
+        for (int n = 1; n <= lineas; ++n)
+            escribe(tx, QStringLiteral("INSERT INTO TDETALLEPEDIDO (CODIGO, C_PEDIDO, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA, "
+                                       "C_DETALLEPEDIDOCOMPRA) VALUES (%1, %2, 'A1', 1, 1, %3, 4.5, 1, %4)")
+                            .arg(codigo * 100 + n)
+                            .arg(codigo)
+                            .arg(unidades)
+                            .arg(dePedido ? QStringLiteral("1") : QStringLiteral("NULL")),
+                    QStringLiteral("TDETALLEPEDIDO"));
+    };
+    struct Caso {
+        const char *nombre;
+        bool aceptar, dePedido, conVenta;
+        bool suelta;     // the pause lets the engine transaction go
+        double efecto;   // on the stock once the transaction ends
+    };
+    // 3 lines of 2 units each; the sales note, when there is one, takes 1 unit.
+    const Caso casos[] = {
+        {"OK", true, false, false, false, +6},
+        {"Cancel", false, false, false, false, 0},
+        {"lines of a purchase order", true, true, false, true, +6},
+        {"a sales note beside it", true, false, true, false, +6 - 1},
+    };
+    int codigo = 100;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const double antes = stock();
+        codigo += 10;
+        const quint64 diferidas = DocumentoRetenido::cifras().notasDiferidas;
+        Transaction tx(db);
+        auto retenido = std::make_unique<DocumentoRetenido>(tx);
+        tx.start();
+        compra(tx, codigo, 3, 2, c.dePedido);
+        if (c.conVenta)
+            nota(tx, codigo, 1, 1);
+        EXPECT_TRUE(retenido->suelta());
+        EXPECT_EQ(tx.engineReleased(), c.suelta);
+        EXPECT_EQ(otroEscribeStock(), QString());
+        Statement total(db, &tx);
+        total.prepare(QStringLiteral("SELECT SUBTOTAL FROM TPEDIDO WHERE CODIGO = ?"));
+        total.setParam(0, codigo);
+        total.execute();
+        Row r;
+        ASSERT_TRUE(total.fetch(r));
+        EXPECT_DOUBLE_EQ(r.value(0).toDouble(), 27);
+        total.close();
+        if (!c.suelta)
+            EXPECT_DOUBLE_EQ(stock(), antes) << "not moved before OK";
+        if (c.aceptar)
+            tx.commit();
+        else
+            tx.rollback();
+        retenido.reset();
+        EXPECT_DOUBLE_EQ(stock(), antes + c.efecto);
+        if (c.aceptar && !c.suelta)
+            EXPECT_EQ(DocumentoRetenido::cifras().notasDiferidas - diferidas, quint64(c.conVenta ? 2 : 1));
     }
 }
 

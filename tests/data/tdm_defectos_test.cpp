@@ -2,6 +2,9 @@
 // procedures of a real fiscal-year database.
 #include "tdm_fixture.h"
 
+#include "data/DocumentoRetenido.h"
+#include "platform/db/Statement.h"
+
 namespace {
 
 class DefectosTest : public TdmTest
@@ -196,6 +199,41 @@ TEST_F(DefectosTest, StockWarningNeverCommitsTheCallersTransaction)
     EXPECT_TRUE(tx.inTransaction());
     tx.rollback();
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TDETALLEALBARAN")).toInt(), 0);
+}
+
+// A new note typed in a held window moves its stock only at OK; the warning after its line is about
+// the stock the line leaves all the same: one unit sold from a stock of one at its recommended one
+// warns of 0.
+TEST_F(DefectosTest, StockWarningOfANewNoteLeftAloneCountsItsLine)
+{
+    config->setAvisarStockNegativo(true);
+    sql(QStringLiteral("INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (5, 'AZUL')"));
+    sql(QStringLiteral("INSERT INTO TARTICULOALMACEN (C_ARTICULO, C_ALMACEN, C_COLOR, TA, TAR) VALUES ('ART', 2, 5, 1, 1)"));
+    Transaction &tx = db().defaultTransaction();
+    DocumentoRetenido retenido(tx);
+    tx.start();
+    {
+        Statement st(db(), &tx);
+        st.prepare(QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE) VALUES (2, 'A', 3)"));
+        st.declare(Writes::Repeatable);
+        st.declareTable(QStringLiteral("TALBARAN"));
+        st.execute();
+    }
+    dm->TAlbaran.close();
+    dm->TAlbaran.open();
+    ASSERT_TRUE(dm->TAlbaran.locate(QStringLiteral("CODIGO"), 2));
+    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("(0) en la talla TA"));
+    dm->TDtAlbaran.insert();
+    dm->TDtAlbaran[QStringLiteral("C_ARTICULO")].setValue(QStringLiteral("ART"));
+    dm->TDtAlbaran[QStringLiteral("C_ALMACEN")].setValue(2);
+    dm->TDtAlbaran[QStringLiteral("C_COLOR")].setValue(5);
+    dm->TDtAlbaran[QStringLiteral("TA")].setValue(1);
+    dm->TDtAlbaran.post();
+    EXPECT_EQ(dialogos->pending(), 0) << "the warning counted the line";
+    EXPECT_TRUE(dialogos->unexpected().isEmpty()) << qPrintable(dialogos->unexpected().join(';'));
+    dialogos->forgetUnexpected();
+    tx.rollback();
+    EXPECT_EQ(valor(QStringLiteral("SELECT TA FROM TARTICULOALMACEN WHERE C_ARTICULO = 'ART'")).toInt(), 1) << "Cancel moved nothing";
 }
 
 } // namespace

@@ -136,13 +136,14 @@ struct Documento {
     const char *menu;
     const char *ventana;
     int efecto;   // on the stock once accepted
-    // A new sales note leaves the stock alone until OK: its engine transaction stays across the
-    // pause, holding none of the till's rows, and the stock it shows counts its lines once the
-    // window asks for it (Comprobar Stock).
+    // A new note (sales or purchase) leaves the stock alone until OK: its engine transaction stays
+    // across the pause, holding none of the till's rows, and the stock it shows counts its lines
+    // once the window asks for it (`verStock`, Comprobar Stock; none in a purchase note).
     bool dejaStock;
     // A new document whose triggers write only its own rows (a note left alone, a sales order)
     // keeps its engine transaction across the pause too.
     bool seQueda;
+    const char *verStock;
     std::function<void(QDialog &, Connection &)> lineas;
 };
 
@@ -172,28 +173,28 @@ QVariant primero(Connection &db, const char *tabla)
 }
 
 const Documento kDocumentos[] = {
-    {"AcAlbaranes", "TFrDatosAlbaranVenta", -2, true, true,
+    {"AcAlbaranes", "TFrDatosAlbaranVenta", -2, true, true, "AcComprobarStock",
      [](QDialog &d, Connection &db) {
          auto &f = static_cast<TFrDatosDetalle &>(d);
          f.Tabladatos->setFieldValue(QStringLiteral("C_CLIENTE"), primero(db, "TCLIENTE"));
          entraEnLineas(*f.RxDBGrid1);
          linea(*f.TablaDatosDetalle);
      }},
-    {"AcGestionPedidosAbiertos", "TFRDatosPedidoAbierto", +2, false, false,
+    {"AcGestionPedidosAbiertos", "TFRDatosPedidoAbierto", +2, true, true, nullptr,
      [](QDialog &d, Connection &db) {
          auto &f = static_cast<TFRCDMasterDetail &>(d);
          f.TablaDatos->setFieldValue(QStringLiteral("C_PROVEEDOR"), primero(db, "TPROVEEDOR"));
          entraEnLineas(*f.DBGDetail);
          linea(*f.TDetail);
      }},
-    {"AcPedidosVenta", "TFRDatosPedidoVenta", 0, false, true,
+    {"AcPedidosVenta", "TFRDatosPedidoVenta", 0, false, true, nullptr,
      [](QDialog &d, Connection &db) {
          auto &f = static_cast<TFRCDMasterDetail &>(d);
          f.TablaDatos->setFieldValue(QStringLiteral("C_CLIENTE"), primero(db, "TCLIENTE"));
          entraEnLineas(*f.DBGDetail);
          linea(*f.TDetail);
      }},
-    {"AcFacturas", "TFRDatosFacturaCliente", -2, false, false,
+    {"AcFacturas", "TFRDatosFacturaCliente", -2, false, false, nullptr,
      [](QDialog &d, Connection &db) {
          auto &f = static_cast<TFRCDMDFacturaPadre &>(d);
          f.TablaDatos->setFieldValue(QStringLiteral("C_CLIENTE"), primero(db, "TCLIENTE"));
@@ -229,10 +230,11 @@ TEST_F(DocumentosAbiertos, ATillSellsWhileAWindowHoldsLinesOfTheArticleAndOnlyOk
                                            persona.exec();
                                            aparcada = db().defaultTransaction().engineReleased();
                                            caja = vendeEnOtraCaja();
-                                           if (doc.dejaStock) {
+                                           if (doc.dejaStock)
                                                EXPECT_DOUBLE_EQ(stock(&db()).toDouble(), antes - 1) << "before the window asks";
+                                           if (doc.verStock) {
                                                usuario().alAbrir(QStringLiteral("TFRConsulta"), [](QDialog &) { return int(QDialog::Rejected); });
-                                               qvtest::pulsaEn(d, QStringLiteral("AcComprobarStock"));
+                                               qvtest::pulsaEn(d, QString::fromLatin1(doc.verStock));
                                                usuario().quitar(QStringLiteral("TFRConsulta"));
                                            }
                                            // The window still sees its line's stock effect, over the sale.
@@ -248,7 +250,7 @@ TEST_F(DocumentosAbiertos, ATillSellsWhileAWindowHoldsLinesOfTheArticleAndOnlyOk
                                        });
             EXPECT_EQ(aparcada, !doc.seQueda);
             EXPECT_EQ(caja, QString());
-            EXPECT_DOUBLE_EQ(visto, antes - 1 + doc.efecto) << "the window's own view";
+            EXPECT_DOUBLE_EQ(visto, antes - 1 + (doc.dejaStock && !doc.verStock ? 0 : doc.efecto)) << "the window's own view";
             if (!repite)
                 EXPECT_EQ(resultado, aceptar ? int(QDialog::Accepted) : int(QDialog::Rejected)) << qPrintable(v.avisos.join(u'\n'));
             EXPECT_DOUBLE_EQ(stock().toDouble(), antes - 1 + (aceptar ? doc.efecto : 0));

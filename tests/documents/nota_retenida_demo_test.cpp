@@ -1,7 +1,7 @@
 // A sales note typed in its window while tills sell: a new note keeps its engine transaction across
 // the person's pauses and holds no stock row meanwhile (another workstation writes the same row at
 // once), OK then moves the stock of every line; an existing note edited lets its engine transaction
-// go at each pause, as any held document does.
+// go at each pause, as any held document does. A new purchase note is kept the same way.
 #include "SemanaDemo.h"
 
 #include "platform/ui/DBGrid.h"
@@ -125,6 +125,101 @@ TEST_F(NotaRetenida, AnExistingNoteEditedStillLetsGoAtThePause)
     Stock despues = antes;
     despues.a -= 2;
     EXPECT_EQ(stock(QStringLiteral("CAM001"), 1), despues);
+}
+
+// The purchase twin: six lines typed with pauses keep the engine transaction, the stock row stays
+// free for another workstation, and OK adds the six units, as the lines' triggers would have.
+TEST_F(NotaRetenida, ANewPurchaseNoteKeepsItsTransactionAcrossPausesAndHoldsNoStockRow)
+{
+    const Stock antes = stock(QStringLiteral("CAM001"), 1);
+    const DocumentoRetenido::Cifras cifras = DocumentoRetenido::cifras();
+    const int lineas = 6;
+    QStringList bloqueos;
+    int sueltas = -1;
+    Stock mientras;
+    const Visto v = unDocumento(
+        QStringLiteral("AcGestionPedidosAbiertos"), QStringLiteral("AcAlta"), QStringLiteral("TFRDatosPedidoAbierto"), [&](QDialog &d) {
+            escribe(d, QStringLiteral("DBECliente"), QStringLiteral("1"));
+            auto *g = d.findChild<DBGrid *>(QStringLiteral("DBGDetail"));
+            ASSERT_NE(g, nullptr);
+            Transaction &tx = db().defaultTransaction();
+            for (int k = 0; k < lineas; ++k) {
+                escribeEnRejilla(d, QStringLiteral("DBGDetail"), k, QStringLiteral("C_ARTICULO"), QStringLiteral("CAM001"));
+                escribeEnRejilla(d, QStringLiteral("DBGDetail"), k, QStringLiteral("C_COLOR"), QStringLiteral("1"));
+                escribeEnRejilla(d, QStringLiteral("DBGDetail"), k, QStringLiteral("TA"), QStringLiteral("1"));
+                QTest::keyClick(g, Qt::Key_Down);
+                QApplication::processEvents();
+                pausa();
+                EXPECT_FALSE(tx.engineReleased()) << "line " << k;
+                const QString error = otroPuestoEscribeStock();
+                if (!error.isEmpty())
+                    bloqueos << error;
+            }
+            sueltas = int(DocumentoRetenido::cifras().sueltas - cifras.sueltas);
+            mientras = stock(QStringLiteral("CAM001"), 1);
+            pulsaEn(d, QStringLiteral("BBTOk"));
+        });
+    sinTextosAjenos(v, "albarán de compra");
+    EXPECT_TRUE(bloqueos.isEmpty()) << qPrintable(bloqueos.join(u'\n'));
+    EXPECT_EQ(sueltas, 0) << "no pause let the note go";
+    EXPECT_EQ(mientras, antes) << "other workstations see no stock of the note before OK";
+    const int nota = valor(QStringLiteral("SELECT MAX(CODIGO) FROM TPEDIDO")).toInt();
+    EXPECT_DOUBLE_EQ(valor(QStringLiteral("SELECT SUM(TA) FROM TDETALLEPEDIDO WHERE C_PEDIDO = ?"), {nota}).toDouble(), lineas);
+    Stock despues = antes;
+    despues.a += lineas;
+    EXPECT_EQ(stock(QStringLiteral("CAM001"), 1), despues);
+}
+
+// "Regenerar Stock" in a new purchase note rebuilds the stock from every note's lines, this one's
+// included: its lines are counted then, and OK does not add them a second time (the stock after OK
+// is what rebuilding it again gives). Cancel in a new note leaves the stock as it was.
+TEST_F(NotaRetenida, RegeneratingStockInANewPurchaseNoteCountsItsLinesOnceAndCancelWritesNothing)
+{
+    auto tecleaLinea = [](QDialog &d) {
+        escribe(d, QStringLiteral("DBECliente"), QStringLiteral("1"));
+        escribeEnRejilla(d, QStringLiteral("DBGDetail"), 0, QStringLiteral("C_ARTICULO"), QStringLiteral("CAM001"));
+        escribeEnRejilla(d, QStringLiteral("DBGDetail"), 0, QStringLiteral("C_COLOR"), QStringLiteral("1"));
+        escribeEnRejilla(d, QStringLiteral("DBGDetail"), 0, QStringLiteral("TA"), QStringLiteral("2"));
+        QTest::keyClick(d.findChild<DBGrid *>(QStringLiteral("DBGDetail")), Qt::Key_Up);
+        QApplication::processEvents();
+        pausa();
+    };
+    const Stock inicial = stock(QStringLiteral("CAM001"), 1);
+    const int ultima = valor(QStringLiteral("SELECT MAX(CODIGO) FROM TPEDIDO")).toInt();
+    const Visto cancelada = unDocumento(
+        QStringLiteral("AcGestionPedidosAbiertos"), QStringLiteral("AcAlta"), QStringLiteral("TFRDatosPedidoAbierto"), [&](QDialog &d) {
+            tecleaLinea(d);
+            usuario().responde(QStringLiteral("Se perderán los datos introducidos"), MsgBox::IdYes);
+            pulsaEn(d, QStringLiteral("BBTCancelar"));
+        });
+    EXPECT_EQ(stock(QStringLiteral("CAM001"), 1), inicial);
+    EXPECT_EQ(valor(QStringLiteral("SELECT MAX(CODIGO) FROM TPEDIDO")).toInt(), ultima) << qPrintable(cancelada.avisos.join(u'\n'));
+
+    const Visto v = unDocumento(
+        QStringLiteral("AcGestionPedidosAbiertos"), QStringLiteral("AcAlta"), QStringLiteral("TFRDatosPedidoAbierto"), [&](QDialog &d) {
+            tecleaLinea(d);
+            usuario().responde(QStringLiteral("muy largo"), MsgBox::IdYes);
+            pulsaEn(d, QStringLiteral("AcRegenerarStock"));
+            pausa();
+            // A rebuild cannot be repeated: the window keeps its rows from here, and says so once.
+            EXPECT_EQ(DocumentoRetenido::caidas(), m_caidas + 1);
+            m_caidas = DocumentoRetenido::caidas();
+            pulsaEn(d, QStringLiteral("BBTOk"));
+        });
+    sinTextosAjenos(v, "albarán de compra");
+    const Stock tras = stock(QStringLiteral("CAM001"), 1);
+    {
+        Connection c(db().database(), QStringLiteral("SYSDBA"), QString());
+        c.connect();
+        Transaction t(c);
+        t.start();
+        Statement st(c, &t);
+        st.prepare(QStringLiteral("EXECUTE PROCEDURE PREGENERARSTOCKARTICULO (1, 'CAM001', 1)"));
+        st.execute();
+        t.commit();
+        c.disconnect();
+    }
+    EXPECT_EQ(tras, stock(QStringLiteral("CAM001"), 1)) << qPrintable(v.avisos.join(u'\n'));
 }
 
 } // namespace
