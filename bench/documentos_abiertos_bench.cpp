@@ -31,6 +31,8 @@
 //    waited for the person, and the person waits again. Counters: each note's step (medians),
 //    "ratio" (the median of the pairs' long over short; goal about 2 at most: a step costs its own
 //    write, not the note), and per step how often the pause kept the engine transaction or let it go.
+//  - BM_PasoEnPedidoRetenido: the same step in a held new sales order of 200 lines and one of 2,000
+//    (header and lines as their datasets post them). Counters as the note's.
 //  - BM_LineasAlbaranLineales: 2,000 and 8,000 lines of a sales note written by the raw client and
 //    committed, in alternating runs: "ratio" long over short. Goal: <= 5.
 // Each iteration's note is deleted again outside the timing, so the tables stay small. The machine
@@ -478,6 +480,95 @@ void BM_PasoEnNotaRetenida(benchmark::State &state)
     }
 }
 
+// The same step in a held new sales order: its header inserted as its dataset posts it (declaring
+// its table), its lines posted one by one through the lines table; a line more after each pause.
+// The order's triggers write only its own rows, so the pause keeps its engine transaction and the
+// step costs its own line (before: let go at each pause and the whole order repeated).
+void lineasDePedido(Transaction &tx, int pedido, int desde, int hasta, bool cabecera)
+{
+    if (cabecera) {
+        Statement st(db(), &tx);
+        st.prepare(QStringLiteral("INSERT INTO TPEDIDOVENTA (CODIGO, C_SERIE, C_CLIENTE, C_DIVISA, C_FORMAPAGO, FECHAPEDIDOVENTA) "
+                                  "VALUES (%1, 'A', 1, 'EURO', 1, '12/15/2026')")
+                       .arg(pedido));
+        st.declare(Writes::Repeatable);
+        st.declareTable(QStringLiteral("TPEDIDOVENTA"));
+        st.execute();
+    }
+    Table t(db());
+    t.setTransaction(&tx);
+    t.setTableName(QStringLiteral("TDETALLEPEDIDOVENTA"));
+    t.setKeyScope(QStringLiteral("C_PEDIDOVENTA"));
+    t.setKeyScopeValue(pedido);
+    t.open();
+    for (int n = desde; n <= hasta; ++n) {
+        t.append();
+        t.setFieldValue(QStringLiteral("CODIGO"), pedido + n);
+        t.setFieldValue(QStringLiteral("C_PEDIDOVENTA"), pedido);
+        t.setFieldValue(QStringLiteral("C_ARTICULO"), articuloDeLinea(n));
+        t.setFieldValue(QStringLiteral("C_COLOR"), 1);
+        t.setFieldValue(QStringLiteral("C_ALMACEN"), 1);
+        t.setFieldValue(QStringLiteral("TA"), 2);
+        t.setFieldValue(QStringLiteral("PRECIO"), 9.95);
+        t.setFieldValue(QStringLiteral("C_IVA"), 1);
+        t.post();
+    }
+    t.close();
+}
+
+void BM_PasoEnPedidoRetenido(benchmark::State &state)
+{
+    const int corto = bench::filas(200), largo = bench::filas(2000);
+    struct Pedido {
+        int codigo, lineas;
+        std::unique_ptr<Transaction> tx;
+        std::unique_ptr<DocumentoRetenido> retenido;
+        std::vector<double> pasos;
+    };
+    Pedido pedidos[2] = {{kNota, corto, nullptr, nullptr, {}}, {kNota + 50000, largo, nullptr, nullptr, {}}};
+    try {
+        for (Pedido &p : pedidos) {
+            p.tx = std::make_unique<Transaction>(db());
+            p.retenido = std::make_unique<DocumentoRetenido>(*p.tx);
+            p.tx->start();
+            lineasDePedido(*p.tx, p.codigo, 1, p.lineas, true);
+            p.retenido->suelta();
+        }
+        const DocumentoRetenido::Cifras antes = DocumentoRetenido::cifras();
+        std::vector<double> ratios;
+        bool largoPrimero = false;
+        for (auto _ : state) {
+            for (const int k : {largoPrimero ? 1 : 0, largoPrimero ? 0 : 1}) {
+                Pedido &p = pedidos[k];
+                const auto t0 = std::chrono::steady_clock::now();
+                ++p.lineas;
+                lineasDePedido(*p.tx, p.codigo, p.lineas, p.lineas, false);
+                p.retenido->suelta();
+                p.pasos.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            }
+            ratios.push_back(pedidos[1].pasos.back() / pedidos[0].pasos.back());
+            state.SetIterationTime(pedidos[1].pasos.back());
+            largoPrimero = !largoPrimero;
+        }
+        const DocumentoRetenido::Cifras despues = DocumentoRetenido::cifras();
+        const double pasos = 2.0 * double(state.iterations());
+        for (Pedido &p : pedidos) {
+            p.tx->rollback();
+            p.retenido.reset();
+        }
+        state.counters["corto_ms"] = bench::mediana(pedidos[0].pasos) * 1e3;
+        state.counters["largo_ms"] = bench::mediana(pedidos[1].pasos) * 1e3;
+        state.counters["ratio"] = bench::mediana(ratios);
+        state.counters["retenidas/paso"] = double(despues.pausasRetenidas - antes.pausasRetenidas) / pasos;
+        state.counters["sueltas/paso"] = double(despues.sueltas - antes.sueltas) / pasos;
+        state.SetLabel(("una linea mas tras una pausa: pedido de venta de " + std::to_string(largo) + " / de "
+                        + std::to_string(corto) + " lineas, pasos alternos")
+                           .c_str());
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+}
+
 // A note's lines written and committed by the raw client, 2,000 and 8,000 (a hundredth in the single
 // pass), in alternating runs: each line's trigger adds its amount to the note's total, so a line
 // costs the same however long the note. Counters: each note's time (medians) and "ratio", the median
@@ -519,6 +610,7 @@ BENCHMARK(BM_VentaConDocumentosAbiertos)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VentaIntercalada)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(30));
 BENCHMARK(BM_AceptarAlbaran)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(10));
 BENCHMARK(BM_PasoEnNotaRetenida)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(20));
+BENCHMARK(BM_PasoEnPedidoRetenido)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(20));
 BENCHMARK(BM_LineasAlbaranLineales)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(6));
 
 int main(int argc, char **argv)

@@ -549,7 +549,7 @@ void DocumentoRetenido::Seguimiento::completa()
     QList<int> pendientes;
     if (nota.fetch(r))
         for (int i = 0; i < tipos.size(); ++i)
-            if (!r.value(i).isNull())
+            if (!r.value(i).isNull() && !tipos.at(i).procedimiento.isEmpty())
                 pendientes << i;
     nota.close();
     if (!pendientes.isEmpty()) {

@@ -16,6 +16,19 @@ const QList<DocumentoDiferible> &Tipos()
          {QStringLiteral("TPEDIDO"), QStringLiteral("TDETALLEPEDIDO")},
          QStringLiteral("QV_DIFERIDOCOMPRA"),
          QStringLiteral("PSTOCKCOMPRADIFERIDA")},
+        // 15301.sql: their triggers write nothing outside their own rows, so nothing is moved at OK.
+        {QStringLiteral("Pedido de venta"),
+         {QStringLiteral("TPEDIDOVENTA"), QStringLiteral("TDETALLEPEDIDOVENTA")},
+         QStringLiteral("QV_DIFERIDOPEDIDOVENTA"),
+         QString()},
+        {QStringLiteral("Presupuesto"),
+         {QStringLiteral("TPRESUPUESTO"), QStringLiteral("TDETALLEPRESUPUESTO")},
+         QStringLiteral("QV_DIFERIDOPRESUPUESTO"),
+         QString()},
+        {QStringLiteral("Pedido de compra"),
+         {QStringLiteral("TPEDIDOCOMPRA"), QStringLiteral("TDETALLEPEDIDOCOMPRA")},
+         QStringLiteral("QV_DIFERIDOPEDIDOCOMPRA"),
+         QString()},
     };
     return tipos;
 }

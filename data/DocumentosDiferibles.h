@@ -20,7 +20,8 @@ struct DocumentoDiferible
     QString nombre;          // for the log: "Albarán de venta"
     QStringList tablas;      // the document's own tables: a write declared to one of them is its own
     QString variable;        // USER_TRANSACTION context variable naming the document left alone
-    QString procedimiento;   // moves its shared effects at OK, or before a read of them (Completa)
+    QString procedimiento;   // moves its shared effects at OK, or before a read of them (Completa);
+                             // empty when its triggers write nothing shared
 };
 
 namespace DocumentosDiferibles

@@ -140,6 +140,9 @@ struct Documento {
     // across the pause, holding none of the till's rows, and the stock it shows counts its lines
     // once the window asks for it (`verStock`, Comprobar Stock; none in a purchase note).
     bool dejaStock;
+    // A new document whose triggers write only its own rows (a note left alone, a sales order)
+    // keeps its engine transaction across the pause too.
+    bool seQueda;
     const char *verStock;
     std::function<void(QDialog &, Connection &)> lineas;
 };
@@ -170,28 +173,28 @@ QVariant primero(Connection &db, const char *tabla)
 }
 
 const Documento kDocumentos[] = {
-    {"AcAlbaranes", "TFrDatosAlbaranVenta", -2, true, "AcComprobarStock",
+    {"AcAlbaranes", "TFrDatosAlbaranVenta", -2, true, true, "AcComprobarStock",
      [](QDialog &d, Connection &db) {
          auto &f = static_cast<TFrDatosDetalle &>(d);
          f.Tabladatos->setFieldValue(QStringLiteral("C_CLIENTE"), primero(db, "TCLIENTE"));
          entraEnLineas(*f.RxDBGrid1);
          linea(*f.TablaDatosDetalle);
      }},
-    {"AcGestionPedidosAbiertos", "TFRDatosPedidoAbierto", +2, true, nullptr,
+    {"AcGestionPedidosAbiertos", "TFRDatosPedidoAbierto", +2, true, true, nullptr,
      [](QDialog &d, Connection &db) {
          auto &f = static_cast<TFRCDMasterDetail &>(d);
          f.TablaDatos->setFieldValue(QStringLiteral("C_PROVEEDOR"), primero(db, "TPROVEEDOR"));
          entraEnLineas(*f.DBGDetail);
          linea(*f.TDetail);
      }},
-    {"AcPedidosVenta", "TFRDatosPedidoVenta", 0, false, nullptr,
+    {"AcPedidosVenta", "TFRDatosPedidoVenta", 0, false, true, nullptr,
      [](QDialog &d, Connection &db) {
          auto &f = static_cast<TFRCDMasterDetail &>(d);
          f.TablaDatos->setFieldValue(QStringLiteral("C_CLIENTE"), primero(db, "TCLIENTE"));
          entraEnLineas(*f.DBGDetail);
          linea(*f.TDetail);
      }},
-    {"AcFacturas", "TFRDatosFacturaCliente", -2, false, nullptr,
+    {"AcFacturas", "TFRDatosFacturaCliente", -2, false, false, nullptr,
      [](QDialog &d, Connection &db) {
          auto &f = static_cast<TFRCDMDFacturaPadre &>(d);
          f.TablaDatos->setFieldValue(QStringLiteral("C_CLIENTE"), primero(db, "TCLIENTE"));
@@ -245,7 +248,7 @@ TEST_F(DocumentosAbiertos, ATillSellsWhileAWindowHoldsLinesOfTheArticleAndOnlyOk
                                                d.reject();
                                            return resultado;
                                        });
-            EXPECT_EQ(aparcada, !doc.dejaStock);
+            EXPECT_EQ(aparcada, !doc.seQueda);
             EXPECT_EQ(caja, QString());
             EXPECT_DOUBLE_EQ(visto, antes - 1 + (doc.dejaStock && !doc.verStock ? 0 : doc.efecto)) << "the window's own view";
             if (!repite)
