@@ -11,9 +11,9 @@
 //    triggers, so reads see the window's work as before; a repeat that would write other rows or
 //    other values than the user saw refuses the step, with nothing written; OK repeats them once more
 //    and commits; Cancel forgets them;
-//  - a new document of a kind in DocumentosDiferibles (a sales note) whose triggers leave the shared
-//    rows alone until OK holds none of them: its engine transaction is kept across pauses, and OK
-//    moves what it left (the note's stock) before committing;
+//  - a new document of a kind in DocumentosDiferibles (a note, an order, a quote) whose triggers
+//    leave the shared rows alone until OK holds none of them: its engine transaction is kept across
+//    pauses, and OK moves what it left (a note's stock) before committing;
 //  - a write that cannot be repeated keeps the engine transaction, with its locks, until the
 //    transaction ends (or a rollback to a savepoint before it undoes it): the first time the window
 //    then waits for the person, that fall-back is logged (qv.retencion) with the window and the
