@@ -47,6 +47,7 @@
 #include "pos/TVentaTicket.h"
 
 #include <QElapsedTimer>
+#include <functional>
 
 namespace {
 
@@ -422,68 +423,82 @@ void BM_AceptarAlbaran(benchmark::State &state)
     }
 }
 
-// One step of a held new note: a line posted through the lines table after the note waited for the
-// person, and the person waits again (suelta: what the idle event loop does), as a person typing one
-// more line. A short and a long note are open at once and stepped in turn, so the ratio of their
-// steps says whether a step grows with the note. Argument 0: sales notes; 1: purchase notes.
-void BM_PasoEnNotaRetenida(benchmark::State &state)
+// Writes a held document's lines `desde`..`hasta` in `tx` (and its header first when `cabecera`),
+// as its window's datasets post them.
+using EscribeLineas = std::function<void(Transaction &tx, int documento, int desde, int hasta, bool cabecera)>;
+
+// One step of a held new document: a line posted through its lines table after the document waited
+// for the person, and the person waits again (suelta: what the idle event loop does), as a person
+// typing one more line. A short and a long document are open at once and stepped in turn, so the
+// ratio of their steps says whether a step grows with the document.
+void pasosEnDocumentoRetenido(benchmark::State &state, const EscribeLineas &escribe, const std::string &documento)
 {
     const int corta = bench::filas(200), larga = bench::filas(2000);
-    const TipoNota &tipo = state.range(0) == 1 ? kCompra : kVenta;
-    struct Nota {
+    struct Documento {
         int codigo, lineas;
         std::unique_ptr<Transaction> tx;
         std::unique_ptr<DocumentoRetenido> retenido;
         std::vector<double> pasos;
     };
-    Nota notas[2] = {{kNota, corta, nullptr, nullptr, {}}, {kNota + 50000, larga, nullptr, nullptr, {}}};
+    Documento docs[2] = {{kNota, corta, nullptr, nullptr, {}}, {kNota + 50000, larga, nullptr, nullptr, {}}};
     try {
-        for (Nota &nota : notas) {
-            nota.tx = std::make_unique<Transaction>(db());
-            nota.retenido = std::make_unique<DocumentoRetenido>(*nota.tx);
-            nota.tx->start();
-            lineasPorLaTabla(*nota.tx, 1, nota.lineas, true, nota.codigo, tipo);
-            nota.retenido->suelta();
+        for (Documento &d : docs) {
+            d.tx = std::make_unique<Transaction>(db());
+            d.retenido = std::make_unique<DocumentoRetenido>(*d.tx);
+            d.tx->start();
+            escribe(*d.tx, d.codigo, 1, d.lineas, true);
+            d.retenido->suelta();
         }
         const DocumentoRetenido::Cifras antes = DocumentoRetenido::cifras();
         std::vector<double> ratios;
         bool largaPrimero = false;
         for (auto _ : state) {
             for (const int k : {largaPrimero ? 1 : 0, largaPrimero ? 0 : 1}) {
-                Nota &nota = notas[k];
+                Documento &d = docs[k];
                 const auto t0 = std::chrono::steady_clock::now();
-                ++nota.lineas;
-                lineasPorLaTabla(*nota.tx, nota.lineas, nota.lineas, false, nota.codigo, tipo);
-                nota.retenido->suelta();
-                nota.pasos.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+                ++d.lineas;
+                escribe(*d.tx, d.codigo, d.lineas, d.lineas, false);
+                d.retenido->suelta();
+                d.pasos.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
             }
-            ratios.push_back(notas[1].pasos.back() / notas[0].pasos.back());
-            state.SetIterationTime(notas[1].pasos.back());
+            ratios.push_back(docs[1].pasos.back() / docs[0].pasos.back());
+            state.SetIterationTime(docs[1].pasos.back());
             largaPrimero = !largaPrimero;
         }
         const DocumentoRetenido::Cifras despues = DocumentoRetenido::cifras();
         const double pasos = 2.0 * double(state.iterations());
-        for (Nota &nota : notas) {
-            nota.tx->rollback();
-            nota.retenido.reset();
+        for (Documento &d : docs) {
+            d.tx->rollback();
+            d.retenido.reset();
         }
-        state.counters["corta_ms"] = bench::mediana(notas[0].pasos) * 1e3;
-        state.counters["larga_ms"] = bench::mediana(notas[1].pasos) * 1e3;
+        state.counters["corta_ms"] = bench::mediana(docs[0].pasos) * 1e3;
+        state.counters["larga_ms"] = bench::mediana(docs[1].pasos) * 1e3;
         state.counters["ratio"] = bench::mediana(ratios);
         state.counters["retenidas/paso"] = double(despues.pausasRetenidas - antes.pausasRetenidas) / pasos;
         state.counters["sueltas/paso"] = double(despues.sueltas - antes.sueltas) / pasos;
-        state.SetLabel(std::string(state.range(0) == 1 ? "compra, " : "venta, ") + ("una linea mas tras una pausa: nota de " + std::to_string(larga) + " / de " + std::to_string(corta)
-                        + " lineas, pasos alternos")
+        state.SetLabel(("una linea mas tras una pausa: " + documento + " de " + std::to_string(larga) + " / de "
+                        + std::to_string(corta) + " lineas, pasos alternos")
                            .c_str());
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());
     }
 }
 
-// The same step in a held new sales order: its header inserted as its dataset posts it (declaring
-// its table), its lines posted one by one through the lines table; a line more after each pause.
-// The order's triggers write only its own rows, so the pause keeps its engine transaction and the
-// step costs its own line (before: let go at each pause and the whole order repeated).
+// Argument 0: sales notes; 1: purchase notes.
+void BM_PasoEnNotaRetenida(benchmark::State &state)
+{
+    const bool compra = state.range(0) == 1;
+    const TipoNota &tipo = compra ? kCompra : kVenta;
+    pasosEnDocumentoRetenido(
+        state,
+        [&](Transaction &tx, int nota, int desde, int hasta, bool cabecera) { lineasPorLaTabla(tx, desde, hasta, cabecera, nota, tipo); },
+        compra ? "albaran de compra" : "albaran de venta");
+}
+
+// A held new sales order: its header inserted as its dataset posts it (declaring its table), its
+// lines posted one by one through the lines table. The order's triggers write only its own rows, so
+// the pause keeps its engine transaction and the step costs its own line (before: let go at each
+// pause and the whole order repeated).
 void lineasDePedido(Transaction &tx, int pedido, int desde, int hasta, bool cabecera)
 {
     if (cabecera) {
@@ -518,55 +533,7 @@ void lineasDePedido(Transaction &tx, int pedido, int desde, int hasta, bool cabe
 
 void BM_PasoEnPedidoRetenido(benchmark::State &state)
 {
-    const int corto = bench::filas(200), largo = bench::filas(2000);
-    struct Pedido {
-        int codigo, lineas;
-        std::unique_ptr<Transaction> tx;
-        std::unique_ptr<DocumentoRetenido> retenido;
-        std::vector<double> pasos;
-    };
-    Pedido pedidos[2] = {{kNota, corto, nullptr, nullptr, {}}, {kNota + 50000, largo, nullptr, nullptr, {}}};
-    try {
-        for (Pedido &p : pedidos) {
-            p.tx = std::make_unique<Transaction>(db());
-            p.retenido = std::make_unique<DocumentoRetenido>(*p.tx);
-            p.tx->start();
-            lineasDePedido(*p.tx, p.codigo, 1, p.lineas, true);
-            p.retenido->suelta();
-        }
-        const DocumentoRetenido::Cifras antes = DocumentoRetenido::cifras();
-        std::vector<double> ratios;
-        bool largoPrimero = false;
-        for (auto _ : state) {
-            for (const int k : {largoPrimero ? 1 : 0, largoPrimero ? 0 : 1}) {
-                Pedido &p = pedidos[k];
-                const auto t0 = std::chrono::steady_clock::now();
-                ++p.lineas;
-                lineasDePedido(*p.tx, p.codigo, p.lineas, p.lineas, false);
-                p.retenido->suelta();
-                p.pasos.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-            }
-            ratios.push_back(pedidos[1].pasos.back() / pedidos[0].pasos.back());
-            state.SetIterationTime(pedidos[1].pasos.back());
-            largoPrimero = !largoPrimero;
-        }
-        const DocumentoRetenido::Cifras despues = DocumentoRetenido::cifras();
-        const double pasos = 2.0 * double(state.iterations());
-        for (Pedido &p : pedidos) {
-            p.tx->rollback();
-            p.retenido.reset();
-        }
-        state.counters["corto_ms"] = bench::mediana(pedidos[0].pasos) * 1e3;
-        state.counters["largo_ms"] = bench::mediana(pedidos[1].pasos) * 1e3;
-        state.counters["ratio"] = bench::mediana(ratios);
-        state.counters["retenidas/paso"] = double(despues.pausasRetenidas - antes.pausasRetenidas) / pasos;
-        state.counters["sueltas/paso"] = double(despues.sueltas - antes.sueltas) / pasos;
-        state.SetLabel(("una linea mas tras una pausa: pedido de venta de " + std::to_string(largo) + " / de "
-                        + std::to_string(corto) + " lineas, pasos alternos")
-                           .c_str());
-    } catch (const std::exception &e) {
-        state.SkipWithError(e.what());
-    }
+    pasosEnDocumentoRetenido(state, lineasDePedido, "pedido de venta");
 }
 
 // A note's lines written and committed by the raw client, 2,000 and 8,000 (a hundredth in the single
