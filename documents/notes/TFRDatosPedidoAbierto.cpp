@@ -18,7 +18,10 @@
 #include "forms/printing/TServicioImpresion.h"
 #include "masters/common/TConstructorCampos.h"
 #include "masters/common/TablaRegistro.h"
+#include "platform/db/ConflictRetry.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
@@ -389,25 +392,47 @@ void TFRDatosPedidoAbierto::AcRegenerarStockExecute()
     }
     if (TDetail->isEditing())
         TDetail->post();
-    // The stock is rebuilt from every note's lines: this one's must be in it already, or OK would
-    // add them a second time.
-    DocumentoRetenido::Completa(DmRegistro().connection().defaultTransaction());
-    // Values of the lines reach the procedure bound, never spliced into its text.
-    Statement st(DmRegistro().connection());
-    st.prepare(QStringLiteral("EXECUTE PROCEDURE PREGENERARSTOCKARTICULO (?, ?, ?)"));
+    // The stock rows of the note's lines, each once, read before the window lets anything go.
+    QList<QVariantList> filas;
     TDetail->disableControls();
     try {
         for (TDetail->first(); !TDetail->eof(); TDetail->next()) {
-            st.setParam(0, TDetail->fieldValue(QStringLiteral("C_ALMACEN")));
-            st.setParam(1, TDetail->fieldValue(QStringLiteral("C_ARTICULO")));
-            st.setParam(2, TDetail->fieldValue(QStringLiteral("C_COLOR")));
-            st.execute();
+            const QVariantList fila{TDetail->fieldValue(QStringLiteral("C_ALMACEN")), TDetail->fieldValue(QStringLiteral("C_ARTICULO")),
+                                    TDetail->fieldValue(QStringLiteral("C_COLOR"))};
+            if (!filas.contains(fila))
+                filas << fila;
         }
     } catch (...) {
         TDetail->enableControls();
         throw;
     }
     TDetail->enableControls();
+    // The stock is rebuilt from every document's lines. Run in the window's transaction it could not
+    // be repeated, and the window would hold every rebuilt stock row until OK: a till selling one of
+    // those articles would wait. So the window lets its engine transaction go first and the rebuild
+    // runs in a short transaction of its own, from the documents others see; this note's lines move
+    // the stock at OK (or at the window's next step) as any line's do.
+    Connection &conexion = DmRegistro().connection();
+    Transaction &ventana = conexion.defaultTransaction();
+    const bool aparte = DocumentoRetenido::Retenida(ventana) && DocumentoRetenido::Suelta(ventana);
+    std::unique_ptr<Transaction> propia;
+    if (aparte)
+        propia = std::make_unique<Transaction>(conexion);
+    else
+        // A window that already holds its rows: rebuilt inside it, with this note's lines in it
+        // already, or OK would add them a second time.
+        DocumentoRetenido::Completa(ventana);
+    Transaction &tx = aparte ? *propia : ventana;
+    ConflictRetry::Ejecutar(tx, [&] {
+        // Values of the lines reach the procedure bound, never spliced into its text.
+        Statement st(conexion, &tx);
+        st.prepare(QStringLiteral("EXECUTE PROCEDURE PREGENERARSTOCKARTICULO (?, ?, ?)"));
+        for (const QVariantList &fila : filas) {
+            for (int i = 0; i < fila.size(); ++i)
+                st.setParam(i, fila.at(i));
+            st.execute();
+        }
+    });
 }
 
 void TFRDatosPedidoAbierto::AcCambiarSignoExecute()

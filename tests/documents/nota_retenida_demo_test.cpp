@@ -201,9 +201,10 @@ TEST_F(NotaRetenida, RegeneratingStockInANewPurchaseNoteCountsItsLinesOnceAndCan
             usuario().responde(QStringLiteral("muy largo"), MsgBox::IdYes);
             pulsaEn(d, QStringLiteral("AcRegenerarStock"));
             pausa();
-            // A rebuild cannot be repeated: the window keeps its rows from here, and says so once.
-            EXPECT_EQ(DocumentoRetenido::caidas(), m_caidas + 1);
-            m_caidas = DocumentoRetenido::caidas();
+            // The rebuild ran in a short transaction of its own: the window holds no stock row, and
+            // another workstation writes the article's stock at once.
+            EXPECT_EQ(DocumentoRetenido::caidas(), m_caidas);
+            EXPECT_EQ(otroPuestoEscribeStock(), QString());
             pulsaEn(d, QStringLiteral("BBTOk"));
         });
     sinTextosAjenos(v, "albarán de compra");
