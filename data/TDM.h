@@ -312,6 +312,9 @@ public:
     // ---- point of sale (TDMTPV.cpp) ----
     void TTicketNewRecord(DataSet &d);
     void TDtTicketNewRecord(DataSet &d);
+    // What TDtTicketNewRecord sets, for a line written without an edit buffer: the ticket's link
+    // and the fields' defaults, a new line code and warehouse 1.
+    Row ValoresNuevaLineaTicket();
     void TDtTicketAfterPost(DataSet &d);
     // Re-reads the totals the line triggers keep on the ticket in hand (subtotal, units).
     void ReleerTotalesTicket();

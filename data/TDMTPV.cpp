@@ -118,6 +118,17 @@ void TDM::TDtTicketNewRecord(DataSet &d)
     d[QStringLiteral("C_ALMACEN")].setAsInteger(1);
 }
 
+Row TDM::ValoresNuevaLineaTicket()
+{
+    // Kept beside TDtTicketNewRecord: both start a line the same way.
+    Row fila = TDtTicket.newRecordValues();
+    Field &codigo = TDtTicket[kCodigo];
+    fila[codigo.dataIndex()] = codigo.convert(SiguienteCodigo(QStringLiteral("PC_DETALLETICKETSIGUIENTE")));
+    Field &almacen = TDtTicket[QStringLiteral("C_ALMACEN")];
+    fila[almacen.dataIndex()] = almacen.convert(1);
+    return fila;
+}
+
 void TDM::TDtTicketAfterPost(DataSet &)
 {
     // A new head is stored here; an open one is posted by the re-read when something was typed on

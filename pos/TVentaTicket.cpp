@@ -655,6 +655,8 @@ void TVentaTicket::Escaneo(const QString &ean)
         m_escaner->PrepararEnlace();
         // The head and the pending line are posted above: a scan writes its line alone.
         m_escaner->escrituraSola = true;
+        // A scanned line that asks nothing is written with the values a new line starts with.
+        m_escaner->lineaNueva = [this] { return m_dm.ValoresNuevaLineaTicket(); };
     }
     // The kind comes from the lines' fields, which a closed table does not have yet.
     m_escaner->TipoTabla = TServicioAltaCB::Tipo(m_dm.TDtTicket);

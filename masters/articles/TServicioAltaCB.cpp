@@ -561,12 +561,36 @@ void TServicioAltaCB::regularizar(const Lectura &l, double cantidad)
     d.post();
 }
 
+void TServicioAltaCB::escribirLineaDirecta(const Lectura &l, double cantidad)
+{
+    DataSet &d = *tabladatos;
+    Campos &c = *m_campos;
+    Row fila = lineaNueva();
+    // The values the fields below would take when typed, set in the same order.
+    const auto pon = [&fila](Field &f, const QVariant &v) { fila[f.dataIndex()] = f.convert(v); };
+    pon(c.articulo.en(d, QStringLiteral("C_ARTICULO")), l.articulo);
+    pon(c.color.en(d, QStringLiteral("C_COLOR")), l.color);
+    pon(c.tallas[size_t(l.talla - 1)].en(d, columnaTalla(l.talla, false)), cantidad);
+    pon(c.descripcion.en(d, QStringLiteral("DESCRIPCION")), l.descripcion);
+    pon(c.precio.en(d, QStringLiteral("PRECIO")), l.pvp);
+    if (!l.iniRebajas.isNull() && !l.finRebajas.isNull()
+        && TServicioArticulos::EnRebajas(l.iniRebajas, l.finRebajas, TServicioArticulos::Ahora()))
+        pon(d[QStringLiteral("DESCUENTO")], l.dtoRebajas);
+    pon(c.almacen.en(d, QStringLiteral("C_ALMACEN")), c_almacen != 0 ? c_almacen : 1);
+    d.appendWritten(std::move(fila));
+}
+
 void TServicioAltaCB::escribirLinea(const Lectura &l, double cantidad, bool &seguir)
 {
     DataSet &d = *tabladatos;
     if (!m_campos)
         m_campos = std::make_unique<Campos>();
     Campos &c = *m_campos;
+    // A till's line that asks for nothing is written without its edit buffer.
+    if (TipoTabla == TFrAltaCB::esTpv && lineaNueva && l.pedirCantidad != 1 && l.pedirPrecio != 1) {
+        escribirLineaDirecta(l, cantidad);
+        return;
+    }
     d.append();
     c.articulo.en(d, QStringLiteral("C_ARTICULO")).setValue(l.articulo);
     c.color.en(d, QStringLiteral("C_COLOR")).setValue(l.color);

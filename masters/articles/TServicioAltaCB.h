@@ -34,6 +34,11 @@ public:
     // and pending line first): the scan's one statement is all-or-nothing by itself, so it takes
     // no savepoint.
     bool escrituraSola = false;
+    // Set by an owner whose new point-of-sale lines ask nothing of the user once filled: the values
+    // a new line starts with (what its OnNewRecord sets, a code taken included). A scanned line
+    // that asks nothing is then written at once with them (DataSet::appendWritten), with no edit
+    // buffer: the same statement and values as an append and its post.
+    std::function<QVector<QVariant>()> lineaNueva;
 
     // Kind of a document destination: C_TICKET point of sale; C_PEDIDO or C_PEDIDOCOMPRA purchases;
     // else sales.
@@ -68,6 +73,7 @@ private:
     bool situar(DataSet &d, const Lectura &l, bool &porIndice);
     void lineasExportacion(QStringList &lineas);
     void escribirLinea(const Lectura &l, double cantidad, bool &seguir);
+    void escribirLineaDirecta(const Lectura &l, double cantidad);
     void regularizar(const Lectura &l, double cantidad);
     int tarifaCliente() const;
     bool avisoAnulado();

@@ -127,6 +127,16 @@ public:
     void checkBrowseMode();           // posts a modified edit, cancels an unmodified one
     bool modified() const { return m_modified; }
     void appendRecord(const QVariantList &values);    // by field position; nulls for missing ones
+    // A new record's values before OnNewRecord runs, as insert() and append() start them: the
+    // master's link values, then the fields' defaults.
+    Row newRecordValues() const;
+    // append() and post() of a record with these values (each as its field holds it: see
+    // Field::convert), without an edit buffer: the provider writes the row and reads back what it
+    // stored, and the stored row becomes the last record and the current one, in browse state, as
+    // a post leaves it. Only AfterPost runs: the caller gives what OnNewRecord would set, and no
+    // field handler runs. A failed write leaves the rows as they were. A pending edit is posted or
+    // cancelled first, as append() does.
+    void appendWritten(Row values);
     bool canModify() const { return !m_readOnly; }
     void setReadOnly(bool r) { m_readOnly = r; }
 
@@ -351,7 +361,8 @@ private:
     void scrollTo(int pos);
     void beginInsertAppend(bool append);
     void runWrite(const std::function<void()> &op, const ErrorEvent &handler);
-    void checkRequired();
+    void checkRequired(const QVariant *values);
+    void fillNewValues(QVariant *values) const;
     void setState(DataSetState s);
     void fire(const Event &e) { if (e) e(*this); }
     void emitCurrent();

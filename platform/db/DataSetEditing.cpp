@@ -38,11 +38,11 @@ void DataSet::runWrite(const std::function<void()> &op, const ErrorEvent &handle
     }
 }
 
-void DataSet::checkRequired()
+void DataSet::checkRequired(const QVariant *values)
 {
     for (const auto &f : m_fields) {
         if (f->kind() == FieldKind::Data && f->required() && !f->readOnly()
-            && valueAt(m_buf.get(), f->dataIndex()).isNull()) {
+            && f->dataIndex() >= 0 && f->dataIndex() < m_width && values[f->dataIndex()].isNull()) {
             emit focusRequested(f.get());
             throw DataSetError(Textos::texto("RSE_BD_CAMPO_OBLIGATORIO", {f->displayLabel()}));
         }
@@ -86,23 +86,7 @@ void DataSet::beginInsertAppend(bool append)
     m_modified = false;
     try {
         // The master's link values, then defaults, then the handler.
-        if (m_master && !m_masterFields.isEmpty()) {
-            const QVariantList mv = masterLinkValues();
-            const QStringList df = detailFieldList();
-            for (int i = 0; i < df.size(); ++i)
-                if (Field *f = findField(df[i]); f && f->kind() == FieldKind::Data)
-                    m_buf->values[f->dataIndex()] = f->convert(mv.value(i));
-        }
-        for (const auto &f : m_fields) {
-            if (f->kind() != FieldKind::Data || f->defaultExpression().isEmpty())
-                continue;
-            QString e = f->defaultExpression().trimmed();
-            if (e.isEmpty())
-                continue;
-            if (e.size() >= 2 && e.startsWith(QLatin1Char('\'')) && e.endsWith(QLatin1Char('\'')))
-                e = e.mid(1, e.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
-            m_buf->values[f->dataIndex()] = f->convert(fieldtype::isFloat(f->dataType()) ? QVariant(e.replace(QLatin1Char('.'), QLatin1Char(','))) : QVariant(e));
-        }
+        fillNewValues(m_buf->values);
         emitState();
         notifyDataChanged();
         fire(onNewRecord);
@@ -120,6 +104,68 @@ void DataSet::beginInsertAppend(bool append)
     m_modified = false;
     fire(afterInsert);
     fire(afterScroll);
+}
+
+void DataSet::fillNewValues(QVariant *values) const
+{
+    if (m_master && !m_masterFields.isEmpty()) {
+        const QVariantList mv = masterLinkValues();
+        const QStringList df = detailFieldList();
+        for (int i = 0; i < df.size(); ++i)
+            if (Field *f = findField(df[i]); f && f->kind() == FieldKind::Data)
+                values[f->dataIndex()] = f->convert(mv.value(i));
+    }
+    for (const auto &f : m_fields) {
+        if (f->kind() != FieldKind::Data || f->defaultExpression().isEmpty())
+            continue;
+        QString e = f->defaultExpression().trimmed();
+        if (e.isEmpty())
+            continue;
+        if (e.size() >= 2 && e.startsWith(QLatin1Char('\'')) && e.endsWith(QLatin1Char('\'')))
+            e = e.mid(1, e.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+        values[f->dataIndex()] = f->convert(fieldtype::isFloat(f->dataType()) ? QVariant(e.replace(QLatin1Char('.'), QLatin1Char(','))) : QVariant(e));
+    }
+}
+
+Row DataSet::newRecordValues() const
+{
+    checkActive();
+    Row values(m_width);
+    fillNewValues(values.data());
+    return values;
+}
+
+void DataSet::appendWritten(Row values)
+{
+    checkActive();
+    checkBrowseMode();
+    if (m_readOnly)
+        throw DataSetError(Textos::texto("RSE_BD_SOLO_LECTURA"));
+    if (values.size() != m_width)
+        values.resize(m_width);
+    // Every held row before the write, as append() fetches them: a cursor still open on the
+    // source could otherwise meet the new row too.
+    fetchAll();
+    runWrite([&] {
+        checkRequired(values.constData());
+        providerInsert(values);
+    }, onPostError);
+    Rec *rec = newRec(std::move(values));
+    m_view.push_back(rec);
+    int at = int(m_view.size()) - 1;
+    if (!m_order.isEmpty() && !providerOrdersRows()) {
+        const std::vector<ResolvedKey> keys = resolvedOrder();
+        m_view.removeLast();
+        auto it = std::upper_bound(m_view.begin(), m_view.end(), rec,
+                                   [&](const Rec *a, const Rec *b) { return lessThan(keys, a, b); });
+        at = int(it - m_view.begin());
+        m_view.insert(it, rec);
+    }
+    m_pos = at;
+    m_bof = m_eof = false;
+    emitState();
+    notifyDataChanged();
+    fire(afterPost);
 }
 
 void DataSet::edit()
@@ -159,7 +205,7 @@ void DataSet::post()
     {
         const WrittenRecord written(m_writtenId, !inserting && m_editing ? m_editing->id : 0);
         runWrite([&] {
-            checkRequired();
+            checkRequired(m_buf->values);
             row = m_buf->own;
             if (inserting)
                 providerInsert(row);

@@ -512,6 +512,103 @@ TEST_F(DbDataSetTest, DetailFollowsTheMasterAndTakesItsLink)
               QStringLiteral("Botín"));
 }
 
+// A row written with appendWritten is held as the stored row a post leaves: the same values as
+// the same row appended and posted, then edited, re-read and deleted as any record; a refused
+// write leaves the rows as they were, and the transaction rolled back takes it away.
+TEST_F(DbDataSetTest, RowWrittenWithoutAnEditBufferIsHeldAsAPostedOne)
+{
+    Transaction tx(db);
+    tx.start();
+    Table tickets(db), lines(db);
+    tickets.setTransaction(&tx);
+    lines.setTransaction(&tx);
+    tickets.setTableName(QStringLiteral("TTICKET"));
+    tickets.setIndexFieldNames(QStringLiteral("CODIGO"));
+    lines.setTableName(QStringLiteral("TDETALLETICKET"));
+    lines.setIndexFieldNames(QStringLiteral("C_TICKET;CODIGO"));
+    tickets.open();
+    lines.setMasterSource(&tickets);
+    lines.setMasterFields(QStringLiteral("CODIGO"));
+    lines.setDetailFields(QStringLiteral("C_TICKET"));
+    lines.open();
+    ASSERT_TRUE(tickets.locate(QStringLiteral("CODIGO"), 11));
+    ASSERT_EQ(lines.recordCount(), 2);
+    int tras = 0;
+    lines.afterPost = [&](DataSet &) { ++tras; };
+
+    // The new values start with the master's link, as append() starts them.
+    Row fila = lines.newRecordValues();
+    EXPECT_EQ(fila.value(lines[QStringLiteral("C_TICKET")].dataIndex()).toInt(), 11);
+    const auto pon = [&](Row &r, const char *campo, const QVariant &v) {
+        Field &f = lines[QString::fromLatin1(campo)];
+        r[f.dataIndex()] = f.convert(v);
+    };
+    pon(fila, "CODIGO", 3);
+    pon(fila, "DESCRIPCION", QStringLiteral("Botín"));
+    pon(fila, "CANTIDAD", 2);
+    pon(fila, "PRECIO", 12.345);
+    lines.appendWritten(fila);
+    EXPECT_EQ(tras, 1);
+    EXPECT_EQ(lines.state(), DataSetState::Browse);
+    EXPECT_EQ(lines.recordCount(), 3);
+    EXPECT_EQ(lines.recNo(), 3);
+    const Row escrita = lines.currentValues();
+
+    // The same row through append() and post(), for the next code: every value alike.
+    lines.append();
+    lines.setFieldValue(QStringLiteral("CODIGO"), 4);
+    lines.setFieldValue(QStringLiteral("DESCRIPCION"), QStringLiteral("Botín"));
+    lines.setFieldValue(QStringLiteral("CANTIDAD"), 2);
+    lines.setFieldValue(QStringLiteral("PRECIO"), 12.345);
+    lines.post();
+    EXPECT_EQ(tras, 2);
+    Row posteada = lines.currentValues();
+    posteada[lines[QStringLiteral("CODIGO")].dataIndex()] = 3;
+    EXPECT_EQ(escrita, posteada);
+    for (int i = 0; i < escrita.size(); ++i)
+        EXPECT_EQ(escrita[i].typeId(), lines.currentValues()[i].typeId()) << i;
+
+    // Edited, re-read and deleted as any posted record.
+    ASSERT_TRUE(lines.locate(QStringLiteral("CODIGO"), 3));
+    lines.edit();
+    lines.setFieldValue(QStringLiteral("CANTIDAD"), 5);
+    lines.post();
+    Statement otra(db, &tx);
+    otra.prepare(QStringLiteral("UPDATE TDETALLETICKET SET DESCRIPCION = 'Bota alta' WHERE C_TICKET = 11 AND CODIGO = 3"));
+    otra.execute();
+    lines.refreshRecord();
+    EXPECT_EQ(lines.fieldValue(QStringLiteral("DESCRIPCION")).toString(), QStringLiteral("Bota alta"));
+    EXPECT_EQ(lines.fieldValue(QStringLiteral("CANTIDAD")).toInt(), 5);
+
+    // A refused write (the code is taken) holds nothing and runs no AfterPost.
+    EXPECT_THROW(lines.appendWritten(fila), DbError);
+    EXPECT_EQ(tras, 3);
+    EXPECT_EQ(lines.state(), DataSetState::Browse);
+    EXPECT_EQ(lines.recordCount(), 4);
+
+    ASSERT_TRUE(lines.locate(QStringLiteral("CODIGO"), 3));
+    lines.deleteRecord();
+    EXPECT_EQ(lines.recordCount(), 3);
+    const QString cuenta = QStringLiteral("SELECT COUNT(*) FROM TDETALLETICKET WHERE C_TICKET = 11");
+    Statement cuantas(db, &tx);
+    cuantas.prepare(cuenta);
+    Row r;
+    cuantas.execute();
+    ASSERT_TRUE(cuantas.fetch(r));
+    cuantas.close();
+    EXPECT_EQ(r.value(0).toInt(), 3);
+
+    // Another one written, then the whole ticket undone: the table holds its two lines again.
+    pon(fila, "CODIGO", 5);
+    lines.appendWritten(fila);
+    EXPECT_EQ(lines.recordCount(), 4);
+    tx.rollback();
+    tx.start();
+    lines.refresh();
+    EXPECT_EQ(lines.recordCount(), 2);
+    EXPECT_EQ(db.selectValue(cuenta).toInt(), 2);
+}
+
 TEST_F(DbDataSetTest, StoredProceduresExecutableAndSelectable)
 {
     StoredProc next(db);

@@ -181,6 +181,99 @@ TEST_F(MostradorTecleado, Ticket)
     EXPECT_EQ(l.join(u' ').toStdString(), "CAL001/4/3 CAM001/1/2 CAM001/2/1 SUD001/5/1");
 }
 
+// Scanned lines as the counter has always stored and shown them: the article's price with its
+// sale discount on the sale's dates, one in the size's column, the colour's name, the ticket's
+// total and quantity after each scan; a code of an article and colour already there adds to its
+// line; what F10 charges is what the lines showed.
+TEST_F(MostradorTecleado, ScannedLinesAreStoredAsShownWithTheArticlesPriceAndSaleDiscount)
+{
+    db().executeSql(QStringLiteral("UPDATE TARTICULO SET FECHAINIREBAJAS = CURRENT_TIMESTAMP - 1, "
+                                   "FECHAFINREBAJAS = CURRENT_TIMESTAMP + 1, DESCUENTOREBAJAS = 25 WHERE CODIGO = 'CAM001'"));
+    const auto color = [&](int c) {
+        return valor(QStringLiteral("SELECT DESCRIPCION FROM TCOLOR WHERE CODIGO = ?"), {c}).toString().trimmed();
+    };
+    const QString descripcion = valor(QStringLiteral("SELECT DESCRIPCION FROM TARTICULO WHERE CODIGO = 'CAM001'")).toString();
+    int codigo = 0;
+    QStringList vistas;
+    usuario().alAbrir(QStringLiteral("TFrCobrarTicket"), [](QDialog &d) {
+        enVentana(d);
+        tecla(Qt::Key_F10);
+        return d.result();
+    });
+    // Each line: article/colour/M/L/units/price/discount/amount, as the grid shows them.
+    const QString m1 = QStringLiteral("CAM001/%1/1/0/1/14,00/25/10,50");
+    const struct {
+        const char *nombre;
+        QString ean;
+        QStringList lineas;
+        QString total, unidades;
+    } escaneos[] = {
+        {"colour 1, size M: a new line", QStringLiteral("8412345000027"), {m1}, QStringLiteral("10,50"), QStringLiteral("1")},
+        {"colour 1, size L: into its line", QStringLiteral("8412345000034"), {QStringLiteral("CAM001/%1/1/1/2/14,00/25/21,00")},
+         QStringLiteral("21,00"), QStringLiteral("2")},
+        {"colour 2, size M: a new line", QStringLiteral("8412345000072"),
+         {QStringLiteral("CAM001/%1/1/1/2/14,00/25/21,00"), QStringLiteral("CAM001/%2/1/0/1/14,00/25/10,50")},
+         QStringLiteral("31,50"), QStringLiteral("3")},
+        {"colour 1, size M again", QStringLiteral("8412345000027"),
+         {QStringLiteral("CAM001/%1/2/1/3/14,00/25/31,50"), QStringLiteral("CAM001/%2/1/0/1/14,00/25/10,50")},
+         QStringLiteral("42,00"), QStringLiteral("4")},
+    };
+    const Visto v = enMostrador([&](QDialog &tpv) {
+        ticket(tpv, [&](TFRDatosTicket &f) {
+            DBGrid &g = *f.RxDBGrid1;
+            codigo = f.Venta().Codigo();
+            for (const auto &e : escaneos) {
+                SCOPED_TRACE(e.nombre);
+                teclasTexto(e.ean);
+                tecla(Qt::Key_Return);
+                vistas.clear();
+                for (int i = 0; i < g.model()->rowCount(); ++i) {
+                    if (celda(g, QStringLiteral("C_ARTICULO"), i).trimmed().isEmpty())
+                        continue;
+                    QStringList c;
+                    for (const char *campo : {"C_ARTICULO", "color", "TB", "TC", "CANTIDAD", "PRECIO", "DESCUENTO", "SUBTOTAL"})
+                        c << celda(g, QString::fromLatin1(campo), i).trimmed();
+                    vistas << c.join(u'/');
+                }
+                QStringList esperadas;
+                for (const QString &l : e.lineas)
+                    esperadas << QString(l).replace(QLatin1String("%1"), color(1)).replace(QLatin1String("%2"), color(2));
+                EXPECT_EQ(vistas.join(u' ').toStdString(), esperadas.join(u' ').toStdString());
+                EXPECT_EQ(muestra(f, QStringLiteral("DBESUBTOTAL")).toStdString(), e.total.toStdString());
+                EXPECT_EQ(muestra(f, QStringLiteral("DBESUMACANTIDAD")).trimmed().toStdString(), e.unidades.toStdString());
+            }
+            tecla(Qt::Key_F10);
+        });
+    });
+    EXPECT_TRUE(textosAjenos(v).isEmpty()) << qPrintable(textosAjenos(v).join(u'\n'));
+    ASSERT_GT(codigo, 0);
+    EXPECT_GT(valor(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}).toInt(), 0) << "charged";
+    EXPECT_DOUBLE_EQ(valor(QStringLiteral("SELECT SUBTOTAL FROM TTICKET WHERE CODIGO = ?"), {codigo}).toDouble(), 42.0);
+    // Stored as shown, with the article's description and the warehouse a new line takes.
+    Connection c(db().database(), QStringLiteral("SYSDBA"), QString());
+    c.connect();
+    Statement st(c);
+    st.prepare(QStringLiteral("SELECT L.C_ARTICULO, C.DESCRIPCION, L.TB, L.TC, L.CANTIDAD, L.PRECIO, L.DESCUENTO, L.SUBTOTAL, "
+                              "L.DESCRIPCION, L.C_ALMACEN FROM TDETALLETICKET L JOIN TCOLOR C ON C.CODIGO = L.C_COLOR "
+                              "WHERE L.C_TICKET = ? ORDER BY L.CODIGO"));
+    st.setParam(0, codigo);
+    st.execute();
+    QStringList guardadas;
+    Row r;
+    const QLocale es(QLocale::Spanish);
+    const auto cantidad = [](const QVariant &x) { return QString::number(x.toDouble()); };
+    while (st.fetch(r)) {
+        guardadas << QStringList{r[0].toString().trimmed(), r[1].toString().trimmed(), cantidad(r[2]), cantidad(r[3]),
+                                 QString::number(r[4].toDouble()), es.toString(r[5].toDouble(), 'f', 2),
+                                 QString::number(r[6].toDouble()), es.toString(r[7].toDouble(), 'f', 2)}
+                         .join(u'/');
+        EXPECT_EQ(r[8].toString(), descripcion);
+        EXPECT_EQ(r[9].toInt(), 1);
+    }
+    c.disconnect();
+    EXPECT_EQ(guardadas.join(u' ').toStdString(), vistas.join(u' ').toStdString());
+}
+
 // Escape at the till: on a line being typed it takes back the cell, then the line, and the ticket
 // stays; on the line waiting empty for the next it is the ticket's "ESC-Cancel" (answered yes when
 // the ticket asks).
