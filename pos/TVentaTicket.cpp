@@ -8,6 +8,7 @@
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
 #include "forms/framework/TFrInsertaCantidad.h"
+#include "masters/articles/TFrAltaCB.h"
 #include "masters/articles/TServicioAltaCB.h"
 #include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
@@ -658,8 +659,10 @@ void TVentaTicket::Escaneo(const QString &ean)
         // A scanned line that asks nothing is written with the values a new line starts with.
         m_escaner->lineaNueva = [this] { return m_dm.ValoresNuevaLineaTicket(); };
     }
-    // The kind comes from the lines' fields, which a closed table does not have yet.
-    m_escaner->TipoTabla = TServicioAltaCB::Tipo(m_dm.TDtTicket);
+    // The kind comes from the lines' fields, which a closed table does not have yet; once they
+    // name a ticket they always will (the table is the ticket lines').
+    if (m_escaner->TipoTabla != TFrAltaCB::esTpv)
+        m_escaner->TipoTabla = TServicioAltaCB::Tipo(m_dm.TDtTicket);
     // Never activated: the warehouse stays 0 and the line takes warehouse 1. Scanned into a
     // return, the article is one given back.
     double cantidad = m_dm.TTicket[QStringLiteral("RECTIFICATIVA")].asInteger() == 1 ? -1 : 1;

@@ -184,15 +184,23 @@ void DataSet::refreshRecord()
 void DataSet::refreshRecord(const QStringList &columns)
 {
     checkActive();
-    QList<int> indexes;
-    indexes.reserve(columns.size());
-    for (const QString &c : columns) {
-        const Field *f = fieldByName(c);
-        // A calculated or lookup field is not stored: only the source's columns are re-read.
-        if (f->kind() != FieldKind::Data)
-            throw DataSetError(Textos::texto("RSE_BD_CAMPO_CALCULADO", {f->displayLabel()}));
-        indexes << f->dataIndex();
+    // The same list asked again (a line's post re-reads its ticket's totals) keeps its indexes
+    // until the fields change.
+    if (!columns.isSharedWith(m_refreshNames) || m_refreshIndexes.size() != columns.size()) {
+        QList<int> indexes;
+        indexes.reserve(columns.size());
+        for (const QString &c : columns) {
+            const Field *f = fieldByName(c);
+            // A calculated or lookup field is not stored: only the source's columns are re-read.
+            if (f->kind() != FieldKind::Data)
+                throw DataSetError(Textos::texto("RSE_BD_CAMPO_CALCULADO", {f->displayLabel()}));
+            indexes << f->dataIndex();
+        }
+        m_refreshNames = columns;
+        m_refreshIndexes = indexes;
     }
+    // A copy: a handler of the re-read may ask for another list.
+    const QList<int> indexes = m_refreshIndexes;
     rereadRecord(indexes);
 }
 
@@ -205,7 +213,11 @@ void DataSet::rereadRecord(const QList<int> &columns)
         refresh();
         return;
     }
-    Row row = rowOf(cur);
+    // The values go into storage kept from one re-read to the next (a line's post re-reads two
+    // totals of a wide ticket), taken out while in use in case a handler re-reads again.
+    Row row = std::move(m_rereadRow);
+    row.resize(m_width);
+    std::copy(cur->values, cur->values + m_width, row.begin());
     const RecordReread result = providerRefreshRecord(row, columns);
     if (result == RecordReread::Unsupported) {
         refresh();
@@ -220,11 +232,12 @@ void DataSet::rereadRecord(const QList<int> &columns)
         // Only the columns read are new: a line's post re-reads two totals of a wide ticket.
         for (int c : columns)
             if (c >= 0 && c < m_width && c < row.size()) {
-                cur->values[c] = row[c];
+                cur->values[c] = std::move(row[c]);
                 trimFixedChar(cur->values[c], c);
             }
     }
     cur->invalidateCalc();
+    m_rereadRow = std::move(row);
     // A record that no longer belongs to the view (filter, master link) leaves it as a refresh would.
     if (!acceptRec(cur))
         rebuildView(true);
@@ -283,6 +296,8 @@ Field *DataSet::findField(const QString &name) const
 
 void DataSet::indexFields()
 {
+    m_refreshNames.clear();
+    m_refreshIndexes.clear();
     m_fieldIndex.clear();
     for (const auto &f : m_fields)
         m_fieldIndex.insert(f->fieldName().toUpper(), f.get());

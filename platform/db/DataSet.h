@@ -427,4 +427,8 @@ private:
 
     int m_disableCount = 0;
     bool m_pendingNotify = false;
+    Row m_rereadRow;   // storage of rereadRecord's row, kept between calls
+    // The last column list refreshRecord was given and its fields' indexes.
+    QStringList m_refreshNames;
+    QList<int> m_refreshIndexes;
 };

@@ -414,12 +414,15 @@ TEST_F(DbDataSetTest, RefreshRecordOfNamedColumnsLeavesTheOthersAsRead)
 TEST_F(DbDataSetTest, RefreshRecordReadsTheRightColumnsAfterReopening)
 {
     auto other = otraConexion();
+    // One list asked again and again, as a ticket's totals are: its fields' places are found anew
+    // once the table's columns change.
+    const QStringList saldo{QStringLiteral("SALDO")};
     Table t(db);
     ASSERT_TRUE(abreClientesEn(t, 3));
     for (int vuelta = 1; vuelta <= 2; ++vuelta) {
         other->executeSql(QStringLiteral("UPDATE TCLIENTE SET SALDO = ?, NOMBRE = ? WHERE CODIGO = 3"),
                           {vuelta * 10, QStringLiteral("C%1").arg(vuelta)});
-        t.refreshRecord({QStringLiteral("SALDO")});
+        t.refreshRecord(saldo);
         EXPECT_DOUBLE_EQ(t.fieldValue(QStringLiteral("SALDO")).toDouble(), vuelta * 10);
         EXPECT_NE(t.fieldValue(QStringLiteral("NOMBRE")).toString(), QStringLiteral("C%1").arg(vuelta));
         t.refreshRecord();
@@ -437,12 +440,18 @@ TEST_F(DbDataSetTest, RefreshRecordReadsTheRightColumnsAfterReopening)
     EXPECT_EQ(t.fieldValue(QStringLiteral("CODIGO")).toInt(), 11);
 
     t.close();
+    ASSERT_TRUE(abreClientesEn(t, 3));
+    t.refreshRecord(saldo);
+    t.close();
+    t.setTableName(QStringLiteral("TTICKET"));
+    t.open();
+    t.close();
     other.reset();
     db.executeSql(QStringLiteral("ALTER TABLE TCLIENTE DROP ZONA"));
     ASSERT_TRUE(abreClientesEn(t, 3));
     ASSERT_EQ(t.findField(QStringLiteral("ZONA")), nullptr);
     db.executeSql(QStringLiteral("UPDATE TCLIENTE SET SALDO = 77, NOMBRE = 'Carla' WHERE CODIGO = 3"));
-    t.refreshRecord({QStringLiteral("SALDO")});
+    t.refreshRecord(saldo);
     EXPECT_DOUBLE_EQ(t.fieldValue(QStringLiteral("SALDO")).toDouble(), 77);
     EXPECT_EQ(t.fieldValue(QStringLiteral("NOMBRE")).toString(), QStringLiteral("C2"));
     t.refreshRecord();
