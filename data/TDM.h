@@ -315,6 +315,11 @@ public:
     // What TDtTicketNewRecord sets, for a line written without an edit buffer: the ticket's link
     // and the fields' defaults, a new line code and warehouse 1.
     Row ValoresNuevaLineaTicket();
+    // Its two fields, found by name once per generation of the lines' fields.
+    struct CamposNuevaLinea {
+        quint64 generacion = 0;
+        Field *codigo = nullptr, *almacen = nullptr;
+    } m_camposNuevaLinea;
     void TDtTicketAfterPost(DataSet &d);
     // Re-reads the totals the line triggers keep on the ticket in hand (subtotal, units).
     void ReleerTotalesTicket();

@@ -122,10 +122,14 @@ Row TDM::ValoresNuevaLineaTicket()
 {
     // Kept beside TDtTicketNewRecord: both start a line the same way.
     Row fila = TDtTicket.newRecordValues();
-    Field &codigo = TDtTicket[kCodigo];
-    fila[codigo.dataIndex()] = codigo.convert(SiguienteCodigo(QStringLiteral("PC_DETALLETICKETSIGUIENTE")));
-    Field &almacen = TDtTicket[QStringLiteral("C_ALMACEN")];
-    fila[almacen.dataIndex()] = almacen.convert(1);
+    CamposNuevaLinea &c = m_camposNuevaLinea;
+    if (c.generacion != TDtTicket.fieldsGeneration()) {
+        c.codigo = &TDtTicket[kCodigo];
+        c.almacen = &TDtTicket[QStringLiteral("C_ALMACEN")];
+        c.generacion = TDtTicket.fieldsGeneration();
+    }
+    fila[c.codigo->dataIndex()] = c.codigo->convert(SiguienteCodigo(QStringLiteral("PC_DETALLETICKETSIGUIENTE")));
+    fila[c.almacen->dataIndex()] = c.almacen->convert(1);
     return fila;
 }
 

@@ -96,22 +96,21 @@ double leeNumero(const QString &texto, bool &ok)
 } // namespace
 
 struct TServicioAltaCB::Campos {
-    // A field of the destination found once by name: used again while the destination still
-    // holds it at the same place under the same name.
+    // A field of the destination found once by name: used again while the destination's fields
+    // are the ones it was found among (each name is asked of one Fijo only).
     struct Fijo {
         Field *f = nullptr;
-        int i = -1;
+        const DataSet *de = nullptr;
+        quint64 generacion = 0;
 
         Field &en(DataSet &d, const QString &nombre)
         {
-            if (f && i < d.fieldCount() && d.field(i) == f && f->fieldName() == nombre)
+            if (f && de == &d && generacion == d.fieldsGeneration())
                 return *f;
             Field &hallado = d[nombre];
             f = &hallado;
-            i = -1;
-            for (int k = 0; k < d.fieldCount() && i < 0; ++k)
-                if (d.field(k) == f)
-                    i = k;
+            de = &d;
+            generacion = d.fieldsGeneration();
             return hallado;
         }
     };

@@ -6,10 +6,19 @@
 #include "platform/db/Statement.h"
 
 #include <algorithm>
+#include <atomic>
 
 using namespace datasetdetail;
 
-DataSet::DataSet(QObject *parent) : QObject(parent) {}
+namespace {
+quint64 nuevaGeneracion()
+{
+    static std::atomic<quint64> siguiente{1};
+    return siguiente++;
+}
+} // namespace
+
+DataSet::DataSet(QObject *parent) : QObject(parent), m_fieldsGen(nuevaGeneracion()) {}
 
 DataSet::~DataSet()
 {
@@ -296,6 +305,7 @@ Field *DataSet::findField(const QString &name) const
 
 void DataSet::indexFields()
 {
+    m_fieldsGen = nuevaGeneracion();
     m_refreshNames.clear();
     m_refreshIndexes.clear();
     m_fieldIndex.clear();

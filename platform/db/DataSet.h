@@ -94,6 +94,9 @@ public:
     Field *fieldByName(const QString &name) const;               // throws DataSetError when absent
     Field &operator[](const QString &name) const { return *fieldByName(name); }
     QStringList fieldNames() const;
+    // Changes whenever the fields are made or named anew (open, reopen, a field added), and is
+    // never the same for two datasets: a field found by name stays the same while this holds.
+    quint64 fieldsGeneration() const { return m_fieldsGen; }
     QVariant fieldValue(const QString &name) const { return fieldByName(name)->value(); }
     void setFieldValue(const QString &name, const QVariant &v) { fieldByName(name)->setValue(v); }
     // Calculated and lookup fields are declared while the dataset is closed and kept across opens.
@@ -428,6 +431,15 @@ private:
     int m_disableCount = 0;
     bool m_pendingNotify = false;
     Row m_rereadRow;   // storage of rereadRecord's row, kept between calls
+    quint64 m_fieldsGen;
+    // The link a new record takes, resolved once per generation of both sides' fields.
+    struct NewLink {
+        const Field *master;   // null: no master field at that place
+        Field *detail;
+    };
+    mutable std::vector<NewLink> m_newLink;
+    mutable quint64 m_newLinkGen = 0, m_newLinkMasterGen = 0;
+    mutable const DataSet *m_newLinkMaster = nullptr;
     // The last column list refreshRecord was given and its fields' indexes.
     QStringList m_refreshNames;
     QList<int> m_refreshIndexes;

@@ -109,11 +109,28 @@ void DataSet::beginInsertAppend(bool append)
 void DataSet::fillNewValues(QVariant *values) const
 {
     if (m_master && !m_masterFields.isEmpty()) {
-        const QVariantList mv = masterLinkValues();
-        const QStringList df = detailFieldList();
-        for (int i = 0; i < df.size(); ++i)
-            if (Field *f = findField(df[i]); f && f->kind() == FieldKind::Data)
-                values[f->dataIndex()] = f->convert(mv.value(i));
+        if (!m_master->active()) {
+            const QStringList df = detailFieldList();
+            for (int i = 0; i < df.size(); ++i)
+                if (Field *f = findField(df[i]); f && f->kind() == FieldKind::Data)
+                    values[f->dataIndex()] = f->convert(QVariant());
+        } else {
+            // Each line of a document takes its header's link: the fields are found by name once.
+            if (m_newLinkGen != m_fieldsGen || m_newLinkMaster != m_master.data()
+                || m_newLinkMasterGen != m_master->fieldsGeneration()) {
+                m_newLinkGen = 0;
+                m_newLink.clear();
+                const QStringList df = detailFieldList();
+                for (int i = 0; i < df.size(); ++i)
+                    if (Field *f = findField(df[i]); f && f->kind() == FieldKind::Data)
+                        m_newLink.push_back({i < m_masterFieldList.size() ? m_master->fieldByName(m_masterFieldList[i]) : nullptr, f});
+                m_newLinkMaster = m_master.data();
+                m_newLinkMasterGen = m_master->fieldsGeneration();
+                m_newLinkGen = m_fieldsGen;
+            }
+            for (const NewLink &l : m_newLink)
+                values[l.detail->dataIndex()] = l.detail->convert(l.master ? l.master->value() : QVariant());
+        }
     }
     for (const auto &f : m_fields) {
         if (f->kind() != FieldKind::Data || f->defaultExpression().isEmpty())

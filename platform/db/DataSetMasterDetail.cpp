@@ -77,6 +77,7 @@ void DataSet::setMasterFields(const QString &masterFields)
 {
     m_masterFields = masterFields;
     m_masterFieldList = splitNames(masterFields);
+    m_newLinkGen = 0;
     m_linkApplied = false;
     onMasterMoved();
 }
@@ -85,6 +86,7 @@ void DataSet::setDetailFields(const QString &detailFields)
 {
     m_detailFields = detailFields;
     m_detailFieldList = splitNames(detailFields);
+    m_newLinkGen = 0;
     m_linkApplied = false;
     onMasterMoved();
 }

@@ -616,6 +616,15 @@ TEST_F(DbDataSetTest, RowWrittenWithoutAnEditBufferIsHeldAsAPostedOne)
     lines.refresh();
     EXPECT_EQ(lines.recordCount(), 2);
     EXPECT_EQ(db.selectValue(cuenta).toInt(), 2);
+
+    // The link follows the master wherever it moves, reopened too.
+    const int enlace = lines[QStringLiteral("C_TICKET")].dataIndex();
+    ASSERT_TRUE(tickets.locate(QStringLiteral("CODIGO"), 10));
+    EXPECT_EQ(lines.newRecordValues().value(enlace).toInt(), 10);
+    tickets.close();
+    tickets.open();
+    ASSERT_TRUE(tickets.locate(QStringLiteral("CODIGO"), 11));
+    EXPECT_EQ(lines.newRecordValues().value(enlace).toInt(), 11);
 }
 
 TEST_F(DbDataSetTest, StoredProceduresExecutableAndSelectable)
