@@ -13,9 +13,9 @@
 //    chains to) and signed, its identifier and QR text derived, then one block that stores the row,
 //    moves the head and marks the record's file as not yet written;
 //  - after the commit, escribeFichero(): the stored record read back as bytes in the transaction
-//    given (the file copies the row, never what is in memory), written to a temporary name,
-//    synced and renamed, the folder synced; borraMarca() then clears the file's mark in the
-//    transaction given (a till's next sale; a transaction of its own for an invoice).
+//    given (the file copies the row, never what is in memory), written to a temporary name in the
+//    folder's ".tmp", synced and renamed, the folder synced; borraMarca() then clears the file's
+//    mark in the transaction given (a till's next sale; a transaction of its own for an invoice).
 #include "BenchSupport.h"
 #include "ClienteCrudo.h"
 #include "platform/sign/Pkcs12Credential.h"
@@ -24,13 +24,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QUuid>
+#include <cerrno>
 #include <cmath>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace bench {
@@ -260,7 +263,14 @@ public:
             throw std::runtime_error("registro no guardado");
         const std::string datos = m_leeXml.blobLeido(0);
         m_leeXml.cierra();
-        const QByteArray destino = QFile::encodeName(m_ruta), temporal = destino + ".tmp";
+        // The temporary goes where the program puts it, in the records' ".tmp" folder (a crash
+        // leaves nothing half-written among the records): the new file's inode is sought from that
+        // folder, as the program's is.
+        const QByteArray carpetaTemporal = QFile::encodeName(m_carpeta + QStringLiteral("/.tmp"));
+        if (::mkdir(carpetaTemporal.constData(), 0777) != 0 && errno != EEXIST)
+            throw std::runtime_error("no se pudo crear la carpeta temporal de los registros");
+        const QByteArray destino = QFile::encodeName(m_ruta),
+                         temporal = carpetaTemporal + "/." + QFile::encodeName(QFileInfo(m_ruta).fileName()) + ".tmp";
         const int fd = ::open(temporal.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         bool ok = fd >= 0 && ::write(fd, datos.data(), datos.size()) == ssize_t(datos.size());
         ok = fd >= 0 && ::fsync(fd) == 0 && ok;

@@ -523,6 +523,21 @@ void ejercicioVacio(const QString &destino)
         throw std::runtime_error("no se pudo copiar el ejercicio vacio");
 }
 
+// A new folder for a shop's record files, all of them kept until the program ends. On a file
+// system without a journal the kernel does not hand out an inode again for a while after it is
+// freed, and every new file's search walks past those: a run that began right after the last
+// one's few thousand record files were deleted paid for them with each record it wrote (up to a
+// millisecond of kernel time per sale at eight sellers), charged to whichever side came next.
+QString carpetaRegistros()
+{
+    static QTemporaryDir carpeta;
+    static int ultima = 0;
+    const QString ruta = carpeta.filePath(QStringLiteral("tbai%1").arg(++ultima));
+    if (!QDir().mkpath(ruta))
+        throw std::runtime_error("no se pudo crear la carpeta de los registros");
+    return ruta;
+}
+
 // Who sells in a run: the sale logic (tills) or its statements through the raw client API (bare
 // clients), each on a desk of its own or all on desk 1.
 struct Modo {
@@ -545,9 +560,7 @@ Resultado ejecutaTienda(benchmark::State &state, qvtest::FirebirdServer &servido
     {
         Connection c(ruta, servidor.user(), servidor.password());
         c.connect();
-        const QString tbai = tmp.filePath(QStringLiteral("tbai"));
-        QDir().mkpath(tbai);
-        preparaTienda(c, tbai, modo.unaMesa ? 1 : cajas);
+        preparaTienda(c, carpetaRegistros(), modo.unaMesa ? 1 : cajas);
     }
     QList<QProcess *> hijos;
     // A run left by an exception (a login refused, a child that never came up) takes its tills and
