@@ -58,7 +58,10 @@ void DataSet::providerUpdate(Row &, const Row &) {}
 void DataSet::providerDelete(const Row &) {}
 void DataSet::providerClose() {}
 QVariant DataSet::aggregateValue(const Field *) const { return QVariant(); }
-DataSet::RecordReread DataSet::providerRefreshRecord(Row &, const QList<int> &) { return RecordReread::Unsupported; }
+DataSet::RecordReread DataSet::providerRefreshRecord(const QVariant *, int, Row &, const QList<int> &)
+{
+    return RecordReread::Unsupported;
+}
 
 // ------------------------------------------------------------------ life cycle
 
@@ -223,11 +226,14 @@ void DataSet::rereadRecord(const QList<int> &columns)
         return;
     }
     // The values go into storage kept from one re-read to the next (a line's post re-reads two
-    // totals of a wide ticket), taken out while in use in case a handler re-reads again.
+    // totals of a wide ticket), taken out while in use in case a handler re-reads again. Only a
+    // whole record's re-read starts from a copy of the values: a few columns read back need no
+    // copy of the rest, which is per line for a wide ticket.
     Row row = std::move(m_rereadRow);
     row.resize(m_width);
-    std::copy(cur->values, cur->values + m_width, row.begin());
-    const RecordReread result = providerRefreshRecord(row, columns);
+    if (columns.isEmpty())
+        std::copy(cur->values, cur->values + m_width, row.begin());
+    const RecordReread result = providerRefreshRecord(cur->values, m_width, row, columns);
     if (result == RecordReread::Unsupported) {
         refresh();
         return;

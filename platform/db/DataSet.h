@@ -259,10 +259,11 @@ protected:
     virtual bool providerStreamsRows() const { return false; }
     // providerFetchInto for a source that is an open cursor.
     static bool fetchInto(Statement &cursor, RowSink &sink, int max);
-    // Re-reads one record: `row` holds its values and receives the stored ones, in the columns
-    // listed (indexes into the field definitions; empty: every column). Default Unsupported.
+    // Re-reads one record: `current` holds its `width` values (the key is read there) and `row`
+    // receives the stored ones, in the columns listed (indexes into the field definitions; empty:
+    // every column, `row` then starting as a copy of the values). Default Unsupported.
     enum class RecordReread { Unsupported, Found, Gone };
-    virtual RecordReread providerRefreshRecord(Row &row, const QList<int> &columns);
+    virtual RecordReread providerRefreshRecord(const QVariant *current, int width, Row &row, const QList<int> &columns);
     // Called when the master of a master-detail link moved; default filters held rows.
     // Table/Query override to reopen with the link values.
     virtual void masterChanged();

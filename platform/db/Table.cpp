@@ -312,13 +312,14 @@ bool Table::planReread(const QList<int> &columns)
     return true;
 }
 
-DataSet::RecordReread Table::providerRefreshRecord(Row &row, const QList<int> &columns)
+DataSet::RecordReread Table::providerRefreshRecord(const QVariant *current, int width, Row &row,
+                                                  const QList<int> &columns)
 {
     if (!m_writer->loaded() || !planReread(columns))
         return RecordReread::Unsupported;
     Reread &plan = *m_rereadPlan;
     for (int k : plan.key)
-        if (k >= row.size() || row[k].isNull())
+        if (k >= width || current[k].isNull())
             return RecordReread::Unsupported;
     if (!plan.statement)
         plan.statement = std::make_unique<Statement>(m_connection, m_transaction);
@@ -327,7 +328,7 @@ DataSet::RecordReread Table::providerRefreshRecord(Row &row, const QList<int> &c
     if (!st.isPrepared())
         st.prepare(plan.sql, false);
     for (int i = 0; i < plan.key.size(); ++i)
-        st.setParam(i, row[plan.key[i]]);
+        st.setParam(i, current[plan.key[i]]);
     st.execute();
     Row &fresh = plan.fresh;
     const bool found = st.fetch(fresh);

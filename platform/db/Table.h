@@ -62,7 +62,7 @@ protected:
     void providerDelete(const Row &original) override;
     void providerClose() override;
     void masterChanged() override;
-    RecordReread providerRefreshRecord(Row &row, const QList<int> &columns) override;
+    RecordReread providerRefreshRecord(const QVariant *current, int width, Row &row, const QList<int> &columns) override;
     bool providerOrdersRows() const override { return true; }
 
 private:
