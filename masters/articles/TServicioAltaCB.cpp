@@ -353,13 +353,25 @@ bool TServicioAltaCB::Escanear(const QString &texto, double &cantidad)
     }
     Statement &q = *m_codigo;
     Row &r = m_filaCodigo;
+    // A till's line that asks nothing is written from the code, size, description, price, sale
+    // dates, annulment and the two asks: the rates, cost, tax, supplier and finish are read only
+    // for the other documents and lines.
+    constexpr quint64 kColumnasLinea = (1u << 0) | (1u << 1) | (1u << 2) | (1u << 3) | (1u << 15) | (1u << 16)
+                                       | (1u << 17) | (1u << 18) | (1u << 20) | (1u << 23) | (1u << 24);
+    constexpr quint64 kColumnasResto = ((quint64(1) << 25) - 1) & ~kColumnasLinea;
+    const bool puedeSerDirecta = TipoTabla == TFrAltaCB::esTpv && lineaNueva;
+    bool completa = !puedeSerDirecta;
     {
         // The bar code is the primary key: one fetch answers, and the cursor is closed at once.
         const Cierre cierre{q};
         q.setParam(0, codigo);
         q.execute();
-        if (!q.fetch(r))
+        if (!(completa ? q.fetch(r) : q.fetchSome(r, kColumnasLinea)))
             throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_CB_NO_EXISTE")));
+        if (!completa && (r[23].toInt() == 1 || r[24].toInt() == 1)) {
+            q.decodeMore(r, kColumnasResto);
+            completa = true;
+        }
     }
     // The row's values are taken, not copied: the next scan reads into the same storage.
     Lectura l;
@@ -369,17 +381,19 @@ bool TServicioAltaCB::Escanear(const QString &texto, double &cantidad)
     const QString letraTalla = r[2].toString().trimmed().toUpper();
     l.talla = letraTalla.size() == 1 ? int(kTallas.indexOf(letraTalla)) + 1 : 0;
     l.descripcion = r[3].toString();
-    for (int i = 0; i < 10; ++i)
-        l.tarifas[size_t(i)] = std::move(r[4 + i]);
-    l.precioCompra = std::move(r[14]);
+    if (completa) {
+        for (int i = 0; i < 10; ++i)
+            l.tarifas[size_t(i)] = std::move(r[4 + i]);
+        l.precioCompra = std::move(r[14]);
+        l.iva = std::move(r[19]);
+        l.proveedor = r[21].toInt();
+        l.acabado = r[22].toInt();
+    }
     l.pvp = std::move(r[15]);
     l.iniRebajas = std::move(r[16]);
     l.finRebajas = std::move(r[17]);
     l.dtoRebajas = std::move(r[18]);
-    l.iva = std::move(r[19]);
     l.anulado = r[20].toInt();
-    l.proveedor = r[21].toInt();
-    l.acabado = r[22].toInt();
     l.pedirPrecio = r[23].toInt();
     l.pedirCantidad = r[24].toInt();
     if (l.talla < 1)

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 using namespace Firebird;
@@ -406,6 +407,7 @@ struct Statement::Impl {
     ITransaction *ownTra = nullptr;          // auto-commit transaction of the cursor
     bool shared = false;                     // the cursor reads in the connection's read transaction
     bool fetched = false;                    // a row of the open cursor was read
+    bool someInBuffer = false;               // fetchSome() left columns of the row in the buffer
     FbStatus st;
     std::vector<FbParamSig> sig;             // scratch of execute(), kept between executions
 
@@ -721,6 +723,7 @@ bool Statement::cursorOpen() const
 
 void Statement::execute()
 {
+    d->someInBuffer = false;
     if (!d->p && m_dropped && m_connection->connected()) {
         const QList<QVariant> values = m_params;
         const Writes declared = m_declared;
@@ -901,6 +904,7 @@ bool Statement::fetch(Row &row)
 
 bool Statement::fetchInto(QVariant *cells, int width)
 {
+    d->someInBuffer = false;
     if (!m_pending.isEmpty()) {
         Row row = m_pending.takeFirst();
         const int n = std::min(int(row.size()), width);
@@ -974,6 +978,66 @@ int Statement::fetchRows(QList<Row> &rows, int max)
         ++added;
     }
     return added;
+}
+
+bool Statement::fetchSome(Row &row, quint64 wanted)
+{
+    d->someInBuffer = false;
+    if (!m_pending.isEmpty() || !d->cursor)
+        return fetch(row);
+    const int n = int(d->p->outCols.size());
+    if (row.size() != n || !row.isDetached())
+        row = Row(n);
+    FbStatus &st = d->st;
+    try {
+        if (d->cursor->fetchNext(&st, d->p->outBuf.data()) != IStatus::RESULT_OK) {
+            m_exhausted = true;
+            closeCursor(true);
+            return false;
+        }
+        d->fetched = true;
+    } catch (const FbException &e) {
+        DbError err = m_connection->engineError(e);
+        const bool leida = d->shared && !d->fetched && err.hasCode(kReadOnlyTrans);
+        try {
+            closeCursor(false);
+        } catch (...) {
+        }
+        if (leida) {
+            // As fetchInto(): a selectable procedure that writes runs again as a write.
+            d->p->writesFound = true;
+            execute();
+            return fetchSome(row, wanted);
+        }
+        throw err;
+    }
+    const QList<Column> &cols = d->p->outCols;
+    IAttachment *att = m_connection->attachment();
+    const unsigned char *buf = d->p->outBuf.data();
+    for (int i = 0; i < n; ++i) {
+        // A blob is read through the cursor's transaction: never left for later.
+        if ((i < 64 && (wanted >> i) & 1u) || cols[i].type == SQL_BLOB)
+            row[i] = decode(cols[i], buf, d->st, att, d->cursorTra);
+        else if (!row[i].isNull())
+            row[i] = QVariant();
+    }
+    d->someInBuffer = true;
+    return true;
+}
+
+void Statement::decodeMore(Row &row, quint64 columns)
+{
+    if (!d->someInBuffer)
+        return;   // the row came whole
+    if (!d->cursor || !d->p)
+        throw std::logic_error("decodeMore: the cursor of the row is closed");
+    const QList<Column> &cols = d->p->outCols;
+    const int n = std::min(int(cols.size()), int(row.size()));
+    IAttachment *att = m_connection->attachment();
+    const unsigned char *buf = d->p->outBuf.data();
+    for (int i = 0; i < n && i < 64; ++i)
+        if ((columns >> i) & 1u)
+            row[i] = decode(cols[i], buf, d->st, att, d->cursorTra);
 }
 
 void Statement::decodeInto(QVariant *cells, int width)

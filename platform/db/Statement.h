@@ -109,6 +109,12 @@ public:
     // The next row written into `width` slots (extra columns dropped, missing ones null), so a
     // caller that holds rows keeps them where it wants; false at the end.
     bool fetchInto(QVariant *cells, int width);
+    // The next row with only the columns in `wanted` decoded (bit i: column i, the first 64; the
+    // others null), for a lookup that reads a few columns of a wide row on its usual path;
+    // decodeMore() adds others of the same row while its cursor is open. A row read ahead when
+    // the transaction ended comes whole. False at the end.
+    bool fetchSome(Row &row, quint64 wanted);
+    void decodeMore(Row &row, quint64 columns);
     // Appends up to max rows (all when max < 0); returns how many were added.
     int fetchRows(QList<Row> &rows, int max);
     // Every row of one SELECT, its values bound by position, run in `transaction` (null: the

@@ -9,6 +9,7 @@
 #include <ibase.h>
 
 #include <QDateTime>
+#include <stdexcept>
 
 namespace {
 
@@ -159,6 +160,65 @@ TEST_F(DbStatementTest, ValuesRoundTripWithTheirTypes)
     for (int i = 1; i < row.size(); ++i)
         EXPECT_TRUE(row[i].isNull()) << i;
     EXPECT_FALSE(s.fetch(row));
+}
+
+// A lookup that decodes a few columns of a wide row: the others stay null until asked for while
+// its cursor is open, a blob is read at once (the cursor's transaction reads it), a row fetched
+// whole after it is whole, and rows read ahead when the transaction ended come whole.
+TEST_F(DbStatementTest, FetchSomeDecodesTheColumnsAskedAndTheRestOnDemand)
+{
+    db.executeSql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, NOMBRE, NIF, SALDO, DESCUENTO, NOTAS) "
+                                 "VALUES (1, 'Ana', 'A1', 10.5, 2.25, 'nota 1')"));
+    db.executeSql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, NOMBRE, NIF, SALDO, DESCUENTO, NOTAS) "
+                                 "VALUES (2, 'Bea', 'B2', 20.75, 3.5, 'nota 2')"));
+    Statement s(db);
+    s.prepare(QStringLiteral("SELECT CODIGO, NOMBRE, NIF, SALDO, DESCUENTO, NOTAS FROM TCLIENTE ORDER BY CODIGO"));
+    s.execute();
+    Row row;
+    ASSERT_TRUE(s.fetch(row));   // a full row first: its values must not linger in the columns left out
+    ASSERT_TRUE(s.fetchSome(row, (1u << 0) | (1u << 3)));
+    EXPECT_EQ(row[0].toInt(), 2);
+    EXPECT_DOUBLE_EQ(row[3].toDouble(), 20.75);
+    EXPECT_TRUE(row[1].isNull());
+    EXPECT_TRUE(row[2].isNull());
+    EXPECT_TRUE(row[4].isNull());
+    EXPECT_EQ(row[5].toString(), QStringLiteral("nota 2"));
+    s.decodeMore(row, (1u << 1) | (1u << 4));
+    EXPECT_EQ(row[1].toString(), QStringLiteral("Bea"));
+    EXPECT_DOUBLE_EQ(row[4].toDouble(), 3.5);
+    EXPECT_TRUE(row[2].isNull());
+    EXPECT_FALSE(s.fetchSome(row, 1u));
+    s.close();
+
+    // By key, closed at once: the rest can no longer be read from it.
+    Statement k(db);
+    k.prepare(QStringLiteral("SELECT CODIGO, NOMBRE, NIF FROM TCLIENTE WHERE CODIGO = ?"));
+    k.setParam(0, 1);
+    k.execute();
+    ASSERT_TRUE(k.fetchSome(row, 1u));
+    k.close();
+    EXPECT_THROW(k.decodeMore(row, 1u << 2), std::logic_error);
+    // Run again and fetched whole, nothing is left to decode.
+    k.execute();
+    ASSERT_TRUE(k.fetch(row));
+    k.close();
+    EXPECT_NO_THROW(k.decodeMore(row, 1u << 2));
+    EXPECT_EQ(row[2].toString(), QStringLiteral("A1"));
+
+    // Rows read ahead when the cursor's transaction ended come whole.
+    Transaction tx(db, Transaction::Isolation::ReadCommittedNoWait);
+    tx.start();
+    Statement t(db, &tx);
+    t.prepare(QStringLiteral("SELECT CODIGO, NOMBRE FROM TCLIENTE ORDER BY CODIGO"));
+    t.execute();
+    ASSERT_TRUE(t.fetchSome(row, 1u));
+    EXPECT_TRUE(row[1].isNull());
+    tx.commit();
+    ASSERT_TRUE(t.fetchSome(row, 1u));
+    EXPECT_EQ(row[0].toInt(), 2);
+    EXPECT_EQ(row[1].toString(), QStringLiteral("Bea"));
+    EXPECT_NO_THROW(t.decodeMore(row, 1u << 1));
+    EXPECT_FALSE(t.fetchSome(row, 1u));
 }
 
 TEST_F(DbStatementTest, OutsideTextStaysAValue)
