@@ -286,9 +286,10 @@ void FbTableWriter::insert(Row &row)
     for (int p = 0; p < ins.sent.size(); ++p)
         st.setParam(p, values[ins.sent[p]]);
     st.execute();
-    const Row &returned = st.outputRow();
+    // Moved, not copied: the statement's values are not read again before it runs again.
+    Row &returned = st.outputValues();
     for (int j = 0; j < ins.readBack.size(); ++j)
-        row[ins.readBack[j]] = returned.value(j);
+        row[ins.readBack[j]] = j < returned.size() ? std::move(returned[j]) : QVariant();
     // A date and time not read back becomes what reading it would give: the same wall-clock
     // time, local.
     for (int i : ins.sent) {

@@ -103,6 +103,9 @@ public:
     int rowsAffected() const;
     // Output values of EXECUTE PROCEDURE or of a statement with RETURNING.
     const Row &outputRow() const { return m_outputRow; }
+    // The same values for a caller that keeps them (a row's insert reads its columns back): they
+    // may be moved out, and the next execution fills them again.
+    Row &outputValues() { return m_outputRow; }
 
     const QList<FieldDef> &fields() const { return m_fields; }
     bool fetch(Row &row);
