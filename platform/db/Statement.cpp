@@ -914,16 +914,29 @@ bool Statement::fetchInto(QVariant *cells, int width)
     }
     if (!d->cursor)
         return false;
+    switch (nextRow()) {
+    case Siguiente::Fin:
+        return false;
+    case Siguiente::OtraVez:
+        return fetchInto(cells, width);
+    case Siguiente::Fila:
+        break;
+    }
+    decodeInto(cells, width);
+    return true;
+}
+
+Statement::Siguiente Statement::nextRow()
+{
     FbStatus &st = d->st;
     try {
         if (d->cursor->fetchNext(&st, d->p->outBuf.data()) != IStatus::RESULT_OK) {
             m_exhausted = true;
             closeCursor(true);
-            return false;
+            return Siguiente::Fin;
         }
         d->fetched = true;
-        decodeInto(cells, width);
-        return true;
+        return Siguiente::Fila;
     } catch (const FbException &e) {
         DbError err = m_connection->engineError(e);
         const bool leida = d->shared && !d->fetched && err.hasCode(kReadOnlyTrans);
@@ -936,7 +949,7 @@ bool Statement::fetchInto(QVariant *cells, int width)
             // runs again as a write.
             d->p->writesFound = true;
             execute();
-            return fetchInto(cells, width);
+            return Siguiente::OtraVez;
         }
         throw err;
     }
@@ -988,28 +1001,13 @@ bool Statement::fetchSome(Row &row, quint64 wanted)
     const int n = int(d->p->outCols.size());
     if (row.size() != n || !row.isDetached())
         row = Row(n);
-    FbStatus &st = d->st;
-    try {
-        if (d->cursor->fetchNext(&st, d->p->outBuf.data()) != IStatus::RESULT_OK) {
-            m_exhausted = true;
-            closeCursor(true);
-            return false;
-        }
-        d->fetched = true;
-    } catch (const FbException &e) {
-        DbError err = m_connection->engineError(e);
-        const bool leida = d->shared && !d->fetched && err.hasCode(kReadOnlyTrans);
-        try {
-            closeCursor(false);
-        } catch (...) {
-        }
-        if (leida) {
-            // As fetchInto(): a selectable procedure that writes runs again as a write.
-            d->p->writesFound = true;
-            execute();
-            return fetchSome(row, wanted);
-        }
-        throw err;
+    switch (nextRow()) {
+    case Siguiente::Fin:
+        return false;
+    case Siguiente::OtraVez:
+        return fetchSome(row, wanted);
+    case Siguiente::Fila:
+        break;
     }
     const QList<Column> &cols = d->p->outCols;
     IAttachment *att = m_connection->attachment();

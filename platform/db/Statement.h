@@ -144,6 +144,10 @@ public:
 private:
     struct Impl;
     void closeCursor(bool commitOwn);
+    // The open cursor's next row into the output buffer; OtraVez when the statement had to run
+    // again (the caller reads again from the start).
+    enum class Siguiente { Fila, Fin, OtraVez };
+    Siguiente nextRow();
     void drainCursor();
     void decodeInto(QVariant *cells, int width);
     void checkPrepared() const;
