@@ -53,6 +53,28 @@ protected:
         c.disconnect();
         return error;
     }
+
+    // One unit of CAM001/1 per line typed into the window's grid, Down after each to store it and
+    // open the next, then a pause: the window's engine transaction must stay, and another
+    // workstation must write the same stock row meanwhile (what it met goes to `bloqueos`).
+    void tecleaLineasConPausas(QDialog &d, const QString &rejilla, int lineas, QStringList &bloqueos)
+    {
+        auto *g = d.findChild<DBGrid *>(rejilla);
+        ASSERT_NE(g, nullptr);
+        Transaction &tx = db().defaultTransaction();
+        for (int k = 0; k < lineas; ++k) {
+            escribeEnRejilla(d, rejilla, k, QStringLiteral("C_ARTICULO"), QStringLiteral("CAM001"));
+            escribeEnRejilla(d, rejilla, k, QStringLiteral("C_COLOR"), QStringLiteral("1"));
+            escribeEnRejilla(d, rejilla, k, QStringLiteral("TA"), QStringLiteral("1"));
+            QTest::keyClick(g, Qt::Key_Down);
+            QApplication::processEvents();
+            pausa();
+            EXPECT_FALSE(tx.engineReleased()) << "line " << k;
+            const QString error = otroPuestoEscribeStock();
+            if (!error.isEmpty())
+                bloqueos << error;
+        }
+    }
 };
 
 // Six lines of one unit each, a pause after each: the window's engine transaction stays (no step
@@ -67,22 +89,7 @@ TEST_F(NotaRetenida, ANewNoteKeepsItsTransactionAcrossPausesAndHoldsNoStockRow)
     int sueltas = -1;
     const Visto v = unDocumento(QStringLiteral("AcAlbaranes"), QStringLiteral("AcAlta"), QStringLiteral("TFrDatosAlbaranVenta"), [&](QDialog &d) {
         escribe(d, QStringLiteral("DBECliente"), QStringLiteral("1"));
-        auto *g = d.findChild<DBGrid *>(QStringLiteral("RxDBGrid1"));
-        ASSERT_NE(g, nullptr);
-        Transaction &tx = db().defaultTransaction();
-        for (int k = 0; k < lineas; ++k) {
-            escribeEnRejilla(d, QStringLiteral("RxDBGrid1"), k, QStringLiteral("C_ARTICULO"), QStringLiteral("CAM001"));
-            escribeEnRejilla(d, QStringLiteral("RxDBGrid1"), k, QStringLiteral("C_COLOR"), QStringLiteral("1"));
-            escribeEnRejilla(d, QStringLiteral("RxDBGrid1"), k, QStringLiteral("TA"), QStringLiteral("1"));
-            // Down stores the line and opens the next one.
-            QTest::keyClick(g, Qt::Key_Down);
-            QApplication::processEvents();
-            pausa();
-            EXPECT_FALSE(tx.engineReleased()) << "line " << k;
-            const QString error = otroPuestoEscribeStock();
-            if (!error.isEmpty())
-                bloqueos << error;
-        }
+        tecleaLineasConPausas(d, QStringLiteral("RxDBGrid1"), lineas, bloqueos);
         sueltas = int(DocumentoRetenido::cifras().sueltas - cifras.sueltas);
         pulsaEn(d, QStringLiteral("BBTOk"));
     });
@@ -140,21 +147,7 @@ TEST_F(NotaRetenida, ANewPurchaseNoteKeepsItsTransactionAcrossPausesAndHoldsNoSt
     const Visto v = unDocumento(
         QStringLiteral("AcGestionPedidosAbiertos"), QStringLiteral("AcAlta"), QStringLiteral("TFRDatosPedidoAbierto"), [&](QDialog &d) {
             escribe(d, QStringLiteral("DBECliente"), QStringLiteral("1"));
-            auto *g = d.findChild<DBGrid *>(QStringLiteral("DBGDetail"));
-            ASSERT_NE(g, nullptr);
-            Transaction &tx = db().defaultTransaction();
-            for (int k = 0; k < lineas; ++k) {
-                escribeEnRejilla(d, QStringLiteral("DBGDetail"), k, QStringLiteral("C_ARTICULO"), QStringLiteral("CAM001"));
-                escribeEnRejilla(d, QStringLiteral("DBGDetail"), k, QStringLiteral("C_COLOR"), QStringLiteral("1"));
-                escribeEnRejilla(d, QStringLiteral("DBGDetail"), k, QStringLiteral("TA"), QStringLiteral("1"));
-                QTest::keyClick(g, Qt::Key_Down);
-                QApplication::processEvents();
-                pausa();
-                EXPECT_FALSE(tx.engineReleased()) << "line " << k;
-                const QString error = otroPuestoEscribeStock();
-                if (!error.isEmpty())
-                    bloqueos << error;
-            }
+            tecleaLineasConPausas(d, QStringLiteral("DBGDetail"), lineas, bloqueos);
             sueltas = int(DocumentoRetenido::cifras().sueltas - cifras.sueltas);
             mientras = stock(QStringLiteral("CAM001"), 1);
             pulsaEn(d, QStringLiteral("BBTOk"));
