@@ -394,11 +394,11 @@ TEST(SepaEmisor, CreditorChecks)
         const char *error;
     } casos[] = {
         {"sin nombre", [](AcreedorSepa &a) { a.nombre = QStringLiteral("#"); },
-         "El nombre de la empresa no puede qudar vacio. Configúrelo en los datos de la empresa"},
+         "El nombre de la empresa no puede quedar vacío. Configúrelo en los datos de la empresa"},
         {"sin AT-02", [](AcreedorSepa &a) { a.at02.clear(); },
-         "El identificador del acreedor no puede qudar vacio. Configúrelo en los datos del banco"},
+         "El identificador del acreedor no puede quedar vacío. Configúrelo en los datos del banco"},
         {"sin BIC", [](AcreedorSepa &a) { a.bic.clear(); },
-         "El identificador del acreedor no puede qudar vacio. Configúrelo en los datos del banco"},
+         "El identificador del acreedor no puede quedar vacío. Configúrelo en los datos del banco"},
         {"IBAN mal", [](AcreedorSepa &a) { a.iban = QStringLiteral("ES9121000418450200051333"); },
          "El IBAN del banco de la remesa (ES9121000418450200051333) no es válido. Configúrelo en los datos del banco"},
         {"AT-02 con blancos dentro", [](AcreedorSepa &a) { a.at02 = QStringLiteral("ES97 000 B12345678"); },
