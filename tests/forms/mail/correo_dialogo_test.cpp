@@ -14,7 +14,11 @@
 #include "platform/db/SilentAbort.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -201,6 +205,40 @@ TEST(CorreoContactosFichero, VCardYCSV)
     TFrContactosOutlook w(nullptr);
     w.Anadir(v);
     EXPECT_EQ(w.CDSMail().recordCount(), 1);
+}
+
+// A contacts file opened from the contacts window ("Fichero") is taken whole or refused whole: the
+// refusal names the row, and the list keeps only what it had.
+TEST_F(CorreoDialogo, UnFicheroDeContactosConUnaDireccionMalaSeRechazaEntero)
+{
+    sql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL, TITULAR, E_MAIL_DOCUMENTOS) VALUES (?, ?, ?, ?)"),
+        {9001, QStringLiteral("Calzados Bidasoa"), QStringLiteral("Miren"), QStringLiteral("miren@bidasoa.test")});
+    const QString fichero = tmp.filePath(QStringLiteral("contactos.csv"));
+    QFile f(fichero);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Nombre;Correo\r\nAna;ana@garcia.test\r\nLuis;\"Luis\" <luis@botas.test>\r\n");
+    f.close();
+
+    TFrMailImpreso mail(nullptr, 0);
+    mail.Cargar(QStringLiteral("antes@ejemplo.test"), QString(), {}, QString(), false);
+    int antes = -1, despues = -1;
+    dialogos->answerDialog([&](QDialog &d) {
+        auto &c = static_cast<TFrContactosOutlook &>(d);
+        antes = c.CDSMail().recordCount();
+        dialogos->answerDialog([&](QDialog &elegir) {
+            static_cast<QFileDialog &>(elegir).selectFile(fichero);
+            return int(QDialog::Accepted);
+        }, QStringLiteral("ODContactos"));
+        dialogos->answerBox(QMessageBox::Ok, QStringLiteral("La fila 3 del fichero de contactos tiene una dirección de correo no válida"));
+        hijo<QPushButton>(d, "BFichero")->click();
+        despues = c.CDSMail().recordCount();
+        return int(QDialog::Rejected);
+    }, QStringLiteral("FrContactosOutlook"));
+    mail.findChild<QAction *>(QStringLiteral("AcContactos"))->trigger();
+    EXPECT_GT(antes, 0);
+    EXPECT_EQ(despues, antes);
+    EXPECT_EQ(dialogos->pending(), 0);
+    EXPECT_TRUE(dialogos->unexpected().isEmpty()) << dialogos->unexpected().join('|').toStdString();
 }
 
 TEST_F(CorreoDialogo, VentanasRegistradasSeAbren)
