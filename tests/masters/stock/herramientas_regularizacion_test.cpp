@@ -334,22 +334,25 @@ TEST_F(RegularizacionTest, WorkFileWithACountOutOfRangeOrARowWithoutArticleIsRef
         return t;
     };
     ASSERT_NE(comoTexto(texto, "TAR"), texto);
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.label);
-        QString t = c.comoTexto ? comoTexto(texto, c.campo) : texto;
+    // The file with one value of its last row replaced (or removed when null).
+    const auto editado = [&](const char *campo, const char *valor, bool declaradoTexto) {
+        QString t = declaradoTexto ? comoTexto(texto, campo) : texto;
         const qsizetype inicio = t.lastIndexOf(QStringLiteral("<ROW "));
         const qsizetype fin = t.indexOf(QStringLiteral("/>"), inicio);
         QString fila = t.mid(inicio, fin - inicio);
-        fila.remove(QRegularExpression(QStringLiteral(" %1=\"[^\"]*\"").arg(QLatin1String(c.campo))));
-        if (c.valor)
-            fila += QStringLiteral(" %1=\"%2\"").arg(QLatin1String(c.campo), QLatin1String(c.valor));
+        fila.remove(QRegularExpression(QStringLiteral(" %1=\"[^\"]*\"").arg(QLatin1String(campo))));
+        if (valor)
+            fila += QStringLiteral(" %1=\"%2\"").arg(QLatin1String(campo), QLatin1String(valor));
         t.replace(inicio, fin - inicio, fila);
-        const QString malo = tmp.filePath(QStringLiteral("malo.bin"));
-        QFile out(malo);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QString ruta = tmp.filePath(QStringLiteral("malo.bin"));
+        QFile out(ruta);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(t.toUtf8());
-        out.close();
-
+        return ruta;
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.label);
+        const QString malo = editado(c.campo, c.valor, c.comoTexto);
         MemDataSet otra;
         TServicioRegularizacion::DefinirGrid(otra);
         try {
@@ -365,17 +368,7 @@ TEST_F(RegularizacionTest, WorkFileWithACountOutOfRangeOrARowWithoutArticleIsRef
         EXPECT_EQ(otra.recordCount(), 0);
     }
     // A number written as text in such a column is read as the number it is.
-    QString t = comoTexto(texto, "TAR");
-    const qsizetype inicio = t.lastIndexOf(QStringLiteral("<ROW "));
-    const qsizetype fin = t.indexOf(QStringLiteral("/>"), inicio);
-    QString fila = t.mid(inicio, fin - inicio);
-    fila.remove(QRegularExpression(QStringLiteral(" TAR=\"[^\"]*\"")));
-    t.replace(inicio, fin - inicio, fila + QStringLiteral(" TAR=\" 3 \""));
-    const QString numerosComoTexto = tmp.filePath(QStringLiteral("texto.bin"));
-    QFile out(numerosComoTexto);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    out.write(t.toUtf8());
-    out.close();
+    const QString numerosComoTexto = editado("TAR", " 3 ", true);
     MemDataSet otra;
     TServicioRegularizacion::DefinirGrid(otra);
     TServicioRegularizacion::CargarTrabajo(otra, numerosComoTexto);
