@@ -3,6 +3,7 @@
 #include "forms/framework/TamanoVentana.h"
 
 #include "data/FormularioPrograma.h"
+#include "forms/framework/TextoFechaFiltro.h"
 #include "forms/framework/TextosBrowse.h"
 #include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
@@ -353,6 +354,8 @@ void TTFRBrowse::construye()
         m.addActions({AcQuitarFiltroRapido, AcEscribehoy, AcEscribeVacios, AcEscribeNoVacios, AcEscribeNocontiene});
         m.exec(EFiltroRS->mapToGlobal(p));
     });
+    // "Fecha de hoy" follows the chosen field: offered only for a date field.
+    connect(CBFiltroRS, &QComboBox::currentIndexChanged, this, [this] { ActualizarAcciones(); });
 
     KeyFilter::install(this);
     conectaAcciones();
@@ -431,7 +434,12 @@ void TTFRBrowse::conectaAcciones()
         AplicarFiltroRapido();
     };
     on(AcQuitarFiltroRapido, [escribe] { escribe(QString()); });
-    on(AcEscribehoy, [escribe] { escribe(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)); });
+    on(AcEscribehoy, [this, escribe] {
+        // Today as the field's cells write it, so the contains-test finds today's rows.
+        const int i = CBFiltroRS->currentIndex();
+        if (i >= 0 && i < m_camposFiltro.size())
+            escribe(TextoFechaFiltro::Texto(*m_camposFiltro.at(i), QDate::currentDate()));
+    });
     on(AcEscribeVacios, [escribe] { escribe(QStringLiteral("NULL")); });
     on(AcEscribeNoVacios, [escribe] { escribe(QStringLiteral("NOT NULL")); });
     on(AcEscribeNocontiene, [this, escribe] { escribe(QStringLiteral("-") + EFiltroRS->text()); });

@@ -245,7 +245,7 @@ TFRImpresosDeForm::~TFRImpresosDeForm() = default;
 bool TFRImpresosDeForm::eventFilter(QObject *o, QEvent *e)
 {
     if ((o == LImpresora || o == LCopias) && e->type() == QEvent::MouseButtonRelease)
-        LImpresora->setText(nombreFormulario() + QStringLiteral("  ") + TCatalogoImpresos::NombreClasePadre(FForm).mid(1));
+        LImpresora->setText(nombreFormulario() + QStringLiteral("  ") + TCatalogoImpresos::NombreClasePadre(FForm));
     return QDialog::eventFilter(o, e);
 }
 
@@ -416,7 +416,7 @@ void TFRImpresosDeForm::salidaPdf(const TImpresoFila &fila, const report::Docume
     report::writePdf(doc, ruta);
     TServicioCorreoImpresos::Entrega e;
     e.firmar = CBFirmaCertificado->isChecked();
-    e.email = CBEnvioEMAIL->isChecked() && utilmail;
+    e.email = CBEnvioEMAIL->isChecked() && utilmail && correoConectado;
     e.ver = vistaPreviaMail;
     const QString cuerpo = datoEmpresa(d, QStringLiteral("CUERPOMENSAGE")).toString();
     e.cuerpo = cuerpo.isEmpty() ? QStringList() : cuerpo.split(QRegularExpression(QStringLiteral("\\r?\\n")));
@@ -437,8 +437,11 @@ void TFRImpresosDeForm::iniciarCorreo(TVerCorreo ver)
     if (!CBEnvioEMAIL->isChecked() || !Opciones || Opciones->RutaPDF.isEmpty() || !QDir(Opciones->RutaPDF).exists())
         return;
     utilmail = std::make_unique<TUtilMail>();
-    // A server that cannot be reached now is reported and every document goes to paper.
-    utilmail->ConectarSMTP();
+    // Without a connection the mail is off for this print: the PDFs are still written, nothing goes
+    // to paper or is marked as mailed, and the user is told once why, before the run.
+    correoConectado = utilmail->ConectarSMTP();
+    if (!correoConectado)
+        TUtilMensajes::Aviso(QStringLiteral("WRN_CORREO_SIN_CONEXION"));
 }
 
 void TFRImpresosDeForm::AbrirRutaPDF()

@@ -487,8 +487,8 @@ TEST_F(VentanasImpresosTest, PdfIssueActionAndTheLabelDiagnostics)
         auto *copias = w.findChild<QLabel *>(QStringLiteral("LCopias"));
         QMouseEvent pulsa(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(copias, &pulsa);
-        EXPECT_EQ(w.findChild<QLabel *>(QStringLiteral("LImpresora"))->text(), QStringLiteral("FRCLIENTES  ") +
-                  TCatalogoImpresos::NombreClasePadre(&browse).mid(1));
+        // The parent class's name without its first letter, once: "QWidget" shows as "Widget".
+        EXPECT_EQ(w.findChild<QLabel *>(QStringLiteral("LImpresora"))->text(), QStringLiteral("FRCLIENTES  Widget"));
         return int(QDialog::Rejected);
     }, QStringLiteral("FRImpresosDeForm"));
     TFRImpresosDeForm::Ver(&browse, opciones.get(), false);
