@@ -1,4 +1,5 @@
 #include "forms/framework/TFrBrowseSimple.h"
+#include "core/TUtilDatos.h"
 
 #include "core/TIdioma.h"
 #include "core/TUtilFormularios.h"
@@ -29,6 +30,8 @@ TFrBrowseSimple::TFrBrowseSimple(QWidget *owner, MemDataSet *origen) : QDialog(o
     if (!origen->active())
         origen->open();
     CDSDatos->cloneCursor(origen, true, false);
+    // The clone's fields are its own: they take the field conventions, without reopening.
+    TUtilDatos::PreparaTablas({CDSDatos}, false);
 }
 
 TFrBrowseSimple::TFrBrowseSimple(QWidget *owner, const QString &sql) : QDialog(owner)
@@ -38,6 +41,7 @@ TFrBrowseSimple::TFrBrowseSimple(QWidget *owner, const QString &sql) : QDialog(o
     if (!dm)
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_EJERCICIO")));
     dm->Canal.AbreConsultaDirectaClon(sql, *CDSDatos);
+    TUtilDatos::PreparaTablas({CDSDatos}, false);
 }
 
 TFrBrowseSimple::~TFrBrowseSimple() = default;

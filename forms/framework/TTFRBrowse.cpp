@@ -89,6 +89,21 @@ private:
     std::function<bool()> m_f;
 };
 
+// A click on the floating help panel hides it.
+class ClicOculta : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::MouseButtonPress) {
+            static_cast<QWidget *>(o)->hide();
+            return true;
+        }
+        return QObject::eventFilter(o, e);
+    }
+};
+
 // Enter in an edit runs a routine (quick filter, master search).
 class EnterFiltro : public QObject
 {
@@ -320,6 +335,7 @@ void TTFRBrowse::construye()
     PFlotante->setObjectName(QStringLiteral("PFlotante"));
     PFlotante->setVisible(false);
     PFlotante->setAutoFillBackground(true);
+    PFlotante->installEventFilter(new ClicOculta(PFlotante));
 
     PanelBusqueda = new QWidget(this);
     PanelBusqueda->setObjectName(QStringLiteral("PanelBusqueda"));
