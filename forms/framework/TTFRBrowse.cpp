@@ -22,6 +22,7 @@
 #include "platform/db/Table.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/TecladoPantalla.h"
 #include "platform/ui/DataSetModel.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/KeyFilter.h"
@@ -323,7 +324,7 @@ void TTFRBrowse::construye()
     ILapiz->setObjectName(QStringLiteral("ILapiz"));
     ILapiz->setToolTip(QStringLiteral("Puede Modificar los datos directamente en la rejilla"));
     ILapiz->setVisible(false);
-    PTactil = new QWidget(cliente);
+    PTactil = new TecladoPantalla(cliente);
     PTactil->setObjectName(QStringLiteral("PTactil"));
     PTactil->setVisible(false);
     lc->addWidget(ILapiz);
