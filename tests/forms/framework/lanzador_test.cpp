@@ -278,8 +278,8 @@ TEST_F(Lanzador, BranchListIsASimplePickList)
     dialogos->answerDialog([](QDialog &d) {
         d.show();
         auto &s = dynamic_cast<TFrBrowseSimple &>(d);
-        // The pick list's copy has the field conventions: a code is three characters wide.
-        EXPECT_EQ(s.CDSDatos->fieldByName("CODIGO")->displayWidth(), 3);
+        // The pick list's copy has the field conventions: a code is ten characters wide.
+        EXPECT_EQ(s.CDSDatos->fieldByName("CODIGO")->displayWidth(), 10);
         s.CBFiltroRS->setCurrentIndex(s.CBFiltroRS->findText("Descripción"));
         s.EFiltroRS->setText("bil");   // upper-cased: only upper-case values match
         s.AplicarFiltro();
