@@ -48,14 +48,7 @@ void anade(QList<DefinicionesEsquema::Enunciado> &lista, const QString &origen, 
 
 QList<Row> filas(Connection &db, const QString &sql)
 {
-    Statement st(db);
-    st.prepare(sql);
-    st.execute();
-    QList<Row> r;
-    Row row;
-    while (st.fetch(row))
-        r.append(row);
-    return r;
+    return Statement::allRows(db, nullptr, sql);
 }
 
 // Columns 0..6 of `r` from `desde`: domain, type, subtype, length, scale, precision, character length.
