@@ -6,6 +6,7 @@
 #include "platform/db/DataPacket.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DisplayFormat.h"
 #include "platform/db/MemDataSet.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -13,7 +14,6 @@
 #include "platform/db/TransactionGuard.h"
 
 #include <QFileInfo>
-#include <QLocale>
 #include <QSet>
 #include <cmath>
 
@@ -94,7 +94,7 @@ private:
 
 QString miles(qint64 n)
 {
-    return QLocale(QLocale::Spanish, QLocale::Spain).toString(n);
+    return DisplayFormat::formatFloat(QStringLiteral("#,##0"), double(n));
 }
 
 // A row of the file as a row of the grid, checked: the packet reader has checked types and widths;
