@@ -6,6 +6,7 @@
 #include "FacturasDemo.h"
 #include "ImpresionDemo.h"
 #include "ExportacionDemo.h"
+#include "teclado/LineasTecleadas.h"
 
 #include "documents/invoices/TFRDatosFacturaCliente.h"
 #include "platform/ui/DataSetModel.h"
@@ -508,6 +509,89 @@ TEST_F(FacturasDemoTest, HandChangedReceiptsAreRebuiltOnlyWhenTheUserAgrees)
     EXPECT_NEAR(r.value(1).toDouble(), 120, 1e-9);
     EXPECT_NE(r.value(2).toString(), iban);
     EXPECT_EQ(r.value(3).toInt(), 0);
+}
+
+// A new invoice, customer's or supplier's, stores a hidden note of its own at once; the note number
+// that note's row took is given back: cancelled or accepted, the next note typed gets the number it
+// would have got without the invoice. An accepted direct invoice's lines read "Factura" as their
+// note.
+TEST_F(FacturasDemoTest, ANewInvoiceLeavesTheNoteNumbersAsTheyWere)
+{
+    struct Tipo {
+        const char *nombre, *menu, *ventana, *generador;
+        bool acepta;
+    } tipos[] = {
+        {"cliente, cancelada", "AcFacturas", "TFRDatosFacturaCliente", "GC_ALBARAN", false},
+        {"proveedor, cancelada", "AcFacturasAgricultor", "TFRDatosFacturaAgricultores", "GC_PEDIDO", false},
+        {"cliente, aceptada", "AcFacturas", "TFRDatosFacturaCliente", "GC_ALBARAN", true},
+    };
+    const int primera = valor(QStringLiteral("SELECT GEN_ID(GC_ALBARAN, 0) FROM RDB$DATABASE")).toInt();
+    for (const Tipo &t : tipos) {
+        SCOPED_TRACE(t.nombre);
+        const QString generador = QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(QString::fromLatin1(t.generador));
+        const int antes = valor(generador).toInt();
+        QString albaranDeLinea;
+        const Visto v = desdeLista(QString::fromLatin1(t.menu), QStringLiteral("AcAlta"), QString::fromLatin1(t.ventana), [&](QDialog &d) {
+            if (!t.acepta) {
+                qvtest::pulsaEn(d, QStringLiteral("BBTCancelar"));
+                return d.result();
+            }
+            auto &f = static_cast<TFRDatosFacturaCliente &>(d);
+            qvtest::escribe(d, QStringLiteral("DBEParte"), QStringLiteral("3"));
+            d.findChild<QAction *>(QStringLiteral("AcLineaInsertar"))->trigger();
+            for (const auto &[campo, texto] : {std::pair{"C_ARTICULO", "CAM001"}, std::pair{"C_COLOR", "1"}, std::pair{"TA", "1"},
+                                               std::pair{"PRECIO", "10"}})
+                qvtest::escribeEnRejilla(d, QStringLiteral("DBGDetalles"), 0, QString::fromLatin1(campo), QString::fromLatin1(texto));
+            albaranDeLinea = qvtest::celda(*f.DBGDetalles, QStringLiteral("C_ALBARAN"), 0);
+            usuario().responde(QStringLiteral("firma TBAI"), MsgBox::IdNo);
+            qvtest::pulsaEn(d, QStringLiteral("BBTOk"));
+            return d.result();
+        });
+        EXPECT_TRUE(textosAjenos(v).isEmpty()) << qPrintable(textosAjenos(v).join(u'\n'));
+        EXPECT_EQ(valor(generador).toInt(), antes) << qPrintable(avisos(v));
+        if (t.acepta)
+            EXPECT_EQ(albaranDeLinea.toStdString(), "Factura");
+    }
+    // The next sales note typed takes the number that follows the last one.
+    EXPECT_EQ(nota(false, 2, QStringLiteral("A"), {{"CAM001", 1, 1, 10, 1}}), primera + 1);
+}
+
+// "Ver Vencimientos" shows the receipts as a person reads them: the Part's columns in order, the
+// remittance "Sin Cobro" while in none, paid and returned as "Sí"/"No", no internal column.
+TEST_F(FacturasDemoTest, DueDatesShowTheirColumnsAndTexts)
+{
+    conRecibos();
+    const int n = nota(false, 50, QStringLiteral("A"), {{"CAM001", 1, 1, 100, 4}}, 9);
+    facturarDesdeLista(n);
+    const int f = facturaDe(n);
+    ASSERT_GT(f, 0);
+    QStringList titulos, textos;
+    QString importe;
+    usuario().alAbrir(QStringLiteral("TFRConsulta"), [&](QDialog &c) {
+        c.show();
+        QApplication::processEvents();
+        auto &g = *c.findChild<DBGrid *>(QStringLiteral("RxDBGConsulta"));
+        for (int i = 0; i < g.dataModel()->columnCount(); ++i)
+            if (!g.isColumnHidden(i))
+                titulos << g.dataModel()->headerData(i, Qt::Horizontal).toString();
+        for (const char *campo : {"C_COBRO", "PAGADO", "DEVUELTO"})
+            textos << qvtest::celda(g, QString::fromLatin1(campo), 0);
+        importe = qvtest::celda(g, QStringLiteral("IMPORTE"), 0);
+        return int(QDialog::Rejected);
+    });
+    const Visto v = desdeLista(QStringLiteral("AcFacturas"), QStringLiteral("AcModificacion"), QStringLiteral("TFRDatosFacturaCliente"),
+                               [&](QDialog &d) {
+                                   qvtest::pulsaEn(d, QStringLiteral("BTVerVencimientos"));
+                                   qvtest::pulsaEn(d, QStringLiteral("BBTCancelar"));
+                                   return d.result();
+                               },
+                               QStringLiteral("CODIGO"), f);
+    usuario().quitar(QStringLiteral("TFRConsulta"));
+    EXPECT_TRUE(textosAjenos(v).isEmpty()) << qPrintable(textosAjenos(v).join(u'\n'));
+    EXPECT_EQ(titulos.join(u'|').toStdString(), "Código|F.Expedición|F. vencimiento|Importe|Divisa|Nº Cobro|Devuelto|Pagado|Banco|"
+                                                 "Banco Negociador|Banco Cliente|Concepto");
+    EXPECT_EQ(textos.join(u'|').toStdString(), "Sin Cobro|No|No");
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9.]+,[0-9]{2}$")).match(importe).hasMatch()) << importe.toStdString();
 }
 
 // The invoice lines as their Parts give them: the customer's with a boxes column whose boxes fill
