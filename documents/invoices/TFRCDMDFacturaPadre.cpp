@@ -27,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -141,6 +142,12 @@ void TFRCDMDFacturaPadre::CrearControles()
     p.layout()->addRow(LNombreParte);
     BTBuscarParte = p.boton(QStringLiteral("BTBuscarParte"), QStringLiteral("..."));
     connect(BTBuscarParte, &QPushButton::clicked, this, [this] { runGuarded([this] { BuscarParte(); }); });
+    // Ctrl+Enter in the party's code or name presses "..." (eventFilter).
+    DBEParte->installEventFilter(this);
+    LNombreParte->installEventFilter(this);
+    // The invoice is known by its series and number: the record forms' code box has no place here.
+    DBECodigo->setVisible(false);
+    DBECodigo->setFocusPolicy(Qt::NoFocus);
 
     // Totals beside the breakdown.
     PTotales = new QWidget(Psumario);
@@ -318,6 +325,19 @@ void TFRCDMDFacturaPadre::FormCreateFactura()
         for (QAction *a : std::as_const(AccionesLineasQueEscriben))
             a->setEnabled(false);
     }
+}
+
+bool TFRCDMDFacturaPadre::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress && (o == DBEParte || o == LNombreParte)) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::ControlModifier) {
+            if (BTBuscarParte->isEnabled())
+                BTBuscarParte->click();
+            return true;
+        }
+    }
+    return TFRCDMasterDetail::eventFilter(o, e);
 }
 
 void TFRCDMDFacturaPadre::EntrarEnLineas()

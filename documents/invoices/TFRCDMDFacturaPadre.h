@@ -106,6 +106,7 @@ public:
     bool FormCloseQuery(int resultado) override;
 
 protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
     // Creation code the concrete form calls once the datasets and names are set.
     void FormCreateFactura();
     // Header controls common to every invoice; the concrete form adds its own after them.

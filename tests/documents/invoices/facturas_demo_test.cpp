@@ -20,6 +20,9 @@
 #include "pos/TSincronizaTBAI.h"
 
 #include <QAction>
+#include <QTest>
+#include <QLineEdit>
+#include <QLabel>
 #include <QDate>
 #include <QPushButton>
 #include <QToolButton>
@@ -556,6 +559,51 @@ TEST_F(FacturasDemoTest, ANewInvoiceLeavesTheNoteNumbersAsTheyWere)
     EXPECT_EQ(nota(false, 2, QStringLiteral("A"), {{"CAM001", 1, 1, 10, 1}}), primera + 1);
 }
 
+// The customer-invoice window from the invoices list: no unlabelled code box; Ctrl+Enter in the
+// customer's code opens the customer search ("..."); a scanned bar code in a line fills its size
+// with one unit and the grid goes to that size.
+TEST_F(FacturasDemoTest, CtrlEnterSearchesThePartyAndAScannedSizeIsTheCurrentCell)
+{
+    // The shop's own bar code of CAM001 in size B, colour 1: internal code, "X", size letter, colour.
+    sql(QStringLiteral("UPDATE TARTICULO SET CODIGOINTERNO = 7701 WHERE CODIGO = 'CAM001'"));
+    dm().TArticulo.refresh();
+    bool busqueda = false, cajaCodigo = true;
+    QString columna, unidades;
+    const Visto v = desdeLista(QStringLiteral("AcFacturas"), QStringLiteral("AcAlta"), QStringLiteral("TFRDatosFacturaCliente"), [&](QDialog &d) {
+        auto &f = static_cast<TFRDatosFacturaCliente &>(d);
+        d.show();
+        QApplication::processEvents();
+        cajaCodigo = d.findChild<QWidget *>(QStringLiteral("DBECodigo"))->isVisible();
+        QWidget *parte = d.findChild<QWidget *>(QStringLiteral("DBEParte"));
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        parte->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), parte);
+        for (const char *n : {"TTFRBrowseQuery", "TTFRBrowseTable"})
+            usuario().alAbrir(QString::fromLatin1(n), [&](QDialog &) {
+                busqueda = true;
+                return int(QDialog::Rejected);
+            });
+        qvtest::tecla(Qt::Key_Return, Qt::ControlModifier);
+        usuario().quitar(QStringLiteral("TTFRBrowseQuery"));
+        usuario().quitar(QStringLiteral("TTFRBrowseTable"));
+        qvtest::escribe(d, QStringLiteral("DBEParte"), QStringLiteral("3"));
+        d.findChild<QAction *>(QStringLiteral("AcLineaInsertar"))->trigger();
+        qvtest::escribeEnRejilla(d, QStringLiteral("DBGDetalles"), 0, QStringLiteral("C_ARTICULO"), QStringLiteral("7701XB1"));
+        QApplication::processEvents();
+        columna = qvtest::columnaActual(*f.DBGDetalles);
+        unidades = qvtest::celda(*f.DBGDetalles, QStringLiteral("TB"), 0);
+        qvtest::pulsaEn(d, QStringLiteral("BBTCancelar"));
+        return d.result();
+    });
+    EXPECT_TRUE(textosAjenos(v).isEmpty()) << qPrintable(textosAjenos(v).join(u'\n'));
+    EXPECT_FALSE(cajaCodigo);
+    EXPECT_TRUE(busqueda) << "Ctrl+Enter opened no search: " << qPrintable(v.ventanas.join(u' '));
+    EXPECT_EQ(columna.toStdString(), "TB");
+    EXPECT_TRUE(unidades.startsWith(u'1')) << unidades.toStdString();
+}
+
 // "Ver Vencimientos" shows the receipts as a person reads them: the Part's columns in order, the
 // remittance "Sin Cobro" while in none, paid and returned as "Sí"/"No", no internal column.
 TEST_F(FacturasDemoTest, DueDatesShowTheirColumnsAndTexts)
@@ -591,6 +639,23 @@ TEST_F(FacturasDemoTest, DueDatesShowTheirColumnsAndTexts)
     EXPECT_EQ(titulos.join(u'|').toStdString(), "Código|F.Expedición|F. vencimiento|Importe|Divisa|Nº Cobro|Devuelto|Pagado|Banco|"
                                                  "Banco Negociador|Banco Cliente|Concepto");
     EXPECT_EQ(textos.join(u'|').toStdString(), "Sin Cobro|No|No");
+
+    // The receipt's own code under its caption in the receipt's window.
+    const int recibo = valor(QStringLiteral("SELECT MIN(CODIGO) FROM TRECIBO WHERE C_FACTURA = ?"), {f}).toInt();
+    QString rotulo, codigo;
+    desdeLista(QStringLiteral("AcDocumentos"), QStringLiteral("AcModificacion"), QStringLiteral("TFRDatosDocumentoCobro"),
+               [&](QDialog &d) {
+                   d.show();
+                   QApplication::processEvents();
+                   if (auto *l = d.findChild<QLabel *>(QStringLiteral("LDBECodigo")))
+                       rotulo = l->text();
+                   codigo = d.findChild<QLineEdit *>(QStringLiteral("DBECodigo"))->text();
+                   qvtest::pulsaEn(d, QStringLiteral("BBTCancelar"));
+                   return d.result();
+               },
+               QStringLiteral("CODIGO"), recibo);
+    EXPECT_EQ(rotulo.remove(u'&').toStdString(), "Doc. Cobro");
+    EXPECT_EQ(codigo, QString::number(recibo));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9.]+,[0-9]{2}$")).match(importe).hasMatch()) << importe.toStdString();
 }
 
