@@ -35,6 +35,7 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -613,6 +614,7 @@ void TFRExportarMasterRec::terminarFicheros(bool publicar)
 
 void TFRExportarMasterRec::AvanceExportacion(int filas)
 {
+    m_filasEscritas = std::max(m_filasEscritas, filas);
     // Repainting costs more than a row: the count moves every few hundred rows.
     if (!m_progreso)
         return;
@@ -710,11 +712,17 @@ void TFRExportarMasterRec::Terminar()
         terminarFicheros(false);
         throw DataSetError(texto);   // the wizard stays on its last page
     }
+    bool vacia = false;
     try {
+        m_filasEscritas = 0;
         ExportarDatos();
         CerrarExportacion();
-        terminarFicheros(true);
-        GuardarAjustes();
+        // A period without any document to hand over makes no file: an empty journal would read
+        // as a month without sales.
+        vacia = m_filasEscritas == 0;
+        terminarFicheros(!vacia);
+        if (!vacia)
+            GuardarAjustes();
     } catch (...) {
         const QString texto = TextoError(std::current_exception());
         try {
@@ -726,6 +734,13 @@ void TFRExportarMasterRec::Terminar()
         throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_EXP_FALLA"), {texto}));
     }
     m_progreso.reset();
+    if (vacia) {
+        // The wizard stays open: the user may choose other dates or documents.
+        TUtilMensajes::AvisoFmt(QStringLiteral("WRN_EXP_SIN_DATOS"),
+                                {DEDesde->date().toString(QStringLiteral("dd/MM/yyyy")), DEHasta->date().toString(QStringLiteral("dd/MM/yyyy"))},
+                                TUtilMensajes::IconoInfo);
+        return;
+    }
     TUtilMensajes::Aviso(QStringLiteral("WRN_EXP_CORRECTA"), TUtilMensajes::IconoInfo);
     accept();
 }

@@ -42,6 +42,9 @@ TFRRecepcionMatCompra::TFRRecepcionMatCompra(QWidget *owner)
     if (!tabladatos->active())
         tabladatos->open();
     auto *l = new QVBoxLayout(this);
+    auto *titulo = new QLabel(QStringLiteral("Datos del Nuevo Albarán de compra:"), this);
+    titulo->setObjectName(QStringLiteral("LDatosNuevoAlbaran"));
+    l->addWidget(titulo);
     auto *datos = new QFormLayout;
     l->addLayout(datos);
     ESerie = ComboSeries::Crear(this, QStringLiteral("ESerie"), d.connection(), QStringLiteral("A"));
@@ -62,7 +65,7 @@ TFRRecepcionMatCompra::TFRRecepcionMatCompra(QWidget *owner)
     DBGLineas = new DBGrid(this);
     DBGLineas->setObjectName(QStringLiteral("DBGLineas"));
     DBGLineas->setDataSet(tabladatos);
-    TRejillasTallas::Columnas(*DBGLineas, QStringLiteral("R"), true);
+    TRejillasTallas::Columnas(*DBGLineas, QStringLiteral("R"), true, {}, true);
     TRejillasTallas::SoloCantidades(*DBGLineas, QStringLiteral("R"));
     l->addWidget(DBGLineas, 1);
     l->addWidget(new QLabel(QStringLiteral("Cantidades recepcionadas anteriormente"), this));
