@@ -48,6 +48,9 @@ const QString kTallas = QStringLiteral("ABCDEFGHIJ");
 std::unique_ptr<QTemporaryDir> g_dir;
 std::unique_ptr<Connection> g_db;
 QString g_fichero;
+// The floors' fill of what is still to come of each size, in one statement: ordered less received
+// (or served), never below 0.
+const QString kPendiente = QStringLiteral("T%1R = MAXVALUE(0, COALESCE(T%1, 0) - COALESCE(T%1S, 0))");
 
 Connection &db() { return *g_db; }
 QString ean(int n, int t) { return QStringLiteral("84%1%2").arg(n, 9, 10, QLatin1Char('0')).arg(t, 2, 10, QLatin1Char('0')); }
@@ -173,7 +176,7 @@ void BM_RecepcionScriptDesnudo(benchmark::State &state)
     const QString tallas = QStringLiteral("TA, TB, TC, TD, TE, TF, TG, TH, TI, TJ, TK");
     QStringList pendiente;
     for (const QChar x : QStringLiteral("ABCDEFGHIJK"))
-        pendiente << TServicioRecepcion::Pendiente.arg(x);
+        pendiente << kPendiente.arg(x);
     const QByteArray llena =
         QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET %1 WHERE C_PEDIDOCOMPRA = ?").arg(pendiente.join(QStringLiteral(", "))).toUtf8();
     const QByteArray inserta =
@@ -243,7 +246,7 @@ public:
     {
         QStringList r;
         for (QChar x : QStringLiteral("ABCDEFGHIJK"))
-            r << TServicioRecepcion::Pendiente.arg(x);
+            r << kPendiente.arg(x);
         const QByteArray llena =
             (QStringLiteral("UPDATE TDETALLEPEDIDOVENTA SET ") + r.join(QStringLiteral(", ")) + QStringLiteral(" WHERE C_PEDIDOVENTA = ?")).toUtf8();
         crudo::Transaccion tx(db());
