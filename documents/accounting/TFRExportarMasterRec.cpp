@@ -8,6 +8,7 @@
 #include "documents/accounting/TLineasContables.h"
 #include "platform/db/ConflictRetry.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DisplayFormat.h"
 #include "platform/db/TransactionGuard.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSetError.h"
@@ -29,7 +30,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -484,7 +484,7 @@ void TFRExportarMasterRec::ComprobarCuentas()
             continue;
         const int pagina = ventas ? PaginaVentas() : PaginaCompras();
         const QString documento = TLineasContables::NombreDocumento(r.value(0).toString());
-        const QString importe = QLocale(QLocale::Spanish).toString(r.value(1).toDouble(), 'f', 2);
+        const QString importe = DisplayFormat::formatAmount(r.value(1).toDouble());
         const QString fila = TextoDe(pagina, ventas ? QStringLiteral("LRetencionV") : QStringLiteral("LRetencionC"));
         const QString titulo = TituloDe(pagina);
         MostrarPagina(pagina, ventas ? ERetencionV3 : ERetencionC3);

@@ -213,6 +213,10 @@ void TFRRecepcionMatCompra::ImportarCSVClick()
                     LRegistros->setText(QString::number(total));
                     PBProgreso->setRange(0, total + 1);
                 }
+                // Shown at every half per cent, the first line and the last: a file of hundreds of
+                // thousands of lines is not slowed by redrawing the window at each of them.
+                if (leidas != 1 && leidas != total && qint64(leidas) * 200 / total == qint64(leidas - 1) * 200 / total)
+                    return;
                 PBProgreso->setValue(leidas);
                 LPosicion->setText(QString::number(leidas));
                 LActual->setText(codigo);
