@@ -82,6 +82,9 @@ struct LineaVendida {
     int codigo = 0;
     QString articulo;
     QVariant color;
+    // What the line was sold at, discounts included (a ticket discount is written into its lines):
+    // what gives back any part of it is paid back at that.
+    QVariant precio, descuento;
     bool conTallas = false;
     double vendido[kTallas + 1] = {};
     double queda[kTallas + 1] = {};
@@ -121,6 +124,16 @@ bool ticketCorregido(Connection &c, int abono, QString &serie, int &numero)
     return true;
 }
 
+// The sale of series and number given (code and total); empty when this database has none. The
+// oldest when a number were ever repeated, the same for every caller.
+QList<Row> ticketVendido(Connection &c, const QString &serie, int numero)
+{
+    return filas(c,
+                 QStringLiteral("SELECT FIRST 1 CODIGO, SUBTOTAL FROM TTICKET WHERE C_SERIE = ? AND NUMEROTICKET = ? "
+                                "AND COALESCE(RECTIFICATIVA, 0) = 0 ORDER BY CODIGO"),
+                 {serie, numero});
+}
+
 } // namespace
 
 void TDevolucionTicket::EnlazarLineas(Connection &c, int abono)
@@ -140,10 +153,7 @@ void TDevolucionTicket::EnlazarLineas(Connection &c, int abono)
                                        {abono});
     if (tecleadas.isEmpty())
         return;
-    const QList<Row> o = filas(c,
-                               QStringLiteral("SELECT FIRST 1 CODIGO FROM TTICKET WHERE C_SERIE = ? AND NUMEROTICKET = ? "
-                                              "AND COALESCE(RECTIFICATIVA, 0) = 0"),
-                               {serie, numero});
+    const QList<Row> o = ticketVendido(c, serie, numero);
     if (o.isEmpty())
         return;
     // What is left of each sold line, this return's lines that already name theirs counted.
@@ -155,7 +165,8 @@ void TDevolucionTicket::EnlazarLineas(Connection &c, int abono)
     QList<LineaVendida> vendidas;
     for (const Row &r : filas(c,
                               QStringLiteral("SELECT D.CODIGO, D.C_ARTICULO, D.C_COLOR, R.CONTALLAS") + vendidos + restos
-                                  + QStringLiteral(", R.RCANTIDAD FROM PTICKETRESTANTE(?) R JOIN TDETALLETICKET D ON D.CODIGO = R.C_LINEA"),
+                                  + QStringLiteral(", R.RCANTIDAD, D.PRECIO, D.DESCUENTO FROM PTICKETRESTANTE(?) R "
+                                                 "JOIN TDETALLETICKET D ON D.CODIGO = R.C_LINEA"),
                               {o.first().value(0).toInt()})) {
         LineaVendida v;
         v.codigo = r.value(0).toInt();
@@ -166,13 +177,14 @@ void TDevolucionTicket::EnlazarLineas(Connection &c, int abono)
             v.vendido[i] = r.value(4 + i).toDouble();
             v.queda[i] = r.value(5 + kTallas + i).toDouble();
         }
+        v.precio = r.value(6 + 2 * kTallas);
+        v.descuento = r.value(7 + 2 * kTallas);
         vendidas << v;
     }
 
     for (const Row &t : tecleadas) {
         const int linea = t.value(0).toInt();
         const QString articulo = t.value(1).toString().trimmed();
-        const double precio = t.value(3).toDouble(), descuento = t.value(4).toDouble();
         double dado[kTallas + 1];
         bool conTallas = false;
         for (int i = 0; i <= kTallas; ++i) {
@@ -225,20 +237,6 @@ void TDevolucionTicket::EnlazarLineas(Connection &c, int abono)
                     puesto += std::abs(p.second[i]);
                 cubierta = cubierta && puesto + kCero >= std::abs(dado[i]);
             }
-            // Split, each part's amount is rounded on its own: only when the parts add up to the
-            // cent to what the line was (the cashier was paid or paid back that).
-            if (cubierta) {
-                const auto importeDe = [&](const double *q) {
-                    double n = 0;
-                    for (int i : std::as_const(medidas))
-                        n += q[i];
-                    return centimos(n * precio * (1 - descuento / 100));
-                };
-                qint64 suma = 0;
-                for (const auto &p : std::as_const(reparto))
-                    suma += importeDe(p.second.constData());
-                cubierta = suma == importeDe(dado);
-            }
             if (!cubierta) {
                 // Too little left of what was sold: it names the first sold line of its sizes, so
                 // the check refuses it naming the earlier returns. None: it stays a stranger.
@@ -260,12 +258,15 @@ void TDevolucionTicket::EnlazarLineas(Connection &c, int abono)
             const QList<double> &parte = reparto[k].second;
             for (int i : std::as_const(medidas))
                 v->queda[i] += parte[i];
+            // Each part is paid back at its own sold line's price and discounts, whatever the
+            // article costs today.
             if (reparto.size() == 1) {
-                c.executeSql(QStringLiteral("UPDATE TDETALLETICKET SET C_LINEAORIGEN = ? WHERE CODIGO = ?"), {v->codigo, linea});
+                c.executeSql(QStringLiteral("UPDATE TDETALLETICKET SET C_LINEAORIGEN = ?, PRECIO = ?, DESCUENTO = ? WHERE CODIGO = ?"),
+                             {v->codigo, v->precio, v->descuento, linea});
                 continue;
             }
-            QVariantList valores{v->codigo};
-            QStringList columnas{QStringLiteral("C_LINEAORIGEN")};
+            QVariantList valores{v->codigo, v->precio, v->descuento};
+            QStringList columnas{QStringLiteral("C_LINEAORIGEN"), QStringLiteral("PRECIO"), QStringLiteral("DESCUENTO")};
             for (int i : std::as_const(medidas)) {
                 columnas << columna(i);
                 valores << cantidadLinea(parte[i]);
@@ -286,8 +287,8 @@ void TDevolucionTicket::EnlazarLineas(Connection &c, int abono)
                 valores.prepend(nueva);
                 valores << linea;
                 c.executeSql(QStringLiteral("INSERT INTO TDETALLETICKET (CODIGO, C_TICKET, C_ARTICULO, C_ALMACEN, DESCRIPCION, "
-                                            "PRECIO, DESCUENTO, C_COLOR, %1) SELECT CAST(? AS INTEGER), C_TICKET, C_ARTICULO, C_ALMACEN, "
-                                            "DESCRIPCION, PRECIO, DESCUENTO, C_COLOR, %2 FROM TDETALLETICKET WHERE CODIGO = ?")
+                                            "C_COLOR, %1) SELECT CAST(? AS INTEGER), C_TICKET, C_ARTICULO, C_ALMACEN, "
+                                            "DESCRIPCION, C_COLOR, %2 FROM TDETALLETICKET WHERE CODIGO = ?")
                                  .arg(columnas.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", "))),
                              valores);
             }
@@ -357,10 +358,7 @@ void TDevolucionTicket::ComprobarAbono(Connection &c, int abono)
     int numero = 0;
     if (!ticketCorregido(c, abono, serie, numero))
         return;
-    const QList<Row> o = filas(c,
-                               QStringLiteral("SELECT FIRST 1 CODIGO, SUBTOTAL FROM TTICKET WHERE C_SERIE = ? AND NUMEROTICKET = ? "
-                                              "AND COALESCE(RECTIFICATIVA, 0) = 0"),
-                               {serie, numero});
+    const QList<Row> o = ticketVendido(c, serie, numero);
     if (o.isEmpty())
         return;
     const int origen = o.first().value(0).toInt();

@@ -90,8 +90,9 @@ TEST_F(CobroTest, AmountDueAndChangeAreWholeCents)
         {0.3, 0.1, 0.2, 0.2, 0},          // 0,1 + 0,2 is not 0,3 in binary
         {12.005, 0, 20, 12.01, 7.99},     // half a cent rounds away from zero
         {-20, 0, -20, -20, 0},            // refund: the exact amount back
-        {-20, 0, 0, -20, 20},
-        {-0.005, 0, 0, -0.01, 0.01},
+        {-20, 0, 0, -20, 0},              // nothing handed over is the exact amount
+        {-0.005, 0, 0, -0.01, 0},
+        {35, 20, 0, 15, 0},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(testing::Message() << c.total << " " << c.parcial << " " << c.entregado);
@@ -152,7 +153,8 @@ TEST_F(CobroTest, ChangingTheMethodProposesTheAmountDue)
     EXPECT_DOUBLE_EQ(f.FNCambio->Value(), 0);
     elige(f.dblcbformapago, 2);
     EXPECT_DOUBLE_EQ(f.FNEEntregado->Value(), 0);
-    EXPECT_DOUBLE_EQ(f.FNCambio->Value(), 20);
+    EXPECT_DOUBLE_EQ(f.FNCambio->Value(), 0);
+    EXPECT_DOUBLE_EQ(f.resultado().entregado, -20);
 
     // With a Bizum part, cash proposes what is left.
     TFrCobrarTicket g(nullptr, datos(30, 2));

@@ -6,6 +6,7 @@
 #include "demo/SesionDemo.h"
 
 #include "core/TConstantes.h"
+#include "core/TFnpNumericEdit.h"
 #include "core/TLocalConfig.h"
 #include "data/TDM.h"
 #include "forms/framework/TTFRBrowse.h"
@@ -16,7 +17,9 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
 #include "pos/TEnvioTBAI.h"
+#include "pos/TFRAbrirCierre.h"
 #include "pos/TFRDatosTicket.h"
+#include "pos/TFrCobrarTicket.h"
 #include "pos/TFrSincronizaTBAI.h"
 #include "pos/TLineaAvisoTBAI.h"
 #include "pos/TTicketBAI.h"
@@ -24,6 +27,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -1002,6 +1006,196 @@ TEST_F(MostradorDemo, TypedReturnLinesAreMatchedToTheUnreturnedSoldLines)
                                       {venta})
                              .toDouble(),
                          -comprometido(QStringLiteral("SELECT SUBTOTAL FROM TTICKET WHERE CODIGO = ?"), {venta}).toDouble());
+    });
+}
+
+// A return pays back what each sold line was sold at, its line and ticket discounts included, even
+// when the article costs more today and a typed line splits across two sold lines; the charge shows
+// that amount and the whole ticket can still be given back.
+TEST_F(MostradorDemo, AReturnPaysBackWhatEachSoldLineWasSoldAt)
+{
+    enMostrador([&](QDialog &tpv) {
+        // Sold: M and L of the black T-shirt (14,00) on one line and 5 % off the whole ticket, then
+        // one more M on a line of its own with 20 % off: 26,60 + 11,20.
+        usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
+        usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
+        usuario().alAbrir(QStringLiteral("TFrInsertaCantidad"), [](QDialog &d) {
+            d.show();
+            QWidget *cantidad = d.findChild<QWidget *>(QStringLiteral("NECantidad"));
+            cantidad->setFocus();
+            QTest::keyClicks(cantidad, QStringLiteral("5"));
+            qvtest::pulsaEn(d, QStringLiteral("AcAceptar"));
+            return d.result();
+        });
+        cobraCon("AcTicketContado1");
+        int venta = 0;
+        usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [&](QDialog &d) {
+            auto &f = static_cast<TFRDatosTicket &>(d);
+            d.show();
+            QApplication::processEvents();
+            for (const QString &c : {kCamisetaM, kCamisetaL})
+                qvtest::teclea(&f, c);
+            qvtest::pulsaEn(f, QStringLiteral("AcAplicarDto"));
+            // Down on the last line opens the next one.
+            f.RxDBGrid1->setFocus();
+            QTest::keyClick(f.RxDBGrid1, Qt::Key_Down);
+            enCelda(f, "C_ARTICULO", QStringLiteral("CAM001"));
+            QApplication::processEvents();
+            enCelda(f, "color", QStringLiteral("1"));
+            enCelda(f, "TB", QStringLiteral("1"));
+            enCelda(f, "DESCUENTO", QStringLiteral("20"));
+            venta = f.Venta().Codigo();
+            qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
+            d.reject();
+            return d.result();
+        });
+        qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
+        usuario().quitar(QStringLiteral("TFRDatosTicket"));
+        usuario().quitar(QStringLiteral("TFrInsertaCantidad"));
+        ASSERT_GT(venta, 0);
+        ASSERT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT SUBTOTAL FROM TTICKET WHERE CODIGO = ?"), {venta}).toDouble(), 37.8);
+        // The T-shirt costs more today.
+        {
+            const auto otra = otroPuesto();
+            Transaction tx(*otra);
+            tx.start();
+            otra->executeSql(QStringLiteral("UPDATE TARTICULO SET PVP = 20 WHERE CODIGO = 'CAM001'"));
+            tx.commit();
+        }
+
+        const struct {
+            const char *nombre;
+            QStringList escaneos;
+            double total;            // paid back, as the charge dialog shows it and as stored
+            QStringList lineas;      // "TB TC PRECIO DESCUENTO SUBTOTAL"
+        } casos[] = {
+            {"a size of the discounted ticket", {kCamisetaL}, -13.3, {QStringLiteral("0 -1 14 5 -13.3")}},
+            {"two M split across both sold lines", {kCamisetaM, kCamisetaM}, -24.5,
+             {QStringLiteral("-1 0 14 5 -13.3"), QStringLiteral("-1 0 14 20 -11.2")}},
+        };
+        for (const auto &c : casos) {
+            SCOPED_TRACE(c.nombre);
+            double mostrado = 0;
+            usuario().alAbrir(QStringLiteral("TFrCobrarTicket"), [&](QDialog &d) {
+                mostrado = static_cast<TFrCobrarTicket &>(d).FNETotal->Value();
+                qvtest::pulsaEn(d, QStringLiteral("AcTicketContado1"));
+                return d.result();
+            });
+            int abono = 0;
+            abona(tpv, venta, [&](TFRDatosTicket &f) {
+                DataSet &l = *f.tabladatosdetalle;
+                for (int i = 0; i < 10 && l.rowCount() > 0; ++i) {
+                    usuario().responde(QStringLiteral("borrar esta línea"), MsgBox::IdYes);
+                    qvtest::pulsaEn(f, QStringLiteral("AcBorrarLinea"));
+                }
+                for (const QString &e : c.escaneos)
+                    qvtest::teclea(&f, e);
+                abono = f.Venta().Codigo();
+                usuario().visto = {};
+                qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
+                EXPECT_TRUE(usuario().visto.avisos.isEmpty()) << qPrintable(usuario().visto.avisos.join(u'\n'));
+                if (f.isVisible())
+                    f.reject();
+                return f.result();
+            });
+            ASSERT_GT(abono, 0);
+            EXPECT_DOUBLE_EQ(mostrado, c.total);
+            EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT SUBTOTAL FROM TTICKET WHERE CODIGO = ?"), {abono}).toDouble(), c.total);
+            QStringList lineas;
+            const auto otra = otroPuesto();
+            Statement st(*otra);
+            st.prepare(QStringLiteral("SELECT TB, TC, PRECIO, DESCUENTO, SUBTOTAL FROM TDETALLETICKET WHERE C_TICKET = ? ORDER BY CODIGO"));
+            st.setParam(0, abono);
+            st.execute();
+            Row r;
+            while (st.fetch(r))
+                lineas << QStringLiteral("%1 %2 %3 %4 %5").arg(r[0].toDouble()).arg(r[1].toDouble()).arg(r[2].toDouble())
+                              .arg(r[3].toDouble()).arg(r[4].toDouble());
+            st.close();
+            EXPECT_EQ(lineas, c.lineas);
+            // The record states what is paid back.
+            const QString xml = QString::fromUtf8(
+                TEnvioTBAI::Bytes(comprometido(QStringLiteral("SELECT XMLTBAI FROM TTICKET WHERE CODIGO = ?"), {abono})));
+            EXPECT_TRUE(xml.contains(QStringLiteral("<ImporteTotalFactura>%1</ImporteTotalFactura>").arg(c.total, 0, 'f', 2)))
+                << qPrintable(xml.left(2000));
+        }
+        usuario().quitar(QStringLiteral("TFrCobrarTicket"));
+        // All of it has come back, to the cent.
+        EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT SUM(SUBTOTAL) FROM TTICKET WHERE RECTIFICATIVA = 1 AND "
+                                                     "NUMEROFACTURARECTIFICADA = (SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?)"),
+                                      {venta})
+                             .toDouble(),
+                         -37.8);
+    });
+}
+
+// Opening the desk: the cursor starts on the cash in the drawer, and what is typed there replaces
+// the zero shown.
+TEST_F(MostradorDemo, OpeningTheDeskTakesTheCashTypedFirst)
+{
+    enMostrador([&](QDialog &tpv) {
+        usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
+        QString foco;
+        usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [&](QDialog &d) {
+            d.show();
+            d.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+            foco = d.focusWidget() ? d.focusWidget()->objectName() : QString();
+            QTest::keyClicks(d.focusWidget(), QStringLiteral("100"));
+            static_cast<TFRAbrirCierre &>(d).BBTOk->click();
+            return d.result();
+        });
+        usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [](QDialog &d) { return int(QDialog::Rejected); });
+        qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
+        usuario().quitar(QStringLiteral("TFRDatosTicket"));
+        EXPECT_EQ(foco, QStringLiteral("DBETOTALINICIALCAJA"));
+        EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT TOTALINICIALCAJA FROM TCIERRE WHERE C_CAJA = 1 AND ABIERTO = 1")).toDouble(),
+                         100);
+    });
+}
+
+// A mixed payment: the card part typed in the charge dialog leaves the proposed cash at what is
+// left to pay, with no change; a cash amount left empty is the exact amount.
+TEST_F(MostradorDemo, AMixedPaymentChargesWhatIsLeftWithoutChange)
+{
+    enMostrador([&](QDialog &tpv) {
+        double entregado = -1, cambio = -1;
+        usuario().alAbrir(QStringLiteral("TFrCobrarTicket"), [&](QDialog &d) {
+            auto &c = static_cast<TFrCobrarTicket &>(d);
+            d.show();
+            // The card as partial method, chosen by its initial (the focus then goes to its
+            // amount), then its amount.
+            c.DBLCPAgoParcial->setFocus();
+            QTest::keyClick(c.DBLCPAgoParcial, Qt::Key_T);
+            QTest::keyClicks(d.focusWidget(), QStringLiteral("20"));
+            // Charged at once with the cash key: what was typed counts.
+            qvtest::pulsaEn(d, QStringLiteral("AcTicketContado1"));
+            entregado = c.FNEEntregado->Value();
+            cambio = c.FNCambio->Value();
+            return d.result();
+        });
+        usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
+        usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
+        int codigo = 0;
+        usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [&](QDialog &d) {
+            auto &f = static_cast<TFRDatosTicket &>(d);
+            d.show();
+            QApplication::processEvents();
+            for (const QString &c : {kCamisetaM, kCamisetaL})
+                qvtest::teclea(&f, c);
+            codigo = f.Venta().Codigo();
+            qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
+            d.reject();
+            return d.result();
+        });
+        qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
+        usuario().quitar(QStringLiteral("TFRDatosTicket"));
+        usuario().quitar(QStringLiteral("TFrCobrarTicket"));
+        ASSERT_GT(codigo, 0);
+        EXPECT_DOUBLE_EQ(entregado, 8);
+        EXPECT_DOUBLE_EQ(cambio, 0);
+        EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT PAGOPARCIAL FROM TTICKET WHERE CODIGO = ?"), {codigo}).toDouble(), 20);
+        EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT ENTREGADO FROM TTICKET WHERE CODIGO = ?"), {codigo}).toDouble(), 8);
     });
 }
 
