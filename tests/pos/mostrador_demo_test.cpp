@@ -10,6 +10,7 @@
 #include "core/TLocalConfig.h"
 #include "data/TDM.h"
 #include "forms/framework/TTFRBrowse.h"
+#include "masters/articles/TFrArticuloColor.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -31,6 +32,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -1021,9 +1023,7 @@ TEST_F(MostradorDemo, AReturnPaysBackWhatEachSoldLineWasSoldAt)
         usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
         usuario().alAbrir(QStringLiteral("TFrInsertaCantidad"), [](QDialog &d) {
             d.show();
-            QWidget *cantidad = d.findChild<QWidget *>(QStringLiteral("NECantidad"));
-            cantidad->setFocus();
-            QTest::keyClicks(cantidad, QStringLiteral("5"));
+            QTest::keyClicks(d.focusWidget(), QStringLiteral("5"));
             qvtest::pulsaEn(d, QStringLiteral("AcAceptar"));
             return d.result();
         });
@@ -1145,7 +1145,7 @@ TEST_F(MostradorDemo, OpeningTheDeskTakesTheCashTypedFirst)
             static_cast<TFRAbrirCierre &>(d).BBTOk->click();
             return d.result();
         });
-        usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [](QDialog &d) { return int(QDialog::Rejected); });
+        usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [](QDialog &) { return int(QDialog::Rejected); });
         qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
         usuario().quitar(QStringLiteral("TFRDatosTicket"));
         EXPECT_EQ(foco, QStringLiteral("DBETOTALINICIALCAJA"));
@@ -1196,6 +1196,151 @@ TEST_F(MostradorDemo, AMixedPaymentChargesWhatIsLeftWithoutChange)
         EXPECT_DOUBLE_EQ(cambio, 0);
         EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT PAGOPARCIAL FROM TTICKET WHERE CODIGO = ?"), {codigo}).toDouble(), 20);
         EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT ENTREGADO FROM TTICKET WHERE CODIGO = ?"), {codigo}).toDouble(), 8);
+    });
+}
+
+// A ticket parked while another is charged takes its number when it is charged, after the other:
+// the numbers of the series follow the order of issue and of the TicketBAI chain.
+TEST_F(MostradorDemo, AParkedTicketIsNumberedAndChainedWhenItIsCharged)
+{
+    enMostrador([&](QDialog &tpv) {
+        usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
+        usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
+        usuario().respondeEntrada(QStringLiteral("Razón o cliente del ticket"), QStringLiteral("abrigo"));
+        usuario().alAbrir(QStringLiteral("TFrAparcados"), [](QDialog &d) {
+            d.show();
+            qvtest::pulsaEn(d, QStringLiteral("AcOK"));
+            return d.result();
+        });
+        cobraCon("AcTicketContado1");
+        int aparcado = 0, otro = 0;
+        usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [&](QDialog &d) {
+            auto &f = static_cast<TFRDatosTicket &>(d);
+            d.show();
+            QApplication::processEvents();
+            qvtest::teclea(&f, kCamisetaM);
+            aparcado = f.Venta().Codigo();
+            qvtest::pulsaEn(f, QStringLiteral("AcDejarPendiente"));
+            EXPECT_EQ(entero(QStringLiteral("SELECT COALESCE(NUMEROTICKET, 0) FROM TTICKET WHERE CODIGO = ?"), {aparcado}), 0);
+            qvtest::teclea(&f, kCamisetaL);
+            otro = f.Venta().Codigo();
+            qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
+            qvtest::pulsaEn(f, QStringLiteral("AcRecuperarPendiente"));
+            EXPECT_EQ(f.Venta().Codigo(), aparcado);
+            qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
+            d.reject();
+            return d.result();
+        });
+        qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
+        usuario().quitar(QStringLiteral("TFRDatosTicket"));
+        usuario().quitar(QStringLiteral("TFrAparcados"));
+        ASSERT_GT(aparcado, 0);
+        ASSERT_NE(otro, aparcado);
+        const int nOtro = entero(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {otro});
+        const int nAparcado = entero(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {aparcado});
+        EXPECT_GT(nOtro, 0);
+        EXPECT_EQ(nAparcado, nOtro + 1);
+        // Its record chains to the one charged before it, and was issued after it.
+        EXPECT_EQ(entero(QStringLiteral("SELECT ANTERIORNUMEROTBAI FROM TTICKET WHERE CODIGO = ?"), {aparcado}), nOtro);
+        EXPECT_FALSE(comprometido(QStringLiteral("SELECT IDTBAI FROM TTICKET WHERE CODIGO = ?"), {aparcado}).toString().isEmpty());
+        EXPECT_LE(comprometido(QStringLiteral("SELECT FECHAHORA FROM TTICKET WHERE CODIGO = ?"), {otro}).toDateTime(),
+                  comprometido(QStringLiteral("SELECT FECHAHORA FROM TTICKET WHERE CODIGO = ?"), {aparcado}).toDateTime());
+    });
+}
+
+// An article that asks its quantity: the quantity typed for a scanned size is the line's, stored
+// and charged.
+TEST_F(MostradorDemo, TheQuantityAskedForAScannedSizeIsStoredAndCharged)
+{
+    {
+        const auto otra = otroPuesto();
+        Transaction tx(*otra);
+        tx.start();
+        otra->executeSql(QStringLiteral("UPDATE TARTICULO SET PEDIRCANTIDAD = 1 WHERE CODIGO = 'CAM001'"));
+        tx.commit();
+    }
+    enMostrador([&](QDialog &tpv) {
+        QString pregunta;
+        usuario().alAbrir(QStringLiteral("TFrInsertaCantidad"), [&](QDialog &d) {
+            d.show();
+            pregunta = d.findChild<QLabel *>(QStringLiteral("LEtiqueta"))->text();
+            QTest::keyClicks(d.focusWidget(), QStringLiteral("3"));
+            qvtest::pulsaEn(d, QStringLiteral("AcAceptar"));
+            return d.result();
+        });
+        const int codigo = vende(tpv, {kCamisetaM});
+        usuario().quitar(QStringLiteral("TFrInsertaCantidad"));
+        ASSERT_GT(codigo, 0);
+        EXPECT_EQ(pregunta, QStringLiteral("Cantidad:"));
+        const auto otra = otroPuesto();
+        EXPECT_DOUBLE_EQ(otra->selectValue(QStringLiteral("SELECT TB FROM TDETALLETICKET WHERE C_TICKET = ?"), {codigo}).toDouble(), 3);
+        EXPECT_DOUBLE_EQ(otra->selectValue(QStringLiteral("SELECT CANTIDAD FROM TDETALLETICKET WHERE C_TICKET = ?"), {codigo}).toDouble(), 3);
+        EXPECT_DOUBLE_EQ(otra->selectValue(QStringLiteral("SELECT SUBTOTAL FROM TTICKET WHERE CODIGO = ?"), {codigo}).toDouble(), 42);
+        EXPECT_GT(otra->selectValue(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}).toInt(), 0);
+    });
+}
+
+// "F6 - Artículo" at the till: in "Artículo colores" the quantities are typed size after size, each
+// followed by Enter, and every one reaches the ticket's line.
+TEST_F(MostradorDemo, TheSizeByColourGridTakesEveryQuantityTyped)
+{
+    enMostrador([&](QDialog &tpv) {
+        usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
+        usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
+        const auto elige = [this](QDialog &d) {
+            d.show();
+            QApplication::processEvents();
+            auto *b = qobject_cast<TTFRBrowse *>(&d);
+            EXPECT_TRUE(b && b->DatasetDatos() && b->DatasetDatos()->locate(QStringLiteral("CODIGO"), QStringLiteral("CAM001")));
+            if (b)
+                b->BBTOk->click();
+            return d.result();
+        };
+        usuario().alAbrir(QStringLiteral("TTFRBrowseQuery"), elige);
+        usuario().alAbrir(QStringLiteral("TTFRBrowseTable"), elige);
+        bool tallas = false;
+        QString linea;
+        usuario().alAbrir(QStringLiteral("TFrArticuloColor"), [&](QDialog &a) {
+            tallas = true;
+            auto &ac = static_cast<TFrArticuloColor &>(a);
+            a.show();
+            QApplication::processEvents();
+            EXPECT_TRUE(ac.CDSArticuloColor.locate(QStringLiteral("C_COLOR"), 1));
+            DBGrid *g = ac.DBGArticuloColor;
+            g->setFocus();
+            g->setCurrentIndex(g->model()->index(ac.CDSArticuloColor.currentRow(), g->dataModel()->columnOf(QStringLiteral("TA"))));
+            for (const char *t : {"1", "2", "3"}) {
+                QTest::keyClicks(a.focusWidget(), QString::fromLatin1(t));
+                QTest::keyClick(a.focusWidget(), Qt::Key_Return);
+                QApplication::processEvents();
+            }
+            qvtest::pulsaEn(a, QStringLiteral("BOk"));
+            return a.result();
+        });
+        int codigo = 0;
+        usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [&](QDialog &d) {
+            auto &f = static_cast<TFRDatosTicket &>(d);
+            d.show();
+            QApplication::processEvents();
+            codigo = f.Venta().Codigo();
+            qvtest::pulsaEn(f, QStringLiteral("AcArticulo"));
+            DataSet &l = *f.tabladatosdetalle;
+            for (l.first(); !l.eof(); l.next())
+                if (l.fieldValue(QStringLiteral("C_ARTICULO")).toString().trimmed() == QLatin1String("CAM001"))
+                    linea = QStringLiteral("%1 %2 %3 %4")
+                                .arg(l.fieldValue(QStringLiteral("TA")).toDouble())
+                                .arg(l.fieldValue(QStringLiteral("TB")).toDouble())
+                                .arg(l.fieldValue(QStringLiteral("TC")).toDouble())
+                                .arg(l.fieldValue(QStringLiteral("TD")).toDouble());
+            d.reject();
+            return d.result();
+        });
+        qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
+        for (const char *v : {"TFRDatosTicket", "TFrArticuloColor", "TTFRBrowseQuery", "TTFRBrowseTable"})
+            usuario().quitar(QString::fromLatin1(v));
+        EXPECT_TRUE(tallas);
+        ASSERT_GT(codigo, 0);
+        EXPECT_EQ(linea, QStringLiteral("1 2 3 0"));
     });
 }
 
