@@ -228,6 +228,42 @@ TEST_F(CobroTest, ChargeKeyPressedWhileTypingTakesTheTypedAmount)
     g.close();
 }
 
+// A cash method that proposes nothing: "Entregado" left empty or at zero is the exact amount, a
+// typed amount that falls short is refused, one above gives change.
+TEST_F(CobroTest, NothingHandedOverIsTheExactAmountAndOnlyAShortAmountIsRefused)
+{
+    sql(QStringLiteral("UPDATE TFORMAPAGO SET SUGERIRENTREGADO = 0 WHERE CODIGO = 1"));
+    const struct {
+        const char *caso;
+        double total;
+        const char *tecleado;
+        bool cobra;
+        double entregado, cambio;
+    } casos[] = {
+        {"nothing typed", 30, "", true, 30, 0},
+        {"zero typed", 30, "0", true, 30, 0},
+        {"short", 30, "20", false, 20, -10},
+        {"more, with change", 30, "50", true, 50, 20},
+        {"a refund, nothing typed", -20, "", true, -20, 0},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        TFrCobrarTicket f(nullptr, datos(c.total, 1, 0));
+        f.setResult(-1);
+        activa(f);
+        ASSERT_EQ(QApplication::focusWidget(), f.FNEEntregado);
+        QTest::keyClicks(f.FNEEntregado, QString::fromLatin1(c.tecleado));
+        if (!c.cobra)
+            dialogos->answerBox(MsgBox::IdOk, QStringLiteral("no cubre el importe a pagar"));
+        QTest::keyClick(f.FNEEntregado, Qt::Key_F10);
+        EXPECT_EQ(f.result(), c.cobra ? int(QDialog::Accepted) : -1);
+        EXPECT_DOUBLE_EQ(f.resultado().entregado, c.entregado);
+        EXPECT_DOUBLE_EQ(f.resultado().cambio, c.cambio);
+        EXPECT_EQ(dialogos->pending(), 0);
+        f.close();
+    }
+}
+
 TEST_F(CobroTest, TouchKeypadAndPostCodeFollowTheSettings)
 {
     const struct {
