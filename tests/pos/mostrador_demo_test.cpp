@@ -78,26 +78,33 @@ protected:
     // the ticket window, then charged with `tecla`. The ticket's code.
     int vende(QDialog &tpv, const QStringList &codigos, const char *tecla = "AcTicketContado1")
     {
-        usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
-        usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
         cobraCon(tecla);
         int codigo = 0;
-        usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [&](QDialog &d) {
-            auto &f = static_cast<TFRDatosTicket &>(d);
-            d.show();
-            QApplication::processEvents();
+        enTicket(tpv, [&](TFRDatosTicket &f) {
             for (const QString &c : codigos)
                 qvtest::teclea(&f, c);
             codigo = f.Venta().Codigo();
             qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
-            // Repeat mode: the next ticket is left unmade.
+        });
+        usuario().quitar(QStringLiteral("TFrCobrarTicket"));
+        return codigo;
+    }
+
+    // "F10-Tickets" in the till (the desk opened first when the till asks): `f` works in the ticket
+    // window, which is then left (in repeat mode, its next ticket unmade).
+    void enTicket(QDialog &tpv, const std::function<void(TFRDatosTicket &)> &f)
+    {
+        usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
+        usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
+        usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [&](QDialog &d) {
+            d.show();
+            QApplication::processEvents();
+            f(static_cast<TFRDatosTicket &>(d));
             d.reject();
             return d.result();
         });
         qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
         usuario().quitar(QStringLiteral("TFRDatosTicket"));
-        usuario().quitar(QStringLiteral("TFrCobrarTicket"));
-        return codigo;
     }
 
     // The tickets list of the till ("F6-Histórico Tickets") on ticket `codigo`, its action `accion` run.
@@ -1019,8 +1026,6 @@ TEST_F(MostradorDemo, AReturnPaysBackWhatEachSoldLineWasSoldAt)
     enMostrador([&](QDialog &tpv) {
         // Sold: M and L of the black T-shirt (14,00) on one line and 5 % off the whole ticket, then
         // one more M on a line of its own with 20 % off: 26,60 + 11,20.
-        usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
-        usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
         usuario().alAbrir(QStringLiteral("TFrInsertaCantidad"), [](QDialog &d) {
             d.show();
             QTest::keyClicks(d.focusWidget(), QStringLiteral("5"));
@@ -1029,10 +1034,7 @@ TEST_F(MostradorDemo, AReturnPaysBackWhatEachSoldLineWasSoldAt)
         });
         cobraCon("AcTicketContado1");
         int venta = 0;
-        usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [&](QDialog &d) {
-            auto &f = static_cast<TFRDatosTicket &>(d);
-            d.show();
-            QApplication::processEvents();
+        enTicket(tpv, [&](TFRDatosTicket &f) {
             for (const QString &c : {kCamisetaM, kCamisetaL})
                 qvtest::teclea(&f, c);
             qvtest::pulsaEn(f, QStringLiteral("AcAplicarDto"));
@@ -1046,11 +1048,7 @@ TEST_F(MostradorDemo, AReturnPaysBackWhatEachSoldLineWasSoldAt)
             enCelda(f, "DESCUENTO", QStringLiteral("20"));
             venta = f.Venta().Codigo();
             qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
-            d.reject();
-            return d.result();
         });
-        qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
-        usuario().quitar(QStringLiteral("TFRDatosTicket"));
         usuario().quitar(QStringLiteral("TFrInsertaCantidad"));
         ASSERT_GT(venta, 0);
         ASSERT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT SUBTOTAL FROM TTICKET WHERE CODIGO = ?"), {venta}).toDouble(), 37.8);
@@ -1174,22 +1172,13 @@ TEST_F(MostradorDemo, AMixedPaymentChargesWhatIsLeftWithoutChange)
             cambio = c.FNCambio->Value();
             return d.result();
         });
-        usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
-        usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
         int codigo = 0;
-        usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [&](QDialog &d) {
-            auto &f = static_cast<TFRDatosTicket &>(d);
-            d.show();
-            QApplication::processEvents();
+        enTicket(tpv, [&](TFRDatosTicket &f) {
             for (const QString &c : {kCamisetaM, kCamisetaL})
                 qvtest::teclea(&f, c);
             codigo = f.Venta().Codigo();
             qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
-            d.reject();
-            return d.result();
         });
-        qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
-        usuario().quitar(QStringLiteral("TFRDatosTicket"));
         usuario().quitar(QStringLiteral("TFrCobrarTicket"));
         ASSERT_GT(codigo, 0);
         EXPECT_DOUBLE_EQ(entregado, 8);
@@ -1204,8 +1193,6 @@ TEST_F(MostradorDemo, AMixedPaymentChargesWhatIsLeftWithoutChange)
 TEST_F(MostradorDemo, AParkedTicketIsNumberedAndChainedWhenItIsCharged)
 {
     enMostrador([&](QDialog &tpv) {
-        usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
-        usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
         usuario().respondeEntrada(QStringLiteral("Razón o cliente del ticket"), QStringLiteral("abrigo"));
         usuario().alAbrir(QStringLiteral("TFrAparcados"), [](QDialog &d) {
             d.show();
@@ -1214,10 +1201,7 @@ TEST_F(MostradorDemo, AParkedTicketIsNumberedAndChainedWhenItIsCharged)
         });
         cobraCon("AcTicketContado1");
         int aparcado = 0, otro = 0;
-        usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [&](QDialog &d) {
-            auto &f = static_cast<TFRDatosTicket &>(d);
-            d.show();
-            QApplication::processEvents();
+        enTicket(tpv, [&](TFRDatosTicket &f) {
             qvtest::teclea(&f, kCamisetaM);
             aparcado = f.Venta().Codigo();
             qvtest::pulsaEn(f, QStringLiteral("AcDejarPendiente"));
@@ -1228,11 +1212,7 @@ TEST_F(MostradorDemo, AParkedTicketIsNumberedAndChainedWhenItIsCharged)
             qvtest::pulsaEn(f, QStringLiteral("AcRecuperarPendiente"));
             EXPECT_EQ(f.Venta().Codigo(), aparcado);
             qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
-            d.reject();
-            return d.result();
         });
-        qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
-        usuario().quitar(QStringLiteral("TFRDatosTicket"));
         usuario().quitar(QStringLiteral("TFrAparcados"));
         ASSERT_GT(aparcado, 0);
         ASSERT_NE(otro, aparcado);
@@ -1285,9 +1265,7 @@ TEST_F(MostradorDemo, TheQuantityAskedForAScannedSizeIsStoredAndCharged)
 TEST_F(MostradorDemo, TheSizeByColourGridTakesEveryQuantityTyped)
 {
     enMostrador([&](QDialog &tpv) {
-        usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
-        usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
-        const auto elige = [this](QDialog &d) {
+        const auto elige = [](QDialog &d) {
             d.show();
             QApplication::processEvents();
             auto *b = qobject_cast<TTFRBrowse *>(&d);
@@ -1318,10 +1296,7 @@ TEST_F(MostradorDemo, TheSizeByColourGridTakesEveryQuantityTyped)
             return a.result();
         });
         int codigo = 0;
-        usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [&](QDialog &d) {
-            auto &f = static_cast<TFRDatosTicket &>(d);
-            d.show();
-            QApplication::processEvents();
+        enTicket(tpv, [&](TFRDatosTicket &f) {
             codigo = f.Venta().Codigo();
             qvtest::pulsaEn(f, QStringLiteral("AcArticulo"));
             DataSet &l = *f.tabladatosdetalle;
@@ -1332,11 +1307,8 @@ TEST_F(MostradorDemo, TheSizeByColourGridTakesEveryQuantityTyped)
                                 .arg(l.fieldValue(QStringLiteral("TB")).toDouble())
                                 .arg(l.fieldValue(QStringLiteral("TC")).toDouble())
                                 .arg(l.fieldValue(QStringLiteral("TD")).toDouble());
-            d.reject();
-            return d.result();
         });
-        qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
-        for (const char *v : {"TFRDatosTicket", "TFrArticuloColor", "TTFRBrowseQuery", "TTFRBrowseTable"})
+        for (const char *v : {"TFrArticuloColor", "TTFRBrowseQuery", "TTFRBrowseTable"})
             usuario().quitar(QString::fromLatin1(v));
         EXPECT_TRUE(tallas);
         ASSERT_GT(codigo, 0);
