@@ -34,6 +34,9 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(FiscalDbTest::SetUp());
+        // The program's hooks as this test's own program has them: none of the windows' warnings that
+        // an earlier suite registered.
+        TTicketBAI::AvisoFicheroNoEscrito() = nullptr;
         carpeta = path(QStringLiteral("tbai"));
         QDir().mkpath(carpeta);
         db.executeSql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET NIF = 'B12345674', RAZONSOCIAL = 'Denda Proba SL', "
