@@ -221,8 +221,8 @@ bool TDM::NuevoArticuloTicket(DataSet &Dataset)
     Dataset[QStringLiteral("DESCRIPCION")].setValue(TArticulo[QStringLiteral("DESCRIPCION")].value());
     Dataset[QStringLiteral("PRECIO")].setValue(TArticulo[QStringLiteral("PVP")].value());
 
-    auto pide = [this, &Dataset](const char *etiqueta, const char *campo) {
-        double valor = Dataset[QString::fromLatin1(campo)].asFloat();
+    auto pide = [this, &Dataset](const char *etiqueta, const QString &campo) {
+        double valor = Dataset[campo].asFloat();
         bool ok;
         if (PedirNumero) {
             ok = PedirNumero(QString::fromUtf8(etiqueta), 2, 999, valor);
@@ -238,17 +238,18 @@ bool TDM::NuevoArticuloTicket(DataSet &Dataset)
         }
         if (!ok)
             throw SilentAbort();
-        Dataset[QString::fromLatin1(campo)].setAsFloat(valor);
+        Dataset[campo].setAsFloat(valor);
     };
-    if (TArticulo[QStringLiteral("PEDIRCANTIDAD")].asInteger() == 1)
-        pide("Cantidad:", "CANTIDAD");
-    if (TArticulo[QStringLiteral("PEDIRPRECIO")].asInteger() == 1)
-        pide("Precio:", "PRECIO");
-
     if (color > 0)
         Dataset[QStringLiteral("C_COLOR")].setAsInteger(color);
     if (numTalla > 0)
         Dataset[TTallas::NombreCampoTalla(numTalla, false)].setAsFloat(1);
+    // A line with a size counts its sizes (the line trigger sums them into CANTIDAD): the quantity
+    // asked goes into the size scanned, or it would be thrown away.
+    if (TArticulo[QStringLiteral("PEDIRCANTIDAD")].asInteger() == 1)
+        pide("Cantidad:", numTalla > 0 ? TTallas::NombreCampoTalla(numTalla, false) : QStringLiteral("CANTIDAD"));
+    if (TArticulo[QStringLiteral("PEDIRPRECIO")].asInteger() == 1)
+        pide("Precio:", QStringLiteral("PRECIO"));
 
     const QDateTime ahora = QDateTime::currentDateTime();
     const Field &inicio = TArticulo[QStringLiteral("FECHAINIREBAJAS")];

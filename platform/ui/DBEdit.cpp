@@ -101,6 +101,15 @@ void DBEdit::focusOutEvent(QFocusEvent *e)
 
 void DBEdit::keyPressEvent(QKeyEvent *e)
 {
+    // An amount that still shows nothing but zero is replaced by what is typed, wherever the caret
+    // stands: typing 100 into "0,00" gives 100, never "0,00100".
+    const QString tecleado = e->text();
+    if (!m_dirty && !isReadOnly() && !tecleado.isEmpty() && tecleado.at(0).isPrint()
+        && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && isNumericField()) {
+        Field *f = m_link->field();
+        if (f->isNull() || f->asFloat() == 0.0)
+            selectAll();
+    }
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
         commit();
     else if (e->key() == Qt::Key_Escape && m_dirty) {

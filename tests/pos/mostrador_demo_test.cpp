@@ -6,9 +6,11 @@
 #include "demo/SesionDemo.h"
 
 #include "core/TConstantes.h"
+#include "core/TFnpNumericEdit.h"
 #include "core/TLocalConfig.h"
 #include "data/TDM.h"
 #include "forms/framework/TTFRBrowse.h"
+#include "masters/articles/TFrArticuloColor.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -16,7 +18,9 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
 #include "pos/TEnvioTBAI.h"
+#include "pos/TFRAbrirCierre.h"
 #include "pos/TFRDatosTicket.h"
+#include "pos/TFrCobrarTicket.h"
 #include "pos/TFrSincronizaTBAI.h"
 #include "pos/TLineaAvisoTBAI.h"
 #include "pos/TTicketBAI.h"
@@ -24,9 +28,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -72,26 +78,33 @@ protected:
     // the ticket window, then charged with `tecla`. The ticket's code.
     int vende(QDialog &tpv, const QStringList &codigos, const char *tecla = "AcTicketContado1")
     {
-        usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
-        usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
         cobraCon(tecla);
         int codigo = 0;
-        usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [&](QDialog &d) {
-            auto &f = static_cast<TFRDatosTicket &>(d);
-            d.show();
-            QApplication::processEvents();
+        enTicket(tpv, [&](TFRDatosTicket &f) {
             for (const QString &c : codigos)
                 qvtest::teclea(&f, c);
             codigo = f.Venta().Codigo();
             qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
-            // Repeat mode: the next ticket is left unmade.
+        });
+        usuario().quitar(QStringLiteral("TFrCobrarTicket"));
+        return codigo;
+    }
+
+    // "F10-Tickets" in the till (the desk opened first when the till asks): `f` works in the ticket
+    // window, which is then left (in repeat mode, its next ticket unmade).
+    void enTicket(QDialog &tpv, const std::function<void(TFRDatosTicket &)> &f)
+    {
+        usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
+        usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
+        usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [&](QDialog &d) {
+            d.show();
+            QApplication::processEvents();
+            f(static_cast<TFRDatosTicket &>(d));
             d.reject();
             return d.result();
         });
         qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
         usuario().quitar(QStringLiteral("TFRDatosTicket"));
-        usuario().quitar(QStringLiteral("TFrCobrarTicket"));
-        return codigo;
     }
 
     // The tickets list of the till ("F6-Histórico Tickets") on ticket `codigo`, its action `accion` run.
@@ -1002,6 +1015,304 @@ TEST_F(MostradorDemo, TypedReturnLinesAreMatchedToTheUnreturnedSoldLines)
                                       {venta})
                              .toDouble(),
                          -comprometido(QStringLiteral("SELECT SUBTOTAL FROM TTICKET WHERE CODIGO = ?"), {venta}).toDouble());
+    });
+}
+
+// A return pays back what each sold line was sold at, its line and ticket discounts included, even
+// when the article costs more today and a typed line splits across two sold lines; the charge shows
+// that amount and the whole ticket can still be given back.
+TEST_F(MostradorDemo, AReturnPaysBackWhatEachSoldLineWasSoldAt)
+{
+    enMostrador([&](QDialog &tpv) {
+        // Sold: M and L of the black T-shirt (14,00) on one line and 5 % off the whole ticket, then
+        // one more M on a line of its own with 20 % off: 26,60 + 11,20.
+        usuario().alAbrir(QStringLiteral("TFrInsertaCantidad"), [](QDialog &d) {
+            d.show();
+            QTest::keyClicks(d.focusWidget(), QStringLiteral("5"));
+            qvtest::pulsaEn(d, QStringLiteral("AcAceptar"));
+            return d.result();
+        });
+        cobraCon("AcTicketContado1");
+        int venta = 0;
+        enTicket(tpv, [&](TFRDatosTicket &f) {
+            for (const QString &c : {kCamisetaM, kCamisetaL})
+                qvtest::teclea(&f, c);
+            qvtest::pulsaEn(f, QStringLiteral("AcAplicarDto"));
+            // Down on the last line opens the next one.
+            f.RxDBGrid1->setFocus();
+            QTest::keyClick(f.RxDBGrid1, Qt::Key_Down);
+            enCelda(f, "C_ARTICULO", QStringLiteral("CAM001"));
+            QApplication::processEvents();
+            enCelda(f, "color", QStringLiteral("1"));
+            enCelda(f, "TB", QStringLiteral("1"));
+            enCelda(f, "DESCUENTO", QStringLiteral("20"));
+            venta = f.Venta().Codigo();
+            qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
+        });
+        usuario().quitar(QStringLiteral("TFrInsertaCantidad"));
+        ASSERT_GT(venta, 0);
+        ASSERT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT SUBTOTAL FROM TTICKET WHERE CODIGO = ?"), {venta}).toDouble(), 37.8);
+        // The T-shirt costs more today.
+        {
+            const auto otra = otroPuesto();
+            Transaction tx(*otra);
+            tx.start();
+            otra->executeSql(QStringLiteral("UPDATE TARTICULO SET PVP = 20 WHERE CODIGO = 'CAM001'"));
+            tx.commit();
+        }
+
+        const struct {
+            const char *nombre;
+            QStringList escaneos;
+            double total;            // paid back, as the charge dialog shows it and as stored
+            QStringList lineas;      // "TB TC PRECIO DESCUENTO SUBTOTAL"
+        } casos[] = {
+            {"a size of the discounted ticket", {kCamisetaL}, -13.3, {QStringLiteral("0 -1 14 5 -13.3")}},
+            {"two M split across both sold lines", {kCamisetaM, kCamisetaM}, -24.5,
+             {QStringLiteral("-1 0 14 5 -13.3"), QStringLiteral("-1 0 14 20 -11.2")}},
+        };
+        for (const auto &c : casos) {
+            SCOPED_TRACE(c.nombre);
+            double mostrado = 0;
+            usuario().alAbrir(QStringLiteral("TFrCobrarTicket"), [&](QDialog &d) {
+                mostrado = static_cast<TFrCobrarTicket &>(d).FNETotal->Value();
+                qvtest::pulsaEn(d, QStringLiteral("AcTicketContado1"));
+                return d.result();
+            });
+            int abono = 0;
+            abona(tpv, venta, [&](TFRDatosTicket &f) {
+                DataSet &l = *f.tabladatosdetalle;
+                for (int i = 0; i < 10 && l.rowCount() > 0; ++i) {
+                    usuario().responde(QStringLiteral("borrar esta línea"), MsgBox::IdYes);
+                    qvtest::pulsaEn(f, QStringLiteral("AcBorrarLinea"));
+                }
+                for (const QString &e : c.escaneos)
+                    qvtest::teclea(&f, e);
+                abono = f.Venta().Codigo();
+                usuario().visto = {};
+                qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
+                EXPECT_TRUE(usuario().visto.avisos.isEmpty()) << qPrintable(usuario().visto.avisos.join(u'\n'));
+                if (f.isVisible())
+                    f.reject();
+                return f.result();
+            });
+            ASSERT_GT(abono, 0);
+            EXPECT_DOUBLE_EQ(mostrado, c.total);
+            EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT SUBTOTAL FROM TTICKET WHERE CODIGO = ?"), {abono}).toDouble(), c.total);
+            QStringList lineas;
+            const auto otra = otroPuesto();
+            Statement st(*otra);
+            st.prepare(QStringLiteral("SELECT TB, TC, PRECIO, DESCUENTO, SUBTOTAL FROM TDETALLETICKET WHERE C_TICKET = ? ORDER BY CODIGO"));
+            st.setParam(0, abono);
+            st.execute();
+            Row r;
+            while (st.fetch(r))
+                lineas << QStringLiteral("%1 %2 %3 %4 %5").arg(r[0].toDouble()).arg(r[1].toDouble()).arg(r[2].toDouble())
+                              .arg(r[3].toDouble()).arg(r[4].toDouble());
+            st.close();
+            EXPECT_EQ(lineas, c.lineas);
+            // The record states what is paid back.
+            const QString xml = QString::fromUtf8(
+                TEnvioTBAI::Bytes(comprometido(QStringLiteral("SELECT XMLTBAI FROM TTICKET WHERE CODIGO = ?"), {abono})));
+            EXPECT_TRUE(xml.contains(QStringLiteral("<ImporteTotalFactura>%1</ImporteTotalFactura>").arg(c.total, 0, 'f', 2)))
+                << qPrintable(xml.left(2000));
+        }
+        usuario().quitar(QStringLiteral("TFrCobrarTicket"));
+        // All of it has come back, to the cent.
+        EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT SUM(SUBTOTAL) FROM TTICKET WHERE RECTIFICATIVA = 1 AND "
+                                                     "NUMEROFACTURARECTIFICADA = (SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?)"),
+                                      {venta})
+                             .toDouble(),
+                         -37.8);
+    });
+}
+
+// Opening the desk: the cursor starts on the cash in the drawer, and what is typed there replaces
+// the zero shown.
+TEST_F(MostradorDemo, OpeningTheDeskTakesTheCashTypedFirst)
+{
+    enMostrador([&](QDialog &tpv) {
+        usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
+        QString foco;
+        usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [&](QDialog &d) {
+            d.show();
+            d.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+            foco = d.focusWidget() ? d.focusWidget()->objectName() : QString();
+            QTest::keyClicks(d.focusWidget(), QStringLiteral("100"));
+            static_cast<TFRAbrirCierre &>(d).BBTOk->click();
+            return d.result();
+        });
+        usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [](QDialog &) { return int(QDialog::Rejected); });
+        qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
+        usuario().quitar(QStringLiteral("TFRDatosTicket"));
+        EXPECT_EQ(foco, QStringLiteral("DBETOTALINICIALCAJA"));
+        EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT TOTALINICIALCAJA FROM TCIERRE WHERE C_CAJA = 1 AND ABIERTO = 1")).toDouble(),
+                         100);
+    });
+}
+
+// A mixed payment: the card part typed in the charge dialog leaves the proposed cash at what is
+// left to pay, with no change; a cash amount left empty is the exact amount.
+TEST_F(MostradorDemo, AMixedPaymentChargesWhatIsLeftWithoutChange)
+{
+    enMostrador([&](QDialog &tpv) {
+        double entregado = -1, cambio = -1;
+        usuario().alAbrir(QStringLiteral("TFrCobrarTicket"), [&](QDialog &d) {
+            auto &c = static_cast<TFrCobrarTicket &>(d);
+            d.show();
+            // The card as partial method, chosen by its initial (the focus then goes to its
+            // amount), then its amount.
+            c.DBLCPAgoParcial->setFocus();
+            QTest::keyClick(c.DBLCPAgoParcial, Qt::Key_T);
+            QTest::keyClicks(d.focusWidget(), QStringLiteral("20"));
+            // Charged at once with the cash key: what was typed counts.
+            qvtest::pulsaEn(d, QStringLiteral("AcTicketContado1"));
+            entregado = c.FNEEntregado->Value();
+            cambio = c.FNCambio->Value();
+            return d.result();
+        });
+        int codigo = 0;
+        enTicket(tpv, [&](TFRDatosTicket &f) {
+            for (const QString &c : {kCamisetaM, kCamisetaL})
+                qvtest::teclea(&f, c);
+            codigo = f.Venta().Codigo();
+            qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
+        });
+        usuario().quitar(QStringLiteral("TFrCobrarTicket"));
+        ASSERT_GT(codigo, 0);
+        EXPECT_DOUBLE_EQ(entregado, 8);
+        EXPECT_DOUBLE_EQ(cambio, 0);
+        EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT PAGOPARCIAL FROM TTICKET WHERE CODIGO = ?"), {codigo}).toDouble(), 20);
+        EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT ENTREGADO FROM TTICKET WHERE CODIGO = ?"), {codigo}).toDouble(), 8);
+    });
+}
+
+// A ticket parked while another is charged takes its number when it is charged, after the other:
+// the numbers of the series follow the order of issue and of the TicketBAI chain.
+TEST_F(MostradorDemo, AParkedTicketIsNumberedAndChainedWhenItIsCharged)
+{
+    enMostrador([&](QDialog &tpv) {
+        usuario().respondeEntrada(QStringLiteral("Razón o cliente del ticket"), QStringLiteral("abrigo"));
+        usuario().alAbrir(QStringLiteral("TFrAparcados"), [](QDialog &d) {
+            d.show();
+            qvtest::pulsaEn(d, QStringLiteral("AcOK"));
+            return d.result();
+        });
+        cobraCon("AcTicketContado1");
+        int aparcado = 0, otro = 0;
+        enTicket(tpv, [&](TFRDatosTicket &f) {
+            qvtest::teclea(&f, kCamisetaM);
+            aparcado = f.Venta().Codigo();
+            qvtest::pulsaEn(f, QStringLiteral("AcDejarPendiente"));
+            EXPECT_EQ(entero(QStringLiteral("SELECT COALESCE(NUMEROTICKET, 0) FROM TTICKET WHERE CODIGO = ?"), {aparcado}), 0);
+            qvtest::teclea(&f, kCamisetaL);
+            otro = f.Venta().Codigo();
+            qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
+            qvtest::pulsaEn(f, QStringLiteral("AcRecuperarPendiente"));
+            EXPECT_EQ(f.Venta().Codigo(), aparcado);
+            qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
+        });
+        usuario().quitar(QStringLiteral("TFrAparcados"));
+        ASSERT_GT(aparcado, 0);
+        ASSERT_NE(otro, aparcado);
+        const int nOtro = entero(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {otro});
+        const int nAparcado = entero(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {aparcado});
+        EXPECT_GT(nOtro, 0);
+        EXPECT_EQ(nAparcado, nOtro + 1);
+        // Its record chains to the one charged before it, and was issued after it.
+        EXPECT_EQ(entero(QStringLiteral("SELECT ANTERIORNUMEROTBAI FROM TTICKET WHERE CODIGO = ?"), {aparcado}), nOtro);
+        EXPECT_FALSE(comprometido(QStringLiteral("SELECT IDTBAI FROM TTICKET WHERE CODIGO = ?"), {aparcado}).toString().isEmpty());
+        EXPECT_LE(comprometido(QStringLiteral("SELECT FECHAHORA FROM TTICKET WHERE CODIGO = ?"), {otro}).toDateTime(),
+                  comprometido(QStringLiteral("SELECT FECHAHORA FROM TTICKET WHERE CODIGO = ?"), {aparcado}).toDateTime());
+    });
+}
+
+// An article that asks its quantity: the quantity typed for a scanned size is the line's, stored
+// and charged.
+TEST_F(MostradorDemo, TheQuantityAskedForAScannedSizeIsStoredAndCharged)
+{
+    {
+        const auto otra = otroPuesto();
+        Transaction tx(*otra);
+        tx.start();
+        otra->executeSql(QStringLiteral("UPDATE TARTICULO SET PEDIRCANTIDAD = 1 WHERE CODIGO = 'CAM001'"));
+        tx.commit();
+    }
+    enMostrador([&](QDialog &tpv) {
+        QString pregunta;
+        usuario().alAbrir(QStringLiteral("TFrInsertaCantidad"), [&](QDialog &d) {
+            d.show();
+            pregunta = d.findChild<QLabel *>(QStringLiteral("LEtiqueta"))->text();
+            QTest::keyClicks(d.focusWidget(), QStringLiteral("3"));
+            qvtest::pulsaEn(d, QStringLiteral("AcAceptar"));
+            return d.result();
+        });
+        const int codigo = vende(tpv, {kCamisetaM});
+        usuario().quitar(QStringLiteral("TFrInsertaCantidad"));
+        ASSERT_GT(codigo, 0);
+        EXPECT_EQ(pregunta, QStringLiteral("Cantidad:"));
+        const auto otra = otroPuesto();
+        EXPECT_DOUBLE_EQ(otra->selectValue(QStringLiteral("SELECT TB FROM TDETALLETICKET WHERE C_TICKET = ?"), {codigo}).toDouble(), 3);
+        EXPECT_DOUBLE_EQ(otra->selectValue(QStringLiteral("SELECT CANTIDAD FROM TDETALLETICKET WHERE C_TICKET = ?"), {codigo}).toDouble(), 3);
+        EXPECT_DOUBLE_EQ(otra->selectValue(QStringLiteral("SELECT SUBTOTAL FROM TTICKET WHERE CODIGO = ?"), {codigo}).toDouble(), 42);
+        EXPECT_GT(otra->selectValue(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}).toInt(), 0);
+    });
+}
+
+// "F6 - Artículo" at the till: in "Artículo colores" the quantities are typed size after size, each
+// followed by Enter, and every one reaches the ticket's line.
+TEST_F(MostradorDemo, TheSizeByColourGridTakesEveryQuantityTyped)
+{
+    enMostrador([&](QDialog &tpv) {
+        const auto elige = [](QDialog &d) {
+            d.show();
+            QApplication::processEvents();
+            auto *b = qobject_cast<TTFRBrowse *>(&d);
+            EXPECT_TRUE(b && b->DatasetDatos() && b->DatasetDatos()->locate(QStringLiteral("CODIGO"), QStringLiteral("CAM001")));
+            if (b)
+                b->BBTOk->click();
+            return d.result();
+        };
+        usuario().alAbrir(QStringLiteral("TTFRBrowseQuery"), elige);
+        usuario().alAbrir(QStringLiteral("TTFRBrowseTable"), elige);
+        bool tallas = false;
+        QString linea;
+        usuario().alAbrir(QStringLiteral("TFrArticuloColor"), [&](QDialog &a) {
+            tallas = true;
+            auto &ac = static_cast<TFrArticuloColor &>(a);
+            a.show();
+            QApplication::processEvents();
+            EXPECT_TRUE(ac.CDSArticuloColor.locate(QStringLiteral("C_COLOR"), 1));
+            DBGrid *g = ac.DBGArticuloColor;
+            g->setFocus();
+            g->setCurrentIndex(g->model()->index(ac.CDSArticuloColor.currentRow(), g->dataModel()->columnOf(QStringLiteral("TA"))));
+            for (const char *t : {"1", "2", "3"}) {
+                QTest::keyClicks(a.focusWidget(), QString::fromLatin1(t));
+                QTest::keyClick(a.focusWidget(), Qt::Key_Return);
+                QApplication::processEvents();
+            }
+            qvtest::pulsaEn(a, QStringLiteral("BOk"));
+            return a.result();
+        });
+        int codigo = 0;
+        enTicket(tpv, [&](TFRDatosTicket &f) {
+            codigo = f.Venta().Codigo();
+            qvtest::pulsaEn(f, QStringLiteral("AcArticulo"));
+            DataSet &l = *f.tabladatosdetalle;
+            for (l.first(); !l.eof(); l.next())
+                if (l.fieldValue(QStringLiteral("C_ARTICULO")).toString().trimmed() == QLatin1String("CAM001"))
+                    linea = QStringLiteral("%1 %2 %3 %4")
+                                .arg(l.fieldValue(QStringLiteral("TA")).toDouble())
+                                .arg(l.fieldValue(QStringLiteral("TB")).toDouble())
+                                .arg(l.fieldValue(QStringLiteral("TC")).toDouble())
+                                .arg(l.fieldValue(QStringLiteral("TD")).toDouble());
+        });
+        for (const char *v : {"TFrArticuloColor", "TTFRBrowseQuery", "TTFRBrowseTable"})
+            usuario().quitar(QString::fromLatin1(v));
+        EXPECT_TRUE(tallas);
+        ASSERT_GT(codigo, 0);
+        EXPECT_EQ(linea, QStringLiteral("1 2 3 0"));
     });
 }
 

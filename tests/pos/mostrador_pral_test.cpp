@@ -15,6 +15,7 @@
 #include "pos/RegistroMostrador.h"
 #include "pos/TCajaActual.h"
 #include "pos/TDatosCobro.h"
+#include "pos/TEstadoEnvioTBAI.h"
 #include "pos/TFRPralTPV.h"
 
 #include <QAction>
@@ -32,6 +33,8 @@ protected:
         if (HasFatalFailure())
             return;
         TDM::SetGlobal(dm.get());
+        // The program's TicketBAI line starts from this database, not from what earlier tests left.
+        TEstadoEnvioTBAI::instancia().Limpiar();
         caja = std::make_unique<TCajaActual>(*dm, config.get());
         TCajaActual::SetGlobal(caja.get());
         RegistrarCaja();
