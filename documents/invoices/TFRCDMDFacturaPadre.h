@@ -100,6 +100,8 @@ public:
     // The OK path without closing; false when refused (shown, form and transaction open).
     bool AceptarFactura();
     bool FormCloseQuery(int resultado) override;
+    // Checked in AceptarFactura, before the invoice commits; not again after it.
+    void ComprobarDocumento() override {}
 
 protected:
     // Creation code the concrete form calls once the datasets and names are set.

@@ -128,6 +128,10 @@ void DBGrid::keyPressEvent(QKeyEvent *e)
         e->accept();
         return;
     }
+    if (letraEnNumero(e)) {
+        e->accept();
+        return;
+    }
     if (isCtrlEnter(e) && currentIndex().isValid() && hasEditButton(currentIndex().column())) {
         e->accept();
         pressEditButton();
@@ -159,8 +163,10 @@ bool DBGrid::reclamaTecla(const QKeyEvent *e) const
     const DataSet *ds = dataSet();
     switch (e->key()) {
     case Qt::Key_Escape:
-        // Only a line with something typed in it: on a line still empty Escape is the window's.
-        return m == Qt::NoModifier && ds && ds->active() && ds->isEditing() && (ds->modified() || celdaCambiada(editorAbierto()));
+        // Only a line with something typed in it (or an empty new one the grid drops): on a line
+        // still empty Escape is otherwise the window's.
+        return m == Qt::NoModifier && ds && ds->active() && ds->isEditing()
+               && (ds->modified() || celdaCambiada(editorAbierto()) || (escapeDescartaLineaVacia && lineaVacia()));
     case Qt::Key_Insert:
         return m == Qt::NoModifier && puedeEscribir();
     case Qt::Key_Delete:
@@ -225,6 +231,10 @@ bool DBGrid::teclaDeLinea(QKeyEvent *e, QWidget *editor)
         // A line with nothing typed in it leaves Escape to the window: a cell's editor, always open
         // here, is no step of its own (the key, ignored, goes on to the window).
         DataSet *ds = dataSet();
+        if (escapeDescartaLineaVacia && lineaVacia()) {
+            cancelaLinea();
+            return true;
+        }
         if (!ds || !ds->active() || !ds->isEditing() || !ds->modified()) {
             if (!editor)
                 return false;
@@ -238,6 +248,19 @@ bool DBGrid::teclaDeLinea(QKeyEvent *e, QWidget *editor)
     default:
         return false;
     }
+}
+
+bool DBGrid::letraEnNumero(const QKeyEvent *e) const
+{
+    // A letter typed into a numeric cell is refused where it is typed: never shown, never opening
+    // the cell, so what was typed before it stays and the next digit goes on from there.
+    if (e->text().size() != 1 || !e->text().at(0).isLetter() || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    const Field *f = selectedField();
+    if (!f || !fieldtype::isNumeric(f->dataType()) || !currentIndex().isValid() || !m_model->esEditable(currentIndex().column()))
+        return false;
+    QApplication::beep();
+    return true;
 }
 
 bool DBGrid::celdaCambiada(QWidget *editor) const
@@ -510,6 +533,8 @@ bool DBGrid::eventFilter(QObject *o, QEvent *e)
             return true;
         }
         if (cellKey && cellKey(k))
+            return true;
+        if (letraEnNumero(k))
             return true;
         if (m_teclado != Teclado::Lista && teclaDeLinea(k, qobject_cast<QWidget *>(o)))
             return true;

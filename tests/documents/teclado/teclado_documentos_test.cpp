@@ -163,7 +163,10 @@ TEST_P(DocumentoTecleado, FiveLinesByKeyboard)
         tecleaLinea(g, {{QStringLiteral("C_ARTICULO"), QStringLiteral("CAL001")}, {color, QStringLiteral("1")}, {QStringLiteral("TA"), QStringLiteral("3")}});
         EXPECT_EQ(g.model()->rowCount(), 5) << "an empty line waits for the next";
         EXPECT_EQ(incoherencias(d, g, doc), "");
-        // Escape on the line waiting empty is the window's: it asks before the document is dropped.
+        // Escape on the line waiting empty drops that line only; the next Escape is the window's: it
+        // asks before the document is dropped.
+        tecla(Qt::Key_Escape);
+        EXPECT_EQ(g.model()->rowCount(), 4);
         usuario().responde(QStringLiteral("Se perderán los datos introducidos"), MsgBox::IdNo);
         tecla(Qt::Key_Escape);
         EXPECT_TRUE(usuario().pendientes().isEmpty()) << "not asked";
