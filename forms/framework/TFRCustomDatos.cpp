@@ -146,6 +146,23 @@ void TFRCustomDatos::DevolverCodigo(DataSet &ds, const QString &procedimiento, c
     guard.commit();
 }
 
+namespace {
+// Whether a row with `codigo` exists, read in the document's own transaction (which sees what the
+// document itself created, an article made from its lines included).
+bool existe(Transaction &t, const QString &sql, const QVariant &codigo)
+{
+    Statement st(t.connection(), &t);
+    st.prepare(sql);
+    st.declare(Writes::Nothing);
+    st.setParam(0, codigo);
+    st.execute();
+    Row r;
+    const bool hay = st.fetch(r) && !r.isEmpty() && r.first().toInt() > 0;
+    st.close();
+    return hay;
+}
+} // namespace
+
 void TFRCustomDatos::ConfirmaSinLineas(DataSet *lineas)
 {
     if (!lineas || !lineas->active())
@@ -172,9 +189,25 @@ void TFRCustomDatos::CompruebaParte(DataSet &cabecera, const QString &campo)
         return;
     const QString sql = cliente ? QStringLiteral("SELECT COUNT(*) FROM TCLIENTE WHERE CODIGO = ?")
                                 : QStringLiteral("SELECT COUNT(*) FROM TPROVEEDOR WHERE CODIGO = ?");
-    if (t->connection().selectValue(sql, {f->value()}).toInt() == 0)
+    if (!existe(*t, sql, f->value()))
         throw DataSetError(TraduceMensaje(cliente ? QStringLiteral("RSE_DET_CLIENTE_INCORRECTO")
                                                   : QStringLiteral("RSE_ALB_PROVEEDOR_INCORRECTO")));
+}
+
+void TFRCustomDatos::CompruebaLinea(DataSet &linea)
+{
+    Field *articulo = linea.findField(QStringLiteral("C_ARTICULO"));
+    Transaction *t = TransaccionDe(linea);
+    if (!articulo || !t || (linea.state() == DataSetState::Insert && !linea.modified()))
+        return;
+    const QString codigo = articulo->text().trimmed();
+    if (codigo.isEmpty())
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_LINEA_SIN_ARTICULO")));
+    if (!existe(*t, QStringLiteral("SELECT COUNT(*) FROM TARTICULO WHERE CODIGO = ?"), codigo))
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_NO_ENCONTRADO_COD"), {codigo}));
+    Field *almacen = linea.findField(QStringLiteral("C_ALMACEN"));
+    if (almacen && !almacen->isNull() && !existe(*t, QStringLiteral("SELECT COUNT(*) FROM TALMACEN WHERE CODIGO = ?"), almacen->value()))
+        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_LINEA_ALMACEN_NO_EXISTE"), {almacen->text()}));
 }
 
 QString TFRCustomDatos::TituloEstado(const QString &caption, DataSetState estado, const QString &idioma)

@@ -105,6 +105,7 @@ TFRDatos::~TFRDatos()
         disconnect(c);
     if (TablaDatosDetalle && m_creado) {
         TablaDatosDetalle->afterPost = OldAfterPost;
+        TablaDatosDetalle->beforePost = OldBeforePost;
         TablaDatosDetalle->afterDelete = OldAfterDelete;
     }
     m_retencion.reset();
@@ -138,6 +139,13 @@ void TFRDatos::FormCreate()
         runGuarded([&] { DSDatosDataChange(f); });
     });
     if (MasterDetail) {
+        // A line is posted only with an article and a warehouse that exist.
+        OldBeforePost = TablaDatosDetalle->beforePost;
+        TablaDatosDetalle->beforePost = [this](DataSet &d) {
+            if (OldBeforePost)
+                OldBeforePost(d);
+            TFRCustomDatos::CompruebaLinea(d);
+        };
         OldAfterPost = TablaDatosDetalle->afterPost;
         TablaDatosDetalle->afterPost = [this](DataSet &d) { despuesDePostLinea(d); };
         // A line deleted changes the header's totals as a line posted does.

@@ -10,6 +10,8 @@
 #include "platform/ui/KeyFilter.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QDate>
 #include <QCheckBox>
 #include <QMap>
 #include <QTest>
@@ -222,5 +224,106 @@ std::string NombreVentana(const ::testing::TestParamInfo<Ventana> &i)
 }
 
 INSTANTIATE_TEST_SUITE_P(Documentos, DocumentoEntero, ::testing::ValuesIn(kVentanas), NombreVentana);
+
+} // namespace
+
+namespace {
+
+using namespace qvtest;
+
+class FechaTecleada : public TecladoDemo
+{
+};
+
+// A date field of a document header: Tab leaves it while it is empty (no parts to step through)
+// and after its year once it holds a date; eight digits typed are day, month and year.
+TEST_F(FechaTecleada, TabLeavesTheDateAndEightDigitsAreADate)
+{
+    QDate guardada;
+    bool vacia = false;
+    int tabsVacia = -1, tabsConFecha = -1;
+    unDocumento(QStringLiteral("AcPedidosCompra"), QStringLiteral("AcAlta"), QStringLiteral("TFRDatosPedidoCompra"), [&](QDialog &d) {
+        d.show();
+        d.activateWindow();
+        (void)QTest::qWaitForWindowActive(&d, 1000);
+        auto *f = d.findChild<QAbstractSpinBox *>(QStringLiteral("DBEFechaEntrega"));
+        ASSERT_NE(f, nullptr);
+        auto dentro = [f] {
+            QWidget *w = QApplication::focusWidget();
+            return w && (w == f || f->isAncestorOf(w));
+        };
+        auto tabsHastaSalir = [&] {
+            for (int n = 1; n <= 5; ++n) {
+                tecla(Qt::Key_Tab);
+                if (!dentro())
+                    return n;
+            }
+            return -1;
+        };
+        f->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        vacia = f->text().trimmed().isEmpty();
+        tabsVacia = tabsHastaSalir();
+        f->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        teclasTexto(QStringLiteral("31012027"));
+        tecla(Qt::Key_Return);
+        guardada = dm().TPedidoCompra.fieldValue(QStringLiteral("FECHAENTREGAPEDIDOCOMPRA")).toDate();
+        f->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        tabsConFecha = tabsHastaSalir();
+        usuario().responde(QStringLiteral("Se perderán los datos introducidos"), MsgBox::IdYes);
+        pulsaEn(d, QStringLiteral("BBTCancelar"));
+    });
+    EXPECT_TRUE(vacia) << "a new order's delivery date starts empty";
+    EXPECT_EQ(tabsVacia, 1) << "Tab leaves an empty date";
+    EXPECT_EQ(guardada, QDate(2027, 1, 31));
+    EXPECT_GE(tabsConFecha, 1) << "Tab leaves a date after its parts";
+}
+
+} // namespace
+
+namespace {
+
+using namespace qvtest;
+
+class LineaRechazada : public TecladoDemo
+{
+};
+
+// A line is posted only with an article, and with a warehouse that exists: the refusal names what
+// was typed, and the line stays in hand for the user to correct.
+TEST_F(LineaRechazada, ArticleAndWarehouseCheckedWhenTheLineIsPosted)
+{
+    struct Caso {
+        const char *nombre, *lista, *ventana, *rejilla, *campoParte, *parte;
+        QList<QPair<QString, QString>> celdas;
+        const char *aviso;
+    } casos[] = {
+        {"almacén que no existe en el pedido de venta", "AcPedidosVenta", "TFRDatosPedidoVenta", "DBGDetail", "DBEParte", "2",
+         {{QStringLiteral("C_ARTICULO"), QStringLiteral("CAM001")}, {QStringLiteral("C_ALMACEN"), QStringLiteral("99")}}, "No existe el almacén 99"},
+        {"línea sin artículo en el presupuesto", "AcPresupuestos", "TFRDatosPresupuesto", "DBGDetail", "DBECliente", "2",
+         {{QStringLiteral("TA"), QStringLiteral("1")}}, "La línea no tiene artículo"},
+        {"línea sin artículo en el albarán de venta", "AcAlbaranes", "TFrDatosAlbaranVenta", "RxDBGrid1", "DBECliente", "2",
+         {{QStringLiteral("TA"), QStringLiteral("1")}}, "La línea no tiene artículo"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        QStringList avisos;
+        int filas = -1;
+        unDocumento(QString::fromLatin1(c.lista), QStringLiteral("AcAlta"), QString::fromLatin1(c.ventana), [&](QDialog &d) {
+            escribe(d, QString::fromLatin1(c.campoParte), QString::fromLatin1(c.parte));
+            DBGrid &g = rejilla(d, QString::fromLatin1(c.rejilla));
+            usuario().visto = {};
+            tecleaLinea(g, c.celdas);
+            avisos = usuario().visto.avisos;
+            filas = g.model()->rowCount();
+            usuario().responde(QStringLiteral("Se perderán los datos introducidos"), MsgBox::IdYes);
+            pulsaEn(d, QStringLiteral("BBTCancelar"));
+        });
+        EXPECT_EQ(avisos.filter(QString::fromUtf8(c.aviso)).size(), 1) << qPrintable(avisos.join(u'\n'));
+        EXPECT_EQ(filas, 1) << "no next line after a refused one";
+    }
+}
 
 } // namespace
