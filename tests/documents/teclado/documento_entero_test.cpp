@@ -76,24 +76,6 @@ protected:
         return "the lines never reached: " + camino.join(u' ').toStdString();
     }
 
-    QStringList guardadasDe(const Ventana &v, const QVariant &codigo)
-    {
-        QStringList r;
-        Connection c(db().database(), QStringLiteral("SYSDBA"), QString());
-        c.connect();
-        {
-            Statement st(c);
-            st.prepare(QString::fromLatin1(v.lineasSql));
-            st.setParam(0, codigo);
-            st.execute();
-            Row f;
-            while (st.fetch(f))
-                r << QStringLiteral("%1/%2/%3").arg(f.value(0).toString().trimmed()).arg(f.value(1).toInt()).arg(f.value(2).toDouble());
-        }
-        c.disconnect();
-        return r;
-    }
-
     static void abre(QDialog &d)
     {
         d.show();
@@ -154,7 +136,7 @@ TEST_P(DocumentoEntero, HeaderByEnterIntoTwoLinesAndOk)
     sinTextosAjenos(visto, v.nombre);
     const QVariant codigo = valor(QStringLiteral("SELECT MAX(CODIGO) FROM %1").arg(cabecera));
     ASSERT_GT(codigo.toInt(), antes.toInt()) << qPrintable(visto.avisos.join(u'\n'));
-    EXPECT_EQ(guardadasDe(v, codigo).join(u' ').toStdString(), "CAM001/1/2 ZAP001/2/12");
+    EXPECT_EQ(lineasDe(QString::fromLatin1(v.lineasSql), codigo).join(u' ').toStdString(), "CAM001/1/2 ZAP001/2/12");
 }
 
 // OK refuses a document without its party (the message names it) and asks before one without

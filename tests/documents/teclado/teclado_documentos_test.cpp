@@ -176,19 +176,7 @@ TEST_P(DocumentoTecleado, FiveLinesByKeyboard)
     sinTextosAjenos(v, doc.nombre);
     const QVariant codigo = valor(QStringLiteral("SELECT MAX(CODIGO) FROM %1").arg(cabecera));
     ASSERT_GT(codigo.toInt(), antes.toInt()) << qPrintable(v.avisos.join(u'\n'));
-    QStringList guardadas;
-    {
-        Connection c(db().database(), QStringLiteral("SYSDBA"), QString());
-        c.connect();
-        Statement st(c);
-        st.prepare(QString::fromLatin1(doc.lineasSql));
-        st.setParam(0, codigo);
-        st.execute();
-        Row f;
-        while (st.fetch(f))
-            guardadas << QStringLiteral("%1/%2/%3").arg(f.value(0).toString().trimmed()).arg(f.value(1).toInt()).arg(f.value(2).toDouble());
-        c.disconnect();
-    }
+    const QStringList guardadas = lineasDe(QString::fromLatin1(doc.lineasSql), codigo);
     EXPECT_EQ(guardadas.join(u' ').toStdString(), "ZAP001/2/1 PAN001/3/1 SUD001/5/1 CAL001/1/3");
 }
 
