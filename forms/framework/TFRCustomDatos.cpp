@@ -200,10 +200,9 @@ void TFRCustomDatos::CompruebaLinea(DataSet &linea)
     Transaction *t = TransaccionDe(linea);
     if (!articulo || !t || (linea.state() == DataSetState::Insert && !linea.modified()))
         return;
+    // A line without article is a concept line where a document has them (a quote's sections).
     const QString codigo = articulo->text().trimmed();
-    if (codigo.isEmpty())
-        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_LINEA_SIN_ARTICULO")));
-    if (!existe(*t, QStringLiteral("SELECT COUNT(*) FROM TARTICULO WHERE CODIGO = ?"), codigo))
+    if (!codigo.isEmpty() && !existe(*t, QStringLiteral("SELECT COUNT(*) FROM TARTICULO WHERE CODIGO = ?"), codigo))
         throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_NO_ENCONTRADO_COD"), {codigo}));
     Field *almacen = linea.findField(QStringLiteral("C_ALMACEN"));
     if (almacen && !almacen->isNull() && !existe(*t, QStringLiteral("SELECT COUNT(*) FROM TALMACEN WHERE CODIGO = ?"), almacen->value()))

@@ -10,6 +10,8 @@
 #include <QHeaderView>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QValidator>
 #include <QMetaProperty>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -25,6 +27,22 @@ Qt::KeyboardModifiers modificadores(const QKeyEvent *e)
 {
     return e->modifiers() & ~Qt::KeypadModifier;
 }
+
+// Refuses any text with a letter in it (a numeric cell's editor).
+class ValidadorSinLetras : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &texto, int &) const override
+    {
+        for (const QChar c : texto)
+            if (c.isLetter()) {
+                QApplication::beep();
+                return Invalid;
+            }
+        return Acceptable;
+    }
+};
 
 } // namespace
 
@@ -511,6 +529,11 @@ bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
     const bool r = QTableView::edit(index, trigger, event);
     if (r) {
+        // A numeric cell's editor takes no letter: refused as it is typed, after the keys the
+        // window gives a meaning to ("X" to the price) had their turn.
+        const Field *f = m_model->fieldAt(index.column());
+        if (auto *le = qobject_cast<QLineEdit *>(editorAbierto()); le && f && fieldtype::isNumeric(f->dataType()) && !le->validator())
+            le->setValidator(new ValidadorSinLetras(le));
         // Installed again, the grid sees a cell's keys before the editor's delegate does.
         for (QObject *o : viewport()->children())
             if (auto *w = qobject_cast<QWidget *>(o); w && w != m_editButton)
@@ -533,8 +556,6 @@ bool DBGrid::eventFilter(QObject *o, QEvent *e)
             return true;
         }
         if (cellKey && cellKey(k))
-            return true;
-        if (letraEnNumero(k))
             return true;
         if (m_teclado != Teclado::Lista && teclaDeLinea(k, qobject_cast<QWidget *>(o)))
             return true;
