@@ -274,25 +274,6 @@ bool TIdioma::TieneEtiqueta(const QString &texto) const
     return ok;
 }
 
-namespace {
-// A caption with a mnemonic ("&Aceptar") keeps one in its translation: the same letter where the
-// translation has it ("&Ados"), else its first letter, so Alt and a letter work in both languages.
-QString conMnemonico(const QString &original, const QString &traducido)
-{
-    const int i = original.indexOf(QLatin1Char('&'));
-    if (i < 0 || i + 1 >= original.size() || original.at(i + 1) == QLatin1Char('&') || traducido.contains(QLatin1Char('&')))
-        return traducido;
-    int j = traducido.indexOf(original.at(i + 1), 0, Qt::CaseInsensitive);
-    if (j < 0) {
-        for (j = 0; j < traducido.size() && !traducido.at(j).isLetterOrNumber(); ++j) {
-        }
-        if (j >= traducido.size())
-            return traducido;
-    }
-    return traducido.left(j) + QLatin1Char('&') + traducido.mid(j);
-}
-} // namespace
-
 QString TIdioma::buscarEtiqueta(const QString &texto, bool *encontrado) const
 {
     QString t = texto;
@@ -306,7 +287,8 @@ QString TIdioma::buscarEtiqueta(const QString &texto, bool *encontrado) const
     clave = QuitaAcentos(clave).toUpper().trimmed();
     QString r = buscarClave(m_labels, kEsp, clave, encontrado);
     if (*encontrado)
-        return conMnemonico(t, r) + (r.endsWith(sufijo) ? QString() : sufijo);
+        // A translation that already ends in the text's final point or colon does not get it twice.
+        return r + (r.endsWith(sufijo) ? QString() : sufijo);
     const QString inicio = t.left(2);
     if (inicio == QLatin1String("F.") || inicio == QLatin1String("C.")) {
         r = buscarClave(m_labels, kEsp, clave.mid(2), encontrado);

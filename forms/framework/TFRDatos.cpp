@@ -139,13 +139,14 @@ void TFRDatos::FormCreate()
         runGuarded([&] { DSDatosDataChange(f); });
     });
     if (MasterDetail) {
-        // A line is posted only with an article and a warehouse that exist.
+        // A document's line is posted only with an article and a warehouse that exist.
         OldBeforePost = TablaDatosDetalle->beforePost;
-        TablaDatosDetalle->beforePost = [this](DataSet &d) {
-            if (OldBeforePost)
-                OldBeforePost(d);
-            TFRCustomDatos::CompruebaLinea(d);
-        };
+        if (RetenerTransaccion)
+            TablaDatosDetalle->beforePost = [this](DataSet &d) {
+                if (OldBeforePost)
+                    OldBeforePost(d);
+                TFRCustomDatos::CompruebaLinea(d);
+            };
         OldAfterPost = TablaDatosDetalle->afterPost;
         TablaDatosDetalle->afterPost = [this](DataSet &d) { despuesDePostLinea(d); };
         // A line deleted changes the header's totals as a line posted does.
