@@ -114,7 +114,6 @@ TFRCDMasterDetail::~TFRCDMasterDetail()
         disconnect(c);
     if (TDetail && m_creado) {
         TDetail->afterPost = m_afterPostPrevio;
-        TDetail->beforePost = m_beforePostPrevio;
         // Relinking reopens the lines; a read the transaction refuses now (another workstation
         // changed the document) must not leave a destructor, maybe run while unwinding.
         restauraEnlaceSinError();
@@ -128,13 +127,6 @@ void TFRCDMasterDetail::FormCreate()
         GuardaMasterdetail(*TDetail);
     TFRCustomDatos::FormCreate();
     if (TDetail) {
-        // A line is posted only with an article and a warehouse that exist.
-        m_beforePostPrevio = TDetail->beforePost;
-        TDetail->beforePost = [this](DataSet &d) {
-            if (m_beforePostPrevio)
-                m_beforePostPrevio(d);
-            CompruebaLinea(d);
-        };
         m_afterPostPrevio = TDetail->afterPost;
         TDetail->afterPost = [this](DataSet &d) {
             // A line that finally posts lifts the suspension a failed one set.

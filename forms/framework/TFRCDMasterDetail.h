@@ -112,7 +112,6 @@ private:
     QPointer<DataSet> FAntDetailSouce;
     QString FAntDetailMasterField, FAntDetailDetailField, FAntDetailIndexName;
     DataSet::Event m_afterPostPrevio;
-    DataSet::Event m_beforePostPrevio;
     QList<QMetaObject::Connection> m_conns;
     QList<QPointer<QAbstractItemView>> m_rejillas;
     QList<QPointer<QAbstractItemView>> m_otrasRejillasLineas;

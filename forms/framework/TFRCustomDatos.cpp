@@ -194,21 +194,6 @@ void TFRCustomDatos::CompruebaParte(DataSet &cabecera, const QString &campo)
                                                   : QStringLiteral("RSE_ALB_PROVEEDOR_INCORRECTO")));
 }
 
-void TFRCustomDatos::CompruebaLinea(DataSet &linea)
-{
-    Field *articulo = linea.findField(QStringLiteral("C_ARTICULO"));
-    Transaction *t = TransaccionDe(linea);
-    if (!articulo || !t || (linea.state() == DataSetState::Insert && !linea.modified()))
-        return;
-    // A line without article is a concept line where a document has them (a quote's sections).
-    const QString codigo = articulo->text().trimmed();
-    if (!codigo.isEmpty() && !existe(*t, QStringLiteral("SELECT COUNT(*) FROM TARTICULO WHERE CODIGO = ?"), codigo))
-        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ART_NO_ENCONTRADO_COD"), {codigo}));
-    Field *almacen = linea.findField(QStringLiteral("C_ALMACEN"));
-    if (almacen && !almacen->isNull() && !existe(*t, QStringLiteral("SELECT COUNT(*) FROM TALMACEN WHERE CODIGO = ?"), almacen->value()))
-        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_LINEA_ALMACEN_NO_EXISTE"), {almacen->text()}));
-}
-
 QString TFRCustomDatos::TituloEstado(const QString &caption, DataSetState estado, const QString &idioma)
 {
     if (idioma == QLatin1String("ESP")) {

@@ -121,9 +121,6 @@ public:
     // The party of a document header (`campo`, C_CLIENTE or C_PROVEEDOR): refused with a message
     // naming it when empty or when no customer or supplier has that code.
     static void CompruebaParte(DataSet &cabecera, const QString &campo);
-    // A document line about to be posted: its article, when it has one, and its warehouse, when
-    // it has one, exist; refused otherwise with a message naming the value typed.
-    static void CompruebaLinea(DataSet &linea);
 
     void done(int r) override;
 

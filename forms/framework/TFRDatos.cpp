@@ -105,7 +105,6 @@ TFRDatos::~TFRDatos()
         disconnect(c);
     if (TablaDatosDetalle && m_creado) {
         TablaDatosDetalle->afterPost = OldAfterPost;
-        TablaDatosDetalle->beforePost = OldBeforePost;
         TablaDatosDetalle->afterDelete = OldAfterDelete;
     }
     m_retencion.reset();
@@ -139,14 +138,6 @@ void TFRDatos::FormCreate()
         runGuarded([&] { DSDatosDataChange(f); });
     });
     if (MasterDetail) {
-        // A document's line is posted only with an article and a warehouse that exist.
-        OldBeforePost = TablaDatosDetalle->beforePost;
-        if (RetenerTransaccion)
-            TablaDatosDetalle->beforePost = [this](DataSet &d) {
-                if (OldBeforePost)
-                    OldBeforePost(d);
-                TFRCustomDatos::CompruebaLinea(d);
-            };
         OldAfterPost = TablaDatosDetalle->afterPost;
         TablaDatosDetalle->afterPost = [this](DataSet &d) { despuesDePostLinea(d); };
         // A line deleted changes the header's totals as a line posted does.
