@@ -110,6 +110,7 @@ struct DefConsulta {
     // reads the customers' columns.
     QStringList ocultos = {QStringLiteral("PASSWORDENLACE")};
     bool codigoSiempre = false;   // the code is the result in management mode too
+    std::function<void(DataSet &)> compruebaBorrado;   // refuses a row before "Borrar" asks
 };
 
 QStringList sqlTabla(const QString &tabla, const QStringList &condiciones = {}, const QString &orden = QStringLiteral("A.CODIGO"))
@@ -252,6 +253,7 @@ QVariant ejecutaConsulta(QWidget *owner, const DefConsulta &d, bool devolver = t
         b.ColorCero = QApplication::palette().color(QPalette::ToolTipBase);
     }
     b.ActivarColorSerie = d.colorSerie;
+    b.CompruebaBorrado = d.compruebaBorrado;
     for (const QString &a : d.acciones)
         b.AnadeAccion(accionDocumento(b, a, b.QDatos), d.botones);
     if (!d.ocultos.isEmpty()) {
@@ -742,6 +744,14 @@ void GestionTickets(QWidget *owner, bool busqueda)
     c.acciones = {rutinaDocumento("AcTicket"), rutinaDocumento("AcAnularTicket"), rutinaDocumento("AcImprimirVale")};
     c.botones = true;
     c.maestros = {{&d.TFormaPago, "CODIGO", "DESCRIPCION", "C_FORMAPAGO"}};
+    // A ticket with its TicketBAI record is never deleted (the database refuses it too): said
+    // before any question. Only a NULL identifier passes, as the database's own test.
+    c.compruebaBorrado = [&d](DataSet &lista) {
+        const QVariant emitido = d.connection().selectValue(
+            QStringLiteral("SELECT 1 FROM TTICKET WHERE CODIGO = ? AND IDTBAI IS NOT NULL"), {lista.fieldValue(QStringLiteral("CODIGO"))});
+        if (!emitido.isNull())
+            throw DataSetError(TextoRSE("RSE_TPV_TICKET_EMITIDO_BORRAR"));
+    };
     ejecutaConsulta(owner, c, false);
 }
 

@@ -941,6 +941,8 @@ void TTFRBrowse::DoModificacion()
 
 void TTFRBrowse::DoBorrar()
 {
+    if (CompruebaBorrado && FDatasetDatos && FDatasetDatos->active() && !FDatasetDatos->isEmpty())
+        CompruebaBorrado(*FDatasetDatos);
     if (!TUtilMensajes::Pregunta(QStringLiteral("MSG_BORRAR_REGISTRO")))
         throw SilentAbort();
     DatasetEdicion()->deleteRecord();

@@ -332,7 +332,6 @@ TEST_F(CajaVentanasTest, DeskClosingPrintsOnceAfterTheClosingIsStored)
             f.AcFinalExecute();
             f.BBTOk->click();
             EXPECT_TRUE(impresos.isEmpty());
-            dialogos->answerBox(MsgBox::IdYes, QStringLiteral("La caja tiene un descuadre de 150,00 €"));
             dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Caja cerrada a las "));
             return d.result();
         },

@@ -72,7 +72,6 @@ protected:
     // the ticket window, then charged with `tecla`. The ticket's code.
     int vende(QDialog &tpv, const QStringList &codigos, const char *tecla = "AcTicketContado1")
     {
-        usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
         usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
         cobraCon(tecla);
         int codigo = 0;
@@ -81,13 +80,14 @@ protected:
             d.show();
             QApplication::processEvents();
             for (const QString &c : codigos)
-                qvtest::teclea(&f, c);
+                qvtest::escanea(&f, c);
             codigo = f.Venta().Codigo();
             qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
             // Repeat mode: the next ticket is left unmade.
             d.reject();
             return d.result();
         });
+        qvtest::abreCajaEn(tpv);
         qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
         usuario().quitar(QStringLiteral("TFRDatosTicket"));
         usuario().quitar(QStringLiteral("TFrCobrarTicket"));
@@ -186,18 +186,84 @@ protected:
     }
 };
 
-// "F10-Tickets" with the desk closed says so and offers "Abrir Caja"; opened there, the sale goes on
-// in the ticket window at once.
-TEST_F(MostradorDemo, TicketsOnAClosedDeskOffersToOpenItAndSells)
+// On the demo's closed desk the ticket actions are off; "F9-Abrir Caja" opens the desk, and then
+// "F10-Tickets" sells.
+TEST_F(MostradorDemo, OnAClosedDeskTheTicketKeysWaitForTheDeskToOpen)
 {
     int codigo = 0;
-    const Visto v = enMostrador([&](QDialog &tpv) { codigo = vende(tpv, {kCamisetaM}); });
-    EXPECT_FALSE(v.avisos.filter(QStringLiteral("La caja 1 está cerrada. ¿Desea abrirla ahora (Abrir Caja)")).isEmpty())
-        << qPrintable(v.avisos.join(u'\n'));
+    const Visto v = enMostrador([&](QDialog &tpv) {
+        auto *nuevo = tpv.findChild<QAction *>(QStringLiteral("AcNuevoTicket"));
+        auto *cambio = tpv.findChild<QAction *>(QStringLiteral("AcCambioTallaColor"));
+        auto *caja = tpv.findChild<QAction *>(QStringLiteral("AcAbrirCerrarCaja"));
+        ASSERT_TRUE(nuevo && cambio && caja);
+        EXPECT_FALSE(nuevo->isEnabled());
+        EXPECT_FALSE(cambio->isEnabled());
+        EXPECT_EQ(caja->text(), QStringLiteral("F9-Abrir Caja"));
+        codigo = vende(tpv, {kCamisetaM});
+        EXPECT_EQ(caja->text(), QStringLiteral("F9-Cerrar Caja"));
+    });
     EXPECT_TRUE(v.ventanas.contains(QStringLiteral("TFRAbrirCierre"))) << qPrintable(v.ventanas.join(u' '));
     ASSERT_GT(codigo, 0);
     EXPECT_GT(entero(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}), 0);
     EXPECT_TRUE(textosAjenos(v).isEmpty()) << qPrintable(textosAjenos(v).join(u'\n'));
+}
+
+// Codes as a cashier types them: in lower case into the article cell, thirteen digits typed by
+// hand into that cell (looked up there, as any code), or into the window outside the lines (no
+// scan: nothing happens), and a scanner's burst with its prefix.
+TEST_F(MostradorDemo, TypedCodesAreUpperCasedAndOnlyAScannerScans)
+{
+    usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
+    enum Donde { Celda, Ventana, Escaner };
+    const struct {
+        const char *nombre;
+        Donde donde;
+        QString teclas;
+        QStringList lineas;   // "ARTICULO/color/units" of each stored line
+    } casos[] = {
+        {"article code in lower case", Celda, QStringLiteral("cam001"), {QStringLiteral("CAM001//0")}},
+        {"article code with mixed case", Celda, QStringLiteral("Cam001"), {QStringLiteral("CAM001//0")}},
+        {"thirteen digits typed into the article cell", Celda, kCamisetaM, {QStringLiteral("CAM001/1/1")}},
+        {"thirteen digits typed outside the lines", Ventana, kCamisetaM, {}},
+        {"a scanner's prefix and code", Escaner, kCamisetaM, {QStringLiteral("CAM001/1/1")}},
+    };
+    enMostrador([&](QDialog &tpv) {
+        for (const auto &c : casos) {
+            SCOPED_TRACE(c.nombre);
+            int codigo = 0;
+            usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [&](QDialog &d) {
+                auto &f = static_cast<TFRDatosTicket &>(d);
+                d.show();
+                QApplication::processEvents();
+                usuario().visto = {};
+                codigo = f.Venta().Codigo();
+                if (c.donde == Celda)
+                    enCelda(f, "C_ARTICULO", c.teclas);
+                else if (c.donde == Ventana)
+                    qvtest::teclea(&f, c.teclas);
+                else
+                    qvtest::escanea(&f, c.teclas);
+                QApplication::processEvents();
+                f.Venta().GrabarLineaPendiente();
+                // The window's own transaction sees its lines.
+                const QString texto = dm().connection()
+                                          .selectValue(QStringLiteral("SELECT LIST(TRIM(C_ARTICULO) || '/' || COALESCE(CAST(C_COLOR AS VARCHAR(10)), '') "
+                                                                      "|| '/' || CAST(CANTIDAD AS INTEGER), ' ') FROM TDETALLETICKET WHERE C_TICKET = ?"),
+                                                       {codigo})
+                                          .toString();
+                const QStringList lineas = texto.split(u' ', Qt::SkipEmptyParts);
+                EXPECT_EQ(lineas, c.lineas);
+                EXPECT_TRUE(usuario().visto.avisos.isEmpty()) << qPrintable(usuario().visto.avisos.join(u'\n'));
+                usuario().consiente(true);
+                d.reject();
+                usuario().consiente(false);
+                return d.result();
+            });
+            qvtest::abreCajaEn(tpv);
+            qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
+            usuario().quitar(QStringLiteral("TFRDatosTicket"));
+        }
+    });
 }
 
 // What a cashier types into the lines: each key does what it says or tells why not. Steps in one
@@ -205,7 +271,6 @@ TEST_F(MostradorDemo, TicketsOnAClosedDeskOffersToOpenItAndSells)
 TEST_F(MostradorDemo, TypingAtTheTill)
 {
     usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
-    usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
     struct Paso {
         const char *nombre;
         QString columna;        // clicked first ("" where the cursor stands)
@@ -219,7 +284,7 @@ TEST_F(MostradorDemo, TypingAtTheTill)
          QStringLiteral("S"), {}},
         {"a colour that does not exist", QStringLiteral("color"), QStringLiteral("9"), {QStringLiteral("CAM001/3")},
          QStringLiteral("S"), QStringLiteral("No existe el color \"9\"")},
-        {"a one-size article scanned: the typed line kept, its size titling the new line", {}, QStringLiteral("8412345000560"),
+        {"a one-size article scanned: the typed line kept, its size titling the new line", {}, QStringLiteral("*8412345000560"),
          {QStringLiteral("CAM001/3"), QStringLiteral("CAL001/1"), QStringLiteral("/")}, QStringLiteral("U"), {}},
         {"a code typed right after the scan: its first Enter is taken", {}, QStringLiteral("SUD001"),
          {QStringLiteral("CAM001/3"), QStringLiteral("CAL001/1"), QStringLiteral("SUD001/")}, QStringLiteral("S"), {}},
@@ -260,6 +325,7 @@ TEST_F(MostradorDemo, TypingAtTheTill)
             d.reject();
             return d.result();
         });
+        qvtest::abreCajaEn(tpv);
         qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
     });
 }
@@ -702,6 +768,7 @@ TEST_F(MostradorDemoEus, CounterWindowsFitAndShowTheirAmountsWhole)
             d.reject();
             return d.result();
         });
+        qvtest::abreCajaEn(tpv);
         qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
         usuario().alAbrir(QStringLiteral("TFrDatosCierre"), [&](QDialog &d) {
             mira("TFrDatosCierre", d);
@@ -737,7 +804,6 @@ namespace {
 // thrown away (No keeps the window and the ticket), an empty ticket closes without a question.
 TEST_F(MostradorDemo, EscapeAsksAboutTypedWorkAndClosesAnEmptyTicket)
 {
-    usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
     usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
     const QString pregunta = QStringLiteral("Se perderán los datos introducidos");
     const struct {
@@ -761,7 +827,7 @@ TEST_F(MostradorDemo, EscapeAsksAboutTypedWorkAndClosesAnEmptyTicket)
                 d.show();
                 QApplication::processEvents();
                 if (c.codigo.size() == 13)
-                    qvtest::teclea(&d, c.codigo);
+                    qvtest::escanea(&d, c.codigo);
                 else if (!c.codigo.isEmpty()) {
                     for (QChar ch : c.codigo)
                         QTest::keyClick(d.focusWidget(), ch.toLatin1());
@@ -788,6 +854,7 @@ TEST_F(MostradorDemo, EscapeAsksAboutTypedWorkAndClosesAnEmptyTicket)
                     d.reject();
                 return d.result();
             });
+            qvtest::abreCajaEn(tpv);
             qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
             usuario().quitar(QStringLiteral("TFRDatosTicket"));
             EXPECT_EQ(cerrada, 1);
@@ -884,7 +951,6 @@ TEST_F(MostradorDemo, TypedReturnLinesAreMatchedToTheUnreturnedSoldLines)
     enMostrador([&](QDialog &tpv) {
         // Sold: the black T-shirt in M, M, L, L on one line, one more M typed on a line of its own,
         // and a sweatshirt in S.
-        usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
         usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
         cobraCon("AcTicketContado1");
         int venta = 0;
@@ -893,19 +959,20 @@ TEST_F(MostradorDemo, TypedReturnLinesAreMatchedToTheUnreturnedSoldLines)
             d.show();
             QApplication::processEvents();
             for (const QString &c : {kCamisetaM, kCamisetaM, kCamisetaL, kCamisetaL})
-                qvtest::teclea(&f, c);
+                qvtest::escanea(&f, c);
             for (QChar ch : QStringLiteral("CAM001"))
                 QTest::keyClick(d.focusWidget(), ch.toLatin1());
             QTest::keyClick(d.focusWidget(), Qt::Key_Return);
             QApplication::processEvents();
             enCelda(f, "color", QStringLiteral("1"));
             enCelda(f, "TB", QStringLiteral("1"));
-            qvtest::teclea(&f, sudaderaS);
+            qvtest::escanea(&f, sudaderaS);
             venta = f.Venta().Codigo();
             qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
             d.reject();
             return d.result();
         });
+        qvtest::abreCajaEn(tpv);
         qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
         usuario().quitar(QStringLiteral("TFRDatosTicket"));
         ASSERT_GT(venta, 0);
@@ -959,7 +1026,7 @@ TEST_F(MostradorDemo, TypedReturnLinesAreMatchedToTheUnreturnedSoldLines)
                 }
                 EXPECT_EQ(l.rowCount(), 0);
                 for (const QString &e : c.escaneos)
-                    qvtest::teclea(&f, e);
+                    qvtest::escanea(&f, e);
                 if (!c.ta.isEmpty()) {
                     l.first();
                     enCelda(f, "TA", c.ta);
