@@ -191,12 +191,12 @@ void TFRDatosTicket::construir()
     accion(AcCalc, "AcCalc", "F4 - Calc.", QKeySequence(), nullptr);
     connect(AcCalc, &QAction::triggered, this, [this] { AcCalcularExecute(); });
     accion(AcStocks, "AcStocks", "F8 - Stocks", Qt::Key_F8, &TFRDatosTicket::AcStocksExecute);
-    accion(AcFichaArticulo, "AcFichaArticulo", "Ficha Art.", QKeySequence(), &TFRDatosTicket::AcFichaArticuloExecute);
+    accion(AcFichaArticulo, "AcFichaArticulo", "Ctrl+F3 - Ficha Art.", QKeySequence(Qt::CTRL | Qt::Key_F3), &TFRDatosTicket::AcFichaArticuloExecute);
     accion(AcCobrar, "AcCobrar", "Co&brar (F10)", Qt::Key_F10, &TFRDatosTicket::AcCobrarExecute);
     accion(AcDejarPendiente, "AcDejarPendiente", "F12 - Pendiente", Qt::Key_F12, &TFRDatosTicket::AcDejarPendienteExecute);
     accion(AcRecuperarPendiente, "AcRecuperarPendiente", "Ctrl+F12 - Rec. Pte", QKeySequence(Qt::CTRL | Qt::Key_F12),
            &TFRDatosTicket::AcRecuperarPendienteExecute);
-    accion(AcFormaPago, "AcFormaPago", "F-Forma Pago", Qt::Key_F2, nullptr);
+    accion(AcFormaPago, "AcFormaPago", "F2 - Forma Pago", Qt::Key_F2, nullptr);
     accion(AcBorrarLinea, "AcBorrarLinea", "&Borrar Linea (ctrl+supr)", QKeySequence(Qt::CTRL | Qt::Key_Delete),
            &TFRDatosTicket::AcBorrarLineaExecute);
     accion(AcPVP, "AcPVP", "F11- PVP", Qt::Key_F11, &TFRDatosTicket::AcPVPExecute);
@@ -207,14 +207,14 @@ void TFRDatosTicket::construir()
             reject();
     });
     accion(AcCliente, "AcCliente", "F5 - Cliente", Qt::Key_F5, &TFRDatosTicket::AcClienteExecute);
-    accion(AcCliente2, "AcCliente2", "Cliente", QKeySequence(), &TFRDatosTicket::AcClienteExecute);
+    accion(AcCliente2, "AcCliente2", "Ctrl+F2 - Cliente", QKeySequence(Qt::CTRL | Qt::Key_F2), &TFRDatosTicket::AcClienteExecute);
     accion(AcAplicarDto, "AcAplicarDto", "Ctrl+F11 - App. Dto", QKeySequence(Qt::CTRL | Qt::Key_F11), &TFRDatosTicket::AcAplicarDtoExecute);
     accion(AcAltaCB, "AcAltaCB", "F7 - Alta C.B.", Qt::Key_F7, &TFRDatosTicket::AcAltaCBExecute);
     accion(AcArticulo, "AcArticulo", "F6 - Artículo", Qt::Key_F6, &TFRDatosTicket::AcArticuloExecute);
-    accion(AcStockTotal, "AcStockTotal", "Stock Total", QKeySequence(), &TFRDatosTicket::AcStockTotalExecute);
-    accion(AcHistorial, "AcHistorial", "Historial", QKeySequence(), &TFRDatosTicket::AcHistorialExecute);
-    accion(AcImprimirVale, "AcImprimirVale", "Imprimir Vale", QKeySequence(), &TFRDatosTicket::AcImprimirValeExecute);
-    accion(AcTicketBAI, "AcTicketBAI", "TicketBAI", QKeySequence(), &TFRDatosTicket::AcTicketBAIExecute);
+    accion(AcStockTotal, "AcStockTotal", "Ctrl+F8 - Stock Total", QKeySequence(Qt::CTRL | Qt::Key_F8), &TFRDatosTicket::AcStockTotalExecute);
+    accion(AcHistorial, "AcHistorial", "Ctrl+F5 - Historial", QKeySequence(Qt::CTRL | Qt::Key_F5), &TFRDatosTicket::AcHistorialExecute);
+    accion(AcImprimirVale, "AcImprimirVale", "Ctrl+F9 - Imprimir Vale", QKeySequence(Qt::CTRL | Qt::Key_F9), &TFRDatosTicket::AcImprimirValeExecute);
+    accion(AcTicketBAI, "AcTicketBAI", "Ctrl+F7 - TicketBAI", QKeySequence(Qt::CTRL | Qt::Key_F7), &TFRDatosTicket::AcTicketBAIExecute);
 
     auto *g = new QGridLayout;
     raiz->addLayout(g);
@@ -601,11 +601,7 @@ void TFRDatosTicket::LimpiarUltimoTicket()
 void TFRDatosTicket::EntregaCelda()
 {
     // The text of a cell still open (F10 pressed before Enter) is the line's as Enter would make it.
-    if (QWidget *editor = QApplication::focusWidget(); editor && RxDBGrid1->viewport()->isAncestorOf(editor)) {
-        QMetaObject::invokeMethod(RxDBGrid1, "commitData", Q_ARG(QWidget *, editor));
-        QMetaObject::invokeMethod(RxDBGrid1, "closeEditor", Q_ARG(QWidget *, editor),
-                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
-    }
+    RxDBGrid1->entregaEditor();
 }
 
 void TFRDatosTicket::AcCobrarExecute()

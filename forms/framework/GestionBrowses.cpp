@@ -138,6 +138,15 @@ QAction *accionDocumento(TTFRBrowse &b, const QString &rutina, DataSet *dataset)
     auto *a = new QAction(texto, &b);
     // The caption may follow the row; the routine it runs stays named here.
     a->setData(rutina);
+    // A key shown in the caption, "Abono TK (F9)", is the action's key in the list.
+    if (texto.endsWith(QLatin1Char(')')) && texto.contains(QLatin1Char('('))) {
+        const QKeySequence tecla(texto.mid(texto.lastIndexOf(QLatin1Char('(')) + 1).chopped(1));
+        if (tecla.count() == 1 && tecla[0].key() != Qt::Key_unknown) {
+            a->setShortcut(tecla);
+            a->setShortcutContext(Qt::WindowShortcut);
+            b.addAction(a);
+        }
+    }
     QString rechazo;
     runGuarded([&] { rechazo = TRegistroVentanas::Rechazo(rutina); });
     const bool permitida = rechazo.isEmpty();

@@ -879,7 +879,11 @@ void TTFRBrowse::EjecutarAccion(int Tipo)
             case 1: DoAlta(); break;
             case 2: DoModificacion(); break;
             case 3: DoVer(); break;
-            case 4: DoBorrar(); break;
+            case 4:
+                if (CompruebaBorrado && FDatasetDatos && FDatasetDatos->active() && !FDatasetDatos->isEmpty())
+                    CompruebaBorrado(*FDatasetDatos);
+                DoBorrar();
+                break;
             default: break;
             }
             if (Tipo == 4) {
@@ -941,8 +945,6 @@ void TTFRBrowse::DoModificacion()
 
 void TTFRBrowse::DoBorrar()
 {
-    if (CompruebaBorrado && FDatasetDatos && FDatasetDatos->active() && !FDatasetDatos->isEmpty())
-        CompruebaBorrado(*FDatasetDatos);
     if (!TUtilMensajes::Pregunta(QStringLiteral("MSG_BORRAR_REGISTRO")))
         throw SilentAbort();
     DatasetEdicion()->deleteRecord();

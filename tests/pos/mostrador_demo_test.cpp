@@ -15,6 +15,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
+#include "platform/db/Field.h"
 #include "pos/TEnvioTBAI.h"
 #include "pos/TFRDatosTicket.h"
 #include "pos/TFrSincronizaTBAI.h"
@@ -31,6 +32,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QToolButton>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -124,7 +127,7 @@ protected:
             QApplication::processEvents();
             return enFormulario(static_cast<TFRDatosTicket &>(d));
         });
-        enListaTickets(tpv, codigo, QStringLiteral("Abono TK"));
+        enListaTickets(tpv, codigo, QStringLiteral("Abono TK (F9)"));
         usuario().quitar(QStringLiteral("TFRDatosTicket"));
     }
 
@@ -506,6 +509,176 @@ TEST_F(MostradorDemo, AReturnStoredBeforeThePrinterFailsIsOnlyAWarning)
         EXPECT_FALSE(avisos.filter(QStringLiteral("El abono está grabado con su registro, pero después ha fallado")).isEmpty())
             << qPrintable(avisos.join(u'\n'));
         EXPECT_TRUE(avisos.filter(QStringLiteral("No se ha guardado")).isEmpty()) << qPrintable(avisos.join(u'\n'));
+    });
+}
+
+// The X window before anything is counted shows no counted cash and no difference, as the X slip
+// prints them; typed there, both show.
+TEST_F(MostradorDemo, TheXWindowLeavesTheCountBlankUntilCounted)
+{
+    enMostrador([&](QDialog &tpv) {
+        ASSERT_GT(vende(tpv, {kCamisetaM}), 0);
+        QString finalAntes, descuadreAntes, teorico;
+        usuario().alAbrir(QStringLiteral("TFrDatosCierre"), [&](QDialog &d) {
+            d.show();
+            QApplication::processEvents();
+            finalAntes = qvtest::hijo<QLineEdit>(d, QStringLiteral("DBETOTALFINALCAJA"))->text();
+            descuadreAntes = qvtest::hijo<QLineEdit>(d, QStringLiteral("DBEDescuadreCalc"))->text();
+            teorico = qvtest::hijo<QLineEdit>(d, QStringLiteral("DBESaldoTeoricoCalc"))->text();
+            return int(QDialog::Rejected);
+        });
+        qvtest::pulsaEn(tpv, QStringLiteral("AcVerX"));
+        EXPECT_EQ(finalAntes, QString());
+        EXPECT_EQ(descuadreAntes, QString());
+        EXPECT_FALSE(teorico.isEmpty());
+    });
+}
+
+// The till's buttons each carry a key, shown on them; the ticket window's too.
+TEST_F(MostradorDemo, EveryTillButtonHasItsKey)
+{
+    auto sinTecla = [](QWidget &w, const QList<QAction *> &acciones, const QStringList &salvo) {
+        QStringList r;
+        for (QAction *a : acciones) {
+            if (a->isSeparator() || salvo.contains(a->objectName()))
+                continue;
+            const QString tecla = a->shortcut().toString(QKeySequence::PortableText);
+            if (tecla.isEmpty() || !a->text().contains(tecla, Qt::CaseInsensitive))
+                r << a->objectName() + QStringLiteral(" \"") + a->text() + QStringLiteral("\" ") + tecla;
+        }
+        (void)w;
+        return r;
+    };
+    usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
+    enMostrador([&](QDialog &tpv) {
+        QList<QAction *> botones;
+        for (QToolButton *b : tpv.findChildren<QToolButton *>())
+            if (b->defaultAction())
+                botones << b->defaultAction();
+        // "&Salir" is Alt+S, its underlined letter.
+        EXPECT_EQ(sinTecla(tpv, botones, {QStringLiteral("AcSalir")}), QStringList());
+        usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [&](QDialog &d) {
+            d.show();
+            QApplication::processEvents();
+            QList<QAction *> barra;
+            for (QToolBar *t : d.findChildren<QToolBar *>())
+                barra << t->actions();
+            // F4 is the calculator of every record form; Ctrl+Delete reads "ctrl+supr" on its button.
+            EXPECT_EQ(sinTecla(d, barra, {QStringLiteral("AcCalc"), QStringLiteral("AcBorrarLinea"), QStringLiteral("AcCancelar")}),
+                      QStringList());
+            d.reject();
+            return d.result();
+        });
+        qvtest::abreCajaEn(tpv);
+        qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
+        usuario().quitar(QStringLiteral("TFRDatosTicket"));
+    });
+}
+
+// The lines by keyboard: a line still being typed is charged by F10 (its size typed, Enter not
+// pressed); Down on the last line starts the next one at its article cell; the article cell's
+// "..." button is the article search.
+TEST_F(MostradorDemo, TheLinesByKeyboard)
+{
+    enMostrador([&](QDialog &tpv) {
+        usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
+        cobraCon("AcTicketContado1");
+        int codigo = 0;
+        QString columnaTrasAbajo, textoCB;
+        bool busqueda = false;
+        usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [&](QDialog &d) {
+            auto &f = static_cast<TFRDatosTicket &>(d);
+            d.show();
+            QApplication::processEvents();
+            codigo = f.Venta().Codigo();
+            // A scanned line, then Down on it (the last line): the new line at its first cell.
+            qvtest::escanea(&f, kCamisetaM);
+            // F7's bar-code edit takes "." as the decimal comma, as every edit does.
+            usuario().alAbrir(QStringLiteral("TFrAltaCB"), [&](QDialog &a) {
+                a.show();
+                QApplication::processEvents();
+                auto *ecb = qvtest::hijo<QLineEdit>(a, QStringLiteral("ECB"));
+                ecb->setFocus();
+                for (char c : {'*', '1', '.', '5'})
+                    QTest::keyClick(ecb, c);
+                textoCB = ecb->text();
+                return int(QDialog::Rejected);
+            });
+            f.AcAltaCB->trigger();
+            usuario().quitar(QStringLiteral("TFrAltaCB"));
+            if (f.tabladatosdetalle->isEditing())
+                f.tabladatosdetalle->cancel();
+            f.RxDBGrid1->setFocus();
+            f.RxDBGrid1->setCurrentIndex(f.RxDBGrid1->model()->index(0, f.RxDBGrid1->dataModel()->columnOf(QStringLiteral("TB"))));
+            QTest::keyClick(f.focusWidget(), Qt::Key_Down);
+            QApplication::processEvents();
+            if (const Field *c = f.RxDBGrid1->selectedField())
+                columnaTrasAbajo = c->fieldName();
+            // The "..." button of the article cell opens the article search.
+            usuario().visto = {};
+            if (QToolButton *b = f.RxDBGrid1->editButton(); b && b->isVisible())
+                b->click();
+            busqueda = !usuario().visto.ventanas.isEmpty();
+            QApplication::processEvents();
+            // A second line typed and its size given, Enter not pressed: F10 charges it.
+            const auto foco = [&f] { return f.focusWidget() ? f.focusWidget() : static_cast<QWidget *>(f.RxDBGrid1); };
+            const auto celda = [&f](const char *campo) {
+                f.RxDBGrid1->setFocus();
+                f.RxDBGrid1->setCurrentIndex(f.RxDBGrid1->model()->index(std::max(0, f.tabladatosdetalle->currentRow()),
+                                                                         f.RxDBGrid1->dataModel()->columnOf(QString::fromLatin1(campo))));
+            };
+            celda("C_ARTICULO");
+            for (char c : {'c', 'a', 'm', '0', '0', '1'})
+                QTest::keyClick(foco(), c);
+            QTest::keyClick(foco(), Qt::Key_Return);
+            QApplication::processEvents();
+            celda("TA");
+            QTest::keyClick(foco(), '2');
+            EXPECT_TRUE(f.AcCobrar->isEnabled());
+            usuario().visto = {};
+            f.AcCobrar->trigger();
+            QApplication::processEvents();
+            EXPECT_TRUE(usuario().visto.ventanas.contains(QStringLiteral("TFrCobrarTicket")))
+                << qPrintable(usuario().visto.ventanas.join(u' ') + u'\n' + usuario().visto.avisos.join(u'\n'));
+            if (d.isVisible())
+                d.reject();
+            return d.result();
+        });
+        qvtest::abreCajaEn(tpv);
+        qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
+        usuario().quitar(QStringLiteral("TFRDatosTicket"));
+        EXPECT_EQ(columnaTrasAbajo, QStringLiteral("C_ARTICULO"));
+        EXPECT_EQ(textoCB, QStringLiteral("*1,5"));
+        EXPECT_TRUE(busqueda);
+        ASSERT_GT(codigo, 0);
+        EXPECT_GT(entero(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}), 0);
+        EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT SUMACANTIDAD FROM TTICKET WHERE CODIGO = ?"), {codigo}).toDouble(), 3);
+    });
+}
+
+// "Borrar" on a ticket with its TicketBAI record in the tickets list is refused at once, saying
+// why, before any question; the ticket stays.
+TEST_F(MostradorDemo, ASignedTicketIsRefusedBeforeAnyQuestionOnDelete)
+{
+    enMostrador([&](QDialog &tpv) {
+        const int codigo = vende(tpv, {kCamisetaM});
+        ASSERT_GT(codigo, 0);
+        usuario().visto = {};
+        usuario().alAbrir(QStringLiteral("TTFRBrowseQuery"), [&](QDialog &d) {
+            auto &b = static_cast<TTFRBrowse &>(d);
+            d.show();
+            QApplication::processEvents();
+            EXPECT_TRUE(b.DatasetDatos() && b.DatasetDatos()->locate(QStringLiteral("CODIGO"), codigo));
+            qvtest::pulsaEn(d, QStringLiteral("AcBorrar"));
+            d.hide();
+            return int(QDialog::Rejected);
+        });
+        qvtest::pulsaEn(tpv, QStringLiteral("AcHistTickets"));
+        usuario().quitar(QStringLiteral("TTFRBrowseQuery"));
+        const QStringList &avisos = usuario().visto.avisos;
+        ASSERT_EQ(avisos.size(), 1) << qPrintable(avisos.join(u'\n'));
+        EXPECT_TRUE(avisos.first().contains(QStringLiteral("No se puede borrar"))) << qPrintable(avisos.first());
+        EXPECT_EQ(entero(QStringLiteral("SELECT COUNT(*) FROM TTICKET WHERE CODIGO = ?"), {codigo}), 1);
     });
 }
 
