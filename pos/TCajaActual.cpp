@@ -17,7 +17,6 @@
 #include "platform/ui/DialogService.h"
 #include "pos/TFRAbrirCierre.h"
 
-#include <QLocale>
 #include <cmath>
 #include <QDateTime>
 #include <QDebug>
