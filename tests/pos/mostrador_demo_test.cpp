@@ -97,6 +97,26 @@ protected:
         return codigo;
     }
 
+    // A new ticket ("F10-Tickets", the desk opened first when closed), `f` working in its window;
+    // the window left with Cancel when `f` did not leave it.
+    void enTicketNuevo(QDialog &tpv, const std::function<void(TFRDatosTicket &)> &f)
+    {
+        usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [&](QDialog &d) {
+            d.show();
+            QApplication::processEvents();
+            f(static_cast<TFRDatosTicket &>(d));
+            if (d.isVisible()) {
+                usuario().consiente(true);
+                d.reject();
+                usuario().consiente(false);
+            }
+            return d.result();
+        });
+        qvtest::abreCajaEn(tpv);
+        qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
+        usuario().quitar(QStringLiteral("TFRDatosTicket"));
+    }
+
     // The tickets list of the till ("F6-Histórico Tickets") on ticket `codigo`, its action `accion` run.
     void enListaTickets(QDialog &tpv, int codigo, const QString &accion)
     {
@@ -233,13 +253,9 @@ TEST_F(MostradorDemo, TypedCodesAreUpperCasedAndOnlyAScannerScans)
     enMostrador([&](QDialog &tpv) {
         for (const auto &c : casos) {
             SCOPED_TRACE(c.nombre);
-            int codigo = 0;
-            usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [&](QDialog &d) {
-                auto &f = static_cast<TFRDatosTicket &>(d);
-                d.show();
-                QApplication::processEvents();
+            enTicketNuevo(tpv, [&](TFRDatosTicket &f) {
                 usuario().visto = {};
-                codigo = f.Venta().Codigo();
+                const int codigo = f.Venta().Codigo();
                 if (c.donde == Celda)
                     enCelda(f, "C_ARTICULO", c.teclas);
                 else if (c.donde == Ventana)
@@ -257,14 +273,7 @@ TEST_F(MostradorDemo, TypedCodesAreUpperCasedAndOnlyAScannerScans)
                 const QStringList lineas = texto.split(u' ', Qt::SkipEmptyParts);
                 EXPECT_EQ(lineas, c.lineas);
                 EXPECT_TRUE(usuario().visto.avisos.isEmpty()) << qPrintable(usuario().visto.avisos.join(u'\n'));
-                usuario().consiente(true);
-                d.reject();
-                usuario().consiente(false);
-                return d.result();
             });
-            qvtest::abreCajaEn(tpv);
-            qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
-            usuario().quitar(QStringLiteral("TFRDatosTicket"));
         }
     });
 }
@@ -557,21 +566,14 @@ TEST_F(MostradorDemo, EveryTillButtonHasItsKey)
                 botones << b->defaultAction();
         // "&Salir" is Alt+S, its underlined letter.
         EXPECT_EQ(sinTecla(tpv, botones, {QStringLiteral("AcSalir")}), QStringList());
-        usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [&](QDialog &d) {
-            d.show();
-            QApplication::processEvents();
+        enTicketNuevo(tpv, [&](TFRDatosTicket &d) {
             QList<QAction *> barra;
             for (QToolBar *t : d.findChildren<QToolBar *>())
                 barra << t->actions();
             // F4 is the calculator of every record form; Ctrl+Delete reads "ctrl+supr" on its button.
             EXPECT_EQ(sinTecla(d, barra, {QStringLiteral("AcCalc"), QStringLiteral("AcBorrarLinea"), QStringLiteral("AcCancelar")}),
                       QStringList());
-            d.reject();
-            return d.result();
         });
-        qvtest::abreCajaEn(tpv);
-        qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
-        usuario().quitar(QStringLiteral("TFRDatosTicket"));
     });
 }
 
@@ -586,10 +588,7 @@ TEST_F(MostradorDemo, TheLinesByKeyboard)
         int codigo = 0;
         QString columnaTrasAbajo, textoCB;
         bool busqueda = false;
-        usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [&](QDialog &d) {
-            auto &f = static_cast<TFRDatosTicket &>(d);
-            d.show();
-            QApplication::processEvents();
+        enTicketNuevo(tpv, [&](TFRDatosTicket &f) {
             codigo = f.Venta().Codigo();
             // A scanned line, then Down on it (the last line): the new line at its first cell.
             qvtest::escanea(&f, kCamisetaM);
@@ -640,13 +639,7 @@ TEST_F(MostradorDemo, TheLinesByKeyboard)
             QApplication::processEvents();
             EXPECT_TRUE(usuario().visto.ventanas.contains(QStringLiteral("TFrCobrarTicket")))
                 << qPrintable(usuario().visto.ventanas.join(u' ') + u'\n' + usuario().visto.avisos.join(u'\n'));
-            if (d.isVisible())
-                d.reject();
-            return d.result();
         });
-        qvtest::abreCajaEn(tpv);
-        qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
-        usuario().quitar(QStringLiteral("TFRDatosTicket"));
         EXPECT_EQ(columnaTrasAbajo, QStringLiteral("C_ARTICULO"));
         EXPECT_EQ(textoCB, QStringLiteral("*1,5"));
         EXPECT_TRUE(busqueda);
