@@ -66,6 +66,9 @@ void TDM::preparaTPV()
     trasAbrir(TDtTicket, [this, formato](DataSet &d) {
         formato(d, "PRECIO", "#,##0.00");
         formato(d, "T1", "#,##0.00");
+        // Article codes are kept in capitals, as the articles hold them.
+        if (Field *f = d.findField(QStringLiteral("C_ARTICULO")))
+            f->onSetText = [](Field &x, const QString &t) { x.setAsString(t.toUpper()); };
         // The lookups ask the server row by row; their tables only need to be open.
         for (Table *t : {&TColor, &TArticulo})
             if (!t->active())
@@ -75,6 +78,12 @@ void TDM::preparaTPV()
         for (int i = 0; i < d.fieldCount(); ++i)
             if (d.field(i)->dataType() == FieldType::Float)
                 d.field(i)->setDisplayFormat(QStringLiteral("#,#0.00"));
+        // The counted cash of an open closing reads blank until it is counted, as the X slip prints it.
+        if (Field *f = d.findField(QStringLiteral("TOTALFINALCAJA")))
+            f->onGetText = [&d](Field &, QString &t, bool) {
+                if (!CierreArqueado(d))
+                    t.clear();
+            };
     });
     // A desk's name and series are kept in capitals, as typed.
     trasAbrir(TCaja, [](DataSet &d) {
@@ -174,7 +183,22 @@ void TDM::TCierreCalcFields(DataSet &d)
     const double teorico = DisplayFormat::roundTo(realTPV(d, "TOTALINICIALCAJA") + contado + movimientos, 2);
     d[QStringLiteral("IngresosContadoCalc")].setAsFloat(DisplayFormat::roundTo(contado + movimientos, 2));
     d[QStringLiteral("SaldoTeoricoCalc")].setAsFloat(teorico);
-    d[QStringLiteral("DescuadreCalc")].setAsFloat(DisplayFormat::roundTo(realTPV(d, "TOTALFINALCAJA") - teorico, 2));
+    // Nothing counted yet: there is no difference to show.
+    if (CierreArqueado(d))
+        d[QStringLiteral("DescuadreCalc")].setAsFloat(DisplayFormat::roundTo(realTPV(d, "TOTALFINALCAJA") - teorico, 2));
+    else
+        d[QStringLiteral("DescuadreCalc")].clear();
+}
+
+bool TDM::CierreArqueado(const DataSet &cierre)
+{
+    // A closed desk was counted at its closing; an open one only once a figure has been entered for
+    // the cash in the drawer.
+    const Field *abierto = cierre.findField(QStringLiteral("ABIERTO"));
+    if (abierto && !abierto->isNull() && abierto->asInteger() == 0)
+        return true;
+    const Field *f = cierre.findField(QStringLiteral("TOTALFINALCAJA"));
+    return f && !f->isNull() && f->asFloat() != 0;
 }
 
 void TDM::DSCierreDataChange(Field *Field)

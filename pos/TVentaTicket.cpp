@@ -534,7 +534,9 @@ bool TVentaTicket::ArticuloEnLinea(const QString &codigo)
     DataSet &d = m_dm.TDtTicket;
     if (!d.isEditing())
         d.edit();
-    d[QStringLiteral("C_ARTICULO")].setValue(codigo.trimmed());
+    // Codes are stored in capitals: "cam001" typed is the article CAM001.
+    const QString tecleado = codigo.trimmed().toUpper();
+    d[QStringLiteral("C_ARTICULO")].setValue(tecleado);
     bool cb = false;
     try {
         cb = m_dm.NuevoArticuloTicket(d);
@@ -544,9 +546,9 @@ bool TVentaTicket::ArticuloEnLinea(const QString &codigo)
             d.cancel();
         // Neither an article nor an internal code: a bar code of the list (typed by hand or sent
         // by a scanner into the cell) gives its article, colour and size as a scan does.
-        if (!esCodigoBarras(codigo.trimmed()))
+        if (!esCodigoBarras(tecleado))
             throw;
-        Escaneo(codigo.trimmed());
+        Escaneo(tecleado);
         return true;
     } catch (...) {
         if (d.isEditing())

@@ -223,7 +223,8 @@ bool DBGrid::teclaDeLinea(QKeyEvent *e, QWidget *editor)
         if (filas > 0 && (!i.isValid() || i.row() < filas - 1))
             return false;
         if (lineas) {
-            lineaNueva(i.isValid() ? i.column() : -1);
+            // A new line starts at its first cell, where its code is typed.
+            lineaNueva(-1);
             return true;
         }
         // The last line of a grid that adds none: what was typed is kept and the line posted.

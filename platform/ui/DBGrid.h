@@ -82,6 +82,9 @@ public:
     QToolButton *editButton() const { return m_editButton; }
     // Closes a cell editor without handing its text to the field (the record is being cancelled).
     void discardEdit();
+    // Closes the open cell editor handing its text to the field (a form's action that posts the
+    // line, F10 before Enter); nothing without one.
+    void entregaEditor();
     // A key typed in a cell (also while its editor is open), seen first; true takes it.
     std::function<bool(QKeyEvent *)> cellKey;
 
@@ -107,7 +110,6 @@ private:
     QWidget *editorAbierto() const;
     // The text in `editor` is not the value of its cell (typed and not handed over yet).
     bool celdaCambiada(QWidget *editor) const;
-    void entregaEditor();
     // The cell's text handed to the field and the line posted (a refusal shown, the line kept).
     void guardaLinea();
     bool puedeEscribir() const;

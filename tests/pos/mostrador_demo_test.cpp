@@ -17,6 +17,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
+#include "platform/db/Field.h"
 #include "pos/TEnvioTBAI.h"
 #include "pos/TFRAbrirCierre.h"
 #include "pos/TFRDatosTicket.h"
@@ -37,6 +38,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QToolButton>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -82,7 +85,7 @@ protected:
         int codigo = 0;
         enTicket(tpv, [&](TFRDatosTicket &f) {
             for (const QString &c : codigos)
-                qvtest::teclea(&f, c);
+                qvtest::escanea(&f, c);
             codigo = f.Venta().Codigo();
             qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
         });
@@ -90,11 +93,10 @@ protected:
         return codigo;
     }
 
-    // "F10-Tickets" in the till (the desk opened first when the till asks): `f` works in the ticket
+    // "F10-Tickets" in the till (the desk opened first when it is closed): `f` works in the ticket
     // window, which is then left (in repeat mode, its next ticket unmade).
     void enTicket(QDialog &tpv, const std::function<void(TFRDatosTicket &)> &f)
     {
-        usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
         usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
         usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [&](QDialog &d) {
             d.show();
@@ -103,6 +105,27 @@ protected:
             d.reject();
             return d.result();
         });
+        qvtest::abreCajaEn(tpv);
+        qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
+        usuario().quitar(QStringLiteral("TFRDatosTicket"));
+    }
+
+    // A new ticket ("F10-Tickets", the desk opened first when closed), `f` working in its window;
+    // the window left with Cancel when `f` did not leave it.
+    void enTicketNuevo(QDialog &tpv, const std::function<void(TFRDatosTicket &)> &f)
+    {
+        usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [&](QDialog &d) {
+            d.show();
+            QApplication::processEvents();
+            f(static_cast<TFRDatosTicket &>(d));
+            if (d.isVisible()) {
+                usuario().consiente(true);
+                d.reject();
+                usuario().consiente(false);
+            }
+            return d.result();
+        });
+        qvtest::abreCajaEn(tpv);
         qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
         usuario().quitar(QStringLiteral("TFRDatosTicket"));
     }
@@ -137,7 +160,7 @@ protected:
             QApplication::processEvents();
             return enFormulario(static_cast<TFRDatosTicket &>(d));
         });
-        enListaTickets(tpv, codigo, QStringLiteral("Abono TK"));
+        enListaTickets(tpv, codigo, QStringLiteral("Abono TK (F9)"));
         usuario().quitar(QStringLiteral("TFRDatosTicket"));
     }
 
@@ -199,18 +222,73 @@ protected:
     }
 };
 
-// "F10-Tickets" with the desk closed says so and offers "Abrir Caja"; opened there, the sale goes on
-// in the ticket window at once.
-TEST_F(MostradorDemo, TicketsOnAClosedDeskOffersToOpenItAndSells)
+// On the demo's closed desk the ticket actions are off; "F9-Abrir Caja" opens the desk, and then
+// "F10-Tickets" sells.
+TEST_F(MostradorDemo, OnAClosedDeskTheTicketKeysWaitForTheDeskToOpen)
 {
     int codigo = 0;
-    const Visto v = enMostrador([&](QDialog &tpv) { codigo = vende(tpv, {kCamisetaM}); });
-    EXPECT_FALSE(v.avisos.filter(QStringLiteral("La caja 1 está cerrada. ¿Desea abrirla ahora (Abrir Caja)")).isEmpty())
-        << qPrintable(v.avisos.join(u'\n'));
+    const Visto v = enMostrador([&](QDialog &tpv) {
+        auto *nuevo = tpv.findChild<QAction *>(QStringLiteral("AcNuevoTicket"));
+        auto *cambio = tpv.findChild<QAction *>(QStringLiteral("AcCambioTallaColor"));
+        auto *caja = tpv.findChild<QAction *>(QStringLiteral("AcAbrirCerrarCaja"));
+        ASSERT_TRUE(nuevo && cambio && caja);
+        EXPECT_FALSE(nuevo->isEnabled());
+        EXPECT_FALSE(cambio->isEnabled());
+        EXPECT_EQ(caja->text(), QStringLiteral("F9-Abrir Caja"));
+        codigo = vende(tpv, {kCamisetaM});
+        EXPECT_EQ(caja->text(), QStringLiteral("F9-Cerrar Caja"));
+    });
     EXPECT_TRUE(v.ventanas.contains(QStringLiteral("TFRAbrirCierre"))) << qPrintable(v.ventanas.join(u' '));
     ASSERT_GT(codigo, 0);
     EXPECT_GT(entero(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}), 0);
     EXPECT_TRUE(textosAjenos(v).isEmpty()) << qPrintable(textosAjenos(v).join(u'\n'));
+}
+
+// Codes as a cashier types them: in lower case into the article cell, thirteen digits typed by
+// hand into that cell (looked up there, as any code), or into the window outside the lines (no
+// scan: nothing happens), and a scanner's burst with its prefix.
+TEST_F(MostradorDemo, TypedCodesAreUpperCasedAndOnlyAScannerScans)
+{
+    usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
+    enum Donde { Celda, Ventana, Escaner };
+    const struct {
+        const char *nombre;
+        Donde donde;
+        QString teclas;
+        QStringList lineas;   // "ARTICULO/color/units" of each stored line
+    } casos[] = {
+        {"article code in lower case", Celda, QStringLiteral("cam001"), {QStringLiteral("CAM001//0")}},
+        {"article code with mixed case", Celda, QStringLiteral("Cam001"), {QStringLiteral("CAM001//0")}},
+        {"thirteen digits typed into the article cell", Celda, kCamisetaM, {QStringLiteral("CAM001/1/1")}},
+        {"thirteen digits typed outside the lines", Ventana, kCamisetaM, {}},
+        {"a scanner's prefix and code", Escaner, kCamisetaM, {QStringLiteral("CAM001/1/1")}},
+    };
+    enMostrador([&](QDialog &tpv) {
+        for (const auto &c : casos) {
+            SCOPED_TRACE(c.nombre);
+            enTicketNuevo(tpv, [&](TFRDatosTicket &f) {
+                usuario().visto = {};
+                const int codigo = f.Venta().Codigo();
+                if (c.donde == Celda)
+                    enCelda(f, "C_ARTICULO", c.teclas);
+                else if (c.donde == Ventana)
+                    qvtest::teclea(&f, c.teclas);
+                else
+                    qvtest::escanea(&f, c.teclas);
+                QApplication::processEvents();
+                f.Venta().GrabarLineaPendiente();
+                // The window's own transaction sees its lines.
+                const QString texto = dm().connection()
+                                          .selectValue(QStringLiteral("SELECT LIST(TRIM(C_ARTICULO) || '/' || COALESCE(CAST(C_COLOR AS VARCHAR(10)), '') "
+                                                                      "|| '/' || CAST(CANTIDAD AS INTEGER), ' ') FROM TDETALLETICKET WHERE C_TICKET = ?"),
+                                                       {codigo})
+                                          .toString();
+                const QStringList lineas = texto.split(u' ', Qt::SkipEmptyParts);
+                EXPECT_EQ(lineas, c.lineas);
+                EXPECT_TRUE(usuario().visto.avisos.isEmpty()) << qPrintable(usuario().visto.avisos.join(u'\n'));
+            });
+        }
+    });
 }
 
 // What a cashier types into the lines: each key does what it says or tells why not. Steps in one
@@ -218,7 +296,6 @@ TEST_F(MostradorDemo, TicketsOnAClosedDeskOffersToOpenItAndSells)
 TEST_F(MostradorDemo, TypingAtTheTill)
 {
     usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
-    usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
     struct Paso {
         const char *nombre;
         QString columna;        // clicked first ("" where the cursor stands)
@@ -232,7 +309,7 @@ TEST_F(MostradorDemo, TypingAtTheTill)
          QStringLiteral("S"), {}},
         {"a colour that does not exist", QStringLiteral("color"), QStringLiteral("9"), {QStringLiteral("CAM001/3")},
          QStringLiteral("S"), QStringLiteral("No existe el color \"9\"")},
-        {"a one-size article scanned: the typed line kept, its size titling the new line", {}, QStringLiteral("8412345000560"),
+        {"a one-size article scanned: the typed line kept, its size titling the new line", {}, QStringLiteral("*8412345000560"),
          {QStringLiteral("CAM001/3"), QStringLiteral("CAL001/1"), QStringLiteral("/")}, QStringLiteral("U"), {}},
         {"a code typed right after the scan: its first Enter is taken", {}, QStringLiteral("SUD001"),
          {QStringLiteral("CAM001/3"), QStringLiteral("CAL001/1"), QStringLiteral("SUD001/")}, QStringLiteral("S"), {}},
@@ -273,6 +350,7 @@ TEST_F(MostradorDemo, TypingAtTheTill)
             d.reject();
             return d.result();
         });
+        qvtest::abreCajaEn(tpv);
         qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
     });
 }
@@ -453,6 +531,160 @@ TEST_F(MostradorDemo, AReturnStoredBeforeThePrinterFailsIsOnlyAWarning)
         EXPECT_FALSE(avisos.filter(QStringLiteral("El abono está grabado con su registro, pero después ha fallado")).isEmpty())
             << qPrintable(avisos.join(u'\n'));
         EXPECT_TRUE(avisos.filter(QStringLiteral("No se ha guardado")).isEmpty()) << qPrintable(avisos.join(u'\n'));
+    });
+}
+
+// The X window before anything is counted shows no counted cash and no difference, as the X slip
+// prints them; typed there, both show.
+TEST_F(MostradorDemo, TheXWindowLeavesTheCountBlankUntilCounted)
+{
+    enMostrador([&](QDialog &tpv) {
+        ASSERT_GT(vende(tpv, {kCamisetaM}), 0);
+        QString finalAntes, descuadreAntes, teorico;
+        usuario().alAbrir(QStringLiteral("TFrDatosCierre"), [&](QDialog &d) {
+            d.show();
+            QApplication::processEvents();
+            finalAntes = qvtest::hijo<QLineEdit>(d, QStringLiteral("DBETOTALFINALCAJA"))->text();
+            descuadreAntes = qvtest::hijo<QLineEdit>(d, QStringLiteral("DBEDescuadreCalc"))->text();
+            teorico = qvtest::hijo<QLineEdit>(d, QStringLiteral("DBESaldoTeoricoCalc"))->text();
+            return int(QDialog::Rejected);
+        });
+        qvtest::pulsaEn(tpv, QStringLiteral("AcVerX"));
+        EXPECT_EQ(finalAntes, QString());
+        EXPECT_EQ(descuadreAntes, QString());
+        EXPECT_FALSE(teorico.isEmpty());
+    });
+}
+
+// The till's buttons each carry a key, shown on them; the ticket window's too.
+TEST_F(MostradorDemo, EveryTillButtonHasItsKey)
+{
+    auto sinTecla = [](QWidget &w, const QList<QAction *> &acciones, const QStringList &salvo) {
+        QStringList r;
+        for (QAction *a : acciones) {
+            if (a->isSeparator() || salvo.contains(a->objectName()))
+                continue;
+            const QString tecla = a->shortcut().toString(QKeySequence::PortableText);
+            if (tecla.isEmpty() || !a->text().contains(tecla, Qt::CaseInsensitive))
+                r << a->objectName() + QStringLiteral(" \"") + a->text() + QStringLiteral("\" ") + tecla;
+        }
+        (void)w;
+        return r;
+    };
+    usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
+    enMostrador([&](QDialog &tpv) {
+        QList<QAction *> botones;
+        for (QToolButton *b : tpv.findChildren<QToolButton *>())
+            if (b->defaultAction())
+                botones << b->defaultAction();
+        // "&Salir" is Alt+S, its underlined letter.
+        EXPECT_EQ(sinTecla(tpv, botones, {QStringLiteral("AcSalir")}), QStringList());
+        enTicketNuevo(tpv, [&](TFRDatosTicket &d) {
+            QList<QAction *> barra;
+            for (QToolBar *t : d.findChildren<QToolBar *>())
+                barra << t->actions();
+            // F4 is the calculator of every record form; Ctrl+Delete reads "ctrl+supr" on its button.
+            EXPECT_EQ(sinTecla(d, barra, {QStringLiteral("AcCalc"), QStringLiteral("AcBorrarLinea"), QStringLiteral("AcCancelar")}),
+                      QStringList());
+        });
+    });
+}
+
+// The lines by keyboard: a line still being typed is charged by F10 (its size typed, Enter not
+// pressed); Down on the last line starts the next one at its article cell; the article cell's
+// "..." button is the article search.
+TEST_F(MostradorDemo, TheLinesByKeyboard)
+{
+    enMostrador([&](QDialog &tpv) {
+        usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
+        cobraCon("AcTicketContado1");
+        int codigo = 0;
+        QString columnaTrasAbajo, textoCB;
+        bool busqueda = false;
+        enTicketNuevo(tpv, [&](TFRDatosTicket &f) {
+            codigo = f.Venta().Codigo();
+            // A scanned line, then Down on it (the last line): the new line at its first cell.
+            qvtest::escanea(&f, kCamisetaM);
+            // F7's bar-code edit takes "." as the decimal comma, as every edit does.
+            usuario().alAbrir(QStringLiteral("TFrAltaCB"), [&](QDialog &a) {
+                a.show();
+                QApplication::processEvents();
+                auto *ecb = qvtest::hijo<QLineEdit>(a, QStringLiteral("ECB"));
+                ecb->setFocus();
+                for (char c : {'*', '1', '.', '5'})
+                    QTest::keyClick(ecb, c);
+                textoCB = ecb->text();
+                return int(QDialog::Rejected);
+            });
+            f.AcAltaCB->trigger();
+            usuario().quitar(QStringLiteral("TFrAltaCB"));
+            if (f.tabladatosdetalle->isEditing())
+                f.tabladatosdetalle->cancel();
+            f.RxDBGrid1->setFocus();
+            f.RxDBGrid1->setCurrentIndex(f.RxDBGrid1->model()->index(0, f.RxDBGrid1->dataModel()->columnOf(QStringLiteral("TB"))));
+            QTest::keyClick(f.focusWidget(), Qt::Key_Down);
+            QApplication::processEvents();
+            if (const Field *c = f.RxDBGrid1->selectedField())
+                columnaTrasAbajo = c->fieldName();
+            // The "..." button of the article cell opens the article search.
+            usuario().visto = {};
+            if (QToolButton *b = f.RxDBGrid1->editButton(); b && b->isVisible())
+                b->click();
+            busqueda = !usuario().visto.ventanas.isEmpty();
+            QApplication::processEvents();
+            // A second line typed and its size given, Enter not pressed: F10 charges it.
+            const auto foco = [&f] { return f.focusWidget() ? f.focusWidget() : static_cast<QWidget *>(f.RxDBGrid1); };
+            const auto celda = [&f](const char *campo) {
+                f.RxDBGrid1->setFocus();
+                f.RxDBGrid1->setCurrentIndex(f.RxDBGrid1->model()->index(std::max(0, f.tabladatosdetalle->currentRow()),
+                                                                         f.RxDBGrid1->dataModel()->columnOf(QString::fromLatin1(campo))));
+            };
+            celda("C_ARTICULO");
+            for (char c : {'c', 'a', 'm', '0', '0', '1'})
+                QTest::keyClick(foco(), c);
+            QTest::keyClick(foco(), Qt::Key_Return);
+            QApplication::processEvents();
+            celda("TA");
+            QTest::keyClick(foco(), '2');
+            EXPECT_TRUE(f.AcCobrar->isEnabled());
+            usuario().visto = {};
+            f.AcCobrar->trigger();
+            QApplication::processEvents();
+            EXPECT_TRUE(usuario().visto.ventanas.contains(QStringLiteral("TFrCobrarTicket")))
+                << qPrintable(usuario().visto.ventanas.join(u' ') + u'\n' + usuario().visto.avisos.join(u'\n'));
+        });
+        EXPECT_EQ(columnaTrasAbajo, QStringLiteral("C_ARTICULO"));
+        EXPECT_EQ(textoCB, QStringLiteral("*1,5"));
+        EXPECT_TRUE(busqueda);
+        ASSERT_GT(codigo, 0);
+        EXPECT_GT(entero(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}), 0);
+        EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT SUMACANTIDAD FROM TTICKET WHERE CODIGO = ?"), {codigo}).toDouble(), 3);
+    });
+}
+
+// "Borrar" on a ticket with its TicketBAI record in the tickets list is refused at once, saying
+// why, before any question; the ticket stays.
+TEST_F(MostradorDemo, ASignedTicketIsRefusedBeforeAnyQuestionOnDelete)
+{
+    enMostrador([&](QDialog &tpv) {
+        const int codigo = vende(tpv, {kCamisetaM});
+        ASSERT_GT(codigo, 0);
+        usuario().visto = {};
+        usuario().alAbrir(QStringLiteral("TTFRBrowseQuery"), [&](QDialog &d) {
+            auto &b = static_cast<TTFRBrowse &>(d);
+            d.show();
+            QApplication::processEvents();
+            EXPECT_TRUE(b.DatasetDatos() && b.DatasetDatos()->locate(QStringLiteral("CODIGO"), codigo));
+            qvtest::pulsaEn(d, QStringLiteral("AcBorrar"));
+            d.hide();
+            return int(QDialog::Rejected);
+        });
+        qvtest::pulsaEn(tpv, QStringLiteral("AcHistTickets"));
+        usuario().quitar(QStringLiteral("TTFRBrowseQuery"));
+        const QStringList &avisos = usuario().visto.avisos;
+        ASSERT_EQ(avisos.size(), 1) << qPrintable(avisos.join(u'\n'));
+        EXPECT_TRUE(avisos.first().contains(QStringLiteral("No se puede borrar"))) << qPrintable(avisos.first());
+        EXPECT_EQ(entero(QStringLiteral("SELECT COUNT(*) FROM TTICKET WHERE CODIGO = ?"), {codigo}), 1);
     });
 }
 
@@ -715,6 +947,7 @@ TEST_F(MostradorDemoEus, CounterWindowsFitAndShowTheirAmountsWhole)
             d.reject();
             return d.result();
         });
+        qvtest::abreCajaEn(tpv);
         qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
         usuario().alAbrir(QStringLiteral("TFrDatosCierre"), [&](QDialog &d) {
             mira("TFrDatosCierre", d);
@@ -750,7 +983,6 @@ namespace {
 // thrown away (No keeps the window and the ticket), an empty ticket closes without a question.
 TEST_F(MostradorDemo, EscapeAsksAboutTypedWorkAndClosesAnEmptyTicket)
 {
-    usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
     usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
     const QString pregunta = QStringLiteral("Se perderán los datos introducidos");
     const struct {
@@ -774,7 +1006,7 @@ TEST_F(MostradorDemo, EscapeAsksAboutTypedWorkAndClosesAnEmptyTicket)
                 d.show();
                 QApplication::processEvents();
                 if (c.codigo.size() == 13)
-                    qvtest::teclea(&d, c.codigo);
+                    qvtest::escanea(&d, c.codigo);
                 else if (!c.codigo.isEmpty()) {
                     for (QChar ch : c.codigo)
                         QTest::keyClick(d.focusWidget(), ch.toLatin1());
@@ -801,6 +1033,7 @@ TEST_F(MostradorDemo, EscapeAsksAboutTypedWorkAndClosesAnEmptyTicket)
                     d.reject();
                 return d.result();
             });
+            qvtest::abreCajaEn(tpv);
             qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
             usuario().quitar(QStringLiteral("TFRDatosTicket"));
             EXPECT_EQ(cerrada, 1);
@@ -897,7 +1130,6 @@ TEST_F(MostradorDemo, TypedReturnLinesAreMatchedToTheUnreturnedSoldLines)
     enMostrador([&](QDialog &tpv) {
         // Sold: the black T-shirt in M, M, L, L on one line, one more M typed on a line of its own,
         // and a sweatshirt in S.
-        usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
         usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
         cobraCon("AcTicketContado1");
         int venta = 0;
@@ -906,19 +1138,20 @@ TEST_F(MostradorDemo, TypedReturnLinesAreMatchedToTheUnreturnedSoldLines)
             d.show();
             QApplication::processEvents();
             for (const QString &c : {kCamisetaM, kCamisetaM, kCamisetaL, kCamisetaL})
-                qvtest::teclea(&f, c);
+                qvtest::escanea(&f, c);
             for (QChar ch : QStringLiteral("CAM001"))
                 QTest::keyClick(d.focusWidget(), ch.toLatin1());
             QTest::keyClick(d.focusWidget(), Qt::Key_Return);
             QApplication::processEvents();
             enCelda(f, "color", QStringLiteral("1"));
             enCelda(f, "TB", QStringLiteral("1"));
-            qvtest::teclea(&f, sudaderaS);
+            qvtest::escanea(&f, sudaderaS);
             venta = f.Venta().Codigo();
             qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
             d.reject();
             return d.result();
         });
+        qvtest::abreCajaEn(tpv);
         qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
         usuario().quitar(QStringLiteral("TFRDatosTicket"));
         ASSERT_GT(venta, 0);
@@ -972,7 +1205,7 @@ TEST_F(MostradorDemo, TypedReturnLinesAreMatchedToTheUnreturnedSoldLines)
                 }
                 EXPECT_EQ(l.rowCount(), 0);
                 for (const QString &e : c.escaneos)
-                    qvtest::teclea(&f, e);
+                    qvtest::escanea(&f, e);
                 if (!c.ta.isEmpty()) {
                     l.first();
                     enCelda(f, "TA", c.ta);
@@ -1132,7 +1365,6 @@ TEST_F(MostradorDemo, AReturnPaysBackWhatEachSoldLineWasSoldAt)
 TEST_F(MostradorDemo, OpeningTheDeskTakesTheCashTypedFirst)
 {
     enMostrador([&](QDialog &tpv) {
-        usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
         QString foco;
         usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [&](QDialog &d) {
             d.show();
@@ -1143,9 +1375,7 @@ TEST_F(MostradorDemo, OpeningTheDeskTakesTheCashTypedFirst)
             static_cast<TFRAbrirCierre &>(d).BBTOk->click();
             return d.result();
         });
-        usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [](QDialog &) { return int(QDialog::Rejected); });
-        qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
-        usuario().quitar(QStringLiteral("TFRDatosTicket"));
+        qvtest::pulsaEn(tpv, QStringLiteral("AcAbrirCerrarCaja"));
         EXPECT_EQ(foco, QStringLiteral("DBETOTALINICIALCAJA"));
         EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT TOTALINICIALCAJA FROM TCIERRE WHERE C_CAJA = 1 AND ABIERTO = 1")).toDouble(),
                          100);
