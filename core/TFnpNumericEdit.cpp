@@ -220,6 +220,11 @@ void TFnpNumericEdit::typeChar(QChar c)
     }
     QString t = text();
     const int L = int(t.size());
+    // A zero shown is replaced by the digits typed, even with the caret at its end.
+    if (D > 0 && !backspace && c != sep && caret == L && Value() == 0.0 && !negative()) {
+        caret = 0;
+        setCursorPosition(0);
+    }
     if (D > 0 && !backspace && c != sep && caret == L)
         return;
     if (c == sep) {

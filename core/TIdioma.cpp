@@ -287,7 +287,8 @@ QString TIdioma::buscarEtiqueta(const QString &texto, bool *encontrado) const
     clave = QuitaAcentos(clave).toUpper().trimmed();
     QString r = buscarClave(m_labels, kEsp, clave, encontrado);
     if (*encontrado)
-        return r + sufijo;
+        // A translation that already ends in the text's final point or colon does not get it twice.
+        return r + (r.endsWith(sufijo) ? QString() : sufijo);
     const QString inicio = t.left(2);
     if (inicio == QLatin1String("F.") || inicio == QLatin1String("C.")) {
         r = buscarClave(m_labels, kEsp, clave.mid(2), encontrado);

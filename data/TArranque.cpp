@@ -19,6 +19,7 @@
 #include "data/TFrActualizar.h"
 #include "platform/ui/CloseRequest.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/FinPorSenal.h"
 
 #include <QApplication>
 #include <QDir>
@@ -276,6 +277,8 @@ int TArranque::Ejecutar()
         return 1;
     // The updater closes the running program by its caption before it replaces the program file.
     CloseRequestServer cierre(QString::fromLatin1(kTitulo), [] { QApplication::closeAllWindows(); });
+    // The desktop logging out or shutting down ends the program as "Salir" does.
+    FinPorSenal fin;
     m_ventana->show();
     return QApplication::exec();
 }

@@ -332,6 +332,8 @@ public:
     int PonerNTicket();
     int CierreActualTPV(int caja);
     void RecalcularCierre(int Codigo);
+    // Whether the closing's cash has been counted: closed, or a final figure entered.
+    static bool CierreArqueado(const DataSet &cierre);
     // Files a cash movement in the open closing of this workstation's desk, or in `cierre` when
     // given (the closing form files in the closing on screen).
     void altaIngresosGastos(double d, const QString &concepto, int tipo, int cierre = 0);

@@ -66,6 +66,9 @@ void TDM::preparaTPV()
     trasAbrir(TDtTicket, [this, formato](DataSet &d) {
         formato(d, "PRECIO", "#,##0.00");
         formato(d, "T1", "#,##0.00");
+        // Article codes are kept in capitals, as the articles hold them.
+        if (Field *f = d.findField(QStringLiteral("C_ARTICULO")))
+            f->onSetText = [](Field &x, const QString &t) { x.setAsString(t.toUpper()); };
         // The lookups ask the server row by row; their tables only need to be open.
         for (Table *t : {&TColor, &TArticulo})
             if (!t->active())
@@ -75,6 +78,12 @@ void TDM::preparaTPV()
         for (int i = 0; i < d.fieldCount(); ++i)
             if (d.field(i)->dataType() == FieldType::Float)
                 d.field(i)->setDisplayFormat(QStringLiteral("#,#0.00"));
+        // The counted cash of an open closing reads blank until it is counted, as the X slip prints it.
+        if (Field *f = d.findField(QStringLiteral("TOTALFINALCAJA")))
+            f->onGetText = [&d](Field &, QString &t, bool) {
+                if (!CierreArqueado(d))
+                    t.clear();
+            };
     });
     // A desk's name and series are kept in capitals, as typed.
     trasAbrir(TCaja, [](DataSet &d) {
@@ -174,7 +183,22 @@ void TDM::TCierreCalcFields(DataSet &d)
     const double teorico = DisplayFormat::roundTo(realTPV(d, "TOTALINICIALCAJA") + contado + movimientos, 2);
     d[QStringLiteral("IngresosContadoCalc")].setAsFloat(DisplayFormat::roundTo(contado + movimientos, 2));
     d[QStringLiteral("SaldoTeoricoCalc")].setAsFloat(teorico);
-    d[QStringLiteral("DescuadreCalc")].setAsFloat(DisplayFormat::roundTo(realTPV(d, "TOTALFINALCAJA") - teorico, 2));
+    // Nothing counted yet: there is no difference to show.
+    if (CierreArqueado(d))
+        d[QStringLiteral("DescuadreCalc")].setAsFloat(DisplayFormat::roundTo(realTPV(d, "TOTALFINALCAJA") - teorico, 2));
+    else
+        d[QStringLiteral("DescuadreCalc")].clear();
+}
+
+bool TDM::CierreArqueado(const DataSet &cierre)
+{
+    // A closed desk was counted at its closing; an open one only once a figure has been entered for
+    // the cash in the drawer.
+    const Field *abierto = cierre.findField(QStringLiteral("ABIERTO"));
+    if (abierto && !abierto->isNull() && abierto->asInteger() == 0)
+        return true;
+    const Field *f = cierre.findField(QStringLiteral("TOTALFINALCAJA"));
+    return f && !f->isNull() && f->asFloat() != 0;
 }
 
 void TDM::DSCierreDataChange(Field *Field)
@@ -221,8 +245,8 @@ bool TDM::NuevoArticuloTicket(DataSet &Dataset)
     Dataset[QStringLiteral("DESCRIPCION")].setValue(TArticulo[QStringLiteral("DESCRIPCION")].value());
     Dataset[QStringLiteral("PRECIO")].setValue(TArticulo[QStringLiteral("PVP")].value());
 
-    auto pide = [this, &Dataset](const char *etiqueta, const char *campo) {
-        double valor = Dataset[QString::fromLatin1(campo)].asFloat();
+    auto pide = [this, &Dataset](const char *etiqueta, const QString &campo) {
+        double valor = Dataset[campo].asFloat();
         bool ok;
         if (PedirNumero) {
             ok = PedirNumero(QString::fromUtf8(etiqueta), 2, 999, valor);
@@ -238,17 +262,18 @@ bool TDM::NuevoArticuloTicket(DataSet &Dataset)
         }
         if (!ok)
             throw SilentAbort();
-        Dataset[QString::fromLatin1(campo)].setAsFloat(valor);
+        Dataset[campo].setAsFloat(valor);
     };
-    if (TArticulo[QStringLiteral("PEDIRCANTIDAD")].asInteger() == 1)
-        pide("Cantidad:", "CANTIDAD");
-    if (TArticulo[QStringLiteral("PEDIRPRECIO")].asInteger() == 1)
-        pide("Precio:", "PRECIO");
-
     if (color > 0)
         Dataset[QStringLiteral("C_COLOR")].setAsInteger(color);
     if (numTalla > 0)
         Dataset[TTallas::NombreCampoTalla(numTalla, false)].setAsFloat(1);
+    // A line with a size counts its sizes (the line trigger sums them into CANTIDAD): the quantity
+    // asked goes into the size scanned, or it would be thrown away.
+    if (TArticulo[QStringLiteral("PEDIRCANTIDAD")].asInteger() == 1)
+        pide("Cantidad:", numTalla > 0 ? TTallas::NombreCampoTalla(numTalla, false) : QStringLiteral("CANTIDAD"));
+    if (TArticulo[QStringLiteral("PEDIRPRECIO")].asInteger() == 1)
+        pide("Precio:", QStringLiteral("PRECIO"));
 
     const QDateTime ahora = QDateTime::currentDateTime();
     const Field &inicio = TArticulo[QStringLiteral("FECHAINIREBAJAS")];

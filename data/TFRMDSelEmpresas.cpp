@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScopeGuard>
@@ -133,6 +134,15 @@ void TFRMDSelEmpresas::construyeVentana()
 
     connect(AcSeleccionarEjercicio, &QAction::triggered, this, [this] { SeleccionarEjercicio(); });
     connect(DBGEjercicios, &QAbstractItemView::doubleClicked, this, [this] { SeleccionarEjercicio(); });
+    // Enter on a year opens it, as a double click does; the window opens on the years, so the
+    // keyboard starts there and not on a tool button.
+    DBGEjercicios->cellKey = [this](QKeyEvent *k) {
+        if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) || (k->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        SeleccionarEjercicio();
+        return true;
+    };
+    DBGEjercicios->setFocus(Qt::OtherFocusReason);
     connect(AcDesconectarEjercicio, &QAction::triggered, this, [this] { DesconectarEjercicio(); });
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });

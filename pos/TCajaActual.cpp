@@ -225,17 +225,6 @@ bool TCajaActual::pideSaldoFinal(double &valor)
     return true;
 }
 
-void TCajaActual::confirmaDescuadre(double descuadre)
-{
-    // Whole cents: a balance that differs only by binary error closes without a question.
-    const double centimos = std::round(descuadre * 100.0);
-    if (centimos == 0)
-        return;
-    const QString importe = DisplayFormat::formatAmount(centimos / 100.0);
-    if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_CIERRE_DESCUADRE"), {importe}, 2))
-        throw SilentAbort();
-}
-
 void TCajaActual::CerrarCaja(int caja)
 {
     if (!localiza(m_dm.TCaja, caja))
@@ -262,7 +251,6 @@ void TCajaActual::CerrarCaja(int caja)
             throw SilentAbort();
         if (!pideSaldoFinal(saldoFinal))
             throw SilentAbort();
-        confirmaDescuadre(saldoFinal - c[QStringLiteral("SaldoTeoricoCalc")].asFloat());
     } else {
         if (!revision)
             c.edit();
@@ -272,14 +260,6 @@ void TCajaActual::CerrarCaja(int caja)
             if (c.isEditing())
                 c.cancel();
             throw SilentAbort();
-        }
-        // The counted cash typed in the form is kept whatever the answer; only the close waits.
-        try {
-            confirmaDescuadre(c[QStringLiteral("TOTALFINALCAJA")].asFloat() - c[QStringLiteral("SaldoTeoricoCalc")].asFloat());
-        } catch (...) {
-            if (c.isEditing())
-                c.post();
-            throw;
         }
     }
 

@@ -51,9 +51,6 @@ private:
     double SaldoCierreAnterior(int caja);
     // The quick closing's counted cash; false when cancelled.
     bool pideSaldoFinal(double &valor);
-    // A counted cash that differs from the theoretical balance asks before the desk is closed
-    // ("No" preselected); No ends the close silently, the closing still open.
-    void confirmaDescuadre(double descuadre);
     void imprimeCierre();
 
     TDM &m_dm;

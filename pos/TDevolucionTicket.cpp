@@ -10,7 +10,6 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -68,43 +67,7 @@ QString listaAbonos(const QStringList &abonos)
     return abonos.isEmpty() ? TIdioma::instancia().traduce(QStringLiteral("ninguno")) : abonos.join(QStringLiteral(", "));
 }
 
-// ---- typed return lines matched to sold lines ----
-
 constexpr double kCero = 0.0005;
-constexpr int kTallas = 11;   // TA..TK; index kTallas is CANTIDAD
-
-QString columna(int i)
-{
-    return i < kTallas ? QStringLiteral("T") + QChar(u'A' + i) : QStringLiteral("CANTIDAD");
-}
-
-struct LineaVendida {
-    int codigo = 0;
-    QString articulo;
-    QVariant color;
-    bool conTallas = false;
-    double vendido[kTallas + 1] = {};
-    double queda[kTallas + 1] = {};
-};
-
-// How much of `dado` (given back: the opposite sign of what was sold) the sold quantity `vendido`
-// with `queda` left can still take.
-double cabe(double vendido, double queda, double dado)
-{
-    if (std::abs(dado) < kCero || std::abs(vendido) < kCero || (vendido > 0) == (dado > 0) || queda * vendido <= 0)
-        return 0;
-    return std::abs(queda);
-}
-
-bool mismoColor(const QVariant &a, const QVariant &b)
-{
-    return a.isNull() == b.isNull() && (a.isNull() || a.toInt() == b.toInt());
-}
-
-QVariant cantidadLinea(double v)
-{
-    return std::abs(v) < kCero ? QVariant() : QVariant(v);
-}
 
 // The series and number of the ticket a return corrects; false when the ticket is no return or
 // names none.
@@ -121,178 +84,22 @@ bool ticketCorregido(Connection &c, int abono, QString &serie, int &numero)
     return true;
 }
 
+// The sale of series and number given (code and total); empty when this database has none. The
+// oldest when a number were ever repeated, the same for every caller.
+QList<Row> ticketVendido(Connection &c, const QString &serie, int numero)
+{
+    return filas(c,
+                 QStringLiteral("SELECT FIRST 1 CODIGO, SUBTOTAL FROM TTICKET WHERE C_SERIE = ? AND NUMEROTICKET = ? "
+                                "AND COALESCE(RECTIFICATIVA, 0) = 0 ORDER BY CODIGO"),
+                 {serie, numero});
+}
+
 } // namespace
 
 void TDevolucionTicket::EnlazarLineas(Connection &c, int abono)
 {
-    QString serie;
-    int numero = 0;
-    if (!ticketCorregido(c, abono, serie, numero))
-        return;
-    QString tallas;
-    for (int i = 0; i <= kTallas; ++i)
-        tallas += QStringLiteral(", COALESCE(%1, 0)").arg(columna(i));
-    // "CODIGO + 0": the return's few lines are sorted, the key index of every line is not walked.
-    const QList<Row> tecleadas = filas(c,
-                                       QStringLiteral("SELECT CODIGO, C_ARTICULO, C_COLOR, PRECIO, DESCUENTO") + tallas
-                                           + QStringLiteral(" FROM TDETALLETICKET WHERE C_TICKET = ? AND C_LINEAORIGEN IS NULL "
-                                                            "ORDER BY CODIGO + 0"),
-                                       {abono});
-    if (tecleadas.isEmpty())
-        return;
-    const QList<Row> o = filas(c,
-                               QStringLiteral("SELECT FIRST 1 CODIGO FROM TTICKET WHERE C_SERIE = ? AND NUMEROTICKET = ? "
-                                              "AND COALESCE(RECTIFICATIVA, 0) = 0"),
-                               {serie, numero});
-    if (o.isEmpty())
-        return;
-    // What is left of each sold line, this return's lines that already name theirs counted.
-    QString restos;
-    for (int i = 0; i < kTallas; ++i)
-        restos += QStringLiteral(", R.R%1").arg(QChar(u'A' + i));
-    QString vendidos = tallas;
-    vendidos.replace(QStringLiteral("COALESCE("), QStringLiteral("COALESCE(D."));
-    QList<LineaVendida> vendidas;
-    for (const Row &r : filas(c,
-                              QStringLiteral("SELECT D.CODIGO, D.C_ARTICULO, D.C_COLOR, R.CONTALLAS") + vendidos + restos
-                                  + QStringLiteral(", R.RCANTIDAD FROM PTICKETRESTANTE(?) R JOIN TDETALLETICKET D ON D.CODIGO = R.C_LINEA"),
-                              {o.first().value(0).toInt()})) {
-        LineaVendida v;
-        v.codigo = r.value(0).toInt();
-        v.articulo = r.value(1).toString().trimmed();
-        v.color = r.value(2);
-        v.conTallas = r.value(3).toInt() == 1;
-        for (int i = 0; i <= kTallas; ++i) {
-            v.vendido[i] = r.value(4 + i).toDouble();
-            v.queda[i] = r.value(5 + kTallas + i).toDouble();
-        }
-        vendidas << v;
-    }
-
-    for (const Row &t : tecleadas) {
-        const int linea = t.value(0).toInt();
-        const QString articulo = t.value(1).toString().trimmed();
-        const double precio = t.value(3).toDouble(), descuento = t.value(4).toDouble();
-        double dado[kTallas + 1];
-        bool conTallas = false;
-        for (int i = 0; i <= kTallas; ++i) {
-            dado[i] = t.value(5 + i).toDouble();
-            conTallas = conTallas || (i < kTallas && std::abs(dado[i]) >= kCero);
-        }
-        QList<int> medidas;   // the sizes the line gives back, or its quantity
-        for (int i = conTallas ? 0 : kTallas; i <= (conTallas ? kTallas - 1 : kTallas); ++i)
-            if (std::abs(dado[i]) >= kCero)
-                medidas << i;
-        QList<LineaVendida *> candidatas;
-        for (LineaVendida &v : vendidas)
-            if (v.articulo == articulo && mismoColor(v.color, t.value(2)) && v.conTallas == conTallas)
-                candidatas << &v;
-        if (medidas.isEmpty() || candidatas.isEmpty())
-            continue;
-
-        // What each sold line takes of the line, in order: one that takes it whole, else several.
-        QList<QPair<LineaVendida *, QList<double>>> reparto;
-        for (LineaVendida *v : std::as_const(candidatas)) {
-            const bool entera = std::all_of(medidas.cbegin(), medidas.cend(), [&](int i) {
-                return cabe(v->vendido[i], v->queda[i], dado[i]) + kCero >= std::abs(dado[i]);
-            });
-            if (entera) {
-                reparto = {{v, QList<double>(dado, dado + kTallas + 1)}};
-                break;
-            }
-        }
-        if (reparto.isEmpty()) {
-            bool cubierta = true;
-            for (LineaVendida *v : std::as_const(candidatas)) {
-                QList<double> parte(kTallas + 1, 0.0);
-                bool algo = false;
-                for (int i : std::as_const(medidas)) {
-                    double falta = std::abs(dado[i]);
-                    for (const auto &p : std::as_const(reparto))
-                        falta -= std::abs(p.second[i]);
-                    const double toma = std::min(falta, cabe(v->vendido[i], v->queda[i], dado[i]));
-                    if (toma >= kCero) {
-                        parte[i] = dado[i] > 0 ? toma : -toma;
-                        algo = true;
-                    }
-                }
-                if (algo)
-                    reparto << qMakePair(v, parte);
-            }
-            for (int i : std::as_const(medidas)) {
-                double puesto = 0;
-                for (const auto &p : std::as_const(reparto))
-                    puesto += std::abs(p.second[i]);
-                cubierta = cubierta && puesto + kCero >= std::abs(dado[i]);
-            }
-            // Split, each part's amount is rounded on its own: only when the parts add up to the
-            // cent to what the line was (the cashier was paid or paid back that).
-            if (cubierta) {
-                const auto importeDe = [&](const double *q) {
-                    double n = 0;
-                    for (int i : std::as_const(medidas))
-                        n += q[i];
-                    return centimos(n * precio * (1 - descuento / 100));
-                };
-                qint64 suma = 0;
-                for (const auto &p : std::as_const(reparto))
-                    suma += importeDe(p.second.constData());
-                cubierta = suma == importeDe(dado);
-            }
-            if (!cubierta) {
-                // Too little left of what was sold: it names the first sold line of its sizes, so
-                // the check refuses it naming the earlier returns. None: it stays a stranger.
-                reparto.clear();
-                for (LineaVendida *v : std::as_const(candidatas))
-                    if (std::all_of(medidas.cbegin(), medidas.cend(), [&](int i) {
-                            return std::abs(v->vendido[i]) >= kCero && (v->vendido[i] > 0) != (dado[i] > 0);
-                        })) {
-                        reparto = {{v, QList<double>(dado, dado + kTallas + 1)}};
-                        break;
-                    }
-            }
-        }
-        if (reparto.isEmpty())
-            continue;
-
-        for (qsizetype k = 0; k < reparto.size(); ++k) {
-            LineaVendida *v = reparto[k].first;
-            const QList<double> &parte = reparto[k].second;
-            for (int i : std::as_const(medidas))
-                v->queda[i] += parte[i];
-            if (reparto.size() == 1) {
-                c.executeSql(QStringLiteral("UPDATE TDETALLETICKET SET C_LINEAORIGEN = ? WHERE CODIGO = ?"), {v->codigo, linea});
-                continue;
-            }
-            QVariantList valores{v->codigo};
-            QStringList columnas{QStringLiteral("C_LINEAORIGEN")};
-            for (int i : std::as_const(medidas)) {
-                columnas << columna(i);
-                valores << cantidadLinea(parte[i]);
-            }
-            if (k == 0) {
-                QStringList sets;
-                for (const QString &col : std::as_const(columnas))
-                    sets << col + QStringLiteral(" = ?");
-                valores << linea;
-                c.executeSql(QStringLiteral("UPDATE TDETALLETICKET SET %1 WHERE CODIGO = ?").arg(sets.join(QStringLiteral(", "))),
-                             valores);
-            } else {
-                const int nueva = c.selectValue(QStringLiteral("SELECT GEN_ID(GC_DETALLETICKET, 1) FROM RDB$DATABASE")).toInt();
-                // Typed parameters: dialect 1 gives an untyped one in a select list no type.
-                QStringList marcas{QStringLiteral("CAST(? AS INTEGER)")};
-                while (marcas.size() < columnas.size())
-                    marcas << QStringLiteral("CAST(? AS DOUBLE PRECISION)");
-                valores.prepend(nueva);
-                valores << linea;
-                c.executeSql(QStringLiteral("INSERT INTO TDETALLETICKET (CODIGO, C_TICKET, C_ARTICULO, C_ALMACEN, DESCRIPCION, "
-                                            "PRECIO, DESCUENTO, C_COLOR, %1) SELECT CAST(? AS INTEGER), C_TICKET, C_ARTICULO, C_ALMACEN, "
-                                            "DESCRIPCION, PRECIO, DESCUENTO, C_COLOR, %2 FROM TDETALLETICKET WHERE CODIGO = ?")
-                                 .arg(columnas.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", "))),
-                             valores);
-            }
-        }
-    }
+    // The matching, and the price each part takes, is the database's, beside what it says is left.
+    c.executeSql(QStringLiteral("EXECUTE PROCEDURE PTICKETENLAZAABONO(?)"), {abono});
 }
 
 QStringList TDevolucionTicket::Abonos(Connection &c, const QString &serie, int numero, int excepto)
@@ -357,10 +164,7 @@ void TDevolucionTicket::ComprobarAbono(Connection &c, int abono)
     int numero = 0;
     if (!ticketCorregido(c, abono, serie, numero))
         return;
-    const QList<Row> o = filas(c,
-                               QStringLiteral("SELECT FIRST 1 CODIGO, SUBTOTAL FROM TTICKET WHERE C_SERIE = ? AND NUMEROTICKET = ? "
-                                              "AND COALESCE(RECTIFICATIVA, 0) = 0"),
-                               {serie, numero});
+    const QList<Row> o = ticketVendido(c, serie, numero);
     if (o.isEmpty())
         return;
     const int origen = o.first().value(0).toInt();

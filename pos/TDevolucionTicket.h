@@ -33,7 +33,8 @@ public:
     // line gives back, or several of them, the typed line then split by what each gives. A line of
     // an article, colour or size that ticket sold, with too little left, is matched to it all the
     // same (ComprobarAbono refuses it naming the earlier returns); a line that matches none is left
-    // for ComprobarAbono to refuse. Touches only the return's own lines, before it is numbered.
+    // for ComprobarAbono to refuse. Each line matched takes its sold line's price and discount.
+    // Touches only the return's own lines, before it is numbered (procedure PTICKETENLAZAABONO).
     static void EnlazarLineas(Connection &c, int abono);
     // Refuses a return ticket that gives back a line its ticket did not sell or more than is left
     // of it (quantities or amount). Nothing to check for a ticket that returns none of this

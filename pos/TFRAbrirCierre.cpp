@@ -68,6 +68,9 @@ void TFRAbrirCierre::showEvent(QShowEvent *e)
     TFRCustomDatos::showEvent(e);
     // The title panel is hidden: the caption stays the dialog's own, not the mode's.
     setWindowTitle(TIdioma::instancia().traduce(QString::fromUtf8(kTitulo)));
+    // The one thing the cashier types here is the cash in the drawer: the cursor starts on it.
+    DBETotalInicial->setFocus(Qt::OtherFocusReason);
+    DBETotalInicial->selectAll();
 }
 
 void TFRAbrirCierre::setSaldoAnterior(double saldo)

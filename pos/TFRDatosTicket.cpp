@@ -152,6 +152,8 @@ TFRDatosTicket::TFRDatosTicket(QWidget *owner, TDM *dm) : TFRCustomDatos(owner),
     connect(&m_dm.TTicket, &DataSet::recordChanged, this, [this] { ActualizarAcciones(); });
     connect(&m_dm.TTicket, &DataSet::dataChanged, this, [this] { ActualizarAcciones(); });
     connect(&m_dm.TDtTicket, &DataSet::dataChanged, this, [this] { ActualizarAcciones(); });
+    // A line begun or left: charging and parking take a line still being typed.
+    connect(&m_dm.TDtTicket, &DataSet::stateChanged, this, [this] { ActualizarAcciones(); });
     ActualizarAcciones();
 }
 
@@ -189,12 +191,12 @@ void TFRDatosTicket::construir()
     accion(AcCalc, "AcCalc", "F4 - Calc.", QKeySequence(), nullptr);
     connect(AcCalc, &QAction::triggered, this, [this] { AcCalcularExecute(); });
     accion(AcStocks, "AcStocks", "F8 - Stocks", Qt::Key_F8, &TFRDatosTicket::AcStocksExecute);
-    accion(AcFichaArticulo, "AcFichaArticulo", "Ficha Art.", QKeySequence(), &TFRDatosTicket::AcFichaArticuloExecute);
+    accion(AcFichaArticulo, "AcFichaArticulo", "Ctrl+F3 - Ficha Art.", QKeySequence(Qt::CTRL | Qt::Key_F3), &TFRDatosTicket::AcFichaArticuloExecute);
     accion(AcCobrar, "AcCobrar", "Co&brar (F10)", Qt::Key_F10, &TFRDatosTicket::AcCobrarExecute);
     accion(AcDejarPendiente, "AcDejarPendiente", "F12 - Pendiente", Qt::Key_F12, &TFRDatosTicket::AcDejarPendienteExecute);
-    accion(AcRecuperarPendiente, "AcRecuperarPendiente", "Rec. Pte", QKeySequence(),
+    accion(AcRecuperarPendiente, "AcRecuperarPendiente", "Ctrl+F12 - Rec. Pte", QKeySequence(Qt::CTRL | Qt::Key_F12),
            &TFRDatosTicket::AcRecuperarPendienteExecute);
-    accion(AcFormaPago, "AcFormaPago", "F-Forma Pago", Qt::Key_F2, nullptr);
+    accion(AcFormaPago, "AcFormaPago", "F2 - Forma Pago", Qt::Key_F2, nullptr);
     accion(AcBorrarLinea, "AcBorrarLinea", "&Borrar Linea (ctrl+supr)", QKeySequence(Qt::CTRL | Qt::Key_Delete),
            &TFRDatosTicket::AcBorrarLineaExecute);
     accion(AcPVP, "AcPVP", "F11- PVP", Qt::Key_F11, &TFRDatosTicket::AcPVPExecute);
@@ -205,14 +207,14 @@ void TFRDatosTicket::construir()
             reject();
     });
     accion(AcCliente, "AcCliente", "F5 - Cliente", Qt::Key_F5, &TFRDatosTicket::AcClienteExecute);
-    accion(AcCliente2, "AcCliente2", "Cliente", QKeySequence(), &TFRDatosTicket::AcClienteExecute);
-    accion(AcAplicarDto, "AcAplicarDto", "App. Dto", QKeySequence(), &TFRDatosTicket::AcAplicarDtoExecute);
+    accion(AcCliente2, "AcCliente2", "Ctrl+F2 - Cliente", QKeySequence(Qt::CTRL | Qt::Key_F2), &TFRDatosTicket::AcClienteExecute);
+    accion(AcAplicarDto, "AcAplicarDto", "Ctrl+F11 - App. Dto", QKeySequence(Qt::CTRL | Qt::Key_F11), &TFRDatosTicket::AcAplicarDtoExecute);
     accion(AcAltaCB, "AcAltaCB", "F7 - Alta C.B.", Qt::Key_F7, &TFRDatosTicket::AcAltaCBExecute);
     accion(AcArticulo, "AcArticulo", "F6 - Artículo", Qt::Key_F6, &TFRDatosTicket::AcArticuloExecute);
-    accion(AcStockTotal, "AcStockTotal", "Stock Total", QKeySequence(), &TFRDatosTicket::AcStockTotalExecute);
-    accion(AcHistorial, "AcHistorial", "Historial", QKeySequence(), &TFRDatosTicket::AcHistorialExecute);
-    accion(AcImprimirVale, "AcImprimirVale", "Imprimir Vale", QKeySequence(), &TFRDatosTicket::AcImprimirValeExecute);
-    accion(AcTicketBAI, "AcTicketBAI", "TicketBAI", QKeySequence(), &TFRDatosTicket::AcTicketBAIExecute);
+    accion(AcStockTotal, "AcStockTotal", "Ctrl+F8 - Stock Total", QKeySequence(Qt::CTRL | Qt::Key_F8), &TFRDatosTicket::AcStockTotalExecute);
+    accion(AcHistorial, "AcHistorial", "Ctrl+F5 - Historial", QKeySequence(Qt::CTRL | Qt::Key_F5), &TFRDatosTicket::AcHistorialExecute);
+    accion(AcImprimirVale, "AcImprimirVale", "Ctrl+F9 - Imprimir Vale", QKeySequence(Qt::CTRL | Qt::Key_F9), &TFRDatosTicket::AcImprimirValeExecute);
+    accion(AcTicketBAI, "AcTicketBAI", "Ctrl+F7 - TicketBAI", QKeySequence(Qt::CTRL | Qt::Key_F7), &TFRDatosTicket::AcTicketBAIExecute);
 
     auto *g = new QGridLayout;
     raiz->addLayout(g);
@@ -338,6 +340,9 @@ void TFRDatosTicket::construir()
     // The ticket's lines are typed as lines: from the last cell, or Down on the last line, the
     // next one (the head stored first); Ctrl+Delete asks before a line goes.
     RxDBGrid1->setTeclado(DBGrid::Teclado::Lineas);
+    // The article cell's "..." button is "Buscar (F3)".
+    RxDBGrid1->setEditButtonFields({QStringLiteral("C_ARTICULO")});
+    connect(RxDBGrid1, &DBGrid::editButtonClicked, this, [this] { ejecuta([this] { AcBuscarExecute(); }); });
     RxDBGrid1->anadeLinea = [this] {
         m_venta->GrabarCabecera();
         m_venta->GrabarLineaPendiente();
@@ -390,9 +395,10 @@ void TFRDatosTicket::lineaNueva()
 
 void TFRDatosTicket::ActualizarAcciones()
 {
-    bool lineas = false;
+    // A line being typed counts: the charge posts it first (or drops it when it has no article).
+    bool lineas = tabladatosdetalle->active() && tabladatosdetalle->isEditing();
     try {
-        lineas = m_venta->TieneLineas();
+        lineas = lineas || m_venta->TieneLineas();
     } catch (...) {
     }
     for (QAction *a : {AcStocks, AcCobrar, AcDejarPendiente, AcStockTotal, AcPVP})
@@ -592,10 +598,17 @@ void TFRDatosTicket::LimpiarUltimoTicket()
 // ---------------------------------------------------------------------------------------------
 // charge, park, recall
 
+void TFRDatosTicket::EntregaCelda()
+{
+    // The text of a cell still open (F10 pressed before Enter) is the line's as Enter would make it.
+    RxDBGrid1->entregaEditor();
+}
+
 void TFRDatosTicket::AcCobrarExecute()
 {
     if (Consultando)
         return;
+    EntregaCelda();
     if (!m_venta->AcCobrar(this))
         return;
     // Stored: nothing of it is lost by leaving now.
@@ -612,7 +625,11 @@ void TFRDatosTicket::FinalizarCobro()
 
 void TFRDatosTicket::AcDejarPendienteExecute()
 {
-    if (Consultando || !m_venta->TieneLineas())
+    if (Consultando)
+        return;
+    EntregaCelda();
+    m_venta->GrabarLineaPendiente();
+    if (!m_venta->TieneLineas())
         return;
     m_venta->ComprobarAparcable();
     QString razon = m_dm.TTicket[QStringLiteral("RAZONPENDIENTE")].asString();
@@ -683,13 +700,8 @@ void TFRDatosTicket::ArticuloTecleado(const QString &codigo)
 
 QString TFRDatosTicket::CodigoEscaneado(const QString &tecleado)
 {
-    auto digitos = [](const QString &s) {
-        return s.size() == 13 && std::all_of(s.begin(), s.end(), [](QChar c) { return c.isDigit(); });
-    };
-    // A scanner that sends no prefix, or a bar code typed by hand: the 13 digits themselves.
-    if (digitos(tecleado))
-        return tecleado;
-    // A scanner's prefix character, then the 13 characters of the code.
+    // A scanner's prefix character, then the 13 characters of the code. Thirteen digits typed by
+    // hand are no scan: typed into the article cell they are looked up as a code there.
     if (tecleado.size() == 14)
         return tecleado.mid(1);
     return QString();

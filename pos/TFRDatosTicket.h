@@ -79,6 +79,8 @@ public:
     void LimpiarUltimoTicket();
     void ActualizarAcciones();
 
+    // Hands the text of a cell still being typed to its line.
+    void EntregaCelda();
     void AcCobrarExecute();
     void FinalizarCobro();
     void AcDejarPendienteExecute();

@@ -83,11 +83,11 @@ TFRPralTPV::TFRPralTPV(QWidget *owner, TDM *dm) : QDialog(owner), m_dm(DMEnUso(d
     accion(AcTicketsPendientes, "AcTicketsPendientes", "F7-Tickets Pendientes", Qt::Key_F7);
     accion(AcMovimientoCaja, "AcMovimientoCaja", "F8-Movimientos de Caja", Qt::Key_F8);
     accion(AcNuevoTicket, "AcNuevoTicket", "F10-Tickets", Qt::Key_F10);
-    accion(AcCambioTallaColor, "AcCambioTallaColor", "Cambio Talla/Color", Qt::Key(0));
+    accion(AcCambioTallaColor, "AcCambioTallaColor", "F5-Cambio Talla/Color", Qt::Key_F5);
     AcCambioTallaColor->setData(1);
-    accion(AcAbrirCerrarCaja, "AcAbrirCerrarCaja", "Abrir Caja", Qt::Key(0));
-    accion(AcVerX, "AcVerX", "X", Qt::Key(0));
-    accion(AcImpresion, "AcImpresion", "Impresión", Qt::Key(0));
+    accion(AcAbrirCerrarCaja, "AcAbrirCerrarCaja", "F9-Abrir Caja", Qt::Key_F9);
+    accion(AcVerX, "AcVerX", "F11-X", Qt::Key_F11);
+    accion(AcImpresion, "AcImpresion", "F12-Impresión", Qt::Key_F12);
     accion(AcSalir, "AcSalir", "&Salir", Qt::Key(0));
 
     auto *raiz = new QVBoxLayout(this);
@@ -181,13 +181,13 @@ void TFRPralTPV::CompruebaCajaAbierta()
 void TFRPralTPV::ActualizarAcciones()
 {
     const bool abierta = cajaabierta == 1;
-    // With the desk closed they still answer: they say so and offer to open it.
-    AcNuevoTicket->setEnabled(cajaabierta >= 0);
-    AcCambioTallaColor->setEnabled(cajaabierta >= 0);
+    // A closed desk sells nothing: the desk button is the way on.
+    AcNuevoTicket->setEnabled(abierta);
+    AcCambioTallaColor->setEnabled(abierta);
     AcAbrirCerrarCaja->setEnabled(cajaabierta >= 0);
     AcVerX->setEnabled(cajaabierta >= 0);
-    AcAbrirCerrarCaja->setText(TIdioma::instancia().traduce(abierta ? QStringLiteral("Cerrar Caja")
-                                                                    : QStringLiteral("Abrir Caja")));
+    AcAbrirCerrarCaja->setText(TIdioma::instancia().traduce(abierta ? QStringLiteral("F9-Cerrar Caja")
+                                                                    : QStringLiteral("F9-Abrir Caja")));
 }
 
 void TFRPralTPV::showEvent(QShowEvent *e)
@@ -214,14 +214,8 @@ void TFRPralTPV::changeEvent(QEvent *e)
 
 void TFRPralTPV::AcNuevoTicketExecute(QAction *accion)
 {
-    if (cajaabierta == 0) {
-        // A closed desk sells nothing: the cashier is told and may open it here, then sell.
-        if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_TPV_CAJA_CERRADA_ABRIR"), {caja()}, 1))
-            throw SilentAbort();
-        AcAbrirCerrarCajaExecute();
-        if (cajaabierta != 1)
-            throw SilentAbort();
-    }
+    if (cajaabierta != 1)
+        throw DataSetError(TIdioma::instancia().traduce(QStringLiteral("Caja Cerrada")));
     const QString serie = accion == AcCambioTallaColor ? QStringLiteral("C") : QStringLiteral("A");
     try {
         TRegistroVentanas::Ejecutar(QStringLiteral("NuevoTicketTPV"), this, {{QStringLiteral("serie"), serie}});

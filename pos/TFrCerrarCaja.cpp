@@ -27,9 +27,10 @@ TFrCerrarCaja::TFrCerrarCaja(QWidget *owner) : TFRDatos(owner), m_dm(DMEnUso())
         a->setObjectName(QString::fromLatin1(nombre));
         addAction(a);
     };
-    accion(AcInicial, "AcInicial", "...");
-    accion(AcFinal, "AcFinal", "...");
-    accion(AcRetirado, "AcRetirado", "...");
+    // Each amount button beside its amount: the amount is typed through it.
+    accion(AcInicial, "AcInicial", "Importe");
+    accion(AcFinal, "AcFinal", "Importe");
+    accion(AcRetirado, "AcRetirado", "Importe");
     accion(AcIngresoCambio, "AcIngresoCambio", "Agregar Cambios");
     accion(AcRetirarDinero, "AcRetirarDinero", "Retirar Efectivo");
 

@@ -42,7 +42,9 @@ TFrCobrarTicket::Cambio TFrCobrarTicket::Calcula(double total, double parcial, d
 {
     // Whole cents: 0,10 + 0,20 must give 0,30, and the change of an exact payment must be 0.
     const qint64 diferencia = centimosCobrarTicket(total) - centimosCobrarTicket(parcial);
-    const qint64 cambio = centimosCobrarTicket(entregado) - diferencia;
+    // Nothing handed over is the exact amount: no change.
+    const qint64 dado = centimosCobrarTicket(entregado);
+    const qint64 cambio = dado == 0 ? 0 : dado - diferencia;
     return {double(diferencia) / 100.0, double(cambio) / 100.0};
 }
 
@@ -196,6 +198,11 @@ TFrCobrarTicket::TFrCobrarTicket(QWidget *owner, const TDatosCobro &datos, TDM *
     connect(AcCambiaParcial, &QAction::triggered, this, [this] { AcCambiaParcialExecute(); });
     connect(AcImprimirVALE, &QAction::triggered, this, [this] { runGuarded([&] { AcImprimirVALEExecute(); }); });
     connect(FNEEntregado, &QLineEdit::editingFinished, this, [this] { runGuarded([&] { CalcularCambio(); }); });
+    // What the cashier types is what was handed over: it no longer follows the amount due.
+    connect(FNEEntregado, &TFnpNumericEdit::changed, this, [this] {
+        if (!modificando)
+            m_entregadoPropuesto = false;
+    });
     connect(FNEPagoParcial, &QLineEdit::editingFinished, this, [this] { runGuarded([&] { CalcularCambio(); }); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *ahora) {
         if (auto *e = qobject_cast<TFnpNumericEdit *>(ahora); e && e->window() == this && !e->isReadOnly())
@@ -216,6 +223,9 @@ TFrCobrarTicket::TFrCobrarTicket(QWidget *owner, const TDatosCobro &datos, TDM *
     const Cambio c = Calcula(m_datos.total, m_datos.pagoParcial, m_datos.entregado);
     FNEDiferencia->setValue(c.diferencia);
     FNCambio->setValue(c.cambio);
+    // The amount the ticket brings is the method's proposal (the amount due) or nothing.
+    m_entregadoPropuesto = centimosCobrarTicket(m_datos.entregado) == 0
+                           || centimosCobrarTicket(m_datos.entregado) == centimosCobrarTicket(c.diferencia);
     modificando = false;
     connect(dblcbformapago, &QComboBox::currentIndexChanged, this, [this] {
         if (!modificando)
@@ -326,7 +336,15 @@ bool TFrCobrarTicket::CalcularCambio()
             valido = false;
             TUtilMensajes::Aviso(QStringLiteral("WRN_FORMAPAGO_INCOHERENTE"));
         }
-        const Cambio c = Calcula(FNETotal->Value(), FNEPagoParcial->Value(), FNEEntregado->Value());
+        Cambio c = Calcula(FNETotal->Value(), FNEPagoParcial->Value(), FNEEntregado->Value());
+        // A proposed amount follows the amount due when a partial payment changes it.
+        if (m_entregadoPropuesto && centimosCobrarTicket(FNEEntregado->Value()) != 0) {
+            const bool previo = modificando;
+            modificando = true;
+            FNEEntregado->setValue(c.diferencia);
+            modificando = previo;
+            c = Calcula(FNETotal->Value(), FNEPagoParcial->Value(), FNEEntregado->Value());
+        }
         FNEDiferencia->setValue(c.diferencia);
         FNCambio->setValue(c.cambio);
     } catch (...) {
@@ -347,6 +365,7 @@ void TFrCobrarTicket::FormaPagoChange()
             sugerir = m.sugerirEntregado;
     modificando = true;
     FNEEntregado->setValue(sugerir ? FNEDiferencia->Value() : 0);
+    m_entregadoPropuesto = true;
     modificando = false;
     CalcularCambio();
     FNEEntregado->setFocus();
@@ -380,6 +399,7 @@ bool TFrCobrarTicket::EntregadoCubre(int tipo)
     // Cash must cover what is due (a refund, with nothing due, is paid out): a shortfall is no sale.
     if (tipo != int(TTipoFormaPagoTicket::Contado))
         return true;
+    // Nothing typed is the exact amount; only a typed amount that falls short is refused.
     const Cambio c = Calcula(FNETotal->Value(), FNEPagoParcial->Value(), FNEEntregado->Value());
     if (c.diferencia <= 0 || c.cambio >= 0)
         return true;
@@ -430,8 +450,10 @@ TDatosCobro TFrCobrarTicket::resultado() const
     r.cFormaPago = codigoDe(dblcbformapago);
     r.cFormaPagoParcial = codigoDe(DBLCPAgoParcial);
     r.pagoParcial = FNEPagoParcial->Value();
-    r.entregado = FNEEntregado->Value();
-    r.cambio = FNCambio->Value();
+    // Nothing handed over (an empty or zero amount) is the exact amount due.
+    const Cambio c = Calcula(FNETotal->Value(), FNEPagoParcial->Value(), FNEEntregado->Value());
+    r.entregado = centimosCobrarTicket(FNEEntregado->Value()) == 0 ? c.diferencia : FNEEntregado->Value();
+    r.cambio = c.cambio;
     const int cp = NECPostal->AsInteger();
     r.cPostal = cp > 0 ? cp : 0;
     r.formato2 = CBFormato2->isChecked();

@@ -91,5 +91,7 @@ private:
     QList<Metodo> m_metodos;
     QPointer<TFnpNumericEdit> m_ultimoNumero;
     bool m_calculando = false;
+    // "Entregado" holds the method's proposal, not an amount the cashier typed.
+    bool m_entregadoPropuesto = true;
     bool m_activado = false;
 };

@@ -602,14 +602,7 @@ QString TPlantillaTPV::rectificativo()
 bool TPlantillaTPV::arqueado()
 {
     const DataSet &cierre = m_dm.TCierre;
-    if (!tieneFila(cierre))
-        return false;
-    // A closed desk was counted at its closing; an open one (the X reading) only once a figure
-    // has been entered for the cash in the drawer.
-    if (real(cierre, "ABIERTO") == 0)
-        return true;
-    const Field *f = cierre.findField(QStringLiteral("TOTALFINALCAJA"));
-    return f && !f->isNull() && f->asFloat() != 0;
+    return tieneFila(cierre) && TDM::CierreArqueado(cierre);
 }
 
 QString TPlantillaTPV::desgloseIva()

@@ -85,8 +85,9 @@ void TServicioCaja::IngresoGasto(bool gasto, const std::function<void()> &confir
 {
     const QString titulo = TIdioma::instancia().traduce(gasto ? QStringLiteral("Gasto") : QStringLiteral("Ingreso"));
     QString concepto;
+    // The concept box cancelled goes on with no concept; only the amount's Cancel stops.
     if (!DialogService::pideTexto(titulo, TIdioma::instancia().traduce(QStringLiteral("Concepto")), concepto))
-        throw SilentAbort();
+        concepto.clear();
     double importe = PideImporte(QStringLiteral("Importe"), 999, 0);
     if (gasto)
         importe = -importe;

@@ -534,7 +534,9 @@ bool TVentaTicket::ArticuloEnLinea(const QString &codigo)
     DataSet &d = m_dm.TDtTicket;
     if (!d.isEditing())
         d.edit();
-    d[QStringLiteral("C_ARTICULO")].setValue(codigo.trimmed());
+    // Codes are stored in capitals: "cam001" typed is the article CAM001.
+    const QString tecleado = codigo.trimmed().toUpper();
+    d[QStringLiteral("C_ARTICULO")].setValue(tecleado);
     bool cb = false;
     try {
         cb = m_dm.NuevoArticuloTicket(d);
@@ -544,9 +546,9 @@ bool TVentaTicket::ArticuloEnLinea(const QString &codigo)
             d.cancel();
         // Neither an article nor an internal code: a bar code of the list (typed by hand or sent
         // by a scanner into the cell) gives its article, colour and size as a scan does.
-        if (!esCodigoBarras(codigo.trimmed()))
+        if (!esCodigoBarras(tecleado))
             throw;
-        Escaneo(codigo.trimmed());
+        Escaneo(tecleado);
         return true;
     } catch (...) {
         if (d.isEditing())
@@ -742,6 +744,7 @@ bool TVentaTicket::AcCobrar(QWidget *owner)
             t.edit();
         t[QStringLiteral("C_CIERRE")].setAsInteger(cierre);
     }
+    enlazarDevolucion();
     if (!t.isEditing())
         t.edit();
     if (!PedirCobroTicket())
@@ -753,6 +756,20 @@ bool TVentaTicket::AcCobrar(QWidget *owner)
         return false;
     Cobrar(datos);
     return true;
+}
+
+void TVentaTicket::enlazarDevolucion()
+{
+    DataSet &t = m_dm.TTicket;
+    if (t[QStringLiteral("RECTIFICATIVA")].asInteger() != 1 || Emitido())
+        return;
+    // The typed lines of a return take the sold lines they give back, with their prices, before
+    // the charge shows what is paid back.
+    if (t.isEditing())
+        t.post();
+    const int codigo = Codigo();
+    TDevolucionTicket::EnlazarLineas(m_dm.connection(), codigo);
+    releerTicket(codigo);
 }
 
 void TVentaTicket::Cobrar(const TDatosCobro &datos)
@@ -804,10 +821,13 @@ int TVentaTicket::numeroPropio() const
 
 void TVentaTicket::AsignarNumeroTicket()
 {
-    // An emitted ticket keeps the number its record carries.
+    // An emitted ticket keeps the number its record carries; a parked one (no closing) is numbered
+    // when it is charged.
     if (Emitido())
         return;
     DataSet &t = m_dm.TTicket;
+    if (t[QStringLiteral("C_CIERRE")].isNull() && numeroPropio() == 0)
+        return;
     if (!t.isEditing())
         t.edit();
     const int numero = numeroPropio();
@@ -1009,6 +1029,10 @@ bool TVentaTicket::confirmar(bool venta)
                     paso("reintentar");
                 Connection &c = m_dm.connection();
                 Row cabeza;
+                // A parked ticket is not issued yet: it takes its number when it is charged, so the
+                // numbers of a series follow the order of issue and of the TicketBAI chain.
+                if (aparcado && numeroPropio() == 0)
+                    return;
                 const int numero = numerar(serie, venta ? cierre : 0, registro ? registro->Empresa() : 0, cabeza, plazo);
                 paso("stock");
                 // A return gives back no more than is left of its ticket, counting this one; two

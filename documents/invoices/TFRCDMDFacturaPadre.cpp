@@ -173,6 +173,7 @@ void TFRCDMDFacturaPadre::CrearControles()
     DBGDetalles = new DBGrid(PDetail);
     DBGDetalles->setObjectName(QStringLiteral("DBGDetalles"));
     DBGDetalles->setTeclado(DBGrid::Teclado::Lineas);
+    DBGDetalles->escapeDescartaLineaVacia = true;
     RejillaDocumento = DBGDetalles;
     qobject_cast<QVBoxLayout *>(PDetail->layout())->insertWidget(0, DBGDetalles, 1);
     UsarTeclasDetalle(DBGDetalles);
@@ -588,6 +589,7 @@ bool TFRCDMDFacturaPadre::AceptarFactura()
                 QDtFactura->checkBrowseMode();
             // Checked on the typed values, so a wrong code gets its own text.
             ComprobarFactura();
+            TFRCDMasterDetail::ComprobarDocumento();
             if (TDetail->isEditing())
                 TDetail->post();
             if (TablaDatos->isEditing())

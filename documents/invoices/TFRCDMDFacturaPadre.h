@@ -104,6 +104,8 @@ public:
     // The OK path without closing; false when refused (shown, form and transaction open).
     bool AceptarFactura();
     bool FormCloseQuery(int resultado) override;
+    // Checked in AceptarFactura, before the invoice commits; not again after it.
+    void ComprobarDocumento() override {}
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;

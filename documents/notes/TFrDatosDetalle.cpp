@@ -204,6 +204,7 @@ void TFrDatosDetalle::FormCreateDetalle()
     RxDbDetalle = RxDBGrid1;
     // The document's lines are typed as lines: the next one appended from the last cell.
     RxDBGrid1->setTeclado(DBGrid::Teclado::Lineas);
+    RxDBGrid1->escapeDescartaLineaVacia = true;
     FormCreate();
     esVentas = Tabladatos->findField(QStringLiteral("C_CLIENTE")) != nullptr;
     AutoRefrescarOnDtChange = true;
@@ -602,6 +603,8 @@ bool TFrDatosDetalle::AceptarDocumento()
             // Checked on the typed values, so a wrong code gets its own text rather than the
             // database's refusal of the post.
             ComprobarCabecera();
+            if (EnAlta)
+                TFRCustomDatos::ConfirmaSinLineas(TablaDatosDetalle);
             if (Tabladatos->isEditing())
                 Tabladatos->post();
             if (TablaOrigen == Albaran)

@@ -87,6 +87,8 @@ void TFRDatosPedidoCV::Construir(DataSet *cabecera, DataSet *lineas, const QStri
     if (!lineas->active())
         lineas->open();
     esventas = cabecera->findField(QStringLiteral("C_CLIENTE")) != nullptr;
+    // The party an order is refused without at OK.
+    CampoAsociacion = campoParte;
     Servicio = std::make_unique<TServicioLineasPedido>(DmRegistro(), *cabecera, *lineas);
     TDM &d = DmRegistro();
     // Short lists, read again as the form opens: a series or payment method added at another

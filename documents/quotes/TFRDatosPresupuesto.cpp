@@ -193,6 +193,18 @@ void TFRDatosPresupuesto::NuevoRegistro()
         DBEReferencia->setFocus();
 }
 
+void TFRDatosPresupuesto::ComprobarDocumento()
+{
+    // A quote is made for a customer or for a prospect named by hand, who has no code.
+    const QVariant cliente = TablaDatos->fieldValue(QStringLiteral("C_CLIENTE"));
+    if (cliente.isNull() && !TablaDatos->fieldValue(QStringLiteral("NOMBRECLIENTE")).toString().trimmed().isEmpty()) {
+        if (EstadoOriginal == DataSetState::Insert)
+            ConfirmaSinLineas(DBGDetail->dataSet());
+        return;
+    }
+    TFRCDMDAlbaranPadre::ComprobarDocumento();
+}
+
 void TFRDatosPresupuesto::ComprobarCabecera()
 {
     TDM &d = DmRegistro();

@@ -23,6 +23,7 @@ public:
     DBRadioGroup *DBRGAceptado;
     QAction *AcAmpliar, *AcStocks;
 
+    void ComprobarDocumento() override;
     void ComprobarCabecera() override;
     void DevolverCodigo(const QVariant &) override {}
     void CabeceraPorDefecto() override;

@@ -110,6 +110,7 @@ struct DefConsulta {
     // reads the customers' columns.
     QStringList ocultos = {QStringLiteral("PASSWORDENLACE")};
     bool codigoSiempre = false;   // the code is the result in management mode too
+    std::function<void(DataSet &)> compruebaBorrado;   // refuses a row before "Borrar" asks
 };
 
 QStringList sqlTabla(const QString &tabla, const QStringList &condiciones = {}, const QString &orden = QStringLiteral("A.CODIGO"))
@@ -137,6 +138,15 @@ QAction *accionDocumento(TTFRBrowse &b, const QString &rutina, DataSet *dataset)
     auto *a = new QAction(texto, &b);
     // The caption may follow the row; the routine it runs stays named here.
     a->setData(rutina);
+    // A key shown in the caption, "Abono TK (F9)", is the action's key in the list.
+    if (texto.endsWith(QLatin1Char(')')) && texto.contains(QLatin1Char('('))) {
+        const QKeySequence tecla(texto.mid(texto.lastIndexOf(QLatin1Char('(')) + 1).chopped(1));
+        if (tecla.count() == 1 && tecla[0].key() != Qt::Key_unknown) {
+            a->setShortcut(tecla);
+            a->setShortcutContext(Qt::WindowShortcut);
+            b.addAction(a);
+        }
+    }
     QString rechazo;
     runGuarded([&] { rechazo = TRegistroVentanas::Rechazo(rutina); });
     const bool permitida = rechazo.isEmpty();
@@ -252,6 +262,7 @@ QVariant ejecutaConsulta(QWidget *owner, const DefConsulta &d, bool devolver = t
         b.ColorCero = QApplication::palette().color(QPalette::ToolTipBase);
     }
     b.ActivarColorSerie = d.colorSerie;
+    b.CompruebaBorrado = d.compruebaBorrado;
     for (const QString &a : d.acciones)
         b.AnadeAccion(accionDocumento(b, a, b.QDatos), d.botones);
     if (!d.ocultos.isEmpty()) {
@@ -742,6 +753,14 @@ void GestionTickets(QWidget *owner, bool busqueda)
     c.acciones = {rutinaDocumento("AcTicket"), rutinaDocumento("AcAnularTicket"), rutinaDocumento("AcImprimirVale")};
     c.botones = true;
     c.maestros = {{&d.TFormaPago, "CODIGO", "DESCRIPCION", "C_FORMAPAGO"}};
+    // A ticket with its TicketBAI record is never deleted (the database refuses it too): said
+    // before any question. Only a NULL identifier passes, as the database's own test.
+    c.compruebaBorrado = [&d](DataSet &lista) {
+        const QVariant emitido = d.connection().selectValue(
+            QStringLiteral("SELECT 1 FROM TTICKET WHERE CODIGO = ? AND IDTBAI IS NOT NULL"), {lista.fieldValue(QStringLiteral("CODIGO"))});
+        if (!emitido.isNull())
+            throw DataSetError(TextoRSE("RSE_TPV_TICKET_EMITIDO_BORRAR"));
+    };
     ejecutaConsulta(owner, c, false);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/KeyFilter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,6 +46,7 @@ TFRCDMasterDetail::TFRCDMasterDetail(QWidget *owner) : TFRCustomDatos(owner)
     DBGDetail->setObjectName(QStringLiteral("DBGDetail"));
     // The document's lines are typed as lines: the next one appended from the last cell.
     DBGDetail->setTeclado(DBGrid::Teclado::Lineas);
+    DBGDetail->escapeDescartaLineaVacia = true;
     ld->addWidget(DBGDetail, 1);
     Psumario = new QFrame(PDetail);
     Psumario->setObjectName(QStringLiteral("Psumario"));
@@ -163,6 +165,12 @@ void TFRCDMasterDetail::showEvent(QShowEvent *e)
     }
     FormShow();
     QDialog::showEvent(e);
+    // After the header's last field Enter goes to the lines; the form opens on its first field.
+    KeyFilter::setLinesGrid(this, RejillaDocumento ? RejillaDocumento : DBGDetail);
+    KeyFilter::focusFirstField(this);
+    // Again once the window is up: its fitting may have moved the fields, and its activation may
+    // have given the focus to a button.
+    QMetaObject::invokeMethod(this, [this] { KeyFilter::focusFirstField(this, false); }, Qt::QueuedConnection);
     if (!m_vigilando)
         VigilaCambios();
 }
@@ -395,6 +403,13 @@ bool TFRCDMasterDetail::CampoConValor(const Field *campo)
 
 // ---- close ----
 
+void TFRCDMasterDetail::ComprobarDocumento()
+{
+    CompruebaParte(*TablaDatos, CampoAsociacion);
+    if (EstadoOriginal == DataSetState::Insert)
+        ConfirmaSinLineas((RejillaDocumento ? RejillaDocumento : DBGDetail)->dataSet());
+}
+
 bool TFRCDMasterDetail::FormCloseQuery(int resultado)
 {
     if (!TablaDatos || !m_creado)
@@ -431,6 +446,7 @@ bool TFRCDMasterDetail::FormCloseQuery(int resultado)
     runGuarded([&] {
         if (BeforeAceptarCambios)
             BeforeAceptarCambios();
+        ComprobarDocumento();
         // A line still being typed belongs to the document being accepted.
         if (TDetail && TDetail->isEditing())
             TDetail->checkBrowseMode();

@@ -89,6 +89,9 @@ public:
                                     const QString &masterFields);
     static bool ExisteEnTabla(const Field *campo, DataSet &tabla, const QString &campoClave);
     static bool CampoConValor(const Field *campo);
+    // Run at OK before anything is stored: the party (CampoAsociacion) must exist, and a new
+    // document with no line is stored only when the user says so (SilentAbort otherwise).
+    virtual void ComprobarDocumento();
     void SetOnException(bool valor) { fOnException = valor; }
     bool OnException() const { return fOnException; }
 

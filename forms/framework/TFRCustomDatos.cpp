@@ -7,6 +7,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/Query.h"
+#include "platform/db/SilentAbort.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Table.h"
 #include "platform/db/Transaction.h"
@@ -143,6 +144,54 @@ void TFRCustomDatos::DevolverCodigo(DataSet &ds, const QString &procedimiento, c
     st.setParam(0, n);
     st.execute();
     guard.commit();
+}
+
+namespace {
+// Whether a row with `codigo` exists, read in the document's own transaction (which sees what the
+// document itself created, an article made from its lines included).
+bool existe(Transaction &t, const QString &sql, const QVariant &codigo)
+{
+    Statement st(t.connection(), &t);
+    st.prepare(sql);
+    st.declare(Writes::Nothing);
+    st.setParam(0, codigo);
+    st.execute();
+    Row r;
+    const bool hay = st.fetch(r) && !r.isEmpty() && r.first().toInt() > 0;
+    st.close();
+    return hay;
+}
+} // namespace
+
+void TFRCustomDatos::ConfirmaSinLineas(DataSet *lineas)
+{
+    if (!lineas || !lineas->active())
+        return;
+    int n = lineas->rowCount();
+    if (lineas->state() == DataSetState::Insert && !lineas->modified())
+        --n;
+    if (n > 0)
+        return;
+    if (!TUtilMensajes::Pregunta(QStringLiteral("MSG_DOC_SIN_LINEAS")))
+        throw SilentAbort();
+}
+
+void TFRCustomDatos::CompruebaParte(DataSet &cabecera, const QString &campo)
+{
+    Field *f = campo.isEmpty() ? nullptr : cabecera.findField(campo);
+    if (!f)
+        return;
+    const bool cliente = campo.compare(QLatin1String("C_CLIENTE"), Qt::CaseInsensitive) == 0;
+    if (f->isNull() || f->text().trimmed().isEmpty())
+        throw DataSetError(TraduceMensaje(cliente ? QStringLiteral("RSE_DOC_SIN_CLIENTE") : QStringLiteral("RSE_DOC_SIN_PROVEEDOR")));
+    Transaction *t = TransaccionDe(cabecera);
+    if (!t)
+        return;
+    const QString sql = cliente ? QStringLiteral("SELECT COUNT(*) FROM TCLIENTE WHERE CODIGO = ?")
+                                : QStringLiteral("SELECT COUNT(*) FROM TPROVEEDOR WHERE CODIGO = ?");
+    if (!existe(*t, sql, f->value()))
+        throw DataSetError(TraduceMensaje(cliente ? QStringLiteral("RSE_DET_CLIENTE_INCORRECTO")
+                                                  : QStringLiteral("RSE_ALB_PROVEEDOR_INCORRECTO")));
 }
 
 QString TFRCustomDatos::TituloEstado(const QString &caption, DataSetState estado, const QString &idioma)
@@ -294,6 +343,11 @@ void TFRCustomDatos::showEvent(QShowEvent *e)
     m_cerrada = false;
     FormShow();
     QDialog::showEvent(e);
+    // A form opens on its first field, never on a button a first Enter would press.
+    KeyFilter::focusFirstField(this);
+    // Again once the window is up: its fitting may have moved the fields, and its activation may
+    // have given the focus to a button.
+    QMetaObject::invokeMethod(this, [this] { KeyFilter::focusFirstField(this, false); }, Qt::QueuedConnection);
     if (!m_vigilando)
         VigilaCambios();
 }

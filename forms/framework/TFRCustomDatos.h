@@ -115,6 +115,12 @@ public:
     static void DevolverCodigo(DataSet &ds, const QString &procedimiento, const QVariant &codigo);
     // The code as the give-back procedure takes it; null when it is no whole number.
     static QVariant CodigoEntero(const QVariant &codigo);
+    // A new document whose `lineas` hold no line (one appended and left empty is dropped at OK)
+    // is stored only when the user says so; otherwise SilentAbort keeps the window open.
+    static void ConfirmaSinLineas(DataSet *lineas);
+    // The party of a document header (`campo`, C_CLIENTE or C_PROVEEDOR): refused with a message
+    // naming it when empty or when no customer or supplier has that code.
+    static void CompruebaParte(DataSet &cabecera, const QString &campo);
 
     void done(int r) override;
 

@@ -181,6 +181,14 @@ void TFRDatos::showEvent(QShowEvent *e)
 {
     FormShow();
     QDialog::showEvent(e);
+    // Keys typed at once go to the first field (the title panel takes none); after the header's
+    // last field Enter goes to the lines.
+    if (MasterDetail)
+        KeyFilter::setLinesGrid(this, RxDBGrid1);
+    KeyFilter::focusFirstField(this);
+    // Again once the window is up: its fitting may have moved the fields, and its activation may
+    // have given the focus to a button.
+    QMetaObject::invokeMethod(this, [this] { KeyFilter::focusFirstField(this, false); }, Qt::QueuedConnection);
     if (!m_vigilando) {
         m_vigilando = true;
         m_cambios->Vigilar(Tabladatos, TablaDatosDetalle);

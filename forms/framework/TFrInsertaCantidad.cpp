@@ -96,6 +96,9 @@ void TFrInsertaCantidad::showEvent(QShowEvent *e)
     resize(width(), tactil() ? AltoTactil : altoNormal);
     TIdioma::instancia().DiccionarioFormlario(this);
     QDialog::showEvent(e);
+    // The value proposed is selected: what is typed replaces it.
+    NECantidad->setFocus(Qt::OtherFocusReason);
+    NECantidad->selectAll();
 }
 
 void TFrInsertaCantidad::AcCambiarSignoExecute()

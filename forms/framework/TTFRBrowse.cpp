@@ -904,7 +904,11 @@ void TTFRBrowse::EjecutarAccion(int Tipo)
             case 1: DoAlta(); break;
             case 2: DoModificacion(); break;
             case 3: DoVer(); break;
-            case 4: DoBorrar(); break;
+            case 4:
+                if (CompruebaBorrado && FDatasetDatos && FDatasetDatos->active() && !FDatasetDatos->isEmpty())
+                    CompruebaBorrado(*FDatasetDatos);
+                DoBorrar();
+                break;
             default: break;
             }
             if (Tipo == 4) {

@@ -70,6 +70,9 @@ public:
     QString campoCondicionLectura;
     QVariant valorCondicionLectura;
     bool RepetibleIntro = false;
+    // Run on the list's current row before "Borrar" asks: a row that may not go is refused
+    // first, never after the question.
+    std::function<void(DataSet &)> CompruebaBorrado;
     bool ActivarColorGrid = false;
     bool ActivarColorSerie = false;
     QString CampoColor;

@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -192,6 +193,11 @@ bool TFrAltaCB::eventFilter(QObject *o, QEvent *e)
         auto *k = static_cast<QKeyEvent *>(e);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
             Escanear();
+            return true;
+        }
+        // The decimal-point rule of every edit: "." typed is "," where the separator is ",".
+        if (k->text() == QLatin1String(".") && QLocale().decimalPoint() == QLatin1String(",")) {
+            ECB->insert(QStringLiteral(","));
             return true;
         }
     }

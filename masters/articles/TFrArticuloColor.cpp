@@ -77,21 +77,26 @@ TFrArticuloColor::TFrArticuloColor(QWidget *aowner, const QString &c_articulo, D
     connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(CBFiltroTemporada, &QCheckBox::clicked, this, &TFrArticuloColor::CBFiltroTemporadaClick);
 
-    // Columns in the order the user types: colour, TA..TK, seasons.
+    // Columns in the order the user types: colour, TA..TK, seasons. Only the sizes take text, so
+    // Enter and Tab go from size to size, row after row (the grid's cell mode, as every grid).
     CDSArticuloColor[QStringLiteral("C_TEMPORADA")].setVisible(false);
     CDSArticuloColor[QStringLiteral("C_TEMPORADABASE")].setVisible(false);
+    for (const char *c : {"C_COLOR", "COLOR", "TEMPORADA", "TEMPORADABASE"})
+        CDSArticuloColor[QString::fromLatin1(c)].setReadOnly(true);
+    DBGArticuloColor->dataModel()->setColumns({QStringLiteral("C_COLOR"), QStringLiteral("COLOR"), QStringLiteral("TA"),
+                                               QStringLiteral("TB"), QStringLiteral("TC"), QStringLiteral("TD"),
+                                               QStringLiteral("TE"), QStringLiteral("TF"), QStringLiteral("TG"),
+                                               QStringLiteral("TH"), QStringLiteral("TI"), QStringLiteral("TJ"),
+                                               QStringLiteral("TK"), QStringLiteral("TEMPORADA"),
+                                               QStringLiteral("TEMPORADABASE")});
+    DBGArticuloColor->setTeclado(DBGrid::Teclado::Celdas);
     TTallas::NombraTallaColumnasGrid(*DBGArticuloColor,
                                      dmArticuloColor().Tallas.NombreTallas(c_articulo), false);
-    QHeaderView *h = DBGArticuloColor->horizontalHeader();
-    const int tk = CDSArticuloColor[QStringLiteral("TK")].index();
-    const int tj = CDSArticuloColor[QStringLiteral("TJ")].index();
-    h->moveSection(h->visualIndex(tk), h->visualIndex(tj));
     CDSArticuloColor[QStringLiteral("C_COLOR")].setDisplayWidth(6);
     CDSArticuloColor[QStringLiteral("COLOR")].setDisplayWidth(14);
     for (const QString t : {"TA", "TB", "TC", "TD", "TE", "TF", "TG", "TH", "TI", "TJ", "TK"})
         CDSArticuloColor[t].setDisplayWidth(5);
     DBGArticuloColor->applyWidths();
-    DBGArticuloColor->installEventFilter(this);
     KeyFilter::install(this);
     TIdioma::instancia().DiccionarioFormlario(this);
     resize(900, 360);
@@ -122,17 +127,4 @@ void TFrArticuloColor::done(int resultado)
         }
     }
     QDialog::done(resultado);
-}
-
-bool TFrArticuloColor::eventFilter(QObject *o, QEvent *e)
-{
-    if (o == DBGArticuloColor && e->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(e);
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-            QApplication::sendEvent(DBGArticuloColor, &tab);
-            return true;
-        }
-    }
-    return QDialog::eventFilter(o, e);
 }

@@ -48,7 +48,6 @@ public:
 protected:
     // Writes the rows when closed with OK; an error keeps the window open and nothing written.
     void done(int resultado) override;
-    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     std::unique_ptr<TServicioArticuloColor> m_servicio;

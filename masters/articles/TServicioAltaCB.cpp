@@ -666,7 +666,8 @@ void TServicioAltaCB::escribirLinea(const Lectura &l, double cantidad, bool &seg
                 d[campo].setAsFloat(v);
             return ok;
         };
-        if ((l.pedirCantidad == 1 && !pide(QStringLiteral("Cantidad:"), QStringLiteral("CANTIDAD"))) ||
+        // The quantity asked is the scanned size's: the line trigger sums the sizes into CANTIDAD.
+        if ((l.pedirCantidad == 1 && !pide(QStringLiteral("Cantidad:"), columnaTalla(l.talla, false))) ||
             (l.pedirPrecio == 1 && !pide(QStringLiteral("Precio:"), QStringLiteral("PRECIO")))) {
             d.cancel();
             seguir = false;

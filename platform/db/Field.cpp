@@ -26,9 +26,10 @@ QVariant Field::oldValue() const { return m_dataSet->oldFieldValue(this); }
 
 namespace {
 
-QString typeError(const QString &text, const char *what)
+// The value refused, in the workstation's language: `clave` is the dictionary's row for the kind.
+QString typeError(const QString &text, const char *clave)
 {
-    return QStringLiteral("'%1' no es %2 válido").arg(text, QString::fromUtf8(what));
+    return Textos::texto(clave, {text});
 }
 
 } // namespace
@@ -75,7 +76,7 @@ QVariant Field::convert(const QVariant &v) const
             bool ok = false;
             n = s.toLongLong(&ok);
             if (!ok)
-                throw DataSetError(typeError(s, "un valor entero"));
+                throw DataSetError(typeError(s, "RSE_NO_ES_ENTERO"));
         } else if (mt == QMetaType::Double || mt == QMetaType::Float) {
             n = qint64(std::llround(v.toDouble()));
         } else if (mt == QMetaType::Bool) {
@@ -84,7 +85,7 @@ QVariant Field::convert(const QVariant &v) const
             bool ok = false;
             n = v.toLongLong(&ok);
             if (!ok)
-                throw DataSetError(typeError(v.toString(), "un valor entero"));
+                throw DataSetError(typeError(v.toString(), "RSE_NO_ES_ENTERO"));
         }
         if (m_def.type == FieldType::LargeInt)
             return QVariant(n);
@@ -103,13 +104,13 @@ QVariant Field::convert(const QVariant &v) const
                 return QVariant();
             const auto p = DisplayFormat::parseFloat(s);
             if (!p)
-                throw DataSetError(typeError(s.trimmed(), "un valor numérico"));
+                throw DataSetError(typeError(s.trimmed(), "RSE_NO_ES_VALOR_NUMERICO"));
             d = *p;
         } else {
             bool ok = false;
             d = v.toDouble(&ok);
             if (!ok)
-                throw DataSetError(typeError(v.toString(), "un valor numérico"));
+                throw DataSetError(typeError(v.toString(), "RSE_NO_ES_VALOR_NUMERICO"));
         }
         if (m_def.type == FieldType::Numeric && m_def.scale > 0)
             d = DisplayFormat::roundTo(d, m_def.scale);
@@ -125,7 +126,7 @@ QVariant Field::convert(const QVariant &v) const
             return QVariant();
         const auto dt = DisplayFormat::parseDateTime(s);
         if (!dt)
-            throw DataSetError(typeError(s.trimmed(), "una fecha"));
+            throw DataSetError(typeError(s.trimmed(), "RSE_NO_ES_FECHA"));
         return dt->date();
     }
     case FieldType::Time: {
@@ -138,7 +139,7 @@ QVariant Field::convert(const QVariant &v) const
             return QVariant();
         const auto t = DisplayFormat::parseTime(s);
         if (!t)
-            throw DataSetError(typeError(s.trimmed(), "una hora"));
+            throw DataSetError(typeError(s.trimmed(), "RSE_NO_ES_HORA"));
         return *t;
     }
     case FieldType::DateTime: {
@@ -151,7 +152,7 @@ QVariant Field::convert(const QVariant &v) const
             return QVariant();
         const auto dt = DisplayFormat::parseDateTime(s);
         if (!dt)
-            throw DataSetError(typeError(s.trimmed(), "una fecha y hora"));
+            throw DataSetError(typeError(s.trimmed(), "RSE_NO_ES_FECHA_HORA"));
         return *dt;
     }
     case FieldType::Boolean: {
@@ -167,7 +168,7 @@ QVariant Field::convert(const QVariant &v) const
             if (s == QLatin1String("FALSE") || s == QLatin1String("F") || s == QLatin1String("0")
                 || s == QLatin1String("N") || s == QLatin1String("NO"))
                 return false;
-            throw DataSetError(typeError(v.toString(), "un valor lógico"));
+            throw DataSetError(typeError(v.toString(), "RSE_NO_ES_LOGICO"));
         }
         return v.toLongLong() != 0;
     }
@@ -314,7 +315,7 @@ double Field::asFloat() const
     if (v.metaType().id() == QMetaType::QString) {
         const auto d = DisplayFormat::parseFloat(v.toString());
         if (!d)
-            throw DataSetError(typeError(v.toString(), "un valor numérico"));
+            throw DataSetError(typeError(v.toString(), "RSE_NO_ES_VALOR_NUMERICO"));
         return *d;
     }
     return v.toDouble();
@@ -335,7 +336,7 @@ QDateTime Field::asDateTime() const
     case QMetaType::QString: {
         const auto dt = DisplayFormat::parseDateTime(v.toString());
         if (!dt)
-            throw DataSetError(typeError(v.toString(), "una fecha"));
+            throw DataSetError(typeError(v.toString(), "RSE_NO_ES_FECHA"));
         return *dt;
     }
     default:

@@ -3,6 +3,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/ui/DialogService.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 
 DBEdit::DBEdit(QWidget *parent)
@@ -38,7 +39,7 @@ void DBEdit::load()
     if (m_link->writing())
         return;
     Field *f = m_link->field();
-    QLineEdit::setReadOnly(!m_link->canModify());
+    QLineEdit::setReadOnly(m_soloLectura || !m_link->canModify());
     m_dirty = false;
     if (!f) {
         setText(QString());
@@ -50,9 +51,15 @@ void DBEdit::load()
     setText(hasFocus() ? f->text() : f->displayText());
 }
 
+void DBEdit::setReadOnly(bool r)
+{
+    m_soloLectura = r;
+    QLineEdit::setReadOnly(r || !m_link->canModify());
+}
+
 void DBEdit::onEdited()
 {
-    if (!m_link->canModify())
+    if (m_soloLectura || !m_link->canModify())
         return;
     try {
         Field *f = m_link->field();
@@ -101,6 +108,22 @@ void DBEdit::focusOutEvent(QFocusEvent *e)
 
 void DBEdit::keyPressEvent(QKeyEvent *e)
 {
+    // A numeric field refuses a letter where it is typed, as the numeric edits do.
+    if (e->text().size() == 1 && e->text().at(0).isLetter() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        && isNumericField() && !isReadOnly()) {
+        QApplication::beep();
+        e->accept();
+        return;
+    }
+    // An amount that still shows nothing but zero is replaced by what is typed, wherever the caret
+    // stands: typing 100 into "0,00" gives 100, never "0,00100".
+    const QString tecleado = e->text();
+    if (!m_dirty && !isReadOnly() && !tecleado.isEmpty() && tecleado.at(0).isPrint()
+        && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && isNumericField()) {
+        Field *f = m_link->field();
+        if (f->isNull() || f->asFloat() == 0.0)
+            selectAll();
+    }
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
         commit();
     else if (e->key() == Qt::Key_Escape && m_dirty) {

@@ -15,6 +15,9 @@ public:
 
     DataLink *dataLink() const override { return m_link; }
     void setDataReadOnly(bool r) override { m_link->setReadOnly(r); }
+    // A control that never takes text (an amount the lines compute): kept so whatever the field
+    // and the dataset allow, where the line edit's own flag would be reset at the next reload.
+    void setReadOnly(bool r);
     // Hands the typed text to the field now; false (and the error shown) when the field refuses it.
     bool commit();
     // True for a field of a numeric type (the "." -> "," rule of the key filter applies).
@@ -31,4 +34,5 @@ private:
 
     DataLink *m_link;
     bool m_dirty = false;
+    bool m_soloLectura = false;
 };

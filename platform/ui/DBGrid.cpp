@@ -10,6 +10,8 @@
 #include <QHeaderView>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QValidator>
 #include <QMetaProperty>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -25,6 +27,22 @@ Qt::KeyboardModifiers modificadores(const QKeyEvent *e)
 {
     return e->modifiers() & ~Qt::KeypadModifier;
 }
+
+// Refuses any text with a letter in it (a numeric cell's editor).
+class ValidadorSinLetras : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &texto, int &) const override
+    {
+        for (const QChar c : texto)
+            if (c.isLetter()) {
+                QApplication::beep();
+                return Invalid;
+            }
+        return Acceptable;
+    }
+};
 
 } // namespace
 
@@ -128,6 +146,10 @@ void DBGrid::keyPressEvent(QKeyEvent *e)
         e->accept();
         return;
     }
+    if (letraEnNumero(e)) {
+        e->accept();
+        return;
+    }
     if (isCtrlEnter(e) && currentIndex().isValid() && hasEditButton(currentIndex().column())) {
         e->accept();
         pressEditButton();
@@ -159,8 +181,10 @@ bool DBGrid::reclamaTecla(const QKeyEvent *e) const
     const DataSet *ds = dataSet();
     switch (e->key()) {
     case Qt::Key_Escape:
-        // Only a line with something typed in it: on a line still empty Escape is the window's.
-        return m == Qt::NoModifier && ds && ds->active() && ds->isEditing() && (ds->modified() || celdaCambiada(editorAbierto()));
+        // Only a line with something typed in it (or an empty new one the grid drops): on a line
+        // still empty Escape is otherwise the window's.
+        return m == Qt::NoModifier && ds && ds->active() && ds->isEditing()
+               && (ds->modified() || celdaCambiada(editorAbierto()) || (escapeDescartaLineaVacia && lineaVacia()));
     case Qt::Key_Insert:
         return m == Qt::NoModifier && puedeEscribir();
     case Qt::Key_Delete:
@@ -199,7 +223,8 @@ bool DBGrid::teclaDeLinea(QKeyEvent *e, QWidget *editor)
         if (filas > 0 && (!i.isValid() || i.row() < filas - 1))
             return false;
         if (lineas) {
-            lineaNueva(i.isValid() ? i.column() : -1);
+            // A new line starts at its first cell, where its code is typed.
+            lineaNueva(-1);
             return true;
         }
         // The last line of a grid that adds none: what was typed is kept and the line posted.
@@ -225,6 +250,10 @@ bool DBGrid::teclaDeLinea(QKeyEvent *e, QWidget *editor)
         // A line with nothing typed in it leaves Escape to the window: a cell's editor, always open
         // here, is no step of its own (the key, ignored, goes on to the window).
         DataSet *ds = dataSet();
+        if (escapeDescartaLineaVacia && lineaVacia()) {
+            cancelaLinea();
+            return true;
+        }
         if (!ds || !ds->active() || !ds->isEditing() || !ds->modified()) {
             if (!editor)
                 return false;
@@ -238,6 +267,19 @@ bool DBGrid::teclaDeLinea(QKeyEvent *e, QWidget *editor)
     default:
         return false;
     }
+}
+
+bool DBGrid::letraEnNumero(const QKeyEvent *e) const
+{
+    // A letter typed into a numeric cell is refused where it is typed: never shown, never opening
+    // the cell, so what was typed before it stays and the next digit goes on from there.
+    if (e->text().size() != 1 || !e->text().at(0).isLetter() || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    const Field *f = selectedField();
+    if (!f || !fieldtype::isNumeric(f->dataType()) || !currentIndex().isValid() || !m_model->esEditable(currentIndex().column()))
+        return false;
+    QApplication::beep();
+    return true;
 }
 
 bool DBGrid::celdaCambiada(QWidget *editor) const
@@ -488,6 +530,11 @@ bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
     const bool r = QTableView::edit(index, trigger, event);
     if (r) {
+        // A numeric cell's editor takes no letter: refused as it is typed, after the keys the
+        // window gives a meaning to ("X" to the price) had their turn.
+        const Field *f = m_model->fieldAt(index.column());
+        if (auto *le = qobject_cast<QLineEdit *>(editorAbierto()); le && f && fieldtype::isNumeric(f->dataType()) && !le->validator())
+            le->setValidator(new ValidadorSinLetras(le));
         // Installed again, the grid sees a cell's keys before the editor's delegate does.
         for (QObject *o : viewport()->children())
             if (auto *w = qobject_cast<QWidget *>(o); w && w != m_editButton)

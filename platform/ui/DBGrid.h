@@ -11,7 +11,8 @@
 //   last line, or Down on that line, posts it and appends the next (the dataset's new-record
 //   handler runs); Insert inserts a line; Ctrl+Delete deletes the current one after a question;
 //   Escape cancels the line being typed (a cell whose text was changed goes back first; on a line
-//   with nothing typed in it Escape is the window's); a click below the last line appends one. A
+//   with nothing typed in it Escape is the window's, or drops that line where the grid says so);
+//   a click below the last line appends one. A
 //   line left empty is dropped, never stored.
 #include <QAbstractItemDelegate>
 #include <QStringList>
@@ -59,6 +60,9 @@ public:
     // First (or last) column that takes text; -1 when none does.
     int primeraColumnaEditable() const;
     int ultimaColumnaEditable() const;
+    // Escape on a line appended or inserted and still empty drops that line (a document's lines:
+    // a second Escape is then the window's); off, Escape there is the window's at once (the till).
+    bool escapeDescartaLineaVacia = false;
     // A line grid's hooks: how a line is appended (default: the line in hand posted, then the
     // dataset's append) and how one is deleted (default: asked, then the dataset's delete).
     std::function<void()> anadeLinea;
@@ -78,6 +82,9 @@ public:
     QToolButton *editButton() const { return m_editButton; }
     // Closes a cell editor without handing its text to the field (the record is being cancelled).
     void discardEdit();
+    // Closes the open cell editor handing its text to the field (a form's action that posts the
+    // line, F10 before Enter); nothing without one.
+    void entregaEditor();
     // A key typed in a cell (also while its editor is open), seen first; true takes it.
     std::function<bool(QKeyEvent *)> cellKey;
 
@@ -98,10 +105,11 @@ private:
     // Keys of the line grid, seen in the grid or in a cell's editor; true when taken.
     bool teclaDeLinea(QKeyEvent *e, QWidget *editor);
     bool reclamaTecla(const QKeyEvent *e) const;
+    // A letter typed where the current cell is numeric: refused (true) with a beep.
+    bool letraEnNumero(const QKeyEvent *e) const;
     QWidget *editorAbierto() const;
     // The text in `editor` is not the value of its cell (typed and not handed over yet).
     bool celdaCambiada(QWidget *editor) const;
-    void entregaEditor();
     // The cell's text handed to the field and the line posted (a refusal shown, the line kept).
     void guardaLinea();
     bool puedeEscribir() const;

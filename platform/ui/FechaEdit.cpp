@@ -157,6 +157,13 @@ void FechaEdit::keyPressEvent(QKeyEvent *e)
     QDateEdit::keyPressEvent(e);
 }
 
+bool FechaEdit::focusNextPrevChild(bool next)
+{
+    if (m_tecleando || (m_vacia.isValid() && date() == m_vacia) || text().trimmed().isEmpty())
+        return QWidget::focusNextPrevChild(next);
+    return QDateEdit::focusNextPrevChild(next);
+}
+
 void FechaEdit::focusOutEvent(QFocusEvent *e)
 {
     aplicaTecleado();

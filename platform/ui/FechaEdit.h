@@ -32,6 +32,9 @@ protected:
     QValidator::State validate(QString &input, int &pos) const override;
     void keyPressEvent(QKeyEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
+    // Tab steps through day, month and year and leaves after the year; a date shown empty, or
+    // being typed, has no parts to step through, so Tab leaves it at once.
+    bool focusNextPrevChild(bool next) override;
     void mousePressEvent(QMouseEvent *e) override;
 
 private:

@@ -9,10 +9,15 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QTabBar>
 #include <QLocale>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTextEdit>
 
 namespace {
@@ -20,20 +25,6 @@ KeyFilter::CalculatorHandler &globalHandler()
 {
     static KeyFilter::CalculatorHandler h;
     return h;
-}
-
-// The next control in tab order that takes keyboard focus.
-void focusNext(QWidget *from)
-{
-    QWidget *w = from->nextInFocusChain();
-    while (w && w != from) {
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(from->window())
-            && !w->focusProxy()) {
-            w->setFocus(Qt::TabFocusReason);
-            return;
-        }
-        w = w->nextInFocusChain();
-    }
 }
 
 template <typename T>
@@ -44,7 +35,117 @@ T *ancestor(QWidget *w)
             return t;
     return nullptr;
 }
+
+const char *const kRejillaLineas = "qvRejillaLineas";
+
+// Shown, or to be shown with the window: a widget the window's fitting has just moved (shown by
+// the toolkit at the next turn of the event loop) counts; one hidden on purpose (another tab's
+// page, a control the form hides) does not.
+bool mostrable(QWidget *w, QWidget *ventana)
+{
+    for (QWidget *p = w; p && p != ventana; p = p->parentWidget())
+        if (p->isHidden() && (p->testAttribute(Qt::WA_WState_ExplicitShowHide) || p->isWindow()))
+            return false;
+    return true;
+}
+
+bool tomaFoco(QWidget *w, QWidget *ventana)
+{
+    return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && mostrable(w, ventana) && !w->focusProxy();
+}
+
+// A control a person fills in: not a push or tool button (a check box or radio button is a
+// choice, so it counts), not an edit that takes no text.
+bool esCampo(QWidget *w)
+{
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        return qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b);
+    // A tab's title or a label that shows a name is no field.
+    if (qobject_cast<QTabBar *>(w) || qobject_cast<QLabel *>(w))
+        return false;
+    if (auto *e = qobject_cast<QLineEdit *>(w); e && e->isReadOnly() && !ancestor<QComboBox>(w))
+        return false;
+    if (auto *e = qobject_cast<QPlainTextEdit *>(w); e && e->isReadOnly())
+        return false;
+    if (auto *e = qobject_cast<QTextEdit *>(w); e && e->isReadOnly())
+        return false;
+    return true;
+}
+
+QWidget *rejillaLineas(QWidget *ventana)
+{
+    auto *g = qobject_cast<QWidget *>(ventana->property(kRejillaLineas).value<QObject *>());
+    if (!g || !tomaFoco(g, ventana))
+        return nullptr;
+    return g;
+}
+
+// Top edge of `w` in its window's coordinates.
+int arriba(QWidget *w)
+{
+    return w->mapTo(w->window(), QPoint(0, 0)).y();
+}
 } // namespace
+
+QWidget *KeyFilter::enterTarget(QWidget *from)
+{
+    if (!from)
+        return nullptr;
+    QWidget *ventana = from->window();
+    QWidget *lineas = rejillaLineas(ventana);
+    // The header: what lies wholly above the lines grid. Its fields are walked in tab order; the
+    // controls below the grid are left for Tab and the mouse, and after the header's last field
+    // the lines come.
+    auto enCabecera = [&](QWidget *w) {
+        return lineas && w != lineas && !lineas->isAncestorOf(w) && arriba(w) + w->height() <= arriba(lineas);
+    };
+    const bool cabecera = enCabecera(from);
+    for (QWidget *w = from->nextInFocusChain(); w && w != from; w = w->nextInFocusChain()) {
+        if (w == ventana && cabecera)
+            return lineas;
+        if (!tomaFoco(w, ventana) || !esCampo(w) || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w))
+            continue;
+        if (!cabecera || enCabecera(w))
+            return w;
+    }
+    return cabecera ? lineas : nullptr;
+}
+
+void KeyFilter::setLinesGrid(QWidget *window, QWidget *grid)
+{
+    if (window)
+        window->setProperty(kRejillaLineas, QVariant::fromValue<QObject *>(grid));
+}
+
+void KeyFilter::focusFirstField(QWidget *window, bool alAbrir)
+{
+    if (!window)
+        return;
+    // Opening, a grid's cell editor that took the focus on its own is no place to start; later,
+    // only a focus on nothing a person fills in is moved.
+    if (QWidget *f = window->focusWidget();
+        f && f != window && tomaFoco(f, window) && esCampo(f) && !(alAbrir && ancestor<QAbstractItemView>(f)))
+        return;
+    if (QWidget *w = firstField(window))
+        w->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget *KeyFilter::firstField(QWidget *window)
+{
+    if (!window)
+        return nullptr;
+    // A header field first; a window that has only a grid starts on it.
+    QWidget *rejilla = nullptr;
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (!window->isAncestorOf(w) || !tomaFoco(w, window) || !esCampo(w))
+            continue;
+        if (!ancestor<QAbstractItemView>(w))
+            return w;
+        if (!rejilla)
+            rejilla = w;
+    }
+    return rejilla;
+}
 
 KeyFilter *KeyFilter::install(QWidget *window)
 {
@@ -77,7 +178,10 @@ bool KeyFilter::enterMovesFrom(QWidget *w)
 {
     if (!w)
         return false;
-    if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w))
+    // A check box or a radio button is a field like any other: Enter moves on from it.
+    if (auto *b = qobject_cast<QAbstractButton *>(w); b && !qobject_cast<QCheckBox *>(b) && !qobject_cast<QRadioButton *>(b))
+        return false;
+    if (qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w))
         return false;
     // A grid, or the cell editor inside one.
     if (ancestor<QAbstractItemView>(w))
@@ -105,6 +209,14 @@ bool KeyFilter::isNumericControl(QWidget *w)
 
 bool KeyFilter::eventFilter(QObject *obj, QEvent *event)
 {
+    // The window made active gives the focus to the first control it can when the one it had is
+    // not shown yet: a button then, which one Enter would press. A field takes it instead.
+    if (event->type() == QEvent::FocusIn && m_window
+        && static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason) {
+        if (auto *b = qobject_cast<QAbstractButton *>(obj); b && b->window() == m_window && !esCampo(b))
+            focusFirstField(m_window, false);
+        return false;
+    }
     if (event->type() != QEvent::KeyPress || !m_window)
         return false;
     auto *w = qobject_cast<QWidget *>(obj);
@@ -122,7 +234,8 @@ bool KeyFilter::handleKey(QWidget *target, QKeyEvent *e)
         // The edit hands its value to the field before the focus moves on.
         if (auto *de = qobject_cast<DBEdit *>(target))
             de->commit();
-        focusNext(target);
+        if (QWidget *w = enterTarget(target))
+            w->setFocus(Qt::TabFocusReason);
         return true;
     }
     if (e->key() == Qt::Key_F4 && mods == Qt::NoModifier) {

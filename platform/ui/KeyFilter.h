@@ -1,7 +1,9 @@
 #pragma once
 // The keys every record and list window shares, seen before the focused control:
-// - Enter moves the focus to the next control, except in buttons, grids, memos and a lookup list
-//   that is dropped down;
+// - Enter moves the focus to the next control that takes text or a choice (a button it would only
+//   reach is passed by, so Enter never presses one it did not start on), except in buttons, grids,
+//   memos and a lookup list that is dropped down; in a document window, after the header's last
+//   field it goes to the lines grid;
 // - where the decimal separator is ",", a "." typed in a numeric field (bound edit or grid cell of
 //   a numeric field, or a widget with the property "numerico" set) becomes ",";
 // - F4 opens the calculator on the focused control.
@@ -31,6 +33,17 @@ public:
     // The rules, usable without an event: does Enter move on from this control? Is it numeric?
     static bool enterMovesFrom(QWidget *w);
     static bool isNumericControl(QWidget *w);
+    // Where Enter moves to from `from`: the next control in tab order that a person fills in, or
+    // `window`'s lines grid once the header (what lies above the grid) is done; null when none.
+    static QWidget *enterTarget(QWidget *from);
+    // The lines grid of a document window: where Enter goes after the header's last field.
+    static void setLinesGrid(QWidget *window, QWidget *grid);
+    // The first control of `window` a person fills in (in tab order), for a window that opens
+    // with the focus nowhere or on a button; null when none.
+    static QWidget *firstField(QWidget *window);
+    // On showing `window` (`alAbrir`): unless a field outside a grid has the focus, the first field
+    // takes it; afterwards, only a focus on a button or on nothing is moved there.
+    static void focusFirstField(QWidget *window, bool alAbrir = true);
 
 protected:
     bool eventFilter(QObject *obj, QEvent *event) override;

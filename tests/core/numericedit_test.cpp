@@ -86,6 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"zero at the start is refused", 2, 0, "12,34", 0, "0", "12,34", 0},
         KeyCase{"letters are refused", 2, 0, "12,34", 2, "a", "12,34", 2},
         KeyCase{"digit at the very end is refused", 2, 0, "12,34", 5, "9", "12,34", 5},
+        KeyCase{"a zero shown is replaced with the caret at its end", 2, 0, "0,00", 4, "100", "100,00", 3},
+        KeyCase{"a zero shown takes decimals after the comma", 2, 0, "0,00", 4, ",5", "0,50", 3},
         KeyCase{"minus with no negative minimum does nothing", 2, 0, "12,34", 2, "-", "12,34", 2},
         KeyCase{"minus toggles the sign", 2, -100, "12,34", 2, "-", "-12,34", 3},
         KeyCase{"second minus toggles back", 2, -100, "12,34", 2, "--", "12,34", 2},

@@ -43,6 +43,9 @@ TEST_P(EusLabels, TranslatesLikeTheDictionaryRules)
 INSTANTIATE_TEST_SUITE_P(
     Cases, EusLabels,
     ::testing::Values(LabelCase{"Cliente:", "Bezeroa:"}, LabelCase{"&Aceptar", "Ados"}, LabelCase{"Imp.Total", "Guztira"},
+                      // A translation that ends in the point or colon the text ends in does not get
+                      // it twice.
+                      LabelCase{"I.V.A.", "B.E.Z."}, LabelCase{"Recargo:", "Errekargua:"},
                       LabelCase{"Fecha.", "Data."}, LabelCase{"  fecha  ;", "Data;"},
                       LabelCase{"F.Entrega", "Ematea D."}, LabelCase{"C.Entrega:", "Ematea K.:"},
                       // A blank after the point looks up " ENTREGA", which no row holds.

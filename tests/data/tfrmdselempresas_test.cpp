@@ -16,6 +16,8 @@
 #include "support/TempDir.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
@@ -134,6 +136,22 @@ TEST_F(SelEmpresasTest, ListsTheCompanyAndConnectsTheChosenYearOnTheThreeStacks)
     EXPECT_FALSE(dmdb->EjercicioConectado());
     EXPECT_FALSE(otra->AcDesconectarEjercicio->isEnabled());
     EXPECT_EQ(otra->DBGEjercicios->model()->rowCount(), 1);
+}
+
+// The window opens on the years, and Enter there opens the year the cursor is on.
+TEST_F(SelEmpresasTest, EnterOnTheYearOpensIt)
+{
+    auto w = ventana();
+    w->show();
+    w->activateWindow();
+    QApplication::processEvents();
+    QWidget *f = w->focusWidget();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f == w->DBGEjercicios || w->DBGEjercicios->isAncestorOf(f)) << f->objectName().toStdString();
+    QKeyEvent intro(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(f, &intro);
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    conectadoA(datos + QStringLiteral("EMPRESA1.FDB"));
 }
 
 TEST_F(SelEmpresasTest, TheWindowCanGrowAndItsStatusNamesTheProgramNotItsFolder)

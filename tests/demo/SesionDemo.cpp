@@ -488,6 +488,11 @@ void teclea(QWidget *w, const QString &texto, bool enter)
     }
 }
 
+void escanea(QWidget *w, const QString &codigo)
+{
+    teclea(w, QLatin1Char('*') + codigo);
+}
+
 void escribe(QWidget &ventana, const QString &campo, const QString &texto)
 {
     QWidget *w = ventana.findChild<QWidget *>(campo);
@@ -557,6 +562,15 @@ void pulsaEn(QWidget &ventana, const QString &nombre)
         FAIL() << "no hay " << nombre.toStdString() << " en " << ventana.objectName().toStdString();
     }
     QApplication::processEvents();
+}
+
+void abreCajaEn(QWidget &tpv)
+{
+    auto *nuevo = tpv.findChild<QAction *>(QStringLiteral("AcNuevoTicket"));
+    ASSERT_NE(nuevo, nullptr);
+    if (!nuevo->isEnabled())
+        pulsaEn(tpv, QStringLiteral("AcAbrirCerrarCaja"));
+    ASSERT_TRUE(nuevo->isEnabled()) << "la caja sigue cerrada";
 }
 
 void escribeEnRejilla(QWidget &ventana, const QString &rejilla, int fila, const QString &campo, const QString &texto)

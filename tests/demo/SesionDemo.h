@@ -186,6 +186,8 @@ private:
 // What a user's hands do in a window.
 // Focuses `w`, types `texto` key by key and, when `enter`, presses Enter.
 void teclea(QWidget *w, const QString &texto, bool enter = true);
+// A bar-code scanner's burst into `w`: its prefix character, the code and Enter.
+void escanea(QWidget *w, const QString &codigo);
 // The child of `raiz` named `nombre`, of type T; fails the test when missing.
 template <typename T>
 T *hijo(QWidget &raiz, const QString &nombre)
@@ -200,6 +202,9 @@ void escribe(QWidget &ventana, const QString &campo, const QString &texto);
 // Clicks the button, or triggers the action, named `nombre` (or, failing that, the action whose
 // caption is `nombre`, as the lists' own actions are known); fails the test when missing or disabled.
 void pulsaEn(QWidget &ventana, const QString &nombre);
+// The till's desk opened from its own button when the ticket actions wait for it (closed desk);
+// the opening dialog is whatever the test's handler for "TFRAbrirCierre" answers.
+void abreCajaEn(QWidget &tpv);
 // The action of `ventana` whose caption, without its "&", is `texto`; null when none.
 QAction *accionPorTexto(QWidget &ventana, const QString &texto);
 // Types `texto` into the cell of the grid named `rejilla` on row `fila` (0-based) and column of

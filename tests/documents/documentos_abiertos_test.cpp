@@ -300,7 +300,7 @@ TEST_F(DocumentosAbiertos, AReturnWindowHoldsNoRowATillNeedsAndOnlyItsChargeWrit
             QApplication::processEvents();
             EXPECT_TRUE(b.DatasetDatos()->locate(QStringLiteral("CODIGO"), vendido));
             for (QAction *a : b.findChildren<QAction *>())
-                if (a->text() == QLatin1String("Abono TK")) {
+                if (a->text() == QLatin1String("Abono TK (F9)")) {
                     a->trigger();
                     break;
                 }

@@ -210,7 +210,6 @@ TEST_F(CierreCajaTest, QuickClosingPrintsOnceAfterCommitWhenTheMailSettingIsVali
         impresos.clear();
         visto.clear();
         config->SmtpUserEmailTPV.SetValor(QString::fromLatin1(c.correo));
-        dialogos->answerBox(MsgBox::IdYes, QStringLiteral("descuadre de -4,50 €"));
         dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Caja cerrada a las "));
         caja->CerrarCaja(1);
         EXPECT_EQ(valor(QStringLiteral("SELECT ABIERTO FROM TCIERRE WHERE CODIGO = 20")).toInt(), 0);
@@ -275,21 +274,21 @@ TEST_F(CierreCajaTest, DetailedClosingFormDecides)
     caja->AbrirCaja(1);
 }
 
-// A counted cash that does not match the theoretical balance asks before the desk is closed; "No"
-// leaves the closing open with the counted cash kept. A matching count asks nothing.
-TEST_F(CierreCajaTest, DifferenceAsksBeforeClosing)
+// A counted cash that does not match the theoretical balance closes as a matching one does: the
+// difference is stored and the closing is done, with no question between the count and the close.
+TEST_F(CierreCajaTest, ADifferenceClosesWithoutAQuestion)
 {
     config->CierreTPVNoDetallado.SetValor(true);
     struct Caso {
         const char *nombre;
         double contado;
-        int respuesta;   // 0: no question expected
-        int abierto;
+        double descuadre;
     };
     const Caso casos[] = {
-        {"difference refused", 0, MsgBox::IdNo, 1},
-        {"difference accepted", 0, MsgBox::IdYes, 0},
-        {"matching count", 130, 0, 0},
+        {"nothing counted", 0, -130},
+        {"short", 125.5, -4.5},
+        {"matching count", 130, 0},
+        {"over", 140, 10},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -300,12 +299,10 @@ TEST_F(CierreCajaTest, DifferenceAsksBeforeClosing)
             v = c.contado;
             return true;
         };
-        if (c.respuesta)
-            dialogos->answerBox(c.respuesta, QStringLiteral("La caja tiene un descuadre de -130,00 €"));
-        if (c.abierto == 0)
-            dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Caja cerrada"));
-        mensaje([&] { caja->CerrarCaja(1); });
-        EXPECT_EQ(valor(QStringLiteral("SELECT ABIERTO FROM TCIERRE WHERE CODIGO = 20")).toInt(), c.abierto);
+        dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Caja cerrada"));
+        caja->CerrarCaja(1);
+        EXPECT_EQ(valor(QStringLiteral("SELECT ABIERTO FROM TCIERRE WHERE CODIGO = 20")).toInt(), 0);
+        EXPECT_DOUBLE_EQ(valor(QStringLiteral("SELECT DESCUADRE FROM TCIERRE WHERE CODIGO = 20")).toDouble(), c.descuadre);
         EXPECT_EQ(dialogos->pending(), 0);
     }
 }
@@ -314,7 +311,6 @@ TEST_F(CierreCajaTest, PrinterFailureNeverUndoesTheClosing)
 {
     config->CierreTPVNoDetallado.SetValor(true);
     alImprimir = [] { throw ERAWPrintError(QStringLiteral("Error al imprimir el documento \"TPV\".")); };
-    dialogos->answerBox(MsgBox::IdYes, QStringLiteral("descuadre"));
     dialogos->answerBox(MsgBox::IdOk, QStringLiteral("no se pudo imprimir"));
     dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Caja cerrada"));
     caja->CerrarCaja(1);

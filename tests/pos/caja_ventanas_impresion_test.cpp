@@ -100,7 +100,6 @@ TEST_F(CajaImpresionTest, MovementsAndClosingReachThePrinterOnceEachAfterTheyAre
             f.AcFinalExecute();
             f.BBTOk->click();
             antesDeAceptar = papel();
-            dialogos->answerBox(MsgBox::IdYes, QStringLiteral("La caja tiene un descuadre de -10,00 €"));
             dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Caja cerrada a las "));
             return d.result();
         },

@@ -184,7 +184,12 @@ TEST_F(CajaVentanasTest, CancelledOrRefusedMovementsFileNothing)
         QString error;
     };
     const Caso casos[] = {
-        {"concepto cancelado", [&] { dialogos->answerInput(QString(), false); }, QStringLiteral("<abort>")},
+        {"concepto e importe cancelados",
+         [&] {
+             dialogos->answerInput(QString(), false);
+             respondeImporte(5, QStringLiteral("Importe"), 999, QDialog::Rejected);
+         },
+         QStringLiteral("<abort>")},
         {"importe cancelado",
          [&] {
              dialogos->answerInput(QStringLiteral("x"), true);
@@ -224,6 +229,17 @@ TEST_F(CajaVentanasTest, CancelledOrRefusedMovementsFileNothing)
         EXPECT_TRUE(impresos.isEmpty());
         EXPECT_FALSE(db().defaultTransaction().inTransaction());
     }
+}
+
+// The concept box cancelled is an empty concept: the movement is filed with its amount.
+TEST_F(CajaVentanasTest, ACancelledConceptStillFilesTheMovement)
+{
+    TFrIngresosGastos f;
+    dialogos->answerInput(QStringLiteral("no se usa"), false);
+    respondeImporte(20, QStringLiteral("Importe"), 999);
+    f.AcGastoExecute();
+    EXPECT_EQ(entero(QStringLiteral("SELECT COUNT(*) FROM TMOVIMIENTOSCAJA WHERE TOTAL = -20 AND COALESCE(DESCRIPCION, '') = ''")), 1);
+    EXPECT_EQ(impresos, QStringList{QStringLiteral("iMovCaja.txt")});
 }
 
 // Opening 100, cash sales 250, change added 50, counted 390: theoretical 400, difference -10.
@@ -332,7 +348,6 @@ TEST_F(CajaVentanasTest, DeskClosingPrintsOnceAfterTheClosingIsStored)
             f.AcFinalExecute();
             f.BBTOk->click();
             EXPECT_TRUE(impresos.isEmpty());
-            dialogos->answerBox(MsgBox::IdYes, QStringLiteral("La caja tiene un descuadre de 150,00 €"));
             dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Caja cerrada a las "));
             return d.result();
         },

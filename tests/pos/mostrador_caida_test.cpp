@@ -33,7 +33,6 @@ protected:
         SesionDemoServidor::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
         usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
         usuario().alAbrir(QStringLiteral("TFrCobrarTicket"), [](QDialog &d) {
             qvtest::pulsaEn(d, QStringLiteral("AcTicketContado1"));
@@ -56,6 +55,7 @@ protected:
                     d.reject();
                 return d.result();
             });
+            qvtest::abreCajaEn(tpv);
             qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
             usuario().quitar(QStringLiteral("TFRDatosTicket"));
             tpv.hide();
@@ -107,19 +107,19 @@ TEST_F(MostradorCaida, ALostServerIsToldOnceShownOnTheLineAndItsReturnSaidOnce)
     int codigo = 0;
     QStringList durante, despues;
     enTicket([&](QDialog &tpv, TFRDatosTicket &f) {
-        qvtest::teclea(&f, kCamisetaM);
+        qvtest::escanea(&f, kCamisetaM);
         codigo = f.Venta().Codigo();
         EXPECT_TRUE(linea(f).isEmpty());
         servidor->kill();
         usuario().visto = {};
         // Scans, searches, a recall: every action of the cashier's fails while it is away.
         for (int i = 0; i < 8; ++i) {
-            qvtest::teclea(&f, i % 2 ? kCamisetaL : kCamisetaM);
+            qvtest::escanea(&f, i % 2 ? kCamisetaL : kCamisetaM);
             pausa(100);
         }
         qvtest::pulsaEn(f, QStringLiteral("AcBuscar"));
         qvtest::pulsaEn(f, QStringLiteral("AcRecuperarPendiente"));
-        qvtest::teclea(&f, kCamisetaL);
+        qvtest::escanea(&f, kCamisetaL);
         qvtest::pulsaEn(f, QStringLiteral("AcBuscar"));
         pausa(1200);
         durante = usuario().visto.avisos;
@@ -133,7 +133,7 @@ TEST_F(MostradorCaida, ALostServerIsToldOnceShownOnTheLineAndItsReturnSaidOnce)
         EXPECT_TRUE(linea(tpv).startsWith(QStringLiteral("Conexión con el servidor de datos recuperada a las "))) << qPrintable(linea(tpv));
         despues = usuario().visto.avisos;
         // The ticket in hand, written again, sells on.
-        qvtest::teclea(&f, kCamisetaL);
+        qvtest::escanea(&f, kCamisetaL);
         qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
     });
     ASSERT_EQ(durante.size(), 1) << qPrintable(durante.join(u'\n'));
@@ -157,7 +157,7 @@ TEST_F(MostradorCaida, ASaleStoredAsTheServerGoesIsToldWithItsNumberAndPrintedAg
     QStringList avisos;
     const int tickets = int(impresos(QStringLiteral("iTicket.txt")).size());
     enTicket([&](QDialog &, TFRDatosTicket &f) {
-        qvtest::teclea(&f, kCamisetaM);
+        qvtest::escanea(&f, kCamisetaM);
         codigo = f.Venta().Codigo();
         f.Venta().AlPaso = [&](const char *paso) {
             if (QByteArray(paso) == "confirmado")

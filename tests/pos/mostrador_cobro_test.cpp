@@ -90,8 +90,9 @@ TEST_F(CobroTest, AmountDueAndChangeAreWholeCents)
         {0.3, 0.1, 0.2, 0.2, 0},          // 0,1 + 0,2 is not 0,3 in binary
         {12.005, 0, 20, 12.01, 7.99},     // half a cent rounds away from zero
         {-20, 0, -20, -20, 0},            // refund: the exact amount back
-        {-20, 0, 0, -20, 20},
-        {-0.005, 0, 0, -0.01, 0.01},
+        {-20, 0, 0, -20, 0},              // nothing handed over is the exact amount
+        {-0.005, 0, 0, -0.01, 0},
+        {35, 20, 0, 15, 0},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(testing::Message() << c.total << " " << c.parcial << " " << c.entregado);
@@ -152,7 +153,8 @@ TEST_F(CobroTest, ChangingTheMethodProposesTheAmountDue)
     EXPECT_DOUBLE_EQ(f.FNCambio->Value(), 0);
     elige(f.dblcbformapago, 2);
     EXPECT_DOUBLE_EQ(f.FNEEntregado->Value(), 0);
-    EXPECT_DOUBLE_EQ(f.FNCambio->Value(), 20);
+    EXPECT_DOUBLE_EQ(f.FNCambio->Value(), 0);
+    EXPECT_DOUBLE_EQ(f.resultado().entregado, -20);
 
     // With a Bizum part, cash proposes what is left.
     TFrCobrarTicket g(nullptr, datos(30, 2));
@@ -224,6 +226,42 @@ TEST_F(CobroTest, ChargeKeyPressedWhileTypingTakesTheTypedAmount)
     EXPECT_EQ(g.result(), -1);
     EXPECT_DOUBLE_EQ(g.resultado().pagoParcial, 0);
     g.close();
+}
+
+// A cash method that proposes nothing: "Entregado" left empty or at zero is the exact amount, a
+// typed amount that falls short is refused, one above gives change.
+TEST_F(CobroTest, NothingHandedOverIsTheExactAmountAndOnlyAShortAmountIsRefused)
+{
+    sql(QStringLiteral("UPDATE TFORMAPAGO SET SUGERIRENTREGADO = 0 WHERE CODIGO = 1"));
+    const struct {
+        const char *caso;
+        double total;
+        const char *tecleado;
+        bool cobra;
+        double entregado, cambio;
+    } casos[] = {
+        {"nothing typed", 30, "", true, 30, 0},
+        {"zero typed", 30, "0", true, 30, 0},
+        {"short", 30, "20", false, 20, -10},
+        {"more, with change", 30, "50", true, 50, 20},
+        {"a refund, nothing typed", -20, "", true, -20, 0},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        TFrCobrarTicket f(nullptr, datos(c.total, 1, 0));
+        f.setResult(-1);
+        activa(f);
+        ASSERT_EQ(QApplication::focusWidget(), f.FNEEntregado);
+        QTest::keyClicks(f.FNEEntregado, QString::fromLatin1(c.tecleado));
+        if (!c.cobra)
+            dialogos->answerBox(MsgBox::IdOk, QStringLiteral("no cubre el importe a pagar"));
+        QTest::keyClick(f.FNEEntregado, Qt::Key_F10);
+        EXPECT_EQ(f.result(), c.cobra ? int(QDialog::Accepted) : -1);
+        EXPECT_DOUBLE_EQ(f.resultado().entregado, c.entregado);
+        EXPECT_DOUBLE_EQ(f.resultado().cambio, c.cambio);
+        EXPECT_EQ(dialogos->pending(), 0);
+        f.close();
+    }
 }
 
 TEST_F(CobroTest, TouchKeypadAndPostCodeFollowTheSettings)

@@ -6,17 +6,22 @@
 #include "demo/SesionDemo.h"
 
 #include "core/TConstantes.h"
+#include "core/TFnpNumericEdit.h"
 #include "core/TLocalConfig.h"
 #include "data/TDM.h"
 #include "forms/framework/TTFRBrowse.h"
+#include "masters/articles/TFrArticuloColor.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
+#include "platform/db/Field.h"
 #include "pos/TEnvioTBAI.h"
+#include "pos/TFRAbrirCierre.h"
 #include "pos/TFRDatosTicket.h"
+#include "pos/TFrCobrarTicket.h"
 #include "pos/TFrSincronizaTBAI.h"
 #include "pos/TLineaAvisoTBAI.h"
 #include "pos/TTicketBAI.h"
@@ -24,13 +29,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QToolButton>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,26 +81,53 @@ protected:
     // the ticket window, then charged with `tecla`. The ticket's code.
     int vende(QDialog &tpv, const QStringList &codigos, const char *tecla = "AcTicketContado1")
     {
-        usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
-        usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
         cobraCon(tecla);
         int codigo = 0;
-        usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [&](QDialog &d) {
-            auto &f = static_cast<TFRDatosTicket &>(d);
-            d.show();
-            QApplication::processEvents();
+        enTicket(tpv, [&](TFRDatosTicket &f) {
             for (const QString &c : codigos)
-                qvtest::teclea(&f, c);
+                qvtest::escanea(&f, c);
             codigo = f.Venta().Codigo();
             qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
-            // Repeat mode: the next ticket is left unmade.
+        });
+        usuario().quitar(QStringLiteral("TFrCobrarTicket"));
+        return codigo;
+    }
+
+    // "F10-Tickets" in the till (the desk opened first when it is closed): `f` works in the ticket
+    // window, which is then left (in repeat mode, its next ticket unmade).
+    void enTicket(QDialog &tpv, const std::function<void(TFRDatosTicket &)> &f)
+    {
+        usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
+        usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [&](QDialog &d) {
+            d.show();
+            QApplication::processEvents();
+            f(static_cast<TFRDatosTicket &>(d));
             d.reject();
             return d.result();
         });
+        qvtest::abreCajaEn(tpv);
         qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
         usuario().quitar(QStringLiteral("TFRDatosTicket"));
-        usuario().quitar(QStringLiteral("TFrCobrarTicket"));
-        return codigo;
+    }
+
+    // A new ticket ("F10-Tickets", the desk opened first when closed), `f` working in its window;
+    // the window left with Cancel when `f` did not leave it.
+    void enTicketNuevo(QDialog &tpv, const std::function<void(TFRDatosTicket &)> &f)
+    {
+        usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [&](QDialog &d) {
+            d.show();
+            QApplication::processEvents();
+            f(static_cast<TFRDatosTicket &>(d));
+            if (d.isVisible()) {
+                usuario().consiente(true);
+                d.reject();
+                usuario().consiente(false);
+            }
+            return d.result();
+        });
+        qvtest::abreCajaEn(tpv);
+        qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
+        usuario().quitar(QStringLiteral("TFRDatosTicket"));
     }
 
     // The tickets list of the till ("F6-Histórico Tickets") on ticket `codigo`, its action `accion` run.
@@ -124,7 +160,7 @@ protected:
             QApplication::processEvents();
             return enFormulario(static_cast<TFRDatosTicket &>(d));
         });
-        enListaTickets(tpv, codigo, QStringLiteral("Abono TK"));
+        enListaTickets(tpv, codigo, QStringLiteral("Abono TK (F9)"));
         usuario().quitar(QStringLiteral("TFRDatosTicket"));
     }
 
@@ -186,18 +222,73 @@ protected:
     }
 };
 
-// "F10-Tickets" with the desk closed says so and offers "Abrir Caja"; opened there, the sale goes on
-// in the ticket window at once.
-TEST_F(MostradorDemo, TicketsOnAClosedDeskOffersToOpenItAndSells)
+// On the demo's closed desk the ticket actions are off; "F9-Abrir Caja" opens the desk, and then
+// "F10-Tickets" sells.
+TEST_F(MostradorDemo, OnAClosedDeskTheTicketKeysWaitForTheDeskToOpen)
 {
     int codigo = 0;
-    const Visto v = enMostrador([&](QDialog &tpv) { codigo = vende(tpv, {kCamisetaM}); });
-    EXPECT_FALSE(v.avisos.filter(QStringLiteral("La caja 1 está cerrada. ¿Desea abrirla ahora (Abrir Caja)")).isEmpty())
-        << qPrintable(v.avisos.join(u'\n'));
+    const Visto v = enMostrador([&](QDialog &tpv) {
+        auto *nuevo = tpv.findChild<QAction *>(QStringLiteral("AcNuevoTicket"));
+        auto *cambio = tpv.findChild<QAction *>(QStringLiteral("AcCambioTallaColor"));
+        auto *caja = tpv.findChild<QAction *>(QStringLiteral("AcAbrirCerrarCaja"));
+        ASSERT_TRUE(nuevo && cambio && caja);
+        EXPECT_FALSE(nuevo->isEnabled());
+        EXPECT_FALSE(cambio->isEnabled());
+        EXPECT_EQ(caja->text(), QStringLiteral("F9-Abrir Caja"));
+        codigo = vende(tpv, {kCamisetaM});
+        EXPECT_EQ(caja->text(), QStringLiteral("F9-Cerrar Caja"));
+    });
     EXPECT_TRUE(v.ventanas.contains(QStringLiteral("TFRAbrirCierre"))) << qPrintable(v.ventanas.join(u' '));
     ASSERT_GT(codigo, 0);
     EXPECT_GT(entero(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}), 0);
     EXPECT_TRUE(textosAjenos(v).isEmpty()) << qPrintable(textosAjenos(v).join(u'\n'));
+}
+
+// Codes as a cashier types them: in lower case into the article cell, thirteen digits typed by
+// hand into that cell (looked up there, as any code), or into the window outside the lines (no
+// scan: nothing happens), and a scanner's burst with its prefix.
+TEST_F(MostradorDemo, TypedCodesAreUpperCasedAndOnlyAScannerScans)
+{
+    usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
+    enum Donde { Celda, Ventana, Escaner };
+    const struct {
+        const char *nombre;
+        Donde donde;
+        QString teclas;
+        QStringList lineas;   // "ARTICULO/color/units" of each stored line
+    } casos[] = {
+        {"article code in lower case", Celda, QStringLiteral("cam001"), {QStringLiteral("CAM001//0")}},
+        {"article code with mixed case", Celda, QStringLiteral("Cam001"), {QStringLiteral("CAM001//0")}},
+        {"thirteen digits typed into the article cell", Celda, kCamisetaM, {QStringLiteral("CAM001/1/1")}},
+        {"thirteen digits typed outside the lines", Ventana, kCamisetaM, {}},
+        {"a scanner's prefix and code", Escaner, kCamisetaM, {QStringLiteral("CAM001/1/1")}},
+    };
+    enMostrador([&](QDialog &tpv) {
+        for (const auto &c : casos) {
+            SCOPED_TRACE(c.nombre);
+            enTicketNuevo(tpv, [&](TFRDatosTicket &f) {
+                usuario().visto = {};
+                const int codigo = f.Venta().Codigo();
+                if (c.donde == Celda)
+                    enCelda(f, "C_ARTICULO", c.teclas);
+                else if (c.donde == Ventana)
+                    qvtest::teclea(&f, c.teclas);
+                else
+                    qvtest::escanea(&f, c.teclas);
+                QApplication::processEvents();
+                f.Venta().GrabarLineaPendiente();
+                // The window's own transaction sees its lines.
+                const QString texto = dm().connection()
+                                          .selectValue(QStringLiteral("SELECT LIST(TRIM(C_ARTICULO) || '/' || COALESCE(CAST(C_COLOR AS VARCHAR(10)), '') "
+                                                                      "|| '/' || CAST(CANTIDAD AS INTEGER), ' ') FROM TDETALLETICKET WHERE C_TICKET = ?"),
+                                                       {codigo})
+                                          .toString();
+                const QStringList lineas = texto.split(u' ', Qt::SkipEmptyParts);
+                EXPECT_EQ(lineas, c.lineas);
+                EXPECT_TRUE(usuario().visto.avisos.isEmpty()) << qPrintable(usuario().visto.avisos.join(u'\n'));
+            });
+        }
+    });
 }
 
 // What a cashier types into the lines: each key does what it says or tells why not. Steps in one
@@ -205,7 +296,6 @@ TEST_F(MostradorDemo, TicketsOnAClosedDeskOffersToOpenItAndSells)
 TEST_F(MostradorDemo, TypingAtTheTill)
 {
     usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
-    usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
     struct Paso {
         const char *nombre;
         QString columna;        // clicked first ("" where the cursor stands)
@@ -219,7 +309,7 @@ TEST_F(MostradorDemo, TypingAtTheTill)
          QStringLiteral("S"), {}},
         {"a colour that does not exist", QStringLiteral("color"), QStringLiteral("9"), {QStringLiteral("CAM001/3")},
          QStringLiteral("S"), QStringLiteral("No existe el color \"9\"")},
-        {"a one-size article scanned: the typed line kept, its size titling the new line", {}, QStringLiteral("8412345000560"),
+        {"a one-size article scanned: the typed line kept, its size titling the new line", {}, QStringLiteral("*8412345000560"),
          {QStringLiteral("CAM001/3"), QStringLiteral("CAL001/1"), QStringLiteral("/")}, QStringLiteral("U"), {}},
         {"a code typed right after the scan: its first Enter is taken", {}, QStringLiteral("SUD001"),
          {QStringLiteral("CAM001/3"), QStringLiteral("CAL001/1"), QStringLiteral("SUD001/")}, QStringLiteral("S"), {}},
@@ -260,6 +350,7 @@ TEST_F(MostradorDemo, TypingAtTheTill)
             d.reject();
             return d.result();
         });
+        qvtest::abreCajaEn(tpv);
         qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
     });
 }
@@ -440,6 +531,160 @@ TEST_F(MostradorDemo, AReturnStoredBeforeThePrinterFailsIsOnlyAWarning)
         EXPECT_FALSE(avisos.filter(QStringLiteral("El abono está grabado con su registro, pero después ha fallado")).isEmpty())
             << qPrintable(avisos.join(u'\n'));
         EXPECT_TRUE(avisos.filter(QStringLiteral("No se ha guardado")).isEmpty()) << qPrintable(avisos.join(u'\n'));
+    });
+}
+
+// The X window before anything is counted shows no counted cash and no difference, as the X slip
+// prints them; typed there, both show.
+TEST_F(MostradorDemo, TheXWindowLeavesTheCountBlankUntilCounted)
+{
+    enMostrador([&](QDialog &tpv) {
+        ASSERT_GT(vende(tpv, {kCamisetaM}), 0);
+        QString finalAntes, descuadreAntes, teorico;
+        usuario().alAbrir(QStringLiteral("TFrDatosCierre"), [&](QDialog &d) {
+            d.show();
+            QApplication::processEvents();
+            finalAntes = qvtest::hijo<QLineEdit>(d, QStringLiteral("DBETOTALFINALCAJA"))->text();
+            descuadreAntes = qvtest::hijo<QLineEdit>(d, QStringLiteral("DBEDescuadreCalc"))->text();
+            teorico = qvtest::hijo<QLineEdit>(d, QStringLiteral("DBESaldoTeoricoCalc"))->text();
+            return int(QDialog::Rejected);
+        });
+        qvtest::pulsaEn(tpv, QStringLiteral("AcVerX"));
+        EXPECT_EQ(finalAntes, QString());
+        EXPECT_EQ(descuadreAntes, QString());
+        EXPECT_FALSE(teorico.isEmpty());
+    });
+}
+
+// The till's buttons each carry a key, shown on them; the ticket window's too.
+TEST_F(MostradorDemo, EveryTillButtonHasItsKey)
+{
+    auto sinTecla = [](QWidget &w, const QList<QAction *> &acciones, const QStringList &salvo) {
+        QStringList r;
+        for (QAction *a : acciones) {
+            if (a->isSeparator() || salvo.contains(a->objectName()))
+                continue;
+            const QString tecla = a->shortcut().toString(QKeySequence::PortableText);
+            if (tecla.isEmpty() || !a->text().contains(tecla, Qt::CaseInsensitive))
+                r << a->objectName() + QStringLiteral(" \"") + a->text() + QStringLiteral("\" ") + tecla;
+        }
+        (void)w;
+        return r;
+    };
+    usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
+    enMostrador([&](QDialog &tpv) {
+        QList<QAction *> botones;
+        for (QToolButton *b : tpv.findChildren<QToolButton *>())
+            if (b->defaultAction())
+                botones << b->defaultAction();
+        // "&Salir" is Alt+S, its underlined letter.
+        EXPECT_EQ(sinTecla(tpv, botones, {QStringLiteral("AcSalir")}), QStringList());
+        enTicketNuevo(tpv, [&](TFRDatosTicket &d) {
+            QList<QAction *> barra;
+            for (QToolBar *t : d.findChildren<QToolBar *>())
+                barra << t->actions();
+            // F4 is the calculator of every record form; Ctrl+Delete reads "ctrl+supr" on its button.
+            EXPECT_EQ(sinTecla(d, barra, {QStringLiteral("AcCalc"), QStringLiteral("AcBorrarLinea"), QStringLiteral("AcCancelar")}),
+                      QStringList());
+        });
+    });
+}
+
+// The lines by keyboard: a line still being typed is charged by F10 (its size typed, Enter not
+// pressed); Down on the last line starts the next one at its article cell; the article cell's
+// "..." button is the article search.
+TEST_F(MostradorDemo, TheLinesByKeyboard)
+{
+    enMostrador([&](QDialog &tpv) {
+        usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
+        cobraCon("AcTicketContado1");
+        int codigo = 0;
+        QString columnaTrasAbajo, textoCB;
+        bool busqueda = false;
+        enTicketNuevo(tpv, [&](TFRDatosTicket &f) {
+            codigo = f.Venta().Codigo();
+            // A scanned line, then Down on it (the last line): the new line at its first cell.
+            qvtest::escanea(&f, kCamisetaM);
+            // F7's bar-code edit takes "." as the decimal comma, as every edit does.
+            usuario().alAbrir(QStringLiteral("TFrAltaCB"), [&](QDialog &a) {
+                a.show();
+                QApplication::processEvents();
+                auto *ecb = qvtest::hijo<QLineEdit>(a, QStringLiteral("ECB"));
+                ecb->setFocus();
+                for (char c : {'*', '1', '.', '5'})
+                    QTest::keyClick(ecb, c);
+                textoCB = ecb->text();
+                return int(QDialog::Rejected);
+            });
+            f.AcAltaCB->trigger();
+            usuario().quitar(QStringLiteral("TFrAltaCB"));
+            if (f.tabladatosdetalle->isEditing())
+                f.tabladatosdetalle->cancel();
+            f.RxDBGrid1->setFocus();
+            f.RxDBGrid1->setCurrentIndex(f.RxDBGrid1->model()->index(0, f.RxDBGrid1->dataModel()->columnOf(QStringLiteral("TB"))));
+            QTest::keyClick(f.focusWidget(), Qt::Key_Down);
+            QApplication::processEvents();
+            if (const Field *c = f.RxDBGrid1->selectedField())
+                columnaTrasAbajo = c->fieldName();
+            // The "..." button of the article cell opens the article search.
+            usuario().visto = {};
+            if (QToolButton *b = f.RxDBGrid1->editButton(); b && b->isVisible())
+                b->click();
+            busqueda = !usuario().visto.ventanas.isEmpty();
+            QApplication::processEvents();
+            // A second line typed and its size given, Enter not pressed: F10 charges it.
+            const auto foco = [&f] { return f.focusWidget() ? f.focusWidget() : static_cast<QWidget *>(f.RxDBGrid1); };
+            const auto celda = [&f](const char *campo) {
+                f.RxDBGrid1->setFocus();
+                f.RxDBGrid1->setCurrentIndex(f.RxDBGrid1->model()->index(std::max(0, f.tabladatosdetalle->currentRow()),
+                                                                         f.RxDBGrid1->dataModel()->columnOf(QString::fromLatin1(campo))));
+            };
+            celda("C_ARTICULO");
+            for (char c : {'c', 'a', 'm', '0', '0', '1'})
+                QTest::keyClick(foco(), c);
+            QTest::keyClick(foco(), Qt::Key_Return);
+            QApplication::processEvents();
+            celda("TA");
+            QTest::keyClick(foco(), '2');
+            EXPECT_TRUE(f.AcCobrar->isEnabled());
+            usuario().visto = {};
+            f.AcCobrar->trigger();
+            QApplication::processEvents();
+            EXPECT_TRUE(usuario().visto.ventanas.contains(QStringLiteral("TFrCobrarTicket")))
+                << qPrintable(usuario().visto.ventanas.join(u' ') + u'\n' + usuario().visto.avisos.join(u'\n'));
+        });
+        EXPECT_EQ(columnaTrasAbajo, QStringLiteral("C_ARTICULO"));
+        EXPECT_EQ(textoCB, QStringLiteral("*1,5"));
+        EXPECT_TRUE(busqueda);
+        ASSERT_GT(codigo, 0);
+        EXPECT_GT(entero(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}), 0);
+        EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT SUMACANTIDAD FROM TTICKET WHERE CODIGO = ?"), {codigo}).toDouble(), 3);
+    });
+}
+
+// "Borrar" on a ticket with its TicketBAI record in the tickets list is refused at once, saying
+// why, before any question; the ticket stays.
+TEST_F(MostradorDemo, ASignedTicketIsRefusedBeforeAnyQuestionOnDelete)
+{
+    enMostrador([&](QDialog &tpv) {
+        const int codigo = vende(tpv, {kCamisetaM});
+        ASSERT_GT(codigo, 0);
+        usuario().visto = {};
+        usuario().alAbrir(QStringLiteral("TTFRBrowseQuery"), [&](QDialog &d) {
+            auto &b = static_cast<TTFRBrowse &>(d);
+            d.show();
+            QApplication::processEvents();
+            EXPECT_TRUE(b.DatasetDatos() && b.DatasetDatos()->locate(QStringLiteral("CODIGO"), codigo));
+            qvtest::pulsaEn(d, QStringLiteral("AcBorrar"));
+            d.hide();
+            return int(QDialog::Rejected);
+        });
+        qvtest::pulsaEn(tpv, QStringLiteral("AcHistTickets"));
+        usuario().quitar(QStringLiteral("TTFRBrowseQuery"));
+        const QStringList &avisos = usuario().visto.avisos;
+        ASSERT_EQ(avisos.size(), 1) << qPrintable(avisos.join(u'\n'));
+        EXPECT_TRUE(avisos.first().contains(QStringLiteral("No se puede borrar"))) << qPrintable(avisos.first());
+        EXPECT_EQ(entero(QStringLiteral("SELECT COUNT(*) FROM TTICKET WHERE CODIGO = ?"), {codigo}), 1);
     });
 }
 
@@ -702,6 +947,7 @@ TEST_F(MostradorDemoEus, CounterWindowsFitAndShowTheirAmountsWhole)
             d.reject();
             return d.result();
         });
+        qvtest::abreCajaEn(tpv);
         qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
         usuario().alAbrir(QStringLiteral("TFrDatosCierre"), [&](QDialog &d) {
             mira("TFrDatosCierre", d);
@@ -737,7 +983,6 @@ namespace {
 // thrown away (No keeps the window and the ticket), an empty ticket closes without a question.
 TEST_F(MostradorDemo, EscapeAsksAboutTypedWorkAndClosesAnEmptyTicket)
 {
-    usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
     usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
     const QString pregunta = QStringLiteral("Se perderán los datos introducidos");
     const struct {
@@ -761,7 +1006,7 @@ TEST_F(MostradorDemo, EscapeAsksAboutTypedWorkAndClosesAnEmptyTicket)
                 d.show();
                 QApplication::processEvents();
                 if (c.codigo.size() == 13)
-                    qvtest::teclea(&d, c.codigo);
+                    qvtest::escanea(&d, c.codigo);
                 else if (!c.codigo.isEmpty()) {
                     for (QChar ch : c.codigo)
                         QTest::keyClick(d.focusWidget(), ch.toLatin1());
@@ -788,6 +1033,7 @@ TEST_F(MostradorDemo, EscapeAsksAboutTypedWorkAndClosesAnEmptyTicket)
                     d.reject();
                 return d.result();
             });
+            qvtest::abreCajaEn(tpv);
             qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
             usuario().quitar(QStringLiteral("TFRDatosTicket"));
             EXPECT_EQ(cerrada, 1);
@@ -884,7 +1130,6 @@ TEST_F(MostradorDemo, TypedReturnLinesAreMatchedToTheUnreturnedSoldLines)
     enMostrador([&](QDialog &tpv) {
         // Sold: the black T-shirt in M, M, L, L on one line, one more M typed on a line of its own,
         // and a sweatshirt in S.
-        usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
         usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
         cobraCon("AcTicketContado1");
         int venta = 0;
@@ -893,19 +1138,20 @@ TEST_F(MostradorDemo, TypedReturnLinesAreMatchedToTheUnreturnedSoldLines)
             d.show();
             QApplication::processEvents();
             for (const QString &c : {kCamisetaM, kCamisetaM, kCamisetaL, kCamisetaL})
-                qvtest::teclea(&f, c);
+                qvtest::escanea(&f, c);
             for (QChar ch : QStringLiteral("CAM001"))
                 QTest::keyClick(d.focusWidget(), ch.toLatin1());
             QTest::keyClick(d.focusWidget(), Qt::Key_Return);
             QApplication::processEvents();
             enCelda(f, "color", QStringLiteral("1"));
             enCelda(f, "TB", QStringLiteral("1"));
-            qvtest::teclea(&f, sudaderaS);
+            qvtest::escanea(&f, sudaderaS);
             venta = f.Venta().Codigo();
             qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
             d.reject();
             return d.result();
         });
+        qvtest::abreCajaEn(tpv);
         qvtest::pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
         usuario().quitar(QStringLiteral("TFRDatosTicket"));
         ASSERT_GT(venta, 0);
@@ -959,7 +1205,7 @@ TEST_F(MostradorDemo, TypedReturnLinesAreMatchedToTheUnreturnedSoldLines)
                 }
                 EXPECT_EQ(l.rowCount(), 0);
                 for (const QString &e : c.escaneos)
-                    qvtest::teclea(&f, e);
+                    qvtest::escanea(&f, e);
                 if (!c.ta.isEmpty()) {
                     l.first();
                     enCelda(f, "TA", c.ta);
@@ -1002,6 +1248,301 @@ TEST_F(MostradorDemo, TypedReturnLinesAreMatchedToTheUnreturnedSoldLines)
                                       {venta})
                              .toDouble(),
                          -comprometido(QStringLiteral("SELECT SUBTOTAL FROM TTICKET WHERE CODIGO = ?"), {venta}).toDouble());
+    });
+}
+
+// A return pays back what each sold line was sold at, its line and ticket discounts included, even
+// when the article costs more today and a typed line splits across two sold lines; the charge shows
+// that amount and the whole ticket can still be given back.
+TEST_F(MostradorDemo, AReturnPaysBackWhatEachSoldLineWasSoldAt)
+{
+    enMostrador([&](QDialog &tpv) {
+        // Sold: M and L of the black T-shirt (14,00) on one line and 5 % off the whole ticket, then
+        // one more M on a line of its own with 20 % off: 26,60 + 11,20.
+        usuario().alAbrir(QStringLiteral("TFrInsertaCantidad"), [](QDialog &d) {
+            d.show();
+            QTest::keyClicks(d.focusWidget(), QStringLiteral("5"));
+            qvtest::pulsaEn(d, QStringLiteral("AcAceptar"));
+            return d.result();
+        });
+        cobraCon("AcTicketContado1");
+        int venta = 0;
+        enTicket(tpv, [&](TFRDatosTicket &f) {
+            for (const QString &c : {kCamisetaM, kCamisetaL})
+                qvtest::teclea(&f, c);
+            qvtest::pulsaEn(f, QStringLiteral("AcAplicarDto"));
+            // Down on the last line opens the next one.
+            f.RxDBGrid1->setFocus();
+            QTest::keyClick(f.RxDBGrid1, Qt::Key_Down);
+            enCelda(f, "C_ARTICULO", QStringLiteral("CAM001"));
+            QApplication::processEvents();
+            enCelda(f, "color", QStringLiteral("1"));
+            enCelda(f, "TB", QStringLiteral("1"));
+            enCelda(f, "DESCUENTO", QStringLiteral("20"));
+            venta = f.Venta().Codigo();
+            qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
+        });
+        usuario().quitar(QStringLiteral("TFrInsertaCantidad"));
+        ASSERT_GT(venta, 0);
+        ASSERT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT SUBTOTAL FROM TTICKET WHERE CODIGO = ?"), {venta}).toDouble(), 37.8);
+        // The T-shirt costs more today.
+        {
+            const auto otra = otroPuesto();
+            Transaction tx(*otra);
+            tx.start();
+            otra->executeSql(QStringLiteral("UPDATE TARTICULO SET PVP = 20 WHERE CODIGO = 'CAM001'"));
+            tx.commit();
+        }
+
+        const struct {
+            const char *nombre;
+            QStringList escaneos;
+            double total;            // paid back, as the charge dialog shows it and as stored
+            QStringList lineas;      // "TB TC PRECIO DESCUENTO SUBTOTAL"
+        } casos[] = {
+            {"a size of the discounted ticket", {kCamisetaL}, -13.3, {QStringLiteral("0 -1 14 5 -13.3")}},
+            {"two M split across both sold lines", {kCamisetaM, kCamisetaM}, -24.5,
+             {QStringLiteral("-1 0 14 5 -13.3"), QStringLiteral("-1 0 14 20 -11.2")}},
+        };
+        for (const auto &c : casos) {
+            SCOPED_TRACE(c.nombre);
+            double mostrado = 0;
+            usuario().alAbrir(QStringLiteral("TFrCobrarTicket"), [&](QDialog &d) {
+                mostrado = static_cast<TFrCobrarTicket &>(d).FNETotal->Value();
+                qvtest::pulsaEn(d, QStringLiteral("AcTicketContado1"));
+                return d.result();
+            });
+            int abono = 0;
+            abona(tpv, venta, [&](TFRDatosTicket &f) {
+                DataSet &l = *f.tabladatosdetalle;
+                for (int i = 0; i < 10 && l.rowCount() > 0; ++i) {
+                    usuario().responde(QStringLiteral("borrar esta línea"), MsgBox::IdYes);
+                    qvtest::pulsaEn(f, QStringLiteral("AcBorrarLinea"));
+                }
+                for (const QString &e : c.escaneos)
+                    qvtest::teclea(&f, e);
+                abono = f.Venta().Codigo();
+                usuario().visto = {};
+                qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
+                EXPECT_TRUE(usuario().visto.avisos.isEmpty()) << qPrintable(usuario().visto.avisos.join(u'\n'));
+                if (f.isVisible())
+                    f.reject();
+                return f.result();
+            });
+            ASSERT_GT(abono, 0);
+            EXPECT_DOUBLE_EQ(mostrado, c.total);
+            EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT SUBTOTAL FROM TTICKET WHERE CODIGO = ?"), {abono}).toDouble(), c.total);
+            QStringList lineas;
+            const auto otra = otroPuesto();
+            Statement st(*otra);
+            st.prepare(QStringLiteral("SELECT TB, TC, PRECIO, DESCUENTO, SUBTOTAL FROM TDETALLETICKET WHERE C_TICKET = ? ORDER BY CODIGO"));
+            st.setParam(0, abono);
+            st.execute();
+            Row r;
+            while (st.fetch(r))
+                lineas << QStringLiteral("%1 %2 %3 %4 %5").arg(r[0].toDouble()).arg(r[1].toDouble()).arg(r[2].toDouble())
+                              .arg(r[3].toDouble()).arg(r[4].toDouble());
+            st.close();
+            EXPECT_EQ(lineas, c.lineas);
+            // The record states what is paid back.
+            const QString xml = QString::fromUtf8(
+                TEnvioTBAI::Bytes(comprometido(QStringLiteral("SELECT XMLTBAI FROM TTICKET WHERE CODIGO = ?"), {abono})));
+            EXPECT_TRUE(xml.contains(QStringLiteral("<ImporteTotalFactura>%1</ImporteTotalFactura>").arg(c.total, 0, 'f', 2)))
+                << qPrintable(xml.left(2000));
+        }
+        usuario().quitar(QStringLiteral("TFrCobrarTicket"));
+        // All of it has come back, to the cent.
+        EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT SUM(SUBTOTAL) FROM TTICKET WHERE RECTIFICATIVA = 1 AND "
+                                                     "NUMEROFACTURARECTIFICADA = (SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?)"),
+                                      {venta})
+                             .toDouble(),
+                         -37.8);
+    });
+}
+
+// Opening the desk: the cursor starts on the cash in the drawer, and what is typed there replaces
+// the zero shown.
+TEST_F(MostradorDemo, OpeningTheDeskTakesTheCashTypedFirst)
+{
+    enMostrador([&](QDialog &tpv) {
+        QString foco;
+        usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [&](QDialog &d) {
+            d.show();
+            d.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+            foco = d.focusWidget() ? d.focusWidget()->objectName() : QString();
+            QTest::keyClicks(d.focusWidget(), QStringLiteral("100"));
+            static_cast<TFRAbrirCierre &>(d).BBTOk->click();
+            return d.result();
+        });
+        qvtest::pulsaEn(tpv, QStringLiteral("AcAbrirCerrarCaja"));
+        EXPECT_EQ(foco, QStringLiteral("DBETOTALINICIALCAJA"));
+        EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT TOTALINICIALCAJA FROM TCIERRE WHERE C_CAJA = 1 AND ABIERTO = 1")).toDouble(),
+                         100);
+    });
+}
+
+// A mixed payment: the card part typed in the charge dialog leaves the proposed cash at what is
+// left to pay, with no change; a cash amount left empty is the exact amount.
+TEST_F(MostradorDemo, AMixedPaymentChargesWhatIsLeftWithoutChange)
+{
+    enMostrador([&](QDialog &tpv) {
+        double entregado = -1, cambio = -1;
+        usuario().alAbrir(QStringLiteral("TFrCobrarTicket"), [&](QDialog &d) {
+            auto &c = static_cast<TFrCobrarTicket &>(d);
+            d.show();
+            // The card as partial method, chosen by its initial (the focus then goes to its
+            // amount), then its amount.
+            c.DBLCPAgoParcial->setFocus();
+            QTest::keyClick(c.DBLCPAgoParcial, Qt::Key_T);
+            QTest::keyClicks(d.focusWidget(), QStringLiteral("20"));
+            // Charged at once with the cash key: what was typed counts.
+            qvtest::pulsaEn(d, QStringLiteral("AcTicketContado1"));
+            entregado = c.FNEEntregado->Value();
+            cambio = c.FNCambio->Value();
+            return d.result();
+        });
+        int codigo = 0;
+        enTicket(tpv, [&](TFRDatosTicket &f) {
+            for (const QString &c : {kCamisetaM, kCamisetaL})
+                qvtest::teclea(&f, c);
+            codigo = f.Venta().Codigo();
+            qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
+        });
+        usuario().quitar(QStringLiteral("TFrCobrarTicket"));
+        ASSERT_GT(codigo, 0);
+        EXPECT_DOUBLE_EQ(entregado, 8);
+        EXPECT_DOUBLE_EQ(cambio, 0);
+        EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT PAGOPARCIAL FROM TTICKET WHERE CODIGO = ?"), {codigo}).toDouble(), 20);
+        EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT ENTREGADO FROM TTICKET WHERE CODIGO = ?"), {codigo}).toDouble(), 8);
+    });
+}
+
+// A ticket parked while another is charged takes its number when it is charged, after the other:
+// the numbers of the series follow the order of issue and of the TicketBAI chain.
+TEST_F(MostradorDemo, AParkedTicketIsNumberedAndChainedWhenItIsCharged)
+{
+    enMostrador([&](QDialog &tpv) {
+        usuario().respondeEntrada(QStringLiteral("Razón o cliente del ticket"), QStringLiteral("abrigo"));
+        usuario().alAbrir(QStringLiteral("TFrAparcados"), [](QDialog &d) {
+            d.show();
+            qvtest::pulsaEn(d, QStringLiteral("AcOK"));
+            return d.result();
+        });
+        cobraCon("AcTicketContado1");
+        int aparcado = 0, otro = 0;
+        enTicket(tpv, [&](TFRDatosTicket &f) {
+            qvtest::teclea(&f, kCamisetaM);
+            aparcado = f.Venta().Codigo();
+            qvtest::pulsaEn(f, QStringLiteral("AcDejarPendiente"));
+            EXPECT_EQ(entero(QStringLiteral("SELECT COALESCE(NUMEROTICKET, 0) FROM TTICKET WHERE CODIGO = ?"), {aparcado}), 0);
+            qvtest::teclea(&f, kCamisetaL);
+            otro = f.Venta().Codigo();
+            qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
+            qvtest::pulsaEn(f, QStringLiteral("AcRecuperarPendiente"));
+            EXPECT_EQ(f.Venta().Codigo(), aparcado);
+            qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
+        });
+        usuario().quitar(QStringLiteral("TFrAparcados"));
+        ASSERT_GT(aparcado, 0);
+        ASSERT_NE(otro, aparcado);
+        const int nOtro = entero(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {otro});
+        const int nAparcado = entero(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {aparcado});
+        EXPECT_GT(nOtro, 0);
+        EXPECT_EQ(nAparcado, nOtro + 1);
+        // Its record chains to the one charged before it, and was issued after it.
+        EXPECT_EQ(entero(QStringLiteral("SELECT ANTERIORNUMEROTBAI FROM TTICKET WHERE CODIGO = ?"), {aparcado}), nOtro);
+        EXPECT_FALSE(comprometido(QStringLiteral("SELECT IDTBAI FROM TTICKET WHERE CODIGO = ?"), {aparcado}).toString().isEmpty());
+        EXPECT_LE(comprometido(QStringLiteral("SELECT FECHAHORA FROM TTICKET WHERE CODIGO = ?"), {otro}).toDateTime(),
+                  comprometido(QStringLiteral("SELECT FECHAHORA FROM TTICKET WHERE CODIGO = ?"), {aparcado}).toDateTime());
+    });
+}
+
+// An article that asks its quantity: the quantity typed for a scanned size is the line's, stored
+// and charged.
+TEST_F(MostradorDemo, TheQuantityAskedForAScannedSizeIsStoredAndCharged)
+{
+    {
+        const auto otra = otroPuesto();
+        Transaction tx(*otra);
+        tx.start();
+        otra->executeSql(QStringLiteral("UPDATE TARTICULO SET PEDIRCANTIDAD = 1 WHERE CODIGO = 'CAM001'"));
+        tx.commit();
+    }
+    enMostrador([&](QDialog &tpv) {
+        QString pregunta;
+        usuario().alAbrir(QStringLiteral("TFrInsertaCantidad"), [&](QDialog &d) {
+            d.show();
+            pregunta = d.findChild<QLabel *>(QStringLiteral("LEtiqueta"))->text();
+            QTest::keyClicks(d.focusWidget(), QStringLiteral("3"));
+            qvtest::pulsaEn(d, QStringLiteral("AcAceptar"));
+            return d.result();
+        });
+        const int codigo = vende(tpv, {kCamisetaM});
+        usuario().quitar(QStringLiteral("TFrInsertaCantidad"));
+        ASSERT_GT(codigo, 0);
+        EXPECT_EQ(pregunta, QStringLiteral("Cantidad:"));
+        const auto otra = otroPuesto();
+        EXPECT_DOUBLE_EQ(otra->selectValue(QStringLiteral("SELECT TB FROM TDETALLETICKET WHERE C_TICKET = ?"), {codigo}).toDouble(), 3);
+        EXPECT_DOUBLE_EQ(otra->selectValue(QStringLiteral("SELECT CANTIDAD FROM TDETALLETICKET WHERE C_TICKET = ?"), {codigo}).toDouble(), 3);
+        EXPECT_DOUBLE_EQ(otra->selectValue(QStringLiteral("SELECT SUBTOTAL FROM TTICKET WHERE CODIGO = ?"), {codigo}).toDouble(), 42);
+        EXPECT_GT(otra->selectValue(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}).toInt(), 0);
+    });
+}
+
+// "F6 - Artículo" at the till: in "Artículo colores" the quantities are typed size after size, each
+// followed by Enter, and every one reaches the ticket's line.
+TEST_F(MostradorDemo, TheSizeByColourGridTakesEveryQuantityTyped)
+{
+    enMostrador([&](QDialog &tpv) {
+        const auto elige = [](QDialog &d) {
+            d.show();
+            QApplication::processEvents();
+            auto *b = qobject_cast<TTFRBrowse *>(&d);
+            EXPECT_TRUE(b && b->DatasetDatos() && b->DatasetDatos()->locate(QStringLiteral("CODIGO"), QStringLiteral("CAM001")));
+            if (b)
+                b->BBTOk->click();
+            return d.result();
+        };
+        usuario().alAbrir(QStringLiteral("TTFRBrowseQuery"), elige);
+        usuario().alAbrir(QStringLiteral("TTFRBrowseTable"), elige);
+        bool tallas = false;
+        QString linea;
+        usuario().alAbrir(QStringLiteral("TFrArticuloColor"), [&](QDialog &a) {
+            tallas = true;
+            auto &ac = static_cast<TFrArticuloColor &>(a);
+            a.show();
+            QApplication::processEvents();
+            EXPECT_TRUE(ac.CDSArticuloColor.locate(QStringLiteral("C_COLOR"), 1));
+            DBGrid *g = ac.DBGArticuloColor;
+            g->setFocus();
+            g->setCurrentIndex(g->model()->index(ac.CDSArticuloColor.currentRow(), g->dataModel()->columnOf(QStringLiteral("TA"))));
+            for (const char *t : {"1", "2", "3"}) {
+                QTest::keyClicks(a.focusWidget(), QString::fromLatin1(t));
+                QTest::keyClick(a.focusWidget(), Qt::Key_Return);
+                QApplication::processEvents();
+            }
+            qvtest::pulsaEn(a, QStringLiteral("BOk"));
+            return a.result();
+        });
+        int codigo = 0;
+        enTicket(tpv, [&](TFRDatosTicket &f) {
+            codigo = f.Venta().Codigo();
+            qvtest::pulsaEn(f, QStringLiteral("AcArticulo"));
+            DataSet &l = *f.tabladatosdetalle;
+            for (l.first(); !l.eof(); l.next())
+                if (l.fieldValue(QStringLiteral("C_ARTICULO")).toString().trimmed() == QLatin1String("CAM001"))
+                    linea = QStringLiteral("%1 %2 %3 %4")
+                                .arg(l.fieldValue(QStringLiteral("TA")).toDouble())
+                                .arg(l.fieldValue(QStringLiteral("TB")).toDouble())
+                                .arg(l.fieldValue(QStringLiteral("TC")).toDouble())
+                                .arg(l.fieldValue(QStringLiteral("TD")).toDouble());
+        });
+        for (const char *v : {"TFrArticuloColor", "TTFRBrowseQuery", "TTFRBrowseTable"})
+            usuario().quitar(QString::fromLatin1(v));
+        EXPECT_TRUE(tallas);
+        ASSERT_GT(codigo, 0);
+        EXPECT_EQ(linea, QStringLiteral("1 2 3 0"));
     });
 }
 

@@ -15,6 +15,7 @@
 #include "pos/RegistroMostrador.h"
 #include "pos/TCajaActual.h"
 #include "pos/TDatosCobro.h"
+#include "pos/TEstadoEnvioTBAI.h"
 #include "pos/TFRPralTPV.h"
 
 #include <QAction>
@@ -32,6 +33,8 @@ protected:
         if (HasFatalFailure())
             return;
         TDM::SetGlobal(dm.get());
+        // The program's TicketBAI line starts from this database, not from what earlier tests left.
+        TEstadoEnvioTBAI::instancia().Limpiar();
         caja = std::make_unique<TCajaActual>(*dm, config.get());
         TCajaActual::SetGlobal(caja.get());
         RegistrarCaja();
@@ -88,13 +91,11 @@ TEST_F(PralTPVTest, DeskStateDrivesTheTicketActionsAndTheDeskButton)
         TFRPralTPV w;
         w.show();
         EXPECT_EQ(w.cajaabierta, abierta ? 1 : 0);
-        // With the desk closed they still answer (they say so and offer to open it).
-        EXPECT_TRUE(w.AcNuevoTicket->isEnabled());
-        EXPECT_TRUE(w.AcCambioTallaColor->isEnabled());
+        // A closed desk sells nothing: its ticket actions are disabled, the desk button is not.
+        EXPECT_EQ(w.AcNuevoTicket->isEnabled(), abierta);
+        EXPECT_EQ(w.AcCambioTallaColor->isEnabled(), abierta);
         EXPECT_TRUE(w.AcAbrirCerrarCaja->isEnabled());
-        EXPECT_EQ(w.AcAbrirCerrarCaja->text(), abierta ? QStringLiteral("Cerrar Caja") : QStringLiteral("Abrir Caja"));
-        if (!abierta)
-            dialogos->answerBox(MsgBox::IdNo, QStringLiteral("La caja 1 está cerrada. ¿Desea abrirla ahora (Abrir Caja)"));
+        EXPECT_EQ(w.AcAbrirCerrarCaja->text(), abierta ? QStringLiteral("F9-Cerrar Caja") : QStringLiteral("F9-Abrir Caja"));
         w.AcNuevoTicket->trigger();
         EXPECT_EQ(series.size(), abierta ? 1 : 0);
         if (!abierta)
@@ -102,32 +103,38 @@ TEST_F(PralTPVTest, DeskStateDrivesTheTicketActionsAndTheDeskButton)
     }
 }
 
-// "F10-Tickets" on a closed desk: the cashier is told and offered to open it; opened, the ticket
-// follows at once, and declining either question sells nothing.
-TEST_F(PralTPVTest, ANewTicketOnAClosedDeskOffersToOpenItFirst)
+// The till's keys on a closed desk: F10 and F5 sell nothing and ask nothing; F9 opens the desk
+// (its dialog cancelled, it stays closed) and the ticket keys then sell.
+TEST_F(PralTPVTest, OnAClosedDeskTheTicketKeysWaitForF9)
 {
     rutinaTicket();
-    const QString pregunta = QStringLiteral("La caja 1 está cerrada");
-    struct Caso {
-        int respuesta;
-        int apertura;   // -1: the opening dialog is not reached
-        int abierta, tickets;
-    } casos[] = {{MsgBox::IdNo, -1, 0, 0}, {MsgBox::IdYes, QDialog::Rejected, 0, 0}, {MsgBox::IdYes, QDialog::Accepted, 1, 1}};
     TFRPralTPV w;
     w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    struct Caso {
+        Qt::Key tecla;
+        int apertura;   // -1: no opening dialog
+        int abierta;
+        QStringList series;
+    } casos[] = {{Qt::Key_F10, -1, 0, {}},
+                 {Qt::Key_F5, -1, 0, {}},
+                 {Qt::Key_F9, QDialog::Rejected, 0, {}},
+                 {Qt::Key_F9, QDialog::Accepted, 1, {}},
+                 {Qt::Key_F10, -1, 1, {QStringLiteral("A")}},
+                 {Qt::Key_F5, -1, 1, {QStringLiteral("A"), QStringLiteral("C")}}};
     for (const Caso &c : casos) {
-        SCOPED_TRACE(c.apertura);
-        dialogos->answerBox(c.respuesta, pregunta);
+        SCOPED_TRACE(QKeySequence(c.tecla).toString().toStdString() + " " + std::to_string(c.apertura));
         if (c.apertura >= 0)
             dialogos->answerDialog([c](QDialog &) { return c.apertura; }, QStringLiteral("TFRAbrirCierre"));
         if (c.apertura == QDialog::Accepted)
             dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Caja abierta a las"));
-        w.AcNuevoTicket->trigger();
+        QTest::keyClick(&w, c.tecla);
         EXPECT_EQ(w.cajaabierta, c.abierta);
-        EXPECT_EQ(int(series.size()), c.tickets);
+        EXPECT_EQ(series, c.series);
+        EXPECT_EQ(dialogos->pending(), 0);
         EXPECT_EQ(entero(QStringLiteral("SELECT COUNT(*) FROM TCIERRE WHERE ABIERTO = 1")), c.abierta);
     }
-    EXPECT_EQ(series, QStringList{QStringLiteral("A")});
 }
 
 TEST_F(PralTPVTest, OpeningAndClosingTheDeskRecomputeTheStateWhateverTheOutcome)
@@ -138,14 +145,14 @@ TEST_F(PralTPVTest, OpeningAndClosingTheDeskRecomputeTheStateWhateverTheOutcome)
     dialogos->answerDialog([](QDialog &) { return int(QDialog::Rejected); }, QStringLiteral("TFRAbrirCierre"));
     w.AcAbrirCerrarCaja->trigger();
     EXPECT_EQ(w.cajaabierta, 0);
-    EXPECT_EQ(w.AcAbrirCerrarCaja->text(), QStringLiteral("Abrir Caja"));
+    EXPECT_EQ(w.AcAbrirCerrarCaja->text(), QStringLiteral("F9-Abrir Caja"));
     EXPECT_EQ(entero(QStringLiteral("SELECT COUNT(*) FROM TCIERRE")), 0);
 
     dialogos->answerDialog([](QDialog &) { return int(QDialog::Accepted); }, QStringLiteral("TFRAbrirCierre"));
     dialogos->answerBox(MsgBox::IdOk);
     w.AcAbrirCerrarCaja->trigger();
     EXPECT_EQ(w.cajaabierta, 1);
-    EXPECT_EQ(w.AcAbrirCerrarCaja->text(), QStringLiteral("Cerrar Caja"));
+    EXPECT_EQ(w.AcAbrirCerrarCaja->text(), QStringLiteral("F9-Cerrar Caja"));
     EXPECT_TRUE(w.AcNuevoTicket->isEnabled());
 
     // The closing form cancelled: still open.
@@ -158,7 +165,7 @@ TEST_F(PralTPVTest, OpeningAndClosingTheDeskRecomputeTheStateWhateverTheOutcome)
     dialogos->answerBox(MsgBox::IdOk, QStringLiteral("No hay ningun cierre abierto para la caja 1"));
     w.AcAbrirCerrarCaja->trigger();
     EXPECT_EQ(w.cajaabierta, 0);
-    EXPECT_EQ(w.AcAbrirCerrarCaja->text(), QStringLiteral("Abrir Caja"));
+    EXPECT_EQ(w.AcAbrirCerrarCaja->text(), QStringLiteral("F9-Abrir Caja"));
 }
 
 TEST_F(PralTPVTest, NewTicketsGoThroughTheTicketRoutineWithTheirSeries)
@@ -190,7 +197,7 @@ TEST_F(PralTPVTest, NewTicketsGoThroughTheTicketRoutineWithTheirSeries)
             dialogos->answerBox(MsgBox::IdOk, QStringLiteral("No existe ninguna caja abierta"));
         w.AcNuevoTicket->trigger();
         EXPECT_EQ(w.cajaabierta, 0);
-        EXPECT_EQ(w.AcAbrirCerrarCaja->text(), QStringLiteral("Abrir Caja"));
+        EXPECT_EQ(w.AcAbrirCerrarCaja->text(), QStringLiteral("F9-Abrir Caja"));
     }
 }
 
@@ -329,11 +336,13 @@ TEST_F(PralTPVTest, MinimisingPutsAwayTheProgramsWindows)
 
 TEST_F(PralTPVTest, EveryCaptionHasItsBasqueRow)
 {
+    // The TicketBAI line is a message, not a caption: sales of earlier tests leave it nothing to say.
+    TEstadoEnvioTBAI::instancia().Limpiar();
     abreCaja();
     TFRPralTPV w;
     w.show();
     QStringList sinFila = captionsSinFila(w);
-    for (const char *t : {"Caja Cerrada", "Gestión de Cajas", "No se encuentra el cierre", "Abrir Caja", "Cerrar Caja"})
+    for (const char *t : {"Caja Cerrada", "Gestión de Cajas", "No se encuentra el cierre", "F9-Abrir Caja", "F9-Cerrar Caja"})
         if (!TIdioma(QStringLiteral("EUS")).TieneEtiqueta(QString::fromUtf8(t)))
             sinFila << QString::fromUtf8(t);
     EXPECT_TRUE(sinFila.isEmpty()) << qPrintable(sinFila.join(QStringLiteral(" | ")));

@@ -569,7 +569,7 @@ protected:
             if (!borrar || !borrar->isEnabled())
                 continue;
             m_ruta += QStringLiteral("/AcBorrar");
-            usuario().responde(TIdioma::instancia().TraduceFormat(QStringLiteral("MSG_BORRAR_REGISTRO")), MsgBox::IdYes);
+            // Refused before any question: nothing is asked.
             const qsizetype antes = usuario().visto.avisos.size();
             borrar->trigger();
             QApplication::processEvents();
@@ -759,8 +759,10 @@ TEST_F(Pantallas, EveryScreenReadsWellInSpanishAndBasqueOnA1366x768Screen)
         EXPECT_GT(m_celdas.value(QString::fromLatin1(rejilla)), 0) << rejilla;
     // The refused deletion was tried in both languages and told as the refusal says it.
     ASSERT_EQ(m_rechazos.size(), 2) << qPrintable(m_rechazos.join(u'\n'));
-    EXPECT_TRUE(m_rechazos.at(0).contains(QStringLiteral("No se puede modificar"))) << qPrintable(m_rechazos.at(0));
-    EXPECT_FALSE(m_rechazos.at(1).contains(QStringLiteral("No se puede modificar"))) << qPrintable(m_rechazos.at(1));
+    EXPECT_TRUE(m_rechazos.at(0).contains(QStringLiteral("No se puede borrar"))) << qPrintable(m_rechazos.at(0));
+    EXPECT_FALSE(m_rechazos.at(1).contains(QStringLiteral("No se puede borrar"))) << qPrintable(m_rechazos.at(1));
+    for (const QString &r : m_rechazos)
+        EXPECT_FALSE(r.contains(u'?')) << "asked before the refusal: " << qPrintable(r);
     // Every list column that holds a time of day had its interval tried.
     for (const char *columna : {"FRGestionDeTickets.FECHAHORA", "FRGestionDeTickets.FECHAFACTURARECTIFICADA",
                                 "FRGestionAlbaranesClientes.FECHAPEDIDO"})

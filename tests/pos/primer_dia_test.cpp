@@ -26,6 +26,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTest>
 #include <QDirIterator>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -144,7 +145,13 @@ TEST_F(PrimerDia, FirstSaleIsChargedPrintedAndSigned)
             .toDouble();
     };
 
-    qvtest::teclea(&f, QStringLiteral("8412345000027"));   // typed by hand into the empty lines
+    // Typed by hand into the empty lines' article cell.
+    f.RxDBGrid1->setFocus();
+    for (QChar c : QStringLiteral("8412345000027"))
+        QTest::keyClick(f.focusWidget(), c.toLatin1());
+    QTest::keyClick(f.focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    f.Venta().GrabarLineaPendiente();
     EXPECT_DOUBLE_EQ(unidades(), 1) << qPrintable(usuario().visto.avisos.join(u'\n'));
     qvtest::teclea(&f, QStringLiteral("*8412345000034"));  // a scanner with its prefix
     EXPECT_DOUBLE_EQ(unidades(), 2) << qPrintable(usuario().visto.avisos.join(u'\n'));
@@ -244,7 +251,7 @@ TEST_F(PrimerDia, EveryTicketWindowButtonOpensOrAsks)
     DataSet &lineas = *f.tabladatosdetalle;
     auto conLinea = [&] {
         if (!f.Venta().TieneLineas())
-            qvtest::teclea(&f, QStringLiteral("8412345000027"));
+            qvtest::escanea(&f, QStringLiteral("8412345000027"));
         if (lineas.isEditing() && lineas[QStringLiteral("C_ARTICULO")].asString().isEmpty())
             lineas.cancel();
         lineas.first();

@@ -1066,12 +1066,13 @@ TEST_F(Venta, ExchangeTicketWithAmountRefusedBeforeChargingAndCancelLeaves)
 
 // ---- park and recall ----
 
-TEST_F(Venta, ParkedTicketIsNumberedCommittedAndRecalledOntoTheCurrentClosingWithChargeTime)
+TEST_F(Venta, ParkedTicketIsCommittedUnnumberedAndRecalledOntoTheCurrentClosingNumberedAtItsCharge)
 {
     ticketCon(2);
     const int parcado = venta->Codigo();
     venta->DejarPendiente(QStringLiteral("señora del abrigo"));
-    EXPECT_EQ(comprometido(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {parcado}).toInt(), 1);
+    // Not issued yet: its number is taken when it is charged, in the order of issue.
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT COALESCE(NUMEROTICKET, 0) FROM TTICKET WHERE CODIGO = ?"), {parcado}).toInt(), 0);
     EXPECT_TRUE(comprometido(QStringLiteral("SELECT C_CIERRE FROM TTICKET WHERE CODIGO = ?"), {parcado}).isNull());
     EXPECT_EQ(comprometido(QStringLiteral("SELECT RAZONPENDIENTE FROM TTICKET WHERE CODIGO = ?"), {parcado}).toString(),
               QStringLiteral("SEÑORA DEL ABRIGO"));

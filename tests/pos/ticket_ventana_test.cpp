@@ -14,12 +14,17 @@
 #include "pos/TFRDatosTicket.h"
 #include "pos/TFrAparcados.h"
 #include "pos/TFrClienteTPV.h"
+#include "platform/ui/FinPorSenal.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <csignal>
 
 namespace {
 
@@ -83,7 +88,7 @@ class VentanaEscaner : public VentanaTicket, public ::testing::WithParamInterfac
 {
 };
 
-TEST_P(VentanaEscaner, ThirteenDigitsWithOrWithoutPrefixThenEnterIsAScan)
+TEST_P(VentanaEscaner, APrefixAndThirteenCharactersThenEnterIsAScan)
 {
     auto f = ventana();
     f->show();
@@ -101,12 +106,35 @@ INSTANTIATE_TEST_SUITE_P(
     Casos, VentanaEscaner,
     ::testing::Values(CasoEscaner{"PrefixAndEan", "*8400000000017", 1},
                       CasoEscaner{"SurroundingBlanksTrimmed", "  *8400000000017  ", 1},
-                      CasoEscaner{"ThirteenDigitsWithoutPrefix", "8400000000017", 1},
+                      CasoEscaner{"ThirteenDigitsTypedByHandAreNoScan", "8400000000017", 0},
                       CasoEscaner{"ThirteenWithALetterWithoutPrefix", "840000000001X", 0},
                       CasoEscaner{"TooLong", "*84000000000170", 0},
                       CasoEscaner{"TooShort", "*840000000001", 0},
                       CasoEscaner{"TwoScansInOneBurst", "*8400000000017\n*8400000000017", 2}),
     [](const auto &i) { return std::string(i.param.nombre); });
+
+// The desktop's SIGTERM (logout, shutdown) while a sale is being typed: the ticket window goes
+// as its Cancel makes it go, the ticket and its line rolled back, nothing left stored.
+TEST_F(VentanaTicket, TheDesktopsEndCancelsTheTicketInHand)
+{
+    FinPorSenal fin([] { FinPorSenal::CancelarVentanas(); });
+    QSignalSpy recibida(&fin, &FinPorSenal::recibida);
+    auto f = ventana();
+    const int codigo = f->Venta().Codigo();
+    double antes = -1;
+    QTimer::singleShot(0, f.get(), [&] {
+        teclea(f.get(), QStringLiteral("*8400000000017"));
+        enter(f.get());
+        antes = cantidad(codigo);
+        ::raise(SIGTERM);
+    });
+    EXPECT_EQ(f->exec(), QDialog::Rejected);
+    EXPECT_EQ(recibida.count(), 1);
+    EXPECT_DOUBLE_EQ(antes, 1);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TTICKET WHERE CODIGO = ?"), {codigo}).toInt(), 0);
+    EXPECT_DOUBLE_EQ(cantidad(codigo), 0);
+}
 
 TEST_F(VentanaTicket, KeysArrivingWhileALinePostsAreReplayedInOrder)
 {

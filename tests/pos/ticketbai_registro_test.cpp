@@ -17,6 +17,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
+#include <QRegularExpression>
 #include <tuple>
 
 namespace {
@@ -33,6 +34,9 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(FiscalDbTest::SetUp());
+        // The program's hooks as this test's own program has them: none of the windows' warnings that
+        // an earlier suite registered.
+        TTicketBAI::AvisoFicheroNoEscrito() = nullptr;
         carpeta = path(QStringLiteral("tbai"));
         QDir().mkpath(carpeta);
         db.executeSql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET NIF = 'B12345674', RAZONSOCIAL = 'Denda Proba SL', "
@@ -645,6 +649,29 @@ TEST_F(TicketBAIRegistro, CodigoPostalDeArabaConserva5Cifras)
     ASSERT_FALSE(ruta.isEmpty());
     EXPECT_TRUE(columna("TFACTURA", "XMLTBAI", 1).toString().contains(QStringLiteral("<CodigoPostal>01001</CodigoPostal>")));
     EXPECT_EQ(tbai::validarEsquema(ruta).codigo, 0);
+}
+
+// A base of three decimals (3 x 19,90 less 15 % at 21 %, beside 4 x 12,35 at 10 %): the invoice's
+// total, the record's total and the sum of the record's breakdown are one figure, to the cent.
+TEST_F(TicketBAIRegistro, ElTotalDelRegistroEsLaSumaDeSuDesgloseYElDeLaFactura)
+{
+    factura(1, 61, QDate(2022, 3, 1), 7, {{"CAM", "Camisetas", 3, 19.9, 15, 50.745}, {"LIB", "Libros", 4, 12.35, 0, 49.4}}, 115.75);
+    EXPECT_DOUBLE_EQ(columna("TFACTURA", "TOTALFACTURA", 1).toDouble(), 115.75);
+    ASSERT_FALSE(TTicketBAI::createFromFactura(entorno, 1, false).isEmpty());
+    const QString xml = columna("TFACTURA", "XMLTBAI", 1).toString();
+    const QRegularExpressionMatch total = QRegularExpression(QStringLiteral("<ImporteTotalFactura>([^<]+)<")).match(xml);
+    ASSERT_TRUE(total.hasMatch()) << qPrintable(xml);
+    qint64 desglose = 0;
+    QStringList partes;
+    auto it = QRegularExpression(QStringLiteral("<(BaseImponible|CuotaImpuesto)>([^<]+)<")).globalMatch(xml);
+    while (it.hasNext()) {
+        const QString v = it.next().captured(2);
+        partes << v;
+        desglose += qRound64(v.toDouble() * 100);
+    }
+    EXPECT_EQ(partes, (QStringList{QStringLiteral("49.40"), QStringLiteral("4.94"), QStringLiteral("50.75"), QStringLiteral("10.66")}));
+    EXPECT_EQ(total.captured(1), QStringLiteral("115.75"));
+    EXPECT_EQ(desglose, 11575);
 }
 
 TEST_F(TicketBAIRegistro, LaSerieNoSacaElFicheroDeLaCarpeta)

@@ -125,6 +125,7 @@ TEST_F(FacturasSeriesTest, AnInvoiceDatedBeforeTheLastOfItsSeriesIsRefusedNaming
         rechazada = d.isVisible()
                     && usuario().visto.avisos.join(u'\n').contains(QStringLiteral("La factura B/1 es del %1").arg(textoHoy));
         f.TablaDatos->setFieldValue(QStringLiteral("FECHAFACTURA"), QDateTime(hoy, QTime(0, 0)));
+        usuario().responde(QStringLiteral("no tiene ninguna línea"), MsgBox::IdYes);
         qvtest::pulsaEn(d, QStringLiteral("BBTOk"));
         aceptada = d.result() == QDialog::Accepted;
         return d.result();
@@ -144,10 +145,13 @@ TEST_F(FacturasSeriesTest, TheSuppliersOwnNumberIsStoredOncePerSupplier)
                                        cabe = cabe && cabeEnPantalla(d, *static_cast<TFRDatosFacturaAgricultores &>(d).BBTOk);
                                        qvtest::escribe(d, QStringLiteral("DBEParte"), QStringLiteral("1"));
                                        qvtest::escribe(d, QStringLiteral("DBEFacturaProveedor"), numero);
+                                       // Invoices with no line, stored because the user says so.
+                                       usuario().responde(QStringLiteral("no tiene ninguna línea"), MsgBox::IdYes);
                                        qvtest::pulsaEn(d, QStringLiteral("BBTOk"));
                                        if (d.isVisible() && !otro.isEmpty()) {
                                            vistos << QStringLiteral("abierta");
                                            qvtest::escribe(d, QStringLiteral("DBEFacturaProveedor"), otro);
+                                           usuario().responde(QStringLiteral("no tiene ninguna línea"), MsgBox::IdYes);
                                            qvtest::pulsaEn(d, QStringLiteral("BBTOk"));
                                        }
                                        return d.result();

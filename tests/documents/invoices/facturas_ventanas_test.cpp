@@ -193,6 +193,8 @@ TEST_F(FacturasVentanasTest, TypedNumberIsKeptAndCancelLeavesNothing)
         dm->TFactura[QStringLiteral("C_FORMAPAGO")].setValue(9);
         dm->TFactura[QStringLiteral("NUMEROFACTURA")].setValue(50);
         f->acabado = true;
+        // An invoice with no line is stored because the user says so.
+        dialogos->answerBox(MsgBox::IdYes, QStringLiteral("no tiene ninguna línea"));
         EXPECT_TRUE(f->FormCloseQuery(QDialog::Accepted));
         EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TFACTURA WHERE NUMEROFACTURA = 50")).toInt(), 1);
         EXPECT_EQ(comprometido(QStringLiteral("SELECT SNUMEROFACTURA FROM TSERIE WHERE CODIGO = 'N'")).toInt(), 7);
@@ -206,10 +208,12 @@ TEST_F(FacturasVentanasTest, TypedNumberIsKeptAndCancelLeavesNothing)
         dm->TFactura[QStringLiteral("C_FORMAPAGO")].setValue(9);
         dm->TFactura[QStringLiteral("NUMEROFACTURA")].setValue(50);
         f->acabado = true;
+        dialogos->answerBox(MsgBox::IdYes, QStringLiteral("no tiene ninguna línea"));
         dialogos->answerBox(MsgBox::IdNo, QStringLiteral("ya ha sido introducido por otro usuario"));
         dialogos->answerBox(QDialog::Accepted, QStringLiteral("El número de factura ya existe para esa serie"));
         EXPECT_FALSE(f->FormCloseQuery(QDialog::Accepted));
         EXPECT_TRUE(db().defaultTransaction().inTransaction());
+        dialogos->answerBox(MsgBox::IdYes, QStringLiteral("no tiene ninguna línea"));
         dialogos->answerBox(MsgBox::IdYes, QStringLiteral("ya ha sido introducido por otro usuario"));
         EXPECT_TRUE(f->FormCloseQuery(QDialog::Accepted));
         EXPECT_EQ(comprometido(QStringLiteral("SELECT NUMEROFACTURA FROM TFACTURA WHERE CODIGO = ?"), {f->CodigoFactura()}).toInt(), 8);

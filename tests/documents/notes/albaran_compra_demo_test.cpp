@@ -110,6 +110,7 @@ TEST_F(AlbaranCompraDemo, NotesTypedInARowTakeTheNextNumberDateAndSeriesAndPrint
         cabecera(d, QDate(2026, 11, 5), QStringLiteral("R"));
         EXPECT_EQ(f.TablaDatos->fieldValue(QStringLiteral("C_FORMAPAGO")).toInt(), 1);
         qvtest::escribe(d, QStringLiteral("DBEPedidoProveedor"), QStringLiteral("ALB-77"));
+        usuario().responde(QStringLiteral("no tiene ninguna línea"), MsgBox::IdYes);
         qvtest::pulsaEn(d, QStringLiteral("BBTOk"));
         EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TPEDIDO WHERE CODIGO = 500")).toInt(), 1);
         EXPECT_EQ(f.TablaDatos->fieldValue(QStringLiteral("CODIGO")).toInt(), 501);
@@ -130,6 +131,7 @@ TEST_F(AlbaranCompraDemo, NotesTypedInARowTakeTheNextNumberDateAndSeriesAndPrint
         qvtest::escribe(d, QStringLiteral("DBECliente"), QStringLiteral("1"));
         ejecuta(QStringLiteral("INSERT INTO TPEDIDO (CODIGO, C_SERIE, C_PROVEEDOR) VALUES (502, 'A', 1)"));
         usuario().responde(QStringLiteral("El siguiente número (502) ya ha sido introducido"), MsgBox::IdOk);
+        usuario().responde(QStringLiteral("no tiene ninguna línea"), MsgBox::IdYes);
         qvtest::pulsaEn(d, QStringLiteral("BBTOk"));
         EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TPEDIDO WHERE CODIGO = 501")).toInt(), 1);
         ultimo = f.TablaDatos->fieldValue(QStringLiteral("CODIGO")).toInt();
@@ -154,6 +156,7 @@ TEST_F(AlbaranCompraDemo, APrinterFailureAfterAcceptIsAWarning)
         cabecera(d, QDate(2026, 11, 6), QStringLiteral("A"));
         const int codigo = f.TablaDatos->fieldValue(QStringLiteral("CODIGO")).toInt();
         usuario().responde(QStringLiteral("impresora apagada"), MsgBox::IdOk);
+        usuario().responde(QStringLiteral("no tiene ninguna línea"), MsgBox::IdYes);
         qvtest::pulsaEn(d, QStringLiteral("BBTOk"));
         EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TPEDIDO WHERE CODIGO = ?"), {codigo}).toInt(), 1);
         EXPECT_NE(f.TablaDatos->fieldValue(QStringLiteral("CODIGO")).toInt(), codigo);

@@ -163,6 +163,8 @@ TEST_F(PedidosDemo, NewSalesOrderTakesTheCustomersReferenceCentresAndMarks)
         eligeEnCombo(f, QStringLiteral("DBLFormaPago"), QStringLiteral("TARJETA"));
         EXPECT_TRUE(f.findChild<DBEdit *>(QStringLiteral("DBEPedidoConfirmacion"))->isReadOnly());
         EXPECT_TRUE(f.findChild<DBEdit *>(QStringLiteral("DBEPedidoCompra"))->isReadOnly());
+        // An order with no line yet is stored because the user says so.
+        usuario().responde(QStringLiteral("no tiene ninguna línea"), MsgBox::IdYes);
         qvtest::pulsaEn(f, QStringLiteral("BBTOk"));
         return f.result();
     }, QVariant());

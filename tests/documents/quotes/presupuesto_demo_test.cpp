@@ -95,6 +95,8 @@ TEST_F(PresupuestoDemo, ReferenceInUseIsRefused)
     nuevo(codigo, [&](TFRDatosPresupuesto &f) {
         qvtest::escribe(f, QStringLiteral("DBENombreCliente"), QStringLiteral("VECINO"));
         qvtest::escribe(f, QStringLiteral("DBEReferencia"), QStringLiteral("REF-90"));
+        // A quote with no line yet, kept because the user says so: then the reference is checked.
+        usuario().responde(QStringLiteral("no tiene ninguna línea"), MsgBox::IdYes);
         usuario().responde(QStringLiteral("La referencia ya existe"), MsgBox::IdOk);
         qvtest::pulsaEn(f, QStringLiteral("BBTOk"));
         EXPECT_TRUE(f.isVisible());

@@ -41,6 +41,25 @@ protected:
             return e->text();
         return QString();
     }
+    // The committed rows of `sql` (article, colour, quantity; `codigo` bound), as
+    // "article/colour/quantity" each.
+    QStringList lineasDe(const QString &sql, const QVariant &codigo)
+    {
+        QStringList r;
+        Connection c(db().database(), QStringLiteral("SYSDBA"), QString());
+        c.connect();
+        {
+            Statement st(c);
+            st.prepare(sql);
+            st.setParam(0, codigo);
+            st.execute();
+            Row f;
+            while (st.fetch(f))
+                r << QStringLiteral("%1/%2/%3").arg(f.value(0).toString().trimmed()).arg(f.value(1).toInt()).arg(f.value(2).toDouble());
+        }
+        c.disconnect();
+        return r;
+    }
     // The stored lines of `tabla` whose `enlace` is `codigo`, as "article/colour/quantity" each,
     // in entry order.
     QStringList guardadas(const QString &tabla, const QString &enlace, const QVariant &codigo)

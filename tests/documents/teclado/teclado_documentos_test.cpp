@@ -163,7 +163,10 @@ TEST_P(DocumentoTecleado, FiveLinesByKeyboard)
         tecleaLinea(g, {{QStringLiteral("C_ARTICULO"), QStringLiteral("CAL001")}, {color, QStringLiteral("1")}, {QStringLiteral("TA"), QStringLiteral("3")}});
         EXPECT_EQ(g.model()->rowCount(), 5) << "an empty line waits for the next";
         EXPECT_EQ(incoherencias(d, g, doc), "");
-        // Escape on the line waiting empty is the window's: it asks before the document is dropped.
+        // Escape on the line waiting empty drops that line only; the next Escape is the window's: it
+        // asks before the document is dropped.
+        tecla(Qt::Key_Escape);
+        EXPECT_EQ(g.model()->rowCount(), 4);
         usuario().responde(QStringLiteral("Se perderán los datos introducidos"), MsgBox::IdNo);
         tecla(Qt::Key_Escape);
         EXPECT_TRUE(usuario().pendientes().isEmpty()) << "not asked";
@@ -173,19 +176,7 @@ TEST_P(DocumentoTecleado, FiveLinesByKeyboard)
     sinTextosAjenos(v, doc.nombre);
     const QVariant codigo = valor(QStringLiteral("SELECT MAX(CODIGO) FROM %1").arg(cabecera));
     ASSERT_GT(codigo.toInt(), antes.toInt()) << qPrintable(v.avisos.join(u'\n'));
-    QStringList guardadas;
-    {
-        Connection c(db().database(), QStringLiteral("SYSDBA"), QString());
-        c.connect();
-        Statement st(c);
-        st.prepare(QString::fromLatin1(doc.lineasSql));
-        st.setParam(0, codigo);
-        st.execute();
-        Row f;
-        while (st.fetch(f))
-            guardadas << QStringLiteral("%1/%2/%3").arg(f.value(0).toString().trimmed()).arg(f.value(1).toInt()).arg(f.value(2).toDouble());
-        c.disconnect();
-    }
+    const QStringList guardadas = lineasDe(QString::fromLatin1(doc.lineasSql), codigo);
     EXPECT_EQ(guardadas.join(u' ').toStdString(), "ZAP001/2/1 PAN001/3/1 SUD001/5/1 CAL001/1/3");
 }
 

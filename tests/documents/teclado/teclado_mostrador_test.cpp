@@ -30,7 +30,6 @@ protected:
     // The till opened from the main window, the desk opened when it asks; `f` works in it.
     Visto enMostrador(const std::function<void(QDialog &)> &f)
     {
-        usuario().responde(QStringLiteral("está cerrada. ¿Desea abrirla ahora"), MsgBox::IdYes);
         usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
         usuario().alAbrir(QStringLiteral("TFRPralTPV"), [&](QDialog &tpv) {
             tpv.show();
@@ -54,6 +53,7 @@ protected:
                 d.reject();
             return d.result();
         });
+        abreCajaEn(tpv);
         pulsaEn(tpv, QStringLiteral("AcNuevoTicket"));
         usuario().quitar(QStringLiteral("TFRDatosTicket"));
     }

@@ -308,6 +308,9 @@ TEST_F(AltaCBTest, PurchaseAndTicketPrices)
     EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TDETALLETICKET")).toInt(), 1);
     EXPECT_DOUBLE_EQ(linea(QStringLiteral("PRECIO")), 15);
     EXPECT_DOUBLE_EQ(linea(QStringLiteral("DESCUENTO")), 25);
+    // The quantity typed is the scanned size's, and so the line's.
+    EXPECT_DOUBLE_EQ(linea(QStringLiteral("TB")), 2);
+    EXPECT_DOUBLE_EQ(linea(QStringLiteral("CANTIDAD")), 2);
 }
 
 TEST_F(AltaCBTest, StockCountRowsAndTheirRefusals)

@@ -1,0 +1,125 @@
+// The program's start up to its first window, the company selection, beside a bare Qt program that
+// attaches the same multi-company database and shows one window. The start is wanted within 1.5
+// times the bare one, and under 0.3 s on a quiet machine: the counters give both figures and their
+// ratio (medians of the runs).
+#include "BenchSupport.h"
+
+#include "core/TConstantes.h"
+#include "data/TArranque.h"
+#include "data/TFRPral25TPV.h"
+#include "platform/ini/IniFile.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QWidget>
+
+namespace {
+
+QTemporaryDir *g_dir = nullptr;
+QString g_datos;
+TArranque::Opciones g_opciones;
+
+void prepara()
+{
+    g_dir = new QTemporaryDir;
+    g_datos = g_dir->filePath(QStringLiteral("datos"));
+    QDir().mkpath(g_datos);
+    const QString multi = QDir(g_datos).filePath(QStringLiteral("qvmultiemp.gdb"));
+#ifdef QV_BENCH_PLANTILLA
+    if (bench::unaVez()) {
+        qvtest::copyTemplate(qvtest::multiCompanyTemplate(), multi);
+    } else
+#endif
+    {
+        SchemaBuilder b;
+        b.createMultiCompanyDatabase(multi, QStringLiteral("SYSDBA"), QString());
+        if (!b.ok())
+            throw std::runtime_error(b.failureReport().toStdString());
+    }
+    g_opciones.dirPrograma = g_dir->filePath(QStringLiteral("programa"));
+    g_opciones.raizConfiguracion = g_dir->filePath(QStringLiteral("config"));
+    g_opciones.raizDatos = g_dir->filePath(QStringLiteral("datosusuario"));
+    QDir().mkpath(g_opciones.dirPrograma);
+    TConstantes k(QString::fromLatin1(TArranque::kCarpetaConfiguracion));
+    k.setRaizConfiguracion(g_opciones.raizConfiguracion);
+    QDir().mkpath(k.DirIni());
+    IniFile ini(k.CIniFile());
+    ini.WriteString(QStringLiteral("ACCESO"), QStringLiteral("DataDir"), g_datos + u'/');
+}
+
+// Seconds from nothing to the company selection shown, the program's own start-up (settings,
+// dictionary, data modules, main window) included; the selection is then cancelled.
+double unArranque()
+{
+    auto *dialogos = static_cast<ScriptedDialogService *>(&DialogService::instance());
+    QElapsedTimer reloj;
+    double hastaVentana = -1;
+    dialogos->answerDialog(
+        [&](QDialog &d) {
+            d.show();
+            QApplication::processEvents();
+            hastaVentana = double(reloj.nsecsElapsed()) * 1e-9;
+            return int(QDialog::Rejected);
+        },
+        QStringLiteral("TFRMDSelEmpresas"));
+    reloj.start();
+    {
+        TArranque arranque(g_opciones);
+        if (!arranque.Iniciar())
+            throw std::runtime_error("no arranca");
+        arranque.Ventana()->show();
+        QApplication::processEvents();
+        arranque.Ventana()->hide();
+    }
+    if (hastaVentana < 0)
+        throw std::runtime_error("no se mostró la selección de empresa");
+    return hastaVentana;
+}
+
+// Seconds for the bare program: the same database attached, one window shown.
+double unoDesnudo()
+{
+    QElapsedTimer reloj;
+    reloj.start();
+    Connection c(QDir(g_datos).filePath(QStringLiteral("qvmultiemp.gdb")), QStringLiteral("SYSDBA"), QString());
+    c.connect();
+    QWidget w;
+    w.resize(400, 300);
+    w.show();
+    QApplication::processEvents();
+    const double s = double(reloj.nsecsElapsed()) * 1e-9;
+    w.hide();
+    c.disconnect();
+    return s;
+}
+
+void BM_ArranqueHastaSeleccionEmpresa(benchmark::State &state)
+{
+    std::vector<double> programa, desnudo;
+    for (auto _ : state) {
+        try {
+            desnudo.push_back(unoDesnudo());
+            programa.push_back(unArranque());
+        } catch (const std::exception &e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+        state.SetIterationTime(programa.back());
+    }
+    const double p = bench::mediana(programa), d = bench::mediana(desnudo);
+    state.counters["programa_ms"] = p * 1000;
+    state.counters["desnudo_ms"] = d * 1000;
+    state.counters["razon"] = d > 0 ? p / d : 0;
+}
+
+BENCHMARK(BM_ArranqueHastaSeleccionEmpresa)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::veces(10));
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return bench::ejecutaConVentanas(argc, argv, prepara, [] {
+        delete g_dir;
+        g_dir = nullptr;
+    });
+}
