@@ -260,8 +260,11 @@ void TDevolucionTicket::EnlazarLineas(Connection &c, int abono)
             const QList<double> &parte = reparto[k].second;
             for (int i : std::as_const(medidas))
                 v->queda[i] += parte[i];
+            // Every value given (the new line's code taken before): run again in a held return
+            // window, each writes the same row.
             if (reparto.size() == 1) {
-                c.executeSql(QStringLiteral("UPDATE TDETALLETICKET SET C_LINEAORIGEN = ? WHERE CODIGO = ?"), {v->codigo, linea});
+                c.executeSql(QStringLiteral("UPDATE TDETALLETICKET SET C_LINEAORIGEN = ? WHERE CODIGO = ?"), {v->codigo, linea},
+                             Writes::Repeatable);
                 continue;
             }
             QVariantList valores{v->codigo};
@@ -276,7 +279,7 @@ void TDevolucionTicket::EnlazarLineas(Connection &c, int abono)
                     sets << col + QStringLiteral(" = ?");
                 valores << linea;
                 c.executeSql(QStringLiteral("UPDATE TDETALLETICKET SET %1 WHERE CODIGO = ?").arg(sets.join(QStringLiteral(", "))),
-                             valores);
+                             valores, Writes::Repeatable);
             } else {
                 const int nueva = c.selectValue(QStringLiteral("SELECT GEN_ID(GC_DETALLETICKET, 1) FROM RDB$DATABASE")).toInt();
                 // Typed parameters: dialect 1 gives an untyped one in a select list no type.
@@ -289,7 +292,7 @@ void TDevolucionTicket::EnlazarLineas(Connection &c, int abono)
                                             "PRECIO, DESCUENTO, C_COLOR, %1) SELECT CAST(? AS INTEGER), C_TICKET, C_ARTICULO, C_ALMACEN, "
                                             "DESCRIPCION, PRECIO, DESCUENTO, C_COLOR, %2 FROM TDETALLETICKET WHERE CODIGO = ?")
                                  .arg(columnas.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", "))),
-                             valores);
+                             valores, Writes::Repeatable);
             }
         }
     }

@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QThread>
+
+#include <atomic>
 #include <algorithm>
 #include <exception>
 
@@ -24,6 +26,7 @@ constexpr qint64 kLockTimeout = 335544510;       // isc_lock_timeout
 
 thread_local int t_intentos = 0;
 thread_local quint64 t_reintentos = 0;
+std::atomic<quint64> g_conflictos{0};
 // Steps may nest (a retried step that calls another); each level has its own savepoint, since a
 // savepoint of the same name would replace the outer one.
 thread_local int t_nivel = 0;
@@ -194,6 +197,7 @@ void ConflictRetry::Ejecutar(Transaction &tx, const std::function<void()> &paso,
             }
             if (!conflicto)
                 std::rethrow_exception(original);
+            ++g_conflictos;
             if (intento >= intentos || reloj.elapsed() >= opciones.maximoMs)
                 throw ConflictoPersistente(MensajeConflicto(original, tx.connection()));
             // The other transaction has just committed the row this one waited for: a read
@@ -222,6 +226,7 @@ void ConflictRetry::Tomar(Transaction &tx, const std::function<void()> &sentenci
             const std::exception_ptr error = std::current_exception();
             if (!trasEspera(error, tx) || intento >= intentos || reloj.elapsed() >= opciones.maximoMs)
                 throw;
+            ++g_conflictos;
             ++t_reintentos;
         }
     }
@@ -235,4 +240,9 @@ int ConflictRetry::UltimosIntentos()
 quint64 ConflictRetry::ReintentosDelHilo()
 {
     return t_reintentos;
+}
+
+quint64 ConflictRetry::ConflictosDelProceso()
+{
+    return g_conflictos.load();
 }

@@ -103,4 +103,7 @@ public:
     static int UltimosIntentos();
     // Tries beyond the first made by every Ejecutar of this thread so far (nested ones included).
     static quint64 ReintentosDelHilo();
+    // Conflicts met by steps of every thread so far, for a test whose other till holds a row until
+    // a step has met it.
+    static quint64 ConflictosDelProceso();
 };

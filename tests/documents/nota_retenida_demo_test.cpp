@@ -6,9 +6,7 @@
 
 #include "platform/ui/DBGrid.h"
 
-#include <QEventLoop>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -22,14 +20,6 @@ using qvtest::pulsaEn;
 class NotaRetenida : public SemanaDemo
 {
 protected:
-    // The person stops: the event loop turns with nothing to do for a moment.
-    static void pausa()
-    {
-        QEventLoop persona;
-        QTimer::singleShot(40, &persona, &QEventLoop::quit);
-        persona.exec();
-    }
-
     // Another workstation writes the stock row of CAM001/1 without waiting for any lock and commits;
     // "" when it went through.
     QString otroPuestoEscribeStock()

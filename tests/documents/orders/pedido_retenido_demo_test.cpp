@@ -8,9 +8,7 @@
 
 #include "platform/ui/DBGrid.h"
 
-#include <QEventLoop>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -54,14 +52,6 @@ const Tipo kTipos[] = {
 class PedidoRetenido : public SemanaDemo
 {
 protected:
-    // The person stops: the event loop turns with nothing to do for a moment.
-    static void pausa()
-    {
-        QEventLoop persona;
-        QTimer::singleShot(40, &persona, &QEventLoop::quit);
-        persona.exec();
-    }
-
     // Another workstation runs `sql` without waiting for any lock and commits; "" when it went
     // through.
     QString otroPuesto(const QString &sql)
