@@ -38,6 +38,15 @@ QString g_retDesajuste;
 quint64 g_retCaidas = 0;
 QStringList g_retUltimasCaidas;
 constexpr int kRetCaidasRecordadas = 20;
+// The test programs (their main sets QV_ESCRITURAS_DECLARADAS) refuse a write that declares
+// nothing in a held transaction, so that the suite finds one before a shop does.
+int g_retRechazaSinDeclarar = -1;
+bool retRechazaSinDeclarar()
+{
+    if (g_retRechazaSinDeclarar < 0)
+        g_retRechazaSinDeclarar = qEnvironmentVariableIsSet("QV_ESCRITURAS_DECLARADAS") ? 1 : 0;
+    return g_retRechazaSinDeclarar == 1;
+}
 
 // One block of repeated writes is one statement for the engine: its values stay under the 64 KB a
 // message holds, its text short enough to prepare at once (a dataset's insert with its checks is
@@ -360,6 +369,9 @@ void DocumentoRetenido::Seguimiento::wrote(const Transaction::Write &w)
         return;
     case Writes::ByType:
         fija(QStringLiteral("a write not declared repeatable: ") + w.sql.simplified().left(300));
+        if (retRechazaSinDeclarar() && m_ambitos > 0)
+            throw DataSetError(QStringLiteral("Escritura sin declarar (Writes) en la ventana retenida \"%1\": %2")
+                                   .arg(m_nombre.isEmpty() ? m_tx.description() : m_nombre, w.sql.simplified().left(300)));
         return;
     }
 }
@@ -1198,6 +1210,8 @@ int DocumentoRetenido::sueltaTrasMs() { return g_retSueltaTrasMs; }
 void DocumentoRetenido::setEsperaMaximaMs(int ms) { g_retEsperaMaximaMs = qMax(0, ms); }
 int DocumentoRetenido::esperaMaximaMs() { return g_retEsperaMaximaMs; }
 void DocumentoRetenido::setAvisoEspera(std::function<void(bool)> aviso) { g_retAviso = std::move(aviso); }
+void DocumentoRetenido::setRechazaSinDeclarar(bool si) { g_retRechazaSinDeclarar = si ? 1 : 0; }
+bool DocumentoRetenido::rechazaSinDeclarar() { return retRechazaSinDeclarar(); }
 DocumentoRetenido::Cifras DocumentoRetenido::cifras() { return g_retCifras; }
 QString DocumentoRetenido::ultimoDesajuste() { return g_retDesajuste; }
 quint64 DocumentoRetenido::caidas() { return g_retCaidas; }

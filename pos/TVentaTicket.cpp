@@ -161,7 +161,8 @@ public:
     // the row's holder, which has just let it go).
     ConflictRetry::Opciones opciones() const
     {
-        ConflictRetry::Opciones o = ConflictRetry::OpcionesPorDefecto();
+        // A charge numbers, stamps and signs: nothing of it is repeated.
+        ConflictRetry::Opciones o = ConflictRetry::UnaVez();
         o.intentos = std::numeric_limits<int>::max();
         o.pausaInicialMs = 2;
         o.pausaMaximaMs = 50;
@@ -1244,7 +1245,7 @@ void TVentaTicket::RecuperarPendiente(int codigo)
             QStringLiteral("UPDATE TTICKET SET C_CIERRE = ? WHERE CODIGO = ? AND C_CIERRE IS NULL"), {cierre, codigo});
         if (n == 0)
             throw DataSetError(TraduceMensaje(QStringLiteral("RSE_TPV_TICKET_NO_ENCONTRADO")));
-    });
+    }, ConflictRetry::UnaVez());
     const int actual = t.isEmpty() ? 0 : Codigo();
     if (t.state() == DataSetState::Insert) {
         t.cancel();

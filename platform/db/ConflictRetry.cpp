@@ -140,6 +140,20 @@ ConflictRetry::Opciones ConflictRetry::OpcionesPorDefecto()
     return g_porDefecto;
 }
 
+ConflictRetry::Opciones ConflictRetry::Repetible()
+{
+    Opciones o = g_porDefecto;
+    o.repetible = true;
+    return o;
+}
+
+ConflictRetry::Opciones ConflictRetry::UnaVez()
+{
+    Opciones o = g_porDefecto;
+    o.repetible = false;
+    return o;
+}
+
 void ConflictRetry::setOpcionesPorDefecto(const Opciones &opciones)
 {
     g_porDefecto = opciones;
@@ -154,7 +168,10 @@ void ConflictRetry::Ejecutar(Transaction &tx, const std::function<void()> &paso,
     } nivel;
     const QString savepoint = QStringLiteral("QV_REINTENTO_%1").arg(t_nivel);
     // One engine transaction for the whole step: a held document does not let it go inside it.
-    Transaction::Step enUnPaso(tx, opciones.repetible ? Writes::Repeatable : Writes::ByType);
+    // A step that says nothing takes what the step around it said, if any.
+    Transaction::Step enUnPaso(tx, !opciones.repetible ? tx.undeclaredWrites()
+                                   : *opciones.repetible ? Writes::Repeatable
+                                                         : Writes::Once);
     QElapsedTimer reloj;
     reloj.start();
     for (int intento = 1;; ++intento) {

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -66,7 +67,11 @@ protected:
         db.executeSql(QStringLiteral("INSERT INTO TSERIE VALUES (1, 0)"));
         otro.setDatabase(file);
         otro.connect();
+        // These tests show what a held transaction does with every kind of write, undeclared ones
+        // included (the test programs refuse those elsewhere).
+        DocumentoRetenido::setRechazaSinDeclarar(false);
     }
+    void TearDown() override { DocumentoRetenido::setRechazaSinDeclarar(true); }
 
     int stock() { return otro.selectValue(QStringLiteral("SELECT UNIDADES FROM TSTOCK WHERE ARTICULO = 1")).toInt(); }
     // The first row `sql` gives in `t` (a read there takes a transaction let go again).
@@ -220,6 +225,53 @@ TEST_F(DocumentoRetenidoTest, SavepointsAndNumberStepsDecideWhatIsRunAgain)
     EXPECT_TRUE(retenido.suelta());
     tx.rollback();
     EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT NUMERO FROM TSERIE")).toInt(), 0);
+}
+
+// In the test programs a held transaction refuses a write that says nothing of itself, alone or in
+// a step that says nothing (the step's savepoint undoes it); a step that says its writes are not to be repeated keeps the engine
+// transaction (a fall-back), one that says they are keeps them to run again.
+TEST_F(DocumentoRetenidoTest, TheTestProgramsRefuseAWriteThatDeclaresNothing)
+{
+    DocumentoRetenido::setRechazaSinDeclarar(true);
+    const QString numera = QStringLiteral("UPDATE TSERIE SET NUMERO = NUMERO + 1 WHERE CODIGO = 1");
+    struct Caso {
+        const char *que;
+        std::function<void(Transaction &)> escribe;
+        bool rehusa, caida;
+        int guardadas;
+    };
+    const Caso casos[] = {
+        {"sola, sin declarar", [&](Transaction &tx) { ejecuta(tx, numera, {}, Writes::ByType); }, true, true, 0},
+        {"paso que no dice nada",
+         [&](Transaction &tx) { ConflictRetry::Ejecutar(tx, [&] { ejecuta(tx, numera, {}, Writes::ByType); }); }, true, false, 0},
+        {"paso de una vez",
+         [&](Transaction &tx) { ConflictRetry::Ejecutar(tx, [&] { ejecuta(tx, numera, {}, Writes::ByType); }, ConflictRetry::UnaVez()); },
+         false, true, 0},
+        {"paso repetible",
+         [&](Transaction &tx) {
+             ConflictRetry::Ejecutar(tx, [&] { ejecuta(tx, numera, {}, Writes::ByType); }, ConflictRetry::Repetible());
+         },
+         false, false, 1},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.que);
+        Transaction tx(db);
+        DocumentoRetenido retenido(tx, QStringLiteral("Albarán 1"));
+        tx.start();
+        QString error;
+        try {
+            c.escribe(tx);
+        } catch (const DataSetError &e) {
+            error = e.message();
+        }
+        EXPECT_EQ(!error.isEmpty(), c.rehusa) << qPrintable(error);
+        if (c.rehusa)
+            EXPECT_TRUE(error.contains(numera)) << qPrintable(error);
+        EXPECT_EQ(retenido.caida(), c.caida);
+        EXPECT_EQ(retenido.guardadas(), c.guardadas);
+        tx.rollback();
+    }
+    DocumentoRetenido::setRechazaSinDeclarar(false);
 }
 
 // Letting go undoes the step's work to the point its engine transaction started before ending it;
