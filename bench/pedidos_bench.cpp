@@ -12,6 +12,8 @@
 //  - a 10,000-line receipt file (read, checked, applied): at most 1.5x the same file read, parsed
 //    and checked by hand, then the client API running its look-ups (code, the order line of the
 //    code's size) and one update per code, a log line per code.
+//  - the receipt file of 10,000, 50,000 and 200,000 lines beside that floor in alternating runs: at
+//    most 2x, and the time per line flat as the file grows (linear).
 // The receipt's bare script runs the same fill, inserts and updates through the client API.
 // Every run works in a transaction it rolls back, so each starts from the same data.
 #include "BenchSupport.h"
@@ -401,12 +403,58 @@ bool leeRecepcion(const QString &ruta, std::vector<LineaRecepcion> &lineas)
     return true;
 }
 
-// The floor of the receipt file through the raw client API: the file read, parsed and checked
-// whole, then each code looked up, its order line found by article and colour for the code's
-// size and that size's received quantity raised, a log line per code.
-void BM_FicheroConsultasCrudas(benchmark::State &state)
+// The floor of the receipt file through the raw client API, once the file is read: each code
+// looked up, its order line found by article and colour for the code's size and that size's
+// received quantity raised, a log line per code, in a transaction rolled back. Empty, or what went
+// wrong.
+std::string recepcionCruda(const std::vector<LineaRecepcion> &lineas, std::string &log)
 {
     const std::string tallas = "ABCDEFGHIJK";
+    crudo::Transaccion tx(db());
+    crudo::Sentencia cb(tx, "SELECT C_ARTICULO, C_TALLA, C_COLOR, ANULADO FROM TCODIGOBARRAS WHERE CODIGOBARRAS = ?");
+    // Statements of each size prepared on its first code.
+    std::vector<std::unique_ptr<crudo::Sentencia>> linea(tallas.size()), suma(tallas.size());
+    log.clear();
+    for (const LineaRecepcion &l : lineas) {
+        cb.texto(0, l.codigo);
+        cb.abre();
+        if (!cb.siguiente())
+            return "código sin artículo";
+        const std::string_view letra = cb.texto(1);
+        const size_t t = letra.empty() ? std::string::npos : tallas.find(char(std::toupper(static_cast<unsigned char>(letra[0]))));
+        if (t == std::string::npos)
+            return "código sin talla";
+        if (!linea[t]) {
+            const std::string x(1, tallas[t]);
+            linea[t] = std::make_unique<crudo::Sentencia>(
+                tx, ("SELECT FIRST 1 CODIGO, T" + x + ", T" + x + "R FROM TDETALLEPEDIDOCOMPRA WHERE C_PEDIDOCOMPRA = 1 "
+                     "AND C_ARTICULO = ? AND C_COLOR = ? ORDER BY CODIGO").c_str());
+            suma[t] = std::make_unique<crudo::Sentencia>(
+                tx, ("UPDATE TDETALLEPEDIDOCOMPRA SET T" + x + "R = COALESCE(T" + x + "R, 0) + ? WHERE CODIGO = ?").c_str());
+        }
+        crudo::Sentencia &lp = *linea[t];
+        lp.comoColumna(0, cb, 0);
+        lp.comoColumna(1, cb, 2);
+        const std::string articulo(cb.texto(0));
+        const long long color = cb.entero(2);
+        cb.siguiente();
+        lp.abre();
+        if (lp.siguiente()) {
+            suma[t]->real(0, l.cantidad);
+            suma[t]->comoColumna(1, lp, 0);
+            suma[t]->ejecuta();
+            const bool demas = lp.real(2) + l.cantidad > lp.real(1);
+            lp.siguiente();
+            log += (demas ? "WARNING - CB:" : "OK - CB:") + l.codigo + " Artículo:" + articulo + " Color:" + std::to_string(color)
+                 + "\r\n";
+        }
+    }
+    tx.rollback();
+    return {};
+}
+
+void BM_FicheroConsultasCrudas(benchmark::State &state)
+{
     std::vector<LineaRecepcion> lineas;
     std::string log;
     for (auto _ : state) {
@@ -414,52 +462,82 @@ void BM_FicheroConsultasCrudas(benchmark::State &state)
             state.SkipWithError("fichero");
             break;
         }
-        crudo::Transaccion tx(db());
-        crudo::Sentencia cb(tx, "SELECT C_ARTICULO, C_TALLA, C_COLOR, ANULADO FROM TCODIGOBARRAS WHERE CODIGOBARRAS = ?");
-        // Statements of each size prepared on its first code.
-        std::vector<std::unique_ptr<crudo::Sentencia>> linea(tallas.size()), suma(tallas.size());
-        log.clear();
-        for (const LineaRecepcion &l : lineas) {
-            cb.texto(0, l.codigo);
-            cb.abre();
-            if (!cb.siguiente()) {
-                state.SkipWithError("código sin artículo");
-                break;
-            }
-            const std::string_view letra = cb.texto(1);
-            const size_t t = letra.empty() ? std::string::npos : tallas.find(char(std::toupper(static_cast<unsigned char>(letra[0]))));
-            if (t == std::string::npos) {
-                state.SkipWithError("código sin talla");
-                break;
-            }
-            if (!linea[t]) {
-                const std::string x(1, tallas[t]);
-                linea[t] = std::make_unique<crudo::Sentencia>(
-                    tx, ("SELECT FIRST 1 CODIGO, T" + x + ", T" + x + "R FROM TDETALLEPEDIDOCOMPRA WHERE C_PEDIDOCOMPRA = 1 "
-                         "AND C_ARTICULO = ? AND C_COLOR = ? ORDER BY CODIGO").c_str());
-                suma[t] = std::make_unique<crudo::Sentencia>(
-                    tx, ("UPDATE TDETALLEPEDIDOCOMPRA SET T" + x + "R = COALESCE(T" + x + "R, 0) + ? WHERE CODIGO = ?").c_str());
-            }
-            crudo::Sentencia &lp = *linea[t];
-            lp.comoColumna(0, cb, 0);
-            lp.comoColumna(1, cb, 2);
-            const std::string articulo(cb.texto(0));
-            const long long color = cb.entero(2);
-            cb.siguiente();
-            lp.abre();
-            if (lp.siguiente()) {
-                suma[t]->real(0, l.cantidad);
-                suma[t]->comoColumna(1, lp, 0);
-                suma[t]->ejecuta();
-                const bool demas = lp.real(2) + l.cantidad > lp.real(1);
-                lp.siguiente();
-                log += (demas ? "WARNING - CB:" : "OK - CB:") + l.codigo + " Artículo:" + articulo + " Color:" + std::to_string(color)
-                     + "\r\n";
-            }
+        const std::string error = recepcionCruda(lineas, log);
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            break;
         }
-        tx.rollback();
     }
     state.counters["log_bytes"] = double(log.size());
+}
+
+// A scanner's file of `lineas` valid lines: the order's codes over and over, as a long receipt of
+// the same goods reads.
+QString ficheroDeLineas(int lineas)
+{
+    const QString ruta = g_dir->filePath(QStringLiteral("recepcion_%1.csv").arg(lineas));
+    if (QFile::exists(ruta))
+        return ruta;
+    QByteArray b;
+    const int codigos = kLineasPedido * kTallas.size();
+    for (int i = 0; i < lineas; ++i)
+        b += (ean(i % codigos / kTallas.size() + 1, i % kTallas.size()) + QStringLiteral(";1;10;0\r\n")).toLatin1();
+    QFile f(ruta);
+    if (!f.open(QIODevice::WriteOnly) || f.write(b) != b.size())
+        throw std::runtime_error("no se puede escribir el fichero de recepción");
+    return ruta;
+}
+
+// The goods receipt's scanner file as the window imports it (read and checked whole, then applied
+// in one transaction) beside its floor: the same file read, parsed and checked by hand, then the
+// raw client API doing the same look-ups and updates (recepcionCruda). Both sides in alternating
+// runs rolled back, over 10,000, 50,000 and 200,000 lines: the ratio must stay within 2 and the
+// time per line (programa_us_linea, suelo_us_linea) flat as the file grows. lectura_ms is the
+// file's bare read and parse alone, the part that owes nothing to the database.
+void BM_FicheroRecepcionIntercalado(benchmark::State &state)
+{
+    const int lineas = int(state.range(0));
+    try {
+        const QString ruta = ficheroDeLineas(lineas);
+        TServicioRecepcion s(db());
+        Transaction &tx = db().defaultTransaction();
+        std::vector<LineaRecepcion> leidas;
+        std::string log;
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!leeRecepcion(ruta, leidas) || int(leidas.size()) != lineas) {
+            state.SkipWithError("fichero");
+            return;
+        }
+        const double lectura = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        std::string error;
+        bench::Intercalado medida;
+        for (auto _ : state) {
+            medida.par(
+                state,
+                [&](bool esPrograma) {
+                    if (esPrograma) {
+                        tx.start();
+                        const auto r = s.ImportarFichero(ruta, 1, false, true, {});
+                        tx.rollback();
+                        if (r.confirmados != lineas)
+                            error = "el programa no confirma todas las líneas";
+                    } else if (!leeRecepcion(ruta, leidas)) {
+                        error = "fichero";
+                    } else if (const std::string e = recepcionCruda(leidas, log); !e.empty()) {
+                        error = e;
+                    }
+                },
+                lineas, [] { bench::recogeVersiones(db(), "TDETALLEPEDIDOCOMPRA"); });
+            if (!error.empty()) {
+                state.SkipWithError(error.c_str());
+                return;
+            }
+        }
+        medida.informa(state, "us_linea", 1e6);
+        state.counters["lectura_ms"] = lectura * 1e3;
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
 }
 
 BENCHMARK(BM_NotaCompraTabla)->Unit(benchmark::kMillisecond);
@@ -469,6 +547,13 @@ BENCHMARK(BM_RecepcionScriptDesnudo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EntregaIntercalada)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(10));
 BENCHMARK(BM_FicheroRecepcion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FicheroConsultasCrudas)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FicheroRecepcionIntercalado)
+    ->Arg(bench::filas(10000))
+    ->Arg(bench::filas(50000))
+    ->Arg(bench::filas(200000))
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(bench::veces(3));
 
 } // namespace
 

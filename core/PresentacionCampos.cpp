@@ -2,6 +2,7 @@
 
 #include "core/TIdioma.h"
 #include "core/TUtilCadena.h"
+#include "platform/db/DisplayFormat.h"
 #include "platform/db/Field.h"
 #include "platform/db/PresentacionCampo.h"
 
@@ -585,11 +586,6 @@ const char *plantillaPrevision(const QString &tipo)
 std::atomic<int> g_decimalesImporte{2};
 std::atomic<int> g_decimalesPrecio{2};
 
-QString mascara(int decimales)
-{
-    return decimales <= 0 ? QStringLiteral("#,##0") : QStringLiteral("#,##0.") + QString(decimales, QLatin1Char('0'));
-}
-
 } // namespace
 
 QString PresentacionCampos::RotuloCastellano(const QString &nombre)
@@ -717,7 +713,7 @@ QString PresentacionCampos::MascaraImporte(const Field &campo)
 {
     if (!EsImporte(campo))
         return QString();
-    return mascara(EsPrecio(campo.fieldName()) ? DecimalesPrecio() : DecimalesImporte());
+    return DisplayFormat::amountMask(EsPrecio(campo.fieldName()) ? DecimalesPrecio() : DecimalesImporte());
 }
 
 void PresentacionCampos::Instalar()

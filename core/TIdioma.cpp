@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -87,6 +88,18 @@ void indexar(TIdioma::Tabla &t, const QString &columna, bool normalizar)
         const QString clave = normalizar ? it->toUpper().trimmed() : *it;
         if (!ix.contains(clave))
             ix.insert(clave, i);
+    }
+}
+
+void agruparVariantes(TIdioma::Tabla &t, const QString &columna)
+{
+    static const QRegularExpression numerada(QStringLiteral("^(.+)_\\d+$"));
+    for (int i = 0; i < t.filas.size(); ++i) {
+        const QString clave = t.filas.at(i).value(columna);
+        if (clave.isEmpty())
+            continue;
+        const QRegularExpressionMatch m = numerada.match(clave);
+        t.variantes[m.hasMatch() ? m.captured(1) : clave].append(i);
     }
 }
 
@@ -214,6 +227,9 @@ void TIdioma::cargar(Tabla &t, const QString &paquete, const QString &carpeta)
     }
     t.indices.clear();
     indexar(t, claveCol, paquete == QLatin1String("label"));
+    t.variantes.clear();
+    if (paquete != QLatin1String("label"))
+        agruparVariantes(t, claveCol);
 }
 
 const TIdioma::Tabla &TIdioma::tabla(const QString &paquete) const

@@ -26,6 +26,9 @@ public:
         QStringList columnas;
         QList<QHash<QString, QString>> filas;
         QHash<QString, QHash<QString, int>> indices;
+        // Rows of each key and of its numbered variants ("K", "K_2", "K_3"...), grouped under "K" in
+        // table order: the wordings of one engine exception, for one look-up.
+        QHash<QString, QList<int>> variantes;
         QString buscar(const QString &columnaClave, const QString &clave, const QString &columnaTexto,
                        bool *encontrado) const;
     };

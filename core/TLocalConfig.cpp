@@ -4,11 +4,11 @@
 #include "core/TConstantes.h"
 #include "core/TFnpNumericEdit.h"
 #include "platform/ini/EIniFileError.h"
+#include "platform/ini/FirmaFichero.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ini/SecretStore.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QHash>
 #include <QMetaProperty>
 #include <QMutex>
@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <sys/stat.h>
 
 namespace {
 
@@ -41,37 +40,11 @@ bool esDeClase(const QObject *c, QByteArrayView nombre)
 
 // Settings are read on hot paths (every posted document line asks whether to warn of stock), and
 // opening and parsing the file each time cost more than the post's own work. A file's last reading
-// is kept and used again while one stat() shows the file unchanged. A change within the
-// filesystem's timestamp granularity could keep the same stamp and size, so a reading is only
-// reused once it was taken well after the file's last change (as git does with its index).
-struct FirmaIni {
-    dev_t dispositivo = 0;
-    ino_t inodo = 0;
-    off_t tamano = -1;
-    timespec modificado{}, cambiado{};
-    bool operator==(const FirmaIni &o) const
-    {
-        return dispositivo == o.dispositivo && inodo == o.inodo && tamano == o.tamano
-            && modificado.tv_sec == o.modificado.tv_sec && modificado.tv_nsec == o.modificado.tv_nsec
-            && cambiado.tv_sec == o.cambiado.tv_sec && cambiado.tv_nsec == o.cambiado.tv_nsec;
-    }
-};
-
-bool firmaDe(const QString &fichero, FirmaIni &f)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(fichero).constData(), &st) != 0)
-        return false;
-    f.dispositivo = st.st_dev;
-    f.inodo = st.st_ino;
-    f.tamano = st.st_size;
-    f.modificado = st.st_mtim;
-    f.cambiado = st.st_ctim;
-    return true;
-}
-
+// is kept and used again while one stat() shows the file unchanged (FirmaFichero). A change within
+// the filesystem's timestamp granularity could keep the same stamp and size, so a reading is only
+// kept once it was taken after the file's signature settled (as git does with its index).
 struct IniLeido {
-    FirmaIni firma;
+    FirmaFichero firma;
     std::shared_ptr<const IniFile> ini;
 };
 QMutex gMutexInis;
@@ -80,8 +53,8 @@ QHash<QString, IniLeido> gInisLeidos;
 // The file as it is now, for reading only; an unreadable file comes back with its error.
 std::shared_ptr<const IniFile> iniParaLeer(const QString &fichero)
 {
-    FirmaIni antes;
-    if (!firmaDe(fichero, antes)) {
+    const FirmaFichero antes = FirmaFichero::de(fichero);
+    if (!antes.existe()) {
         QMutexLocker l(&gMutexInis);
         gInisLeidos.remove(fichero);
         return std::make_shared<const IniFile>(fichero);
@@ -93,13 +66,9 @@ std::shared_ptr<const IniFile> iniParaLeer(const QString &fichero)
             return it->ini;
     }
     auto ini = std::make_shared<const IniFile>(fichero);
-    FirmaIni despues;
-    const qint64 cambioMs = qint64(antes.modificado.tv_sec) * 1000 + antes.modificado.tv_nsec / 1000000;
-    const qint64 cambioEstadoMs = qint64(antes.cambiado.tv_sec) * 1000 + antes.cambiado.tv_nsec / 1000000;
     const qint64 ahora = QDateTime::currentMSecsSinceEpoch();
     QMutexLocker l(&gMutexInis);
-    if (ini->ErrorString().isEmpty() && firmaDe(fichero, despues) && despues == antes
-        && ahora - std::max(cambioMs, cambioEstadoMs) >= 2000)
+    if (ini->ErrorString().isEmpty() && FirmaFichero::de(fichero) == antes && antes.asentada(ahora))
         gInisLeidos.insert(fichero, {antes, ini});
     else
         gInisLeidos.remove(fichero);

@@ -325,8 +325,8 @@ void TDM::CalculoRiesgo(int c_cliente)
         return;
     // Only informs: the document goes on whatever the user does with the window.
     TFRiesgo ventana;
-    ventana.setValores(riesgo.toString(), sp.param(QStringLiteral("RCONSUMIDOALBARANES")).toString(),
-                       sp.param(QStringLiteral("RCONSUMIDORECIBOS")).toString(), consumido.toString(),
+    ventana.setValores(riesgo.toDouble(), sp.param(QStringLiteral("RCONSUMIDOALBARANES")).toDouble(),
+                       sp.param(QStringLiteral("RCONSUMIDORECIBOS")).toDouble(), consumido.toDouble(),
                        consumido.toDouble() - riesgo.toDouble());
     DialogService::instance().execDialog(ventana);
 }

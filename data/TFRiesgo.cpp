@@ -1,6 +1,7 @@
 #include "data/TFRiesgo.h"
 
 #include "core/TIdioma.h"
+#include "platform/db/DisplayFormat.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -70,12 +71,12 @@ void TFRiesgo::showEvent(QShowEvent *event)
     }
 }
 
-void TFRiesgo::setValores(const QString &riesgo, const QString &consumidoAlbaranes, const QString &consumidoRecibos,
-                          const QString &totalConsumido, double sobrepasado)
+void TFRiesgo::setValores(double riesgo, double consumidoAlbaranes, double consumidoRecibos, double totalConsumido,
+                          double sobrepasado)
 {
-    ERiesgo->setText(riesgo);
-    EConsumidoAlbaranes->setText(consumidoAlbaranes);
-    EConsumidoRecibos->setText(consumidoRecibos);
-    ETotalConsumido->setText(totalConsumido);
-    ESobrepasado->setText(QString::number(sobrepasado, 'f', 2));
+    ERiesgo->setText(DisplayFormat::formatAmount(riesgo));
+    EConsumidoAlbaranes->setText(DisplayFormat::formatAmount(consumidoAlbaranes));
+    EConsumidoRecibos->setText(DisplayFormat::formatAmount(consumidoRecibos));
+    ETotalConsumido->setText(DisplayFormat::formatAmount(totalConsumido));
+    ESobrepasado->setText(DisplayFormat::formatAmount(sobrepasado));
 }

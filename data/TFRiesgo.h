@@ -14,8 +14,8 @@ class TFRiesgo : public QDialog
 public:
     explicit TFRiesgo(QWidget *parent = nullptr);
 
-    void setValores(const QString &riesgo, const QString &consumidoAlbaranes, const QString &consumidoRecibos,
-                    const QString &totalConsumido, double sobrepasado);
+    void setValores(double riesgo, double consumidoAlbaranes, double consumidoRecibos, double totalConsumido,
+                    double sobrepasado);
 
     QLabel *ERiesgo;
     QLabel *EConsumidoAlbaranes;

@@ -8,36 +8,39 @@
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 
 namespace TextosMotor {
 
 namespace {
 
-// The keys are built from the exception's name: RSE_BD_EXC_<NAME>.
-const QString kPrefijo = QLatin1String("RSE") + QLatin1String("_BD_EXC_");
-
-// The wording of a row as a pattern: its %s and %d stand for the parts the trigger filled in.
+// The wording of a row as a pattern: its %s and %d stand for the parts the trigger filled in. The
+// Spanish wordings are the same whatever the language, so each is compiled once.
 QRegularExpression patron(const QString &espanol)
 {
-    QString p = QRegularExpression::escape(espanol.trimmed());
-    p.replace(QStringLiteral("\\%s"), QStringLiteral("(.*?)"));
-    p.replace(QStringLiteral("\\%d"), QStringLiteral("(-?\\d+)"));
-    return QRegularExpression(QStringLiteral("^") + p + QStringLiteral("$"),
-                              QRegularExpression::DotMatchesEverythingOption | QRegularExpression::CaseInsensitiveOption);
-}
-
-bool esClaveDe(const QString &clave, const QString &base)
-{
-    if (clave == base)
-        return true;
-    if (!clave.startsWith(base + QLatin1Char('_')))
-        return false;
-    const QString resto = clave.mid(base.size() + 1);
-    return !resto.isEmpty() && std::all_of(resto.begin(), resto.end(), [](QChar c) { return c.isDigit(); });
+    static QMutex cerrojo;
+    static QHash<QString, QRegularExpression> compilados;
+    QMutexLocker l(&cerrojo);
+    auto it = compilados.constFind(espanol);
+    if (it == compilados.constEnd()) {
+        QString p = QRegularExpression::escape(espanol.trimmed());
+        p.replace(QStringLiteral("\\%s"), QStringLiteral("(.*?)"));
+        p.replace(QStringLiteral("\\%d"), QStringLiteral("(-?\\d+)"));
+        it = compilados.insert(espanol, QRegularExpression(QStringLiteral("^") + p + QStringLiteral("$"),
+                                                           QRegularExpression::DotMatchesEverythingOption
+                                                               | QRegularExpression::CaseInsensitiveOption));
+    }
+    return *it;
 }
 
 } // namespace
+
+QString ClaveExcepcion(const QString &nombre)
+{
+    return QStringLiteral("RSE_BD_EXC_") + nombre.trimmed().toUpper();
+}
 
 QString TraduceExcepcion(const QString &nombre, const QString &texto)
 {
@@ -45,18 +48,17 @@ QString TraduceExcepcion(const QString &nombre, const QString &texto)
     if (nombre.trimmed().isEmpty())
         return t;
     const TIdioma &d = TIdioma::instancia();
-    const QString base = kPrefijo + nombre.trimmed().toUpper();
-    for (const auto &fila : d.tabla(QStringLiteral("rse")).filas) {
-        const QString clave = fila.value(QStringLiteral("RSE"));
-        if (!esClaveDe(clave, base))
-            continue;
+    const TIdioma::Tabla &tabla = d.tabla(QStringLiteral("rse"));
+    // Only the rows of this exception: the dictionary groups them by name when it loads.
+    for (const int i : tabla.variantes.value(ClaveExcepcion(nombre))) {
+        const auto &fila = tabla.filas.at(i);
         const QRegularExpressionMatch m = patron(fila.value(QStringLiteral("ESP"))).match(t);
         if (!m.hasMatch())
             continue;
         QVariantList partes;
-        for (int i = 1; i <= m.lastCapturedIndex(); ++i)
-            partes << m.captured(i);
-        return d.TraduceFormat(clave, partes);
+        for (int c = 1; c <= m.lastCapturedIndex(); ++c)
+            partes << m.captured(c);
+        return d.TraduceFormat(fila.value(QStringLiteral("RSE")), partes);
     }
     // A wording the packets do not hold yet: the trigger's own words, without the engine's frame.
     return t;
@@ -64,7 +66,7 @@ QString TraduceExcepcion(const QString &nombre, const QString &texto)
 
 QString TextoDeExcepcion(const QString &nombre)
 {
-    return TraduceMensaje(kPrefijo + nombre.trimmed().toUpper());
+    return TraduceMensaje(ClaveExcepcion(nombre));
 }
 
 QString TextoExcepcion(const DbError &error)

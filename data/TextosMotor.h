@@ -16,6 +16,9 @@ class DbError;
 
 namespace TextosMotor {
 
+// The dictionary key of an exception's words, "RSE_BD_EXC_" + its name; its other wordings add "_2",
+// "_3"... (rows of the rse packet).
+QString ClaveExcepcion(const QString &nombre);
 // The refusal's own words (a user exception's text without the engine's frame), translated; empty
 // when the error is no user exception.
 QString TextoExcepcion(const DbError &error);

@@ -17,7 +17,6 @@
 #include "platform/ui/DialogService.h"
 #include "pos/TFRAbrirCierre.h"
 
-#include <QLocale>
 #include <cmath>
 #include <QDateTime>
 #include <QDebug>
@@ -232,7 +231,7 @@ void TCajaActual::confirmaDescuadre(double descuadre)
     const double centimos = std::round(descuadre * 100.0);
     if (centimos == 0)
         return;
-    const QString importe = QLocale(QLocale::Spanish).toString(centimos / 100.0, 'f', 2);
+    const QString importe = DisplayFormat::formatAmount(centimos / 100.0);
     if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_CIERRE_DESCUADRE"), {importe}, 2))
         throw SilentAbort();
 }

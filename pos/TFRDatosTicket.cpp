@@ -15,6 +15,7 @@
 #include "masters/articles/TFrAltaCB.h"
 #include "masters/articles/TFrArticuloColor.h"
 #include "platform/db/DataSetError.h"
+#include "platform/db/DisplayFormat.h"
 #include "platform/db/Field.h"
 #include "platform/db/SilentAbort.h"
 #include "platform/db/Transaction.h"
@@ -43,7 +44,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QSet>
 #include <QTimer>
 #include <QToolBar>
@@ -64,7 +64,7 @@ void abre(DataSet &d)
 
 QString importeTexto(double v)
 {
-    return QLocale(QLocale::Spanish).toString(v, 'f', 2) + QStringLiteral(" €");
+    return DisplayFormat::formatAmount(v) + QStringLiteral(" €");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "data/TDM.h"
 #include "forms/framework/TFrInsertaCantidad.h"
 #include "platform/db/DataSetError.h"
+#include "platform/db/DisplayFormat.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/KeyFilter.h"
@@ -23,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolButton>
@@ -383,9 +383,8 @@ bool TFrCobrarTicket::EntregadoCubre(int tipo)
     const Cambio c = Calcula(FNETotal->Value(), FNEPagoParcial->Value(), FNEEntregado->Value());
     if (c.diferencia <= 0 || c.cambio >= 0)
         return true;
-    const QLocale es(QLocale::Spanish);
     TUtilMensajes::AvisoFmt(QStringLiteral("WRN_TPV_ENTREGADO_INSUFICIENTE"),
-                            {es.toString(FNEEntregado->Value(), 'f', 2), es.toString(c.diferencia, 'f', 2)});
+                            {DisplayFormat::formatAmount(FNEEntregado->Value()), DisplayFormat::formatAmount(c.diferencia)});
     FNEEntregado->setFocus();
     FNEEntregado->selectAll();
     return false;

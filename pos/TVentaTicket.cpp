@@ -16,6 +16,7 @@
 #include "platform/db/SilentAbort.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "platform/ini/FirmaFichero.h"
 #include "platform/ui/DialogService.h"
 #include "pos/TDevolucionTicket.h"
 #include "pos/TFRTPVPrint.h"
@@ -28,7 +29,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <sys/stat.h>
 
 namespace {
 
@@ -86,61 +86,10 @@ const QString kPuntoCobro = QStringLiteral("QV_COBRO");
 } // namespace
 
 struct TVentaTicket::Ajustes {
-    // What shows that a settings file changed: it is replaced whole (another inode) or written in
-    // place (its size and times). Missing: `existe` false.
-    struct Firma {
-        bool existe = false;
-        dev_t dispositivo = 0;
-        ino_t inodo = 0;
-        off_t tamano = 0;
-        timespec modificado{}, cambiado{};
-
-        static Firma de(const QString &fichero)
-        {
-            Firma f;
-            struct stat st {};
-            if (fichero.isEmpty() || ::stat(QFile::encodeName(fichero).constData(), &st) != 0)
-                return f;
-            f.existe = true;
-            f.dispositivo = st.st_dev;
-            f.inodo = st.st_ino;
-            f.tamano = st.st_size;
-            f.modificado = st.st_mtim;
-            f.cambiado = st.st_ctim;
-            return f;
-        }
-        bool operator==(const Firma &o) const
-        {
-            return existe == o.existe && dispositivo == o.dispositivo && inodo == o.inodo && tamano == o.tamano
-                   && modificado.tv_sec == o.modificado.tv_sec && modificado.tv_nsec == o.modificado.tv_nsec
-                   && cambiado.tv_sec == o.cambiado.tv_sec && cambiado.tv_nsec == o.cambiado.tv_nsec;
-        }
-        // Changed long enough ago that a later change shows in its times, whatever their grain (a file
-        // replaced within the same tick could reuse the inode and the size).
-        bool asentada(qint64 ahoraMs) const
-        {
-            if (!existe)
-                return true;
-            const qint64 m = qint64(modificado.tv_sec) * 1000 + modificado.tv_nsec / 1000000;
-            const qint64 c = qint64(cambiado.tv_sec) * 1000 + cambiado.tv_nsec / 1000000;
-            return ahoraMs - std::max(m, c) >= 2000;
-        }
-    };
-
-    // The bytes of a file (empty when missing, null when it cannot be read).
-    static QByteArray contenido(const QString &fichero)
-    {
-        QFile f(fichero);
-        if (!f.exists())
-            return QByteArray("");
-        if (!f.open(QIODevice::ReadOnly))
-            return QByteArray();
-        QByteArray b = f.readAll();
-        return b.isNull() ? QByteArray("") : b;
-    }
-
+    // The files' signatures and bytes when the settings were read: the settings stay while the
+    // files do.
     QString ficheroIni, ficheroSecretos;
-    Firma ini, secretos;
+    FirmaFichero ini, secretos;
     QByteArray bytesIni, bytesSecretos;
     bool valido = false;      // read from the files as they still are
     bool conRegistro = false; // the record's settings read too (only a sale of a subject series needs them)
@@ -303,37 +252,27 @@ const TVentaTicket::Ajustes &TVentaTicket::ajustes(bool conRegistro) const
     Ajustes &a = *m_ajustes;
     const bool mismos = a.valido && (a.conRegistro || !conRegistro) && a.ficheroIni == c.FicheroIni()
                         && a.ficheroSecretos == c.FicheroSecretos();
-    if (mismos) {
-        const Ajustes::Firma ini = Ajustes::Firma::de(a.ficheroIni), secretos = Ajustes::Firma::de(a.ficheroSecretos);
-        if (ini == a.ini && secretos == a.secretos && ini.asentada(QDateTime::currentMSecsSinceEpoch())
-            && secretos.asentada(QDateTime::currentMSecsSinceEpoch()))
-            return a;
-        // Just written, or changed in a way its times may not show: the same bytes are the same
-        // settings.
-        if (Ajustes::contenido(a.ficheroIni) == a.bytesIni && Ajustes::contenido(a.ficheroSecretos) == a.bytesSecretos) {
-            a.ini = ini;
-            a.secretos = secretos;
-            return a;
-        }
-    }
+    if (mismos && FirmaFichero::sigueIgual(a.ficheroIni, a.ini, a.bytesIni)
+        && FirmaFichero::sigueIgual(a.ficheroSecretos, a.secretos, a.bytesSecretos))
+        return a;
     // Read as before (defaults written back, a wrong value raised), then kept with the files' bytes
     // when these were the same before and after (a read may write a missing key's default: the
     // next charge reads again).
     a.valido = false;
     a.ficheroIni = c.FicheroIni();
     a.ficheroSecretos = c.FicheroSecretos();
-    const QByteArray antesIni = Ajustes::contenido(a.ficheroIni), antesSecretos = Ajustes::contenido(a.ficheroSecretos);
+    const QByteArray antesIni = FirmaFichero::contenido(a.ficheroIni), antesSecretos = FirmaFichero::contenido(a.ficheroSecretos);
     a.caja = c.DefaultCaja();
     a.enviar = c.ModoSincronoTicketBAI.Valor().toBool();
     a.conRegistro = conRegistro;
     if (conRegistro)
         a.registro = TTicketBAI::Ajustes::desde(c);
-    a.ini = Ajustes::Firma::de(a.ficheroIni);
-    a.secretos = Ajustes::Firma::de(a.ficheroSecretos);
-    a.bytesIni = Ajustes::contenido(a.ficheroIni);
-    a.bytesSecretos = Ajustes::contenido(a.ficheroSecretos);
+    a.ini = FirmaFichero::de(a.ficheroIni);
+    a.secretos = FirmaFichero::de(a.ficheroSecretos);
+    a.bytesIni = FirmaFichero::contenido(a.ficheroIni);
+    a.bytesSecretos = FirmaFichero::contenido(a.ficheroSecretos);
     a.valido = a.bytesIni == antesIni && a.bytesSecretos == antesSecretos && !a.bytesIni.isNull() && !a.bytesSecretos.isNull()
-               && Ajustes::Firma::de(a.ficheroIni) == a.ini && Ajustes::Firma::de(a.ficheroSecretos) == a.secretos;
+               && FirmaFichero::de(a.ficheroIni) == a.ini && FirmaFichero::de(a.ficheroSecretos) == a.secretos;
     return a;
 }
 

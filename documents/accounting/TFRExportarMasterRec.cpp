@@ -8,6 +8,7 @@
 #include "documents/accounting/TLineasContables.h"
 #include "platform/db/ConflictRetry.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DisplayFormat.h"
 #include "platform/db/TransactionGuard.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSetError.h"
@@ -29,12 +30,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -483,7 +484,7 @@ void TFRExportarMasterRec::ComprobarCuentas()
             continue;
         const int pagina = ventas ? PaginaVentas() : PaginaCompras();
         const QString documento = TLineasContables::NombreDocumento(r.value(0).toString());
-        const QString importe = QLocale(QLocale::Spanish).toString(r.value(1).toDouble(), 'f', 2);
+        const QString importe = DisplayFormat::formatAmount(r.value(1).toDouble());
         const QString fila = TextoDe(pagina, ventas ? QStringLiteral("LRetencionV") : QStringLiteral("LRetencionC"));
         const QString titulo = TituloDe(pagina);
         MostrarPagina(pagina, ventas ? ERetencionV3 : ERetencionC3);
@@ -613,6 +614,7 @@ void TFRExportarMasterRec::terminarFicheros(bool publicar)
 
 void TFRExportarMasterRec::AvanceExportacion(int filas)
 {
+    m_filasEscritas = std::max(m_filasEscritas, filas);
     // Repainting costs more than a row: the count moves every few hundred rows.
     if (!m_progreso)
         return;
@@ -710,11 +712,17 @@ void TFRExportarMasterRec::Terminar()
         terminarFicheros(false);
         throw DataSetError(texto);   // the wizard stays on its last page
     }
+    bool vacia = false;
     try {
+        m_filasEscritas = 0;
         ExportarDatos();
         CerrarExportacion();
-        terminarFicheros(true);
-        GuardarAjustes();
+        // A period without any document to hand over makes no file: an empty journal would read
+        // as a month without sales.
+        vacia = m_filasEscritas == 0;
+        terminarFicheros(!vacia);
+        if (!vacia)
+            GuardarAjustes();
     } catch (...) {
         const QString texto = TextoError(std::current_exception());
         try {
@@ -726,6 +734,13 @@ void TFRExportarMasterRec::Terminar()
         throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_EXP_FALLA"), {texto}));
     }
     m_progreso.reset();
+    if (vacia) {
+        // The wizard stays open: the user may choose other dates or documents.
+        TUtilMensajes::AvisoFmt(QStringLiteral("WRN_EXP_SIN_DATOS"),
+                                {DEDesde->date().toString(QStringLiteral("dd/MM/yyyy")), DEHasta->date().toString(QStringLiteral("dd/MM/yyyy"))},
+                                TUtilMensajes::IconoInfo);
+        return;
+    }
     TUtilMensajes::Aviso(QStringLiteral("WRN_EXP_CORRECTA"), TUtilMensajes::IconoInfo);
     accept();
 }

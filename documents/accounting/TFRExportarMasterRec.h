@@ -149,5 +149,6 @@ private:
     QVariant m_serieRaices;   // the series whose roots the wizard shows
     std::unique_ptr<ProgressWindow> m_progreso;
     bool m_traducido = false;
+    int m_filasEscritas = 0;   // rows ExportarDatos wrote in this run
     void terminarFicheros(bool publicar);
 };

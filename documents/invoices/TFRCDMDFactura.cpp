@@ -189,8 +189,21 @@ void TFRCDMDFactura::nuevoArticuloLinea(Field *campo)
             dm.DoDtPedidoNewArticulo(campo->asString(), divisa, parte.isNull() ? 0 : parte.toInt(), l, talla, tallaDefecto, color);
         if (color >= 0)
             l[QStringLiteral("C_COLOR")].setValue(color);
-        if (tallaDefecto > 0)
-            l[TTallas::NombreCampoTalla(tallaDefecto, false)].setValue(1);
+        if (tallaDefecto > 0) {
+            const QString campoTalla = TTallas::NombreCampoTalla(tallaDefecto, false);
+            l[campoTalla].setValue(1);
+            // The grid goes to that size once the cell being left has moved on, so the next key
+            // (another unit, "X" to the price) lands there.
+            QMetaObject::invokeMethod(
+                this,
+                [this, campoTalla] {
+                    DataSetModel *m = DBGDetalles ? DBGDetalles->dataModel() : nullptr;
+                    const int c = m ? m->columnOf(campoTalla) : -1;
+                    if (c >= 0)
+                        DBGDetalles->setCurrentIndex(m->index(qMax(0, DBGDetalles->currentIndex().row()), c));
+                },
+                Qt::QueuedConnection);
+        }
     } catch (...) {
         m_enLinea = false;
         throw;

@@ -6,6 +6,7 @@
 #include "data/TDM.h"
 #include "data/UUtil2.h"
 #include "forms/framework/GestionBrowses.h"
+#include "forms/framework/TFRConsulta.h"
 #include "masters/common/TConstructorCampos.h"
 #include "masters/common/TablaRegistro.h"
 #include "platform/db/DataSetError.h"
@@ -26,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -140,6 +142,12 @@ void TFRCDMDFacturaPadre::CrearControles()
     p.layout()->addRow(LNombreParte);
     BTBuscarParte = p.boton(QStringLiteral("BTBuscarParte"), QStringLiteral("..."));
     connect(BTBuscarParte, &QPushButton::clicked, this, [this] { runGuarded([this] { BuscarParte(); }); });
+    // Ctrl+Enter in the party's code or name presses "..." (eventFilter).
+    DBEParte->installEventFilter(this);
+    LNombreParte->installEventFilter(this);
+    // The invoice is known by its series and number: the record forms' code box has no place here.
+    DBECodigo->setVisible(false);
+    DBECodigo->setFocusPolicy(Qt::NoFocus);
 
     // Totals beside the breakdown.
     PTotales = new QWidget(Psumario);
@@ -319,6 +327,19 @@ void TFRCDMDFacturaPadre::FormCreateFactura()
     }
 }
 
+bool TFRCDMDFacturaPadre::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress && (o == DBEParte || o == LNombreParte)) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::ControlModifier) {
+            if (BTBuscarParte->isEnabled())
+                BTBuscarParte->click();
+            return true;
+        }
+    }
+    return TFRCDMasterDetail::eventFilter(o, e);
+}
+
 void TFRCDMDFacturaPadre::EntrarEnLineas()
 {
     if (Consultando || !QDtFactura || !QDtFactura->active() || QDtFactura->isEditing())
@@ -358,7 +379,13 @@ void TFRCDMDFacturaPadre::NuevaFactura()
     TablaDatos->edit();
     const QString codigo = SiguienteCodigoNegativo();
     TDetail->append();
+    // The new row took the next note number; the hidden note is numbered apart, so that number
+    // goes back at once: the next note typed gets it, whether this invoice is accepted or not.
+    const QVariant numeroNota = TDetail->fieldValue(QStringLiteral("CODIGO"));
     (*TDetail)[QStringLiteral("CODIGO")].setValue(codigo.toInt());
+    if (numeroNota.toInt() > 0)
+        dm.DevuelveCodigo(TDetail == &dm.TAlbaran ? QStringLiteral("PRETRASACONTADORALBARAN") : QStringLiteral("PRETRASACONTADORPEDIDO"),
+                          numeroNota.toInt());
     (*TDetail)[QStringLiteral("C_SERIE")].setValue(TablaDatos->fieldValue(QStringLiteral("C_SERIE")));
     (*TDetail)[CampoDatosDetail].setValue(CodigoFactura());
     CabeceraANotas();
@@ -399,6 +426,9 @@ void TFRCDMDFacturaPadre::AbrirLineas()
     for (const char *f : {"C_ARTICULO", "DESCRIPCION"})
         if (Field *x = QDtFactura->findField(QString::fromLatin1(f)))
             x->onSetText = [](Field &c, const QString &t) { c.setValue(t.toUpper()); };
+    // The lines of a direct invoice's hidden note (negative code) read "Factura", not its code.
+    if (Field *nota = QDtFactura->findField(CampoDetailSubdetail))
+        nota->onGetText = [this](Field &f, QString &texto, bool mostrar) { dm.FacturaGetText(f, texto, mostrar); };
     // A number of boxes fills an empty quantity from the article's units per box.
     if (Field *c = QDtFactura->findField(QStringLiteral("CAJAS")))
         c->onChange = [this](Field &x) { dm.CAJASChange(x); };
@@ -590,8 +620,52 @@ bool TFRCDMDFacturaPadre::FormCloseQuery(int resultado)
     if (m_aceptada)
         return true;
     // Cancel: the header and hidden note posted at open go with the transaction's rollback; the
-    // hidden note's code comes from the negative generator and is never given back.
+    // hidden note's code comes from the negative generator and is never given back (the note
+    // number its row took was given back when it was made).
     return TFRCDMasterDetail::FormCloseQuery(resultado);
+}
+
+void TFRCDMDFacturaPadre::MostrarVencimientos(const QString &titulo, bool cobro)
+{
+    Query q(dm.connection());
+    q.setSqlText(QStringLiteral("SELECT D.CODIGO, D.FECHAEXPEDICION, D.FECHAVENCIMIENTO, D.IMPORTE, D.C_DIVISA, D.%1, D.DEVUELTO, "
+                                "D.PAGADO, D.C_BANCO, B.NOMBRE NOMBREBANCONEGOCIADOR, D.NOMBREBANCO, D.CONCEPTO "
+                                "FROM %2 D LEFT JOIN TBANCO B ON B.CODIGO = D.C_BANCO WHERE D.%3 = :CODIGO "
+                                "ORDER BY D.FECHAVENCIMIENTO, D.CODIGO")
+                     .arg(cobro ? QStringLiteral("C_COBRO") : QStringLiteral("C_PAGO"), cobro ? QStringLiteral("TRECIBO") : QStringLiteral("TDOCPAGO"),
+                          cobro ? QStringLiteral("C_FACTURA") : QStringLiteral("C_FACTURAPAGO")));
+    q.setParam(QStringLiteral("CODIGO"), CodigoFactura());
+    q.open();
+    const struct {
+        const char *campo, *titulo, *formato;
+    } columnas[] = {{"CODIGO", "Código", nullptr},
+                    {"FECHAEXPEDICION", "F.Expedición", "dd/mm/yyyy"},
+                    {"FECHAVENCIMIENTO", "F.Vencimiento", "dd/mm/yyyy"},
+                    {"IMPORTE", "Importe", "#,##0.00"},
+                    {"C_DIVISA", "Divisa", nullptr},
+                    {cobro ? "C_COBRO" : "C_PAGO", cobro ? "Nº Cobro" : "Nº Pago", nullptr},
+                    {"DEVUELTO", "Devuelto", nullptr},
+                    {"PAGADO", "Pagado", nullptr},
+                    {"C_BANCO", "Banco", nullptr},
+                    {"NOMBREBANCONEGOCIADOR", "Banco Negociador", nullptr},
+                    {"NOMBREBANCO", "Banco Cliente", nullptr},
+                    {"CONCEPTO", "Concepto", nullptr}};
+    const TIdioma &idioma = TIdioma::instancia();
+    for (const auto &c : columnas) {
+        Field *f = q.findField(QString::fromLatin1(c.campo));
+        if (!f)
+            continue;
+        f->setDisplayLabel(idioma.traduce(QString::fromUtf8(c.titulo)));
+        if (c.formato)
+            f->setDisplayFormat(QString::fromLatin1(c.formato));
+    }
+    const QString sinRemesa = idioma.traduce(cobro ? QStringLiteral("Sin Cobro") : QStringLiteral("Sin Pago"));
+    q[QString::fromLatin1(cobro ? "C_COBRO" : "C_PAGO")].onGetText = [sinRemesa](Field &f, QString &texto, bool) {
+        texto = f.isNull() ? sinRemesa : f.asString();
+    };
+    for (const char *c : {"DEVUELTO", "PAGADO"})
+        q[QString::fromLatin1(c)].onGetText = [this](Field &f, QString &texto, bool mostrar) { dm.SiNoGetText(f, texto, mostrar); };
+    TFRConsulta::CreateFromDataset(titulo, q);
 }
 
 void TFRCDMDFacturaPadre::Columnas(DBGrid *rejilla, const QList<std::pair<const char *, const char *>> &columnas)

@@ -91,6 +91,10 @@ public:
     // Runs a step that may change the invoice's total, asking once about hand-changed receipts.
     void ConRecibosEditados(const std::function<void()> &paso);
 
+    // "Ver Vencimientos": the receipts (`cobro`) or payment documents of the invoice in the
+    // dataset viewer titled `titulo`, with the columns a person reads (no internal ones): the
+    // remittance "Sin Cobro"/"Sin Pago" while in none, paid and returned as "Sí"/"No".
+    void MostrarVencimientos(const QString &titulo, bool cobro);
     // The code of the invoice; 0 before the header exists.
     int CodigoFactura() const;
     // Rebuilds the lines query of the invoice's notes and reopens it on the same line.
@@ -102,6 +106,7 @@ public:
     bool FormCloseQuery(int resultado) override;
 
 protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
     // Creation code the concrete form calls once the datasets and names are set.
     void FormCreateFactura();
     // Header controls common to every invoice; the concrete form adds its own after them.

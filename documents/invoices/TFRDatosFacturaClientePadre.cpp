@@ -341,14 +341,9 @@ void TFRDatosFacturaClientePadre::VerVencimientos()
     // Receipts carry the invoice's number: an invoice numbered on OK gets them then.
     if (!Consultando && !TablaDatos->fieldValue(CampoNumero).isNull())
         TServicioFactura(dm.connection()).CrearRecibos(CodigoFactura());
-    Query q(dm.connection());
-    q.setSqlText(QStringLiteral("select * from Trecibo where c_factura = :Codigo order by fechavencimiento"));
-    q.setParam(QStringLiteral("CODIGO"), CodigoFactura());
-    q.open();
-    TFRConsulta::CreateFromDataset(QStringLiteral("Documentos de Cobro de la factura: %1/%2")
-                                       .arg(TablaDatos->fieldValue(QStringLiteral("C_SERIE")).toString(),
-                                            TablaDatos->fieldValue(CampoNumero).toString()),
-                                   q);
+    MostrarVencimientos(QStringLiteral("Documentos de Cobro de la factura: %1/%2")
+                            .arg(TablaDatos->fieldValue(QStringLiteral("C_SERIE")).toString(), TablaDatos->fieldValue(CampoNumero).toString()),
+                        true);
 }
 
 void TFRDatosFacturaClientePadre::Descuento()

@@ -226,15 +226,11 @@ void TFRDatosFacturaProveedoresPadre::VerVencimientos()
     grabaCabecera();
     if (!Consultando && !TablaDatos->fieldValue(CampoNumero).isNull())
         TServicioFactura(dm.connection()).CrearDocumentosPago(CodigoFactura());
-    Query q(dm.connection());
-    q.setSqlText(QStringLiteral("select * from TDocPago where c_facturapago = :Codigo order by fechavencimiento"));
-    q.setParam(QStringLiteral("CODIGO"), CodigoFactura());
-    q.open();
-    TFRConsulta::CreateFromDataset(QStringLiteral("Documentos de Pago de la factura: %1 %2/%3")
-                                       .arg(TablaDatos->fieldValue(CampoNumero).toString(),
-                                            TablaDatos->fieldValue(QStringLiteral("FACTURAPROVEEDOR")).toString(),
-                                            TablaDatos->fieldValue(QStringLiteral("C_SERIE")).toString()),
-                                   q);
+    MostrarVencimientos(QStringLiteral("Documentos de Pago de la factura: %1 %2/%3")
+                            .arg(TablaDatos->fieldValue(CampoNumero).toString(),
+                                 TablaDatos->fieldValue(QStringLiteral("FACTURAPROVEEDOR")).toString(),
+                                 TablaDatos->fieldValue(QStringLiteral("C_SERIE")).toString()),
+                        false);
 }
 
 void TFRDatosFacturaProveedoresPadre::UltimosPrecios()

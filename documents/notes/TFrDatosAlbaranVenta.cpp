@@ -575,8 +575,11 @@ void TFrDatosAlbaranVenta::Tarifas()
     const QVariant cliente = Tabladatos->fieldValue(QStringLiteral("C_CLIENTE"));
     if (!cliente.isNull()) {
         const QVariant tarifa = dm.TCliente.lookup(QStringLiteral("CODIGO"), cliente, QStringLiteral("NTARIFA"));
-        if (!tarifa.isNull())
+        if (!tarifa.isNull()) {
+            // The customer's tariff is marked pale green here (the sales order marks it red).
+            t.ColorTarifa = QColor(192, 220, 192);
             t.setTarifa(tarifa);
+        }
     }
     t.AbrirTarifas();
     if (DialogService::instance().execDialog(t) == QDialog::Accepted && t.PrecioSeleccionado != -1 && !Consultando) {

@@ -79,11 +79,26 @@ QString TGestorBalanza::CarpetaPrivada(QString *error)
     const QString sesion = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!sesion.isEmpty() && QDir::isAbsolutePath(sesion) && motivo(sesion, false).isEmpty())
         return sesion;
-    // Otherwise a folder of our own in the temporary folder, which any local user can write: made
-    // here with mode 0700, and refused when someone else made it first or can enter it.
-    const QString carpeta = QDir::temp().filePath(QStringLiteral("qv40zev-%1").arg(::getuid()));
-    const bool creada = ::mkdir(QFile::encodeName(carpeta).constData(), 0700) == 0;
+    // Otherwise a folder of our own in the user's home, where no other user can make it first (a
+    // shared temporary folder would let anyone take the name before us, and the scale program,
+    // looking there, would give them the weights). The home itself must be the user's and closed
+    // to other users' writing, or the folder in it could be swapped.
+    const QString casa = QDir::homePath();
     QString por;
+    struct stat st {};
+    if (::stat(QFile::encodeName(casa).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        por = TraduceMensaje(QStringLiteral("RSE_BAL_NO_CARPETA"));
+    else if (st.st_uid != ::getuid())
+        por = TraduceMensajeFmt(QStringLiteral("RSE_BAL_OTRO_DUENO"), {QString::number(st.st_uid)});
+    else if (st.st_mode & (S_IWGRP | S_IWOTH))
+        por = TraduceMensajeFmt(QStringLiteral("RSE_BAL_CASA_ABIERTA"), {permisos(st.st_mode)});
+    if (!por.isEmpty()) {
+        if (error)
+            *error = TraduceMensajeFmt(QStringLiteral("RSE_BAL_CARPETA_INSEGURA"), {casa, por});
+        return {};
+    }
+    const QString carpeta = QDir(casa).filePath(QLatin1String(kCarpetaEnCasa));
+    const bool creada = ::mkdir(QFile::encodeName(carpeta).constData(), 0700) == 0;
     if (!creada && errno != EEXIST)
         por = TraduceMensajeFmt(QStringLiteral("RSE_BAL_NO_CREA"), {QString::fromLocal8Bit(std::strerror(errno))});
     else

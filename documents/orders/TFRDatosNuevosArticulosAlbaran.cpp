@@ -12,6 +12,7 @@
 #include "masters/common/TConstructorCampos.h"
 #include "masters/common/TablaRegistro.h"
 #include "platform/db/DataSetError.h"
+#include "platform/db/DisplayFormat.h"
 #include "platform/db/SilentAbort.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DialogService.h"
@@ -276,10 +277,9 @@ void TFRDatosNuevosArticulosAlbaran::BBIgualClick()
         a.edit();
     const QVariant pc = a.fieldValue(QStringLiteral("PRECIOCOMPRA"));
     const auto p = TServicioNuevosArticulos::PreciosPropuestos(pc.isNull() ? 0.0 : pc.toDouble(), factor);
-    const QLocale loc;
-    LNormal->setText(loc.toString(p.normal, 'f', 2));
-    LRedondeado->setText(loc.toString(p.redondeado, 'f', 2));
-    Lpsicologico->setText(loc.toString(p.psicologico, 'f', 2));
+    LNormal->setText(DisplayFormat::formatAmount(p.normal));
+    LRedondeado->setText(DisplayFormat::formatAmount(p.redondeado));
+    Lpsicologico->setText(DisplayFormat::formatAmount(p.psicologico));
     for (QLabel *l : {LNormal, LRedondeado, Lpsicologico})
         l->setEnabled(true);
     if (auto *w = findChild<QWidget *>(QStringLiteral("DBEPVP")))
@@ -288,14 +288,13 @@ void TFRDatosNuevosArticulosAlbaran::BBIgualClick()
 
 void TFRDatosNuevosArticulosAlbaran::CopiaPrecio(QLabel *l)
 {
-    bool ok = false;
-    const double v = QLocale().toDouble(l->text(), &ok);
-    if (!l->isEnabled() || !ok)
+    const std::optional<double> v = DisplayFormat::parseFloat(l->text());
+    if (!l->isEnabled() || !v)
         return;
     Table &a = DmRegistro().TArticulo;
     if (!a.isEditing())
         a.edit();
-    a[QStringLiteral("PVP")].setAsFloat(v);
+    a[QStringLiteral("PVP")].setAsFloat(*v);
 }
 
 void TFRDatosNuevosArticulosAlbaran::MasColoresClick()

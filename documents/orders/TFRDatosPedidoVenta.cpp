@@ -13,6 +13,7 @@
 #include "masters/common/TConstructorCampos.h"
 #include "masters/common/TablaRegistro.h"
 #include "platform/db/DataSetError.h"
+#include "platform/db/DisplayFormat.h"
 #include "platform/db/SilentAbort.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNombreCodigo.h"
@@ -59,7 +60,7 @@ TFRDatosPedidoVenta::TFRDatosPedidoVenta(QWidget *owner)
             if (cliente.isNull())
                 return QString();
             const QVariant r = DmRegistro().connection().selectValue(QStringLiteral("SELECT RIESGO FROM TCLIENTE WHERE CODIGO = ?"), {cliente});
-            return r.isNull() ? QString() : QLocale().toString(r.toDouble(), 'f', 2);
+            return r.isNull() ? QString() : DisplayFormat::formatAmount(r.toDouble());
         });
         c2.layout()->addRow(c2.etiqueta(QStringLiteral("LDBERiesgo"), QStringLiteral("Riesgo (Euros)")), riesgo);
         FilaMarcas({{QStringLiteral("DBCPedidoGenerado"), QStringLiteral("Pedido a proveedor generado"), QStringLiteral("PEDIDOGENERADO")},
@@ -148,7 +149,7 @@ void TFRDatosPedidoVenta::RefrescaTotales()
     LCantTotal->setText(texto("CANTIDADTOTOAL", 0));
     LServida->setText(texto("SERVIDA", 0));
     LCantOriginal->setText(texto("CANTIDADORIGINAL", 0));
-    LImpOriginal->setText(texto("SUMAORIGINAL", 2));
+    LImpOriginal->setText(DisplayFormat::formatAmount(QTotales[QStringLiteral("SUMAORIGINAL")].asFloat()));
     ActualizaEstado();
 }
 

@@ -5,7 +5,6 @@
 #include "data/TDM.h"
 #include "core/TLocalConfig.h"
 #include "data/TDMDB.h"
-#include "data/TTallas.h"
 #include "documents/orders/ComboSeries.h"
 #include "documents/orders/TRejillasTallas.h"
 #include "documents/orders/TServicioEntrega.h"
@@ -41,6 +40,9 @@ TFREntregaMatVenta::TFREntregaMatVenta(QWidget *owner)
     if (!tabladatos->active())
         tabladatos->open();
     auto *l = new QVBoxLayout(this);
+    auto *titulo = new QLabel(QStringLiteral("Datos del Nuevo Albarán de Venta:"), this);
+    titulo->setObjectName(QStringLiteral("LDatosNuevoAlbaran"));
+    l->addWidget(titulo);
     auto *datos = new QFormLayout;
     l->addLayout(datos);
     auto linea = [&](QLineEdit *&e, const char *nombre, const char *rotulo, int largo, const QString &valor) {
@@ -63,7 +65,7 @@ TFREntregaMatVenta::TFREntregaMatVenta(QWidget *owner)
     DBGLineas = new DBGrid(this);
     DBGLineas->setObjectName(QStringLiteral("DBGLineas"));
     DBGLineas->setDataSet(tabladatos);
-    TRejillasTallas::Columnas(*DBGLineas, QStringLiteral("R"), true);
+    TRejillasTallas::Columnas(*DBGLineas, QStringLiteral("R"), true, {}, true);
     TRejillasTallas::SoloCantidades(*DBGLineas, QStringLiteral("R"));
     l->addWidget(DBGLineas, 1);
     PCPaginas = new QTabWidget(this);
@@ -83,15 +85,7 @@ TFREntregaMatVenta::TFREntregaMatVenta(QWidget *owner)
     DBGSinStock->setObjectName(QStringLiteral("DBGSinStock"));
     DBGSinStock->setDataSet(&QSinStock);
     DBGSinStock->setReadOnly(true);
-    {
-        const QStringList c = DBGSinStock->dataModel()->columns();
-        const QList<QPair<QString, QString>> titulos{{QStringLiteral("VC_ARTICULO"), QStringLiteral("Artículo")},
-                                                     {QStringLiteral("VC_COLOR"), QStringLiteral("C.Color")},
-                                                     {QStringLiteral("VCOLOR"), QStringLiteral("Color")}};
-        for (const auto &t : titulos)
-            if (const int i = int(c.indexOf(t.first)); i >= 0)
-                DBGSinStock->dataModel()->setHeaderData(i, Qt::Horizontal, t.second);
-    }
+    TRejillasTallas::ColumnasSinStock(*DBGSinStock);
     PCPaginas->addTab(DBGSinStock, QStringLiteral("Artículos de los que no se dispone stock"));
     LDescripcion = new QLabel(this);
     LDescripcion->setObjectName(QStringLiteral("LDescripcion"));
@@ -127,12 +121,14 @@ TFREntregaMatVenta::TFREntregaMatVenta(QWidget *owner)
     connect(BBTCancel, &QPushButton::clicked, this, &QDialog::reject);
     ElegirDelegacion = [this] { return GestionDelegaciones(this, true); };
     connect(tabladatos, &DataSet::currentChanged, this, [this] { runGuarded([this] { lineaActual(); }); });
-    connect(&QSinStock, &DataSet::currentChanged, this, [this] {
+    auto titulaSinStock = [this] {
         runGuarded([this] {
-            const QString a = QSinStock.isEmpty() ? QString() : QSinStock.fieldValue(QStringLiteral("VC_ARTICULO")).toString();
-            TTallas::NombraTallaColumnasGrid(*DBGSinStock, a.isEmpty() ? QString() : DmRegistro().Tallas.NombreTallas(a), false);
+            TRejillasTallas::TitulaSinStock(*DBGSinStock, QSinStock.isEmpty() ? QString()
+                                                                              : QSinStock.fieldValue(QStringLiteral("VC_ARTICULO")).toString());
         });
-    });
+    };
+    connect(&QSinStock, &DataSet::currentChanged, this, titulaSinStock);
+    titulaSinStock();
     // The order form has them open; opened here too, so the window stands on its own.
     if (!tabladatos->active())
         tabladatos->open();

@@ -42,6 +42,9 @@ TFRRecepcionMatCompra::TFRRecepcionMatCompra(QWidget *owner)
     if (!tabladatos->active())
         tabladatos->open();
     auto *l = new QVBoxLayout(this);
+    auto *titulo = new QLabel(QStringLiteral("Datos del Nuevo Albarán de compra:"), this);
+    titulo->setObjectName(QStringLiteral("LDatosNuevoAlbaran"));
+    l->addWidget(titulo);
     auto *datos = new QFormLayout;
     l->addLayout(datos);
     ESerie = ComboSeries::Crear(this, QStringLiteral("ESerie"), d.connection(), QStringLiteral("A"));
@@ -62,7 +65,7 @@ TFRRecepcionMatCompra::TFRRecepcionMatCompra(QWidget *owner)
     DBGLineas = new DBGrid(this);
     DBGLineas->setObjectName(QStringLiteral("DBGLineas"));
     DBGLineas->setDataSet(tabladatos);
-    TRejillasTallas::Columnas(*DBGLineas, QStringLiteral("R"), true);
+    TRejillasTallas::Columnas(*DBGLineas, QStringLiteral("R"), true, {}, true);
     TRejillasTallas::SoloCantidades(*DBGLineas, QStringLiteral("R"));
     l->addWidget(DBGLineas, 1);
     l->addWidget(new QLabel(QStringLiteral("Cantidades recepcionadas anteriormente"), this));
@@ -210,6 +213,10 @@ void TFRRecepcionMatCompra::ImportarCSVClick()
                     LRegistros->setText(QString::number(total));
                     PBProgreso->setRange(0, total + 1);
                 }
+                // Shown at every half per cent, the first line and the last: a file of hundreds of
+                // thousands of lines is not slowed by redrawing the window at each of them.
+                if (leidas != 1 && leidas != total && qint64(leidas) * 200 / total == qint64(leidas - 1) * 200 / total)
+                    return;
                 PBProgreso->setValue(leidas);
                 LPosicion->setText(QString::number(leidas));
                 LActual->setText(codigo);

@@ -4,6 +4,8 @@
 #include "data/TTallas.h"
 #include "masters/common/TablaRegistro.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
 #include "platform/ui/DataSetModel.h"
 
 #include <QPalette>
@@ -63,6 +65,37 @@ void TRejillasTallas::Titula(DBGrid &g, const QString &articulo, const QString &
     for (int c = 0; c < columnas.size(); ++c)
         if (columnas[c].size() == 3 && columnas[c].startsWith(QLatin1Char('T')) && columnas[c].endsWith(sufijo))
             g.dataModel()->setHeaderData(c, Qt::Horizontal, QStringLiteral(" "));
+}
+
+void TRejillasTallas::ColumnasSinStock(DBGrid &g)
+{
+    QStringList c{QStringLiteral("VC_ARTICULO"), QStringLiteral("VC_COLOR"), QStringLiteral("VCOLOR")};
+    auto *pedida = new DelegadoPedida(&g);
+    for (int i = 1; i <= TTallas::NumeroTallas; ++i) {
+        g.setItemDelegateForColumn(int(c.size()), pedida);
+        const QString talla = QStringLiteral("V") + TTallas::NombreCampoTalla(i, false);
+        c << talla << talla + QLatin1Char('S');
+    }
+    if (DataSet *d = g.dataSet())
+        for (const QString &campo : std::as_const(c).mid(3))
+            if (Field *f = d->findField(campo))
+                f->setDisplayFormat(QStringLiteral("###,##"));
+    g.dataModel()->setColumns(c);
+    const char *titulos[] = {"Artículo", "C.Color", "Color"};
+    for (int i = 0; i < 3; ++i)
+        g.dataModel()->setHeaderData(i, Qt::Horizontal, QString::fromUtf8(titulos[i]));
+    TitulaSinStock(g, QString());
+}
+
+void TRejillasTallas::TitulaSinStock(DBGrid &g, const QString &articulo)
+{
+    const QString nombres = articulo.isEmpty() ? QString() : DmRegistro().Tallas.NombreTallas(articulo);
+    const QStringList tallas = TTallas::NombresTallas(nombres);
+    for (int i = 1; i <= TTallas::NumeroTallas; ++i) {
+        const int c = 3 + 2 * (i - 1);
+        g.dataModel()->setHeaderData(c, Qt::Horizontal, tallas.value(i - 1));
+        g.dataModel()->setHeaderData(c + 1, Qt::Horizontal, QStringLiteral(" "));
+    }
 }
 
 void TRejillasTallas::SoloCantidades(DBGrid &g, const QString &sufijo, const QStringList &extras)

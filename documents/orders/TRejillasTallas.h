@@ -20,6 +20,11 @@ public:
                          bool nombreColor = false);
     // Size names of `articulo` over the ordered columns; the paired columns carry no caption.
     static void Titula(DBGrid &g, const QString &articulo, const QString &sufijo);
+    // The delivery's no-stock grid: article, colour and its name, then per size what was ordered
+    // (VT<x>, shaded) beside what was served (VT<x>S); quantities shown "###,##".
+    static void ColumnasSinStock(DBGrid &g);
+    // Size names of `articulo` over the ordered columns of that grid; the served ones carry none.
+    static void TitulaSinStock(DBGrid &g, const QString &articulo);
     // The grid is typed cell by cell (Enter moves on, no line is added) and only the quantities
     // T<x><sufijo> and `extras` take text: what was ordered is never rewritten from here.
     static void SoloCantidades(DBGrid &g, const QString &sufijo, const QStringList &extras = {});

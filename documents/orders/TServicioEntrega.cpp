@@ -34,14 +34,12 @@ TServicioEntrega::TServicioEntrega(Connection &db)
 
 void TServicioEntrega::LineaCompleta(int lineaPedido)
 {
-    m_db.executeSql(QStringLiteral("UPDATE TDETALLEPEDIDOVENTA SET %1 WHERE CODIGO = ?").arg(columnas(TServicioRecepcion::Pendiente)),
-                    {lineaPedido});
+    TServicioRecepcion::Completa(m_db, QStringLiteral("TDETALLEPEDIDOVENTA"), QStringLiteral("CODIGO"), lineaPedido);
 }
 
 void TServicioEntrega::PedidoCompleto(int pedido)
 {
-    m_db.executeSql(QStringLiteral("UPDATE TDETALLEPEDIDOVENTA SET %1 WHERE C_PEDIDOVENTA = ?").arg(columnas(TServicioRecepcion::Pendiente)),
-                    {pedido});
+    TServicioRecepcion::Completa(m_db, QStringLiteral("TDETALLEPEDIDOVENTA"), QStringLiteral("C_PEDIDOVENTA"), pedido);
 }
 
 void TServicioEntrega::StockAlmacenCentral(int pedido)
@@ -55,28 +53,29 @@ void TServicioEntrega::StockTienda(Connection &tienda, int pedido)
         int codigo;
         QVariant almacen, articulo, color;
         double pendiente[11];
+        QVariantList ahora;   // TAR..TKR as read
     };
     QList<Linea> lineas;
     {
         Statement st(m_db);
-        st.prepare(QStringLiteral("SELECT CODIGO, C_ALMACEN, C_ARTICULO, C_COLOR, %1 FROM TDETALLEPEDIDOVENTA WHERE C_PEDIDOVENTA = ? ORDER BY CODIGO")
-                       .arg(columnas(QStringLiteral("COALESCE(T%1, 0) - COALESCE(T%1S, 0)"))));
+        st.prepare(QStringLiteral("SELECT CODIGO, C_ALMACEN, C_ARTICULO, C_COLOR, %1, %2 FROM TDETALLEPEDIDOVENTA WHERE C_PEDIDOVENTA = ? ORDER BY CODIGO")
+                       .arg(columnas(QStringLiteral("COALESCE(T%1, 0) - COALESCE(T%1S, 0)")), columnas(QStringLiteral("T%1R"))));
         st.setParam(0, pedido);
         st.execute();
         Row r;
         while (st.fetch(r)) {
-            Linea l{r[0].toInt(), r[1], r[2], r[3], {}};
-            for (int i = 0; i < 11; ++i)
+            Linea l{r[0].toInt(), r[1], r[2], r[3], {}, {}};
+            for (int i = 0; i < 11; ++i) {
                 l.pendiente[i] = r[4 + i].toDouble();
+                l.ahora << r[15 + i];
+            }
             lineas << l;
         }
     }
     Statement stock(tienda);
     stock.prepare(QStringLiteral("SELECT %1 FROM TARTICULOALMACEN WHERE C_ALMACEN = ? AND C_ARTICULO = ? AND C_COLOR = ?")
                       .arg(columnas(QStringLiteral("T%1"))));
-    Statement pon(m_db);
-    pon.prepare(QStringLiteral("UPDATE TDETALLEPEDIDOVENTA SET %1 WHERE CODIGO = ?")
-                    .arg(columnas(QStringLiteral("T%1R = CASE WHEN CAST(? AS DOUBLE PRECISION) > 0 THEN ? ELSE T%1R END"))));
+    const QStringList recibir = columnas(QStringLiteral("T%1R")).split(QStringLiteral(", "));
     for (const Linea &l : lineas) {
         double hay[11] = {};
         if (!l.almacen.isNull()) {
@@ -90,12 +89,14 @@ void TServicioEntrega::StockTienda(Connection &tienda, int pedido)
                     hay[i] = r[i].toDouble();
             stock.close();
         }
-        for (int i = 0; i < 11; ++i) {
-            pon.setParam(2 * i, l.pendiente[i]);
-            pon.setParam(2 * i + 1, std::max(0.0, std::min(l.pendiente[i], hay[i])));
-        }
-        pon.setParam(22, l.codigo);
-        pon.execute();
+        // Written by key as the values the user will see, so that a held order window may run it
+        // again; a size with nothing pending keeps what it had.
+        QVariantList nuevas;
+        for (int i = 0; i < 11; ++i)
+            nuevas << (l.pendiente[i] > 0 ? QVariant(std::max(0.0, std::min(l.pendiente[i], hay[i]))) : l.ahora[i]);
+        if (nuevas != l.ahora)
+            m_db.updateChecked(nullptr, QStringLiteral("TDETALLEPEDIDOVENTA"), {QStringLiteral("CODIGO")}, {l.codigo}, recibir, nuevas,
+                               l.ahora);
     }
 }
 
@@ -127,11 +128,8 @@ int TServicioEntrega::Aceptar(int pedido, const QString &serie, const QDate &fec
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_PED_REF_LARGA")));
     if (centro.size() > 50 || centroEntrega.size() > 50)
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_PED_CENTRO_LARGO")));
-    // A delivery with nothing to deliver would make a note without lines.
-    if (m_db.selectValue(QStringLiteral("SELECT FIRST 1 1 FROM TDETALLEPEDIDOVENTA WHERE C_PEDIDOVENTA = ? AND COALESCE(CANTIDADRECEPCION, 0) <> 0"),
-                         {pedido})
-            .isNull())
-        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_PED_ENTREGA_VACIA")));
+    // Nothing to deliver still makes its note, without lines: that is how an order served in full
+    // by other notes is finished.
     int nota = 0;
     ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
         Statement st(m_db);

@@ -31,8 +31,8 @@ public:
     // "Artículo / color" of every line the delivery would refuse (no warehouse or no stock row).
     QStringList ArticulosErroneos(int pedido);
 
-    // Runs the delivery; returns the new note's number. Nothing is written when it fails, nor when
-    // nothing is to be delivered (refused with a Spanish error).
+    // Runs the delivery; returns the new note's number. Nothing is written when it fails. Nothing
+    // to deliver makes a note without lines (it finishes an order already served in full).
     int Aceptar(int pedido, const QString &serie, const QDate &fecha, const QString &refPedidoCliente,
                 const QString &centro, const QString &centroEntrega);
 

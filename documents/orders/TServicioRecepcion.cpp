@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -81,20 +82,58 @@ QString TServicioRecepcion::Decodificar(const QByteArray &bytes)
     return Cp1252::decode(bytes);
 }
 
-// What is still to come of each size: ordered less received, never below 0 (a size received in
-// full, or beyond, is not received again).
-const QString TServicioRecepcion::Pendiente = QStringLiteral("T%1R = MAXVALUE(0, COALESCE(T%1, 0) - COALESCE(T%1S, 0))");
+void TServicioRecepcion::Completa(Connection &db, const QString &tablaLineas, const QString &campo, int valor)
+{
+    // Read first, then written as the values the user will see: each line's update says it can be
+    // run again (a held order window lets its rows go while the person looks), and run again it
+    // writes those values or refuses when another workstation changed them meanwhile.
+    struct Linea {
+        int codigo;
+        QVariantList ahora, nuevas;
+    };
+    QList<Linea> lineas;
+    {
+        Statement st(db);
+        st.prepare(QStringLiteral("SELECT CODIGO, %1, %2, %3 FROM %4 WHERE %5 = ? ORDER BY CODIGO")
+                       .arg(columnasRecepcion(QStringLiteral("T%1")), columnasRecepcion(QStringLiteral("T%1S")),
+                            columnasRecepcion(QStringLiteral("T%1R")), tablaLineas, campo));
+        st.declare(Writes::Nothing);
+        st.setParam(0, valor);
+        st.execute();
+        Row r;
+        const int n = int(kTallasRecepcion.size());
+        while (st.fetch(r)) {
+            Linea l{r[0].toInt(), {}, {}};
+            for (int i = 0; i < n; ++i) {
+                // What is still to come of a size: ordered less received, never below 0 (a size
+                // received in full, or beyond, is not received again).
+                l.nuevas << std::max(0.0, r[1 + i].toDouble() - r[1 + n + i].toDouble());
+                l.ahora << r[1 + 2 * n + i];
+            }
+            lineas << l;
+        }
+        st.close();
+    }
+    QStringList columnas;
+    for (QChar x : kTallasRecepcion)
+        columnas << QStringLiteral("T%1R").arg(x);
+    for (const Linea &l : std::as_const(lineas)) {
+        bool igual = true;
+        for (int i = 0; i < l.nuevas.size() && igual; ++i)
+            igual = !l.ahora[i].isNull() && l.ahora[i].toDouble() == l.nuevas[i].toDouble();
+        if (!igual)
+            db.updateChecked(nullptr, tablaLineas, {QStringLiteral("CODIGO")}, {l.codigo}, columnas, l.nuevas, l.ahora);
+    }
+}
 
 void TServicioRecepcion::LineaCompleta(int lineaPedido)
 {
-    m_db.executeSql(QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET %1 WHERE CODIGO = ?").arg(columnasRecepcion(Pendiente)),
-                    {lineaPedido});
+    Completa(m_db, QStringLiteral("TDETALLEPEDIDOCOMPRA"), QStringLiteral("CODIGO"), lineaPedido);
 }
 
 void TServicioRecepcion::PedidoCompleto(int pedido)
 {
-    m_db.executeSql(QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET %1 WHERE C_PEDIDOCOMPRA = ?").arg(columnasRecepcion(Pendiente)),
-                    {pedido});
+    Completa(m_db, QStringLiteral("TDETALLEPEDIDOCOMPRA"), QStringLiteral("C_PEDIDOCOMPRA"), pedido);
 }
 
 QString TServicioRecepcion::CompruebaLinea(const LineaFichero &l, bool confirmarPrecios, int largoCodigo)
@@ -289,15 +328,8 @@ int TServicioRecepcion::Aceptar(int pedido, const QString &serie, const QDate &f
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_PED_SU_ALBARAN_LARGO")));
     if (serie.trimmed().isEmpty())
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_PED_SIN_SERIE")));
-    // A receipt with nothing received would make a note without lines.
-    QStringList algunaTalla;
-    for (QChar x : kTallasRecepcion)
-        algunaTalla << QStringLiteral("COALESCE(T%1R, 0) <> 0").arg(x);
-    if (m_db.selectValue(QStringLiteral("SELECT FIRST 1 1 FROM TDETALLEPEDIDOCOMPRA WHERE C_PEDIDOCOMPRA = ? AND (%1)")
-                             .arg(algunaTalla.join(QStringLiteral(" OR "))),
-                         {pedido})
-            .isNull())
-        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_PED_RECEPCION_VACIA")));
+    // Nothing to receive still makes its note, without lines: that is how an order received in
+    // full by other notes is finished.
     int nota = 0;
     // A savepoint in the form's transaction when one is open; a failure leaves the order as it was.
     ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {

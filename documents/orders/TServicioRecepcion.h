@@ -31,9 +31,10 @@ public:
     using Progreso = std::function<void(int leidas, int total, const QString &codigo)>;
     // Longest line the file may hold (bytes); a longer one refuses the file, naming the limit.
     static constexpr int MaxLinea = 4096;
-    // The assignment of a size's quantity to move now from what is pending of it ("%1": the size
-    // letter); the delivery against sales orders takes it too.
-    static const QString Pendiente;
+    // What is still pending of each size of the lines of `tablaLineas` whose `campo` is `valor`
+    // (ordered less received or served, never below 0) becomes their quantity to move now; each
+    // line is written by key as a repeatable write. The delivery against sales orders takes it too.
+    static void Completa(Connection &db, const QString &tablaLineas, const QString &campo, int valor);
 
     // What became of one bar code.
     struct Confirmacion {
@@ -80,9 +81,9 @@ public:
     // Writes the log as "logimp.txt" in `carpeta` (replacing it whole); false with the error text.
     static bool GuardarLog(const QString &carpeta, const QStringList &log, QString *error);
 
-    // Runs the receipt: a new purchase note with what is to receive now; returns its number.
-    // Raises a Spanish error for a supplier note number over 12 characters, and when nothing is to
-    // be received (no note is made).
+    // Runs the receipt: a new purchase note with what is to receive now (none: a note without
+    // lines, which finishes an order already received in full); returns its number. Raises a
+    // Spanish error for a supplier note number over 12 characters or no series.
     int Aceptar(int pedido, const QString &serie, const QDate &fecha, const QString &suAlbaran);
 
 private:

@@ -5,12 +5,12 @@
 #include "core/UtilRedondeo.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSetError.h"
+#include "platform/db/DisplayFormat.h"
 #include "platform/db/Statement.h"
 #include "platform/ini/AtomicFile.h"
 #include "documents/treasury/TValidadorSepa.h"
 
 #include <QHash>
-#include <QLocale>
 #include <QMap>
 #include <QVarLengthArray>
 
@@ -321,7 +321,7 @@ void TEmisorSepa19::Comprobar(const AcreedorSepa &a, const QList<ReciboSepa> &re
         if (r.importe == 0)
             falla("RSE_SEPA_IMPORTE_CERO", {rec});
         if (Centimos(r.importe) <= 0)
-            falla("RSE_SEPA_IMPORTE_CENTIMO", {rec, QLocale(QLocale::Spanish).toString(r.importe, 'g', 15)});
+            falla("RSE_SEPA_IMPORTE_CENTIMO", {rec, DisplayFormat::floatToStr(r.importe)});
         if (!r.firmaMandato.isValid())
             falla("RSE_SEPA_MANDATO", {clienteDe(r), rec});
         // A mandate signed after the day it is collected on did not exist when it was collected.

@@ -11,6 +11,7 @@
 #include "forms/framework/GestionBrowses.h"
 #include "masters/common/TablaRegistro.h"
 #include "platform/db/DataSetError.h"
+#include "platform/db/DisplayFormat.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/db/SilentAbort.h"
@@ -23,7 +24,6 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -159,7 +159,7 @@ void TFRDatosCobroPago::ActualizarAcciones()
 void TFRDatosCobroPago::RefrescarTotales()
 {
     const TServicioRemesa::Totales t = servicio().LeerTotales(Cobros(), Codigo());
-    LTotal->setText(QLocale().toString(t.total, 'f', 2));
+    LTotal->setText(DisplayFormat::formatAmount(t.total));
     LDocumentos->setText(QString::number(t.documentos));
 }
 

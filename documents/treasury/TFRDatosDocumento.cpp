@@ -84,6 +84,10 @@ void TFRDatosDocumento::CrearControles(bool cobro)
     c.check(QStringLiteral("DBCBPagado"), QStringLiteral("Pagado"), QStringLiteral("PAGADO"));
     c.check(QStringLiteral("DBCBDevuelto"), QStringLiteral("Devuelto"), QStringLiteral("DEVUELTO"));
     DBECodigo->bind(TablaDatos, QStringLiteral("CODIGO"));
+    // The row's own code, under its caption, among the document's data.
+    if (QLayout *arriba = DBECodigo->parentWidget() ? DBECodigo->parentWidget()->layout() : nullptr)
+        arriba->removeWidget(DBECodigo);
+    fila("LDBECodigo", cobro ? QStringLiteral("Doc. Cobro") : QStringLiteral("Doc. Pago"), {DBECodigo});
 
     auto *grupo = new QGroupBox(QStringLiteral("Datos Banco"), m_pagina);
     grupo->setObjectName(QStringLiteral("GBDatosBanco"));

@@ -10,6 +10,7 @@
 #include "forms/framework/TFRCustomDatos.h"
 #include "masters/common/TablaRegistro.h"
 #include "platform/db/DataSetError.h"
+#include "platform/db/DisplayFormat.h"
 #include "platform/db/Field.h"
 #include "platform/ui/DialogService.h"
 
@@ -25,7 +26,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -244,7 +244,7 @@ void TFrSepa19::GenerarFichero()
     // Where the file went, so that it can be sent to the bank.
     TUtilMensajes::AvisoFmt(QStringLiteral("WRN_SEPA_ESCRITO"),
                             {QDir::toNativeSeparators(ruta), recibos,
-                             QLocale(QLocale::Spanish).toString(double(centimos) / 100, 'f', 2)},
+                             DisplayFormat::formatAmount(double(centimos) / 100)},
                             TUtilMensajes::IconoInfo);
 }
 

@@ -5,6 +5,7 @@
 #include "forms/admin/TConfiguracionServicio.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSetError.h"
+#include "platform/db/DisplayFormat.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DialogService.h"
 
@@ -67,7 +68,7 @@ void TFRInsertaFormaPago::ActualizaResta()
 {
     const int resta = 10000 - TConfiguracionServicio::SumaCuotas(m_cuotas);
     LResta->setText(QStringLiteral("%1 %2 %").arg(TIdioma::instancia().traduce(QStringLiteral("Resta")),
-                                                 QLocale(QLocale::Spanish).toString(resta / 100.0, 'f', 2)));
+                                                 DisplayFormat::formatFloat(QStringLiteral("0.00"), resta / 100.0)));
 }
 
 void TFRInsertaFormaPago::Anadir()
@@ -84,7 +85,7 @@ void TFRInsertaFormaPago::Quitar()
 {
     if (m_cuotas.isEmpty())
         return;
-    ECuota->setText(QLocale(QLocale::Spanish).toString(m_cuotas.fieldValue(QStringLiteral("CUOTA")).toDouble(), 'f', 2));
+    ECuota->setText(DisplayFormat::formatFloat(QStringLiteral("0.00"), m_cuotas.fieldValue(QStringLiteral("CUOTA")).toDouble()));
     EDias->setValue(m_cuotas.fieldValue(QStringLiteral("DIASDIFERIDO")).toInt());
     m_cuotas.deleteRecord();
     ActualizaResta();

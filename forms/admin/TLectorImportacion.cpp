@@ -100,12 +100,14 @@ public:
     ParteZip(const ZipXlsx &zip, const ZipXlsx::Entrada &e, qint64 maximo) : m_e(e), m_maximo(maximo)
     {
         const QByteArray &d = zip.datos();
+        // Where the directory says the member lies: within the file, at a member's header, its
+        // bytes whole; otherwise the part is named, not guessed at.
         const qint64 p = e.local;
         if (p + 30 > d.size() || le32(d, p) != 0x04034b50)
-            throw TUtilAdministracion::Error("RSE_XLSX_DANADO");
+            throw TUtilAdministracion::Error("RSE_XLSX_PARTE_FUERA", {e.nombre});
         const qint64 ini = p + 30 + le16(d, p + 26) + le16(d, p + 28);
         if (ini + qint64(e.comprimido) > d.size())
-            throw TUtilAdministracion::Error("RSE_XLSX_DANADO");
+            throw TUtilAdministracion::Error("RSE_XLSX_PARTE_FUERA", {e.nombre});
         if (qint64(e.tamano) > m_maximo)
             demasiado();
         m_entrada = d.constData() + ini;
@@ -198,11 +200,29 @@ QByteArray ZipXlsx::lee(const QString &nombre, qint64 maximo) const
     return todo;
 }
 
-// A part that declares a DTD may carry entities (external ones included): none is read.
-void sinDtd(QXmlStreamReader &x, const QString &parte)
+// Elements inside elements: a sheet's cell text lies seven deep; the reader keeps a frame for every
+// element still open, so a few kilobytes nested a million deep would cost it gigabytes.
+constexpr int kMaxProfundidadXlsx = 64;
+
+// Checks the token just read: a part that declares a DTD may carry entities (external ones
+// included), none is read; an element deeper than any workbook's is refused before the reader
+// keeps more. `nivel` counts the elements open in the part.
+void compruebaToken(QXmlStreamReader &x, const QString &parte, int &nivel)
 {
-    if (x.tokenType() == QXmlStreamReader::DTD || x.tokenType() == QXmlStreamReader::EntityReference)
+    switch (x.tokenType()) {
+    case QXmlStreamReader::DTD:
+    case QXmlStreamReader::EntityReference:
         throw TUtilAdministracion::Error("RSE_XLSX_ENTIDADES", {parte});
+    case QXmlStreamReader::StartElement:
+        if (++nivel > kMaxProfundidadXlsx)
+            throw TUtilAdministracion::Error("RSE_XLSX_PROFUNDO", {parte, num(kMaxProfundidadXlsx)});
+        break;
+    case QXmlStreamReader::EndElement:
+        --nivel;
+        break;
+    default:
+        break;
+    }
 }
 
 constexpr int kMaxCadenas = 2000000;                     // shared strings
@@ -299,7 +319,7 @@ public:
             return QXmlStreamReader::EndDocument;
         const QXmlStreamReader::TokenType t = m_x.readNext();
         m_dispositivo->compruebaFallo();
-        sinDtd(m_x, m_nombre);
+        compruebaToken(m_x, m_nombre, m_nivel);
         return t;
     }
     bool error() const { return m_x.hasError(); }
@@ -308,6 +328,7 @@ private:
     QString m_nombre;
     std::unique_ptr<DispositivoParteZip> m_dispositivo;
     QXmlStreamReader m_x;
+    int m_nivel = 0;
 };
 
 // "BC12" -> 54 (0-based column), -1 when the reference holds no letters.
@@ -409,9 +430,10 @@ QString primeraHoja(const ZipXlsx &zip)
 {
     QString rid;
     QXmlStreamReader wb(zip.lee(QStringLiteral("xl/workbook.xml"), kMaxParteXlsx));
+    int nivel = 0;
     while (!wb.atEnd() && rid.isEmpty()) {
         wb.readNext();
-        sinDtd(wb, QStringLiteral("xl/workbook.xml"));
+        compruebaToken(wb, QStringLiteral("xl/workbook.xml"), nivel);
         if (wb.isStartElement() && wb.name() == u"sheet")
             for (const auto &a : wb.attributes())
                 if (a.name() == u"id")
@@ -419,9 +441,10 @@ QString primeraHoja(const ZipXlsx &zip)
     }
     if (!rid.isEmpty()) {
         QXmlStreamReader rels(zip.lee(QStringLiteral("xl/_rels/workbook.xml.rels"), kMaxParteXlsx));
+        nivel = 0;
         while (!rels.atEnd()) {
             rels.readNext();
-            sinDtd(rels, QStringLiteral("xl/_rels/workbook.xml.rels"));
+            compruebaToken(rels, QStringLiteral("xl/_rels/workbook.xml.rels"), nivel);
             if (rels.isStartElement() && rels.name() == u"Relationship"
                 && rels.attributes().value(QStringLiteral("Id")) == rid) {
                 QString t = rels.attributes().value(QStringLiteral("Target")).toString();

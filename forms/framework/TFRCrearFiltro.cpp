@@ -9,6 +9,7 @@
 #include "platform/ui/DialogService.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -87,6 +88,7 @@ TFRCrearFiltro::TFRCrearFiltro(QWidget *owner, DataSet *dataset, TFiltroStorage 
         }
     CBCampo1->setCurrentIndex(-1);
     connect(CBCampo1, &QComboBox::activated, this, [this](int i) { SeleccionaCampo(i); });
+    CBCampo1->installEventFilter(this);
     connect(BBTMas, &QPushButton::clicked, this, [this] { MasOpciones(); });
     connect(BBTAddFiltro, &QPushButton::clicked, this, [this] { runGuarded([this] { Aniadir(); }); });
     connect(BBTEliminar, &QPushButton::clicked, this, [this] { runGuarded([this] { Eliminar(); }); });
@@ -103,6 +105,14 @@ bool TFRCrearFiltro::Crear(DataSet *dataset, TFiltroStorage *filtro)
 {
     TFRCrearFiltro d(QApplication::activeWindow(), dataset, filtro);
     return DialogService::instance().execDialog(d) == QDialog::Accepted;
+}
+
+bool TFRCrearFiltro::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == CBCampo1 && e->type() == QEvent::FocusOut && CBCampo1->currentIndex() >= 0
+        && static_cast<QFocusEvent *>(e)->reason() != Qt::PopupFocusReason)
+        SeleccionaCampo(CBCampo1->currentIndex());
+    return QDialog::eventFilter(o, e);
 }
 
 void TFRCrearFiltro::showEvent(QShowEvent *e)
@@ -211,8 +221,9 @@ void TFRCrearFiltro::NoFiltrar()
 void TFRCrearFiltro::done(int r)
 {
     Filtro->DistinguirMayusculas = CBDistinguir->isChecked();
-    if (r == QDialog::Accepted && !Fenlarge && campoElegido() && CBOperador1->currentIndex() >= 0) {
-        // The condition is checked before anything earlier is dropped.
+    if (r == QDialog::Accepted && !Fenlarge && campoElegido()) {
+        // The condition is checked before anything earlier is dropped; a field without an
+        // operator is refused by the check, and the dialog stays open.
         TFiltro prueba(campoElegido(), CBOperador1->currentData().toString(), QStringLiteral("AND"), EValor1->text());
         try {
             prueba.Verificar();

@@ -46,6 +46,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    // Leaving the field combo rebuilds the operator list for the field it shows.
+    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     void rellenaLista();

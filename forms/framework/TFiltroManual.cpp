@@ -60,7 +60,12 @@ void TFiltroManual::setCadenaContenida(const QString &texto)
 bool TFiltroManual::Acepta(const DataSet &ds) const
 {
     Field *f = ds.findField(CampoCompara->fieldName());
-    const QString v = f ? f->asString() : QString();
+    // A date is compared as its cell shows it (a day typed as the list writes it finds its rows).
+    QString v;
+    if (f)
+        v = fieldtype::isDateTime(f->dataType()) && f->dataType() != FieldType::Time && !f->isNull()
+                ? f->displayText()
+                : f->asString();
     if (nulls)
         return v.isEmpty();
     if (notnulls)

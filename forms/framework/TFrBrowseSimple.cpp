@@ -1,4 +1,5 @@
 #include "forms/framework/TFrBrowseSimple.h"
+#include "core/TUtilDatos.h"
 
 #include "core/TIdioma.h"
 #include "core/TUtilFormularios.h"
@@ -9,6 +10,7 @@
 #include "platform/db/MemDataSet.h"
 #include "platform/db/SilentAbort.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/TecladoPantalla.h"
 #include "platform/ui/DataSetModel.h"
 #include "platform/ui/DialogService.h"
 
@@ -29,6 +31,8 @@ TFrBrowseSimple::TFrBrowseSimple(QWidget *owner, MemDataSet *origen) : QDialog(o
     if (!origen->active())
         origen->open();
     CDSDatos->cloneCursor(origen, true, false);
+    // The clone's fields are its own: they take the field conventions, without reopening.
+    TUtilDatos::PreparaTablas({CDSDatos}, false);
 }
 
 TFrBrowseSimple::TFrBrowseSimple(QWidget *owner, const QString &sql) : QDialog(owner)
@@ -38,6 +42,7 @@ TFrBrowseSimple::TFrBrowseSimple(QWidget *owner, const QString &sql) : QDialog(o
     if (!dm)
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_SIN_EJERCICIO")));
     dm->Canal.AbreConsultaDirectaClon(sql, *CDSDatos);
+    TUtilDatos::PreparaTablas({CDSDatos}, false);
 }
 
 TFrBrowseSimple::~TFrBrowseSimple() = default;
@@ -85,13 +90,16 @@ void TFrBrowseSimple::construye()
         {"-", QAbstractSlider::SliderSingleStepAdd}, {"Peg -", QAbstractSlider::SliderPageStepAdd}};
     for (const auto &[t, accion] : botones) {
         auto *b = new QPushButton(QString::fromUtf8(t), PScroll);
+        // Finger-sized, and the focus stays in the quick filter.
+        b->setMinimumSize(TecladoPantalla::kAnchoTecla, TecladoPantalla::kAltoTecla);
+        b->setFocusPolicy(Qt::NoFocus);
         connect(b, &QPushButton::clicked, this, [this, accion = accion] { DBGDatos->verticalScrollBar()->triggerAction(accion); });
         ls->addWidget(b);
     }
     PScroll->setVisible(false);
     h->addWidget(PScroll);
     lp->addLayout(h);
-    TKBoard = new QWidget(p);
+    TKBoard = new TecladoPantalla(p);
     TKBoard->setObjectName(QStringLiteral("TKBoard"));
     TKBoard->setVisible(false);
     lp->addWidget(TKBoard);
@@ -132,6 +140,10 @@ void TFrBrowseSimple::construye()
     connect(DBGDatos->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int c) { runGuarded([&] { TUtilFormularios::OrdenaColumna(DBGDatos, c); }); });
     DBGDatos->installEventFilter(this);
+    // No button answers Enter for the window: Enter in the quick filter filters (a default "F8"
+    // would clear the text again, a default "Aceptar" would pick a row while typing).
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->setAutoDefault(false);
 }
 
 bool TFrBrowseSimple::eventFilter(QObject *o, QEvent *e)

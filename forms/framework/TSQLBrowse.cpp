@@ -208,7 +208,7 @@ QString TSQLBrowse::escapaLike(const QString &texto)
     return r;
 }
 
-void TSQLBrowse::setFiltroRapido(const QString &origen, const QString &texto)
+void TSQLBrowse::setFiltroRapido(const QString &origen, const QString &texto, const QString &comoTexto)
 {
     quitar(Rapido);
     if (texto.trimmed().isEmpty())
@@ -225,8 +225,10 @@ void TSQLBrowse::setFiltroRapido(const QString &origen, const QString &texto)
     const QString buscado = noContiene ? texto.mid(1) : texto;
     // The column is compared as text, so codes and amounts can be searched too; the pattern is
     // upper-cased here (full Unicode) and by the engine on the column side.
+    // The engine types the pattern after the column's text: a wide one, so no pattern is cut.
+    const QString columna = comoTexto.isEmpty() ? origen : comoTexto;
     m_huecos[Rapido] = QStringLiteral("AND UPPER(CAST(%1 AS VARCHAR(250))) %2 :%3 ESCAPE '\\'")
-                           .arg(origen, noContiene ? QStringLiteral("NOT LIKE") : QStringLiteral("LIKE"), kRapido);
+                           .arg(columna, noContiene ? QStringLiteral("NOT LIKE") : QStringLiteral("LIKE"), kRapido);
     m_params[Rapido].insert(kRapido, QStringLiteral("%") + escapaLike(buscado.toUpper()) + QStringLiteral("%"));
 }
 

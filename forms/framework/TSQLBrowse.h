@@ -39,7 +39,8 @@ public:
     // Quick filter: "NULL" and "NOT NULL" (exact) test for null; a text of two or more characters
     // starting with "-" excludes rows containing the rest; any other text searches it anywhere,
     // case-insensitively, with "%" and "_" taken literally. An all-blank text switches it off.
-    void setFiltroRapido(const QString &origen, const QString &texto);
+    // `comoTexto`, when given, is the SQL text the column is compared as (a date as the list shows it).
+    void setFiltroRapido(const QString &origen, const QString &texto, const QString &comoTexto = QString());
     void setPeriodo(const QString &origen, const QDate &inicio, const QDate &fin);
     // Master-detail: origin of the detail column = :parametro (the master key field's name).
     void setMasterDetalle(const QString &origenDetalle, const QString &parametro);

@@ -3,6 +3,7 @@
 #include "forms/framework/TamanoVentana.h"
 
 #include "data/FormularioPrograma.h"
+#include "forms/framework/TextoFechaFiltro.h"
 #include "forms/framework/TextosBrowse.h"
 #include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
@@ -21,6 +22,7 @@
 #include "platform/db/Table.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/TecladoPantalla.h"
 #include "platform/ui/DataSetModel.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/KeyFilter.h"
@@ -86,6 +88,21 @@ public:
 private:
     int m_tecla;
     std::function<bool()> m_f;
+};
+
+// A click on the floating help panel hides it.
+class ClicOculta : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::MouseButtonPress) {
+            static_cast<QWidget *>(o)->hide();
+            return true;
+        }
+        return QObject::eventFilter(o, e);
+    }
 };
 
 // Enter in an edit runs a routine (quick filter, master search).
@@ -307,7 +324,7 @@ void TTFRBrowse::construye()
     ILapiz->setObjectName(QStringLiteral("ILapiz"));
     ILapiz->setToolTip(QStringLiteral("Puede Modificar los datos directamente en la rejilla"));
     ILapiz->setVisible(false);
-    PTactil = new QWidget(cliente);
+    PTactil = new TecladoPantalla(cliente);
     PTactil->setObjectName(QStringLiteral("PTactil"));
     PTactil->setVisible(false);
     lc->addWidget(ILapiz);
@@ -319,6 +336,7 @@ void TTFRBrowse::construye()
     PFlotante->setObjectName(QStringLiteral("PFlotante"));
     PFlotante->setVisible(false);
     PFlotante->setAutoFillBackground(true);
+    PFlotante->installEventFilter(new ClicOculta(PFlotante));
 
     PanelBusqueda = new QWidget(this);
     PanelBusqueda->setObjectName(QStringLiteral("PanelBusqueda"));
@@ -353,6 +371,8 @@ void TTFRBrowse::construye()
         m.addActions({AcQuitarFiltroRapido, AcEscribehoy, AcEscribeVacios, AcEscribeNoVacios, AcEscribeNocontiene});
         m.exec(EFiltroRS->mapToGlobal(p));
     });
+    // "Fecha de hoy" follows the chosen field: offered only for a date field.
+    connect(CBFiltroRS, &QComboBox::currentIndexChanged, this, [this] { ActualizarAcciones(); });
 
     KeyFilter::install(this);
     conectaAcciones();
@@ -431,7 +451,12 @@ void TTFRBrowse::conectaAcciones()
         AplicarFiltroRapido();
     };
     on(AcQuitarFiltroRapido, [escribe] { escribe(QString()); });
-    on(AcEscribehoy, [escribe] { escribe(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)); });
+    on(AcEscribehoy, [this, escribe] {
+        // Today as the field's cells write it, so the contains-test finds today's rows.
+        const int i = CBFiltroRS->currentIndex();
+        if (i >= 0 && i < m_camposFiltro.size())
+            escribe(TextoFechaFiltro::Texto(*m_camposFiltro.at(i), QDate::currentDate()));
+    });
     on(AcEscribeVacios, [escribe] { escribe(QStringLiteral("NULL")); });
     on(AcEscribeNoVacios, [escribe] { escribe(QStringLiteral("NOT NULL")); });
     on(AcEscribeNocontiene, [this, escribe] { escribe(QStringLiteral("-") + EFiltroRS->text()); });

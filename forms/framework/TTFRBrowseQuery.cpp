@@ -1,5 +1,6 @@
 #include "forms/framework/TTFRBrowseQuery.h"
 
+#include "forms/framework/TextoFechaFiltro.h"
 #include "forms/framework/TextosBrowse.h"
 #include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -150,14 +152,10 @@ void TTFRBrowseQuery::construyeGrupos()
         QAction *a = PMFecha->addAction(QString::fromUtf8(texto));
         connect(a, &QAction::triggered, this, [this, tag = tag] {
             const QDate hoy = QDate::currentDate();
-            if (tag == -1) {
-                DTPIni->setDate(QDate(hoy.year(), hoy.month(), 1));
-                DTPFin->setDate(finDeMes(hoy.year(), hoy.month()));
-            } else {
-                DTPFin->setDate(hoy);
-                DTPIni->setDate(hoy.addDays(-tag));
-            }
-            Guardado([this] { AplicarPeriodo(); });
+            if (tag == -1)
+                PonerPeriodo(QDate(hoy.year(), hoy.month(), 1), finDeMes(hoy.year(), hoy.month()), true);
+            else
+                PonerPeriodo(hoy.addDays(-tag), hoy, true);
         });
     }
     const char *meses[] = {"Enero", "Febrero", "Marzo", "Abril", "Mayo", "Junio", "Julio", "Agosto",
@@ -166,8 +164,7 @@ void TTFRBrowseQuery::construyeGrupos()
         QAction *a = PMMes->addAction(QString::fromUtf8(meses[m - 1]));
         connect(a, &QAction::triggered, this, [this, m] {
             const int y = QDate::currentDate().year();
-            DTPIni->setDate(QDate(y, m, 1));
-            DTPFin->setDate(finDeMes(y, m));
+            PonerPeriodo(QDate(y, m, 1), finDeMes(y, m), false);
         });
     }
     const char *trimestres[] = {"1º trimestre", "2º trimestre", "3º trimestre", "4º trimestre"};
@@ -176,8 +173,7 @@ void TTFRBrowseQuery::construyeGrupos()
         const int mes = 1 + 3 * t;
         connect(a, &QAction::triggered, this, [this, mes] {
             const int y = QDate::currentDate().year();
-            DTPIni->setDate(QDate(y, mes, 1));
-            DTPFin->setDate(finDeMes(y, mes + 2));
+            PonerPeriodo(QDate(y, mes, 1), finDeMes(y, mes + 2), false);
         });
     }
     connect(CBPorPeriodo, &QCheckBox::toggled, this, [this](bool on) {
@@ -195,7 +191,12 @@ void TTFRBrowseQuery::construyeGrupos()
     });
     for (QDateEdit *e : {DTPIni, DTPFin})
         connect(e, &QDateEdit::dateChanged, this, [this] {
-            if (!activando && m_modelo.activo(TSQLBrowse::Periodo))
+            // Enter in a date edit signals its date again even when unchanged: one change, one filter.
+            const std::pair fechas{DTPIni->date(), DTPFin->date()};
+            if (fechas == m_fechasVistas)
+                return;
+            m_fechasVistas = fechas;
+            if (!activando && !m_fijandoPeriodo && m_modelo.activo(TSQLBrowse::Periodo))
                 Guardado([this] { AplicarPeriodo(); });
         });
     LayoutIzquierda->insertWidget(1, GBFiltroPeriodo);
@@ -439,13 +440,29 @@ void TTFRBrowseQuery::AplicarFiltroRapido()
     const bool activo = campo && !texto.trimmed().isEmpty();
     cambia([&] {
         if (activo)
-            m_modelo.setFiltroRapido(Origen(campo), texto);
+            m_modelo.setFiltroRapido(Origen(campo), texto,
+                                     fieldtype::isDateTime(campo->dataType()) && campo->dataType() != FieldType::Time
+                                         ? TextoFechaFiltro::ExpresionSql(Origen(campo), TextoFechaFiltro::MascaraDia(*campo))
+                                         : QString());
         else
             m_modelo.quitar(TSQLBrowse::Rapido);
     });
     ColoreaFiltroRapido(activo);
     if (!activo)
         QDatos->first();
+}
+
+void TTFRBrowseQuery::PonerPeriodo(const QDate &inicio, const QDate &fin, bool reaplicar)
+{
+    // Both dates change before the filter is applied: applying after the first one would compare a
+    // new start with the old end (a later month would be refused as a start after the end).
+    {
+        const QScopedValueRollback<bool> fijando(m_fijandoPeriodo, true);
+        DTPIni->setDate(inicio);
+        DTPFin->setDate(fin);
+    }
+    if (reaplicar || (!activando && m_modelo.activo(TSQLBrowse::Periodo)))
+        Guardado([this] { AplicarPeriodo(); });
 }
 
 void TTFRBrowseQuery::AplicarPeriodo()

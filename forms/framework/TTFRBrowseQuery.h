@@ -9,6 +9,7 @@
 #include "forms/framework/TSQLBrowse.h"
 #include "forms/framework/TTFRBrowse.h"
 
+#include <QDate>
 #include <QHash>
 
 class QCheckBox;
@@ -66,6 +67,8 @@ public:
     void Reabrir();
     // Filters of the side groups, as their controls run them.
     void AplicarPeriodo();
+    // Sets both dates of the period (a menu choice) and applies the filter once.
+    void PonerPeriodo(const QDate &inicio, const QDate &fin, bool reaplicar);
     void AplicarNumerico();
     void AplicarBoolean(int i);
 
@@ -107,6 +110,8 @@ private:
     QVariant LastCode;
     QString GridSelectedField;
     bool activando = false;
+    bool m_fijandoPeriodo = false;
+    std::pair<QDate, QDate> m_fechasVistas;   // the dates the last change of either edit left
     bool m_primeraCopia = true;
     QList<Field *> m_fechas, m_numericos;
 };

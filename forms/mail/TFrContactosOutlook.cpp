@@ -2,7 +2,6 @@
 
 #include "core/EUtilError.h"
 #include "core/TIdioma.h"
-#include "core/TUtilMensajes.h"
 #include "core/UtilIdentificadores.h"
 #include "data/TDM.h"
 #include "platform/db/MemDataSet.h"
@@ -31,33 +30,108 @@ constexpr qint64 kMaxFichero = 8 * 1024 * 1024;
 
 const char *const kCampos[] = {"NOMBRE", "MAIL", "EMPRESA", "TELEFONO"};
 
-QStringList camposCSV(const QString &linea, QChar sep)
+// The records of a CSV text, each with the file line it starts on: a quoted field may hold line
+// ends (an address of two lines) and a doubled quote; blank lines are no records. A quote still
+// open at the end of the text refuses the file, naming the row where it was opened.
+struct RegistroCSV {
+    int linea = 0;
+    QStringList campos;
+};
+
+QList<RegistroCSV> registrosCSV(const QString &texto, QChar sep)
 {
-    QStringList r;
-    QString actual;
-    bool comillas = false;
-    for (int i = 0; i < linea.size(); ++i) {
-        const QChar c = linea[i];
+    QList<RegistroCSV> r;
+    RegistroCSV actual;
+    QString campo;
+    bool comillas = false, conAlgo = false;
+    int linea = 1;
+    actual.linea = 1;
+    const auto cierra = [&] {
+        actual.campos << campo.trimmed();
+        campo.clear();
+        if (conAlgo)
+            r << actual;
+        actual = RegistroCSV();
+        conAlgo = false;
+    };
+    for (qsizetype i = 0, n = texto.size(); i < n; ++i) {
+        const QChar c = texto.at(i);
         if (comillas) {
-            if (c == QLatin1Char('"') && i + 1 < linea.size() && linea[i + 1] == QLatin1Char('"')) {
-                actual += c;
+            if (c == u'"' && i + 1 < n && texto.at(i + 1) == u'"') {
+                campo += c;
                 ++i;
-            } else if (c == QLatin1Char('"')) {
+            } else if (c == u'"') {
                 comillas = false;
             } else {
-                actual += c;
+                if (c == u'\n')
+                    ++linea;
+                campo += c;
             }
-        } else if (c == QLatin1Char('"')) {
-            comillas = true;
+        } else if (c == u'"') {
+            comillas = conAlgo = true;
         } else if (c == sep) {
-            r << actual.trimmed();
-            actual.clear();
+            actual.campos << campo.trimmed();
+            campo.clear();
+            conAlgo = true;
+        } else if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < n && texto.at(i + 1) == u'\n')
+                ++i;
+            cierra();
+            actual.linea = ++linea;
         } else {
-            actual += c;
+            campo += c;
+            conAlgo = conAlgo || !c.isSpace();
         }
     }
-    r << actual.trimmed();
+    if (comillas)
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CONTACTOS_COMILLAS"), {actual.linea}));
+    cierra();
     return r;
+}
+
+// vCard text is UTF-8 unless its property says otherwise (2.1's CHARSET=): each line is decoded
+// as its property says, a folded line as the property it continues. A card that is not what it
+// says is refused, naming it, never read as garbled names.
+QString textoVCard(const QByteArray &bytes)
+{
+    QString texto;
+    int tarjeta = 0;
+    QByteArray juego;   // of the property being read; empty: UTF-8
+    for (qsizetype i = 0, n = bytes.size(); i < n;) {
+        qsizetype fin = bytes.indexOf('\n', i);
+        fin = fin < 0 ? n : fin + 1;
+        const QByteArrayView linea(bytes.constData() + i, fin - i);
+        i = fin;
+        if (!linea.startsWith(' ') && !linea.startsWith('\t')) {
+            const qsizetype dp = linea.indexOf(':');
+            const QByteArray nombre = linea.first(dp < 0 ? 0 : dp).toByteArray().toUpper();
+            const QList<QByteArray> partes = nombre.split(';');
+            if (partes.value(0).trimmed().endsWith("BEGIN"))
+                ++tarjeta;
+            juego.clear();
+            for (const QByteArray &p : partes)
+                if (p.trimmed().startsWith("CHARSET="))
+                    juego = p.trimmed().mid(8);
+        }
+        if (juego.isEmpty() || juego == "UTF-8" || juego == "UTF8") {
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            texto += utf8.decode(linea);
+            if (utf8.hasError())
+                throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CONTACTOS_NO_UTF8"), {std::max(tarjeta, 1)}));
+        } else if (juego == "ISO-8859-1" || juego == "LATIN1" || juego == "WINDOWS-1252" || juego == "CP1252"
+                   || juego == "US-ASCII") {
+            texto += Cp1252::decode(linea.toByteArray());
+        } else {
+            throw EUtilError(
+                TraduceMensajeFmt(QStringLiteral("RSE_CONTACTOS_JUEGO"), {std::max(tarjeta, 1), QString::fromLatin1(juego.left(40))}));
+        }
+    }
+    return texto;
+}
+
+bool esVCard(QStringView texto)
+{
+    return texto.trimmed().startsWith(u"BEGIN:VCARD", Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -178,11 +252,7 @@ void TFrContactosOutlook::ImportarFichero()
     dlg.setNameFilter(QStringLiteral("Contactos (*.vcf *.csv)"));
     if (DialogService::instance().execDialog(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return;
-    QStringList omitidos;
-    Anadir(LeerContactosFichero(dlg.selectedFiles().first(), &omitidos));
-    if (!omitidos.isEmpty())
-        TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("RSE_CONTACTOS_OMITIDOS"),
-                                               {int(omitidos.size()), omitidos.mid(0, 20).join(QLatin1Char('\n'))}));
+    Anadir(LeerContactosFichero(dlg.selectedFiles().first()));
 }
 
 TListaContactos TFrContactosOutlook::LeerContactosBD(Connection &db)
@@ -210,12 +280,12 @@ TListaContactos TFrContactosOutlook::LeerContactosBD(Connection &db)
     return r;
 }
 
-TListaContactos TFrContactosOutlook::LeerContactosFichero(const QString &ruta, QStringList *omitidos)
+TListaContactos TFrContactosOutlook::LeerContactosFichero(const QString &ruta)
 {
     QFile f(ruta);
     if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxFichero)
         throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CONTACTOS_NO_LEIDO"), {ruta}));
-    const QByteArray bytes = f.readAll();
+    QByteArray bytes = f.readAll();
     QString texto;
     // Address books are exported in UTF-16 (with its mark), UTF-8 or the Windows code page.
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
@@ -224,18 +294,22 @@ TListaContactos TFrContactosOutlook::LeerContactosFichero(const QString &ruta, Q
         texto = dec.decode(bytes.mid(2));
         if (dec.hasError())
             throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CONTACTOS_NO_LEIDO"), {ruta}));
+        if (texto.startsWith(QChar(0xFEFF)))
+            texto.remove(0, 1);
     } else {
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        // A vCard file starts with its first card; "BEGIN:VCARD" inside a CSV field is just text.
+        if (esVCard(QString::fromLatin1(bytes.left(64))))
+            return LeerVCard(textoVCard(bytes));
         QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         texto = dec.decode(bytes);
         if (dec.hasError())
             texto = Cp1252::decode(bytes);
     }
-    if (texto.startsWith(QChar(0xFEFF)))
-        texto.remove(0, 1);
-    // A vCard file starts with its first card; "BEGIN:VCARD" inside a CSV field is just text.
-    if (texto.trimmed().startsWith(QStringLiteral("BEGIN:VCARD"), Qt::CaseInsensitive))
-        return LeerVCard(texto, omitidos);
-    const TListaContactos r = LeerCSV(texto, omitidos);
+    if (esVCard(texto))
+        return LeerVCard(texto);
+    const TListaContactos r = LeerCSV(texto);
     if (r.isEmpty() && !texto.trimmed().isEmpty())
         throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CONTACTOS_SIN_FORMATO"), {ruta}));
     return r;
@@ -274,22 +348,31 @@ QString sinEscapes(const QString &v)
     return r;
 }
 
-// The address kept, or empty and said in `omitidos` when it is not well formed.
-QString direccion(const QString &valor, const QString &quien, QStringList *omitidos)
+// The address kept, as a mail header will carry it: one address and nothing around it. A line
+// end (a header of its own slipped in), a second address or a display name is no address: the
+// file is refused naming the card or row (`clave` says which), so nothing of it is imported.
+QString direccion(const QString &valor, const char *clave, int numero)
 {
     QString v = valor.trimmed();
     if (v.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive))
         v = v.mid(7);
-    if (v.isEmpty() || (UtilIdentificadores::validaEMail(v) && !v.contains(QLatin1Char(';'))))
+    if (v.isEmpty())
         return v;
-    if (omitidos)
-        *omitidos << TraduceMensajeFmt(QStringLiteral("RSE_CONTACTOS_CORREO_MAL"), {v, quien});
-    return QString();
+    bool valida = UtilIdentificadores::validaEMail(v);
+    for (QChar c : v)
+        valida = valida && c.unicode() >= 0x20 && c.unicode() != 0x7F && !QStringView(u"<>(),;:\"[]\\").contains(c);
+    if (valida)
+        return v;
+    QString visible = v.left(60);
+    for (QChar &c : visible)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QChar(u'?');
+    throw EUtilError(TraduceMensajeFmt(QString::fromLatin1(clave), {numero, visible}));
 }
 
 } // namespace
 
-TListaContactos TFrContactosOutlook::LeerVCard(const QString &texto, QStringList *omitidos)
+TListaContactos TFrContactosOutlook::LeerVCard(const QString &texto)
 {
     TListaContactos r;
     // Folded lines (a line starting with a blank continues the previous one) are joined first.
@@ -334,7 +417,7 @@ TListaContactos TFrContactosOutlook::LeerVCard(const QString &texto, QStringList
         } else if (!dentro) {
             continue;
         } else if (clave == QLatin1String("END")) {
-            c.correoelectronico = direccion(correo, c.Nombre, omitidos);
+            c.correoelectronico = direccion(correo, "RSE_CONTACTOS_CORREO_TARJETA", tarjeta);
             c.id = unsigned(r.size() + 1);
             r << c;
             dentro = false;
@@ -354,14 +437,15 @@ TListaContactos TFrContactosOutlook::LeerVCard(const QString &texto, QStringList
     return r;
 }
 
-TListaContactos TFrContactosOutlook::LeerCSV(const QString &texto, QStringList *omitidos)
+TListaContactos TFrContactosOutlook::LeerCSV(const QString &texto)
 {
     TListaContactos r;
-    QStringList lineas = texto.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
-    if (lineas.size() < 2)
+    const QString primera = texto.section(QLatin1Char('\n'), 0, 0);
+    const QChar sep = primera.count(QLatin1Char(';')) > primera.count(QLatin1Char(',')) ? QLatin1Char(';') : QLatin1Char(',');
+    const QList<RegistroCSV> registros = registrosCSV(texto, sep);
+    if (registros.size() < 2)
         return r;
-    const QChar sep = lineas[0].count(QLatin1Char(';')) > lineas[0].count(QLatin1Char(',')) ? QLatin1Char(';') : QLatin1Char(',');
-    const QStringList cab = camposCSV(lineas[0], sep);
+    const QStringList cab = registros.first().campos;
     int iNombre = -1, iMail = -1, iEmpresa = -1, iTel = -1;
     for (int i = 0; i < cab.size(); ++i) {
         const QString h = cab[i].toLower();
@@ -376,12 +460,12 @@ TListaContactos TFrContactosOutlook::LeerCSV(const QString &texto, QStringList *
     }
     if (iMail < 0)
         return r;
-    for (int n = 1; n < lineas.size(); ++n) {
-        const QStringList v = camposCSV(lineas[n], sep);
+    for (qsizetype n = 1; n < registros.size(); ++n) {
+        const QStringList &v = registros.at(n).campos;
         TContacto c;
         c.id = unsigned(r.size() + 1);
         c.Nombre = iNombre >= 0 ? v.value(iNombre) : QString();
-        c.correoelectronico = direccion(v.value(iMail), c.Nombre, omitidos);
+        c.correoelectronico = direccion(v.value(iMail), "RSE_CONTACTOS_CORREO_FILA", registros.at(n).linea);
         c.Empresa = iEmpresa >= 0 ? v.value(iEmpresa) : QString();
         c.telefono = iTel >= 0 ? v.value(iTel) : QString();
         r << c;

@@ -37,12 +37,14 @@ public:
     QString Contacto() const;
 
     static TListaContactos LeerContactosBD(Connection &db);
-    // vCard (.vcf, 2.1 to 4.0: folding, quoted-printable, escapes) or CSV with a header row, in
-    // UTF-8, UTF-16 or Windows-1252; throws EUtilError on a file that is neither or a card cut
-    // short. An address that is not well formed is left out and said in `omitidos`.
-    static TListaContactos LeerContactosFichero(const QString &ruta, QStringList *omitidos = nullptr);
-    static TListaContactos LeerVCard(const QString &texto, QStringList *omitidos = nullptr);
-    static TListaContactos LeerCSV(const QString &texto, QStringList *omitidos = nullptr);
+    // vCard (.vcf, 2.1 to 4.0: folding, quoted-printable, escapes; UTF-8 unless a property names
+    // its character set) or CSV with a header row (UTF-8 or Windows-1252), either in UTF-16 with
+    // its mark. Throws EUtilError, naming the card or row, on a file that is neither, a card cut
+    // short, text not in its character set, a quote never closed or an address that is not one
+    // address alone: all of the file or nothing.
+    static TListaContactos LeerContactosFichero(const QString &ruta);
+    static TListaContactos LeerVCard(const QString &texto);
+    static TListaContactos LeerCSV(const QString &texto);
 
     MemDataSet &CDSMail() { return *cds; }
 

@@ -62,9 +62,9 @@ void TCatalogoImpresos::CargarImpresos(Query &lista, const QString &nombreFormul
 bool TCatalogoImpresos::SeleccionDirecta(Query &q, const QString &nombreFormulario, const QString &nombrePadre,
                                          const QString &usuario, const QString &clave)
 {
-    // Direct printing is for the record in hand: only cards qualify.
+    // The first report of the window's list, whatever its kind: the default one comes first.
     const bool permisos = !EsSuperUsuario(usuario, clave);
-    const QString sql = listaSql(true, permisos);
+    const QString sql = listaSql(false, permisos);
     abrir(q, sql, nombreFormulario, usuario, permisos);
     if (!q.isEmpty())
         return true;

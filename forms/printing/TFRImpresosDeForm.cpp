@@ -36,6 +36,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QEvent>
@@ -245,7 +246,7 @@ TFRImpresosDeForm::~TFRImpresosDeForm() = default;
 bool TFRImpresosDeForm::eventFilter(QObject *o, QEvent *e)
 {
     if ((o == LImpresora || o == LCopias) && e->type() == QEvent::MouseButtonRelease)
-        LImpresora->setText(nombreFormulario() + QStringLiteral("  ") + TCatalogoImpresos::NombreClasePadre(FForm).mid(1));
+        LImpresora->setText(nombreFormulario() + QStringLiteral("  ") + TCatalogoImpresos::NombreClasePadre(FForm));
     return QDialog::eventFilter(o, e);
 }
 
@@ -416,7 +417,7 @@ void TFRImpresosDeForm::salidaPdf(const TImpresoFila &fila, const report::Docume
     report::writePdf(doc, ruta);
     TServicioCorreoImpresos::Entrega e;
     e.firmar = CBFirmaCertificado->isChecked();
-    e.email = CBEnvioEMAIL->isChecked() && utilmail;
+    e.email = CBEnvioEMAIL->isChecked() && utilmail && correoConectado;
     e.ver = vistaPreviaMail;
     const QString cuerpo = datoEmpresa(d, QStringLiteral("CUERPOMENSAGE")).toString();
     e.cuerpo = cuerpo.isEmpty() ? QStringList() : cuerpo.split(QRegularExpression(QStringLiteral("\\r?\\n")));
@@ -437,8 +438,11 @@ void TFRImpresosDeForm::iniciarCorreo(TVerCorreo ver)
     if (!CBEnvioEMAIL->isChecked() || !Opciones || Opciones->RutaPDF.isEmpty() || !QDir(Opciones->RutaPDF).exists())
         return;
     utilmail = std::make_unique<TUtilMail>();
-    // A server that cannot be reached now is reported and every document goes to paper.
-    utilmail->ConectarSMTP();
+    // Without a connection the mail is off for this print: the PDFs are still written, nothing goes
+    // to paper or is marked as mailed, and the user is told once why, before the run.
+    correoConectado = utilmail->ConectarSMTP();
+    if (!correoConectado)
+        TUtilMensajes::Aviso(QStringLiteral("WRN_CORREO_SIN_CONEXION"));
 }
 
 void TFRImpresosDeForm::AbrirRutaPDF()
@@ -582,13 +586,40 @@ void guardarListadoPantalla(Connection &db, const QVariant &codigo, const QByteA
 
 } // namespace
 
-static report::Layout layoutPantalla(const FilaFormulario &f, const QString &titulo, DataSet *ds)
+// The list's columns as its grid shows them (in their order, hidden ones left out); the dataset's
+// visible fields when the caller holds no grid over it.
+static QList<report::ListColumn> columnasDeLaLista(const QWidget *form, DataSet *ds)
+{
+    if (!ds)
+        return {};
+    if (form)
+        for (const DBGrid *g : form->findChildren<DBGrid *>())
+            if (g->dataSet() == ds && g->dataModel()) {
+                QList<const Field *> campos;
+                const QHeaderView *h = g->horizontalHeader();
+                for (int v = 0; v < h->count(); ++v) {
+                    const int columna = h->logicalIndex(v);
+                    if (h->isSectionHidden(columna))
+                        continue;
+                    if (const Field *f = g->dataModel()->fieldAt(columna))
+                        campos << f;
+                }
+                return report::columnsOf(campos);
+            }
+    return report::columnsOf(*ds);
+}
+
+static report::Layout layoutPantalla(const FilaFormulario &f, const QString &titulo, const QWidget *form, DataSet *ds)
 {
     if (report::Layout::isOurs(f.datos))
         return report::Layout::parse(f.datos, titulo);
     if (!f.datos.isEmpty())
         throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_LISTADO_PANTALLA_ANTIGUO"), {titulo}));
-    return report::screenListing(titulo, ds ? report::columnsOf(*ds) : QList<report::ListColumn>());
+    // A listing made here for a list without one fits the page: columns that do not fit are left
+    // out from the end, and the title says how many.
+    return report::screenListing(titulo, columnasDeLaLista(form, ds), [](int fuera, int total) {
+        return TraduceMensajeFmt(QStringLiteral("WRN_LISTADO_COLUMNAS_FUERA"), {fuera, total});
+    });
 }
 
 void TFRImpresosDeForm::PrevisualizarListadoPantalla()
@@ -597,7 +628,7 @@ void TFRImpresosDeForm::PrevisualizarListadoPantalla()
     const FilaFormulario f = filaFormulario(d.connection(), nombreFormulario());
     DataSet *ds = Opciones ? Opciones->Dataset : nullptr;
     const QString titulo = FForm && !FForm->windowTitle().isEmpty() ? FForm->windowTitle() : nombreFormulario();
-    report::Engine engine(layoutPantalla(f, titulo, ds), titulo);
+    report::Engine engine(layoutPantalla(f, titulo, FForm, ds), titulo);
     TServicioImpresion::ValoresComunes(engine, d.connection());
     if (ds)
         engine.bindDataSet(QStringLiteral("QDatos"), ds);
@@ -619,7 +650,7 @@ void TFRImpresosDeForm::EditarListadoPantalla()
     const FilaFormulario f = filaFormulario(d.connection(), nombreFormulario());
     const QString titulo = nombreFormulario();
     DataSet *ds = Opciones ? Opciones->Dataset : nullptr;
-    report::ReportDesignerDialog dlg(layoutPantalla(f, titulo, ds), this);
+    report::ReportDesignerDialog dlg(layoutPantalla(f, titulo, FForm, ds), this);
     // The live preview runs on the window's own rows, the grid kept where it was.
     dlg.runner = [this, ds, &d](const report::Layout &l) {
         report::Engine engine(l, nombreFormulario());
@@ -648,7 +679,7 @@ void TFRImpresosDeForm::ExportarListadoPantalla()
     QString ruta = dlg.selectedFiles().first();
     if (!ruta.endsWith(QStringLiteral(".qvr"), Qt::CaseInsensitive))
         ruta += QStringLiteral(".qvr");
-    const QByteArray datos = f.datos.isEmpty() ? layoutPantalla(f, nombreFormulario(), Opciones ? Opciones->Dataset : nullptr).toText() : f.datos;
+    const QByteArray datos = f.datos.isEmpty() ? layoutPantalla(f, nombreFormulario(), FForm, Opciones ? Opciones->Dataset : nullptr).toText() : f.datos;
     QSaveFile out(ruta);
     if (!out.open(QIODevice::WriteOnly) || out.write(datos) != datos.size() || !out.commit())
         throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_FICHERO_NO_ESCRITO"), {ruta, out.errorString()}));

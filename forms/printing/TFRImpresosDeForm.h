@@ -92,4 +92,5 @@ private:
     std::unique_ptr<TUtilMail> utilmail;
     TVerCorreo vistaPreviaMail = TVerCorreo::VistaPrevia;
     bool hayIncidencias = false;
+    bool correoConectado = false;   // the sender reached its server at the start of this print
 };

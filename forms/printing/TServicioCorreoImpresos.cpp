@@ -7,6 +7,7 @@
 #include "forms/printing/TServicioImpresion.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
+#include "platform/db/SilentAbort.h"
 #include "platform/ui/DialogService.h"
 
 #include <QDir>
@@ -146,16 +147,10 @@ TServicioCorreoImpresos::Resultado TServicioCorreoImpresos::Entregar(TOpcionesIm
     }
     if (!e.email)
         return Resultado::Guardado;
-    switch (destino) {
-    case Destino::SinCampo:
-        mail.incidencias << QStringLiteral("Sin destinatario de correo: %1").arg(o.NombreDocumento);
-        break;
-    case Destino::NoEncontrado:
-        mail.incidencias << QStringLiteral("No se encuentra el destinatario: %1").arg(o.NombreDocumento);
-        break;
-    case Destino::Encontrado:
-        break;
-    }
+    // No addressee field, or a document whose addressee is not in its table, ends the whole print
+    // silently (the files already written stay); an addressee without address goes to paper below.
+    if (destino != Destino::Encontrado)
+        throw SilentAbort();
     mail.destinatario = direccion;
     mail.asunto = QStringLiteral("%1-%2").arg(o.Asunto, o.NombreDocumento);
     mail.cuerpo = e.cuerpo;

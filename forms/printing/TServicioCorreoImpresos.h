@@ -48,7 +48,8 @@ public:
         std::function<void(const QString &pdf)> firmador;   // throws on failure
         std::function<void()> imprimirPapel;
     };
-    // The delivery of a document PDF already written at `pdf`. A cancelled mail dialog raises
+    // The delivery of a document PDF already written at `pdf`. A cancelled mail dialog, and a mail
+    // asked for a document with no addressee field or whose addressee is not found, raise
     // SilentAbort (the whole print stops).
     static Resultado Entregar(TOpcionesImpresosForm &o, const QString &pdf, const Entrega &e, TUtilMail &mail);
 };

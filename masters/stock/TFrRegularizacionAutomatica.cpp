@@ -11,6 +11,7 @@
 #include "masters/common/AccionBarra.h"
 #include "masters/articles/TFrAltaCB.h"
 #include "platform/db/DataSetError.h"
+#include "platform/db/DisplayFormat.h"
 #include "platform/db/SilentAbort.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -39,7 +40,7 @@ namespace {
 QString textoAcumulado(DataSet &d, const char *campo)
 {
     Field *f = d.findField(QString::fromLatin1(campo));
-    return f ? QString::number(f->asFloat(), 'f', 2) : QStringLiteral("0.00");
+    return DisplayFormat::formatAmount(f ? f->asFloat() : 0.0);
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "platform/db/DataPacket.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DisplayFormat.h"
 #include "platform/db/MemDataSet.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -13,7 +14,6 @@
 #include "platform/db/TransactionGuard.h"
 
 #include <QFileInfo>
-#include <QLocale>
 #include <QSet>
 #include <cmath>
 
@@ -45,15 +45,30 @@ QList<FieldDef> definiciones()
     return d;
 }
 
-QVariant convierte(const QVariant &v, FieldType t)
+// The file's value as the grid's field holds it; false when a number field is given text that is
+// no number (a column the file declares as text): never read as 0.
+bool convierte(const QVariant &v, FieldType t, QVariant &salida)
 {
+    salida = v;
     if (v.isNull())
-        return v;
-    switch (t) {
-    case FieldType::Integer: return v.toInt();
-    case FieldType::Float: return v.toDouble();
-    default: return v.toString().trimmed();
+        return true;
+    if (t != FieldType::Integer && t != FieldType::Float) {
+        salida = v.toString().trimmed();
+        return true;
     }
+    bool ok = true;
+    if (v.typeId() == QMetaType::QString) {
+        const QString texto = v.toString().trimmed();
+        if (texto.isEmpty()) {
+            salida = QVariant();
+            return true;
+        }
+        const double d = texto.toDouble(&ok);
+        salida = t == FieldType::Integer ? QVariant(int(d)) : QVariant(d);
+        return ok && (t != FieldType::Integer || (d == std::trunc(d) && std::fabs(d) < 2147483647.0));
+    }
+    salida = t == FieldType::Integer ? QVariant(v.toInt(&ok)) : QVariant(v.toDouble(&ok));
+    return ok;
 }
 
 // The same text once in memory however many rows hold it: a count repeats its season, supplier,
@@ -79,7 +94,7 @@ private:
 
 QString miles(qint64 n)
 {
-    return QLocale(QLocale::Spanish, QLocale::Spain).toString(n);
+    return DisplayFormat::formatFloat(QStringLiteral("#,##0"), double(n));
 }
 
 // A row of the file as a row of the grid, checked: the packet reader has checked types and widths;
@@ -91,8 +106,14 @@ Row filaDelGrid(const Row &r, const QList<int> &posicion, const QList<FieldDef> 
     constexpr double kMaxCantidad = 9999999;
     Row f(defs.size());
     for (int i = 0; i < defs.size(); ++i) {
-        f[i] = posicion.at(i) < 0 ? QVariant() : textos.texto(convierte(r.value(posicion.at(i)), defs.at(i).type));
         const FieldDef &d = defs.at(i);
+        if (posicion.at(i) >= 0) {
+            const QVariant &v = r.value(posicion.at(i));
+            if (!convierte(v, d.type, f[i]))
+                throw DataSetError(
+                    TraduceMensajeFmt(QStringLiteral("RSE_TRABAJO_NO_NUMERO"), {fichero, numero, v.toString().left(40), d.name}));
+            f[i] = textos.texto(f[i]);
+        }
         if (d.name == QLatin1String("C_ARTICULO") && f[i].toString().trimmed().isEmpty())
             throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_TRABAJO_FILA"), {fichero, numero, QStringLiteral("C_ARTICULO")}));
         if (d.type == FieldType::Float && !f[i].isNull()) {
@@ -212,8 +233,10 @@ int TServicioRegularizacion::Cargar(MemDataSet &cds, int almacen, int proveedor,
         if (filas.size() >= MaxFilas())
             throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_RECUENTO_DEMASIADAS_FILAS"), {miles(MaxFilas())}));
         Row f(defs.size());
-        for (int i = 0; i < defs.size() && i < r.size(); ++i)
-            f[i] = textos.texto(convierte(r.at(i), defs.at(i).type));
+        for (int i = 0; i < defs.size() && i < r.size(); ++i) {
+            convierte(r.at(i), defs.at(i).type, f[i]);   // the database's own types: always numbers
+            f[i] = textos.texto(f[i]);
+        }
         filas << f;
     }
     st.close();

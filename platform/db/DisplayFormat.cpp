@@ -277,6 +277,16 @@ QString DisplayFormat::formatFloat(const QString &mask, double value)
     return applySection(sections.at(0), value, true);
 }
 
+QString DisplayFormat::amountMask(int decimals)
+{
+    return decimals <= 0 ? QStringLiteral("#,##0") : QStringLiteral("#,##0.") + QString(decimals, QLatin1Char('0'));
+}
+
+QString DisplayFormat::formatAmount(double value, int decimals)
+{
+    return formatFloat(amountMask(decimals), value);
+}
+
 QString DisplayFormat::formatDateTime(const QString &mask, const QDateTime &value)
 {
     if (!value.isValid())

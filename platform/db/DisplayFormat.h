@@ -20,6 +20,10 @@ public:
     static QChar thousandSeparator() { return QLatin1Char('.'); }
 
     static QString formatFloat(const QString &mask, double value);
+    // Every amount a person reads (grids, labels, messages): thousands grouped, `decimals` decimals,
+    // "-" before a negative ("9.426.575,56", "999,99", "-1.000,00"). amountMask is its mask.
+    static QString formatAmount(double value, int decimals = 2);
+    static QString amountMask(int decimals);
     static QString formatDateTime(const QString &mask, const QDateTime &value);
 
     // Defaults when a field has no mask.

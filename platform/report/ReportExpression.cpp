@@ -497,10 +497,16 @@ private:
 
     std::shared_ptr<Node> parseCall(const QString &name)
     {
+        // A sum is added row by row: a sum inside it would add its own running totals, a figure
+        // that means nothing, so it is refused rather than printed.
+        const bool sum = name == QLatin1String("SUM");
+        if (sum && m_inSum > 0)
+            fail(Textos::texto("RSE_EXPR_SUMA_ANIDADA"));
         Nesting nest(*this);
         advance();   // (
         std::vector<std::shared_ptr<Node>> args;
         int firstArg = m_tok.pos, lastEnd = m_tok.pos;
+        m_inSum += sum;
         if (m_tok.kind != Tok::RParen) {
             for (;;) {
                 args.push_back(parseOr());
@@ -512,6 +518,7 @@ private:
                 break;
             }
         }
+        m_inSum -= sum;
         if (m_tok.kind != Tok::RParen)
             fail(Textos::texto("RSE_EXPR_FALTA_PARENTESIS_ARGUMENTOS", {name}));
         advance();
@@ -556,6 +563,7 @@ private:
     std::vector<Aggregate *> &m_aggs;
     int m_i = 0;
     int m_nesting = 0;
+    int m_inSum = 0;   // SUM calls whose arguments are being read
     Token m_tok;
 };
 

@@ -95,6 +95,45 @@ struct Reader {
     }
 };
 
+// What a layout may hold: the largest shipped layout is some ten kilobytes of about seventy
+// objects, three deep. The parsed document costs far more than its text (a node per value), so the
+// text is measured before it is parsed, and a layout beyond these is refused, never half kept.
+constexpr qsizetype kMaxLayoutBytes = 8 * 1024 * 1024;
+constexpr int kMaxLayoutObjects = 5000;   // JSON objects: page, datasets, bands and their objects
+constexpr int kMaxLayoutDepth = 32;
+
+void checkBounds(const QByteArray &json, const Reader &r)
+{
+    if (json.size() > kMaxLayoutBytes)
+        r.fail(Textos::texto("RSE_DISENO_GRANDE", {QString::number(kMaxLayoutBytes / (1024 * 1024))}));
+    int objects = 0, depth = 0;
+    bool inString = false;
+    for (qsizetype i = 0, n = json.size(); i < n; ++i) {
+        const char c = json.at(i);
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"': inString = true; break;
+        case '{':
+            if (++objects > kMaxLayoutObjects)
+                r.fail(Textos::texto("RSE_DISENO_DEMASIADOS_OBJETOS", {QString::number(kMaxLayoutObjects)}));
+            [[fallthrough]];
+        case '[':
+            if (++depth > kMaxLayoutDepth)
+                r.fail(Textos::texto("RSE_DISENO_PROFUNDO", {QString::number(kMaxLayoutDepth)}));
+            break;
+        case '}':
+        case ']': --depth; break;
+        default: break;
+        }
+    }
+}
+
 QJsonObject objectToJson(const ReportObject &ob)
 {
     QJsonObject o;
@@ -192,8 +231,10 @@ Layout Layout::parse(const QByteArray &blob, const QString &reportName)
     const int version = head.mid(magic().size() + 1).trimmed().toInt(&ok);
     if (!ok || version < 1 || version > CurrentVersion)
         throw ReportError(Textos::texto("RSE_INF_DISENO_VERSION", {reportName, QString::fromUtf8(head.mid(magic().size() + 1))}));
+    const QByteArray json = eol < 0 ? QByteArray() : QByteArray::fromRawData(blob.constData() + eol + 1, blob.size() - eol - 1);
+    checkBounds(json, r);
     QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(eol < 0 ? QByteArray() : blob.mid(eol + 1), &err);
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
         r.fail(Textos::texto("RSE_DISENO_MAL_FORMADO", {err.errorString(), QString::number(err.offset)}));
     const QJsonObject root = doc.object();

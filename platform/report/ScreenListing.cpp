@@ -5,24 +5,51 @@
 
 namespace report {
 
-Layout screenListing(const QString &title, const QList<ListColumn> &columns)
+namespace {
+
+// Millimetres a column needs to be read: its characters (between a short code and a long name)
+// at the detail's 9-point type, plus the gap to the next column.
+double anchoLegible(const ListColumn &c)
+{
+    constexpr double kMmPorCaracter = 1.7;
+    return qBound(4.0, c.weight, 30.0) * kMmPorCaracter + 1.5;
+}
+
+} // namespace
+
+Layout screenListing(const QString &title, const QList<ListColumn> &todas,
+                     const std::function<QString(int leftOut, int total)> &titleNote)
 {
     Layout l = Layout::parse(ShippedReports::layout(QStringLiteral("listado_pantalla.qvr")), title);
     l.name = title;
     const double width = l.page.pageWidth() - l.page.marginLeft - l.page.marginRight;
+    // The columns that fit, in their order; at least the first one.
+    QList<ListColumn> columns;
+    double usado = 0;
+    for (const ListColumn &c : todas) {
+        if (!columns.isEmpty() && usado + anchoLegible(c) > width)
+            break;
+        usado += anchoLegible(c);
+        columns.append(c);
+    }
+    const int fuera = int(todas.size() - columns.size());
+    QString titulo = title;
+    if (fuera > 0 && titleNote)
+        titulo += QLatin1Char(' ') + titleNote(fuera, int(todas.size()));
     double total = 0;
     for (const ListColumn &c : columns)
-        total += qMax(1.0, c.weight);
+        total += anchoLegible(c);
     for (Band &b : l.bands) {
         if (b.kind == BandKind::Title)
             for (ReportObject &o : b.objects)
                 if (o.name == QLatin1String("LEtiquetaInforme"))
-                    o.text = title;
+                    o.text = titulo;
         if (b.kind != BandKind::PageHeader && b.kind != BandKind::Detail)
             continue;
         double x = 0;
         for (const ListColumn &c : columns) {
-            const double w = width * qMax(1.0, c.weight) / qMax(1.0, total);
+            // What is left of the page is shared in proportion to each column's need.
+            const double w = width * anchoLegible(c) / qMax(1.0, total);
             ReportObject o;
             o.kind = ObjectKind::Text;
             o.rect = QRectF(x, 0, w - 1, b.kind == BandKind::PageHeader ? 6 : 5);
@@ -45,10 +72,18 @@ Layout screenListing(const QString &title, const QList<ListColumn> &columns)
 
 QList<ListColumn> columnsOf(const DataSet &ds)
 {
+    QList<const Field *> campos;
+    for (int i = 0; i < ds.fieldCount(); ++i)
+        if (ds.field(i)->visible())
+            campos.append(ds.field(i));
+    return columnsOf(campos);
+}
+
+QList<ListColumn> columnsOf(const QList<const Field *> &fields)
+{
     QList<ListColumn> out;
-    for (int i = 0; i < ds.fieldCount(); ++i) {
-        const Field *f = ds.field(i);
-        if (!f->visible() || f->dataType() == FieldType::Blob || f->fieldName().contains(QLatin1Char(']')))
+    for (const Field *f : fields) {
+        if (!f || f->dataType() == FieldType::Blob || f->fieldName().contains(QLatin1Char(']')))
             continue;
         ListColumn c;
         c.field = f->fieldName();

@@ -1,10 +1,10 @@
 #include "platform/sign/Pkcs12Credential.h"
 
+#include "platform/ini/FirmaFichero.h"
 #include "platform/sign/SignError.h"
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QFileInfo>
 #include <mutex>
 #include <openssl/bio.h>
 #include <openssl/bn.h>
@@ -33,8 +33,8 @@ QString opensslErrors()
 struct Cache {
     std::mutex mutex;
     QString path;
-    qint64 size = -1;
-    QDateTime modified;
+    FirmaFichero firma;
+    QByteArray bytes;
     QByteArray passwordHash;
     std::shared_ptr<const Pkcs12Credential> credential;
 };
@@ -59,11 +59,15 @@ void Pkcs12Credential::ensureProviders()
 
 std::shared_ptr<const Pkcs12Credential> Pkcs12Credential::load(const QString &path, const QString &password)
 {
-    ensureProviders();
     QFile f(path);
     if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
         throw SignError(SignError::Kind::FileMissing, QStringLiteral("no se puede leer el certificado %1").arg(path));
-    const QByteArray bytes = f.readAll();
+    return fromBytes(f.readAll(), password);
+}
+
+std::shared_ptr<const Pkcs12Credential> Pkcs12Credential::fromBytes(const QByteArray &bytes, const QString &password)
+{
+    ensureProviders();
     ERR_clear_error();
     const unsigned char *p = reinterpret_cast<const unsigned char *>(bytes.constData());
     PKCS12 *p12 = d2i_PKCS12(nullptr, &p, long(bytes.size()));
@@ -92,16 +96,19 @@ std::shared_ptr<const Pkcs12Credential> Pkcs12Credential::load(const QString &pa
 std::shared_ptr<const Pkcs12Credential> Pkcs12Credential::cached(const QString &path, const QString &password)
 {
     Cache &c = cache();
-    const QFileInfo info(path);
     const QByteArray hash = QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256);
     std::lock_guard<std::mutex> lock(c.mutex);
-    if (c.credential && c.path == path && info.exists() && c.size == info.size()
-        && c.modified == info.lastModified() && c.passwordHash == hash)
+    if (c.credential && c.path == path && c.passwordHash == hash && FirmaFichero::sigueIgual(path, c.firma, c.bytes))
         return c.credential;
-    auto cred = load(path, password);
+    // The signature before the bytes: a file written in between shows as changed next time.
+    const FirmaFichero firma = FirmaFichero::de(path);
+    const QByteArray bytes = FirmaFichero::contenido(path);
+    if (path.isEmpty() || !firma.existe() || bytes.isNull())
+        throw SignError(SignError::Kind::FileMissing, QStringLiteral("no se puede leer el certificado %1").arg(path));
+    auto cred = fromBytes(bytes, password);
     c.path = path;
-    c.size = info.size();
-    c.modified = info.lastModified();
+    c.firma = firma;
+    c.bytes = bytes;
     c.passwordHash = hash;
     c.credential = cred;
     return cred;
@@ -124,16 +131,18 @@ QByteArray Pkcs12Credential::certificateDer() const
     return out;
 }
 
-QString Pkcs12Credential::certificateSha1Base64() const
+Pkcs12Credential::Pkcs12Credential(EVP_PKEY *key, X509 *cert) : m_key(key), m_cert(cert)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(certificateDer(), QCryptographicHash::Sha1).toBase64());
+    m_sha1 = QString::fromLatin1(QCryptographicHash::hash(certificateDer(), QCryptographicHash::Sha1).toBase64());
+    m_issuer = leeEmisor(cert);
+    m_serial = leeSerie(cert);
 }
 
-QString Pkcs12Credential::issuerName() const
+QString Pkcs12Credential::leeEmisor(X509 *cert)
 {
     BIO *bio = BIO_new(BIO_s_mem());
     // UTF-8 names stay readable instead of escaped byte by byte.
-    X509_NAME_print_ex(bio, X509_get_issuer_name(m_cert), 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
+    X509_NAME_print_ex(bio, X509_get_issuer_name(cert), 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
     char *data = nullptr;
     const long n = BIO_get_mem_data(bio, &data);
     QString out = QString::fromUtf8(data, int(n));
@@ -141,9 +150,9 @@ QString Pkcs12Credential::issuerName() const
     return out;
 }
 
-QString Pkcs12Credential::serialNumber() const
+QString Pkcs12Credential::leeSerie(X509 *cert)
 {
-    BIGNUM *bn = ASN1_INTEGER_to_BN(X509_get_serialNumber(m_cert), nullptr);
+    BIGNUM *bn = ASN1_INTEGER_to_BN(X509_get_serialNumber(cert), nullptr);
     char *dec = BN_bn2dec(bn);
     QString out = QString::fromLatin1(dec);
     OPENSSL_free(dec);

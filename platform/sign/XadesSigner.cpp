@@ -108,14 +108,14 @@ struct Firmante {
 };
 
 // What every signature with one key and certificate repeats, worked out for the last pair signed
-// with (a till signs every record with the same one): the certificate's texts of the signed
-// properties and the KeyInfo's children as the key writer wrote them. It keeps its own references
-// to the pair, so a pair freed and another loaded at the same address is never taken for it.
+// with (a till signs every record with the same one): the KeyInfo's children as the key writer
+// wrote them (the certificate's texts come from the credential, which works them out once). It
+// keeps its own references to the pair, so a pair freed and another loaded at the same address is
+// never taken for it.
 struct Repetido {
     std::mutex mutex;
     EVP_PKEY *key = nullptr;
     X509 *cert = nullptr;
-    QString sha1, issuer, serial;
     std::unique_ptr<xmlDoc, DocDeleter> keyInfo;   // a copy of a written KeyInfo; none until one is
 
     void suelta()
@@ -137,7 +137,8 @@ Repetido &repetido()
     return *r;
 }
 
-Firmante::Firmante(const Pkcs12Credential &c) : key(c.key()), cert(c.certificate())
+Firmante::Firmante(const Pkcs12Credential &c)
+    : key(c.key()), cert(c.certificate()), sha1(c.certificateSha1Base64()), issuer(c.issuerName()), serial(c.serialNumber())
 {
     EVP_PKEY_up_ref(key);
     X509_up_ref(cert);
@@ -145,17 +146,11 @@ Firmante::Firmante(const Pkcs12Credential &c) : key(c.key()), cert(c.certificate
     std::lock_guard<std::mutex> l(r.mutex);
     if (r.key != key || r.cert != cert) {
         r.suelta();
-        r.sha1 = c.certificateSha1Base64();
-        r.issuer = c.issuerName();
-        r.serial = c.serialNumber();
         EVP_PKEY_up_ref(key);
         X509_up_ref(cert);
         r.key = key;
         r.cert = cert;
     }
-    sha1 = r.sha1;
-    issuer = r.issuer;
-    serial = r.serial;
 }
 
 xmlNode *textChild(xmlNode *parent, xmlNs *ns, const char *name, const QString &text)

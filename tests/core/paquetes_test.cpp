@@ -56,6 +56,14 @@ TEST(PaquetesDeMensajes, EveryKeyTheCodeAsksForHasItsSpanishAndBasqueText)
     ASSERT_FALSE(claves.isEmpty());
     for (auto it = claves.cbegin(); it != claves.cend(); ++it) {
         const QString &k = it.key();
+        if (k.endsWith(u'_')) {
+            // The start of keys the code builds ("RSE_BD_EXC_" + an exception's name): some row has it.
+            const TIdioma::Tabla &t = esp.tabla(k.left(3).toLower());
+            EXPECT_TRUE(std::any_of(t.filas.cbegin(), t.filas.cend(),
+                                    [&](const auto &fila) { return fila.value(k.left(3)).startsWith(k); }))
+                << k.toStdString() << " (" << it.value().toStdString() << ") starts no key of the packet";
+            continue;
+        }
         const QString es = esp.TraduceFormat(k);
         const QString eu = eus.TraduceFormat(k);
         EXPECT_NE(es, k) << k.toStdString() << " (" << it.value().toStdString() << ") has no row";

@@ -216,11 +216,11 @@ TEST_F(ProcedimientosTest, RiskCountsUninvoicedNotesAndUnpaidReceipts)
         EXPECT_EQ(titulo, QStringLiteral("Riego del cliente sobrepasado"));
         EXPECT_EQ(visto.value(QStringLiteral("LRiesgo")), QStringLiteral("RIESGO CONCEDIDO"));
         EXPECT_EQ(visto.value(QStringLiteral("LSobrepasado")), QStringLiteral("SOBREPASADO"));
-        EXPECT_EQ(visto.value(QStringLiteral("ERiesgo")), QStringLiteral("100"));
-        EXPECT_EQ(visto.value(QStringLiteral("EConsumidoAlbaranes")), QStringLiteral("80.5"));
-        EXPECT_EQ(visto.value(QStringLiteral("EConsumidoRecibos")), QStringLiteral("50"));
-        EXPECT_EQ(visto.value(QStringLiteral("ETotalConsumido")), QStringLiteral("130.5"));
-        EXPECT_EQ(visto.value(QStringLiteral("ESobrepasado")), QStringLiteral("30.50"));
+        EXPECT_EQ(visto.value(QStringLiteral("ERiesgo")), QStringLiteral("100,00"));
+        EXPECT_EQ(visto.value(QStringLiteral("EConsumidoAlbaranes")), QStringLiteral("80,50"));
+        EXPECT_EQ(visto.value(QStringLiteral("EConsumidoRecibos")), QStringLiteral("50,00"));
+        EXPECT_EQ(visto.value(QStringLiteral("ETotalConsumido")), QStringLiteral("130,50"));
+        EXPECT_EQ(visto.value(QStringLiteral("ESobrepasado")), QStringLiteral("30,50"));
     }
     // A customer that does not exist shows nothing either.
     dm->CalculoRiesgo(99);

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -59,9 +60,11 @@ protected:
     }
     static qint64 centimos(const QString &s) { return qRound64(s.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble() * 100); }
 
-    // Runs the wizard of `accion` with these boxes ticked; the roots typed where a page asks. It
-    // ends saying the export is done, or, when `rechazo` is given, a box holding that text.
-    Visto exporta(const char *accion, const QList<const char *> &casillas, const QString &rechazo = QString())
+    // Runs the wizard of `accion` with these boxes ticked; the roots typed where a page asks, and
+    // the dates "Desde" and "Hasta" when `fechas` gives them (as typed). It ends saying the export
+    // is done, or, when `rechazo` is given, a box holding that text.
+    Visto exporta(const char *accion, const QList<const char *> &casillas, const QString &rechazo = QString(),
+                  const QStringList &fechas = {})
     {
         EXPECT_TRUE(QDir().mkpath(carpetaConta()));
         const QString nombre = QString::fromLatin1(accion) == QLatin1String("AcExportarContaplus")   ? QStringLiteral("TFRExportarContaplusRec")
@@ -77,6 +80,10 @@ protected:
                 {w.EVentas3, "700"}, {w.EClientes3, "430"}, {w.EIvaR3, "477"},  {w.ERecargoR3, "477"},   {w.ECompras3, "600"},
                 {w.EProveedores3, "400"}, {w.EIvaS3, "472"}, {w.ERecargoS3, "472"}, {w.ERetencionC3, "475"}};
             for (int paso = 0; paso < 8 && w.Notebook->currentIndex() != w.PaginaUltima(); ++paso) {
+                if (fechas.size() == 2 && w.Notebook->currentWidget()->isAncestorOf(w.DEDesde)) {
+                    escribe(w, w.DEDesde->objectName(), fechas[0]);
+                    escribe(w, w.DEHasta->objectName(), fechas[1]);
+                }
                 for (const auto &[e, v] : raices)
                     if (e->isVisibleTo(&w) && w.Notebook->currentWidget()->isAncestorOf(e) && e->text().isEmpty())
                         escribe(w, e->objectName(), QString::fromLatin1(v));

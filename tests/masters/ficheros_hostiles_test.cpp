@@ -139,8 +139,7 @@ TEST_F(FicherosHostiles, EveryReaderEndsWithAClearMessageOrABoundedResult)
              return qint64(cds.recordCount());
          }},
         {"contacts", [&](const QByteArray &b) {
-             QStringList omitidos;
-             return qint64(TFrContactosOutlook::LeerContactosFichero(escribe(QStringLiteral("c.vcf"), b), &omitidos).size());
+             return qint64(TFrContactosOutlook::LeerContactosFichero(escribe(QStringLiteral("c.vcf"), b)).size());
          }},
         {"data packet", [&](const QByteArray &b) {
              return qint64(DataPacket::loadFile(escribe(QStringLiteral("p.xml"), b)).rows.size());

@@ -1,5 +1,6 @@
 // Files from outside that made a reader run away with memory, through the readers that keep what
-// they read (data import, stock-count work file), each read in a child process whose
+// they read (data import, stock-count work file, report layout run by the engine), each read in a
+// child process whose
 // data memory is capped: the read stays within 64 MB plus twice the file's size, and a file beyond
 // its reader's bound is refused with a Spanish message naming the limit, the larger ones before
 // they are read. A reader that ran away would only end the child (out of memory), never this
@@ -10,6 +11,9 @@
 #include "masters/stock/TServicioRegularizacion.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/MemDataSet.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/ReportError.h"
+#include "platform/report/ReportLayout.h"
 #include "support/LecturaAislada.h"
 #include "support/XlsxMinimo.h"
 
@@ -53,6 +57,8 @@ QString mensajeDe(std::exception_ptr e)
     } catch (const DataSetError &x) {
         return x.message();
     } catch (const EUtilError &x) {
+        return x.message();
+    } catch (const ReportError &x) {
         return x.message();
     } catch (...) {
     }
@@ -103,6 +109,19 @@ TEST_F(LectoresAcotados, DISABLED_LecturaDelHijo)
             TServicioRegularizacion::CargarTrabajo(cds, f);
             return qint64(cds.recordCount());
         };
+    } else if (lector == u"informe") {
+        // As a report runs: the layout read from its stored text, then laid out by the engine; the
+        // count is of the things drawn.
+        leer = [&] {
+            QFile in(f);
+            if (!in.open(QIODevice::ReadOnly))
+                return qint64(-2);
+            report::Engine motor(report::Layout::parse(in.readAll(), QStringLiteral("Hostil")), QStringLiteral("Hostil"));
+            qint64 dibujos = 0;
+            for (const report::Page &p : motor.run()->pages)
+                dibujos += p.ops.size();
+            return dibujos;
+        };
     }
     ASSERT_TRUE(leer) << lector.toStdString();
     qvtest::LecturaAislada::informa(leer, tope, mensajeDe);
@@ -141,7 +160,58 @@ TEST_F(LectoresAcotados, HostileFilesAreReadWithinBoundsOrRefusedNamingTheLimit)
             });
         };
     };
+    // A layout of one title band holding `objetos` text objects.
+    const auto informe = [](int objetos) {
+        return [=](const QString &f) {
+            int i = 0;
+            escribe(f, "QVREPORT 1\n{\"name\": \"Hostil\", \"bands\": [{\"type\": \"title\", \"height\": 5, \"objects\": [",
+                    [&]() -> QByteArray {
+                        QByteArray b;
+                        for (; i < objetos && b.size() < (1 << 20); ++i)
+                            b += QByteArray(i ? "," : "") + "{\"type\": \"text\", \"x\": 0, \"y\": 0, \"w\": 10, \"h\": 5, \"text\": \"T\"}";
+                        if (i >= objetos && !b.isEmpty())
+                            b += "]}]}";
+                        return b;
+                    });
+        };
+    };
     const Caso casos[] = {
+        // A few kilobytes whose sheet nests a million elements, each inside the one before.
+        {"a sheet nesting a million elements", "importacion", "xlsx",
+         [](const QString &f) {
+             qvtest::XlsxMinimo x(f);
+             int trozo = 0;
+             x.hoja([&]() -> QByteArray {
+                 ++trozo;
+                 if (trozo == 1)
+                     return "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>CODIGO</t></is></c></row><row r=\"2\">";
+                 if (trozo <= 11)
+                     return QByteArray("<x>").repeated(100000);
+                 if (trozo <= 21)
+                     return QByteArray("</x>").repeated(100000);
+                 return trozo == 22 ? QByteArray("</row>") : QByteArray();
+             });
+         },
+         -1, QStringLiteral("la parte \"xl/worksheets/sheet1.xml\" anida demasiados elementos (máximo 64 niveles)")},
+        // The directory sends the sheet's member beyond the end of the file.
+        {"a member whose local header lies past the file", "importacion", "xlsx",
+         [&](const QString &f) {
+             {
+                 qvtest::XlsxMinimo x(f);
+                 bool dada = false;
+                 x.hoja([&] { return std::exchange(dada, true) ? QByteArray() : hoja; });
+             }
+             QFile z(f);
+             ASSERT_TRUE(z.open(QIODevice::ReadWrite));
+             QByteArray b = z.readAll();
+             const QByteArray nombre = "xl/worksheets/sheet1.xml";
+             for (qsizetype p = b.indexOf("PK\x01\x02"); p >= 0; p = b.indexOf("PK\x01\x02", p + 4))
+                 if (b.mid(p + 46, nombre.size()) == nombre)
+                     b.replace(p + 42, 4, QByteArray("\x00\xFF\xFF\x7F", 4));
+             z.seek(0);
+             z.write(b);
+         },
+         -1, QStringLiteral("la parte \"xl/worksheets/sheet1.xml\" apunta fuera del fichero")},
         // A few kilobytes whose title row reaches the sheet's last column (16,384 columns).
         {"a workbook's row reaching the last column", "importacion", "xlsx",
          [](const QString &f) {
@@ -210,6 +280,13 @@ TEST_F(LectoresAcotados, HostileFilesAreReadWithinBoundsOrRefusedNamingTheLimit)
          QStringLiteral("tiene más filas de las que admite un recuento (máximo 25.000)")},
         {"a count file beyond its size", "recuento", "bin", [&](const QString &f) { hueco(f, recuentoVacio.toUtf8(), (64LL << 20) + 1); },
          -1, QStringLiteral("es demasiado grande (máximo 64 MB)")},
+        // 5.7 MB of objects in one band: refused before the text is parsed.
+        {"a layout of 100,000 objects in one band", "informe", "qvr", informe(100000), -1,
+         QStringLiteral("El diseño del informe \"Hostil\" no es válido: tiene más de 5000 objetos")},
+        {"a layout of 4,000 objects, within the bound", "informe", "qvr", informe(4000), 4000, {}},
+        {"a layout beyond its size", "informe", "qvr",
+         [](const QString &f) { hueco(f, "QVREPORT 1\n{\"name\": \"Hostil\", \"bands\": []}", (8LL << 20) + 100); }, -1,
+         QStringLiteral("El diseño del informe \"Hostil\" no es válido: ocupa más de 8 MB")},
     };
     int n = 0;
     for (const Caso &c : casos) {

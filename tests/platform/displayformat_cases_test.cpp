@@ -54,6 +54,32 @@ TEST(DisplayFormat, NumberMasks)
             << c.mask << " " << c.value;
 }
 
+// Every amount a person reads goes through one routine: thousands grouped from the first thousand,
+// whatever the size, and the sign before the digits.
+TEST(DisplayFormat, AmountsAPersonReads)
+{
+    struct Case { double value; int decimals; const char *expected; };
+    const Case cases[] = {
+        {999.99, 2, "999,99"},
+        {1000, 2, "1.000,00"},
+        {9426.56, 2, "9.426,56"},
+        {9426575.56, 2, "9.426.575,56"},
+        {-0.5, 2, "-0,50"},
+        {-1000, 2, "-1.000,00"},
+        {-9426575.555, 2, "-9.426.575,56"},
+        {0, 2, "0,00"},
+        {-0.001, 2, "0,00"},
+        {1234.5678, 3, "1.234,568"},
+        {1234567, 0, "1.234.567"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(DisplayFormat::formatAmount(c.value, c.decimals), QString::fromUtf8(c.expected)) << c.value;
+        // and it reads back as the value shown
+        EXPECT_NEAR(*DisplayFormat::parseFloat(QString::fromUtf8(c.expected)), DisplayFormat::roundTo(c.value, c.decimals), 1e-9);
+    }
+    EXPECT_EQ(DisplayFormat::amountMask(2), QStringLiteral("#,##0.00"));
+}
+
 // Rounding works on the value's 15 significant digits, half away from zero; a value that already
 // has no more decimals than asked comes back as the very same double.
 TEST(DisplayFormat, RoundingToDecimals)

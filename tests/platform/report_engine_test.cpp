@@ -507,6 +507,8 @@ TEST(ReportExpressionTest, HostileExpressionsAreBoundedAndNamed)
         {"ROUND to a fraction of a digit", QStringLiteral("ROUND(IMPORTE, 2.5)"), "ROUND admite de 0 a 15"},
         {"SUM over a text column", QStringLiteral("SUM(ARTICULO)"), "SUM(ARTICULO)"},
         {"SUM of a division by zero", QStringLiteral("SUM(IMPORTE / 0)"), "división por cero"},
+        {"SUM inside SUM", QStringLiteral("SUM(SUM(IMPORTE))"), "un SUM no puede ir dentro de otro SUM"},
+        {"SUM inside a function inside SUM", QStringLiteral("SUM(IIF(IMPORTE > 0, SUM(IMPORTE), 0))"), "un SUM no puede ir dentro de otro SUM"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);

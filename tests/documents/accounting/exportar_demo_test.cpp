@@ -102,6 +102,19 @@ TEST_F(ExportarDemo, ScPlusSingleFile)
     EXPECT_EQ(cabeceras, 4 + 1);   // the four invoices of the demo's series A and the supplier's
 }
 
+// A period without any document: each wizard says there is nothing to export, stays open for other
+// dates, and writes no file.
+TEST_F(ExportarDemo, APeriodWithNothingToExportSaysSoAndWritesNoFile)
+{
+    for (const char *accion : {"AcExportarContaplus", "AcExportarContapro", "AcExportarScPlus"}) {
+        SCOPED_TRACE(accion);
+        const Visto v = exporta(accion, {"CBVentas", "CBCompras"}, QStringLiteral("No hay nada que exportar del 01/01/2025 al 31/01/2025"),
+                                {QStringLiteral("1/1/25"), QStringLiteral("31/1/25")});
+        EXPECT_FALSE(v.avisos.join(u'\n').contains(QStringLiteral("realizado correctamente")));
+        EXPECT_TRUE(QDir(carpetaConta()).entryList(QDir::Files).isEmpty()) << QDir(carpetaConta()).entryList(QDir::Files).join(u' ').toStdString();
+    }
+}
+
 // The demo as delivered: the three wizards run with nothing typed (the series' roots, the company's
 // accounting folder) over the demo's invoices, one of them with a 15 % withholding, and every amount
 // of their files goes to an account the settings give: the withholding to 473, none to an account

@@ -6,6 +6,7 @@
 #include "FacturasDemo.h"
 #include "ImpresionDemo.h"
 #include "ExportacionDemo.h"
+#include "teclado/LineasTecleadas.h"
 
 #include "documents/invoices/TFRDatosFacturaCliente.h"
 #include "platform/ui/DataSetModel.h"
@@ -19,6 +20,9 @@
 #include "pos/TSincronizaTBAI.h"
 
 #include <QAction>
+#include <QTest>
+#include <QLineEdit>
+#include <QLabel>
 #include <QDate>
 #include <QPushButton>
 #include <QToolButton>
@@ -508,6 +512,151 @@ TEST_F(FacturasDemoTest, HandChangedReceiptsAreRebuiltOnlyWhenTheUserAgrees)
     EXPECT_NEAR(r.value(1).toDouble(), 120, 1e-9);
     EXPECT_NE(r.value(2).toString(), iban);
     EXPECT_EQ(r.value(3).toInt(), 0);
+}
+
+// A new invoice, customer's or supplier's, stores a hidden note of its own at once; the note number
+// that note's row took is given back: cancelled or accepted, the next note typed gets the number it
+// would have got without the invoice. An accepted direct invoice's lines read "Factura" as their
+// note.
+TEST_F(FacturasDemoTest, ANewInvoiceLeavesTheNoteNumbersAsTheyWere)
+{
+    struct Tipo {
+        const char *nombre, *menu, *ventana, *generador;
+        bool acepta;
+    } tipos[] = {
+        {"cliente, cancelada", "AcFacturas", "TFRDatosFacturaCliente", "GC_ALBARAN", false},
+        {"proveedor, cancelada", "AcFacturasAgricultor", "TFRDatosFacturaAgricultores", "GC_PEDIDO", false},
+        {"cliente, aceptada", "AcFacturas", "TFRDatosFacturaCliente", "GC_ALBARAN", true},
+    };
+    const int primera = valor(QStringLiteral("SELECT GEN_ID(GC_ALBARAN, 0) FROM RDB$DATABASE")).toInt();
+    for (const Tipo &t : tipos) {
+        SCOPED_TRACE(t.nombre);
+        const QString generador = QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(QString::fromLatin1(t.generador));
+        const int antes = valor(generador).toInt();
+        QString albaranDeLinea;
+        const Visto v = desdeLista(QString::fromLatin1(t.menu), QStringLiteral("AcAlta"), QString::fromLatin1(t.ventana), [&](QDialog &d) {
+            if (!t.acepta) {
+                qvtest::pulsaEn(d, QStringLiteral("BBTCancelar"));
+                return d.result();
+            }
+            auto &f = static_cast<TFRDatosFacturaCliente &>(d);
+            qvtest::escribe(d, QStringLiteral("DBEParte"), QStringLiteral("3"));
+            d.findChild<QAction *>(QStringLiteral("AcLineaInsertar"))->trigger();
+            for (const auto &[campo, texto] : {std::pair{"C_ARTICULO", "CAM001"}, std::pair{"C_COLOR", "1"}, std::pair{"TA", "1"},
+                                               std::pair{"PRECIO", "10"}})
+                qvtest::escribeEnRejilla(d, QStringLiteral("DBGDetalles"), 0, QString::fromLatin1(campo), QString::fromLatin1(texto));
+            albaranDeLinea = qvtest::celda(*f.DBGDetalles, QStringLiteral("C_ALBARAN"), 0);
+            usuario().responde(QStringLiteral("firma TBAI"), MsgBox::IdNo);
+            qvtest::pulsaEn(d, QStringLiteral("BBTOk"));
+            return d.result();
+        });
+        EXPECT_TRUE(textosAjenos(v).isEmpty()) << qPrintable(textosAjenos(v).join(u'\n'));
+        EXPECT_EQ(valor(generador).toInt(), antes) << qPrintable(avisos(v));
+        if (t.acepta)
+            EXPECT_EQ(albaranDeLinea.toStdString(), "Factura");
+    }
+    // The next sales note typed takes the number that follows the last one.
+    EXPECT_EQ(nota(false, 2, QStringLiteral("A"), {{"CAM001", 1, 1, 10, 1}}), primera + 1);
+}
+
+// The customer-invoice window from the invoices list: no unlabelled code box; Ctrl+Enter in the
+// customer's code opens the customer search ("..."); a scanned bar code in a line fills its size
+// with one unit and the grid goes to that size.
+TEST_F(FacturasDemoTest, CtrlEnterSearchesThePartyAndAScannedSizeIsTheCurrentCell)
+{
+    // The shop's own bar code of CAM001 in size B, colour 1: internal code, "X", size letter, colour.
+    sql(QStringLiteral("UPDATE TARTICULO SET CODIGOINTERNO = 7701 WHERE CODIGO = 'CAM001'"));
+    dm().TArticulo.refresh();
+    bool busqueda = false, cajaCodigo = true;
+    QString columna, unidades;
+    const Visto v = desdeLista(QStringLiteral("AcFacturas"), QStringLiteral("AcAlta"), QStringLiteral("TFRDatosFacturaCliente"), [&](QDialog &d) {
+        auto &f = static_cast<TFRDatosFacturaCliente &>(d);
+        d.show();
+        QApplication::processEvents();
+        cajaCodigo = d.findChild<QWidget *>(QStringLiteral("DBECodigo"))->isVisible();
+        QWidget *parte = d.findChild<QWidget *>(QStringLiteral("DBEParte"));
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        parte->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), parte);
+        for (const char *n : {"TTFRBrowseQuery", "TTFRBrowseTable"})
+            usuario().alAbrir(QString::fromLatin1(n), [&](QDialog &) {
+                busqueda = true;
+                return int(QDialog::Rejected);
+            });
+        qvtest::tecla(Qt::Key_Return, Qt::ControlModifier);
+        usuario().quitar(QStringLiteral("TTFRBrowseQuery"));
+        usuario().quitar(QStringLiteral("TTFRBrowseTable"));
+        qvtest::escribe(d, QStringLiteral("DBEParte"), QStringLiteral("3"));
+        d.findChild<QAction *>(QStringLiteral("AcLineaInsertar"))->trigger();
+        qvtest::escribeEnRejilla(d, QStringLiteral("DBGDetalles"), 0, QStringLiteral("C_ARTICULO"), QStringLiteral("7701XB1"));
+        QApplication::processEvents();
+        columna = qvtest::columnaActual(*f.DBGDetalles);
+        unidades = qvtest::celda(*f.DBGDetalles, QStringLiteral("TB"), 0);
+        qvtest::pulsaEn(d, QStringLiteral("BBTCancelar"));
+        return d.result();
+    });
+    EXPECT_TRUE(textosAjenos(v).isEmpty()) << qPrintable(textosAjenos(v).join(u'\n'));
+    EXPECT_FALSE(cajaCodigo);
+    EXPECT_TRUE(busqueda) << "Ctrl+Enter opened no search: " << qPrintable(v.ventanas.join(u' '));
+    EXPECT_EQ(columna.toStdString(), "TB");
+    EXPECT_TRUE(unidades.startsWith(u'1')) << unidades.toStdString();
+}
+
+// "Ver Vencimientos" shows the receipts as a person reads them: the Part's columns in order, the
+// remittance "Sin Cobro" while in none, paid and returned as "Sí"/"No", no internal column.
+TEST_F(FacturasDemoTest, DueDatesShowTheirColumnsAndTexts)
+{
+    conRecibos();
+    const int n = nota(false, 50, QStringLiteral("A"), {{"CAM001", 1, 1, 100, 4}}, 9);
+    facturarDesdeLista(n);
+    const int f = facturaDe(n);
+    ASSERT_GT(f, 0);
+    QStringList titulos, textos;
+    QString importe;
+    usuario().alAbrir(QStringLiteral("TFRConsulta"), [&](QDialog &c) {
+        c.show();
+        QApplication::processEvents();
+        auto &g = *c.findChild<DBGrid *>(QStringLiteral("RxDBGConsulta"));
+        for (int i = 0; i < g.dataModel()->columnCount(); ++i)
+            if (!g.isColumnHidden(i))
+                titulos << g.dataModel()->headerData(i, Qt::Horizontal).toString();
+        for (const char *campo : {"C_COBRO", "PAGADO", "DEVUELTO"})
+            textos << qvtest::celda(g, QString::fromLatin1(campo), 0);
+        importe = qvtest::celda(g, QStringLiteral("IMPORTE"), 0);
+        return int(QDialog::Rejected);
+    });
+    const Visto v = desdeLista(QStringLiteral("AcFacturas"), QStringLiteral("AcModificacion"), QStringLiteral("TFRDatosFacturaCliente"),
+                               [&](QDialog &d) {
+                                   qvtest::pulsaEn(d, QStringLiteral("BTVerVencimientos"));
+                                   qvtest::pulsaEn(d, QStringLiteral("BBTCancelar"));
+                                   return d.result();
+                               },
+                               QStringLiteral("CODIGO"), f);
+    usuario().quitar(QStringLiteral("TFRConsulta"));
+    EXPECT_TRUE(textosAjenos(v).isEmpty()) << qPrintable(textosAjenos(v).join(u'\n'));
+    EXPECT_EQ(titulos.join(u'|').toStdString(), "Código|F.Expedición|F. vencimiento|Importe|Divisa|Nº Cobro|Devuelto|Pagado|Banco|"
+                                                 "Banco Negociador|Banco Cliente|Concepto");
+    EXPECT_EQ(textos.join(u'|').toStdString(), "Sin Cobro|No|No");
+
+    // The receipt's own code under its caption in the receipt's window.
+    const int recibo = valor(QStringLiteral("SELECT MIN(CODIGO) FROM TRECIBO WHERE C_FACTURA = ?"), {f}).toInt();
+    QString rotulo, codigo;
+    desdeLista(QStringLiteral("AcDocumentos"), QStringLiteral("AcModificacion"), QStringLiteral("TFRDatosDocumentoCobro"),
+               [&](QDialog &d) {
+                   d.show();
+                   QApplication::processEvents();
+                   if (auto *l = d.findChild<QLabel *>(QStringLiteral("LDBECodigo")))
+                       rotulo = l->text();
+                   codigo = d.findChild<QLineEdit *>(QStringLiteral("DBECodigo"))->text();
+                   qvtest::pulsaEn(d, QStringLiteral("BBTCancelar"));
+                   return d.result();
+               },
+               QStringLiteral("CODIGO"), recibo);
+    EXPECT_EQ(rotulo.remove(u'&').toStdString(), "Doc. Cobro");
+    EXPECT_EQ(codigo, QString::number(recibo));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9.]+,[0-9]{2}$")).match(importe).hasMatch()) << importe.toStdString();
 }
 
 // The invoice lines as their Parts give them: the customer's with a boxes column whose boxes fill

@@ -223,6 +223,39 @@ TEST_F(AlbaranVentaDemo, ReplenishmentSeriesTakesTheNewestPriceOfAnotherDayAndF8
     EXPECT_TRUE(usuario().pendientes().isEmpty()) << qPrintable(usuario().pendientes().join(u'|'));
 }
 
+// F10 "Tarifas" on a line of a customer with tariff 2: the price-list window marks that tariff's
+// column pale green, as the user sees it.
+TEST_F(AlbaranVentaDemo, TariffsMarkTheCustomersTariffPaleGreen)
+{
+    ejecuta(QStringLiteral("UPDATE TCLIENTE SET NTARIFA = 2 WHERE CODIGO = 2"));
+    dm().TCliente.refresh();
+    QColor marcada, otra;
+    nota900([&](TFrDatosAlbaranVenta &f) {
+        EXPECT_TRUE(f.TablaDatosDetalle->locate(QStringLiteral("CODIGO"), 9001));
+        usuario().alAbrir(QStringLiteral("TFRTarifas"), [&](QDialog &t) {
+            t.show();
+            QApplication::processEvents();
+            auto *g = t.findChild<DBGrid *>(QStringLiteral("DBGTarifas"));
+            EXPECT_NE(g, nullptr);
+            if (g && g->model()->rowCount() > 0) {
+                const QImage imagen = g->viewport()->grab().toImage();
+                const auto fondo = [&](int columna) {
+                    const QRect r = g->visualRect(g->model()->index(0, columna));
+                    return QColor(imagen.pixel(r.topLeft() + QPoint(2, 2)));
+                };
+                marcada = fondo(2);
+                otra = fondo(1);
+            }
+            return int(QDialog::Rejected);
+        });
+        qvtest::pulsaEn(f, QStringLiteral("AcTarifas"));
+        usuario().quitar(QStringLiteral("TFRTarifas"));
+        return int(QDialog::Rejected);
+    });
+    EXPECT_EQ(marcada, QColor(192, 220, 192)) << qPrintable(marcada.name());
+    EXPECT_NE(otra, QColor(192, 220, 192));
+}
+
 // "Subir" swaps the codes of the line and the one above; the first line goes no further up.
 TEST_F(AlbaranVentaDemo, LinesMoveUpAndDown)
 {

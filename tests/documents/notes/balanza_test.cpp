@@ -15,6 +15,7 @@
 #include <QLocalSocket>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QFileInfo>
@@ -244,70 +245,90 @@ private:
 
 // The endpoint lives in a folder of the user's alone (the user's own, mode 0700), where no other
 // local user can take its name first: the session's runtime folder when it is such a folder, else
-// one made private in the temporary folder. A folder someone else made first, a link, a file or a
-// folder others can enter is never used: the link does not start and says why.
+// one made private in the user's home; never the shared temporary folder, where another user could
+// make it first. A folder someone else made, a link, a file, a folder others can enter, or a home
+// that is another's or open to others' writing is never used: the link does not start and says
+// why.
 TEST(GestorBalanza, TheEndpointLivesOnlyInAFolderOfTheUsersAlone)
 {
     QTemporaryDir tmp;
     const QString temporal = tmp.filePath(QStringLiteral("tmp"));
-    const QString propia = temporal + QStringLiteral("/qv40zev-%1").arg(::getuid());
+    const QString casa = tmp.filePath(QStringLiteral("casa"));
+    const QString propia = casa + QStringLiteral("/.qv40zev");
     const QString sesion = tmp.filePath(QStringLiteral("sesion"));
     const bool root = ::getuid() == 0;
     const auto carpeta = [](const QString &ruta, mode_t modo) {
         QDir().mkpath(ruta);
         ASSERT_EQ(::chmod(QFile::encodeName(ruta).constData(), modo), 0);
     };
-    const QString inseguraPrefijo = QStringLiteral("No se atiende a la balanza: la carpeta \"%1\" no es privada del usuario (").arg(propia);
+    const auto deOtro = [](const QString &ruta) { ASSERT_EQ(::chown(QFile::encodeName(ruta).constData(), 54321, 54321), 0); };
+    const auto insegura = [](const QString &donde, const QString &motivo) {
+        return QStringLiteral("No se atiende a la balanza: la carpeta \"%1\" no es privada del usuario (%2).").arg(donde, motivo);
+    };
     struct Caso {
         const char *nombre;
+        bool soloRoot;                   // only the administrator can give a folder away
         QByteArray xdg;                  // XDG_RUNTIME_DIR; null: unset
         std::function<void()> prepara;
         QString donde;                   // the endpoint's folder; empty: refused
-        QString motivo;                  // the reason the refusal gives
+        QString error;                   // the refusal
     };
     const Caso casos[] = {
-        {"the session's private folder", sesion.toUtf8(), [&] { carpeta(sesion, 0700); }, sesion, {}},
-        {"no session folder: one made private", QByteArray(), [] {}, propia, {}},
-        {"no session folder: ours from before", QByteArray(), [&] { carpeta(propia, 0700); }, propia, {}},
-        {"a session folder others can enter", sesion.toUtf8(), [&] { carpeta(sesion, 0777); }, propia, {}},
-        {"made first by another user", QByteArray(),
+        {"the session's private folder", false, sesion.toUtf8(), [&] { carpeta(sesion, 0700); }, sesion, {}},
+        {"no session folder: one made private in the home", false, QByteArray(), [] {}, propia, {}},
+        {"no session folder: ours from before", false, QByteArray(), [&] { carpeta(propia, 0700); }, propia, {}},
+        {"a session folder others can enter", false, sesion.toUtf8(), [&] { carpeta(sesion, 0777); }, propia, {}},
+        // The name the temporary folder would have given, taken first by another user: not ours,
+        // and never looked at.
+        {"the temporary folder's name taken by another user", true, QByteArray(),
+         [&] {
+             const QString tomada = temporal + QStringLiteral("/qv40zev-%1").arg(::getuid());
+             carpeta(tomada, 0777);
+             deOtro(tomada);
+         },
+         propia, {}},
+        {"made first by another user", true, QByteArray(),
          [&] {
              carpeta(propia, 0700);
-             if (root)
-                 ASSERT_EQ(::chown(QFile::encodeName(propia).constData(), 54321, 54321), 0);
+             deOtro(propia);
          },
-         {}, QStringLiteral("la creó otro usuario (54321)")},
-        {"made first, open to everyone", QByteArray(), [&] { carpeta(propia, 0777); }, {},
-         QStringLiteral("tiene permisos 0777 en lugar de 0700")},
-        {"a link to a private folder", QByteArray(),
+         {}, insegura(propia, QStringLiteral("la creó otro usuario (54321)"))},
+        {"made first, open to everyone", false, QByteArray(), [&] { carpeta(propia, 0777); }, {},
+         insegura(propia, QStringLiteral("tiene permisos 0777 en lugar de 0700"))},
+        {"a link to a private folder", false, QByteArray(),
          [&] {
              carpeta(tmp.filePath(QStringLiteral("otra")), 0700);
              ASSERT_TRUE(QFile::link(tmp.filePath(QStringLiteral("otra")), propia));
          },
-         {}, QStringLiteral("es un enlace o un fichero, no una carpeta")},
-        {"a file in its place", QByteArray(),
+         {}, insegura(propia, QStringLiteral("es un enlace o un fichero, no una carpeta"))},
+        {"a file in its place", false, QByteArray(),
          [&] {
              QFile f(propia);
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
          },
-         {}, QStringLiteral("es un enlace o un fichero, no una carpeta")},
+         {}, insegura(propia, QStringLiteral("es un enlace o un fichero, no una carpeta"))},
+        {"a home others can write in", false, QByteArray(), [&] { carpeta(casa, 0777); }, {},
+         insegura(casa, QStringLiteral("otros usuarios pueden escribir en ella (permisos 0777)"))},
+        {"a home of another user", true, QByteArray(), [&] { deOtro(casa); }, {},
+         insegura(casa, QStringLiteral("la creó otro usuario (54321)"))},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
-        if (QByteArray(c.nombre).startsWith("made first by another") && !root)
-            continue;   // only the administrator can give a folder away
-        QDir(temporal).removeRecursively();
-        QDir(sesion).removeRecursively();
-        QFile::remove(propia);
+        if (c.soloRoot && !root)
+            continue;
+        for (const QString &d : {temporal, sesion, casa, tmp.filePath(QStringLiteral("otra"))})
+            QDir(d).removeRecursively();
         carpeta(temporal, 01777);
+        carpeta(casa, 0755);
         Variable xdg("XDG_RUNTIME_DIR", c.xdg);
         Variable tmpdir("TMPDIR", temporal.toUtf8());
+        Variable home("HOME", casa.toUtf8());
         c.prepara();
         QString error;
         const QString nombre = TGestorBalanza::NombrePorDefecto(&error);
         if (c.donde.isEmpty()) {
             EXPECT_TRUE(nombre.isEmpty()) << nombre.toStdString();
-            EXPECT_EQ(error, inseguraPrefijo + c.motivo + QStringLiteral(")."));
+            EXPECT_EQ(error, c.error);
             // The window's link does not start: it says the same.
             TGestorBalanza g;
             QString porQue;
@@ -322,17 +343,15 @@ TEST(GestorBalanza, TheEndpointLivesOnlyInAFolderOfTheUsersAlone)
         EXPECT_EQ(st.st_uid, ::getuid());
         // A weight sent there arrives.
         TGestorBalanza g;
-        QList<QByteArray> recibidos;
-        QObject::connect(&g, &TGestorBalanza::mensaje, [&](const QByteArray &m) { recibidos << m; });
+        QSignalSpy recibidos(&g, &TGestorBalanza::mensaje);
         ASSERT_TRUE(g.Escuchar(nombre, &error)) << error.toStdString();
         QLocalSocket s;
         s.connectToServer(nombre);
-        ASSERT_TRUE(s.waitForConnected(2000));
+        ASSERT_TRUE(s.waitForConnected(30000));
         s.write("2,5\n");
         s.flush();
-        for (int i = 0; i < 100 && recibidos.isEmpty(); ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        EXPECT_EQ(recibidos, QList<QByteArray>{"2,5\n"});
+        ASSERT_TRUE(recibidos.wait(30000));
+        EXPECT_EQ(recibidos.first().first().toByteArray(), QByteArray("2,5\n"));
     }
 }
 

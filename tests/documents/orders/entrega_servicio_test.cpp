@@ -100,18 +100,15 @@ TEST_F(EntregaServicioTest, RefusalsLeaveNothingHalfWritten)
     EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT TAS FROM TDETALLEPEDIDOVENTA WHERE CODIGO = 1")).toDouble(), 3);
     EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT TA FROM TARTICULOALMACEN WHERE C_ARTICULO = 'CAM'")).toDouble(), -2);
 
-    // Served in full: "Pedido Completo" proposes nothing more, and a delivery of nothing is refused
-    // without a note.
+    // Served in full: "Pedido Completo" proposes nothing more, and a delivery of nothing makes a
+    // note without lines that finishes the order.
     sql(QStringLiteral("DELETE FROM TDETALLEPEDIDOVENTA WHERE CODIGO = 2"));
     s.PedidoCompleto(1);
     EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT TAR FROM TDETALLEPEDIDOVENTA WHERE CODIGO = 1")), 0);
-    try {
-        s.Aceptar(1, QStringLiteral("A"), QDate(2026, 12, 2), QString(), QString(), QString());
-        ADD_FAILURE() << "an empty delivery made a note";
-    } catch (const DataSetError &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("No hay nada que entregar"))) << e.message().toStdString();
-    }
-    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM TALBARAN")).toInt(), 1);
+    const int vacia = s.Aceptar(1, QStringLiteral("A"), QDate(2026, 12, 2), QString(), QString(), QString());
+    EXPECT_GT(vacia, nota);
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM TDETALLEALBARAN WHERE C_ALBARAN = ?"), {vacia}).toInt(), 0);
+    EXPECT_EQ(db().selectValue(QStringLiteral("SELECT FINALIZADO FROM TPEDIDOVENTA WHERE CODIGO = 1")).toInt(), 1);
 }
 
 } // namespace

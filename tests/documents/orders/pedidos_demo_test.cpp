@@ -576,10 +576,9 @@ TEST_F(PedidosDemo, NewArticlesWindowAddsAndRemovesColours)
             dm().TArticulo.setFieldValue(QStringLiteral("C_TALLA"), QStringLiteral("ROPA"));
             qvtest::escribe(d, QStringLiteral("EFactor"), QStringLiteral("2"));
             qvtest::pulsaEn(d, QStringLiteral("BBIgual"));
-            const QLocale loc;
-            EXPECT_EQ(n.LNormal->text(), loc.toString(19.98, 'f', 2));
-            EXPECT_EQ(n.LRedondeado->text(), loc.toString(20.0, 'f', 2));
-            EXPECT_EQ(n.Lpsicologico->text(), loc.toString(19.9, 'f', 2));
+            EXPECT_EQ(n.LNormal->text(), QStringLiteral("19,98"));
+            EXPECT_EQ(n.LRedondeado->text(), QStringLiteral("20,00"));
+            EXPECT_EQ(n.Lpsicologico->text(), QStringLiteral("19,90"));
             qvtest::escribe(d, QStringLiteral("EFactor"), QStringLiteral("dos"));
             usuario().responde(QStringLiteral("Factor: El valor \"dos\" no es un número"), MsgBox::IdOk);
             qvtest::pulsaEn(d, QStringLiteral("BBIgual"));

@@ -2,6 +2,7 @@
 // sums in cents, only the EPC character set, every receipt checked before anything is written, the
 // file under its name only when complete, and the first-collection customers switched afterwards.
 #include "TemplateDb.h"
+#include "core/TIdioma.h"
 #include "documents/treasury/TEmisorSepa19.h"
 #include "documents/treasury/TValidadorSepa.h"
 #include "platform/db/DataSetError.h"
@@ -394,11 +395,11 @@ TEST(SepaEmisor, CreditorChecks)
         const char *error;
     } casos[] = {
         {"sin nombre", [](AcreedorSepa &a) { a.nombre = QStringLiteral("#"); },
-         "El nombre de la empresa no puede qudar vacio. Configúrelo en los datos de la empresa"},
+         "El nombre de la empresa no puede quedar vacío. Configúrelo en los datos de la empresa"},
         {"sin AT-02", [](AcreedorSepa &a) { a.at02.clear(); },
-         "El identificador del acreedor no puede qudar vacio. Configúrelo en los datos del banco"},
+         "El identificador del acreedor no puede quedar vacío. Configúrelo en los datos del banco"},
         {"sin BIC", [](AcreedorSepa &a) { a.bic.clear(); },
-         "El identificador del acreedor no puede qudar vacio. Configúrelo en los datos del banco"},
+         "El identificador del acreedor no puede quedar vacío. Configúrelo en los datos del banco"},
         {"IBAN mal", [](AcreedorSepa &a) { a.iban = QStringLiteral("ES9121000418450200051333"); },
          "El IBAN del banco de la remesa (ES9121000418450200051333) no es válido. Configúrelo en los datos del banco"},
         {"AT-02 con blancos dentro", [](AcreedorSepa &a) { a.at02 = QStringLiteral("ES97 000 B12345678"); },
@@ -421,6 +422,27 @@ TEST(SepaEmisor, CreditorChecks)
             EXPECT_EQ(e.message().toStdString(), std::string(c.error));
         }
     }
+    // The same refusals in Basque, on a workstation that speaks it.
+    auto anterior = TIdioma::instalar(std::make_unique<TIdioma>(QStringLiteral("EUS")));
+    const struct {
+        std::function<void(AcreedorSepa &)> cambio;
+        const char *error;
+    } vascos[] = {
+        {[](AcreedorSepa &a) { a.nombre = QStringLiteral("#"); }, "Enpresaren izena ezin da hutsik geratu. Konfiguratu enpresaren datuetan"},
+        {[](AcreedorSepa &a) { a.at02.clear(); },
+         "Hartzekodunaren identifikatzailea ezin da hutsik geratu. Konfiguratu bankuaren datuetan"},
+    };
+    for (const auto &c : vascos) {
+        AcreedorSepa a = acreedor();
+        c.cambio(a);
+        try {
+            TEmisorSepa19::Generar(a, {recibo(1, QDate(2026, 3, 10), 10)}, opciones());
+            ADD_FAILURE() << "sin error";
+        } catch (const DataSetError &e) {
+            EXPECT_EQ(e.message().toStdString(), std::string(c.error));
+        }
+    }
+    TIdioma::instalar(std::move(anterior));
 }
 
 } // namespace

@@ -124,9 +124,9 @@ TEST_F(SepaVentanaTest, ActivationAndAcceptRefusals)
     } casos[] = {
         {"sin ruta", "UPDATE TBANCO SET RUTANORMA = '/no/existe/ruta'", "La ruta destino no existe. Configúrelo en los datos del banco"},
         {"sin empresa", "UPDATE TEMPRESA_EJERCICIO SET RAZONSOCIAL = NULL",
-         "El nombre de la empresa no puede qudar vacio. Configúrelo en los datos de la empresa"},
+         "El nombre de la empresa no puede quedar vacío. Configúrelo en los datos de la empresa"},
         {"sin AT-02", "UPDATE TBANCO SET EAT02 = NULL",
-         "El identificador del acreedor no puede qudar vacio. Configúrelo en los datos del banco"},
+         "El identificador del acreedor no puede quedar vacío. Configúrelo en los datos del banco"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);

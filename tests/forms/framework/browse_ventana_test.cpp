@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QKeyEvent>
@@ -179,6 +180,21 @@ TEST_F(VentanaBrowse, FilterPanelKeysFoldingAndIntervalShortcuts)
     for (QAction *a : b->PMFecha->actions())
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     b->CBPorPeriodo->setChecked(false);
+}
+
+// The floating help shows below the control it is about, and a click on it hides it.
+TEST_F(VentanaBrowse, QuickReferenceHidesOnAClick)
+{
+    auto b = lista();
+    b->show();
+    b->QuickReference(b->EFiltroRS, QStringLiteral("Escriba parte del nombre"));
+    auto *panel = b->findChild<QLabel *>(QStringLiteral("PFlotante"));
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->pos(), b->EFiltroRS->mapTo(b.get(), QPoint(8, b->EFiltroRS->height() + 4)));
+    QMouseEvent clic(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(panel, &clic);
+    EXPECT_FALSE(panel->isVisible());
 }
 
 TEST_F(VentanaBrowse, EmptyListDisablesRowActions)

@@ -14,6 +14,7 @@
 #include "platform/ui/DBGrid.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -86,6 +87,25 @@ TEST_F(Dialogos, FilterDialogOnAQueryOffersLikeAndMovesToTheValue)
     d4.accept();
     EXPECT_TRUE(d4.isVisible());
     EXPECT_EQ(filtros.Count(), 0);
+
+    // A field chosen and no operator: refused by the same check, the dialog stays open.
+    TFRCrearFiltro d5(nullptr, &q, &filtros);
+    d5.show();
+    d5.SeleccionaCampo(1);
+    ASSERT_EQ(d5.CBOperador1->currentIndex(), -1);
+    dialogos->answerBox(MsgBox::IdOk, "El operador \"\" no se encuentra entre los disponibles");
+    d5.BBTOk->click();
+    EXPECT_TRUE(d5.isVisible());
+    EXPECT_EQ(filtros.Count(), 0);
+
+    // A field shown in the combo without its list being rebuilt (the code field after the name
+    // field): leaving the combo rebuilds the operators for it.
+    d5.CBCampo1->setCurrentIndex(0);
+    ASSERT_EQ(d5.CBOperador1->itemText(0), "LIKE");
+    QFocusEvent sale(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(d5.CBCampo1, &sale);
+    EXPECT_EQ(d5.CBOperador1->itemText(0), "=");
+    EXPECT_EQ(d5.CBOperador1->findText("LIKE"), -1);
 }
 
 TEST_F(Dialogos, FilterDialogListEditsConditions)

@@ -1,6 +1,7 @@
 // Stored conditions (the filter language) and the quick "contains" filter, on an in-memory dataset.
 #include "forms/framework/TFiltroManual.h"
 #include "forms/framework/TFiltroStorage.h"
+#include "forms/framework/TextoFechaFiltro.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/MemDataSet.h"
 
@@ -118,6 +119,33 @@ TEST_F(Filtros, QuickFilterRules)
     }
     f.setActive(false);
     EXPECT_EQ(codigos().size(), 7);
+}
+
+// A date is compared as its cell shows it, whatever the field's mask; the day written as the
+// field shows it (as "Fecha de hoy" writes it) finds that day's rows only.
+TEST_F(Filtros, QuickFilterOnADateReadsItAsTheCellsShowIt)
+{
+    struct {
+        const char *mascara;
+        const char *texto;
+        QList<int> esperado;
+    } casos[] = {
+        {"dd/mm/yy", "03/01/24", {3}},
+        {"dd/mm/yy", "03/01/2024", {}},     // not how these cells read
+        {"dd/mm/yyyy", "03/01/2024", {3}},
+        {"", "05/01/2024", {5}},            // no mask: the day as dd/mm/yyyy
+        {"dd/mm/yyyy", "/01/2024", {1, 2, 3, 4, 5, 6, 7}},
+    };
+    TFiltroManual f(&ds, ds.fieldByName("FECHA"));
+    for (const auto &c : casos) {
+        ds["FECHA"].setDisplayFormat(QString::fromLatin1(c.mascara));
+        f.setCadenaContenida(c.texto);
+        f.setActive(true);
+        EXPECT_EQ(codigos(), c.esperado) << c.mascara << " " << c.texto;
+    }
+    ds["FECHA"].setDisplayFormat(QStringLiteral("dd/mm/yy hh:nn"));
+    EXPECT_EQ(TextoFechaFiltro::Texto(ds["FECHA"], QDate(2024, 1, 3)), "03/01/24");
+    f.setActive(false);
 }
 
 TEST_F(Filtros, QuickFilterKeepsTheRowAndRestoresTheDatasetWhenFreed)

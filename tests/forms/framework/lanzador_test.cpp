@@ -1,6 +1,6 @@
 // The form launcher: the main window's actions open real lists, every routine's list opens on the
 // template database, search mode returns the chosen code or ends silently.
-#include "browse_fixture.h"
+#include "lanzador_fixture.h"
 
 #include "data/TFRPral25TPV.h"
 #include "forms/framework/GestionBrowses.h"
@@ -20,24 +20,6 @@
 #include <QToolButton>
 
 namespace {
-
-class Lanzador : public BrowseTest
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(BrowseTest::SetUp());
-        RegistrarBrowses();
-    }
-    void TearDown() override
-    {
-        for (const QString &n : RutinasGestion())
-            TRegistroVentanas::Quitar(n);
-        for (const char *n : {"TTFRBrowseTable", "TFExportarExcel", "TFrEstablecerFiltro", "TFRGestionTallas"})
-            TRegistroVentanas::Quitar(QString::fromLatin1(n));
-        BrowseTest::TearDown();
-    }
-};
 
 TEST_F(Lanzador, MainWindowActionOpensTheCustomerList)
 {
@@ -296,6 +278,8 @@ TEST_F(Lanzador, BranchListIsASimplePickList)
     dialogos->answerDialog([](QDialog &d) {
         d.show();
         auto &s = dynamic_cast<TFrBrowseSimple &>(d);
+        // The pick list's copy has the field conventions: a code is ten characters wide.
+        EXPECT_EQ(s.CDSDatos->fieldByName("CODIGO")->displayWidth(), 10);
         s.CBFiltroRS->setCurrentIndex(s.CBFiltroRS->findText("Descripción"));
         s.EFiltroRS->setText("bil");   // upper-cased: only upper-case values match
         s.AplicarFiltro();

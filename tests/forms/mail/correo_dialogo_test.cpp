@@ -14,7 +14,11 @@
 #include "platform/db/SilentAbort.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -203,6 +207,40 @@ TEST(CorreoContactosFichero, VCardYCSV)
     EXPECT_EQ(w.CDSMail().recordCount(), 1);
 }
 
+// A contacts file opened from the contacts window ("Fichero") is taken whole or refused whole: the
+// refusal names the row, and the list keeps only what it had.
+TEST_F(CorreoDialogo, UnFicheroDeContactosConUnaDireccionMalaSeRechazaEntero)
+{
+    sql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL, TITULAR, E_MAIL_DOCUMENTOS) VALUES (?, ?, ?, ?)"),
+        {9001, QStringLiteral("Calzados Bidasoa"), QStringLiteral("Miren"), QStringLiteral("miren@bidasoa.test")});
+    const QString fichero = tmp.filePath(QStringLiteral("contactos.csv"));
+    QFile f(fichero);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Nombre;Correo\r\nAna;ana@garcia.test\r\nLuis;\"Luis\" <luis@botas.test>\r\n");
+    f.close();
+
+    TFrMailImpreso mail(nullptr, 0);
+    mail.Cargar(QStringLiteral("antes@ejemplo.test"), QString(), {}, QString(), false);
+    int antes = -1, despues = -1;
+    dialogos->answerDialog([&](QDialog &d) {
+        auto &c = static_cast<TFrContactosOutlook &>(d);
+        antes = c.CDSMail().recordCount();
+        dialogos->answerDialog([&](QDialog &elegir) {
+            static_cast<QFileDialog &>(elegir).selectFile(fichero);
+            return int(QDialog::Accepted);
+        }, QStringLiteral("ODContactos"));
+        dialogos->answerBox(QMessageBox::Ok, QStringLiteral("La fila 3 del fichero de contactos tiene una dirección de correo no válida"));
+        hijo<QPushButton>(d, "BFichero")->click();
+        despues = c.CDSMail().recordCount();
+        return int(QDialog::Rejected);
+    }, QStringLiteral("FrContactosOutlook"));
+    mail.findChild<QAction *>(QStringLiteral("AcContactos"))->trigger();
+    EXPECT_GT(antes, 0);
+    EXPECT_EQ(despues, antes);
+    EXPECT_EQ(dialogos->pending(), 0);
+    EXPECT_TRUE(dialogos->unexpected().isEmpty()) << dialogos->unexpected().join('|').toStdString();
+}
+
 TEST_F(CorreoDialogo, VentanasRegistradasSeAbren)
 {
     RegistrarCorreo();
@@ -218,7 +256,10 @@ TEST_F(CorreoDialogo, VentanasRegistradasSeAbren)
 
 } // namespace
 
-TEST(CorreoContactosFichero, HostileAddressBooksAreDecodedOrReported)
+// An address book is read whole or refused whole, naming the card or row at fault: an address that
+// is not one address alone (a display name, a second address, a header slipped in) is never kept as
+// a contact with an empty address. vCard text is UTF-8 unless its property says otherwise.
+TEST(CorreoContactosFichero, HostileAddressBooksAreDecodedOrRefusedNamingTheCardOrRow)
 {
     QTemporaryDir dir;
     auto fichero = [&](const QByteArray &bytes) {
@@ -231,39 +272,60 @@ TEST(CorreoContactosFichero, HostileAddressBooksAreDecodedOrReported)
     QByteArray utf16("\xFF\xFE");
     for (QChar ch : QStringLiteral("BEGIN:VCARD\r\nFN:Iñaki\r\nEMAIL:inaki@bide.test\r\nEND:VCARD\r\n"))
         utf16 += char(ch.unicode() & 0xFF), utf16 += char(ch.unicode() >> 8);
+    const QByteArray ana = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ana Garc\xC3\xAD" "a\r\nEMAIL:ana@garcia.test\r\nEND:VCARD\r\n";
     const struct {
         const char *label;
         QByteArray bytes;
         int contactos;            // -1: refused
-        const char *nombre;       // of the first contact
+        const char *nombre;       // of the first contact; refused: part of the message
         const char *correo;       // of the first contact
-        int omitidos;
     } casos[] = {
-        {"a card without END", "BEGIN:VCARD\r\nFN:Ane\r\nEMAIL:ane@txiki.test\r\n", -1, "", "", 0},
-        {"a second card begins before the first ends", "BEGIN:VCARD\r\nFN:A\r\nBEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\n", -1, "", "", 0},
+        {"a card without END", "BEGIN:VCARD\r\nFN:Ane\r\nEMAIL:ane@txiki.test\r\n", -1, "la tarjeta 1 no termina", ""},
+        {"a second card begins before the first ends", "BEGIN:VCARD\r\nFN:A\r\nBEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\n", -1,
+         "la tarjeta 1 no termina", ""},
         {"quoted-printable 2.1 with a soft break",
          "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:I=C3=B1aki Etxe=\r\nberria\r\nEMAIL;INTERNET:i@bide.test\r\nEND:VCARD\r\n",
-         1, "Iñaki Etxeberria", "i@bide.test", 0},
-        {"quoted-printable in Windows-1252", "BEGIN:VCARD\r\nFN;CHARSET=WINDOWS-1252;QUOTED-PRINTABLE:Pe=F1a\r\nEND:VCARD\r\n", 1, "Peña", "", 0},
-        {"3.0 escapes", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Botas\\, Zapatos\\; y m\xC3\xA1s\r\nEND:VCARD\r\n", 1, "Botas, Zapatos; y más", "", 0},
-        {"4.0 mailto and a group prefix", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Miren\r\nitem1.EMAIL:mailto:miren@bidasoa.test\r\nEND:VCARD\r\n", 1, "Miren", "miren@bidasoa.test", 0},
-        {"UTF-16 with its mark", utf16, 1, "Iñaki", "inaki@bide.test", 0},
-        {"malformed addresses left out and said",
-         "BEGIN:VCARD\r\nFN:Mal\r\nEMAIL:no es correo\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:Dos\r\nEMAIL:a@b.test;c@d.test\r\nEND:VCARD\r\n",
-         2, "Mal", "", 2},
-        {"a CSV whose field holds BEGIN:VCARD", "Nombre;Correo\n\"BEGIN:VCARD\";x@y.test\n", 1, "BEGIN:VCARD", "x@y.test", 0},
+         1, "Iñaki Etxeberria", "i@bide.test"},
+        {"quoted-printable in Windows-1252", "BEGIN:VCARD\r\nFN;CHARSET=WINDOWS-1252;QUOTED-PRINTABLE:Pe=F1a\r\nEND:VCARD\r\n", 1, "Peña", ""},
+        {"3.0 escapes", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Botas\\, Zapatos\\; y m\xC3\xA1s\r\nEND:VCARD\r\n", 1, "Botas, Zapatos; y más", ""},
+        {"4.0 mailto and a group prefix", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Miren\r\nitem1.EMAIL:mailto:miren@bidasoa.test\r\nEND:VCARD\r\n", 1, "Miren", "miren@bidasoa.test"},
+        {"UTF-16 with its mark", utf16, 1, "Iñaki", "inaki@bide.test"},
+        {"plain UTF-8", ana, 1, "Ana García", "ana@garcia.test"},
+        {"plain UTF-8 beside a card that names Latin-1",
+         ana + "BEGIN:VCARD\r\nFN;CHARSET=ISO-8859-1:Pe\xF1" "a\r\nEMAIL:p@pena.test\r\nEND:VCARD\r\n", 2, "Ana García", "ana@garcia.test"},
+        {"bytes that are not UTF-8 in a card that names no character set",
+         ana + "BEGIN:VCARD\r\nFN:Pe\xF1" "a\r\nEND:VCARD\r\n", -1, "La tarjeta 2 del fichero de contactos no está en UTF-8", ""},
+        {"a character set that is not read", "BEGIN:VCARD\r\nFN;CHARSET=SHIFT_JIS:x\r\nEND:VCARD\r\n", -1, "(SHIFT_JIS)", ""},
+        {"an address that is not one", "BEGIN:VCARD\r\nFN:Bien\r\nEMAIL:b@b.test\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:Mal\r\nEMAIL:no es correo\r\nEND:VCARD\r\n",
+         -1, "La tarjeta 2 del fichero de contactos tiene una dirección de correo no válida: \"no es correo\"", ""},
+        {"two addresses in one", "BEGIN:VCARD\r\nFN:Dos\r\nEMAIL:a@b.test;c@d.test\r\nEND:VCARD\r\n", -1, "La tarjeta 1", ""},
+        {"a display name around the address", "BEGIN:VCARD\r\nFN:Ana\r\nEMAIL:Ana <ana@garcia.test>\r\nEND:VCARD\r\n", -1, "La tarjeta 1", ""},
+        {"a header injected by an escape", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ana\r\nEMAIL:ana@garcia.test\\nBcc:todos@otro.test\r\nEND:VCARD\r\n",
+         -1, "\"ana@garcia.test?Bcc:todos@otro.test\"", ""},
+        {"a header injected by quoted-printable",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Ana\r\nEMAIL;QUOTED-PRINTABLE:ana@garcia.test=0D=0ABcc: todos@otro.test\r\nEND:VCARD\r\n", -1, "La tarjeta 1", ""},
+        {"a CSV whose field holds BEGIN:VCARD", "Nombre;Correo\n\"BEGIN:VCARD\";x@y.test\n", 1, "BEGIN:VCARD", "x@y.test"},
+        {"a CSV address of two lines in quotes", "Nombre;Direccion;Correo\r\nAna;\"Kale Nagusia 1\r\n2. ezk.\";ana@garcia.test\r\n", 1, "Ana",
+         "ana@garcia.test"},
+        {"a CSV mail column of garbage", "Nombre;Correo\nAna;ana@garcia.test\n\nLuis;%%%basura%%%\n", -1,
+         "La fila 4 del fichero de contactos tiene una dirección de correo no válida: \"%%%basura%%%\"", ""},
+        {"a CSV quote never closed", "Nombre;Correo\nAna;ana@garcia.test\n\"Luis;luis@botas.test\nMiren;m@b.test\n", -1,
+         "La fila 3 del fichero de contactos abre unas comillas que no se cierran", ""},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.label);
-        QStringList omitidos;
         if (c.contactos < 0) {
-            EXPECT_THROW(TFrContactosOutlook::LeerContactosFichero(fichero(c.bytes), &omitidos), EUtilError);
+            try {
+                TFrContactosOutlook::LeerContactosFichero(fichero(c.bytes));
+                ADD_FAILURE() << "read";
+            } catch (const EUtilError &e) {
+                EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.nombre))) << e.message().toStdString();
+            }
             continue;
         }
-        const TListaContactos l = TFrContactosOutlook::LeerContactosFichero(fichero(c.bytes), &omitidos);
+        const TListaContactos l = TFrContactosOutlook::LeerContactosFichero(fichero(c.bytes));
         ASSERT_EQ(l.size(), c.contactos);
         EXPECT_EQ(l[0].Nombre, QString::fromUtf8(c.nombre));
         EXPECT_EQ(l[0].correoelectronico, QString::fromUtf8(c.correo));
-        EXPECT_EQ(omitidos.size(), c.omitidos) << omitidos.join('|').toStdString();
     }
 }

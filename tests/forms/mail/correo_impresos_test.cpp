@@ -11,6 +11,7 @@
 #include "platform/db/MemDataSet.h"
 #include "platform/net/MensajeCorreo.h"
 #include "support/SmtpServer.h"
+#include "platform/db/SilentAbort.h"
 
 #include <QDate>
 #include <QDir>
@@ -256,9 +257,12 @@ TEST_P(CorreoEntrega, MarcaSoloLoQueOcurrio)
         f.write(" firmado");
     };
 
-    const R r = TServicioCorreoImpresos::Entregar(o, pdf, e, mail);
-
-    EXPECT_EQ(int(r), int(c.resultado));
+    // A mail for a document whose addressee is not found ends the whole print, silently.
+    const bool aborta = c.email && c.destinatario == Destinatario::NoEncontrado;
+    if (aborta)
+        EXPECT_THROW(TServicioCorreoImpresos::Entregar(o, pdf, e, mail), SilentAbort);
+    else
+        EXPECT_EQ(int(TServicioCorreoImpresos::Entregar(o, pdf, e, mail)), int(c.resultado));
     ASSERT_TRUE(docs.locate(QStringLiteral("CODIGO"), 1234));
     EXPECT_EQ(docs.fieldValue(QStringLiteral("EMITIDO")).toInt(), c.emitido);
     EXPECT_EQ(docs.fieldValue(QStringLiteral("EMITIDOEMAIL")).toInt(), c.emitidoEmail);
@@ -270,11 +274,6 @@ TEST_P(CorreoEntrega, MarcaSoloLoQueOcurrio)
         EXPECT_TRUE(mail.incidencias.last().startsWith(QString::fromUtf8(c.linea))) << mail.incidencias.join(QLatin1Char('|')).toStdString();
     } else {
         EXPECT_TRUE(mail.incidencias.isEmpty()) << mail.incidencias.join(QLatin1Char('|')).toStdString();
-    }
-    if (c.destinatario == Destinatario::NoEncontrado && c.email) {
-        // Not another party's name: the one that was not found has none.
-        EXPECT_EQ(mail.incidencias.last(), QStringLiteral("Impreso documento: 1234 :: "));
-        EXPECT_TRUE(mail.incidencias.contains(QStringLiteral("No se encuentra el destinatario: 1234")));
     }
     if (c.recibidos) {
         const MensajeCorreo m = MensajeCorreo::leer(recibidos.last());
@@ -291,7 +290,7 @@ const CasoEntrega casosEntrega[] = {
     {"firmado_y_enviado", true, true, false, 0, true, Destinatario::Valido, R::Enviado, 0, 1, 0, 1, "Envio Mail: 1234"},
     {"sin_direccion_papel", true, false, false, 0, true, Destinatario::SinDireccion, R::Papel, 1, 0, 1, 0, "Impreso documento: 1234 :: Sin Correo SL"},
     {"direccion_incorrecta_papel", true, false, false, 0, true, Destinatario::Incorrecto, R::Papel, 1, 0, 1, 0, "Impreso documento: 1234 :: Mal Escrito"},
-    {"no_encontrado_papel", true, false, false, 0, true, Destinatario::NoEncontrado, R::Papel, 1, 0, 1, 0, "Impreso documento: 1234 :: "},
+    {"no_encontrado_termina", true, false, false, 0, true, Destinatario::NoEncontrado, R::Papel, 0, 0, 0, 0, nullptr},
     {"servidor_rechaza_papel", true, false, false, 0, true, Destinatario::Rechazado, R::Papel, 1, 0, 1, 0, "Impreso documento: 1234 :: Rechazado"},
     {"servidor_caido_papel", true, false, false, 0, false, Destinatario::Valido, R::Papel, 1, 0, 1, 0, "Impreso documento: 1234 :: Zapatería Txiki"},
     {"firma_falla", true, true, true, 0, true, Destinatario::Valido, R::SinFirma, 0, 0, 0, 0, "Error Firma: 1234 :: Zapatería Txiki; sin certificado"},

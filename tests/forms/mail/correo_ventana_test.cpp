@@ -59,6 +59,39 @@ protected:
         ImpresosTest::TearDown();
     }
 
+    // Delivery notes `codigos` of one customer with a document address, the company's settings for
+    // their PDF and mail, a card and the company's PDF layout, the lists and print windows
+    // registered and the user logged in: what the delivery-note list needs. Returns the PDF folder.
+    QString albaranesDesdeLista(const QList<int> &codigos)
+    {
+        sql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL, E_MAIL_DOCUMENTOS) VALUES (9001, 'ZAPATERIA ANE', 'ane@ejemplo.test')"));
+        for (int c : codigos)
+            sql(QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, FECHAALBARAN, EMITIDO, EMITIDOEMAIL) "
+                               "VALUES (?, 'A', 9001, '03/15/2026', 0, 0)"), {c});
+        const QString rutaPdf = tmp.filePath(QStringLiteral("albaranes"));
+        QDir().mkpath(rutaPdf);
+        sql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET RUTAPDF_ALBARAN = ?, IMPRESOALBARAN = 'AlbaranPDF', "
+                           "ASUNTOALBARAN = 'Albarán', CUERPOMENSAGE = 'Adjuntamos su albarán.'"), {rutaPdf});
+        for (Table *t : {&dm->TEmpresaEjercicio, &dm->TAlbaran})
+            t->active() ? t->refresh() : t->open();
+        nuevoImpreso(QStringLiteral("Albaran"), 1, QStringLiteral("FRGestionAlbaranesClientes"),
+                     disenoSimple(QStringLiteral("SELECT CODIGO FROM TALBARAN WHERE CODIGO = :CODIGO")), 1, 1, 1);
+        nuevoImpreso(QStringLiteral("AlbaranPDF"), 1, QString(),
+                     disenoSimple(QStringLiteral("SELECT 'COPIAPDF' AS MARCA FROM TALBARAN WHERE CODIGO = :CODIGO"), QStringLiteral("MARCA")));
+        RegistrarBrowses();
+        RegistrarImpresos();
+        qvtest::EntraComo(*dm);
+        return rutaPdf;
+    }
+    static void quitaRegistros()
+    {
+        for (const QString &n : RutinasGestion())
+            TRegistroVentanas::Quitar(n);
+        for (const char *n : {"TTFRBrowseTable", "TFExportarExcel", "TFrEstablecerFiltro", "TFRGestionTallas", "TFRListadosEstadisticos",
+                              "TFRParametrosListado", "TFRImpresosDeForm", "TFRImpresosDeForm.Ver"})
+            TRegistroVentanas::Quitar(QString::fromLatin1(n));
+    }
+
     QByteArray oldData;
     Abridor abridor;
     qvtest::SmtpServer servidor;
@@ -153,22 +186,7 @@ TEST_F(CorreoVentana, CadaAlbaranVaPorCorreoOEnPapelYQuedaMarcado)
 // the PDF and mail controls show, the mail reaches the customer and the note is marked as mailed.
 TEST_F(CorreoVentana, DesdeLaListaDeAlbaranesElPdfSeEnviaYQuedaMarcado)
 {
-    sql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL, E_MAIL_DOCUMENTOS) VALUES (9001, 'ZAPATERIA ANE', 'ane@ejemplo.test')"));
-    sql(QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, FECHAALBARAN, EMITIDO, EMITIDOEMAIL) "
-                       "VALUES (8001, 'A', 9001, '03/15/2026', 0, 0)"));
-    const QString rutaPdf = tmp.filePath(QStringLiteral("albaranes"));
-    QDir().mkpath(rutaPdf);
-    sql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET RUTAPDF_ALBARAN = ?, IMPRESOALBARAN = 'AlbaranPDF', "
-                       "ASUNTOALBARAN = 'Albarán', CUERPOMENSAGE = 'Adjuntamos su albarán.'"), {rutaPdf});
-    for (Table *t : {&dm->TEmpresaEjercicio, &dm->TAlbaran})
-        t->active() ? t->refresh() : t->open();
-    nuevoImpreso(QStringLiteral("Albaran"), 1, QStringLiteral("FRGestionAlbaranesClientes"),
-                 disenoSimple(QStringLiteral("SELECT CODIGO FROM TALBARAN WHERE CODIGO = :CODIGO")), 1, 1, 1);
-    nuevoImpreso(QStringLiteral("AlbaranPDF"), 1, QString(),
-                 disenoSimple(QStringLiteral("SELECT 'COPIAPDF' AS MARCA FROM TALBARAN WHERE CODIGO = :CODIGO"), QStringLiteral("MARCA")));
-    RegistrarBrowses();
-    RegistrarImpresos();
-    qvtest::EntraComo(*dm);
+    const QString rutaPdf = albaranesDesdeLista({8001});
 
     dialogos->answerDialog([&](QDialog &d) {
         auto &b = dynamic_cast<TTFRBrowseQuery &>(d);
@@ -203,9 +221,49 @@ TEST_F(CorreoVentana, DesdeLaListaDeAlbaranesElPdfSeEnviaYQuedaMarcado)
     EXPECT_EQ(m.asunto, QStringLiteral("Albarán-03152026_8001"));
     EXPECT_EQ(m.para, QStringList{QStringLiteral("ane@ejemplo.test")});
     EXPECT_EQ(m.texto, QStringLiteral("Adjuntamos su albarán."));
-    for (const QString &n : RutinasGestion())
-        TRegistroVentanas::Quitar(n);
-    for (const char *n : {"TTFRBrowseTable", "TFExportarExcel", "TFrEstablecerFiltro", "TFRGestionTallas", "TFRListadosEstadisticos",
-                          "TFRParametrosListado", "TFRImpresosDeForm", "TFRImpresosDeForm.Ver"})
-        TRegistroVentanas::Quitar(QString::fromLatin1(n));
+    quitaRegistros();
+}
+
+// The mail server down: from the delivery-note list, "&Imprimir " and "Imp. Registros Visibles" with
+// mail on write each note's PDF, print nothing on paper, mark nothing as mailed, and tell the user
+// once per print that the mail is off.
+TEST_F(CorreoVentana, ServidorCaidoDejaLosPdfSinPapelYAvisaUnaVez)
+{
+    const QString rutaPdf = albaranesDesdeLista({8001, 8002});
+    servidor.stop();
+    const int notas = valor(QStringLiteral("SELECT COUNT(*) FROM TALBARAN")).toInt();
+    const QString aviso = QStringLiteral("No se ha podido conectar con el servidor de correo");
+
+    dialogos->answerDialog([&](QDialog &d) {
+        auto &b = dynamic_cast<TTFRBrowseQuery &>(d);
+        d.show();
+        EXPECT_TRUE(b.QDatos->locate(QStringLiteral("CODIGO"), 8001));
+        b.AcImprimir->trigger();
+        return int(QDialog::Rejected);
+    }, QStringLiteral("TTFRBrowseQuery"));
+    dialogos->answerDialog([&](QDialog &d) {
+        d.findChild<QAction *>(QStringLiteral("AcMail"))->trigger();
+        EXPECT_TRUE(d.findChild<QCheckBox *>(QStringLiteral("CBEnvioEMAIL"))->isChecked());
+        dialogos->answerBox(MsgBox::IdOk, aviso);
+        d.findChild<QAction *>(QStringLiteral("AcImprimir"))->trigger();
+        EXPECT_EQ(dialogos->pending(), 0);
+        EXPECT_TRUE(QFileInfo::exists(QDir(rutaPdf).filePath(QStringLiteral("03152026_8001.pdf"))));
+        dialogos->answerBox(MsgBox::IdYes, QStringLiteral("Va a exportar/imprimir %1 registros").arg(notas));
+        dialogos->answerBox(MsgBox::IdOk, aviso);
+        d.findChild<QAction *>(QStringLiteral("AcLista"))->trigger();
+        return int(QDialog::Accepted);
+    }, QStringLiteral("FRImpresosDeForm"));
+
+    GestionAlbaranes(nullptr, false);
+
+    int avisos = 0;
+    for (const auto &s : dialogos->shown())
+        avisos += s.text.contains(aviso) ? 1 : 0;
+    EXPECT_EQ(avisos, 2);   // once for each print, not once per note
+    for (int c : {8001, 8002}) {
+        EXPECT_TRUE(QFileInfo::exists(QDir(rutaPdf).filePath(QStringLiteral("03152026_%1.pdf").arg(c)))) << c;
+        EXPECT_EQ(valor(QStringLiteral("SELECT EMITIDOEMAIL FROM TALBARAN WHERE CODIGO = ?"), {c}).toInt(), 0) << c;
+    }
+    EXPECT_TRUE(impresos.isEmpty());   // nothing on paper
+    quitaRegistros();
 }

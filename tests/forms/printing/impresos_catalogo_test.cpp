@@ -84,7 +84,7 @@ TEST_F(CatalogoImpresosTest, UserNameReachesTheSqlAsAValue)
     EXPECT_NO_THROW(lista(QStringLiteral("O'HARA"), QString()));
 }
 
-TEST_F(CatalogoImpresosTest, DefaultReportsComeFirstThenByOrderAndDirectPrintingTakesTheFirstCard)
+TEST_F(CatalogoImpresosTest, DefaultReportsComeFirstThenByOrderAndDirectPrintingTakesTheFirstRow)
 {
     const int a = nuevoImpreso(QStringLiteral("Defecto orden 5"), 1, QStringLiteral("FRDIRECTA"), disenoSimple(), 1, 5);
     const int b = nuevoImpreso(QStringLiteral("Defecto orden 2"), 1, QStringLiteral("FRDIRECTA"), disenoSimple(), 1, 2);
@@ -93,11 +93,11 @@ TEST_F(CatalogoImpresosTest, DefaultReportsComeFirstThenByOrderAndDirectPrinting
     EXPECT_EQ(lista(QStringLiteral("ADMIN"), QString(), false, true, QStringLiteral("FRDIRECTA")), (QList<int>{listado, b, a, c}));
     Query q(db());
     ASSERT_TRUE(TCatalogoImpresos::SeleccionDirecta(q, QStringLiteral("FRDIRECTA"), QString(), QStringLiteral("ADMIN"), QString()));
-    // Direct printing is for the record in hand: the default listing is passed over.
-    EXPECT_EQ(q.fieldValue(QStringLiteral("CODIGO")).toInt(), b);
+    // Direct printing takes the first row of the list, a default listing too.
+    EXPECT_EQ(q.fieldValue(QStringLiteral("CODIGO")).toInt(), listado);
     // A window whose own name lists nothing falls back to its parent class's name.
     ASSERT_TRUE(TCatalogoImpresos::SeleccionDirecta(q, QStringLiteral("FRHIJA"), QStringLiteral("FRDIRECTA"), QStringLiteral("ADMIN"), QString()));
-    EXPECT_EQ(q.fieldValue(QStringLiteral("CODIGO")).toInt(), b);
+    EXPECT_EQ(q.fieldValue(QStringLiteral("CODIGO")).toInt(), listado);
     EXPECT_FALSE(TCatalogoImpresos::SeleccionDirecta(q, QStringLiteral("FRHIJA"), QStringLiteral("FRNADA"), QStringLiteral("ADMIN"), QString()));
     QDialog d;
     EXPECT_EQ(TCatalogoImpresos::NombreClasePadre(&d), QStringLiteral("Widget"));

@@ -173,6 +173,18 @@ TEST_F(VentanasImpresosTest, DirectPrintingPrintsTheDefaultCardOnPaperWithItsCop
     EXPECT_EQ(impresos[0].copias, 3);
 }
 
+// The first report of the list is printed whatever its kind: a default listing before the card.
+TEST_F(VentanasImpresosTest, DirectPrintingPrintsTheDefaultListingWhenItComesFirst)
+{
+    sql(QStringLiteral("UPDATE REPORTS SET PORDEFECTO = 1, ORDEN = 0, COPIAS = 2 WHERE CODIGO = ?"), {listado});
+    opciones->ImpresionDirecta = true;
+    TFRBrowsePrueba browse;
+    EXPECT_FALSE(TFRImpresosDeForm::Ver(&browse, opciones.get(), false));
+    ASSERT_EQ(impresos.size(), 1);
+    EXPECT_EQ(impresos[0].informe, QStringLiteral("Listado clientes"));
+    EXPECT_EQ(impresos[0].copias, 2);
+}
+
 TEST_F(VentanasImpresosTest, PreviewShowsThePagesAndPrintsFromThere)
 {
     TFRBrowsePrueba browse;
@@ -487,8 +499,9 @@ TEST_F(VentanasImpresosTest, PdfIssueActionAndTheLabelDiagnostics)
         auto *copias = w.findChild<QLabel *>(QStringLiteral("LCopias"));
         QMouseEvent pulsa(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(copias, &pulsa);
-        EXPECT_EQ(w.findChild<QLabel *>(QStringLiteral("LImpresora"))->text(), QStringLiteral("FRCLIENTES  ") +
-                  TCatalogoImpresos::NombreClasePadre(&browse).mid(1));
+        // The parent class's name without its first letter, once: the test window's class is
+        // QWidget's (no meta object of its own), whose parent "QObject" shows as "Object".
+        EXPECT_EQ(w.findChild<QLabel *>(QStringLiteral("LImpresora"))->text(), QStringLiteral("FRCLIENTES  Object"));
         return int(QDialog::Rejected);
     }, QStringLiteral("FRImpresosDeForm"));
     TFRImpresosDeForm::Ver(&browse, opciones.get(), false);

@@ -317,29 +317,42 @@ TEST_F(RegularizacionTest, WorkFileWithACountOutOfRangeOrARowWithoutArticleIsRef
         const char *campo;
         const char *valor;       // nullptr: the attribute is removed
         bool porFila;            // named by row and field; otherwise the packet reader refuses it
+        bool comoTexto;          // the file declares the field as text
     } casos[] = {
-        {"a count of 1e308", "TAR", "1e308", true},
-        {"a negative huge count", "TBR", "-5e7", true},
-        {"a row without article", "C_ARTICULO", nullptr, true},
-        {"an article of blanks", "C_ARTICULO", "   ", true},
-        {"not a number", "TAR", "nan", false},
+        {"a count of 1e308", "TAR", "1e308", true, false},
+        {"a negative huge count", "TBR", "-5e7", true, false},
+        {"a row without article", "C_ARTICULO", nullptr, true, false},
+        {"an article of blanks", "C_ARTICULO", "   ", true, false},
+        {"not a number", "TAR", "nan", false, false},
+        {"a count column declared as text, holding a word", "TAR", "tres", true, true},
+        {"a count column declared as text, holding a huge number", "TBR", "1e308", true, true},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.label);
-        QString t = texto;
+    // The file's header declaring a count column as text, as another program may write it.
+    const auto comoTexto = [](QString t, const char *campo) {
+        t.replace(QStringLiteral("<FIELD attrname=\"%1\" fieldtype=\"r8\"/>").arg(QLatin1String(campo)),
+                  QStringLiteral("<FIELD attrname=\"%1\" fieldtype=\"string\" WIDTH=\"20\"/>").arg(QLatin1String(campo)));
+        return t;
+    };
+    ASSERT_NE(comoTexto(texto, "TAR"), texto);
+    // The file with one value of its last row replaced (or removed when null).
+    const auto editado = [&](const char *campo, const char *valor, bool declaradoTexto) {
+        QString t = declaradoTexto ? comoTexto(texto, campo) : texto;
         const qsizetype inicio = t.lastIndexOf(QStringLiteral("<ROW "));
         const qsizetype fin = t.indexOf(QStringLiteral("/>"), inicio);
         QString fila = t.mid(inicio, fin - inicio);
-        fila.remove(QRegularExpression(QStringLiteral(" %1=\"[^\"]*\"").arg(QLatin1String(c.campo))));
-        if (c.valor)
-            fila += QStringLiteral(" %1=\"%2\"").arg(QLatin1String(c.campo), QLatin1String(c.valor));
+        fila.remove(QRegularExpression(QStringLiteral(" %1=\"[^\"]*\"").arg(QLatin1String(campo))));
+        if (valor)
+            fila += QStringLiteral(" %1=\"%2\"").arg(QLatin1String(campo), QLatin1String(valor));
         t.replace(inicio, fin - inicio, fila);
-        const QString malo = tmp.filePath(QStringLiteral("malo.bin"));
-        QFile out(malo);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QString ruta = tmp.filePath(QStringLiteral("malo.bin"));
+        QFile out(ruta);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(t.toUtf8());
-        out.close();
-
+        return ruta;
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.label);
+        const QString malo = editado(c.campo, c.valor, c.comoTexto);
         MemDataSet otra;
         TServicioRegularizacion::DefinirGrid(otra);
         try {
@@ -354,6 +367,16 @@ TEST_F(RegularizacionTest, WorkFileWithACountOutOfRangeOrARowWithoutArticleIsRef
         }
         EXPECT_EQ(otra.recordCount(), 0);
     }
+    // A number written as text in such a column is read as the number it is.
+    const QString numerosComoTexto = editado("TAR", " 3 ", true);
+    MemDataSet otra;
+    TServicioRegularizacion::DefinirGrid(otra);
+    TServicioRegularizacion::CargarTrabajo(otra, numerosComoTexto);
+    EXPECT_EQ(otra.recordCount(), filas);
+    double contado = 0;
+    for (otra.first(); !otra.eof(); otra.next())
+        contado += otra.fieldValue(QStringLiteral("TAR")).toDouble();
+    EXPECT_EQ(contado, 3);
 }
 
 // The warehouse form's "Inicializar Stock" zeroes every size through adjustments that the stock
