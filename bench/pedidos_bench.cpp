@@ -167,13 +167,16 @@ void BM_Recepcion(benchmark::State &state)
     }
 }
 
+// What is still pending of a size becomes its quantity to move now ("%1": the size letter).
+const QString kPendiente = QStringLiteral("T%1R = MAXVALUE(0, COALESCE(T%1, 0) - COALESCE(T%1S, 0))");
+
 // The same writes as the receipt: the fill, the note, its lines and the order-line updates.
 void BM_RecepcionScriptDesnudo(benchmark::State &state)
 {
     const QString tallas = QStringLiteral("TA, TB, TC, TD, TE, TF, TG, TH, TI, TJ, TK");
     QStringList pendiente;
     for (const QChar x : QStringLiteral("ABCDEFGHIJK"))
-        pendiente << TServicioRecepcion::Pendiente.arg(x);
+        pendiente << kPendiente.arg(x);
     const QByteArray llena =
         QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET %1 WHERE C_PEDIDOCOMPRA = ?").arg(pendiente.join(QStringLiteral(", "))).toUtf8();
     const QByteArray inserta =
@@ -243,7 +246,7 @@ public:
     {
         QStringList r;
         for (QChar x : QStringLiteral("ABCDEFGHIJK"))
-            r << TServicioRecepcion::Pendiente.arg(x);
+            r << kPendiente.arg(x);
         const QByteArray llena =
             (QStringLiteral("UPDATE TDETALLEPEDIDOVENTA SET ") + r.join(QStringLiteral(", ")) + QStringLiteral(" WHERE C_PEDIDOVENTA = ?")).toUtf8();
         crudo::Transaccion tx(db());

@@ -582,7 +582,7 @@ TEST_F(PedidosDemo, NewArticlesWindowAddsAndRemovesColours)
             qvtest::escribe(d, QStringLiteral("EFactor"), QStringLiteral("dos"));
             usuario().responde(QStringLiteral("Factor: El valor \"dos\" no es un número"), MsgBox::IdOk);
             qvtest::pulsaEn(d, QStringLiteral("BBIgual"));
-            EXPECT_EQ(n.LRedondeado->text(), loc.toString(20.0, 'f', 2));
+            EXPECT_EQ(n.LRedondeado->text(), QStringLiteral("20,00"));
             // "+ Colores": warehouse 1, black and white moved across.
             usuario().respondeEntrada(QStringLiteral("almacén"), QStringLiteral("1"));
             usuario().alAbrir(QStringLiteral("TFrAnadirColores"), [&](QDialog &c) {
