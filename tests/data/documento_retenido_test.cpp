@@ -68,10 +68,9 @@ protected:
         otro.setDatabase(file);
         otro.connect();
         // These tests show what a held transaction does with every kind of write, undeclared ones
-        // included (the test programs refuse those elsewhere).
+        // included.
         DocumentoRetenido::setRechazaSinDeclarar(false);
     }
-    void TearDown() override { DocumentoRetenido::setRechazaSinDeclarar(true); }
 
     int stock() { return otro.selectValue(QStringLiteral("SELECT UNIDADES FROM TSTOCK WHERE ARTICULO = 1")).toInt(); }
     // The first row `sql` gives in `t` (a read there takes a transaction let go again).

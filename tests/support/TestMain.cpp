@@ -27,8 +27,6 @@ int main(int argc, char **argv)
     if (ejecucion.isValid())
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(ejecucion.path()));
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
-    // A held document window refuses a write that does not say whether it can be repeated.
-    qputenv("QV_ESCRITURAS_DECLARADAS", "1");
     const int r = [&] {
         QApplication app(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
