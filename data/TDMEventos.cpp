@@ -100,6 +100,13 @@ void TDM::preparaEventos()
             if (!TColor.active())
                 TColor.open();
         });
+    // The agent's name beside its code on the notes (the customer invoice's notes grid), read by key.
+    TAlbaran.addLookupField(QStringLiteral("AGENTE"), FieldType::String, 80, QStringLiteral("C_AGENTE"), &TAgente, kCodigo,
+                            QStringLiteral("NOMBRE"));
+    trasAbrir(TAlbaran, [this](DataSet &) {
+        if (!TAgente.active())
+            TAgente.open();
+    });
     TDtPedidoCompra.addCalculatedField(QStringLiteral("color"), FieldType::String, 50);
     TDtPedidoCompra.onCalcFields = [this](DataSet &d) { TDtPedidoCompraCalcFields(d); };
     {

@@ -139,7 +139,7 @@ TFRDatosFacturaClientePadre::TFRDatosFacturaClientePadre(QWidget *owner) : TFRCD
     PopupDetail->clear();
     PopupDetail->addActions({AcCambiarRefPedidoCliente, AcCambiaCentro, AcCambiarCentroEntrega, AcCambiarAgente});
     Columnas(DBGDetail, {{"CODIGO", "Código"}, {"FECHAALBARAN", "Fecha albarán"}, {"SUBTOTAL", "Subtotal"},
-                         {"C_AGENTE", "C.Agente"}, {"C_TEMPORADA", "C.Temporada"}, {"C_PEDIDOVENTA", "C.PedidoVenta"},
+                         {"C_AGENTE", "C.Agente"}, {"AGENTE", "Agente"}, {"C_TEMPORADA", "C.Temporada"}, {"C_PEDIDOVENTA", "C.PedidoVenta"},
                          {"REFPEDIDOCLIENTE", "Ref.Ped.Cliente"}, {"CENTRO", "Centro"}, {"CENTROENTREGA", "C.Entrega"}});
     ColumnasDeLineas({{QStringLiteral("C_ALBARAN"), QStringLiteral("Albarán")}, {QStringLiteral("C_ARTICULO"), QStringLiteral("Referencia")},
                       {QStringLiteral("DESCRIPCION"), QStringLiteral("Descripción")}, {QStringLiteral("C_COLOR"), QStringLiteral("Color")},

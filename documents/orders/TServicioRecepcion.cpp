@@ -114,15 +114,34 @@ void TServicioRecepcion::Completa(Connection &db, const QString &tablaLineas, co
         }
         st.close();
     }
-    QStringList columnas;
-    for (QChar x : kTallasRecepcion)
-        columnas << QStringLiteral("T%1R").arg(x);
+    // Each line as a dataset's post writes it by key (Connection::updateChecked's shape): its sizes
+    // set only while they still hold what was read. One statement prepared for every line.
+    QStringList sets, comprueba;
+    for (QChar x : kTallasRecepcion) {
+        sets << QStringLiteral("T%1R = ?").arg(x);
+        comprueba << QStringLiteral("T%1R IS NOT DISTINCT FROM ?").arg(x);
+    }
+    std::unique_ptr<Statement> escribe;
     for (const Linea &l : std::as_const(lineas)) {
         bool igual = true;
         for (int i = 0; i < l.nuevas.size() && igual; ++i)
             igual = !l.ahora[i].isNull() && l.ahora[i].toDouble() == l.nuevas[i].toDouble();
-        if (!igual)
-            db.updateChecked(nullptr, tablaLineas, {QStringLiteral("CODIGO")}, {l.codigo}, columnas, l.nuevas, l.ahora);
+        if (igual)
+            continue;
+        if (!escribe) {
+            escribe = std::make_unique<Statement>(db);
+            escribe->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE CODIGO = ? AND %3")
+                                 .arg(tablaLineas, sets.join(QStringLiteral(", ")), comprueba.join(QStringLiteral(" AND "))));
+            escribe->declare(Writes::Repeatable);
+            escribe->declareTable(tablaLineas);
+        }
+        int p = 0;
+        for (const QVariant &v : l.nuevas)
+            escribe->setParam(p++, v);
+        escribe->setParam(p++, l.codigo);
+        for (const QVariant &v : l.ahora)
+            escribe->setParam(p++, v);
+        escribe->execute();
     }
 }
 

@@ -190,9 +190,10 @@ TEST_F(DocumentosDemo, EscapeAsksBeforeTypedWorkIsLost)
     }
 }
 
-// A receipt accepted with nothing typed is refused and makes no note; the goods then come in two
-// deliveries, and the second "Pedido Completo" receives only what is still pending.
-TEST_F(DocumentosDemo, ReceiptTakesOnlyWhatIsPendingAndAnEmptyOneMakesNoNote)
+// A receipt accepted with nothing typed makes a note without lines and leaves the order open and the
+// stock as it was; the goods then come in two deliveries, and the second "Pedido Completo" receives
+// only what is still pending.
+TEST_F(DocumentosDemo, ReceiptTakesOnlyWhatIsPendingAndAnEmptyOneMakesAnEmptyNote)
 {
     const Stock antes = stock(QStringLiteral("SUD001"), 5);
     const int pedido = pedidoCompra();
@@ -205,17 +206,20 @@ TEST_F(DocumentosDemo, ReceiptTakesOnlyWhatIsPendingAndAnEmptyOneMakesNoNote)
                            QStringLiteral("CODIGO"), pedido);
     };
     auto notas = [&] { return valor(QStringLiteral("SELECT COUNT(*) FROM TPEDIDO WHERE C_PEDIDOCOMPRA = ?"), {pedido}).toInt(); };
-    // Nothing typed: refused in the user's words, the window stays to be cancelled.
-    bool abierta = false;
+    // Nothing typed: a note without lines; the order is not finished.
     usuario().alAbrir(QStringLiteral("TFRRecepcionMatCompra"), [&](QDialog &r) {
         pulsaEn(r, QStringLiteral("BBTOk"));
-        abierta = r.result() != QDialog::Accepted;
-        return int(QDialog::Rejected);
+        return r.result();
     });
     const Visto vacia = abreYRecibe();
-    EXPECT_TRUE(abierta);
-    EXPECT_EQ(vacia.avisos.filter(QStringLiteral("No hay nada que recepcionar")).size(), 1) << qPrintable(vacia.avisos.join(u'\n'));
-    EXPECT_EQ(notas(), 0);
+    EXPECT_EQ(vacia.avisos.filter(QStringLiteral("Se ha creado el registro")).size(), 1) << qPrintable(vacia.avisos.join(u'\n'));
+    EXPECT_EQ(notas(), 1);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TDETALLEPEDIDO L JOIN TPEDIDO P ON P.CODIGO = L.C_PEDIDO WHERE P.C_PEDIDOCOMPRA = ?"),
+                    {pedido})
+                  .toInt(),
+              0);
+    EXPECT_EQ(valor(QStringLiteral("SELECT FINALIZADO FROM TPEDIDOCOMPRA WHERE CODIGO = ?"), {pedido}).toInt(), 0);
+    EXPECT_EQ(stock(QStringLiteral("SUD001"), 5), antes);
     // First delivery: one sweatshirt in M, typed in the receipt's grid.
     usuario().alAbrir(QStringLiteral("TFRRecepcionMatCompra"), [&](QDialog &r) {
         r.show();
@@ -242,7 +246,7 @@ TEST_F(DocumentosDemo, ReceiptTakesOnlyWhatIsPendingAndAnEmptyOneMakesNoNote)
     todo.c += 1;
     EXPECT_EQ(stock(QStringLiteral("SUD001"), 5), todo) << "only the pending M and L came in";
     EXPECT_EQ(valor(QStringLiteral("SELECT FINALIZADO FROM TPEDIDOCOMPRA WHERE CODIGO = ?"), {pedido}).toInt(), 1);
-    EXPECT_EQ(notas(), 2);
+    EXPECT_EQ(notas(), 3);
 }
 
 // A sales order delivered in two goes: one T-shirt typed in the delivery's grid, then "Pedido

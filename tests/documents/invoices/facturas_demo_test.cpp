@@ -610,10 +610,12 @@ TEST_F(FacturasDemoTest, DueDatesShowTheirColumnsAndTexts)
 {
     conRecibos();
     const int n = nota(false, 50, QStringLiteral("A"), {{"CAM001", 1, 1, 100, 4}}, 9);
+    sql(QStringLiteral("UPDATE TALBARAN SET C_AGENTE = 1 WHERE CODIGO = ?"), {n});
     facturarDesdeLista(n);
     const int f = facturaDe(n);
     ASSERT_GT(f, 0);
     QStringList titulos, textos;
+    QString agente, tituloAgente;
     QString importe;
     usuario().alAbrir(QStringLiteral("TFRConsulta"), [&](QDialog &c) {
         c.show();
@@ -629,6 +631,11 @@ TEST_F(FacturasDemoTest, DueDatesShowTheirColumnsAndTexts)
     });
     const Visto v = desdeLista(QStringLiteral("AcFacturas"), QStringLiteral("AcModificacion"), QStringLiteral("TFRDatosFacturaCliente"),
                                [&](QDialog &d) {
+                                   // The notes grid names each note's agent beside its code.
+                                   auto &notas = *d.findChild<DBGrid *>(QStringLiteral("DBGDetail"));
+                                   const int c = notas.dataModel()->columnOf(QStringLiteral("AGENTE"));
+                                   tituloAgente = c < 0 ? QString() : notas.dataModel()->headerData(c, Qt::Horizontal).toString();
+                                   agente = qvtest::celda(notas, QStringLiteral("AGENTE"), 0);
                                    qvtest::pulsaEn(d, QStringLiteral("BTVerVencimientos"));
                                    qvtest::pulsaEn(d, QStringLiteral("BBTCancelar"));
                                    return d.result();
@@ -639,6 +646,9 @@ TEST_F(FacturasDemoTest, DueDatesShowTheirColumnsAndTexts)
     EXPECT_EQ(titulos.join(u'|').toStdString(), "Código|F.Expedición|F. vencimiento|Importe|Divisa|Nº Cobro|Devuelto|Pagado|Banco|"
                                                  "Banco Negociador|Banco Cliente|Concepto");
     EXPECT_EQ(textos.join(u'|').toStdString(), "Sin Cobro|No|No");
+    EXPECT_EQ(tituloAgente.toStdString(), "Agente");
+    EXPECT_EQ(agente, valor(QStringLiteral("SELECT NOMBRE FROM TAGENTE WHERE CODIGO = 1")).toString().trimmed());
+    EXPECT_FALSE(agente.isEmpty());
 
     // The receipt's own code under its caption in the receipt's window.
     const int recibo = valor(QStringLiteral("SELECT MIN(CODIGO) FROM TRECIBO WHERE C_FACTURA = ?"), {f}).toInt();
