@@ -393,8 +393,6 @@ void DocumentoRetenido::Seguimiento::guarda(const Transaction::Write &w)
         for (int v : r->values)
             g.valores << (v >= 0 ? w.params.value(v) : w.output.value(-1 - v));
         g.salida = w.output;
-        if (r->checkRows)
-            g.filas = w.rows();
     } else {
         g.sql = w.sql;
         g.nombrados = w.namedParams;

@@ -343,28 +343,13 @@ void FbTableWriter::update(Row &row, const Row &original)
                           + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ")
                           + where.join(QStringLiteral(" AND ")) + QStringLiteral(" RETURNING ") + returningList();
         statement(sql);
-        // Run again by a held document, what a trigger sets (a rate, an amount looked up) must come
-        // back as the user saw it: a rate changed meanwhile refuses the step instead of being written.
-        auto rep = std::make_shared<Repetition>();
-        rep->sql = sql;
-        rep->checkRows = true;
-        for (int p = 0; p < sets.size() + m_key.size() + checks.size(); ++p)
-            rep->values << p;
-        for (int col : std::as_const(m_fieldColumn)) {
-            if (col < 0)
-                continue;
-            const Column &c = m_columns[col];
-            rep->outputTypes << QStringLiteral("TYPE OF COLUMN %1.%2").arg(m_table, c.name);
-            rep->checked << (!c.computed && !c.blob);
-        }
-        it = m_updateCache.insert(mask, Update{m_cache.value(sql), rep});
+        it = m_updateCache.insert(mask, m_cache.value(sql));
     }
-    Statement &st = *it->statement;
+    Statement &st = **it;
     st.setTransaction(m_transaction);
     // By key, and only while the changed columns hold what was read: run again, the same check.
     st.declare(Writes::Repeatable);
     st.declareTable(m_table);
-    st.repeatAs(it->repetition.get());
     int p = 0;
     for (qsizetype i = 0; i < n; ++i)
         if (mask[i])

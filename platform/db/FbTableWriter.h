@@ -84,11 +84,5 @@ private:
     QByteArray m_mask;
     QByteArray m_lastMask;
     const Insert *m_lastInsert = nullptr;
-    // An update for one set of columns changed, and how a held document runs it again: the same
-    // values, by key and with the same checks, and the columns it reads back must come back the same.
-    struct Update {
-        std::shared_ptr<Statement> statement;
-        std::shared_ptr<Repetition> repetition;
-    };
-    QHash<QByteArray, Update> m_updateCache;   // by the columns changed
+    QHash<QByteArray, std::shared_ptr<Statement>> m_updateCache;   // by the columns changed
 };

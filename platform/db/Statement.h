@@ -27,13 +27,12 @@ enum class Writes {
 // (positional markers), with values taken from its first run (`values`: >= 0 one of its
 // parameters, < 0 its output column -1 - n, the value a trigger set), returning the columns of
 // `outputTypes` (PSQL types, "TYPE OF COLUMN T.C"), which must come back as they did where
-// `checked`; otherwise the step is refused. A dataset's update by key is run again the same way.
+// `checked`; otherwise the step is refused.
 struct Repetition {
     QString sql;
     QList<int> values;
     QStringList outputTypes;
     QList<bool> checked;
-    bool checkRows = false;   // it must touch as many rows again (an update by key)
 };
 
 // One SQL statement: prepare (":NAME" parameters or "?"), bind values, execute, fetch rows.

@@ -663,21 +663,16 @@ TEST_F(DocumentoRetenidoTest, ARepeatWritesWhatTheUserSawOrRefuses)
     }
 }
 
-// A dataset's update and a procedure that writes prove at the repeat that they wrote what the window
-// holds: what a trigger of the update sets (a rate) and what the procedure returns (the lines and
-// quantities it wrote) must come back the same, alone or among other writes in a block; otherwise
-// the step is refused with nothing written.
-TEST_F(DocumentoRetenidoTest, ARepeatedUpdateOrProcedureThatWouldWriteOtherValuesRefuses)
+// A procedure that writes proves at the repeat that it wrote what the window holds: what it returns
+// (the lines and quantities it wrote) must come back the same, alone or after a block of other
+// writes; otherwise the step is refused with nothing written.
+TEST_F(DocumentoRetenidoTest, ARepeatedProcedureThatWouldWriteOtherValuesRefuses)
 {
     auto ddl = [&](const char *sql) {
         Statement st(db);
         st.prepare(QString::fromLatin1(sql), false);
         st.execute();
     };
-    ddl("CREATE TABLE TIVA (CODIGO INTEGER NOT NULL PRIMARY KEY, IVA DOUBLE PRECISION)");
-    ddl("CREATE TABLE TLINEAIVA (CODIGO INTEGER NOT NULL PRIMARY KEY, C_IVA INTEGER, CANTIDAD INTEGER, IVA DOUBLE PRECISION)");
-    ddl("CREATE TRIGGER TRLINEAIVA FOR TLINEAIVA BEFORE INSERT OR UPDATE AS BEGIN "
-        "SELECT IVA FROM TIVA WHERE CODIGO = NEW.C_IVA INTO NEW.IVA; END");
     // What is left to give back of a sale, and a procedure that gives back all of it and says what
     // it wrote.
     ddl("CREATE TABLE TQUEDA (CODIGO INTEGER NOT NULL PRIMARY KEY, QUEDA INTEGER)");
@@ -685,26 +680,20 @@ TEST_F(DocumentoRetenidoTest, ARepeatedUpdateOrProcedureThatWouldWriteOtherValue
     ddl("CREATE PROCEDURE PDEVUELVE (C INTEGER) RETURNS (LINEAS INTEGER, CANTIDAD INTEGER) AS BEGIN "
         "SELECT QUEDA FROM TQUEDA WHERE CODIGO = 1 INTO :CANTIDAD; "
         "INSERT INTO TDEVUELTO VALUES (:C, :CANTIDAD); LINEAS = ROW_COUNT; END");
-    db.executeSql(QStringLiteral("INSERT INTO TIVA VALUES (1, 21)"));
-
     struct Caso {
         const char *que;
         const char *otro;   // committed by another workstation while the window waits
         bool rehusa;
     } casos[] = {
         {"nadie cambia nada", nullptr, false},
-        {"otro puesto cambia el tipo", "UPDATE TIVA SET IVA = 10 WHERE CODIGO = 1", true},
         {"otra caja devuelve parte", "UPDATE TQUEDA SET QUEDA = 1 WHERE CODIGO = 1", true},
     };
     for (const bool enBloque : {false, true}) {
         for (const Caso &c : casos) {
             SCOPED_TRACE(std::string(c.que) + (enBloque ? " (en bloque)" : " (sola)"));
-            otro.executeSql(QStringLiteral("UPDATE OR INSERT INTO TIVA VALUES (1, 21)"));
             otro.executeSql(QStringLiteral("UPDATE OR INSERT INTO TQUEDA VALUES (1, 3)"));
             otro.executeSql(QStringLiteral("DELETE FROM TDEVUELTO"));
             otro.executeSql(QStringLiteral("DELETE FROM TLINEA"));
-            otro.executeSql(QStringLiteral("DELETE FROM TLINEAIVA"));
-            otro.executeSql(QStringLiteral("INSERT INTO TLINEAIVA (CODIGO, C_IVA, CANTIDAD) VALUES (1, 1, 1)"));
             Transaction tx(db);
             DocumentoRetenido retenido(tx);
             tx.start();
@@ -712,14 +701,6 @@ TEST_F(DocumentoRetenidoTest, ARepeatedUpdateOrProcedureThatWouldWriteOtherValue
             if (enBloque)
                 for (int i = 1; i <= 3; ++i)
                     ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (?, 2, 1)"), {i});
-            Table t(db);
-            t.setTransaction(&tx);
-            t.setTableName(QStringLiteral("TLINEAIVA"));
-            t.open();
-            t.edit();
-            t.setFieldValue(QStringLiteral("CANTIDAD"), 2);
-            t.post();
-            EXPECT_DOUBLE_EQ(t.fieldValue(QStringLiteral("IVA")).toDouble(), 21);
             const Row devuelto = [&] {
                 Statement st(db, &tx);
                 st.prepare(QStringLiteral("EXECUTE PROCEDURE PDEVUELVE(?)"));
@@ -744,10 +725,8 @@ TEST_F(DocumentoRetenidoTest, ARepeatedUpdateOrProcedureThatWouldWriteOtherValue
                 EXPECT_FALSE(DocumentoRetenido::ultimoDesajuste().isEmpty());
                 tx.rollback();
                 EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT COUNT(*) FROM TDEVUELTO")).toInt(), 0);
-                EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT CANTIDAD FROM TLINEAIVA WHERE CODIGO = 1")).toInt(), 1);
                 continue;
             }
-            EXPECT_DOUBLE_EQ(otro.selectValue(QStringLiteral("SELECT IVA FROM TLINEAIVA WHERE CODIGO = 1")).toDouble(), 21);
             EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT CANTIDAD FROM TDEVUELTO WHERE CODIGO = 7")).toInt(), 3);
         }
     }
