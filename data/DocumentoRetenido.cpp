@@ -405,11 +405,11 @@ void DocumentoRetenido::Seguimiento::guarda(const Transaction::Write &w)
             Statement::convertNamedParams(w.sql, nullptr, -1, &devuelve);
         if (w.type == kInsert || w.type == kUpdate || w.type == kDelete || devuelve >= 0)
             g.filas = w.rows();
-        // What a procedure that said itself it repeats returns, or a write reads back, is what it
+        // What a procedure declared repeatable returns is what it
         // wrote (a return's lines and quantities): run again, it must return the same, or the step
         // is refused. In a step that says its writes repeat, a procedure may return what it found
         // (rows it made only if missing): that is not compared.
-        if (w.type == kProcedimiento && !(m_tx.inStep() && m_tx.undeclaredWrites() == Writes::Repeatable))
+        if (w.type == kProcedimiento && devuelve < 0 && !(m_tx.inStep() && m_tx.undeclaredWrites() == Writes::Repeatable))
             g.salida = w.output;
     }
     g.idTexto = idTexto(g);
