@@ -38,6 +38,15 @@ QString g_retDesajuste;
 quint64 g_retCaidas = 0;
 QStringList g_retUltimasCaidas;
 constexpr int kRetCaidasRecordadas = 20;
+// The test programs (their main sets QV_ESCRITURAS_DECLARADAS) refuse a write that declares
+// nothing in a held transaction, so that the suite finds one before a shop does.
+int g_retRechazaSinDeclarar = -1;
+bool retRechazaSinDeclarar()
+{
+    if (g_retRechazaSinDeclarar < 0)
+        g_retRechazaSinDeclarar = qEnvironmentVariableIsSet("QV_ESCRITURAS_DECLARADAS") ? 1 : 0;
+    return g_retRechazaSinDeclarar == 1;
+}
 
 // One block of repeated writes is one statement for the engine: its values stay under the 64 KB a
 // message holds, its text short enough to prepare at once (a dataset's insert with its checks is
@@ -45,6 +54,10 @@ constexpr int kRetCaidasRecordadas = 20;
 constexpr int kRetSentenciasPorBloque = 128;
 constexpr int kRetTextoPorBloque = 200000;
 constexpr int kRetMensajePorBloque = 40000;
+// What the thread keeps of blocks from one document to the next (their texts, up to 200,000
+// characters each, and their pieces): past this many characters it starts again, and each held
+// document plans its blocks again at its next step.
+constexpr qsizetype kRetTextoBiblioteca = 4000000;
 
 // The transaction context variable a block of repeated writes leaves when one of them does not
 // write what it wrote the first time: "write;rows;column".
@@ -115,6 +128,41 @@ private:
     const QElapsedTimer &m_reloj;
     bool m_mostrado = false;
 };
+
+// Runs `intento` until it goes through without meeting a row another workstation holds: after
+// each such conflict `cede` lets go of what the try took, then a short random pause, and the
+// person is shown that it waits once it has waited a moment; past esperaMaximaMs the conflict is
+// shown, with nothing written. Any other error goes up at once (after `cede`).
+void retReintenta(Connection &conexion, const std::function<void()> &intento, const std::function<void()> &cede = {})
+{
+    QElapsedTimer reloj;
+    reloj.start();
+    RetAvisoEspera aviso(reloj);
+    for (int n = 1;; ++n) {
+        try {
+            intento();
+            return;
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            if (cede)
+                cede();
+            bool conflicto = false;
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception &e) {
+                conflicto = ConflictRetry::EsConflicto(e);
+            } catch (...) {
+            }
+            if (!conflicto)
+                std::rethrow_exception(error);
+            if (reloj.elapsed() >= g_retEsperaMaximaMs)
+                throw ConflictoPersistente(ConflictRetry::MensajeConflicto(error, conexion));
+            ++g_retCifras.retomasFallidas;
+            retPausa(n);
+            aviso.mira();
+        }
+    }
+}
 
 } // namespace
 
@@ -208,6 +256,8 @@ private:
         QHash<PiezaClave, Pieza> piezas;
         QList<Pieza> porNumero;
         QHash<QList<int>, QString> bloques;
+        qsizetype texto = 0;   // characters of the pieces and blocks kept
+        quint64 vuelta = 0;    // times pieces and blocks were forgotten (a piece's number changes then)
     };
     Biblioteca &biblioteca();
     int idTexto(const Guardada &g);
@@ -235,6 +285,7 @@ private:
     QHash<QList<int>, std::shared_ptr<Statement>> m_bloques;   // prepared blocks by their pieces
     QHash<int, std::shared_ptr<Statement>> m_solas;           // prepared writes run alone, by text
     quint64 m_generacionPlan = 0;
+    quint64 m_vueltaPlan = 0;
     QHash<QString, std::shared_ptr<const Repetition>> m_repeticiones;   // datasets' inserts, by text
     bool m_ocupado = false;
     qsizetype m_fijadaEn = -1;   // kept writes when one that cannot be repeated ran
@@ -318,6 +369,9 @@ void DocumentoRetenido::Seguimiento::wrote(const Transaction::Write &w)
         return;
     case Writes::ByType:
         fija(QStringLiteral("a write not declared repeatable: ") + w.sql.simplified().left(300));
+        if (retRechazaSinDeclarar() && m_ambitos > 0)
+            throw DataSetError(QStringLiteral("Escritura sin declarar (Writes) en la ventana retenida \"%1\": %2")
+                                   .arg(m_nombre.isEmpty() ? m_tx.description() : m_nombre, w.sql.simplified().left(300)));
         return;
     }
 }
@@ -351,6 +405,12 @@ void DocumentoRetenido::Seguimiento::guarda(const Transaction::Write &w)
             Statement::convertNamedParams(w.sql, nullptr, -1, &devuelve);
         if (w.type == kInsert || w.type == kUpdate || w.type == kDelete || devuelve >= 0)
             g.filas = w.rows();
+        // What a procedure declared repeatable returns is what it
+        // wrote (a return's lines and quantities): run again, it must return the same, or the step
+        // is refused. In a step that says its writes repeat, a procedure may return what it found
+        // (rows it made only if missing): that is not compared.
+        if (w.type == kProcedimiento && devuelve < 0 && !(m_tx.inStep() && m_tx.undeclaredWrites() == Writes::Repeatable))
+            g.salida = w.output;
     }
     g.idTexto = idTexto(g);
     g.generacion = biblioteca().generacion;
@@ -552,31 +612,17 @@ void DocumentoRetenido::Seguimiento::completa()
             if (!r.value(i).isNull() && !tipos.at(i).procedimiento.isEmpty())
                 pendientes << i;
     nota.close();
-    if (!pendientes.isEmpty()) {
-        QElapsedTimer reloj;
-        reloj.start();
-        RetAvisoEspera aviso(reloj);
-        // Each procedure is one statement: one that meets a till's row undoes only itself and runs
-        // again; those that ran already are not run twice.
-        for (int intento = 1; !pendientes.isEmpty();) {
-            try {
-                Statement st(m_tx.connection(), &m_tx);
-                st.prepare(QStringLiteral("EXECUTE PROCEDURE ") + tipos.at(pendientes.first()).procedimiento, false);
-                st.declare(Writes::Nothing);
-                st.execute();
-                st.close();
-                pendientes.removeFirst();
-                ++g_retCifras.notasDiferidas;
-            } catch (const DbError &e) {
-                if (!ConflictRetry::EsConflicto(e))
-                    throw;
-                if (reloj.elapsed() >= g_retEsperaMaximaMs)
-                    throw ConflictoPersistente(ConflictRetry::MensajeConflicto(std::make_exception_ptr(e), m_tx.connection()));
-                ++g_retCifras.retomasFallidas;
-                retPausa(intento++);
-                aviso.mira();
-            }
-        }
+    // Each procedure is one statement: one that meets a till's row undoes only itself and runs
+    // again; those that ran already are not run twice.
+    for (int i : std::as_const(pendientes)) {
+        retReintenta(m_tx.connection(), [&] {
+            Statement st(m_tx.connection(), &m_tx);
+            st.prepare(QStringLiteral("EXECUTE PROCEDURE ") + tipos.at(i).procedimiento, false);
+            st.declare(Writes::Nothing);
+            st.execute();
+            st.close();
+        });
+        ++g_retCifras.notasDiferidas;
     }
     // An ordinary engine transaction from here, whatever a kind's procedure left.
     contexto(retBorraMarcas());
@@ -701,42 +747,26 @@ void DocumentoRetenido::Seguimiento::engineNeeded()
 {
     QElapsedTimer reloj;
     reloj.start();
-    RetAvisoEspera aviso(reloj);
     // Prepared while nothing is locked, and kept for the next steps: a step prepares only what was
     // written since the last one.
     planifica();
-    for (int intento = 1;; ++intento) {
-        try {
+    retReintenta(
+        m_tx.connection(),
+        [&] {
             m_tx.takeEngine(noWait(), true);
             ++g_retCifras.retomas;
             repite();
-            g_retCifras.retomaUs += quint64(reloj.nsecsElapsed() / 1000);
-            armaInactividad();
-            return;
-        } catch (...) {
+        },
+        [&] {
             // Let go again at once, with what was kept: the window may try again or cancel. A till
             // that met a row this try took waits for the end itself: undoing to the start first
             // would only make it wait longer.
-            const std::exception_ptr error = std::current_exception();
             if (m_tx.liveHandle())
                 m_tx.releaseEngine(false);
             finTenencia();
-            bool conflicto = false;
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception &e) {
-                conflicto = ConflictRetry::EsConflicto(e);
-            } catch (...) {
-            }
-            if (!conflicto)
-                std::rethrow_exception(error);
-            if (reloj.elapsed() >= g_retEsperaMaximaMs)
-                throw ConflictoPersistente(ConflictRetry::MensajeConflicto(error, m_tx.connection()));
-            ++g_retCifras.retomasFallidas;
-            retPausa(intento);
-            aviso.mira();
-        }
-    }
+        });
+    g_retCifras.retomaUs += quint64(reloj.nsecsElapsed() / 1000);
+    armaInactividad();
 }
 
 void DocumentoRetenido::Seguimiento::invalidaPlanDesde(qsizetype i)
@@ -747,12 +777,25 @@ void DocumentoRetenido::Seguimiento::invalidaPlanDesde(qsizetype i)
 
 void DocumentoRetenido::Seguimiento::planifica()
 {
-    // A schema change since the plan was made: every statement is prepared again.
-    if (biblioteca().generacion != m_generacionPlan) {
+    Biblioteca &b = biblioteca();
+    // Bounded: past its size the library forgets its pieces and blocks (never inside a plan being
+    // made: the pieces of a block are numbered in one library).
+    if (b.texto > kRetTextoBiblioteca) {
+        b.piezas.clear();
+        b.porNumero.clear();
+        b.bloques.clear();
+        b.texto = 0;
+        ++b.vuelta;
+    }
+    // A schema change since the plan was made: every statement is prepared again; pieces forgotten:
+    // the blocks are made again (their prepared statements are known by the pieces' numbers).
+    if (b.generacion != m_generacionPlan || b.vuelta != m_vueltaPlan) {
         m_plan.clear();
         m_bloques.clear();
-        m_solas.clear();
-        m_generacionPlan = biblioteca().generacion;
+        if (b.generacion != m_generacionPlan)
+            m_solas.clear();
+        m_generacionPlan = b.generacion;
+        m_vueltaPlan = b.vuelta;
     }
     // A block that did not fill is planned again with what came after it.
     if (!m_plan.empty()) {
@@ -787,8 +830,12 @@ DocumentoRetenido::Seguimiento::Biblioteca &DocumentoRetenido::Seguimiento::bibl
 {
     thread_local Biblioteca b;
     const quint64 generacion = StatementCache::of(m_tx.connection()).generation();
-    if (b.generacion != generacion)
-        b = Biblioteca{generacion};
+    if (b.generacion != generacion) {
+        const quint64 vuelta = b.vuelta + 1;
+        b = Biblioteca{};
+        b.generacion = generacion;
+        b.vuelta = vuelta;
+    }
     return b;
 }
 
@@ -817,6 +864,7 @@ DocumentoRetenido::Seguimiento::Pieza DocumentoRetenido::Seguimiento::pieza(cons
         if (p.vale) {
             p.id = int(b.porNumero.size());
             b.porNumero << p;
+            b.texto += p.cuerpo.size() + p.declaraciones.size() + p.variables.size();
         }
         b.piezas.insert(pk, p);
         return p;
@@ -832,8 +880,9 @@ DocumentoRetenido::Seguimiento::Pieza DocumentoRetenido::Seguimiento::pieza(cons
     QString sentencia = Statement::convertNamedParams(g.sql, &nombres, marcas, &devuelve);
     // A positional statement's ":" would be read as a name; a value with no PSQL type, a value
     // inside a clause left out, a procedure (not a write that reads back): such a write runs alone.
+    // What a write of text reads back is compared alone, column by column.
     if ((!g.nombrados && g.sql.contains(QLatin1Char(':'))) || tipos.contains(QString()) || tipos.size() != g.valores.size()
-        || nombres.size() != tipos.size() || (g.tipo == kProcedimiento && devuelve < 0))
+        || nombres.size() != tipos.size() || (g.tipo == kProcedimiento && devuelve < 0) || (!g.repeticion && !g.salida.isEmpty()))
         return guarda();
     QStringList declaraciones, variables, comparaciones;
     for (int i = 0; i < tipos.size(); ++i) {
@@ -946,6 +995,7 @@ qsizetype DocumentoRetenido::Seguimiento::planificaBloque(qsizetype desde)
                 cuerpo += p.cuerpo;
             }
             bloque = QStringLiteral("EXECUTE BLOCK (%1) AS\nDECLARE VARIABLE QV_X INTEGER;\n%2BEGIN\n%3END").arg(declaraciones, variables, cuerpo);
+            b.texto += bloque.size();
         }
         st = std::make_shared<Statement>(m_tx.connection(), &m_tx);
         try {
@@ -1043,19 +1093,17 @@ void DocumentoRetenido::Seguimiento::repite()
                               .arg(g.filas)
                               .arg(textoDe(paso.desde)));
             }
-            if (g.repeticion) {
-                const Row &salida = st.outputRow();
-                for (int c = 0; c < g.salida.size(); ++c) {
-                    if (!g.repeticion->checked.value(c) || retIguales(salida.value(c), g.salida[c]))
-                        continue;
-                    if (bloques)
-                        compruebaBloques();
-                    desajuste(QStringLiteral("kept write %1 of %1-%1 (%2 kept) read back another value of %3 than when first run: %4")
-                                  .arg(paso.desde)
-                                  .arg(m_guardadas.size())
-                                  .arg(g.repeticion->outputTypes.value(c))
-                                  .arg(textoDe(paso.desde)));
-                }
+            const Row &salida = st.outputRow();
+            for (int c = 0; c < g.salida.size(); ++c) {
+                if ((g.repeticion && !g.repeticion->checked.value(c)) || retIguales(salida.value(c), g.salida[c]))
+                    continue;
+                if (bloques)
+                    compruebaBloques();
+                desajuste(QStringLiteral("kept write %1 of %1-%1 (%2 kept) read back another value of %3 than when first run: %4")
+                              .arg(paso.desde)
+                              .arg(m_guardadas.size())
+                              .arg(g.repeticion ? g.repeticion->outputTypes.value(c) : QStringLiteral("output %1").arg(c))
+                              .arg(textoDe(paso.desde)));
             }
             st.close();
         } catch (const DbError &e) {
@@ -1162,6 +1210,8 @@ int DocumentoRetenido::sueltaTrasMs() { return g_retSueltaTrasMs; }
 void DocumentoRetenido::setEsperaMaximaMs(int ms) { g_retEsperaMaximaMs = qMax(0, ms); }
 int DocumentoRetenido::esperaMaximaMs() { return g_retEsperaMaximaMs; }
 void DocumentoRetenido::setAvisoEspera(std::function<void(bool)> aviso) { g_retAviso = std::move(aviso); }
+void DocumentoRetenido::setRechazaSinDeclarar(bool si) { g_retRechazaSinDeclarar = si ? 1 : 0; }
+bool DocumentoRetenido::rechazaSinDeclarar() { return retRechazaSinDeclarar(); }
 DocumentoRetenido::Cifras DocumentoRetenido::cifras() { return g_retCifras; }
 QString DocumentoRetenido::ultimoDesajuste() { return g_retDesajuste; }
 quint64 DocumentoRetenido::caidas() { return g_retCaidas; }

@@ -72,6 +72,11 @@ public:
     static int esperaMaximaMs();
     // Told true once a step has waited a moment for another workstation's rows, false when it ends.
     static void setAvisoEspera(std::function<void(bool)> aviso);
+    // Whether a write that declares nothing (Writes::ByType) in a held transaction is refused (it
+    // still keeps the engine transaction): on in the test programs (QV_ESCRITURAS_DECLARADAS set),
+    // off in the shops, where it only falls back.
+    static void setRechazaSinDeclarar(bool si);
+    static bool rechazaSinDeclarar();
 
     // ---- figures, for tests and benchmarks ----
     struct Cifras {

@@ -603,7 +603,7 @@ void TDMPadre::aumentaContador(DataSet &doc, const Numeracion &n)
     ConflictRetry::Ejecutar(transaccion(), [&] {
         m_conn.executeSql(QStringLiteral("UPDATE TSERIE SET %1 = ? WHERE CODIGO = ?").arg(QLatin1String(n.contador)),
                           {numero.toInt(), serie});
-    });
+    }, ConflictRetry::UnaVez());
     TSerie.refresh();
     TSerieLocalizar(serie);
 }
@@ -639,7 +639,7 @@ void TDMPadre::numeraAlGrabar(DataSet &doc, const Numeracion &n, const QVariant 
         if (numero.asInteger() == siguiente)
             m_conn.executeSql(QStringLiteral("UPDATE TSERIE SET %1 = ? WHERE CODIGO = ?").arg(contador),
                               {siguiente, serie});
-    });
+    }, ConflictRetry::UnaVez());
 }
 
 void TDMPadre::NumeraFacturaAlGrabar(DataSet &factura)
@@ -676,7 +676,7 @@ void TDMPadre::RequestNumeroLoteValido(DataSet &dataset)
         st.setParam(1, actual.isNull() ? 0 : actual.toInt());
         st.execute();
         numero = st.outputRow().value(0);
-    });
+    }, ConflictRetry::UnaVez());
     lote.setValue(numero);
 }
 

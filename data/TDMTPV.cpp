@@ -294,7 +294,7 @@ int TDM::PonerNTicket()
         sp.setParam(QStringLiteral("PARC_SERIE"), serie);
         sp.execProc();
         numero = sp.param(QStringLiteral("PARNUMEROTICKET"));
-    });
+    }, ConflictRetry::UnaVez());
     TUtilDatos::EditaTablas({&TTicket});
     TTicket[QStringLiteral("NUMEROTICKET")].setValue(numero);
     return numero.toInt();

@@ -99,7 +99,8 @@ QList<Row> ticketVendido(Connection &c, const QString &serie, int numero)
 void TDevolucionTicket::EnlazarLineas(Connection &c, int abono)
 {
     // The matching, and the price each part takes, is the database's, beside what it says is left.
-    c.executeSql(QStringLiteral("EXECUTE PROCEDURE PTICKETENLAZAABONO(?)"), {abono});
+    // It reads what other returns left, so it is not run again: a held window keeps its rows from here.
+    c.executeSql(QStringLiteral("EXECUTE PROCEDURE PTICKETENLAZAABONO(?)"), {abono}, Writes::Once);
 }
 
 QStringList TDevolucionTicket::Abonos(Connection &c, const QString &serie, int numero, int excepto)

@@ -116,7 +116,7 @@ void TServicioCaja::RefrescarCierre(DataSet &cierre, bool confirmar)
             m_dm.RecalcularCierre(codigo.toInt());
         };
         if (t)
-            ConflictRetry::Ejecutar(*t, paso);
+            ConflictRetry::Ejecutar(*t, paso, ConflictRetry::UnaVez());
         else
             paso();
         if (confirmar && t && t->inTransaction()) {

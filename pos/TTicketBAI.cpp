@@ -712,7 +712,7 @@ QString TTicketBAI::crear(const Entorno &entornoDado, int codigo, bool enviar, b
             Unidad u{entorno, c, tx, esTicket, codigo, enviar, TTicketBAI(), false, QByteArray(), QString()};
             resultado = u.hacer();
             pendiente = u.pendiente(resultado);
-        });
+        }, ConflictRetry::UnaVez());
     } catch (const ConflictoPersistente &) {
         rechazaTicketBAI("RSE_TBAI_CONFLICTO",
                          "Otro puesto está emitiendo registros TicketBAI. No se ha guardado nada; vuelva a intentarlo.");

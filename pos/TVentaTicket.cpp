@@ -83,17 +83,6 @@ QStringList columnasReleidas(const DataSet &t)
 // The savepoint a charge goes back to on any failure.
 const QString kPuntoCobro = QStringLiteral("QV_COBRO");
 
-// One statement that gives no rows, in `tx`; the rows it touched are not asked for (one more call
-// to the server).
-void sentencia(Transaction &tx, const QString &sql, const QVariantList &valores = {})
-{
-    Statement st(tx.connection(), &tx);
-    st.prepare(sql, false);
-    for (int i = 0; i < valores.size(); ++i)
-        st.setParam(i, valores.at(i));
-    st.execute();
-}
-
 } // namespace
 
 struct TVentaTicket::Ajustes {
@@ -121,7 +110,8 @@ public:
     // the row's holder, which has just let it go).
     ConflictRetry::Opciones opciones() const
     {
-        ConflictRetry::Opciones o = ConflictRetry::OpcionesPorDefecto();
+        // A charge numbers, stamps and signs: nothing of it is repeated.
+        ConflictRetry::Opciones o = ConflictRetry::UnaVez();
         o.intentos = std::numeric_limits<int>::max();
         o.pausaInicialMs = 2;
         o.pausaMaximaMs = 50;
@@ -976,7 +966,9 @@ bool TVentaTicket::confirmar(bool venta)
     // Everything the charge writes from here goes back to this savepoint on any failure: its
     // values, the moment and closing of the sale, the marks it cleared, the closing's lock, the
     // number, the stock, the record and the chain head.
-    sentencia(tx, QStringLiteral("SAVEPOINT ") + kPuntoCobro);
+    // Through the transaction: a held return window then forgets what a refused charge undid, and
+    // a write the charge could not repeat pins nothing once it is undone.
+    tx.savepoint(kPuntoCobro);
     try {
         if (t.isEditing())
             t.post();
@@ -1053,8 +1045,8 @@ bool TVentaTicket::confirmar(bool venta)
         try {
             // Nothing of the charge stays in the sale's transaction, which goes on.
             if (tx.inTransaction()) {
-                sentencia(tx, QStringLiteral("ROLLBACK TO SAVEPOINT ") + kPuntoCobro);
-                sentencia(tx, QStringLiteral("RELEASE SAVEPOINT ") + kPuntoCobro);
+                tx.rollbackToSavepoint(kPuntoCobro);
+                tx.releaseSavepoint(kPuntoCobro);
             }
         } catch (...) {
             // A lost connection took the transaction with it: the original error says more.
@@ -1216,7 +1208,7 @@ void TVentaTicket::RecuperarPendiente(int codigo)
             QStringLiteral("UPDATE TTICKET SET C_CIERRE = ? WHERE CODIGO = ? AND C_CIERRE IS NULL"), {cierre, codigo});
         if (n == 0)
             throw DataSetError(TraduceMensaje(QStringLiteral("RSE_TPV_TICKET_NO_ENCONTRADO")));
-    });
+    }, ConflictRetry::UnaVez());
     const int actual = t.isEmpty() ? 0 : Codigo();
     if (t.state() == DataSetState::Insert) {
         t.cancel();

@@ -662,7 +662,7 @@ void TFRExportarMasterRec::GuardarRaices()
             st.setParam(i, valores[i]);
         st.execute();
         st.close();
-    });
+    }, ConflictRetry::UnaVez());
     g.commit();
 }
 

@@ -131,7 +131,7 @@ void TDMAcciones::marco(const std::function<void()> &pasos, const QList<DataSet 
                     d->refresh();
             }
         pasos();
-    });
+    }, ConflictRetry::UnaVez());
     RefrescarBrowse();
 }
 
@@ -636,7 +636,7 @@ void TDMAcciones::nuevoCobroPago(bool cobros)
                 ConflictRetry::Ejecutar(m_dm.connection().defaultTransaction(), [&] {
                     codigo = TServicioRemesa(m_dm.connection(), &m_dm.connection().defaultTransaction())
                                  .GenerarPara(cobros, documento, serie, banco, divisa, QDate::currentDate());
-                });
+                }, ConflictRetry::UnaVez());
                 doc->refreshRecord();
             }
             abrirRemesa(codigo, cobros);

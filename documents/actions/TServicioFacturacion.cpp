@@ -157,7 +157,7 @@ TResultadoFacturacion TServicioFacturacion::ejecutar(const QString &llamada, con
                                                {base})
                                   .toInt()
                               > 0;
-    });
+    }, ConflictRetry::UnaVez());
     return r;
 }
 

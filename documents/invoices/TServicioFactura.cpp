@@ -72,7 +72,7 @@ void TServicioFactura::AnadirAlbaran(int factura, int albaran)
             != 1)
             throw DataSetError(TraduceMensaje(QStringLiteral("RSE_BD_MODIFICADO_OTRO")));
         ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURA ?"), {factura}, Writes::Repeatable);
-    });
+    }, ConflictRetry::UnaVez());
 }
 
 void TServicioFactura::QuitarAlbaran(int factura, int albaran)
@@ -86,7 +86,7 @@ void TServicioFactura::QuitarAlbaran(int factura, int albaran)
         ejecuta(QStringLiteral("UPDATE TALBARAN SET C_FACTURA = NULL WHERE CODIGO = ? AND C_FACTURA = ?"), {albaran, factura},
                 Writes::Repeatable);
         ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURA ?"), {factura}, Writes::Repeatable);
-    });
+    }, ConflictRetry::UnaVez());
 }
 
 void TServicioFactura::CambiarColumnaAlbaran(int albaran, int columna, const QVariant &valor)
@@ -98,7 +98,7 @@ void TServicioFactura::CambiarColumnaAlbaran(int albaran, int columna, const QVa
     ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
         m_db.updateChecked(&m_db.defaultTransaction(), QStringLiteral("TALBARAN"), {QStringLiteral("CODIGO")}, {albaran},
                            {QLatin1String(columnas[columna])}, {v});
-    });
+    }, ConflictRetry::UnaVez());
 }
 
 bool TServicioFactura::CrearRecibos(int factura)
@@ -116,7 +116,7 @@ bool TServicioFactura::CrearRecibos(int factura)
             return;
         ejecuta(QStringLiteral("EXECUTE PROCEDURE PCREARECIBO ?, ?, ?, ?, ?, ?"), {factura, f[0], f[1], f[2], f[3], f[4]});
         hechos = true;
-    });
+    }, ConflictRetry::UnaVez());
     return hechos;
 }
 
@@ -156,7 +156,7 @@ void TServicioFactura::AnadirPedido(int factura, int pedido)
             != 1)
             throw DataSetError(TraduceMensaje(QStringLiteral("RSE_BD_MODIFICADO_OTRO")));
         ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURAPAGO ?"), {factura}, Writes::Repeatable);
-    });
+    }, ConflictRetry::UnaVez());
 }
 
 void TServicioFactura::QuitarPedido(int factura, int pedido)
@@ -167,7 +167,7 @@ void TServicioFactura::QuitarPedido(int factura, int pedido)
         ejecuta(QStringLiteral("UPDATE TPEDIDO SET C_FACTURAPAGO = NULL WHERE CODIGO = ? AND C_FACTURAPAGO = ?"), {pedido, factura},
                 Writes::Repeatable);
         ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURAPAGO ?"), {factura}, Writes::Repeatable);
-    });
+    }, ConflictRetry::UnaVez());
 }
 
 bool TServicioFactura::CrearDocumentosPago(int factura)
@@ -184,7 +184,7 @@ bool TServicioFactura::CrearDocumentosPago(int factura)
             return;
         ejecuta(QStringLiteral("EXECUTE PROCEDURE PCREADOCPAGO ?, ?, ?, ?, ?"), {factura, f[0], f[1], f[2], f[3]});
         hechos = true;
-    });
+    }, ConflictRetry::UnaVez());
     return hechos;
 }
 
@@ -227,7 +227,7 @@ int TServicioFactura::fijarNumero(const char *tabla, const char *campo, const ch
             ejecuta(QStringLiteral("UPDATE %1 SET %2 = ? WHERE CODIGO = ?").arg(QLatin1String(tabla), QLatin1String(campo)), {numero, factura});
         if (numero == valido)
             ejecuta(QStringLiteral("UPDATE TSERIE SET %1 = ? WHERE CODIGO = ?").arg(QLatin1String(contador)), {numero, serie});
-    });
+    }, ConflictRetry::UnaVez());
     return numero;
 }
 
@@ -243,7 +243,7 @@ int TServicioFactura::FijarNumeroFacturaPago(int factura, const QVariant &propue
 
 void TServicioFactura::RecalcularFactura(int factura)
 {
-    ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] { ejecuta(QStringLiteral("EXECUTE PROCEDURE PRECALCULARFACTURA ?"), {factura}, Writes::Repeatable); });
+    ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] { ejecuta(QStringLiteral("EXECUTE PROCEDURE PRECALCULARFACTURA ?"), {factura}, Writes::Repeatable); }, ConflictRetry::UnaVez());
 }
 
 bool TServicioFactura::PideTicketBAI(int factura)
@@ -278,7 +278,7 @@ int TServicioFactura::AceptarFactura(int factura, const QVariant &propuesto, boo
                     *avisoTbai = e.message();
             }
         }
-    });
+    }, ConflictRetry::UnaVez());
     return numero;
 }
 

@@ -432,7 +432,7 @@ void TFRDatosPedidoAbierto::AcRegenerarStockExecute()
                 st.setParam(i, fila.at(i));
             st.execute();
         }
-    });
+    }, ConflictRetry::UnaVez());
 }
 
 void TFRDatosPedidoAbierto::AcCambiarSignoExecute()

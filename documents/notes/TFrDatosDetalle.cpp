@@ -582,8 +582,7 @@ void TFrDatosDetalle::MoverLinea(int sentido)
     Transaction *t = TFRCustomDatos::TransaccionDe(l);
     // Two lines of this document swap codes: nothing another workstation changes, so the swap may
     // be run again when the held transaction resumes.
-    ConflictRetry::Opciones repetible = ConflictRetry::OpcionesPorDefecto();
-    repetible.repetible = true;
+    const ConflictRetry::Opciones repetible = ConflictRetry::Repetible();
     ConflictRetry::Ejecutar(t ? *t : dm.connection().defaultTransaction(),
                             [&] { dm.IntercambiaCodigo(*tabla, primero, segundo); }, repetible);
     l.locate(QStringLiteral("CODIGO"), primero);

@@ -63,6 +63,6 @@ TServicioConfirmacion::Division TServicioConfirmacion::Dividir(int pedido)
         st.execute();
         d.confirmado = st.outputRow().value(0).toInt();
         d.resto = st.outputRow().value(1).toInt();
-    });
+    }, ConflictRetry::UnaVez());
     return d;
 }

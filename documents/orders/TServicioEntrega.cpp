@@ -142,6 +142,6 @@ int TServicioEntrega::Aceptar(int pedido, const QString &serie, const QDate &fec
         st.setParam(5, centroEntrega);
         st.execute();
         nota = st.outputRow().value(0).toInt();
-    });
+    }, ConflictRetry::UnaVez());
     return nota;
 }

@@ -222,7 +222,7 @@ TServicioRecepcion::Resultado TServicioRecepcion::ImportarFichero(const QString 
 
     // Second pass, whole or nothing: a failure at any line undoes the lines before it.
     Resultado r;
-    ConflictRetry::Opciones unaVez = ConflictRetry::OpcionesPorDefecto();
+    ConflictRetry::Opciones unaVez = ConflictRetry::UnaVez();
     unaVez.intentos = 1;
     ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
         r = Resultado();
@@ -360,6 +360,6 @@ int TServicioRecepcion::Aceptar(int pedido, const QString &serie, const QDate &f
         st.setParam(3, suAlbaran);
         st.execute();
         nota = st.outputRow().value(0).toInt();
-    });
+    }, ConflictRetry::UnaVez());
     return nota;
 }

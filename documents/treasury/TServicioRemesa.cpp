@@ -264,7 +264,7 @@ int TServicioRemesa::Generar(bool cobros, const QList<int> &documentos, const QS
         }
         st.close();
         codigo = generarRemesa(m_db, &t, cobros, serie, banco, divisa, fecha);
-    });
+    }, ConflictRetry::UnaVez());
     guardia.commit();
     return codigo;
 }

@@ -93,7 +93,7 @@ int TFRConsultaEtiquetas::RellenaTablaEtiquetas(int IndiceTabla, const QString &
             st.setParam(QStringLiteral("PARCODIGO"), valor);
             st.execute();
             filas = st.rowsAffected();
-        });
+        }, ConflictRetry::UnaVez());
         // The queue window re-reads the table when it opens.
         return filas;
     }
@@ -124,7 +124,7 @@ int TFRConsultaEtiquetas::RellenaTablaEtiquetas(int IndiceTabla, const QString &
                 inserta.setParam(i, e.at(i));
             inserta.execute();
         }
-    });
+    }, ConflictRetry::UnaVez());
     return int(etiquetas.size());
 }
 

@@ -163,7 +163,7 @@ void TServicioCodigosBarras::Aplicar()
             st.execute();
             escritas << k;
         }
-    });
+    }, ConflictRetry::UnaVez());
     m_borrados.clear();
     for (int k : std::as_const(escritas)) {
         m_filas[k].original = m_filas[k].codigo;

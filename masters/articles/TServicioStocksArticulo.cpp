@@ -9,9 +9,7 @@
 
 void TServicioStocksArticulo::PasoRepetible(Connection &db, const std::function<void()> &paso)
 {
-    ConflictRetry::Opciones opciones = ConflictRetry::OpcionesPorDefecto();
-    opciones.repetible = true;
-    ConflictRetry::Ejecutar(db.defaultTransaction(), paso, opciones);
+    ConflictRetry::Ejecutar(db.defaultTransaction(), paso, ConflictRetry::Repetible());
 }
 
 int TServicioStocksArticulo::CrearFilas(Connection &db, const QString &articulo, int almacen, const QList<int> &colores,

@@ -166,6 +166,6 @@ QStringList TServicioTraspasoArticulo::Traspasar(const QString &origen, const QS
                 {especialOrigen.isNull() ? QVariant(0) : especialOrigen, origen});
         ejecutaTraspasoArticulo(m_db, QStringLiteral("UPDATE TARTICULO SET ARTICULOESPECIAL = ? WHERE CODIGO = ?"),
                 {especialDestino.isNull() ? QVariant(0) : especialDestino, destino});
-    });
+    }, ConflictRetry::UnaVez());
     return resultado;
 }

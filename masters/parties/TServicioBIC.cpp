@@ -102,7 +102,7 @@ int TServicioBIC::Importar(const QString &ruta)
         m_db.executeSql(QStringLiteral("DELETE FROM TBIC"));
         for (const Row &r : std::as_const(filas))
             m_db.executeSql(QStringLiteral("INSERT INTO TBIC (CODIGO, BANCO, BIC) VALUES (?, ?, ?)"), {r.at(0), r.at(1), r.at(2)});
-    });
+    }, ConflictRetry::UnaVez());
     return int(filas.size());
 }
 
@@ -190,7 +190,7 @@ int TServicioBIC::ActualizarClientes()
                 else
                     ++hechos;
             }
-        });
+        }, ConflictRetry::UnaVez());
     } catch (const std::exception &e) {
         const QString motivo = MensajeError(e);
         m_incidencias << TraduceMensajeFmt(QStringLiteral("RSE_BIC_ERROR_CLIENTE"), {actual, motivo});

@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QThread>
+
+#include <atomic>
 #include <algorithm>
 #include <exception>
 
@@ -24,6 +26,7 @@ constexpr qint64 kLockTimeout = 335544510;       // isc_lock_timeout
 
 thread_local int t_intentos = 0;
 thread_local quint64 t_reintentos = 0;
+std::atomic<quint64> g_conflictos{0};
 // Steps may nest (a retried step that calls another); each level has its own savepoint, since a
 // savepoint of the same name would replace the outer one.
 thread_local int t_nivel = 0;
@@ -137,6 +140,20 @@ ConflictRetry::Opciones ConflictRetry::OpcionesPorDefecto()
     return g_porDefecto;
 }
 
+ConflictRetry::Opciones ConflictRetry::Repetible()
+{
+    Opciones o = g_porDefecto;
+    o.repetible = true;
+    return o;
+}
+
+ConflictRetry::Opciones ConflictRetry::UnaVez()
+{
+    Opciones o = g_porDefecto;
+    o.repetible = false;
+    return o;
+}
+
 void ConflictRetry::setOpcionesPorDefecto(const Opciones &opciones)
 {
     g_porDefecto = opciones;
@@ -151,7 +168,10 @@ void ConflictRetry::Ejecutar(Transaction &tx, const std::function<void()> &paso,
     } nivel;
     const QString savepoint = QStringLiteral("QV_REINTENTO_%1").arg(t_nivel);
     // One engine transaction for the whole step: a held document does not let it go inside it.
-    Transaction::Step enUnPaso(tx, opciones.repetible ? Writes::Repeatable : Writes::ByType);
+    // A step that says nothing takes what the step around it said, if any.
+    Transaction::Step enUnPaso(tx, !opciones.repetible ? tx.undeclaredWrites()
+                                   : *opciones.repetible ? Writes::Repeatable
+                                                         : Writes::Once);
     QElapsedTimer reloj;
     reloj.start();
     for (int intento = 1;; ++intento) {
@@ -194,6 +214,7 @@ void ConflictRetry::Ejecutar(Transaction &tx, const std::function<void()> &paso,
             }
             if (!conflicto)
                 std::rethrow_exception(original);
+            ++g_conflictos;
             if (intento >= intentos || reloj.elapsed() >= opciones.maximoMs)
                 throw ConflictoPersistente(MensajeConflicto(original, tx.connection()));
             // The other transaction has just committed the row this one waited for: a read
@@ -222,6 +243,7 @@ void ConflictRetry::Tomar(Transaction &tx, const std::function<void()> &sentenci
             const std::exception_ptr error = std::current_exception();
             if (!trasEspera(error, tx) || intento >= intentos || reloj.elapsed() >= opciones.maximoMs)
                 throw;
+            ++g_conflictos;
             ++t_reintentos;
         }
     }
@@ -235,4 +257,9 @@ int ConflictRetry::UltimosIntentos()
 quint64 ConflictRetry::ReintentosDelHilo()
 {
     return t_reintentos;
+}
+
+quint64 ConflictRetry::ConflictosDelProceso()
+{
+    return g_conflictos.load();
 }

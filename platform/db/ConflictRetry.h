@@ -27,6 +27,7 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <optional>
 
 class Connection;
 class Transaction;
@@ -47,13 +48,15 @@ public:
         int pausaMaximaMs = 200;
         int maximoMs = 15000;     // no new try once this long has passed since the first
         // What the step's writes that declare nothing themselves (Writes) are taken for, when a
-        // held document (data/DocumentoRetenido) takes its engine transaction again: true, they
-        // can be run again as they were written (their values do not come from rows other
-        // workstations change: a swap of two lines of the document); false, nobody has said so,
-        // and the document keeps its engine transaction after them until it ends (a fall-back,
-        // logged) unless they declare themselves. A step that takes a number, moves a counter or a
-        // chain head is not repeatable; it runs at OK, just before the commit.
-        bool repetible = false;
+        // held document (data/DocumentoRetenido) takes its engine transaction again; every step
+        // says it (Repetible(), UnaVez()). true: they can be run again as they were written (their
+        // values do not come from rows other workstations change: a swap of two lines of the
+        // document); false: they must not, and a held document keeps its engine transaction after
+        // them until it ends (a fall-back, logged) unless they declare themselves. A step that
+        // takes a number, moves a counter or a chain head is not repeatable; it runs at OK, just
+        // before the commit. Unsaid, its writes declare nothing, which a held transaction refuses
+        // in the test programs.
+        std::optional<bool> repetible;
         // The step's savepoint is released when it succeeds. A step that the caller's commit
         // follows at once leaves it to the commit: one trip to the server less while the step's
         // rows are held.
@@ -96,6 +99,10 @@ public:
 
     // The options of Ejecutar without options (benchmarks measure with a single try).
     static Opciones OpcionesPorDefecto();
+    // The same, for a step whose undeclared writes can be run again as they were written, or must
+    // not be (see Opciones::repetible).
+    static Opciones Repetible();
+    static Opciones UnaVez();
     static void setOpcionesPorDefecto(const Opciones &opciones);
 
     // Tries made by the last Ejecutar of this thread (1 when the first try succeeded); for the
@@ -103,4 +110,7 @@ public:
     static int UltimosIntentos();
     // Tries beyond the first made by every Ejecutar of this thread so far (nested ones included).
     static quint64 ReintentosDelHilo();
+    // Conflicts met by steps of every thread so far, for a test whose other till holds a row until
+    // a step has met it.
+    static quint64 ConflictosDelProceso();
 };

@@ -723,6 +723,14 @@ bool Statement::cursorOpen() const
 
 void Statement::execute()
 {
+    // Run again after giving way to another workstation's row, or as a write: a loop, however many
+    // times a held document gives way.
+    while (!executeOnce()) {
+    }
+}
+
+bool Statement::executeOnce()
+{
     d->someInBuffer = false;
     if (!d->p && m_dropped && m_connection->connected()) {
         const QList<QVariant> values = m_params;
@@ -827,7 +835,7 @@ void Statement::execute()
                 tx.addEndListener(this, [this] { drainCursor(); });
                 cuenta();
             }
-            return;
+            return true;
         }
         // A schema change: no statement prepared before it is used again, nor one prepared while
         // its transaction is open (the transaction's end clears the cache once more).
@@ -857,20 +865,19 @@ void Statement::execute()
         DbError err = m_connection->engineError(e);
         if (!propia && !compartida && tx.giveWay(err)) {
             // A held document gave way to another workstation's row: run again after it.
-            execute();
-            return;
+            return false;
         }
         if (compartida && err.hasCode(kReadOnlyTrans)) {
             // It writes after all (a procedure read as a reader): from now on it runs as a write.
             d->p->writesFound = true;
-            execute();
-            return;
+            return false;
         }
         throw err;
     } catch (...) {
         fbRelease(own);
         throw;
     }
+    return true;
 }
 
 int Statement::rowsAffected() const

@@ -143,6 +143,8 @@ public:
 
 private:
     struct Impl;
+    // One run of execute(); false when it is to run again (see execute()).
+    bool executeOnce();
     void closeCursor(bool commitOwn);
     // The open cursor's next row into the output buffer; OtraVez when the statement had to run
     // again (the caller reads again from the start).

@@ -17,10 +17,12 @@
 
 namespace qvtest {
 
-inline void ejecutaEn(Connection &c, Transaction &t, const QString &sql)
+// `escribe`: what the statement declares (a held window's own writes say whether they repeat).
+inline void ejecutaEn(Connection &c, Transaction &t, const QString &sql, Writes escribe = Writes::ByType)
 {
     Statement st(c, &t);
     st.prepare(sql);
+    st.declare(escribe);
     st.execute();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/db/StatementCache.h"
 #include "platform/db/Table.h"
 #include "platform/db/Transaction.h"
+#include "platform/text/Textos.h"
 #include "support/TempDir.h"
 
 #include <QEventLoop>
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -65,6 +67,9 @@ protected:
         db.executeSql(QStringLiteral("INSERT INTO TSERIE VALUES (1, 0)"));
         otro.setDatabase(file);
         otro.connect();
+        // These tests show what a held transaction does with every kind of write, undeclared ones
+        // included.
+        DocumentoRetenido::setRechazaSinDeclarar(false);
     }
 
     int stock() { return otro.selectValue(QStringLiteral("SELECT UNIDADES FROM TSTOCK WHERE ARTICULO = 1")).toInt(); }
@@ -219,6 +224,53 @@ TEST_F(DocumentoRetenidoTest, SavepointsAndNumberStepsDecideWhatIsRunAgain)
     EXPECT_TRUE(retenido.suelta());
     tx.rollback();
     EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT NUMERO FROM TSERIE")).toInt(), 0);
+}
+
+// In the test programs a held transaction refuses a write that says nothing of itself, alone or in
+// a step that says nothing (the step's savepoint undoes it); a step that says its writes are not to be repeated keeps the engine
+// transaction (a fall-back), one that says they are keeps them to run again.
+TEST_F(DocumentoRetenidoTest, TheTestProgramsRefuseAWriteThatDeclaresNothing)
+{
+    DocumentoRetenido::setRechazaSinDeclarar(true);
+    const QString numera = QStringLiteral("UPDATE TSERIE SET NUMERO = NUMERO + 1 WHERE CODIGO = 1");
+    struct Caso {
+        const char *que;
+        std::function<void(Transaction &)> escribe;
+        bool rehusa, caida;
+        int guardadas;
+    };
+    const Caso casos[] = {
+        {"sola, sin declarar", [&](Transaction &tx) { ejecuta(tx, numera, {}, Writes::ByType); }, true, true, 0},
+        {"paso que no dice nada",
+         [&](Transaction &tx) { ConflictRetry::Ejecutar(tx, [&] { ejecuta(tx, numera, {}, Writes::ByType); }); }, true, false, 0},
+        {"paso de una vez",
+         [&](Transaction &tx) { ConflictRetry::Ejecutar(tx, [&] { ejecuta(tx, numera, {}, Writes::ByType); }, ConflictRetry::UnaVez()); },
+         false, true, 0},
+        {"paso repetible",
+         [&](Transaction &tx) {
+             ConflictRetry::Ejecutar(tx, [&] { ejecuta(tx, numera, {}, Writes::ByType); }, ConflictRetry::Repetible());
+         },
+         false, false, 1},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.que);
+        Transaction tx(db);
+        DocumentoRetenido retenido(tx, QStringLiteral("Albarán 1"));
+        tx.start();
+        QString error;
+        try {
+            c.escribe(tx);
+        } catch (const DataSetError &e) {
+            error = e.message();
+        }
+        EXPECT_EQ(!error.isEmpty(), c.rehusa) << qPrintable(error);
+        if (c.rehusa)
+            EXPECT_TRUE(error.contains(numera)) << qPrintable(error);
+        EXPECT_EQ(retenido.caida(), c.caida);
+        EXPECT_EQ(retenido.guardadas(), c.guardadas);
+        tx.rollback();
+    }
+    DocumentoRetenido::setRechazaSinDeclarar(false);
 }
 
 // Letting go undoes the step's work to the point its engine transaction started before ending it;
@@ -608,6 +660,75 @@ TEST_F(DocumentoRetenidoTest, ARepeatWritesWhatTheUserSawOrRefuses)
         EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT NUMERO FROM TLINEAIVA WHERE CODIGO = 1")), numero);
         EXPECT_DOUBLE_EQ(otro.selectValue(QStringLiteral("SELECT IVA FROM TLINEAIVA WHERE CODIGO = 1")).toDouble(), 21);
         EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT OBSERVACIONES FROM TNOTA WHERE CODIGO = 1")).toString(), QStringLiteral("PRIMERA"));
+    }
+}
+
+// A procedure that writes proves at the repeat that it wrote what the window holds: what it returns
+// (the lines and quantities it wrote) must come back the same, alone or after a block of other
+// writes; otherwise the step is refused with nothing written.
+TEST_F(DocumentoRetenidoTest, ARepeatedProcedureThatWouldWriteOtherValuesRefuses)
+{
+    auto ddl = [&](const char *sql) {
+        Statement st(db);
+        st.prepare(QString::fromLatin1(sql), false);
+        st.execute();
+    };
+    // What is left to give back of a sale, and a procedure that gives back all of it and says what
+    // it wrote.
+    ddl("CREATE TABLE TQUEDA (CODIGO INTEGER NOT NULL PRIMARY KEY, QUEDA INTEGER)");
+    ddl("CREATE TABLE TDEVUELTO (CODIGO INTEGER NOT NULL PRIMARY KEY, CANTIDAD INTEGER)");
+    ddl("CREATE PROCEDURE PDEVUELVE (C INTEGER) RETURNS (LINEAS INTEGER, CANTIDAD INTEGER) AS BEGIN "
+        "SELECT QUEDA FROM TQUEDA WHERE CODIGO = 1 INTO :CANTIDAD; "
+        "INSERT INTO TDEVUELTO VALUES (:C, :CANTIDAD); LINEAS = ROW_COUNT; END");
+    struct Caso {
+        const char *que;
+        const char *otro;   // committed by another workstation while the window waits
+        bool rehusa;
+    } casos[] = {
+        {"nadie cambia nada", nullptr, false},
+        {"otra caja devuelve parte", "UPDATE TQUEDA SET QUEDA = 1 WHERE CODIGO = 1", true},
+    };
+    for (const bool enBloque : {false, true}) {
+        for (const Caso &c : casos) {
+            SCOPED_TRACE(std::string(c.que) + (enBloque ? " (en bloque)" : " (sola)"));
+            otro.executeSql(QStringLiteral("UPDATE OR INSERT INTO TQUEDA VALUES (1, 3)"));
+            otro.executeSql(QStringLiteral("DELETE FROM TDEVUELTO"));
+            otro.executeSql(QStringLiteral("DELETE FROM TLINEA"));
+            Transaction tx(db);
+            DocumentoRetenido retenido(tx);
+            tx.start();
+            // Writes of the same text next to each other run again as one block.
+            if (enBloque)
+                for (int i = 1; i <= 3; ++i)
+                    ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (?, 2, 1)"), {i});
+            const Row devuelto = [&] {
+                Statement st(db, &tx);
+                st.prepare(QStringLiteral("EXECUTE PROCEDURE PDEVUELVE(?)"));
+                st.declare(Writes::Repeatable);
+                st.setParam(0, 7);
+                st.execute();
+                return st.outputRow();
+            }();
+            EXPECT_EQ(devuelto.value(1).toInt(), 3);
+            ASSERT_TRUE(retenido.suelta());
+            if (c.otro)
+                otro.executeSql(QString::fromLatin1(c.otro));
+            QString error;
+            try {
+                tx.commit();
+            } catch (const DataSetError &e) {
+                error = e.message();
+            }
+            EXPECT_EQ(!error.isEmpty(), c.rehusa) << qPrintable(error) << " / " << qPrintable(DocumentoRetenido::ultimoDesajuste());
+            if (c.rehusa) {
+                EXPECT_EQ(error, Textos::texto("RSE_BD_DOCUMENTO_CAMBIADO"));
+                EXPECT_FALSE(DocumentoRetenido::ultimoDesajuste().isEmpty());
+                tx.rollback();
+                EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT COUNT(*) FROM TDEVUELTO")).toInt(), 0);
+                continue;
+            }
+            EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT CANTIDAD FROM TDEVUELTO WHERE CODIGO = 7")).toInt(), 3);
+        }
     }
 }
 

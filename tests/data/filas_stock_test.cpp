@@ -97,7 +97,8 @@ TEST_F(FilasStockDosPuestos, BothWorkstationsCreatingOneStockRowCountWithoutAnEr
                     DocumentoRetenido retenida(tx);
                     tx.start();
                     e = qvtest::errorDe([&] {
-                        qvtest::ejecutaEn(esta, tx, llamada(3));
+                        // The window's own statement, by the quantities it was given: it repeats.
+                        qvtest::ejecutaEn(esta, tx, llamada(3), Writes::Repeatable);
                         tx.commit();
                     });
                     break;

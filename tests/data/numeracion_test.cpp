@@ -5,10 +5,9 @@
 
 #include "platform/db/ConflictRetry.h"
 #include "platform/db/MemDataSet.h"
+#include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 
-#include <QThread>
-#include <atomic>
 #include <thread>
 
 namespace {
@@ -167,6 +166,33 @@ protected:
         txOtra->start();
         otra->executeSql(QStringLiteral("UPDATE TSERIE SET SNUMEROTICKET = SNUMEROTICKET + 1 WHERE CODIGO = 'A'"));
     }
+    // The other till commits, on a thread of its own, once this till has met its row: a statement
+    // of this till whose text contains `texto` waits for the row in the engine (a waiting
+    // transaction), or a step has met the row and given way (a no-wait one meets it at once). What
+    // the engine says, never a clock: on a busy machine the other till must not let go too early.
+    std::thread confirmaAlTopar(const char *texto)
+    {
+        const int adjunto = valor(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")).toInt();
+        const quint64 conflictos = ConflictRetry::ConflictosDelProceso();
+        const QString mira = QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID = ? AND MON$STATE = 1 "
+                                            "AND MON$SQL_TEXT CONTAINING '%1'")
+                                 .arg(QLatin1String(texto));
+        return std::thread([this, adjunto, conflictos, mira] {
+            for (;;) {
+                if (ConflictRetry::ConflictosDelProceso() != conflictos)
+                    break;
+                // The monitoring tables are a snapshot per transaction: a new one each time.
+                Transaction t(*otra, Transaction::Isolation::ReadOnly);
+                t.start();
+                const int esperando = Statement::allRows(*otra, &t, mira, {adjunto}).value(0).value(0).toInt();
+                t.commit();
+                if (esperando > 0)
+                    break;
+                std::this_thread::yield();
+            }
+            txOtra->commit();
+        });
+    }
     std::unique_ptr<Connection> otra;
     Transaction *txOtra = nullptr;
 };
@@ -182,10 +208,7 @@ TEST_F(ReintentoTest, ATicketNumberWaitsForTheOtherTillAndTakesTheNextOne)
         dm->TTicket.open();
         dm->TTicket.insert();
         otraBloqueaSerie();
-        std::thread confirma([this] {
-            QThread::msleep(300);
-            txOtra->commit();
-        });
+        std::thread confirma = confirmaAlTopar("PNUMEROTICKETSIGUIENTE");
         const QString m = mensaje([&] { dm->PonerNTicket(); });
         confirma.join();
         EXPECT_TRUE(m.isEmpty()) << qPrintable(m);
@@ -201,13 +224,11 @@ TEST_F(ReintentoTest, TheRowTillsQueueForIsTakenAgainAtOnceWithoutRedoingTheStep
 {
     Transaction &tx = db().defaultTransaction();
     int pasos = 0, sentencias = 0, color = 70;
-    std::atomic<bool> enLaFila{false};
     auto paso = [&] {
         ++pasos;
         db().executeSql(QStringLiteral("INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (?, 'ANTES DE LA FILA')"), {color});
         ConflictRetry::Tomar(tx, [&] {
             ++sentencias;
-            enLaFila = true;
             sql(QStringLiteral("UPDATE TSERIE SET SNUMEROTICKET = SNUMEROTICKET + 1 WHERE CODIGO = 'A'"));
         });
     };
@@ -218,14 +239,9 @@ TEST_F(ReintentoTest, TheRowTillsQueueForIsTakenAgainAtOnceWithoutRedoingTheStep
     const quint64 reintentos = ConflictRetry::ReintentosDelHilo();
     tx.start();
     otraBloqueaSerie();
-    // The holder commits only once the statement is on its way to the row: on a loaded machine the
-    // step's first insert could otherwise outlast the hold, and the row would meet no conflict.
-    std::thread confirma([&] {
-        for (int i = 0; i < 1000 && !enLaFila; ++i)
-            QThread::msleep(10);
-        QThread::msleep(300);
-        txOtra->commit();
-    });
+    // The holder commits only once the statement waits for the row: on a loaded machine the step's
+    // first insert could otherwise outlast the hold, and the row would meet no conflict.
+    std::thread confirma = confirmaAlTopar("SNUMEROTICKET");
     const QString m = mensaje([&] { ConflictRetry::Ejecutar(tx, paso); });
     confirma.join();
     EXPECT_TRUE(m.isEmpty()) << qPrintable(m);

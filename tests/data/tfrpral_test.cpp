@@ -163,7 +163,9 @@ TEST_P(EnvolturaTest, EnlaceCentralEImportacionEAN)
         ++codigo;
         registraVentana(nombre, [&](QDialog &) {
             EXPECT_TRUE(dmdb->DBFArvelo.InTransaction());
-            sql(QStringLiteral("INSERT INTO TZONA (CODIGO, DESCRIPCION) VALUES (?, 'ENLACE')"), {codigo});
+            // The window's own write, every value given: it says it repeats, as its code would.
+            db().executeSql(QStringLiteral("INSERT INTO TZONA (CODIGO, DESCRIPCION) VALUES (?, 'ENLACE')"), {codigo},
+                            Writes::Repeatable);
             if (c.terminaElla)
                 dmdb->DBFArvelo.Commit();
             return c.resultado;

@@ -23,6 +23,7 @@
 #include "support/TempDir.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QComboBox>
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -30,6 +31,7 @@
 #include <QCryptographicHash>
 #include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QDirIterator>
 #include <QFile>
 #include <QFocusEvent>
@@ -350,8 +352,18 @@ std::unique_ptr<Connection> SesionDemo::otroPuesto()
 
 void SesionDemo::pausa(int ms)
 {
-    // Long enough for a window's held transaction to see the program waiting (it lets its engine transaction go then).
-    QTest::qWait(qMax(ms, DocumentoRetenido::sueltaTrasMs() * 2 + 50));
+    if (ms > 0) {
+        QTest::qWait(ms);
+        return;
+    }
+    // The program has nothing left to do and is about to wait for the person: a window's held
+    // transaction watches that same moment (it was told first, connected before) and lets its
+    // engine transaction go, or keeps it, right then. A clock would decide it on a busy machine.
+    QEventLoop persona;
+    const QMetaObject::Connection c =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &persona, &QEventLoop::quit);
+    persona.exec();
+    QObject::disconnect(c);
 }
 
 Visto SesionDemo::pulsa(const QString &nombre)

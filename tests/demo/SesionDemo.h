@@ -120,7 +120,8 @@ protected:
     QVariant comprometido(const QString &sql, const QVariantList &params = {});
     // A second attachment to the fiscal-year database, as another workstation's (connected).
     std::unique_ptr<Connection> otroPuesto();
-    // The user stops a moment (the program waits for him, its event loop turning): `ms` of events.
+    // The user stops: the program runs what it has to do and waits for him (its event loop about to
+    // block), which a held window sees at once; with `ms`, `ms` of events.
     static void pausa(int ms = 0);
     UsuarioDemo &usuario() { return *m_usuario; }
     const QString &carpetaDemo() const { return m_demo; }

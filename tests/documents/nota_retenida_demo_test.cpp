@@ -6,9 +6,7 @@
 
 #include "platform/ui/DBGrid.h"
 
-#include <QEventLoop>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -22,14 +20,6 @@ using qvtest::pulsaEn;
 class NotaRetenida : public SemanaDemo
 {
 protected:
-    // The person stops: the event loop turns with nothing to do for a moment.
-    static void pausa()
-    {
-        QEventLoop persona;
-        QTimer::singleShot(40, &persona, &QEventLoop::quit);
-        persona.exec();
-    }
-
     // Another workstation writes the stock row of CAM001/1 without waiting for any lock and commits;
     // "" when it went through.
     QString otroPuestoEscribeStock()
@@ -57,10 +47,15 @@ protected:
     // One unit of CAM001/1 per line typed into the window's grid, Down after each to store it and
     // open the next, then a pause: the window's engine transaction must stay, and another
     // workstation must write the same stock row meanwhile (what it met goes to `bloqueos`).
-    void tecleaLineasConPausas(QDialog &d, const QString &rejilla, int lineas, QStringList &bloqueos)
+    // Returns how many times the note was let go once its first line was stored (before it, it
+    // holds nothing of its own, and a busy machine may let it go between two keys at no cost).
+    int tecleaLineasConPausas(QDialog &d, const QString &rejilla, int lineas, QStringList &bloqueos)
     {
         auto *g = d.findChild<DBGrid *>(rejilla);
-        ASSERT_NE(g, nullptr);
+        EXPECT_NE(g, nullptr);
+        if (!g)
+            return -1;
+        quint64 desde = 0;
         Transaction &tx = db().defaultTransaction();
         for (int k = 0; k < lineas; ++k) {
             escribeEnRejilla(d, rejilla, k, QStringLiteral("C_ARTICULO"), QStringLiteral("CAM001"));
@@ -70,10 +65,13 @@ protected:
             QApplication::processEvents();
             pausa();
             EXPECT_FALSE(tx.engineReleased()) << "line " << k;
+            if (k == 0)
+                desde = DocumentoRetenido::cifras().sueltas;
             const QString error = otroPuestoEscribeStock();
             if (!error.isEmpty())
                 bloqueos << error;
         }
+        return int(DocumentoRetenido::cifras().sueltas - desde);
     }
 };
 
@@ -89,8 +87,7 @@ TEST_F(NotaRetenida, ANewNoteKeepsItsTransactionAcrossPausesAndHoldsNoStockRow)
     int sueltas = -1;
     const Visto v = unDocumento(QStringLiteral("AcAlbaranes"), QStringLiteral("AcAlta"), QStringLiteral("TFrDatosAlbaranVenta"), [&](QDialog &d) {
         escribe(d, QStringLiteral("DBECliente"), QStringLiteral("1"));
-        tecleaLineasConPausas(d, QStringLiteral("RxDBGrid1"), lineas, bloqueos);
-        sueltas = int(DocumentoRetenido::cifras().sueltas - cifras.sueltas);
+        sueltas = tecleaLineasConPausas(d, QStringLiteral("RxDBGrid1"), lineas, bloqueos);
         pulsaEn(d, QStringLiteral("BBTOk"));
     });
     sinTextosAjenos(v, "albarán");
@@ -147,8 +144,7 @@ TEST_F(NotaRetenida, ANewPurchaseNoteKeepsItsTransactionAcrossPausesAndHoldsNoSt
     const Visto v = unDocumento(
         QStringLiteral("AcGestionPedidosAbiertos"), QStringLiteral("AcAlta"), QStringLiteral("TFRDatosPedidoAbierto"), [&](QDialog &d) {
             escribe(d, QStringLiteral("DBECliente"), QStringLiteral("1"));
-            tecleaLineasConPausas(d, QStringLiteral("DBGDetail"), lineas, bloqueos);
-            sueltas = int(DocumentoRetenido::cifras().sueltas - cifras.sueltas);
+            sueltas = tecleaLineasConPausas(d, QStringLiteral("DBGDetail"), lineas, bloqueos);
             mientras = stock(QStringLiteral("CAM001"), 1);
             pulsaEn(d, QStringLiteral("BBTOk"));
         });

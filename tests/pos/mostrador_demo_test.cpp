@@ -8,6 +8,7 @@
 #include "core/TConstantes.h"
 #include "core/TFnpNumericEdit.h"
 #include "core/TLocalConfig.h"
+#include "data/DocumentoRetenido.h"
 #include "data/TDM.h"
 #include "forms/framework/TTFRBrowse.h"
 #include "masters/articles/TFrArticuloColor.h"
@@ -15,6 +16,7 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/ini/IniFile.h"
+#include "platform/text/Textos.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
 #include "platform/db/Field.h"
@@ -419,6 +421,12 @@ TEST_F(MostradorDemo, ReturnsGiveBackWhatIsLeftEachWithItsRecordAndSlip)
                                                        + serieVenta).isEmpty())
                 << qPrintable(usuario().visto.avisos.join(u'\n'));
             EXPECT_TRUE(f.isVisible());
+            // The refused charge took back all it wrote, and the window forgot it: nothing keeps
+            // the return's rows while the cashier reads why.
+            Transaction &tx = db().defaultTransaction();
+            EXPECT_FALSE(DocumentoRetenido::Caida(tx)) << qPrintable(DocumentoRetenido::ultimasCaidas().join(u'\n'));
+            pausa();
+            EXPECT_TRUE(tx.engineReleased());
             enCelda(f, "TC", QStringLiteral("-1"));
             qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
             return f.result();
@@ -467,6 +475,48 @@ TEST_F(MostradorDemo, ReturnsGiveBackWhatIsLeftEachWithItsRecordAndSlip)
     });
     pulsa(QStringLiteral("AcTicketBai"));
     EXPECT_EQ(enLista, 2);
+}
+
+// While the return's window waits for the cashier, another till returns the same ticket: the
+// window's next step would write other quantities than it shows, so it is refused, saying so, and
+// nothing of this return is stored.
+TEST_F(MostradorDemo, AReturnMadeMeanwhileAtAnotherTillRefusesTheWindowsNextStep)
+{
+    enMostrador([&](QDialog &tpv) {
+        const int venta = vende(tpv, {kCamisetaM, kCamisetaL});
+        ASSERT_GT(venta, 0);
+        cobraCon("AcTicketContado1");
+        int tickets = 0;
+        usuario().visto = {};
+        abona(tpv, venta, [&](TFRDatosTicket &f) {
+            pausa();
+            EXPECT_TRUE(db().defaultTransaction().engineReleased());
+            {
+                const int cierre = entero(QStringLiteral("SELECT C_CIERRE FROM TTICKET WHERE CODIGO = ?"), {venta});
+                std::unique_ptr<Connection> otro = otroPuesto();
+                Transaction t(*otro);
+                t.start();
+                try {
+                    const QList<Row> r = Statement::allRows(*otro, &t, QStringLiteral("SELECT PARCODIGO FROM PTICKETDEVOLUCION(?, ?, 'R')"),
+                                                            {venta, cierre});
+                    EXPECT_FALSE(r.isEmpty() || r.first().value(0).isNull());
+                    t.commit();
+                } catch (const std::exception &e) {
+                    ADD_FAILURE() << e.what();
+                }
+            }
+            tickets = entero(QStringLiteral("SELECT COUNT(*) FROM TTICKET"));
+            enCelda(f, "TC", QStringLiteral("0"));
+            usuario().consiente(true);
+            qvtest::pulsaEn(f, QStringLiteral("AcCancelar"));
+            usuario().consiente(false);
+            return f.result();
+        });
+        EXPECT_FALSE(usuario().visto.avisos.filter(Textos::texto("RSE_BD_DOCUMENTO_CAMBIADO")).isEmpty())
+            << qPrintable(usuario().visto.avisos.join(u'\n'));
+        EXPECT_FALSE(DocumentoRetenido::ultimoDesajuste().isEmpty());
+        EXPECT_EQ(entero(QStringLiteral("SELECT COUNT(*) FROM TTICKET")), tickets);
+    });
 }
 
 // A return whose record cannot be signed: neither its charge nor the window's OK commits it (nor

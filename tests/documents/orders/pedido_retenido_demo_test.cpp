@@ -8,9 +8,7 @@
 
 #include "platform/ui/DBGrid.h"
 
-#include <QEventLoop>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -54,14 +52,6 @@ const Tipo kTipos[] = {
 class PedidoRetenido : public SemanaDemo
 {
 protected:
-    // The person stops: the event loop turns with nothing to do for a moment.
-    static void pausa()
-    {
-        QEventLoop persona;
-        QTimer::singleShot(40, &persona, &QEventLoop::quit);
-        persona.exec();
-    }
-
     // Another workstation runs `sql` without waiting for any lock and commits; "" when it went
     // through.
     QString otroPuesto(const QString &sql)
@@ -88,9 +78,11 @@ protected:
 
     // The document of kind `t` typed with `lineas` lines, a pause after each; `fin` is the button
     // that closes it. What the pauses met is left in the arguments.
+    // `sueltas`: the times the document was let go once its first line was stored (before it, it holds
+    // nothing of its own, and a busy machine may let it go between two keys at no cost).
     Visto teclea(const Tipo &t, int lineas, const QString &fin, QStringList &bloqueos, int &sueltas)
     {
-        const DocumentoRetenido::Cifras cifras = DocumentoRetenido::cifras();
+        quint64 desde = 0;
         return unDocumento(t.menu, QStringLiteral("AcAlta"), t.ventana, [&](QDialog &d) {
             escribe(d, t.parte, QStringLiteral("1"));
             auto *g = d.findChild<DBGrid *>(t.rejilla);
@@ -104,6 +96,8 @@ protected:
                 QApplication::processEvents();
                 pausa();
                 EXPECT_FALSE(tx.engineReleased()) << "line " << k;
+                if (k == 0)
+                    desde = DocumentoRetenido::cifras().sueltas;
                 // Another document of the same kind, and the party's row, with no wait.
                 for (const QString &sql : {t.otroPuesto, QStringLiteral("UPDATE %1 SET CODIGO = CODIGO WHERE CODIGO = "
                                                                          "(SELECT MIN(CODIGO) FROM %1)")
@@ -113,7 +107,7 @@ protected:
                         bloqueos << error;
                 }
             }
-            sueltas = int(DocumentoRetenido::cifras().sueltas - cifras.sueltas);
+            sueltas = int(DocumentoRetenido::cifras().sueltas - desde);
             pulsaEn(d, fin);
         });
     }
