@@ -170,9 +170,6 @@ void BM_Recepcion(benchmark::State &state)
     }
 }
 
-// What is still pending of a size becomes its quantity to move now ("%1": the size letter).
-const QString kPendiente = QStringLiteral("T%1R = MAXVALUE(0, COALESCE(T%1, 0) - COALESCE(T%1S, 0))");
-
 // The same writes as the receipt: the fill, the note, its lines and the order-line updates.
 void BM_RecepcionScriptDesnudo(benchmark::State &state)
 {
