@@ -49,11 +49,9 @@ TEST_F(BancosDemo, BankCardKeepsTheZerosAndRebuildsTheIban)
             EXPECT_EQ(texto(d, "DBECuentaCorriente"), QStringLiteral("0102575766"));
             escribe(d, QStringLiteral("DBECuentaCorriente"), QStringLiteral("3102575766"));
             EXPECT_EQ(texto(d, "DBEDigitoControl"), QStringLiteral("10"));
-            // What is not a digit string of its width is refused, saying why.
-            usuario().visto = {};
+            // A letter is refused where it is typed: the digits typed around it are kept.
             escribe(d, QStringLiteral("DBEAgencia"), QStringLiteral("0A24"));
-            EXPECT_TRUE(usuario().visto.avisos.join(u'\n').contains(QStringLiteral("«0A24» no es válido")))
-                << usuario().visto.avisos.join(u'\n').toStdString();
+            EXPECT_FALSE(texto(d, "DBEAgencia").contains(u'A'));
             EXPECT_EQ(dm().TBanco.fieldValue(QStringLiteral("AGENCIA")).toInt(), 24);
             // The IBAN button proposes the account's IBAN; accepted, it is the bank's.
             usuario().responde(QStringLiteral("ES7320950024103102575766"), MsgBox::IdYes);
