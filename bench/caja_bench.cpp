@@ -132,7 +132,6 @@ void BM_CerrarCajaPrograma(benchmark::State &state)
         state.PauseTiming();
         reabre();
         g_dialogos->answerDialog([](QDialog &) { return int(QDialog::Accepted); }, QStringLiteral("TFrCerrarCaja"));
-        g_dialogos->answerBox(MsgBox::IdYes, QStringLiteral("descuadre"));
         g_dialogos->answerBox(MsgBox::IdOk);
         state.ResumeTiming();
 

@@ -370,7 +370,7 @@ void DocumentoRetenido::Seguimiento::wrote(const Transaction::Write &w)
     case Writes::ByType:
         fija(QStringLiteral("a write not declared repeatable: ") + w.sql.simplified().left(300));
         if (retRechazaSinDeclarar() && m_ambitos > 0)
-            throw DataSetError(QStringLiteral("Escritura sin declarar (Writes) en la ventana retenida \"%1\": %2")
+            throw DataSetError(QStringLiteral("undeclared write (Writes) in the held window \"%1\": %2")
                                    .arg(m_nombre.isEmpty() ? m_tx.description() : m_nombre, w.sql.simplified().left(300)));
         return;
     }
