@@ -171,7 +171,8 @@ private:
     void sitaTicket(int codigo);
     void releerTicket(int codigo);
     // A return's typed lines matched to the sold lines they give back (TDevolucionTicket).
-    void enlazarDevolucion();
+    bool enlazarDevolucion();
+    void desenlazarDevolucion();
     bool serieSujeta(const QString &serie);
     // True when `codigo` is in the bar-code list (looked up by its key, never a scan of the list).
     bool esCodigoBarras(const QString &codigo) const;
