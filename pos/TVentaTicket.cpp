@@ -783,18 +783,24 @@ bool TVentaTicket::enlazarDevolucion()
 
 void TVentaTicket::desenlazarDevolucion()
 {
+    // The return's lines as they were typed.
+    volverA(kPuntoEnlace, Codigo());
+}
+
+void TVentaTicket::volverA(const QString &punto, int codigo)
+{
     Transaction &tx = transaccion();
     try {
         if (tx.inTransaction()) {
-            tx.rollbackToSavepoint(kPuntoEnlace);
-            tx.releaseSavepoint(kPuntoEnlace);
+            tx.rollbackToSavepoint(punto);
+            tx.releaseSavepoint(punto);
         }
     } catch (...) {
         // A lost connection took the transaction with it: the caller's error says more.
     }
     try {
-        // The return's lines as they were typed, to charge again or cancel.
-        releerTicket(Codigo());
+        // The ticket as it was before, to charge again or cancel.
+        releerTicket(codigo);
     } catch (...) {
     }
 }
@@ -1079,20 +1085,8 @@ bool TVentaTicket::confirmar(bool venta)
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         TTicketBAI::DescartarPendientes(m_dm.connection());
-        try {
-            // Nothing of the charge stays in the sale's transaction, which goes on.
-            if (tx.inTransaction()) {
-                tx.rollbackToSavepoint(kPuntoCobro);
-                tx.releaseSavepoint(kPuntoCobro);
-            }
-        } catch (...) {
-            // A lost connection took the transaction with it: the original error says more.
-        }
-        try {
-            // The ticket as it was before, to charge again or cancel.
-            releerTicket(codigo);
-        } catch (...) {
-        }
+        // Nothing of the charge stays in the sale's transaction, which goes on.
+        volverA(kPuntoCobro, codigo);
         std::rethrow_exception(error);
     }
     m_recordado = false;
