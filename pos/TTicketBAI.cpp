@@ -300,7 +300,9 @@ void programaReintento()
                 reloj->start(intervaloReintento);
         });
     }
-    if (!reloj->isActive())
+    // Armed with a longer interval than the one set now (a failure of another database left it
+    // running): the new interval holds from this failure on, not after the old wait.
+    if (!reloj->isActive() || reloj->remainingTime() > intervaloReintento)
         reloj->start(intervaloReintento);
 }
 

@@ -82,6 +82,7 @@ QStringList columnasReleidas(const DataSet &t)
 
 // The savepoint a charge goes back to on any failure.
 const QString kPuntoCobro = QStringLiteral("QV_COBRO");
+const QString kPuntoEnlace = QStringLiteral("QV_ENLACE_ABONO");
 
 } // namespace
 
@@ -734,32 +735,74 @@ bool TVentaTicket::AcCobrar(QWidget *owner)
             t.edit();
         t[QStringLiteral("C_CIERRE")].setAsInteger(cierre);
     }
-    enlazarDevolucion();
-    if (!t.isEditing())
-        t.edit();
-    if (!PedirCobroTicket())
-        throw DataSetError(TRegistroVentanas::TextoNoDisponible());
-    if (c_contado == 0)
-        ComprobarFormasPago();
-    TDatosCobro datos = DatosParaCobro();
-    if (!PedirCobroTicket()(owner, datos))
-        return false;
-    Cobrar(datos);
+    const bool enlazada = enlazarDevolucion();
+    try {
+        if (!t.isEditing())
+            t.edit();
+        if (!PedirCobroTicket())
+            throw DataSetError(TRegistroVentanas::TextoNoDisponible());
+        if (c_contado == 0)
+            ComprobarFormasPago();
+        TDatosCobro datos = DatosParaCobro();
+        if (!PedirCobroTicket()(owner, datos)) {
+            if (enlazada)
+                desenlazarDevolucion();
+            return false;
+        }
+        Cobrar(datos);
+    } catch (...) {
+        if (enlazada)
+            desenlazarDevolucion();
+        throw;
+    }
     return true;
 }
 
-void TVentaTicket::enlazarDevolucion()
+bool TVentaTicket::enlazarDevolucion()
 {
     DataSet &t = m_dm.TTicket;
     if (t[QStringLiteral("RECTIFICATIVA")].asInteger() != 1 || Emitido())
-        return;
+        return false;
     // The typed lines of a return take the sold lines they give back, with their prices, before
     // the charge shows what is paid back.
     if (t.isEditing())
         t.post();
     const int codigo = Codigo();
-    TDevolucionTicket::EnlazarLineas(m_dm.connection(), codigo);
-    releerTicket(codigo);
+    // The links belong to the charge: one cancelled or refused takes them back with this
+    // savepoint, and the window holds nothing it could not repeat while the cashier reads why.
+    transaccion().savepoint(kPuntoEnlace);
+    try {
+        TDevolucionTicket::EnlazarLineas(m_dm.connection(), codigo);
+        releerTicket(codigo);
+    } catch (...) {
+        desenlazarDevolucion();
+        throw;
+    }
+    return true;
+}
+
+void TVentaTicket::desenlazarDevolucion()
+{
+    // The return's lines as they were typed.
+    volverA(kPuntoEnlace, Codigo());
+}
+
+void TVentaTicket::volverA(const QString &punto, int codigo)
+{
+    Transaction &tx = transaccion();
+    try {
+        if (tx.inTransaction()) {
+            tx.rollbackToSavepoint(punto);
+            tx.releaseSavepoint(punto);
+        }
+    } catch (...) {
+        // A lost connection took the transaction with it: the caller's error says more.
+    }
+    try {
+        // The ticket as it was before, to charge again or cancel.
+        releerTicket(codigo);
+    } catch (...) {
+    }
 }
 
 void TVentaTicket::Cobrar(const TDatosCobro &datos)
@@ -1042,20 +1085,8 @@ bool TVentaTicket::confirmar(bool venta)
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         TTicketBAI::DescartarPendientes(m_dm.connection());
-        try {
-            // Nothing of the charge stays in the sale's transaction, which goes on.
-            if (tx.inTransaction()) {
-                tx.rollbackToSavepoint(kPuntoCobro);
-                tx.releaseSavepoint(kPuntoCobro);
-            }
-        } catch (...) {
-            // A lost connection took the transaction with it: the original error says more.
-        }
-        try {
-            // The ticket as it was before, to charge again or cancel.
-            releerTicket(codigo);
-        } catch (...) {
-        }
+        // Nothing of the charge stays in the sale's transaction, which goes on.
+        volverA(kPuntoCobro, codigo);
         std::rethrow_exception(error);
     }
     m_recordado = false;

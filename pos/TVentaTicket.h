@@ -171,7 +171,10 @@ private:
     void sitaTicket(int codigo);
     void releerTicket(int codigo);
     // A return's typed lines matched to the sold lines they give back (TDevolucionTicket).
-    void enlazarDevolucion();
+    bool enlazarDevolucion();
+    void desenlazarDevolucion();
+    // Back to savepoint `punto` (then released) and ticket `codigo` read again, whatever fails.
+    void volverA(const QString &punto, int codigo);
     bool serieSujeta(const QString &serie);
     // True when `codigo` is in the bar-code list (looked up by its key, never a scan of the list).
     bool esCodigoBarras(const QString &codigo) const;

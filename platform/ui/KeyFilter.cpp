@@ -236,6 +236,10 @@ bool KeyFilter::handleKey(QWidget *target, QKeyEvent *e)
             de->commit();
         if (QWidget *w = enterTarget(target))
             w->setFocus(Qt::TabFocusReason);
+        else if (auto *le = qobject_cast<QLineEdit *>(target))
+            // No field after it: the edit is finished all the same, as a line edit's own Enter
+            // says (what stores on leaving the field stores now).
+            emit le->editingFinished();
         return true;
     }
     if (e->key() == Qt::Key_F4 && mods == Qt::NoModifier) {

@@ -1319,7 +1319,7 @@ TEST_F(MostradorDemo, AReturnPaysBackWhatEachSoldLineWasSoldAt)
         int venta = 0;
         enTicket(tpv, [&](TFRDatosTicket &f) {
             for (const QString &c : {kCamisetaM, kCamisetaL})
-                qvtest::teclea(&f, c);
+                qvtest::escanea(&f, c);
             qvtest::pulsaEn(f, QStringLiteral("AcAplicarDto"));
             // Down on the last line opens the next one.
             f.RxDBGrid1->setFocus();
@@ -1370,7 +1370,7 @@ TEST_F(MostradorDemo, AReturnPaysBackWhatEachSoldLineWasSoldAt)
                     qvtest::pulsaEn(f, QStringLiteral("AcBorrarLinea"));
                 }
                 for (const QString &e : c.escaneos)
-                    qvtest::teclea(&f, e);
+                    qvtest::escanea(&f, e);
                 abono = f.Venta().Codigo();
                 usuario().visto = {};
                 qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
@@ -1455,7 +1455,7 @@ TEST_F(MostradorDemo, AMixedPaymentChargesWhatIsLeftWithoutChange)
         int codigo = 0;
         enTicket(tpv, [&](TFRDatosTicket &f) {
             for (const QString &c : {kCamisetaM, kCamisetaL})
-                qvtest::teclea(&f, c);
+                qvtest::escanea(&f, c);
             codigo = f.Venta().Codigo();
             qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
         });
@@ -1482,11 +1482,11 @@ TEST_F(MostradorDemo, AParkedTicketIsNumberedAndChainedWhenItIsCharged)
         cobraCon("AcTicketContado1");
         int aparcado = 0, otro = 0;
         enTicket(tpv, [&](TFRDatosTicket &f) {
-            qvtest::teclea(&f, kCamisetaM);
+            qvtest::escanea(&f, kCamisetaM);
             aparcado = f.Venta().Codigo();
             qvtest::pulsaEn(f, QStringLiteral("AcDejarPendiente"));
             EXPECT_EQ(entero(QStringLiteral("SELECT COALESCE(NUMEROTICKET, 0) FROM TTICKET WHERE CODIGO = ?"), {aparcado}), 0);
-            qvtest::teclea(&f, kCamisetaL);
+            qvtest::escanea(&f, kCamisetaL);
             otro = f.Venta().Codigo();
             qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
             qvtest::pulsaEn(f, QStringLiteral("AcRecuperarPendiente"));
