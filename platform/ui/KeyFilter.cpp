@@ -103,8 +103,10 @@ QWidget *KeyFilter::enterTarget(QWidget *from)
     for (QWidget *w = from->nextInFocusChain(); w && w != from; w = w->nextInFocusChain()) {
         if (w == ventana && cabecera)
             return lineas;
-        // A memo is reached like any field (Enter then breaks its lines; Tab leaves it).
-        if (!tomaFoco(w, ventana) || !esCampo(w))
+        // A memo is reached like any field (Enter then breaks its lines; Tab leaves it), except in a
+        // document, where Enter would stay in it and never reach the lines.
+        const bool memo = qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w);
+        if (!tomaFoco(w, ventana) || !esCampo(w) || (memo && lineas))
             continue;
         if (!cabecera || enCabecera(w))
             return w;
