@@ -103,7 +103,10 @@ QWidget *KeyFilter::enterTarget(QWidget *from)
     for (QWidget *w = from->nextInFocusChain(); w && w != from; w = w->nextInFocusChain()) {
         if (w == ventana && cabecera)
             return lineas;
-        if (!tomaFoco(w, ventana) || !esCampo(w) || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w))
+        // A memo is reached like any field (Enter then breaks its lines; Tab leaves it), except in a
+        // document, where Enter would stay in it and never reach the lines.
+        const bool memo = qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w);
+        if (!tomaFoco(w, ventana) || !esCampo(w) || (memo && lineas))
             continue;
         if (!cabecera || enCabecera(w))
             return w;
@@ -234,11 +237,11 @@ bool KeyFilter::handleKey(QWidget *target, QKeyEvent *e)
         // The edit hands its value to the field before the focus moves on.
         if (auto *de = qobject_cast<DBEdit *>(target))
             de->commit();
+        // With no field after it the focus stays, yet the entry is over as if the edit had been
+        // left: whoever stores or recomputes when the edit is finished hears of it.
         if (QWidget *w = enterTarget(target))
             w->setFocus(Qt::TabFocusReason);
         else if (auto *le = qobject_cast<QLineEdit *>(target))
-            // No field after it: the edit is finished all the same, as a line edit's own Enter
-            // says (what stores on leaving the field stores now).
             emit le->editingFinished();
         return true;
     }

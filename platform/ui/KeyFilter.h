@@ -3,7 +3,8 @@
 // - Enter moves the focus to the next control that takes text or a choice (a button it would only
 //   reach is passed by, so Enter never presses one it did not start on), except in buttons, grids,
 //   memos and a lookup list that is dropped down; in a document window, after the header's last
-//   field it goes to the lines grid;
+//   field it goes to the lines grid (passing its memos by); where no field follows, the focus stays and a line edit is
+//   told its edit is finished, as if it had been left;
 // - where the decimal separator is ",", a "." typed in a numeric field (bound edit or grid cell of
 //   a numeric field, or a widget with the property "numerico" set) becomes ",";
 // - F4 opens the calculator on the focused control.

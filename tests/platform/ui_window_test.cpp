@@ -491,12 +491,19 @@ TEST_F(RecordWindow, PostTakesTheNumberStillBeingTyped)
     EXPECT_EQ(articles.state(), DataSetState::Browse);
     EXPECT_DOUBLE_EQ(articles[QStringLiteral("PRECIO")].asFloat(), 7.0);
 
-    // A text the field refuses stops the post; the record stays in edit with the typed text.
+    // A letter never reaches the number: it is refused where it is typed.
     price->selectAll();
     key(price, Qt::Key_X, QStringLiteral("x"));
+    EXPECT_EQ(price->text(), QStringLiteral("7"));
+    EXPECT_EQ(articles.state(), DataSetState::Browse);
+
+    // A text the field refuses stops the post; the record stays in edit with the typed text.
+    price->selectAll();
+    key(price, Qt::Key_Minus, QStringLiteral("-"));
+    key(price, Qt::Key_Minus, QStringLiteral("-"));
     EXPECT_ANY_THROW(articles.post());
     EXPECT_EQ(articles.state(), DataSetState::Edit);
-    EXPECT_EQ(price->text(), QStringLiteral("x"));
+    EXPECT_EQ(price->text(), QStringLiteral("--"));
     articles.cancel();
     EXPECT_EQ(price->text(), QStringLiteral("7"));
 }
@@ -506,14 +513,15 @@ TEST_F(RecordWindow, AnUnexpectedBoxFromAnEditorIsCaught)
     // The price refuses a text that is not a number; nobody expected the message.
     focus(price);
     price->selectAll();
-    key(price, Qt::Key_X, QStringLiteral("x"));
+    key(price, Qt::Key_Minus, QStringLiteral("-"));
+    key(price, Qt::Key_Minus, QStringLiteral("-"));
     EXPECT_THROW(price->commit(), UnexpectedDialog);
     EXPECT_EQ(boxes->unexpected().size(), 1);
     boxes->forgetUnexpected();
     // Answered, the refusal keeps the typed text.
     boxes->answerBox(MsgBox::IdOk);
     EXPECT_FALSE(price->commit());
-    EXPECT_EQ(price->text(), QStringLiteral("x"));
+    EXPECT_EQ(price->text(), QStringLiteral("--"));
     articles.cancel();
 }
 
