@@ -88,18 +88,8 @@ protected:
     }
     QStringList lineasGuardadas(int ticket)
     {
-        QStringList r;
-        Connection c(db().database(), QStringLiteral("SYSDBA"), QString());
-        c.connect();
-        Statement st(c);
-        st.prepare(QStringLiteral("SELECT C_ARTICULO, C_COLOR, CANTIDAD FROM TDETALLETICKET WHERE C_TICKET = ? ORDER BY CODIGO"));
-        st.setParam(0, ticket);
-        st.execute();
-        Row f;
-        while (st.fetch(f))
-            r << QStringLiteral("%1/%2/%3").arg(f.value(0).toString().trimmed()).arg(f.value(1).toInt()).arg(f.value(2).toDouble());
-        c.disconnect();
-        return r;
+        return lineasDe(QStringLiteral("SELECT C_ARTICULO, C_COLOR, CANTIDAD FROM TDETALLETICKET WHERE C_TICKET = ? ORDER BY CODIGO"),
+                        ticket);
     }
 };
 
