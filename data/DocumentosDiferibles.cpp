@@ -6,16 +6,30 @@ namespace DocumentosDiferibles
 const QList<DocumentoDiferible> &Tipos()
 {
     static const QList<DocumentoDiferible> tipos{
+        // 16601.sql: the stock any other write moved (a stored note edited) waits in TSTOCKDIFERIDO;
+        // first, so that the kinds' own procedures after it move the stock rows themselves.
+        {QStringLiteral("Stock de documentos editados"),
+         {},
+         QStringLiteral("QV_STOCKPENDIENTE"),
+         QStringLiteral("PSTOCKDIFERIDO")},
         // 15101.sql
         {QStringLiteral("Albarán de venta"),
          {QStringLiteral("TALBARAN"), QStringLiteral("TDETALLEALBARAN")},
          QStringLiteral("QV_DIFERIDO"),
-         QStringLiteral("PSTOCKNOTADIFERIDA")},
+         QStringLiteral("PSTOCKNOTADIFERIDA"),
+         QStringLiteral("TALBARAN"),
+         QStringLiteral("TDETALLEALBARAN"),
+         QStringLiteral("C_ALBARAN"),
+         -1},
         // 15201.sql
         {QStringLiteral("Albarán de compra"),
          {QStringLiteral("TPEDIDO"), QStringLiteral("TDETALLEPEDIDO")},
          QStringLiteral("QV_DIFERIDOCOMPRA"),
-         QStringLiteral("PSTOCKCOMPRADIFERIDA")},
+         QStringLiteral("PSTOCKCOMPRADIFERIDA"),
+         QStringLiteral("TPEDIDO"),
+         QStringLiteral("TDETALLEPEDIDO"),
+         QStringLiteral("C_PEDIDO"),
+         1},
         // 15301.sql: their triggers write nothing outside their own rows, so nothing is moved at OK.
         {QStringLiteral("Pedido de venta"),
          {QStringLiteral("TPEDIDOVENTA"), QStringLiteral("TDETALLEPEDIDOVENTA")},
