@@ -607,11 +607,7 @@ void DocumentoRetenido::Seguimiento::completa()
     QStringList variables;
     for (const DocumentoDiferible &t : tipos)
         variables << QStringLiteral("RDB$GET_CONTEXT('USER_TRANSACTION', '%1')").arg(t.variable);
-    // Unmarked in the same read: the stock the procedures move goes to the stock rows, not aside.
-    variables << QStringLiteral("RDB$SET_CONTEXT('USER_TRANSACTION', '%1', NULL)").arg(QLatin1String(kRetDiferible));
-    // Whatever stops it half-way, this engine transaction writes stock rows from here: the next
-    // pause lets it go.
-    m_ajena = true;
+
     Statement nota(m_tx.connection(), &m_tx);
     nota.prepare(QStringLiteral("SELECT ") + variables.join(QStringLiteral(", ")) + QStringLiteral(" FROM RDB$DATABASE"), false);
     nota.declare(Writes::Nothing);
@@ -662,8 +658,6 @@ QList<double> DocumentoRetenido::Seguimiento::pendiente(const QString &articulo,
                                      "AND L.C_ARTICULO = ? AND L.C_COLOR = ? AND L.C_ALMACEN = ?")
                           .arg(sumas.join(QStringLiteral(", ")), t.lineas, t.cabecera, t.enlace, t.variable);
         }
-        // What other writes moved (a stored note edited), kept aside until OK (16601.sql).
-        partes << QStringLiteral("SELECT %1 FROM TSTOCKDIFERIDO WHERE C_ARTICULO = ? AND C_COLOR = ? AND C_ALMACEN = ?").arg(kTallas);
         return partes.join(QStringLiteral(" UNION ALL "));
     }();
     const QScopedValueRollback<bool> ocupado(m_ocupado, true);

@@ -57,10 +57,9 @@ public:
     // stock), they are brought up to its lines. Nothing to do for any other transaction.
     static void Completa(Transaction &tx);
 
-    // What `tx` will still move in one stock row at OK, size by size (A to K; a sales note's lines
-    // negative): the lines of the documents left alone and the stock other writes set aside. A read
-    // of the stock adds it instead of calling Completa, and the transaction stays kept across
-    // pauses. Empty when nothing is kept aside (the stock rows then hold it all).
+    // What the documents left alone in `tx` will still move in one stock row at OK, size by size
+    // (A to K; a sales note's lines negative): a read of the stock adds it instead of calling
+    // Completa, and the document stays left alone. Empty when none is (the stock rows hold it all).
     static QList<double> Pendiente(Transaction &tx, const QString &articulo, int color, int almacen);
 
     // The same on whatever holds `tx`: false, 0 when nothing does.

@@ -6,12 +6,6 @@ namespace DocumentosDiferibles
 const QList<DocumentoDiferible> &Tipos()
 {
     static const QList<DocumentoDiferible> tipos{
-        // 16601.sql: the stock any other write moved (a stored note edited) waits in TSTOCKDIFERIDO;
-        // first, so that the kinds' own procedures after it move the stock rows themselves.
-        {QStringLiteral("Stock de documentos editados"),
-         {},
-         QStringLiteral("QV_STOCKPENDIENTE"),
-         QStringLiteral("PSTOCKDIFERIDO")},
         // 15101.sql
         {QStringLiteral("Albarán de venta"),
          {QStringLiteral("TALBARAN"), QStringLiteral("TDETALLEALBARAN")},

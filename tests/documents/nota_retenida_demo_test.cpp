@@ -1,7 +1,7 @@
 // A sales note typed in its window while tills sell: a new note keeps its engine transaction across
 // the person's pauses and holds no stock row meanwhile (another workstation writes the same row at
-// once), OK then moves the stock of every line; an existing note edited is kept the same way, its
-// changes' stock set aside until OK. A new purchase note is kept the same way.
+// once), OK then moves the stock of every line; an existing note edited lets its engine transaction
+// go at each pause, as any held document does. A new purchase note is kept the same way.
 #include "SemanaDemo.h"
 
 #include "core/TLocalConfig.h"
@@ -130,10 +130,10 @@ TEST_F(NotaRetenida, TheStockWarningAfterALineCountsTheNotesLinesAndKeepsItsTran
     EXPECT_EQ(stock(QStringLiteral("CAM001"), 1), despues);
 }
 
-// A note stored before, opened again and a line's units changed: the change's stock is set aside
-// until OK, so its engine transaction is kept across the pause (nothing repeats the note), the stock
-// row is free, and OK moves only the change.
-TEST_F(NotaRetenida, AnExistingNoteEditedKeepsItsTransactionAndHoldsNoStockRow)
+// A note stored before, opened again and a line's units changed and stored: its engine transaction
+// is let go at the pause (its line existed before: its rows are not its own), the stock row is free,
+// and OK moves only the change.
+TEST_F(NotaRetenida, AnExistingNoteEditedStillLetsGoAtThePause)
 {
     const int nota = albaranTecleado(1, QStringLiteral("CAM001"), 1, {{QStringLiteral("TA"), QStringLiteral("1")}});
     const Stock antes = stock(QStringLiteral("CAM001"), 1);
@@ -156,7 +156,7 @@ TEST_F(NotaRetenida, AnExistingNoteEditedKeepsItsTransactionAndHoldsNoStockRow)
         QStringLiteral("CODIGO"), nota);
     sinTextosAjenos(v, "albarán modificado");
     EXPECT_GE(guardadas, 1) << "the line was stored before the pause";
-    EXPECT_FALSE(suelta);
+    EXPECT_TRUE(suelta);
     EXPECT_EQ(error, QString());
     EXPECT_DOUBLE_EQ(valor(QStringLiteral("SELECT SUM(TA) FROM TDETALLEALBARAN WHERE C_ALBARAN = ?"), {nota}).toDouble(), 3);
     Stock despues = antes;
