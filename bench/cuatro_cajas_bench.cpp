@@ -1202,9 +1202,9 @@ int main(int argc, char **argv)
         tuneHeapForDatasets();
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
-        if (!qEnvironmentVariableIsEmpty("QV_BENCH_OCIOSA_MS"))
-            return documentoOcioso();
-        return qEnvironmentVariableIsEmpty("QV_BENCH_CAJA") ? documento() : caja();
+        if (!qEnvironmentVariableIsEmpty("QV_BENCH_CAJA"))
+            return caja();
+        return qEnvironmentVariableIsEmpty("QV_BENCH_OCIOSA_MS") ? documento() : documentoOcioso();
     }
     return bench::ejecutaConVentanas(argc, argv, [] {}, [] {});
 }

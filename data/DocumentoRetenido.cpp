@@ -607,7 +607,6 @@ void DocumentoRetenido::Seguimiento::completa()
     QStringList variables;
     for (const DocumentoDiferible &t : tipos)
         variables << QStringLiteral("RDB$GET_CONTEXT('USER_TRANSACTION', '%1')").arg(t.variable);
-
     Statement nota(m_tx.connection(), &m_tx);
     nota.prepare(QStringLiteral("SELECT ") + variables.join(QStringLiteral(", ")) + QStringLiteral(" FROM RDB$DATABASE"), false);
     nota.declare(Writes::Nothing);
