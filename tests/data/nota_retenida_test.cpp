@@ -49,12 +49,17 @@ protected:
         escribe(tx, QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_DIVISA) VALUES (%1, 'A', 1, 'EURO')").arg(codigo),
                 QStringLiteral("TALBARAN"));
         for (int n = 1; n <= lineas; ++n)
-            escribe(tx, QStringLiteral("INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA) "
-                                       "VALUES (%1, %2, 'A1', 1, 1, %3, 9.95, 1)")
-                            .arg(codigo * 100 + n)
-                            .arg(codigo)
-                            .arg(unidades),
-                    QStringLiteral("TDETALLEALBARAN"));
+            linea(tx, codigo, n, unidades);
+    }
+    // Line `n` of note `codigo`: `unidades` of A1 size A.
+    void linea(Transaction &tx, int codigo, int n, int unidades)
+    {
+        escribe(tx, QStringLiteral("INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA) "
+                                   "VALUES (%1, %2, 'A1', 1, 1, %3, 9.95, 1)")
+                        .arg(codigo * 100 + n)
+                        .arg(codigo)
+                        .arg(unidades),
+                QStringLiteral("TDETALLEALBARAN"));
     }
     // Another workstation writes the stock row without waiting for a lock; "" when it could.
     QString otroEscribeStock()
@@ -210,11 +215,7 @@ TEST_F(NotaRetenidaEsquema, AKeptNoteLetsGoPastItsIdleOrAgeLimitAndRepeatsAtItsN
         EXPECT_EQ(tx.engineReleased(), c.sueltaDespues);
         EXPECT_EQ(otroEscribeStock(), QString());
         const quint64 retomas = DocumentoRetenido::cifras().retomas;
-        escribe(tx, QStringLiteral("INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA) "
-                                   "VALUES (%1, %2, 'A1', 1, 1, 1, 9.95, 1)")
-                            .arg(codigo * 100 + 9)
-                            .arg(codigo),
-                QStringLiteral("TDETALLEALBARAN"));
+        linea(tx, codigo, 9, 1);
         EXPECT_EQ(DocumentoRetenido::cifras().retomas - retomas, c.sueltaDespues ? 1u : 0u) << "the next step repeats the note";
         tx.commit();
         retenido.reset();

@@ -74,6 +74,17 @@ protected:
         }
         return int(DocumentoRetenido::cifras().sueltas - desde);
     }
+
+    // A new note for customer 1 from the notes list's "Alta", `lineas` lines typed with pauses
+    // (tecleaLineasConPausas), then OK. Returns what the user saw.
+    Visto notaNuevaConPausas(int lineas, QStringList &bloqueos, int &sueltas)
+    {
+        return unDocumento(QStringLiteral("AcAlbaranes"), QStringLiteral("AcAlta"), QStringLiteral("TFrDatosAlbaranVenta"), [&](QDialog &d) {
+            escribe(d, QStringLiteral("DBECliente"), QStringLiteral("1"));
+            sueltas = tecleaLineasConPausas(d, QStringLiteral("RxDBGrid1"), lineas, bloqueos);
+            pulsaEn(d, QStringLiteral("BBTOk"));
+        });
+    }
 };
 
 // Six lines of one unit each, a pause after each: the window's engine transaction stays (no step
@@ -86,11 +97,7 @@ TEST_F(NotaRetenida, ANewNoteKeepsItsTransactionAcrossPausesAndHoldsNoStockRow)
     const int lineas = 6;
     QStringList bloqueos;
     int sueltas = -1;
-    const Visto v = unDocumento(QStringLiteral("AcAlbaranes"), QStringLiteral("AcAlta"), QStringLiteral("TFrDatosAlbaranVenta"), [&](QDialog &d) {
-        escribe(d, QStringLiteral("DBECliente"), QStringLiteral("1"));
-        sueltas = tecleaLineasConPausas(d, QStringLiteral("RxDBGrid1"), lineas, bloqueos);
-        pulsaEn(d, QStringLiteral("BBTOk"));
-    });
+    const Visto v = notaNuevaConPausas(lineas, bloqueos, sueltas);
     sinTextosAjenos(v, "albarán");
     EXPECT_TRUE(bloqueos.isEmpty()) << qPrintable(bloqueos.join(u'\n'));
     EXPECT_EQ(sueltas, 0) << "no pause let the note go";
@@ -114,11 +121,7 @@ TEST_F(NotaRetenida, TheStockWarningAfterALineCountsTheNotesLinesAndKeepsItsTran
     const int lineas = 3;
     QStringList bloqueos;
     int sueltas = -1;
-    const Visto v = unDocumento(QStringLiteral("AcAlbaranes"), QStringLiteral("AcAlta"), QStringLiteral("TFrDatosAlbaranVenta"), [&](QDialog &d) {
-        escribe(d, QStringLiteral("DBECliente"), QStringLiteral("1"));
-        sueltas = tecleaLineasConPausas(d, QStringLiteral("RxDBGrid1"), lineas, bloqueos);
-        pulsaEn(d, QStringLiteral("BBTOk"));
-    });
+    const Visto v = notaNuevaConPausas(lineas, bloqueos, sueltas);
     config().setAvisarStockNegativo(false);
     EXPECT_TRUE(bloqueos.isEmpty()) << qPrintable(bloqueos.join(u'\n'));
     EXPECT_EQ(sueltas, 0) << "no pause let the note go";
