@@ -562,8 +562,8 @@ void lineasDeFactura(Transaction &tx, int factura, int desde, int hasta, bool ca
 }
 
 // A stored note opened again: set up, its header and lines are written and committed outside the
-// window (the held transaction writes nothing); each step changes the units of one of its first 200
-// lines through the lines table.
+// window (the held transaction writes nothing); each step changes the units of one of the lines the
+// shorter note has, through the lines table.
 void lineasDeNotaEditada(Transaction &tx, int nota, int desde, int hasta, bool cabecera)
 {
     if (cabecera) {
@@ -580,7 +580,7 @@ void lineasDeNotaEditada(Transaction &tx, int nota, int desde, int hasta, bool c
     t.setKeyScopeValue(nota);
     t.open();
     for (int n = desde; n <= hasta; ++n) {
-        if (!t.locate(QStringLiteral("CODIGO"), nota + (n - 1) % 200 + 1))
+        if (!t.locate(QStringLiteral("CODIGO"), nota + (n - 1) % bench::filas(200) + 1))
             throw std::runtime_error("linea de la nota editada no encontrada");
         t.edit();
         t.setFieldValue(QStringLiteral("TA"), t.fieldValue(QStringLiteral("TA")).toInt() + 1);
