@@ -222,9 +222,9 @@ TEST_F(LoginTest, TheOpeningProgressIsGoneWhileTheLoginAsksAndBackForTheTables)
     TDM::AlAbrirEjercicio(QStringLiteral("prueba del progreso"), [&](TDM &) { trasLasTablas = progresoEnPantalla(); });
     dm->inicializarDB();
     TDM::AlAbrirEjercicio(QStringLiteral("prueba del progreso"), nullptr);
-    EXPECT_EQ(alPedirUsuario, QStringList());
-    EXPECT_EQ(trasLasTablas, QStringList{QStringLiteral("Abriendo Tablas")});
-    EXPECT_EQ(progresoEnPantalla(), QStringList());
+    EXPECT_EQ(alPedirUsuario.join(u'|'), QString());
+    EXPECT_EQ(trasLasTablas.join(u'|'), QStringLiteral("Abriendo Tablas"));
+    EXPECT_EQ(progresoEnPantalla().join(u'|'), QString());
 }
 
 TEST_F(LoginTest, EveryUserHasFullRightsOnTheFormsTheProgramKnowsIncludingNewOnes)
