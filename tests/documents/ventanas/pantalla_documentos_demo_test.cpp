@@ -36,21 +36,26 @@ const QList<Caso> &casos()
 {
     static const QList<Caso> c{
         {"AcPedidosCompra", "AcAlta", "TFRDatosPedidoCompra", {}, nullptr, nullptr, {"DBEImporte", "DBGDetail"}, nullptr},
-        {"AcPedidosCompra", "AcModificacion", "TFRDatosPedidoCompra", 901, "BRecepcion", "TFRRecepcionMatCompra",
+        {"AcPedidosCompra", "AcModificacion", "TFRDatosPedidoCompra", 900, "BRecepcion", "TFRRecepcionMatCompra",
          {"DBGLineas", "DBGRecibidas", "LDescripcion"}, "DBGLineas"},
         {"AcPedidosVenta", "AcAlta", "TFRDatosPedidoVenta", {}, nullptr, nullptr, {"DBEImporte", "DBGDetail"}, nullptr},
-        {"AcPedidosVenta", "AcModificacion", "TFRDatosPedidoVenta", 901, "BEntrega", "TFREntregaMatVenta",
+        {"AcPedidosVenta", "AcModificacion", "TFRDatosPedidoVenta", 900, "BEntrega", "TFREntregaMatVenta",
          {"DBGLineas", "PCPaginas", "LDescripcion"}, "DBGLineas"},
         {"AcGestionPedidosAbiertos", "AcAlta", "TFRDatosPedidoAbierto", {}, nullptr, nullptr, {"DBESubtotal", "DBGDetail"}, nullptr},
+        {"AcGestionPedidosAbiertos", "AcModificacion", "TFRDatosPedidoAbierto", 900, nullptr, nullptr, {"DBESubtotal", "DBGDetail"},
+         nullptr},
         {"AcAlbaranes", "AcAlta", "TFrDatosAlbaranVenta", {}, nullptr, nullptr, {"DBEImporte", "RxDBGrid1"}, nullptr},
+        {"AcAlbaranes", "AcModificacion", "TFrDatosAlbaranVenta", 900, nullptr, nullptr, {"DBEImporte", "RxDBGrid1"}, nullptr},
         {"AcPresupuestos", "AcAlta", "TFRDatosPresupuesto", {}, nullptr, nullptr, {"DBESubtotal", "DBRGAceptado", "DBGDetail"},
          nullptr},
+        {"AcPresupuestos", "AcModificacion", "TFRDatosPresupuesto", 900, nullptr, nullptr,
+         {"DBESubtotal", "DBRGAceptado", "DBGDetail"}, nullptr},
         {"AcFacturas", "AcAlta", "TFRDatosFacturaCliente", {}, nullptr, nullptr,
          {"DBETotal", "DBEFormaPago", "DBCExentaImpuestos", "DBCExentaRecargo", "GBDesglose", "DBGDetalles"}, nullptr},
         {"AcFacturasAgricultor", "AcAlta", "TFRDatosFacturaAgricultores", {}, nullptr, nullptr,
          {"DBETotal", "DBEFormaPago", "DBCExentaImpuestos", "DBCExentaRecargo", "GBDesglose", "DBGDetalles"}, nullptr},
-        {"AcCobros", "AcModificacion", "TFRDatosCobro", 901, nullptr, nullptr, {"LTotal", "DBGRecibos"}, "DBGRecibos"},
-        {"AcPagos", "AcModificacion", "TFRDatosPago", 901, nullptr, nullptr, {"LTotal", "DBGRecibos"}, "DBGRecibos"},
+        {"AcCobros", "AcModificacion", "TFRDatosCobro", 900, nullptr, nullptr, {"LTotal", "DBGRecibos"}, "DBGRecibos"},
+        {"AcPagos", "AcModificacion", "TFRDatosPago", 900, nullptr, nullptr, {"LTotal", "DBGRecibos"}, "DBGRecibos"},
     };
     return c;
 }
@@ -123,20 +128,10 @@ protected:
         DocumentosDemo::SetUp();
         if (HasFatalFailure())
             return;
-        // An order of each kind with a line, for the windows that open on an order; a collection
-        // and a payment remittance.
-        for (const char *s : {
-                 "INSERT INTO TPEDIDOCOMPRA (CODIGO, C_SERIE, C_PROVEEDOR, C_DIVISA, C_FORMAPAGO, FECHAPEDIDOCOMPRA, C_TEMPORADA) "
-                 "VALUES (901, 'A', 1, 'EURO', 1, '12/01/2026', 1)",
-                 "INSERT INTO TDETALLEPEDIDOCOMPRA (CODIGO, C_PEDIDOCOMPRA, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA, "
-                 "DESCRIPCION) VALUES (901, 901, 'CAM001', 1, 1, 4, 5.5, 1, 'CAMISETA BASICA ALGODON')",
-                 "INSERT INTO TPEDIDOVENTA (CODIGO, C_SERIE, C_CLIENTE, C_DIVISA, C_FORMAPAGO, FECHAPEDIDOVENTA, C_TEMPORADA) "
-                 "VALUES (901, 'A', 2, 'EURO', 1, '12/01/2026', 1)",
-                 "INSERT INTO TDETALLEPEDIDOVENTA (CODIGO, C_PEDIDOVENTA, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA, "
-                 "DESCRIPCION) VALUES (901, 901, 'CAM001', 1, 1, 2, 11.57, 1, 'CAMISETA BASICA ALGODON')",
-                 "INSERT INTO TCOBRO (CODIGO, FECHAEMISION, C_SERIE, C_DIVISA) VALUES (901, '12/01/2026', 'A', 'EURO')",
-                 "INSERT INTO TPAGO (CODIGO, FECHAEMISION, C_SERIE, C_DIVISA) VALUES (901, '12/01/2026', 'A', 'EURO')",
-             })
+        // One document of each kind with a line, and a collection and a payment remittance.
+        documentosDePrueba();
+        for (const char *s : {"INSERT INTO TCOBRO (CODIGO, FECHAEMISION, C_SERIE, C_DIVISA) VALUES (900, '12/01/2026', 'A', 'EURO')",
+                              "INSERT INTO TPAGO (CODIGO, FECHAEMISION, C_SERIE, C_DIVISA) VALUES (900, '12/01/2026', 'A', 'EURO')"})
             ejecuta(QString::fromLatin1(s));
     }
 };
