@@ -725,7 +725,7 @@ int GestionRecibos(QWidget *owner, bool busqueda)
                  QStringLiteral("LEFT JOIN TFACTURA FP ON FP.CODIGO = %1C_FACTURA")};
     // The customer's name, and the invoice by its series and number ("A/1") instead of its internal code.
     c.columnas = {{"L.RAZONSOCIAL", "RAZONSOCIAL", "C_CLIENTE"},
-                  {"FP.C_SERIE || '/' || FP.NUMEROFACTURA", "FACTURA", "CODIGO"}};
+                  {"FP.C_SERIE || '/' || FP.NUMEROFACTURA", "NUMEROFACTURA", "CODIGO"}};
     c.ocultos << QStringLiteral("C_FACTURA");
     if (!busqueda)
         c.booleanos << Booleano{"En cobro", "AND A.C_COBRO", true, 0};
@@ -757,7 +757,7 @@ int GestionDocumentosPago(QWidget *owner, bool busqueda)
     c.uniones = {QStringLiteral("LEFT JOIN TPROVEEDOR L ON L.CODIGO = %1C_PROVEEDOR"),
                  QStringLiteral("LEFT JOIN TFACTURAPAGO FP ON FP.CODIGO = %1C_FACTURAPAGO")};
     c.columnas = {{"L.RAZONSOCIAL", "RAZONSOCIAL", "C_PROVEEDOR"},
-                  {"FP.C_SERIE || '/' || FP.NUMEROFACTURAPAGO", "FACTURA", "CODIGO"}};
+                  {"FP.C_SERIE || '/' || FP.NUMEROFACTURAPAGO", "NUMEROFACTURA", "CODIGO"}};
     c.ocultos << QStringLiteral("C_FACTURAPAGO");
     if (!busqueda)
         c.booleanos << Booleano{"En Pago", "AND A.C_PAGO", true, 0};

@@ -161,8 +161,10 @@ TEST_F(NombresListas, ReceiptsNameTheirInvoiceBySeriesAndNumber)
         enLista(QString::fromLatin1(c.menu), [&](TTFRBrowse &b) {
             QTableView &g = rejilla(b);
             EXPECT_EQ(columna(g, QString::fromLatin1(c.interno)), -1);
-            EXPECT_EQ(columna(g, QStringLiteral("FACTURA")), columna(g, QStringLiteral("CODIGO")) + 1);
-            EXPECT_EQ(celda(b, c.documento, QStringLiteral("FACTURA")), QString::fromLatin1(c.factura));
+            const int factura = columna(g, QStringLiteral("NUMEROFACTURA"));
+            EXPECT_EQ(factura, columna(g, QStringLiteral("CODIGO")) + 1);
+            EXPECT_EQ(g.model()->headerData(factura, Qt::Horizontal).toString(), QStringLiteral("Nº factura"));
+            EXPECT_EQ(celda(b, c.documento, QStringLiteral("NUMEROFACTURA")), QString::fromLatin1(c.factura));
         });
     }
 }
@@ -250,6 +252,32 @@ TEST_F(NombresListas, AColumnAnUpgradeAddsShowsByWhatTheSchemaDeclares)
         for (const auto &c : casos)
             EXPECT_EQ(celda(b, 9001, QString::fromLatin1(c.columna)), c.texto ? QString::fromUtf8(c.texto) : almacen) << c.columna;
     });
+}
+
+class NombresListasEuskara : public NombresListas
+{
+protected:
+    void SetUp() override
+    {
+        idioma = QStringLiteral("EUS");
+        NombresListas::SetUp();
+    }
+};
+
+// In Basque the name's column and the receipt's invoice read in Basque, and yes/no as "Bai"/"Ez".
+TEST_F(NombresListasEuskara, TheNewColumnsReadInBasque)
+{
+    documentos();
+    QStringList titulos;
+    QString pagado;
+    enLista(QStringLiteral("AcDocumentos"), [&](TTFRBrowse &b) {
+        QTableView &g = rejilla(b);
+        for (const char *campo : {"RAZONSOCIAL", "NUMEROFACTURA"})
+            titulos << g.model()->headerData(columna(g, QString::fromLatin1(campo)), Qt::Horizontal).toString();
+        pagado = celda(b, 9005, QStringLiteral("PAGADO"));
+    });
+    EXPECT_EQ(titulos, (QStringList{QStringLiteral("Sozietate izena"), QStringLiteral("Faktura zk.")}));
+    EXPECT_EQ(pagado, QStringLiteral("Ez"));
 }
 
 } // namespace
