@@ -122,8 +122,8 @@ COMMIT WORK;
 
 /* The small tables, whose codes the lists show with their name: 'NOMBRE <column>' names the
    column shown beside the code. A column holds codes of one of them when it has a foreign key
-   to it, or when it is named after it (C_ and the table's name without its T, a suffix such
-   as DEFECTO, ORIGEN or 2 allowed), or when 'CODIGOS' lists its name. */
+   to it, when 'CODIGOS' lists its name, or when it is named after it (C_ and the table's name
+   without its T, whatever follows: C_ALMACENORIGEN, C_FORMAPAGODEFECTO, C_AGENTE2). */
 COMMENT ON TABLE TFORMAPAGO IS 'NOMBRE DESCRIPCION';
 COMMENT ON TABLE TIVA IS 'NOMBRE IVA';
 COMMENT ON TABLE TAGENTE IS 'NOMBRE NOMBRE';
