@@ -538,6 +538,8 @@ void GestionPedidosVenta(QWidget *owner)
     c.booleanos = {{"Finalizado", "AND A.FINALIZADO", false, 0}, {"Pedido Generado", "AND A.PEDIDOGENERADO", false, 2},
                    {"Acumulado", "AND A.ACUMULADO", false, 2}, {"Pedido Compra", "AND A.C_PEDIDOCOMPRA", true, 2}};
     c.colorFinalizado = true;
+    c.uniones = {QStringLiteral("LEFT JOIN TCLIENTE CL ON CL.CODIGO = %1C_CLIENTE")};
+    c.columnas = {{"CL.RAZONSOCIAL", "RAZONSOCIAL", "C_CLIENTE"}};
     ejecutaConsulta(owner, c, false);
 }
 

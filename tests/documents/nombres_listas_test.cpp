@@ -34,6 +34,7 @@ const char *const kDocumentos[] = {
     "VALUES (9004, 'A', 2, 'EURO', 'TODAY', 9001)",
     "INSERT INTO TRECIBO (CODIGO, C_FACTURA, C_CLIENTE, IMPORTE, C_DIVISA, FECHAEXPEDICION, FECHAVENCIMIENTO) "
     "VALUES (9005, 9001, 2, 10, 'EURO', 'TODAY', 'TODAY')",
+    "INSERT INTO TPEDIDOVENTA (CODIGO, C_SERIE, C_CLIENTE, C_DIVISA, FECHAPEDIDOVENTA) VALUES (9010, 'A', 2, 'EURO', 'TODAY')",
     "INSERT INTO TPEDIDOCOMPRA (CODIGO, C_SERIE, C_PROVEEDOR, C_DIVISA, FECHAPEDIDOCOMPRA) VALUES (9006, 'A', 1, 'EURO', 'TODAY')",
     "INSERT INTO TPEDIDO (CODIGO, C_SERIE, C_PROVEEDOR, C_DIVISA, FECHAPEDIDO) VALUES (9007, 'A', 1, 'EURO', 'TODAY')",
     "INSERT INTO TFACTURAPAGO (CODIGO, C_SERIE, NUMEROFACTURAPAGO, C_PROVEEDOR, C_FORMAPAGO, C_DIVISA, FECHAFACTURA) "
@@ -120,6 +121,7 @@ TEST_F(NombresListas, EveryDocumentListShowsThePartysNameBesideItsCode)
         {"AcFacturas", 9001, "C_CLIENTE", kCliente},
         {"AcAlbaranes", 9002, "C_CLIENTE", kCliente},
         {"AcDocumentos", 9005, "C_CLIENTE", kCliente},
+        {"AcPedidosVenta", 9010, "C_CLIENTE", kCliente},
         {"AcPedidosCompra", 9006, "C_PROVEEDOR", kProveedor},
         {"AcGestionPedidosAbiertos", 9007, "C_PROVEEDOR", kProveedor},
         {"AcFacturasAgricultor", 9008, "C_PROVEEDOR", kProveedor},
