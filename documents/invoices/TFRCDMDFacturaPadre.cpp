@@ -12,6 +12,7 @@
 #include "platform/db/DataSetError.h"
 #include "platform/db/DbError.h"
 #include "documents/invoices/TServicioFactura.h"
+#include "documents/notes/NombrePorCodigo.h"
 #include "platform/db/Query.h"
 #include "platform/db/SilentAbort.h"
 #include "platform/db/Transaction.h"
@@ -172,7 +173,23 @@ void TFRCDMDFacturaPadre::CrearControles()
     for (QFormLayout *f : {LTotales, LTotales2})
         f->setContentsMargins(0, 0, 0, 0);
     t.edit(QStringLiteral("DBETotal"), QStringLiteral("Total"), QStringLiteral("TOTALFACTURA"))->setReadOnly(true);
-    t.edit(QStringLiteral("DBEFormaPago"), QStringLiteral("Forma de Pago"), QStringLiteral("C_FORMAPAGO"));
+    {
+        // The payment method's code, typed, with its name beside it.
+        auto *fila = new QWidget(izquierda);
+        auto *h = new QHBoxLayout(fila);
+        h->setContentsMargins(0, 0, 0, 0);
+        auto *e = new DBEdit(fila);
+        e->setObjectName(QStringLiteral("DBEFormaPago"));
+        e->bind(TablaDatos, QStringLiteral("C_FORMAPAGO"));
+        e->setMaximumWidth(60);
+        h->addWidget(e);
+        h->addWidget(NombrePorCodigo(fila, QStringLiteral("LNombreFormaPago"), TablaDatos, QStringLiteral("C_FORMAPAGO"), &dm.TFormaPago,
+                                     QStringLiteral("DESCRIPCION")),
+                     1);
+        QLabel *l = t.etiqueta(QStringLiteral("LDBEFormaPago"), QStringLiteral("Forma de Pago"));
+        t.layout()->addRow(l, fila);
+        l->setBuddy(e);
+    }
     t2.edit(QStringLiteral("DBERetencion"), QStringLiteral("Retención"), QStringLiteral("RETENCION"));
     t2.edit(QStringLiteral("DBEImporteRet"), QStringLiteral("Importe Ret."), QStringLiteral("TOTALRETENCION"))->setReadOnly(true);
     t.check(QStringLiteral("DBCExentaImpuestos"), QStringLiteral("Exenta Impuestos"), QStringLiteral("EXENTOIMPUESTOS"));
