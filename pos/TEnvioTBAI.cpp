@@ -4,6 +4,7 @@
 #include "core/TLocalConfig.h"
 #include "data/TDM.h"
 #include "platform/db/Connection.h"
+#include <QDateTime>
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/TransactionGuard.h"
@@ -57,13 +58,15 @@ void escribeRespuesta(Connection &c, const QString &tabla, int codigo, const QVa
     Transaction tx(c);
     TransactionGuard guard(tx);
     Statement st(c, &tx);
-    st.prepare(QStringLiteral("UPDATE %1 SET RESPUESTATBAI = ?, CODIGORESPUESTATBAI = ?, IDRESPUESTATBAI = ? "
-                              "WHERE CODIGO = ?")
+    // The answer's own moment: the synchronisation window tells when the last failure happened.
+    st.prepare(QStringLiteral("UPDATE %1 SET RESPUESTATBAI = ?, CODIGORESPUESTATBAI = ?, IDRESPUESTATBAI = ?, "
+                              "FECHARESPUESTATBAI = ? WHERE CODIGO = ?")
                    .arg(tabla));
     st.setParam(0, respuesta);
     st.setParam(1, csv);
     st.setParam(2, estado);
-    st.setParam(3, codigo);
+    st.setParam(3, QDateTime::currentDateTime());
+    st.setParam(4, codigo);
     st.execute();
     st.close();
     guard.commit();

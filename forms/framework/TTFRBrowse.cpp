@@ -491,6 +491,14 @@ void TTFRBrowse::conectaAcciones()
                 DBGDatos->setFocus();
         });
     }));
+    // Down or Up in the quick filter goes to the list with what was typed applied, on its current
+    // row: a search is typed, walked with the arrows and picked with Enter, without the mouse.
+    for (const int tecla : {int(Qt::Key_Down), int(Qt::Key_Up)})
+        EFiltroRS->installEventFilter(new TeclaFiltro(this, tecla, [this] {
+            Guardado([this] { AplicarFiltroRapido(); });
+            DBGDatos->setFocus();
+            return true;
+        }));
     CBFiltroRS->installEventFilter(new EnterFiltro(this, [this] { EFiltroRS->setFocus(); }));
     // Down on the closed field list drops it.
     CBFiltroRS->installEventFilter(new TeclaFiltro(this, Qt::Key_Down, [this] {
