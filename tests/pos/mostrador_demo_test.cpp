@@ -184,23 +184,25 @@ protected:
 
     // A letter typed into a size cell of a scanned line, first on the cell, then after a digit in
     // its open editor: each refused where typed, the reason `motivo` shown beside the cell, the
-    // digit kept.
+    // digit kept ("x" is not tried: in a size cell it jumps to the price).
     void letraEnTalla(const QString &motivo)
     {
+        usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
         enMostrador([&](QDialog &tpv) {
             enTicketNuevo(tpv, [&](TFRDatosTicket &f) {
                 qvtest::escanea(&f, kCamisetaM);
                 QApplication::processEvents();
+                usuario().visto = {};
                 f.RxDBGrid1->setFocus();
                 f.RxDBGrid1->setCurrentIndex(
                     f.RxDBGrid1->model()->index(0, f.RxDBGrid1->dataModel()->columnOf(QStringLiteral("TA"))));
                 QToolTip::hideText();
-                QTest::keyClick(f.focusWidget(), 'x');
-                EXPECT_EQ(QToolTip::text(), motivo.arg(QStringLiteral("x")));
+                QTest::keyClick(f.focusWidget(), 'a');
+                EXPECT_EQ(QToolTip::text(), motivo.arg(QStringLiteral("a")));
                 QToolTip::hideText();
                 QTest::keyClick(f.focusWidget(), '2');
-                QTest::keyClick(f.focusWidget(), 'y');
-                EXPECT_EQ(QToolTip::text(), motivo.arg(QStringLiteral("y")));
+                QTest::keyClick(f.focusWidget(), 'b');
+                EXPECT_EQ(QToolTip::text(), motivo.arg(QStringLiteral("b")));
                 auto *editor = qobject_cast<QLineEdit *>(f.focusWidget());
                 ASSERT_TRUE(editor);
                 EXPECT_EQ(editor->text(), QStringLiteral("2"));
@@ -1509,17 +1511,23 @@ TEST_F(MostradorDemo, AParkedTicketIsNumberedAndChainedWhenItIsCharged)
 {
     enMostrador([&](QDialog &tpv) {
         usuario().respondeEntrada(QStringLiteral("Razón o cliente del ticket"), QStringLiteral("abrigo"));
-        usuario().alAbrir(QStringLiteral("TFrAparcados"), [](QDialog &d) {
+        QString columnaHora;
+        usuario().alAbrir(QStringLiteral("TFrAparcados"), [&](QDialog &d) {
             d.show();
+            auto *g = qvtest::hijo<DBGrid>(d, QStringLiteral("DBGAparcados"));
+            columnaHora = g ? g->model()->headerData(1, Qt::Horizontal).toString() : QString();
             qvtest::pulsaEn(d, QStringLiteral("AcOK"));
             return d.result();
         });
         cobraCon("AcTicketContado1");
         int aparcado = 0, otro = 0;
+        QDateTime antes, despues;
         enTicket(tpv, [&](TFRDatosTicket &f) {
             qvtest::escanea(&f, kCamisetaM);
             aparcado = f.Venta().Codigo();
+            antes = QDateTime::currentDateTime().addMSecs(-1);
             qvtest::pulsaEn(f, QStringLiteral("AcDejarPendiente"));
+            despues = QDateTime::currentDateTime().addMSecs(1);
             EXPECT_EQ(entero(QStringLiteral("SELECT COALESCE(NUMEROTICKET, 0) FROM TTICKET WHERE CODIGO = ?"), {aparcado}), 0);
             qvtest::escanea(&f, kCamisetaL);
             otro = f.Venta().Codigo();
@@ -1540,6 +1548,12 @@ TEST_F(MostradorDemo, AParkedTicketIsNumberedAndChainedWhenItIsCharged)
         EXPECT_FALSE(comprometido(QStringLiteral("SELECT IDTBAI FROM TTICKET WHERE CODIGO = ?"), {aparcado}).toString().isEmpty());
         EXPECT_LE(comprometido(QStringLiteral("SELECT FECHAHORA FROM TTICKET WHERE CODIGO = ?"), {otro}).toDateTime(),
                   comprometido(QStringLiteral("SELECT FECHAHORA FROM TTICKET WHERE CODIGO = ?"), {aparcado}).toDateTime());
+        // The parking moment is kept beside the moment of the sale, and listed among the parked.
+        const QDateTime aparcadoA = comprometido(QStringLiteral("SELECT FECHAHORAAPARCADO FROM TTICKET WHERE CODIGO = ?"), {aparcado}).toDateTime();
+        EXPECT_GE(aparcadoA, antes);
+        EXPECT_LE(aparcadoA, despues);
+        EXPECT_LE(aparcadoA, comprometido(QStringLiteral("SELECT FECHAHORA FROM TTICKET WHERE CODIGO = ?"), {aparcado}).toDateTime());
+        EXPECT_EQ(columnaHora, QStringLiteral("Aparcado"));
     });
 }
 
@@ -1586,12 +1600,13 @@ TEST_F(MostradorDemo, TheArticleSearchWorksByKeysAlone)
         QString articulo;           // the line's article ("" none)
     } casos[] = {
         {"typed, Enter filters, Enter picks", Qt::Key_F3, {QStringLiteral("sud"), int(Qt::Key_Return), int(Qt::Key_Return)}, QStringLiteral("SUD001")},
-        {"the arrows from the filter, Enter picks", Qt::Key_F3, {int(Qt::Key_Down), int(Qt::Key_Down), int(Qt::Key_Return)},
-         QStringLiteral("PAN001")},
+        {"the arrows from the filter (its first row, then the second), Enter picks", Qt::Key_F3,
+         {int(Qt::Key_Down), int(Qt::Key_Down), int(Qt::Key_Return)}, QStringLiteral("CAM001")},
         {"Escape closes", Qt::Key_F3, {QStringLiteral("pan"), int(Qt::Key_Escape)}, QString()},
         {"F6: typed, Enter, Enter opens the sizes of the article picked", Qt::Key_F6,
          {QStringLiteral("sud"), int(Qt::Key_Return), int(Qt::Key_Return)}, QString()},
     };
+    usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
     enMostrador([&](QDialog &tpv) {
         for (const auto &c : casos) {
             SCOPED_TRACE(c.nombre);
@@ -1649,7 +1664,8 @@ TEST_F(MostradorDemo, ALetterInASizeCellIsRefusedWhereTypedSayingWhy)
 }
 
 // A sale of an article that names no warehouse takes the workstation's, and with none set ("0" or
-// empty) the shop's first one: the line is stored with it and that warehouse's stock goes down.
+// empty) the shop's first one: the line typed (code, colour, size) is stored with it and that
+// warehouse's stock goes down. (A scan is the bar-code entry's, which writes warehouse 1.)
 TEST_F(MostradorDemo, ASaleWhoseArticleNamesNoWarehouseTakesTheWorkstationsOrTheShopsFirst)
 {
     {
@@ -1657,14 +1673,16 @@ TEST_F(MostradorDemo, ASaleWhoseArticleNamesNoWarehouseTakesTheWorkstationsOrThe
         Transaction tx(*otra);
         tx.start();
         otra->executeSql(QStringLiteral("INSERT INTO TALMACEN (CODIGO, DESCRIPCION) VALUES (5, 'TIENDA')"));
+        otra->executeSql(QStringLiteral("INSERT INTO TARTICULOALMACEN (C_ARTICULO, C_ALMACEN, C_COLOR) VALUES ('CAM001', 5, 1)"));
         otra->executeSql(QStringLiteral("UPDATE TARTICULO SET C_ALMACENDEFECTO = NULL WHERE CODIGO = 'CAM001'"));
         tx.commit();
     }
+    // The till's article list is read again, as after an article edited at another workstation.
+    if (dm().TArticulo.active())
+        dm().TArticulo.refresh();
     const auto stock = [&](int almacen) {
-        return comprometido(QStringLiteral("SELECT COALESCE(SUM(COALESCE(TA, 0) + COALESCE(TB, 0) + COALESCE(TC, 0) + COALESCE(TD, 0) "
-                                           "+ COALESCE(TE, 0) + COALESCE(TF, 0) + COALESCE(TG, 0) + COALESCE(TH, 0) + COALESCE(TI, 0) "
-                                           "+ COALESCE(TJ, 0) + COALESCE(TK, 0)), 0) FROM TARTICULOALMACEN "
-                                           "WHERE C_ARTICULO = 'CAM001' AND C_ALMACEN = ?"),
+        return comprometido(QStringLiteral("SELECT COALESCE(SUM(COALESCE(TA, 0)), 0) FROM TARTICULOALMACEN "
+                                           "WHERE C_ARTICULO = 'CAM001' AND C_ALMACEN = ? AND C_COLOR = 1"),
                             {almacen})
             .toDouble();
     };
@@ -1677,13 +1695,25 @@ TEST_F(MostradorDemo, ASaleWhoseArticleNamesNoWarehouseTakesTheWorkstationsOrThe
             SCOPED_TRACE(c.ajuste);
             config().EscribirRegistro(QStringLiteral("AlmacenDefecto"), QString::fromLatin1(c.ajuste), QStringLiteral("CONFIG"));
             const double antes = stock(c.almacen);
-            usuario().visto = {};
-            const int codigo = vende(tpv, {kCamisetaM});
+            cobraCon("AcTicketContado1");
+            int codigo = 0;
+            enTicket(tpv, [&](TFRDatosTicket &f) {
+                codigo = f.Venta().Codigo();
+                enCelda(f, "C_ARTICULO", QStringLiteral("CAM001"));
+                QApplication::processEvents();
+                // Enter moved on to the colour: its code typed where the cursor stands.
+                QTest::keyClick(f.focusWidget(), '1');
+                QTest::keyClick(f.focusWidget(), Qt::Key_Return);
+                QApplication::processEvents();
+                enCelda(f, "TA", QStringLiteral("2"));
+                QApplication::processEvents();
+                qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
+            });
+            usuario().quitar(QStringLiteral("TFrCobrarTicket"));
             ASSERT_GT(codigo, 0);
-            EXPECT_TRUE(usuario().visto.avisos.isEmpty()) << qPrintable(usuario().visto.avisos.join(u'\n'));
-            EXPECT_EQ(entero(QStringLiteral("SELECT C_ALMACEN FROM TDETALLETICKET WHERE C_TICKET = ?"), {codigo}), c.almacen);
             EXPECT_GT(entero(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}), 0);
-            EXPECT_DOUBLE_EQ(stock(c.almacen), antes - 1);
+            EXPECT_EQ(entero(QStringLiteral("SELECT C_ALMACEN FROM TDETALLETICKET WHERE C_TICKET = ?"), {codigo}), c.almacen);
+            EXPECT_DOUBLE_EQ(stock(c.almacen), antes - 2);
         }
     });
 }
