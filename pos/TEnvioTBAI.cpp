@@ -4,7 +4,6 @@
 #include "core/TLocalConfig.h"
 #include "data/TDM.h"
 #include "platform/db/Connection.h"
-#include <QDateTime>
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/TransactionGuard.h"
@@ -16,6 +15,7 @@
 #include "pos/TTicketBAI.h"
 #include "pos/TTicketBAIConstantes.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QUrl>
 

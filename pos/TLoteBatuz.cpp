@@ -3,7 +3,6 @@
 
 #include "data/TDM.h"
 #include "platform/db/Connection.h"
-#include <QDateTime>
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/TransactionGuard.h"
@@ -11,6 +10,7 @@
 #include "platform/net/HttpsPost.h"
 #include "pos/TTicketBAI.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
