@@ -156,14 +156,15 @@ QString TIdioma::Tabla::buscar(const QString &columnaClave, const QString &clave
 TIdioma::TIdioma(const QString &idioma, const QString &carpetaPrograma)
 {
     initDictionaryResource();
-    const QString carpeta = carpetaPrograma.isEmpty() ? QCoreApplication::applicationDirPath() : carpetaPrograma;
-    cargar(m_labels, QStringLiteral("label"), carpeta);
-    cargar(m_msg, QStringLiteral("msg"), carpeta);
-    cargar(m_wrn, QStringLiteral("wrn"), carpeta);
-    cargar(m_rse, QStringLiteral("rse"), carpeta);
+    m_carpeta = carpetaPrograma.isEmpty() ? QCoreApplication::applicationDirPath() : carpetaPrograma;
+    // A shop's own packet file is read now: a file that cannot be read is reported with the start-up.
+    for (int p = 0; p < NumPaquetes; ++p)
+        if (QFileInfo::exists(QDir(m_carpeta).filePath(archivoReemplazo(nombrePaquete(Paquete(p))))))
+            leida(Paquete(p));
 
     const QString codigo = idioma.trimmed().toUpper();
-    if (codigo.isEmpty() || codigo == QLatin1String("CODIGO") || !m_labels.columnas.contains(codigo)) {
+    // Spanish is the column every table has; another language is looked for among the labels' columns.
+    if (codigo.isEmpty() || codigo == QLatin1String("CODIGO") || (codigo != kEsp && !leida(Labels).columnas.contains(codigo))) {
         if (codigo != kEsp)
             m_incidencias.append(QStringLiteral("El idioma \"%1\" no existe en el diccionario; se usa el castellano.")
                                      .arg(idioma));
@@ -188,7 +189,19 @@ QString TIdioma::archivoReemplazo(const QString &paquete)
     return QString();
 }
 
-void TIdioma::cargar(Tabla &t, const QString &paquete, const QString &carpeta)
+QString TIdioma::nombrePaquete(Paquete p)
+{
+    static const char *const nombres[NumPaquetes] = {"label", "msg", "wrn", "rse"};
+    return QString::fromLatin1(nombres[p]);
+}
+
+const TIdioma::Tabla &TIdioma::leida(Paquete p) const
+{
+    std::call_once(m_leida[p], [&] { cargar(m_tablas[p], nombrePaquete(p), m_carpeta); });
+    return m_tablas[p];
+}
+
+void TIdioma::cargar(Tabla &t, const QString &paquete, const QString &carpeta) const
 {
     t.nombre = paquete;
     const QString claveCol = columnaClaveDe(paquete);
@@ -205,12 +218,12 @@ void TIdioma::cargar(Tabla &t, const QString &paquete, const QString &carpeta)
     if (QFileInfo::exists(ruta)) {
         QFile f(ruta);
         QString error;
-        Tabla leida;
+        Tabla deFichero;
         if (!f.open(QIODevice::ReadOnly))
             error = f.errorString();
-        else if (leerPaquete(f.readAll(), leida, &error) && valida(leida, &error)) {
-            leida.nombre = paquete;
-            t = leida;
+        else if (leerPaquete(f.readAll(), deFichero, &error) && valida(deFichero, &error)) {
+            deFichero.nombre = paquete;
+            t = deFichero;
             hecho = true;
         }
         if (!hecho)
@@ -235,12 +248,12 @@ void TIdioma::cargar(Tabla &t, const QString &paquete, const QString &carpeta)
 const TIdioma::Tabla &TIdioma::tabla(const QString &paquete) const
 {
     if (paquete == QLatin1String("msg"))
-        return m_msg;
+        return leida(Msg);
     if (paquete == QLatin1String("wrn"))
-        return m_wrn;
+        return leida(Wrn);
     if (paquete == QLatin1String("rse"))
-        return m_rse;
-    return m_labels;
+        return leida(Rse);
+    return leida(Labels);
 }
 
 bool TIdioma::VerificaIdioma() const
@@ -250,7 +263,7 @@ bool TIdioma::VerificaIdioma() const
 
 bool TIdioma::VerificaIdiomaMSG() const
 {
-    return !m_msg.columnas.isEmpty();
+    return !leida(Msg).columnas.isEmpty();
 }
 
 QString TIdioma::buscarClave(const Tabla &t, const QString &columnaClave, const QString &clave, bool *encontrado) const
@@ -285,13 +298,13 @@ QString TIdioma::buscarEtiqueta(const QString &texto, bool *encontrado) const
     QString clave = t;
     clave.remove(QLatin1Char('&'));
     clave = QuitaAcentos(clave).toUpper().trimmed();
-    QString r = buscarClave(m_labels, kEsp, clave, encontrado);
+    QString r = buscarClave(leida(Labels), kEsp, clave, encontrado);
     if (*encontrado)
         // A translation that already ends in the text's final point or colon does not get it twice.
         return r + (r.endsWith(sufijo) ? QString() : sufijo);
     const QString inicio = t.left(2);
     if (inicio == QLatin1String("F.") || inicio == QLatin1String("C.")) {
-        r = buscarClave(m_labels, kEsp, clave.mid(2), encontrado);
+        r = buscarClave(leida(Labels), kEsp, clave.mid(2), encontrado);
         if (*encontrado)
             return r + (inicio == QLatin1String("F.") ? QStringLiteral(" D.") : QStringLiteral(" K.")) + sufijo;
     }
@@ -308,7 +321,7 @@ QString TIdioma::BuscarDiccionarioMSG(const QString &texto) const
     if (!texto.startsWith(QLatin1String("MSG_")))
         return texto;
     bool ok = false;
-    const QString r = buscarClave(m_msg, QStringLiteral("MSG"), texto, &ok);
+    const QString r = buscarClave(leida(Msg), QStringLiteral("MSG"), texto, &ok);
     return ok ? r : texto;
 }
 
@@ -317,7 +330,7 @@ QString TIdioma::BuscarDiccionarioWRN(const QString &texto) const
     if (!texto.startsWith(QLatin1String("WRN_")))
         return texto;
     bool ok = false;
-    const QString r = buscarClave(m_wrn, QStringLiteral("WRN"), texto, &ok);
+    const QString r = buscarClave(leida(Wrn), QStringLiteral("WRN"), texto, &ok);
     return ok ? r : texto;
 }
 
@@ -326,18 +339,18 @@ QString TIdioma::TraduceFormat(const QString &mensaje, const QVariantList &argum
     QString resultado = Formatea(mensaje, argumentos);
     if (!VerificaIdiomaMSG())
         return resultado;
-    const Tabla *t = nullptr;
+    const Tabla *tabla = nullptr;
     QString col;
     if (mensaje.startsWith(QLatin1String("WRN_")))
-        t = &m_wrn, col = QStringLiteral("WRN");
+        tabla = &leida(Wrn), col = QStringLiteral("WRN");
     else if (mensaje.startsWith(QLatin1String("MSG_")))
-        t = &m_msg, col = QStringLiteral("MSG");
+        tabla = &leida(Msg), col = QStringLiteral("MSG");
     else if (mensaje.startsWith(QLatin1String("RSE_")))
-        t = &m_rse, col = QStringLiteral("RSE");
-    if (!t)
+        tabla = &leida(Rse), col = QStringLiteral("RSE");
+    if (!tabla)
         return resultado;
     bool ok = false;
-    const QString texto = buscarClave(*t, col, mensaje, &ok);
+    const QString texto = buscarClave(*tabla, col, mensaje, &ok);
     return ok ? Formatea(texto, argumentos) : resultado;
 }
 

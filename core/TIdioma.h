@@ -2,13 +2,16 @@
 // The translation dictionary: labels, captions and column titles in the workstation's language, and
 // the texts of the message keys (MSG_ questions, WRN_ warnings, RSE_ errors). Four tables read from
 // the XML data packets built into the program; a packet file of the same name beside the program
-// replaces its built-in table as a whole.
+// replaces its built-in table as a whole. A built-in table is read the first time it is asked (the
+// start-up window of a Spanish workstation needs none of them); a replacing file is read at once, so
+// that its problems are known when the dictionary is made.
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <mutex>
 
 class QAction;
 class QObject;
@@ -84,13 +87,19 @@ public:
     const Tabla &tabla(const QString &paquete) const;
 
 private:
-    void cargar(Tabla &tabla, const QString &paquete, const QString &carpeta);
+    enum Paquete { Labels, Msg, Wrn, Rse, NumPaquetes };
+    static QString nombrePaquete(Paquete p);
+    // The table, read on first use.
+    const Tabla &leida(Paquete p) const;
+    void cargar(Tabla &tabla, const QString &paquete, const QString &carpeta) const;
     QString buscarEtiqueta(const QString &texto, bool *encontrado) const;
     QString buscarClave(const Tabla &t, const QString &columnaClave, const QString &clave, bool *encontrado) const;
 
     QString m_idioma;
-    Tabla m_labels, m_msg, m_wrn, m_rse;
-    QStringList m_incidencias;
+    QString m_carpeta;
+    mutable Tabla m_tablas[NumPaquetes];
+    mutable std::once_flag m_leida[NumPaquetes];
+    mutable QStringList m_incidencias;
 };
 
 // The unit routines used to raise RSE_ texts: TraduceFormat on the global dictionary.

@@ -382,6 +382,9 @@ private:
     StoredProc &procedimiento(const QString &nombre);
     // The warehouse setting as text: empty, or a whole number (anything else raises).
     QVariant almacenDefecto() const;
+    // The shop's first warehouse, for a sale whose article and workstation name none; raises when
+    // the shop has no warehouse.
+    int primerAlmacen();
     // The article code of a new line: as typed, or decoded from the internal bar code.
     QString codigoArticuloLinea(const QString &C_Articulo, int &TALLA, int &defaulttalla, int &c_color,
                                 bool &decodificado);

@@ -39,6 +39,14 @@ QVariant TDM::almacenDefecto() const
     return almacen == 0 ? QVariant() : QVariant(almacen);
 }
 
+int TDM::primerAlmacen()
+{
+    const QVariant codigo = connection().selectValue(QStringLiteral("SELECT MIN(CODIGO) FROM TALMACEN"));
+    if (codigo.isNull())
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_TPV_SIN_ALMACEN")));
+    return codigo.toInt();
+}
+
 QString TDM::codigoArticuloLinea(const QString &C_Articulo, int &TALLA, int &defaulttalla, int &c_color,
                                  bool &decodificado)
 {

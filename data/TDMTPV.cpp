@@ -231,10 +231,14 @@ bool TDM::NuevoArticuloTicket(DataSet &Dataset)
             throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_SIN_ARTICULO_CB"), {codigo}));
         resultado = true;
     }
-    // The warehouse is settled (and a bad setting refused) before the line is touched.
+    // The warehouse is settled (and a bad setting refused) before the line is touched: the
+    // article's, else the workstation's, else the shop's first one, so that a sale always moves
+    // stock (a line without one would move none).
     QVariant almacen = TArticulo[QStringLiteral("C_ALMACENDEFECTO")].value();
     if (almacen.isNull())
         almacen = almacenDefecto();
+    if (!almacen.isValid() || almacen.isNull())
+        almacen = primerAlmacen();
 
     TUtilDatos::EditaTablas({&Dataset});
     Dataset[QStringLiteral("C_ARTICULO")].setValue(TArticulo[kCodigo].value());

@@ -15,6 +15,7 @@
 #include "pos/TTicketBAI.h"
 #include "pos/TTicketBAIConstantes.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QUrl>
 
@@ -57,13 +58,15 @@ void escribeRespuesta(Connection &c, const QString &tabla, int codigo, const QVa
     Transaction tx(c);
     TransactionGuard guard(tx);
     Statement st(c, &tx);
-    st.prepare(QStringLiteral("UPDATE %1 SET RESPUESTATBAI = ?, CODIGORESPUESTATBAI = ?, IDRESPUESTATBAI = ? "
-                              "WHERE CODIGO = ?")
+    // The answer's own moment: the synchronisation window tells when the last failure happened.
+    st.prepare(QStringLiteral("UPDATE %1 SET RESPUESTATBAI = ?, CODIGORESPUESTATBAI = ?, IDRESPUESTATBAI = ?, "
+                              "FECHARESPUESTATBAI = ? WHERE CODIGO = ?")
                    .arg(tabla));
     st.setParam(0, respuesta);
     st.setParam(1, csv);
     st.setParam(2, estado);
-    st.setParam(3, codigo);
+    st.setParam(3, QDateTime::currentDateTime());
+    st.setParam(4, codigo);
     st.execute();
     st.close();
     guard.commit();

@@ -36,11 +36,14 @@ TFrAparcados::TFrAparcados(QWidget *owner, TDM *dm) : QDialog(owner), QAparcados
     DBGAparcados->installEventFilter(this);
     KeyFilter::install(this);
 
-    QAparcados.setSqlText(QStringLiteral("select C_AGENTE, C_CIERRE, C_CLIENTE, C_FORMAPAGO, CODIGO, FECHAHORA, NUMEROTICKET, "
-                                         "RAZONPENDIENTE, SUBTOTAL from tticket where c_cierre is null order by fechahora desc"));
+    // The moment each ticket was parked (one parked before it was kept: its own moment), newest first.
+    QAparcados.setSqlText(QStringLiteral("select C_AGENTE, C_CIERRE, C_CLIENTE, C_FORMAPAGO, CODIGO, FECHAHORA, "
+                                         "COALESCE(FECHAHORAAPARCADO, FECHAHORA) AS FECHAHORAAPARCADO, NUMEROTICKET, "
+                                         "RAZONPENDIENTE, SUBTOTAL from tticket where c_cierre is null "
+                                         "order by COALESCE(FECHAHORAAPARCADO, FECHAHORA) desc, CODIGO desc"));
     QAparcados.open();
     DBGAparcados->setDataSet(&QAparcados);
-    DBGAparcados->dataModel()->setColumns({QStringLiteral("NUMEROTICKET"), QStringLiteral("FECHAHORA"), QStringLiteral("SUBTOTAL"),
+    DBGAparcados->dataModel()->setColumns({QStringLiteral("NUMEROTICKET"), QStringLiteral("FECHAHORAAPARCADO"), QStringLiteral("SUBTOTAL"),
                                            QStringLiteral("RAZONPENDIENTE"), QStringLiteral("C_AGENTE")});
     resize(640, 400);
 }

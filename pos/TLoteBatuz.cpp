@@ -10,6 +10,7 @@
 #include "platform/net/HttpsPost.h"
 #include "pos/TTicketBAI.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -447,7 +448,8 @@ void TLoteBatuz::EnviarBatuz(const QString &archivo)
                               || TEnvioTBAI::CodigosYaRegistrado().contains(codigo);
         const QString tabla = registros[i].tipo == 1 ? QStringLiteral("TTICKET") : QStringLiteral("TFACTURA");
         Statement st(c, &tx);
-        st.prepare(QStringLiteral("UPDATE %1 SET RESPUESTATBAI = ?, CODIGORESPUESTATBAI = ?, IDRESPUESTATBAI = ? WHERE CODIGO = ?")
+        st.prepare(QStringLiteral("UPDATE %1 SET RESPUESTATBAI = ?, CODIGORESPUESTATBAI = ?, IDRESPUESTATBAI = ?, "
+                                  "FECHARESPUESTATBAI = ? WHERE CODIGO = ?")
                        .arg(tabla));
         if (aceptado) {
             st.setParam(0, serializa(doc.get(), respuestas[i]));
@@ -460,7 +462,8 @@ void TLoteBatuz::EnviarBatuz(const QString &archivo)
             st.setParam(1, texto);
             st.setParam(2, QStringLiteral("01"));
         }
-        st.setParam(3, registros[i].codigo);
+        st.setParam(3, QDateTime::currentDateTime());
+        st.setParam(4, registros[i].codigo);
         st.execute();
         st.close();
     }

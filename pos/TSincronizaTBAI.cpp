@@ -129,14 +129,17 @@ TSincronizaTBAI::EstadoEnvios TSincronizaTBAI::LeerEstadoEnvios(Connection &c)
     e.pendientes = ContarSinAceptar(c);
     for (const char *tabla : {"TTICKET", "TFACTURA"}) {
         const QString t = QString::fromLatin1(tabla);
+        // The moment of the answer or failed send; an answer stored without one (before it was kept)
+        // has only the sale's.
+        const QString momento = QStringLiteral("COALESCE(D.FECHARESPUESTATBAI, D.FECHAHORA)");
         const QVariant codigo =
             c.selectValue(QStringLiteral("SELECT FIRST 1 D.CODIGO FROM %1 D WHERE %2 AND D.RESPUESTATBAI IS NOT NULL "
-                                         "ORDER BY D.FECHAHORA DESC, D.CODIGO DESC")
-                              .arg(t, QLatin1String(kSinAceptar)));
+                                         "ORDER BY %3 DESC, D.CODIGO DESC")
+                              .arg(t, QLatin1String(kSinAceptar), momento));
         if (codigo.isNull())
             continue;
         const QDateTime fecha =
-            c.selectValue(QStringLiteral("SELECT FECHAHORA FROM %1 WHERE CODIGO = ?").arg(t), {codigo}).toDateTime();
+            c.selectValue(QStringLiteral("SELECT %2 FROM %1 D WHERE D.CODIGO = ?").arg(t, momento), {codigo}).toDateTime();
         if (e.fecha.isValid() && fecha <= e.fecha)
             continue;
         e.fecha = fecha;

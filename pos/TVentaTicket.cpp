@@ -710,6 +710,8 @@ void TVentaTicket::DejarPendiente(const QString &razon)
     DataSet &t = m_dm.TTicket;
     GrabarCabecera();
     t[QStringLiteral("RAZONPENDIENTE")].setValue(razon.toUpper().left(120));
+    // Charging it later gives FECHAHORA the moment of the sale; the parking moment stays here.
+    t[QStringLiteral("FECHAHORAAPARCADO")].setValue(QDateTime::currentDateTime());
     t[QStringLiteral("C_CIERRE")].clear();
     t.post();
     Aceptar();

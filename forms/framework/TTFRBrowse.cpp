@@ -49,6 +49,8 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 // Permission names this file asks under (each one gets its row in the forms list).
 namespace {
 const FormularioPrograma kFormTFExportarExcelFRBrowse("TFExportarExcel");
@@ -484,6 +486,9 @@ void TTFRBrowse::conectaAcciones()
         AplicarFiltroRapido();
         CBFiltroRS->showPopup();
     });
+    // Enter in these edits runs their own routine, not the window's move to the next field.
+    for (QWidget *w : std::initializer_list<QWidget *>{EFiltroRS, CBFiltroRS, EBusquedaClave1, EBusquedaAdicional1})
+        w->setProperty("enterPropio", true);
     EFiltroRS->installEventFilter(new EnterFiltro(this, [this] {
         Guardado([this] {
             AplicarFiltroRapido();
@@ -491,6 +496,21 @@ void TTFRBrowse::conectaAcciones()
                 DBGDatos->setFocus();
         });
     }));
+    // Down or Up in the quick filter goes to the list with what was typed applied, on its current
+    // row: a search is typed, walked with the arrows and picked with Enter, without the mouse.
+    for (const int tecla : {int(Qt::Key_Down), int(Qt::Key_Up)})
+        EFiltroRS->installEventFilter(new TeclaFiltro(this, tecla, [this] {
+            Guardado([this] { AplicarFiltroRapido(); });
+            DBGDatos->setFocus();
+            // The list's own current row becomes the grid's, so the next arrow goes on from it.
+            if (!DBGDatos->currentIndex().isValid() && FDatasetDatos && FDatasetDatos->active() && !FDatasetDatos->isEmpty()) {
+                int columna = 0;
+                while (columna + 1 < DBGDatos->model()->columnCount() && DBGDatos->isColumnHidden(columna))
+                    ++columna;
+                DBGDatos->setCurrentIndex(DBGDatos->model()->index(std::max(0, FDatasetDatos->currentRow()), columna));
+            }
+            return true;
+        }));
     CBFiltroRS->installEventFilter(new EnterFiltro(this, [this] { EFiltroRS->setFocus(); }));
     // Down on the closed field list drops it.
     CBFiltroRS->installEventFilter(new TeclaFiltro(this, Qt::Key_Down, [this] {

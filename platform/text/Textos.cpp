@@ -86,6 +86,7 @@ const Fila kFilas[] = {
     {"RSE_BD_SIN_NOMBRE", "No se ha indicado la base de datos"},
     {"RSE_NO_ES_ENTERO", "'%s' no es un valor entero válido"},
     {"RSE_NO_ES_VALOR_NUMERICO", "'%s' no es un valor numérico válido"},
+    {"RSE_CELDA_SOLO_CIFRAS", "'%s' no es una cifra: en esta columna solo se escriben números"},
     {"RSE_NO_ES_FECHA", "'%s' no es una fecha válida"},
     {"RSE_NO_ES_HORA", "'%s' no es una hora válida"},
     {"RSE_NO_ES_FECHA_HORA", "'%s' no es una fecha y hora válida"},

@@ -15,6 +15,7 @@
 #include <QMetaProperty>
 #include <QMouseEvent>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace {
 
@@ -28,6 +29,16 @@ Qt::KeyboardModifiers modificadores(const QKeyEvent *e)
     return e->modifiers() & ~Qt::KeypadModifier;
 }
 
+// A letter refused in a numeric cell: a beep, and beside the cell the reason, in the user's
+// language, without a box to close (the cashier goes on typing digits).
+void avisaLetra(QWidget *donde, const QRect &celda, QChar letra)
+{
+    QApplication::beep();
+    if (donde)
+        QToolTip::showText(donde->mapToGlobal(celda.bottomLeft()), Textos::texto("RSE_CELDA_SOLO_CIFRAS", {QString(letra)}),
+                           donde, celda);
+}
+
 // Refuses any text with a letter in it (a numeric cell's editor).
 class ValidadorSinLetras : public QValidator
 {
@@ -37,7 +48,8 @@ public:
     {
         for (const QChar c : texto)
             if (c.isLetter()) {
-                QApplication::beep();
+                auto *editor = qobject_cast<QWidget *>(parent());
+                avisaLetra(editor, editor ? editor->rect() : QRect(), c);
                 return Invalid;
             }
         return Acceptable;
@@ -278,7 +290,7 @@ bool DBGrid::letraEnNumero(const QKeyEvent *e) const
     const Field *f = selectedField();
     if (!f || !fieldtype::isNumeric(f->dataType()) || !currentIndex().isValid() || !m_model->esEditable(currentIndex().column()))
         return false;
-    QApplication::beep();
+    avisaLetra(viewport(), visualRect(currentIndex()), e->text().at(0));
     return true;
 }
 

@@ -181,6 +181,9 @@ bool KeyFilter::enterMovesFrom(QWidget *w)
 {
     if (!w)
         return false;
+    // A control whose Enter runs its own routine (a list's quick filter applies what was typed).
+    if (w->property("enterPropio").toBool())
+        return false;
     // A check box or a radio button is a field like any other: Enter moves on from it.
     if (auto *b = qobject_cast<QAbstractButton *>(w); b && !qobject_cast<QCheckBox *>(b) && !qobject_cast<QRadioButton *>(b))
         return false;

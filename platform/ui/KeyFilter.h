@@ -2,7 +2,8 @@
 // The keys every record and list window shares, seen before the focused control:
 // - Enter moves the focus to the next control that takes text or a choice (a button it would only
 //   reach is passed by, so Enter never presses one it did not start on), except in buttons, grids,
-//   memos and a lookup list that is dropped down; in a document window, after the header's last
+//   memos, a lookup list that is dropped down and a control with the property "enterPropio" set
+//   (its Enter runs its own routine); in a document window, after the header's last
 //   field it goes to the lines grid (passing its memos by); where no field follows, the focus stays and a line edit is
 //   told its edit is finished, as if it had been left;
 // - where the decimal separator is ",", a "." typed in a numeric field (bound edit or grid cell of

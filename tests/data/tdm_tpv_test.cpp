@@ -98,9 +98,10 @@ TEST_F(TpvTest, WarehouseSettingWhenTheArticleHasNone)
     releeArticulos();
     struct Caso {
         const char *ajuste;
-        QVariant almacen;   // invalid: refused
+        QVariant almacen;   // a text: refused
     };
-    const Caso casos[] = {{"", QVariant()}, {"3", 3}, {"x3", QVariant(QMetaType::fromType<QString>())}};
+    // No setting ("" or "0"): the shop's first warehouse, never a line without one.
+    const Caso casos[] = {{"", 1}, {"0", 1}, {"3", 3}, {"x3", QVariant(QMetaType::fromType<QString>())}};
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.ajuste);
         config->EscribirRegistro(QStringLiteral("AlmacenDefecto"), QString::fromLatin1(c.ajuste), QStringLiteral("CONFIG"));
@@ -111,13 +112,24 @@ TEST_F(TpvTest, WarehouseSettingWhenTheArticleHasNone)
             EXPECT_TRUE(dm->TDtTicket[QStringLiteral("DESCRIPCION")].isNull());
         } else {
             EXPECT_TRUE(m.isEmpty()) << qPrintable(m);
-            EXPECT_EQ(dm->TDtTicket[QStringLiteral("C_ALMACEN")].value().isNull(), c.almacen.isNull());
-            if (!c.almacen.isNull()) {
-                EXPECT_EQ(dm->TDtTicket[QStringLiteral("C_ALMACEN")].asInteger(), 3);
-            }
+            EXPECT_EQ(dm->TDtTicket[QStringLiteral("C_ALMACEN")].value().toInt(), c.almacen.toInt());
         }
         dm->TDtTicket.cancel();
     }
+}
+
+TEST_F(TpvTest, ALineIsRefusedNamingTheSettingWhenTheShopHasNoWarehouse)
+{
+    sql(QStringLiteral("UPDATE TARTICULO SET C_ALMACENDEFECTO = NULL"));
+    sql(QStringLiteral("DELETE FROM TARTICULOALMACEN"));
+    sql(QStringLiteral("DELETE FROM TALMACEN"));
+    releeArticulos();
+    config->EscribirRegistro(QStringLiteral("AlmacenDefecto"), QStringLiteral("0"), QStringLiteral("CONFIG"));
+    nuevaLinea(QStringLiteral("ART"));
+    EXPECT_EQ(mensaje([&] { dm->NuevoArticuloTicket(dm->TDtTicket); }),
+              QStringLiteral("No hay ningún almacén: cree uno en Almacenes o indique el almacén del puesto en \"Almacén por Defecto\""));
+    EXPECT_TRUE(dm->TDtTicket[QStringLiteral("DESCRIPCION")].isNull());
+    dm->TDtTicket.cancel();
 }
 
 TEST_F(TpvTest, QuantityIsAskedBeforePriceAndCancelStopsSilently)

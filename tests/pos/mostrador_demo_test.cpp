@@ -42,6 +42,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -180,6 +181,36 @@ protected:
     }
 
     int entero(const QString &sql, const QVariantList &p = {}) { return comprometido(sql, p).toInt(); }
+
+    // A letter typed into a size cell of a scanned line, first on the cell, then after a digit in
+    // its open editor: each refused where typed, the reason `motivo` shown beside the cell, the
+    // digit kept ("x" is not tried: in a size cell it jumps to the price).
+    void letraEnTalla(const QString &motivo)
+    {
+        usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
+        enMostrador([&](QDialog &tpv) {
+            enTicketNuevo(tpv, [&](TFRDatosTicket &f) {
+                qvtest::escanea(&f, kCamisetaM);
+                QApplication::processEvents();
+                usuario().visto = {};
+                f.RxDBGrid1->setFocus();
+                f.RxDBGrid1->setCurrentIndex(
+                    f.RxDBGrid1->model()->index(0, f.RxDBGrid1->dataModel()->columnOf(QStringLiteral("TA"))));
+                QToolTip::hideText();
+                QTest::keyClick(f.focusWidget(), 'a');
+                EXPECT_EQ(QToolTip::text(), motivo.arg(QStringLiteral("a")));
+                QToolTip::hideText();
+                QTest::keyClick(f.focusWidget(), '2');
+                QTest::keyClick(f.focusWidget(), 'b');
+                EXPECT_EQ(QToolTip::text(), motivo.arg(QStringLiteral("b")));
+                auto *editor = qobject_cast<QLineEdit *>(f.focusWidget());
+                ASSERT_TRUE(editor);
+                EXPECT_EQ(editor->text(), QStringLiteral("2"));
+                EXPECT_TRUE(usuario().visto.avisos.isEmpty()) << qPrintable(usuario().visto.avisos.join(u'\n'));
+                QTest::keyClick(f.focusWidget(), Qt::Key_Escape);
+            });
+        });
+    }
 
     // Whether another workstation could number a ticket of series `serie` now, without waiting:
     // its row is not held by a window left open.
@@ -970,6 +1001,11 @@ protected:
     static bool cabe(const QWidget &w) { return w.width() <= 1366 && w.height() <= 768 - 40; }
 };
 
+TEST_F(MostradorDemoEus, ALetterInASizeCellIsRefusedInBasque)
+{
+    letraEnTalla(QStringLiteral("'%1' ez da zifra bat: zutabe honetan zenbakiak bakarrik idazten dira"));
+}
+
 TEST_F(MostradorDemoEus, CounterWindowsFitAndShowTheirAmountsWhole)
 {
     usuario().responde(QStringLiteral("kutxa itxita dago"), MsgBox::IdYes);
@@ -1475,17 +1511,23 @@ TEST_F(MostradorDemo, AParkedTicketIsNumberedAndChainedWhenItIsCharged)
 {
     enMostrador([&](QDialog &tpv) {
         usuario().respondeEntrada(QStringLiteral("Razón o cliente del ticket"), QStringLiteral("abrigo"));
-        usuario().alAbrir(QStringLiteral("TFrAparcados"), [](QDialog &d) {
+        QString columnaHora;
+        usuario().alAbrir(QStringLiteral("TFrAparcados"), [&](QDialog &d) {
             d.show();
+            auto *g = qvtest::hijo<DBGrid>(d, QStringLiteral("DBGAparcados"));
+            columnaHora = g ? g->model()->headerData(1, Qt::Horizontal).toString() : QString();
             qvtest::pulsaEn(d, QStringLiteral("AcOK"));
             return d.result();
         });
         cobraCon("AcTicketContado1");
         int aparcado = 0, otro = 0;
+        QDateTime antes, despues;
         enTicket(tpv, [&](TFRDatosTicket &f) {
             qvtest::escanea(&f, kCamisetaM);
             aparcado = f.Venta().Codigo();
+            antes = QDateTime::currentDateTime().addMSecs(-1);
             qvtest::pulsaEn(f, QStringLiteral("AcDejarPendiente"));
+            despues = QDateTime::currentDateTime().addMSecs(1);
             EXPECT_EQ(entero(QStringLiteral("SELECT COALESCE(NUMEROTICKET, 0) FROM TTICKET WHERE CODIGO = ?"), {aparcado}), 0);
             qvtest::escanea(&f, kCamisetaL);
             otro = f.Venta().Codigo();
@@ -1506,6 +1548,12 @@ TEST_F(MostradorDemo, AParkedTicketIsNumberedAndChainedWhenItIsCharged)
         EXPECT_FALSE(comprometido(QStringLiteral("SELECT IDTBAI FROM TTICKET WHERE CODIGO = ?"), {aparcado}).toString().isEmpty());
         EXPECT_LE(comprometido(QStringLiteral("SELECT FECHAHORA FROM TTICKET WHERE CODIGO = ?"), {otro}).toDateTime(),
                   comprometido(QStringLiteral("SELECT FECHAHORA FROM TTICKET WHERE CODIGO = ?"), {aparcado}).toDateTime());
+        // The parking moment is kept beside the moment of the sale, and listed among the parked.
+        const QDateTime aparcadoA = comprometido(QStringLiteral("SELECT FECHAHORAAPARCADO FROM TTICKET WHERE CODIGO = ?"), {aparcado}).toDateTime();
+        EXPECT_GE(aparcadoA, antes);
+        EXPECT_LE(aparcadoA, despues);
+        EXPECT_LE(aparcadoA, comprometido(QStringLiteral("SELECT FECHAHORA FROM TTICKET WHERE CODIGO = ?"), {aparcado}).toDateTime());
+        EXPECT_EQ(columnaHora, QStringLiteral("Aparcado"));
     });
 }
 
@@ -1538,6 +1586,135 @@ TEST_F(MostradorDemo, TheQuantityAskedForAScannedSizeIsStoredAndCharged)
         EXPECT_DOUBLE_EQ(otra->selectValue(QStringLiteral("SELECT CANTIDAD FROM TDETALLETICKET WHERE C_TICKET = ?"), {codigo}).toDouble(), 3);
         EXPECT_DOUBLE_EQ(otra->selectValue(QStringLiteral("SELECT SUBTOTAL FROM TTICKET WHERE CODIGO = ?"), {codigo}).toDouble(), 42);
         EXPECT_GT(otra->selectValue(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}).toInt(), 0);
+    });
+}
+
+// The article search of the ticket window ("Buscar (F3)", "F6 - Artículo") by keys alone: what is
+// typed filters the list, the arrows walk it from the filter, Enter picks and Escape closes.
+TEST_F(MostradorDemo, TheArticleSearchWorksByKeysAlone)
+{
+    const struct {
+        const char *nombre;
+        Qt::Key tecla;              // F3 or F6 in the ticket window
+        QList<QVariant> teclas;     // into the search: a text or a key
+        QString articulo;           // the line's article ("" none)
+    } casos[] = {
+        {"typed, Enter filters, Enter picks", Qt::Key_F3, {QStringLiteral("sud"), int(Qt::Key_Return), int(Qt::Key_Return)}, QStringLiteral("SUD001")},
+        {"the arrows from the filter (its first row, then the second), Enter picks", Qt::Key_F3,
+         {int(Qt::Key_Down), int(Qt::Key_Down), int(Qt::Key_Return)}, QStringLiteral("CAM001")},
+        {"Escape closes", Qt::Key_F3, {QStringLiteral("pan"), int(Qt::Key_Escape)}, QString()},
+        {"F6: typed, Enter, Enter opens the sizes of the article picked", Qt::Key_F6,
+         {QStringLiteral("sud"), int(Qt::Key_Return), int(Qt::Key_Return)}, QString()},
+    };
+    usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
+    enMostrador([&](QDialog &tpv) {
+        for (const auto &c : casos) {
+            SCOPED_TRACE(c.nombre);
+            bool buscada = false;
+            QString enTallas;
+            const auto porTeclas = [&](QDialog &d) {
+                buscada = true;
+                d.show();
+                QApplication::processEvents();
+                for (const QVariant &t : c.teclas) {
+                    QWidget *foco = d.focusWidget() ? d.focusWidget() : &d;
+                    if (t.typeId() == QMetaType::QString)
+                        QTest::keyClicks(foco, t.toString());
+                    else
+                        QTest::keyClick(foco, Qt::Key(t.toInt()));
+                    QApplication::processEvents();
+                    if (!d.isVisible())
+                        break;
+                }
+                return d.result();
+            };
+            usuario().alAbrir(QStringLiteral("TTFRBrowseQuery"), porTeclas);
+            usuario().alAbrir(QStringLiteral("TTFRBrowseTable"), porTeclas);
+            usuario().alAbrir(QStringLiteral("TFrArticuloColor"), [&](QDialog &) {
+                // The sizes window opens on the article the search left current.
+                enTallas = dm().TArticulo[QStringLiteral("CODIGO")].asString();
+                return int(QDialog::Rejected);
+            });
+            enTicketNuevo(tpv, [&](TFRDatosTicket &f) {
+                usuario().visto = {};
+                const int codigo = f.Venta().Codigo();
+                f.RxDBGrid1->setFocus();
+                QTest::keyClick(f.focusWidget(), c.tecla);
+                QApplication::processEvents();
+                f.Venta().GrabarLineaPendiente();
+                const QString lineas = dm().connection()
+                                           .selectValue(QStringLiteral("SELECT LIST(TRIM(C_ARTICULO), ' ') FROM TDETALLETICKET WHERE C_TICKET = ?"),
+                                                        {codigo})
+                                           .toString();
+                EXPECT_EQ(lineas, c.articulo);
+                EXPECT_TRUE(usuario().visto.avisos.isEmpty()) << qPrintable(usuario().visto.avisos.join(u'\n'));
+            });
+            usuario().quitar(QStringLiteral("TTFRBrowseQuery"));
+            usuario().quitar(QStringLiteral("TTFRBrowseTable"));
+            usuario().quitar(QStringLiteral("TFrArticuloColor"));
+            EXPECT_TRUE(buscada);
+            EXPECT_EQ(enTallas, c.tecla == Qt::Key_F6 ? QStringLiteral("SUD001") : QString());
+        }
+    });
+}
+
+TEST_F(MostradorDemo, ALetterInASizeCellIsRefusedWhereTypedSayingWhy)
+{
+    letraEnTalla(QStringLiteral("'%1' no es una cifra: en esta columna solo se escriben números"));
+}
+
+// A sale of an article that names no warehouse takes the workstation's, and with none set ("0" or
+// empty) the shop's first one: the line typed (code, colour, size) is stored with it and that
+// warehouse's stock goes down. (A scan is the bar-code entry's, which writes warehouse 1.)
+TEST_F(MostradorDemo, ASaleWhoseArticleNamesNoWarehouseTakesTheWorkstationsOrTheShopsFirst)
+{
+    {
+        const auto otra = otroPuesto();
+        Transaction tx(*otra);
+        tx.start();
+        otra->executeSql(QStringLiteral("INSERT INTO TALMACEN (CODIGO, DESCRIPCION) VALUES (5, 'TIENDA')"));
+        otra->executeSql(QStringLiteral("INSERT INTO TARTICULOALMACEN (C_ARTICULO, C_ALMACEN, C_COLOR) VALUES ('CAM001', 5, 1)"));
+        otra->executeSql(QStringLiteral("UPDATE TARTICULO SET C_ALMACENDEFECTO = NULL WHERE CODIGO = 'CAM001'"));
+        tx.commit();
+    }
+    // The till's article list is read again, as after an article edited at another workstation.
+    if (dm().TArticulo.active())
+        dm().TArticulo.refresh();
+    const auto stock = [&](int almacen) {
+        return comprometido(QStringLiteral("SELECT COALESCE(SUM(COALESCE(TA, 0)), 0) FROM TARTICULOALMACEN "
+                                           "WHERE C_ARTICULO = 'CAM001' AND C_ALMACEN = ? AND C_COLOR = 1"),
+                            {almacen})
+            .toDouble();
+    };
+    const struct {
+        const char *ajuste;
+        int almacen;
+    } casos[] = {{"0", 1}, {"", 1}, {"5", 5}};
+    enMostrador([&](QDialog &tpv) {
+        for (const auto &c : casos) {
+            SCOPED_TRACE(c.ajuste);
+            config().EscribirRegistro(QStringLiteral("AlmacenDefecto"), QString::fromLatin1(c.ajuste), QStringLiteral("CONFIG"));
+            const double antes = stock(c.almacen);
+            cobraCon("AcTicketContado1");
+            int codigo = 0;
+            enTicket(tpv, [&](TFRDatosTicket &f) {
+                codigo = f.Venta().Codigo();
+                enCelda(f, "C_ARTICULO", QStringLiteral("CAM001"));
+                QApplication::processEvents();
+                // Enter moved on to the colour: its code typed where the cursor stands.
+                QTest::keyClick(f.focusWidget(), '1');
+                QTest::keyClick(f.focusWidget(), Qt::Key_Return);
+                QApplication::processEvents();
+                enCelda(f, "TA", QStringLiteral("2"));
+                QApplication::processEvents();
+                qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
+            });
+            usuario().quitar(QStringLiteral("TFrCobrarTicket"));
+            ASSERT_GT(codigo, 0);
+            EXPECT_GT(entero(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}), 0);
+            EXPECT_EQ(entero(QStringLiteral("SELECT C_ALMACEN FROM TDETALLETICKET WHERE C_TICKET = ?"), {codigo}), c.almacen);
+            EXPECT_DOUBLE_EQ(stock(c.almacen), antes - 2);
+        }
     });
 }
 

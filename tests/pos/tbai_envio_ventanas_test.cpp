@@ -330,6 +330,7 @@ TEST_F(TbaiVentanas, UnEnvioFallidoSeVeEnElMostradorYEnLaSincronizacion)
     EXPECT_TRUE(linea->text().contains(QStringLiteral("500"))) << linea->text().toStdString();
     ASSERT_TRUE(servidor.answer(200, TbaiServer::respuestaTBAI("01", "", {"002"})));
     ASSERT_FALSE(TTicketBAI::createFromTicket(2, true).isEmpty());
+    const QDate hoy = QDate::currentDate();
     ASSERT_TRUE(servidor.answer(500, QStringLiteral("caido")));
     EXPECT_THROW(TEnvioTBAI::EnviarRegistro(db(), 1, true), ETicketBAI);
     EXPECT_EQ(TEstadoEnvioTBAI::instancia().Fallidos(), 2);
@@ -344,13 +345,20 @@ TEST_F(TbaiVentanas, UnEnvioFallidoSeVeEnElMostradorYEnLaSincronizacion)
     EXPECT_EQ(lineaTicket->text(), linea->text());
 
     // The synchronisation window opened empty counts every record not accepted, whatever its date,
-    // and gives the reason of the latest one: the refusal of ticket 2 (ticket 3 was never sent).
+    // and gives the reason of the latest failure with its own moment, not the sale's: ticket 1's
+    // second failed send, after ticket 2's refusal (ticket 3 was never sent).
     {
         auto w = ventana();
         w->show();
         const QString estado = w->LEstadoEnvios->text();
         EXPECT_TRUE(estado.contains(QStringLiteral("sin aceptar: 3"))) << estado.toStdString();
-        EXPECT_TRUE(estado.contains(QStringLiteral("002 Motivo 002"))) << estado.toStdString();
+        EXPECT_TRUE(estado.contains(QStringLiteral("500"))) << estado.toStdString();
+        EXPECT_FALSE(estado.contains(QStringLiteral("002 Motivo 002"))) << estado.toStdString();
+        EXPECT_TRUE(estado.contains(QStringLiteral("(%1 ").arg(QLocale().toString(hoy, QLocale::ShortFormat)))
+                    || estado.contains(QStringLiteral("(%1 ").arg(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat))))
+            << estado.toStdString();
+        for (const QDate &venta : {QDate(2022, 2, 3), QDate(2022, 2, 4)})
+            EXPECT_FALSE(estado.contains(QLocale().toString(venta, QLocale::ShortFormat))) << estado.toStdString();
         w->close();
     }
 
