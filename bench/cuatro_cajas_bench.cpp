@@ -69,6 +69,7 @@
 #include <QTimer>
 #include <QProcess>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <sys/resource.h>
 
@@ -456,6 +457,89 @@ int documento()
     return errores == 0 ? 0 : 1;
 }
 
+// A sales note window on another workstation: a new note of a few lines of the tills' article typed
+// at once, then the person goes away for the whole run. The note is kept across the pause (its
+// engine transaction open, the server's garbage collection of the tills' rows held back) until the
+// program's limits let it go: QV_BENCH_OCIOSA_MS, or never (0, a workstation hung that the server
+// has not noticed yet). Cancel at the end. Writes its errors, its lines, whether it was let go and
+// after how long (ms).
+int documentoOcioso()
+{
+    const int numero = entorno("QV_BENCH_DOCUMENTO").toInt();
+    const QString carpeta = entorno("QV_BENCH_CARPETA");
+    const QString nombre = QStringLiteral("documento%1").arg(numero);
+    const qint64 durante = qMax<qint64>(1, entorno("QV_BENCH_SEGUNDOS").toLongLong()) * 1000;
+    const int tope = entorno("QV_BENCH_OCIOSA_MS").toInt();
+    DocumentoRetenido::setDiferidaInactivaMs(tope > 0 ? tope : std::numeric_limits<int>::max());
+    // The age limit is the run's length (ten minutes scaled): the idle limit comes first.
+    DocumentoRetenido::setDiferidaMaximaMs(tope > 0 ? int(durante) : std::numeric_limits<int>::max());
+    int errores = 0, lineasHechas = 0;
+    qint64 sueltaTrasMs = 0;
+    QByteArray detalle;
+    try {
+        Connection c(entorno("QV_BENCH_DB"), QStringLiteral("SYSDBA"), entorno("QV_BENCH_CLAVE"));
+        c.connect();
+        Transaction tx(c);
+        tx.setDescription(QStringLiteral("Albarán de venta ocioso (prueba %1)").arg(numero));
+        DocumentoRetenido retenida(tx);
+        const int nota = 700000 + numero;
+        qvtest::esperaSalida(carpeta, nombre);
+        QElapsedTimer reloj;
+        reloj.start();
+        tx.start();
+        {
+            Statement st(c, &tx);
+            st.prepare(QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_DIVISA) VALUES (?, 'A', 1, 'EURO')"));
+            st.declare(Writes::Repeatable);
+            st.declareTable(QStringLiteral("TALBARAN"));
+            st.setParam(0, nota);
+            st.execute();
+        }
+        Table lineas(c);
+        lineas.setTransaction(&tx);
+        lineas.setTableName(QStringLiteral("TDETALLEALBARAN"));
+        lineas.setKeyScope(QStringLiteral("C_ALBARAN"));
+        lineas.setKeyScopeValue(nota);
+        lineas.open();
+        for (int l = 0; l < kColores; ++l) {
+            lineas.append();
+            lineas.setFieldValue(QStringLiteral("CODIGO"), nota * 1000 + l);
+            lineas.setFieldValue(QStringLiteral("C_ALBARAN"), nota);
+            lineas.setFieldValue(QStringLiteral("C_ARTICULO"), QStringLiteral("ART"));
+            lineas.setFieldValue(QStringLiteral("C_COLOR"), l + 1);
+            lineas.setFieldValue(QStringLiteral("C_ALMACEN"), 1);
+            lineas.setFieldValue(QStringLiteral("TB"), 1);
+            lineas.setFieldValue(QStringLiteral("PRECIO"), 19.9);
+            lineas.setFieldValue(QStringLiteral("C_IVA"), 1);
+            lineas.post();
+            ++lineasHechas;
+        }
+        // Away: the event loop waits; the held note is kept at the pause, then let go at its limit.
+        QEventLoop bucle;
+        QTimer fin, sondeo;
+        fin.setSingleShot(true);
+        QObject::connect(&fin, &QTimer::timeout, &bucle, &QEventLoop::quit);
+        QObject::connect(&sondeo, &QTimer::timeout, &bucle, [&] {
+            if (sueltaTrasMs == 0 && tx.engineReleased())
+                sueltaTrasMs = qMax<qint64>(1, reloj.elapsed());
+        });
+        fin.start(int(qMax<qint64>(1, durante - reloj.elapsed())));
+        sondeo.start(50);
+        bucle.exec();
+        if (DocumentoRetenido::cifras().pausasRetenidas == 0)
+            throw std::runtime_error("la nota no se ha conservado en la pausa");
+        tx.rollback();
+    } catch (const std::exception &e) {
+        ++errores;
+        detalle = QByteArray(e.what()) + " (nota ociosa)";
+    }
+    QByteArray cifras = QByteArray::number(errores) + ' ' + QByteArray::number(lineasHechas);
+    for (int k = 2; k < 15; ++k)
+        cifras += k == 10 ? ' ' + QByteArray::number(sueltaTrasMs) : QByteArray(" 0");
+    qvtest::escribeAviso(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".fin"), cifras + '\n' + detalle);
+    return errores == 0 ? 0 : 1;
+}
+
 // ---- the tills (parent) ----
 
 void preparaTienda(Connection &c, const QString &carpetaTbai, int cajas)
@@ -545,6 +629,10 @@ struct Modo {
     bool unaMesa = false;
     // The tills are another build of this program (QV_BENCH_ANTES): the same runs before a change.
     bool antes = false;
+    // The windows sit idle on a new note kept across the pause (documentoOcioso): let go after
+    // `topeMs` (the program's limits scaled to the run), or never (0: a workstation hung).
+    bool ociosa = false;
+    int topeMs = 0;
 };
 
 // A new shop on the server, `cajas` tills (or bare clients) and `documentos` windows started on it,
@@ -591,6 +679,8 @@ Resultado ejecutaTienda(benchmark::State &state, qvtest::FirebirdServer &servido
             env.insert(QStringLiteral("QV_BENCH_SEGUNDOS"), QString::number(segundos));
         if (modo.unaMesa)
             env.insert(QStringLiteral("QV_BENCH_MOSTRADOR"), QStringLiteral("1"));
+        if (modo.ociosa)
+            env.insert(QStringLiteral("QV_BENCH_OCIOSA_MS"), QString::number(modo.topeMs));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::MergedChannels);
         p->start(modo.antes ? qEnvironmentVariable("QV_BENCH_ANTES") : QCoreApplication::applicationFilePath(), {});
@@ -873,6 +963,71 @@ void BM_CajasYDocumentos(benchmark::State &state)
                        .toStdString());
 }
 
+// Four tills selling beside a sales note window whose person went away (documentoOcioso): each
+// run of QV_BENCH_SEGUNDOS (default 60; 3 in the CI's single pass) stands for ten minutes of the
+// shop, so the program's limits on a note kept across pauses are scaled to it (a minute idle: a
+// tenth of the run). Three sides per round, their order turning: the tills alone, beside the window
+// let go at its limit, and beside a window never let go (a hung workstation the server has not
+// noticed: its transaction open the whole run). Counters: sales/s of each side and their ratios to
+// alone (medians of the rounds), when the window was let go, errors (none may show).
+void BM_CajasYDiferidaOciosa(benchmark::State &state)
+{
+    const int cajas = int(state.range(0));
+    const int segundos = ajuste("SEGUNDOS", 60, 3);
+    const int rondas = ajuste("RONDAS", 3, 1);
+    const int tope = qMax(1, int(qint64(segundos) * 1000 * DocumentoRetenido::diferidaInactivaMs() / (10 * 60000)));
+    conServidor(state, [&](qvtest::FirebirdServer &servidor) {
+        for (auto _ : state) {
+            state.PauseTiming();
+            QList<double> solas, conTope, colgada, ratiosTope, ratiosColgada, sueltaMs;
+            int errores = 0, erroresDocumentos = 0;
+            for (int ronda = 0; ronda < rondas; ++ronda) {
+                Modo conLimite, sinLimite;
+                conLimite.ociosa = sinLimite.ociosa = true;
+                conLimite.topeMs = tope;
+                Resultado r[3];
+                for (int k = 0; k < 3; ++k) {
+                    const int lado = (k + ronda) % 3;
+                    r[lado] = lado == 0 ? ejecutaTienda(state, servidor, cajas, 0, segundos)
+                                        : ejecutaTienda(state, servidor, cajas, 1, segundos, lado == 1 ? conLimite : sinLimite);
+                }
+                solas << ritmo(r[0]);
+                conTope << ritmo(r[1]);
+                colgada << ritmo(r[2]);
+                ratiosTope << (solas.last() > 0 ? conTope.last() / solas.last() : 0.0);
+                ratiosColgada << (solas.last() > 0 ? colgada.last() / solas.last() : 0.0);
+                // documentoOcioso writes, in the place of a typing window's transactions, when it was let go.
+                sueltaMs << double(r[1].transaccionesVentana);
+                for (const Resultado &x : r) {
+                    errores += x.errores;
+                    erroresDocumentos += x.erroresDocumentos;
+                }
+                if (r[2].transaccionesVentana != 0)
+                    ++erroresDocumentos;   // the hung window must never have been let go
+                std::cerr << "ronda " << ronda + 1 << ": solas " << solas.last() << " ventas/s, junto a la nota soltada a los "
+                          << r[1].transaccionesVentana << " ms " << conTope.last() << " ventas/s, junto a la nota colgada "
+                          << colgada.last() << " ventas/s" << std::endl;
+            }
+            state.counters["ventas/s_solas"] = mediana(solas);
+            state.counters["ventas/s_nota_con_tope"] = mediana(conTope);
+            state.counters["ventas/s_nota_colgada"] = mediana(colgada);
+            state.counters["ratio_con_tope"] = mediana(ratiosTope);
+            state.counters["ratio_colgada"] = mediana(ratiosColgada);
+            state.counters["suelta_ms"] = mediana(sueltaMs);
+            state.counters["tope_ms"] = tope;
+            state.counters["errores"] = errores;
+            state.counters["errores_documentos"] = erroresDocumentos;
+            state.ResumeTiming();
+        }
+    });
+    state.SetLabel(QStringLiteral("%1 cajas solas, junto a una nota ociosa soltada a los %2 ms y junto a una colgada, %3 rondas de %4 s")
+                       .arg(cajas)
+                       .arg(tope)
+                       .arg(rondas)
+                       .arg(segundos)
+                       .toStdString());
+}
+
 // How the shop's sales grow with its tills, beside what bare clients sending the same statements
 // sell: 1, 4 and 8 tills on desks of their own, 4 and 8 on one desk, and the same five runs of bare
 // clients (bench/VentaEnBruto.h), each run a new shop selling for QV_BENCH_SEGUNDOS (default 8),
@@ -1025,9 +1180,15 @@ void cajasYDocumentos(benchmark::internal::Benchmark *b)
         b->Args({4, 2});
 }
 
+void cajasYDiferidaOciosa(benchmark::internal::Benchmark *b)
+{
+    b->Arg(bench::unaVez() ? 1 : 4);
+}
+
 BENCHMARK(BM_CajasEnServidor)->Apply(cajasEnServidor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Escalado)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_CajasYDocumentos)->Apply(cajasYDocumentos)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_CajasYDiferidaOciosa)->Apply(cajasYDiferidaOciosa)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 
@@ -1041,7 +1202,9 @@ int main(int argc, char **argv)
         tuneHeapForDatasets();
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
-        return qEnvironmentVariableIsEmpty("QV_BENCH_CAJA") ? documento() : caja();
+        if (!qEnvironmentVariableIsEmpty("QV_BENCH_CAJA"))
+            return caja();
+        return qEnvironmentVariableIsEmpty("QV_BENCH_OCIOSA_MS") ? documento() : documentoOcioso();
     }
     return bench::ejecutaConVentanas(argc, argv, [] {}, [] {});
 }

@@ -33,6 +33,10 @@
 //    write, not the note), and per step how often the pause kept the engine transaction or let it go.
 //  - BM_PasoEnPedidoRetenido: the same step in a held new sales order of 200 lines and one of 2,000
 //    (header and lines as their datasets post them). Counters as the note's.
+//  - BM_PasoEnDocumentoEditado/0 (a new direct invoice) and /1 (a stored note opened again, one of
+//    its lines' units changed per step): the same step and counters in documents that are not kept
+//    across pauses (their lines move stock at once): each pause lets go, and the next step repeats
+//    what the window wrote.
 //  - BM_LineasAlbaranLineales: 2,000 and 8,000 lines of a sales note written by the raw client and
 //    committed, in alternating runs: "ratio" long over short. Goal: <= 5.
 // Each iteration's note is deleted again outside the timing, so the tables stay small. The machine
@@ -536,6 +540,76 @@ void BM_PasoEnPedidoRetenido(benchmark::State &state)
     pasosEnDocumentoRetenido(state, lineasDePedido, "pedido de venta");
 }
 
+// A held new direct invoice: its header and its hidden note (negative code) inserted as their
+// datasets post them, its lines posted one by one through the lines table into the hidden note.
+void lineasDeFactura(Transaction &tx, int factura, int desde, int hasta, bool cabecera)
+{
+    if (cabecera) {
+        for (const auto &[sql, tabla] : {std::pair{QStringLiteral("INSERT INTO TFACTURA (CODIGO, C_SERIE, C_CLIENTE, C_FORMAPAGO, C_DIVISA) "
+                                                                   "VALUES (%1, 'A', 1, 1, 'EURO')"),
+                                                    QStringLiteral("TFACTURA")},
+                                         std::pair{QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_FACTURA, C_DIVISA) "
+                                                                   "VALUES (-%1, 'A', 1, %1, 'EURO')"),
+                                                    QStringLiteral("TALBARAN")}}) {
+            Statement st(db(), &tx);
+            st.prepare(sql.arg(factura));
+            st.declare(Writes::Repeatable);
+            st.declareTable(tabla);
+            st.execute();
+        }
+    }
+    lineasPorLaTabla(tx, desde, hasta, false, -factura);
+}
+
+// A stored note opened again: set up, its header and lines are written and committed outside the
+// window (the held transaction writes nothing); each step changes the units of one of the lines the
+// shorter note has, through the lines table.
+void lineasDeNotaEditada(Transaction &tx, int nota, int desde, int hasta, bool cabecera)
+{
+    if (cabecera) {
+        Transaction antes(db());
+        antes.start();
+        lineasPorLaTabla(antes, desde, hasta, true, nota);
+        antes.commit();
+        return;
+    }
+    Table t(db());
+    t.setTransaction(&tx);
+    t.setTableName(QStringLiteral("TDETALLEALBARAN"));
+    t.setKeyScope(QStringLiteral("C_ALBARAN"));
+    t.setKeyScopeValue(nota);
+    t.open();
+    for (int n = desde; n <= hasta; ++n) {
+        if (!t.locate(QStringLiteral("CODIGO"), nota + (n - 1) % bench::filas(200) + 1))
+            throw std::runtime_error("linea de la nota editada no encontrada");
+        t.edit();
+        t.setFieldValue(QStringLiteral("TA"), t.fieldValue(QStringLiteral("TA")).toInt() + 1);
+        t.post();
+    }
+    t.close();
+}
+
+// The step after a pause in a held document that is not a new note, order or quote: argument 0 a
+// new invoice, 1 a stored note opened again (see above).
+void BM_PasoEnDocumentoEditado(benchmark::State &state)
+{
+    const bool factura = state.range(0) == 0;
+    pasosEnDocumentoRetenido(state, factura ? EscribeLineas(lineasDeFactura) : EscribeLineas(lineasDeNotaEditada),
+                             factura ? "factura nueva" : "albaran guardado y editado");
+    if (!factura) {
+        Transaction t(db());
+        TransactionGuard g(t);
+        for (const int nota : {kNota, kNota + 50000})
+            for (const QString &sql : {QStringLiteral("DELETE FROM TDETALLEALBARAN WHERE C_ALBARAN = ?"), QStringLiteral("DELETE FROM TALBARAN WHERE CODIGO = ?")}) {
+                Statement st(db(), &t);
+                st.prepare(sql);
+                st.setParam(0, nota);
+                st.execute();
+            }
+        g.commit();
+    }
+}
+
 // A note's lines written and committed by the raw client, 2,000 and 8,000 (a hundredth in the single
 // pass), in alternating runs: each line's trigger adds its amount to the note's total, so a line
 // costs the same however long the note. Counters: each note's time (medians) and "ratio", the median
@@ -578,6 +652,7 @@ BENCHMARK(BM_VentaIntercalada)->Unit(benchmark::kMillisecond)->UseManualTime()->
 BENCHMARK(BM_AceptarAlbaran)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(10));
 BENCHMARK(BM_PasoEnNotaRetenida)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(20));
 BENCHMARK(BM_PasoEnPedidoRetenido)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(20));
+BENCHMARK(BM_PasoEnDocumentoEditado)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(20));
 BENCHMARK(BM_LineasAlbaranLineales)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(6));
 
 int main(int argc, char **argv)

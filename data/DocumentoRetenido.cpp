@@ -82,11 +82,11 @@ QString retBorraMarcas()
            << QStringLiteral("RDB$SET_CONTEXT('USER_TRANSACTION', '%1', NULL)").arg(QLatin1String(kRetCompartido));
     return QStringLiteral("SELECT ") + partes.join(QStringLiteral(" + ")) + QStringLiteral(" FROM RDB$DATABASE");
 }
-// Kept across pauses, the engine transaction still holds back the engine's garbage collection of
-// every row the tills change: it is let go when the person stops for this long, or once it is this
-// old at a pause (the next step then repeats the note once, as any held document does).
-constexpr int kRetDiferidaInactivaMs = 60000;
-constexpr qint64 kRetDiferidaMaximaMs = 10 * 60000;
+// Kept across pauses, the engine transaction still holds back the server's garbage collection of
+// every row the tills change: it is let go when the person stops for this long, and once it is this
+// old (the next step then repeats the document, as any held document does).
+int g_retDiferidaInactivaMs = 60000;
+qint64 g_retDiferidaMaximaMs = 10 * 60000;
 
 // A step met a row another workstation holds for the `intento`-th time in a row: the pause before it
 // runs again. Random, so the tries do not land together right after a till's commit; capped low, so
@@ -193,6 +193,7 @@ public:
     bool ended(bool retaining) override;
     void committing() override;
     void completa();
+    QList<double> pendiente(const QString &articulo, int color, int almacen);
     bool readsNeedEngine() const override { return !m_guardadas.isEmpty(); }
     bool busy() const override { return m_ocupado; }
     bool noWait() const override { return m_ambitos > 0; }
@@ -275,6 +276,11 @@ private:
     void finTenencia();
     void marcaDiferible();
     bool sigueDiferida();
+    // How long the engine transaction may still be kept across pauses.
+    qint64 restoDiferida() const
+    {
+        return m_tenencia.isValid() ? qMax<qint64>(0, g_retDiferidaMaximaMs - m_tenencia.elapsed()) : g_retDiferidaMaximaMs;
+    }
     void contexto(const QString &sql);
 
     Transaction &m_tx;
@@ -565,7 +571,7 @@ void DocumentoRetenido::Seguimiento::marcaDiferible()
 // At a pause: whether the engine transaction holds nothing but the new note's own rows.
 bool DocumentoRetenido::Seguimiento::sigueDiferida()
 {
-    if (!m_diferida || m_ajena || (m_tenencia.isValid() && m_tenencia.elapsed() >= kRetDiferidaMaximaMs))
+    if (!m_diferida || m_ajena || restoDiferida() <= 0)
         return false;
     if (m_propias == 0)
         return false;   // nothing of its own yet: letting go costs nothing to take again
@@ -631,6 +637,47 @@ void DocumentoRetenido::Seguimiento::completa()
 
 void DocumentoRetenido::Seguimiento::committing() { completa(); }
 
+// One read of the lines of every document left alone, on that stock row, where its series counts
+// stock: what their kinds' procedures will move at OK.
+QList<double> DocumentoRetenido::Seguimiento::pendiente(const QString &articulo, int color, int almacen)
+{
+    if (!m_diferida || !m_tx.liveHandle())
+        return {};
+    static const QString kTallas = QStringLiteral("TA,TB,TC,TD,TE,TF,TG,TH,TI,TJ,TK");
+    static const QString sql = [] {
+        QStringList partes;
+        for (const DocumentoDiferible &t : DocumentosDiferibles::Tipos()) {
+            if (t.lineas.isEmpty())
+                continue;
+            QStringList sumas;
+            for (const QString &talla : kTallas.split(QLatin1Char(',')))
+                sumas << QStringLiteral("%1 * COALESCE(SUM(L.%2), 0)").arg(t.signo).arg(talla);
+            partes << QStringLiteral("SELECT %1 FROM %2 L JOIN %3 C ON C.CODIGO = L.%4 JOIN TSERIE S ON S.CODIGO = C.C_SERIE "
+                                     "WHERE L.%4 = CAST(RDB$GET_CONTEXT('USER_TRANSACTION', '%5') AS INTEGER) AND S.CONTABILIZARSTOCK = 1 "
+                                     "AND L.C_ARTICULO = ? AND L.C_COLOR = ? AND L.C_ALMACEN = ?")
+                          .arg(sumas.join(QStringLiteral(", ")), t.lineas, t.cabecera, t.enlace, t.variable);
+        }
+        return partes.join(QStringLiteral(" UNION ALL "));
+    }();
+    const QScopedValueRollback<bool> ocupado(m_ocupado, true);
+    Statement st(m_tx.connection(), &m_tx);
+    st.prepare(sql, false);
+    st.declare(Writes::Nothing);
+    for (int i = 0; i < st.paramCount(); i += 3) {
+        st.setParam(i, articulo);
+        st.setParam(i + 1, color);
+        st.setParam(i + 2, almacen);
+    }
+    st.execute();
+    QList<double> total(11, 0.0);
+    Row r;
+    while (st.fetch(r))
+        for (int i = 0; i < total.size(); ++i)
+            total[i] += r.value(i).toDouble();
+    st.close();
+    return total;
+}
+
 void DocumentoRetenido::Seguimiento::finTenencia()
 {
     if (!m_tenencia.isValid())
@@ -662,7 +709,8 @@ bool DocumentoRetenido::Seguimiento::soltar(bool personaEspera, bool aunDiferida
                 m_larga->setSingleShot(true);
                 QObject::connect(m_larga.get(), &QTimer::timeout, [this] { soltar(true, true); });
             }
-            m_larga->start(kRetDiferidaInactivaMs);
+            // Whichever comes first: the person away this long, or the engine transaction at its age.
+            m_larga->start(int(qMin<qint64>(g_retDiferidaInactivaMs, restoDiferida())));
         }
         return true;
     }
@@ -1181,6 +1229,12 @@ void DocumentoRetenido::Completa(Transaction &tx)
         s->completa();
 }
 
+QList<double> DocumentoRetenido::Pendiente(Transaction &tx, const QString &articulo, int color, int almacen)
+{
+    Seguimiento *s = retSeguimientoDe<Seguimiento>(tx);
+    return s ? s->pendiente(articulo, color, almacen) : QList<double>();
+}
+
 bool DocumentoRetenido::Retenida(const Transaction &tx)
 {
     const Seguimiento *s = retSeguimientoDe<Seguimiento>(tx);
@@ -1209,6 +1263,10 @@ void DocumentoRetenido::setSueltaTrasMs(int ms) { g_retSueltaTrasMs = qMax(0, ms
 int DocumentoRetenido::sueltaTrasMs() { return g_retSueltaTrasMs; }
 void DocumentoRetenido::setEsperaMaximaMs(int ms) { g_retEsperaMaximaMs = qMax(0, ms); }
 int DocumentoRetenido::esperaMaximaMs() { return g_retEsperaMaximaMs; }
+void DocumentoRetenido::setDiferidaInactivaMs(int ms) { g_retDiferidaInactivaMs = qMax(0, ms); }
+int DocumentoRetenido::diferidaInactivaMs() { return g_retDiferidaInactivaMs; }
+void DocumentoRetenido::setDiferidaMaximaMs(int ms) { g_retDiferidaMaximaMs = qMax(0, ms); }
+int DocumentoRetenido::diferidaMaximaMs() { return int(g_retDiferidaMaximaMs); }
 void DocumentoRetenido::setAvisoEspera(std::function<void(bool)> aviso) { g_retAviso = std::move(aviso); }
 void DocumentoRetenido::setRechazaSinDeclarar(bool si) { g_retRechazaSinDeclarar = si ? 1 : 0; }
 bool DocumentoRetenido::rechazaSinDeclarar() { return retRechazaSinDeclarar(); }

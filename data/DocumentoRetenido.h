@@ -26,6 +26,7 @@
 //
 // Single thread, as the transaction. A transaction outlives the holds on it.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -56,6 +57,11 @@ public:
     // stock), they are brought up to its lines. Nothing to do for any other transaction.
     static void Completa(Transaction &tx);
 
+    // What the documents left alone in `tx` will still move in one stock row at OK, size by size
+    // (A to K; a sales note's lines negative): a read of the stock adds it instead of calling
+    // Completa, and the document stays left alone. Empty when none is (the stock rows hold it all).
+    static QList<double> Pendiente(Transaction &tx, const QString &articulo, int color, int almacen);
+
     // The same on whatever holds `tx`: false, 0 when nothing does.
     static bool Retenida(const Transaction &tx);
     static bool Suelta(Transaction &tx);
@@ -70,6 +76,14 @@ public:
     // How long a step waits in all for rows other workstations hold before the conflict is shown.
     static void setEsperaMaximaMs(int ms);
     static int esperaMaximaMs();
+    // A new document kept across pauses (DocumentosDiferibles) still holds back the server's garbage
+    // collection of the rows the tills rewrite: its engine transaction is let go once the person has
+    // stopped for `diferidaInactivaMs` (default a minute) and once it is `diferidaMaximaMs` old
+    // (default ten minutes), whichever comes first; the next step repeats the document.
+    static void setDiferidaInactivaMs(int ms);
+    static int diferidaInactivaMs();
+    static void setDiferidaMaximaMs(int ms);
+    static int diferidaMaximaMs();
     // Told true once a step has waited a moment for another workstation's rows, false when it ends.
     static void setAvisoEspera(std::function<void(bool)> aviso);
     // Whether a write that declares nothing (Writes::ByType) in a held transaction is refused (it

@@ -22,6 +22,11 @@ struct DocumentoDiferible
     QString variable;        // USER_TRANSACTION context variable naming the document left alone
     QString procedimiento;   // moves its shared effects at OK, or before a read of them (Completa);
                              // empty when its triggers write nothing shared
+    // The stock its lines move at OK, for a read of the stock before it (DocumentoRetenido::
+    // Pendiente): its header and lines tables, the lines' link to the header, and +1 when its lines
+    // add to stock, -1 when they take out; empty tables when it moves none.
+    QString cabecera, lineas, enlace;
+    int signo = 0;
 };
 
 namespace DocumentosDiferibles

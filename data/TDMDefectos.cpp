@@ -167,14 +167,16 @@ void TDM::TControlStocksAfterPost(DataSet &d)
 {
     if (!config().AvisarStockNegativo())
         return;
-    // A new note left alone moves its stock only at OK: the warning is about the stock its lines
-    // leave, so that stock is moved first.
     const auto *tabla = dynamic_cast<const Table *>(&d);
-    DocumentoRetenido::Completa(tabla && tabla->transaction() ? *tabla->transaction() : connection().defaultTransaction());
+    Transaction &tx = tabla && tabla->transaction() ? *tabla->transaction() : connection().defaultTransaction();
     auto entero = [&d](const char *campo) {
         const Field &f = d[QString::fromLatin1(campo)];
         return f.isNull() ? 0 : f.asInteger();
     };
+    // A new note left alone moves its stock only at OK: the warning is about the stock its lines
+    // leave, so what they will move is added to the row read (moving it now would make every later
+    // pause let the note go and repeat it whole).
+    const QList<double> pendiente = DocumentoRetenido::Pendiente(tx, d[QStringLiteral("C_ARTICULO")].asString(), entero("C_COLOR"), entero("C_ALMACEN"));
     // Read in the posting transaction when one is open; it is never committed from here.
     Canal.AbreConsultaDirecta(QStringLiteral("SELECT * FROM TARTICULOALMACEN WHERE C_ARTICULO = ? AND C_COLOR = ? "
                                              "AND C_ALMACEN = ?"),
@@ -186,7 +188,7 @@ void TDM::TControlStocksAfterPost(DataSet &d)
         const QString columna = QStringLiteral("T") + QLatin1Char(letra);
         const Field *stock = r.findField(columna);
         const Field *recomendado = r.findField(columna + QLatin1Char('R'));
-        const int s = stock && !stock->isNull() ? stock->asInteger() : 0;
+        const int s = (stock && !stock->isNull() ? stock->asInteger() : 0) + qRound(pendiente.value(letra - 'A'));
         const int rec = recomendado && !recomendado->isNull() ? recomendado->asInteger() : 0;
         if (s < rec)
             TUtilMensajes::AvisoFmt(QStringLiteral("WRN_STOCK_RECOMENDADO"), {s, columna}, TUtilMensajes::IconoAviso);

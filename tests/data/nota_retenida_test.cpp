@@ -10,6 +10,7 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,12 +49,17 @@ protected:
         escribe(tx, QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_DIVISA) VALUES (%1, 'A', 1, 'EURO')").arg(codigo),
                 QStringLiteral("TALBARAN"));
         for (int n = 1; n <= lineas; ++n)
-            escribe(tx, QStringLiteral("INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA) "
-                                       "VALUES (%1, %2, 'A1', 1, 1, %3, 9.95, 1)")
-                            .arg(codigo * 100 + n)
-                            .arg(codigo)
-                            .arg(unidades),
-                    QStringLiteral("TDETALLEALBARAN"));
+            linea(tx, codigo, n, unidades);
+    }
+    // Line `n` of note `codigo`: `unidades` of A1 size A.
+    void linea(Transaction &tx, int codigo, int n, int unidades)
+    {
+        escribe(tx, QStringLiteral("INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA) "
+                                   "VALUES (%1, %2, 'A1', 1, 1, %3, 9.95, 1)")
+                        .arg(codigo * 100 + n)
+                        .arg(codigo)
+                        .arg(unidades),
+                QStringLiteral("TDETALLEALBARAN"));
     }
     // Another workstation writes the stock row without waiting for a lock; "" when it could.
     QString otroEscribeStock()
@@ -174,6 +180,49 @@ TEST_F(NotaRetenidaEsquema, AWriteThatDoesNotDeclareTheNotesTableLetsGoAtThePaus
         EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT OBSERVACIONES FROM TALBARAN WHERE CODIGO = ?"), {codigo}).toString(),
                   QStringLiteral("X"));
     }
+}
+
+// A note kept across pauses still holds back the server's garbage collection: its engine transaction
+// is let go once the person has stopped for the idle limit, or at the first pause past the age
+// limit; the next step repeats the note, and OK moves its stock once.
+TEST_F(NotaRetenidaEsquema, AKeptNoteLetsGoPastItsIdleOrAgeLimitAndRepeatsAtItsNextStep)
+{
+    struct Caso {
+        const char *nombre;
+        int inactivaMs, maximaMs;
+        bool sueltaEnLaPausa, sueltaDespues;
+    };
+    const int inactiva = DocumentoRetenido::diferidaInactivaMs(), maxima = DocumentoRetenido::diferidaMaximaMs();
+    const Caso casos[] = {{"within both limits", inactiva, maxima, false, false},
+                          {"the person stopped past the idle limit", 0, maxima, false, true},
+                          {"past the age limit", inactiva, 0, true, true}};
+    int codigo = 80;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        DocumentoRetenido::setDiferidaInactivaMs(c.inactivaMs);
+        DocumentoRetenido::setDiferidaMaximaMs(c.maximaMs);
+        const double antes = stock();
+        ++codigo;
+        Transaction tx(db);
+        auto retenido = std::make_unique<DocumentoRetenido>(tx);
+        tx.start();
+        nota(tx, codigo, 2, 1);
+        EXPECT_TRUE(retenido->suelta());
+        EXPECT_EQ(tx.engineReleased(), c.sueltaEnLaPausa);
+        // The events the idle program runs: the idle limit's timer, when it is due.
+        for (int i = 0; i < 100 && c.sueltaDespues && !tx.engineReleased(); ++i)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        EXPECT_EQ(tx.engineReleased(), c.sueltaDespues);
+        EXPECT_EQ(otroEscribeStock(), QString());
+        const quint64 retomas = DocumentoRetenido::cifras().retomas;
+        linea(tx, codigo, 9, 1);
+        EXPECT_EQ(DocumentoRetenido::cifras().retomas - retomas, c.sueltaDespues ? 1u : 0u) << "the next step repeats the note";
+        tx.commit();
+        retenido.reset();
+        EXPECT_DOUBLE_EQ(stock(), antes - 3);
+    }
+    DocumentoRetenido::setDiferidaInactivaMs(inactiva);
+    DocumentoRetenido::setDiferidaMaximaMs(maxima);
 }
 
 // A new purchase note: its lines leave the stock row free while the person stops and OK adds them;

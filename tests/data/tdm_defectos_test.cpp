@@ -223,6 +223,7 @@ TEST_F(DefectosTest, StockWarningOfANewNoteLeftAloneCountsItsLine)
     dm->TAlbaran.open();
     ASSERT_TRUE(dm->TAlbaran.locate(QStringLiteral("CODIGO"), 2));
     dialogos->answerBox(MsgBox::IdOk, QStringLiteral("(0) en la talla TA"));
+    const DocumentoRetenido::Cifras antes = DocumentoRetenido::cifras();
     dm->TDtAlbaran.insert();
     dm->TDtAlbaran[QStringLiteral("C_ARTICULO")].setValue(QStringLiteral("ART"));
     dm->TDtAlbaran[QStringLiteral("C_ALMACEN")].setValue(2);
@@ -232,6 +233,12 @@ TEST_F(DefectosTest, StockWarningOfANewNoteLeftAloneCountsItsLine)
     EXPECT_EQ(dialogos->pending(), 0) << "the warning counted the line";
     EXPECT_TRUE(dialogos->unexpected().isEmpty()) << qPrintable(dialogos->unexpected().join(';'));
     dialogos->forgetUnexpected();
+    // The warning read the stock beside the line: the note is still left alone, and the pause keeps
+    // its engine transaction.
+    EXPECT_EQ(DocumentoRetenido::cifras().notasDiferidas, antes.notasDiferidas);
+    EXPECT_TRUE(retenido.suelta());
+    EXPECT_EQ(DocumentoRetenido::cifras().pausasRetenidas, antes.pausasRetenidas + 1);
+    EXPECT_EQ(DocumentoRetenido::cifras().sueltas, antes.sueltas);
     tx.rollback();
     EXPECT_EQ(valor(QStringLiteral("SELECT TA FROM TARTICULOALMACEN WHERE C_ARTICULO = 'ART'")).toInt(), 1) << "Cancel moved nothing";
 }

@@ -4,6 +4,7 @@
 // go at each pause, as any held document does. A new purchase note is kept the same way.
 #include "SemanaDemo.h"
 
+#include "core/TLocalConfig.h"
 #include "platform/ui/DBGrid.h"
 
 #include <QTest>
@@ -73,6 +74,17 @@ protected:
         }
         return int(DocumentoRetenido::cifras().sueltas - desde);
     }
+
+    // A new note for customer 1 from the notes list's "Alta", `lineas` lines typed with pauses
+    // (tecleaLineasConPausas), then OK. Returns what the user saw.
+    Visto notaNuevaConPausas(int lineas, QStringList &bloqueos, int &sueltas)
+    {
+        return unDocumento(QStringLiteral("AcAlbaranes"), QStringLiteral("AcAlta"), QStringLiteral("TFrDatosAlbaranVenta"), [&](QDialog &d) {
+            escribe(d, QStringLiteral("DBECliente"), QStringLiteral("1"));
+            sueltas = tecleaLineasConPausas(d, QStringLiteral("RxDBGrid1"), lineas, bloqueos);
+            pulsaEn(d, QStringLiteral("BBTOk"));
+        });
+    }
 };
 
 // Six lines of one unit each, a pause after each: the window's engine transaction stays (no step
@@ -85,11 +97,7 @@ TEST_F(NotaRetenida, ANewNoteKeepsItsTransactionAcrossPausesAndHoldsNoStockRow)
     const int lineas = 6;
     QStringList bloqueos;
     int sueltas = -1;
-    const Visto v = unDocumento(QStringLiteral("AcAlbaranes"), QStringLiteral("AcAlta"), QStringLiteral("TFrDatosAlbaranVenta"), [&](QDialog &d) {
-        escribe(d, QStringLiteral("DBECliente"), QStringLiteral("1"));
-        sueltas = tecleaLineasConPausas(d, QStringLiteral("RxDBGrid1"), lineas, bloqueos);
-        pulsaEn(d, QStringLiteral("BBTOk"));
-    });
+    const Visto v = notaNuevaConPausas(lineas, bloqueos, sueltas);
     sinTextosAjenos(v, "albarán");
     EXPECT_TRUE(bloqueos.isEmpty()) << qPrintable(bloqueos.join(u'\n'));
     EXPECT_EQ(sueltas, 0) << "no pause let the note go";
@@ -101,28 +109,56 @@ TEST_F(NotaRetenida, ANewNoteKeepsItsTransactionAcrossPausesAndHoldsNoStockRow)
     EXPECT_EQ(stock(QStringLiteral("CAM001"), 1), despues);
 }
 
-// A note stored before, opened again and a line's units changed: its engine transaction is let go at
-// the pause (its line existed before: its rows are not its own), the stock row is free, and OK moves
-// only the change.
+// The workstation warns after each line of the stock it leaves below the recommended one: the
+// warning counts the note's own lines without moving the stock, so the note stays kept across its
+// pauses and holds no stock row, and each warning shows one unit less.
+TEST_F(NotaRetenida, TheStockWarningAfterALineCountsTheNotesLinesAndKeepsItsTransaction)
+{
+    const Stock antes = stock(QStringLiteral("CAM001"), 1);
+    config().setAvisarStockNegativo(true);
+    otroPuesto()->executeSql(QStringLiteral("UPDATE TARTICULOALMACEN SET TAR = ? WHERE C_ARTICULO = 'CAM001' AND C_COLOR = 1 AND C_ALMACEN = 1"),
+                             {int(antes.a) + 100});
+    const int lineas = 3;
+    QStringList bloqueos;
+    int sueltas = -1;
+    const Visto v = notaNuevaConPausas(lineas, bloqueos, sueltas);
+    config().setAvisarStockNegativo(false);
+    EXPECT_TRUE(bloqueos.isEmpty()) << qPrintable(bloqueos.join(u'\n'));
+    EXPECT_EQ(sueltas, 0) << "no pause let the note go";
+    for (int k = 1; k <= lineas; ++k)
+        EXPECT_TRUE(v.avisos.filter(QStringLiteral("(%1) en la talla TA").arg(int(antes.a) - k)).size() == 1)
+            << k << ": " << qPrintable(v.avisos.join(u'\n'));
+    Stock despues = antes;
+    despues.a -= lineas;
+    EXPECT_EQ(stock(QStringLiteral("CAM001"), 1), despues);
+}
+
+// A note stored before, opened again and a line's units changed and stored: its engine transaction
+// is let go at the pause (its line existed before: its rows are not its own), the stock row is free,
+// and OK moves only the change.
 TEST_F(NotaRetenida, AnExistingNoteEditedStillLetsGoAtThePause)
 {
     const int nota = albaranTecleado(1, QStringLiteral("CAM001"), 1, {{QStringLiteral("TA"), QStringLiteral("1")}});
     const Stock antes = stock(QStringLiteral("CAM001"), 1);
     bool suelta = false;
+    int guardadas = 0;
     QString error;
     const Visto v = unDocumento(
         QStringLiteral("AcAlbaranes"), QStringLiteral("AcModificacion"), QStringLiteral("TFrDatosAlbaranVenta"),
         [&](QDialog &d) {
             escribeEnRejilla(d, QStringLiteral("RxDBGrid1"), 0, QStringLiteral("TA"), QStringLiteral("3"));
-            QTest::keyClick(d.findChild<DBGrid *>(QStringLiteral("RxDBGrid1")), Qt::Key_Up);
+            // Down stores the line (and opens an empty one, which OK leaves out).
+            QTest::keyClick(d.findChild<DBGrid *>(QStringLiteral("RxDBGrid1")), Qt::Key_Down);
             QApplication::processEvents();
             pausa();
             suelta = db().defaultTransaction().engineReleased();
+            guardadas = DocumentoRetenido::Guardadas(db().defaultTransaction());
             error = otroPuestoEscribeStock();
             pulsaEn(d, QStringLiteral("BBTOk"));
         },
         QStringLiteral("CODIGO"), nota);
     sinTextosAjenos(v, "albarán modificado");
+    EXPECT_GE(guardadas, 1) << "the line was stored before the pause";
     EXPECT_TRUE(suelta);
     EXPECT_EQ(error, QString());
     EXPECT_DOUBLE_EQ(valor(QStringLiteral("SELECT SUM(TA) FROM TDETALLEALBARAN WHERE C_ALBARAN = ?"), {nota}).toDouble(), 3);
