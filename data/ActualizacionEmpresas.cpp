@@ -1,8 +1,6 @@
 #include "data/ActualizacionEmpresas.h"
 
 #include "platform/db/Connection.h"
-#include "platform/db/DataSetError.h"
-#include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 
@@ -48,15 +46,6 @@ QStringList pendientes(Connection &db)
     return sql;
 }
 
-QString textoError(const std::exception &e)
-{
-    if (auto *db = dynamic_cast<const DbError *>(&e))
-        return db->message();
-    if (auto *d = dynamic_cast<const DataSetError *>(&e))
-        return d->message();
-    return QString::fromUtf8(e.what());
-}
-
 } // namespace
 
 bool ActualizacionEmpresas::aplica(Connection &db)
@@ -65,7 +54,8 @@ bool ActualizacionEmpresas::aplica(Connection &db)
         const QStringList sql = pendientes(db);
         if (sql.isEmpty())
             return true;
-        // No wait: a table another workstation has open refuses at once instead of holding the opening.
+        // No wait: another workstation changing the same at this moment refuses at once instead of
+        // holding the opening; whichever commits first leaves the other nothing to do next time.
         Transaction tx(db, Transaction::Isolation::ReadCommittedNoWait);
         tx.setDescription(QStringLiteral("companies database upgrade"));
         tx.start();
@@ -78,7 +68,7 @@ bool ActualizacionEmpresas::aplica(Connection &db)
         qCInfo(lcEmpresas).noquote() << "companies database brought up to date:" << sql.join(QStringLiteral("; "));
         return true;
     } catch (const std::exception &e) {
-        qCWarning(lcEmpresas).noquote() << "companies database left as it is until the next opening:" << textoError(e);
+        qCWarning(lcEmpresas).noquote() << "companies database left as it is until the next opening:" << QString::fromUtf8(e.what());
         return false;
     }
 }

@@ -12,7 +12,8 @@ class ActualizacionEmpresas
 {
 public:
     // Applies what is missing in one short transaction that never waits. Never raises: a database
-    // that cannot be changed now (in use by another workstation, read-only, no rights) is logged
-    // and keeps working as it is; the next open tries again. Returns whether it is up to date.
+    // that cannot be changed now (another workstation changing it at the same moment, a read-only
+    // database, no rights) is logged and keeps working as it is; the next opening tries again.
+    // Returns whether it is up to date.
     static bool aplica(Connection &db);
 };
