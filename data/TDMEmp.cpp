@@ -1,6 +1,7 @@
 #include "data/TDMEmp.h"
 
 #include "core/TConstantes.h"
+#include "data/ActualizacionEmpresas.h"
 #include "core/TIdioma.h"
 #include "data/TDMDB.h"
 #include "data/TDMPadre.h"
@@ -130,6 +131,8 @@ void TDMEmp::AbrirEmpresas()
         m_multi->disconnect();
         throw TErrorConexion(TraduceMensajeFmt(QStringLiteral("RSE_NO_CONECTA_EMPRESAS"), {textoError(e)}));
     }
+    // Before the tables open: the engine refuses to alter a table this attachment has used.
+    ActualizacionEmpresas::aplica(*m_multi);
     TEmpresa.open();
     TEjercicio.open();
     if (TEmpresa.isEmpty())

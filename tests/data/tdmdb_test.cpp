@@ -371,6 +371,35 @@ protected:
         c.connect();
         c.executeSql(sql);
     }
+    QVariant valorMulti(const QString &sql)
+    {
+        Connection c(datos + QStringLiteral("qvmultiemp.gdb"), qvtest::kDbUser, QString());
+        c.connect();
+        return c.selectValue(sql);
+    }
+    // The companies database as it was made before its yes/no columns had domains.
+    void aLaAntigua()
+    {
+        multi(QStringLiteral("ALTER TABLE TEJERCICIO ALTER COLUMN VISIBLE TYPE SMALLINT"));
+        multi(QStringLiteral("ALTER TABLE TEJERCICIO ALTER COLUMN BORRADO TYPE SMALLINT"));
+        multi(QStringLiteral("DROP DOMAIN DBOLTRUE"));
+        multi(QStringLiteral("DROP DOMAIN DBOLFALSE"));
+        ASSERT_EQ(dominios(), QStringLiteral("|"));
+    }
+    // The domains of VISIBLE and BORRADO, "VISIBLE|BORRADO", "" for one that has none of its own.
+    QString dominios()
+    {
+        return valorMulti(QStringLiteral(
+                              "SELECT LIST(IIF(F.RDB$FIELD_SOURCE STARTING WITH 'RDB$', '', TRIM(F.RDB$FIELD_SOURCE)), '|') FROM "
+                              "(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'TEJERCICIO' "
+                              "AND RDB$FIELD_NAME IN ('VISIBLE', 'BORRADO') ORDER BY RDB$FIELD_NAME DESC) F"))
+            .toString();
+    }
+    // The table's metadata version: any ALTER of it makes a new one.
+    int formatoEjercicio()
+    {
+        return valorMulti(QStringLiteral("SELECT RDB$FORMAT FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'TEJERCICIO'")).toInt();
+    }
 
     TConstantes constantes;
     std::unique_ptr<TLocalConfig> cfg;
@@ -499,6 +528,47 @@ TEST_F(TDMEmpTest, AConnectedCompanyThatIsNoLongerListedDisconnectsTheYear)
     EXPECT_EQ(mensaje([&] { emp->PosicionaEjercicioActual(); }),
               QStringLiteral("El Ejercicio actual no existe o ha sido revocado su permiso de acceso."));
     EXPECT_FALSE(dmdb->DBFArvelo.Connected());
+}
+
+// A companies database made before its yes/no columns had their domains takes them when the program
+// opens it, keeping its rows and defaults; the next opening finds nothing to do.
+TEST_F(TDMEmpTest, AnOldCompaniesDatabaseTakesItsYesNoDomainsWhenOpenedOnce)
+{
+    aLaAntigua();
+    emp->AbrirEmpresas();
+    EXPECT_EQ(dominios(), QStringLiteral("DBOLTRUE|DBOLFALSE"));
+    EXPECT_EQ(emp->TEjercicio[QStringLiteral("DESCRIPCION")].asString(), QStringLiteral("EJERCICIO 1"));
+    // A row stored without them still takes the column defaults.
+    emp->DBMultiEmp().executeSql(QStringLiteral("INSERT INTO TEJERCICIO (CODIGO, C_EMPRESA, RUTA) VALUES (7, 1, 'E7.FDB')"));
+    EXPECT_EQ(valorMulti(QStringLiteral("SELECT VISIBLE || '/' || BORRADO FROM TEJERCICIO WHERE CODIGO = 7")).toString(),
+              QStringLiteral("1/0"));
+
+    const int formato = formatoEjercicio();
+    emp->CerrarEmpresas();
+    emp->AbrirEmpresas();
+    EXPECT_EQ(formatoEjercicio(), formato);
+    EXPECT_EQ(dominios(), QStringLiteral("DBOLTRUE|DBOLFALSE"));
+}
+
+// Another workstation bringing the database up to date at the same moment (its work not yet
+// committed): this opening goes on with the database as it is, nothing half done, and a later one
+// finds it done or does it.
+TEST_F(TDMEmpTest, ACompaniesDatabaseBeingChangedElsewhereOpensAsItIsAndIsUpdatedLater)
+{
+    aLaAntigua();
+    {
+        Connection otro(datos + QStringLiteral("qvmultiemp.gdb"), qvtest::kDbUser, QString());
+        otro.connect();
+        TransactionGuard g(otro.defaultTransaction());
+        otro.executeSql(QStringLiteral("CREATE DOMAIN DBOLFALSE AS SMALLINT DEFAULT 0"));
+        emp->AbrirEmpresas();
+        EXPECT_EQ(emp->TEjercicio[QStringLiteral("DESCRIPCION")].asString(), QStringLiteral("EJERCICIO 1"));
+        EXPECT_EQ(valorMulti(QStringLiteral("SELECT COUNT(*) FROM RDB$FIELDS WHERE RDB$FIELD_NAME = 'DBOLTRUE'")).toInt(), 0);
+        EXPECT_EQ(dominios(), QStringLiteral("|"));
+        emp->CerrarEmpresas();
+    }
+    emp->AbrirEmpresas();
+    EXPECT_EQ(dominios(), QStringLiteral("DBOLTRUE|DBOLFALSE"));
 }
 
 // ---- a real server ----

@@ -1,0 +1,74 @@
+#include "data/ActualizacionEmpresas.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+#include <QLoggingCategory>
+#include <QStringList>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcEmpresas, "qv.empresas")
+
+// The yes/no domains: the lists show a column of these as yes or no.
+struct Dominio
+{
+    const char *nombre;
+    const char *tipo;
+};
+const Dominio kDominios[] = {{"DBOLFALSE", "SMALLINT DEFAULT 0"}, {"DBOLTRUE", "SMALLINT DEFAULT 1"}};
+
+// Columns stored once as plain SMALLINT. Moving them keeps their values and their own DEFAULT.
+struct Columna
+{
+    const char *tabla;
+    const char *columna;
+    const char *dominio;
+};
+const Columna kColumnasSiNo[] = {{"TEJERCICIO", "VISIBLE", "DBOLTRUE"}, {"TEJERCICIO", "BORRADO", "DBOLFALSE"}};
+
+// What this database still lacks, read from its catalogue: nothing is written when it is up to date.
+QStringList pendientes(Connection &db)
+{
+    QStringList sql;
+    for (const Dominio &d : kDominios)
+        if (db.selectValue(QStringLiteral("SELECT 1 FROM RDB$FIELDS WHERE RDB$FIELD_NAME = ?"), {QString::fromLatin1(d.nombre)}).isNull())
+            sql << QStringLiteral("CREATE DOMAIN %1 AS %2").arg(QLatin1String(d.nombre), QLatin1String(d.tipo));
+    for (const Columna &c : kColumnasSiNo) {
+        const QVariant origen = db.selectValue(
+            QStringLiteral("SELECT TRIM(RDB$FIELD_SOURCE) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? AND RDB$FIELD_NAME = ?"),
+            {QString::fromLatin1(c.tabla), QString::fromLatin1(c.columna)});
+        if (!origen.isNull() && origen.toString() != QLatin1String(c.dominio))
+            sql << QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3")
+                       .arg(QLatin1String(c.tabla), QLatin1String(c.columna), QLatin1String(c.dominio));
+    }
+    return sql;
+}
+
+} // namespace
+
+bool ActualizacionEmpresas::aplica(Connection &db)
+{
+    try {
+        const QStringList sql = pendientes(db);
+        if (sql.isEmpty())
+            return true;
+        // No wait: another workstation changing the same at this moment refuses at once instead of
+        // holding the opening; whichever commits first leaves the other nothing to do next time.
+        Transaction tx(db, Transaction::Isolation::ReadCommittedNoWait);
+        tx.setDescription(QStringLiteral("companies database upgrade"));
+        tx.start();
+        for (const QString &s : sql) {
+            Statement st(db, &tx);
+            st.prepare(s, false);
+            st.execute();
+        }
+        tx.commit();
+        qCInfo(lcEmpresas).noquote() << "companies database brought up to date:" << sql.join(QStringLiteral("; "));
+        return true;
+    } catch (const std::exception &e) {
+        qCWarning(lcEmpresas).noquote() << "companies database left as it is until the next opening:" << QString::fromUtf8(e.what());
+        return false;
+    }
+}
