@@ -387,8 +387,10 @@ void DocumentoRetenido::Seguimiento::guarda(const Transaction::Write &w)
     Guardada g;
     g.tipo = w.type;
     if (const Repetition *r = w.repetition) {
-        // A dataset's insert: run again with every value it was read back with. Its form is the
-        // dataset's, copied once: the dataset may be gone before the document ends.
+        // A dataset's insert: run again with every value it was read back with; its update: as it
+        // ran, touching its row again, with what the table's triggers set from other rows read
+        // back as it was. Its form is the dataset's, copied once: the dataset may be gone before
+        // the document ends.
         std::shared_ptr<const Repetition> &copia = m_repeticiones[r->sql];
         if (!copia)
             copia = std::make_shared<const Repetition>(*r);
@@ -399,6 +401,8 @@ void DocumentoRetenido::Seguimiento::guarda(const Transaction::Write &w)
         for (int v : r->values)
             g.valores << (v >= 0 ? w.params.value(v) : w.output.value(-1 - v));
         g.salida = w.output;
+        if (r->rows)
+            g.filas = w.rows();
     } else {
         g.sql = w.sql;
         g.nombrados = w.namedParams;

@@ -71,7 +71,9 @@ void TServicioFactura::AnadirAlbaran(int factura, int albaran)
                                {1, f[2], f[3], factura, a[0], a[1]}, {a[3], a[4], a[5], a[2], a[0], a[1]})
             != 1)
             throw DataSetError(TraduceMensaje(QStringLiteral("RSE_BD_MODIFICADO_OTRO")));
-        ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURA ?"), {factura}, Writes::Repeatable);
+        // It returns the totals it left: a held invoice window that runs it again after a pause
+        // refuses the step when they come out other than the user saw (a rate changed meanwhile).
+        ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURATOTALES ?, 0"), {factura}, Writes::Repeatable);
     }, ConflictRetry::UnaVez());
 }
 
@@ -85,7 +87,7 @@ void TServicioFactura::QuitarAlbaran(int factura, int albaran)
         // Checks the column it changes; the totals follow the notes, whatever they are then.
         ejecuta(QStringLiteral("UPDATE TALBARAN SET C_FACTURA = NULL WHERE CODIGO = ? AND C_FACTURA = ?"), {albaran, factura},
                 Writes::Repeatable);
-        ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURA ?"), {factura}, Writes::Repeatable);
+        ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURATOTALES ?, 0"), {factura}, Writes::Repeatable);
     }, ConflictRetry::UnaVez());
 }
 
@@ -155,7 +157,7 @@ void TServicioFactura::AnadirPedido(int factura, int pedido)
                                {factura, p[0], p[1], p[2]}, {p[3], p[0], p[1], p[2]})
             != 1)
             throw DataSetError(TraduceMensaje(QStringLiteral("RSE_BD_MODIFICADO_OTRO")));
-        ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURAPAGO ?"), {factura}, Writes::Repeatable);
+        ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURAPAGOTOTALES ?"), {factura}, Writes::Repeatable);
     }, ConflictRetry::UnaVez());
 }
 
@@ -166,7 +168,7 @@ void TServicioFactura::QuitarPedido(int factura, int pedido)
     ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
         ejecuta(QStringLiteral("UPDATE TPEDIDO SET C_FACTURAPAGO = NULL WHERE CODIGO = ? AND C_FACTURAPAGO = ?"), {pedido, factura},
                 Writes::Repeatable);
-        ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURAPAGO ?"), {factura}, Writes::Repeatable);
+        ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURAPAGOTOTALES ?"), {factura}, Writes::Repeatable);
     }, ConflictRetry::UnaVez());
 }
 
@@ -243,7 +245,7 @@ int TServicioFactura::FijarNumeroFacturaPago(int factura, const QVariant &propue
 
 void TServicioFactura::RecalcularFactura(int factura)
 {
-    ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] { ejecuta(QStringLiteral("EXECUTE PROCEDURE PRECALCULARFACTURA ?"), {factura}, Writes::Repeatable); }, ConflictRetry::UnaVez());
+    ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] { ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURATOTALES ?, 1"), {factura}, Writes::Repeatable); }, ConflictRetry::UnaVez());
 }
 
 bool TServicioFactura::PideTicketBAI(int factura)

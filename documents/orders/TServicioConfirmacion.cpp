@@ -21,15 +21,18 @@ TServicioConfirmacion::TServicioConfirmacion(Connection &db)
 {
 }
 
+// Each line's confirmed sizes become its own ordered ones (or none): run again after the order's
+// own writes, it writes the same rows with the same values.
 void TServicioConfirmacion::MarcarLinea(int linea, bool confirmar)
 {
-    m_db.executeSql(QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET %1 WHERE CODIGO = ?").arg(asignaciones(confirmar)), {linea});
+    m_db.executeSql(QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET %1 WHERE CODIGO = ?").arg(asignaciones(confirmar)), {linea},
+                    Writes::Repeatable);
 }
 
 void TServicioConfirmacion::MarcarPedido(int pedido, bool confirmar)
 {
     m_db.executeSql(QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET %1 WHERE C_PEDIDOCOMPRA = ?").arg(asignaciones(confirmar)),
-                    {pedido});
+                    {pedido}, Writes::Repeatable);
 }
 
 TServicioConfirmacion::Totales TServicioConfirmacion::LeerTotales(int pedido)

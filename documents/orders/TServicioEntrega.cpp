@@ -44,7 +44,9 @@ void TServicioEntrega::PedidoCompleto(int pedido)
 
 void TServicioEntrega::StockAlmacenCentral(int pedido)
 {
-    m_db.executeSql(QStringLiteral("EXECUTE PROCEDURE PCOMPLETAPEDIDOVENTASOTCK ?"), {pedido});
+    // What it sets follows the stock as it is now, which the tills move: run again, it would serve
+    // other quantities than the window shows.
+    m_db.executeSql(QStringLiteral("EXECUTE PROCEDURE PCOMPLETAPEDIDOVENTASOTCK ?"), {pedido}, Writes::Once);
 }
 
 void TServicioEntrega::StockTienda(Connection &tienda, int pedido)

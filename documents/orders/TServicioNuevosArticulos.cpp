@@ -196,7 +196,9 @@ int TServicioNuevosArticulos::BorrarLineasCero(Connection &db, const QString &ta
     if (tabla != QLatin1String("TDETALLEPEDIDO") && tabla != QLatin1String("TDETALLEPEDIDOCOMPRA"))
         throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_NART_TABLA_LINEAS"), {tabla}));
     int borradas = 0;
+    // By key and only while still empty: run again, it deletes the same lines or finds them changed.
     for (int c : codigos)
-        borradas += db.executeSql(QStringLiteral("DELETE FROM %1 WHERE CODIGO = ? AND COALESCE(CANTIDAD, 0) = 0").arg(tabla), {c});
+        borradas += db.executeSql(QStringLiteral("DELETE FROM %1 WHERE CODIGO = ? AND COALESCE(CANTIDAD, 0) = 0").arg(tabla), {c},
+                                  Writes::Repeatable);
     return borradas;
 }

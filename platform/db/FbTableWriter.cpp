@@ -5,6 +5,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "platform/db/TriggerColumns.h"
 
 #include <QDateTime>
 
@@ -72,6 +73,8 @@ void FbTableWriter::load(const QString &table, const QString &keyFields)
     m_insertCache.clear();
     m_lastInsert = nullptr;
     m_updateCache.clear();
+    m_triggerSet.clear();
+    m_triggerSetRead = false;
     m_columns.clear();
     m_key.clear();
     m_table.clear();
@@ -343,13 +346,14 @@ void FbTableWriter::update(Row &row, const Row &original)
                           + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ")
                           + where.join(QStringLiteral(" AND ")) + QStringLiteral(" RETURNING ") + returningList();
         statement(sql);
-        it = m_updateCache.insert(mask, m_cache.value(sql));
+        it = m_updateCache.insert(mask, Update{m_cache.value(sql), nullptr});
     }
-    Statement &st = **it;
+    Statement &st = *it->statement;
     st.setTransaction(m_transaction);
     // By key, and only while the changed columns hold what was read: run again, the same check.
     st.declare(Writes::Repeatable);
     st.declareTable(m_table);
+    st.repeatAs(st.transaction().follower() ? updateRepetition(*it) : nullptr);
     int p = 0;
     for (qsizetype i = 0; i < n; ++i)
         if (mask[i])
@@ -363,6 +367,36 @@ void FbTableWriter::update(Row &row, const Row &original)
     if (st.rowsAffected() == 0)
         throw DbError(Textos::texto("RSE_BD_MODIFICADO_OTRO"));
     applyReturned(row, st.outputRow());
+}
+
+const Repetition *FbTableWriter::updateRepetition(Update &update)
+{
+    if (update.repetitionMade)
+        return update.repetition.get();
+    update.repetitionMade = true;
+    if (!m_triggerSetRead) {
+        m_triggerSet = TriggerColumns::SetFromOtherRows(m_connection, m_transaction, m_table);
+        m_triggerSetRead = true;
+    }
+    // Run again, the row must come back with what those triggers set as the window showed it (a
+    // line's rate); the rest follows the row (a stock row's total, which every till moves).
+    auto rep = std::make_shared<Repetition>();
+    rep->sql = update.statement->sql();
+    rep->rows = true;
+    for (int p = 0; p < update.statement->paramCount(); ++p)
+        rep->values << p;
+    for (int col : std::as_const(m_fieldColumn)) {
+        if (col < 0)
+            continue;
+        const Column &c = m_columns[col];
+        rep->outputTypes << QStringLiteral("TYPE OF COLUMN %1.%2").arg(m_table, c.name);
+        rep->checked << (!c.computed && !c.blob && m_triggerSet.contains(c.name));
+    }
+    // Nothing to compare: its count is checked as any write's (DocumentoRetenido).
+    if (!rep->checked.contains(true))
+        return nullptr;
+    update.repetition = rep;
+    return rep.get();
 }
 
 void FbTableWriter::remove(const Row &original)

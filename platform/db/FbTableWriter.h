@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -84,5 +85,17 @@ private:
     QByteArray m_mask;
     QByteArray m_lastMask;
     const Insert *m_lastInsert = nullptr;
-    QHash<QByteArray, std::shared_ptr<Statement>> m_updateCache;   // by the columns changed
+    // An update for one set of columns changed, and how a held document runs it again: by key, with
+    // the same check, its rows touched again and the columns the table's triggers set from other rows
+    // read back as they were (made at its first write in a held transaction).
+    struct Update {
+        std::shared_ptr<Statement> statement;
+        std::shared_ptr<Repetition> repetition;   // none when no trigger sets a column from other rows
+        bool repetitionMade = false;
+    };
+    QHash<QByteArray, Update> m_updateCache;   // by the columns changed
+    const Repetition *updateRepetition(Update &update);
+    // Columns the table's BEFORE UPDATE triggers set from other rows (TriggerColumns), read once.
+    QSet<QString> m_triggerSet;
+    bool m_triggerSetRead = false;
 };

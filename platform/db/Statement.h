@@ -27,12 +27,14 @@ enum class Writes {
 // (positional markers), with values taken from its first run (`values`: >= 0 one of its
 // parameters, < 0 its output column -1 - n, the value a trigger set), returning the columns of
 // `outputTypes` (PSQL types, "TYPE OF COLUMN T.C"), which must come back as they did where
-// `checked`; otherwise the step is refused.
+// `checked`; otherwise the step is refused. A dataset's update is run again as it ran (`values` its
+// parameters), and must touch its row again (`rows`).
 struct Repetition {
     QString sql;
     QList<int> values;
     QStringList outputTypes;
     QList<bool> checked;
+    bool rows = false;
 };
 
 // One SQL statement: prepare (":NAME" parameters or "?"), bind values, execute, fetch rows.

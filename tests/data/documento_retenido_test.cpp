@@ -663,6 +663,95 @@ TEST_F(DocumentoRetenidoTest, ARepeatWritesWhatTheUserSawOrRefuses)
     }
 }
 
+// A dataset's update proves at the repeat that it wrote what the window showed: the columns its
+// table's triggers set from other rows (a line's rate) come back as they were, or the step is refused
+// with nothing written; a column its trigger sets from the row alone (a stock row's total, which a
+// till moves meanwhile) follows the row. Alone (a savepoint between) or in a block.
+TEST_F(DocumentoRetenidoTest, ARepeatedUpdateReadsBackWhatItsTriggersSetFromOtherRows)
+{
+    auto ddl = [&](const char *sql) {
+        Statement st(db);
+        st.prepare(QString::fromLatin1(sql), false);
+        st.execute();
+    };
+    ddl("CREATE TABLE TIVA (CODIGO INTEGER NOT NULL PRIMARY KEY, IVA DOUBLE PRECISION)");
+    ddl("CREATE TABLE TLINEAIVA (CODIGO INTEGER NOT NULL PRIMARY KEY, C_IVA INTEGER, CANTIDAD INTEGER, "
+        "IVA DOUBLE PRECISION, CUOTA DOUBLE PRECISION)");
+    ddl("CREATE TABLE TFICHA (ARTICULO INTEGER NOT NULL PRIMARY KEY, TA INTEGER, TB INTEGER, STOCKACTUAL INTEGER, "
+        "STOCKMINIMO INTEGER)");
+    // Comparisons and a comment that name a column assign nothing.
+    ddl("CREATE TRIGGER TRLINEAIVA FOR TLINEAIVA BEFORE UPDATE AS BEGIN "
+        "IF (NEW.CANTIDAD = 0) THEN EXIT; /* NEW.C_IVA = 1; */ "
+        "SELECT IVA FROM TIVA WHERE CODIGO = NEW.C_IVA INTO NEW.IVA; "
+        "NEW.CUOTA = NEW.CANTIDAD * NEW.IVA / 100; END");
+    ddl("CREATE TRIGGER TRFICHA FOR TFICHA BEFORE UPDATE AS BEGIN "
+        "NEW.STOCKACTUAL = COALESCE(NEW.TA, 0) + COALESCE(NEW.TB, 0); END");
+    db.executeSql(QStringLiteral("INSERT INTO TIVA VALUES (1, 21)"));
+
+    struct Caso {
+        const char *que;
+        const char *otro;   // committed by another workstation while the window waits
+        bool rehusa;
+    } casos[] = {
+        {"nadie cambia nada", nullptr, false},
+        {"el tipo cambia", "UPDATE TIVA SET IVA = 10 WHERE CODIGO = 1", true},
+        {"una caja vende del articulo", "UPDATE TFICHA SET TA = TA - 1 WHERE ARTICULO = 1", false},
+    };
+    for (const bool enBloque : {false, true}) {
+        for (const Caso &c : casos) {
+            SCOPED_TRACE(std::string(c.que) + (enBloque ? " (en bloque)" : " (sola)"));
+            otro.executeSql(QStringLiteral("UPDATE TIVA SET IVA = 21"));
+            otro.executeSql(QStringLiteral("UPDATE OR INSERT INTO TLINEAIVA VALUES (1, 1, 1, 21, 0.21)"));
+            otro.executeSql(QStringLiteral("UPDATE OR INSERT INTO TLINEAIVA VALUES (2, 1, 1, 21, 0.21)"));
+            otro.executeSql(QStringLiteral("UPDATE OR INSERT INTO TFICHA VALUES (1, 5, 5, 10, 0)"));
+            Transaction tx(db);
+            DocumentoRetenido retenido(tx);
+            tx.start();
+            Table lineas(db), ficha(db);
+            for (Table *t : {&lineas, &ficha}) {
+                t->setTransaction(&tx);
+                t->setTableName(t == &lineas ? QStringLiteral("TLINEAIVA") : QStringLiteral("TFICHA"));
+                t->open();
+            }
+            for (int linea = 1; linea <= 2; ++linea) {
+                ASSERT_TRUE(lineas.locate(QStringLiteral("CODIGO"), linea));
+                lineas.edit();
+                lineas.setFieldValue(QStringLiteral("CANTIDAD"), 2);
+                lineas.post();
+                EXPECT_DOUBLE_EQ(lineas.fieldValue(QStringLiteral("CUOTA")).toDouble(), 0.42);
+                if (!enBloque)
+                    tx.savepoint(QStringLiteral("LINEA%1").arg(linea));
+            }
+            ficha.edit();
+            ficha.setFieldValue(QStringLiteral("STOCKMINIMO"), 3);
+            ficha.post();
+            ASSERT_TRUE(retenido.suelta());
+            if (c.otro)
+                otro.executeSql(QString::fromLatin1(c.otro));
+            QString error;
+            try {
+                tx.commit();
+            } catch (const DataSetError &e) {
+                error = e.message();
+            }
+            EXPECT_EQ(!error.isEmpty(), c.rehusa) << qPrintable(error) << " / " << qPrintable(DocumentoRetenido::ultimoDesajuste());
+            if (c.rehusa) {
+                EXPECT_EQ(error, Textos::texto("RSE_BD_DOCUMENTO_CAMBIADO"));
+                EXPECT_TRUE(DocumentoRetenido::ultimoDesajuste().contains(QStringLiteral("TLINEAIVA.")))
+                    << qPrintable(DocumentoRetenido::ultimoDesajuste());
+                tx.rollback();
+                EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT SUM(CANTIDAD) FROM TLINEAIVA")).toInt(), 2);
+                EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT STOCKMINIMO FROM TFICHA")).toInt(), 0);
+                continue;
+            }
+            EXPECT_DOUBLE_EQ(otro.selectValue(QStringLiteral("SELECT SUM(CUOTA) FROM TLINEAIVA")).toDouble(), 0.84);
+            EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT STOCKMINIMO FROM TFICHA")).toInt(), 3);
+            // The till's sale stays in the stock row the window wrote.
+            EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT STOCKACTUAL FROM TFICHA")).toInt(), c.otro && !c.rehusa ? 9 : 10);
+        }
+    }
+}
+
 // A procedure that writes proves at the repeat that it wrote what the window holds: what it returns
 // (the lines and quantities it wrote) must come back the same, alone or after a block of other
 // writes; otherwise the step is refused with nothing written.

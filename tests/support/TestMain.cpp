@@ -26,6 +26,9 @@ int main(int argc, char **argv)
     QTemporaryDir ejecucion;
     if (ejecucion.isValid())
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(ejecucion.path()));
+    // A held window refuses a write that does not say whether it can be repeated: the suite finds
+    // one before a shop does, where it only keeps its rows locked.
+    qputenv("QV_ESCRITURAS_DECLARADAS", "1");
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
     const int r = [&] {
         QApplication app(argc, argv);

@@ -108,7 +108,7 @@ TEST_F(ServicioFacturaTest, DetachingKeepsTheLastAndTheHiddenNote)
 // In an invoice window, attaching a note, detaching it or changing one of its columns keeps no row
 // locked while the person goes on (each write says it can be repeated, checking what it relies
 // on); at OK they are written as the window shows them, or refused when another workstation gave
-// the note to another invoice or changed that column meanwhile, with nothing written.
+// the note to another invoice, changed its lines or that column meanwhile, with nothing written.
 TEST_F(ServicioFacturaTest, AHeldInvoiceWindowAttachesNotesAndChangesTheirColumnsWithoutHoldingThem)
 {
     sql("INSERT INTO TFACTURA (CODIGO, C_SERIE, NUMEROFACTURA, C_CLIENTE, C_FORMAPAGO, C_DIVISA) VALUES (2, 'N', 2, 5, 9, 'EURO')");
@@ -123,6 +123,9 @@ TEST_F(ServicioFacturaTest, AHeldInvoiceWindowAttachesNotesAndChangesTheirColumn
          "UPDATE TALBARAN SET C_FACTURA = 2 WHERE CODIGO = 13", true},
         {"anade una nota que otro puesto pasa a otro cliente", [](TServicioFactura &s) { s.AnadirAlbaran(1, 13); },
          "UPDATE TALBARAN SET C_CLIENTE = 6 WHERE CODIGO = 13", true},
+        // The totals the invoice is left with are what the step returned: other totals refuse it.
+        {"anade una nota cuyo precio cambia otro puesto", [](TServicioFactura &s) { s.AnadirAlbaran(1, 13); },
+         "UPDATE TDETALLEALBARAN SET PRECIO = 70 WHERE C_ALBARAN = 13", true},
         {"cambia la referencia", [](TServicioFactura &s) { s.CambiarColumnaAlbaran(13, TServicioFactura::RefPedidoCliente, QStringLiteral("R1")); },
          "UPDATE TALBARAN SET CENTRO = 'OTRO' WHERE CODIGO = 13", false},
         {"cambia la referencia que otro puesto cambia", [](TServicioFactura &s) {

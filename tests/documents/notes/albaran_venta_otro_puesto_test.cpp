@@ -2,8 +2,8 @@
 // changes the same note: the window holds no row while the person types, so the other workstation
 // writes at once; at OK the window finds its edits no longer touch the rows they touched and
 // refuses, shows why, writes nothing, stays open with its work, and Cancel writes nothing either;
-// opened again, the note shows what the other workstation left. A change to another note is no
-// obstacle: OK stores the edit once.
+// opened again, the note shows what the other workstation left; so does a VAT rate the edited line
+// took, changed meanwhile. A change to another note is no obstacle: OK stores the edit once.
 #include "OtroPuestoDemo.h"
 
 namespace albaran_otro_puesto {
@@ -89,6 +89,20 @@ TEST_F(AlbaranOtroPuesto, OkRefusesWhenAnotherWorkstationChangedTheNoteAndWrites
         nota900();
         okRehusado(venta, 900, c, [this] { return estado(); });
     }
+}
+
+// The line's surcharge is read from its VAT rate each time the line is stored: a rate changed at
+// another workstation after the user stored the line would make OK store another surcharge than the
+// window showed. Refused instead, as any other change of the note.
+TEST_F(AlbaranOtroPuesto, OkRefusesWhenTheRateTheLineTookChangedMeanwhile)
+{
+    ejecuta(QStringLiteral("UPDATE TCLIENTE SET EXENTORECARGO = 0 WHERE CODIGO = 2"));
+    nota900();
+    const Caso c{"recargo del tipo de IVA cambiado", [this](QDialog &d) { cambiaCantidad(d); }, {"CAM001 5", "ZAP001 1"},
+                 "UPDATE TIVA SET RECARGO = COALESCE(RECARGO, 0) + 1 WHERE CODIGO = 1", {"CAM001 2", "ZAP001 1"}};
+    okRehusado(venta, 900, c, [this] {
+        return estado() + filas({"SELECT 'R', CODIGO, RECARGO, SUBTOTALRECARGO FROM TDETALLEALBARAN WHERE C_ALBARAN = 900 ORDER BY CODIGO"});
+    });
 }
 
 // Another note changed meanwhile is no obstacle: OK stores the quantity once and the stock moves
