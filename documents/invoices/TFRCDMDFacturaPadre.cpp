@@ -52,6 +52,7 @@ TFRCDMDFacturaPadre::~TFRCDMDFacturaPadre()
             f->onGetText = m_textoNumeroPrevio;
     if (QDtFactura) {
         QDtFactura->afterPost = nullptr;
+        QDtFactura->beforePost = m_beforePostLineas;
         QDtFactura->afterDelete = nullptr;
         QDtFactura->onPostError = nullptr;
     }
@@ -268,6 +269,7 @@ void TFRCDMDFacturaPadre::FormCreateFactura()
         c.setValue(nota);
         c.setReadOnly(soloLectura);
     };
+    m_beforePostLineas = CompruebaLineasAlGrabar(*QDtFactura);
     QDtFactura->afterPost = [this](DataSet &d) {
         dm.TControlStocksAfterPost(d);
         RefrescarTrasGrabar(&d);
