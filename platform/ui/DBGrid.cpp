@@ -632,6 +632,18 @@ void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hin
     QTableView::closeEditor(editor, hint);
 }
 
+bool DBGrid::focusNextPrevChild(bool next)
+{
+    // A cell's editor hidden while the grid works on a line (its rows read again) would have the
+    // view move on by a Tab of its own, held and then replayed as if typed: the work places the
+    // cursor itself, the focus stays in the grid.
+    if (m_retenidas > 0) {
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return QTableView::focusNextPrevChild(next);
+}
+
 void DBGrid::updateGeometries()
 {
     QTableView::updateGeometries();

@@ -37,13 +37,12 @@ TEST_F(LineasComprobadas, AWarehouseOrArticleThatDoesNotExistIsRefusedNamingIt)
         EXPECT_TRUE(visto(QStringLiteral("El almacén \"99\" no existe"))) << qPrintable(usuario().visto.avisos.join(u'\n'));
         EXPECT_EQ(g.model()->rowCount(), 1);
         EXPECT_EQ(celda(g, QStringLiteral("C_ALMACEN"), 0), QStringLiteral("99"));
-        // Escape drops what was typed; the line is typed again, now with the article's warehouse.
-        tecla(Qt::Key_Escape);
-        tecla(Qt::Key_Escape);
-        ASSERT_EQ(g.model()->rowCount(), 1);
-        tecleaLinea(g, {{QStringLiteral("C_ARTICULO"), QStringLiteral("CAM001")}}, FinLinea::Nada);
-        tecla(Qt::Key_Return);
-        tecleaLinea(g, {{QStringLiteral("color"), QStringLiteral("1")}, {QStringLiteral("TB"), QStringLiteral("2")}});
+        // Mended in its cell (back to it by Shift+Tab), the line goes and the next one comes.
+        for (int n = 0; n < 40 && columnaActual(g) != QLatin1String("C_ALMACEN"); ++n)
+            tecla(Qt::Key_Backtab);
+        ASSERT_EQ(columnaActual(g), QStringLiteral("C_ALMACEN"));
+        teclasTexto(QStringLiteral("1"));
+        tecleaLinea(g, {}, FinLinea::Intro);
         ASSERT_EQ(g.model()->rowCount(), 2);
 
         // An article code that does not exist: named, and kept in its cell.
@@ -57,8 +56,9 @@ TEST_F(LineasComprobadas, AWarehouseOrArticleThatDoesNotExistIsRefusedNamingIt)
         tecla(Qt::Key_Down);
         EXPECT_TRUE(visto(QStringLiteral("El artículo \"NOEXISTE\" no existe"))) << qPrintable(usuario().visto.avisos.join(u'\n'));
         EXPECT_EQ(g.model()->rowCount(), 2);
+        // Escape drops that line only.
         tecla(Qt::Key_Escape);
-        tecla(Qt::Key_Escape);
+        EXPECT_EQ(g.model()->rowCount(), 1);
         pulsaEn(d, QStringLiteral("BBTOk"));
     });
     const QVariant codigo = valor(QStringLiteral("SELECT MAX(CODIGO) FROM TPEDIDOVENTA"));
