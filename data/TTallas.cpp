@@ -98,8 +98,21 @@ void TTallas::NombraTallaColumnasGrid(DataSetModel &modelo, const QString &Descr
 
 void TTallas::NombraTallaColumnasGrid(DBGrid &dbgrid, const QString &Descripciones, bool CamposRecividas)
 {
-    if (dbgrid.dataModel())
-        NombraTallaColumnasGrid(*dbgrid.dataModel(), Descripciones, CamposRecividas);
+    if (!dbgrid.dataModel())
+        return;
+    NombraTallaColumnasGrid(*dbgrid.dataModel(), Descripciones, CamposRecividas);
+    const QStringList nombres = NombresTallas(Descripciones);
+    QStringList sinTalla;
+    for (int n = 1; n <= NumeroTallas; ++n)
+        if (nombres[n - 1] == QLatin1String("--"))
+            sinTalla << NombreCampoTalla(n, CamposRecividas);
+    dbgrid.setColumnasSinValor(sinTalla);
+}
+
+void TTallas::TitulaLinea(DBGrid &dbgrid, const QString &c_articulo)
+{
+    const QString articulo = c_articulo.trimmed();
+    NombraTallaColumnasGrid(dbgrid, articulo.isEmpty() ? QString() : NombreTallas(articulo), false);
 }
 
 QString TTallas::NombreTallas(const QString &c_articulo)

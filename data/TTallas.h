@@ -29,7 +29,11 @@ public:
     static QStringList NombresTallas(const QString &Descripciones);
     // Titles the size columns of a grid (by field name) with the names of `Descripciones`.
     static void NombraTallaColumnasGrid(DataSetModel &modelo, const QString &Descripciones, bool CamposRecividas);
+    // In a grid the sizes the range lacks ("--") are also passed by when Tab or Enter move on.
     static void NombraTallaColumnasGrid(DBGrid &dbgrid, const QString &Descripciones, bool CamposRecividas);
+    // Titles a document's lines grid after the article of its current line; a line without one
+    // (a new line, a concept line) has no sizes to title.
+    void TitulaLinea(DBGrid &dbgrid, const QString &c_articulo);
 
     // The size-range description of an article; empty when the article or its range is missing.
     QString NombreTallas(const QString &c_articulo);

@@ -54,7 +54,6 @@ namespace {
 
 using nombrescampo::kCodigo;
 // Time stamps the window gives the keys it has recorded (far from any real clock value).
-constexpr quint64 kMarcaTeclas = 0x7ead000000000000ULL;
 
 void abre(DataSet &d)
 {
@@ -159,9 +158,6 @@ TFRDatosTicket::TFRDatosTicket(QWidget *owner, TDM *dm) : TFRCustomDatos(owner),
 
 TFRDatosTicket::~TFRDatosTicket()
 {
-    if (m_filtro && qApp)
-        qApp->removeEventFilter(this);
-    qDeleteAll(m_pendientes);
 }
 
 void TFRDatosTicket::construir()
@@ -348,6 +344,9 @@ void TFRDatosTicket::construir()
         m_venta->GrabarLineaPendiente();
         tabladatosdetalle->append();
     };
+    // A scanner's code typed into the lines is a scanned line; the keys of the lines are the grid's.
+    RxDBGrid1->escaneo = [this](const QString &codigo) { return Escaneado(codigo); };
+    RxDBGrid1->cellKey = [this](QKeyEvent *k) { return TeclaEnLineas(k); };
     RxDBGrid1->eliminaLinea = [this] {
         m_venta->BorrarLinea();
         m_tecleado = true;
@@ -366,11 +365,9 @@ void TFRDatosTicket::construir()
 
 void TFRDatosTicket::ejecuta(const std::function<void()> &f)
 {
-    m_ocupado = true;
-    runGuarded([&] { f(); });
-    m_ocupado = false;
+    // Keys typed into the lines meanwhile wait for the work to end.
+    RxDBGrid1->reteniendoTeclas([&] { runGuarded([&] { f(); }); });
     ActualizarAcciones();
-    replayTeclas();
 }
 
 void TFRDatosTicket::editaCabecera()
@@ -519,6 +516,11 @@ void TFRDatosTicket::keyPressEvent(QKeyEvent *e)
         e->accept();
         if (PuedeCerrar())
             reject();
+        return;
+    }
+    // The window itself never takes Enter as OK: a ticket is left by charging, parking or cancel.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        e->accept();
         return;
     }
     TFRCustomDatos::keyPressEvent(e);
@@ -698,30 +700,14 @@ void TFRDatosTicket::ArticuloTecleado(const QString &codigo)
     });
 }
 
-QString TFRDatosTicket::CodigoEscaneado(const QString &tecleado)
+bool TFRDatosTicket::Escaneado(const QString &codigo)
 {
-    // A scanner's prefix character, then the 13 characters of the code. Thirteen digits typed by
-    // hand are no scan: typed into the article cell they are looked up as a code there.
-    if (tecleado.size() == 14)
-        return tecleado.mid(1);
-    return QString();
-}
-
-bool TFRDatosTicket::FinBuffer()
-{
-    const QString b = buffer.trimmed();
-    buffer.clear();
-    const QString codigo = CodigoEscaneado(b);
-    if (codigo.isEmpty() || Consultando)
+    if (Consultando)
         return false;
-    // What the scanner typed into a grid cell is not a value: the open editor is dropped.
-    if (QWidget *editor = QApplication::focusWidget(); editor && RxDBGrid1->viewport()->isAncestorOf(editor))
-        QMetaObject::invokeMethod(RxDBGrid1, "closeEditor", Q_ARG(QWidget *, editor),
-                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::RevertModelCache));
     m_tecleado = true;
     ejecuta([&] {
         // A line typed before the scan is kept (an empty one dropped): what the scanner typed never
-        // reached it, its editor was dropped above.
+        // reached it, the grid dropped its editor.
         m_venta->Escaneo(codigo);
         lineaNueva();
     });
@@ -900,108 +886,54 @@ void TFRDatosTicket::SBFormaPagoClick()
 // ---------------------------------------------------------------------------------------------
 // keys
 
-bool TFRDatosTicket::esMio(QObject *obj) const
+bool TFRDatosTicket::TeclaEnLineas(QKeyEvent *k)
 {
-    auto *w = qobject_cast<QWidget *>(obj);
-    return w && (w == this || isAncestorOf(w));
-}
-
-void TFRDatosTicket::replayTeclas()
-{
-    if (m_ocupado || m_pendientes.isEmpty())
-        return;
-    const QList<QKeyEvent *> teclas = m_pendientes;
-    m_pendientes.clear();
-    for (QKeyEvent *k : teclas) {
-        QWidget *destino = QApplication::focusWidget();
-        if (!destino || !esMio(destino))
-            destino = this;
-        QApplication::sendEvent(destino, k);
-        m_visto = nullptr;
-        delete k;
-    }
-}
-
-bool TFRDatosTicket::eventFilter(QObject *obj, QEvent *event)
-{
-    if (event->type() == QEvent::MouseButtonDblClick && qobject_cast<QLabel *>(obj) && esMio(obj)) {
-        const QString n = obj->objectName();
-        if (n.startsWith(QLatin1String("LUltimo")) || n.startsWith(QLatin1String("LEntrego")) || n.startsWith(QLatin1String("LCambio")))
-            LimpiarUltimoTicket();
-        return false;
-    }
-    if (event->type() != QEvent::KeyPress || !esMio(obj))
-        return false;
-    auto *k = static_cast<QKeyEvent *>(event);
-    if (m_ocupado) {
-        // A line is being posted: the key waits its turn instead of landing in another field.
-        m_pendientes << new QKeyEvent(k->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(), ushort(k->count()));
-        return true;
-    }
-    // One key reaches several objects (a control hands it to its editor, or passes it up to its
-    // parents): it is recorded once, marked through its time stamp.
-    if (event == m_visto && k->timestamp() == m_marca) {
-        return obj == this && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter);
-    }
-    m_visto = event;
-    m_marca = kMarcaTeclas + (++m_teclas);
-    k->setTimestamp(m_marca);
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-        if (FinBuffer())
-            return true;
-        if (obj == RxDBGrid1 || RxDBGrid1->isAncestorOf(qobject_cast<QWidget *>(obj))) {
-            // In the lines Enter is never a character: it moves to the next column (a Tab), except
-            // right after a scanned line, when the article column stays selected.
-            if (NoTab) {
-                NoTab = false;
-                return true;
-            }
-            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-            QApplication::sendEvent(obj, &tab);
-            return true;
-        }
-        // The window itself never takes Enter as OK: a ticket is left by charging, parking or cancel.
-        return obj == this;
-    }
-    if (!k->text().isEmpty() && k->text().at(0).isPrint()) {
-        buffer += k->text();
-        // A key typed: the next Enter is this text's, not a scan's.
-        NoTab = false;
-        // Typed into lines that have no line to hold it: a new line takes it in its article cell.
-        if (obj == RxDBGrid1 && !Consultando && !RxDBGrid1->currentIndex().isValid()) {
-            ejecuta([this] { lineaNueva(); });
+        // Right after a scanned line the article cell stays for the next code.
+        if (NoTab && !(k->modifiers() & ~Qt::KeypadModifier)) {
             NoTab = false;
-            return !RxDBGrid1->currentIndex().isValid();
+            return true;
         }
-        // "X" in a size column jumps to the price.
-        if ((k->text() == QLatin1String("x") || k->text() == QLatin1String("X")) && obj == RxDBGrid1) {
-            const Field *f = RxDBGrid1->selectedField();
-            if (f && f->fieldName().size() == 2 && f->fieldName().startsWith(QLatin1Char('T'))) {
-                const int col = RxDBGrid1->dataModel()->columnOf(QStringLiteral("PRECIO"));
-                RxDBGrid1->setCurrentIndex(RxDBGrid1->model()->index(RxDBGrid1->currentIndex().row(), col));
-                return true;
-            }
+        return false;
+    }
+    if (k->text().isEmpty() || !k->text().at(0).isPrint())
+        return false;
+    // A key typed: the next Enter is this text's.
+    NoTab = false;
+    const bool enCelda = RxDBGrid1->celdaAbierta();
+    // Typed into lines that have no line to hold it: a new line takes it in its article cell.
+    if (!enCelda && !Consultando && !RxDBGrid1->currentIndex().isValid()) {
+        ejecuta([this] { lineaNueva(); });
+        NoTab = false;
+        return !RxDBGrid1->currentIndex().isValid();
+    }
+    // "X" in a size column jumps to the price.
+    if (!enCelda && (k->text() == QLatin1String("x") || k->text() == QLatin1String("X"))) {
+        const Field *f = RxDBGrid1->selectedField();
+        if (f && f->fieldName().size() == 2 && f->fieldName().startsWith(QLatin1Char('T'))) {
+            const int col = RxDBGrid1->dataModel()->columnOf(QStringLiteral("PRECIO"));
+            RxDBGrid1->setCurrentIndex(RxDBGrid1->model()->index(RxDBGrid1->currentIndex().row(), col));
+            return true;
         }
     }
     return false;
 }
 
+bool TFRDatosTicket::eventFilter(QObject *obj, QEvent *event)
+{
+    // A double click on the last ticket's panel clears it.
+    if (event->type() == QEvent::MouseButtonDblClick && qobject_cast<QLabel *>(obj)) {
+        const QString n = obj->objectName();
+        if (n.startsWith(QLatin1String("LUltimo")) || n.startsWith(QLatin1String("LEntrego")) || n.startsWith(QLatin1String("LCambio")))
+            LimpiarUltimoTicket();
+    }
+    return TFRCustomDatos::eventFilter(obj, event);
+}
+
 void TFRDatosTicket::showEvent(QShowEvent *e)
 {
     TFRCustomDatos::showEvent(e);
-    if (!m_filtro) {
-        qApp->installEventFilter(this);
-        m_filtro = true;
-    }
     RxDBGrid1->setFocus();
     ActualizarAcciones();
 }
 
-void TFRDatosTicket::hideEvent(QHideEvent *e)
-{
-    if (m_filtro) {
-        qApp->removeEventFilter(this);
-        m_filtro = false;
-    }
-    TFRCustomDatos::hideEvent(e);
-}

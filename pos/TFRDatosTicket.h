@@ -15,16 +15,15 @@
 // refused saying why. The size columns carry the sizes of the current line's article (of the line
 // above, on a new line).
 //
-// Scanner: a keyboard wedge typing 13 digits (with or without a prefix character) and Enter, or the
-// same typed by hand. Every key but Enter is kept in `buffer`; on Enter the buffer, trimmed, is a
-// scan (CodigoEscaneado), whether or not a line is open. Keys that arrive while a line is being posted are held and replayed in
-// order afterwards.
+// Scanner: a keyboard wedge typing a prefix character, 13 digits and Enter into the lines, whether or
+// not a line is open (the lines grid's scanner, DBGrid::escaneo); 13 digits typed by hand are an
+// article cell's code. Keys typed into the lines while a line is being posted, or while an action
+// works, wait and follow in order afterwards (DBGrid::reteniendoTeclas).
 
 #include "forms/framework/TFRCustomDatos.h"
 #include "pos/TVentaTicket.h"
 
 #include <QKeyEvent>
-#include <QList>
 #include <memory>
 
 class DBCheckBox;
@@ -48,7 +47,6 @@ public:
     TVentaTicket &Venta() { return *m_venta; }
 
     // ---- state ----
-    QString buffer;
     DataSet *tabladatosdetalle = nullptr;
     bool ChangeDisabled = false;
     bool CambiandoCodigo = false;
@@ -106,11 +104,11 @@ public:
     void ArticuloTecleado(const QString &codigo);
     // What was typed into the current line's colour cell: a colour's code or name.
     void ColorTecleado(const QString &tecleado);
-    // The bar code in what was typed before Enter: 13 digits as they are, or 14 characters whose
-    // first is a scanner's prefix; empty when it is no scan.
-    static QString CodigoEscaneado(const QString &tecleado);
-    // Enter of the scanner buffer; true when the buffer was a scan.
-    bool FinBuffer();
+    // A code read by the scanner in the lines: its line, and a new one; false while viewing.
+    bool Escaneado(const QString &codigo);
+    // A key typed in the lines before the grid's own: Enter right after a scan, a code typed where
+    // there is no line, "X" in a size column; true when taken.
+    bool TeclaEnLineas(QKeyEvent *k);
     // Whether leaving now throws away work done on the ticket's lines in this window since the
     // ticket started here (or was last stored): articles scanned or typed, quantities, prices,
     // discounts, lines deleted. A ticket with nothing of that leaves without a question.
@@ -124,26 +122,17 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void showEvent(QShowEvent *e) override;
-    void hideEvent(QHideEvent *e) override;
 
 private:
     void construir();
     void editaCabecera();
     void ejecuta(const std::function<void()> &f);
     void lineaNueva();
-    void replayTeclas();
-    bool esMio(QObject *obj) const;
 
     TDM &m_dm;
     std::unique_ptr<TVentaTicket> m_venta;
     QTimer *m_reloj = nullptr;
-    bool m_ocupado = false;
-    bool m_filtro = false;
-    QList<QKeyEvent *> m_pendientes;
     QString m_ultimoArticulo;
     QString m_tallasDe;   // the article whose sizes title the grid
     bool m_tecleado = false;   // the lines changed by the cashier since the ticket started here or was stored
-    QEvent *m_visto = nullptr;   // the last key recorded, and the mark it was given
-    quint64 m_marca = 0;
-    quint64 m_teclas = 0;
 };

@@ -213,13 +213,15 @@ void TFRCDMDFactura::nuevoArticuloLinea(Field *campo)
 
 void TFRCDMDFactura::TitulaTallas()
 {
-    if (!QDtFactura->active() || QDtFactura->isEmpty())
+    if (!QDtFactura->active())
         return;
-    const QString articulo = QDtFactura->fieldValue(QStringLiteral("C_ARTICULO")).toString().trimmed();
-    if (articulo.isEmpty() || articulo == m_articuloTallas)
+    const QString articulo = QDtFactura->isEmpty() && !QDtFactura->isEditing()
+                                 ? QString()
+                                 : QDtFactura->fieldValue(QStringLiteral("C_ARTICULO")).toString().trimmed();
+    if (m_articuloTallas && articulo == *m_articuloTallas)
         return;
     m_articuloTallas = articulo;
-    TTallas::NombraTallaColumnasGrid(*DBGDetalles, dm.Tallas.NombreTallas(articulo), false);
+    dm.Tallas.TitulaLinea(*DBGDetalles, articulo);
 }
 
 void TFRCDMDFactura::actualizaFicha()

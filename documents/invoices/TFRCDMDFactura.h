@@ -9,6 +9,7 @@
 #include "documents/invoices/TFRCDMDFacturaPadre.h"
 
 #include <functional>
+#include <optional>
 
 class QKeyEvent;
 
@@ -66,5 +67,5 @@ private:
     // F9 follows the line in hand: there while it has an article.
     void actualizaFicha();
     bool m_enLinea = false;
-    QString m_articuloTallas;
+    std::optional<QString> m_articuloTallas;   // the article the size titles belong to (none yet)
 };

@@ -54,6 +54,7 @@ TFRCDMDFacturaPadre::~TFRCDMDFacturaPadre()
             f->onGetText = m_textoNumeroPrevio;
     if (QDtFactura) {
         QDtFactura->afterPost = nullptr;
+        QDtFactura->beforePost = m_beforePostLineas;
         QDtFactura->afterDelete = nullptr;
         QDtFactura->onPostError = nullptr;
     }
@@ -302,6 +303,7 @@ void TFRCDMDFacturaPadre::FormCreateFactura()
         c.setValue(nota);
         c.setReadOnly(soloLectura);
     };
+    m_beforePostLineas = CompruebaLineasAlGrabar(*QDtFactura);
     QDtFactura->afterPost = [this](DataSet &d) {
         dm.TControlStocksAfterPost(d);
         RefrescarTrasGrabar(&d);

@@ -133,4 +133,5 @@ private:
     Field::GetText m_textoNumeroPrevio;
     DataSet::Event m_afterPostLineas, m_afterDeleteLineas;
     DataSet::ErrorEvent m_errorGrabarCabecera;
+    DataSet::Event m_beforePostLineas;   // the lines' check before a post found when the form was made
 };

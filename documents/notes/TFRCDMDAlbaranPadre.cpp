@@ -289,11 +289,13 @@ void TFRCDMDAlbaranPadre::TitulaTallas()
 {
     if (!TDetail || !TDetail->active() || !TDetail->findField(QStringLiteral("C_ARTICULO")))
         return;
-    const QString articulo = TDetail->fieldValue(QStringLiteral("C_ARTICULO")).toString().trimmed();
-    if (articulo.isEmpty() || articulo == m_articuloTallas)
+    const QString articulo = TDetail->isEmpty() && !TDetail->isEditing()
+                                 ? QString()
+                                 : TDetail->fieldValue(QStringLiteral("C_ARTICULO")).toString().trimmed();
+    if (m_articuloTallas && articulo == *m_articuloTallas)
         return;
     m_articuloTallas = articulo;
-    TTallas::NombraTallaColumnasGrid(*DBGDetail, DmRegistro().Tallas.NombreTallas(articulo), false);
+    DmRegistro().Tallas.TitulaLinea(*DBGDetail, articulo);
 }
 
 void TFRCDMDAlbaranPadre::ActualizaAccionesAlbaran()

@@ -11,6 +11,7 @@
 #include "forms/framework/TFRCDMasterDetail.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class DBEdit;
@@ -81,5 +82,5 @@ private:
     class Enganche;
     std::vector<std::unique_ptr<Enganche>> m_enganches;
     bool m_refrescando = false;
-    QString m_articuloTallas;   // the article the size titles belong to
+    std::optional<QString> m_articuloTallas;   // the article the size titles belong to (none yet)
 };

@@ -320,10 +320,10 @@ void TFrDatosDetalle::vertallas()
     const QString articulo = TablaDatosDetalle->isEmpty() && !TablaDatosDetalle->isEditing()
                                  ? QString()
                                  : TablaDatosDetalle->fieldValue(QStringLiteral("C_ARTICULO")).toString().trimmed();
-    if (articulo.isEmpty() || articulo == m_articuloTallas)
+    if (m_articuloTallas && articulo == *m_articuloTallas)
         return;
     m_articuloTallas = articulo;
-    TTallas::NombraTallaColumnasGrid(*RxDBGrid1, dm.Tallas.NombreTallas(articulo), false);
+    dm.Tallas.TitulaLinea(*RxDBGrid1, articulo);
 }
 
 // ---- header ----

@@ -18,6 +18,8 @@
 
 #include <QSet>
 
+#include <optional>
+
 class QAction;
 class QPushButton;
 class TDM;
@@ -120,5 +122,5 @@ private:
     bool m_modificando = false;
     bool m_aceptado = false;
     bool m_tamanoPuesto = false;
-    QString m_articuloTallas;
+    std::optional<QString> m_articuloTallas;   // the article the size titles belong to (none yet)
 };

@@ -476,7 +476,9 @@ void TFRDatosPedidoCV::TitulaTallas()
 {
     if (!TDetail || !TDetail->active())
         return;
-    const QString articulo = TDetail->isEmpty() ? QString() : TDetail->fieldValue(QStringLiteral("C_ARTICULO")).toString();
+    const QString articulo = TDetail->isEmpty() && !TDetail->isEditing()
+                                 ? QString()
+                                 : TDetail->fieldValue(QStringLiteral("C_ARTICULO")).toString().trimmed();
     const QString nombres = articulo.isEmpty() ? QString() : DmRegistro().Tallas.NombreTallas(articulo);
     TTallas::NombraTallaColumnasGrid(*DBGDetail, nombres, false);
     const QStringList titulos = TTallas::NombresTallas(nombres);

@@ -89,7 +89,8 @@ bool TServicioLineasPedido::LocalizaArticulo(const QString &codigo)
                 return columna != kCodigo;
         }
     m_articulo->close();
-    throw DataSetError(TraduceMensaje(QStringLiteral("RSE_ART_NO_ENCONTRADO")));
+    // The code typed is named: it stays in its cell to be mended.
+    throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_LINEA_ARTICULO_NO_EXISTE"), {c}));
 }
 
 double TServicioLineasPedido::PrecioTarifa()

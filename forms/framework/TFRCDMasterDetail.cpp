@@ -114,6 +114,7 @@ TFRCDMasterDetail::~TFRCDMasterDetail()
         disconnect(c);
     if (TDetail && m_creado) {
         TDetail->afterPost = m_afterPostPrevio;
+        TDetail->beforePost = m_beforePostPrevio;
         // Relinking reopens the lines; a read the transaction refuses now (another workstation
         // changed the document) must not leave a destructor, maybe run while unwinding.
         restauraEnlaceSinError();
@@ -127,6 +128,7 @@ void TFRCDMasterDetail::FormCreate()
         GuardaMasterdetail(*TDetail);
     TFRCustomDatos::FormCreate();
     if (TDetail) {
+        m_beforePostPrevio = CompruebaLineasAlGrabar(*TDetail);
         m_afterPostPrevio = TDetail->afterPost;
         TDetail->afterPost = [this](DataSet &d) {
             // A line that finally posts lifts the suspension a failed one set.
@@ -310,34 +312,12 @@ void TFRCDMasterDetail::ActualizaAcciones()
     DataSetPost1->setEnabled(PostUpdate(TDetail));
 }
 
-bool TFRCDMasterDetail::DBGDetailKeyPress(QAbstractItemView *grid, QKeyEvent *e)
-{
-    if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter)
-        return false;
-    // Ctrl+Enter is the cell's ellipsis button.
-    if (e->modifiers() & Qt::ControlModifier)
-        return false;
-    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-    QApplication::sendEvent(grid, &tab);
-    return true;
-}
-
 void TFRCDMasterDetail::UsarTeclasDetalle(QAbstractItemView *grid)
 {
     if (!grid || m_rejillas.contains(grid))
         return;
     m_rejillas << grid;
     grid->installEventFilter(this);
-}
-
-bool TFRCDMasterDetail::eventFilter(QObject *o, QEvent *e)
-{
-    if (e->type() == QEvent::KeyPress) {
-        for (const auto &g : std::as_const(m_rejillas))
-            if (g && o == g && DBGDetailKeyPress(g, static_cast<QKeyEvent *>(e)))
-                return true;
-    }
-    return TFRCustomDatos::eventFilter(o, e);
 }
 
 // ---- master link ----

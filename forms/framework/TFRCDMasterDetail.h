@@ -76,9 +76,8 @@ public:
     // needs the dataset in edit or insert.
     bool ReadOnlyUpdate() const { return !Consultando; }
     bool PostUpdate(const DataSet *ds) const { return ReadOnlyUpdate() && ds && ds->isEditing(); }
-    // Enter in a lines grid moves on as Tab; true when the key was taken. DBGDetail has it; other
-    // lines grids of a concrete form get it with UsarTeclasDetalle.
-    bool DBGDetailKeyPress(QAbstractItemView *grid, QKeyEvent *e);
+    // A lines grid whose keys the concrete form sees first (its eventFilter); Enter, Tab and the
+    // line keys are the grid's own (DBGrid's line mode).
     void UsarTeclasDetalle(QAbstractItemView *grid);
     // Another grid over the same lines (served quantities): entering it is entering the lines.
     void RejillaDeLineas(QAbstractItemView *grid);
@@ -98,7 +97,6 @@ public:
 protected:
     DataSet *LineasVigiladas() const override { return TDetail; }
     void showEvent(QShowEvent *e) override;
-    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     void focoCambiado(QWidget *antes, QWidget *ahora);
@@ -112,6 +110,7 @@ private:
     QPointer<DataSet> FAntDetailSouce;
     QString FAntDetailMasterField, FAntDetailDetailField, FAntDetailIndexName;
     DataSet::Event m_afterPostPrevio;
+    DataSet::Event m_beforePostPrevio;
     QList<QMetaObject::Connection> m_conns;
     QList<QPointer<QAbstractItemView>> m_rejillas;
     QList<QPointer<QAbstractItemView>> m_otrasRejillasLineas;

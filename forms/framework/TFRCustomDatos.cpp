@@ -194,6 +194,43 @@ void TFRCustomDatos::CompruebaParte(DataSet &cabecera, const QString &campo)
                                                   : QStringLiteral("RSE_ALB_PROVEEDOR_INCORRECTO")));
 }
 
+void TFRCustomDatos::CompruebaLinea(DataSet &lineas)
+{
+    Transaction *t = TransaccionDe(lineas);
+    if (!t)
+        return;
+    static const struct {
+        const char *campo;
+        const char *sql;
+        const char *mensaje;
+    } reglas[] = {
+        {"C_ALMACEN", "SELECT COUNT(*) FROM TALMACEN WHERE CODIGO = ?", "RSE_LINEA_ALMACEN_NO_EXISTE"},
+        {"C_ARTICULO", "SELECT COUNT(*) FROM TARTICULO WHERE CODIGO = ?", "RSE_LINEA_ARTICULO_NO_EXISTE"},
+    };
+    for (const auto &r : reglas) {
+        const Field *f = lineas.findField(QLatin1String(r.campo));
+        if (!f || f->isNull() || f->asString().trimmed().isEmpty())
+            continue;
+        if (lineas.state() == DataSetState::Edit && f->value() == f->oldValue())
+            continue;
+        if (!existe(*t, QLatin1String(r.sql), f->value()))
+            throw DataSetError(TraduceMensajeFmt(QLatin1String(r.mensaje), {f->asString().trimmed()}));
+    }
+}
+
+DataSet::Event TFRCustomDatos::CompruebaLineasAlGrabar(DataSet &lineas)
+{
+    DataSet::Event previo = lineas.beforePost;
+    lineas.beforePost = [previo](DataSet &d) {
+        if (previo)
+            previo(d);
+        // A line the previous check dropped (cancelled) is not checked.
+        if (d.isEditing())
+            CompruebaLinea(d);
+    };
+    return previo;
+}
+
 QString TFRCustomDatos::TituloEstado(const QString &caption, DataSetState estado, const QString &idioma)
 {
     if (idioma == QLatin1String("ESP")) {

@@ -121,6 +121,13 @@ public:
     // The party of a document header (`campo`, C_CLIENTE or C_PROVEEDOR): refused with a message
     // naming it when empty or when no customer or supplier has that code.
     static void CompruebaParte(DataSet &cabecera, const QString &campo);
+    // A document's line about to be stored: its warehouse and its article (a line without one is a
+    // concept line) exist, read in the document's own transaction (which sees what the document
+    // itself created); refused naming the value otherwise. Values the line already had are not read again.
+    static void CompruebaLinea(DataSet &lineas);
+    // Chains CompruebaLinea before `lineas`' own check before a post; the returned handler is the
+    // one to put back when the form goes.
+    static DataSet::Event CompruebaLineasAlGrabar(DataSet &lineas);
 
     void done(int r) override;
 

@@ -45,6 +45,8 @@ TFRDatos::TFRDatos(QWidget *owner) : QDialog(owner)
     RxDBGrid1->setObjectName(QStringLiteral("RxDBGrid1"));
     RxDBGrid1->setAlternatingRowColors(true);
     RxDBGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    // Enter moves to the next cell, as Tab does; a form whose lines are typed as lines says so.
+    RxDBGrid1->setTeclado(DBGrid::Teclado::Celdas);
     RxDBGrid1->setVisible(false);
     raiz->addWidget(RxDBGrid1, 1);
     auto *pie = new QHBoxLayout;
@@ -105,6 +107,8 @@ TFRDatos::~TFRDatos()
         disconnect(c);
     if (TablaDatosDetalle && m_creado) {
         TablaDatosDetalle->afterPost = OldAfterPost;
+        if (RetenerTransaccion)
+            TablaDatosDetalle->beforePost = OldBeforePost;
         TablaDatosDetalle->afterDelete = OldAfterDelete;
     }
     m_retencion.reset();
@@ -138,6 +142,9 @@ void TFRDatos::FormCreate()
         runGuarded([&] { DSDatosDataChange(f); });
     });
     if (MasterDetail) {
+        // A document's lines name what they refer to when it does not exist.
+        if (RetenerTransaccion)
+            OldBeforePost = TFRCustomDatos::CompruebaLineasAlGrabar(*TablaDatosDetalle);
         OldAfterPost = TablaDatosDetalle->afterPost;
         TablaDatosDetalle->afterPost = [this](DataSet &d) { despuesDePostLinea(d); };
         // A line deleted changes the header's totals as a line posted does.
@@ -330,15 +337,10 @@ bool TFRDatos::eventFilter(QObject *o, QEvent *e)
         auto *w = qobject_cast<QWidget *>(o);
         if (w && w->window() == this && w == QApplication::focusWidget()) {
             auto *k = static_cast<QKeyEvent *>(e);
-            // Ctrl+Enter is the ellipsis button of a lines cell.
+            // The scanner's code reaches the lines from any field; Enter then moves on as it does
+            // there (in the lines, the grid's). Ctrl+Enter is the ellipsis button of a lines cell.
             if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & Qt::ControlModifier)) {
                 runGuarded([&] { IntroPulsada(); });
-                if (RxDBGrid1->isAncestorOf(w) || w == RxDBGrid1) {
-                    // Enter in the lines moves on to the next cell, as Tab does.
-                    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-                    QApplication::sendEvent(RxDBGrid1, &tab);
-                    return true;
-                }
             } else if (!k->text().isEmpty() && k->text().at(0).isPrint()) {
                 TeclaPulsada(k->text());
             }

@@ -49,6 +49,7 @@ public:
     bool CambiandoCodigo = false;
     DataSetState EstadoOriginal = DataSetState::Browse;
     DataSet::Event OldAfterPost;
+    DataSet::Event OldBeforePost;
     DataSet::Event OldAfterDelete;
     Field *CampoRetrasaContador = nullptr;
     bool RetrasaContador = false;

@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include <memory>
+
 namespace {
 
 bool isCtrlEnter(const QKeyEvent *e)
@@ -38,6 +40,14 @@ void avisaLetra(QWidget *donde, const QRect &celda, QChar letra)
         QToolTip::showText(donde->mapToGlobal(celda.bottomLeft()), Textos::texto("RSE_CELDA_SOLO_CIFRAS", {QString(letra)}),
                            donde, celda);
 }
+
+bool esEnter(const QKeyEvent *e)
+{
+    return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && modificadores(e) == Qt::NoModifier;
+}
+
+// Time stamps given to the keys the scanner's buffer took: far above any real one.
+constexpr quint64 kMarcaTeclas = 0x7ead000000000000ULL;
 
 // Refuses any text with a letter in it (a numeric cell's editor).
 class ValidadorSinLetras : public QValidator
@@ -97,6 +107,11 @@ DBGrid::DBGrid(QWidget *parent)
     });
 }
 
+DBGrid::~DBGrid()
+{
+    qDeleteAll(m_pendientes);
+}
+
 void DBGrid::setEditButtonFields(const QStringList &fields)
 {
     m_editButtonFields = fields;
@@ -154,24 +169,109 @@ void DBGrid::discardEdit()
 
 void DBGrid::keyPressEvent(QKeyEvent *e)
 {
-    if (cellKey && cellKey(e)) {
-        e->accept();
-        return;
-    }
-    if (letraEnNumero(e)) {
-        e->accept();
-        return;
-    }
-    if (isCtrlEnter(e) && currentIndex().isValid() && hasEditButton(currentIndex().column())) {
-        e->accept();
-        pressEditButton();
-        return;
-    }
-    if (m_teclado != Teclado::Lista && teclaDeLinea(e, nullptr)) {
+    if (tecla(e, nullptr)) {
         e->accept();
         return;
     }
     QTableView::keyPressEvent(e);
+}
+
+bool DBGrid::tecla(QKeyEvent *e, QWidget *editor)
+{
+    if (m_retenidas > 0) {
+        // A line is being posted: the key waits its turn instead of landing in another cell.
+        m_pendientes << new QKeyEvent(e->type(), e->key(), e->modifiers(), e->text(), e->isAutoRepeat(), ushort(e->count()));
+        return true;
+    }
+    if (escaneado(e))
+        return true;
+    const bool botonElipsis = isCtrlEnter(e) && currentIndex().isValid() && hasEditButton(currentIndex().column());
+    if (editor && botonElipsis) {
+        pressEditButton();
+        return true;
+    }
+    if (cellKey && cellKey(e))
+        return true;
+    // In an editor the letter is refused by its validator, after the window's keys had their turn.
+    if (!editor && letraEnNumero(e))
+        return true;
+    if (botonElipsis) {
+        pressEditButton();
+        return true;
+    }
+    if (m_teclado == Teclado::Lista)
+        return false;
+    bool tomada = false;
+    reteniendoTeclas([&] { tomada = teclaDeLinea(e, editor); });
+    return tomada;
+}
+
+bool DBGrid::escaneado(QKeyEvent *e)
+{
+    if (m_teclado != Teclado::Lineas || !escaneo)
+        return false;
+    // One key reaches a cell's editor and, left there, the grid: it is taken once.
+    if (e == m_vista && e->timestamp() == m_marca)
+        return false;
+    m_vista = e;
+    m_marca = kMarcaTeclas + (++m_teclas);
+    e->setTimestamp(m_marca);
+    if (!esEnter(e)) {
+        if (!e->text().isEmpty() && e->text().at(0).isPrint())
+            m_tecleado += e->text();
+        return false;
+    }
+    const QString codigo = codigoEscaneado(m_tecleado);
+    m_tecleado.clear();
+    if (codigo.isEmpty() || !puedeEscribir())
+        return false;
+    // What the scanner typed into a cell is not its value.
+    discardEdit();
+    bool tomado = false;
+    reteniendoTeclas([&] { tomado = escaneo(codigo); });
+    return tomado;
+}
+
+QString DBGrid::codigoEscaneado(const QString &tecleado)
+{
+    const QString t = tecleado.trimmed();
+    return t.size() == 14 ? t.mid(1) : QString();
+}
+
+void DBGrid::reteniendoTeclas(const std::function<void()> &f)
+{
+    ++m_retenidas;
+    try {
+        f();
+    } catch (...) {
+        // The keys held follow once the failure has been shown.
+        if (--m_retenidas == 0)
+            QMetaObject::invokeMethod(this, [this] { sueltaTeclas(); }, Qt::QueuedConnection);
+        throw;
+    }
+    --m_retenidas;
+    sueltaTeclas();
+}
+
+void DBGrid::sueltaTeclas()
+{
+    // One key at a time, each whole before the next: a key given back is not interrupted by the
+    // ones after it (its own work ends with a release too).
+    if (m_soltando)
+        return;
+    m_soltando = true;
+    struct Fin {
+        bool &b;
+        ~Fin() { b = false; }
+    } fin{m_soltando};
+    // Each key goes where the focus is now, as it would have had it come after the work.
+    while (m_retenidas == 0 && !m_pendientes.isEmpty()) {
+        std::unique_ptr<QKeyEvent> k(m_pendientes.takeFirst());
+        QWidget *destino = QApplication::focusWidget();
+        if (!destino || destino->window() != window())
+            destino = window()->focusWidget();
+        QApplication::sendEvent(destino ? destino : this, k.get());
+    }
 }
 
 bool DBGrid::event(QEvent *e)
@@ -310,10 +410,19 @@ bool DBGrid::puedeEscribir() const
 
 int DBGrid::columnaEditable(int desde, int paso) const
 {
-    for (int c = desde; c >= 0 && c < m_model->columnCount(); c += paso)
-        if (!isColumnHidden(c) && m_model->esEditable(c))
-            return c;
+    for (int c = desde; c >= 0 && c < m_model->columnCount(); c += paso) {
+        if (isColumnHidden(c) || !m_model->esEditable(c))
+            continue;
+        if (const Field *f = m_model->fieldAt(c); f && m_sinValor.contains(f->fieldName(), Qt::CaseInsensitive))
+            continue;
+        return c;
+    }
     return -1;
+}
+
+void DBGrid::setColumnasSinValor(const QStringList &campos)
+{
+    m_sinValor = campos;
 }
 
 int DBGrid::primeraColumnaEditable() const
@@ -365,6 +474,9 @@ void DBGrid::siguienteCelda(int paso)
             setCurrentIndex(i);
         return;
     }
+    // The cell's text reaches its field first: what it sets (an article and its sizes) decides
+    // which cell comes next.
+    entregaEditor();
     if (filas == 0) {
         if (m_teclado == Teclado::Lineas)
             lineaNueva(primera);
@@ -532,6 +644,18 @@ void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hin
     QTableView::closeEditor(editor, hint);
 }
 
+bool DBGrid::focusNextPrevChild(bool next)
+{
+    // A cell's editor hidden while the grid works on a line (its rows read again) would have the
+    // view move on by a Tab of its own, held and then replayed as if typed: the work places the
+    // cursor itself, the focus stays in the grid.
+    if (m_retenidas > 0) {
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return QTableView::focusNextPrevChild(next);
+}
+
 void DBGrid::updateGeometries()
 {
     QTableView::updateGeometries();
@@ -563,14 +687,7 @@ bool DBGrid::eventFilter(QObject *o, QEvent *e)
         if (hijo->isWidgetType() && hijo != m_editButton)
             hijo->installEventFilter(this);
     } else if (o != viewport() && e->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(e);
-        if (isCtrlEnter(k) && currentIndex().isValid() && hasEditButton(currentIndex().column())) {
-            pressEditButton();
-            return true;
-        }
-        if (cellKey && cellKey(k))
-            return true;
-        if (m_teclado != Teclado::Lista && teclaDeLinea(k, qobject_cast<QWidget *>(o)))
+        if (auto *w = qobject_cast<QWidget *>(o); w && tecla(static_cast<QKeyEvent *>(e), w))
             return true;
     }
     return QTableView::eventFilter(o, e);

@@ -14,7 +14,13 @@
 //   with nothing typed in it Escape is the window's, or drops that line where the grid says so);
 //   a click below the last line appends one. A
 //   line left empty is dropped, never stored.
+//
+// A scanner is a keyboard: it types a prefix character, the 13 characters of its code and Enter
+// into whatever cell is current. A line grid keeps what was typed in it since the last Enter and,
+// when that is a scan, hands the code to `escaneo` before the cell moves. Keys that reach the grid
+// while it posts a line (an event loop run by the work) wait and follow afterwards, in order.
 #include <QAbstractItemDelegate>
+#include <QList>
 #include <QStringList>
 #include <QTableView>
 #include <functional>
@@ -31,6 +37,7 @@ public:
     // The view's own edit(index) stays callable beside the override below.
     using QTableView::edit;
     explicit DBGrid(QWidget *parent = nullptr);
+    ~DBGrid() override;
 
     void setDataSet(DataSet *ds);
     DataSet *dataSet() const;
@@ -57,6 +64,9 @@ public:
     void cancelaLinea();
     // The line in hand was appended or inserted and nothing was typed in it.
     bool lineaVacia() const;
+    // Columns (by field name) Tab and Enter pass by on the current line: it has nothing to type
+    // there (the sizes its article lacks). Set again by whoever follows the current line.
+    void setColumnasSinValor(const QStringList &campos);
     // First (or last) column that takes text; -1 when none does.
     int primeraColumnaEditable() const;
     int ultimaColumnaEditable() const;
@@ -80,6 +90,8 @@ public:
     bool hasEditButton(int column) const;
     // The ellipsis button of the current cell (hidden where the column has none).
     QToolButton *editButton() const { return m_editButton; }
+    // A cell's editor is open (its text being typed).
+    bool celdaAbierta() const { return state() == QAbstractItemView::EditingState; }
     // Closes a cell editor without handing its text to the field (the record is being cancelled).
     void discardEdit();
     // Closes the open cell editor handing its text to the field (a form's action that posts the
@@ -87,6 +99,16 @@ public:
     void entregaEditor();
     // A key typed in a cell (also while its editor is open), seen first; true takes it.
     std::function<bool(QKeyEvent *)> cellKey;
+    // A line grid's scanner: the code read (without its prefix); true takes the Enter that ended
+    // it (the cell's editor is dropped first: what the scanner typed there is no value).
+    std::function<bool(const QString &codigo)> escaneo;
+    // The code in what was typed before Enter: 14 characters, trimmed, whose first is the scanner's
+    // prefix; empty when it is no scan (13 digits typed by hand are looked up as typed).
+    static QString codigoEscaneado(const QString &tecleado);
+    // Runs `f` with the grid's keys held: a key typed into the grid meanwhile waits and reaches
+    // the focused control afterwards, in the order typed.
+    void reteniendoTeclas(const std::function<void()> &f);
+    bool reteniendo() const { return m_retenidas > 0; }
 
 signals:
     void editButtonClicked(Field *field);
@@ -98,12 +120,18 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void updateGeometries() override;
+    bool focusNextPrevChild(bool next) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    // Every key of the grid or of a cell's editor comes here first; true when taken.
+    bool tecla(QKeyEvent *e, QWidget *editor);
     // Keys of the line grid, seen in the grid or in a cell's editor; true when taken.
     bool teclaDeLinea(QKeyEvent *e, QWidget *editor);
+    // The scanner's buffer on one key: true when it ended a scan that `escaneo` took.
+    bool escaneado(QKeyEvent *e);
+    void sueltaTeclas();
     bool reclamaTecla(const QKeyEvent *e) const;
     // A letter typed where the current cell is numeric: refused (true) with a beep.
     bool letraEnNumero(const QKeyEvent *e) const;
@@ -125,4 +153,12 @@ private:
     int m_lastColumn = 0;
     QStringList m_editButtonFields;
     QToolButton *m_editButton = nullptr;
+    QStringList m_sinValor;
+    QString m_tecleado;            // typed since the last Enter (the scanner's buffer)
+    QEvent *m_vista = nullptr;     // the last key taken into the buffer, and the mark it was given:
+    quint64 m_marca = 0;           // one key reaches the editor and then the grid, counted once
+    quint64 m_teclas = 0;
+    int m_retenidas = 0;
+    bool m_soltando = false;
+    QList<QKeyEvent *> m_pendientes;
 };

@@ -502,7 +502,16 @@ void teclea(QWidget *w, const QString &texto, bool enter)
 
 void escanea(QWidget *w, const QString &codigo)
 {
-    teclea(w, QLatin1Char('*') + codigo);
+    // A scanner is a keyboard: each key goes where the focus is in `w`'s window when it comes.
+    auto destino = [w]() -> QWidget * {
+        QWidget *f = QApplication::focusWidget();
+        if (!f || f->window() != w->window())
+            f = w->window()->focusWidget();
+        return f ? f : w;
+    };
+    for (QChar c : QLatin1Char('*') + codigo)
+        teclea(destino(), QString(c), false);
+    teclea(destino(), QString(), true);
 }
 
 void escribe(QWidget &ventana, const QString &campo, const QString &texto)

@@ -187,7 +187,8 @@ private:
 // What a user's hands do in a window.
 // Focuses `w`, types `texto` key by key and, when `enter`, presses Enter.
 void teclea(QWidget *w, const QString &texto, bool enter = true);
-// A bar-code scanner's burst into `w`: its prefix character, the code and Enter.
+// A bar-code scanner's burst typed in `w`'s window (into the focused control, key by key): its prefix
+// character, the code and Enter.
 void escanea(QWidget *w, const QString &codigo);
 // The child of `raiz` named `nombre`, of type T; fails the test when missing.
 template <typename T>

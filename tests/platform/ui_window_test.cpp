@@ -120,6 +120,12 @@ protected:
         QKeyEvent ev(QEvent::KeyPress, k, Qt::NoModifier, text);
         QApplication::sendEvent(w, &ev);
     }
+    // Where a key typed now goes.
+    QWidget *enfocado()
+    {
+        QWidget *f = QApplication::focusWidget();
+        return f ? f : window.focusWidget();
+    }
     void focus(QWidget *w)
     {
         w->setFocus(Qt::TabFocusReason);
@@ -506,6 +512,83 @@ TEST_F(RecordWindow, PostTakesTheNumberStillBeingTyped)
     EXPECT_EQ(price->text(), QStringLiteral("--"));
     articles.cancel();
     EXPECT_EQ(price->text(), QStringLiteral("7"));
+}
+
+// A line grid: a scanner's burst (prefix, 13 characters, Enter) typed into any cell is a scan taken
+// before the cell moves; the same 13 characters typed by hand are the cell's value and Enter moves on.
+TEST_F(RecordWindow, LineGridTakesAScanBeforeTheCellMovesAndTypedDigitsAreAValue)
+{
+    grid->dataModel()->setColumns({QStringLiteral("NOMBRE"), QStringLiteral("PRECIO")});
+    grid->setTeclado(DBGrid::Teclado::Lineas);
+    QStringList leidos;
+    grid->escaneo = [&](const QString &codigo) {
+        leidos << codigo;
+        return true;
+    };
+    const struct {
+        const char *nombre;
+        const char *tecleado;
+        QStringList leidos;
+        QString valor;     // the cell's value afterwards
+        const char *columna;   // where the cursor is afterwards
+    } casos[] = {
+        {"scanner", "*8400000000017", {QStringLiteral("8400000000017")}, QStringLiteral("Camisa"), "NOMBRE"},
+        {"thirteen typed by hand", "8400000000017", {}, QStringLiteral("8400000000017"), "PRECIO"},
+        {"fourteen without spaces is a prefix and a code", "X8400000000017", {QStringLiteral("8400000000017")},
+         QStringLiteral("Camisa"), "NOMBRE"},
+        {"twelve with a prefix", "*840000000001", {}, QStringLiteral("*840000000001"), "PRECIO"},
+    };
+    DataSetModel *m = grid->dataModel();
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        leidos.clear();
+        articles.first();
+        focus(grid);
+        grid->setCurrentIndex(m->index(0, m->columnOf(QStringLiteral("NOMBRE"))));
+        for (QChar ch : QString::fromLatin1(c.tecleado))
+            key(enfocado(), 0, QString(ch));
+        key(enfocado(), Qt::Key_Return, QStringLiteral("\r"));
+        EXPECT_EQ(leidos, c.leidos);
+        EXPECT_EQ(grid->currentIndex().column(), m->columnOf(QString::fromLatin1(c.columna)));
+        EXPECT_EQ(articles[QStringLiteral("NOMBRE")].asString(), c.valor);
+        grid->cancelaLinea();
+    }
+}
+
+// Keys that reach a line grid while it posts a line (an event loop run by the post) wait, and then
+// go where the focus is, in the order typed: none is lost, none lands in the line being posted.
+TEST_F(RecordWindow, KeysTypedWhileALinePostsWaitAndFollowInOrder)
+{
+    grid->dataModel()->setColumns({QStringLiteral("NOMBRE"), QStringLiteral("PRECIO")});
+    grid->setTeclado(DBGrid::Teclado::Lineas);
+    int posts = 0;
+    articles.beforePost = [&](DataSet &) {
+        if (posts++ > 0)
+            return;
+        for (QChar ch : QStringLiteral("Gorra"))
+            key(enfocado(), 0, QString(ch));
+        key(enfocado(), Qt::Key_Return, QStringLiteral("\r"));
+        key(enfocado(), Qt::Key_3, QStringLiteral("3"));
+    };
+    DataSetModel *m = grid->dataModel();
+    articles.last();
+    focus(grid);
+    grid->setCurrentIndex(m->index(1, m->columnOf(QStringLiteral("PRECIO"))));
+    key(enfocado(), Qt::Key_4, QStringLiteral("4"));
+    key(enfocado(), Qt::Key_Return, QStringLiteral("\r"));
+    // The line typed is stored as typed; the keys typed meanwhile made the next one.
+    ASSERT_EQ(articles.rowCount(), 3);
+    EXPECT_EQ(articles.state(), DataSetState::Insert);
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    EXPECT_EQ(grid->currentIndex().column(), m->columnOf(QStringLiteral("PRECIO")));
+    grid->entregaEditor();
+    EXPECT_EQ(articles[QStringLiteral("NOMBRE")].asString(), QStringLiteral("Gorra"));
+    EXPECT_DOUBLE_EQ(articles[QStringLiteral("PRECIO")].asFloat(), 3.0);
+    articles.cancel();
+    articles.first();
+    articles.next();
+    EXPECT_EQ(articles[QStringLiteral("NOMBRE")].asString(), QStringLiteral("Zapato"));
+    EXPECT_DOUBLE_EQ(articles[QStringLiteral("PRECIO")].asFloat(), 4.0);
 }
 
 TEST_F(RecordWindow, AnUnexpectedBoxFromAnEditorIsCaught)

@@ -45,6 +45,7 @@
 #include <QToolTip>
 #include <QToolBar>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -322,6 +323,41 @@ TEST_F(MostradorDemo, TypedCodesAreUpperCasedAndOnlyAScannerScans)
                 EXPECT_TRUE(usuario().visto.avisos.isEmpty()) << qPrintable(usuario().visto.avisos.join(u'\n'));
             });
         }
+    });
+}
+
+// A scanner faster than the till: the next code's keys come while the line of the one before is
+// being stored (the event loop runs during that work). They wait for it, then make their own line:
+// none is lost, none lands in the line being stored.
+TEST_F(MostradorDemo, KeysTypedWhileAScannedLineIsStoredFollowIt)
+{
+    usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
+    enMostrador([&](QDialog &tpv) {
+        enTicketNuevo(tpv, [&](TFRDatosTicket &f) {
+            usuario().visto = {};
+            const int codigo = f.Venta().Codigo();
+            bool tecleado = false;
+            // The first change of the lines while the first scan is taken: the second burst arrives.
+            auto c = std::make_shared<QMetaObject::Connection>();
+            *c = QObject::connect(&dm().TDtTicket, &DataSet::dataChanged, &f, [&, c] {
+                QObject::disconnect(*c);
+                tecleado = true;
+                qvtest::escanea(&f, kCamisetaL);
+            });
+            qvtest::escanea(&f, kCamisetaM);
+            QObject::disconnect(*c);
+            EXPECT_TRUE(tecleado);
+            f.Venta().GrabarLineaPendiente();
+            const QString texto = dm().connection()
+                                      .selectValue(QStringLiteral("SELECT LIST(TRIM(C_ARTICULO) || ' ' || CAST(TB AS INTEGER) || ' ' "
+                                                                  "|| CAST(TC AS INTEGER), ',') FROM (SELECT * FROM TDETALLETICKET "
+                                                                  "WHERE C_TICKET = ? ORDER BY CODIGO)"),
+                                                   {codigo})
+                                      .toString();
+            // Both sizes on the T-shirt's line, as two scans one after the other leave them.
+            EXPECT_EQ(texto.toStdString(), "CAM001 1 1");
+            EXPECT_TRUE(usuario().visto.avisos.isEmpty()) << qPrintable(usuario().visto.avisos.join(u'\n'));
+        });
     });
 }
 

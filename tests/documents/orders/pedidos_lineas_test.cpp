@@ -111,7 +111,7 @@ TEST_F(PedidosLineasTest, TariffPriceIsZeroWithoutTariffNumberAndWithdrawnArticl
         s.NuevoArticuloLinea();
         ADD_FAILURE() << "an unknown article was accepted";
     } catch (const DataSetError &e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("No se encuentra el artículo"));
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("El artículo \"NOEXISTE\" no existe"));
     }
     dm->TDtPedidoVenta.cancel();
 }
