@@ -92,7 +92,7 @@ void TFRMDSelEmpresas::construyeVentana()
     barra->addAction(AcDesconectarEjercicio);
     SpeedButton1 = new QToolButton(barra);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setText(QStringLiteral("Actualizacion"));
+    SpeedButton1->setText(QStringLiteral("Actualización"));
     barra->addWidget(SpeedButton1);
     layout->addWidget(barra);
 
