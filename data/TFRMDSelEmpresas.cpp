@@ -254,7 +254,7 @@ bool TFRMDSelEmpresas::SpeedButton1Click()
         LEstado->setText(antes);
         m_descargando = false;
     });
-    LEstado->setText(QStringLiteral("Descargando actualización"));
+    LEstado->setText(TIdioma::instancia().traduce(QStringLiteral("Descargando actualización")));
     Barra->setRange(0, 0);
     Barra->setValue(0);
     TActualizacion::Avance avance;
