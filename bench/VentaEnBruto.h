@@ -26,6 +26,7 @@
 #include "ClienteCrudo.h"
 #include "RegistroEnBruto.h"
 #include "pos/TTicketBAI.h"
+#include "pos/TNumeracionTicket.h"
 #include "pos/TVentaTicket.h"
 
 #include <QDateTime>
@@ -265,7 +266,7 @@ private:
         std::string("UPDATE TTICKET SET FECHAHORA = ? WHERE CODIGO = ? AND FECHAHORA IS NOT DISTINCT FROM ? RETURNING ")
         + kColumnasTicket;
     // The program's own statement: the floor sends exactly what the charge sends.
-    static constexpr const char *const &kSerie = TVentaTicket::kSentenciaNumerar;
+    static constexpr const char *const &kSerie = TNumeracionTicket::kSentencia;
     static inline const std::string kReleeTicket =
         "SELECT CODIGO, C_CIERRE, NUMEROTICKET, C_SERIE, C_CLIENTE, C_FORMAPAGO, C_AGENTE, FECHAHORA, SUBTOTAL, SELECCION, "
         "PENDIENTE, ENTREGADO, RAZONPENDIENTE, C_PROMOCIONPUNTOS, PUNTOS, CONTABILIZADO, PAGOPARCIAL, FORMAPAGOPARCIAL, "

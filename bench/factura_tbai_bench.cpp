@@ -23,6 +23,7 @@
 #include "documents/invoices/TServicioFactura.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
+#include "pos/TFicherosTBAI.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -95,7 +96,7 @@ void BM_AceptarFacturaTicketBAI(benchmark::State &state)
         QString aviso;
         s.AceptarFactura(c, QVariant(), true, &aviso);
         tx.commit();
-        TTicketBAI::EnviarPendientes(db());
+        TFicherosTBAI::EnviarPendientes(db());
         if (!aviso.isEmpty())
             state.SkipWithError(aviso.toStdString().c_str());
     }

@@ -15,6 +15,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "pos/TFicherosTBAI.h"
 #include "pos/TTicketBAI.h"
 #include "pos/TTicketBAIConstantes.h"
 
@@ -131,7 +132,7 @@ void pasoDeCaja(benchmark::State &state, bool emitir)
         if (emitir)
             state.PauseTiming();
         tx.commit();
-        TTicketBAI::EnviarPendientes(base().db);
+        TFicherosTBAI::EnviarPendientes(base().db);
         state.ResumeTiming();
     }
 }

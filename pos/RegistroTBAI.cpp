@@ -11,6 +11,7 @@
 #include "pos/TFrInsertaFecha.h"
 #include "pos/TFrSincronizaTBAI.h"
 #include "pos/TSincronizaTBAI.h"
+#include "pos/TFicherosTBAI.h"
 #include "pos/TTicketBAI.h"
 
 #include <QDate>
@@ -42,7 +43,7 @@ void RegistrarTBAI()
     // count of records not accepted, both read from small sets (the marks, the index of those rows).
     TDM::AlAbrirEjercicio(QStringLiteral("TicketBAI"), [](TDM &dm) {
         TEstadoEnvioTBAI::instancia().Limpiar();
-        TTicketBAI::EscribirFicherosPendientes(dm.connection());
+        TFicherosTBAI::EscribirFicherosPendientes(dm.connection());
         TEstadoEnvioTBAI::instancia().SinAceptar(TSincronizaTBAI::ContarSinAceptar(dm.connection()));
     });
 }

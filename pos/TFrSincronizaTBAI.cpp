@@ -15,6 +15,7 @@
 #include "pos/TFrInsertaFecha.h"
 #include "pos/TLoteBatuz.h"
 #include "pos/TSincronizaTBAI.h"
+#include "pos/TFicherosTBAI.h"
 #include "pos/TTicketBAI.h"
 #include "pos/TTicketBAIConstantes.h"
 
@@ -147,7 +148,7 @@ void TFrSincronizaTBAI::showEvent(QShowEvent *e)
     PC->setCurrentIndex(0);
     runGuarded([this] {
         // Record files a program that died left unwritten are written before anything is listed.
-        TTicketBAI::EscribirFicherosPendientes(dm().connection());
+        TFicherosTBAI::EscribirFicherosPendientes(dm().connection());
         ActualizarEstadoEnvios();
     });
     QDialog::showEvent(e);

@@ -17,7 +17,8 @@
 #include "platform/sign/Pkcs12Credential.h"
 #include "platform/sign/SignError.h"
 #include "platform/sign/XadesSigner.h"
-#include "pos/TEstadoEnvioTBAI.h"
+#include "pos/TFicherosTBAI.h"
+#include "pos/TGuardadoTBAI.h"
 #include "pos/TTicketBAIConstantes.h"
 
 #include <QCoreApplication>
@@ -50,307 +51,23 @@ QString textoTicketBAI(const char *clave, const char *espanol, const QVariantLis
     return t;
 }
 
-[[noreturn]] void rechazaTicketBAI(const char *clave, const char *espanol, const QVariantList &args = {})
-{
-    throw ETicketBAI(textoTicketBAI(clave, espanol, args));
-}
 
 double redondea(double v, int decimales)
 {
     return UtilRedondeo::escaladoRedondeado(v, decimales) / std::pow(10.0, decimales);
 }
 
-
-struct Pendiente {
-    Connection *conexion;
-    int codigo;
-    bool esTicket;
-    bool enviar;
-    bool depurar;
-    QString ruta;          // the record's file, written once the row is committed
-    QByteArray firmado;    // the signed bytes stored in the row, should the row not be readable
-};
-
-QMutex &mutexPendientes()
-{
-    static QMutex m;
-    return m;
-}
-
-QList<Pendiente> &pendientes()
-{
-    static QList<Pendiente> p;
-    return p;
-}
-
-// Where a record file is written before it is renamed into place: a crash leaves its temporary
-// there and nowhere else among the records.
-QString carpetaTemporal(const QString &ruta)
-{
-    return QFileInfo(ruta).absolutePath() + QStringLiteral("/.tmp");
-}
-
-// An unfinished copy is never older than this: older temporaries were left by a program that died.
-constexpr qint64 kEdadTemporalAbandonado = 60;
-
-// The mark of a record whose file is in place, waiting to be cleared in the transaction of the
-// connection's next sale (`enCurso`: cleared in its open transaction, gone once that commits).
-struct MarcaEscrita {
-    Connection *conexion;
-    int tipo;
-    int codigo;
-    bool enCurso;
-};
-
-QList<MarcaEscrita> &marcasEscritas()
-{
-    static QList<MarcaEscrita> m;
-    return m;
-}
-
-// Connections whose marks wait for their next sale (a count: each till on it asks once).
-QHash<Connection *, int> &diferidas()
-{
-    static QHash<Connection *, int> d;
-    return d;
-}
-
-bool difiere(Connection &c)
-{
-    QMutexLocker l(&mutexPendientes());
-    return diferidas().value(&c) > 0;
-}
-
-// Clears `marcas` in one short transaction of its own: the caller may already hold the next sale's.
-// A failure leaves them: the next start writes the same bytes over the same names.
-void borrarMarcas(Connection &c, const QList<MarcaEscrita> &marcas)
-{
-    if (marcas.isEmpty())
-        return;
-    try {
-        Transaction tx(c);
-        TransactionGuard g(tx);
-        Statement st(c, &tx);
-        st.prepare(QStringLiteral("DELETE FROM TTBAIFICHEROPENDIENTE WHERE TIPO = ? AND CODIGO = ?"));
-        for (const MarcaEscrita &m : marcas) {
-            st.setParam(0, m.tipo);
-            st.setParam(1, m.codigo);
-            st.execute();
-        }
-        st.close();
-        g.commit();
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "TicketBAI: ficheros escritos; quedan marcados como pendientes" << e.what();
-    }
-}
-
-// The stored record of document `codigo` as UTF-8 bytes. Read as text through the connection's
-// character set, the engine would first write a converted copy of the whole record into the
-// database (pages the next commit writes to disk, two for a ticket's record): it is read as the
-// bytes stored, which are the signed UTF-8 bytes the program wrote. A record stored in another
-// encoding (not valid UTF-8) is read as text, converted by the engine as before.
-QByteArray registroGuardado(Connection &c, const QString &tabla, int codigo)
-{
-    const QVariant bytes =
-        c.selectValue(QStringLiteral("SELECT CAST(XMLTBAI AS BLOB SUB_TYPE 0) FROM %1 WHERE CODIGO = ?").arg(tabla), {codigo});
-    if (bytes.isNull())
-        return QByteArray();
-    const QByteArray b = bytes.toByteArray();
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)utf8(b);
-    if (!utf8.hasError())
-        return b;
-    const QVariant v = c.selectValue(QStringLiteral("SELECT XMLTBAI FROM %1 WHERE CODIGO = ?").arg(tabla), {codigo});
-    return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
-}
-
-// The record files this program could not write (a full disk, a folder gone), kept until written:
-// each is tried again when a later record's file is written, and every few seconds meanwhile, from
-// its stored row, as the next start would.
-struct FicheroFallido {
-    QString base;   // the database the record is stored in
-    int codigo;
-    bool esTicket;
-    QString ruta;
-};
-
-QList<FicheroFallido> &ficherosFallidos()
-{
-    static QList<FicheroFallido> f;
-    return f;
-}
-
-int intervaloReintento = 15000;
-
-void programaReintento();
-
-void anotaFichero(Connection &c, const Pendiente &p, bool escrito)
-{
-    QMutexLocker l(&mutexPendientes());
-    auto &f = ficherosFallidos();
-    f.erase(std::remove_if(f.begin(), f.end(), [&](const FicheroFallido &x) { return x.ruta == p.ruta; }), f.end());
-    if (!escrito)
-        f << FicheroFallido{c.database(), p.codigo, p.esTicket, p.ruta};
-}
-
-// The file copy of a committed record, from the row's XMLTBAI, written to a temporary file that is
-// synced and renamed when complete; then its pending mark goes, at once or, on a till's connection
-// (`diferible`), in its next sale's transaction. The row is the record: a failure here is told on
-// the counter and the file is written again later from the row.
-bool escribirFichero(Connection &c, const Pendiente &p, bool diferible = false)
-{
-    if (p.ruta.isEmpty())
-        return true;
-    const QString tabla = p.esTicket ? QStringLiteral("TTICKET") : QStringLiteral("TFACTURA");
-    QByteArray datos;
-    try {
-        datos = registroGuardado(c, tabla, p.codigo);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "TicketBAI: no se pudo leer el registro guardado" << p.codigo << e.what();
-    }
-    if (datos.isEmpty())
-        datos = p.firmado;
-    QString error;
-    if (datos.isEmpty())
-        error = TraduceMensajeFmt(QStringLiteral("RSE_TBAI_NO_TICKET"), {p.codigo});
-    else {
-        const QString temporal = carpetaTemporal(p.ruta);
-        QDir().mkpath(temporal);
-        AtomicFile::write(p.ruta, datos, &error, {}, QFileInfo(temporal).isDir() ? temporal : QString());
-    }
-    if (!error.isEmpty()) {
-        qWarning().noquote() << "TicketBAI: registro guardado; no se pudo escribir el fichero" << p.ruta << error;
-        anotaFichero(c, p, false);
-        TEstadoEnvioTBAI::instancia().FicheroNoEscrito(p.ruta, error);
-        programaReintento();
-        return false;
-    }
-    anotaFichero(c, p, true);
-    TEstadoEnvioTBAI::instancia().FicheroEscrito(p.ruta);
-    if (diferible && difiere(c)) {
-        // The till's next sale clears the mark in its own transaction: the file is in place, so
-        // until then the mark only makes the next start write the same bytes again.
-        QMutexLocker l(&mutexPendientes());
-        marcasEscritas() << MarcaEscrita{&c, p.esTicket ? 1 : 0, p.codigo, false};
-        return true;
-    }
-    borrarMarcas(c, {MarcaEscrita{&c, p.esTicket ? 1 : 0, p.codigo, false}});
-    return true;
-}
-
-// A record stored in the caller's open transaction, written out and sent once the caller commits.
-// A step run again after a rollback to its savepoint stores the same record again: it is kept once.
-void apuntaPendiente(const Pendiente &nuevo)
-{
-    QMutexLocker l(&mutexPendientes());
-    auto &p = pendientes();
-    p.erase(std::remove_if(p.begin(), p.end(),
-                           [&](const Pendiente &x) {
-                               return x.conexion == nuevo.conexion && x.codigo == nuevo.codigo && x.esTicket == nuevo.esTicket;
-                           }),
-            p.end());
-    p << nuevo;
-}
-
-// Writes again the files of this program's records on `c` that could not be written; the count
-// still unwritten.
-int reintentaFicheros(Connection &c)
-{
-    QList<FicheroFallido> mios;
-    {
-        QMutexLocker l(&mutexPendientes());
-        for (const FicheroFallido &f : std::as_const(ficherosFallidos()))
-            if (f.base == c.database())
-                mios << f;
-    }
-    int quedan = 0;
-    for (const FicheroFallido &f : std::as_const(mios))
-        if (!escribirFichero(c, Pendiente{&c, f.codigo, f.esTicket, false, false, f.ruta, QByteArray()}, true))
-            ++quedan;
-    return quedan;
-}
-
-// While a file is unwritten the program tries again every few seconds, on the user-interface thread,
-// through the fiscal year it has open (the record is read from its stored row there).
-void programaReintento()
-{
-    if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
-        return;
-    static QPointer<QTimer> reloj;
-    if (!reloj) {
-        reloj = new QTimer(QCoreApplication::instance());
-        reloj->setSingleShot(true);
-        QObject::connect(reloj, &QTimer::timeout, [] {
-            TDM *dm = TDM::Global();
-            bool quedan = false;
-            {
-                QMutexLocker l(&mutexPendientes());
-                quedan = !ficherosFallidos().isEmpty();
-            }
-            if (!quedan)
-                return;
-            try {
-                if (dm && dm->connection().connected() && !dm->connection().lost())
-                    reintentaFicheros(dm->connection());
-            } catch (const std::exception &e) {
-                qWarning().noquote() << "TicketBAI: ficheros sin escribir; se reintentará" << e.what();
-            }
-            QMutexLocker l(&mutexPendientes());
-            if (!ficherosFallidos().isEmpty())
-                reloj->start(intervaloReintento);
-        });
-    }
-    // Armed with a longer interval than the one set now (a failure of another database left it
-    // running): the new interval holds from this failure on, not after the old wait.
-    if (!reloj->isActive() || reloj->remainingTime() > intervaloReintento)
-        reloj->start(intervaloReintento);
-}
-
-void trasCommit(Connection &c, const Pendiente &p)
-{
-    TEstadoEnvioTBAI::instancia().Registrado();
-    bool antes = false;
-    {
-        QMutexLocker l(&mutexPendientes());
-        antes = std::any_of(ficherosFallidos().cbegin(), ficherosFallidos().cend(),
-                            [&](const FicheroFallido &f) { return f.base == c.database(); });
-    }
-    if (escribirFichero(c, p, true)) {
-        // Room again: the files that could not be written before go now, as a start would write them.
-        if (antes)
-            reintentaFicheros(c);
-    } else if (!antes) {
-        // The first file of a run of failures is told at once; the counter's line keeps it in sight
-        // until the files are in place.
-        if (auto &aviso = TTicketBAI::AvisoFicheroNoEscrito())
-            aviso(TEstadoEnvioTBAI::instancia().ErrorFichero());
-    }
-    if (p.enviar) {
-        if (auto &envio = TTicketBAI::EnvioTrasCommit()) {
-            try {
-                envio(c, p.codigo, p.esTicket);
-            } catch (...) {
-                // The record is stored; without an answer it is offered for resending.
-            }
-        }
-    }
-    if (p.depurar) {
-        if (auto &visor = TTicketBAI::VisorDepuracion())
-            visor(p.codigo, p.esTicket);
-    }
-}
-
 // The workstation's signing certificate, read once while path, file and password stay the same.
 std::shared_ptr<const Pkcs12Credential> credencialTicketBAI(const QString &certificado, const QString &clave)
 {
     if (certificado.isEmpty() || !QFileInfo(certificado).isFile())
-        rechazaTicketBAI("RSE_TBAI_SIN_CERTIFICADO", "No se puede acceder al ceriticado. Revise la configuración");
+        ETicketBAI::Rechazar("RSE_TBAI_SIN_CERTIFICADO", "No se puede acceder al ceriticado. Revise la configuración");
     try {
         return Pkcs12Credential::cached(certificado, clave);
     } catch (const SignError &e) {
         if (e.kind() == SignError::Kind::FileMissing)
-            rechazaTicketBAI("RSE_TBAI_SIN_CERTIFICADO", "No se puede acceder al ceriticado. Revise la configuración");
-        rechazaTicketBAI("RSE_TBAI_CERTIFICADO_INVALIDO", "Certificate invalid for signed. Check user and password");
+            ETicketBAI::Rechazar("RSE_TBAI_SIN_CERTIFICADO", "No se puede acceder al ceriticado. Revise la configuración");
+        ETicketBAI::Rechazar("RSE_TBAI_CERTIFICADO_INVALIDO", "Certificate invalid for signed. Check user and password");
     }
 }
 
@@ -361,6 +78,11 @@ const QRegularExpression &patronNIF()
 }
 
 } // namespace
+
+void ETicketBAI::Rechazar(const char *clave, const char *espanol, const QVariantList &args)
+{
+    throw ETicketBAI(textoTicketBAI(clave, espanol, args));
+}
 
 // ---------------------------------------------------------------------------------------------
 // settings and entry points
@@ -431,140 +153,9 @@ std::function<void(int, bool)> &TTicketBAI::VisorDepuracion()
     return f;
 }
 
-void TTicketBAI::EnviarPendientes(Connection &conexion)
-{
-    QList<Pendiente> mios;
-    {
-        QMutexLocker l(&mutexPendientes());
-        // The marks cleared in the transaction just committed are gone.
-        auto &m = marcasEscritas();
-        m.erase(std::remove_if(m.begin(), m.end(), [&](const MarcaEscrita &x) { return x.conexion == &conexion && x.enCurso; }),
-                m.end());
-        auto &p = pendientes();
-        for (auto it = p.begin(); it != p.end();) {
-            if (it->conexion == &conexion) {
-                mios << *it;
-                it = p.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    for (const Pendiente &p : mios)
-        trasCommit(conexion, p);
-}
-
-void TTicketBAI::DescartarPendientes(Connection &conexion)
-{
-    QMutexLocker l(&mutexPendientes());
-    auto &p = pendientes();
-    p.erase(std::remove_if(p.begin(), p.end(), [&](const Pendiente &x) { return x.conexion == &conexion; }), p.end());
-    // Marks cleared in the transaction rolled back are still there: the next sale clears them.
-    for (MarcaEscrita &m : marcasEscritas())
-        if (m.conexion == &conexion)
-            m.enCurso = false;
-}
-
-void TTicketBAI::DiferirMarcas(Connection &conexion, bool diferir)
-{
-    QList<MarcaEscrita> ahora;
-    {
-        QMutexLocker l(&mutexPendientes());
-        int &n = diferidas()[&conexion];
-        n = std::max(0, n + (diferir ? 1 : -1));
-        if (n > 0)
-            return;
-        diferidas().remove(&conexion);
-        // The last till on it goes: what no sale will clear is cleared now. One cleared in a
-        // transaction still open is left to it (waiting here for its own row would never end).
-        auto &m = marcasEscritas();
-        for (auto it = m.begin(); it != m.end();) {
-            if (it->conexion == &conexion) {
-                if (!it->enCurso)
-                    ahora << *it;
-                it = m.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    borrarMarcas(conexion, ahora);
-}
-
-void TTicketBAI::BorrarMarcasEscritas(Connection &conexion)
-{
-    QList<MarcaEscrita> mias;
-    {
-        QMutexLocker l(&mutexPendientes());
-        for (const MarcaEscrita &m : std::as_const(marcasEscritas()))
-            if (m.conexion == &conexion)
-                mias << m;
-    }
-    if (mias.isEmpty())
-        return;
-    // In the caller's transaction; the rows deleted are not asked for (one more call each).
-    Statement st(conexion, &conexion.defaultTransaction());
-    st.prepare(QStringLiteral("DELETE FROM TTBAIFICHEROPENDIENTE WHERE TIPO = ? AND CODIGO = ?"));
-    for (const MarcaEscrita &m : std::as_const(mias)) {
-        st.setParam(0, m.tipo);
-        st.setParam(1, m.codigo);
-        st.execute();
-    }
-    st.close();
-    QMutexLocker l(&mutexPendientes());
-    for (MarcaEscrita &m : marcasEscritas())
-        if (m.conexion == &conexion)
-            for (const MarcaEscrita &x : std::as_const(mias))
-                if (x.tipo == m.tipo && x.codigo == m.codigo)
-                    m.enCurso = true;
-}
-
-int TTicketBAI::ReintentarFicheros(Connection &conexion)
-{
-    return reintentaFicheros(conexion);
-}
-
-void TTicketBAI::IntervaloReintentoFicheros(int ms)
-{
-    intervaloReintento = std::max(1, ms);
-}
-
 QString TTicketBAI::SerieTicket(const QDate &fecha, const QString &serie)
 {
     return QStringLiteral("TK-") + QString::number(fecha.year()) + QLatin1Char('-') + serie.trimmed();
-}
-
-int TTicketBAI::EscribirFicherosPendientes(Connection &c)
-{
-    QList<Row> marcados;
-    QString carpeta;
-    {
-        Transaction tx(c, Transaction::Isolation::ReadOnly);
-        TransactionGuard g(tx);
-        marcados = Statement::allRows(c, &tx, QStringLiteral("SELECT TIPO, CODIGO, RUTA FROM TTBAIFICHEROPENDIENTE ORDER BY TIPO, CODIGO"));
-        const QList<Row> e = Statement::allRows(c, &tx, QStringLiteral("SELECT FIRST 1 RUTATBAI FROM TEMPRESA_EJERCICIO ORDER BY CODIGO"));
-        if (!e.isEmpty())
-            carpeta = e.first().value(0).toString().trimmed();
-        g.commit();
-    }
-    int escritos = 0;
-    QSet<QString> carpetas;
-    for (const Row &m : std::as_const(marcados)) {
-        const Pendiente p{&c, m.value(1).toInt(), m.value(0).toInt() == 1, false, false, m.value(2).toString(), QByteArray()};
-        carpetas << carpetaTemporal(p.ruta);
-        if (escribirFichero(c, p))
-            ++escritos;
-    }
-    if (!carpeta.isEmpty())
-        carpetas << carpetaTemporal(QDir(carpeta).filePath(QStringLiteral("x")));
-    // What a program that died mid-write left behind; a copy being written right now by another
-    // workstation is younger and stays.
-    const QDateTime limite = QDateTime::currentDateTime().addSecs(-kEdadTemporalAbandonado);
-    for (const QString &d : std::as_const(carpetas))
-        for (const QFileInfo &f : QDir(d).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
-            if (f.lastModified() < limite && !QFile::remove(f.absoluteFilePath()))
-                qWarning().noquote() << "TicketBAI: no se pudo borrar el temporal" << f.absoluteFilePath();
-    return escritos;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -628,7 +219,7 @@ struct TTicketBAI::Unidad {
     void lineasTicket();
     void lineasFactura(bool exentoRecargo);
     QString GuardarResultado(const QByteArray &firmado);
-    Pendiente pendiente(const QString &ruta) const;
+    TFicherosTBAI::Pendiente pendiente(const QString &ruta) const;
 };
 
 TTicketBAI::Borrador::Borrador(const Entorno &entorno) : m_entorno(entorno) {}
@@ -652,9 +243,9 @@ TTicketBAI::Entorno completo(const TTicketBAI::Entorno &dado)
 
 } // namespace
 
-Pendiente TTicketBAI::Unidad::pendiente(const QString &ruta) const
+TFicherosTBAI::Pendiente TTicketBAI::Unidad::pendiente(const QString &ruta) const
 {
-    return Pendiente{&c, codigo, esTicket, enviarTrasCommit, !ruta.isEmpty() && entorno.ajustes.DebugModeTBAI, ruta, firmado};
+    return TFicherosTBAI::Pendiente{&c, codigo, esTicket, enviarTrasCommit, !ruta.isEmpty() && entorno.ajustes.DebugModeTBAI, ruta, firmado};
 }
 
 std::unique_ptr<TTicketBAI::Borrador> TTicketBAI::PrepararTicket(const Entorno &entorno, int codigo, bool enviar)
@@ -675,7 +266,7 @@ QString TTicketBAI::EmitirTicket(Borrador &borrador, int numero)
         throw std::logic_error("EmitirTicket fuera de una transacción abierta");
     u.t.facturaActual.numerofactura = numero;
     const QString ruta = u.emitir(false);
-    apuntaPendiente(u.pendiente(ruta));
+    TFicherosTBAI::Apuntar(u.pendiente(ruta));
     return ruta;
 }
 
@@ -688,7 +279,7 @@ QString TTicketBAI::EmitirTicket(Borrador &borrador, int numero, const Row &cabe
         throw std::logic_error("EmitirTicket sin la cabeza de la cadena");
     u.t.facturaActual.numerofactura = numero;
     const QString ruta = u.emitir(false, &cabeza);
-    apuntaPendiente(u.pendiente(ruta));
+    TFicherosTBAI::Apuntar(u.pendiente(ruta));
     return ruta;
 }
 
@@ -706,7 +297,7 @@ QString TTicketBAI::crear(const Entorno &entornoDado, int codigo, bool enviar, b
     const bool propia = guard.ownsTransaction();
 
     QString resultado;
-    Pendiente pendiente{&c, codigo, esTicket, false, false, QString(), QByteArray()};
+    TFicherosTBAI::Pendiente pendiente{&c, codigo, esTicket, false, false, QString(), QByteArray()};
     try {
         // Another till holds or just moved the chain head: the step runs again from a savepoint
         // and reads the head anew once the other commits.
@@ -716,7 +307,7 @@ QString TTicketBAI::crear(const Entorno &entornoDado, int codigo, bool enviar, b
             pendiente = u.pendiente(resultado);
         }, ConflictRetry::UnaVez());
     } catch (const ConflictoPersistente &) {
-        rechazaTicketBAI("RSE_TBAI_CONFLICTO",
+        ETicketBAI::Rechazar("RSE_TBAI_CONFLICTO",
                          "Otro puesto está emitiendo registros TicketBAI. No se ha guardado nada; vuelva a intentarlo.");
         throw;
     }
@@ -724,9 +315,9 @@ QString TTicketBAI::crear(const Entorno &entornoDado, int codigo, bool enviar, b
         return resultado;
     if (propia) {
         guard.commit();
-        trasCommit(c, pendiente);
+        TFicherosTBAI::TrasCommit(c, pendiente);
     } else {
-        apuntaPendiente(pendiente);
+        TFicherosTBAI::Apuntar(pendiente);
     }
     return resultado;
 }
@@ -744,7 +335,7 @@ bool TTicketBAI::Unidad::preparar()
     if (!emitir)
         return false;
     if (!entorno.ajustes.HabilitarTBAI)
-        rechazaTicketBAI("RSE_TBAI_DESHABILITADO",
+        ETicketBAI::Rechazar("RSE_TBAI_DESHABILITADO",
                 "La serie de este documento exige registro TicketBAI, pero TicketBAI no está habilitado en la "
                 "configuración local de este puesto. No se ha guardado nada.");
     bool hay = false;
@@ -753,7 +344,7 @@ bool TTicketBAI::Unidad::preparar()
                                             "ENTORNOPRUEBASTBAI FROM TEMPRESA_EJERCICIO ORDER BY CODIGO"),
                              {}, &hay);
     if (!hay)
-        rechazaTicketBAI("RSE_TBAI_SIN_EMPRESA", "No se encuentran los datos de la empresa del ejercicio.");
+        ETicketBAI::Rechazar("RSE_TBAI_SIN_EMPRESA", "No se encuentran los datos de la empresa del ejercicio.");
     codigoEmpresa = empresa.at(0).toInt();
     CargarConfiguracion(empresa);
     if (esTicket)
@@ -787,7 +378,7 @@ QString TTicketBAI::Unidad::emitir(bool saltarEmitido, const Row *cabezaLeida)
         t.facturaAnterior.FechaExpedicion = cabeza.at(2).toDateTime().date();
         t.facturaAnterior.FirmaTBAI = cabeza.at(3).toString();
         if (t.facturaAnterior.FirmaTBAI.trimmed().isEmpty() || !t.facturaAnterior.FechaExpedicion.isValid())
-            rechazaTicketBAI("RSE_TBAI_CABEZA_INCOMPLETA",
+            ETicketBAI::Rechazar("RSE_TBAI_CABEZA_INCOMPLETA",
                     "El último registro TicketBAI guardado (%s %d) no tiene firma o fecha; no se puede encadenar el "
                     "siguiente. Revise los datos TicketBAI de la empresa.",
                     {t.facturaAnterior.serie, t.facturaAnterior.numerofactura});
@@ -799,7 +390,7 @@ QString TTicketBAI::Unidad::emitir(bool saltarEmitido, const Row *cabezaLeida)
     try {
         r = XadesSigner::sign(hayEsqueleto ? t.XMLDesdeEsqueleto(esqueleto) : t.GenerarXML(), *firma);
     } catch (const SignError &e) {
-        rechazaTicketBAI("RSE_TBAI_FIRMA", "No se pudo firmar el registro TicketBAI: %s", {e.message()});
+        ETicketBAI::Rechazar("RSE_TBAI_FIRMA", "No se pudo firmar el registro TicketBAI: %s", {e.message()});
     }
     t.facturaActual.FirmaTBAI = r.signatureValue;
     return GuardarResultado(r.signedXml);
@@ -813,7 +404,7 @@ void TTicketBAI::Unidad::prepararFirma()
     try {
         firma = XadesSigner::prepare(DocumentoVacio(), *credencial, t.ConfigurarFirmaXAdES(entorno.idFirma(), entorno.reloj()));
     } catch (const SignError &e) {
-        rechazaTicketBAI("RSE_TBAI_FIRMA", "No se pudo firmar el registro TicketBAI: %s", {e.message()});
+        ETicketBAI::Rechazar("RSE_TBAI_FIRMA", "No se pudo firmar el registro TicketBAI: %s", {e.message()});
     }
 }
 
@@ -829,12 +420,12 @@ void TTicketBAI::Unidad::CargarConfiguracion(const Row &empresa)
 
     const QString rutaTBAI = empresa.at(6).toString().trimmed();
     if (rutaTBAI.isEmpty() || !QFileInfo(rutaTBAI).isDir())
-        rechazaTicketBAI("RSE_TBAI_RUTA", "Debe configurar un dato válido para la ruta TBAI en la configuración local");
+        ETicketBAI::Rechazar("RSE_TBAI_RUTA", "Debe configurar un dato válido para la ruta TBAI en la configuración local");
     carpeta = QDir(rutaTBAI).absolutePath() + QLatin1Char('/');
     t.ruta = carpeta;
     t.DispositivoTBAI = entorno.ajustes.NumeroSerieDispositivoTBAI.trimmed();
     if (t.DispositivoTBAI.isEmpty())
-        rechazaTicketBAI("RSE_TBAI_DISPOSITIVO",
+        ETicketBAI::Rechazar("RSE_TBAI_DISPOSITIVO",
                 "Debe configurar el valor de Número de serie de DispositivoTBAI en la configuración local");
     t.idvesionSoftwareTBAI = entorno.ajustes.Version;
     t.LicenciaTBAI = TTicketBAIConstantes::Licencia(t.HaciendaTBAI, t.EntornoPruebasTBAI, entorno.ajustes.LicenciaTBAI,
@@ -872,7 +463,7 @@ bool TTicketBAI::Unidad::leerTicket()
                                       "WHERE T.CODIGO = ?"),
                        {codigo}, &hay);
     if (!hay)
-        rechazaTicketBAI("RSE_TBAI_NO_TICKET", "No se encuentra el ticket %d", {codigo});
+        ETicketBAI::Rechazar("RSE_TBAI_NO_TICKET", "No se encuentra el ticket %d", {codigo});
     if (r.at(6).toInt() != 1 || !r.at(0).toString().isEmpty())
         return false;
     TTipoFactura &f = t.facturaActual;
@@ -901,7 +492,7 @@ bool TTicketBAI::Unidad::leerTicket()
     f.IDTicketBAI = r.at(0).toString();
     if (f.FacturaRectificativa) {
         if (!f.FechaFacturaRectificativa.isValid())
-            rechazaTicketBAI("RSE_TBAI_RECTIFICADA_FECHA", "El documento rectificativo no indica la fecha del documento que corrige.");
+            ETicketBAI::Rechazar("RSE_TBAI_RECTIFICADA_FECHA", "El documento rectificativo no indica la fecha del documento que corrige.");
         // Amounts of the corrected ticket, from its lines.
         const QList<Row> ls = filas(QStringLiteral("SELECT D.SUBTOTAL, I.IVA FROM TDETALLETICKET D "
                                                    "JOIN TTICKET T ON T.CODIGO = D.C_TICKET "
@@ -940,7 +531,7 @@ void TTicketBAI::Unidad::lineasTicket()
         ++n;
         // A line without a rate would fall out of the breakdown, which then no longer adds up.
         if (l.at(5).isNull())
-            rechazaTicketBAI("RSE_TBAI_LINEA_SIN_IVA",
+            ETicketBAI::Rechazar("RSE_TBAI_LINEA_SIN_IVA",
                     "La línea %d (%s) no tiene tipo de IVA; el registro TicketBAI no puede emitirse.",
                     {n, l.at(0).toString().isEmpty() ? l.at(7).toString() : l.at(0).toString()});
         const double rate = l.at(5).toDouble();
@@ -995,7 +586,7 @@ bool TTicketBAI::Unidad::leerFactura()
                                       "LEFT JOIN TSERIE S ON S.CODIGO = F.C_SERIE WHERE F.CODIGO = ?"),
                        {codigo}, &hay);
     if (!hay)
-        rechazaTicketBAI("RSE_TBAI_NO_FACTURA", "No se encuentra la factura %d", {codigo});
+        ETicketBAI::Rechazar("RSE_TBAI_NO_FACTURA", "No se encuentra la factura %d", {codigo});
     if (r.at(11).toInt() != 1 || !r.at(0).toString().isEmpty())
         return false;
     TTipoFactura &f = t.facturaActual;
@@ -1043,7 +634,7 @@ bool TTicketBAI::Unidad::leerFactura()
     const bool exentoRecargo = r.at(21).toInt() != 0;
     if (f.FacturaRectificativa) {
         if (!f.FechaFacturaRectificativa.isValid())
-            rechazaTicketBAI("RSE_TBAI_RECTIFICADA_FECHA", "El documento rectificativo no indica la fecha del documento que corrige.");
+            ETicketBAI::Rechazar("RSE_TBAI_RECTIFICADA_FECHA", "El documento rectificativo no indica la fecha del documento que corrige.");
         // The corrected invoice is the one of that series and number (unique in the fiscal year).
         f.BaseFacturaRectificativa = f.CuotaFacturaRectificativa = f.CuotaRecargoFacturaRectificativa = 0;
         bool encontrada = false;
@@ -1079,7 +670,7 @@ void TTicketBAI::Unidad::lineasFactura(bool exentoRecargo)
     for (const Row &l : ls) {
         ++n;
         if (l.at(5).isNull())
-            rechazaTicketBAI("RSE_TBAI_LINEA_SIN_IVA",
+            ETicketBAI::Rechazar("RSE_TBAI_LINEA_SIN_IVA",
                     "La línea %d (%s) no tiene tipo de IVA; el registro TicketBAI no puede emitirse.",
                     {n, l.at(0).toString().isEmpty() ? l.at(8).toString() : l.at(0).toString()});
         const double sub = l.at(4).toDouble();
@@ -1130,79 +721,12 @@ QString TTicketBAI::Unidad::GuardarResultado(const QByteArray &firmado)
     TTipoFactura &f = t.facturaActual;
     f.PrintFacturaTBAI = Identificador(f.EmisorNIF, f.FechaExpedicion, f.FirmaTBAI);
     f.QRTBAI = t.GenerarQR();
-    int pl = 0, ph = 0;
-    StorePLPH(f.QRTBAI, pl, ph);
-    const bool bizkaia = t.HaciendaTBAI == TTicketBAIConstantes::kBizkaia;
-    // The first record of a chain names no predecessor: empty series, 0, the zero date, no signature.
-    const TTipoFactura &ant = t.facturaAnterior;
-    const QDateTime fechaAnterior(t.hayAnterior ? ant.FechaExpedicion : QDate(1899, 12, 30), QTime(0, 0));
-    // The document's own date and time: a ticket's moment of sale, an invoice's date.
-    const QDateTime fechaTBAI(f.FechaExpedicion, f.esTicket ? QTime::fromString(f.HoraExpedicion, QStringLiteral("HH:mm:ss"))
-                                                            : QTime(0, 0));
-    // One statement stores the row, moves the head and marks the file: one trip to the server
-    // while the head is held. The record goes as the column's own bytes (its code page) in a
-    // binary blob, which the engine stores untouched: left to the engine, the conversion of a text
-    // blob from the connection's UTF-8 was at times skipped, storing the UTF-8 bytes as if they
-    // were the code page's ("ARTÍCULOS" read back as "ARTÃ\0CULOS", an XML no parser takes).
-    // The statement's text, one per table and province: made once, not at every record.
-    const auto texto = [](const QString &tablaDoc, bool deBizkaia) {
-        return QStringLiteral(
-            "EXECUTE BLOCK (ID TYPE OF COLUMN %1.IDTBAI = ?, FECHA TYPE OF COLUMN %1.FECHATBAI = ?, "
-            "FIRMA TYPE OF COLUMN %1.SIGNATURETBAI = ?, QR TYPE OF COLUMN %1.QRTBAI = ?, "
-            "PL TYPE OF COLUMN %1.STORE_PL = ?, PH TYPE OF COLUMN %1.STORE_PH = ?, "
-            "ASERIE TYPE OF COLUMN %1.ANTERIORSERIETBAI = ?, ANUMERO TYPE OF COLUMN %1.ANTERIORNUMEROTBAI = ?, "
-            "AFECHA TYPE OF COLUMN %1.ANTERIORFECHATBAI = ?, AFIRMA TYPE OF COLUMN %1.ANTERIORSIGNATURETBAI = ?, "
-            "XML BLOB SUB_TYPE BINARY = ?, %2DOC INTEGER = ?, "
-            "SERIE TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMASERIETBAI = ?, "
-            "NUMERO TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMANUMEROTBAI = ?, "
-            "FECHADOC TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMAFECHATBAI = ?, EMPRESA INTEGER = ?, "
-            "TIPO TYPE OF COLUMN TTBAIFICHEROPENDIENTE.TIPO = ?, RUTA TYPE OF COLUMN TTBAIFICHEROPENDIENTE.RUTA = ?) "
-            "RETURNS (FILAS INTEGER) AS BEGIN "
-            "UPDATE %1 SET IDTBAI = :ID, FECHATBAI = :FECHA, SIGNATURETBAI = :FIRMA, QRTBAI = :QR, STORE_PL = :PL, "
-            "STORE_PH = :PH, ANTERIORSERIETBAI = :ASERIE, ANTERIORNUMEROTBAI = :ANUMERO, "
-            "ANTERIORFECHATBAI = :AFECHA, ANTERIORSIGNATURETBAI = :AFIRMA, XMLTBAI = :XML%3 "
-            "WHERE CODIGO = :DOC AND IDTBAI IS NULL; "
-            "FILAS = ROW_COUNT; "
-            "IF (FILAS = 1) THEN BEGIN "
-            "UPDATE TEMPRESA_EJERCICIO SET ULTIMASERIETBAI = :SERIE, ULTIMANUMEROTBAI = :NUMERO, "
-            "ULTIMAFECHATBAI = :FECHADOC, ULTIMASIGNATURETBAI = :FIRMA WHERE CODIGO = :EMPRESA; "
-            "UPDATE OR INSERT INTO TTBAIFICHEROPENDIENTE (TIPO, CODIGO, RUTA) VALUES (:TIPO, :DOC, :RUTA) "
-            "MATCHING (TIPO, CODIGO); "
-            "END SUSPEND; END")
-            .arg(tablaDoc, deBizkaia ? QStringLiteral("B64 TYPE OF COLUMN %1.ENCODEBASE64 = ?, ").arg(tablaDoc) : QString(),
-                 deBizkaia ? QStringLiteral(", ENCODEBASE64 = :B64") : QString());
-    };
-    static const QString textos[2][2] = {{texto(QStringLiteral("TFACTURA"), false), texto(QStringLiteral("TFACTURA"), true)},
-                                         {texto(QStringLiteral("TTICKET"), false), texto(QStringLiteral("TTICKET"), true)}};
-    const QString &sql = textos[f.esTicket ? 1 : 0][bizkaia ? 1 : 0];
-    QByteArray guardado;
-    QChar malo;
-    if (!Cp1252::encode(QString::fromUtf8(firmado), &guardado, &malo))
-        rechazaTicketBAI("RSE_TBAI_FIRMADO_CARACTER", "El registro firmado tiene un carácter (%s) que no se puede guardar. No se ha guardado nada.",
-                {QString(malo)});
-    QVariantList params{f.PrintFacturaTBAI,
-                        fechaTBAI,
-                        f.FirmaTBAI,
-                        f.QRTBAI,
-                        pl,
-                        ph,
-                        t.hayAnterior ? ant.serie : QString(),
-                        t.hayAnterior ? ant.numerofactura : 0,
-                        fechaAnterior,
-                        t.hayAnterior ? ant.FirmaTBAI : QString(),
-                        guardado};
-    if (bizkaia)
-        params << firmado.toBase64();
-    params << QVariantList{f.IDFactura,      f.serie,     f.numerofactura, QDateTime(f.FechaExpedicion, QTime(0, 0)),
-                           codigoEmpresa,    f.esTicket ? 1 : 0, t.ruta};
-    bool hay = false;
-    if (fila(sql, params, &hay, false).value(0).toInt() != 1 || !hay)
-        rechazaTicketBAI("RSE_TBAI_YA_EMITIDO", "El documento %d ya tiene registro TicketBAI.", {f.IDFactura});
+    TGuardadoTBAI::Guardar(c, tx, t, firmado, codigoEmpresa);
 
     // The file copy is written after the commit, from the stored row: a record that was never
     // committed leaves no file behind, and one committed is marked until its file is in place.
     this->firmado = firmado;
-    enviarTrasCommit = f.Enviar && !bizkaia;
+    enviarTrasCommit = f.Enviar && t.HaciendaTBAI != TTicketBAIConstantes::kBizkaia;
     return t.ruta;
 }
 
@@ -1217,7 +741,7 @@ QByteArray TTicketBAI::FirmarFichero(const QByteArray &xml, const QString &certi
     try {
         r = XadesSigner::sign(xml, *credencial, ConfigurarFirmaXAdES(idFirma, ahora));
     } catch (const SignError &e) {
-        rechazaTicketBAI("RSE_TBAI_FIRMA", "No se pudo firmar el registro TicketBAI: %s", {e.message()});
+        ETicketBAI::Rechazar("RSE_TBAI_FIRMA", "No se pudo firmar el registro TicketBAI: %s", {e.message()});
     }
     firma = r.signatureValue;
     return r.signedXml;
@@ -1245,21 +769,21 @@ void TTicketBAI::ValidarDatos() const
     const TTipoFactura &f = facturaActual;
     const auto largo = [](const QString &v, int max, const char *campo) {
         if (v.trimmed().size() > max)
-            rechazaTicketBAI("RSE_TBAI_LARGO", "El dato %s supera los %d caracteres que admite TicketBAI: %s",
+            ETicketBAI::Rechazar("RSE_TBAI_LARGO", "El dato %s supera los %d caracteres que admite TicketBAI: %s",
                     {QString::fromUtf8(campo), max, v.trimmed()});
     };
     const auto obligatorio = [](const QString &v, const char *campo) {
         if (v.trimmed().isEmpty())
-            rechazaTicketBAI("RSE_TBAI_FALTA", "Falta el dato %s, obligatorio en TicketBAI.", {QString::fromUtf8(campo)});
+            ETicketBAI::Rechazar("RSE_TBAI_FALTA", "Falta el dato %s, obligatorio en TicketBAI.", {QString::fromUtf8(campo)});
     };
     const auto nif = [](const QString &v, const char *campo) {
         if (!patronNIF().match(v.trimmed()).hasMatch())
-            rechazaTicketBAI("RSE_TBAI_NIF", "El NIF %s (%s) no tiene un formato válido para TicketBAI.",
+            ETicketBAI::Rechazar("RSE_TBAI_NIF", "El NIF %s (%s) no tiene un formato válido para TicketBAI.",
                     {QString::fromUtf8(campo), v.trimmed()});
     };
     const auto importe = [](double v, const char *campo) {
         if (std::fabs(UtilRedondeo::escaladoRedondeado(v, 2)) >= 1e14)
-            rechazaTicketBAI("RSE_TBAI_IMPORTE", "El importe %s (%s) supera las 12 cifras que admite TicketBAI.",
+            ETicketBAI::Rechazar("RSE_TBAI_IMPORTE", "El importe %s (%s) supera las 12 cifras que admite TicketBAI.",
                     {QString::fromUtf8(campo), FormatoImporte(v)});
     };
 
@@ -1283,7 +807,7 @@ void TTicketBAI::ValidarDatos() const
     obligatorio(LicenciaTBAI, "licencia TicketBAI");
     nif(NIFDesarrollador, "de la entidad desarrolladora");
     if (f.RegimenIVA.size() != 2)
-        rechazaTicketBAI("RSE_TBAI_REGIMEN", "La clave de régimen de IVA %s no es válida.", {f.RegimenIVA});
+        ETicketBAI::Rechazar("RSE_TBAI_REGIMEN", "La clave de régimen de IVA %s no es válida.", {f.RegimenIVA});
     if (!f.SujetaIVA)
         obligatorio(f.CausaNoSujeta, "causa de no sujeción");
     if (f.FacturaRectificativa) {
@@ -1291,19 +815,19 @@ void TTicketBAI::ValidarDatos() const
                                          QStringLiteral("R4"), QStringLiteral("R5")};
         if (!codigos.contains(f.CodigoFacturaRectificactiva)
             || (f.TipoFacturaRectificactiva != QLatin1String("S") && f.TipoFacturaRectificactiva != QLatin1String("I")))
-            rechazaTicketBAI("RSE_TBAI_RECTIFICATIVA", "El código (%s) o el tipo (%s) de la rectificativa no son válidos.",
+            ETicketBAI::Rechazar("RSE_TBAI_RECTIFICATIVA", "El código (%s) o el tipo (%s) de la rectificativa no son válidos.",
                     {f.CodigoFacturaRectificactiva, f.TipoFacturaRectificactiva});
         largo(f.SerieFacturaRectificativa, 20, "serie del documento rectificado");
         importe(f.BaseFacturaRectificativa, "base rectificada");
         importe(f.CuotaFacturaRectificativa, "cuota rectificada");
     }
     if (lineas.size() > 1000)
-        rechazaTicketBAI("RSE_TBAI_LINEAS", "El documento tiene %d líneas; TicketBAI admite 1000.", {int(lineas.size())});
+        ETicketBAI::Rechazar("RSE_TBAI_LINEAS", "El documento tiene %d líneas; TicketBAI admite 1000.", {int(lineas.size())});
     int n = 0;
     for (const Linea &l : lineas) {
         ++n;
         if (l.Descripcion.trimmed().isEmpty())
-            rechazaTicketBAI("RSE_TBAI_LINEA_SIN_DESCRIPCION", "La línea %d no tiene descripción, obligatoria en TicketBAI.", {n});
+            ETicketBAI::Rechazar("RSE_TBAI_LINEA_SIN_DESCRIPCION", "La línea %d no tiene descripción, obligatoria en TicketBAI.", {n});
         largo(l.Descripcion, 250, "descripción de línea");
         importe(l.ImporteTotal, "de línea");
         importe(l.ImporteUnitario, "unitario");
@@ -1311,7 +835,7 @@ void TTicketBAI::ValidarDatos() const
     if (f.SujetaIVA) {
         for (const GrupoIVA &g : grupos) {
             if (g.Tipo == 0 && g.CausaExencion.isEmpty())
-                rechazaTicketBAI("RSE_TBAI_SIN_CAUSA_EXENCION",
+                ETicketBAI::Rechazar("RSE_TBAI_SIN_CAUSA_EXENCION",
                         "Hay líneas exentas de IVA cuyo artículo no tiene causa de exención.");
             importe(g.Base, "base imponible");
         }
@@ -1322,9 +846,9 @@ void TTicketBAI::ValidarDatos() const
     QChar malo;
     for (const QString &v : textos)
         if (!Cp1252::canEncode(v, &malo))
-            rechazaTicketBAI("RSE_TBAI_CARACTER", "El texto \"%s\" tiene un carácter (%s) que no se puede guardar.", {v, QString(malo)});
+            ETicketBAI::Rechazar("RSE_TBAI_CARACTER", "El texto \"%s\" tiene un carácter (%s) que no se puede guardar.", {v, QString(malo)});
     for (const Linea &l : lineas)
         if (!Cp1252::canEncode(l.Descripcion, &malo))
-            rechazaTicketBAI("RSE_TBAI_CARACTER", "El texto \"%s\" tiene un carácter (%s) que no se puede guardar.",
+            ETicketBAI::Rechazar("RSE_TBAI_CARACTER", "El texto \"%s\" tiene un carácter (%s) que no se puede guardar.",
                     {l.Descripcion, QString(malo)});
 }

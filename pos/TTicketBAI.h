@@ -7,8 +7,8 @@
 //   QString ruta = TTicketBAI::createFromTicket(codigo, enviar);   // "" when nothing to do
 //
 // One unit of work: in the caller's open transaction when there is one (never committed here; the
-// caller commits, then calls EnviarPendientes), else in a transaction of its own committed at the
-// end. The document is read and checked first; the chain head row is locked only to sign and store
+// caller commits, then calls TFicherosTBAI::EnviarPendientes), else in a transaction of its own
+// committed at the end. The document is read and checked first; the chain head row is locked only to sign and store
 // the record, so two tills chain one after the other; a conflict with another till is retried from
 // a savepoint. Every failure undoes what the unit wrote (row columns, head) and raises ETicketBAI
 // with a Spanish text.
@@ -19,6 +19,10 @@
 // stays marked (TTBAIFICHEROPENDIENTE); failing to write it is told at once (a warning after the
 // commit, and the counter's line while it lasts), and the file is written as soon as it can be. A till clears
 // the marks of the files it wrote in its next sale's transaction (DiferirMarcas).
+//
+// Here: reading the document and building, signing and checking the record. The row's statement
+// is TGuardadoTBAI's; the file and what follows the commit, TFicherosTBAI's; the document's XML,
+// TTicketBAIXML.cpp.
 
 #include "platform/db/FieldDef.h"
 #include "platform/sign/XadesSigner.h"
@@ -28,6 +32,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QVariantList>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -42,6 +47,9 @@ class ETicketBAI : public std::runtime_error
 public:
     explicit ETicketBAI(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
     QString message() const { return m_message; }
+    // Raises the text of message key `clave` in the workstation's language (`espanol` when the
+    // packet lacks it), formatted with `args`.
+    [[noreturn]] static void Rechazar(const char *clave, const char *espanol, const QVariantList &args = {});
 
 private:
     QString m_message;
@@ -121,31 +129,6 @@ public:
     // Told, after a commit, when the first record file of a run of failures could not be written
     // (why, one line); the program's registration shows it as a warning.
     static std::function<void(const QString &motivo)> &AvisoFicheroNoEscrito();
-    // Records stored in the caller's transaction wait here until the caller commits; then their
-    // files are written and they are submitted.
-    static void EnviarPendientes(Connection &conexion);
-    static void DescartarPendientes(Connection &conexion);
-    // A till on `conexion` (while one asks for it): the mark of a record whose file is in place is
-    // cleared by BorrarMarcasEscritas in the till's next sale's transaction instead of a transaction
-    // of its own per record, which costs the server a header write, an inventory write and a data
-    // page write per sale. When the last till lets go, what is left is cleared at once.
-    static void DiferirMarcas(Connection &conexion, bool diferir);
-    // In the caller's open transaction: clears the marks of the files written since. They are
-    // forgotten when the caller commits and calls EnviarPendientes, and kept for the next
-    // transaction when it rolls back and calls DescartarPendientes. A mark never goes before its
-    // file is in place, and one that stays only makes the next start write the file again.
-    static void BorrarMarcasEscritas(Connection &conexion);
-    // The files of committed records still marked unwritten (the program died before writing them,
-    // or the disk refused them), written again from the stored rows; temporaries that a program
-    // that died left in the records' folder are removed. Reads the marks only, never the tickets.
-    // Returns the files written.
-    static int EscribirFicherosPendientes(Connection &conexion);
-    // The files of this program's records on `conexion` that could not be written (a full disk),
-    // written again from their stored rows; the count still unwritten. The program does it by
-    // itself: when a later record's file is written, and every few seconds while any is left
-    // (IntervaloReintentoFicheros, 15 s unless a test sets it).
-    static int ReintentarFicheros(Connection &conexion);
-    static void IntervaloReintentoFicheros(int ms);
     // The series a ticket's record states: "TK-", the year, "-", the series code ("TK-2026-A").
     static QString SerieTicket(const QDate &fecha, const QString &serie);
 

@@ -6,7 +6,6 @@
 #include "core/TUtilMensajes.h"
 #include "core/Uutil.h"
 #include "data/TDM.h"
-#include "data/TRegistroVentanas.h"
 #include "forms/framework/TFrInsertaCantidad.h"
 #include "masters/articles/TFrAltaCB.h"
 #include "masters/articles/TServicioAltaCB.h"
@@ -16,35 +15,21 @@
 #include "platform/db/SilentAbort.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
-#include "platform/ini/FirmaFichero.h"
 #include "platform/ui/DialogService.h"
-#include "pos/TDevolucionTicket.h"
+#include "pos/TAjustesVenta.h"
+#include "pos/TCobroTicket.h"
 #include "pos/TFRTPVPrint.h"
+#include "pos/TFicherosTBAI.h"
 #include "pos/TTicketBAI.h"
 
 #include <QDateTime>
 #include <QDebug>
-#include <QFile>
-#include <QElapsedTimer>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
 
 using nombrescampo::kCodigo;
-
-// Whole cents of an amount (DECISIONS 10: half away from zero, binary error corrected).
-qint64 centimos(double v)
-{
-    return qint64(std::llround(Redondea(v, 2) * 100.0));
-}
-
-double importe(const DataSet &d, const char *campo)
-{
-    const Field *f = d.findField(QString::fromLatin1(campo));
-    return f && !f->isNull() ? f->asFloat() : 0.0;
-}
 
 // Re-reads the current row of `t` (only `columnas` when given); false when it is no longer in the
 // database.
@@ -80,62 +65,20 @@ QStringList columnasReleidas(const DataSet &t)
     return c;
 }
 
-// The savepoint a charge goes back to on any failure.
-const QString kPuntoCobro = QStringLiteral("QV_COBRO");
-const QString kPuntoEnlace = QStringLiteral("QV_ENLACE_ABONO");
-
 } // namespace
 
-struct TVentaTicket::Ajustes {
-    // The files' signatures and bytes when the settings were read: the settings stay while the
-    // files do.
-    QString ficheroIni, ficheroSecretos;
-    FirmaFichero ini, secretos;
-    QByteArray bytesIni, bytesSecretos;
-    bool valido = false;      // read from the files as they still are
-    bool conRegistro = false; // the record's settings read too (only a sale of a subject series needs them)
-    int caja = 1;
-    bool enviar = true;
-    TTicketBAI::Ajustes registro;
-};
-
-// The time a charge may take in all, waiting for other workstations included: the conflict
-// retries' time bound. Within it a charge that meets another workstation on a row waits and tries
-// again, never showing an error; only a conflict that outlasts it is told.
-class TVentaTicket::Plazo
-{
-public:
-    Plazo() : m_limite(ConflictRetry::OpcionesPorDefecto().maximoMs) { m_reloj.start(); }
-    // The retry options of a step that starts now: tries bounded by what is left of the time
-    // alone, a short growing pause after a conflict met without waiting (none after waiting for
-    // the row's holder, which has just let it go).
-    ConflictRetry::Opciones opciones() const
-    {
-        // A charge numbers, stamps and signs: nothing of it is repeated.
-        ConflictRetry::Opciones o = ConflictRetry::UnaVez();
-        o.intentos = std::numeric_limits<int>::max();
-        o.pausaInicialMs = 2;
-        o.pausaMaximaMs = 50;
-        o.maximoMs = int(std::max<qint64>(1, m_limite - m_reloj.elapsed()));
-        return o;
-    }
-
-private:
-    QElapsedTimer m_reloj;
-    qint64 m_limite;
-};
-
-TVentaTicket::TVentaTicket(TDM &dm, const TLocalConfig *config) : m_dm(dm), m_config(config), m_caja(dm, config)
+TVentaTicket::TVentaTicket(TDM &dm, const TLocalConfig *config)
+    : m_dm(dm), m_config(config), m_caja(dm, config), m_cobro(std::make_unique<TCobroTicket>(*this))
 {
     Imprimir = [](const QString &plantilla, int ticketQR) { TFRTPVPrint::Imprimir(plantilla, 1, ticketQR); };
     m_dm.AlRecuperarConexion(this, [this] { restaurarVenta(); });
-    TTicketBAI::DiferirMarcas(m_dm.connection(), true);
+    TFicherosTBAI::DiferirMarcas(m_dm.connection(), true);
 }
 
 TVentaTicket::~TVentaTicket()
 {
     m_dm.QuitaAlRecuperarConexion(this);
-    TTicketBAI::DiferirMarcas(m_dm.connection(), false);
+    TFicherosTBAI::DiferirMarcas(m_dm.connection(), false);
 }
 
 void TVentaTicket::conexion()
@@ -245,37 +188,26 @@ const TLocalConfig &TVentaTicket::config() const
     return m_config ? *m_config : m_dm.config();
 }
 
-const TVentaTicket::Ajustes &TVentaTicket::ajustes(bool conRegistro) const
+const TAjustesVenta &TVentaTicket::ajustes(bool conRegistro) const
 {
-    const TLocalConfig &c = config();
     if (!m_ajustes)
-        m_ajustes = std::make_unique<Ajustes>();
-    Ajustes &a = *m_ajustes;
-    const bool mismos = a.valido && (a.conRegistro || !conRegistro) && a.ficheroIni == c.FicheroIni()
-                        && a.ficheroSecretos == c.FicheroSecretos();
-    if (mismos && FirmaFichero::sigueIgual(a.ficheroIni, a.ini, a.bytesIni)
-        && FirmaFichero::sigueIgual(a.ficheroSecretos, a.secretos, a.bytesSecretos))
-        return a;
-    // Read as before (defaults written back, a wrong value raised), then kept with the files' bytes
-    // when these were the same before and after (a read may write a missing key's default: the
-    // next charge reads again).
-    a.valido = false;
-    a.ficheroIni = c.FicheroIni();
-    a.ficheroSecretos = c.FicheroSecretos();
-    const QByteArray antesIni = FirmaFichero::contenido(a.ficheroIni), antesSecretos = FirmaFichero::contenido(a.ficheroSecretos);
-    a.caja = c.DefaultCaja();
-    a.enviar = c.ModoSincronoTicketBAI.Valor().toBool();
-    a.conRegistro = conRegistro;
-    if (conRegistro)
-        a.registro = TTicketBAI::Ajustes::desde(c);
-    a.ini = FirmaFichero::de(a.ficheroIni);
-    a.secretos = FirmaFichero::de(a.ficheroSecretos);
-    a.bytesIni = FirmaFichero::contenido(a.ficheroIni);
-    a.bytesSecretos = FirmaFichero::contenido(a.ficheroSecretos);
-    a.valido = a.bytesIni == antesIni && a.bytesSecretos == antesSecretos && !a.bytesIni.isNull() && !a.bytesSecretos.isNull()
-               && FirmaFichero::de(a.ficheroIni) == a.ini && FirmaFichero::de(a.ficheroSecretos) == a.secretos;
-    return a;
+        m_ajustes = std::make_unique<TAjustesVenta>();
+    m_ajustes->actualizar(config(), conRegistro);
+    return *m_ajustes;
 }
+
+// Whole cents of an amount (DECISIONS 10: half away from zero, binary error corrected).
+qint64 TVentaTicket::centimos(double v)
+{
+    return qint64(std::llround(Redondea(v, 2) * 100.0));
+}
+
+double TVentaTicket::importe(const DataSet &d, const char *campo)
+{
+    const Field *f = d.findField(QString::fromLatin1(campo));
+    return f && !f->isNull() ? f->asFloat() : 0.0;
+}
+
 
 Transaction &TVentaTicket::transaccion() const
 {
@@ -690,7 +622,7 @@ void TVentaTicket::BorrarLinea()
 }
 
 // ---------------------------------------------------------------------------------------------
-// charge
+// charge (TCobroTicket)
 
 void TVentaTicket::ComprobarCambio()
 {
@@ -701,147 +633,22 @@ void TVentaTicket::ComprobarCambio()
 
 TDatosCobro TVentaTicket::DatosParaCobro()
 {
-    const DataSet &t = m_dm.TTicket;
-    TDatosCobro d;
-    d.total = Redondea(importe(t, "SUBTOTAL"), 2);
-    d.cFormaPago = t[QStringLiteral("C_FORMAPAGO")].asInteger();
-    d.cFormaPagoParcial = t[QStringLiteral("C_FORMAPAGOPARCIAL")].asInteger();
-    d.pagoParcial = Redondea(importe(t, "PAGOPARCIAL"), 2);
-    d.entregado = Redondea(importe(t, "ENTREGADO"), 2);
-    if (c_contado > 0
-        && m_dm.connection()
-                   .selectValue(QStringLiteral("SELECT SUGERIRENTREGADO FROM TFORMAPAGO WHERE CODIGO = ?"), {c_contado})
-                   .toInt()
-               == 1)
-        d.entregado = d.total;
-    d.cambio = Redondea(d.entregado - (d.total - d.pagoParcial), 2);
-    d.cPostal = t[QStringLiteral("CPOSTAL")].asInteger();
-    d.formato2 = FormatoTicket == frtTicketRegalo;
-    return d;
+    return m_cobro->DatosParaCobro();
 }
 
 bool TVentaTicket::AcCobrar(QWidget *owner)
 {
-    conexion();
-    GrabarLineaPendiente();
-    if (!TieneLineas())
-        return false;
-    // An exchange ticket with an amount is refused before anything is numbered or printed.
-    ComprobarCambio();
-    DataSet &t = m_dm.TTicket;
-    if (t[QStringLiteral("C_CIERRE")].isNull() || t[QStringLiteral("C_CIERRE")].asInteger() == 0) {
-        const int cierre = m_dm.CierreActualTPV(CajaInicial());
-        if (!t.isEditing())
-            t.edit();
-        t[QStringLiteral("C_CIERRE")].setAsInteger(cierre);
-    }
-    const bool enlazada = enlazarDevolucion();
-    try {
-        if (!t.isEditing())
-            t.edit();
-        if (!PedirCobroTicket())
-            throw DataSetError(TRegistroVentanas::TextoNoDisponible());
-        if (c_contado == 0)
-            ComprobarFormasPago();
-        TDatosCobro datos = DatosParaCobro();
-        if (!PedirCobroTicket()(owner, datos)) {
-            if (enlazada)
-                desenlazarDevolucion();
-            return false;
-        }
-        Cobrar(datos);
-    } catch (...) {
-        if (enlazada)
-            desenlazarDevolucion();
-        throw;
-    }
-    return true;
-}
-
-bool TVentaTicket::enlazarDevolucion()
-{
-    DataSet &t = m_dm.TTicket;
-    if (t[QStringLiteral("RECTIFICATIVA")].asInteger() != 1 || Emitido())
-        return false;
-    // The typed lines of a return take the sold lines they give back, with their prices, before
-    // the charge shows what is paid back.
-    if (t.isEditing())
-        t.post();
-    const int codigo = Codigo();
-    // The links belong to the charge: one cancelled or refused takes them back with this
-    // savepoint, and the window holds nothing it could not repeat while the cashier reads why.
-    transaccion().savepoint(kPuntoEnlace);
-    try {
-        TDevolucionTicket::EnlazarLineas(m_dm.connection(), codigo);
-        releerTicket(codigo);
-    } catch (...) {
-        desenlazarDevolucion();
-        throw;
-    }
-    return true;
-}
-
-void TVentaTicket::desenlazarDevolucion()
-{
-    // The return's lines as they were typed.
-    volverA(kPuntoEnlace, Codigo());
-}
-
-void TVentaTicket::volverA(const QString &punto, int codigo)
-{
-    Transaction &tx = transaccion();
-    try {
-        if (tx.inTransaction()) {
-            tx.rollbackToSavepoint(punto);
-            tx.releaseSavepoint(punto);
-        }
-    } catch (...) {
-        // A lost connection took the transaction with it: the caller's error says more.
-    }
-    try {
-        // The ticket as it was before, to charge again or cancel.
-        releerTicket(codigo);
-    } catch (...) {
-    }
+    return m_cobro->AcCobrar(owner);
 }
 
 void TVentaTicket::Cobrar(const TDatosCobro &datos)
 {
-    conexion();
-    ComprobarNoEmitido();
-    GrabarLineaPendiente();
-    if (!TieneLineas())
-        return;
-    ComprobarCambio();
-    const int forma = FormaPagoDeTipo(datos.formapagoseleccionado, datos.cFormaPago);
-    const double parcial = Redondea(datos.pagoParcial, 2);
-    if (centimos(parcial) != 0 && datos.cFormaPagoParcial <= 0)
-        throw DataSetError(TIdioma::instancia().BuscarDiccionarioWRN(QStringLiteral("WRN_FORMAPAGO")));
-    if (centimos(parcial) != 0 && datos.cFormaPagoParcial == forma)
-        throw DataSetError(TIdioma::instancia().BuscarDiccionarioWRN(QStringLiteral("WRN_FORMAPAGO_INCOHERENTE")));
+    m_cobro->Cobrar(datos);
+}
 
-    DataSet &t = m_dm.TTicket;
-    // What the window typed into the header is the ticket's and stays whatever the charge does;
-    // the dialog's values below are the charge's and go back with it when it fails.
-    GrabarCabecera();
-    t[QStringLiteral("C_FORMAPAGO")].setAsInteger(forma);
-    if (datos.cFormaPagoParcial > 0 && centimos(parcial) != 0)
-        t[QStringLiteral("C_FORMAPAGOPARCIAL")].setAsInteger(datos.cFormaPagoParcial);
-    else
-        t[QStringLiteral("C_FORMAPAGOPARCIAL")].clear();
-    t[QStringLiteral("PAGOPARCIAL")].setAsFloat(parcial);
-    t[QStringLiteral("ENTREGADO")].setAsFloat(Redondea(datos.entregado, 2));
-    if (datos.cPostal > 0)
-        t[QStringLiteral("CPOSTAL")].setAsInteger(datos.cPostal);
-    if (datos.formato2)
-        FormatoTicket = frtTicketRegalo;
-    // "Sin imprimir" in the charge dialog: this sale's ticket is not printed (the drawer opens).
-    m_imprimirTicket = datos.imprimir;
-    struct Vuelve {
-        bool &b;
-        ~Vuelve() { b = true; }
-    } vuelve{m_imprimirTicket};
-    FinalizarCobro();
+void TVentaTicket::FinalizarCobro()
+{
+    m_cobro->FinalizarCobro();
 }
 
 int TVentaTicket::numeroPropio() const
@@ -870,95 +677,6 @@ void TVentaTicket::AsignarNumeroTicket()
         m_dm.PonerNTicket();
 }
 
-const char *const TVentaTicket::kSentenciaNumerar =
-    "EXECUTE BLOCK (SERIE VARCHAR(10) = ?, LIMITE INTEGER = ?, DADO INTEGER = ?, CIERRE INTEGER = ?, "
-    "TICKET INTEGER = ?, ACTUAL INTEGER = ?, EMPRESA INTEGER = ?) RETURNS (NUMERO INTEGER, TOMADO INTEGER, "
-    "ASERIE TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMASERIETBAI, "
-    "ANUMERO TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMANUMEROTBAI, "
-    "AFECHA TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMAFECHATBAI, "
-    "AFIRMA TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMASIGNATURETBAI) AS "
-    "DECLARE VARIABLE INICIO TIMESTAMP; DECLARE VARIABLE HECHO SMALLINT = 0; "
-    "BEGIN "
-    "  NUMERO = DADO; "
-    "  INICIO = CAST('NOW' AS TIMESTAMP); "
-    "  WHILE (NUMERO = 0 AND HECHO = 0) DO "
-    "  BEGIN "
-    "    SELECT PARNUMEROTICKET FROM PNUMEROTICKETSIGUIENTE(:SERIE) INTO :NUMERO; "
-    "    HECHO = 1; "
-    "    WHEN GDSCODE DEADLOCK, GDSCODE UPDATE_CONFLICT DO "
-    "      IF (DATEDIFF(MILLISECOND FROM INICIO TO CAST('NOW' AS TIMESTAMP)) >= LIMITE) THEN EXCEPTION; "
-    "  END "
-    "  TOMADO = 1; "
-    "  IF (CIERRE <> 0) THEN "
-    "  BEGIN "
-    "    TOMADO = NULL; "
-    "    UPDATE TCIERRE SET ABIERTO = ABIERTO WHERE CODIGO = :CIERRE AND ABIERTO = 1 "
-    "    RETURNING CODIGO INTO :TOMADO; "
-    "  END "
-    "  IF (TOMADO IS NOT NULL AND NUMERO IS DISTINCT FROM ACTUAL) THEN "
-    "    UPDATE TTICKET SET NUMEROTICKET = :NUMERO WHERE CODIGO = :TICKET; "
-    "  IF (TOMADO IS NOT NULL AND EMPRESA <> 0) THEN "
-    "    SELECT ULTIMASERIETBAI, ULTIMANUMEROTBAI, ULTIMAFECHATBAI, ULTIMASIGNATURETBAI "
-    "    FROM TEMPRESA_EJERCICIO WHERE CODIGO = :EMPRESA WITH LOCK "
-    "    INTO :ASERIE, :ANUMERO, :AFECHA, :AFIRMA; "
-    "  SUSPEND; "
-    "END";
-
-int TVentaTicket::numerar(const QString &serie, int cierre, int empresa, Row &cabeza, const Plazo &plazo)
-{
-    const int actual = m_dm.TTicket[QStringLiteral("NUMEROTICKET")].asInteger();
-    const int codigo = Codigo();
-    // An emitted ticket keeps the number its record carries.
-    const int propio = Emitido() ? actual : numeroPropio();
-    Connection &c = m_dm.connection();
-    int numero = propio;
-    bool cierreAbierto = true;
-    // One trip to the server for the rows every till queues for, taken in this order and held
-    // until the commit: the series row (the next number, when the ticket keeps none), the desk's
-    // closing row (a closing closed meanwhile by another workstation is refused, never summed
-    // without this sale), the number on the ticket, which moves its stock (its trigger), and the
-    // TicketBAI chain head of `empresa` (0: none), read and locked for the record. Each trip made
-    // while the series row is held lengthens every other till's wait.
-    // Tills that waited for the series row all wake when its holder commits, each with a
-    // conflict: the one that asks again first takes it. Asked again inside the server, at once,
-    // they queue in the order they came instead of the order their answers make it back, and a
-    // till never loses the row to one that has just arrived. A conflict on the closing or the
-    // stock leaves the block, and the whole of it is undone with the statement.
-    ConflictRetry::Tomar(
-        transaccion(),
-        [&] {
-            Statement st(c, &transaccion());
-            st.prepare(QString::fromLatin1(kSentenciaNumerar), false);
-            st.setParam(0, serie);
-            st.setParam(1, plazo.opciones().maximoMs);
-            st.setParam(2, propio);
-            st.setParam(3, cierre);
-            st.setParam(4, codigo);
-            st.setParam(5, actual);
-            st.setParam(6, empresa);
-            st.execute();
-            Row r;
-            st.fetch(r);
-            numero = r.value(0).toInt();
-            cierreAbierto = !r.value(1).isNull();
-            cabeza = r.mid(2, 4);
-            st.close();
-        },
-        plazo.opciones());
-    if (!cierreAbierto) {
-        const int caja = c.selectValue(QStringLiteral("SELECT C_CAJA FROM TCIERRE WHERE CODIGO = ?"), {cierre}).toInt();
-        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_SIN_CIERRE_ABIERTO"), {caja}));
-    }
-    paso("serie");
-    m_numeroDado = numero;
-    return numero;
-}
-
-bool TVentaTicket::serieSujeta(const QString &serie)
-{
-    return m_dm.connection().selectValue(QStringLiteral("SELECT SUJETATBAI FROM TSERIE WHERE CODIGO = ?"), {serie}).toInt() == 1;
-}
-
 void TVentaTicket::releerTicket(int codigo)
 {
     if (m_dm.TDtTicket.isEditing())
@@ -977,220 +695,6 @@ void TVentaTicket::releerTicket(int codigo)
     m_dm.TDtTicket.refresh();
 }
 
-bool TVentaTicket::confirmar(bool venta)
-{
-    DataSet &t = m_dm.TTicket;
-    Transaction &tx = transaccion();
-    if (!tx.inTransaction())
-        tx.start();
-    const Plazo plazo;
-    const int codigo = Codigo();
-    // Accepting or parking: the header as the window left it is the window's, posted before the
-    // savepoint. A charge's pending values are the dialog's (Cobrar posted the window's first):
-    // they go back with the rest of the charge.
-    if (!venta && t.isEditing())
-        t.post();
-    const QString serie = t[QStringLiteral("C_SERIE")].asString().trimmed();
-    // A ticket in a closing is issued: for a subject series its record commits with it. A parked
-    // ticket is not issued yet, and an emitted one already has its record.
-    const bool aparcado = !venta && t[QStringLiteral("C_CIERRE")].asInteger() == 0;
-    const bool sujeta = !aparcado && !Emitido() && serieSujeta(serie);
-    const bool abono = t[QStringLiteral("RECTIFICATIVA")].asInteger() == 1 && !Emitido();
-    TTicketBAI::Entorno entorno;
-    entorno.conexion = &m_dm.connection();
-    const Ajustes &leidos = ajustes(sujeta);
-    if (sujeta)
-        entorno.ajustes = leidos.registro;
-    const bool enviar = leidos.enviar;
-    const int cajaVenta = leidos.caja;
-    std::unique_ptr<TTicketBAI::Borrador> registro;
-    int cierre = 0;
-    int intento = 0;
-    // Everything the charge writes from here goes back to this savepoint on any failure: its
-    // values, the moment and closing of the sale, the marks it cleared, the closing's lock, the
-    // number, the stock, the record and the chain head.
-    // Through the transaction: a held return window then forgets what a refused charge undid, and
-    // a write the charge could not repeat pins nothing once it is undone.
-    tx.savepoint(kPuntoCobro);
-    try {
-        if (t.isEditing())
-            t.post();
-        // The till's own rows: the moment of sale and its closing, the record read and checked.
-        ConflictRetry::Ejecutar(
-            tx,
-            [&] {
-                if (intento++ > 0)
-                    releerTicket(codigo);
-                paso("numerar");
-                if (venta) {
-                    if (!t.isEditing())
-                        t.edit();
-                    cierre = t[QStringLiteral("C_CIERRE")].asInteger();
-                    if (cierre == 0)
-                        cierre = m_dm.CierreActualTPV(cajaVenta);
-                    t[QStringLiteral("C_CIERRE")].setAsInteger(cierre);
-                    // The moment of the sale: a recalled ticket is not issued with its parking time.
-                    t[QStringLiteral("FECHAHORA")].setValue(QDateTime::currentDateTime());
-                }
-                if (t.isEditing())
-                    t.post();
-                // The marks of the records whose files the last sales wrote go with this sale: no
-                // transaction of their own (another workstation's start may be clearing them too).
-                TTicketBAI::BorrarMarcasEscritas(m_dm.connection());
-                // The lines typed or scanned into a return name the sold lines they give back (its
-                // own lines only, before its record reads them).
-                if (abono)
-                    TDevolucionTicket::EnlazarLineas(m_dm.connection(), codigo);
-                registro.reset();
-                if (sujeta)
-                    registro = TTicketBAI::PrepararTicket(entorno, codigo, enviar);
-            },
-            plazo.opciones());
-        // The rows every till shares, taken in this order and held only until the commit: the
-        // series (the number), the desk's closing, the stock its number moves, the chain head (the
-        // record signed and stored). The closing is taken behind the series: tills on one desk
-        // queue once, at the series, and the till's own step above holds no row another needs.
-        // The data set is not touched here: a retry starts from the same state.
-        paso("emitir");
-        int intentoCompartidas = 0;
-        // The commit follows the step at once and ends its savepoint with the rest; on a failure
-        // the charge goes back to its own savepoint, which takes the step's with it.
-        ConflictRetry::Opciones compartidas = plazo.opciones();
-        compartidas.liberar = false;
-        ConflictRetry::Ejecutar(
-            tx,
-            [&] {
-                if (intentoCompartidas++ > 0)
-                    paso("reintentar");
-                Connection &c = m_dm.connection();
-                Row cabeza;
-                // A parked ticket is not issued yet: it takes its number when it is charged, so the
-                // numbers of a series follow the order of issue and of the TicketBAI chain.
-                if (aparcado && numeroPropio() == 0)
-                    return;
-                const int numero = numerar(serie, venta ? cierre : 0, registro ? registro->Empresa() : 0, cabeza, plazo);
-                paso("stock");
-                // A return gives back no more than is left of its ticket, counting this one; two
-                // returns of one ticket are checked one after the other (the series row).
-                if (abono)
-                    TDevolucionTicket::ComprobarAbono(c, codigo);
-                if (registro) {
-                    TTicketBAI::EmitirTicket(*registro, numero, cabeza);
-                    paso("firmado");
-                }
-            },
-            compartidas);
-        paso("confirmar");
-        tx.commit();
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        TTicketBAI::DescartarPendientes(m_dm.connection());
-        // Nothing of the charge stays in the sale's transaction, which goes on.
-        volverA(kPuntoCobro, codigo);
-        std::rethrow_exception(error);
-    }
-    m_recordado = false;
-    return sujeta;
-}
-
-void TVentaTicket::FinalizarCobro()
-{
-    conexion();
-    DataSet &t = m_dm.TTicket;
-    ComprobarNoEmitido();
-    GrabarLineaPendiente();
-    const int codigo = Codigo();
-    const bool sujeta = confirmar(true);
-    // Stored: its code never goes back, whatever happens to the window now.
-    m_codigoNuevo = 0;
-    // The sale is done from here on: what fails now (the refresh, a lost server) is a warning,
-    // and the ticket prints once it is read back with its number.
-    const double total = importe(t, "SUBTOTAL"), entregado = importe(t, "ENTREGADO"),
-                 parcial = importe(t, "PAGOPARCIAL");
-    UltimoTotal = Redondea(total, 2);
-    UltimoEntregado = Redondea(entregado, 2);
-    UltimoCambio = Redondea(UltimoEntregado - (UltimoTotal - parcial), 2);
-    const QString fallo = trasConfirmar(codigo, false);
-    if (!fallo.isEmpty() && !m_dm.ConexionPerdida()) {
-        // The server still answers: the ticket is read again, so that it prints with its number.
-        try {
-            if (!transaccion().inTransaction())
-                transaccion().start();
-            releerTicket(codigo);
-        } catch (...) {
-            qWarning().noquote() << "Venta grabada; no se pudo leer de nuevo:" << DialogService::exceptionText(std::current_exception());
-        }
-    }
-    if (!m_dm.ConexionPerdida() && Codigo() == codigo && t[QStringLiteral("NUMEROTICKET")].asInteger() != 0) {
-        if (!fallo.isEmpty())
-            TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("WRN_TPV_VENTA_GRABADA"), {fallo}));
-        imprimirVenta(codigo, sujeta);
-    } else {
-        // The ticket in hand could not be read back (the server gone): printed from it, it would
-        // carry no number (nor the lines and QR the printout reads). The cashier is told the stored
-        // number and to print it again from the list; the drawer still opens for the money.
-        const QString ticket = t[QStringLiteral("C_SERIE")].asString().trimmed() + QLatin1Char('-') + QString::number(m_numeroDado);
-        QString motivo = fallo.trimmed();
-        while (motivo.endsWith(QLatin1Char('.')))
-            motivo.chop(1);
-        TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("WRN_TPV_VENTA_GRABADA_SIN_IMPRIMIR"), {ticket, motivo}));
-        try {
-            if (Imprimir)
-                Imprimir(QStringLiteral("iAperturaCajon.txt"), 0);
-        } catch (...) {
-            qWarning().noquote() << "Venta grabada; no se pudo abrir el cajón:" << DialogService::exceptionText(std::current_exception());
-        }
-    }
-    enviarRegistros();
-    Impreso = true;
-}
-
-QString TVentaTicket::trasConfirmar(int codigo, bool avisar)
-{
-    try {
-        paso("confirmado");
-        transaccion().start();
-        releerTicket(codigo);
-        return QString();
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        QString texto = DialogService::exceptionText(error);
-        qWarning().noquote() << "Venta grabada; fallo después de confirmarla:" << texto;
-        // A lost server is told here, once, with the sale (the window's next action would tell it again).
-        QString motivo = texto;
-        if (!m_dm.FiltraError(error, motivo))
-            motivo = m_dm.EsConexionPerdida(error) ? TraduceMensaje(QStringLiteral("RSE_CONEXION_PERDIDA_SERVIDOR")) : texto;
-        if (avisar)
-            TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("WRN_TPV_VENTA_GRABADA"), {motivo}));
-        return motivo;
-    }
-}
-
-void TVentaTicket::enviarRegistros()
-{
-    try {
-        TTicketBAI::EnviarPendientes(m_dm.connection());
-    } catch (...) {
-        qWarning().noquote() << "Venta grabada; el envío TicketBAI queda pendiente:"
-                             << DialogService::exceptionText(std::current_exception());
-    }
-}
-
-void TVentaTicket::imprimirVenta(int codigo, bool sujeta)
-{
-    if (!Imprimir)
-        return;
-    try {
-        if (m_imprimirTicket)
-            Imprimir(FormatoTicket == frtTicketRegalo ? QStringLiteral("iTicket2.txt") : QStringLiteral("iTicket.txt"),
-                     sujeta ? codigo : 0);
-        Imprimir(QStringLiteral("iAperturaCajon.txt"), 0);
-    } catch (...) {
-        const QString texto = DialogService::exceptionText(std::current_exception());
-        qWarning().noquote() << "Venta grabada; no se pudo imprimir:" << texto;
-        TUtilMensajes::Aviso(TraduceMensajeFmt(QStringLiteral("WRN_TPV_PRINT_ERROR"), {texto}));
-    }
-}
 
 // ---------------------------------------------------------------------------------------------
 // park, recall, accept, cancel
@@ -1278,10 +782,10 @@ void TVentaTicket::Aceptar()
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_TPV_SIN_LINEAS")));
     ComprobarCambio();
     const int codigo = Codigo();
-    confirmar(false);
+    m_cobro->Confirmar(false);
     m_codigoNuevo = 0;
-    trasConfirmar(codigo, true);
-    enviarRegistros();
+    m_cobro->TrasConfirmar(codigo, true);
+    m_cobro->EnviarRegistros();
 }
 
 void TVentaTicket::Cancelar()
@@ -1297,7 +801,7 @@ void TVentaTicket::Cancelar()
     Transaction &tx = transaccion();
     if (tx.inTransaction())
         tx.rollback();
-    TTicketBAI::DescartarPendientes(m_dm.connection());
+    TFicherosTBAI::DescartarPendientes(m_dm.connection());
     // The cancelled ticket alone is read again (a new one is gone, a recalled one comes back),
     // before its code can be handed out again.
     if (t.active() && !t.isEmpty() && !codigo.isNull() && t.fieldValue(kCodigo) == codigo)

@@ -22,6 +22,8 @@
 // waits and tries again, with a short pause where it did not wait, for as long as the charge's
 // time bound allows (the conflict retries' maximoMs); only then is it told.
 // Printing comes after the commit; a printer failure is a warning and never undoes the sale.
+// The charge is TCobroTicket's, the number TNumeracionTicket's, the settings it reads
+// TAjustesVenta's; this class keeps the ticket in hand and its lines.
 //
 // A lost server: each action first reconnects (TDM::RecuperarConexion). The sale's transaction
 // went with the server, so the ticket in hand is written again from what the window holds (header,
@@ -38,6 +40,8 @@
 #include <memory>
 
 class DataSet;
+class TAjustesVenta;
+class TCobroTicket;
 class TDM;
 class TLocalConfig;
 class TServicioAltaCB;
@@ -111,11 +115,8 @@ public:
     void BorrarLinea();
     // The arithmetic of the final price: the discount (whole percent) and the price that gives it.
     static void CalculaPrecioFinal(double precio, double precioFinal, int &descuento, double &nuevoPrecio);
-    // The one statement of the shared step that takes the series number, the desk's closing, the
-    // ticket's number and the TicketBAI chain head (numerar); the bare clients of bench/ send it too.
-    static const char *const kSentenciaNumerar;
 
-    // ---- charge ----
+    // ---- charge (TCobroTicket) ----
     // The charge dialog's starting values from the ticket.
     TDatosCobro DatosParaCobro();
     // The whole charge through the hook PedirCobroTicket(); false when the dialog was cancelled.
@@ -157,62 +158,36 @@ public:
     std::function<void(const char *paso)> AlPaso;
 
 private:
+    // The charge works on the ticket in hand with its state.
+    friend class TCobroTicket;
+
     const TLocalConfig &config() const;
-    // The workstation settings a sale reads (its desk, the record's settings, the sending mode),
-    // read once and again only when the ini or the secrets file changes: read from the files at
-    // every charge, they cost more processor time than the rest of the till's own part.
-    struct Ajustes;
-    const Ajustes &ajustes(bool conRegistro) const;
+    // The workstation settings a sale reads, kept while their files stay the same.
+    const TAjustesVenta &ajustes(bool conRegistro) const;
+    // Whole cents of an amount (DECISIONS 10: half away from zero, binary error corrected).
+    static qint64 centimos(double v);
+    // The amount in `campo` of the current row of `d`, 0 when null.
+    static double importe(const DataSet &d, const char *campo);
     // Reconnects a lost server before an action (the sale in hand is put back by restaurarVenta).
     void conexion();
     void restaurarVenta();
     void paso(const char *nombre);
     void abreTablas();
-    void sitaTicket(int codigo);
     void releerTicket(int codigo);
-    // A return's typed lines matched to the sold lines they give back (TDevolucionTicket).
-    bool enlazarDevolucion();
-    void desenlazarDevolucion();
-    // Back to savepoint `punto` (then released) and ticket `codigo` read again, whatever fails.
-    void volverA(const QString &punto, int codigo);
-    bool serieSujeta(const QString &serie);
     // True when `codigo` is in the bar-code list (looked up by its key, never a scan of the list).
     bool esCodigoBarras(const QString &codigo) const;
-    // Posts, numbers the ticket, checks a return against its ticket and, for a series subject to
-    // TicketBAI, stores its record; then commits. What is the till's own (its closing, the moment
-    // of sale, the record read and checked) comes first; the rows every till shares (the series,
-    // the closing, the stock, the chain head) are taken last, in one short step held only until
-    // the commit. `venta`: a charge (the moment of sale, the closing's lock; the pending header
-    // values are the dialog's). True when a record was made. On failure nothing of it stays in
-    // the sale's transaction and the ticket is read back as it was.
-    bool confirmar(bool venta);
     // The number the ticket keeps (its own, or the one it had on its first desk when it is back
     // there); 0 when it needs a new one.
     int numeroPropio() const;
-    class Plazo;
-    // The ticket's number: the one it keeps, or the next of its series, whose row stays locked
-    // until the commit, with the closing `cierre` locked (0: none), the number stored on the ticket
-    // and the chain head of `empresa` (0: none) locked and read into `cabeza`, in one statement.
-    // The data set is not touched.
-    int numerar(const QString &serie, int cierre, int empresa, Row &cabeza, const Plazo &plazo);
-    // After the commit: the next transaction and the ticket read back. A failure is logged and its
-    // text returned (a lost server told as the error handler tells it), shown as a warning when
-    // `avisar`; empty when all went well.
-    QString trasConfirmar(int codigo, bool avisar);
-    // The records' files and submissions of the committed sale; failures are logged.
-    void enviarRegistros();
-    void imprimirVenta(int codigo, bool sujeta);
-    void lineaNueva();
 
     TDM &m_dm;
     const TLocalConfig *m_config;
     TCajaActual m_caja;
     bool m_recordado = false;
     int m_codigoNuevo = 0;   // the ticket inserted by this sale (its code goes back on cancel)
-    bool m_imprimirTicket = true;   // false while a charge chosen "without printing" finishes
-    int m_numeroDado = 0;   // the number the last charge's ticket was stored with
     // The scan service of the ticket lines, set up on the first scan and kept: its destination
     // and link do not change from one scan to the next. Dropped with a lost connection.
     std::unique_ptr<TServicioAltaCB> m_escaner;
-    mutable std::unique_ptr<Ajustes> m_ajustes;
+    mutable std::unique_ptr<TAjustesVenta> m_ajustes;
+    std::unique_ptr<TCobroTicket> m_cobro;
 };

@@ -3,6 +3,7 @@
 #include "core/TUtilMensajes.h"
 #include "data/TDM.h"
 #include "documents/invoices/TServicioFactura.h"
+#include "pos/TFicherosTBAI.h"
 #include "pos/TTicketBAI.h"
 
 TFRDatosFacturaCliente::TFRDatosFacturaCliente(QWidget *owner) : TFRDatosFacturaClientePadre(owner)
@@ -21,7 +22,7 @@ bool TFRDatosFacturaCliente::ConTicketBAI()
 void TFRDatosFacturaCliente::TrasConfirmar()
 {
     // The record committed with the invoice; its files and its submission follow the commit.
-    TTicketBAI::EnviarPendientes(dm.connection());
+    TFicherosTBAI::EnviarPendientes(dm.connection());
     if (!m_avisoTbai.isEmpty())
         TUtilMensajes::AvisoFmt(QStringLiteral("WRN_FACTURA_SIN_TBAI"), {m_avisoTbai});
 }

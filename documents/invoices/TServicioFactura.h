@@ -11,7 +11,7 @@
 //   TServicioFactura s(db);                       // the main database; its default transaction
 //   s.AnadirAlbaran(factura, albaran);            // checks, attaches, recomputes
 //   int n = s.AceptarFactura(factura, propuesto, conTicketBAI, &avisoTbai);
-//   db.defaultTransaction().commit();  TTicketBAI::EnviarPendientes(db);
+//   db.defaultTransaction().commit();  TFicherosTBAI::EnviarPendientes(db);
 //
 // Every value reaches SQL bound; a column of a note is one of a fixed list. Each step runs from a
 // savepoint of the open transaction (retried when another workstation holds the row), so a refused

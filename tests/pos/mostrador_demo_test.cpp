@@ -26,6 +26,7 @@
 #include "pos/TFrCobrarTicket.h"
 #include "pos/TFrSincronizaTBAI.h"
 #include "pos/TLineaAvisoTBAI.h"
+#include "pos/TFicherosTBAI.h"
 #include "pos/TTicketBAI.h"
 #include "support/TinyDisk.h"
 
@@ -1107,7 +1108,7 @@ TEST_F(MostradorDemo, ARecordFileTheDiskRefusesIsToldAtOnceAndWrittenWhenRoomRet
     const QString aviso = QStringLiteral("El registro TicketBAI está grabado en la base de datos, pero no se ha podido guardar su fichero");
     const int antes = int(registros().size());
     struct Intervalo {
-        ~Intervalo() { TTicketBAI::IntervaloReintentoFicheros(15000); }
+        ~Intervalo() { TFicherosTBAI::IntervaloReintentoFicheros(15000); }
     } intervalo;
     enMostrador([&](QDialog &tpv) {
         auto *linea = tpv.findChild<TLineaAvisoTBAI *>();
@@ -1121,7 +1122,7 @@ TEST_F(MostradorDemo, ARecordFileTheDiskRefusesIsToldAtOnceAndWrittenWhenRoomRet
         int ficheros = antes;
         for (const auto &e : episodios) {
             SCOPED_TRACE(e.nombre);
-            TTicketBAI::IntervaloReintentoFicheros(e.intervalo);
+            TFicherosTBAI::IntervaloReintentoFicheros(e.intervalo);
             auto disco = std::make_unique<qvtest::TinyDisk>(carpeta);
             QVTEST_NEED_TINY_DISK(*disco);
             disco->fill();

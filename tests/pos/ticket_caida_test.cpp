@@ -11,6 +11,7 @@
 #include "data/TDMDB.h"
 #include "platform/db/Statement.h"
 #include "pos/TEnvioTBAI.h"
+#include "pos/TFicherosTBAI.h"
 #include "pos/TTicketBAI.h"
 #include "support/FirebirdServer.h"
 #include "support/ProcesoHijo.h"
@@ -201,7 +202,7 @@ TEST_P(VentaCaida, DatabaseHoldsTheWholeSaleOrNoneOfIt)
         return f.fileName();
     };
     const QString viejo = temporal(".TK_2026_A_9.xml.a1b2c3", 3600), joven = temporal(".TK_2026_A_10.xml.d4e5f6", 0);
-    EXPECT_EQ(TTicketBAI::EscribirFicherosPendientes(c), p.guardada ? 1 : 0);
+    EXPECT_EQ(TFicherosTBAI::EscribirFicherosPendientes(c), p.guardada ? 1 : 0);
     EXPECT_FALSE(QFile::exists(viejo));
     EXPECT_TRUE(QFile::exists(joven));
     EXPECT_EQ(c.selectValue(QStringLiteral("SELECT COUNT(*) FROM TTBAIFICHEROPENDIENTE")).toInt(), 0);

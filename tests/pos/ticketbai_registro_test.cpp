@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "pos/TFicherosTBAI.h"
 #include "pos/TTicketBAI.h"
 #include "documents/invoices/TServicioFactura.h"
 #include "platform/db/ConflictRetry.h"
@@ -403,8 +404,8 @@ TEST_F(TicketBAIRegistro, ElFicheroSeEscribeTrasElCommitYSuFalloNoDeshaceElRegis
     const QString ruta3 = TTicketBAI::createFromTicket(entorno, 3, false);
     EXPECT_FALSE(QFile::exists(ruta3));
     db.defaultTransaction().rollback();
-    TTicketBAI::DescartarPendientes(db);
-    TTicketBAI::EnviarPendientes(db);
+    TFicherosTBAI::DescartarPendientes(db);
+    TFicherosTBAI::EnviarPendientes(db);
     EXPECT_FALSE(QFile::exists(ruta3));
     EXPECT_TRUE(columna("TTICKET", "IDTBAI", 3).isNull());
     const QVariantList antes = cabeza();
@@ -424,7 +425,7 @@ TEST_F(TicketBAIRegistro, ElFicheroSeEscribeTrasElCommitYSuFalloNoDeshaceElRegis
     ASSERT_EQ(TTicketBAI::createFromTicket(entorno, 3, false), ruta3);
     EXPECT_FALSE(QFile::exists(ruta3));
     db.defaultTransaction().commit();
-    TTicketBAI::EnviarPendientes(db);
+    TFicherosTBAI::EnviarPendientes(db);
     QFile f(ruta3);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), columna("TTICKET", "XMLTBAI", 3).toString().toUtf8());
@@ -466,7 +467,7 @@ TEST_F(TicketBAIRegistro, LosBytesFirmadosSeGuardanTalCualRegistroTrasRegistro)
         ticket(10 + i, 200 + i, "A", dia(25, 8 + i), {{"CAM", "Camiseta Ñandú árbol 5€ ç", 1, 12.10, 0, 12.10}});
         const QString rt = TTicketBAI::createFromTicket(entorno, 10 + i, false);
         db.defaultTransaction().commit();
-        TTicketBAI::EnviarPendientes(db);
+        TFicherosTBAI::EnviarPendientes(db);
         db.defaultTransaction().start();
         factura(30 + i, 300 + i, QDate(2022, 2, 25), 7, {{"CAM", "Pantalón ÁÉÍÓÚ €", 1, 10, 0, 10}}, 12.10);
         QString rf;
@@ -477,7 +478,7 @@ TEST_F(TicketBAIRegistro, LosBytesFirmadosSeGuardanTalCualRegistroTrasRegistro)
             rf = TTicketBAI::createFromFactura(entorno, 30 + i, false);
         });
         db.defaultTransaction().commit();
-        TTicketBAI::EnviarPendientes(db);
+        TFicherosTBAI::EnviarPendientes(db);
         for (const auto &[tabla, codigo, ruta] : {std::tuple{"TTICKET", 10 + i, rt}, std::tuple{"TFACTURA", 30 + i, rf}}) {
             QFile f(ruta);
             ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(ruta);
@@ -725,7 +726,7 @@ TEST_F(TicketBAIRegistro, GipuzkoaEnviaDespuesDelCommit)
     ASSERT_FALSE(TTicketBAI::createFromTicket(entorno, 3, true).isEmpty());
     EXPECT_EQ(enviados, QList<int>{1});
     db.defaultTransaction().commit();
-    TTicketBAI::EnviarPendientes(db);
+    TFicherosTBAI::EnviarPendientes(db);
     EXPECT_EQ(enviados, (QList<int>{1, 3}));
     // Debug mode sends whatever the caller asked, and opens the viewer afterwards.
     ticket(4, 157, "A", dia(25), {{"CAM", "Camiseta", 1, 12.10, 0, 12.10}});

@@ -5,6 +5,7 @@
 // invoices and their payment documents.
 #include "FacturasDemo.h"
 
+#include "pos/TFicherosTBAI.h"
 #include "pos/TTicketBAI.h"
 
 namespace {
@@ -64,7 +65,7 @@ TEST_F(FacturasBorradoTest, CustomerInvoiceIsDeletedOnlyWhenNothingIssuedRefersT
     // A signed invoice of the TicketBAI series.
     const int firmada = facturada(false, QStringLiteral("A"));
     TTicketBAI::createFromFactura(firmada, false);
-    TTicketBAI::EnviarPendientes(db());
+    TFicherosTBAI::EnviarPendientes(db());
     rechazado(false, firmada,
               QStringLiteral("La factura A/1 tiene su registro TicketBAI firmado y no se puede borrar: corríjala con una factura "
                              "rectificativa (Abono)."));
