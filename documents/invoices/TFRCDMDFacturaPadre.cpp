@@ -14,7 +14,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/DisplayFormat.h"
 #include "documents/invoices/TServicioFactura.h"
-#include "documents/treasury/ConceptoRecibo.h"
+#include "data/ConceptoRecibo.h"
 #include "platform/db/Query.h"
 #include "platform/db/SilentAbort.h"
 #include "platform/db/Transaction.h"

@@ -4,7 +4,7 @@
 #include "core/TIdioma.h"
 #include "core/TUtilFicheros.h"
 #include "core/TUtilMensajes.h"
-#include "documents/treasury/ConceptoRecibo.h"
+#include "data/ConceptoRecibo.h"
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
 #include "forms/admin/TFRErroresRecibos.h"

@@ -5,7 +5,7 @@
 #include "DocumentosDemo.h"
 
 #include "data/TFRPral25TPV.h"
-#include "documents/treasury/ConceptoRecibo.h"
+#include "data/ConceptoRecibo.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
@@ -164,10 +164,19 @@ TEST_P(TextosDemo, ARefusedTicketBaiRecordIsExplainedInTheLanguage)
                                        "TicketBAI zerbitzuak erregistroa baztertu du: 002 El NIF no está identificado"));
 }
 
-// The concept the database writes on an invoice's receipts reads in the workstation's language; a
-// concept typed by hand stays as typed.
+// The concept the database writes on an invoice's receipts reads in the workstation's language in
+// the receipts list; a concept typed by hand stays as typed.
 TEST_P(TextosDemo, TheReceiptsConceptWrittenByTheDatabase)
 {
+    ejecuta(QStringLiteral("INSERT INTO TRECIBO (CODIGO, C_CLIENTE, CONCEPTO, IMPORTE, C_DIVISA, FECHAEXPEDICION, FECHAVENCIMIENTO) "
+                           "VALUES (9001, 2, 'Cobro Nº Factura: A/57', 12.5, 'EURO', 'TODAY', 'TODAY')"));
+    QString visto;
+    enLista(QStringLiteral("AcDocumentos"), [&](TTFRBrowse &b) {
+        ASSERT_TRUE(b.DatasetDatos() && b.DatasetDatos()->locate(QStringLiteral("CODIGO"), 9001));
+        if (Field *f = b.DatasetDatos()->findField(QStringLiteral("CONCEPTO")))
+            visto = f->displayText();
+    });
+    EXPECT_EQ(visto, t("Cobro Nº Factura: A/57", "Faktura honen kobrantza: A/57"));
     EXPECT_EQ(ConceptoRecibo::Traduce(QStringLiteral("Cobro Nº Factura: A/57")),
               t("Cobro Nº Factura: A/57", "Faktura honen kobrantza: A/57"));
     EXPECT_EQ(ConceptoRecibo::Traduce(QStringLiteral("Entrega a cuenta")), QStringLiteral("Entrega a cuenta"));

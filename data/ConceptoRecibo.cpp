@@ -1,4 +1,4 @@
-#include "documents/treasury/ConceptoRecibo.h"
+#include "data/ConceptoRecibo.h"
 
 #include "core/TIdioma.h"
 #include "platform/db/Field.h"
