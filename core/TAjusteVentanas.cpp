@@ -30,6 +30,8 @@ namespace {
 // Room for the window icon and the title bar's buttons.
 constexpr int kMargenTitulo = 140;
 constexpr const char *kAjustada = "qv_ventanaAjustada";
+// The title bar of a window manager that draws its frame outside the window's reach.
+constexpr int kBarraTitulo = 30;
 
 // Captions the window's own translation leaves alone because they carry no name (a form row's
 // label, a menu's items), outside the inner parts of the toolkit's compound widgets.
@@ -191,6 +193,29 @@ void TAjusteVentanas::AjustaAPantalla(QWidget *ventana)
     ventana->resize(std::min(necesita.width(), limite.width()), std::min(necesita.height(), limite.height()));
 }
 
+void TAjusteVentanas::Encuadra(QWidget *ventana)
+{
+    const QScreen *s = ventana->screen();
+    if (!s)
+        return;
+    const QRect libre = s->availableGeometry();
+    QRect marco = ventana->frameGeometry();
+    // Placed for its size before the fitting made it smaller, or by a platform whose frame holds
+    // no title bar: the title bar would stand above the screen.
+    marco.setTop(std::min(marco.top(), ventana->geometry().top() - kBarraTitulo));
+    QPoint desplaza;
+    if (marco.bottom() > libre.bottom())
+        desplaza.ry() = libre.bottom() - marco.bottom();
+    if (marco.top() + desplaza.y() < libre.top())
+        desplaza.ry() = libre.top() - marco.top();
+    if (marco.right() > libre.right())
+        desplaza.rx() = libre.right() - marco.right();
+    if (marco.left() + desplaza.x() < libre.left())
+        desplaza.rx() = libre.left() - marco.left();
+    if (!desplaza.isNull())
+        ventana->move(ventana->pos() + desplaza);
+}
+
 bool TAjusteVentanas::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::Show || !watched->isWidgetType())
@@ -225,8 +250,12 @@ bool TAjusteVentanas::eventFilter(QObject *watched, QEvent *event)
     }
     AjustaAPantalla(w);
     AjustaAncho(w);
+    Encuadra(w);
     // A window's own show may still add to it (the lines grid of a document once it has lines, a
     // title's font): measured again once the show is done.
-    QTimer::singleShot(0, w, [w] { AjustaAPantalla(w); });
+    QTimer::singleShot(0, w, [w] {
+        AjustaAPantalla(w);
+        Encuadra(w);
+    });
     return false;
 }

@@ -31,4 +31,7 @@ public:
     // that content goes into scroll areas and the panel stays in sight; false when the window is
     // not built that way.
     static bool ColumnaDeBotonesFija(QWidget *ventana, QLayout *l);
+    // Brings a window whose frame (title bar included, when the platform draws none) falls outside
+    // its screen's free area back inside it.
+    static void Encuadra(QWidget *ventana);
 };

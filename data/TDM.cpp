@@ -340,7 +340,12 @@ void TDM::inicializarDB()
     dmdb().CompruebaConexion();
     if (Fsplash)
         Fsplash->setValue(5);
+    // The database is open: its progress goes before the log-in asks, and comes back for the tables.
+    if (Fsplash)
+        Fsplash->hide();
     CompruebaUsuario();
+    if (Fsplash)
+        Fsplash->show();
     // Forms the program gained since the year was created get their permission rows now.
     try {
         TPermisos::AltaFormulariosPrograma(connection());

@@ -102,9 +102,9 @@ void borrarMarcas(Connection &c, const QList<MarcaEscrita> &marcas)
 
 // The stored record of document `codigo` as UTF-8 bytes. Read as text through the connection's
 // character set, the engine would first write a converted copy of the whole record into the
-// database (pages the next commit writes to disk, two for a ticket's record): it is read as the
-// bytes stored, which are the signed UTF-8 bytes the program wrote. A record stored in another
-// encoding (not valid UTF-8) is read as text, converted by the engine as before.
+// database (pages the next commit writes to disk, two for a ticket's record): it is read cast to a
+// binary blob, which the engine gives converted to the connection's UTF-8, the signed bytes. What
+// does not come out as valid UTF-8 is read as text, converted by the engine as before.
 QByteArray registroGuardado(Connection &c, const QString &tabla, int codigo)
 {
     const QVariant bytes =

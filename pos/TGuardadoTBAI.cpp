@@ -1,8 +1,8 @@
 #include "pos/TGuardadoTBAI.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/DatabaseCharset.h"
 #include "platform/db/Statement.h"
-#include "platform/ini/Cp1252.h"
 #include "pos/TTicketBAI.h"
 #include "pos/TTicketBAIConstantes.h"
 
@@ -19,10 +19,8 @@ void TGuardadoTBAI::Guardar(Connection &c, Transaction &tx, const TTicketBAI &t,
     const QDateTime fechaTBAI(f.FechaExpedicion, f.esTicket ? QTime::fromString(f.HoraExpedicion, QStringLiteral("HH:mm:ss"))
                                                             : QTime(0, 0));
     // One statement stores the row, moves the head and marks the file: one trip to the server
-    // while the head is held. The record goes as the column's own bytes (its code page) in a
-    // binary blob, which the engine stores untouched: left to the engine, the conversion of a text
-    // blob from the connection's UTF-8 was at times skipped, storing the UTF-8 bytes as if they
-    // were the code page's ("ARTÍCULOS" read back as "ARTÃ\0CULOS", an XML no parser takes).
+    // while the head is held. The record goes as text, which the engine converts to the column's
+    // character set.
     // The statement's text, one per table and province: made once, not at every record.
     const auto texto = [](const QString &tablaDoc, bool deBizkaia) {
         return QStringLiteral(
@@ -31,7 +29,7 @@ void TGuardadoTBAI::Guardar(Connection &c, Transaction &tx, const TTicketBAI &t,
             "PL TYPE OF COLUMN %1.STORE_PL = ?, PH TYPE OF COLUMN %1.STORE_PH = ?, "
             "ASERIE TYPE OF COLUMN %1.ANTERIORSERIETBAI = ?, ANUMERO TYPE OF COLUMN %1.ANTERIORNUMEROTBAI = ?, "
             "AFECHA TYPE OF COLUMN %1.ANTERIORFECHATBAI = ?, AFIRMA TYPE OF COLUMN %1.ANTERIORSIGNATURETBAI = ?, "
-            "XML BLOB SUB_TYPE BINARY = ?, %2DOC INTEGER = ?, "
+            "XML TYPE OF COLUMN %1.XMLTBAI = ?, %2DOC INTEGER = ?, "
             "SERIE TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMASERIETBAI = ?, "
             "NUMERO TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMANUMEROTBAI = ?, "
             "FECHADOC TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMAFECHATBAI = ?, EMPRESA INTEGER = ?, "
@@ -54,9 +52,9 @@ void TGuardadoTBAI::Guardar(Connection &c, Transaction &tx, const TTicketBAI &t,
     static const QString textos[2][2] = {{texto(QStringLiteral("TFACTURA"), false), texto(QStringLiteral("TFACTURA"), true)},
                                          {texto(QStringLiteral("TTICKET"), false), texto(QStringLiteral("TTICKET"), true)}};
     const QString &sql = textos[f.esTicket ? 1 : 0][bizkaia ? 1 : 0];
-    QByteArray guardado;
+    const QString guardado = QString::fromUtf8(firmado);
     QChar malo;
-    if (!Cp1252::encode(QString::fromUtf8(firmado), &guardado, &malo))
+    if (!DatabaseCharset::canStore(guardado, &malo))
         ETicketBAI::Rechazar("RSE_TBAI_FIRMADO_CARACTER", "El registro firmado tiene un carácter (%s) que no se puede guardar. No se ha guardado nada.",
                 {QString(malo)});
     QVariantList params{f.PrintFacturaTBAI,

@@ -7,13 +7,13 @@
 #include "data/TDM.h"
 #include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DatabaseCharset.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/TransactionGuard.h"
 #include "platform/ini/AtomicFile.h"
-#include "platform/ini/Cp1252.h"
 #include "platform/sign/Pkcs12Credential.h"
 #include "platform/sign/SignError.h"
 #include "platform/sign/XadesSigner.h"
@@ -840,15 +840,15 @@ void TTicketBAI::ValidarDatos() const
             importe(g.Base, "base imponible");
         }
     }
-    // The record is stored in the database's code page: refuse what it cannot hold, naming it.
+    // The record is stored in the database's character set: refuse what it cannot hold, naming it.
     const QStringList textos{f.EmisorRazonSocial, f.DestinatarioRazonSocial, f.DestinatarioDireccion,
                              f.DescripcionFactura, f.serie, DispositivoTBAI};
     QChar malo;
     for (const QString &v : textos)
-        if (!Cp1252::canEncode(v, &malo))
+        if (!DatabaseCharset::canStore(v, &malo))
             ETicketBAI::Rechazar("RSE_TBAI_CARACTER", "El texto \"%s\" tiene un carácter (%s) que no se puede guardar.", {v, QString(malo)});
     for (const Linea &l : lineas)
-        if (!Cp1252::canEncode(l.Descripcion, &malo))
+        if (!DatabaseCharset::canStore(l.Descripcion, &malo))
             ETicketBAI::Rechazar("RSE_TBAI_CARACTER", "El texto \"%s\" tiene un carácter (%s) que no se puede guardar.",
                     {l.Descripcion, QString(malo)});
 }

@@ -8,10 +8,10 @@
 //
 // One unit of work: in the caller's open transaction when there is one (never committed here; the
 // caller commits, then calls TFicherosTBAI::EnviarPendientes), else in a transaction of its own
-// committed at the end. The document is read and checked first; the chain head row is locked only to sign and store
-// the record, so two tills chain one after the other; a conflict with another till is retried from
-// a savepoint. Every failure undoes what the unit wrote (row columns, head) and raises ETicketBAI
-// with a Spanish text.
+// committed at the end. The document is read and checked first; the chain head row is locked only
+// to sign and store the record, so two tills chain one after the other; a conflict with another
+// till is retried from a savepoint. Every failure undoes what the unit wrote (row columns, head)
+// and raises ETicketBAI with a Spanish text.
 //
 // A till makes its ticket's record in two steps (PrepararTicket, EmitirTicket), so that what it
 // reads and checks is done before it holds any row another till needs. The record's file in

@@ -15,6 +15,7 @@
 #include "platform/db/DisplayFormat.h"
 #include "documents/invoices/TServicioFactura.h"
 #include "data/ConceptoRecibo.h"
+#include "documents/notes/NombrePorCodigo.h"
 #include "platform/db/Query.h"
 #include "platform/db/SilentAbort.h"
 #include "platform/db/Transaction.h"
@@ -26,6 +27,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -152,17 +154,49 @@ void TFRCDMDFacturaPadre::CrearControles()
     DBECodigo->setVisible(false);
     DBECodigo->setFocusPolicy(Qt::NoFocus);
 
-    // Totals beside the breakdown.
+    // Totals beside the breakdown, in two columns, with no frame margins nested in frame margins:
+    // on a 1366x768 screen the total, the exemptions and the breakdown stay in sight under ten
+    // lines.
+    for (QWidget *w : {PAsociado, PDetail, Psumario})
+        w->layout()->setContentsMargins(0, 0, 0, 0);
     PTotales = new QWidget(Psumario);
     PTotales->setObjectName(QStringLiteral("PTotales"));
     Psumario->layout()->addWidget(PTotales);
-    TConstructorCampos t(PTotales, TablaDatos);
+    auto *columnas = new QHBoxLayout(PTotales);
+    columnas->setContentsMargins(0, 0, 0, 0);
+    auto *izquierda = new QWidget(PTotales);
+    auto *derecha = new QWidget(PTotales);
+    columnas->addWidget(izquierda);
+    columnas->addWidget(derecha);
+    // Created in the order Tab walks them.
+    TConstructorCampos t(izquierda, TablaDatos);
+    TConstructorCampos t2(derecha, TablaDatos);
+    LTotales = t.layout();
+    LTotales2 = t2.layout();
+    for (QFormLayout *f : {LTotales, LTotales2})
+        f->setContentsMargins(0, 0, 0, 0);
     t.edit(QStringLiteral("DBETotal"), QStringLiteral("Total"), QStringLiteral("TOTALFACTURA"))->setReadOnly(true);
-    t.edit(QStringLiteral("DBEFormaPago"), QStringLiteral("Forma de Pago"), QStringLiteral("C_FORMAPAGO"));
-    t.edit(QStringLiteral("DBERetencion"), QStringLiteral("Retención"), QStringLiteral("RETENCION"));
-    t.edit(QStringLiteral("DBEImporteRet"), QStringLiteral("Importe Ret."), QStringLiteral("TOTALRETENCION"))->setReadOnly(true);
+    {
+        // The payment method's code, typed, with its name beside it.
+        auto *fila = new QWidget(izquierda);
+        auto *h = new QHBoxLayout(fila);
+        h->setContentsMargins(0, 0, 0, 0);
+        auto *e = new DBEdit(fila);
+        e->setObjectName(QStringLiteral("DBEFormaPago"));
+        e->bind(TablaDatos, QStringLiteral("C_FORMAPAGO"));
+        e->setMaximumWidth(60);
+        h->addWidget(e);
+        h->addWidget(NombrePorCodigo(fila, QStringLiteral("LNombreFormaPago"), TablaDatos, QStringLiteral("C_FORMAPAGO"), &dm.TFormaPago,
+                                     QStringLiteral("DESCRIPCION")),
+                     1);
+        QLabel *l = t.etiqueta(QStringLiteral("LDBEFormaPago"), QStringLiteral("Forma de Pago"));
+        t.layout()->addRow(l, fila);
+        l->setBuddy(e);
+    }
+    t2.edit(QStringLiteral("DBERetencion"), QStringLiteral("Retención"), QStringLiteral("RETENCION"));
+    t2.edit(QStringLiteral("DBEImporteRet"), QStringLiteral("Importe Ret."), QStringLiteral("TOTALRETENCION"))->setReadOnly(true);
     t.check(QStringLiteral("DBCExentaImpuestos"), QStringLiteral("Exenta Impuestos"), QStringLiteral("EXENTOIMPUESTOS"));
-    DBCExentaRecargo = t.check(QStringLiteral("DBCExentaRecargo"), QStringLiteral("Exenta Recargo"), QStringLiteral("EXENTORECARGO"));
+    DBCExentaRecargo = t2.check(QStringLiteral("DBCExentaRecargo"), QStringLiteral("Exenta Recargo"), QStringLiteral("EXENTORECARGO"));
     GBDesglose = new QGroupBox(QStringLiteral("Desglose IVA"), Psumario);
     GBDesglose->setObjectName(QStringLiteral("GBDesglose"));
     auto *gl = new QVBoxLayout(GBDesglose);

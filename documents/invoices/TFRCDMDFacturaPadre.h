@@ -22,6 +22,7 @@
 class DBCheckBox;
 class DBEdit;
 class Query;
+class QFormLayout;
 class QGroupBox;
 class QLabel;
 class QTabWidget;
@@ -51,6 +52,7 @@ public:
     // ---- components ----
     QWidget *PCabecera = nullptr;
     QWidget *PTotales = nullptr;
+    QFormLayout *LTotales = nullptr, *LTotales2 = nullptr;   // PTotales' two columns
     DBGrid *DBGDetalles = nullptr;
     DBGrid *DBGDesglose = nullptr;
     QGroupBox *GBDesglose = nullptr;

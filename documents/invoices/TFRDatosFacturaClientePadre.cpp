@@ -29,8 +29,8 @@
 #include <QAction>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QMenu>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QLocale>
 #include <QPushButton>
 
@@ -184,6 +184,9 @@ void TFRDatosFacturaClientePadre::CrearRectificativa()
     DBRGCodigoRectificativa->bind(TablaDatos, QStringLiteral("CODIGORECTIFICATIVA"));
     DBRGTipoRectificativa = new DBRadioGroup(QStringLiteral("Tipo"), pagina);
     DBRGTipoRectificativa->setObjectName(QStringLiteral("DBRGTipoRectificativa"));
+    // Its two kinds side by side, the page no taller than the header beside it.
+    delete DBRGTipoRectificativa->layout();
+    new QHBoxLayout(DBRGTipoRectificativa);
     DBRGTipoRectificativa->setItems({QStringLiteral("S - Por sustitución"), QStringLiteral("I - Por diferencias")},
                                     {QStringLiteral("S"), QStringLiteral("I")});
     DBRGTipoRectificativa->bind(TablaDatos, QStringLiteral("TIPORECTIFICATIVA"));
@@ -193,9 +196,9 @@ void TFRDatosFacturaClientePadre::CrearRectificativa()
     r.edit(QStringLiteral("DBESerieRectificada"), QStringLiteral("Serie"), QStringLiteral("SERIEFACTURARECTIFICADA"));
     r.edit(QStringLiteral("DBENumeroRectificada"), QStringLiteral("Número"), QStringLiteral("NUMEROFACTURARECTIFICADA"));
     r.fecha(QStringLiteral("DBEFechaRectificada"), QStringLiteral("Fecha"), QStringLiteral("FECHAFACTURARECTIFICADA"));
-    g->addWidget(DBCRectificativa, 0, 0, 1, 2);
+    g->addWidget(DBCRectificativa, 0, 0);
     g->addWidget(DBRGCodigoRectificativa, 1, 0, 2, 1);
-    g->addWidget(DBRGTipoRectificativa, 1, 1);
+    g->addWidget(DBRGTipoRectificativa, 0, 1, 2, 1);
     g->addWidget(rectificada, 2, 1);
 }
 

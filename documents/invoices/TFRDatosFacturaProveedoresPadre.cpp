@@ -72,15 +72,14 @@ TFRDatosFacturaProveedoresPadre::TFRDatosFacturaProveedoresPadre(QWidget *owner)
     PopupDetail->addActions({AcAniadirPedido, AcBorrarPedido});
 
     // The regime: ticked when special compensatory (REGIMENGENERAL = 0); the panel flips it.
-    auto *t = qobject_cast<QFormLayout *>(PTotales->layout());
     DBCRegimenEspecial = new DBCheckBox(PTotales);
     DBCRegimenEspecial->setObjectName(QStringLiteral("DBCRegimenEspecial"));
     DBCRegimenEspecial->setText(QStringLiteral("Regimen Especial Compensatorio"));
     DBCRegimenEspecial->setEnabled(false);
     BTRegimenEspecial = new QPushButton(QStringLiteral("Regimen Especial Compensatorio"), PTotales);
     BTRegimenEspecial->setObjectName(QStringLiteral("BTRegimenEspecial"));
-    t->addRow(DBCRegimenEspecial);
-    t->addRow(BTRegimenEspecial);
+    LTotales->addRow(DBCRegimenEspecial);
+    LTotales2->addRow(BTRegimenEspecial);
     connect(BTRegimenEspecial, &QPushButton::clicked, this, [this] { runGuarded([this] { CambiarRegimen(); }); });
     auto pintaRegimen = [this] {
         DBCRegimenEspecial->setChecked(TablaDatos->fieldValue(QStringLiteral("REGIMENGENERAL")).toInt() == 0);

@@ -81,6 +81,9 @@ TFRCDMDAlbaranPadre::TFRCDMDAlbaranPadre(QWidget *owner)
     Psumario->layout()->addWidget(PPie);
     PPie2 = cuadro(Psumario, QStringLiteral("PPie2"), LPie2);
     Psumario->layout()->addWidget(PPie2);
+    // Frames inside frames add no margins of their own: header, ten lines and footer fit the screen.
+    for (QWidget *w : {PDatosAlbaran, PDatosCliente, PDetail, Psumario, PPie, PPie2})
+        w->layout()->setContentsMargins(0, 0, 0, 0);
 
     BBrowseClientes = new QPushButton(QStringLiteral("..."), PDatosCliente);
     BBrowseClientes->setObjectName(QStringLiteral("BBrowseClientes"));

@@ -7,6 +7,7 @@
 #include "data/TDMDB.h"
 #include "documents/orders/ComboSeries.h"
 #include "documents/orders/TRejillasTallas.h"
+#include "forms/framework/TamanoVentana.h"
 #include "documents/orders/TServicioEntrega.h"
 #include "forms/framework/GestionBrowses.h"
 #include "forms/framework/TFRConsulta.h"
@@ -138,6 +139,8 @@ TFREntregaMatVenta::TFREntregaMatVenta(QWidget *owner)
     KeyFilter::install(this);
     TIdioma::instancia().DiccionarioFormlario(this);
     lineaActual();
+    // The quantities are typed here: ten lines in sight, the window as large as the screen allows.
+    TamanoVentana::Documento(*this, *DBGLineas);
 }
 
 void TFREntregaMatVenta::lineaActual()

@@ -8,6 +8,7 @@
 #include "data/UUtil2.h"
 #include "documents/orders/ComboSeries.h"
 #include "documents/orders/TRejillasTallas.h"
+#include "forms/framework/TamanoVentana.h"
 #include "documents/orders/TServicioRecepcion.h"
 #include "masters/common/TablaRegistro.h"
 #include "platform/db/Connection.h"
@@ -134,6 +135,8 @@ TFRRecepcionMatCompra::TFRRecepcionMatCompra(QWidget *owner)
     KeyFilter::install(this);
     TIdioma::instancia().DiccionarioFormlario(this);
     lineaActual();
+    // The quantities are typed here: ten lines in sight, the window as large as the screen allows.
+    TamanoVentana::Documento(*this, *DBGLineas);
 }
 
 void TFRRecepcionMatCompra::lineaActual()

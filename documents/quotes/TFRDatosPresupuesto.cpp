@@ -17,6 +17,7 @@
 #include "platform/ui/DialogService.h"
 
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 
 TFRDatosPresupuesto::TFRDatosPresupuesto(QWidget *owner)
@@ -75,6 +76,9 @@ TFRDatosPresupuesto::TFRDatosPresupuesto(QWidget *owner)
     DBRGAceptado = new DBRadioGroup(PPie);
     DBRGAceptado->setObjectName(QStringLiteral("DBRGAceptado"));
     DBRGAceptado->setTitle(QStringLiteral("&Presupuesto..."));
+    // Its three states side by side: the footer, total included, fits the screen under the lines.
+    delete DBRGAceptado->layout();
+    new QHBoxLayout(DBRGAceptado);
     DBRGAceptado->setItems({QStringLiteral("Pendiente"), QStringLiteral("Aceptado"), QStringLiteral("Rechazado")},
                            {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")});
     DBRGAceptado->bind(TablaDatos, QStringLiteral("ACEPTADO"));

@@ -17,6 +17,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/SilentAbort.h"
 #include "platform/ini/AtomicFile.h"
+#include "forms/framework/TamanoVentana.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
 #include "platform/ui/DialogService.h"
@@ -105,6 +106,8 @@ TFRDatosCobroPago::TFRDatosCobroPago(QWidget *owner) : TFRCustomDatos(owner), m_
     con(AcMarcarPagado, [this] { AcMarcarExecute(QStringLiteral("PAGADO")); });
     con(AcMarcarDevuelto, [this] { AcMarcarExecute(QStringLiteral("DEVUELTO")); });
     connect(QDocumentos, &DataSet::currentChanged, this, [this] { ActualizarAcciones(); });
+    // The remittance's documents: ten in sight, the window as large as the screen allows.
+    TamanoVentana::Documento(*this, *DBGRecibos);
 }
 
 TFRDatosCobroPago::~TFRDatosCobroPago() = default;

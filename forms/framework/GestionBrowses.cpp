@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QHash>
 #include <QPalette>
+#include <QRegularExpression>
 
 // Permission names this file asks under (each one gets its row in the forms list).
 namespace {
@@ -91,7 +92,15 @@ struct DefConsulta {
     Query *consulta = nullptr;      // the prepared query, when the data module has one
     QStringList sql;                // else this SQL
     DataSet *real = nullptr;
-    QStringList uniones;             // joins the yes/no filters of another table need; %1: "alias."
+    QStringList uniones;             // joins the filters and the columns of another table need; %1: "alias."
+    // Columns of a joined table shown beside the list's own, read by the list's query (never per
+    // row): a party's name beside its code. Filters and ordering use the expression.
+    struct Columna {
+        const char *expresion;
+        const char *nombre;
+        const char *junto;   // the column it is shown after
+    };
+    QList<Columna> columnas;
     const char *form = "";
     const char *nombre = "";
     QString titulo;
@@ -203,6 +212,26 @@ QVariant codigoElegido(int resultado, bool busqueda, DataSet *de, bool ambosModo
 QStringList sqlDeLista(const DefConsulta &d, const QString &alias)
 {
     QStringList sql = d.consulta ? d.consulta->sql() : d.sql;
+    if (!d.columnas.isEmpty()) {
+        // The select list ends where the first FROM begins.
+        static const QRegularExpression from(QStringLiteral("\\bFROM\\b"), QRegularExpression::CaseInsensitiveOption);
+        QString columnas;
+        for (const DefConsulta::Columna &c : d.columnas)
+            columnas += QStringLiteral(", %1 %2").arg(QLatin1String(c.expresion), QLatin1String(c.nombre));
+        for (qsizetype i = 0; i < sql.size(); ++i) {
+            const QRegularExpressionMatch m = from.match(sql.at(i));
+            if (!m.hasMatch())
+                continue;
+            QString antes = sql.at(i).left(m.capturedStart());
+            while (antes.endsWith(QLatin1Char(' ')))
+                antes.chop(1);
+            if (!antes.isEmpty())
+                sql[i] = antes + columnas + QLatin1Char(' ') + sql.at(i).mid(m.capturedStart());
+            else if (i > 0)
+                sql[i - 1] += columnas;
+            break;
+        }
+    }
     if (!d.uniones.isEmpty()) {
         const TSQLBrowse::Anclas a = TSQLBrowse::buscaAnclas(sql);
         int pos = a.where >= 0 ? a.where : (a.orderBy >= 0 ? a.orderBy : int(sql.size()));
@@ -235,6 +264,10 @@ QVariant ejecutaConsulta(QWidget *owner, const DefConsulta &d, bool devolver = t
     if (d.formAlta)
         b.FormAlta = QString::fromLatin1(d.formAlta);
     b.UsarEsteNombreDeFormulario = QString::fromLatin1(d.nombre);
+    for (const DefConsulta::Columna &c : d.columnas) {
+        b.Origenes.insert(QString::fromLatin1(c.nombre), QString::fromLatin1(c.expresion));
+        b.Junto.insert(QString::fromLatin1(c.nombre), QString::fromLatin1(c.junto));
+    }
     b.OpcionesImpresos = d.impresion;
     b.OpcionesImpresos.insert(QStringLiteral("QueryImpreso"), QStringLiteral("QDatos"));
     b.setTitulo(d.titulo);
@@ -510,6 +543,8 @@ void GestionPedidosVenta(QWidget *owner)
     c.booleanos = {{"Finalizado", "AND A.FINALIZADO", false, 0}, {"Pedido Generado", "AND A.PEDIDOGENERADO", false, 2},
                    {"Acumulado", "AND A.ACUMULADO", false, 2}, {"Pedido Compra", "AND A.C_PEDIDOCOMPRA", true, 2}};
     c.colorFinalizado = true;
+    c.uniones = {QStringLiteral("LEFT JOIN TCLIENTE CL ON CL.CODIGO = %1C_CLIENTE")};
+    c.columnas = {{"CL.RAZONSOCIAL", "RAZONSOCIAL", "C_CLIENTE"}};
     ejecutaConsulta(owner, c, false);
 }
 
@@ -532,6 +567,8 @@ void GestionPedidosCompra(QWidget *owner)
                   {&d.TTemporada, "CODIGO", "DESCRIPCION", "C_TEMPORADA"}};
     c.booleanos = {{"Finalizado", "AND A.FINALIZADO", false, 0}};
     c.colorFinalizado = true;
+    c.uniones = {QStringLiteral("LEFT JOIN TPROVEEDOR PR ON PR.CODIGO = %1C_PROVEEDOR")};
+    c.columnas = {{"PR.RAZONSOCIAL", "RAZONSOCIAL", "C_PROVEEDOR"}};
     ejecutaConsulta(owner, c, false);
 }
 
@@ -560,7 +597,11 @@ int GestionAlbaranes(QWidget *owner, bool busqueda)
 {
     TDM &d = dmGestionBrowses();
     DefConsulta c;
-    c.sql = sqlTabla(QStringLiteral("TALBARAN"), busqueda ? QStringList{} : QStringList{QStringLiteral("AND A.C_FACTURA IS NULL")});
+    // A typed invoice's lines live in a hidden note of negative code: no note of this list.
+    QStringList condiciones{QStringLiteral("AND A.CODIGO > 0")};
+    if (!busqueda)
+        condiciones << QStringLiteral("AND A.C_FACTURA IS NULL");
+    c.sql = sqlTabla(QStringLiteral("TALBARAN"), condiciones);
     c.real = &d.TAlbaran;
     c.form = "TFrDatosAlbaranVenta";
     c.nombre = kFormFRGestionAlbaranesClientes.c_str();
@@ -582,6 +623,7 @@ int GestionAlbaranes(QWidget *owner, bool busqueda)
     c.booleanos << Booleano{"Emitido", "AND A.EMITIDO ", false, 2} << Booleano{"Env. E-Mail", "AND A.EMITIDOEMAIL", false, 2}
                 << Booleano{"CyC", "AND C.CREDITOYCAUCION", false, 2};
     c.uniones = {QStringLiteral("LEFT JOIN TCLIENTE C ON C.CODIGO = %1C_CLIENTE")};
+    c.columnas = {{"C.RAZONSOCIAL", "RAZONSOCIAL", "C_CLIENTE"}};
     c.colorSerie = true;
     return ejecutaConsulta(owner, c).toInt();
 }
@@ -590,7 +632,11 @@ int GestionAlbaranesCompra(QWidget *owner, bool busqueda)
 {
     TDM &d = dmGestionBrowses();
     DefConsulta c;
-    c.sql = sqlTabla(QStringLiteral("TPEDIDO"), busqueda ? QStringList{} : QStringList{QStringLiteral("AND A.C_FACTURAPAGO IS NULL")});
+    // A typed supplier invoice's lines live in a hidden note of negative code: no note of this list.
+    QStringList condiciones{QStringLiteral("AND A.CODIGO > 0")};
+    if (!busqueda)
+        condiciones << QStringLiteral("AND A.C_FACTURAPAGO IS NULL");
+    c.sql = sqlTabla(QStringLiteral("TPEDIDO"), condiciones);
     c.real = &d.TPedido;
     c.form = "TFRDatosPedidoAbierto";
     c.nombre = kFormFRGestionPedidosAbiertos.c_str();
@@ -609,6 +655,8 @@ int GestionAlbaranesCompra(QWidget *owner, bool busqueda)
     if (!busqueda)
         c.booleanos << Booleano{"Facturado", "AND A.C_FACTURAPAGO", true, 0};
     c.booleanos << Booleano{"Env. E-Mail", "AND A.EMITIDOEMAIL", false, 2};
+    c.uniones = {QStringLiteral("LEFT JOIN TPROVEEDOR PR ON PR.CODIGO = %1C_PROVEEDOR")};
+    c.columnas = {{"PR.RAZONSOCIAL", "RAZONSOCIAL", "C_PROVEEDOR"}};
     c.colorSerie = true;
     return ejecutaConsulta(owner, c).toInt();
 }
@@ -634,6 +682,7 @@ void GestionFacturas(QWidget *owner, bool busqueda)
     c.booleanos = {{"Emitida", "AND A.EMITIDO ", false, 2}, {"Env. E-Mail", "AND A.EMITIDOEMAIL", false, 2},
                    {"Contabilizada", "AND A.CONTABILIZADA", false, 2}, {"CyC", "AND B.CREDITOYCAUCION", false, 2}};
     c.uniones = {QStringLiteral("LEFT JOIN TCLIENTE B ON B.CODIGO = %1C_CLIENTE")};
+    c.columnas = {{"B.RAZONSOCIAL", "RAZONSOCIAL", "C_CLIENTE"}};
     ejecutaConsulta(owner, c, false);
 }
 
@@ -654,6 +703,8 @@ void GestionFacturasCompra(QWidget *owner, bool busqueda)
                   {&d.TFormaPago, "CODIGO", "DESCRIPCION", "C_FORMAPAGO"}};
     c.booleanos = {{"Emitida", "AND A.EMITIDO ", false, 2}, {"Contabilizada", "AND A.CONTABILIZADA", false, 2},
                    {"Pagada", "AND A.IMPAGADA", false, 2}};
+    c.uniones = {QStringLiteral("LEFT JOIN TPROVEEDOR PR ON PR.CODIGO = %1C_PROVEEDOR")};
+    c.columnas = {{"PR.RAZONSOCIAL", "RAZONSOCIAL", "C_PROVEEDOR"}};
     ejecutaConsulta(owner, c, false);
 }
 
@@ -683,6 +734,10 @@ int GestionRecibos(QWidget *owner, bool busqueda)
     // Receipts carry neither listing code nor payment method: those of their customer and invoice.
     c.uniones = {QStringLiteral("LEFT JOIN TCLIENTE L ON L.CODIGO = %1C_CLIENTE"),
                  QStringLiteral("LEFT JOIN TFACTURA FP ON FP.CODIGO = %1C_FACTURA")};
+    // The customer's name, and the invoice by its series and number ("A/1") instead of its internal code.
+    c.columnas = {{"L.RAZONSOCIAL", "RAZONSOCIAL", "C_CLIENTE"},
+                  {"FP.C_SERIE || '/' || FP.NUMEROFACTURA", "NUMEROFACTURA", "CODIGO"}};
+    c.ocultos << QStringLiteral("C_FACTURA");
     if (!busqueda)
         c.booleanos << Booleano{"En cobro", "AND A.C_COBRO", true, 0};
     c.booleanos << Booleano{"Marca Pagado", "AND A.PAGADO", false, 2} << Booleano{"Marca Devuelto", "AND A.DEVUELTO", false, 2};
@@ -712,6 +767,9 @@ int GestionDocumentosPago(QWidget *owner, bool busqueda)
     // supplier invoice.
     c.uniones = {QStringLiteral("LEFT JOIN TPROVEEDOR L ON L.CODIGO = %1C_PROVEEDOR"),
                  QStringLiteral("LEFT JOIN TFACTURAPAGO FP ON FP.CODIGO = %1C_FACTURAPAGO")};
+    c.columnas = {{"L.RAZONSOCIAL", "RAZONSOCIAL", "C_PROVEEDOR"},
+                  {"FP.C_SERIE || '/' || FP.NUMEROFACTURAPAGO", "NUMEROFACTURA", "CODIGO"}};
+    c.ocultos << QStringLiteral("C_FACTURAPAGO");
     if (!busqueda)
         c.booleanos << Booleano{"En Pago", "AND A.C_PAGO", true, 0};
     c.booleanos << Booleano{"Marca Pagado", "AND A.PAGADO", false, 2} << Booleano{"Marca Devuelto", "AND A.DEVUELTO", false, 2};

@@ -9,123 +9,180 @@
 #include <QHash>
 #include <QLocale>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSet>
 #include <memory>
 
 namespace {
 
-// The lists' small tables: the column that holds a code, the table and the name it shows.
-struct Busqueda {
-    const char *columna, *tabla, *nombre;
-};
-const Busqueda kBusquedas[] = {
-    {"C_FORMAPAGO", "TFORMAPAGO", "DESCRIPCION"},   {"C_FORMAPAGODEFECTO", "TFORMAPAGO", "DESCRIPCION"},
-    {"C_FORMAPAGOPARCIAL", "TFORMAPAGO", "DESCRIPCION"}, {"C_IVA", "TIVA", "IVA"},
-    {"C_AGENTE", "TAGENTE", "NOMBRE"},              {"C_AGENTE2", "TAGENTE", "NOMBRE"},
-    {"C_AGENTEDEFECTO", "TAGENTE", "NOMBRE"},       {"C_ACABADO", "TACABADO", "DESCRIPCION"},
-    {"C_TEMPORADA", "TACABADO", "DESCRIPCION"},     {"C_TEMPORADABASE", "TACABADO", "DESCRIPCION"},
-    {"C_FAMILIA", "TFAMILIA", "DESCRIPCION"},       {"C_SECCION", "TSECCION", "DESCRIPCION"},
-    {"C_ZONA", "TZONA", "DESCRIPCION"},             {"C_BANCO", "TBANCO", "NOMBRE"},
-    {"C_ALMACEN", "TALMACEN", "DESCRIPCION"},       {"C_ALMACENDEFECTO", "TALMACEN", "DESCRIPCION"},
-    {"C_ALMACENORIGEN", "TALMACEN", "DESCRIPCION"}, {"C_ALMACENDESTINO", "TALMACEN", "DESCRIPCION"},
-    {"C_TALLA", "TTALLA", "DESCRIPCION"},           {"C_LISTADO", "TLISTADO", "DESCRIPCION"},
-    {"C_TIPOMOVIMIENTO", "TTIPOMOVIMIENTO", "DESCRIPCION"}, {"C_CENTROPESAJE", "TCENTROPESAJE", "DESCRIPCION"},
-};
-
 // A table with more rows than this is no small table: its codes stay as they are.
 constexpr int kFilasMaximas = 2000;
 
-const Busqueda *busqueda(const QString &columna)
+// What one database declares about its codes and yes/no columns.
+struct Esquema {
+    QSet<QString> siNo;                  // "TABLE.COLUMN" of the yes/no domains
+    QHash<QString, QString> pequenas;    // small table -> the column that names a row
+    QHash<QString, QString> claves;      // "TABLE.COLUMN" -> the small table its foreign key points at
+    QHash<QString, QString> listadas;    // column named in a small table's CODIGOS -> that table
+};
+
+QString clave(const QString &tabla, const QString &columna)
 {
-    for (const Busqueda &b : kBusquedas)
-        if (columna.compare(QLatin1String(b.columna), Qt::CaseInsensitive) == 0)
-            return &b;
-    return nullptr;
+    return tabla.trimmed().toUpper() + QLatin1Char('.') + columna.trimmed().toUpper();
+}
+
+// A small table's comment: "NOMBRE <column>[; CODIGOS <column> ...]". False when it is none.
+bool leeMarca(const QString &comentario, QString &nombre, QStringList &codigos)
+{
+    static const QRegularExpression identificador(QStringLiteral("^[A-Z][A-Z0-9_$]*$"));
+    nombre.clear();
+    codigos.clear();
+    for (const QString &parte : comentario.split(QLatin1Char(';'))) {
+        QStringList palabras = parte.simplified().toUpper().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (palabras.isEmpty())
+            continue;
+        const QString que = palabras.takeFirst();
+        // Only identifiers reach the SQL that reads the names.
+        for (const QString &p : palabras)
+            if (!identificador.match(p).hasMatch())
+                return false;
+        if (que == QLatin1String("NOMBRE") && palabras.size() == 1)
+            nombre = palabras.first();
+        else if (que == QLatin1String("CODIGOS"))
+            codigos += palabras;
+        else
+            return false;
+    }
+    return !nombre.isEmpty();
+}
+
+Esquema leeEsquema(Connection &db)
+{
+    Esquema e;
+    Query q(db);
+    q.setSqlText(QStringLiteral("SELECT TRIM(RDB$RELATION_NAME), TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS "
+                                "WHERE RDB$FIELD_SOURCE IN ('DBOLFALSE', 'DBOLTRUE')"));
+    q.open();
+    for (q.first(); !q.eof(); q.next())
+        e.siNo.insert(clave(q.field(0)->asString(), q.field(1)->asString()));
+    q.close();
+
+    q.setSqlText(QStringLiteral("SELECT TRIM(RDB$RELATION_NAME), CAST(RDB$DESCRIPTION AS VARCHAR(1000)) FROM RDB$RELATIONS "
+                                "WHERE RDB$DESCRIPTION IS NOT NULL AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+    q.open();
+    for (q.first(); !q.eof(); q.next()) {
+        QString nombre;
+        QStringList codigos;
+        if (!leeMarca(q.field(1)->asString(), nombre, codigos))
+            continue;
+        const QString tabla = q.field(0)->asString().trimmed().toUpper();
+        e.pequenas.insert(tabla, nombre);
+        for (const QString &c : codigos)
+            e.listadas.insert(c, tabla);
+    }
+    q.close();
+
+    q.setSqlText(QStringLiteral(
+        "SELECT TRIM(RC.RDB$RELATION_NAME), TRIM(S.RDB$FIELD_NAME), TRIM(RP.RDB$RELATION_NAME) "
+        "FROM RDB$RELATION_CONSTRAINTS RC "
+        "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = RC.RDB$INDEX_NAME "
+        "JOIN RDB$REF_CONSTRAINTS F ON F.RDB$CONSTRAINT_NAME = RC.RDB$CONSTRAINT_NAME "
+        "JOIN RDB$RELATION_CONSTRAINTS RP ON RP.RDB$CONSTRAINT_NAME = F.RDB$CONST_NAME_UQ "
+        "WHERE RC.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY'"));
+    q.open();
+    for (q.first(); !q.eof(); q.next()) {
+        const QString destino = q.field(2)->asString().trimmed().toUpper();
+        if (e.pequenas.contains(destino))
+            e.claves.insert(clave(q.field(0)->asString(), q.field(1)->asString()), destino);
+    }
+    q.close();
+    return e;
+}
+
+// The declarations of a database, read once from its catalogue.
+std::shared_ptr<const Esquema> esquemaDe(Connection &db)
+{
+    static QMutex mutex;
+    static QHash<QString, std::shared_ptr<const Esquema>> porBase;
+    const QMutexLocker lock(&mutex);
+    const auto it = porBase.constFind(db.database());
+    if (it != porBase.constEnd())
+        return *it;
+    try {
+        auto e = std::make_shared<const Esquema>(leeEsquema(db));
+        porBase.insert(db.database(), e);
+        return e;
+    } catch (const std::exception &) {
+        // Unread: no column shows a name or yes/no, and it is tried again next time.
+        return std::make_shared<const Esquema>();
+    }
+}
+
+QString tablaDe(const Esquema &e, const QString &tabla, const QString &columna)
+{
+    const QString c = columna.trimmed().toUpper();
+    if (!tabla.isEmpty()) {
+        const auto it = e.claves.constFind(clave(tabla, c));
+        if (it != e.claves.constEnd())
+            return *it;
+    }
+    if (const auto it = e.listadas.constFind(c); it != e.listadas.constEnd())
+        return *it;
+    // Named after the table: the longest name wins (C_FORMAPAGOPARCIAL is no C_FORMA...).
+    QString r;
+    for (auto it = e.pequenas.constBegin(); it != e.pequenas.constEnd(); ++it) {
+        const QString prefijo = QStringLiteral("C_") + it.key().mid(1);
+        if (c.startsWith(prefijo) && it.key().size() > r.size())
+            r = it.key();
+    }
+    return r;
 }
 
 using Nombres = QHash<QString, QString>;
 
 // Code -> "code - name" of one small table; null when it is too large or cannot be read.
-std::shared_ptr<const Nombres> leeNombres(Connection &db, const Busqueda &b)
+std::shared_ptr<const Nombres> leeNombres(Connection &db, const QString &tabla, const QString &nombre)
 {
     auto r = std::make_shared<Nombres>();
     try {
         Query q(db);
-        q.setSqlText(QStringLiteral("SELECT FIRST %1 CODIGO, %2 FROM %3").arg(kFilasMaximas + 1).arg(
-            QLatin1String(b.nombre), QLatin1String(b.tabla)));
+        q.setSqlText(QStringLiteral("SELECT FIRST %1 CODIGO, %2 FROM %3").arg(kFilasMaximas + 1).arg(nombre, tabla));
         q.open();
-        const bool iva = qstrcmp(b.nombre, "IVA") == 0;
+        // A name that is a figure is a rate (a VAT type is known by its rate).
+        const bool tasa = fieldtype::isFloat(q.field(1)->dataType());
         for (q.first(); !q.eof(); q.next()) {
             const QString codigo = q.field(0)->asString().trimmed();
-            // A VAT type is known by its rate.
-            const QString nombre = iva ? QLocale().toString(q.field(1)->asFloat(), 'g', 4) + QStringLiteral(" %")
+            const QString texto = tasa ? QLocale().toString(q.field(1)->asFloat(), 'g', 4) + QStringLiteral(" %")
                                        : q.field(1)->asString().trimmed();
-            r->insert(codigo, nombre.isEmpty() ? codigo : codigo + QStringLiteral(" - ") + nombre);
+            r->insert(codigo, texto.isEmpty() ? codigo : codigo + QStringLiteral(" - ") + texto);
         }
         const bool grande = q.recordCount() > kFilasMaximas;
         q.close();
         if (grande)
             return nullptr;
     } catch (const std::exception &) {
-        return nullptr;   // a table this database lacks: the codes show as they are
+        return nullptr;   // a table or column this database lacks: the codes show as they are
     }
     return r;
-}
-
-// The yes/no columns of a database, "TABLE.COLUMN", read once from its catalogue.
-const QSet<QString> &siNoDe(Connection &db)
-{
-    static QMutex mutex;
-    static QHash<QString, QSet<QString>> porBase;
-    const QMutexLocker lock(&mutex);
-    const auto it = porBase.constFind(db.database());
-    if (it != porBase.constEnd())
-        return *it;
-    QSet<QString> columnas;
-    try {
-        Query q(db);
-        q.setSqlText(QStringLiteral(
-            "SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), "
-            "CAST(COALESCE(RF.RDB$DEFAULT_SOURCE, F.RDB$DEFAULT_SOURCE) AS VARCHAR(40)) "
-            "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-            "WHERE F.RDB$FIELD_TYPE = 7 AND COALESCE(RF.RDB$SYSTEM_FLAG, 0) = 0"));
-        q.open();
-        for (q.first(); !q.eof(); q.next()) {
-            const QString columna = q.field(1)->asString();
-            const QString defecto = q.field(2)->asString().simplified().toUpper();
-            // Codes, a tariff's number and a fiscal year's state (1 open, any other closed) are no
-            // yes/no, whatever their default.
-            if (columna.startsWith(QLatin1String("C_")) || columna == QLatin1String("CODIGO") || columna == QLatin1String("NTARIFA")
-                || columna == QLatin1String("ESTADO"))
-                continue;
-            if (defecto == QLatin1String("DEFAULT 0") || defecto == QLatin1String("DEFAULT 1"))
-                columnas.insert(q.field(0)->asString() + QLatin1Char('.') + columna);
-        }
-        q.close();
-    } catch (const std::exception &) {
-        static const QSet<QString> ninguna;
-        return ninguna;   // unread: no column shows as yes/no, and it is tried again next time
-    }
-    return *porBase.insert(db.database(), columnas);
 }
 
 const char *const kMarca = "qvPresentacionCodigos";
 
 } // namespace
 
-QString TPresentacionCodigos::TablaDeCodigo(const QString &columna)
+QString TPresentacionCodigos::TablaDeCodigo(Connection &db, const QString &tabla, const QString &columna)
 {
-    const Busqueda *b = busqueda(columna);
-    return b ? QString::fromLatin1(b->tabla) : QString();
+    return tablaDe(*esquemaDe(db), tabla, columna);
 }
 
 bool TPresentacionCodigos::EsSiNo(Connection &db, const QString &tabla, const QString &columna)
 {
-    return siNoDe(db).contains(tabla.trimmed().toUpper() + QLatin1Char('.') + columna.trimmed().toUpper());
+    return esquemaDe(db)->siNo.contains(clave(tabla, columna));
 }
 
 void TPresentacionCodigos::Aplicar(DataSet &ds, Connection &db)
 {
+    const std::shared_ptr<const Esquema> esquema = esquemaDe(db);
     const QStringList nuestros = ds.property(kMarca).toStringList();
     QStringList marcados;
     QHash<QString, std::shared_ptr<const Nombres>> tablas;
@@ -135,11 +192,12 @@ void TPresentacionCodigos::Aplicar(DataSet &ds, Connection &db)
         if ((f->onGetText && !nuestros.contains(nombre)) || f->isLookup() || f->isCalculated())
             continue;
         const QString columna = f->def().originColumn.isEmpty() ? nombre : f->def().originColumn;
-        if (const Busqueda *b = busqueda(columna); b && (fieldtype::isInteger(f->dataType()) || fieldtype::isText(f->dataType()))) {
-            const QString tabla = QString::fromLatin1(b->tabla);
-            if (!tablas.contains(tabla))
-                tablas.insert(tabla, leeNombres(db, *b));
-            const std::shared_ptr<const Nombres> nombres = tablas.value(tabla);
+        const QString origen = f->def().originTable;
+        const QString pequena = tablaDe(*esquema, origen, columna);
+        if (!pequena.isEmpty() && (fieldtype::isInteger(f->dataType()) || fieldtype::isText(f->dataType()))) {
+            if (!tablas.contains(pequena))
+                tablas.insert(pequena, leeNombres(db, pequena, esquema->pequenas.value(pequena)));
+            const std::shared_ptr<const Nombres> nombres = tablas.value(pequena);
             if (!nombres) {
                 f->onGetText = nullptr;
                 continue;
@@ -156,8 +214,7 @@ void TPresentacionCodigos::Aplicar(DataSet &ds, Connection &db)
             marcados << nombre;
             continue;
         }
-        const QString tabla = f->def().originTable;
-        if (fieldtype::isInteger(f->dataType()) && !tabla.isEmpty() && EsSiNo(db, tabla, columna)) {
+        if (fieldtype::isInteger(f->dataType()) && !origen.isEmpty() && esquema->siNo.contains(clave(origen, columna))) {
             f->onGetText = [](Field &campo, QString &texto, bool mostrar) {
                 if (mostrar && !campo.isNull())
                     texto = TIdioma::instancia().traduce(campo.asInteger() != 0 ? QStringLiteral("Sí") : QStringLiteral("No"));

@@ -1,4 +1,5 @@
 #include "forms/framework/TTFRBrowseQuery.h"
+#include "forms/framework/TPropiedadesColumnas.h"
 
 #include "forms/framework/TextoFechaFiltro.h"
 #include "forms/framework/TextosBrowse.h"
@@ -100,6 +101,39 @@ QString TTFRBrowseQuery::Origen(const Field *f) const
     if (it != Origenes.constEnd())
         return *it;
     return AliasPorDefecto.isEmpty() ? f->fieldName() : AliasPorDefecto + QLatin1Char('.') + f->fieldName();
+}
+
+void TTFRBrowseQuery::CargarColumnas()
+{
+    TTFRBrowse::CargarColumnas();
+    if (Junto.isEmpty() || !DatasetDatos())
+        return;
+    QList<TColumna> &columnas = GuardaColumnas.GridCols;
+    // Only the default layout (one column per visible field, in the query's order) is rearranged:
+    // a stored one is the user's.
+    QStringList visibles;
+    for (int i = 0; i < DatasetDatos()->fieldCount(); ++i)
+        if (DatasetDatos()->field(i)->visible())
+            visibles << DatasetDatos()->field(i)->fieldName();
+    if (columnas.size() != visibles.size())
+        return;
+    for (int i = 0; i < columnas.size(); ++i)
+        if (columnas.at(i).FieldName.compare(visibles.at(i), Qt::CaseInsensitive) != 0)
+            return;
+    auto posicion = [&columnas](const QString &nombre) {
+        for (int i = 0; i < columnas.size(); ++i)
+            if (columnas.at(i).FieldName.compare(nombre, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    for (auto it = Junto.constBegin(); it != Junto.constEnd(); ++it) {
+        const int desde = posicion(it.key());
+        if (desde < 0 || posicion(it.value()) < 0)
+            continue;
+        const TColumna c = columnas.takeAt(desde);
+        columnas.insert(posicion(it.value()) + 1, c);
+    }
+    GuardaColumnas.Aplicar();
 }
 
 void TTFRBrowseQuery::setSQL(const QStringList &lineas)

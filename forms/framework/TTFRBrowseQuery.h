@@ -43,6 +43,9 @@ public:
     QHash<QString, QString> Origenes;
     QString AliasPorDefecto = QStringLiteral("A");
     QString Origen(const Field *f) const;
+    // Columns of a joined table that the default layout shows right after the column they name (a
+    // party's name after its code): column -> the column it follows.
+    QHash<QString, QString> Junto;
 
     void AddFiltroBoolean(const QString &Caption, const QString &textofiltro, bool Tipo, int Estado);
     // Sets the SQL (replacing every filter) as the stored lines of the list.
@@ -60,6 +63,7 @@ public:
     void Releer() override;
     bool AbrirFormDatos() override;
     int ValidarPermisos(bool lanzar = true) override;
+    void CargarColumnas() override;
     void MarcarComoEmitido() override;
     DataSet *DatasetEdicion() const override { return TablaReal; }
     virtual void LocalizarRegistroReal();

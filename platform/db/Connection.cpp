@@ -1,4 +1,5 @@
 #include "platform/db/Connection.h"
+#include "platform/db/DatabaseCharset.h"
 #include "platform/text/Textos.h"
 
 #include "platform/db/DbError.h"
@@ -158,7 +159,7 @@ void Connection::createDatabase(const QString &database, const QString &user,
 {
     attachOnce(true, database, user, password, [&](FbStatus &st, IXpbBuilder *dpb) {
         dpb->insertInt(&st, isc_dpb_page_size, pageSize);
-        dpb->insertString(&st, isc_dpb_set_db_charset, "WIN1252");
+        dpb->insertString(&st, isc_dpb_set_db_charset, DatabaseCharset::name());
         if (!forcedWrites)
             dpb->insertInt(&st, isc_dpb_force_write, 0);
     });

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QScreen>
 #include <QScrollArea>
 #include <QHBoxLayout>
 #include <QDialog>
@@ -174,6 +175,11 @@ TEST(AjusteVentanas, ATallWindowScrollsWithItsOkAndCancelInSight)
         d.show();
         QApplication::processEvents();
         EXPECT_LE(d.height(), TAjusteVentanas::Limite().height());
+        // Made smaller after it was placed for its first size, it opens inside the screen with
+        // room for a title bar above it.
+        const QRect libre = d.screen()->availableGeometry();
+        EXPECT_TRUE(libre.contains(d.frameGeometry())) << d.frameGeometry().y() << " " << d.frameGeometry().height();
+        EXPECT_GE(d.geometry().top() - 30, libre.top());
         for (QPushButton *b : {ok, cancelar}) {
             const QRect r(b->mapTo(&d, QPoint(0, 0)), b->size());
             EXPECT_TRUE(QRect(QPoint(0, 0), d.size()).contains(r)) << qPrintable(b->text());

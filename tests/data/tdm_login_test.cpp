@@ -7,7 +7,11 @@
 #include "data/PasswordHash.h"
 #include "data/TRegistroVentanas.h"
 
+#include "platform/ui/ProgressWindow.h"
+
+#include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -192,6 +196,35 @@ TEST_F(LoginTest, InBasqueTheOpenedTablesShowTheirLabelsInBasque)
     EXPECT_EQ(dm->TRegularizacion[QStringLiteral("FECHA")].displayLabel(), QStringLiteral("Data"));
     EXPECT_EQ(dm->TArticulo[QStringLiteral("SELECCION")].displayLabel(), QStringLiteral("Hautaketa"));
     TIdioma::instalar(std::move(previo));
+}
+
+TEST_F(LoginTest, TheOpeningProgressIsGoneWhileTheLoginAsksAndBackForTheTables)
+{
+    const auto progresoEnPantalla = [] {
+        QStringList r;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<ProgressWindow *>(w) && w->isVisible())
+                r << w->findChild<QLabel *>(QStringLiteral("LProgreso"))->text();
+        return r;
+    };
+    QStringList alPedirUsuario{QStringLiteral("<sin pedir>")};
+    dialogos->answerDialog(
+        [&](QDialog &d) {
+            alPedirUsuario = progresoEnPantalla();
+            d.findChild<QLineEdit *>(QStringLiteral("ENombre"))->setText(QStringLiteral("ANA"));
+            d.findChild<QLineEdit *>(QStringLiteral("EPassword"))->setText(QStringLiteral("SECRETO"));
+            d.findChild<QPushButton *>(QStringLiteral("BAcceder"))->click();
+            return d.result();
+        },
+        QStringLiteral("TFRAccesoUsuario"));
+    // The year's own jobs run once the tables are open, still behind the progress.
+    QStringList trasLasTablas;
+    TDM::AlAbrirEjercicio(QStringLiteral("prueba del progreso"), [&](TDM &) { trasLasTablas = progresoEnPantalla(); });
+    dm->inicializarDB();
+    TDM::AlAbrirEjercicio(QStringLiteral("prueba del progreso"), nullptr);
+    EXPECT_EQ(alPedirUsuario.join(u'|'), QString());
+    EXPECT_EQ(trasLasTablas.join(u'|'), QStringLiteral("Abriendo Tablas"));
+    EXPECT_EQ(progresoEnPantalla().join(u'|'), QString());
 }
 
 TEST_F(LoginTest, EveryUserHasFullRightsOnTheFormsTheProgramKnowsIncludingNewOnes)

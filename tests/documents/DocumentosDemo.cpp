@@ -38,6 +38,31 @@ void DocumentosDemo::ejecuta(const QString &sql, const QVariantList &params)
     otra.disconnect();
 }
 
+void DocumentosDemo::documentosDePrueba()
+{
+    for (const char *s : {
+             "INSERT INTO TPEDIDOCOMPRA (CODIGO, C_SERIE, C_PROVEEDOR, C_DIVISA, C_FORMAPAGO, FECHAPEDIDOCOMPRA, C_TEMPORADA) "
+             "VALUES (900, 'A', 1, 'EURO', 1, '01/12/2026', 1)",
+             "INSERT INTO TDETALLEPEDIDOCOMPRA (CODIGO, C_PEDIDOCOMPRA, C_ARTICULO, C_COLOR, C_ALMACEN, TA, TB, PRECIO, C_IVA, DESCRIPCION) "
+             "VALUES (900, 900, 'CAM001', 1, 1, 4, 4, 5.5, 1, 'CAMISETA BASICA ALGODON')",
+             "INSERT INTO TPEDIDOVENTA (CODIGO, C_SERIE, C_CLIENTE, C_DIVISA, C_FORMAPAGO, FECHAPEDIDOVENTA, C_TEMPORADA) "
+             "VALUES (900, 'A', 2, 'EURO', 1, '01/12/2026', 1)",
+             "INSERT INTO TDETALLEPEDIDOVENTA (CODIGO, C_PEDIDOVENTA, C_ARTICULO, C_COLOR, C_ALMACEN, TA, TB, PRECIO, C_IVA, DESCRIPCION) "
+             "VALUES (900, 900, 'CAM001', 1, 1, 2, 2, 11.57, 1, 'CAMISETA BASICA ALGODON')",
+             "INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_FORMAPAGO, C_DIVISA, FECHAALBARAN, C_TEMPORADA, C_PEDIDOVENTA) "
+             "VALUES (900, 'A', 2, 1, 'EURO', '02/12/2026', 1, 900)",
+             "INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA, DESCRIPCION, "
+             "C_DETALLEPEDIDOVENTA) VALUES (900, 900, 'CAM001', 1, 1, 1, 11.57, 1, 'CAMISETA BASICA ALGODON', 900)",
+             "INSERT INTO TPEDIDO (CODIGO, C_SERIE, C_PROVEEDOR, C_FORMAPAGO, C_DIVISA, FECHAPEDIDO) "
+             "VALUES (900, 'A', 1, 1, 'EURO', '01/20/2026')",
+             "INSERT INTO TDETALLEPEDIDO (CODIGO, C_PEDIDO, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA, DESCRIPCION) "
+             "VALUES (900, 900, 'SUD001', 5, 1, 3, 14, 1, 'SUDADERA CAPUCHA')",
+             "INSERT INTO TPRESUPUESTO (CODIGO, REFERENCIA, C_CLIENTE, C_DIVISA, C_FORMAPAGO, FECHAPRESUPUESTO) "
+             "VALUES (900, 'P-900', 2, 'EURO', 1, '01/10/2026')",
+         })
+        ejecuta(QString::fromLatin1(s));
+}
+
 Visto DocumentosDemo::abre(const QString &accionMenu, const QString &accionLista, const QString &ventana, UsuarioDemo::Manejador m,
                            const QVariant &codigo)
 {

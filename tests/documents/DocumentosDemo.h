@@ -20,6 +20,9 @@ class DocumentosDemo : public SesionDemo
 protected:
     // Runs `sql` committed on a second attachment.
     void ejecuta(const QString &sql, const QVariantList &params = {});
+    // One document of each kind with a line, code 900 (purchase note, quote, purchase and sales
+    // order, sales note serving that order), for the windows that open on an existing document.
+    void documentosDePrueba();
 
     // The record form `ventana` opened by `accionLista` of the list of `accionMenu` (on the row whose
     // CODIGO is `codigo` when given), driven by `m`. Fails the test when a box showed engine or

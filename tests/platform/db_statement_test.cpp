@@ -1,5 +1,6 @@
 // Connection, transactions, statements and engine errors on an embedded database of the test's own.
 #include "platform/db/Connection.h"
+#include "platform/db/DatabaseCharset.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -74,6 +75,52 @@ TEST_F(DbStatementTest, ConnectsInDialectOneWithWin1252Data)
     EXPECT_EQ(db.selectValue(QStringLiteral("SELECT MON$SQL_DIALECT FROM MON$DATABASE")).toInt(), 1);
     EXPECT_EQ(db.selectValue(QStringLiteral("SELECT RDB$CHARACTER_SET_NAME FROM RDB$DATABASE")).toString().trimmed(),
               QStringLiteral("WIN1252"));
+}
+
+// Text reaches a text blob of the database's set converted by the engine, however the statement
+// declares the value: one byte a character in the column, read back as written.
+TEST_F(DbStatementTest, TextBlobsAreStoredInTheDatabaseCharacterSet)
+{
+    const QString texto = QStringLiteral("Ñandú, árbol y 5 €");
+    const struct {
+        const char *como;
+        const char *sql;
+        QVariant valor;
+    } casos[] = {
+        {"insert", "INSERT INTO TCLIENTE (CODIGO, NOTAS) VALUES (1, ?)", texto},
+        {"insert, bytes", "INSERT INTO TCLIENTE (CODIGO, NOTAS) VALUES (2, ?)", texto.toUtf8()},
+        {"block, column type", "EXECUTE BLOCK (X TYPE OF COLUMN TCLIENTE.NOTAS = ?) AS BEGIN "
+                               "INSERT INTO TCLIENTE (CODIGO, NOTAS) VALUES (3, :X); END", texto},
+        {"block, text blob", "EXECUTE BLOCK (X BLOB SUB_TYPE 1 = ?) AS BEGIN "
+                             "INSERT INTO TCLIENTE (CODIGO, NOTAS) VALUES (4, :X); END", texto.toUtf8()},
+        {"block, text blob of the set", "EXECUTE BLOCK (X BLOB SUB_TYPE 1 CHARACTER SET WIN1252 = ?) AS BEGIN "
+                                        "INSERT INTO TCLIENTE (CODIGO, NOTAS) VALUES (5, :X); END", texto},
+    };
+    int codigo = 0;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.como);
+        ++codigo;
+        Statement s(db);
+        s.prepare(QString::fromUtf8(c.sql), false);
+        s.setParam(0, c.valor);
+        s.execute();
+        EXPECT_EQ(db.selectValue(QStringLiteral("SELECT OCTET_LENGTH(NOTAS) FROM TCLIENTE WHERE CODIGO = ?"), {codigo}).toInt(),
+                  texto.size());
+        EXPECT_EQ(db.selectValue(QStringLiteral("SELECT NOTAS FROM TCLIENTE WHERE CODIGO = ?"), {codigo}).toString(), texto);
+        EXPECT_EQ(db.selectValue(QStringLiteral("SELECT CAST(NOTAS AS BLOB SUB_TYPE 0) FROM TCLIENTE WHERE CODIGO = ?"), {codigo})
+                      .toByteArray(),
+                  texto.toUtf8());
+    }
+}
+
+TEST(DatabaseCharset, TellsWhatTheSetCannotHold)
+{
+    QChar malo;
+    EXPECT_TRUE(DatabaseCharset::canStore(QStringLiteral("Ñandú, árbol y 5 € «»")));
+    EXPECT_FALSE(DatabaseCharset::canStore(QStringLiteral("5 € Ω"), &malo));
+    EXPECT_EQ(malo, QChar(0x03A9));
+    EXPECT_FALSE(DatabaseCharset::canStore(QStringLiteral("ā"), &malo));
+    EXPECT_EQ(malo, QChar(0x0101));
 }
 
 TEST(DbConnectionPaths, HostIsRecognised)

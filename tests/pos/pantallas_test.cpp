@@ -422,13 +422,13 @@ protected:
             const QString columna = f->def().originColumn.isEmpty() ? f->fieldName() : f->def().originColumn;
             // In a list's grid (a line grid's codes are typed, its names beside them).
             const bool lista = qobject_cast<TTFRBrowse *>(g.window()) && g.objectName() == QLatin1String("DBGDatos");
-            const bool codigo = lista && !TPresentacionCodigos::TablaDeCodigo(columna).isEmpty();
-            // A yes/no column is one the database declares so.
+            // A yes/no column, or a code of a small table, is one the database declares so.
             Connection *base = nullptr;
             if (auto *t = qobject_cast<Table *>(f->dataSet()))
                 base = &t->connection();
             else if (auto *q = qobject_cast<Query *>(f->dataSet()))
                 base = &q->connection();
+            const bool codigo = lista && base && !TPresentacionCodigos::TablaDeCodigo(*base, f->def().originTable, columna).isEmpty();
             bool soloCeroUno = lista && base && !f->def().originTable.isEmpty()
                                && TPresentacionCodigos::EsSiNo(*base, f->def().originTable, columna) && m->rowCount() > 0;
             for (int r = 0; r < std::min(m->rowCount(), 5); ++r) {

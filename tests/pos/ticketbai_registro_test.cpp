@@ -511,6 +511,29 @@ TEST_F(TicketBAIRegistro, LosBytesFirmadosSeGuardanTalCualRegistroTrasRegistro)
     }
 }
 
+// The record goes into its row as text: the column holds it in its own character set, one byte a
+// character, and gives back the signed bytes unchanged, which the file copies and the signature
+// still covers.
+TEST_F(TicketBAIRegistro, ElRegistroSeGuardaEnElJuegoDeLaColumnaYVuelveByteAByte)
+{
+    db.executeSql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET DESCRIPCIONTICKETTBAI = 'Venta de artículos de diseño €'"));
+    ticket(1, 154, "A", dia(25), {{"CAM", "Camiseta ñandú árbol 5€", 1, 12.10, 0, 12.10}});
+    const QString ruta = TTicketBAI::createFromTicket(entorno, 1, false);
+    ASSERT_FALSE(ruta.isEmpty());
+    const QString fila = columna("TTICKET", "XMLTBAI", 1).toString();
+    for (const char *t : {"Camiseta ñandú árbol 5€", "Venta de artículos de diseño €"})
+        EXPECT_TRUE(fila.contains(QString::fromUtf8(t))) << t;
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT OCTET_LENGTH(XMLTBAI) FROM TTICKET WHERE CODIGO = 1")).toInt(), fila.size());
+    QFile f(ruta);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_EQ(bytes, fila.toUtf8());
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT CAST(XMLTBAI AS BLOB SUB_TYPE 0) FROM TTICKET WHERE CODIGO = 1")).toByteArray(),
+              bytes);
+    const tbai::Salida v = tbai::verificarFirma(ruta);
+    EXPECT_EQ(v.codigo, 0) << v.texto.toStdString();
+}
+
 TEST_F(TicketBAIRegistro, SerieNoSujetaYSegundaLlamadaNoHacenNada)
 {
     ticket(1, 1, "N", dia(25), {{"CAM", "Camiseta", 1, 12.10, 0, 12.10}});

@@ -1,0 +1,13 @@
+#include "platform/db/DatabaseCharset.h"
+
+#include "platform/ini/Cp1252.h"
+
+const char *DatabaseCharset::name()
+{
+    return "WIN1252";
+}
+
+bool DatabaseCharset::canStore(const QString &text, QChar *bad)
+{
+    return Cp1252::canEncode(text, bad);
+}
