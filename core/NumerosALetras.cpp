@@ -97,8 +97,9 @@ QString importeLetra(double importe)
     // The sign belongs to the whole amount, also when only cents are left (-0,50).
     QString s = (importe < 0 && centimos != 0) ? QStringLiteral("MENOS") : QString();
     s += palabras(entero);
+    // The cents' words bring their own leading blank: one blank on each side of "con".
     if (fraccion != 0)
-        s += QLatin1String(" con ") + palabras(fraccion);
+        s += QLatin1String(" con") + palabras(fraccion);
     return s;
 }
 

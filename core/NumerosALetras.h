@@ -10,8 +10,8 @@ QString numeroAletra(qint64 numero);
 
 namespace NumerosALetras {
 
-// Integer part in words, then " con " and the cents in words when there are any. The amount is
-// rounded half away from zero to cents first. Throws std::out_of_range for NaN, infinities and
+// Integer part in words, then " con" and the cents in words when there are any, one blank between
+// words (" DOCE con CINCUENTA"). The amount is rounded half away from zero to cents first. Throws std::out_of_range for NaN, infinities and
 // amounts numeroAletra cannot write.
 QString importeLetra(double importe);
 

@@ -131,6 +131,44 @@ bool esSubmenu(QMenu *m)
     return false;
 }
 
+// Position of the accelerator letter of a caption ("&Aceptar" -> 1); -1 without one ("&&" is a
+// plain ampersand).
+int posicionAcelerador(const QString &texto)
+{
+    for (int i = 0; i + 1 < texto.size(); ++i) {
+        if (texto.at(i) != QLatin1Char('&'))
+            continue;
+        if (texto.at(i + 1) == QLatin1Char('&')) {
+            ++i;
+            continue;
+        }
+        return i + 1;
+    }
+    return -1;
+}
+
+// A translated button keeps an accelerator when its caption had one: the same letter when the
+// translation has it, else its first letter or digit, so Alt and a letter still press it.
+QString conAcelerador(const QString &original, const QString &traduccion)
+{
+    const int p = posicionAcelerador(original);
+    if (p < 0 || traduccion == original || posicionAcelerador(traduccion) >= 0)
+        return traduccion;
+    const QChar letra = original.at(p).toLower();
+    int destino = -1;
+    for (int i = 0; i < traduccion.size() && destino < 0; ++i)
+        if (traduccion.at(i).toLower() == letra)
+            destino = i;
+    for (int i = 0; i < traduccion.size() && destino < 0; ++i)
+        if (traduccion.at(i).isLetterOrNumber())
+            destino = i;
+    if (destino < 0)
+        return traduccion;
+    QString r = traduccion;
+    r.insert(destino, QLatin1Char('&'));
+    return r;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -394,7 +432,7 @@ void TIdioma::DiccionarioComponentes(QObject *c) const
     } else if (auto *b = qobject_cast<QAbstractButton *>(c)) {
         auto *tb = qobject_cast<QToolButton *>(b);
         if (!tb || !tb->defaultAction())
-            b->setText(tr(b->text()));
+            b->setText(conAcelerador(b->text(), tr(b->text())));
     } else if (auto *g = qobject_cast<QGroupBox *>(c)) {
         g->setTitle(tr(g->title()));
         // The items of a radio group that the group made itself carry no name of their own.

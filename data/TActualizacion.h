@@ -1,7 +1,7 @@
 #pragma once
 
 // The link between this program and its updater (Kalvex):
-//  - "Actualizacion" fetches the updater from the vendor's download server, starts it and ends this
+//  - "Actualización" fetches the updater from the vendor's download server, starts it and ends this
 //    program so the updater can replace its files;
 //  - the version file "version.xml" describes the running program (its version and file date).
 //

@@ -5,6 +5,7 @@
 #include "core/TIdioma.h"
 
 #include "core/EIncorrectNif.h"
+#include "core/PresentacionCampos.h"
 #include "core/EInvalidNif.h"
 #include "core/TUtilCadena.h"
 #include "core/TUtilMensajes.h"
@@ -447,9 +448,13 @@ void TDM::TPedidoAfterInsert(DataSet &d)
     fechaDeHoy(d, "FECHAPEDIDO");
 }
 
-void TDM::TPedidoSUBTOTALGetText(Field &Sender, QString &Text, bool)
+void TDM::TPedidoSUBTOTALGetText(Field &Sender, QString &Text, bool mostrar)
 {
-    Text = Sender.isNull() ? QString() : DisplayFormat::formatFloat(Sender.displayFormat(), Sender.asFloat());
+    // A note's total is money: shown with the currency's decimals, as every amount is (the field's
+    // free mask alone dropped them: "Total 33"); the edit text stays the plain number.
+    if (!mostrar)
+        return;
+    Text = Sender.isNull() ? QString() : DisplayFormat::formatAmount(Sender.asFloat(), PresentacionCampos::DecimalesImporte());
 }
 
 void TDM::TDtPedidoAfterPost(DataSet &d)

@@ -92,7 +92,7 @@ void TFRMDSelEmpresas::construyeVentana()
     barra->addAction(AcDesconectarEjercicio);
     SpeedButton1 = new QToolButton(barra);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setText(QStringLiteral("Actualizacion"));
+    SpeedButton1->setText(QStringLiteral("Actualización"));
     barra->addWidget(SpeedButton1);
     layout->addWidget(barra);
 
@@ -254,7 +254,7 @@ bool TFRMDSelEmpresas::SpeedButton1Click()
         LEstado->setText(antes);
         m_descargando = false;
     });
-    LEstado->setText(QStringLiteral("Descargando actualización"));
+    LEstado->setText(TIdioma::instancia().traduce(QStringLiteral("Descargando actualización")));
     Barra->setRange(0, 0);
     Barra->setValue(0);
     TActualizacion::Avance avance;

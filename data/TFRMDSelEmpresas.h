@@ -40,7 +40,7 @@ public:
     QLabel *LTitulo = nullptr;
     QAction *AcSeleccionarEjercicio = nullptr;
     QAction *AcDesconectarEjercicio = nullptr;
-    QToolButton *SpeedButton1 = nullptr;   // "Actualizacion"
+    QToolButton *SpeedButton1 = nullptr;   // "Actualización"
     QToolButton *SpeedButton2 = nullptr;   // unlabelled: writes version.xml
     DBGrid *DBGEmpresas = nullptr;
     DBGrid *DBGEjercicios = nullptr;
@@ -58,7 +58,7 @@ public:
     bool SeleccionaEjercicio(int codigoEmpresa, int codigoEjercicio);
     // "&Desconectar Ejercicio"; false when it failed (shown).
     bool DesconectarEjercicio();
-    // "Actualizacion": downloads and starts the updater, then the program ends. Returns false when it
+    // "Actualización": downloads and starts the updater, then the program ends. Returns false when it
     // failed (shown; the program goes on).
     bool SpeedButton1Click();
     // The unlabelled button: writes version.xml. False when it failed (shown).

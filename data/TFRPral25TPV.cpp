@@ -212,7 +212,7 @@ void TFRPral25TPV::construyeAcciones()
           [this] { envuelveTransaccion(QStringLiteral("TFrActualizarAgentePedidoCliente"), false); });
     nueva(AcAlmacenDefecto, "AcAlmacenDefecto", QStringLiteral("Almacén por Defecto"), false, ninguno,
           [this] { almacenDefecto(); });
-    nueva(AcAppStockTiendas, "AcAppStockTiendas", QStringLiteral("AppStockTiendas"), false,
+    nueva(AcAppStockTiendas, "AcAppStockTiendas", QStringLiteral("Stock Tiendas"), false,
           QStringLiteral("TFrConsultaStock"), [this] { abreVentana(QStringLiteral("TFrConsultaStock"), this); });
     nueva(AcIncrementoTarifas, "AcIncrementoTarifas", QStringLiteral("Precios/Rebajas"), true,
           QStringLiteral("TFRIncrementoTarifas"), [this] { abreVentana(QStringLiteral("TFRIncrementoTarifas"), this); });
@@ -241,7 +241,7 @@ void TFRPral25TPV::construyeAcciones()
     });
     nueva(AcVerificaCBarras, "AcVerificaCBarras", QStringLiteral("Verifica CBarras"), false, ninguno,
           [this] { verificaCBarras(); });
-    nueva(AcTraspasarArticulo, "AcTraspasarArticulo", QStringLiteral("Traspasar Articulo"), true,
+    nueva(AcTraspasarArticulo, "AcTraspasarArticulo", QStringLiteral("Traspasar Artículo"), true,
           QStringLiteral("TFrTraspasarArticulo"), [this] { abreVentana(QStringLiteral("TFrTraspasarArticulo"), this); });
     nueva(AcUltimasEtiquetas, "AcUltimasEtiquetas", QStringLiteral("Etiquetas"), true,
           QStringLiteral("TFRGestionTempEtiquetas"), [this] { abreVentana(QStringLiteral("TFRGestionTempEtiquetas"), this); });

@@ -85,8 +85,9 @@ QString TEnvioTBAI::Texto(const char *clave, const char *espanol, const QVariant
 
 QString TEnvioTBAI::Motivo(const Resultado &r)
 {
+    // The service's own words come in its language: our sentence around them says what happened.
     if (!r.descripcion.isEmpty())
-        return r.descripcion;
+        return Texto("RSE_TBAI_RECHAZADO_MOTIVO", "El servicio TicketBAI ha rechazado el registro: %s", {r.descripcion});
     if (r.estado.isEmpty())
         return Texto("RSE_TBAI_SIN_ESTADO", "El servicio TicketBAI ha respondido sin estado.");
     return Texto("RSE_TBAI_RECHAZADO", "El servicio TicketBAI ha rechazado el registro (estado %s).", {r.estado});

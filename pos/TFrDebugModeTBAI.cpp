@@ -40,7 +40,7 @@ std::function<QString(QWidget *)> &TFrDebugModeTBAI::PedirFichero()
 TFrDebugModeTBAI::TFrDebugModeTBAI(QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("TFrDebugModeTBAI"));
-    setWindowTitle(QStringLiteral("DebugMode TBAI"));
+    setWindowTitle(QStringLiteral("Depuración TicketBAI"));
     setModal(true);
     resize(800, 600);
     auto *raiz = new QVBoxLayout(this);

@@ -170,7 +170,7 @@ void TFRCDMDFactura::MostrarUltimosPrecios(const QString &sql)
     q.setParam(CampoAsociacion, TablaDatos->fieldValue(CampoAsociacion));
     q.setParam(QStringLiteral("C_ARTICULO"), articulo);
     q.open();
-    TFRConsulta::CreateFromDataset(QStringLiteral("Ultimos Precios "), q);
+    TFRConsulta::CreateFromDataset(QStringLiteral("Últimos Precios "), q);
 }
 
 void TFRCDMDFactura::nuevoArticuloLinea(Field *campo)

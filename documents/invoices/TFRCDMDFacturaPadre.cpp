@@ -1,5 +1,6 @@
 #include "documents/invoices/TFRCDMDFacturaPadre.h"
 
+#include "core/PresentacionCampos.h"
 #include "core/TIdioma.h"
 #include "platform/db/Field.h"
 #include "core/TUtilMensajes.h"
@@ -11,7 +12,9 @@
 #include "masters/common/TablaRegistro.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DisplayFormat.h"
 #include "documents/invoices/TServicioFactura.h"
+#include "data/ConceptoRecibo.h"
 #include "documents/notes/NombrePorCodigo.h"
 #include "platform/db/Query.h"
 #include "platform/db/SilentAbort.h"
@@ -522,6 +525,10 @@ void TFRCDMDFacturaPadre::MostrarDesglose(int exentoImpuestos, int exentoRecargo
                 if (mostrar)
                     texto = TIdioma::instancia().traduce(f.asString());
             };
+        // The base ("Cantidad") is money, though its name says otherwise: the currency's decimals
+        // and the thousands grouped, as the tax amounts beside it.
+        if (Field *base = Desglose->findField(QStringLiteral("VCANTIDAD")))
+            base->setDisplayFormat(DisplayFormat::amountMask(PresentacionCampos::DecimalesImporte()));
     }
 }
 
@@ -701,6 +708,8 @@ void TFRCDMDFacturaPadre::MostrarVencimientos(const QString &titulo, bool cobro)
     q[QString::fromLatin1(cobro ? "C_COBRO" : "C_PAGO")].onGetText = [sinRemesa](Field &f, QString &texto, bool) {
         texto = f.isNull() ? sinRemesa : f.asString();
     };
+    if (cobro)
+        ConceptoRecibo::Mostrar(q[QStringLiteral("CONCEPTO")]);
     for (const char *c : {"DEVUELTO", "PAGADO"})
         q[QString::fromLatin1(c)].onGetText = [this](Field &f, QString &texto, bool mostrar) { dm.SiNoGetText(f, texto, mostrar); };
     TFRConsulta::CreateFromDataset(titulo, q);

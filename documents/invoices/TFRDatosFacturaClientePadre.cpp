@@ -72,7 +72,7 @@ TFRDatosFacturaClientePadre::TFRDatosFacturaClientePadre(QWidget *owner) : TFRCD
     AcCambiarIva = accion("AcCambiarIva", "IVA");
     AcAmpliar = accion("AcAmpliar", "Ampliar (F3)", Qt::Key_F3);
     AcStocks = accion("AcStocks", "Stocks (F5)", Qt::Key_F5);
-    AcUltimosPrecios = accion("AcUltimosPrecios", "Ultimos Precios", Qt::Key_F8);
+    AcUltimosPrecios = accion("AcUltimosPrecios", "Últimos Precios", Qt::Key_F8);
     AcVerRectiticativa = accion("AcVerRectiticativa", "Rectificativa");
     AcEstadoTBAI = accion("AcEstadoTBAI", "TBAI");
     AcCambiarRefPedidoCliente = accion("AcCambiarRefPedidoCliente", "Ref.Ped.Cliente");

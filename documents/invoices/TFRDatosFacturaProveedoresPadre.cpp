@@ -42,7 +42,7 @@ TFRDatosFacturaProveedoresPadre::TFRDatosFacturaProveedoresPadre(QWidget *owner)
     AcAniadirPedido->setToolTip(QStringLiteral("Añadir un pedido a esta factura"));
     AcBorrarPedido = accion("AcBorrarPedido", "&Borrar Pedido");
     AcVerVencimientos = accion("AcVerVencimientos", "Ver Vencimientos");
-    AcUltimosPrecios = accion("AcUltimosPrecios", "Ultimos Precios", Qt::Key_F8);
+    AcUltimosPrecios = accion("AcUltimosPrecios", "Últimos Precios", Qt::Key_F8);
     AcEtiquetas = accion("AcEtiquetas", "Etiquetas");
     AcEtiquetas->setToolTip(QStringLiteral("Sacar Etiquetas según Albarán"));
     auto guardado = [this](QAction *a, std::function<void()> f) {
@@ -64,7 +64,7 @@ TFRDatosFacturaProveedoresPadre::TFRDatosFacturaProveedoresPadre(QWidget *owner)
     boton(barra, "BTBorrarPedido", AcBorrarPedido);
     boton(barra, "BTVerVencimientos", AcVerVencimientos);
     boton(barra, "BTEtiquetas", AcEtiquetas);
-    auto *nota = new QLabel(QStringLiteral("(Ultimos Precios artículo - Cliente F8)"), barra);
+    auto *nota = new QLabel(QStringLiteral("(Últimos Precios artículo - Proveedor F8)"), barra);
     nota->setObjectName(QStringLiteral("LUltimosPrecios"));
     barra->layout()->addWidget(nota);
     qobject_cast<QHBoxLayout *>(barra->layout())->addStretch(1);

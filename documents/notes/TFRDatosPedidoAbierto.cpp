@@ -110,7 +110,7 @@ TFRDatosPedidoAbierto::TFRDatosPedidoAbierto(QWidget *owner)
     LBalanza->setObjectName(QStringLiteral("LBalanza"));
     LBalanza->setWordWrap(true);
     LPie->addRow(LBalanza);
-    auto *precios = new QLabel(QStringLiteral("(Ultimos Precios artículo - Proveedor F8)"), PPie);
+    auto *precios = new QLabel(QStringLiteral("(Últimos Precios artículo - Proveedor F8)"), PPie);
     precios->setObjectName(QStringLiteral("LUltimosPrecios"));
     LPie->addRow(precios);
     BBTAdquirir = new QPushButton(QStringLiteral("Regenerar Stock"), PPie2);
@@ -136,7 +136,7 @@ TFRDatosPedidoAbierto::TFRDatosPedidoAbierto(QWidget *owner)
         return a;
     };
     AcVerPedido = accion("AcVerPedido", QStringLiteral("Ver Pedido"), {}, &TFRDatosPedidoAbierto::AcVerPedidoExecute);
-    AcUltimosPrecios = accion("AcUltimosPrecios", QStringLiteral("Ultimos Precios"), QKeySequence(Qt::Key_F8),
+    AcUltimosPrecios = accion("AcUltimosPrecios", QStringLiteral("Últimos Precios"), QKeySequence(Qt::Key_F8),
                               &TFRDatosPedidoAbierto::AcUltimosPreciosExecute);
     AcAltasArticulos = accion("AcAltasArticulos", QStringLiteral("Altas de Artículos"), {}, &TFRDatosPedidoAbierto::AcAltasArticulosExecute);
     AcOrdenar = accion("AcOrdenar", QStringLiteral("Ordenar"), {}, &TFRDatosPedidoAbierto::AcOrdenarExecute);
@@ -342,7 +342,7 @@ void TFRDatosPedidoAbierto::AcUltimosPreciosExecute()
     PrecioReposicion::Parametros(*QUltimosPrecios, TablaDatos->fieldValue(QStringLiteral("FECHAPEDIDO")),
                                  TablaDatos->fieldValue(QStringLiteral("C_PROVEEDOR")), articulo);
     QUltimosPrecios->open();
-    TFRConsulta::CreateFromDataset(QStringLiteral("Ultimos Precios "), *QUltimosPrecios);
+    TFRConsulta::CreateFromDataset(QStringLiteral("Últimos Precios "), *QUltimosPrecios);
 }
 
 void TFRDatosPedidoAbierto::AcAltasArticulosExecute()

@@ -543,7 +543,7 @@ void TFrDatosAlbaranVenta::UltimosPrecios()
     PrecioReposicion::Parametros(*QUltimosPrecios, Tabladatos->fieldValue(QStringLiteral("FECHAALBARAN")),
                                  Tabladatos->fieldValue(CampoMaster), articulo);
     QUltimosPrecios->open();
-    if (!TFRConsulta::CreateFromDataset(QStringLiteral("Ultimos Precios "), *QUltimosPrecios) || Consultando
+    if (!TFRConsulta::CreateFromDataset(QStringLiteral("Últimos Precios "), *QUltimosPrecios) || Consultando
         || QUltimosPrecios->isEmpty())
         return;
     DataSet &l = *TablaDatosDetalle;

@@ -690,5 +690,5 @@ void TFRDatosPedidoCV::MuestraUltimosPrecios(Query &q)
     PrecioReposicion::Parametros(q, TablaDatos->fieldValue(ventas ? QStringLiteral("FECHAPEDIDOVENTA") : QStringLiteral("FECHAPEDIDOCOMPRA")),
                                  TablaDatos->fieldValue(ventas ? QStringLiteral("C_CLIENTE") : QStringLiteral("C_PROVEEDOR")), articulo);
     q.open();
-    TFRConsulta::CreateFromDataset(QStringLiteral("Ultimos Precios "), q);
+    TFRConsulta::CreateFromDataset(QStringLiteral("Últimos Precios "), q);
 }

@@ -41,13 +41,13 @@ TFRDatosPedidoCompra::TFRDatosPedidoCompra(QWidget *owner)
     connect(BRecepcion, &QPushButton::clicked, this, [this] { runGuarded([this] { RecepcionClick(); }); });
     SBClearPatron = Boton(QStringLiteral("SBClearPatron"), QStringLiteral("Clear Pack"));
     connect(SBClearPatron, &QPushButton::clicked, this, [this] { runGuarded([this] { SBClearPatronClick(); }); });
-    AcUltimosPrecios = Accion(QStringLiteral("AcUltimosPrecios"), QStringLiteral("Ultimos Precios"), Qt::Key_F8, [this] { AcUltimosPreciosExecute(); });
+    AcUltimosPrecios = Accion(QStringLiteral("AcUltimosPrecios"), QStringLiteral("Últimos Precios"), Qt::Key_F8, [this] { AcUltimosPreciosExecute(); });
     AcAltaArticulos = Accion(QStringLiteral("AcAltaArticulos"), QStringLiteral("Alta Articulos"), {}, [this] { AcAltaArticulosExecute(); });
     AcVerAlbaranesGenerados = Accion(QStringLiteral("AcVerAlbaranesGenerados"), QStringLiteral("Ver Alb. del Pedido"), {},
                                      [this] { AcVerAlbaranesGeneradosExecute(); });
     AcAnulaciones = Accion(QStringLiteral("AcAnulaciones"), QStringLiteral("Detalle Anulaciones"), {}, [this] { AcAnulacionesExecute(); });
     AcPatrones = Accion(QStringLiteral("AcPatrones"), QStringLiteral("Ajuste Packs"), {}, [this] { AcPatronesExecute(); });
-    auto *ultimos = new QLabel(QStringLiteral("(Ultimos Precios artículo - Proveedor F8)"), PTotales);
+    auto *ultimos = new QLabel(QStringLiteral("(Últimos Precios artículo - Proveedor F8)"), PTotales);
     ultimos->setObjectName(QStringLiteral("LUltimosPrecios"));
     PTotales->layout()->addWidget(ultimos);
     auto etiqueta = [this](QLabel *&l, const char *nombre, const char *texto) {

@@ -69,7 +69,7 @@ TFRDatosPedidoVenta::TFRDatosPedidoVenta(QWidget *owner)
     BEntrega = Boton(QStringLiteral("BEntrega"), QStringLiteral("Traspaso a Albarán/M. Alm."));
     connect(BEntrega, &QPushButton::clicked, this, [this] { runGuarded([this] { EntregaClick(); }); });
     AcAmpliar = Accion(QStringLiteral("AcAmpliar"), QStringLiteral("Ampliar"), Qt::Key_F3, [this] { AcAmpliarExecute(); });
-    AcUltimosPrecios = Accion(QStringLiteral("AcUltimosPrecios"), QStringLiteral("Ultimos Precios"), Qt::Key_F8, [this] { AcUltimosPreciosExecute(); });
+    AcUltimosPrecios = Accion(QStringLiteral("AcUltimosPrecios"), QStringLiteral("Últimos Precios"), Qt::Key_F8, [this] { AcUltimosPreciosExecute(); });
     AcVerStock = Accion(QStringLiteral("AcVerStock"), QStringLiteral("Stock (F5)"), Qt::Key_F5, [this] { AcVerStockExecute(); });
     AcVerAlbGenerados = Accion(QStringLiteral("AcVerAlbGenerados"), QStringLiteral("Ver Alb. Gen."), {}, [this] { AcVerAlbGeneradosExecute(); });
     AcMarcaAcumulado = Accion(QStringLiteral("AcMarcaAcumulado"), QStringLiteral("..."), {}, [this] { AcMarcaAcumuladoExecute(); });
@@ -91,7 +91,7 @@ TFRDatosPedidoVenta::TFRDatosPedidoVenta(QWidget *owner)
     }
     AcAsigPack = Accion(QStringLiteral("AcAsigPack"), QStringLiteral("Asig.Pack"), {}, [this] { AcAsigPackExecute(); });
     AcClearPack = Accion(QStringLiteral("AcClearPack"), QStringLiteral("ClearPack"), {}, [this] { AcClearPackExecute(); });
-    auto *ultimos = new QLabel(QStringLiteral("(Ultimos Precios artículo - Cliente F8)"), PTotales);
+    auto *ultimos = new QLabel(QStringLiteral("(Últimos Precios artículo - Cliente F8)"), PTotales);
     ultimos->setObjectName(QStringLiteral("LUltimosPrecios"));
     PTotales->layout()->addWidget(ultimos);
     auto etiqueta = [this](QLabel *&l, const char *nombre, const char *texto) {

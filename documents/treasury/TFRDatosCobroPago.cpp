@@ -4,6 +4,7 @@
 #include "core/TIdioma.h"
 #include "core/TUtilFicheros.h"
 #include "core/TUtilMensajes.h"
+#include "data/ConceptoRecibo.h"
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
 #include "forms/admin/TFRErroresRecibos.h"
@@ -258,6 +259,8 @@ void TFRDatosCobroPago::TitularColumnas()
             f->setDisplayLabel(TIdioma::instancia().BuscarDiccionario(QString::fromUtf8(c.titulo)).remove(QLatin1Char('&')));
             if (c.formato)
                 f->setDisplayFormat(QString::fromLatin1(c.formato));
+            if (n == QLatin1String("CONCEPTO"))
+                ConceptoRecibo::Mostrar(*f);
             if (n == QLatin1String("PAGADO") || n == QLatin1String("DEVUELTO"))
                 f->onGetText = [](Field &x, QString &t, bool) {
                     t = TIdioma::instancia().BuscarDiccionario(x.value().toInt() != 0 ? QStringLiteral("Sí") : QStringLiteral("No"));

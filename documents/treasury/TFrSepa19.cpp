@@ -69,7 +69,7 @@ TFrSepa19::TFrSepa19(QWidget *owner) : QDialog(owner), m_dm(DmRegistro())
     auto *fA = new QFormLayout(gAcreedor);
     EEmpresa = linea(gAcreedor, fA, "EEmpresa", QStringLiteral("Nombre o razón social"));
     EAT02 = linea(gAcreedor, fA, "EAT02", QStringLiteral("Identificador del Acreedor (AT-02)"));
-    EPais = linea(gAcreedor, fA, "EPais", QStringLiteral("Pais"));
+    EPais = linea(gAcreedor, fA, "EPais", QStringLiteral("País"));
     auto *gTipo = new QGroupBox(QStringLiteral("Tipo"), gAcreedor);
     RGTipo = radios(gTipo, {QStringLiteral("Persona Física"), QStringLiteral("Persona Jurídica")}, {0, 1});
     fA->addRow(gTipo);
@@ -96,7 +96,7 @@ TFrSepa19::TFrSepa19(QWidget *owner) : QDialog(owner), m_dm(DmRegistro())
 
     auto *gDatos = new QGroupBox(QStringLiteral("Datos del Fichero"), this);
     auto *fD = new QFormLayout(gDatos);
-    EFechaEmision = linea(gDatos, fD, "EFechaEmision", QStringLiteral("Fecha /Hora Emision"));
+    EFechaEmision = linea(gDatos, fD, "EFechaEmision", QStringLiteral("Fecha/Hora Emisión"));
     EIdFichero = linea(gDatos, fD, "EIdFichero", QStringLiteral("Identificador del fichero"));
     auto *gCuaderno = new QGroupBox(QStringLiteral("Tipo (N19/N58)"), gDatos);
     RGCuaderno = radios(gCuaderno, {QStringLiteral("Adeudo Directo Básico CORE/COR1"), QStringLiteral("Adeudo Directo Financiada FSDD")},

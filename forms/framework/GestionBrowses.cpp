@@ -1,5 +1,6 @@
 #include "forms/framework/GestionBrowses.h"
 
+#include "data/ConceptoRecibo.h"
 #include "data/FormularioPrograma.h"
 #include "forms/framework/TextosBrowse.h"
 #include "core/TIdioma.h"
@@ -120,6 +121,7 @@ struct DefConsulta {
     QStringList ocultos = {QStringLiteral("PASSWORDENLACE")};
     bool codigoSiempre = false;   // the code is the result in management mode too
     std::function<void(DataSet &)> compruebaBorrado;   // refuses a row before "Borrar" asks
+    std::function<void(DataSet &)> alAbrir;            // at every open of the list, its fields made
 };
 
 QStringList sqlTabla(const QString &tabla, const QStringList &condiciones = {}, const QString &orden = QStringLiteral("A.CODIGO"))
@@ -298,13 +300,16 @@ QVariant ejecutaConsulta(QWidget *owner, const DefConsulta &d, bool devolver = t
     b.CompruebaBorrado = d.compruebaBorrado;
     for (const QString &a : d.acciones)
         b.AnadeAccion(accionDocumento(b, a, b.QDatos), d.botones);
-    if (!d.ocultos.isEmpty()) {
+    if (!d.ocultos.isEmpty() || d.alAbrir) {
         // Hidden at every open, so a reopen after a filter change never brings them back.
         const QStringList ocultos = d.ocultos;
-        auto ocultar = [ocultos](DataSet &ds) {
+        const std::function<void(DataSet &)> alAbrir = d.alAbrir;
+        auto ocultar = [ocultos, alAbrir](DataSet &ds) {
             for (const QString &n : ocultos)
                 if (Field *f = ds.findField(n))
                     f->setVisible(false);
+            if (alAbrir)
+                alAbrir(ds);
         };
         auto previo = b.QDatos->afterOpen;
         b.QDatos->afterOpen = [previo, ocultar](DataSet &ds) {
@@ -712,6 +717,10 @@ int GestionRecibos(QWidget *owner, bool busqueda)
     c.form = "TFRDatosDocumentoCobro";
     c.nombre = kFormFRGestionDocumentosCobro.c_str();
     c.titulo = TituloGestion(busqueda, QStringLiteral("Recibos"));
+    c.alAbrir = [](DataSet &ds) {
+        if (Field *f = ds.findField(QStringLiteral("CONCEPTO")))
+            ConceptoRecibo::Mostrar(*f);
+    };
     c.busqueda = busqueda;
     c.codigoSiempre = true;
     c.transaccion = true;

@@ -233,14 +233,21 @@ DataSet::Event TFRCustomDatos::CompruebaLineasAlGrabar(DataSet &lineas)
 
 QString TFRCustomDatos::TituloEstado(const QString &caption, DataSetState estado, const QString &idioma)
 {
-    if (idioma == QLatin1String("ESP")) {
-        switch (estado) {
-        case DataSetState::Insert: return QStringLiteral("Introduciendo ") + caption;
-        case DataSetState::Edit: return QStringLiteral("Modificando ") + caption;
-        default: return QStringLiteral("Ver ") + caption;
-        }
+    // One text per state with the caption's place marked, so each language puts the caption where
+    // its grammar wants it ("Modificando %s", "%s aldatzen").
+    QString plantilla;
+    switch (estado) {
+    case DataSetState::Insert: plantilla = QStringLiteral("Introduciendo %s"); break;
+    case DataSetState::Edit: plantilla = QStringLiteral("Modificando %s"); break;
+    default: plantilla = QStringLiteral("Ver %s"); break;
     }
+    const QString entero = TIdioma::Formatea(plantilla, {caption});
+    if (idioma == QLatin1String("ESP"))
+        return entero;
     const TIdioma &d = TIdioma::instancia();
+    // The whole title when the dictionary has it (a caption that is no entity, "Cerrar Caja").
+    if (d.TieneEtiqueta(entero))
+        return d.traduce(entero);
     // The whole caption when the dictionary knows it ("Datos del Ticket" -> "Tiketaren datuak"), else
     // the entity after "Datos" and its Spanish article ("del Ticket" -> "Tiketa"), so no Spanish
     // word stays in the title; a caption already in Basque keeps its own "datuak".
@@ -256,16 +263,9 @@ QString TFRCustomDatos::TituloEstado(const QString &caption, DataSetState estado
         entidad.remove(articulo);
         base = d.traduce(entidad);
     }
-    QString palabra;
-    switch (estado) {
-    case DataSetState::Insert: palabra = QStringLiteral("sartzen"); break;
-    // Editing changes what exists ("aldatu"); "altatu" would say it is being created.
-    case DataSetState::Edit: palabra = QStringLiteral("aldatzen"); break;
-    default: palabra = QStringLiteral("ikusi"); break;
-    }
-    if (base.contains(QLatin1String("datuak"), Qt::CaseInsensitive))
-        return base + u' ' + palabra;
-    return base + QStringLiteral(" datuak ") + palabra;
+    if (!base.contains(QLatin1String("datuak"), Qt::CaseInsensitive))
+        base += QStringLiteral(" datuak");
+    return TIdioma::Formatea(d.traduce(plantilla), {base});
 }
 
 // ---- life cycle ----

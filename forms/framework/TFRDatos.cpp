@@ -246,8 +246,10 @@ void TFRDatos::PonerTitulo(const QString &titulo, QString &resultado)
 {
     fTitulo = titulo;
     resultado = TFRCustomDatos::TituloEstado(titulo, EstadoOriginal, TIdioma::instancia().Idioma());
-    if (TIdioma::instancia().Idioma() != QLatin1String("ESP"))
-        fTitulo = resultado.left(resultado.lastIndexOf(QLatin1String(" datuak ")) + 8);
+    if (TIdioma::instancia().Idioma() != QLatin1String("ESP")) {
+        const int datuak = int(resultado.lastIndexOf(QLatin1String(" datuak ")));
+        fTitulo = datuak >= 0 ? resultado.left(datuak + 8) : resultado;
+    }
     setWindowTitle(resultado);
     PTituloDatos->setText(resultado);
 }

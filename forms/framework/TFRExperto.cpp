@@ -31,6 +31,10 @@ TFRExperto::TFRExperto(QWidget *owner) : QDialog(owner)
     BBSiguiente->setLayoutDirection(Qt::RightToLeft);   // glyph on the right
     BBCancelar = new QPushButton(QStringLiteral("&Cancelar"), PPie);
     BBCancelar->setObjectName(QStringLiteral("BBCancelar"));
+    // Enter goes forward: "Siguiente" is the default and "Anterior" never takes it, also when it
+    // holds the focus on a page without fields of its own.
+    BBSiguiente->setDefault(true);
+    BBAnterior->setAutoDefault(false);
     pie->addWidget(BBAnterior);
     pie->addWidget(BBSiguiente);
     pie->addWidget(BBCancelar);

@@ -14,6 +14,7 @@
 #include "platform/ui/KeyFilter.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QPrinterInfo>
@@ -136,6 +137,8 @@ void TFRDialogoPadre::Imprimir(bool preview)
         vista.onPdf = [&](const report::Document &doc) {
             UltimoPDF = TServicioImpresion::ExportarPdf(doc, CarpetaPDF.isEmpty() ? TUtilFicheros::GetMisDocumentosQV40() : CarpetaPDF,
                                                         fila.nombreVisible());
+            TUtilMensajes::AvisoFmt(QStringLiteral("WRN_PDF_GUARDADO"), {QDir::toNativeSeparators(UltimoPDF)},
+                                    TUtilMensajes::IconoInfo);
         };
         vista.runEngine(*engine);
         HaImpreso = true;

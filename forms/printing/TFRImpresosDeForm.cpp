@@ -32,6 +32,8 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileInfo>
+#include <utility>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -427,6 +429,8 @@ void TFRImpresosDeForm::salidaPdf(const TImpresoFila &fila, const report::Docume
     const auto r = TServicioCorreoImpresos::Entregar(*Opciones, ruta, e, utilmail ? *utilmail : sinCorreo);
     if (r == TServicioCorreoImpresos::Resultado::Papel || r == TServicioCorreoImpresos::Resultado::SinFirma)
         hayIncidencias = true;
+    if (r == TServicioCorreoImpresos::Resultado::Guardado)
+        pdfsGuardados << ruta;
     if (!utilmail && !sinCorreo.incidencias.isEmpty())
         sinCorreo.mostrarInicidencias();
 }
@@ -475,9 +479,25 @@ void TFRImpresosDeForm::Imprimir()
     iniciarCorreo(TVerCorreo::VistaPrevia);
     struct Fin { std::unique_ptr<TUtilMail> &m; ~Fin() { if (m) m->DesconectarSMTP(); m.reset(); } } fin{utilmail};
     hayIncidencias = false;
+    pdfsGuardados.clear();
     ejecutar(TImpresoFila::DeRegistro(*QImpresosVisibles), Modo::Imprimir);
     if (utilmail && hayIncidencias)
         utilmail->mostrarInicidencias();
+    avisaPdfsGuardados();
+}
+
+// A PDF written and nothing else done with it says where it is: one file by its path, several by
+// their folder.
+void TFRImpresosDeForm::avisaPdfsGuardados()
+{
+    const QStringList rutas = std::exchange(pdfsGuardados, {});
+    if (rutas.size() == 1)
+        TUtilMensajes::AvisoFmt(QStringLiteral("WRN_PDF_GUARDADO"), {QDir::toNativeSeparators(rutas.first())},
+                                TUtilMensajes::IconoInfo);
+    else if (rutas.size() > 1)
+        TUtilMensajes::AvisoFmt(QStringLiteral("WRN_PDFS_GUARDADOS"),
+                                {int(rutas.size()), QDir::toNativeSeparators(QFileInfo(rutas.last()).absolutePath())},
+                                TUtilMensajes::IconoInfo);
 }
 
 void TFRImpresosDeForm::ImprimirRegistrosVisibles()
@@ -490,10 +510,12 @@ void TFRImpresosDeForm::ImprimirRegistrosVisibles()
     const TImpresoFila fila = TImpresoFila::DeRegistro(*QImpresosVisibles);
     iniciarCorreo(TVerCorreo::Ejecutar);
     struct Fin { std::unique_ptr<TUtilMail> &m; ~Fin() { if (m) m->DesconectarSMTP(); m.reset(); } } fin{utilmail};
+    pdfsGuardados.clear();
     for (ds.first(); !ds.eof(); ds.next())
         ejecutar(fila, Modo::Imprimir);
     if (utilmail)
         utilmail->mostrarInicidencias();
+    avisaPdfsGuardados();
 }
 
 bool TFRImpresosDeForm::abrirEditor()

@@ -92,5 +92,7 @@ private:
     std::unique_ptr<TUtilMail> utilmail;
     TVerCorreo vistaPreviaMail = TVerCorreo::VistaPrevia;
     bool hayIncidencias = false;
+    QStringList pdfsGuardados;   // card PDFs of this print written and neither mailed nor printed
+    void avisaPdfsGuardados();
     bool correoConectado = false;   // the sender reached its server at the start of this print
 };

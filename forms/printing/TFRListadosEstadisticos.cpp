@@ -49,7 +49,7 @@ Table &impresos() { return dmListadosEstadisticos().TImpreso; }
 TFRListadosEstadisticos::TFRListadosEstadisticos(QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("FRListadosEstadisticos"));
-    setWindowTitle(QStringLiteral("Listados Estadisticos"));
+    setWindowTitle(QStringLiteral("Listados Estadísticos"));
     resize(700, 500);
     auto *lay = new QHBoxLayout(this);
     auto *lado = new QVBoxLayout;

@@ -69,7 +69,7 @@ const QList<Grupo> &Grupos()
         {QStringLiteral("VENTAS"), QStringLiteral("&TPV"), QStringLiteral("SBTPV"), 6},
         {QStringLiteral("COMPRAS"), QStringLiteral("Facturas"), QStringLiteral("SBComprasFacturas"), 7},
         {QStringLiteral("ALMACEN"), QStringLiteral("Stock"), QStringLiteral("SBStock"), 8},
-        {QString(), QStringLiteral("PEdidos"), QStringLiteral("SBPedidos"), 3},
+        {QString(), QStringLiteral("Pedidos"), QStringLiteral("SBPedidos"), 3},
         {QStringLiteral("OTROS"), QStringLiteral("&Específicos"), QStringLiteral("SBEspecificos"), 1},
         {QStringLiteral("OTROS"), QStringLiteral("Seguimiento"), QStringLiteral("SBSeguimiento"), 2}};
     return g;

@@ -28,7 +28,7 @@ TFrTraspasarArticulo::TFrTraspasarArticulo(QWidget *owner)
     : QDialog(owner), Origen(TDM::Global()->connection()), Destino(TDM::Global()->connection())
 {
     setObjectName(QStringLiteral("TFrTraspasarArticulo"));
-    setWindowTitle(QStringLiteral("Traspasar Articulo"));
+    setWindowTitle(QStringLiteral("Traspasar Artículo"));
     auto *lay = new QVBoxLayout(this);
     auto *barra = new QToolBar(this);
     AcOrigen = AccionBarra(barra, "AcOrigen", QStringLiteral("Origen"), [this] { AcOrigenExecute(); });

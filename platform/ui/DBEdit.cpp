@@ -48,7 +48,9 @@ void DBEdit::load()
     if (f->size() > 0 && fieldtype::isText(f->dataType()))
         setMaxLength(f->size());
     setAlignment(f->alignment());
-    setText(hasFocus() ? f->text() : f->displayText());
+    // The edit text only where it can be typed: a read-only total keeps its decimals and grouping
+    // also while it holds the focus.
+    setText(hasFocus() && !isReadOnly() ? f->text() : f->displayText());
 }
 
 void DBEdit::setReadOnly(bool r)
@@ -94,7 +96,7 @@ bool DBEdit::commit()
 void DBEdit::focusInEvent(QFocusEvent *e)
 {
     QLineEdit::focusInEvent(e);
-    if (Field *f = m_link->field(); f && !m_dirty)
+    if (Field *f = m_link->field(); f && !m_dirty && !isReadOnly())
         setText(f->text());
 }
 

@@ -66,19 +66,19 @@ TEST(NumeroALetras, Amounts)
 {
     struct Row { double v; const char *words; };
     const Row rows[] = {
-        {12.5, " DOCE con  CINCUENTA"},
+        {12.5, " DOCE con CINCUENTA"},
         {12, " DOCE"},
-        {-1.25, "MENOS UNO con  VEINTICINCO"},
+        {-1.25, "MENOS UNO con VEINTICINCO"},
         {0.999, " UNO"},                        // rounds to 1,00
-        {12.345, " DOCE con  TREINTA Y CINCO"},  // 12.3449999... in binary: half still rounds up
-        {1.005, " UNO con  UNO"},
-        {12.344, " DOCE con  TREINTA Y CUATRO"},
-        {21.21, " VEINTIUNO con  VEINTIUNO"},
-        {0.5, " con  CINCUENTA"},
-        {-0.5, "MENOS con  CINCUENTA"},          // the sign is not lost with no integer part
+        {12.345, " DOCE con TREINTA Y CINCO"},  // 12.3449999... in binary: half still rounds up
+        {1.005, " UNO con UNO"},
+        {12.344, " DOCE con TREINTA Y CUATRO"},
+        {21.21, " VEINTIUNO con VEINTIUNO"},
+        {0.5, " con CINCUENTA"},
+        {-0.5, "MENOS con CINCUENTA"},          // the sign is not lost with no integer part
         {-0.001, ""},
         {0, ""},
-        {1000000.01, " UN MILLON con  UNO"},
+        {1000000.01, " UN MILLON con UNO"},
     };
     for (const auto &r : rows)
         EXPECT_EQ(TUtilCadena::ImporteLetra(r.v), QString::fromLatin1(r.words)) << r.v;

@@ -271,7 +271,7 @@ TEST(TIdioma, TranslatesTheNamedComponentsOfAWindow)
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Data"));
     EXPECT_EQ(named->text(), QStringLiteral("Bezeroa:"));
     EXPECT_EQ(unnamed->text(), QStringLiteral("Cliente:"));
-    EXPECT_EQ(ok->text(), QStringLiteral("Ados"));
+    EXPECT_EQ(ok->text(), QStringLiteral("&Ados"));
     EXPECT_EQ(check->text(), QStringLiteral("Data"));
     EXPECT_EQ(group->title(), QStringLiteral("Guztira"));
     EXPECT_EQ(item->text(), QStringLiteral("Bezeroa"));
@@ -282,6 +282,26 @@ TEST(TIdioma, TranslatesTheNamedComponentsOfAWindow)
     // Second-level menu items keep their Spanish captions.
     EXPECT_EQ(second->text(), QStringLiteral("Fecha"));
     EXPECT_EQ(subItem->text(), QStringLiteral("Fecha"));
+}
+
+// A button keeps its accelerator in Basque: the same letter when the translation has it, else
+// its first letter; a button without one gets none, and a Spanish workstation keeps its captions.
+TEST(TIdioma, ATranslatedButtonKeepsItsAccelerator)
+{
+    const struct {
+        const char *texto, *idioma, *esperado;
+    } casos[] = {
+        {"&Aceptar", "EUS", "&Ados"},      {"&Cancelar", "EUS", "&Utzi"}, {"Cancelar", "EUS", "Utzi"},
+        {"&Aceptar", "ESP", "&Aceptar"},   {"Guar&dar", "EUS", "Gor&de"}, {"&Desconocido", "EUS", "&Desconocido"},
+        {"Cli&&ente", "EUS", "Bezeroa"},   // "&&" is no accelerator
+    };
+    for (const auto &c : casos) {
+        QDialog w;
+        auto *b = new QPushButton(QString::fromUtf8(c.texto), &w);
+        b->setObjectName(QStringLiteral("BBoton"));
+        TIdioma(QString::fromLatin1(c.idioma)).DiccionarioFormlario(&w);
+        EXPECT_EQ(b->text(), QString::fromUtf8(c.esperado)) << c.texto << " " << c.idioma;
+    }
 }
 
 TEST(TIdioma, TranslatesGridTitlesOnlyForAnotherLanguage)

@@ -67,7 +67,7 @@ protected:
         sinTextosAjenos(v, "facturación de compra");
         const int factura = valor(QStringLiteral("SELECT C_FACTURAPAGO FROM TPEDIDO WHERE CODIGO = ?"), {albaran}).toInt();
         EXPECT_GT(factura, 0) << qPrintable(v.avisos.join(u'\n'));
-        EXPECT_TRUE(v.avisos.join(u'\n').contains(QStringLiteral("Proveedores facturados 1"))) << qPrintable(v.avisos.join(u'\n'));
+        EXPECT_TRUE(v.avisos.join(u'\n').contains(QStringLiteral("Proveedores facturados: 1"))) << qPrintable(v.avisos.join(u'\n'));
         v = unDocumento(
             QStringLiteral("AcFacturasAgricultor"), QStringLiteral("AcModificacion"), QStringLiteral("TFRDatosFacturaAgricultores"),
             [&](QDialog &d) {
@@ -120,7 +120,7 @@ protected:
         usuario().quitar(QStringLiteral("TFrProcesoFacturacionVenta"));
         usuario().quitar(QStringLiteral("TFrSincronizaTBAI"));
         sinTextosAjenos(v, "facturación");
-        EXPECT_TRUE(v.avisos.join(u'\n').contains(QStringLiteral("Clientes facturados %1").arg(clientes))) << qPrintable(v.avisos.join(u'\n'));
+        EXPECT_TRUE(v.avisos.join(u'\n').contains(QStringLiteral("Clientes facturados: %1").arg(clientes))) << qPrintable(v.avisos.join(u'\n'));
     }
 
     int reciboDe(int factura)

@@ -111,7 +111,7 @@ TEST_F(FacturacionVentanasTest, PurchaseWindowInvoicesOneNoteOrEverythingAndCoun
     // One purchase note, then the same again: once, and the second time says where it went.
     f.SeleccionClick(4);
     f.EAlbaran->setText(QStringLiteral("31"));
-    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Proveedores facturados 1"));
+    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Proveedores facturados: 1"));
     f.AcFacturarExecute();
     EXPECT_EQ(cuenta("SELECT COUNT(*) FROM TPEDIDO WHERE CODIGO = 31 AND C_FACTURAPAGO IS NOT NULL"), 1);
     f.SeleccionClick(4);
@@ -119,7 +119,7 @@ TEST_F(FacturacionVentanasTest, PurchaseWindowInvoicesOneNoteOrEverythingAndCoun
     EXPECT_EQ(error([&] { f.AcFacturarExecute(); }), QStringLiteral("El albarán 31 ya está facturado en la factura B/1."));
     // Everything pending: the other note.
     f.SeleccionClick(5);
-    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Proveedores facturados 1"));
+    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Proveedores facturados: 1"));
     f.AcFacturarExecute();
     EXPECT_EQ(cuenta("SELECT COUNT(*) FROM TPEDIDO WHERE C_FACTURAPAGO IS NULL"), 0);
     EXPECT_EQ(cuenta("SELECT MAX(NUMEROFACTURAPAGO) FROM TFACTURAPAGO WHERE C_SERIE = 'B'"), 2);

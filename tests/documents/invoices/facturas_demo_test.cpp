@@ -163,7 +163,7 @@ TEST_F(FacturasDemoTest, OneNoteInvoicedFromTheNotesListMakesTheRunsInvoiceOnce)
         return int(QDialog::Accepted);
     });
     v = pulsa(QStringLiteral("AcFacturacion"));
-    EXPECT_TRUE(avisos(v).contains(QStringLiteral("Clientes facturados 1"))) << qPrintable(avisos(v));
+    EXPECT_TRUE(avisos(v).contains(QStringLiteral("Clientes facturados: 1"))) << qPrintable(avisos(v));
     const int fb = facturaDe(b);
     ASSERT_GT(fb, 0) << qPrintable(avisos(v));
 

@@ -103,7 +103,7 @@ TEST_F(FacturasSeriesTest, AnInvoiceDatedBeforeTheLastOfItsSeriesIsRefusedNaming
         Visto v = facturarEnProceso(compra, primera, hoy);
         ASSERT_GT(facturaDe(primera, compra), 0) << qPrintable(avisos(v));
         // The run's summary names whom it invoiced: the supplier run, suppliers.
-        EXPECT_TRUE(avisos(v).contains(compra ? QStringLiteral("Proveedores facturados 1") : QStringLiteral("Clientes facturados 1")))
+        EXPECT_TRUE(avisos(v).contains(compra ? QStringLiteral("Proveedores facturados: 1") : QStringLiteral("Clientes facturados: 1")))
             << qPrintable(avisos(v));
         const int segunda = nota(compra, tercero, QStringLiteral("B"), {{"CAM001", 1, 1, 11.57, 1}});
         v = facturarEnProceso(compra, segunda, hoy.addDays(-1));

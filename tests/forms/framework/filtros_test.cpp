@@ -190,7 +190,8 @@ TEST_F(Filtros, BasqueWorkstationGetsBasqueTexts)
     TFRCrearFiltro d(nullptr, &ds, &s);
     d.show();
     EXPECT_EQ(d.windowTitle(), "Iragazkia sortu");
-    EXPECT_EQ(d.BBTCancelar->text(), "Ez iragazi");
+    // The button keeps an accelerator in Basque (its caption's letter is not in the translation).
+    EXPECT_EQ(d.BBTCancelar->text(), "&Ez iragazi");
     TIdioma::instalar(std::move(previo));
 }
 

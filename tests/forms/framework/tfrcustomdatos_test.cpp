@@ -217,6 +217,9 @@ TEST(TFRCustomDatosTitulo, TituloPorModoEIdioma)
         {"Datos de la Empresa", DataSetState::Browse, "EUS", "Enpresaren datuak ikusi"},
         // A caption already in Basque keeps its single "datuak".
         {"Itxieraren datuak", DataSetState::Edit, "EUS", "Itxieraren datuak aldatzen"},
+        // A caption that names no entity: the dictionary's whole title, never two glued translations.
+        {"Cerrar Caja", DataSetState::Edit, "EUS", "Kutxaren itxiera aldatzen"},
+        {"Cerrar Caja", DataSetState::Edit, "ESP", "Modificando Cerrar Caja"},
     };
     for (const auto &c : casos) {
         auto previo = TIdioma::instalar(std::make_unique<TIdioma>(QString::fromLatin1(c.idioma)));

@@ -2,6 +2,8 @@
 // the clamping of moves past either end.
 #include "forms/framework/TFRExperto.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -52,6 +54,24 @@ TEST(TFRExperto, TresPaginasHastaTerminar)
     EXPECT_EQ(w.terminados, 1);
     EXPECT_EQ(w.result(), int(QDialog::Accepted));
     EXPECT_FALSE(w.isVisible());
+}
+
+// Enter on the first page goes forward; so does Enter with the focus on "Anterior".
+TEST(TFRExperto, IntroAvanzaDesdeLaPrimeraPagina)
+{
+    AsistentePrueba w(3);
+    w.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.BBSiguiente->isDefault());
+    EXPECT_FALSE(w.BBAnterior->isDefault());
+    const auto intro = [](QWidget *destino) {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(destino, &e);
+    };
+    intro(&w);
+    EXPECT_EQ(w.Notebook->currentIndex(), 1);
+    intro(w.BBAnterior);
+    EXPECT_EQ(w.Notebook->currentIndex(), 2);
 }
 
 TEST(TFRExperto, AtrasRestauraSiguienteYDeshabilitaAnteriorEnLaPrimera)

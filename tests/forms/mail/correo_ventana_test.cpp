@@ -245,11 +245,14 @@ TEST_F(CorreoVentana, ServidorCaidoDejaLosPdfSinPapelYAvisaUnaVez)
         d.findChild<QAction *>(QStringLiteral("AcMail"))->trigger();
         EXPECT_TRUE(d.findChild<QCheckBox *>(QStringLiteral("CBEnvioEMAIL"))->isChecked());
         dialogos->answerBox(MsgBox::IdOk, aviso);
+        // The user is told where the PDF that stayed unsent went.
+        dialogos->answerBox(MsgBox::IdOk, QStringLiteral("PDF guardado en %1").arg(QDir::toNativeSeparators(QDir(rutaPdf).filePath(QStringLiteral("03152026_8001.pdf")))));
         d.findChild<QAction *>(QStringLiteral("AcImprimir"))->trigger();
         EXPECT_EQ(dialogos->pending(), 0);
         EXPECT_TRUE(QFileInfo::exists(QDir(rutaPdf).filePath(QStringLiteral("03152026_8001.pdf"))));
         dialogos->answerBox(MsgBox::IdYes, QStringLiteral("Va a exportar/imprimir %1 registros").arg(notas));
         dialogos->answerBox(MsgBox::IdOk, aviso);
+        dialogos->answerBox(MsgBox::IdOk, QStringLiteral("ficheros PDF guardados en"));
         d.findChild<QAction *>(QStringLiteral("AcLista"))->trigger();
         return int(QDialog::Accepted);
     }, QStringLiteral("FRImpresosDeForm"));

@@ -21,8 +21,10 @@
 #include "platform/ui/ScriptedDialogService.h"
 
 #include <QAbstractButton>
+#include <algorithm>
 #include <tuple>
 #include <QAction>
+#include <QDir>
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QCheckBox>
@@ -343,6 +345,20 @@ TEST_F(VentanasImpresosTest, ParametersBindByNameAndTheSummaryReachesTheReport)
     const QString texto = herramienta(QStringLiteral("pdftotext"), {primero, QStringLiteral("-")});
     EXPECT_TRUE(texto.contains(QStringLiteral("Cliente: 9001"))) << texto.toStdString();
     EXPECT_TRUE(texto.contains(QStringLiteral("ZAPATERIA ANE"))) << texto.toStdString();
+    // The preview's "PDF" says where it wrote the file too.
+    dialogos->answerDialog([](QDialog &d) {
+        d.findChild<QAction *>(QStringLiteral("AcPDF"))->trigger();
+        return int(QDialog::Accepted);
+    }, QStringLiteral("ReportPreview"));
+    const QString antes = dlg.UltimoPDF;
+    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("PDF guardado en"));
+    dlg.findChild<QAction *>(QStringLiteral("AcVerPrevio"))->trigger();
+    EXPECT_NE(dlg.UltimoPDF, antes);
+    EXPECT_TRUE(QFile::exists(dlg.UltimoPDF));
+    EXPECT_EQ(dialogos->pending(), 0);
+    EXPECT_TRUE(std::any_of(dialogos->shown().cbegin(), dialogos->shown().cend(), [&](const auto &b) {
+        return b.text.contains(QDir::toNativeSeparators(dlg.UltimoPDF));
+    }));
     dlg.findChild<QAction *>(QStringLiteral("AcImprimir"))->trigger();
     EXPECT_EQ(impresos.size(), 2);
 
