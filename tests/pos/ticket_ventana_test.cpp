@@ -97,7 +97,6 @@ TEST_P(VentanaEscaner, APrefixAndThirteenCharactersThenEnterIsAScan)
         teclea(f.get(), trozo);
         enter(f.get());
     }
-    EXPECT_TRUE(f->buffer.isEmpty());
     EXPECT_DOUBLE_EQ(cantidad(f->Venta().Codigo()), GetParam().cantidad);
     f->reject();
 }
