@@ -153,7 +153,8 @@ TEST_F(PrimerDia, FirstSaleIsChargedPrintedAndSigned)
     QApplication::processEvents();
     f.Venta().GrabarLineaPendiente();
     EXPECT_DOUBLE_EQ(unidades(), 1) << qPrintable(usuario().visto.avisos.join(u'\n'));
-    qvtest::teclea(&f, QStringLiteral("*8412345000034"));  // a scanner with its prefix
+    // A scanner with its prefix: a keyboard, its keys go to the focused control, not to the window.
+    qvtest::escanea(&f, QStringLiteral("8412345000034"));
     EXPECT_DOUBLE_EQ(unidades(), 2) << qPrintable(usuario().visto.avisos.join(u'\n'));
     // The article code typed in the article cell, its size then given.
     DataSet &lineas = *f.tabladatosdetalle;
