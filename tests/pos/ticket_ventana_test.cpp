@@ -58,17 +58,20 @@ protected:
         return f;
     }
 
+    // Keys go where a keyboard sends them: to the window's focused control (the lines grid or its
+    // open cell), read again at every key because typing opens the cell's editor.
+    static QWidget *destino(QWidget *w) { return w->focusWidget() ? w->focusWidget() : w; }
     static void teclea(QWidget *w, const QString &texto)
     {
         for (QChar c : texto) {
             QKeyEvent k(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(w, &k);
+            QApplication::sendEvent(destino(w), &k);
         }
     }
     static void enter(QWidget *w)
     {
         QKeyEvent k(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        QApplication::sendEvent(w, &k);
+        QApplication::sendEvent(destino(w), &k);
     }
     double cantidad(int ticket)
     {
