@@ -20,6 +20,7 @@
 #include "platform/ui/CloseRequest.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/FinPorSenal.h"
+#include "platform/ui/MedidaArranque.h"
 
 #include <QApplication>
 #include <QDir>
@@ -279,7 +280,10 @@ int TArranque::Ejecutar()
     CloseRequestServer cierre(QString::fromLatin1(kTitulo), [] { QApplication::closeAllWindows(); });
     // The desktop logging out or shutting down ends the program as "Salir" does.
     FinPorSenal fin;
+    MedidaArranque medida(QStringLiteral("TFRMDSelEmpresas"));
     m_ventana->show();
+    if (medida.vista())
+        return 0;   // a measured start ends at the company selection
     return QApplication::exec();
 }
 
