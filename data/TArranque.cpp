@@ -14,6 +14,7 @@
 #include "data/TDMDB.h"
 #include "data/TDMEmp.h"
 #include "data/TDMTiendas.h"
+#include "data/PrecargaMotor.h"
 #include "data/TFRPral25TPV.h"
 #include "data/TFRMDSelEmpresas.h"
 #include "data/TFrActualizar.h"
@@ -233,6 +234,13 @@ bool TArranque::Iniciar()
     }
     if (EsActDB(m_opciones.argumentos) && ActualizarEsquema)
         runGuarded(ActualizarEsquema);
+    // The engine's first attachment to the companies' database is the longest step of the start:
+    // made now in a thread of its own, it runs while the windows and data modules are built, and the
+    // company selection finds it done.
+    std::unique_ptr<PrecargaMotor> precarga;
+    QString carpeta;
+    if (CarpetaLocal(m_constantes->DataDir(), &carpeta) && !carpeta.isEmpty())
+        precarga = std::make_unique<PrecargaMotor>(QDir(carpeta).filePath(QString::fromLatin1(TDMEmp::kFicheroMultiEmpresa)));
 
     m_ventana = std::make_unique<TFRPral25TPV>();
     m_ventana->setWindowIcon(QApplication::windowIcon());
@@ -245,6 +253,7 @@ bool TArranque::Iniciar()
     m_dm->VigilarConexion();
     m_dmemp = std::make_unique<TDMEmp>(*m_dmdb, &m_dm->DatosEmpresa, m_constantes.get());
     TDMEmp::SetGlobal(m_dmemp.get());
+    m_dmemp->AdelantaApertura(std::move(precarga));
     TDM *dm = m_dm.get();
     m_dmemp->AbrirModuloPrincipal = [dm] { dm->inicializarDB(); };
     m_dmemp->ReabrirModuloPrincipal = [dm] { dm->OpenTables(dm->TablasPrincipales()); };
