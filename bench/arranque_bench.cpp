@@ -138,7 +138,7 @@ double unProceso(const QString &programa, const QStringList &argumentos)
 void BM_ArranqueProcesoHastaSeleccionEmpresa(benchmark::State &state)
 {
     const QString multi = QDir(g_datos).filePath(QStringLiteral("qvmultiemp.gdb"));
-    std::vector<double> programa, desnudo;
+    std::vector<double> programa, desnudo, razones;
     bool programaPrimero = true;
     for (auto _ : state) {
         try {
@@ -154,12 +154,17 @@ void BM_ArranqueProcesoHastaSeleccionEmpresa(benchmark::State &state)
             break;
         }
         programaPrimero = !programaPrimero;
+        razones.push_back(programa.back() / desnudo.back());
         state.SetIterationTime(programa.back());
     }
-    const double p = bench::mediana(programa), d = bench::mediana(desnudo);
-    state.counters["programa_ms"] = p * 1000;
-    state.counters["desnudo_ms"] = d * 1000;
-    state.counters["razon"] = d > 0 ? p / d : 0;
+    // The ratio of each pair run back to back: a busy machine slows both of a pair alike.
+    state.counters["programa_ms"] = bench::mediana(programa) * 1000;
+    state.counters["desnudo_ms"] = bench::mediana(desnudo) * 1000;
+    state.counters["razon"] = bench::mediana(razones);
+    if (!razones.empty()) {
+        state.counters["razon_min"] = *std::min_element(razones.begin(), razones.end());
+        state.counters["razon_max"] = *std::max_element(razones.begin(), razones.end());
+    }
 }
 
 BENCHMARK(BM_ArranqueProcesoHastaSeleccionEmpresa)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::veces(15));

@@ -3,7 +3,7 @@
 // The embedded engine's first attachment in a process costs most of the start: the engine is
 // loaded, it looks for its character-set libraries and the file is opened. PrecargaMotor makes that
 // attachment to the multi-company database in a thread of its own while the start builds its
-// windows and data modules; the company selection then attaches to an engine that is ready and to a
+// data modules and the selection window; the company selection then attaches to an engine that is ready and to a
 // file already open. The attachment does nothing else and is let go once the selection's own is
 // made (or with this object).
 //

@@ -234,16 +234,19 @@ bool TArranque::Iniciar()
     }
     if (EsActDB(m_opciones.argumentos) && ActualizarEsquema)
         runGuarded(ActualizarEsquema);
+
+    m_ventana = std::make_unique<TFRPral25TPV>();
+    m_ventana->setWindowIcon(QApplication::windowIcon());
+
     // The engine's first attachment to the companies' database is the longest step of the start:
-    // made now in a thread of its own, it runs while the windows and data modules are built, and the
-    // company selection finds it done.
+    // made now in a thread of its own, it runs while the data modules and the company selection are
+    // built, and the selection finds it done. Not before the main window: its menu bar loads the
+    // image plugins, and the engine's search for its character-set libraries holds the loader for
+    // as long as it lasts.
     std::unique_ptr<PrecargaMotor> precarga;
     QString carpeta;
     if (CarpetaLocal(m_constantes->DataDir(), &carpeta) && !carpeta.isEmpty())
         precarga = std::make_unique<PrecargaMotor>(QDir(carpeta).filePath(QString::fromLatin1(TDMEmp::kFicheroMultiEmpresa)));
-
-    m_ventana = std::make_unique<TFRPral25TPV>();
-    m_ventana->setWindowIcon(QApplication::windowIcon());
 
     // The data modules. The connections come first because the others are built on them.
     m_dmdb = std::make_unique<TDMDB>(m_constantes.get(), m_config.get());
