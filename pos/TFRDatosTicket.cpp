@@ -519,7 +519,8 @@ void TFRDatosTicket::keyPressEvent(QKeyEvent *e)
             reject();
         return;
     }
-    QWidget *foco = QApplication::focusWidget();
+    // The control the key was typed into: the window's focused one (the key came up from it).
+    QWidget *foco = focusWidget();
     const bool enLineas = foco && (foco == RxDBGrid1 || RxDBGrid1->isAncestorOf(foco));
     // The window itself never takes Enter as OK: a ticket is left by charging, parking or cancel.
     // Enter that a focused button left (a tool button has no Enter of its own) presses it.
@@ -538,11 +539,14 @@ void TFRDatosTicket::keyPressEvent(QKeyEvent *e)
     const Qt::KeyboardModifiers mods = e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
     if (!enLineas && mods == Qt::NoModifier && !e->text().isEmpty() && e->text().at(0).isPrint()
         && RxDBGrid1->isVisible() && RxDBGrid1->isEnabled()) {
-        e->accept();
         RxDBGrid1->setFocus(Qt::OtherFocusReason);
-        QKeyEvent copia(e->type(), e->key(), e->modifiers(), e->text(), e->isAutoRepeat(), ushort(e->count()));
-        QApplication::sendEvent(RxDBGrid1, &copia);
-        return;
+        // Only once the lines hold the focus: a key they leave comes back here and stops.
+        if (QWidget *ahora = focusWidget(); ahora && (ahora == RxDBGrid1 || RxDBGrid1->isAncestorOf(ahora))) {
+            e->accept();
+            QKeyEvent copia(e->type(), e->key(), e->modifiers(), e->text(), e->isAutoRepeat(), ushort(e->count()));
+            QApplication::sendEvent(RxDBGrid1, &copia);
+            return;
+        }
     }
     TFRCustomDatos::keyPressEvent(e);
 }
