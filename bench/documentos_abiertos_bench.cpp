@@ -438,6 +438,34 @@ void BM_AceptarAlbaran(benchmark::State &state)
 // as its window's datasets post them.
 using EscribeLineas = std::function<void(Transaction &tx, int documento, int desde, int hasta, bool cabecera)>;
 
+// A short (0) and a long (1) held document stepped in turn, in alternating order, once each per
+// iteration: `paso(k)` is one step of document k (its write, and the person waiting again). Counters:
+// each one's step (medians), "ratio" (the median of the pairs' long over short) and per step how
+// often the pause kept the engine transaction or let it go.
+void pasosAlternos(benchmark::State &state, const std::function<void(int)> &paso)
+{
+    std::vector<double> pasos[2], ratios;
+    const DocumentoRetenido::Cifras antes = DocumentoRetenido::cifras();
+    bool largaPrimero = false;
+    for (auto _ : state) {
+        for (const int k : {largaPrimero ? 1 : 0, largaPrimero ? 0 : 1}) {
+            const auto t0 = std::chrono::steady_clock::now();
+            paso(k);
+            pasos[k].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
+        ratios.push_back(pasos[1].back() / pasos[0].back());
+        state.SetIterationTime(pasos[1].back());
+        largaPrimero = !largaPrimero;
+    }
+    const DocumentoRetenido::Cifras despues = DocumentoRetenido::cifras();
+    const double n = 2.0 * double(state.iterations());
+    state.counters["corta_ms"] = bench::mediana(pasos[0]) * 1e3;
+    state.counters["larga_ms"] = bench::mediana(pasos[1]) * 1e3;
+    state.counters["ratio"] = bench::mediana(ratios);
+    state.counters["retenidas/paso"] = double(despues.pausasRetenidas - antes.pausasRetenidas) / n;
+    state.counters["sueltas/paso"] = double(despues.sueltas - antes.sueltas) / n;
+}
+
 // One step of a held new document: a line posted through its lines table after the document waited
 // for the person, and the person waits again (suelta: what the idle event loop does), as a person
 // typing one more line. A short and a long document are open at once and stepped in turn, so the
@@ -449,9 +477,8 @@ void pasosEnDocumentoRetenido(benchmark::State &state, const EscribeLineas &escr
         int codigo, lineas;
         std::unique_ptr<Transaction> tx;
         std::unique_ptr<DocumentoRetenido> retenido;
-        std::vector<double> pasos;
     };
-    Documento docs[2] = {{kNota, corta, nullptr, nullptr, {}}, {kNota + 50000, larga, nullptr, nullptr, {}}};
+    Documento docs[2] = {{kNota, corta, nullptr, nullptr}, {kNota + 50000, larga, nullptr, nullptr}};
     try {
         for (Documento &d : docs) {
             d.tx = std::make_unique<Transaction>(db());
@@ -460,33 +487,16 @@ void pasosEnDocumentoRetenido(benchmark::State &state, const EscribeLineas &escr
             escribe(*d.tx, d.codigo, 1, d.lineas, true);
             d.retenido->suelta();
         }
-        const DocumentoRetenido::Cifras antes = DocumentoRetenido::cifras();
-        std::vector<double> ratios;
-        bool largaPrimero = false;
-        for (auto _ : state) {
-            for (const int k : {largaPrimero ? 1 : 0, largaPrimero ? 0 : 1}) {
-                Documento &d = docs[k];
-                const auto t0 = std::chrono::steady_clock::now();
-                ++d.lineas;
-                escribe(*d.tx, d.codigo, d.lineas, d.lineas, false);
-                d.retenido->suelta();
-                d.pasos.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-            }
-            ratios.push_back(docs[1].pasos.back() / docs[0].pasos.back());
-            state.SetIterationTime(docs[1].pasos.back());
-            largaPrimero = !largaPrimero;
-        }
-        const DocumentoRetenido::Cifras despues = DocumentoRetenido::cifras();
-        const double pasos = 2.0 * double(state.iterations());
+        pasosAlternos(state, [&](int k) {
+            Documento &d = docs[k];
+            ++d.lineas;
+            escribe(*d.tx, d.codigo, d.lineas, d.lineas, false);
+            d.retenido->suelta();
+        });
         for (Documento &d : docs) {
             d.tx->rollback();
             d.retenido.reset();
         }
-        state.counters["corta_ms"] = bench::mediana(docs[0].pasos) * 1e3;
-        state.counters["larga_ms"] = bench::mediana(docs[1].pasos) * 1e3;
-        state.counters["ratio"] = bench::mediana(ratios);
-        state.counters["retenidas/paso"] = double(despues.pausasRetenidas - antes.pausasRetenidas) / pasos;
-        state.counters["sueltas/paso"] = double(despues.sueltas - antes.sueltas) / pasos;
         state.SetLabel(("una linea mas tras una pausa: " + documento + " de " + std::to_string(larga) + " / de "
                         + std::to_string(corta) + " lineas, pasos alternos")
                            .c_str());
@@ -643,7 +653,6 @@ void BM_PasoEnAbono(benchmark::State &state)
         std::unique_ptr<DocumentoRetenido> retenido;
         std::unique_ptr<Table> t;
         QList<int> codigos;
-        std::vector<double> pasos;
         int paso = 0;
     };
     Abono abonos[2];
@@ -672,38 +681,21 @@ void BM_PasoEnAbono(benchmark::State &state)
                 throw std::runtime_error("el abono no tiene las lineas del ticket");
             a.retenido->suelta();
         }
-        const DocumentoRetenido::Cifras antes = DocumentoRetenido::cifras();
-        std::vector<double> ratios;
-        bool largaPrimero = false;
-        for (auto _ : state) {
-            for (const int k : {largaPrimero ? 1 : 0, largaPrimero ? 0 : 1}) {
-                Abono &a = abonos[k];
-                const auto t0 = std::chrono::steady_clock::now();
-                // Returns one unit less of a line, or its unit again.
-                if (!a.t->locate(QStringLiteral("CODIGO"), a.codigos.at(a.paso++ % corta)))
-                    throw std::runtime_error("linea del abono no encontrada");
-                a.t->edit();
-                a.t->setFieldValue(QStringLiteral("TA"), a.t->fieldValue(QStringLiteral("TA")).toInt() == 0 ? -1 : 0);
-                a.t->post();
-                a.retenido->suelta();
-                a.pasos.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-            }
-            ratios.push_back(abonos[1].pasos.back() / abonos[0].pasos.back());
-            state.SetIterationTime(abonos[1].pasos.back());
-            largaPrimero = !largaPrimero;
-        }
-        const DocumentoRetenido::Cifras despues = DocumentoRetenido::cifras();
-        const double pasos = 2.0 * double(state.iterations());
+        pasosAlternos(state, [&](int k) {
+            Abono &a = abonos[k];
+            // Returns one unit less of a line, or its unit again.
+            if (!a.t->locate(QStringLiteral("CODIGO"), a.codigos.at(a.paso++ % corta)))
+                throw std::runtime_error("linea del abono no encontrada");
+            a.t->edit();
+            a.t->setFieldValue(QStringLiteral("TA"), a.t->fieldValue(QStringLiteral("TA")).toInt() == 0 ? -1 : 0);
+            a.t->post();
+            a.retenido->suelta();
+        });
         for (Abono &a : abonos) {
             a.t->close();
             a.db->defaultTransaction().rollback();
             a.retenido.reset();
         }
-        state.counters["corta_ms"] = bench::mediana(abonos[0].pasos) * 1e3;
-        state.counters["larga_ms"] = bench::mediana(abonos[1].pasos) * 1e3;
-        state.counters["ratio"] = bench::mediana(ratios);
-        state.counters["retenidas/paso"] = double(despues.pausasRetenidas - antes.pausasRetenidas) / pasos;
-        state.counters["sueltas/paso"] = double(despues.sueltas - antes.sueltas) / pasos;
         state.SetLabel(("una linea cambiada tras una pausa: abono de " + std::to_string(larga) + " / de " + std::to_string(corta)
                         + " lineas, pasos alternos")
                            .c_str());
