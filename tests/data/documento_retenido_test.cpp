@@ -845,6 +845,53 @@ TEST_F(DocumentoRetenidoTest, AStepPreparesOnlyWhatWasWrittenSinceTheLastOne)
     EXPECT_EQ(lineas(), 403);
 }
 
+// Two held documents on two connections of one thread, stepped in turn (each connection's
+// statements are its own, and so is its generation): each repeats its own writes with their own
+// texts and values, and commits what it wrote.
+TEST_F(DocumentoRetenidoTest, TwoHeldDocumentsOnTwoConnectionsRepeatEachTheirOwnWrites)
+{
+    Connection tercera;
+    tercera.setDatabase(file);
+    tercera.connect();
+    Transaction tx(db), tx2(tercera);
+    DocumentoRetenido retenido(tx), retenido2(tx2);
+    auto escribe = [](Connection &c, Transaction &t, const QString &sql, const QVariantList &valores) {
+        Statement st(c, &t);
+        st.prepare(sql);
+        st.declare(Writes::Repeatable);
+        for (int i = 0; i < valores.size(); ++i)
+            st.setParam(i, valores[i]);
+        st.execute();
+    };
+    auto lee = [](Connection &c, Transaction &t) {
+        Statement st(c, &t);
+        st.prepare(QStringLiteral("SELECT COUNT(*) FROM TLINEA"));
+        st.declare(Writes::Nothing);
+        st.execute();
+        Row r;
+        st.fetch(r);
+    };
+    tx.start();
+    tx2.start();
+    escribe(db, tx, QStringLiteral("INSERT INTO TLINEA VALUES (?, 1, 1)"), {1});
+    ASSERT_TRUE(retenido.suelta());
+    lee(db, tx);
+    escribe(tercera, tx2, QStringLiteral("INSERT INTO TLINEA VALUES (?, 2, 2)"), {100});
+    ASSERT_TRUE(retenido2.suelta());
+    lee(tercera, tx2);
+    escribe(db, tx, QStringLiteral("UPDATE TLINEA SET CANTIDAD = ? WHERE CODIGO = ?"), {5, 1});
+    ASSERT_TRUE(retenido.suelta());
+    ASSERT_TRUE(retenido2.suelta());
+    lee(db, tx);
+    lee(tercera, tx2);
+    tx.commit();
+    tx2.commit();
+    EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT LIST(CODIGO || ':' || CANTIDAD, ' ') FROM (SELECT CODIGO, CANTIDAD FROM TLINEA ORDER BY CODIGO)"))
+                  .toString(),
+              QStringLiteral("1:5 100:2"));
+    EXPECT_EQ(stock(), 100 - 5);   // article 2 has no stock row
+}
+
 // Kept writes with no values among writes with values still run again together in one block, not
 // one by one as the engine takes them when it refuses the block's text.
 TEST_F(DocumentoRetenidoTest, WritesWithoutValuesRunAgainInTheirBlock)

@@ -603,11 +603,14 @@ TEST_F(MostradorDemo, ReturnsGiveBackWhatIsLeftEachWithItsRecordAndSlip)
     EXPECT_EQ(enLista, 2);
 }
 
-// While the return's window waits for the cashier, another till returns the same ticket: the
-// window's next step would write other quantities than it shows, so it is refused, saying so, and
-// nothing of this return is stored.
+// While the return's window waits for the cashier past the time a return keeps its engine
+// transaction (its age limit, here none), another till returns the same ticket: the window's next
+// step would write other quantities than it shows, so it is refused, saying so, and nothing of this
+// return is stored.
 TEST_F(MostradorDemo, AReturnMadeMeanwhileAtAnotherTillRefusesTheWindowsNextStep)
 {
+    const int maxima = DocumentoRetenido::diferidaMaximaMs();
+    DocumentoRetenido::setDiferidaMaximaMs(0);
     enMostrador([&](QDialog &tpv) {
         const int venta = vende(tpv, {kCamisetaM, kCamisetaL});
         ASSERT_GT(venta, 0);
@@ -641,6 +644,68 @@ TEST_F(MostradorDemo, AReturnMadeMeanwhileAtAnotherTillRefusesTheWindowsNextStep
         EXPECT_FALSE(usuario().visto.avisos.filter(Textos::texto("RSE_BD_DOCUMENTO_CAMBIADO")).isEmpty())
             << qPrintable(usuario().visto.avisos.join(u'\n'));
         EXPECT_FALSE(DocumentoRetenido::ultimoDesajuste().isEmpty());
+        EXPECT_EQ(entero(QStringLiteral("SELECT COUNT(*) FROM TTICKET")), tickets);
+    });
+    DocumentoRetenido::setDiferidaMaximaMs(maxima);
+}
+
+// A new return writes only its own ticket and lines until its charge numbers it: the window keeps
+// its engine transaction across the cashier's pauses (a step costs its own write, not the return),
+// and holds nothing a till needs meanwhile: another till numbers in the return's series, writes the
+// article's stock and returns the same ticket at once. What that till returned is then counted at
+// the charge, which refuses to give it back twice, naming it, and nothing of this return is stored.
+TEST_F(MostradorDemo, ANewReturnKeepsItsTransactionAcrossPausesAndItsChargeCountsWhatAnotherTillReturned)
+{
+    enMostrador([&](QDialog &tpv) {
+        const int venta = vende(tpv, {kCamisetaM, kCamisetaL});
+        ASSERT_GT(venta, 0);
+        const QString serieVenta = QStringLiteral("A-%1").arg(entero(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {venta}));
+        cobraCon("AcTicketContado1");
+        int tickets = 0;
+        usuario().visto = {};
+        abona(tpv, venta, [&](TFRDatosTicket &f) {
+            Transaction &tx = db().defaultTransaction();
+            const DocumentoRetenido::Cifras antes = DocumentoRetenido::cifras();
+            pausa();
+            EXPECT_FALSE(tx.engineReleased());
+            EXPECT_TRUE(serieLibre(QStringLiteral("R")));
+            {
+                std::unique_ptr<Connection> otro = otroPuesto();
+                Transaction t(*otro, Transaction::Isolation::ReadCommittedNoWait);
+                t.start();
+                try {
+                    const int cierre = entero(QStringLiteral("SELECT C_CIERRE FROM TTICKET WHERE CODIGO = ?"), {venta});
+                    const QList<Row> r = Statement::allRows(*otro, &t, QStringLiteral("SELECT PARCODIGO FROM PTICKETDEVOLUCION(?, ?, 'R')"),
+                                                            {venta, cierre});
+                    EXPECT_FALSE(r.isEmpty() || r.first().value(0).isNull());
+                    Statement st(*otro, &t);
+                    st.prepare(QStringLiteral("UPDATE TARTICULOALMACEN SET TA = TA WHERE C_ARTICULO = (SELECT C_ARTICULO FROM "
+                                              "TCODIGOBARRAS WHERE CODIGOBARRAS = ?)"));
+                    st.setParam(0, kCamisetaM);
+                    st.execute();
+                    t.commit();
+                } catch (const std::exception &e) {
+                    ADD_FAILURE() << e.what();
+                    t.rollback();
+                }
+            }
+            tickets = entero(QStringLiteral("SELECT COUNT(*) FROM TTICKET"));
+            // A step: the L left out, then the cashier stops again.
+            enCelda(f, "TC", QStringLiteral("0"));
+            pausa();
+            EXPECT_FALSE(tx.engineReleased());
+            EXPECT_GE(DocumentoRetenido::cifras().pausasRetenidas - antes.pausasRetenidas, quint64(2));
+            EXPECT_EQ(DocumentoRetenido::cifras().sueltas, antes.sueltas);
+            qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
+            EXPECT_TRUE(f.isVisible());
+            usuario().consiente(true);
+            qvtest::pulsaEn(f, QStringLiteral("AcCancelar"));
+            usuario().consiente(false);
+            return f.result();
+        });
+        EXPECT_FALSE(usuario().visto.avisos.filter(QStringLiteral("El abono devuelve más de lo que queda por abonar del ticket ") + serieVenta)
+                         .isEmpty())
+            << qPrintable(usuario().visto.avisos.join(u'\n'));
         EXPECT_EQ(entero(QStringLiteral("SELECT COUNT(*) FROM TTICKET")), tickets);
     });
 }
