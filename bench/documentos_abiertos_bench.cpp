@@ -34,9 +34,10 @@
 //  - BM_PasoEnPedidoRetenido: the same step in a held new sales order of 200 lines and one of 2,000
 //    (header and lines as their datasets post them). Counters as the note's.
 //  - BM_PasoEnDocumentoEditado/0 (a new direct invoice) and /1 (a stored note opened again, one of
-//    its lines' units changed per step): the same step and counters in documents that are not kept
-//    across pauses (their lines move stock at once): each pause lets go, and the next step repeats
-//    what the window wrote.
+//    its lines' units changed per step): the same step and counters. The new invoice, numbered at OK
+//    and its hidden note's stock moved then, is kept across pauses as a new note is; the stored note
+//    is not (its lines move stock at once): each pause lets go, and the next step repeats what the
+//    window wrote. Goal for both: ratio <= 3.
 //  - BM_LineasAlbaranLineales: 2,000 and 8,000 lines of a sales note written by the raw client and
 //    committed, in alternating runs: "ratio" long over short. Goal: <= 5.
 // Each iteration's note is deleted again outside the timing, so the tables stay small. The machine
@@ -540,8 +541,9 @@ void BM_PasoEnPedidoRetenido(benchmark::State &state)
     pasosEnDocumentoRetenido(state, lineasDePedido, "pedido de venta");
 }
 
-// A held new direct invoice: its header and its hidden note (negative code) inserted as their
-// datasets post them, its lines posted one by one through the lines table into the hidden note.
+// A held new direct invoice: its header (no number before OK) and its hidden note (negative code)
+// inserted as their datasets post them, its lines posted one by one through the lines table into
+// the hidden note.
 void lineasDeFactura(Transaction &tx, int factura, int desde, int hasta, bool cabecera)
 {
     if (cabecera) {
@@ -589,8 +591,8 @@ void lineasDeNotaEditada(Transaction &tx, int nota, int desde, int hasta, bool c
     t.close();
 }
 
-// The step after a pause in a held document that is not a new note, order or quote: argument 0 a
-// new invoice, 1 a stored note opened again (see above).
+// The step after a pause in a new invoice (argument 0) and in a stored note opened again (1; see
+// above).
 void BM_PasoEnDocumentoEditado(benchmark::State &state)
 {
     const bool factura = state.range(0) == 0;

@@ -5,6 +5,8 @@
 #include "SemanaDemo.h"
 
 #include "core/TLocalConfig.h"
+#include "documents/invoices/TFRDatosFacturaCliente.h"
+#include "documents/invoices/TServicioFactura.h"
 #include "platform/ui/DBGrid.h"
 
 #include <QTest>
@@ -75,6 +77,87 @@ protected:
         return int(DocumentoRetenido::cifras().sueltas - desde);
     }
 
+    // Another workstation types a new invoice of `serie` (one line of CAM001/1) and accepts it, its
+    // number taken with the series row locked, in a transaction that never waits for a lock; "" when
+    // it went through (its number in `numero`), else what it met.
+    QString otroPuestoFactura(const QString &serie, int &numero)
+    {
+        Connection c(db().database(), QStringLiteral("SYSDBA"), QString());
+        c.connect();
+        QString error;
+        {
+            Transaction &t = c.defaultTransaction();
+            t.setIsolation(Transaction::Isolation::ReadCommittedNoWait);
+            t.start();
+            const auto siguiente = [&](const char *procedimiento) {
+                Statement st(c, &t);
+                st.prepare(QStringLiteral("EXECUTE PROCEDURE ") + QLatin1String(procedimiento));
+                st.declare(Writes::Nothing);
+                st.execute();
+                return st.outputRow().value(0).toInt();
+            };
+            try {
+                const int factura = siguiente("PC_FACTURASIGUIENTE");
+                const int nota = siguiente("PC_ALBARANNEGATIVOSIGUIENTE");
+                const int linea = siguiente("PC_DETALLEALBARANSIGUIENTE");
+                c.executeSql(QStringLiteral("INSERT INTO TFACTURA (CODIGO, C_SERIE, C_CLIENTE, C_FORMAPAGO, C_DIVISA, FECHAFACTURA) "
+                                            "VALUES (?, ?, 1, 1, 'EURO', 'TODAY')"),
+                             {factura, serie});
+                c.executeSql(QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_FORMAPAGO, C_DIVISA, FECHAALBARAN, C_FACTURA) "
+                                            "VALUES (?, ?, 1, 1, 'EURO', 'TODAY', ?)"),
+                             {nota, serie, factura});
+                c.executeSql(QStringLiteral("INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA) "
+                                            "VALUES (?, ?, 'CAM001', 1, 1, 1, 5, 1)"),
+                             {linea, nota});
+                numero = TServicioFactura(c).AceptarFactura(factura, QVariant(), false, nullptr, false);
+                t.commit();
+            } catch (const std::exception &e) {
+                error = QString::fromUtf8(e.what());
+                t.rollback();
+            }
+        }
+        c.disconnect();
+        return error;
+    }
+
+    // A new invoice for customer 1 from the invoices list's "Nuevo": `lineas` lines of one unit of
+    // CAM001/1 at 10, each stored (Up leaves the line) and followed by a pause after which the
+    // window's engine transaction must stay and `enPausa` runs (another workstation's work). Then OK
+    // or Cancel. `sueltas`: how often the invoice was let go once its first line was stored.
+    Visto facturaNuevaConPausas(int lineas, bool acepta, const std::function<void(const QString &serie)> &enPausa, int &sueltas,
+                                int &codigo)
+    {
+        return unDocumento(QStringLiteral("AcFacturas"), QStringLiteral("AcAlta"), QStringLiteral("TFRDatosFacturaCliente"), [&](QDialog &d) {
+            auto &f = static_cast<TFRDatosFacturaCliente &>(d);
+            escribe(d, QStringLiteral("DBEParte"), QStringLiteral("1"));
+            const QString serie = f.TablaDatos->fieldValue(QStringLiteral("C_SERIE")).toString();
+            quint64 desde = 0;
+            for (int k = 0; k < lineas; ++k) {
+                d.findChild<QAction *>(QStringLiteral("AcLineaInsertar"))->trigger();
+                const int fila = qMax(0, f.QDtFactura->currentRow());
+                for (const auto &[campo, texto] : {std::pair{"C_ARTICULO", "CAM001"}, std::pair{"C_COLOR", "1"}, std::pair{"TA", "1"},
+                                                   std::pair{"PRECIO", "10"}})
+                    escribeEnRejilla(d, QStringLiteral("DBGDetalles"), fila, QString::fromLatin1(campo), QString::fromLatin1(texto));
+                QTest::keyClick(d.findChild<DBGrid *>(QStringLiteral("DBGDetalles")), Qt::Key_Up);
+                QApplication::processEvents();
+                pausa();
+                EXPECT_FALSE(db().defaultTransaction().engineReleased()) << "line " << k;
+                if (k == 0)
+                    desde = DocumentoRetenido::cifras().sueltas;
+                enPausa(serie);
+            }
+            sueltas = int(DocumentoRetenido::cifras().sueltas - desde);
+            codigo = f.CodigoFactura();
+            if (acepta) {
+                usuario().responde(QStringLiteral("firma TBAI"), MsgBox::IdYes);
+                pulsaEn(d, QStringLiteral("BBTOk"));
+            } else {
+                usuario().responde(QStringLiteral("Se perderán los datos introducidos"), MsgBox::IdYes);
+                pulsaEn(d, QStringLiteral("BBTCancelar"));
+            }
+        });
+    }
+
     // A new note for customer 1 from the notes list's "Alta", `lineas` lines typed with pauses
     // (tecleaLineasConPausas), then OK. Returns what the user saw.
     Visto notaNuevaConPausas(int lineas, QStringList &bloqueos, int &sueltas)
@@ -131,6 +214,72 @@ TEST_F(NotaRetenida, TheStockWarningAfterALineCountsTheNotesLinesAndKeepsItsTran
     Stock despues = antes;
     despues.a -= lineas;
     EXPECT_EQ(stock(QStringLiteral("CAM001"), 1), despues);
+}
+
+// A new invoice typed with a pause after each line keeps its engine transaction (it carries no
+// number until OK, and its hidden note's lines move no stock before it): meanwhile another
+// workstation makes and accepts an invoice of the same series and writes the article's stock row,
+// never waiting. OK then takes the series' next number after the other one, moves the stock of
+// every line and stores the totals of its lines.
+TEST_F(NotaRetenida, ANewInvoiceKeepsItsTransactionAcrossPausesAndHoldsNoSeriesOrStockRow)
+{
+    const Stock antes = stock(QStringLiteral("CAM001"), 1);
+    const DocumentoRetenido::Cifras cifras = DocumentoRetenido::cifras();
+    const int lineas = 4;
+    QStringList bloqueos;
+    QList<int> otras;
+    int sueltas = -1, factura = 0;
+    const Visto v = facturaNuevaConPausas(
+        lineas, true,
+        [&](const QString &serie) {
+            int numero = 0;
+            const QString error = otroPuestoFactura(serie, numero);
+            if (error.isEmpty())
+                otras << numero;
+            else
+                bloqueos << error;
+            const QString stock = otroPuestoEscribeStock();
+            if (!stock.isEmpty())
+                bloqueos << stock;
+        },
+        sueltas, factura);
+    sinTextosAjenos(v, "factura");
+    EXPECT_TRUE(bloqueos.isEmpty()) << qPrintable(bloqueos.join(u'\n'));
+    EXPECT_EQ(sueltas, 0) << "no pause let the invoice go";
+    EXPECT_GE(DocumentoRetenido::cifras().pausasRetenidas - cifras.pausasRetenidas, quint64(lineas));
+    ASSERT_EQ(otras.size(), lineas);
+    const auto deLaFactura = [&](const char *expresion) {
+        return valor(QStringLiteral("SELECT %1 FROM TFACTURA F WHERE CODIGO = ?").arg(QLatin1String(expresion)), {factura});
+    };
+    EXPECT_EQ(deLaFactura("NUMEROFACTURA").toInt(), otras.last() + 1) << qPrintable(v.avisos.join(u'\n'));
+    EXPECT_DOUBLE_EQ(deLaFactura("(SELECT SUM(L.SUBTOTAL) FROM TDETALLEALBARAN L JOIN TALBARAN A ON A.CODIGO = L.C_ALBARAN "
+                                 "WHERE A.C_FACTURA = F.CODIGO)").toDouble(),
+                     10.0 * lineas);
+    EXPECT_DOUBLE_EQ(deLaFactura("BASEIMPONIBLE").toDouble(), 10.0 * lineas);
+    EXPECT_DOUBLE_EQ(deLaFactura("(SELECT SUM(BASEIMPONIBLE) FROM TFACTURAIVA WHERE C_FACTURA = F.CODIGO)").toDouble(), 10.0 * lineas);
+    EXPECT_NEAR(deLaFactura("TOTALFACTURA - BASEIMPONIBLE - TOTALIVA - TOTALRECARGO + TOTALRETENCION").toDouble(), 0, 0.005);
+    EXPECT_GT(deLaFactura("TOTALIVA").toDouble(), 0);
+    Stock despues = antes;
+    despues.a -= lineas + lineas;   // its lines and one unit of each of the other workstation's invoices
+    EXPECT_EQ(stock(QStringLiteral("CAM001"), 1), despues);
+}
+
+// Cancel after pauses stores nothing: no invoice, no stock moved, and the series and the notes'
+// counter are where they were, so the next invoice takes the number this one was shown.
+TEST_F(NotaRetenida, ANewInvoiceCancelledAfterPausesStoresNothingAndKeepsNoNumber)
+{
+    const Stock antes = stock(QStringLiteral("CAM001"), 1);
+    const QString contadores = QStringLiteral("SELECT LIST(SNUMEROFACTURA, ',') || '/' || GEN_ID(GC_ALBARAN, 0) || '/' || "
+                                              "(SELECT COUNT(*) FROM TFACTURA) || '/' || (SELECT COUNT(*) FROM TALBARAN) FROM TSERIE");
+    const QString inicial = valor(contadores).toString();
+    int sueltas = -1, factura = 0;
+    const Visto v = facturaNuevaConPausas(3, false, [](const QString &) {}, sueltas, factura);
+    sinTextosAjenos(v, "factura cancelada");
+    EXPECT_EQ(sueltas, 0);
+    EXPECT_GT(factura, 0);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TFACTURA WHERE CODIGO = ?"), {factura}).toInt(), 0);
+    EXPECT_EQ(valor(contadores).toString(), inicial);
+    EXPECT_EQ(stock(QStringLiteral("CAM001"), 1), antes);
 }
 
 // A note stored before, opened again and a line's units changed and stored: its engine transaction
