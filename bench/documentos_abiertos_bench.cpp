@@ -56,6 +56,18 @@
 
 namespace {
 
+// Seconds spent opening a document's lines table and reading every line it has (the first post
+// would fetch the rest) since the last reset: a step reads them as the window's grid does, a cost
+// that grows with the document apart from what the step writes and keeps.
+double g_lecturaLineas = 0;
+void abreLineas(Table &t)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    t.open();
+    t.last();
+    g_lecturaLineas += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 const int kArticulos = bench::filas(200);
 
 std::unique_ptr<QTemporaryDir> g_dir;
@@ -304,7 +316,7 @@ void lineasPorLaTabla(Transaction &tx, int desde, int hasta, bool cabecera, int 
     t.setTableName(tipo.tablaLineas);
     t.setKeyScope(tipo.enlace);
     t.setKeyScopeValue(nota);
-    t.open();
+    abreLineas(t);
     for (int n = desde; n <= hasta; ++n) {
         t.append();
         t.setFieldValue(QStringLiteral("CODIGO"), nota + n);
@@ -455,18 +467,22 @@ void pasosEnDocumentoRetenido(benchmark::State &state, const EscribeLineas &escr
             d.retenido->suelta();
         }
         const DocumentoRetenido::Cifras antes = DocumentoRetenido::cifras();
-        std::vector<double> ratios;
+        std::vector<double> ratios, ratiosSinLectura;
+        std::vector<double> sinLectura[2];
         bool largaPrimero = false;
         for (auto _ : state) {
             for (const int k : {largaPrimero ? 1 : 0, largaPrimero ? 0 : 1}) {
                 Documento &d = docs[k];
+                g_lecturaLineas = 0;
                 const auto t0 = std::chrono::steady_clock::now();
                 ++d.lineas;
                 escribe(*d.tx, d.codigo, d.lineas, d.lineas, false);
                 d.retenido->suelta();
                 d.pasos.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+                sinLectura[k].push_back(d.pasos.back() - g_lecturaLineas);
             }
             ratios.push_back(docs[1].pasos.back() / docs[0].pasos.back());
+            ratiosSinLectura.push_back(sinLectura[1].back() / sinLectura[0].back());
             state.SetIterationTime(docs[1].pasos.back());
             largaPrimero = !largaPrimero;
         }
@@ -479,6 +495,10 @@ void pasosEnDocumentoRetenido(benchmark::State &state, const EscribeLineas &escr
         state.counters["corta_ms"] = bench::mediana(docs[0].pasos) * 1e3;
         state.counters["larga_ms"] = bench::mediana(docs[1].pasos) * 1e3;
         state.counters["ratio"] = bench::mediana(ratios);
+        // The same step without reading the lines: what it writes and keeps.
+        state.counters["corta_sin_lectura_ms"] = bench::mediana(sinLectura[0]) * 1e3;
+        state.counters["larga_sin_lectura_ms"] = bench::mediana(sinLectura[1]) * 1e3;
+        state.counters["ratio_sin_lectura"] = bench::mediana(ratiosSinLectura);
         state.counters["retenidas/paso"] = double(despues.pausasRetenidas - antes.pausasRetenidas) / pasos;
         state.counters["sueltas/paso"] = double(despues.sueltas - antes.sueltas) / pasos;
         state.SetLabel(("una linea mas tras una pausa: " + documento + " de " + std::to_string(larga) + " / de "
@@ -520,7 +540,7 @@ void lineasDePedido(Transaction &tx, int pedido, int desde, int hasta, bool cabe
     t.setTableName(QStringLiteral("TDETALLEPEDIDOVENTA"));
     t.setKeyScope(QStringLiteral("C_PEDIDOVENTA"));
     t.setKeyScopeValue(pedido);
-    t.open();
+    abreLineas(t);
     for (int n = desde; n <= hasta; ++n) {
         t.append();
         t.setFieldValue(QStringLiteral("CODIGO"), pedido + n);
@@ -580,7 +600,7 @@ void lineasDeNotaEditada(Transaction &tx, int nota, int desde, int hasta, bool c
     t.setTableName(QStringLiteral("TDETALLEALBARAN"));
     t.setKeyScope(QStringLiteral("C_ALBARAN"));
     t.setKeyScopeValue(nota);
-    t.open();
+    abreLineas(t);
     for (int n = desde; n <= hasta; ++n) {
         if (!t.locate(QStringLiteral("CODIGO"), nota + (n - 1) % bench::filas(200) + 1))
             throw std::runtime_error("linea de la nota editada no encontrada");
