@@ -23,20 +23,19 @@ using qvtest::pulsaEn;
 class NotaRetenida : public SemanaDemo
 {
 protected:
-    // Another workstation writes the stock row of CAM001/1 without waiting for any lock and commits;
-    // "" when it went through.
-    QString otroPuestoEscribeStock()
+    // Another workstation's work in one transaction that never waits for a lock, committed; "" when
+    // it went through, else what it met.
+    QString enOtroPuesto(const std::function<void(Connection &)> &trabajo)
     {
         Connection c(db().database(), QStringLiteral("SYSDBA"), QString());
         c.connect();
         QString error;
         {
-            Transaction t(c, Transaction::Isolation::ReadCommittedNoWait);
+            Transaction &t = c.defaultTransaction();
+            t.setIsolation(Transaction::Isolation::ReadCommittedNoWait);
             t.start();
             try {
-                Statement st(c, &t);
-                st.prepare(QStringLiteral("UPDATE TARTICULOALMACEN SET TA = TA WHERE C_ARTICULO = 'CAM001' AND C_COLOR = 1 AND C_ALMACEN = 1"));
-                st.execute();
+                trabajo(c);
                 t.commit();
             } catch (const std::exception &e) {
                 error = QString::fromUtf8(e.what());
@@ -45,6 +44,14 @@ protected:
         }
         c.disconnect();
         return error;
+    }
+
+    // Another workstation writes the stock row of CAM001/1.
+    QString otroPuestoEscribeStock()
+    {
+        return enOtroPuesto([](Connection &c) {
+            c.executeSql(QStringLiteral("UPDATE TARTICULOALMACEN SET TA = TA WHERE C_ARTICULO = 'CAM001' AND C_COLOR = 1 AND C_ALMACEN = 1"));
+        });
     }
 
     // One unit of CAM001/1 per line typed into the window's grid, Down after each to store it and
@@ -78,46 +85,31 @@ protected:
     }
 
     // Another workstation types a new invoice of `serie` (one line of CAM001/1) and accepts it, its
-    // number taken with the series row locked, in a transaction that never waits for a lock; "" when
-    // it went through (its number in `numero`), else what it met.
+    // number (in `numero`) taken with the series row locked.
     QString otroPuestoFactura(const QString &serie, int &numero)
     {
-        Connection c(db().database(), QStringLiteral("SYSDBA"), QString());
-        c.connect();
-        QString error;
-        {
-            Transaction &t = c.defaultTransaction();
-            t.setIsolation(Transaction::Isolation::ReadCommittedNoWait);
-            t.start();
+        return enOtroPuesto([&](Connection &c) {
             const auto siguiente = [&](const char *procedimiento) {
-                Statement st(c, &t);
+                Statement st(c, &c.defaultTransaction());
                 st.prepare(QStringLiteral("EXECUTE PROCEDURE ") + QLatin1String(procedimiento));
                 st.declare(Writes::Nothing);
                 st.execute();
                 return st.outputRow().value(0).toInt();
             };
-            try {
-                const int factura = siguiente("PC_FACTURASIGUIENTE");
-                const int nota = siguiente("PC_ALBARANNEGATIVOSIGUIENTE");
-                const int linea = siguiente("PC_DETALLEALBARANSIGUIENTE");
-                c.executeSql(QStringLiteral("INSERT INTO TFACTURA (CODIGO, C_SERIE, C_CLIENTE, C_FORMAPAGO, C_DIVISA, FECHAFACTURA) "
-                                            "VALUES (?, ?, 1, 1, 'EURO', 'TODAY')"),
-                             {factura, serie});
-                c.executeSql(QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_FORMAPAGO, C_DIVISA, FECHAALBARAN, C_FACTURA) "
-                                            "VALUES (?, ?, 1, 1, 'EURO', 'TODAY', ?)"),
-                             {nota, serie, factura});
-                c.executeSql(QStringLiteral("INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA) "
-                                            "VALUES (?, ?, 'CAM001', 1, 1, 1, 5, 1)"),
-                             {linea, nota});
-                numero = TServicioFactura(c).AceptarFactura(factura, QVariant(), false, nullptr, false);
-                t.commit();
-            } catch (const std::exception &e) {
-                error = QString::fromUtf8(e.what());
-                t.rollback();
-            }
-        }
-        c.disconnect();
-        return error;
+            const int factura = siguiente("PC_FACTURASIGUIENTE");
+            const int nota = siguiente("PC_ALBARANNEGATIVOSIGUIENTE");
+            const int linea = siguiente("PC_DETALLEALBARANSIGUIENTE");
+            c.executeSql(QStringLiteral("INSERT INTO TFACTURA (CODIGO, C_SERIE, C_CLIENTE, C_FORMAPAGO, C_DIVISA, FECHAFACTURA) "
+                                        "VALUES (?, ?, 1, 1, 'EURO', 'TODAY')"),
+                         {factura, serie});
+            c.executeSql(QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_FORMAPAGO, C_DIVISA, FECHAALBARAN, C_FACTURA) "
+                                        "VALUES (?, ?, 1, 1, 'EURO', 'TODAY', ?)"),
+                         {nota, serie, factura});
+            c.executeSql(QStringLiteral("INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA) "
+                                        "VALUES (?, ?, 'CAM001', 1, 1, 1, 5, 1)"),
+                         {linea, nota});
+            numero = TServicioFactura(c).AceptarFactura(factura, QVariant(), false, nullptr, false);
+        });
     }
 
     // A new invoice for customer 1 from the invoices list's "Nuevo": `lineas` lines of one unit of
