@@ -865,6 +865,51 @@ TEST_F(DocumentoRetenidoTest, WritesWithoutValuesRunAgainInTheirBlock)
     EXPECT_FALSE(avisos.join(u'\n').contains(QStringLiteral("refused"))) << qPrintable(avisos.join(u'\n'));
 }
 
+// Text values of kept writes, in a text blob and in a string of the database's set, run again at
+// every step (the same block each time, in a new engine transaction): what OK stores is the text, one
+// byte a character in the database's set, never its UTF-8 bytes.
+TEST_F(DocumentoRetenidoTest, TextInKeptWritesIsStoredByteForByteAfterEveryRepeat)
+{
+    db.executeSql(QStringLiteral("CREATE TABLE TNOTA (CODIGO INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(40), NOTAS BLOB SUB_TYPE TEXT)"));
+    const QString texto = QStringLiteral("ñ€á Í");
+    Transaction tx(db);
+    DocumentoRetenido retenido(tx);
+    tx.start();
+    for (int i = 1; i <= 3; ++i)
+        ejecuta(tx, QStringLiteral("INSERT INTO TNOTA (CODIGO, NOMBRE, NOTAS) VALUES (?, ?, ?)"), {i, texto, texto});
+    ejecuta(tx, QStringLiteral("UPDATE TNOTA SET NOTAS = ?, NOMBRE = ? WHERE CODIGO = ?"), {texto + texto, texto + texto, 2});
+    const quint64 repetidas = DocumentoRetenido::cifras().repetidas;
+    for (int paso = 1; paso <= 3; ++paso) {
+        ASSERT_TRUE(retenido.suelta());
+        const Row r = fila(tx, QStringLiteral("SELECT COUNT(*), SUM(OCTET_LENGTH(NOTAS)), SUM(OCTET_LENGTH(NOMBRE)) FROM TNOTA"));
+        ASSERT_EQ(r.size(), 3);
+        EXPECT_EQ(r[0].toInt(), 3);
+        EXPECT_EQ(r[1].toInt(), 4 * texto.size()) << paso;
+        EXPECT_EQ(r[2].toInt(), 4 * texto.size()) << paso;
+    }
+    EXPECT_EQ(DocumentoRetenido::cifras().repetidas - repetidas, 12u);
+    ASSERT_TRUE(retenido.suelta());
+    tx.commit();
+    for (int i = 1; i <= 3; ++i) {
+        const QString esperado = i == 2 ? texto + texto : texto;
+        const Row r = [&] {
+            Statement st(otro);
+            st.prepare(QStringLiteral("SELECT NOMBRE, NOTAS, OCTET_LENGTH(NOMBRE), OCTET_LENGTH(NOTAS) FROM TNOTA WHERE CODIGO = ?"));
+            st.setParam(0, i);
+            st.execute();
+            Row f;
+            EXPECT_TRUE(st.fetch(f));
+            st.close();
+            return f;
+        }();
+        ASSERT_EQ(r.size(), 4);
+        EXPECT_EQ(r[0].toString(), esperado) << i;
+        EXPECT_EQ(r[1].toString(), esperado) << i;
+        EXPECT_EQ(r[2].toInt(), esperado.size()) << i;
+        EXPECT_EQ(r[3].toInt(), esperado.size()) << i;
+    }
+}
+
 // A till in the middle of a sale holds article 2 and waits for article 1, which a document's step
 // holds; the step then meets article 2. Waiting, the two would be a deadlock the engine settles
 // against one of them; held, the document gives way: the till sells, the document's line goes in

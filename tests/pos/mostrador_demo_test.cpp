@@ -30,6 +30,7 @@
 #include "pos/TTicketBAI.h"
 #include "support/TinyDisk.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -357,6 +358,63 @@ TEST_F(MostradorDemo, KeysTypedWhileAScannedLineIsStoredFollowIt)
             // Both sizes on the T-shirt's line, as two scans one after the other leave them.
             EXPECT_EQ(texto.toStdString(), "CAM001 1 1");
             EXPECT_TRUE(usuario().visto.avisos.isEmpty()) << qPrintable(usuario().visto.avisos.join(u'\n'));
+        });
+    });
+}
+
+// The focus left on a button of the ticket window (Tab or a click took it there): a scanner's burst
+// still makes its line, the grid taking the focus at its first character; Enter on a focused button
+// still presses it.
+TEST_F(MostradorDemo, AScanWhileAButtonHasTheFocusLandsInTheLines)
+{
+    usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
+    enMostrador([&](QDialog &tpv) {
+        enTicketNuevo(tpv, [&](TFRDatosTicket &f) {
+            usuario().visto = {};
+            const int codigo = f.Venta().Codigo();
+            auto *rejilla = qvtest::hijo<DBGrid>(f, QStringLiteral("RxDBGrid1"));
+            auto cantidad = [&] {
+                return dm().connection()
+                    .selectValue(QStringLiteral("SELECT COALESCE(SUM(CANTIDAD), 0) FROM TDETALLETICKET WHERE C_TICKET = ?"), {codigo})
+                    .toInt();
+            };
+            int esperada = 0;
+            // Every button a person can Tab to, each in turn holding the focus when the burst comes.
+            QList<QAbstractButton *> botones;
+            for (QAbstractButton *b : f.findChildren<QAbstractButton *>())
+                if (b->isVisible() && b->isEnabled() && (b->focusPolicy() & Qt::TabFocus) && !b->isCheckable())
+                    botones << b;
+            ASSERT_FALSE(botones.isEmpty());
+            for (QAbstractButton *b : std::as_const(botones)) {
+                SCOPED_TRACE(b->objectName().toStdString());
+                b->setFocus(Qt::TabFocusReason);
+                ASSERT_EQ(QApplication::focusWidget(), b);
+                qvtest::escanea(&f, kCamisetaM);
+                f.Venta().GrabarLineaPendiente();
+                EXPECT_EQ(cantidad(), ++esperada);
+                EXPECT_TRUE(QApplication::focusWidget() == rejilla || rejilla->isAncestorOf(QApplication::focusWidget()));
+            }
+            const QString tallas = dm().connection()
+                                       .selectValue(QStringLiteral("SELECT LIST(TRIM(C_ARTICULO) || ' ' || CAST(TB AS INTEGER), ',') "
+                                                                   "FROM TDETALLETICKET WHERE C_TICKET = ? AND C_ARTICULO IS NOT NULL"),
+                                                    {codigo})
+                                       .toString();
+            EXPECT_TRUE(tallas.startsWith(QStringLiteral("CAM001 "))) << qPrintable(tallas);
+            EXPECT_TRUE(usuario().visto.avisos.isEmpty()) << qPrintable(usuario().visto.avisos.join(u'\n'));
+
+            // Enter on the payment method's "..." button opens its list, as a click does.
+            bool abierta = false;
+            usuario().alAbrir(QStringLiteral("TTFRBrowseTable"), [&](QDialog &) {
+                abierta = true;
+                return int(QDialog::Rejected);
+            });
+            auto *boton = qvtest::hijo<QToolButton>(f, QStringLiteral("SBFormaPago"));
+            boton->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(QApplication::focusWidget(), boton);
+            qvtest::teclea(boton, QString(), true);
+            usuario().quitar(QStringLiteral("TTFRBrowseTable"));
+            EXPECT_TRUE(abierta);
+            EXPECT_EQ(cantidad(), esperada);
         });
     });
 }
