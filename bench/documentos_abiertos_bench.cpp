@@ -29,15 +29,18 @@
 //    200 lines and of one of 2,000, both open
 //    at once, in alternating order: one line more posted through the lines table after the note
 //    waited for the person, and the person waits again. Counters: each note's step (medians),
-//    "ratio" (the median of the pairs' long over short; goal about 2 at most: a step costs its own
-//    write, not the note), and per step how often the pause kept the engine transaction or let it go.
+//    "ratio" (the median of the pairs' long over short), the same without the step's reading of
+//    every line of the note (the lines table opened and fetched, as a grid reads them:
+//    "*_sin_lectura_ms", "ratio_sin_lectura"; goal about 2 at most: what a step writes and keeps
+//    costs its own line, not the note), and per step how often the pause kept the engine
+//    transaction or let it go.
 //  - BM_PasoEnPedidoRetenido: the same step in a held new sales order of 200 lines and one of 2,000
 //    (header and lines as their datasets post them). Counters as the note's.
 //  - BM_PasoEnDocumentoEditado/0 (a new direct invoice) and /1 (a stored note opened again, one of
 //    its lines' units changed per step): the same step and counters. The new invoice, numbered at OK
 //    and its hidden note's stock moved then, is kept across pauses as a new note is; the stored note
 //    is not (its lines move stock at once): each pause lets go, and the next step repeats what the
-//    window wrote. Goal for both: ratio <= 3.
+//    window wrote. Goal for both: "ratio_sin_lectura" <= 3.
 //  - BM_LineasAlbaranLineales: 2,000 and 8,000 lines of a sales note written by the raw client and
 //    committed, in alternating runs: "ratio" long over short. Goal: <= 5.
 // Each iteration's note is deleted again outside the timing, so the tables stay small. The machine
