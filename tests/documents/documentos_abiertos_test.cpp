@@ -136,7 +136,7 @@ struct Documento {
     const char *menu;
     const char *ventana;
     int efecto;   // on the stock once accepted
-    // A new note (sales or purchase) leaves the stock alone until OK: its engine transaction stays
+    // A new note (sales or purchase, or a new invoice's hidden note) leaves the stock alone until OK: its engine transaction stays
     // across the pause, holding none of the till's rows, and the stock row it reads leaves its
     // lines out even after the window shows its stock (`verStock`, Comprobar Stock, which counts
     // them itself; none in a purchase note).
@@ -195,7 +195,7 @@ const Documento kDocumentos[] = {
          entraEnLineas(*f.DBGDetail);
          linea(*f.TDetail);
      }},
-    {"AcFacturas", "TFRDatosFacturaCliente", -2, false, false, nullptr,
+    {"AcFacturas", "TFRDatosFacturaCliente", -2, true, true, nullptr,
      [](QDialog &d, Connection &db) {
          auto &f = static_cast<TFRCDMDFacturaPadre &>(d);
          f.TablaDatos->setFieldValue(QStringLiteral("C_CLIENTE"), primero(db, "TCLIENTE"));
