@@ -317,21 +317,6 @@ std::unique_ptr<Table> tablaDeLineas(Transaction &tx, int nota, const TipoNota &
     return t;
 }
 
-// The line n of note `nota` appended and posted through its lines table `t` (with its read-back).
-void lineaEn(Table &t, int nota, int n, const TipoNota &tipo)
-{
-    t.append();
-    t.setFieldValue(QStringLiteral("CODIGO"), nota + n);
-    t.setFieldValue(tipo.enlace, nota);
-    t.setFieldValue(QStringLiteral("C_ARTICULO"), articuloDeLinea(n));
-    t.setFieldValue(QStringLiteral("C_COLOR"), 1);
-    t.setFieldValue(QStringLiteral("C_ALMACEN"), 1);
-    t.setFieldValue(QStringLiteral("TA"), 2);
-    t.setFieldValue(QStringLiteral("PRECIO"), 9.95);
-    t.setFieldValue(QStringLiteral("C_IVA"), 1);
-    t.post();
-}
-
 // The header and `desde`..`hasta` lines of note `nota` posted one by one through the lines table, as a
 // window posts them (each with its read-back), in `tx`.
 void lineasPorLaTabla(Transaction &tx, int desde, int hasta, bool cabecera, int nota = kNota, const TipoNota &tipo = kVenta)
@@ -340,7 +325,7 @@ void lineasPorLaTabla(Transaction &tx, int desde, int hasta, bool cabecera, int 
         cabeceraDe(tx, nota, tipo);
     const auto t = tablaDeLineas(tx, nota, tipo);
     for (int n = desde; n <= hasta; ++n)
-        lineaEn(*t, nota, n, tipo);
+        bench::lineaPorTabla(*t, tipo.enlace, nota, n, articuloDeLinea(n));
     t->close();
 }
 
@@ -543,7 +528,7 @@ void pasosConLineasAbiertas(benchmark::State &state, const TipoNota &tipo, const
             if (!t)
                 t = tablaDeLineas(tx, nota, tipo);
             for (int n = desde; n <= hasta; ++n)
-                lineaEn(*t, nota, n, tipo);
+                bench::lineaPorTabla(*t, tipo.enlace, nota, n, articuloDeLinea(n));
             lineas[nota] += hasta - desde + 1;
         },
         documento, [&] {
