@@ -28,15 +28,21 @@
 //  - BM_PasoEnNotaRetenida/0 (sales notes) and /1 (purchase notes): one step of a held new note of
 //    200 lines and of one of 2,000, both open
 //    at once, in alternating order: one line more posted through the lines table after the note
-//    waited for the person, and the person waits again. Counters: each note's step (medians),
-//    "ratio" (the median of the pairs' long over short; goal about 2 at most: a step costs its own
-//    write, not the note), and per step how often the pause kept the engine transaction or let it go.
+//    waited for the person, and the person waits again. Each note's lines table is opened once, with
+//    its header, and stays open across the steps, as the window's lines dataset does: a step reads no
+//    other line. Counters: each note's step (medians), "ratio" (the median of the pairs' long over
+//    short), the same without the step's reading of every line of the note ("*_sin_lectura_ms",
+//    "ratio_sin_lectura": here the same, nothing is read; goal about 2 at most: what a step writes
+//    and keeps costs its own line, not the note), and per step how often the pause kept the engine
+//    transaction or let it go.
 //  - BM_PasoEnPedidoRetenido: the same step in a held new sales order of 200 lines and one of 2,000
-//    (header and lines as their datasets post them). Counters as the note's.
+//    (header and lines as their datasets post them, the lines table kept open). Counters as the
+//    note's.
 //  - BM_PasoEnDocumentoEditado/0 (a new direct invoice) and /1 (a stored note opened again, one of
-//    its lines' units changed per step): the same step and counters in documents that are not kept
-//    across pauses (their lines move stock at once): each pause lets go, and the next step repeats
-//    what the window wrote.
+//    its lines' units changed per step): the same step and counters. The new invoice, numbered at OK
+//    and its hidden note's stock moved then, is kept across pauses as a new note is; the stored note
+//    is not (its lines move stock at once): each pause lets go, and the next step repeats what the
+//    window wrote. Goal for both: "ratio_sin_lectura" <= 3.
 //  - BM_PasoEnAbono: one step of a held return ticket ("Abono TK") of 20 lines and of one of 200,
 //    both open at once, each on an attachment of its own, in alternating order: the return made
 //    as its action makes it (TDevolucionTicket::Crear, in the held transaction) of a ticket sold
@@ -62,6 +68,18 @@
 #include <map>
 
 namespace {
+
+// Seconds spent opening a document's lines table and reading every line it has (the first post
+// would fetch the rest) since the last reset: a step reads them as the window's grid does, a cost
+// that grows with the document apart from what the step writes and keeps.
+double g_lecturaLineas = 0;
+void abreLineas(Table &t)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    t.open();
+    t.last();
+    g_lecturaLineas += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
 
 const int kArticulos = bench::filas(200);
 
@@ -313,7 +331,7 @@ std::unique_ptr<Table> tablaDeLineas(Transaction &tx, int nota, const TipoNota &
     t->setTableName(tipo.tablaLineas);
     t->setKeyScope(tipo.enlace);
     t->setKeyScopeValue(nota);
-    t->open();
+    abreLineas(*t);
     return t;
 }
 
@@ -447,16 +465,19 @@ using EscribeLineas = std::function<void(Transaction &tx, int documento, int des
 // often the pause kept the engine transaction or let it go.
 void pasosAlternos(benchmark::State &state, const std::function<void(int)> &paso)
 {
-    std::vector<double> pasos[2], ratios;
+    std::vector<double> pasos[2], ratios, sinLectura[2], ratiosSinLectura;
     const DocumentoRetenido::Cifras antes = DocumentoRetenido::cifras();
     bool largaPrimero = false;
     for (auto _ : state) {
         for (const int k : {largaPrimero ? 1 : 0, largaPrimero ? 0 : 1}) {
+            g_lecturaLineas = 0;
             const auto t0 = std::chrono::steady_clock::now();
             paso(k);
             pasos[k].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            sinLectura[k].push_back(pasos[k].back() - g_lecturaLineas);
         }
         ratios.push_back(pasos[1].back() / pasos[0].back());
+        ratiosSinLectura.push_back(sinLectura[1].back() / sinLectura[0].back());
         state.SetIterationTime(pasos[1].back());
         largaPrimero = !largaPrimero;
     }
@@ -465,6 +486,10 @@ void pasosAlternos(benchmark::State &state, const std::function<void(int)> &paso
     state.counters["corta_ms"] = bench::mediana(pasos[0]) * 1e3;
     state.counters["larga_ms"] = bench::mediana(pasos[1]) * 1e3;
     state.counters["ratio"] = bench::mediana(ratios);
+    // The same step without reading the lines: what it writes and keeps.
+    state.counters["corta_sin_lectura_ms"] = bench::mediana(sinLectura[0]) * 1e3;
+    state.counters["larga_sin_lectura_ms"] = bench::mediana(sinLectura[1]) * 1e3;
+    state.counters["ratio_sin_lectura"] = bench::mediana(ratiosSinLectura);
     state.counters["retenidas/paso"] = double(despues.pausasRetenidas - antes.pausasRetenidas) / n;
     state.counters["sueltas/paso"] = double(despues.sueltas - antes.sueltas) / n;
 }
@@ -564,8 +589,9 @@ void BM_PasoEnPedidoRetenido(benchmark::State &state)
     pasosConLineasAbiertas(state, kPedidoVenta, "pedido de venta");
 }
 
-// A held new direct invoice: its header and its hidden note (negative code) inserted as their
-// datasets post them, its lines posted one by one through the lines table into the hidden note.
+// A held new direct invoice: its header (no number before OK) and its hidden note (negative code)
+// inserted as their datasets post them, its lines posted one by one through the lines table into
+// the hidden note.
 void lineasDeFactura(Transaction &tx, int factura, int desde, int hasta, bool cabecera)
 {
     if (cabecera) {
@@ -602,7 +628,7 @@ void lineasDeNotaEditada(Transaction &tx, int nota, int desde, int hasta, bool c
     t.setTableName(QStringLiteral("TDETALLEALBARAN"));
     t.setKeyScope(QStringLiteral("C_ALBARAN"));
     t.setKeyScopeValue(nota);
-    t.open();
+    abreLineas(t);
     for (int n = desde; n <= hasta; ++n) {
         if (!t.locate(QStringLiteral("CODIGO"), nota + (n - 1) % bench::filas(200) + 1))
             throw std::runtime_error("linea de la nota editada no encontrada");
@@ -613,8 +639,8 @@ void lineasDeNotaEditada(Transaction &tx, int nota, int desde, int hasta, bool c
     t.close();
 }
 
-// The step after a pause in a held document that is not a new note, order or quote: argument 0 a
-// new invoice, 1 a stored note opened again (see above).
+// The step after a pause in a new invoice (argument 0) and in a stored note opened again (1; see
+// above).
 void BM_PasoEnDocumentoEditado(benchmark::State &state)
 {
     const bool factura = state.range(0) == 0;

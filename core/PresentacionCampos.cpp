@@ -435,6 +435,7 @@ const QHash<QString, QString> &captions()
             {"SELECCIONIMPORTACION", "Sel. importación"},
             {"SEPA", "SEPA"},
             {"SERIEFACTURARECTIFICADA", "Serie factura rectificada"},
+            {"SERIENUMERADA", "Serie numerada"},
             {"SIGNATURETBAI", "Firma TicketBAI"},
             {"SINDATOS", "Sin datos"},
             {"SIRVIENDO", "Sirviendo"},

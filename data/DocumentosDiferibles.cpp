@@ -15,6 +15,12 @@ const QList<DocumentoDiferible> &Tipos()
          QStringLiteral("TDETALLEALBARAN"),
          QStringLiteral("C_ALBARAN"),
          -1},
+        // 17001.sql: a new customer invoice, numbered at OK; its lines are its hidden note's, the
+        // note left alone above, so it has nothing of its own to move.
+        {QStringLiteral("Factura de cliente"),
+         {QStringLiteral("TFACTURA")},
+         QStringLiteral("QV_DIFERIDOFACTURA"),
+         QString()},
         // 15201.sql
         {QStringLiteral("Albarán de compra"),
          {QStringLiteral("TPEDIDO"), QStringLiteral("TDETALLEPEDIDO")},

@@ -406,15 +406,17 @@ void TFRCDMDFacturaPadre::ProponerNumero()
 void TFRCDMDFacturaPadre::NuevaFactura()
 {
     repetible = false;
-    (*TablaDatos)[QStringLiteral("C_DIVISA")].setValue(DivisaPorDefecto(&dm.TDivisa));
-    // Due dates and the signed record need a date: today's unless the user types another.
-    if (TablaDatos->fieldValue(QStringLiteral("FECHAFACTURA")).isNull())
-        (*TablaDatos)[QStringLiteral("FECHAFACTURA")].setValue(QDateTime(QDate::currentDate(), QTime(0, 0)));
-    // The number the data module proposed is only shown: the stored row has none until OK.
+    // The number the data module proposed is only shown: the stored row has none until OK, from
+    // its first post on (the currency's below posts it), so an open invoice holds no entry of the
+    // series' unique number another workstation's invoice would wait on.
     NumeroPropuesto = TablaDatos->fieldValue(CampoNumero);
     if (NumeroPropuesto.isNull())
         ProponerNumero();
     (*TablaDatos)[CampoNumero].clear();
+    (*TablaDatos)[QStringLiteral("C_DIVISA")].setValue(DivisaPorDefecto(&dm.TDivisa));
+    // Due dates and the signed record need a date: today's unless the user types another.
+    if (TablaDatos->fieldValue(QStringLiteral("FECHAFACTURA")).isNull())
+        (*TablaDatos)[QStringLiteral("FECHAFACTURA")].setValue(QDateTime(QDate::currentDate(), QTime(0, 0)));
     TablaDatos->post();
     TablaDatos->edit();
     const QString codigo = SiguienteCodigoNegativo();

@@ -358,6 +358,84 @@ TEST_F(NotaRetenidaEsquema, CheckingTheStockOfANoteLeftAloneCountsItsLinesAndKee
         tx.rollback();
         retenido.reset();
     }
+// A new invoice kept across pauses moves its breakdown and totals by each line of its hidden note
+// instead of summing them all: after every kind of step (a line of another rate, units and price
+// changed with and without a surcharge, a rate changed, a line deleted, the last of its rate
+// deleted) the engine transaction is kept and the invoice holds what summing every line gives;
+// another workstation then stores an invoice of the same series without waiting, and OK commits
+// the same figures.
+TEST_F(NotaRetenidaEsquema, ANewInvoiceFollowsEachLineAsSummingThemAllGivesAndHoldsNoSeries)
+{
+    Transaction tx(db);
+    auto retenido = std::make_unique<DocumentoRetenido>(tx);
+    tx.start();
+    escribe(tx, QStringLiteral("INSERT INTO TFACTURA (CODIGO, C_SERIE, C_CLIENTE, C_FORMAPAGO, C_DIVISA) VALUES (500, 'A', 1, 1, 'EURO')"),
+            QStringLiteral("TFACTURA"));
+    escribe(tx, QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_FACTURA, C_DIVISA) VALUES (-500, 'A', 1, 500, 'EURO')"),
+            QStringLiteral("TALBARAN"));
+    const QString linea = QStringLiteral("INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA) "
+                                         "VALUES (%1, -500, 'A1', 1, 1, %2, %3, %4)");
+    const struct {
+        const char *nombre;
+        QString sql;
+    } pasos[] = {
+        {"a line at 21 %", linea.arg(5001).arg(2).arg(9.95).arg(1)},
+        {"a second one", linea.arg(5002).arg(1).arg(3.33).arg(1)},
+        {"a line at 10 %", linea.arg(5003).arg(3).arg(7.77).arg(2)},
+        {"units changed", QStringLiteral("UPDATE TDETALLEALBARAN SET TA = 5 WHERE CODIGO = 5001")},
+        {"price changed", QStringLiteral("UPDATE TDETALLEALBARAN SET PRECIO = 1.01 WHERE CODIGO = 5003")},
+        {"rate changed", QStringLiteral("UPDATE TDETALLEALBARAN SET C_IVA = 3 WHERE CODIGO = 5002")},
+        {"a line without VAT", linea.arg(5004).arg(1).arg(2.5).arg(4)},
+        {"its units changed", QStringLiteral("UPDATE TDETALLEALBARAN SET TA = 4 WHERE CODIGO = 5004")},
+        {"another line at 21 %", linea.arg(5005).arg(1).arg(1.1).arg(1)},
+        {"a line deleted", QStringLiteral("DELETE FROM TDETALLEALBARAN WHERE CODIGO = 5001")},
+        {"the last of its rate deleted", QStringLiteral("DELETE FROM TDETALLEALBARAN WHERE CODIGO = 5003")},
+    };
+    // The invoice's breakdown and totals as stored, and as summing its lines gives.
+    const auto guardado = [&] {
+        QStringList r;
+        for (const Row &f : Statement::allRows(db, &tx, QStringLiteral("SELECT IVA, RECARGO, BASEIMPONIBLE, CUOTAIVA, CUOTARECARGO FROM TFACTURAIVA "
+                                                                       "WHERE C_FACTURA = 500 ORDER BY IVA, RECARGO")))
+            r << QStringLiteral("%1/%2 %3 %4 %5").arg(f[0].toDouble()).arg(f[1].toDouble()).arg(f[2].toDouble()).arg(f[3].toDouble()).arg(f[4].toDouble());
+        for (const Row &f : Statement::allRows(db, &tx, QStringLiteral("SELECT TOTALBRUTO, IVABRUTO, RECARGOBRUTO FROM TFACTURA WHERE CODIGO = 500")))
+            r << QStringLiteral("%1 %2 %3").arg(f[0].toDouble()).arg(f[1].toDouble()).arg(f[2].toDouble());
+        return r.join(u'|');
+    };
+    const auto sumado = [&] {
+        QStringList r;
+        double base = 0, iva = 0, recargo = 0;
+        for (const Row &f : Statement::allRows(db, &tx, QStringLiteral("SELECT IVA, RECARGO, BASEIMPONIBLE, CUOTAIVA, CUOTARECARGO "
+                                                                       "FROM PDESGLOSEIVA(1, 500, 2) ORDER BY 1, 2"))) {
+            r << QStringLiteral("%1/%2 %3 %4 %5").arg(f[0].toDouble()).arg(f[1].toDouble()).arg(f[2].toDouble()).arg(f[3].toDouble()).arg(f[4].toDouble());
+            base += f[2].toDouble();
+            iva += f[3].toDouble();
+            recargo += f[4].toDouble();
+        }
+        r << QStringLiteral("%1 %2 %3").arg(qRound64(base * 100) / 100.0).arg(qRound64(iva * 100) / 100.0).arg(qRound64(recargo * 100) / 100.0);
+        return r.join(u'|');
+    };
+    for (const auto &p : pasos) {
+        SCOPED_TRACE(p.nombre);
+        escribe(tx, p.sql, QStringLiteral("TDETALLEALBARAN"));
+        EXPECT_TRUE(retenido->suelta());
+        EXPECT_FALSE(tx.engineReleased()) << "the invoice's own rows stay";
+        EXPECT_EQ(guardado(), sumado());
+    }
+    // Another workstation's invoice of the same series, numbered, stored without waiting.
+    {
+        Transaction t(otro, Transaction::Isolation::ReadCommittedNoWait);
+        t.start();
+        Statement st(otro, &t);
+        st.prepare(QStringLiteral("INSERT INTO TFACTURA (CODIGO, C_SERIE, NUMEROFACTURA, C_CLIENTE, C_FORMAPAGO, C_DIVISA) "
+                                  "VALUES (501, 'A', 1, 1, 1, 'EURO')"));
+        EXPECT_NO_THROW(st.execute());
+        t.commit();
+    }
+    EXPECT_EQ(otroEscribeStock(), QString());
+    tx.commit();
+    retenido.reset();
+    EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT TOTALBRUTO FROM TFACTURA WHERE CODIGO = 500")).toDouble(),
+              otro.selectValue(QStringLiteral("SELECT SUM(SUBTOTAL) FROM TDETALLEALBARAN WHERE C_ALBARAN = -500")).toDouble());
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "core/TLocalConfig.h"
 #include "forms/framework/TFRConsulta.h"
 #include "masters/articles/TFRStocksArticulo.h"
+#include "documents/invoices/TFRDatosFacturaCliente.h"
+#include "documents/invoices/TServicioFactura.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
 
@@ -24,20 +26,19 @@ using qvtest::pulsaEn;
 class NotaRetenida : public SemanaDemo
 {
 protected:
-    // Another workstation writes the stock row of CAM001/1 without waiting for any lock and commits;
-    // "" when it went through.
-    QString otroPuestoEscribeStock()
+    // Another workstation's work in one transaction that never waits for a lock, committed; "" when
+    // it went through, else what it met.
+    QString enOtroPuesto(const std::function<void(Connection &)> &trabajo)
     {
         Connection c(db().database(), QStringLiteral("SYSDBA"), QString());
         c.connect();
         QString error;
         {
-            Transaction t(c, Transaction::Isolation::ReadCommittedNoWait);
+            Transaction &t = c.defaultTransaction();
+            t.setIsolation(Transaction::Isolation::ReadCommittedNoWait);
             t.start();
             try {
-                Statement st(c, &t);
-                st.prepare(QStringLiteral("UPDATE TARTICULOALMACEN SET TA = TA WHERE C_ARTICULO = 'CAM001' AND C_COLOR = 1 AND C_ALMACEN = 1"));
-                st.execute();
+                trabajo(c);
                 t.commit();
             } catch (const std::exception &e) {
                 error = QString::fromUtf8(e.what());
@@ -46,6 +47,14 @@ protected:
         }
         c.disconnect();
         return error;
+    }
+
+    // Another workstation writes the stock row of CAM001/1.
+    QString otroPuestoEscribeStock()
+    {
+        return enOtroPuesto([](Connection &c) {
+            c.executeSql(QStringLiteral("UPDATE TARTICULOALMACEN SET TA = TA WHERE C_ARTICULO = 'CAM001' AND C_COLOR = 1 AND C_ALMACEN = 1"));
+        });
     }
 
     // One unit of CAM001/1 per line typed into the window's grid, Down after each to store it and
@@ -76,6 +85,72 @@ protected:
                 bloqueos << error;
         }
         return int(DocumentoRetenido::cifras().sueltas - desde);
+    }
+
+    // Another workstation types a new invoice of `serie` (one line of CAM001/1) and accepts it, its
+    // number (in `numero`) taken with the series row locked.
+    QString otroPuestoFactura(const QString &serie, int &numero)
+    {
+        return enOtroPuesto([&](Connection &c) {
+            const auto siguiente = [&](const char *procedimiento) {
+                Statement st(c, &c.defaultTransaction());
+                st.prepare(QStringLiteral("EXECUTE PROCEDURE ") + QLatin1String(procedimiento));
+                st.declare(Writes::Nothing);
+                st.execute();
+                return st.outputRow().value(0).toInt();
+            };
+            const int factura = siguiente("PC_FACTURASIGUIENTE");
+            const int nota = siguiente("PC_ALBARANNEGATIVOSIGUIENTE");
+            const int linea = siguiente("PC_DETALLEALBARANSIGUIENTE");
+            c.executeSql(QStringLiteral("INSERT INTO TFACTURA (CODIGO, C_SERIE, C_CLIENTE, C_FORMAPAGO, C_DIVISA, FECHAFACTURA) "
+                                        "VALUES (?, ?, 1, 1, 'EURO', 'TODAY')"),
+                         {factura, serie});
+            c.executeSql(QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_FORMAPAGO, C_DIVISA, FECHAALBARAN, C_FACTURA) "
+                                        "VALUES (?, ?, 1, 1, 'EURO', 'TODAY', ?)"),
+                         {nota, serie, factura});
+            c.executeSql(QStringLiteral("INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA) "
+                                        "VALUES (?, ?, 'CAM001', 1, 1, 1, 5, 1)"),
+                         {linea, nota});
+            numero = TServicioFactura(c).AceptarFactura(factura, QVariant(), false, nullptr, false);
+        });
+    }
+
+    // A new invoice for customer 1 from the invoices list's "Nuevo": `lineas` lines of one unit of
+    // CAM001/1 at 10, each stored (Up leaves the line) and followed by a pause after which the
+    // window's engine transaction must stay and `enPausa` runs (another workstation's work). Then OK
+    // or Cancel. `sueltas`: how often the invoice was let go once its first line was stored.
+    Visto facturaNuevaConPausas(int lineas, bool acepta, const std::function<void(const QString &serie)> &enPausa, int &sueltas,
+                                int &codigo)
+    {
+        return unDocumento(QStringLiteral("AcFacturas"), QStringLiteral("AcAlta"), QStringLiteral("TFRDatosFacturaCliente"), [&](QDialog &d) {
+            auto &f = static_cast<TFRDatosFacturaCliente &>(d);
+            escribe(d, QStringLiteral("DBEParte"), QStringLiteral("1"));
+            const QString serie = f.TablaDatos->fieldValue(QStringLiteral("C_SERIE")).toString();
+            quint64 desde = 0;
+            for (int k = 0; k < lineas; ++k) {
+                d.findChild<QAction *>(QStringLiteral("AcLineaInsertar"))->trigger();
+                const int fila = qMax(0, f.QDtFactura->currentRow());
+                for (const auto &[campo, texto] : {std::pair{"C_ARTICULO", "CAM001"}, std::pair{"C_COLOR", "1"}, std::pair{"TA", "1"},
+                                                   std::pair{"PRECIO", "10"}})
+                    escribeEnRejilla(d, QStringLiteral("DBGDetalles"), fila, QString::fromLatin1(campo), QString::fromLatin1(texto));
+                QTest::keyClick(d.findChild<DBGrid *>(QStringLiteral("DBGDetalles")), Qt::Key_Up);
+                QApplication::processEvents();
+                pausa();
+                EXPECT_FALSE(db().defaultTransaction().engineReleased()) << "line " << k;
+                if (k == 0)
+                    desde = DocumentoRetenido::cifras().sueltas;
+                enPausa(serie);
+            }
+            sueltas = int(DocumentoRetenido::cifras().sueltas - desde);
+            codigo = f.CodigoFactura();
+            if (acepta) {
+                usuario().responde(QStringLiteral("firma TBAI"), MsgBox::IdYes);
+                pulsaEn(d, QStringLiteral("BBTOk"));
+            } else {
+                usuario().responde(QStringLiteral("Se perderán los datos introducidos"), MsgBox::IdYes);
+                pulsaEn(d, QStringLiteral("BBTCancelar"));
+            }
+        });
     }
 
     // A new note for customer 1 from the notes list's "Alta", `lineas` lines typed with pauses
@@ -208,6 +283,72 @@ TEST_F(NotaRetenida, StockViewsCountTheNotesLinesAndKeepItsTransaction)
     Stock despues = antes;
     despues.a -= unidades;
     EXPECT_EQ(stock(QStringLiteral("CAM001"), 1), despues);
+}
+
+// A new invoice typed with a pause after each line keeps its engine transaction (it carries no
+// number until OK, and its hidden note's lines move no stock before it): meanwhile another
+// workstation makes and accepts an invoice of the same series and writes the article's stock row,
+// never waiting. OK then takes the series' next number after the other one, moves the stock of
+// every line and stores the totals of its lines.
+TEST_F(NotaRetenida, ANewInvoiceKeepsItsTransactionAcrossPausesAndHoldsNoSeriesOrStockRow)
+{
+    const Stock antes = stock(QStringLiteral("CAM001"), 1);
+    const DocumentoRetenido::Cifras cifras = DocumentoRetenido::cifras();
+    const int lineas = 4;
+    QStringList bloqueos;
+    QList<int> otras;
+    int sueltas = -1, factura = 0;
+    const Visto v = facturaNuevaConPausas(
+        lineas, true,
+        [&](const QString &serie) {
+            int numero = 0;
+            const QString error = otroPuestoFactura(serie, numero);
+            if (error.isEmpty())
+                otras << numero;
+            else
+                bloqueos << error;
+            const QString stock = otroPuestoEscribeStock();
+            if (!stock.isEmpty())
+                bloqueos << stock;
+        },
+        sueltas, factura);
+    sinTextosAjenos(v, "factura");
+    EXPECT_TRUE(bloqueos.isEmpty()) << qPrintable(bloqueos.join(u'\n'));
+    EXPECT_EQ(sueltas, 0) << "no pause let the invoice go";
+    EXPECT_GE(DocumentoRetenido::cifras().pausasRetenidas - cifras.pausasRetenidas, quint64(lineas));
+    ASSERT_EQ(otras.size(), lineas);
+    const auto deLaFactura = [&](const char *expresion) {
+        return valor(QStringLiteral("SELECT %1 FROM TFACTURA F WHERE CODIGO = ?").arg(QLatin1String(expresion)), {factura});
+    };
+    EXPECT_EQ(deLaFactura("NUMEROFACTURA").toInt(), otras.last() + 1) << qPrintable(v.avisos.join(u'\n'));
+    EXPECT_DOUBLE_EQ(deLaFactura("(SELECT SUM(L.SUBTOTAL) FROM TDETALLEALBARAN L JOIN TALBARAN A ON A.CODIGO = L.C_ALBARAN "
+                                 "WHERE A.C_FACTURA = F.CODIGO)").toDouble(),
+                     10.0 * lineas);
+    EXPECT_DOUBLE_EQ(deLaFactura("BASEIMPONIBLE").toDouble(), 10.0 * lineas);
+    EXPECT_DOUBLE_EQ(deLaFactura("(SELECT SUM(BASEIMPONIBLE) FROM TFACTURAIVA WHERE C_FACTURA = F.CODIGO)").toDouble(), 10.0 * lineas);
+    EXPECT_NEAR(deLaFactura("TOTALFACTURA - BASEIMPONIBLE - TOTALIVA - TOTALRECARGO + TOTALRETENCION").toDouble(), 0, 0.005);
+    EXPECT_GT(deLaFactura("TOTALIVA").toDouble(), 0);
+    Stock despues = antes;
+    despues.a -= lineas + lineas;   // its lines and one unit of each of the other workstation's invoices
+    EXPECT_EQ(stock(QStringLiteral("CAM001"), 1), despues);
+}
+
+// Cancel after pauses stores nothing: no invoice, no stock moved, and the series and the notes'
+// counter are where they were, so the next invoice takes the number this one was shown.
+TEST_F(NotaRetenida, ANewInvoiceCancelledAfterPausesStoresNothingAndKeepsNoNumber)
+{
+    const Stock antes = stock(QStringLiteral("CAM001"), 1);
+    const QString contadores = QStringLiteral("SELECT LIST(SNUMEROFACTURA, ',') || '/' || GEN_ID(GC_ALBARAN, 0) || '/' || "
+                                              "(SELECT COUNT(*) FROM TFACTURA) || '/' || (SELECT COUNT(*) FROM TALBARAN) FROM TSERIE");
+    const QString inicial = valor(contadores).toString();
+    int sueltas = -1, factura = 0;
+    const Visto v = facturaNuevaConPausas(3, false, [](const QString &) {}, sueltas, factura);
+    sinTextosAjenos(v, "factura cancelada");
+    EXPECT_EQ(sueltas, 0);
+    EXPECT_GT(factura, 0);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TFACTURA WHERE CODIGO = ?"), {factura}).toInt(), 0);
+    EXPECT_EQ(valor(contadores).toString(), inicial);
+    EXPECT_EQ(stock(QStringLiteral("CAM001"), 1), antes);
 }
 
 // A note stored before, opened again and a line's units changed and stored: its engine transaction
