@@ -358,6 +358,8 @@ TEST_F(NotaRetenidaEsquema, CheckingTheStockOfANoteLeftAloneCountsItsLinesAndKee
         tx.rollback();
         retenido.reset();
     }
+}
+
 // A new invoice kept across pauses moves its breakdown and totals by each line of its hidden note
 // instead of summing them all: after every kind of step (a line of another rate, units and price
 // changed with and without a surcharge, a rate changed, a line deleted, the last of its rate
