@@ -222,6 +222,22 @@ inline QString articulo(int n)
     return QStringLiteral("A%1").arg(n, 5, 10, QLatin1Char('0'));
 }
 
+// Line documento + n of `documento` appended to the lines table `t` (linked by `enlace`) and posted, as a
+// document window posts it (with its read-back): two units of size A of `codigoArticulo`.
+inline void lineaPorTabla(Table &t, const QString &enlace, int documento, int n, const QString &codigoArticulo)
+{
+    t.append();
+    t.setFieldValue(QStringLiteral("CODIGO"), documento + n);
+    t.setFieldValue(enlace, documento);
+    t.setFieldValue(QStringLiteral("C_ARTICULO"), codigoArticulo);
+    t.setFieldValue(QStringLiteral("C_COLOR"), 1);
+    t.setFieldValue(QStringLiteral("C_ALMACEN"), 1);
+    t.setFieldValue(QStringLiteral("TA"), 2);
+    t.setFieldValue(QStringLiteral("PRECIO"), 9.95);
+    t.setFieldValue(QStringLiteral("C_IVA"), 1);
+    t.post();
+}
+
 // Lines documento + 1.. of `documento` in `tabla` (linked by `enlace`), posted one by one through a
 // table in `tx`, as a document window posts them: two units of size A of an article each.
 inline void lineasPorTabla(Connection &c, Transaction &tx, const QString &tabla, const QString &enlace, int lineas,
@@ -232,18 +248,8 @@ inline void lineasPorTabla(Connection &c, Transaction &tx, const QString &tabla,
     t.setTableName(tabla);
     t.setIndexFieldNames(QStringLiteral("CODIGO"));
     t.open();
-    for (int n = 1; n <= lineas; ++n) {
-        t.append();
-        t.setFieldValue(QStringLiteral("CODIGO"), documento + n);
-        t.setFieldValue(enlace, documento);
-        t.setFieldValue(QStringLiteral("C_ARTICULO"), articulo(n));
-        t.setFieldValue(QStringLiteral("C_COLOR"), 1);
-        t.setFieldValue(QStringLiteral("C_ALMACEN"), 1);
-        t.setFieldValue(QStringLiteral("TA"), 2);
-        t.setFieldValue(QStringLiteral("PRECIO"), 9.95);
-        t.setFieldValue(QStringLiteral("C_IVA"), 1);
-        t.post();
-    }
+    for (int n = 1; n <= lineas; ++n)
+        lineaPorTabla(t, enlace, documento, n, articulo(n));
     t.close();
 }
 

@@ -28,14 +28,16 @@
 //  - BM_PasoEnNotaRetenida/0 (sales notes) and /1 (purchase notes): one step of a held new note of
 //    200 lines and of one of 2,000, both open
 //    at once, in alternating order: one line more posted through the lines table after the note
-//    waited for the person, and the person waits again. Counters: each note's step (medians),
-//    "ratio" (the median of the pairs' long over short), the same without the step's reading of
-//    every line of the note (the lines table opened and fetched, as a grid reads them:
-//    "*_sin_lectura_ms", "ratio_sin_lectura"; goal about 2 at most: what a step writes and keeps
-//    costs its own line, not the note), and per step how often the pause kept the engine
+//    waited for the person, and the person waits again. Each note's lines table is opened once, with
+//    its header, and stays open across the steps, as the window's lines dataset does: a step reads no
+//    other line. Counters: each note's step (medians), "ratio" (the median of the pairs' long over
+//    short), the same without the step's reading of every line of the note ("*_sin_lectura_ms",
+//    "ratio_sin_lectura": here the same, nothing is read; goal about 2 at most: what a step writes
+//    and keeps costs its own line, not the note), and per step how often the pause kept the engine
 //    transaction or let it go.
 //  - BM_PasoEnPedidoRetenido: the same step in a held new sales order of 200 lines and one of 2,000
-//    (header and lines as their datasets post them). Counters as the note's.
+//    (header and lines as their datasets post them, the lines table kept open). Counters as the
+//    note's.
 //  - BM_PasoEnDocumentoEditado/0 (a new direct invoice) and /1 (a stored note opened again, one of
 //    its lines' units changed per step): the same step and counters. The new invoice, numbered at OK
 //    and its hidden note's stock moved then, is kept across pauses as a new note is; the stored note
@@ -63,6 +65,7 @@
 
 #include <QElapsedTimer>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -309,37 +312,39 @@ const TipoNota kVenta{kCabecera, QStringLiteral("TALBARAN"), QStringLiteral("TDE
 const TipoNota kCompra{QStringLiteral("INSERT INTO TPEDIDO (CODIGO, C_SERIE, C_PROVEEDOR, C_DIVISA) VALUES (900000, 'A', 1, 'EURO')"),
                        QStringLiteral("TPEDIDO"), QStringLiteral("TDETALLEPEDIDO"), QStringLiteral("C_PEDIDO")};
 
+// The header of note `nota` inserted as its dataset posts it, in `tx`.
+void cabeceraDe(Transaction &tx, int nota, const TipoNota &tipo)
+{
+    Statement st(db(), &tx);
+    st.prepare(QString(tipo.cabecera).replace(QString::number(kNota), QString::number(nota)));
+    st.declare(Writes::Repeatable);
+    // As the header's dataset post says it: a new note's own write.
+    st.declareTable(tipo.tablaCabecera);
+    st.execute();
+}
+
+// The lines table of note `nota`, open in `tx`.
+std::unique_ptr<Table> tablaDeLineas(Transaction &tx, int nota, const TipoNota &tipo)
+{
+    auto t = std::make_unique<Table>(db());
+    t->setTransaction(&tx);
+    t->setTableName(tipo.tablaLineas);
+    t->setKeyScope(tipo.enlace);
+    t->setKeyScopeValue(nota);
+    abreLineas(*t);
+    return t;
+}
+
 // The header and `desde`..`hasta` lines of note `nota` posted one by one through the lines table, as a
 // window posts them (each with its read-back), in `tx`.
 void lineasPorLaTabla(Transaction &tx, int desde, int hasta, bool cabecera, int nota = kNota, const TipoNota &tipo = kVenta)
 {
-    if (cabecera) {
-        Statement st(db(), &tx);
-        st.prepare(QString(tipo.cabecera).replace(QString::number(kNota), QString::number(nota)));
-        st.declare(Writes::Repeatable);
-        // As the header's dataset post says it: a new note's own write.
-        st.declareTable(tipo.tablaCabecera);
-        st.execute();
-    }
-    Table t(db());
-    t.setTransaction(&tx);
-    t.setTableName(tipo.tablaLineas);
-    t.setKeyScope(tipo.enlace);
-    t.setKeyScopeValue(nota);
-    abreLineas(t);
-    for (int n = desde; n <= hasta; ++n) {
-        t.append();
-        t.setFieldValue(QStringLiteral("CODIGO"), nota + n);
-        t.setFieldValue(tipo.enlace, nota);
-        t.setFieldValue(QStringLiteral("C_ARTICULO"), articuloDeLinea(n));
-        t.setFieldValue(QStringLiteral("C_COLOR"), 1);
-        t.setFieldValue(QStringLiteral("C_ALMACEN"), 1);
-        t.setFieldValue(QStringLiteral("TA"), 2);
-        t.setFieldValue(QStringLiteral("PRECIO"), 9.95);
-        t.setFieldValue(QStringLiteral("C_IVA"), 1);
-        t.post();
-    }
-    t.close();
+    if (cabecera)
+        cabeceraDe(tx, nota, tipo);
+    const auto t = tablaDeLineas(tx, nota, tipo);
+    for (int n = desde; n <= hasta; ++n)
+        bench::lineaPorTabla(*t, tipo.enlace, nota, n, articuloDeLinea(n));
+    t->close();
 }
 
 // The floor of a note: the same header and lines through the raw client API, each line one execute
@@ -493,7 +498,8 @@ void pasosAlternos(benchmark::State &state, const std::function<void(int)> &paso
 // for the person, and the person waits again (suelta: what the idle event loop does), as a person
 // typing one more line. A short and a long document are open at once and stepped in turn, so the
 // ratio of their steps says whether a step grows with the document.
-void pasosEnDocumentoRetenido(benchmark::State &state, const EscribeLineas &escribe, const std::string &documento)
+void pasosEnDocumentoRetenido(benchmark::State &state, const EscribeLineas &escribe, const std::string &documento,
+                              const std::function<void()> &antesDelFin = {})
 {
     const int corta = bench::filas(200), larga = bench::filas(2000);
     struct Documento {
@@ -516,6 +522,8 @@ void pasosEnDocumentoRetenido(benchmark::State &state, const EscribeLineas &escr
             escribe(*d.tx, d.codigo, d.lineas, d.lineas, false);
             d.retenido->suelta();
         });
+        if (antesDelFin)
+            antesDelFin();
         for (Documento &d : docs) {
             d.tx->rollback();
             d.retenido.reset();
@@ -528,56 +536,57 @@ void pasosEnDocumentoRetenido(benchmark::State &state, const EscribeLineas &escr
     }
 }
 
+// The steps of held new documents of kind `tipo` as their windows take them: each document's lines
+// table opened once, with its header, and kept open across the steps, as the window's lines dataset
+// stays open; a step appends and posts one line and reads none of the others. (Opened again at each
+// step, the table read every line of the document and the step grew with it.)
+void pasosConLineasAbiertas(benchmark::State &state, const TipoNota &tipo, const std::string &documento)
+{
+    std::map<int, std::unique_ptr<Table>> tablas;
+    std::map<int, int> lineas;
+    pasosEnDocumentoRetenido(
+        state,
+        [&](Transaction &tx, int nota, int desde, int hasta, bool cabecera) {
+            if (cabecera)
+                cabeceraDe(tx, nota, tipo);
+            std::unique_ptr<Table> &t = tablas[nota];
+            if (!t)
+                t = tablaDeLineas(tx, nota, tipo);
+            for (int n = desde; n <= hasta; ++n)
+                bench::lineaPorTabla(*t, tipo.enlace, nota, n, articuloDeLinea(n));
+            lineas[nota] += hasta - desde + 1;
+        },
+        documento, [&] {
+            // Every step's line is in its document, as its window's transaction sees it.
+            for (auto &[nota, t] : tablas) {
+                const QList<Row> n = Statement::allRows(db(), t->transaction(),
+                                                        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(tipo.tablaLineas, tipo.enlace),
+                                                        {nota});
+                if (n.size() != 1 || n.first().value(0).toInt() != lineas[nota])
+                    throw std::runtime_error("lineas del documento distintas de las escritas");
+            }
+            tablas.clear();
+        });
+}
+
 // Argument 0: sales notes; 1: purchase notes.
 void BM_PasoEnNotaRetenida(benchmark::State &state)
 {
     const bool compra = state.range(0) == 1;
-    const TipoNota &tipo = compra ? kCompra : kVenta;
-    pasosEnDocumentoRetenido(
-        state,
-        [&](Transaction &tx, int nota, int desde, int hasta, bool cabecera) { lineasPorLaTabla(tx, desde, hasta, cabecera, nota, tipo); },
-        compra ? "albaran de compra" : "albaran de venta");
+    pasosConLineasAbiertas(state, compra ? kCompra : kVenta, compra ? "albaran de compra" : "albaran de venta");
 }
 
 // A held new sales order: its header inserted as its dataset posts it (declaring its table), its
 // lines posted one by one through the lines table. The order's triggers write only its own rows, so
 // the pause keeps its engine transaction and the step costs its own line (before: let go at each
 // pause and the whole order repeated).
-void lineasDePedido(Transaction &tx, int pedido, int desde, int hasta, bool cabecera)
-{
-    if (cabecera) {
-        Statement st(db(), &tx);
-        st.prepare(QStringLiteral("INSERT INTO TPEDIDOVENTA (CODIGO, C_SERIE, C_CLIENTE, C_DIVISA, C_FORMAPAGO, FECHAPEDIDOVENTA) "
-                                  "VALUES (%1, 'A', 1, 'EURO', 1, '12/15/2026')")
-                       .arg(pedido));
-        st.declare(Writes::Repeatable);
-        st.declareTable(QStringLiteral("TPEDIDOVENTA"));
-        st.execute();
-    }
-    Table t(db());
-    t.setTransaction(&tx);
-    t.setTableName(QStringLiteral("TDETALLEPEDIDOVENTA"));
-    t.setKeyScope(QStringLiteral("C_PEDIDOVENTA"));
-    t.setKeyScopeValue(pedido);
-    abreLineas(t);
-    for (int n = desde; n <= hasta; ++n) {
-        t.append();
-        t.setFieldValue(QStringLiteral("CODIGO"), pedido + n);
-        t.setFieldValue(QStringLiteral("C_PEDIDOVENTA"), pedido);
-        t.setFieldValue(QStringLiteral("C_ARTICULO"), articuloDeLinea(n));
-        t.setFieldValue(QStringLiteral("C_COLOR"), 1);
-        t.setFieldValue(QStringLiteral("C_ALMACEN"), 1);
-        t.setFieldValue(QStringLiteral("TA"), 2);
-        t.setFieldValue(QStringLiteral("PRECIO"), 9.95);
-        t.setFieldValue(QStringLiteral("C_IVA"), 1);
-        t.post();
-    }
-    t.close();
-}
+const TipoNota kPedidoVenta{QStringLiteral("INSERT INTO TPEDIDOVENTA (CODIGO, C_SERIE, C_CLIENTE, C_DIVISA, C_FORMAPAGO, FECHAPEDIDOVENTA) "
+                                           "VALUES (900000, 'A', 1, 'EURO', 1, '12/15/2026')"),
+                            QStringLiteral("TPEDIDOVENTA"), QStringLiteral("TDETALLEPEDIDOVENTA"), QStringLiteral("C_PEDIDOVENTA")};
 
 void BM_PasoEnPedidoRetenido(benchmark::State &state)
 {
-    pasosEnDocumentoRetenido(state, lineasDePedido, "pedido de venta");
+    pasosConLineasAbiertas(state, kPedidoVenta, "pedido de venta");
 }
 
 // A held new direct invoice: its header (no number before OK) and its hidden note (negative code)

@@ -278,6 +278,20 @@ bool TArranque::Iniciar()
 
 int TArranque::Ejecutar()
 {
+    // The desktop logging out or shutting down ends the program as "Salir" does, also while it
+    // starts (an error box, the company selection, the login): its boxes cancelled, nothing more
+    // started, no loop entered, the databases closed. Before the main loop there is no loop to end,
+    // so the start looks at FinPorSenal::Pedido() after each step instead.
+    bool enBucle = false;
+    FinPorSenal fin([&enBucle] {
+        FinPorSenal::CancelarVentanas();
+        if (enBucle)
+            QCoreApplication::exit(0);
+    });
+    auto terminada = [this] {
+        apagar();
+        return 0;
+    };
     bool iniciado = false;
     try {
         iniciado = Iniciar();
@@ -286,16 +300,19 @@ int TArranque::Ejecutar()
         DialogService::showException(std::current_exception());
         apagar();
     }
+    if (FinPorSenal::Pedido())
+        return terminada();
     if (!iniciado)
         return 1;
     // The updater closes the running program by its caption before it replaces the program file.
     CloseRequestServer cierre(QString::fromLatin1(kTitulo), [] { QApplication::closeAllWindows(); });
-    // The desktop logging out or shutting down ends the program as "Salir" does.
-    FinPorSenal fin;
     MedidaArranque medida(QStringLiteral("TFRMDSelEmpresas"));
     m_ventana->show();
+    if (FinPorSenal::Pedido())
+        return terminada();
     if (medida.vista())
         return 0;   // a measured start ends at the company selection
+    enBucle = true;
     return QApplication::exec();
 }
 

@@ -78,7 +78,8 @@ public:
     // must not go on (the reason was shown): no multi-company database in a local data folder,
     // or that folder already in use by another running copy of the program.
     bool Iniciar();
-    // Iniciar, show the main window and run the message loop; the exit code.
+    // Iniciar, show the main window and run the message loop; the exit code. SIGTERM or SIGHUP at
+    // any point of it ends as "Salir" does, with 0 (before the loop: shut down, the loop not entered).
     int Ejecutar();
 
     TConstantes *Constantes() const { return m_constantes.get(); }

@@ -11,6 +11,7 @@
 #include "platform/db/DataSetError.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/FinPorSenal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -606,6 +607,8 @@ void TFRPral25TPV::PrimeraVez()
 {
     runGuarded([this] { ejecutaSeleccion(); });
     MuestraEmpresa();
+    if (FinPorSenal::Pedido())
+        return;   // the desktop ended the program during the selection: the till is not opened
     const TLocalConfig *c = TLocalConfig::Global();
     bool directo = false;
     runGuarded([&] { directo = c && c->AccesoDirectoTPV(); });

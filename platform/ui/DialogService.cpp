@@ -1,6 +1,7 @@
 #include "platform/ui/DialogService.h"
 #include "platform/text/Textos.h"
 
+#include "platform/ui/FinPorSenal.h"
 #include "platform/ui/ScriptedDialogService.h"
 
 #if __has_include("platform/db/SilentAbort.h")
@@ -176,6 +177,8 @@ int QtDialogService::messageBox(const QString &caption, const QString &text, int
         box.setDefaultButton(buttons.at(def).first);
     // Closing the box presses the last button: Cancel where there is one, otherwise No or OK.
     box.setEscapeButton(buttons.last().first);
+    if (FinPorSenal::Pedido())
+        return buttons.last().second;   // the desktop ends the program: closed unseen
     box.exec();
     for (const auto &b : buttons)
         if (box.clickedButton() == b.first)
@@ -190,6 +193,8 @@ bool DialogService::pideTexto(const QString &caption, const QString &prompt, QSt
 
 bool QtDialogService::inputText(const QString &caption, const QString &prompt, QString &value)
 {
+    if (FinPorSenal::Pedido())
+        return false;
     bool ok = false;
     const QString answer =
         QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
@@ -200,5 +205,7 @@ bool QtDialogService::inputText(const QString &caption, const QString &prompt, Q
 
 int QtDialogService::execDialog(QDialog &dialog)
 {
+    if (FinPorSenal::Pedido())
+        return QDialog::Rejected;
     return dialog.exec();
 }

@@ -60,7 +60,8 @@ public:
     static void setExceptionTranslator(ExceptionTranslator translator);
 };
 
-// Message boxes and dialogs on screen.
+// Message boxes and dialogs on screen; once the desktop ends the program (FinPorSenal::Pedido) none
+// opens, each answers as if closed.
 class QtDialogService : public DialogService
 {
 public:

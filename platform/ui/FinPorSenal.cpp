@@ -13,9 +13,11 @@ namespace {
 
 int g_par[2] = {-1, -1};
 struct sigaction g_previoTerm, g_previoHup;
+volatile std::sig_atomic_t g_pedido = 0;
 
 void alRecibir(int senal)
 {
+    g_pedido = 1;
     const unsigned char b = static_cast<unsigned char>(senal);
     // Nothing else is safe inside a signal handler.
     [[maybe_unused]] const ssize_t n = ::write(g_par[0], &b, 1);
@@ -28,6 +30,7 @@ FinPorSenal::FinPorSenal(std::function<void()> terminar, QObject *parent)
 {
     if (g_par[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_par) != 0)
         return;
+    g_pedido = 0;
     m_aviso = new QSocketNotifier(g_par[1], QSocketNotifier::Read, this);
     connect(m_aviso, &QSocketNotifier::activated, this, [this] {
         unsigned char b = 0;
@@ -54,6 +57,12 @@ FinPorSenal::~FinPorSenal()
     ::close(g_par[0]);
     ::close(g_par[1]);
     g_par[0] = g_par[1] = -1;
+    g_pedido = 0;
+}
+
+bool FinPorSenal::Pedido()
+{
+    return g_pedido != 0;
 }
 
 void FinPorSenal::Terminar()

@@ -29,6 +29,9 @@ public:
     static void CancelarVentanas();
     // CancelarVentanas, then every message loop ends.
     static void Terminar();
+    // A signal arrived while this object lives. Set by the handler itself, so it is seen before any
+    // loop runs (a start checks it after each step); from then on no box opens (DialogService).
+    static bool Pedido();
 
 signals:
     void recibida(int senal);

@@ -34,7 +34,10 @@
 #include <QLockFile>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 
@@ -465,5 +468,68 @@ TEST_F(ArranqueTest, ApagadoDejaLosGlobalesVacios)
     TArranque otra(opciones);
     EXPECT_TRUE(otra.Iniciar());
 }
+
+// The desktop's end (logout, shutdown: SIGTERM) while the start waits for the person, at the company
+// selection or at the login inside it: the window is cancelled, the start goes no further (no main
+// loop), every database is closed and the program ends with 0.
+class FinDuranteElArranque : public ArranqueTest, public ::testing::WithParamInterface<const char *>
+{
+protected:
+    // Other attachments than this one to the database at `fichero`.
+    static int otrasConexiones(const QString &fichero)
+    {
+        Connection db(fichero, QStringLiteral("SYSDBA"), QString());
+        db.connect();
+        const int n = db.selectValue(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS "
+                                                    "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0"))
+                          .toInt();
+        db.disconnect();
+        return n;
+    }
+};
+
+TEST_P(FinDuranteElArranque, CancelaYCierraSinEntrarEnElBucle)
+{
+    const QString ventana = QString::fromLatin1(GetParam());
+    const QString multi = QDir(datos).filePath(QStringLiteral("qvmultiemp.gdb"));
+    const QString fiscal = QDir(datos).filePath(ruta);
+    int abiertasMientras = 0;
+    bool cancelada = false;
+    // Shown as the program shows it; the signal arrives once its loop waits for the person.
+    const auto conSenal = [&](QDialog &d) {
+        abiertasMientras = otrasConexiones(ventana == QLatin1String("TFRAccesoUsuario") ? fiscal : multi);
+        QTimer::singleShot(0, &d, [] { ::raise(SIGTERM); });
+        const int r = d.exec();
+        cancelada = r == QDialog::Rejected && !d.isVisible();
+        return r;
+    };
+    if (ventana == QLatin1String("TFRMDSelEmpresas")) {
+        boxes->answerDialog(conSenal, ventana);
+    } else {
+        boxes->answerDialog(
+            [this](QDialog &d) {
+                return static_cast<TFRMDSelEmpresas &>(d).SeleccionaEjercicio(empresa, ejercicio) ? int(QDialog::Accepted)
+                                                                                                   : int(QDialog::Rejected);
+            },
+            QStringLiteral("TFRMDSelEmpresas"));
+        boxes->answerDialog(conSenal, ventana);
+    }
+    TArranque arranque(opciones);
+    EXPECT_EQ(arranque.Ejecutar(), 0);
+    EXPECT_EQ(boxes->pending(), 0);
+    EXPECT_TRUE(cancelada);
+    EXPECT_EQ(arranque.Ventana(), nullptr);
+    EXPECT_EQ(arranque.DMDB(), nullptr);
+    EXPECT_EQ(TDMDB::Global(), nullptr);
+    EXPECT_GE(abiertasMientras, 1);
+    EXPECT_EQ(otrasConexiones(multi), 0);
+    EXPECT_EQ(otrasConexiones(fiscal), 0);
+    // The folder is free again for the next start.
+    TArranque otra(opciones);
+    EXPECT_TRUE(otra.Iniciar());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ventanas, FinDuranteElArranque, ::testing::Values("TFRMDSelEmpresas", "TFRAccesoUsuario"),
+                         [](const auto &i) { return std::string(i.param); });
 
 } // namespace
