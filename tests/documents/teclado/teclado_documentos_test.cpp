@@ -439,3 +439,54 @@ TEST_F(CopiaEnOrden, ADocumentMadeFromAnotherKeepsItsLineOrder)
 }
 
 } // namespace
+
+namespace {
+
+using namespace qvtest;
+
+class LineaInsertada : public TecladoDemo
+{
+};
+
+// Two stored lines with no value left between their places (the same place taken again and again):
+// a line inserted between them by keyboard still goes there, the lines above move down, and every
+// line keeps a place of its own.
+TEST_F(LineaInsertada, BetweenTwoLinesWithNoRoomLeftItStillGoesThere)
+{
+    const QString sql = QStringLiteral("SELECT C_ARTICULO, C_COLOR, CANTIDAD FROM TDETALLEALBARAN WHERE C_ALBARAN = ? ORDER BY ORDEN, CODIGO");
+    unDocumento(QStringLiteral("AcAlbaranes"), QStringLiteral("AcAlta"), QStringLiteral("TFrDatosAlbaranVenta"), [&](QDialog &d) {
+        escribe(d, QStringLiteral("DBECliente"), QStringLiteral("2"));
+        DBGrid &g = rejilla(d, QStringLiteral("RxDBGrid1"));
+        tecleaLinea(g, {{QStringLiteral("C_ARTICULO"), QStringLiteral("CAM001")}, {QStringLiteral("C_COLOR"), QStringLiteral("1")},
+                        {QStringLiteral("TB"), QStringLiteral("2")}});
+        tecleaLinea(g, {{QStringLiteral("C_ARTICULO"), QStringLiteral("ZAP001")}, {QStringLiteral("C_COLOR"), QStringLiteral("2")},
+                        {QStringLiteral("TD"), QStringLiteral("1")}});
+        pulsaEn(d, QStringLiteral("BBTOk"));
+    });
+    const QVariant nota = valor(QStringLiteral("SELECT MAX(CODIGO) FROM TALBARAN"));
+    ASSERT_EQ(lineasDe(sql, nota).join(u' ').toStdString(), "CAM001/1/2 ZAP001/2/1");
+    {
+        const std::unique_ptr<Connection> otro = otroPuesto();
+        otro->executeSql(QStringLiteral("UPDATE TDETALLEALBARAN SET ORDEN = IIF(C_ARTICULO = 'CAM001', ?, ?) WHERE C_ALBARAN = ?"),
+                         {1000.0, std::nextafter(1000.0, 2000.0), nota});
+    }
+    ASSERT_EQ(valor(QStringLiteral("SELECT COUNT(DISTINCT ORDEN) FROM TDETALLEALBARAN WHERE C_ALBARAN = ? AND ORDEN >= 1000 AND ORDEN < 1001"),
+                    {nota}).toInt(), 2);
+    const Visto v = unDocumento(
+        QStringLiteral("AcAlbaranes"), QStringLiteral("AcModificacion"), QStringLiteral("TFrDatosAlbaranVenta"),
+        [&](QDialog &d) {
+            DBGrid &g = rejilla(d, QStringLiteral("RxDBGrid1"));
+            while (g.currentIndex().row() < g.model()->rowCount() - 1 && celda(g, QStringLiteral("C_ARTICULO")) != QStringLiteral("ZAP001"))
+                tecla(Qt::Key_Down);
+            ASSERT_EQ(celda(g, QStringLiteral("C_ARTICULO")), QStringLiteral("ZAP001"));
+            tecla(Qt::Key_Insert);
+            tecleaLinea(g, {{QStringLiteral("C_ARTICULO"), QStringLiteral("PAN001")}, {QStringLiteral("C_COLOR"), QStringLiteral("3")},
+                            {QStringLiteral("TA"), QStringLiteral("1")}});
+            pulsaEn(d, QStringLiteral("BBTOk"));
+        },
+        QStringLiteral("CODIGO"), nota);
+    EXPECT_EQ(lineasDe(sql, nota).join(u' ').toStdString(), "CAM001/1/2 PAN001/3/1 ZAP001/2/1") << qPrintable(v.avisos.join(u'\n'));
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(DISTINCT ORDEN) FROM TDETALLEALBARAN WHERE C_ALBARAN = ?"), {nota}).toInt(), 3);
+}
+
+} // namespace
