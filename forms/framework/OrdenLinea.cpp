@@ -102,7 +102,7 @@ void OrdenLinea::Coloca(DataSet &lineas)
     for (Field *f : grupo)
         propio << f->value();
     const QString nombre = QLatin1String(tabla->tabla);
-    // Appended after the last line: the trigger's code puts it there.
+    // Appended after the last line: the trigger puts it there.
     const std::optional<double> siguiente = ordenDe(*t, nombre, vecino(lineas, fila + 1, grupo, propio));
     if (!siguiente)
         return;
@@ -115,7 +115,7 @@ void OrdenLinea::Coloca(DataSet &lineas)
         valor = *anterior + (*siguiente - *anterior) / 2;
         if (!(*anterior < valor && valor < *siguiente)) {
             // No value left between them: the lines up to the one above go down by one, which keeps
-            // their order and every value below the codes lines appended later will take.
+            // the document's order and makes room below the line.
             Statement st(t->connection(), t);
             st.prepare(QStringLiteral("UPDATE %1 SET ORDEN = ORDEN - 1 WHERE %2 = ? AND ORDEN <= ?").arg(nombre, QLatin1String(tabla->documento)));
             st.declare(Writes::Repeatable);
