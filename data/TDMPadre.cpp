@@ -109,9 +109,10 @@ void TDMPadre::preparaDatasets()
     }
     TArticulo.setIndexFieldNames(QStringLiteral("TARIFA1"));
     TDtFormaPago.setIndexFieldNames(QStringLiteral("C_FORMAPAGO;NUMEROPLAZO"));
-    // A document's lines in their order (a line inserted between two stays there).
-    TDtAlbaran.setIndexFieldNames(QStringLiteral("ORDEN;CODIGO"));
-    TDtPedido.setIndexFieldNames(QStringLiteral("ORDEN;CODIGO"));
+    // A document's lines in their order (a line inserted between two stays there), led by the
+    // column that names their document, which readers take as the lines' link.
+    TDtAlbaran.setIndexFieldNames(QStringLiteral("C_ALBARAN;ORDEN;CODIGO"));
+    TDtPedido.setIndexFieldNames(QStringLiteral("C_PEDIDO;ORDEN;CODIGO"));
     TDtAlbaran.setMasterSource(&TAlbaran);
     TDtAlbaran.setMasterFields(kCodigo);
     TDtAlbaran.setDetailFields(QStringLiteral("C_ALBARAN"));
