@@ -18,6 +18,7 @@
 //    mark in the transaction given (a till's next sale; a transaction of its own for an invoice).
 #include "BenchSupport.h"
 #include "ClienteCrudo.h"
+#include "platform/db/DatabaseCharset.h"
 #include "platform/sign/Pkcs12Credential.h"
 #include "platform/sign/XadesSigner.h"
 #include "pos/TTicketBAI.h"
@@ -326,7 +327,7 @@ private:
                    "PL TYPE OF COLUMN %1.STORE_PL = ?, PH TYPE OF COLUMN %1.STORE_PH = ?, "
                    "ASERIE TYPE OF COLUMN %1.ANTERIORSERIETBAI = ?, ANUMERO TYPE OF COLUMN %1.ANTERIORNUMEROTBAI = ?, "
                    "AFECHA TYPE OF COLUMN %1.ANTERIORFECHATBAI = ?, AFIRMA TYPE OF COLUMN %1.ANTERIORSIGNATURETBAI = ?, "
-                   "XML TYPE OF COLUMN %1.XMLTBAI = ?, DOC INTEGER = ?, "
+                   "XML %2 = ?, DOC INTEGER = ?, "
                    "SERIE TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMASERIETBAI = ?, "
                    "NUMERO TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMANUMEROTBAI = ?, "
                    "FECHADOC TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMAFECHATBAI = ?, EMPRESA INTEGER = ?, "
@@ -343,7 +344,7 @@ private:
                    "UPDATE OR INSERT INTO TTBAIFICHEROPENDIENTE (TIPO, CODIGO, RUTA) VALUES (:TIPO, :DOC, :RUTA) "
                    "MATCHING (TIPO, CODIGO); "
                    "END SUSPEND; END")
-            .arg(QLatin1String(tabla))
+            .arg(QLatin1String(tabla), DatabaseCharset::blockTextBlob())
             .toStdString();
     }
 

@@ -2,15 +2,22 @@
 // attaches the same multi-company database and shows one window. The start is wanted within 1.5
 // times the bare one, and under 0.3 s on a quiet machine: the counters give both figures and their
 // ratio (medians of the runs).
+//
+// BM_ArranqueProcesoHastaSeleccionEmpresa launches both as processes (the program's binary and
+// bench/arranque_desnudo), from the launch to the window painted: loader, libraries and static
+// initialisation included. BM_ArranqueHastaSeleccionEmpresa repeats the start inside this process,
+// without those, which shows what the program's own start-up costs.
 #include "BenchSupport.h"
 
 #include "core/TConstantes.h"
 #include "data/TArranque.h"
 #include "data/TFRPral25TPV.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ui/MedidaArranque.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QWidget>
 
 namespace {
@@ -92,6 +99,75 @@ double unoDesnudo()
     c.disconnect();
     return s;
 }
+
+// Seconds from launching `programa` to its line saying the measured window was painted; the
+// process is then left to end by itself (not timed).
+double unProceso(const QString &programa, const QStringList &argumentos)
+{
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert(QString::fromLatin1(MedidaArranque::kVariable), QStringLiteral("1"));
+    entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The program's settings and user folders are those prepared for this run.
+    entorno.insert(QStringLiteral("XDG_CONFIG_HOME"), g_opciones.raizConfiguracion);
+    entorno.insert(QStringLiteral("XDG_DATA_HOME"), g_opciones.raizDatos);
+    QProcess p;
+    p.setProcessEnvironment(entorno);
+    QByteArray salida;
+    double hastaVentana = -1;
+    QElapsedTimer reloj;
+    reloj.start();
+    p.start(programa, argumentos);
+    while (hastaVentana < 0 && p.waitForReadyRead(120000)) {
+        salida += p.readAllStandardOutput();
+        if (salida.contains(MedidaArranque::kMarca))
+            hastaVentana = double(reloj.nsecsElapsed()) * 1e-9;
+    }
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    if (hastaVentana < 0 || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw std::runtime_error(QStringLiteral("%1 no llegó a su ventana (código %2): %3")
+                                     .arg(programa)
+                                     .arg(p.exitCode())
+                                     .arg(QString::fromLocal8Bit(p.readAllStandardError().right(2000)))
+                                     .toStdString());
+    return hastaVentana;
+}
+
+void BM_ArranqueProcesoHastaSeleccionEmpresa(benchmark::State &state)
+{
+    const QString multi = QDir(g_datos).filePath(QStringLiteral("qvmultiemp.gdb"));
+    std::vector<double> programa, desnudo, razones;
+    bool programaPrimero = true;
+    for (auto _ : state) {
+        try {
+            // Which goes first alternates, so both meet the same phases of a shared machine.
+            for (const bool esPrograma : {programaPrimero, !programaPrimero}) {
+                if (esPrograma)
+                    programa.push_back(unProceso(QString::fromUtf8(QV_PROGRAMA_TPV), {}));
+                else
+                    desnudo.push_back(unProceso(QString::fromUtf8(QV_ARRANQUE_DESNUDO), {multi}));
+            }
+        } catch (const std::exception &e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+        programaPrimero = !programaPrimero;
+        razones.push_back(programa.back() / desnudo.back());
+        state.SetIterationTime(programa.back());
+    }
+    // The ratio of each pair run back to back: a busy machine slows both of a pair alike.
+    state.counters["programa_ms"] = bench::mediana(programa) * 1000;
+    state.counters["desnudo_ms"] = bench::mediana(desnudo) * 1000;
+    state.counters["razon"] = bench::mediana(razones);
+    if (!razones.empty()) {
+        state.counters["razon_min"] = *std::min_element(razones.begin(), razones.end());
+        state.counters["razon_max"] = *std::max_element(razones.begin(), razones.end());
+    }
+}
+
+BENCHMARK(BM_ArranqueProcesoHastaSeleccionEmpresa)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::veces(15));
 
 void BM_ArranqueHastaSeleccionEmpresa(benchmark::State &state)
 {

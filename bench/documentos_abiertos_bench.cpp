@@ -37,6 +37,12 @@
 //    its lines' units changed per step): the same step and counters in documents that are not kept
 //    across pauses (their lines move stock at once): each pause lets go, and the next step repeats
 //    what the window wrote.
+//  - BM_PasoEnAbono: one step of a held return ticket ("Abono TK") of 20 lines and of one of 200,
+//    both open at once, each on an attachment of its own, in alternating order: the return made
+//    as its action makes it (TDevolucionTicket::Crear, in the held transaction) of a ticket sold
+//    through the sale logic, then, per step, one of its lines' units changed through its lines table
+//    after the return waited for the person, and the person waits again. Counters as the note's;
+//    goal: ratio <= 3.
 //  - BM_LineasAlbaranLineales: 2,000 and 8,000 lines of a sales note written by the raw client and
 //    committed, in alternating runs: "ratio" long over short. Goal: <= 5.
 // Each iteration's note is deleted again outside the timing, so the tables stay small. The machine
@@ -48,6 +54,7 @@
 #include "data/DocumentoRetenido.h"
 #include "platform/db/ConflictRetry.h"
 #include "platform/db/TransactionGuard.h"
+#include "pos/TDevolucionTicket.h"
 #include "pos/TVentaTicket.h"
 
 #include <QElapsedTimer>
@@ -431,6 +438,34 @@ void BM_AceptarAlbaran(benchmark::State &state)
 // as its window's datasets post them.
 using EscribeLineas = std::function<void(Transaction &tx, int documento, int desde, int hasta, bool cabecera)>;
 
+// A short (0) and a long (1) held document stepped in turn, in alternating order, once each per
+// iteration: `paso(k)` is one step of document k (its write, and the person waiting again). Counters:
+// each one's step (medians), "ratio" (the median of the pairs' long over short) and per step how
+// often the pause kept the engine transaction or let it go.
+void pasosAlternos(benchmark::State &state, const std::function<void(int)> &paso)
+{
+    std::vector<double> pasos[2], ratios;
+    const DocumentoRetenido::Cifras antes = DocumentoRetenido::cifras();
+    bool largaPrimero = false;
+    for (auto _ : state) {
+        for (const int k : {largaPrimero ? 1 : 0, largaPrimero ? 0 : 1}) {
+            const auto t0 = std::chrono::steady_clock::now();
+            paso(k);
+            pasos[k].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
+        ratios.push_back(pasos[1].back() / pasos[0].back());
+        state.SetIterationTime(pasos[1].back());
+        largaPrimero = !largaPrimero;
+    }
+    const DocumentoRetenido::Cifras despues = DocumentoRetenido::cifras();
+    const double n = 2.0 * double(state.iterations());
+    state.counters["corta_ms"] = bench::mediana(pasos[0]) * 1e3;
+    state.counters["larga_ms"] = bench::mediana(pasos[1]) * 1e3;
+    state.counters["ratio"] = bench::mediana(ratios);
+    state.counters["retenidas/paso"] = double(despues.pausasRetenidas - antes.pausasRetenidas) / n;
+    state.counters["sueltas/paso"] = double(despues.sueltas - antes.sueltas) / n;
+}
+
 // One step of a held new document: a line posted through its lines table after the document waited
 // for the person, and the person waits again (suelta: what the idle event loop does), as a person
 // typing one more line. A short and a long document are open at once and stepped in turn, so the
@@ -442,9 +477,8 @@ void pasosEnDocumentoRetenido(benchmark::State &state, const EscribeLineas &escr
         int codigo, lineas;
         std::unique_ptr<Transaction> tx;
         std::unique_ptr<DocumentoRetenido> retenido;
-        std::vector<double> pasos;
     };
-    Documento docs[2] = {{kNota, corta, nullptr, nullptr, {}}, {kNota + 50000, larga, nullptr, nullptr, {}}};
+    Documento docs[2] = {{kNota, corta, nullptr, nullptr}, {kNota + 50000, larga, nullptr, nullptr}};
     try {
         for (Documento &d : docs) {
             d.tx = std::make_unique<Transaction>(db());
@@ -453,33 +487,16 @@ void pasosEnDocumentoRetenido(benchmark::State &state, const EscribeLineas &escr
             escribe(*d.tx, d.codigo, 1, d.lineas, true);
             d.retenido->suelta();
         }
-        const DocumentoRetenido::Cifras antes = DocumentoRetenido::cifras();
-        std::vector<double> ratios;
-        bool largaPrimero = false;
-        for (auto _ : state) {
-            for (const int k : {largaPrimero ? 1 : 0, largaPrimero ? 0 : 1}) {
-                Documento &d = docs[k];
-                const auto t0 = std::chrono::steady_clock::now();
-                ++d.lineas;
-                escribe(*d.tx, d.codigo, d.lineas, d.lineas, false);
-                d.retenido->suelta();
-                d.pasos.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-            }
-            ratios.push_back(docs[1].pasos.back() / docs[0].pasos.back());
-            state.SetIterationTime(docs[1].pasos.back());
-            largaPrimero = !largaPrimero;
-        }
-        const DocumentoRetenido::Cifras despues = DocumentoRetenido::cifras();
-        const double pasos = 2.0 * double(state.iterations());
+        pasosAlternos(state, [&](int k) {
+            Documento &d = docs[k];
+            ++d.lineas;
+            escribe(*d.tx, d.codigo, d.lineas, d.lineas, false);
+            d.retenido->suelta();
+        });
         for (Documento &d : docs) {
             d.tx->rollback();
             d.retenido.reset();
         }
-        state.counters["corta_ms"] = bench::mediana(docs[0].pasos) * 1e3;
-        state.counters["larga_ms"] = bench::mediana(docs[1].pasos) * 1e3;
-        state.counters["ratio"] = bench::mediana(ratios);
-        state.counters["retenidas/paso"] = double(despues.pausasRetenidas - antes.pausasRetenidas) / pasos;
-        state.counters["sueltas/paso"] = double(despues.sueltas - antes.sueltas) / pasos;
         state.SetLabel(("una linea mas tras una pausa: " + documento + " de " + std::to_string(larga) + " / de "
                         + std::to_string(corta) + " lineas, pasos alternos")
                            .c_str());
@@ -610,6 +627,83 @@ void BM_PasoEnDocumentoEditado(benchmark::State &state)
     }
 }
 
+// A ticket of `lineas` lines (one unit of each of the first articles) sold and charged through the
+// sale logic; its code.
+int ticketDeLineas(int lineas)
+{
+    g_venta->IniciarVenta(QStringLiteral("B"));
+    for (int n = 1; n <= lineas; ++n)
+        g_venta->Escaneo(ean(n));
+    TDatosCobro datos = g_venta->DatosParaCobro();
+    datos.formapagoseleccionado = 1;
+    datos.entregado = 100000;
+    g_venta->Cobrar(datos);
+    return db().selectValue(QStringLiteral("SELECT MAX(CODIGO) FROM TTICKET WHERE COALESCE(RECTIFICATIVA, 0) = 0")).toInt();
+}
+
+// The step after a pause in a held return of 200 lines against the same in one of 20: each return
+// on an attachment of its own (the return is made in its connection's transaction), its lines
+// table open as the window keeps it; a step changes the units of one of its first 20 lines.
+void BM_PasoEnAbono(benchmark::State &state)
+{
+    const int corta = bench::filas(20), larga = bench::filas(200);
+    struct Abono {
+        int lineas;
+        std::unique_ptr<Connection> db;
+        std::unique_ptr<DocumentoRetenido> retenido;
+        std::unique_ptr<Table> t;
+        QList<int> codigos;
+        int paso = 0;
+    };
+    Abono abonos[2];
+    abonos[0].lineas = corta;
+    abonos[1].lineas = larga;
+    try {
+        for (Abono &a : abonos) {
+            const int ticket = ticketDeLineas(a.lineas);
+            a.db = std::make_unique<Connection>(g_ruta, QStringLiteral("SYSDBA"), QString());
+            a.db->connect();
+            Transaction &tx = a.db->defaultTransaction();
+            a.retenido = std::make_unique<DocumentoRetenido>(tx, QStringLiteral("Abono TK"));
+            tx.start();
+            const int abono = TDevolucionTicket::Crear(*a.db, ticket, 1, QStringLiteral("B"));
+            if (abono == 0)
+                throw std::runtime_error("el ticket no deja nada que devolver");
+            a.t = std::make_unique<Table>(*a.db);
+            a.t->setTransaction(&tx);
+            a.t->setTableName(QStringLiteral("TDETALLETICKET"));
+            a.t->setKeyScope(QStringLiteral("C_TICKET"));
+            a.t->setKeyScopeValue(abono);
+            a.t->open();
+            for (a.t->first(); !a.t->eof(); a.t->next())
+                a.codigos << a.t->fieldValue(QStringLiteral("CODIGO")).toInt();
+            if (a.codigos.size() != a.lineas)
+                throw std::runtime_error("el abono no tiene las lineas del ticket");
+            a.retenido->suelta();
+        }
+        pasosAlternos(state, [&](int k) {
+            Abono &a = abonos[k];
+            // Returns one unit less of a line, or its unit again.
+            if (!a.t->locate(QStringLiteral("CODIGO"), a.codigos.at(a.paso++ % corta)))
+                throw std::runtime_error("linea del abono no encontrada");
+            a.t->edit();
+            a.t->setFieldValue(QStringLiteral("TA"), a.t->fieldValue(QStringLiteral("TA")).toInt() == 0 ? -1 : 0);
+            a.t->post();
+            a.retenido->suelta();
+        });
+        for (Abono &a : abonos) {
+            a.t->close();
+            a.db->defaultTransaction().rollback();
+            a.retenido.reset();
+        }
+        state.SetLabel(("una linea cambiada tras una pausa: abono de " + std::to_string(larga) + " / de " + std::to_string(corta)
+                        + " lineas, pasos alternos")
+                           .c_str());
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+}
+
 // A note's lines written and committed by the raw client, 2,000 and 8,000 (a hundredth in the single
 // pass), in alternating runs: each line's trigger adds its amount to the note's total, so a line
 // costs the same however long the note. Counters: each note's time (medians) and "ratio", the median
@@ -653,6 +747,7 @@ BENCHMARK(BM_AceptarAlbaran)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_PasoEnNotaRetenida)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(20));
 BENCHMARK(BM_PasoEnPedidoRetenido)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(20));
 BENCHMARK(BM_PasoEnDocumentoEditado)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(20));
+BENCHMARK(BM_PasoEnAbono)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(20));
 BENCHMARK(BM_LineasAlbaranLineales)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(6));
 
 int main(int argc, char **argv)

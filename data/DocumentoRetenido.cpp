@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -58,6 +59,8 @@ constexpr int kRetMensajePorBloque = 40000;
 // characters each, and their pieces): past this many characters it starts again, and each held
 // document plans its blocks again at its next step.
 constexpr qsizetype kRetTextoBiblioteca = 4000000;
+// Libraries a thread keeps, one per connection it holds documents on.
+constexpr size_t kRetBibliotecas = 4;
 
 // The transaction context variable a block of repeated writes leaves when one of them does not
 // write what it wrote the first time: "write;rows;column".
@@ -206,7 +209,7 @@ private:
     struct Guardada {
         QString sql;
         int idTexto = -1;                 // the text's number in the thread's library of blocks
-        quint64 generacion = 0;           // of the library when numbered
+        quint64 numeracion = 0;           // the library's numbering of texts it was numbered in
         bool nombrados = true;
         QList<QVariant> valores;
         unsigned tipo = 0;
@@ -259,6 +262,10 @@ private:
         QHash<QList<int>, QString> bloques;
         qsizetype texto = 0;   // characters of the pieces and blocks kept
         quint64 vuelta = 0;    // times pieces and blocks were forgotten (a piece's number changes then)
+        // Which numbering of texts `ids` is: a new one each time the library starts again. The
+        // generation alone does not say it: each connection has its own, and two held documents on
+        // two connections of one thread would meet numbers of the other's texts.
+        quint64 numeracion = 0;
     };
     Biblioteca &biblioteca();
     int idTexto(const Guardada &g);
@@ -292,6 +299,7 @@ private:
     QHash<int, std::shared_ptr<Statement>> m_solas;           // prepared writes run alone, by text
     quint64 m_generacionPlan = 0;
     quint64 m_vueltaPlan = 0;
+    quint64 m_numeracionPlan = 0;
     QHash<QString, std::shared_ptr<const Repetition>> m_repeticiones;   // datasets' inserts, by text
     bool m_ocupado = false;
     qsizetype m_fijadaEn = -1;   // kept writes when one that cannot be repeated ran
@@ -423,7 +431,7 @@ void DocumentoRetenido::Seguimiento::guarda(const Transaction::Write &w)
             g.salida = w.output;
     }
     g.idTexto = idTexto(g);
-    g.generacion = biblioteca().generacion;
+    g.numeracion = biblioteca().numeracion;
     m_guardadas.append(std::move(g));
 }
 
@@ -841,13 +849,14 @@ void DocumentoRetenido::Seguimiento::planifica()
     }
     // A schema change since the plan was made: every statement is prepared again; pieces forgotten:
     // the blocks are made again (their prepared statements are known by the pieces' numbers).
-    if (b.generacion != m_generacionPlan || b.vuelta != m_vueltaPlan) {
+    if (b.generacion != m_generacionPlan || b.vuelta != m_vueltaPlan || b.numeracion != m_numeracionPlan) {
         m_plan.clear();
         m_bloques.clear();
-        if (b.generacion != m_generacionPlan)
+        if (b.generacion != m_generacionPlan || b.numeracion != m_numeracionPlan)
             m_solas.clear();
         m_generacionPlan = b.generacion;
         m_vueltaPlan = b.vuelta;
+        m_numeracionPlan = b.numeracion;
     }
     // A block that did not fill is planned again with what came after it.
     if (!m_plan.empty()) {
@@ -864,7 +873,7 @@ void DocumentoRetenido::Seguimiento::planifica()
         }
         // Alone, a text that comes again shares its prepared statement too.
         const Guardada &g = m_guardadas[i];
-        std::shared_ptr<Statement> &st = m_solas[g.generacion == biblioteca().generacion ? g.idTexto : idTexto(g)];
+        std::shared_ptr<Statement> &st = m_solas[g.numeracion == biblioteca().numeracion ? g.idTexto : idTexto(g)];
         if (!st) {
             st = std::make_shared<Statement>(m_tx.connection(), &m_tx);
             st->prepare(g.sql, g.nombrados);
@@ -880,15 +889,21 @@ void DocumentoRetenido::Seguimiento::planifica()
 // document's writes repeat a few texts, and a block of one kind repeats at every step.
 DocumentoRetenido::Seguimiento::Biblioteca &DocumentoRetenido::Seguimiento::biblioteca()
 {
-    thread_local Biblioteca b;
+    // One per connection's statement cache (a schema change starts a new one): held documents on
+    // two connections of one thread would otherwise start it again at each other's step. A few at
+    // most; past them the thread starts again.
+    thread_local std::unordered_map<quint64, Biblioteca> bibliotecas;
+    thread_local quint64 numeraciones = 0;
     const quint64 generacion = StatementCache::of(m_tx.connection()).generation();
-    if (b.generacion != generacion) {
-        const quint64 vuelta = b.vuelta + 1;
-        b = Biblioteca{};
-        b.generacion = generacion;
-        b.vuelta = vuelta;
+    auto it = bibliotecas.find(generacion);
+    if (it == bibliotecas.end()) {
+        if (bibliotecas.size() >= kRetBibliotecas)
+            bibliotecas.clear();
+        it = bibliotecas.emplace(generacion, Biblioteca{}).first;
+        it->second.generacion = generacion;
+        it->second.numeracion = ++numeraciones;
     }
-    return b;
+    return it->second;
 }
 
 int DocumentoRetenido::Seguimiento::idTexto(const Guardada &g)
@@ -907,7 +922,7 @@ int DocumentoRetenido::Seguimiento::idTexto(const Guardada &g)
 DocumentoRetenido::Seguimiento::Pieza DocumentoRetenido::Seguimiento::pieza(const Guardada &g, int marcas, int devueltos, int k)
 {
     Biblioteca &b = biblioteca();
-    const PiezaClave pk{g.generacion == b.generacion ? g.idTexto : idTexto(g), marcas, devueltos, k, g.filas};
+    const PiezaClave pk{g.numeracion == b.numeracion ? g.idTexto : idTexto(g), marcas, devueltos, k, g.filas};
     if (auto it = b.piezas.constFind(pk); it != b.piezas.cend())
         return *it;
     Pieza p;

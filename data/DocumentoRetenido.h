@@ -53,8 +53,10 @@ public:
     bool caida() const;
 
     // A new document left alone in `tx` leaves the shared rows until OK (DocumentoRetenido.md):
-    // before the window reads what its lines move (the article's stock, the articles left without
-    // stock), they are brought up to its lines. Nothing to do for any other transaction.
+    // before a work that counts its lines as they are (a rebuild of the stock from every
+    // document's lines), they are brought up to its lines, and it is an ordinary held document
+    // from there. A read of the stock adds Pendiente instead. Nothing to do for any other
+    // transaction.
     static void Completa(Transaction &tx);
 
     // What the documents left alone in `tx` will still move in one stock row at OK, size by size

@@ -37,6 +37,12 @@ const QList<DocumentoDiferible> &Tipos()
          {QStringLiteral("TPEDIDOCOMPRA"), QStringLiteral("TDETALLEPEDIDOCOMPRA")},
          QStringLiteral("QV_DIFERIDOPEDIDOCOMPRA"),
          QString()},
+        // 17101.sql: a return ticket moves stock only when its charge numbers it, in the step that
+        // commits it.
+        {QStringLiteral("Abono de ticket"),
+         {QStringLiteral("TTICKET"), QStringLiteral("TDETALLETICKET")},
+         QStringLiteral("QV_DIFERIDOTICKET"),
+         QString()},
     };
     return tipos;
 }

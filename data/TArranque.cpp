@@ -10,6 +10,7 @@
 #include "core/TUtilCadena.h"
 #include "core/TUtilFechas.h"
 #include "core/TUtilFicheros.h"
+#include "data/PrecargaMotor.h"
 #include "data/TDM.h"
 #include "data/TDMDB.h"
 #include "data/TDMEmp.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/CloseRequest.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/FinPorSenal.h"
+#include "platform/ui/MedidaArranque.h"
 
 #include <QApplication>
 #include <QDir>
@@ -236,6 +238,16 @@ bool TArranque::Iniciar()
     m_ventana = std::make_unique<TFRPral25TPV>();
     m_ventana->setWindowIcon(QApplication::windowIcon());
 
+    // The engine's first attachment to the companies' database is the longest step of the start:
+    // made now in a thread of its own, it runs while the data modules and the company selection are
+    // built, and the selection finds it done. Not before the main window: its menu bar loads the
+    // image plugins, and the engine's search for its character-set libraries holds the loader for
+    // as long as it lasts.
+    std::unique_ptr<PrecargaMotor> precarga;
+    QString carpeta;
+    if (CarpetaLocal(m_constantes->DataDir(), &carpeta) && !carpeta.isEmpty())
+        precarga = std::make_unique<PrecargaMotor>(QDir(carpeta).filePath(QString::fromLatin1(TDMEmp::kFicheroMultiEmpresa)));
+
     // The data modules. The connections come first because the others are built on them.
     m_dmdb = std::make_unique<TDMDB>(m_constantes.get(), m_config.get());
     TDMDB::SetGlobal(m_dmdb.get());
@@ -244,6 +256,7 @@ bool TArranque::Iniciar()
     m_dm->VigilarConexion();
     m_dmemp = std::make_unique<TDMEmp>(*m_dmdb, &m_dm->DatosEmpresa, m_constantes.get());
     TDMEmp::SetGlobal(m_dmemp.get());
+    m_dmemp->AdelantaApertura(std::move(precarga));
     TDM *dm = m_dm.get();
     m_dmemp->AbrirModuloPrincipal = [dm] { dm->inicializarDB(); };
     m_dmemp->ReabrirModuloPrincipal = [dm] { dm->OpenTables(dm->TablasPrincipales()); };
@@ -279,7 +292,10 @@ int TArranque::Ejecutar()
     CloseRequestServer cierre(QString::fromLatin1(kTitulo), [] { QApplication::closeAllWindows(); });
     // The desktop logging out or shutting down ends the program as "Salir" does.
     FinPorSenal fin;
+    MedidaArranque medida(QStringLiteral("TFRMDSelEmpresas"));
     m_ventana->show();
+    if (medida.vista())
+        return 0;   // a measured start ends at the company selection
     return QApplication::exec();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/TConstantes.h"
 #include "data/ActualizacionEmpresas.h"
+#include "data/PrecargaMotor.h"
 #include "core/TIdioma.h"
 #include "data/TDMDB.h"
 #include "data/TDMPadre.h"
@@ -12,6 +13,7 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QScopeGuard>
 
 namespace {
 
@@ -116,20 +118,32 @@ void TDMEmp::NuevoCodigoAfterInsert(DataSet &d)
     d[QStringLiteral("CODIGO")].setAsInteger(maximoCodigo(t) + 1);
 }
 
+void TDMEmp::AdelantaApertura(std::unique_ptr<PrecargaMotor> precarga)
+{
+    m_precarga = std::move(precarga);
+}
+
 void TDMEmp::AbrirEmpresas()
 {
     CerrarEmpresas();
     const QString ruta = DataDir() + QString::fromLatin1(kFicheroMultiEmpresa);
-    try {
-        if (Connection::isLocalPath(ruta) && !QFileInfo::exists(ruta))
-            throw TErrorConexion(TraduceMensajeFmt(QStringLiteral("RSE_ADM_NO_EXISTE_BASE_DATOS"), {ruta}));
-        m_multi->setDatabase(ruta);
-        m_multi->setUser(QStringLiteral("SYSDBA"));
-        m_multi->setPassword(Connection::isLocalPath(ruta) ? QString() : m_dmdb.ClaveAdministrador());
-        m_multi->connect();
-    } catch (const std::exception &e) {
-        m_multi->disconnect();
-        throw TErrorConexion(TraduceMensajeFmt(QStringLiteral("RSE_NO_CONECTA_EMPRESAS"), {textoError(e)}));
+    {
+        // Once this attachment is made (or refused) the one made in advance has done its work: it
+        // goes before the upgrade below alters any table.
+        const auto soltarPrecarga = qScopeGuard([this] { m_precarga.reset(); });
+        try {
+            if (Connection::isLocalPath(ruta) && !QFileInfo::exists(ruta))
+                throw TErrorConexion(TraduceMensajeFmt(QStringLiteral("RSE_ADM_NO_EXISTE_BASE_DATOS"), {ruta}));
+            m_multi->setDatabase(ruta);
+            m_multi->setUser(QStringLiteral("SYSDBA"));
+            m_multi->setPassword(Connection::isLocalPath(ruta) ? QString() : m_dmdb.ClaveAdministrador());
+            if (m_precarga)
+                m_precarga->espera();
+            m_multi->connect();
+        } catch (const std::exception &e) {
+            m_multi->disconnect();
+            throw TErrorConexion(TraduceMensajeFmt(QStringLiteral("RSE_NO_CONECTA_EMPRESAS"), {textoError(e)}));
+        }
     }
     // Before the tables open: the engine refuses to alter a table this attachment has used.
     ActualizacionEmpresas::aplica(*m_multi);

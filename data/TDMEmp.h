@@ -20,6 +20,7 @@
 
 class DataSet;
 class Field;
+class PrecargaMotor;
 class TConstantes;
 class TDMDB;
 struct TDatosEmpresa;
@@ -55,6 +56,9 @@ public:
     // ejercicio" (the tables stay open then).
     void AbrirEmpresas();
     void CerrarEmpresas();
+    // The start's attachment made in advance (PrecargaMotor): the next AbrirEmpresas waits for it
+    // before attaching and lets it go once attached.
+    void AdelantaApertura(std::unique_ptr<PrecargaMotor> precarga);
     // Positions both tables on the connected company and year (when one is connected); any
     // failure disconnects the current year and is raised again.
     void PosicionaEjercicioActual();
@@ -93,4 +97,5 @@ private:
     TDMDB &m_dmdb;
     TDatosEmpresa *m_datos;
     TConstantes *m_constantes;
+    std::unique_ptr<PrecargaMotor> m_precarga;
 };

@@ -127,9 +127,18 @@ int TDevolucionTicket::Crear(Connection &c, int ticket, int cierre, const QStrin
     const int codigo = c.selectValue(QStringLiteral("EXECUTE PROCEDURE PC_TICKETSIGUIENTE"), {}, Writes::Nothing).toInt();
     const int primera =
         c.selectValue(QStringLiteral("SELECT GEN_ID(GC_DETALLETICKET, CAST(? AS INTEGER)) FROM RDB$DATABASE"), {lineas}).toInt() - lineas + 1;
-    // Every code and the date given: run again in a held window, it writes the same return.
-    c.executeSql(QStringLiteral("EXECUTE PROCEDURE PTICKETDEVOLUCIONCODIGOS(?, ?, ?, ?, ?, ?)"),
-                 {ticket, cierre, serie, codigo, primera, QDateTime::currentDateTime()}, Writes::Repeatable);
+    // Every code and the date given: run again in a held window, it writes the same return. It
+    // writes the return's own ticket and lines alone (the engine's marks check it): a new return
+    // keeps the window's engine transaction across the cashier's pauses.
+    Statement st(c);
+    st.prepare(QStringLiteral("EXECUTE PROCEDURE PTICKETDEVOLUCIONCODIGOS(?, ?, ?, ?, ?, ?)"));
+    st.declare(Writes::Repeatable);
+    st.declareTable(QStringLiteral("TTICKET"));
+    const QVariantList valores{ticket, cierre, serie, codigo, primera, QDateTime::currentDateTime()};
+    for (int i = 0; i < valores.size(); ++i)
+        st.setParam(i, valores[i]);
+    st.execute();
+    st.close();
     return codigo;
 }
 

@@ -34,6 +34,7 @@
 #include "pos/TLineaConexion.h"
 
 #include <algorithm>
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QAbstractItemDelegate>
@@ -518,10 +519,34 @@ void TFRDatosTicket::keyPressEvent(QKeyEvent *e)
             reject();
         return;
     }
+    // The control the key was typed into: the window's focused one (the key came up from it).
+    QWidget *foco = focusWidget();
+    const bool enLineas = foco && (foco == RxDBGrid1 || RxDBGrid1->isAncestorOf(foco));
     // The window itself never takes Enter as OK: a ticket is left by charging, parking or cancel.
+    // Enter that a focused button left (a tool button has no Enter of its own) presses it.
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         e->accept();
+        auto *boton = qobject_cast<QAbstractButton *>(foco);
+        if (boton && boton->window() == this && !boton->isCheckable() && boton->isEnabled()
+            && !(e->modifiers() & ~Qt::KeypadModifier))
+            boton->click();
         return;
+    }
+    // Typing that no focused control took (the focus left on a button by Tab or a click) is the
+    // lines': above all a scanner's burst, which must never be lost. Its first character takes the
+    // focus there, so the code and the Enter that follow reach the grid too and make a line; a
+    // button keeps Space and Enter.
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (!enLineas && mods == Qt::NoModifier && !e->text().isEmpty() && e->text().at(0).isPrint()
+        && RxDBGrid1->isVisible() && RxDBGrid1->isEnabled()) {
+        RxDBGrid1->setFocus(Qt::OtherFocusReason);
+        // Only once the lines hold the focus: a key they leave comes back here and stops.
+        if (QWidget *ahora = focusWidget(); ahora && (ahora == RxDBGrid1 || RxDBGrid1->isAncestorOf(ahora))) {
+            e->accept();
+            QKeyEvent copia(e->type(), e->key(), e->modifiers(), e->text(), e->isAutoRepeat(), ushort(e->count()));
+            QApplication::sendEvent(RxDBGrid1, &copia);
+            return;
+        }
     }
     TFRCustomDatos::keyPressEvent(e);
 }

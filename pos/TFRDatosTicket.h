@@ -18,7 +18,10 @@
 // Scanner: a keyboard wedge typing a prefix character, 13 digits and Enter into the lines, whether or
 // not a line is open (the lines grid's scanner, DBGrid::escaneo); 13 digits typed by hand are an
 // article cell's code. Keys typed into the lines while a line is being posted, or while an action
-// works, wait and follow in order afterwards (DBGrid::reteniendoTeclas).
+// works, wait and follow in order afterwards (DBGrid::reteniendoTeclas). Typing that the focused
+// control does not take (a button left with the focus) goes to the lines, the focus with it from
+// its first character, so a burst typed there still makes its line; Enter on a focused button
+// presses it.
 
 #include "forms/framework/TFRCustomDatos.h"
 #include "pos/TVentaTicket.h"

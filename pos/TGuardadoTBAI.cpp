@@ -20,9 +20,8 @@ void TGuardadoTBAI::Guardar(Connection &c, Transaction &tx, const TTicketBAI &t,
                                                             : QTime(0, 0));
     // One statement stores the row, moves the head and marks the file: one trip to the server
     // while the head is held. The record goes as text, which the engine converts to the column's
-    // character set when it is assigned to the column. Its variable is of the set it arrives in: a
-    // text blob moved into a block variable of another set was at times left unconverted (the
-    // UTF-8 bytes kept as the column's, "ARTÍCULOS" read back with a NUL).
+    // character set when it is assigned to the column; its variables are text blobs as the data
+    // layer declares them for a block (DatabaseCharset::blockTextBlob).
     // The statement's text, one per table and province: made once, not at every record.
     const auto texto = [](const QString &tablaDoc, bool deBizkaia) {
         return QStringLiteral(
@@ -31,7 +30,7 @@ void TGuardadoTBAI::Guardar(Connection &c, Transaction &tx, const TTicketBAI &t,
             "PL TYPE OF COLUMN %1.STORE_PL = ?, PH TYPE OF COLUMN %1.STORE_PH = ?, "
             "ASERIE TYPE OF COLUMN %1.ANTERIORSERIETBAI = ?, ANUMERO TYPE OF COLUMN %1.ANTERIORNUMEROTBAI = ?, "
             "AFECHA TYPE OF COLUMN %1.ANTERIORFECHATBAI = ?, AFIRMA TYPE OF COLUMN %1.ANTERIORSIGNATURETBAI = ?, "
-            "XML BLOB SUB_TYPE TEXT CHARACTER SET UTF8 = ?, %2DOC INTEGER = ?, "
+            "XML %4 = ?, %2DOC INTEGER = ?, "
             "SERIE TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMASERIETBAI = ?, "
             "NUMERO TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMANUMEROTBAI = ?, "
             "FECHADOC TYPE OF COLUMN TEMPRESA_EJERCICIO.ULTIMAFECHATBAI = ?, EMPRESA INTEGER = ?, "
@@ -48,8 +47,8 @@ void TGuardadoTBAI::Guardar(Connection &c, Transaction &tx, const TTicketBAI &t,
             "UPDATE OR INSERT INTO TTBAIFICHEROPENDIENTE (TIPO, CODIGO, RUTA) VALUES (:TIPO, :DOC, :RUTA) "
             "MATCHING (TIPO, CODIGO); "
             "END SUSPEND; END")
-            .arg(tablaDoc, deBizkaia ? QStringLiteral("B64 TYPE OF COLUMN %1.ENCODEBASE64 = ?, ").arg(tablaDoc) : QString(),
-                 deBizkaia ? QStringLiteral(", ENCODEBASE64 = :B64") : QString());
+            .arg(tablaDoc, deBizkaia ? QStringLiteral("B64 %1 = ?, ").arg(DatabaseCharset::blockTextBlob()) : QString(),
+                 deBizkaia ? QStringLiteral(", ENCODEBASE64 = :B64") : QString(), DatabaseCharset::blockTextBlob());
     };
     static const QString textos[2][2] = {{texto(QStringLiteral("TFACTURA"), false), texto(QStringLiteral("TFACTURA"), true)},
                                          {texto(QStringLiteral("TTICKET"), false), texto(QStringLiteral("TTICKET"), true)}};

@@ -10,7 +10,6 @@
 #include "forms/framework/Busquedas.h"
 #include "forms/framework/GestionBrowses.h"
 #include "forms/framework/TFRMemoDB.h"
-#include "data/DocumentoRetenido.h"
 #include "masters/articles/TFRStocksArticulo.h"
 #include "masters/articles/TFrArticuloColor.h"
 #include "masters/tariffs/TFRTarifas.h"
@@ -262,8 +261,8 @@ TFrDatosAlbaranVenta::TFrDatosAlbaranVenta(QWidget *owner)
         runGuarded([this] {
             if (Tabladatos->isEditing())
                 Tabladatos->post();
-            // The note's lines count in the stock it shows.
-            DocumentoRetenido::Completa(dm.connection().defaultTransaction());
+            // The note's lines count in the stock it shows: a new note left alone has them taken
+            // off by the procedure, and stays left alone.
             QHayStock->close();
             QHayStock->setParam(QStringLiteral("CODIGO"), Tabladatos->fieldValue(QStringLiteral("CODIGO")));
             QHayStock->open();
@@ -510,7 +509,7 @@ void TFrDatosAlbaranVenta::Stock()
         dm.TArticulo.open();
     if (!dm.TArticulo.locate(QStringLiteral("CODIGO"), articulo))
         return;
-    DocumentoRetenido::Completa(dm.connection().defaultTransaction());
+    // The stock window counts the lines of a new note left alone (DocumentoRetenido::Pendiente).
     TFRStocksArticulo w(this);
     w.ReadOnly = true;
     DialogService::instance().execDialog(w);

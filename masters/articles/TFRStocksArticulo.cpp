@@ -3,13 +3,16 @@
 
 #include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
+#include "data/DocumentoRetenido.h"
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
 #include "forms/framework/GestionBrowses.h"
 #include "masters/articles/TFrAnadirColores.h"
 #include "masters/articles/TServicioFichaArticulo.h"
 #include "masters/articles/TServicioStocksArticulo.h"
+#include "platform/db/Field.h"
 #include "platform/db/SilentAbort.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
 #include "platform/ui/DialogService.h"
@@ -37,7 +40,10 @@ TFRStocksArticulo::TFRStocksArticulo(QWidget *owner) : TFRDatos(owner), TDtAlmac
     TDtAlmacenesArticulo.addCalculatedField(QStringLiteral("Temporada"), FieldType::String, 120);
     TDtAlmacenesArticulo.addCalculatedField(QStringLiteral("TemporadaBase"), FieldType::String, 120);
     TDtAlmacenesArticulo.onCalcFields = [this](DataSet &d) { TDtAlmacenesArticuloCalcFields(d); };
-    connect(&TDtAlmacenesArticulo, &DataSet::dataChanged, this, [this] { m_temporadas.clear(); });
+    connect(&TDtAlmacenesArticulo, &DataSet::dataChanged, this, [this] {
+        m_temporadas.clear();
+        m_pendiente.clear();
+    });
 
     auto *botones = new QHBoxLayout;
     auto boton = [&](QPushButton *&b, const char *nombre, const QString &texto, auto fn) {
@@ -83,6 +89,15 @@ void TFRStocksArticulo::FormCreate()
     AutoRefrescarDTOnCodigoChange = false;
     PermitirCambiarElCodigo = false;
     TDtAlmacenesArticulo.open();
+    for (int i = 0; i < 11; ++i) {
+        Field *f = TDtAlmacenesArticulo.findField(QStringLiteral("T%1").arg(QLatin1Char(char('A' + i))));
+        if (!f)
+            continue;
+        f->onGetText = [this, i](Field &campo, QString &texto, bool mostrar) {
+            const double mas = mostrar ? pendiente(*campo.dataSet(), i) : 0;
+            texto = campo.formatValue(mas == 0 ? campo.value() : QVariant(campo.asFloat() + mas), mostrar);
+        };
+    }
     QStringList columnas{QStringLiteral("C_ALMACEN"), QStringLiteral("C_COLOR"), QStringLiteral("Color")};
     for (char c = 'A'; c <= 'K'; ++c)
         columnas << QStringLiteral("T%1").arg(QLatin1Char(c)) << QStringLiteral("T%1R").arg(QLatin1Char(c));
@@ -118,6 +133,22 @@ void TFRStocksArticulo::FormShow()
     ajustarTamano();
 }
 
+Transaction &TFRStocksArticulo::transaccion()
+{
+    Transaction *tx = TDtAlmacenesArticulo.transaction();
+    return tx ? *tx : TDM::Global()->connection().defaultTransaction();
+}
+
+double TFRStocksArticulo::pendiente(DataSet &d, int talla)
+{
+    const int almacen = d.fieldValue(QStringLiteral("C_ALMACEN")).toInt(), color = d.fieldValue(QStringLiteral("C_COLOR")).toInt();
+    const QPair<int, int> fila{almacen, color};
+    auto it = m_pendiente.constFind(fila);
+    if (it == m_pendiente.cend())
+        it = m_pendiente.insert(fila, DocumentoRetenido::Pendiente(transaccion(), articulo(), color, almacen));
+    return it->value(talla);
+}
+
 bool TFRStocksArticulo::tallaConValores(QChar talla)
 {
     // The article's own rows only (warehouses by colours): a small set, read from the open lines.
@@ -130,7 +161,7 @@ bool TFRStocksArticulo::tallaConValores(QChar talla)
     bool hay = false;
     d.disableControls();
     for (d.first(); !d.eof() && !hay; d.next())
-        hay = d.fieldValue(t).toDouble() != 0 || d.fieldValue(t + QLatin1Char('R')).toDouble() != 0;
+        hay = d.fieldValue(t).toDouble() + pendiente(d, talla.toLatin1() - 'A') != 0 || d.fieldValue(t + QLatin1Char('R')).toDouble() != 0;
     if (!marca.isNull())
         d.locate(QStringLiteral("C_ALMACEN;C_COLOR"), QVariantList{almacen, marca});
     d.enableControls();
@@ -255,6 +286,9 @@ void TFRStocksArticulo::BtRegenerarStockClick()
     if (!TUtilMensajes::Pregunta(QStringLiteral("MSG_PROCESO_LARGO")))
         return;
     TDtAlmacenesArticulo.checkBrowseMode();
+    // The rebuild counts every document's lines as the transaction sees them, a new one's left
+    // alone too: its stock is moved first, or OK would move it a second time.
+    DocumentoRetenido::Completa(transaccion());
     TServicioStocksArticulo s(TDM::Global()->connection());
     s.RegenerarStock(articulo(), s.Filas(articulo()));
     refrescar();

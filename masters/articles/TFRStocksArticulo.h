@@ -55,4 +55,10 @@ private:
     // Season descriptions by code, read once per opening or refresh of the rows: the calculated
     // fields run again on every cursor move.
     QHash<int, QString> m_temporadas;
+    // What a new document left alone in the rows' transaction (a note typed in the window that
+    // opened this one) will still move in each row, by warehouse and colour, read once per row
+    // shown: the stock shown is what its lines leave, without moving it.
+    QHash<QPair<int, int>, QList<double>> m_pendiente;
+    double pendiente(DataSet &d, int talla);
+    Transaction &transaccion();
 };

@@ -11,3 +11,8 @@ bool DatabaseCharset::canStore(const QString &text, QChar *bad)
 {
     return Cp1252::canEncode(text, bad);
 }
+
+QString DatabaseCharset::blockTextBlob()
+{
+    return QStringLiteral("BLOB SUB_TYPE TEXT CHARACTER SET UTF8");
+}

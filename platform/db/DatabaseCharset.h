@@ -14,4 +14,11 @@ public:
     // Whether every character of `text` has a place in the set; `bad` receives the first that has
     // none.
     static bool canStore(const QString &text, QChar *bad = nullptr);
+    // The PSQL type of a text blob handed to a block or procedure (an input of EXECUTE BLOCK, the
+    // values of a held document's replay): the set texts travel in. The engine passes such a value
+    // on in that set; moved into a variable of another set (this one, a column's type) it was at
+    // times kept unconverted, its UTF-8 bytes then stored as this set's. From a variable of the
+    // travelling set the assignment to the column converts it every time. Strings (VARCHAR) are
+    // converted by value and may take any set.
+    static QString blockTextBlob();
 };

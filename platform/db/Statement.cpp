@@ -1,4 +1,6 @@
 #include "platform/db/Statement.h"
+
+#include "platform/db/DatabaseCharset.h"
 #include "platform/text/Textos.h"
 
 #include "platform/db/Connection.h"
@@ -677,7 +679,7 @@ QStringList Statement::paramTypesPsql() const
             if (c.subType != 1)
                 t = QStringLiteral("BLOB SUB_TYPE %1").arg(c.subType);
             else if (c.charset == FbApi::kCharsetUtf8)
-                t = QStringLiteral("BLOB SUB_TYPE 1 CHARACTER SET UTF8");
+                t = DatabaseCharset::blockTextBlob();
             break;
         case SQL_VARYING:
         case SQL_TEXT:

@@ -13,7 +13,9 @@
 #include "data/TFRPral25TPV.h"
 #include "data/TRegistroVentanas.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "support/ClaveProveedor.h"
 #include "support/FtpServer.h"
@@ -389,6 +391,63 @@ TEST_F(ArranqueTest, ActDBEjecutaLaActualizacionAntesDeLosModulos)
         EXPECT_EQ(veces, actualiza ? 1 : 0) << argumentos.join(u' ').toStdString();
         EXPECT_EQ(arranque.Constantes()->ini_local(), TArranque::EsIniLocal(argumentos));
     }
+}
+
+// The start attaches the companies' database in advance while it builds its modules; the selection
+// it shows still brings an old companies' database up to date (the attachment made in advance is let
+// go before any table is altered), Enter on the year opens it and the log-in follows.
+TEST_F(ArranqueTest, LaSeleccionDelArranquePoneAlDiaLaBaseDeEmpresasYAbreElEjercicioConIntro)
+{
+    const QString multi = QDir(datos).filePath(QStringLiteral("qvmultiemp.gdb"));
+    const auto dominios = [&] {
+        Connection db(multi, QStringLiteral("SYSDBA"), QString());
+        db.connect();
+        return db.selectValue(QStringLiteral(
+                                  "SELECT LIST(IIF(F.RDB$FIELD_SOURCE STARTING WITH 'RDB$', '', TRIM(F.RDB$FIELD_SOURCE)), '|') FROM "
+                                  "(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'TEJERCICIO' "
+                                  "AND RDB$FIELD_NAME IN ('VISIBLE', 'BORRADO') ORDER BY RDB$FIELD_NAME DESC) F"))
+            .toString();
+    };
+    {
+        // The yes/no columns as an older version stored them.
+        Connection db(multi, QStringLiteral("SYSDBA"), QString());
+        db.connect();
+        for (const char *sql : {"ALTER TABLE TEJERCICIO ALTER COLUMN VISIBLE TYPE SMALLINT",
+                                "ALTER TABLE TEJERCICIO ALTER COLUMN BORRADO TYPE SMALLINT", "DROP DOMAIN DBOLTRUE",
+                                "DROP DOMAIN DBOLFALSE"})
+            db.executeSql(QString::fromLatin1(sql));
+    }
+    ASSERT_EQ(dominios(), QStringLiteral("|"));
+
+    TArranque arranque(opciones);
+    ASSERT_TRUE(arranque.Iniciar());
+    TFRPral25TPV *w = arranque.Ventana();
+    bool visto = false;
+    boxes->answerDialog(
+        [&](QDialog &d) {
+            d.show();
+            d.activateWindow();
+            QApplication::processEvents();
+            auto &sel = static_cast<TFRMDSelEmpresas &>(d);
+            EXPECT_TRUE(sel.DBGEmpresas->dataSet()->locate(QStringLiteral("CODIGO"), empresa));
+            EXPECT_TRUE(sel.DBGEjercicios->dataSet()->locate(QStringLiteral("CODIGO"), ejercicio));
+            QWidget *f = d.focusWidget();
+            EXPECT_TRUE(f && (f == sel.DBGEjercicios || sel.DBGEjercicios->isAncestorOf(f)));
+            visto = true;
+            if (f) {
+                QKeyEvent intro(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(f, &intro);
+            }
+            return d.result();
+        },
+        QStringLiteral("TFRMDSelEmpresas"));
+    respondeLogin(QStringLiteral("admin"), QStringLiteral("admin"));
+    w->show();
+    EXPECT_TRUE(visto);
+    EXPECT_EQ(boxes->pending(), 0);
+    ASSERT_TRUE(TFRPral25TPV::BaseConectada());
+    EXPECT_EQ(arranque.DM()->usuario, QStringLiteral("ADMIN"));
+    EXPECT_EQ(dominios(), QStringLiteral("DBOLTRUE|DBOLFALSE"));
 }
 
 TEST_F(ArranqueTest, ApagadoDejaLosGlobalesVacios)

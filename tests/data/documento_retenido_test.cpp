@@ -845,6 +845,53 @@ TEST_F(DocumentoRetenidoTest, AStepPreparesOnlyWhatWasWrittenSinceTheLastOne)
     EXPECT_EQ(lineas(), 403);
 }
 
+// Two held documents on two connections of one thread, stepped in turn (each connection's
+// statements are its own, and so is its generation): each repeats its own writes with their own
+// texts and values, and commits what it wrote.
+TEST_F(DocumentoRetenidoTest, TwoHeldDocumentsOnTwoConnectionsRepeatEachTheirOwnWrites)
+{
+    Connection tercera;
+    tercera.setDatabase(file);
+    tercera.connect();
+    Transaction tx(db), tx2(tercera);
+    DocumentoRetenido retenido(tx), retenido2(tx2);
+    auto escribe = [](Connection &c, Transaction &t, const QString &sql, const QVariantList &valores) {
+        Statement st(c, &t);
+        st.prepare(sql);
+        st.declare(Writes::Repeatable);
+        for (int i = 0; i < valores.size(); ++i)
+            st.setParam(i, valores[i]);
+        st.execute();
+    };
+    auto lee = [](Connection &c, Transaction &t) {
+        Statement st(c, &t);
+        st.prepare(QStringLiteral("SELECT COUNT(*) FROM TLINEA"));
+        st.declare(Writes::Nothing);
+        st.execute();
+        Row r;
+        st.fetch(r);
+    };
+    tx.start();
+    tx2.start();
+    escribe(db, tx, QStringLiteral("INSERT INTO TLINEA VALUES (?, 1, 1)"), {1});
+    ASSERT_TRUE(retenido.suelta());
+    lee(db, tx);
+    escribe(tercera, tx2, QStringLiteral("INSERT INTO TLINEA VALUES (?, 2, 2)"), {100});
+    ASSERT_TRUE(retenido2.suelta());
+    lee(tercera, tx2);
+    escribe(db, tx, QStringLiteral("UPDATE TLINEA SET CANTIDAD = ? WHERE CODIGO = ?"), {5, 1});
+    ASSERT_TRUE(retenido.suelta());
+    ASSERT_TRUE(retenido2.suelta());
+    lee(db, tx);
+    lee(tercera, tx2);
+    tx.commit();
+    tx2.commit();
+    EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT LIST(CODIGO || ':' || CANTIDAD, ' ') FROM (SELECT CODIGO, CANTIDAD FROM TLINEA ORDER BY CODIGO)"))
+                  .toString(),
+              QStringLiteral("1:5 100:2"));
+    EXPECT_EQ(stock(), 100 - 5);   // article 2 has no stock row
+}
+
 // Kept writes with no values among writes with values still run again together in one block, not
 // one by one as the engine takes them when it refuses the block's text.
 TEST_F(DocumentoRetenidoTest, WritesWithoutValuesRunAgainInTheirBlock)
@@ -863,6 +910,51 @@ TEST_F(DocumentoRetenidoTest, WritesWithoutValuesRunAgainInTheirBlock)
     tx.commit();
     EXPECT_EQ(lineas(), 3);
     EXPECT_FALSE(avisos.join(u'\n').contains(QStringLiteral("refused"))) << qPrintable(avisos.join(u'\n'));
+}
+
+// Text values of kept writes, in a text blob and in a string of the database's set, run again at
+// every step (the same block each time, in a new engine transaction): what OK stores is the text, one
+// byte a character in the database's set, never its UTF-8 bytes.
+TEST_F(DocumentoRetenidoTest, TextInKeptWritesIsStoredByteForByteAfterEveryRepeat)
+{
+    db.executeSql(QStringLiteral("CREATE TABLE TNOTA (CODIGO INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(40), NOTAS BLOB SUB_TYPE TEXT)"));
+    const QString texto = QStringLiteral("ñ€á Í");
+    Transaction tx(db);
+    DocumentoRetenido retenido(tx);
+    tx.start();
+    for (int i = 1; i <= 3; ++i)
+        ejecuta(tx, QStringLiteral("INSERT INTO TNOTA (CODIGO, NOMBRE, NOTAS) VALUES (?, ?, ?)"), {i, texto, texto});
+    ejecuta(tx, QStringLiteral("UPDATE TNOTA SET NOTAS = ?, NOMBRE = ? WHERE CODIGO = ?"), {texto + texto, texto + texto, 2});
+    const quint64 repetidas = DocumentoRetenido::cifras().repetidas;
+    for (int paso = 1; paso <= 3; ++paso) {
+        ASSERT_TRUE(retenido.suelta());
+        const Row r = fila(tx, QStringLiteral("SELECT COUNT(*), SUM(OCTET_LENGTH(NOTAS)), SUM(OCTET_LENGTH(NOMBRE)) FROM TNOTA"));
+        ASSERT_EQ(r.size(), 3);
+        EXPECT_EQ(r[0].toInt(), 3);
+        EXPECT_EQ(r[1].toInt(), 4 * texto.size()) << paso;
+        EXPECT_EQ(r[2].toInt(), 4 * texto.size()) << paso;
+    }
+    EXPECT_EQ(DocumentoRetenido::cifras().repetidas - repetidas, 12u);
+    ASSERT_TRUE(retenido.suelta());
+    tx.commit();
+    for (int i = 1; i <= 3; ++i) {
+        const QString esperado = i == 2 ? texto + texto : texto;
+        const Row r = [&] {
+            Statement st(otro);
+            st.prepare(QStringLiteral("SELECT NOMBRE, NOTAS, OCTET_LENGTH(NOMBRE), OCTET_LENGTH(NOTAS) FROM TNOTA WHERE CODIGO = ?"));
+            st.setParam(0, i);
+            st.execute();
+            Row f;
+            EXPECT_TRUE(st.fetch(f));
+            st.close();
+            return f;
+        }();
+        ASSERT_EQ(r.size(), 4);
+        EXPECT_EQ(r[0].toString(), esperado) << i;
+        EXPECT_EQ(r[1].toString(), esperado) << i;
+        EXPECT_EQ(r[2].toInt(), esperado.size()) << i;
+        EXPECT_EQ(r[3].toInt(), esperado.size()) << i;
+    }
 }
 
 // A till in the middle of a sale holds article 2 and waits for article 1, which a document's step

@@ -297,4 +297,67 @@ TEST_F(NotaRetenidaEsquema, ANewPurchaseNoteLeavesTheStockRowFreeAndOkAddsItsLin
     }
 }
 
+// "Comprobar Stock" (PHAYSTOCK) of a new note left alone reads each stock row less the note's own
+// lines, and a row OK would make as the lines leave it, without moving the stock or letting the note
+// go: it lists what the same note moved by its triggers lists. A series that moves no stock leaves
+// the rows as they are.
+TEST_F(NotaRetenidaEsquema, CheckingTheStockOfANoteLeftAloneCountsItsLinesAndKeepsIt)
+{
+    for (const char *s : {"INSERT INTO TARTICULO (CODIGO, DESCRIPCION, PVP, CODIGOINTERNO, C_IVA) VALUES ('A2', 'SIN FILA', 10, 2, 1)",
+                          "INSERT INTO TSERIE (CODIGO, DESCRIPCION, CONTABILIZARSTOCK) VALUES ('N', 'SIN STOCK', 0)"})
+        db.executeSql(QString::fromLatin1(s));
+    struct Caso {
+        const char *nombre;
+        bool retenida;   // held: the note is left alone; else its triggers move the stock
+        const char *serie, *articulo;
+        int unidades;
+        const char *lista;   // PHAYSTOCK's rows, "article/colour/warehouse/TA"
+    };
+    const Caso casos[] = {
+        {"left alone, below zero", true, "A", "A1", 102, "A1/AZUL/1/-2"},
+        {"moved by its triggers", false, "A", "A1", 102, "A1/AZUL/1/-2"},
+        {"left alone, enough stock", true, "A", "A1", 100, ""},
+        {"left alone, no stock row yet", true, "A", "A2", 3, "A2/AZUL/1/-3"},
+        {"moved by its triggers, no stock row yet", false, "A", "A2", 3, "A2/AZUL/1/-3"},
+        {"left alone, a series that moves no stock", true, "N", "A1", 102, ""},
+    };
+    int codigo = 500;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const double antes = stock();
+        ++codigo;
+        Transaction tx(db);
+        std::unique_ptr<DocumentoRetenido> retenido;
+        if (c.retenida)
+            retenido = std::make_unique<DocumentoRetenido>(tx);
+        tx.start();
+        escribe(tx, QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_DIVISA) VALUES (%1, '%2', 1, 'EURO')")
+                        .arg(codigo)
+                        .arg(QLatin1String(c.serie)),
+                QStringLiteral("TALBARAN"));
+        escribe(tx, QStringLiteral("INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA) "
+                                   "VALUES (%1, %2, '%3', 1, 1, %4, 9.95, 1)")
+                        .arg(codigo * 100)
+                        .arg(codigo)
+                        .arg(QLatin1String(c.articulo))
+                        .arg(c.unidades),
+                QStringLiteral("TDETALLEALBARAN"));
+        QStringList filas;
+        for (const Row &r : Statement::allRows(db, &tx, QStringLiteral("SELECT C_ARTICULO, COLOR, C_ALMACEN, TA FROM PHAYSTOCK(?)"), {codigo}))
+            filas << QStringLiteral("%1/%2/%3/%4")
+                         .arg(r.value(0).toString().trimmed(), r.value(1).toString().trimmed())
+                         .arg(r.value(2).toInt())
+                         .arg(r.value(3).toDouble());
+        EXPECT_EQ(filas.join(u' '), QLatin1String(c.lista));
+        if (retenido) {
+            EXPECT_TRUE(retenido->suelta());
+            EXPECT_FALSE(tx.engineReleased()) << "the note stays left alone";
+            EXPECT_EQ(otroEscribeStock(), QString());
+            EXPECT_DOUBLE_EQ(stock(), antes);
+        }
+        tx.rollback();
+        retenido.reset();
+    }
+}
+
 } // namespace

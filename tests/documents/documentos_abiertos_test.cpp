@@ -137,8 +137,9 @@ struct Documento {
     const char *ventana;
     int efecto;   // on the stock once accepted
     // A new note (sales or purchase) leaves the stock alone until OK: its engine transaction stays
-    // across the pause, holding none of the till's rows, and the stock it shows counts its lines
-    // once the window asks for it (`verStock`, Comprobar Stock; none in a purchase note).
+    // across the pause, holding none of the till's rows, and the stock row it reads leaves its
+    // lines out even after the window shows its stock (`verStock`, Comprobar Stock, which counts
+    // them itself; none in a purchase note).
     bool dejaStock;
     // A new document whose triggers write only its own rows (a note left alone, a sales order)
     // keeps its engine transaction across the pause too.
@@ -250,7 +251,7 @@ TEST_F(DocumentosAbiertos, ATillSellsWhileAWindowHoldsLinesOfTheArticleAndOnlyOk
                                        });
             EXPECT_EQ(aparcada, !doc.seQueda);
             EXPECT_EQ(caja, QString());
-            EXPECT_DOUBLE_EQ(visto, antes - 1 + (doc.dejaStock && !doc.verStock ? 0 : doc.efecto)) << "the window's own view";
+            EXPECT_DOUBLE_EQ(visto, antes - 1 + (doc.dejaStock ? 0 : doc.efecto)) << "the window's own view";
             if (!repite)
                 EXPECT_EQ(resultado, aceptar ? int(QDialog::Accepted) : int(QDialog::Rejected)) << qPrintable(v.avisos.join(u'\n'));
             EXPECT_DOUBLE_EQ(stock().toDouble(), antes - 1 + (aceptar ? doc.efecto : 0));
@@ -260,8 +261,10 @@ TEST_F(DocumentosAbiertos, ATillSellsWhileAWindowHoldsLinesOfTheArticleAndOnlyOk
 }
 
 // "Abono TK" from the till's tickets list: the return's window holds its lines (the stock they give
-// back) while a till on another workstation sells the article; the till finishes at once, Cancel
-// leaves stock and tickets as before, the charge writes the return once with its TicketBAI record.
+// back) while a till on another workstation sells the article; a new return writes only its own
+// rows until its charge, so the window keeps its engine transaction across the pause and the till
+// finishes at once; Cancel leaves stock and tickets as before, the charge writes the return once
+// with its TicketBAI record.
 TEST_F(DocumentosAbiertos, AReturnWindowHoldsNoRowATillNeedsAndOnlyItsChargeWritesIt)
 {
     ASSERT_EQ(vendeEnOtraCaja(), QString());
@@ -318,7 +321,7 @@ TEST_F(DocumentosAbiertos, AReturnWindowHoldsNoRowATillNeedsAndOnlyItsChargeWrit
         for (const char *n : {"TFRPralTPV", "TTFRBrowseQuery", "TFRDatosTicket", "TFrCobrarTicket"})
             usuario().quitar(QString::fromLatin1(n));
         ASSERT_TRUE(abierta) << qPrintable(v.avisos.join(u'\n'));
-        EXPECT_TRUE(aparcada);
+        EXPECT_FALSE(aparcada);
         EXPECT_EQ(caja, QString());
         EXPECT_DOUBLE_EQ(visto, antes - 1) << "the window's own view";
         EXPECT_DOUBLE_EQ(stock().toDouble(), antes - 1 + (cobrar ? 1 : 0));

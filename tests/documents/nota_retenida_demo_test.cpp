@@ -5,7 +5,10 @@
 #include "SemanaDemo.h"
 
 #include "core/TLocalConfig.h"
+#include "forms/framework/TFRConsulta.h"
+#include "masters/articles/TFRStocksArticulo.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetModel.h"
 
 #include <QTest>
 
@@ -130,6 +133,80 @@ TEST_F(NotaRetenida, TheStockWarningAfterALineCountsTheNotesLinesAndKeepsItsTran
             << k << ": " << qPrintable(v.avisos.join(u'\n'));
     Stock despues = antes;
     despues.a -= lineas;
+    EXPECT_EQ(stock(QStringLiteral("CAM001"), 1), despues);
+}
+
+// "Comprobar Stock" and F5 in a new note show the stock its lines leave without moving it: a line
+// that takes two units more than there are lists its stock row at -2 among the articles without
+// stock, and the F5 window shows -2 in that row; after each, the next pause keeps the engine
+// transaction (the note stays left alone) and another workstation writes that stock row at once.
+// OK then takes the units out of stock once.
+TEST_F(NotaRetenida, StockViewsCountTheNotesLinesAndKeepItsTransaction)
+{
+    const Stock antes = stock(QStringLiteral("CAM001"), 1);
+    const int unidades = int(antes.a) + 2;
+    const DocumentoRetenido::Cifras cifras = DocumentoRetenido::cifras();
+    QStringList sinStock, bloqueos;
+    QString enVentana;
+    const Visto v = unDocumento(QStringLiteral("AcAlbaranes"), QStringLiteral("AcAlta"), QStringLiteral("TFrDatosAlbaranVenta"), [&](QDialog &d) {
+        escribe(d, QStringLiteral("DBECliente"), QStringLiteral("1"));
+        escribeEnRejilla(d, QStringLiteral("RxDBGrid1"), 0, QStringLiteral("C_ARTICULO"), QStringLiteral("CAM001"));
+        escribeEnRejilla(d, QStringLiteral("RxDBGrid1"), 0, QStringLiteral("C_COLOR"), QStringLiteral("1"));
+        escribeEnRejilla(d, QStringLiteral("RxDBGrid1"), 0, QStringLiteral("TA"), QString::number(unidades));
+        // Down stores the line and opens an empty one; Up leaves that and goes back to the line.
+        auto *g = d.findChild<DBGrid *>(QStringLiteral("RxDBGrid1"));
+        QTest::keyClick(g, Qt::Key_Down);
+        QApplication::processEvents();
+        QTest::keyClick(g, Qt::Key_Up);
+        QApplication::processEvents();
+        pausa();
+        const quint64 sueltas = DocumentoRetenido::cifras().sueltas;
+        // After a view: the cashier stops, the note is kept, another workstation writes its row.
+        auto tras = [&](const char *vista) {
+            pausa();
+            EXPECT_FALSE(db().defaultTransaction().engineReleased()) << vista;
+            const QString error = otroPuestoEscribeStock();
+            if (!error.isEmpty())
+                bloqueos << error;
+        };
+        usuario().alAbrir(QStringLiteral("TFRConsulta"), [&](QDialog &c) {
+            DataSet *ds = static_cast<TFRConsulta &>(c).DSConsulta();
+            for (ds->first(); ds && !ds->eof(); ds->next())
+                sinStock << QStringLiteral("%1/%2/%3/%4")
+                                .arg(ds->fieldValue(QStringLiteral("C_ARTICULO")).toString().trimmed())
+                                .arg(ds->fieldValue(QStringLiteral("C_COLOR")).toInt())
+                                .arg(ds->fieldValue(QStringLiteral("C_ALMACEN")).toInt())
+                                .arg(ds->fieldValue(QStringLiteral("TA")).toDouble());
+            return int(QDialog::Accepted);
+        });
+        pulsaEn(d, QStringLiteral("BtComprobarStock"));
+        usuario().quitar(QStringLiteral("TFRConsulta"));
+        tras("Comprobar Stock");
+        usuario().alAbrir(QStringLiteral("TFRStocksArticulo"), [&](QDialog &s) {
+            auto &w = static_cast<TFRStocksArticulo &>(s);
+            s.show();
+            QApplication::processEvents();
+            if (w.TDtAlmacenesArticulo.locate(QStringLiteral("C_ALMACEN;C_COLOR"), QVariantList{1, 1})) {
+                QAbstractItemModel *m = w.RxDBGrid1->model();
+                enVentana = m->data(m->index(w.TDtAlmacenesArticulo.currentRow(), w.RxDBGrid1->dataModel()->columnOf(QStringLiteral("TA"))))
+                                .toString();
+            }
+            return int(QDialog::Rejected);
+        });
+        QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_F5);
+        usuario().quitar(QStringLiteral("TFRStocksArticulo"));
+        tras("F5");
+        EXPECT_EQ(DocumentoRetenido::cifras().sueltas, sueltas) << "no pause let the note go";
+        pulsaEn(d, QStringLiteral("BBTOk"));
+    });
+    sinTextosAjenos(v, "albarán");
+    EXPECT_TRUE(bloqueos.isEmpty()) << qPrintable(bloqueos.join(u'\n'));
+    const QString fila = QStringLiteral("CAM001/1/1/%1").arg(antes.a - unidades);
+    EXPECT_EQ(sinStock, QStringList{fila});
+    EXPECT_EQ(enVentana, QString::number(antes.a - unidades));
+    EXPECT_GE(DocumentoRetenido::cifras().pausasRetenidas - cifras.pausasRetenidas, quint64(3));
+    Stock despues = antes;
+    despues.a -= unidades;
     EXPECT_EQ(stock(QStringLiteral("CAM001"), 1), despues);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "platform/ini/Cp1252.h"
 #include "platform/db/TransactionGuard.h"
 #include "support/TempDir.h"
 
@@ -110,6 +111,68 @@ TEST_F(DbStatementTest, TextBlobsAreStoredInTheDatabaseCharacterSet)
         EXPECT_EQ(db.selectValue(QStringLiteral("SELECT CAST(NOTAS AS BLOB SUB_TYPE 0) FROM TCLIENTE WHERE CODIGO = ?"), {codigo})
                       .toByteArray(),
                   texto.toUtf8());
+    }
+}
+
+// Text handed to a block, as the program declares a block's text values, is stored in the
+// database's set byte for byte, however often the block's statement runs again, in one transaction
+// or the next, with other statements prepared between its runs (a text blob moved into a variable
+// of the column's set was at times kept as UTF-8 there).
+TEST_F(DbStatementTest, TextHandedToABlockIsStoredByteForByteEveryTime)
+{
+    const QString texto = QStringLiteral("ñ€á Í");
+    QByteArray bytes;
+    ASSERT_TRUE(Cp1252::encode(texto, &bytes));
+    const struct {
+        const char *como;
+        QString tipo;
+        const char *columna;
+    } casos[] = {
+        {"text blob", DatabaseCharset::blockTextBlob(), "NOTAS"},
+        {"string of the database's set", QStringLiteral("VARCHAR(40)"), "NOMBRE"},
+        {"string of the column's type", QStringLiteral("TYPE OF COLUMN TCLIENTE.NOMBRE"), "NOMBRE"},
+    };
+    int codigo = 0;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.como);
+        const QString columna = QString::fromLatin1(c.columna);
+        const QString bloque = QStringLiteral("EXECUTE BLOCK (X %1 = ?, C INTEGER = ?) RETURNS (FILAS INTEGER) AS BEGIN "
+                                              "UPDATE OR INSERT INTO TCLIENTE (CODIGO, %2) VALUES (:C, :X) MATCHING (CODIGO); "
+                                              "FILAS = ROW_COUNT; SUSPEND; END")
+                                   .arg(c.tipo, columna);
+        for (int vuelta = 0; vuelta < 3; ++vuelta) {
+            Transaction tx(db);
+            tx.start();
+            for (int paso = 0; paso < 3; ++paso) {
+                ++codigo;
+                // Another statement on the table, prepared anew before the block runs again.
+                Statement otra(db, &tx);
+                otra.prepare(QStringLiteral("UPDATE TCLIENTE SET NOTAS = ?, NOMBRE = ? WHERE CODIGO = ? AND %1 = %1 "
+                                            "RETURNING CODIGO, NOMBRE, NOTAS")
+                                 .arg(codigo));
+                otra.setParam(0, texto);
+                otra.setParam(1, texto);
+                otra.setParam(2, -codigo);
+                otra.execute();
+                Statement st(db, &tx);
+                st.prepare(bloque, false);
+                st.setParam(0, texto);
+                st.setParam(1, codigo);
+                st.execute();
+                Row r;
+                ASSERT_TRUE(st.fetch(r));
+                st.close();
+                EXPECT_EQ(r.value(0).toInt(), 1);
+            }
+            tx.commit();
+        }
+        for (int k = codigo - 8; k <= codigo; ++k) {
+            // One byte a character, and those bytes read as the text: its bytes in the set.
+            EXPECT_EQ(db.selectValue(QStringLiteral("SELECT OCTET_LENGTH(%1) FROM TCLIENTE WHERE CODIGO = ?").arg(columna), {k}).toInt(),
+                      bytes.size())
+                << k;
+            EXPECT_EQ(db.selectValue(QStringLiteral("SELECT %1 FROM TCLIENTE WHERE CODIGO = ?").arg(columna), {k}).toString(), texto);
+        }
     }
 }
 

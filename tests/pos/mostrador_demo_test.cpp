@@ -30,6 +30,7 @@
 #include "pos/TTicketBAI.h"
 #include "support/TinyDisk.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -361,6 +362,63 @@ TEST_F(MostradorDemo, KeysTypedWhileAScannedLineIsStoredFollowIt)
     });
 }
 
+// The focus left on a button of the ticket window (Tab or a click took it there): a scanner's burst
+// still makes its line, the grid taking the focus at its first character; Enter on a focused button
+// still presses it.
+TEST_F(MostradorDemo, AScanWhileAButtonHasTheFocusLandsInTheLines)
+{
+    usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
+    enMostrador([&](QDialog &tpv) {
+        enTicketNuevo(tpv, [&](TFRDatosTicket &f) {
+            usuario().visto = {};
+            const int codigo = f.Venta().Codigo();
+            auto *rejilla = qvtest::hijo<DBGrid>(f, QStringLiteral("RxDBGrid1"));
+            auto cantidad = [&] {
+                return dm().connection()
+                    .selectValue(QStringLiteral("SELECT COALESCE(SUM(CANTIDAD), 0) FROM TDETALLETICKET WHERE C_TICKET = ?"), {codigo})
+                    .toInt();
+            };
+            int esperada = 0;
+            // Every button a person can Tab to, each in turn holding the focus when the burst comes.
+            QList<QAbstractButton *> botones;
+            for (QAbstractButton *b : f.findChildren<QAbstractButton *>())
+                if (b->isVisible() && b->isEnabled() && (b->focusPolicy() & Qt::TabFocus) && !b->isCheckable())
+                    botones << b;
+            ASSERT_FALSE(botones.isEmpty());
+            for (QAbstractButton *b : std::as_const(botones)) {
+                SCOPED_TRACE(b->objectName().toStdString());
+                b->setFocus(Qt::TabFocusReason);
+                ASSERT_EQ(QApplication::focusWidget(), b);
+                qvtest::escanea(&f, kCamisetaM);
+                f.Venta().GrabarLineaPendiente();
+                EXPECT_EQ(cantidad(), ++esperada);
+                EXPECT_TRUE(QApplication::focusWidget() == rejilla || rejilla->isAncestorOf(QApplication::focusWidget()));
+            }
+            const QString tallas = dm().connection()
+                                       .selectValue(QStringLiteral("SELECT LIST(TRIM(C_ARTICULO) || ' ' || CAST(TB AS INTEGER), ',') "
+                                                                   "FROM TDETALLETICKET WHERE C_TICKET = ? AND C_ARTICULO IS NOT NULL"),
+                                                    {codigo})
+                                       .toString();
+            EXPECT_TRUE(tallas.startsWith(QStringLiteral("CAM001 "))) << qPrintable(tallas);
+            EXPECT_TRUE(usuario().visto.avisos.isEmpty()) << qPrintable(usuario().visto.avisos.join(u'\n'));
+
+            // Enter on the payment method's "..." button opens its list, as a click does.
+            bool abierta = false;
+            usuario().alAbrir(QStringLiteral("TTFRBrowseTable"), [&](QDialog &) {
+                abierta = true;
+                return int(QDialog::Rejected);
+            });
+            auto *boton = qvtest::hijo<QToolButton>(f, QStringLiteral("SBFormaPago"));
+            boton->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(QApplication::focusWidget(), boton);
+            qvtest::teclea(boton, QString(), true);
+            usuario().quitar(QStringLiteral("TTFRBrowseTable"));
+            EXPECT_TRUE(abierta);
+            EXPECT_EQ(cantidad(), esperada);
+        });
+    });
+}
+
 // What a cashier types into the lines: each key does what it says or tells why not. Steps in one
 // ticket window, each typed where the cursor stands, as a keyboard types.
 TEST_F(MostradorDemo, TypingAtTheTill)
@@ -545,11 +603,14 @@ TEST_F(MostradorDemo, ReturnsGiveBackWhatIsLeftEachWithItsRecordAndSlip)
     EXPECT_EQ(enLista, 2);
 }
 
-// While the return's window waits for the cashier, another till returns the same ticket: the
-// window's next step would write other quantities than it shows, so it is refused, saying so, and
-// nothing of this return is stored.
+// While the return's window waits for the cashier past the time a return keeps its engine
+// transaction (its age limit, here none), another till returns the same ticket: the window's next
+// step would write other quantities than it shows, so it is refused, saying so, and nothing of this
+// return is stored.
 TEST_F(MostradorDemo, AReturnMadeMeanwhileAtAnotherTillRefusesTheWindowsNextStep)
 {
+    const int maxima = DocumentoRetenido::diferidaMaximaMs();
+    DocumentoRetenido::setDiferidaMaximaMs(0);
     enMostrador([&](QDialog &tpv) {
         const int venta = vende(tpv, {kCamisetaM, kCamisetaL});
         ASSERT_GT(venta, 0);
@@ -583,6 +644,68 @@ TEST_F(MostradorDemo, AReturnMadeMeanwhileAtAnotherTillRefusesTheWindowsNextStep
         EXPECT_FALSE(usuario().visto.avisos.filter(Textos::texto("RSE_BD_DOCUMENTO_CAMBIADO")).isEmpty())
             << qPrintable(usuario().visto.avisos.join(u'\n'));
         EXPECT_FALSE(DocumentoRetenido::ultimoDesajuste().isEmpty());
+        EXPECT_EQ(entero(QStringLiteral("SELECT COUNT(*) FROM TTICKET")), tickets);
+    });
+    DocumentoRetenido::setDiferidaMaximaMs(maxima);
+}
+
+// A new return writes only its own ticket and lines until its charge numbers it: the window keeps
+// its engine transaction across the cashier's pauses (a step costs its own write, not the return),
+// and holds nothing a till needs meanwhile: another till numbers in the return's series, writes the
+// article's stock and returns the same ticket at once. What that till returned is then counted at
+// the charge, which refuses to give it back twice, naming it, and nothing of this return is stored.
+TEST_F(MostradorDemo, ANewReturnKeepsItsTransactionAcrossPausesAndItsChargeCountsWhatAnotherTillReturned)
+{
+    enMostrador([&](QDialog &tpv) {
+        const int venta = vende(tpv, {kCamisetaM, kCamisetaL});
+        ASSERT_GT(venta, 0);
+        const QString serieVenta = QStringLiteral("A-%1").arg(entero(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {venta}));
+        cobraCon("AcTicketContado1");
+        int tickets = 0;
+        usuario().visto = {};
+        abona(tpv, venta, [&](TFRDatosTicket &f) {
+            Transaction &tx = db().defaultTransaction();
+            const DocumentoRetenido::Cifras antes = DocumentoRetenido::cifras();
+            pausa();
+            EXPECT_FALSE(tx.engineReleased());
+            EXPECT_TRUE(serieLibre(QStringLiteral("R")));
+            {
+                std::unique_ptr<Connection> otro = otroPuesto();
+                Transaction t(*otro, Transaction::Isolation::ReadCommittedNoWait);
+                t.start();
+                try {
+                    const int cierre = entero(QStringLiteral("SELECT C_CIERRE FROM TTICKET WHERE CODIGO = ?"), {venta});
+                    const QList<Row> r = Statement::allRows(*otro, &t, QStringLiteral("SELECT PARCODIGO FROM PTICKETDEVOLUCION(?, ?, 'R')"),
+                                                            {venta, cierre});
+                    EXPECT_FALSE(r.isEmpty() || r.first().value(0).isNull());
+                    Statement st(*otro, &t);
+                    st.prepare(QStringLiteral("UPDATE TARTICULOALMACEN SET TA = TA WHERE C_ARTICULO = (SELECT C_ARTICULO FROM "
+                                              "TCODIGOBARRAS WHERE CODIGOBARRAS = ?)"));
+                    st.setParam(0, kCamisetaM);
+                    st.execute();
+                    t.commit();
+                } catch (const std::exception &e) {
+                    ADD_FAILURE() << e.what();
+                    t.rollback();
+                }
+            }
+            tickets = entero(QStringLiteral("SELECT COUNT(*) FROM TTICKET"));
+            // A step: the L left out, then the cashier stops again.
+            enCelda(f, "TC", QStringLiteral("0"));
+            pausa();
+            EXPECT_FALSE(tx.engineReleased());
+            EXPECT_GE(DocumentoRetenido::cifras().pausasRetenidas - antes.pausasRetenidas, quint64(2));
+            EXPECT_EQ(DocumentoRetenido::cifras().sueltas, antes.sueltas);
+            qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
+            EXPECT_TRUE(f.isVisible());
+            usuario().consiente(true);
+            qvtest::pulsaEn(f, QStringLiteral("AcCancelar"));
+            usuario().consiente(false);
+            return f.result();
+        });
+        EXPECT_FALSE(usuario().visto.avisos.filter(QStringLiteral("El abono devuelve más de lo que queda por abonar del ticket ") + serieVenta)
+                         .isEmpty())
+            << qPrintable(usuario().visto.avisos.join(u'\n'));
         EXPECT_EQ(entero(QStringLiteral("SELECT COUNT(*) FROM TTICKET")), tickets);
     });
 }
