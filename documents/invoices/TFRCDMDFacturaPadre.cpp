@@ -495,7 +495,10 @@ void TFRCDMDFacturaPadre::RefrescarTrasGrabar(DataSet *ds)
         TablaDatos->refreshRecord();
     if (TDetail->active() && !TDetail->isEditing())
         TDetail->refresh();
-    if (ds != QDtFactura || !QDtFactura->isEditing())
+    // A line just posted or deleted is in the grid as the database left it (its post reads it
+    // back) and the other lines did not change: reading them all again would make every line
+    // cost the whole invoice.
+    if (ds != QDtFactura)
         AbrirLineas();
     if (Desglose) {
         Desglose->close();
