@@ -253,9 +253,13 @@ void TFRCDMDAlbaranPadre::EngancharRefresco()
         if (!m_refrescando)
             Refrescar();
     };
+    auto trasLinea = [this](DataSet &) {
+        if (!m_refrescando)
+            RefrescarTrasLinea();
+    };
     if (TDetail) {
-        m_enganches.push_back(std::make_unique<Enganche>(TDetail->afterPost, refresco));
-        m_enganches.push_back(std::make_unique<Enganche>(TDetail->afterDelete, refresco));
+        m_enganches.push_back(std::make_unique<Enganche>(TDetail->afterPost, trasLinea));
+        m_enganches.push_back(std::make_unique<Enganche>(TDetail->afterDelete, trasLinea));
     }
     m_enganches.push_back(std::make_unique<Enganche>(TablaDatos->afterPost, refresco));
 }
@@ -274,15 +278,31 @@ void TFRCDMDAlbaranPadre::Refrescar()
         bool &b;
         ~Fin() { b = false; }
     } fin{m_refrescando};
+    RefrescarCabecera();
+    if (TDetail && TDetail->active() && !TDetail->isEditing())
+        TDetail->refresh();
+    ActualizaAccionesAlbaran();
+}
+
+void TFRCDMDAlbaranPadre::RefrescarTrasLinea()
+{
+    m_refrescando = true;
+    struct Fin {
+        bool &b;
+        ~Fin() { b = false; }
+    } fin{m_refrescando};
+    RefrescarCabecera();
+    ActualizaAccionesAlbaran();
+}
+
+void TFRCDMDAlbaranPadre::RefrescarCabecera()
+{
     if (TablaDatos->active() && !TablaDatos->isEmpty() && TablaDatos->state() != DataSetState::Insert) {
         const bool editando = TablaDatos->state() == DataSetState::Edit;
         TablaDatos->refreshRecord();
         if (editando)
             TablaDatos->edit();
     }
-    if (TDetail && TDetail->active() && !TDetail->isEditing())
-        TDetail->refresh();
-    ActualizaAccionesAlbaran();
 }
 
 void TFRCDMDAlbaranPadre::TitulaTallas()

@@ -47,6 +47,10 @@ public:
     void TeclaRapidaArticulosClick();
     // Re-reads header (kept in edit when it was) and lines: totals kept by the database show at once.
     virtual void Refrescar();
+    // After one line posted or deleted: the header alone (one keyed read for the totals its
+    // triggers keep). The post already read the line back as stored; no other line changed, so
+    // the lines are not read again: a long document costs each line the same.
+    virtual void RefrescarTrasLinea();
 
     QAction *AcAltaArticuloColor, *AcAltaCB, *AcDto;
     QFrame *PDatosAlbaran, *PDatosCliente, *PPie, *PPie2;
@@ -75,6 +79,8 @@ protected:
     void SoltarEnganches();
     void ActualizaAccionesAlbaran();
     void ActualizaRazonSocial();
+    // The header row read again, kept in edit when it was.
+    void RefrescarCabecera();
     // The size columns of the lines grid titled with the current line's article sizes.
     void TitulaTallas();
 
