@@ -181,9 +181,9 @@ void TDM::preparaTablas()
         if (orden)
             lineas.setIndexFieldNames(QString::fromLatin1(orden));
     };
-    detalle(TDtPedidoVenta, TPedidoVenta, "C_PEDIDOVENTA", "CODIGO");
-    detalle(TDtPedidoCompra, TPedidoCompra, "C_PEDIDOCOMPRA", "CODIGO");
-    detalle(TDtPresupuesto, TPresupuesto, "C_PRESUPUESTO", "CODIGO");
+    detalle(TDtPedidoVenta, TPedidoVenta, "C_PEDIDOVENTA", "C_PEDIDOVENTA;ORDEN;CODIGO");
+    detalle(TDtPedidoCompra, TPedidoCompra, "C_PEDIDOCOMPRA", "C_PEDIDOCOMPRA;ORDEN;CODIGO");
+    detalle(TDtPresupuesto, TPresupuesto, "C_PRESUPUESTO", "C_PRESUPUESTO;ORDEN;CODIGO");
     detalle(TDtPartida, TPresupuesto, "C_PRESUPUESTO", "CODIGO");
     detalle(TDtMovimiento, TTransformaciones, "C_MOVIMIENTO", "CODIGO");
     detalle(TDtProceso, TProceso, "C_PROCESO", "CODIGO");

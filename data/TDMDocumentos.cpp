@@ -229,11 +229,25 @@ void TDM::IntercambiaCodigoString(const QString &T, int Codigo1, int Codigo2)
     if (tabla.isNull())
         throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_DOC_TABLA_NO_EXISTE"), {T}));
     const QString nombre = tabla.toString();
+    // Where the rows are ordered by ORDEN (a document's lines), each code keeps its place, so the
+    // rows trade places as they trade codes.
+    const bool conOrden = connection().selectValue(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? "
+                                                                  "AND RDB$FIELD_NAME = 'ORDEN'"),
+                                                   {nombre}).toInt() > 0;
     // A failure half-way would leave a row on its negative code: the three go together.
     TransactionGuard guard(connection().defaultTransaction());
+    QVariant orden1, orden2;
+    if (conOrden) {
+        orden1 = connection().selectValue(QStringLiteral("SELECT ORDEN FROM %1 WHERE CODIGO = ?").arg(nombre), {Codigo1});
+        orden2 = connection().selectValue(QStringLiteral("SELECT ORDEN FROM %1 WHERE CODIGO = ?").arg(nombre), {Codigo2});
+    }
     connection().executeSql(QStringLiteral("UPDATE %1 SET CODIGO = CODIGO*(-1) WHERE CODIGO = ?").arg(nombre), {Codigo2});
     connection().executeSql(QStringLiteral("UPDATE %1 SET CODIGO = ? WHERE CODIGO = ?").arg(nombre), {Codigo2, Codigo1});
     connection().executeSql(QStringLiteral("UPDATE %1 SET CODIGO = ? WHERE CODIGO = ?").arg(nombre), {Codigo1, -Codigo2});
+    if (conOrden) {
+        connection().executeSql(QStringLiteral("UPDATE %1 SET ORDEN = ? WHERE CODIGO = ?").arg(nombre), {orden1, Codigo1});
+        connection().executeSql(QStringLiteral("UPDATE %1 SET ORDEN = ? WHERE CODIGO = ?").arg(nombre), {orden2, Codigo2});
+    }
     guard.commit();
 }
 

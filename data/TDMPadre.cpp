@@ -109,6 +109,10 @@ void TDMPadre::preparaDatasets()
     }
     TArticulo.setIndexFieldNames(QStringLiteral("TARIFA1"));
     TDtFormaPago.setIndexFieldNames(QStringLiteral("C_FORMAPAGO;NUMEROPLAZO"));
+    // A document's lines in their order (a line inserted between two stays there), led by the
+    // column that names their document, which readers take as the lines' link.
+    TDtAlbaran.setIndexFieldNames(QStringLiteral("C_ALBARAN;ORDEN;CODIGO"));
+    TDtPedido.setIndexFieldNames(QStringLiteral("C_PEDIDO;ORDEN;CODIGO"));
     TDtAlbaran.setMasterSource(&TAlbaran);
     TDtAlbaran.setMasterFields(kCodigo);
     TDtAlbaran.setDetailFields(QStringLiteral("C_ALBARAN"));
@@ -122,12 +126,12 @@ void TDMPadre::preparaDatasets()
     QDetallesFactura.setObjectName(QStringLiteral("QDetallesFactura"));
     QDetallesFactura.sql() << QStringLiteral("SELECT D.* FROM TDETALLEALBARAN D")
                            << QStringLiteral("WHERE D.C_ALBARAN IN (SELECT A.CODIGO FROM TALBARAN A WHERE A.C_FACTURA = :CODIGO)")
-                           << QStringLiteral("ORDER BY D.CODIGO, D.C_ALBARAN");
+                           << QStringLiteral("ORDER BY D.ORDEN, D.CODIGO, D.C_ALBARAN");
     QDetallesFactura.setUpdateTable(QStringLiteral("TDETALLEALBARAN"));
     QDtFacturaProveedor.setObjectName(QStringLiteral("QDtFacturaProveedor"));
     QDtFacturaProveedor.sql() << QStringLiteral("SELECT D.* FROM TDETALLEPEDIDO D")
                               << QStringLiteral("WHERE D.C_PEDIDO IN (SELECT P.CODIGO FROM TPEDIDO P WHERE P.C_FACTURAPAGO = :CODIGO)")
-                              << QStringLiteral("ORDER BY D.C_PEDIDO");
+                              << QStringLiteral("ORDER BY D.C_PEDIDO, D.ORDEN, D.CODIGO");
     QDtFacturaProveedor.setUpdateTable(QStringLiteral("TDETALLEPEDIDO"));
     for (Query *q : {&QDetallesFactura, &QDtFacturaProveedor}) {
         q->afterOpen = [this](DataSet &ds) { enlazaCampos(ds); };

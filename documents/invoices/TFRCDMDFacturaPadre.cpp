@@ -285,7 +285,7 @@ void TFRCDMDFacturaPadre::FormCreateFactura()
     // The lines: one bound query over the lines of the invoice's notes, edited by line code.
     QDtFactura = new Query(dm.connection(), this);
     QDtFactura->setObjectName(QStringLiteral("QDtFactura"));
-    QDtFactura->setSqlText(QStringLiteral("SELECT * FROM %1 WHERE %2 IN (SELECT CODIGO FROM %3 WHERE %4 = :CODIGO) ORDER BY CODIGO")
+    QDtFactura->setSqlText(QStringLiteral("SELECT * FROM %1 WHERE %2 IN (SELECT CODIGO FROM %3 WHERE %4 = :CODIGO) ORDER BY ORDEN, CODIGO")
                                .arg(TSubDetailTableName, CampoDetailSubdetail, TDetail == &dm.TAlbaran ? QStringLiteral("TALBARAN")
                                                                                                         : QStringLiteral("TPEDIDO"),
                                     CampoDatosDetail));

@@ -27,7 +27,7 @@ void TFRDatosPedido::ConstruirPedido()
     TAsociado = &d.TProveedores;
     CampoAsociacion = QStringLiteral("C_PROVEEDOR");
     CampoFechaAlbaran = QStringLiteral("FECHAPEDIDO");
-    DetailIndexName = QStringLiteral("C_PEDIDO;CODIGO");
+    DetailIndexName = QStringLiteral("C_PEDIDO;ORDEN;CODIGO");
     DetailMasterField = QStringLiteral("CODIGO");
     // FormCreate keeps the link it finds and puts it back on close.
     if (TDetail->masterSource() != TablaDatos) {

@@ -47,9 +47,9 @@ TFrDatosAlbaranVenta::TFrDatosAlbaranVenta(QWidget *owner)
     nombreFormImpresos = QStringLiteral("FRGestionAlbaranesClientes");
     if (!TablaDatosDetalle->active())
         TablaDatosDetalle->open();
-    // Lines in code order, so moving a line up or down shows where it went.
+    // Lines in their order, so moving a line up or down shows where it went.
     if (TablaDatosDetalle->indexFieldNames().isEmpty())
-        OrdenarTabla(*TablaDatosDetalle, QStringLiteral("C_ALBARAN;CODIGO"));
+        OrdenarTabla(*TablaDatosDetalle, QStringLiteral("C_ALBARAN;ORDEN;CODIGO"));
 
     // The header in three columns, so note and lines fit a 1366x768 screen.
     auto *campos = new QWidget(PDatos);

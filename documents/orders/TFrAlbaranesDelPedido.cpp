@@ -19,7 +19,7 @@ TFrAlbaranesDelPedido::TFrAlbaranesDelPedido(QWidget *owner, int pedido)
                           "b.tg, b.th, b.ti, b.tj, b.tk, c.descripcion color, b.cantidad, b.precio, b.descuento, b.subtotal"),
            QStringLiteral("from talbaran a left outer join tdetallealbaran b on a.codigo = b.c_albaran"),
            QStringLiteral("left outer join tcolor c on b.c_color = c.codigo"), QStringLiteral("where a.c_pedidoventa = :codigo"),
-           QStringLiteral("order by a.codigo, b.codigo")})
+           QStringLiteral("order by a.codigo, b.orden, b.codigo")})
 {
 }
 

@@ -33,7 +33,7 @@ TFRDatosPresupuesto::TFRDatosPresupuesto(QWidget *owner)
     TDetail = &d.TDtPresupuesto;
     TAsociado = &d.TCliente;
     CampoAsociacion = QStringLiteral("C_CLIENTE");
-    DetailIndexName = QStringLiteral("C_PRESUPUESTO;NUMEROPARTIDA;CODIGO");
+    DetailIndexName = QStringLiteral("C_PRESUPUESTO;NUMEROPARTIDA;ORDEN;CODIGO");
     DetailMasterField = QStringLiteral("CODIGO");
     if (TDetail->masterSource() != TablaDatos) {
         PonerEnMasterDetail(*TDetail, TablaDatos, QStringLiteral("C_PRESUPUESTO"), DetailMasterField);

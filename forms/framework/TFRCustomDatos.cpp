@@ -2,6 +2,7 @@
 
 #include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
+#include "forms/framework/OrdenLinea.h"
 #include "forms/framework/RetencionDocumento.h"
 #include "forms/framework/TCambiosFormulario.h"
 #include "platform/db/Connection.h"
@@ -225,8 +226,10 @@ DataSet::Event TFRCustomDatos::CompruebaLineasAlGrabar(DataSet &lineas)
         if (previo)
             previo(d);
         // A line the previous check dropped (cancelled) is not checked.
-        if (d.isEditing())
+        if (d.isEditing()) {
             CompruebaLinea(d);
+            OrdenLinea::Coloca(d);
+        }
     };
     return previo;
 }

@@ -125,8 +125,8 @@ public:
     // concept line) exist, read in the document's own transaction (which sees what the document
     // itself created); refused naming the value otherwise. Values the line already had are not read again.
     static void CompruebaLinea(DataSet &lineas);
-    // Chains CompruebaLinea before `lineas`' own check before a post; the returned handler is the
-    // one to put back when the form goes.
+    // Chains CompruebaLinea, then the place of a line inserted between others (OrdenLinea), after
+    // `lineas`' own check before a post; the returned handler is the one to put back when the form goes.
     static DataSet::Event CompruebaLineasAlGrabar(DataSet &lineas);
 
     void done(int r) override;

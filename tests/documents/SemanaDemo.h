@@ -77,12 +77,12 @@ protected:
         return s;
     }
 
-    // The committed lines of `tabla` whose `enlace` is `codigo`, in entry order.
+    // The committed lines of `tabla` whose `enlace` is `codigo`, in the document's order.
     QList<Linea> lineas(const QString &tabla, const QString &enlace, const QVariant &codigo, bool conRecargo = true)
     {
         Connection c(db().database(), QStringLiteral("SYSDBA"), QString());
         c.connect();
-        const QString sql = QStringLiteral("SELECT C_ARTICULO, C_COLOR, CANTIDAD, PRECIO, %1, %2, C_IVA FROM %3 WHERE %4 = ? ORDER BY CODIGO")
+        const QString sql = QStringLiteral("SELECT C_ARTICULO, C_COLOR, CANTIDAD, PRECIO, %1, %2, C_IVA FROM %3 WHERE %4 = ? ORDER BY ORDEN, CODIGO")
                                 .arg(conRecargo ? QStringLiteral("COALESCE(IVA, -1)") : QStringLiteral("-1"),
                                      conRecargo ? QStringLiteral("COALESCE(RECARGO, -1)") : QStringLiteral("-1"), tabla, enlace);
         QList<Linea> r;

@@ -82,8 +82,8 @@ TEST_F(FacturaOtroPuesto, OkRefusesWhenAnotherWorkstationChangedTheInvoiceAndWri
          "DELETE FROM TDETALLEALBARAN WHERE CODIGO = 9001", {"ZAP001 1"}},
         {"linea nueva de una factura borrada",
          [this](QDialog &d) { anadeLinea(d, facturas, kArticulo, QStringLiteral("1"), QStringLiteral("1"), kOtroArticulo); },
-         // The lines in the order of their codes: the new one's is below the demo's.
-         {"CAM001 1", "CAM001 2", "ZAP001 1"}, "DELETE FROM TFACTURA WHERE CODIGO = 900", {}},
+         // The new line after the demo's, where it was added (its code is below theirs).
+         {"CAM001 2", "ZAP001 1", "CAM001 1"}, "DELETE FROM TFACTURA WHERE CODIGO = 900", {}},
     };
     for (const Caso &c : casos) {
         factura900();

@@ -264,6 +264,11 @@ TEST_F(AlbaranVentaDemo, LinesMoveUpAndDown)
         qvtest::pulsaEn(f, QStringLiteral("SBSubir"));
         EXPECT_EQ(enPrograma(QStringLiteral("SELECT DESCRIPCION FROM TDETALLEALBARAN WHERE CODIGO = 9001")).toString(),
                   QStringLiteral("ZAPATILLA SUELTA"));
+        // The lines trade places with their codes: the grid shows it first.
+        EXPECT_EQ(enPrograma(QStringLiteral("SELECT FIRST 1 DESCRIPCION FROM TDETALLEALBARAN WHERE C_ALBARAN = 900 ORDER BY ORDEN, CODIGO")).toString(),
+                  QStringLiteral("ZAPATILLA SUELTA"));
+        f.TablaDatosDetalle->first();
+        EXPECT_EQ(f.TablaDatosDetalle->fieldValue(QStringLiteral("DESCRIPCION")).toString(), QStringLiteral("ZAPATILLA SUELTA"));
         EXPECT_TRUE(f.TablaDatosDetalle->locate(QStringLiteral("CODIGO"), 9001));
         qvtest::pulsaEn(f, QStringLiteral("SBSubir"));
         EXPECT_EQ(enPrograma(QStringLiteral("SELECT DESCRIPCION FROM TDETALLEALBARAN WHERE CODIGO = 9001")).toString(),

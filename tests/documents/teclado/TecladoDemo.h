@@ -61,7 +61,7 @@ protected:
         return r;
     }
     // The stored lines of `tabla` whose `enlace` is `codigo`, as "article/colour/quantity" each,
-    // in entry order.
+    // in the document's order.
     QStringList guardadas(const QString &tabla, const QString &enlace, const QVariant &codigo)
     {
         QStringList r;

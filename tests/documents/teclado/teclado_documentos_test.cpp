@@ -156,17 +156,27 @@ TEST_P(DocumentoTecleado, FiveLinesByKeyboard)
         EXPECT_EQ(g.model()->rowCount(), 3);
         EXPECT_EQ(incoherencias(d, g, doc), "");
 
-        // 5: from the last line, Down, the line, Enter to the end.
+        // 5: Insert in the middle, on the trousers: the new line goes above them.
+        while (g.currentIndex().row() < g.model()->rowCount() - 1 && celda(g, QStringLiteral("C_ARTICULO")) != QStringLiteral("PAN001"))
+            tecla(Qt::Key_Down);
+        ASSERT_EQ(g.currentIndex().row(), 2);
+        tecla(Qt::Key_Insert);
+        ASSERT_EQ(g.model()->rowCount(), 4);
+        tecleaLinea(g, {{QStringLiteral("C_ARTICULO"), QStringLiteral("CAM001")}, {color, QStringLiteral("1")}, {QStringLiteral("TB"), QStringLiteral("1")}});
+        EXPECT_EQ(celda(g, QStringLiteral("C_ARTICULO"), 2), QStringLiteral("CAM001"));
+        EXPECT_EQ(incoherencias(d, g, doc), "");
+
+        // 6: from the last line, Down, the line, Enter to the end.
         while (g.currentIndex().row() < g.model()->rowCount() - 1)
             tecla(Qt::Key_Down);
         tecla(Qt::Key_Down);
         tecleaLinea(g, {{QStringLiteral("C_ARTICULO"), QStringLiteral("CAL001")}, {color, QStringLiteral("1")}, {QStringLiteral("TA"), QStringLiteral("3")}});
-        EXPECT_EQ(g.model()->rowCount(), 5) << "an empty line waits for the next";
+        EXPECT_EQ(g.model()->rowCount(), 6) << "an empty line waits for the next";
         EXPECT_EQ(incoherencias(d, g, doc), "");
         // Escape on the line waiting empty drops that line only; the next Escape is the window's: it
         // asks before the document is dropped.
         tecla(Qt::Key_Escape);
-        EXPECT_EQ(g.model()->rowCount(), 4);
+        EXPECT_EQ(g.model()->rowCount(), 5);
         usuario().responde(QStringLiteral("Se perderán los datos introducidos"), MsgBox::IdNo);
         tecla(Qt::Key_Escape);
         EXPECT_TRUE(usuario().pendientes().isEmpty()) << "not asked";
@@ -176,34 +186,47 @@ TEST_P(DocumentoTecleado, FiveLinesByKeyboard)
     sinTextosAjenos(v, doc.nombre);
     const QVariant codigo = valor(QStringLiteral("SELECT MAX(CODIGO) FROM %1").arg(cabecera));
     ASSERT_GT(codigo.toInt(), antes.toInt()) << qPrintable(v.avisos.join(u'\n'));
+    // Stored and shown again in the order typed: the lines inserted with Insert where they went.
+    const char *const enOrden = "SUD001/5/1 ZAP001/2/1 CAM001/1/1 PAN001/3/1 CAL001/1/3";
     const QStringList guardadas = lineasDe(QString::fromLatin1(doc.lineasSql), codigo);
-    EXPECT_EQ(guardadas.join(u' ').toStdString(), "ZAP001/2/1 PAN001/3/1 SUD001/5/1 CAL001/1/3");
+    EXPECT_EQ(guardadas.join(u' ').toStdString(), enOrden);
+    QStringList vistas;
+    const Visto otraVez = unDocumento(
+        QString::fromLatin1(doc.lista), QStringLiteral("AcModificacion"), QString::fromLatin1(doc.ventana),
+        [&](QDialog &d) {
+            DBGrid &g = rejilla(d, QString::fromLatin1(doc.rejilla));
+            for (int f = 0; f < g.model()->rowCount(); ++f)
+                vistas << QStringLiteral("%1/%2").arg(celda(g, QStringLiteral("C_ARTICULO"), f).trimmed(), celda(g, QStringLiteral("CANTIDAD"), f).trimmed());
+            pulsaEn(d, QStringLiteral("BBTCancelar"));
+        },
+        QStringLiteral("CODIGO"), codigo);
+    EXPECT_EQ(vistas.join(u' ').toStdString(), "SUD001/1 ZAP001/1 CAM001/1 PAN001/1 CAL001/3") << qPrintable(otraVez.avisos.join(u'\n'));
 }
 
 const Documento kDocumentos[] = {
     Documento{"pedido de compra", "AcPedidosCompra", "TFRDatosPedidoCompra", "DBGDetail", "DBEParte", "1", "C_COLOR", "TPEDIDOCOMPRA",
-              "SELECT C_ARTICULO, C_COLOR, CANTIDAD FROM TDETALLEPEDIDOCOMPRA WHERE C_PEDIDOCOMPRA = ? ORDER BY CODIGO", "LLineas",
+              "SELECT C_ARTICULO, C_COLOR, CANTIDAD FROM TDETALLEPEDIDOCOMPRA WHERE C_PEDIDOCOMPRA = ? ORDER BY ORDEN, CODIGO", "LLineas",
               "LCantTotal", "DBEImporte"},
     Documento{"pedido de venta", "AcPedidosVenta", "TFRDatosPedidoVenta", "DBGDetail", "DBEParte", "2", "color", "TPEDIDOVENTA",
-              "SELECT C_ARTICULO, C_COLOR, CANTIDAD FROM TDETALLEPEDIDOVENTA WHERE C_PEDIDOVENTA = ? ORDER BY CODIGO", "LLineas",
+              "SELECT C_ARTICULO, C_COLOR, CANTIDAD FROM TDETALLEPEDIDOVENTA WHERE C_PEDIDOVENTA = ? ORDER BY ORDEN, CODIGO", "LLineas",
               "LCantTotal", "DBEImporte"},
     Documento{"albarán de compra", "AcGestionPedidosAbiertos", "TFRDatosPedidoAbierto", "DBGDetail", "DBECliente", "1", "C_COLOR",
-              "TPEDIDO", "SELECT C_ARTICULO, C_COLOR, CANTIDAD FROM TDETALLEPEDIDO WHERE C_PEDIDO = ? ORDER BY CODIGO",
+              "TPEDIDO", "SELECT C_ARTICULO, C_COLOR, CANTIDAD FROM TDETALLEPEDIDO WHERE C_PEDIDO = ? ORDER BY ORDEN, CODIGO",
               "LLineasValor", "LCantidadTotalValor", "DBESubtotal"},
     Documento{"albarán de venta", "AcAlbaranes", "TFrDatosAlbaranVenta", "RxDBGrid1", "DBECliente", "2", "C_COLOR", "TALBARAN",
-              "SELECT C_ARTICULO, C_COLOR, CANTIDAD FROM TDETALLEALBARAN WHERE C_ALBARAN = ? ORDER BY CODIGO", "LLineas",
+              "SELECT C_ARTICULO, C_COLOR, CANTIDAD FROM TDETALLEALBARAN WHERE C_ALBARAN = ? ORDER BY ORDEN, CODIGO", "LLineas",
               "LCantidadTotal", "DBEImporte"},
     Documento{"presupuesto", "AcPresupuestos", "TFRDatosPresupuesto", "DBGDetail", "DBECliente", "2", "C_COLOR", "TPRESUPUESTO",
-              "SELECT C_ARTICULO, C_COLOR, CANTIDAD FROM TDETALLEPRESUPUESTO WHERE C_PRESUPUESTO = ? ORDER BY CODIGO", nullptr,
+              "SELECT C_ARTICULO, C_COLOR, CANTIDAD FROM TDETALLEPRESUPUESTO WHERE C_PRESUPUESTO = ? ORDER BY ORDEN, CODIGO", nullptr,
               nullptr, "DBESubtotal"},
     Documento{"factura de cliente", "AcFacturas", "TFRDatosFacturaCliente", "DBGDetalles", "DBEParte", "2", "C_COLOR", "TFACTURA",
               "SELECT C_ARTICULO, C_COLOR, CANTIDAD FROM TDETALLEALBARAN WHERE C_ALBARAN IN "
-              "(SELECT CODIGO FROM TALBARAN WHERE C_FACTURA = ?) ORDER BY CODIGO",
+              "(SELECT CODIGO FROM TALBARAN WHERE C_FACTURA = ?) ORDER BY ORDEN, CODIGO",
               nullptr, nullptr, "DBETotal", true},
     Documento{"factura de proveedor", "AcFacturasAgricultor", "TFRDatosFacturaAgricultores", "DBGDetalles", "DBEParte", "1", "C_COLOR",
               "TFACTURAPAGO",
               "SELECT C_ARTICULO, C_COLOR, CANTIDAD FROM TDETALLEPEDIDO WHERE C_PEDIDO IN "
-              "(SELECT CODIGO FROM TPEDIDO WHERE C_FACTURAPAGO = ?) ORDER BY CODIGO",
+              "(SELECT CODIGO FROM TPEDIDO WHERE C_FACTURAPAGO = ?) ORDER BY ORDEN, CODIGO",
               nullptr, nullptr, "DBETotal", true, [](QDialog &d) { escribe(d, QStringLiteral("DBEFacturaProveedor"), QStringLiteral("TN-F-0091")); }}
 };
 
@@ -363,6 +386,107 @@ TEST_F(AccionesDeLinea, LineToolsFollowTheLineInHand)
         EXPECT_EQ(conArticulo, c.conArticulo) << "with an article";
         EXPECT_TRUE(textosAjenos(v).isEmpty()) << qPrintable(textosAjenos(v).join(u'\n'));
     }
+}
+
+} // namespace
+
+namespace {
+
+using namespace qvtest;
+
+class CopiaEnOrden : public TecladoDemo
+{
+};
+
+// A document made from another by its list's action takes the source's lines in the order the
+// source shows them, a line inserted with Insert included.
+TEST_F(CopiaEnOrden, ADocumentMadeFromAnotherKeepsItsLineOrder)
+{
+    struct Caso {
+        const char *nombre, *lista, *ventana, *rejilla, *campoParte, *parte, *cabecera, *accion, *destino, *lineasDestino;
+    } casos[] = {
+        {"presupuesto a pedido", "AcPresupuestos", "TFRDatosPresupuesto", "DBGDetail", "DBECliente", "2", "TPRESUPUESTO", "Crear Pedido",
+         "TPEDIDOVENTA", "SELECT C_ARTICULO, C_COLOR, CANTIDAD FROM TDETALLEPEDIDOVENTA WHERE C_PEDIDOVENTA = ? ORDER BY ORDEN, CODIGO"},
+        {"albarán duplicado", "AcAlbaranes", "TFrDatosAlbaranVenta", "RxDBGrid1", "DBECliente", "2", "TALBARAN", "Duplica Albarán",
+         "TALBARAN", "SELECT C_ARTICULO, C_COLOR, CANTIDAD FROM TDETALLEALBARAN WHERE C_ALBARAN = ? ORDER BY ORDEN, CODIGO"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const QString cabecera = QString::fromLatin1(c.cabecera);
+        unDocumento(QString::fromLatin1(c.lista), QStringLiteral("AcAlta"), QString::fromLatin1(c.ventana), [&](QDialog &d) {
+            escribe(d, QString::fromLatin1(c.campoParte), QString::fromLatin1(c.parte));
+            DBGrid &g = rejilla(d, QString::fromLatin1(c.rejilla));
+            tecleaLinea(g, {{QStringLiteral("C_ARTICULO"), QStringLiteral("CAM001")}, {QStringLiteral("C_COLOR"), QStringLiteral("1")},
+                            {QStringLiteral("TB"), QStringLiteral("2")}});
+            tecleaLinea(g, {{QStringLiteral("C_ARTICULO"), QStringLiteral("ZAP001")}, {QStringLiteral("C_COLOR"), QStringLiteral("2")},
+                            {QStringLiteral("TD"), QStringLiteral("1")}});
+            tecla(Qt::Key_Up);
+            ASSERT_EQ(celda(g, QStringLiteral("C_ARTICULO")), QStringLiteral("ZAP001"));
+            tecla(Qt::Key_Insert);
+            tecleaLinea(g, {{QStringLiteral("C_ARTICULO"), QStringLiteral("PAN001")}, {QStringLiteral("C_COLOR"), QStringLiteral("3")},
+                            {QStringLiteral("TA"), QStringLiteral("1")}});
+            pulsaEn(d, QStringLiteral("BBTOk"));
+        });
+        const QVariant origen = valor(QStringLiteral("SELECT MAX(CODIGO) FROM %1").arg(cabecera));
+        const QVariant antes = valor(QStringLiteral("SELECT MAX(CODIGO) FROM %1").arg(QString::fromLatin1(c.destino)));
+        usuario().consiente(true);
+        const Visto v = accionDeLista(QString::fromLatin1(c.lista), origen, QString::fromUtf8(c.accion));
+        usuario().consiente(false);
+        const QVariant hecho = valor(QStringLiteral("SELECT MAX(CODIGO) FROM %1").arg(QString::fromLatin1(c.destino)));
+        ASSERT_GT(hecho.toInt(), antes.toInt()) << qPrintable(v.avisos.join(u'\n'));
+        EXPECT_EQ(lineasDe(QString::fromLatin1(c.lineasDestino), hecho).join(u' ').toStdString(), "CAM001/1/2 PAN001/3/1 ZAP001/2/1");
+    }
+}
+
+} // namespace
+
+namespace {
+
+using namespace qvtest;
+
+class LineaInsertada : public TecladoDemo
+{
+};
+
+// Two stored lines with no value left between their places (the same place taken again and again):
+// a line inserted between them by keyboard still goes there, the lines above move down, and every
+// line keeps a place of its own.
+TEST_F(LineaInsertada, BetweenTwoLinesWithNoRoomLeftItStillGoesThere)
+{
+    const QString sql = QStringLiteral("SELECT C_ARTICULO, C_COLOR, CANTIDAD FROM TDETALLEALBARAN WHERE C_ALBARAN = ? ORDER BY ORDEN, CODIGO");
+    unDocumento(QStringLiteral("AcAlbaranes"), QStringLiteral("AcAlta"), QStringLiteral("TFrDatosAlbaranVenta"), [&](QDialog &d) {
+        escribe(d, QStringLiteral("DBECliente"), QStringLiteral("2"));
+        DBGrid &g = rejilla(d, QStringLiteral("RxDBGrid1"));
+        tecleaLinea(g, {{QStringLiteral("C_ARTICULO"), QStringLiteral("CAM001")}, {QStringLiteral("C_COLOR"), QStringLiteral("1")},
+                        {QStringLiteral("TB"), QStringLiteral("2")}});
+        tecleaLinea(g, {{QStringLiteral("C_ARTICULO"), QStringLiteral("ZAP001")}, {QStringLiteral("C_COLOR"), QStringLiteral("2")},
+                        {QStringLiteral("TD"), QStringLiteral("1")}});
+        pulsaEn(d, QStringLiteral("BBTOk"));
+    });
+    const QVariant nota = valor(QStringLiteral("SELECT MAX(CODIGO) FROM TALBARAN"));
+    ASSERT_EQ(lineasDe(sql, nota).join(u' ').toStdString(), "CAM001/1/2 ZAP001/2/1");
+    {
+        const std::unique_ptr<Connection> otro = otroPuesto();
+        otro->executeSql(QStringLiteral("UPDATE TDETALLEALBARAN SET ORDEN = IIF(C_ARTICULO = 'CAM001', ?, ?) WHERE C_ALBARAN = ?"),
+                         {1000.0, std::nextafter(1000.0, 2000.0), nota});
+    }
+    ASSERT_EQ(valor(QStringLiteral("SELECT COUNT(DISTINCT ORDEN) FROM TDETALLEALBARAN WHERE C_ALBARAN = ? AND ORDEN >= 1000 AND ORDEN < 1001"),
+                    {nota}).toInt(), 2);
+    const Visto v = unDocumento(
+        QStringLiteral("AcAlbaranes"), QStringLiteral("AcModificacion"), QStringLiteral("TFrDatosAlbaranVenta"),
+        [&](QDialog &d) {
+            DBGrid &g = rejilla(d, QStringLiteral("RxDBGrid1"));
+            while (g.currentIndex().row() < g.model()->rowCount() - 1 && celda(g, QStringLiteral("C_ARTICULO")) != QStringLiteral("ZAP001"))
+                tecla(Qt::Key_Down);
+            ASSERT_EQ(celda(g, QStringLiteral("C_ARTICULO")), QStringLiteral("ZAP001"));
+            tecla(Qt::Key_Insert);
+            tecleaLinea(g, {{QStringLiteral("C_ARTICULO"), QStringLiteral("PAN001")}, {QStringLiteral("C_COLOR"), QStringLiteral("3")},
+                            {QStringLiteral("TA"), QStringLiteral("1")}});
+            pulsaEn(d, QStringLiteral("BBTOk"));
+        },
+        QStringLiteral("CODIGO"), nota);
+    EXPECT_EQ(lineasDe(sql, nota).join(u' ').toStdString(), "CAM001/1/2 PAN001/3/1 ZAP001/2/1") << qPrintable(v.avisos.join(u'\n'));
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(DISTINCT ORDEN) FROM TDETALLEALBARAN WHERE C_ALBARAN = ?"), {nota}).toInt(), 3);
 }
 
 } // namespace
