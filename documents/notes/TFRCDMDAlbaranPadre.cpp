@@ -273,36 +273,30 @@ void TFRCDMDAlbaranPadre::SoltarEnganches()
 
 void TFRCDMDAlbaranPadre::Refrescar()
 {
-    m_refrescando = true;
-    struct Fin {
-        bool &b;
-        ~Fin() { b = false; }
-    } fin{m_refrescando};
-    RefrescarCabecera();
-    if (TDetail && TDetail->active() && !TDetail->isEditing())
-        TDetail->refresh();
-    ActualizaAccionesAlbaran();
+    Refresca(true);
 }
 
 void TFRCDMDAlbaranPadre::RefrescarTrasLinea()
 {
+    Refresca(false);
+}
+
+void TFRCDMDAlbaranPadre::Refresca(bool lineas)
+{
     m_refrescando = true;
     struct Fin {
         bool &b;
         ~Fin() { b = false; }
     } fin{m_refrescando};
-    RefrescarCabecera();
-    ActualizaAccionesAlbaran();
-}
-
-void TFRCDMDAlbaranPadre::RefrescarCabecera()
-{
     if (TablaDatos->active() && !TablaDatos->isEmpty() && TablaDatos->state() != DataSetState::Insert) {
         const bool editando = TablaDatos->state() == DataSetState::Edit;
         TablaDatos->refreshRecord();
         if (editando)
             TablaDatos->edit();
     }
+    if (lineas && TDetail && TDetail->active() && !TDetail->isEditing())
+        TDetail->refresh();
+    ActualizaAccionesAlbaran();
 }
 
 void TFRCDMDAlbaranPadre::TitulaTallas()

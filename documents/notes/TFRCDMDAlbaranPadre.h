@@ -79,8 +79,6 @@ protected:
     void SoltarEnganches();
     void ActualizaAccionesAlbaran();
     void ActualizaRazonSocial();
-    // The header row read again, kept in edit when it was.
-    void RefrescarCabecera();
     // The size columns of the lines grid titled with the current line's article sizes.
     void TitulaTallas();
 
@@ -88,5 +86,7 @@ private:
     class Enganche;
     std::vector<std::unique_ptr<Enganche>> m_enganches;
     bool m_refrescando = false;
+    // The header read again (kept in edit when it was), and the lines when `lineas`.
+    void Refresca(bool lineas);
     std::optional<QString> m_articuloTallas;   // the article the size titles belong to (none yet)
 };
