@@ -323,9 +323,10 @@ TEST_F(AlbaranCompraDemo, WeightFromTheScaleEndpointGoesIntoTheCurrentLine)
     EXPECT_TRUE(usuario().pendientes().isEmpty()) << qPrintable(usuario().pendientes().join(u'|'));
 }
 
-// A line typed into a note that already has one, Down to store it: the line shows the amount the
+// A line typed into a note that already has one, Up to store it: the line shows the amount the
 // database computed for it, the footer the note's total and the lines and units counted, with the
-// line before it still there; after deleting the first line the footer follows again.
+// line before it still there; after deleting the first line the footer follows again. Neither
+// reads the note's lines again.
 TEST_F(AlbaranCompraDemo, ALineStoredShowsItsAmountAndTheNoteTotals)
 {
     nota(901, "A", QDate(2026, 11, 1), "CAM001", 10, 0);
@@ -343,6 +344,10 @@ TEST_F(AlbaranCompraDemo, ALineStoredShowsItsAmountAndTheNoteTotals)
         qvtest::escribeEnRejilla(d, QStringLiteral("DBGDetail"), 1, QStringLiteral("C_COLOR"), QStringLiteral("1"));
         qvtest::escribeEnRejilla(d, QStringLiteral("DBGDetail"), 1, QStringLiteral("TA"), QStringLiteral("2"));
         qvtest::escribeEnRejilla(d, QStringLiteral("DBGDetail"), 1, QStringLiteral("PRECIO"), QStringLiteral("5"));
+        // Storing a line, or deleting one, reads no line again: its own comes back with its post.
+        int relecturas = 0;
+        const DataSet::Event previo = f.TDetail->afterRefresh;
+        f.TDetail->afterRefresh = [&](DataSet &) { ++relecturas; };
         QTest::keyClick(g, Qt::Key_Up);
         QApplication::processEvents();
         EXPECT_FALSE(f.TDetail->isEditing());
@@ -368,6 +373,8 @@ TEST_F(AlbaranCompraDemo, ALineStoredShowsItsAmountAndTheNoteTotals)
         EXPECT_DOUBLE_EQ(f.TablaDatos->fieldValue(QStringLiteral("SUBTOTAL")).toDouble(), resto);
         EXPECT_EQ(f.LLineas->text(), QStringLiteral("1"));
         EXPECT_EQ(f.LCantidadTotal->text(), QLocale().toString(2.0, 'f', 2));
+        EXPECT_EQ(relecturas, 0);
+        f.TDetail->afterRefresh = previo;
         return int(QDialog::Rejected);
     }, 901);
     EXPECT_TRUE(usuario().pendientes().isEmpty()) << qPrintable(usuario().pendientes().join(u'|'));
