@@ -253,9 +253,13 @@ void TFRCDMDAlbaranPadre::EngancharRefresco()
         if (!m_refrescando)
             Refrescar();
     };
+    auto trasLinea = [this](DataSet &) {
+        if (!m_refrescando)
+            RefrescarTrasLinea();
+    };
     if (TDetail) {
-        m_enganches.push_back(std::make_unique<Enganche>(TDetail->afterPost, refresco));
-        m_enganches.push_back(std::make_unique<Enganche>(TDetail->afterDelete, refresco));
+        m_enganches.push_back(std::make_unique<Enganche>(TDetail->afterPost, trasLinea));
+        m_enganches.push_back(std::make_unique<Enganche>(TDetail->afterDelete, trasLinea));
     }
     m_enganches.push_back(std::make_unique<Enganche>(TablaDatos->afterPost, refresco));
 }
@@ -269,6 +273,16 @@ void TFRCDMDAlbaranPadre::SoltarEnganches()
 
 void TFRCDMDAlbaranPadre::Refrescar()
 {
+    Refresca(true);
+}
+
+void TFRCDMDAlbaranPadre::RefrescarTrasLinea()
+{
+    Refresca(false);
+}
+
+void TFRCDMDAlbaranPadre::Refresca(bool lineas)
+{
     m_refrescando = true;
     struct Fin {
         bool &b;
@@ -280,7 +294,7 @@ void TFRCDMDAlbaranPadre::Refrescar()
         if (editando)
             TablaDatos->edit();
     }
-    if (TDetail && TDetail->active() && !TDetail->isEditing())
+    if (lineas && TDetail && TDetail->active() && !TDetail->isEditing())
         TDetail->refresh();
     ActualizaAccionesAlbaran();
 }

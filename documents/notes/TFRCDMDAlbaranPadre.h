@@ -47,6 +47,10 @@ public:
     void TeclaRapidaArticulosClick();
     // Re-reads header (kept in edit when it was) and lines: totals kept by the database show at once.
     virtual void Refrescar();
+    // After one line posted or deleted: the header alone (one keyed read for the totals its
+    // triggers keep). The post already read the line back as stored; no other line changed, so
+    // the lines are not read again: a long document costs each line the same.
+    virtual void RefrescarTrasLinea();
 
     QAction *AcAltaArticuloColor, *AcAltaCB, *AcDto;
     QFrame *PDatosAlbaran, *PDatosCliente, *PPie, *PPie2;
@@ -82,5 +86,7 @@ private:
     class Enganche;
     std::vector<std::unique_ptr<Enganche>> m_enganches;
     bool m_refrescando = false;
+    // The header read again (kept in edit when it was), and the lines when `lineas`.
+    void Refresca(bool lineas);
     std::optional<QString> m_articuloTallas;   // the article the size titles belong to (none yet)
 };

@@ -240,6 +240,13 @@ void TFRDatosPedidoAbierto::Refrescar()
         ActualizaTotales();
 }
 
+void TFRDatosPedidoAbierto::RefrescarTrasLinea()
+{
+    TFRDatosPedido::RefrescarTrasLinea();
+    if (QTotales)
+        ActualizaTotales();
+}
+
 void TFRDatosPedidoAbierto::ActualizaTotales()
 {
     QTotales->close();

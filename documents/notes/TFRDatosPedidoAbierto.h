@@ -51,6 +51,7 @@ public:
     void BTemporadaClick();
     void ActualizaTotales();
     void Refrescar() override;
+    void RefrescarTrasLinea() override;
     // The note just accepted, on the purchase-note list's default layout and printer.
     void ImprimirAlAceptar() override;
 

@@ -323,6 +323,63 @@ TEST_F(AlbaranCompraDemo, WeightFromTheScaleEndpointGoesIntoTheCurrentLine)
     EXPECT_TRUE(usuario().pendientes().isEmpty()) << qPrintable(usuario().pendientes().join(u'|'));
 }
 
+// A line typed into a note that already has one, Up to store it: the line shows the amount the
+// database computed for it, the footer the note's total and the lines and units counted, with the
+// line before it still there; after deleting the first line the footer follows again. Neither
+// reads the note's lines again.
+TEST_F(AlbaranCompraDemo, ALineStoredShowsItsAmountAndTheNoteTotals)
+{
+    nota(901, "A", QDate(2026, 11, 1), "CAM001", 10, 0);
+    abre(kMenuCompra, QStringLiteral("AcModificacion"), kFormaCompra, [&](QDialog &d) {
+        TFRDatosPedidoAbierto &f = forma(d);
+        auto *g = d.findChild<DBGrid *>(QStringLiteral("DBGDetail"));
+        EXPECT_NE(g, nullptr);
+        if (!g)
+            return int(QDialog::Rejected);
+        auto enBase = [&](const char *sql) { return enPrograma(QString::fromLatin1(sql)).toDouble(); };
+        g->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(g, Qt::Key_Down);
+        QApplication::processEvents();
+        qvtest::escribeEnRejilla(d, QStringLiteral("DBGDetail"), 1, QStringLiteral("C_ARTICULO"), QStringLiteral("CAM001"));
+        qvtest::escribeEnRejilla(d, QStringLiteral("DBGDetail"), 1, QStringLiteral("C_COLOR"), QStringLiteral("1"));
+        qvtest::escribeEnRejilla(d, QStringLiteral("DBGDetail"), 1, QStringLiteral("TA"), QStringLiteral("2"));
+        qvtest::escribeEnRejilla(d, QStringLiteral("DBGDetail"), 1, QStringLiteral("PRECIO"), QStringLiteral("5"));
+        // Storing a line, or deleting one, reads no line again: its own comes back with its post.
+        int relecturas = 0;
+        const DataSet::Event previo = f.TDetail->afterRefresh;
+        f.TDetail->afterRefresh = [&](DataSet &) { ++relecturas; };
+        QTest::keyClick(g, Qt::Key_Up);
+        QApplication::processEvents();
+        EXPECT_FALSE(f.TDetail->isEditing());
+        EXPECT_EQ(f.TDetail->recordCount(), 2);
+        // The stored line as the database computed it.
+        f.TDetail->last();
+        EXPECT_DOUBLE_EQ(f.TDetail->fieldValue(QStringLiteral("CANTIDAD")).toDouble(), 2);
+        EXPECT_DOUBLE_EQ(f.TDetail->fieldValue(QStringLiteral("SUBTOTAL")).toDouble(),
+                         enBase("SELECT SUBTOTAL FROM TDETALLEPEDIDO WHERE C_PEDIDO = 901 AND CANTIDAD = 2"));
+        EXPECT_GT(f.TDetail->fieldValue(QStringLiteral("SUBTOTAL")).toDouble(), 0);
+        // The footer: the header's total, kept by the database, and the lines counted.
+        const double total = enBase("SELECT SUM(SUBTOTAL) FROM TDETALLEPEDIDO WHERE C_PEDIDO = 901");
+        EXPECT_DOUBLE_EQ(enBase("SELECT SUBTOTAL FROM TPEDIDO WHERE CODIGO = 901"), total);
+        EXPECT_DOUBLE_EQ(f.TablaDatos->fieldValue(QStringLiteral("SUBTOTAL")).toDouble(), total);
+        EXPECT_EQ(f.LLineas->text(), QStringLiteral("2"));
+        EXPECT_EQ(f.LCantidadTotal->text(), QLocale().toString(3.0, 'f', 2));
+        // The first line deleted from the grid: the total and the count follow.
+        f.TDetail->first();
+        f.TDetail->deleteRecord();
+        QApplication::processEvents();
+        const double resto = enBase("SELECT SUM(SUBTOTAL) FROM TDETALLEPEDIDO WHERE C_PEDIDO = 901");
+        EXPECT_LT(resto, total);
+        EXPECT_DOUBLE_EQ(f.TablaDatos->fieldValue(QStringLiteral("SUBTOTAL")).toDouble(), resto);
+        EXPECT_EQ(f.LLineas->text(), QStringLiteral("1"));
+        EXPECT_EQ(f.LCantidadTotal->text(), QLocale().toString(2.0, 'f', 2));
+        EXPECT_EQ(relecturas, 0);
+        f.TDetail->afterRefresh = previo;
+        return int(QDialog::Rejected);
+    }, 901);
+    EXPECT_TRUE(usuario().pendientes().isEmpty()) << qPrintable(usuario().pendientes().join(u'|'));
+}
+
 // On the replenishment series a line typed takes price and discount of the newest note of another
 // day of the supplier with that article (a later one too); a note of the same day never counts; on
 // another series the defaults stay.

@@ -200,6 +200,40 @@ TEST_F(PedidosPsqlTest, NoteTotalsFollowEachLineChange)
     EXPECT_DOUBLE_EQ(num("SELECT SUBTOTAL FROM TALBARAN WHERE CODIGO = 2"), 14.5);
 }
 
+// A sales order's total follows every change of its lines by their own amounts: after each step
+// both orders hold the sum of their lines, also when a line moves between them, is free, has
+// amounts that leave a binary remainder, or is the last one deleted (0, never a negative zero).
+TEST_F(PedidosPsqlTest, SalesOrderTotalsFollowEachLineChange)
+{
+    pedidoVenta(1);
+    pedidoVenta(2);
+    const char *pasos[] = {
+        "INSERT INTO TDETALLEPEDIDOVENTA (CODIGO, C_PEDIDOVENTA, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA) VALUES (1, 1, 'CAM', 1, 1, 3, 0.1, 1)",
+        "INSERT INTO TDETALLEPEDIDOVENTA (CODIGO, C_PEDIDOVENTA, C_ARTICULO, C_COLOR, C_ALMACEN, TB, PRECIO, C_IVA) VALUES (2, 1, 'CAM', 1, 1, 2, 7.25, 1)",
+        "INSERT INTO TDETALLEPEDIDOVENTA (CODIGO, C_PEDIDOVENTA, DESCRIPCION, CANTIDAD, PRECIO) VALUES (3, 1, 'REGALO', 1, 0)",
+        "INSERT INTO TDETALLEPEDIDOVENTA (CODIGO, C_PEDIDOVENTA, DESCRIPCION, CANTIDAD, PRECIO) VALUES (4, 2, 'PORTES', 1, 0.2)",
+        "UPDATE TDETALLEPEDIDOVENTA SET PRECIO = 12 WHERE CODIGO = 2",
+        "UPDATE TDETALLEPEDIDOVENTA SET DESCUENTO = 10 WHERE CODIGO = 1",
+        "UPDATE TDETALLEPEDIDOVENTA SET C_PEDIDOVENTA = 2 WHERE CODIGO = 2",
+        "UPDATE TDETALLEPEDIDOVENTA SET PRECIO = 5 WHERE CODIGO = 3",
+        "UPDATE TDETALLEPEDIDOVENTA SET DESCRIPCION = 'OTRA' WHERE CODIGO = 4",
+        "DELETE FROM TDETALLEPEDIDOVENTA WHERE CODIGO = 3",
+        "DELETE FROM TDETALLEPEDIDOVENTA WHERE C_PEDIDOVENTA = 1",
+    };
+    for (const char *paso : pasos) {
+        SCOPED_TRACE(paso);
+        sql(paso);
+        for (int pedido : {1, 2})
+            EXPECT_NEAR(num("SELECT SUBTOTAL FROM TPEDIDOVENTA WHERE CODIGO = ?", {pedido}),
+                        num("SELECT COALESCE(SUM(SUBTOTAL), 0) FROM TDETALLEPEDIDOVENTA WHERE C_PEDIDOVENTA = ?", {pedido}), 1e-9)
+                << "pedido " << pedido;
+    }
+    EXPECT_EQ(num("SELECT SUBTOTAL FROM TPEDIDOVENTA WHERE CODIGO = 1"), 0.0);
+    EXPECT_DOUBLE_EQ(num("SELECT SUBTOTAL FROM TPEDIDOVENTA WHERE CODIGO = 2"), 24.2);
+    sql("DELETE FROM TDETALLEPEDIDOVENTA WHERE C_PEDIDOVENTA = 2");
+    EXPECT_EQ(num("SELECT SUBTOTAL FROM TPEDIDOVENTA WHERE CODIGO = 2"), 0.0);
+}
+
 // The long and short descriptions of sales lines stay in step.
 TEST_F(PedidosPsqlTest, SalesLineDescriptionsStayInStep)
 {
