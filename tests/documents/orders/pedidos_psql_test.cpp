@@ -234,6 +234,39 @@ TEST_F(PedidosPsqlTest, SalesOrderTotalsFollowEachLineChange)
     EXPECT_EQ(num("SELECT SUBTOTAL FROM TPEDIDOVENTA WHERE CODIGO = 2"), 0.0);
 }
 
+// A purchase order's total follows every change of its lines by their own amounts, as the sales
+// order's: moves between orders, amounts with a binary remainder, and the last line deleted (0).
+TEST_F(PedidosPsqlTest, PurchaseOrderTotalsFollowEachLineChange)
+{
+    pedidoCompra(1);
+    pedidoCompra(2);
+    const char *pasos[] = {
+        "INSERT INTO TDETALLEPEDIDOCOMPRA (CODIGO, C_PEDIDOCOMPRA, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA) VALUES (1, 1, 'CAM', 1, 1, 3, 0.1, 1)",
+        "INSERT INTO TDETALLEPEDIDOCOMPRA (CODIGO, C_PEDIDOCOMPRA, C_ARTICULO, C_COLOR, C_ALMACEN, TB, PRECIO, C_IVA) VALUES (2, 1, 'CAM', 2, 1, 2, 7.25, 1)",
+        "INSERT INTO TDETALLEPEDIDOCOMPRA (CODIGO, C_PEDIDOCOMPRA, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA) VALUES (3, 1, 'CAM', 1, 1, 1, 0, 1)",
+        "INSERT INTO TDETALLEPEDIDOCOMPRA (CODIGO, C_PEDIDOCOMPRA, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA) VALUES (4, 2, 'CAM', 1, 1, 1, 0.2, 1)",
+        "UPDATE TDETALLEPEDIDOCOMPRA SET PRECIO = 12 WHERE CODIGO = 2",
+        "UPDATE TDETALLEPEDIDOCOMPRA SET DESCUENTO = 10 WHERE CODIGO = 1",
+        "UPDATE TDETALLEPEDIDOCOMPRA SET TAR = 1 WHERE CODIGO = 1",
+        "UPDATE TDETALLEPEDIDOCOMPRA SET C_PEDIDOCOMPRA = 2 WHERE CODIGO = 2",
+        "UPDATE TDETALLEPEDIDOCOMPRA SET PRECIO = 5 WHERE CODIGO = 3",
+        "DELETE FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = 3",
+        "DELETE FROM TDETALLEPEDIDOCOMPRA WHERE C_PEDIDOCOMPRA = 1",
+    };
+    for (const char *paso : pasos) {
+        SCOPED_TRACE(paso);
+        sql(paso);
+        for (int pedido : {1, 2})
+            EXPECT_NEAR(num("SELECT SUBTOTAL FROM TPEDIDOCOMPRA WHERE CODIGO = ?", {pedido}),
+                        num("SELECT COALESCE(SUM(SUBTOTAL), 0) FROM TDETALLEPEDIDOCOMPRA WHERE C_PEDIDOCOMPRA = ?", {pedido}), 1e-9)
+                << "pedido " << pedido;
+    }
+    EXPECT_EQ(num("SELECT SUBTOTAL FROM TPEDIDOCOMPRA WHERE CODIGO = 1"), 0.0);
+    EXPECT_DOUBLE_EQ(num("SELECT SUBTOTAL FROM TPEDIDOCOMPRA WHERE CODIGO = 2"), 24.2);
+    sql("DELETE FROM TDETALLEPEDIDOCOMPRA WHERE C_PEDIDOCOMPRA = 2");
+    EXPECT_EQ(num("SELECT SUBTOTAL FROM TPEDIDOCOMPRA WHERE CODIGO = 2"), 0.0);
+}
+
 // The long and short descriptions of sales lines stay in step.
 TEST_F(PedidosPsqlTest, SalesLineDescriptionsStayInStep)
 {

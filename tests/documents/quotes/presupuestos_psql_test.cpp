@@ -83,4 +83,38 @@ TEST_F(PresupuestosPsqlTest, QuoteTotalFollowsItsLines)
     EXPECT_DOUBLE_EQ(num("SELECT SUBTOTAL FROM TPRESUPUESTO WHERE CODIGO = 2"), 0);
 }
 
+// The quote's total moves by each line's own amount: after every step both quotes hold the sum of
+// their lines, with amounts that leave a binary remainder, a line moved across, and the last one
+// deleted (0, never a negative zero).
+TEST_F(PresupuestosPsqlTest, QuoteTotalsFollowEachLineChange)
+{
+    presupuesto(1);
+    presupuesto(2);
+    const char *pasos[] = {
+        "INSERT INTO TDETALLEPRESUPUESTO (CODIGO, C_PRESUPUESTO, C_ARTICULO, TA, PRECIO) VALUES (1, 1, 'CAM', 3, 0.1)",
+        "INSERT INTO TDETALLEPRESUPUESTO (CODIGO, C_PRESUPUESTO, C_ARTICULO, TB, PRECIO) VALUES (2, 1, 'CAM', 2, 7.25)",
+        "INSERT INTO TDETALLEPRESUPUESTO (CODIGO, C_PRESUPUESTO, DESCRIPCION, CANTIDAD, PRECIO) VALUES (3, 1, 'REGALO', 1, 0)",
+        "INSERT INTO TDETALLEPRESUPUESTO (CODIGO, C_PRESUPUESTO, DESCRIPCION, CANTIDAD, PRECIO) VALUES (4, 2, 'PORTES', 1, 0.2)",
+        "UPDATE TDETALLEPRESUPUESTO SET PRECIO = 12 WHERE CODIGO = 2",
+        "UPDATE TDETALLEPRESUPUESTO SET DESCUENTO = 10 WHERE CODIGO = 1",
+        "UPDATE TDETALLEPRESUPUESTO SET C_PRESUPUESTO = 2 WHERE CODIGO = 2",
+        "UPDATE TDETALLEPRESUPUESTO SET PRECIO = 5 WHERE CODIGO = 3",
+        "UPDATE TDETALLEPRESUPUESTO SET DESCRIPCION = 'OTRA' WHERE CODIGO = 4",
+        "DELETE FROM TDETALLEPRESUPUESTO WHERE CODIGO = 3",
+        "DELETE FROM TDETALLEPRESUPUESTO WHERE C_PRESUPUESTO = 1",
+    };
+    for (const char *paso : pasos) {
+        SCOPED_TRACE(paso);
+        sql(paso);
+        for (int p : {1, 2})
+            EXPECT_NEAR(num("SELECT SUBTOTAL FROM TPRESUPUESTO WHERE CODIGO = ?", {p}),
+                        num("SELECT COALESCE(SUM(SUBTOTAL), 0) FROM TDETALLEPRESUPUESTO WHERE C_PRESUPUESTO = ?", {p}), 1e-9)
+                << "presupuesto " << p;
+    }
+    EXPECT_EQ(num("SELECT SUBTOTAL FROM TPRESUPUESTO WHERE CODIGO = 1"), 0.0);
+    EXPECT_DOUBLE_EQ(num("SELECT SUBTOTAL FROM TPRESUPUESTO WHERE CODIGO = 2"), 24.2);
+    sql("DELETE FROM TDETALLEPRESUPUESTO WHERE C_PRESUPUESTO = 2");
+    EXPECT_EQ(num("SELECT SUBTOTAL FROM TPRESUPUESTO WHERE CODIGO = 2"), 0.0);
+}
+
 } // namespace
