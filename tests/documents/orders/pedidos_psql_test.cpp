@@ -92,6 +92,19 @@ protected:
     {
         return ejecuta("EXECUTE PROCEDURE PRECEPCIONMATERIAL ?, ?, '2026-12-01', 'ALB-9'", {pedido, QString::fromLatin1(serie)}).toInt();
     }
+    // Runs each step and checks after it that documents 1 and 2 hold the sum of their lines.
+    template<std::size_t N>
+    void totalesSiguenLineas(const char *cabecera, const char *detalle, const char *enlace, const char *(&pasos)[N])
+    {
+        const QByteArray total = QByteArray("SELECT SUBTOTAL FROM ") + cabecera + " WHERE CODIGO = ?";
+        const QByteArray suma = QByteArray("SELECT COALESCE(SUM(SUBTOTAL), 0) FROM ") + detalle + " WHERE " + enlace + " = ?";
+        for (const char *paso : pasos) {
+            SCOPED_TRACE(paso);
+            sql(paso);
+            for (int documento : {1, 2})
+                EXPECT_NEAR(num(total.constData(), {documento}), num(suma.constData(), {documento}), 1e-9) << "documento " << documento;
+        }
+    }
     int entrega(int pedido, const char *serie = "A")
     {
         return ejecuta("EXECUTE PROCEDURE PENTREGAMATERIAL ?, ?, '2026-12-01', 'REF', 'DESTINO', 'ENTREGA'",
@@ -220,14 +233,7 @@ TEST_F(PedidosPsqlTest, SalesOrderTotalsFollowEachLineChange)
         "DELETE FROM TDETALLEPEDIDOVENTA WHERE CODIGO = 3",
         "DELETE FROM TDETALLEPEDIDOVENTA WHERE C_PEDIDOVENTA = 1",
     };
-    for (const char *paso : pasos) {
-        SCOPED_TRACE(paso);
-        sql(paso);
-        for (int pedido : {1, 2})
-            EXPECT_NEAR(num("SELECT SUBTOTAL FROM TPEDIDOVENTA WHERE CODIGO = ?", {pedido}),
-                        num("SELECT COALESCE(SUM(SUBTOTAL), 0) FROM TDETALLEPEDIDOVENTA WHERE C_PEDIDOVENTA = ?", {pedido}), 1e-9)
-                << "pedido " << pedido;
-    }
+    totalesSiguenLineas("TPEDIDOVENTA", "TDETALLEPEDIDOVENTA", "C_PEDIDOVENTA", pasos);
     EXPECT_EQ(num("SELECT SUBTOTAL FROM TPEDIDOVENTA WHERE CODIGO = 1"), 0.0);
     EXPECT_DOUBLE_EQ(num("SELECT SUBTOTAL FROM TPEDIDOVENTA WHERE CODIGO = 2"), 24.2);
     sql("DELETE FROM TDETALLEPEDIDOVENTA WHERE C_PEDIDOVENTA = 2");
@@ -253,14 +259,7 @@ TEST_F(PedidosPsqlTest, PurchaseOrderTotalsFollowEachLineChange)
         "DELETE FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = 3",
         "DELETE FROM TDETALLEPEDIDOCOMPRA WHERE C_PEDIDOCOMPRA = 1",
     };
-    for (const char *paso : pasos) {
-        SCOPED_TRACE(paso);
-        sql(paso);
-        for (int pedido : {1, 2})
-            EXPECT_NEAR(num("SELECT SUBTOTAL FROM TPEDIDOCOMPRA WHERE CODIGO = ?", {pedido}),
-                        num("SELECT COALESCE(SUM(SUBTOTAL), 0) FROM TDETALLEPEDIDOCOMPRA WHERE C_PEDIDOCOMPRA = ?", {pedido}), 1e-9)
-                << "pedido " << pedido;
-    }
+    totalesSiguenLineas("TPEDIDOCOMPRA", "TDETALLEPEDIDOCOMPRA", "C_PEDIDOCOMPRA", pasos);
     EXPECT_EQ(num("SELECT SUBTOTAL FROM TPEDIDOCOMPRA WHERE CODIGO = 1"), 0.0);
     EXPECT_DOUBLE_EQ(num("SELECT SUBTOTAL FROM TPEDIDOCOMPRA WHERE CODIGO = 2"), 24.2);
     sql("DELETE FROM TDETALLEPEDIDOCOMPRA WHERE C_PEDIDOCOMPRA = 2");
