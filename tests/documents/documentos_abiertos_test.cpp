@@ -136,10 +136,10 @@ struct Documento {
     const char *menu;
     const char *ventana;
     int efecto;   // on the stock once accepted
-    // A new note (sales or purchase, or a new invoice's hidden note) leaves the stock alone until OK: its engine transaction stays
-    // across the pause, holding none of the till's rows, and the stock row it reads leaves its
-    // lines out even after the window shows its stock (`verStock`, Comprobar Stock, which counts
-    // them itself; none in a purchase note).
+    // A new note (sales or purchase, or a new invoice's hidden note) leaves the stock alone until
+    // OK: its engine transaction stays across the pause, holding none of the till's rows, and the
+    // stock row it reads leaves its lines out even after the window shows its stock (`verStock`,
+    // Comprobar Stock, which counts them itself; none in a purchase note).
     bool dejaStock;
     // A new document whose triggers write only its own rows (a note left alone, a sales order)
     // keeps its engine transaction across the pause too.
