@@ -4,6 +4,7 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 
+#include <QHash>
 #include <QLoggingCategory>
 #include <QStringList>
 
@@ -28,18 +29,45 @@ struct Columna
 };
 const Columna kColumnasSiNo[] = {{"TEJERCICIO", "VISIBLE", "DBOLTRUE"}, {"TEJERCICIO", "BORRADO", "DBOLFALSE"}};
 
-// What this database still lacks, read from its catalogue: nothing is written when it is up to date.
+// What this database still lacks, read from its catalogue in one statement (it runs at every
+// opening of the selection): nothing is written when it is up to date.
 QStringList pendientes(Connection &db)
 {
+    QStringList dominios, columnas;
+    QVariantList params;
+    for (const Dominio &d : kDominios) {
+        dominios << QStringLiteral("?");
+        params << QString::fromLatin1(d.nombre);
+    }
+    for (const Columna &c : kColumnasSiNo) {
+        columnas << QStringLiteral("(RDB$RELATION_NAME = ? AND RDB$FIELD_NAME = ?)");
+        params << QString::fromLatin1(c.tabla) << QString::fromLatin1(c.columna);
+    }
+    // Domains as (name, name); columns as ("TABLE.COLUMN", its domain).
+    Transaction lectura(db, Transaction::Isolation::ReadOnly);
+    Statement st(db, &lectura);
+    st.prepare(QStringLiteral("SELECT TRIM(RDB$FIELD_NAME), TRIM(RDB$FIELD_NAME) FROM RDB$FIELDS WHERE RDB$FIELD_NAME IN (%1) "
+                              "UNION ALL "
+                              "SELECT TRIM(RDB$RELATION_NAME) || '.' || TRIM(RDB$FIELD_NAME), TRIM(RDB$FIELD_SOURCE) "
+                              "FROM RDB$RELATION_FIELDS WHERE %2")
+                   .arg(dominios.join(QStringLiteral(", ")), columnas.join(QStringLiteral(" OR "))),
+               false);
+    for (int i = 0; i < params.size(); ++i)
+        st.setParam(i, params[i]);
+    st.execute();
+    QHash<QString, QString> catalogo;
+    Row fila;
+    while (st.fetch(fila))
+        catalogo.insert(fila.value(0).toString(), fila.value(1).toString());
+    st.close();
+
     QStringList sql;
     for (const Dominio &d : kDominios)
-        if (db.selectValue(QStringLiteral("SELECT 1 FROM RDB$FIELDS WHERE RDB$FIELD_NAME = ?"), {QString::fromLatin1(d.nombre)}).isNull())
+        if (!catalogo.contains(QString::fromLatin1(d.nombre)))
             sql << QStringLiteral("CREATE DOMAIN %1 AS %2").arg(QLatin1String(d.nombre), QLatin1String(d.tipo));
     for (const Columna &c : kColumnasSiNo) {
-        const QVariant origen = db.selectValue(
-            QStringLiteral("SELECT TRIM(RDB$FIELD_SOURCE) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? AND RDB$FIELD_NAME = ?"),
-            {QString::fromLatin1(c.tabla), QString::fromLatin1(c.columna)});
-        if (!origen.isNull() && origen.toString() != QLatin1String(c.dominio))
+        const auto origen = catalogo.constFind(QStringLiteral("%1.%2").arg(QLatin1String(c.tabla), QLatin1String(c.columna)));
+        if (origen != catalogo.constEnd() && *origen != QLatin1String(c.dominio))
             sql << QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3")
                        .arg(QLatin1String(c.tabla), QLatin1String(c.columna), QLatin1String(c.dominio));
     }

@@ -1,40 +1,38 @@
 #include "data/PrecargaMotor.h"
 
-#include "platform/db/Connection.h"
+#include <QDir>
 
 PrecargaMotor::PrecargaMotor(const QString &ruta)
-    : m_hilo([this, ruta] { adjunta(ruta); })
+    : m_conexion(ruta, QStringLiteral("SYSDBA"), QString())
 {
+    m_hilo = std::thread([this] {
+        try {
+            m_conexion.connect();
+        } catch (...) {
+            // The selection's own attachment reports it.
+        }
+    });
 }
 
 PrecargaMotor::~PrecargaMotor()
 {
-    {
-        std::lock_guard<std::mutex> l(m_mutex);
-        m_soltar = true;
-    }
-    m_cambio.notify_all();
-    m_hilo.join();
+    espera();
 }
 
 void PrecargaMotor::espera()
 {
-    std::unique_lock<std::mutex> l(m_mutex);
-    m_cambio.wait(l, [this] { return m_hecha; });
+    if (m_hilo.joinable())
+        m_hilo.join();
 }
 
-void PrecargaMotor::adjunta(const QString &ruta)
+bool PrecargaMotor::entrega(Connection &destino)
 {
-    Connection db(ruta, QStringLiteral("SYSDBA"), QString());
-    try {
-        db.connect();
-    } catch (...) {
-        // The selection's own attachment reports it.
-    }
-    std::unique_lock<std::mutex> l(m_mutex);
-    m_hecha = true;
-    m_cambio.notify_all();
-    m_cambio.wait(l, [this] { return m_soltar; });
-    l.unlock();
-    db.disconnect();
+    espera();
+    // Only the very attachment the selection would make: the same file, in this process, as the
+    // same user (the embedded engine asks no password).
+    if (!m_conexion.connected() || !destino.isEmbedded()
+        || destino.user().compare(m_conexion.user(), Qt::CaseInsensitive) != 0
+        || QDir::cleanPath(destino.database()) != QDir::cleanPath(m_conexion.database()))
+        return false;
+    return destino.takeAttachment(m_conexion);
 }

@@ -2,22 +2,21 @@
 
 // The embedded engine's first attachment in a process costs most of the start: the engine is
 // loaded, it looks for its character-set libraries and the file is opened. PrecargaMotor makes that
-// attachment to the multi-company database in a thread of its own while the start builds its
-// data modules and the selection window; the company selection then attaches to an engine that is ready and to a
-// file already open. The attachment does nothing else and is let go once the selection's own is
-// made (or with this object).
+// attachment to the multi-company database in a thread of its own while the start builds its main
+// window, its data modules and the selection window; the company selection then takes it over as
+// its own attachment (one attachment, never two at once).
 //
 //   auto precarga = std::make_unique<PrecargaMotor>(carpeta + "/qvmultiemp.gdb");
-//   ...                        // the rest of the start, meanwhile
-//   precarga->espera();        // before the selection attaches
-//   precarga.reset();          // after it has
+//   ...                                 // the rest of the start, meanwhile
+//   precarga->entrega(conexion);        // waits; `conexion` attached unless it failed
+//   conexion.connect();                 // attaches itself when not handed over, and meets the error
 //
 // A failure is kept quiet here: the selection's own attachment meets it and says so.
 
+#include "platform/db/Connection.h"
+
 #include <QString>
 
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 class PrecargaMotor
@@ -25,20 +24,18 @@ class PrecargaMotor
 public:
     // `ruta`: a database file on this machine.
     explicit PrecargaMotor(const QString &ruta);
-    // Lets the attachment go and waits for its thread.
+    // Waits for the thread; an attachment not handed over is let go.
     ~PrecargaMotor();
     PrecargaMotor(const PrecargaMotor &) = delete;
     PrecargaMotor &operator=(const PrecargaMotor &) = delete;
 
-    // Waits until the attachment was made or refused.
-    void espera();
+    // Waits until the attachment was made or refused and hands it to `destino` when `destino` names
+    // the same file and user and is not attached. Returns whether it did.
+    bool entrega(Connection &destino);
 
 private:
-    void adjunta(const QString &ruta);
+    void espera();
 
-    std::mutex m_mutex;
-    std::condition_variable m_cambio;
-    bool m_hecha = false;
-    bool m_soltar = false;
+    Connection m_conexion;
     std::thread m_hilo;
 };

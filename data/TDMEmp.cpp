@@ -128,8 +128,8 @@ void TDMEmp::AbrirEmpresas()
     CerrarEmpresas();
     const QString ruta = DataDir() + QString::fromLatin1(kFicheroMultiEmpresa);
     {
-        // Once this attachment is made (or refused) the one made in advance has done its work: it
-        // goes before the upgrade below alters any table.
+        // The attachment made in advance becomes this one; one that cannot (another file, or it
+        // failed) is let go here, before the upgrade below alters any table.
         const auto soltarPrecarga = qScopeGuard([this] { m_precarga.reset(); });
         try {
             if (Connection::isLocalPath(ruta) && !QFileInfo::exists(ruta))
@@ -138,7 +138,7 @@ void TDMEmp::AbrirEmpresas()
             m_multi->setUser(QStringLiteral("SYSDBA"));
             m_multi->setPassword(Connection::isLocalPath(ruta) ? QString() : m_dmdb.ClaveAdministrador());
             if (m_precarga)
-                m_precarga->espera();
+                m_precarga->entrega(*m_multi);
             m_multi->connect();
         } catch (const std::exception &e) {
             m_multi->disconnect();

@@ -57,7 +57,7 @@ public:
     void AbrirEmpresas();
     void CerrarEmpresas();
     // The start's attachment made in advance (PrecargaMotor): the next AbrirEmpresas waits for it
-    // before attaching and lets it go once attached.
+    // and takes it over as its own.
     void AdelantaApertura(std::unique_ptr<PrecargaMotor> precarga);
     // Positions both tables on the connected company and year (when one is connected); any
     // failure disconnects the current year and is raised again.

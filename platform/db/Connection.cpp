@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <utility>
+
 using namespace Firebird;
 
 namespace {
@@ -123,6 +125,16 @@ void Connection::disconnect()
     } catch (const FbException &) {
         fbRelease(m_attachment);     // lost connection: just let the interface go
     }
+}
+
+bool Connection::takeAttachment(Connection &other)
+{
+    if (m_attachment || !other.m_attachment || other.m_lost || other.m_prepareTra || other.m_cache
+        || !other.m_transactions.isEmpty() || !other.m_statements.isEmpty())
+        return false;
+    m_attachment = std::exchange(other.m_attachment, nullptr);
+    m_lost = false;
+    return true;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "data/TArranque.h"
 #include "data/TDM.h"
 #include "data/TDMDB.h"
+#include "data/TDMEmp.h"
 #include "data/TFRAccesoUsuario.h"
 #include "data/TFRMDSelEmpresas.h"
 #include "data/TFRPral25TPV.h"
@@ -432,6 +433,9 @@ TEST_F(ArranqueTest, LaSeleccionDelArranquePoneAlDiaLaBaseDeEmpresasYAbreElEjerc
             d.activateWindow();
             QApplication::processEvents();
             auto &sel = static_cast<TFRMDSelEmpresas &>(d);
+            // The attachment made early in the start is the selection's own: one, not two.
+            EXPECT_EQ(TDMEmp::Global()->DBMultiEmp().selectValue(QStringLiteral(
+                          "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0")).toInt(), 1);
             EXPECT_TRUE(sel.DBGEmpresas->dataSet()->locate(QStringLiteral("CODIGO"), empresa));
             EXPECT_TRUE(sel.DBGEjercicios->dataSet()->locate(QStringLiteral("CODIGO"), ejercicio));
             QWidget *f = d.focusWidget();
