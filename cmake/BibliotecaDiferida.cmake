@@ -19,8 +19,10 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND CMAKE_SYSTEM_NAME
 endif()
 option(QV_CARGA_DIFERIDA "Open the optional libraries at their first use, not at start" ${_qv_dif_arquitectura})
 
-if(QV_CARGA_DIFERIDA AND NOT TARGET qv_carga_diferida)
-  add_library(qv_carga_diferida STATIC ${PROJECT_SOURCE_DIR}/platform/carga/CargaDiferida.cpp)
+if(NOT TARGET qv_carga_diferida)
+  add_library(qv_carga_diferida STATIC ${PROJECT_SOURCE_DIR}/platform/carga/CargaDiferida.cpp
+                                       ${PROJECT_SOURCE_DIR}/platform/carga/CargaDiferida.h)
+  target_include_directories(qv_carga_diferida PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(qv_carga_diferida PUBLIC ${CMAKE_DL_LIBS})
 endif()
 
@@ -149,6 +151,9 @@ ${_entradas}
 	.quad	.Ldesplazamientos
 	.quad	.Lindice
 	.quad	0
+	.section qv_bibliotecas_diferidas, \"aw\"
+	.p2align 3
+	.quad	.Lbiblioteca
 	.bss
 	.p2align 3
 .Lranuras:

@@ -5,6 +5,8 @@
 
 #ifdef QV_PRUEBA_CARGA_DIFERIDA
 
+#include "platform/carga/CargaDiferida.h"
+
 #include <dlfcn.h>
 
 #include <barrier>
@@ -88,6 +90,19 @@ TEST(CargaDiferida, NoOptionalLibraryIsLoadedByLinkingThePlatform)
                           "libcups.so.2", "libxlsxwriter.so.4", "libfreeimage.so.3", "libzint.so.2.11",
                           "libqrencode.so.4", "libcrypto.so.3"})
         EXPECT_FALSE(cargada(b)) << b;
+}
+
+// Once the start is over the program opens them all, to say which one is missing while it can.
+TEST(CargaDiferidaTodas, OpeningThemAllNamesOnlyTheMissingOneAndLeavesTheOthersOpen)
+{
+    ASSERT_FALSE(cargada(QV_BIBLIOTECA_PRUEBA));
+    const std::vector<std::string> fallos = CargaDiferida::abreTodas();
+    ASSERT_EQ(fallos.size(), 1u);
+    EXPECT_EQ(fallos[0].rfind("libqv_no_existe.so.9: ", 0), 0u) << fallos[0];
+    EXPECT_TRUE(cargada(QV_BIBLIOTECA_PRUEBA));
+    // Opened already: a call binds without opening again.
+    EXPECT_EQ(qvp_hilos(5), 16);
+    EXPECT_EQ(CargaDiferida::abreTodas(), fallos);
 }
 
 } // namespace
