@@ -10,6 +10,7 @@
 //
 //   build/bench/ticketbai_bench          (QV_SOURCE_DIR: source tree, for the test certificate)
 #include "BenchSupport.h"
+#include "platform/sign/LiberaXml.h"
 #include "ClienteCrudo.h"
 #include "RegistroEnBruto.h"
 #include "platform/db/Connection.h"
@@ -249,7 +250,7 @@ void BM_FirmaConLaCabezaEnBruto(benchmark::State &state)
     xmlNode *resumen = hijo(hijo(info, "Reference"), "DigestValue");
     xmlChar *valor = resumen ? xmlNodeGetContent(resumen) : nullptr;
     const QByteArray resumenModelo(valor ? reinterpret_cast<const char *>(valor) : "");
-    xmlFree(valor);
+    liberaXml(valor);
     // SignedInfo's canonical form through libxml2's own subtree canonicalization.
     xmlOutputBufferPtr salida = xmlAllocOutputBuffer(nullptr);
     xmlC14NExecute(firmado,
@@ -277,7 +278,7 @@ void BM_FirmaConLaCabezaEnBruto(benchmark::State &state)
         unsigned char md[EVP_MAX_MD_SIZE];
         unsigned int largo = 0;
         EVP_Digest(canonico, size_t(n), md, &largo, EVP_sha512(), nullptr);
-        xmlFree(canonico);
+        liberaXml(canonico);
         const QByteArray resumenDoc = QByteArray(reinterpret_cast<const char *>(md), int(largo)).toBase64();
         const QByteArray firmar = cabeza + resumenDoc + cola;
         QByteArray sig(EVP_PKEY_get_size(clave), Qt::Uninitialized);
@@ -297,7 +298,7 @@ void BM_FirmaConLaCabezaEnBruto(benchmark::State &state)
         int tam = 0;
         xmlDocDumpMemoryEnc(doc, &buf, &tam, "UTF-8");
         QByteArray bytes(reinterpret_cast<const char *>(buf), tam);
-        xmlFree(buf);
+        liberaXml(buf);
         xmlFreeDoc(doc);
         return bytes;
     };

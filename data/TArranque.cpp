@@ -18,6 +18,7 @@
 #include "data/TFRPral25TPV.h"
 #include "data/TFRMDSelEmpresas.h"
 #include "data/TFrActualizar.h"
+#include "platform/carga/CargaDiferida.h"
 #include "platform/ui/CloseRequest.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/FinPorSenal.h"
@@ -313,6 +314,10 @@ int TArranque::Ejecutar()
         return terminada();
     if (medida.vista())
         return 0;   // a measured start ends at the company selection
+    // The libraries left to their first use are opened now that the start is over: one missing is
+    // said here, not at its first call in the middle of a sale, which would end the program.
+    for (const std::string &fallo : CargaDiferida::abreTodas())
+        error(TraduceMensajeFmt(QStringLiteral("RSE_FALTA_BIBLIOTECA"), {QString::fromStdString(fallo)}));
     enBucle = true;
     return QApplication::exec();
 }

@@ -1,4 +1,5 @@
 #include "pos/TLoteBatuz.h"
+#include "platform/sign/LiberaXml.h"
 #include "core/TIdioma.h"
 
 #include "data/TDM.h"
@@ -105,7 +106,7 @@ QString textoDe(xmlNode *n)
         return QString();
     xmlChar *c = xmlNodeGetContent(n);
     const QString t = c ? QString::fromUtf8(reinterpret_cast<const char *>(c)).trimmed() : QString();
-    xmlFree(c);
+    liberaXml(c);
     return t;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/sign/XadesSigner.h"
 #include "platform/text/Textos.h"
 
+#include "platform/sign/LiberaXml.h"
 #include "platform/sign/Pkcs12Credential.h"
 #include "platform/sign/SignError.h"
 
@@ -75,6 +76,16 @@ void initOnce()
 }
 
 const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
+
+// The signature's namespace and node names, as the library names them. Its own constants are
+// variables, which a library opened at first use cannot lend (cmake/BibliotecaDiferida.cmake).
+const xmlChar *const kDSigNs = X("http://www.w3.org/2000/09/xmldsig#");
+const xmlChar *const kNodoSignedInfo = X("SignedInfo");
+const xmlChar *const kNodoReference = X("Reference");
+const xmlChar *const kNodoDigestValue = X("DigestValue");
+const xmlChar *const kNodoSignatureValue = X("SignatureValue");
+const xmlChar *const kNodoKeyInfo = X("KeyInfo");
+const xmlChar *const kNodoObject = X("Object");
 
 struct DocDeleter {
     void operator()(xmlDoc *d) const { xmlFreeDoc(d); }
@@ -291,10 +302,10 @@ xmlNode *addTemplate(xmlDoc *doc, xmlNode *root, const Firmante &credential, con
 XadesSigner::Result resultOf(xmlDoc *doc, xmlNode *sig)
 {
     XadesSigner::Result r;
-    xmlNode *value = xmlSecFindChild(sig, xmlSecNodeSignatureValue, xmlSecDSigNs);
+    xmlNode *value = xmlSecFindChild(sig, kNodoSignatureValue, kDSigNs);
     if (xmlChar *content = value ? xmlNodeGetContent(value) : nullptr) {
         r.signatureValue = QString::fromUtf8(reinterpret_cast<const char *>(content)).trimmed();
-        xmlFree(content);
+        liberaXml(content);
     }
     xmlChar *buf = nullptr;
     int size = 0;
@@ -302,7 +313,7 @@ XadesSigner::Result resultOf(xmlDoc *doc, xmlNode *sig)
     if (!buf)
         fail(Textos::texto("RSE_FIRMA_NO_GUARDA"));
     r.signedXml = QByteArray(reinterpret_cast<const char *>(buf), size);
-    xmlFree(buf);
+    liberaXml(buf);
     if (r.signatureValue.isEmpty())
         fail(Textos::texto("RSE_FIRMA_SIN_VALOR"));
     return r;
@@ -367,7 +378,7 @@ QByteArray contextOf(const xmlNode *root)
         k += '\0';
         if (xmlChar *v = xmlNodeGetContent(reinterpret_cast<const xmlNode *>(a))) {
             k += reinterpret_cast<const char *>(v);
-            xmlFree(v);
+            liberaXml(v);
         }
         k += '\0';
     }
@@ -430,9 +441,9 @@ constexpr const char *kDigestMark = "\t\t\t";
 
 xmlNode *documentDigestNode(xmlNode *sig)
 {
-    xmlNode *info = xmlSecFindChild(sig, xmlSecNodeSignedInfo, xmlSecDSigNs);
-    xmlNode *ref = info ? xmlSecFindChild(info, xmlSecNodeReference, xmlSecDSigNs) : nullptr;
-    return ref ? xmlSecFindChild(ref, xmlSecNodeDigestValue, xmlSecDSigNs) : nullptr;
+    xmlNode *info = xmlSecFindChild(sig, kNodoSignedInfo, kDSigNs);
+    xmlNode *ref = info ? xmlSecFindChild(info, kNodoReference, kDSigNs) : nullptr;
+    return ref ? xmlSecFindChild(ref, kNodoDigestValue, kDSigNs) : nullptr;
 }
 
 // Everything of a signature but the document's digest and the signature value, for documents whose
@@ -471,7 +482,7 @@ bool rehaceHijos(xmlNode *destino, const xmlNode *origen)
                 return false;
             xmlChar *v = xmlNodeGetContent(reinterpret_cast<const xmlNode *>(a));
             xmlSetProp(e, a->name, v);
-            xmlFree(v);
+            liberaXml(v);
         }
         if (!rehaceHijos(e, n))
             return false;
@@ -540,18 +551,18 @@ std::unique_ptr<Parts> prepareParts(const xmlNode *documentElement, const Firman
     xmlNode *sig = addTemplate(parts->doc.get(), root, credential, p);
 
     // KeyInfo written as the signing context writes it.
-    xmlNode *keyInfo = xmlSecFindChild(sig, xmlSecNodeKeyInfo, xmlSecDSigNs);
+    xmlNode *keyInfo = xmlSecFindChild(sig, kNodoKeyInfo, kDSigNs);
     if (!keyInfo)
         fail(Textos::texto("RSE_FIRMA_NO_KEYINFO"));
     escribeKeyInfo(keyInfo, credential);
 
-    xmlNode *info = xmlSecFindChild(sig, xmlSecNodeSignedInfo, xmlSecDSigNs);
-    xmlNode *docRef = info ? xmlSecFindChild(info, xmlSecNodeReference, xmlSecDSigNs) : nullptr;
+    xmlNode *info = xmlSecFindChild(sig, kNodoSignedInfo, kDSigNs);
+    xmlNode *docRef = info ? xmlSecFindChild(info, kNodoReference, kDSigNs) : nullptr;
     xmlNode *propsRef = docRef ? docRef->next : nullptr;
-    while (propsRef && !xmlSecCheckNodeName(propsRef, xmlSecNodeReference, xmlSecDSigNs))
+    while (propsRef && !xmlSecCheckNodeName(propsRef, kNodoReference, kDSigNs))
         propsRef = propsRef->next;
-    xmlNode *propsDigest = propsRef ? xmlSecFindChild(propsRef, xmlSecNodeDigestValue, xmlSecDSigNs) : nullptr;
-    xmlNode *object = xmlSecFindChild(sig, xmlSecNodeObject, xmlSecDSigNs);
+    xmlNode *propsDigest = propsRef ? xmlSecFindChild(propsRef, kNodoDigestValue, kDSigNs) : nullptr;
+    xmlNode *object = xmlSecFindChild(sig, kNodoObject, kDSigNs);
     xmlNode *qp = object ? xmlSecFindChild(object, X("QualifyingProperties"), X(kXadesNs)) : nullptr;
     xmlNode *props = qp ? xmlSecFindChild(qp, X("SignedProperties"), X(kXadesNs)) : nullptr;
     xmlNode *docDigest = documentDigestNode(sig);
@@ -597,7 +608,7 @@ XadesSigner::Result signDocument(xmlDoc *doc, const Firmante &credential, const 
         fail(Textos::texto("RSE_FIRMA_NO_CREA"));
     xmlAddChild(root, sig);
     xmlNode *digestNode = documentDigestNode(sig);
-    xmlNode *valueNode = xmlSecFindChild(sig, xmlSecNodeSignatureValue, xmlSecDSigNs);
+    xmlNode *valueNode = xmlSecFindChild(sig, kNodoSignatureValue, kDSigNs);
     if (!digestNode || !valueNode)
         fail(Textos::texto("RSE_FIRMA_NO_CREA"));
     xmlNodeSetContent(digestNode, X(digest.constData()));
