@@ -43,9 +43,9 @@ QStringList pendientes(Connection &db)
         columnas << QStringLiteral("(RDB$RELATION_NAME = ? AND RDB$FIELD_NAME = ?)");
         params << QString::fromLatin1(c.tabla) << QString::fromLatin1(c.columna);
     }
-    // Domains as (name, name); columns as ("TABLE.COLUMN", its domain).
-    Transaction lectura(db, Transaction::Isolation::ReadOnly);
-    Statement st(db, &lectura);
+    // Domains as (name, name); columns as ("TABLE.COLUMN", its domain). Outside a transaction it
+    // runs in the connection's read transaction, which the tables opened next use too.
+    Statement st(db);
     st.prepare(QStringLiteral("SELECT TRIM(RDB$FIELD_NAME), TRIM(RDB$FIELD_NAME) FROM RDB$FIELDS WHERE RDB$FIELD_NAME IN (%1) "
                               "UNION ALL "
                               "SELECT TRIM(RDB$RELATION_NAME) || '.' || TRIM(RDB$FIELD_NAME), TRIM(RDB$FIELD_SOURCE) "
