@@ -4,11 +4,11 @@
 // loaded, it looks for its character-set libraries and the file is opened. PrecargaMotor makes that
 // attachment to the multi-company database in a thread of its own while the start builds its main
 // window, its data modules and the selection window; the company selection then takes it over as
-// its own attachment (one attachment, never two at once).
+// its own attachment instead of making a second one.
 //
 //   auto precarga = std::make_unique<PrecargaMotor>(carpeta + "/qvmultiemp.gdb");
 //   ...                                 // the rest of the start, meanwhile
-//   precarga->entrega(conexion);        // waits; `conexion` attached unless it failed
+//   precarga->entrega(conexion);        // waits; `conexion` attached when it names the same file
 //   conexion.connect();                 // attaches itself when not handed over, and meets the error
 //
 // A failure is kept quiet here: the selection's own attachment meets it and says so.
