@@ -2,9 +2,9 @@
 
 // The embedded engine's first attachment in a process costs most of the start: the engine is
 // loaded, it looks for its character-set libraries and the file is opened. PrecargaMotor makes that
-// attachment to the multi-company database in a thread of its own while the start builds its main
-// window, its data modules and the selection window; the company selection then takes it over as
-// its own attachment instead of making a second one.
+// attachment to the multi-company database in a thread of its own while the start builds its data
+// modules and the selection window; the company selection then takes it over as its own attachment
+// instead of making a second one.
 //
 //   auto precarga = std::make_unique<PrecargaMotor>(carpeta + "/qvmultiemp.gdb");
 //   ...                                 // the rest of the start, meanwhile

@@ -236,19 +236,19 @@ bool TArranque::Iniciar()
     if (EsActDB(m_opciones.argumentos) && ActualizarEsquema)
         runGuarded(ActualizarEsquema);
 
+    m_ventana = std::make_unique<TFRPral25TPV>();
+    m_ventana->setWindowIcon(QApplication::windowIcon());
+
     // The engine's first attachment to the companies' database is the longest step of the start:
-    // made from here in a thread of its own, it runs while the main window, the data modules and the
-    // company selection are built, and the selection takes it over. Started before the main window,
-    // which then takes longer (its image plugins share the loader with the engine's search for its
-    // character-set libraries), but the selection waits for the attachment all the same and gets it
-    // sooner.
+    // made now in a thread of its own, it runs while the data modules and the company selection are
+    // built, and the selection takes it over. Not before the main window: the engine's search for
+    // its character-set libraries is some 470 library opens in a row, and the libraries and plugins
+    // the main window opens meanwhile wait behind them (measured: the window took 30-90 ms instead
+    // of 22, and the selection came no sooner).
     std::unique_ptr<PrecargaMotor> precarga;
     QString carpeta;
     if (CarpetaLocal(m_constantes->DataDir(), &carpeta) && !carpeta.isEmpty())
         precarga = std::make_unique<PrecargaMotor>(QDir(carpeta).filePath(QString::fromLatin1(TDMEmp::kFicheroMultiEmpresa)));
-
-    m_ventana = std::make_unique<TFRPral25TPV>();
-    m_ventana->setWindowIcon(QApplication::windowIcon());
 
     // The data modules. The connections come first because the others are built on them.
     m_dmdb = std::make_unique<TDMDB>(m_constantes.get(), m_config.get());

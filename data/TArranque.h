@@ -10,8 +10,8 @@
 //
 // Start-up: shared helper objects, TConstantes (configuration folder "QV40Zev/", first-run copy
 // of configuration files), TLocalConfig, TIdioma (language from CONFIG/Idioma), the last
-// command-line argument ("/INI_LOCAL", "/ACT_DB"), the engine's first attachment to a local
-// companies' database in a thread of its own (PrecargaMotor, handed to TDMEmp), the main window, the data
+// command-line argument ("/INI_LOCAL", "/ACT_DB"), the main window, the engine's first attachment to
+// a local companies' database in a thread of its own (PrecargaMotor, handed to TDMEmp), the data
 // modules (TDMDB, TDM, TDMEmp, TDMTiendas) and the current cash desk when its library registered one.
 
 #include <QString>
