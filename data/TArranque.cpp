@@ -316,8 +316,9 @@ int TArranque::Ejecutar()
         return 0;   // a measured start ends at the company selection
     // The libraries left to their first use are opened now that the start is over: one missing is
     // said here, not at its first call in the middle of a sale, which would end the program.
-    for (const std::string &fallo : CargaDiferida::abreTodas())
-        error(TraduceMensajeFmt(QStringLiteral("RSE_FALTA_BIBLIOTECA"), {QString::fromStdString(fallo)}));
+    for (const CargaDiferida::Fallo &fallo : CargaDiferida::abreTodas())
+        error(TraduceMensajeFmt(QStringLiteral("RSE_FALTA_BIBLIOTECA"),
+                                {QString::fromStdString(fallo.biblioteca), QString::fromLocal8Bit(fallo.motivo.c_str())}));
     enBucle = true;
     return QApplication::exec();
 }

@@ -73,16 +73,16 @@ extern "C" __attribute__((visibility("hidden"))) void *qv_carga_diferida_resuelv
     return funcion;
 }
 
-std::vector<std::string> CargaDiferida::abreTodas()
+std::vector<CargaDiferida::Fallo> CargaDiferida::abreTodas()
 {
-    std::vector<std::string> fallos;
+    std::vector<Fallo> fallos;
     const std::lock_guard<std::mutex> cerrojo(g_mutex);
     if (!__start_qv_bibliotecas_diferidas)
         return fallos;
     for (auto *p = __start_qv_bibliotecas_diferidas; p != __stop_qv_bibliotecas_diferidas; ++p) {
         const char *motivo = nullptr;
         if (!abre(*p, &motivo))
-            fallos.push_back(std::string((*p)->soname) + ": " + (motivo ? motivo : ""));
+            fallos.push_back({(*p)->soname, motivo ? motivo : ""});
     }
     return fallos;
 }

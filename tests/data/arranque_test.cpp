@@ -457,6 +457,33 @@ TEST_F(ArranqueTest, LaSeleccionDelArranquePoneAlDiaLaBaseDeEmpresasYAbreElEjerc
     EXPECT_EQ(dominios(), QStringLiteral("DBOLTRUE|DBOLFALSE"));
 }
 
+#ifdef QV_PRUEBA_CARGA_DIFERIDA
+// A library of the tests that does not exist, linked to open at its first use as the optional ones.
+extern "C" void qvp_ausente();
+
+// The libraries left to their first use are opened once the start is over, before the main loop:
+// one that cannot be opened is said then, and the program goes on.
+TEST_F(ArranqueTest, AntesDelBucleAbreLasBibliotecasDiferidasYDiceLaQueFalta)
+{
+    ASSERT_NE(reinterpret_cast<void *>(&qvp_ausente), nullptr);
+    QStringList dichos;
+    TArranque arranque(opciones);
+    arranque.MostrarError = [&](const QString &texto) {
+        dichos << texto;
+        // The main loop, once entered, ends at once.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    };
+    respondeSeleccion();
+    respondeLogin(QStringLiteral("admin"), QStringLiteral("admin"));
+    EXPECT_EQ(arranque.Ejecutar(), 0);
+    EXPECT_EQ(boxes->pending(), 0);
+    ASSERT_EQ(dichos.size(), 1);
+    EXPECT_TRUE(dichos[0].startsWith(QStringLiteral("No se puede cargar la biblioteca libqv_no_existe.so.9 (")))
+        << dichos[0].toStdString();
+    EXPECT_TRUE(dichos[0].endsWith(QStringLiteral("avise a su administrador."))) << dichos[0].toStdString();
+}
+#endif
+
 TEST_F(ArranqueTest, ApagadoDejaLosGlobalesVacios)
 {
     {

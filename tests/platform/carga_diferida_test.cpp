@@ -96,9 +96,10 @@ TEST(CargaDiferida, NoOptionalLibraryIsLoadedByLinkingThePlatform)
 TEST(CargaDiferidaTodas, OpeningThemAllNamesOnlyTheMissingOneAndLeavesTheOthersOpen)
 {
     ASSERT_FALSE(cargada(QV_BIBLIOTECA_PRUEBA));
-    const std::vector<std::string> fallos = CargaDiferida::abreTodas();
+    const std::vector<CargaDiferida::Fallo> fallos = CargaDiferida::abreTodas();
     ASSERT_EQ(fallos.size(), 1u);
-    EXPECT_EQ(fallos[0].rfind("libqv_no_existe.so.9: ", 0), 0u) << fallos[0];
+    EXPECT_EQ(fallos[0].biblioteca, "libqv_no_existe.so.9");
+    EXPECT_NE(fallos[0].motivo.find("libqv_no_existe.so.9"), std::string::npos) << fallos[0].motivo;
     EXPECT_TRUE(cargada(QV_BIBLIOTECA_PRUEBA));
     // Opened already: a call binds without opening again.
     EXPECT_EQ(qvp_hilos(5), 16);
