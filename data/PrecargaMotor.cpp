@@ -2,16 +2,34 @@
 
 #include <QDir>
 
-PrecargaMotor::PrecargaMotor(const QString &ruta)
+PrecargaMotor::PrecargaMotor(const QString &ruta, std::function<void(Connection &)> despues)
     : m_conexion(ruta, QStringLiteral("SYSDBA"), QString())
 {
-    m_hilo = std::thread([this] {
+    m_hilo = std::thread([this, despues = std::move(despues)] {
         try {
             m_conexion.connect();
         } catch (...) {
             // The selection's own attachment reports it.
         }
+        {
+            const std::lock_guard<std::mutex> cerrojo(m_mutex);
+            m_adjuntado = true;
+        }
+        m_aviso.notify_all();
+        if (despues && m_conexion.connected()) {
+            try {
+                despues(m_conexion);
+            } catch (...) {
+                // Done again, and reported, by the selection on its own.
+            }
+        }
     });
+}
+
+void PrecargaMotor::esperaAdjunto()
+{
+    std::unique_lock<std::mutex> cerrojo(m_mutex);
+    m_aviso.wait(cerrojo, [this] { return m_adjuntado; });
 }
 
 PrecargaMotor::~PrecargaMotor()

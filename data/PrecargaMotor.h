@@ -11,19 +11,27 @@
 //   precarga->entrega(conexion);        // waits; `conexion` attached when it names the same file
 //   conexion.connect();                 // attaches itself when not handed over, and meets the error
 //
+// Once attached, the thread goes on with the work it was given on that attachment (the selection's
+// first catalogue reads), which the attachment then carries to its new owner; whoever has something
+// else to do meanwhile waits only for the attachment (esperaAdjunto).
+//
 // A failure is kept quiet here: the selection's own attachment meets it and says so.
 
 #include "platform/db/Connection.h"
 
 #include <QString>
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 class PrecargaMotor
 {
 public:
-    // `ruta`: a database file on this machine.
-    explicit PrecargaMotor(const QString &ruta);
+    // `ruta`: a database file on this machine. `despues`, when given, runs in the thread on the
+    // attachment once made (not when it failed); what it throws is dropped.
+    explicit PrecargaMotor(const QString &ruta, std::function<void(Connection &)> despues = {});
     // Waits for the thread; an attachment not handed over is let go.
     ~PrecargaMotor();
     PrecargaMotor(const PrecargaMotor &) = delete;
@@ -32,10 +40,15 @@ public:
     // Waits until the attachment was made or refused and hands it to `destino` when `destino` names
     // the same file and user and is not attached. Returns whether it did.
     bool entrega(Connection &destino);
+    // Waits until the attachment was made or refused; the work after it may still run.
+    void esperaAdjunto();
 
 private:
     void espera();
 
     Connection m_conexion;
+    std::mutex m_mutex;
+    std::condition_variable m_aviso;
+    bool m_adjuntado = false;
     std::thread m_hilo;
 };

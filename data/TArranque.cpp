@@ -248,7 +248,8 @@ bool TArranque::Iniciar()
     std::unique_ptr<PrecargaMotor> precarga;
     QString carpeta;
     if (CarpetaLocal(m_constantes->DataDir(), &carpeta) && !carpeta.isEmpty())
-        precarga = std::make_unique<PrecargaMotor>(QDir(carpeta).filePath(QString::fromLatin1(TDMEmp::kFicheroMultiEmpresa)));
+        precarga = std::make_unique<PrecargaMotor>(QDir(carpeta).filePath(QString::fromLatin1(TDMEmp::kFicheroMultiEmpresa)),
+                                                   &TDMEmp::PreparaApertura);
 
     // The data modules. The connections come first because the others are built on them.
     m_dmdb = std::make_unique<TDMDB>(m_constantes.get(), m_config.get());

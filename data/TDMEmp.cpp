@@ -1,4 +1,5 @@
 #include "data/TDMEmp.h"
+#include "platform/db/FbTableWriter.h"
 
 #include "core/TConstantes.h"
 #include "data/ActualizacionEmpresas.h"
@@ -121,6 +122,24 @@ void TDMEmp::NuevoCodigoAfterInsert(DataSet &d)
 void TDMEmp::AdelantaApertura(std::unique_ptr<PrecargaMotor> precarga)
 {
     m_precarga = std::move(precarga);
+}
+
+void TDMEmp::PreparaApertura(Connection &conexion)
+{
+    // Before any table is used on this attachment, as AbrirEmpresas does.
+    ActualizacionEmpresas::aplica(conexion);
+    for (const char *tabla : {"TEMPRESA", "TEJERCICIO"}) {
+        FbTableWriter escritor(conexion);
+        escritor.load(QString::fromLatin1(tabla), QString());
+    }
+}
+
+bool TDMEmp::EsperaMotor()
+{
+    if (!m_precarga)
+        return false;
+    m_precarga->esperaAdjunto();
+    return true;
 }
 
 void TDMEmp::AbrirEmpresas()

@@ -59,6 +59,13 @@ public:
     // The start's attachment made in advance (PrecargaMotor): the next AbrirEmpresas waits for it
     // and takes it over as its own.
     void AdelantaApertura(std::unique_ptr<PrecargaMotor> precarga);
+    // What the attachment made in advance does first, in its own thread: the companies' database
+    // brought up to date and the catalogue reads of both tables prepared, which AbrirEmpresas then
+    // finds done.
+    static void PreparaApertura(Connection &conexion);
+    // With an attachment made in advance: waits until the engine has attached (the thread may still
+    // be reading the catalogue) and returns true. Without one, false at once.
+    bool EsperaMotor();
     // Positions both tables on the connected company and year (when one is connected); any
     // failure disconnects the current year and is raised again.
     void PosicionaEjercicioActual();

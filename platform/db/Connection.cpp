@@ -129,10 +129,16 @@ void Connection::disconnect()
 
 bool Connection::takeAttachment(Connection &other)
 {
-    if (m_attachment || !other.m_attachment || other.m_lost || other.m_prepareTra || other.m_cache
-        || !other.m_transactions.isEmpty() || !other.m_statements.isEmpty())
+    if (m_attachment || m_prepareTra || m_cache || !other.m_attachment || other.m_lost)
+        return false;
+    // A default transaction that never started holds nothing.
+    if (other.m_default && !other.m_default->inTransaction())
+        other.m_default.reset();
+    if (!other.m_transactions.isEmpty() || !other.m_statements.isEmpty())
         return false;
     m_attachment = std::exchange(other.m_attachment, nullptr);
+    m_prepareTra = std::exchange(other.m_prepareTra, nullptr);
+    m_cache = std::move(other.m_cache);
     m_lost = false;
     return true;
 }

@@ -69,9 +69,10 @@ public:
     void disconnect();
     bool connected() const { return m_attachment != nullptr; }
     // Takes over the attachment `other` made (in another thread too, once that thread is done with
-    // `other`) when this connection has none and `other` has nothing open on it yet; `other` is
-    // left disconnected. The caller makes sure both name the same database and user: this one's
-    // settings stay for a later reconnect. Returns whether it did.
+    // `other`) when this connection has none and `other` has no transaction or statement open on it;
+    // the statements `other` prepared and its read transaction come along. `other` is left
+    // disconnected. The caller makes sure both name the same database and user: this one's settings
+    // stay for a later reconnect. Returns whether it did.
     bool takeAttachment(Connection &other);
     bool isEmbedded() const { return isLocalPath(m_database); }
     static bool isLocalPath(const QString &database);

@@ -3,6 +3,9 @@
 #include "TemplateDb.h"
 #include "data/PrecargaMotor.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+#include "platform/db/StatementCache.h"
+#include "platform/db/Transaction.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -84,11 +87,30 @@ TEST(PrecargaMotor, UnaBaseQueNoExisteNoEntregaNadaYLaConexionPropiaDaElError)
     EXPECT_ANY_THROW(destino.connect());
 }
 
-TEST(ConnectionTakeAttachment, NoTomaUnoConObrasAbiertasNiPisaElPropio)
+// The work given to the thread runs on the attachment, and what it prepared comes with it.
+TEST(PrecargaMotor, LoQueHaceElHiloTrasAdjuntarLlegaConElAdjunto)
 {
     QTemporaryDir tmp;
     const QString ruta = QDir(tmp.path()).filePath(QStringLiteral("qvmultiemp.gdb"));
     qvtest::copyTemplate(qvtest::multiCompanyTemplate(), ruta);
+    const QString consulta = QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS");
+    QVariant leido;
+    PrecargaMotor precarga(ruta, [&](Connection &c) { leido = c.selectValue(consulta); });
+    precarga.esperaAdjunto();
+    Connection destino(ruta, QStringLiteral("SYSDBA"), QString());
+    ASSERT_TRUE(precarga.entrega(destino));
+    ASSERT_TRUE(leido.isValid());
+    const quint64 preparadas = destino.statementCache().prepares();
+    EXPECT_EQ(destino.selectValue(consulta), leido);
+    EXPECT_EQ(destino.statementCache().prepares(), preparadas);
+}
+
+TEST(ConnectionTakeAttachment, TomaLoPreparadoPeroNoObrasAbiertasNiPisaElPropio)
+{
+    QTemporaryDir tmp;
+    const QString ruta = QDir(tmp.path()).filePath(QStringLiteral("qvmultiemp.gdb"));
+    qvtest::copyTemplate(qvtest::multiCompanyTemplate(), ruta);
+    const QString consulta = QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS");
     Connection origen(ruta, QStringLiteral("SYSDBA"), QString());
     origen.connect();
     Connection propio(ruta, QStringLiteral("SYSDBA"), QString());
@@ -96,10 +118,28 @@ TEST(ConnectionTakeAttachment, NoTomaUnoConObrasAbiertasNiPisaElPropio)
     EXPECT_FALSE(propio.takeAttachment(origen));   // it has one already
     EXPECT_TRUE(origen.connected());
     propio.disconnect();
-    origen.selectValue(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));   // something prepared on it
-    EXPECT_FALSE(propio.takeAttachment(origen));
+    {
+        Transaction abierta(origen);
+        abierta.start();
+        EXPECT_FALSE(propio.takeAttachment(origen));
+        abierta.rollback();
+    }
+    {
+        Statement viva(origen);
+        viva.prepare(consulta);
+        EXPECT_FALSE(propio.takeAttachment(origen));
+    }
     EXPECT_TRUE(origen.connected());
     EXPECT_FALSE(propio.connected());
+
+    // What it read and prepared comes along: the same text is not prepared again.
+    const QVariant cuantas = origen.selectValue(consulta);
+    ASSERT_TRUE(propio.takeAttachment(origen));
+    EXPECT_FALSE(origen.connected());
+    const quint64 preparadas = propio.statementCache().prepares();
+    EXPECT_EQ(propio.selectValue(consulta), cuantas);
+    EXPECT_EQ(propio.statementCache().prepares(), preparadas);
+    EXPECT_GE(propio.statementCache().reuses(), 1u);
 }
 
 } // namespace
