@@ -9,6 +9,7 @@
 #include "data/TDMPadre.h"
 #include "data/TDatosEmpresa.h"
 #include "platform/db/DbError.h"
+#include "platform/db/FbTableWriter.h"
 #include "platform/db/SilentAbort.h"
 #include "platform/db/TransactionGuard.h"
 
