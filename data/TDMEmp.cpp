@@ -1,5 +1,4 @@
 #include "data/TDMEmp.h"
-#include "platform/db/FbTableWriter.h"
 
 #include "core/TConstantes.h"
 #include "data/ActualizacionEmpresas.h"

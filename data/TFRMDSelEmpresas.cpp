@@ -10,7 +10,6 @@
 #include "platform/ui/DialogService.h"
 
 #include <QAction>
-#include <QImage>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
