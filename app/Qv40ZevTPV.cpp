@@ -1,5 +1,6 @@
 #include "data/TArranque.h"
 #include "platform/db/HeapTuning.h"
+#include "platform/ui/FuentesAdelantadas.h"
 #include "platform/ui/QvApplication.h"
 #include "documents/RegistroDocumentos.h"
 #include "pos/RegistroPrograma.h"
@@ -18,6 +19,8 @@ int main(int argc, char *argv[])
 {
     tuneHeapForDatasets();
     keepLocalTimeZoneLoaded();
+    // After the environment is set: the reading looks at it.
+    FuentesAdelantadas fuentes;
     QvApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Qv40ZevTPV"));
     QApplication::setApplicationVersion(QStringLiteral(QV_VERSION_PROYECTO));

@@ -22,6 +22,7 @@
 #include "platform/ui/CloseRequest.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/FinPorSenal.h"
+#include "platform/ui/FuentesAdelantadas.h"
 #include "platform/ui/MedidaArranque.h"
 
 #include <QApplication>
@@ -233,23 +234,26 @@ bool TArranque::Iniciar()
         error(motivo);
         return false;
     }
+    // The first window with text follows: the fonts' configuration read ahead is waited for.
+    FuentesAdelantadas::espera();
     if (EsActDB(m_opciones.argumentos) && ActualizarEsquema)
         runGuarded(ActualizarEsquema);
 
-    m_ventana = std::make_unique<TFRPral25TPV>();
-    m_ventana->setWindowIcon(QApplication::windowIcon());
-
     // The engine's first attachment to the companies' database is the longest step of the start:
-    // made now in a thread of its own, it runs while the data modules and the company selection are
-    // built, and the selection takes it over. Not before the main window: the engine's search for
-    // its character-set libraries is some 470 library opens in a row, and the libraries and plugins
-    // the main window opens meanwhile wait behind them (measured: the window took 30-90 ms instead
-    // of 22, and the selection came no sooner).
+    // made now in a thread of its own, it runs while the main window, the data modules and the
+    // company selection are built, and the selection takes it over. After the upgrade window,
+    // which reads that database on attachments of its own. The engine first loads itself and opens
+    // the file (some 20 ms), then searches for its character-set libraries (some 470 library opens
+    // in a row, which slow any other running thread of the program): the interface thread builds
+    // its windows during the first part and waits during the second.
     std::unique_ptr<PrecargaMotor> precarga;
     QString carpeta;
     if (CarpetaLocal(m_constantes->DataDir(), &carpeta) && !carpeta.isEmpty())
         precarga = std::make_unique<PrecargaMotor>(QDir(carpeta).filePath(QString::fromLatin1(TDMEmp::kFicheroMultiEmpresa)),
                                                    &TDMEmp::PreparaApertura);
+
+    m_ventana = std::make_unique<TFRPral25TPV>();
+    m_ventana->setWindowIcon(QApplication::windowIcon());
 
     // The data modules. The connections come first because the others are built on them.
     m_dmdb = std::make_unique<TDMDB>(m_constantes.get(), m_config.get());

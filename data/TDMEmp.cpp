@@ -8,8 +8,8 @@
 #include "data/TDMPadre.h"
 #include "data/TDatosEmpresa.h"
 #include "platform/db/DbError.h"
-#include "platform/db/FbTableWriter.h"
 #include "platform/db/SilentAbort.h"
+#include "platform/db/Transaction.h"
 #include "platform/db/TransactionGuard.h"
 
 #include <QFileInfo>
@@ -41,16 +41,8 @@ TDMEmp::TDMEmp(TDMDB &dmdb, TDatosEmpresa *datos, TConstantes *constantes)
       m_datos(datos), m_constantes(constantes ? constantes : TConstantes::Global())
 {
     TEmpresa.setObjectName(QStringLiteral("TEmpresa"));
-    TEmpresa.setTableName(QStringLiteral("TEMPRESA"));
-    TEmpresa.setIndexFieldNames(QStringLiteral("CODIGO"));
     TEjercicio.setObjectName(QStringLiteral("TEjercicio"));
-    TEjercicio.setTableName(QStringLiteral("TEJERCICIO"));
-    TEjercicio.setIndexFieldNames(QStringLiteral("CODIGO"));
-    TEjercicio.setMasterSource(&TEmpresa);
-    TEjercicio.setMasterFields(QStringLiteral("CODIGO"));
-    TEjercicio.setDetailFields(QStringLiteral("C_EMPRESA"));
-    TEjercicio.setFilter(QStringLiteral("BORRADO = 0 and VISIBLE = 1"));
-    TEjercicio.setFiltered(true);
+    configuraTablas(TEmpresa, TEjercicio);
     TEjercicio.addCalculatedField(QStringLiteral("ESTADOCALC"), FieldType::String, 10);
     TEjercicio.onCalcFields = [this](DataSet &d) { TEjercicioCalcFields(d); };
     for (Table *t : {&TEmpresa, &TEjercicio}) {
@@ -65,6 +57,19 @@ TDMEmp::TDMEmp(TDMDB &dmdb, TDatosEmpresa *datos, TConstantes *constantes)
             }
         };
     }
+}
+
+void TDMEmp::configuraTablas(Table &empresa, Table &ejercicio)
+{
+    empresa.setTableName(QStringLiteral("TEMPRESA"));
+    empresa.setIndexFieldNames(QStringLiteral("CODIGO"));
+    ejercicio.setTableName(QStringLiteral("TEJERCICIO"));
+    ejercicio.setIndexFieldNames(QStringLiteral("CODIGO"));
+    ejercicio.setMasterSource(&empresa);
+    ejercicio.setMasterFields(QStringLiteral("CODIGO"));
+    ejercicio.setDetailFields(QStringLiteral("C_EMPRESA"));
+    ejercicio.setFilter(QStringLiteral("BORRADO = 0 and VISIBLE = 1"));
+    ejercicio.setFiltered(true);
 }
 
 TDMEmp::~TDMEmp()
@@ -128,10 +133,17 @@ void TDMEmp::PreparaApertura(Connection &conexion)
 {
     // Before any table is used on this attachment, as AbrirEmpresas does.
     ActualizacionEmpresas::aplica(conexion);
-    for (const char *tabla : {"TEMPRESA", "TEJERCICIO"}) {
-        FbTableWriter escritor(conexion);
-        escritor.load(QString::fromLatin1(tabla), QString());
-    }
+    // Closed again before the hand-over, which takes no open work: their statements stay prepared
+    // in the connection's cache.
+    Table empresa(conexion), ejercicio(conexion);
+    configuraTablas(empresa, ejercicio);
+    empresa.open();
+    ejercicio.open();
+    ejercicio.close();
+    empresa.close();
+    Transaction &tx = conexion.defaultTransaction();
+    if (tx.inTransaction())
+        tx.commit();
 }
 
 bool TDMEmp::EsperaMotor()

@@ -60,8 +60,8 @@ public:
     // and takes it over as its own.
     void AdelantaApertura(std::unique_ptr<PrecargaMotor> precarga);
     // What the attachment made in advance does first, in its own thread: the companies' database
-    // brought up to date and the catalogue reads of both tables prepared, which AbrirEmpresas then
-    // finds done.
+    // brought up to date and both tables read once as AbrirEmpresas reads them, so that it finds
+    // their statements prepared.
     static void PreparaApertura(Connection &conexion);
     // With an attachment made in advance: waits until the engine has attached (the thread may still
     // be reading the catalogue) and returns true. Without one, false at once.
@@ -95,6 +95,8 @@ public:
     void NuevoCodigoAfterInsert(DataSet &d);
 
 private:
+    // What decides how both tables are read: their names, order and the years' link to the company.
+    static void configuraTablas(Table &empresa, Table &ejercicio);
     int maximoCodigo(Table &t);
     void enlazaCampos(DataSet &d);
     void copiaEmpresaEjercicio(DataSet &destino);

@@ -3,6 +3,7 @@
 #include "core/TConstantes.h"
 #include "core/TLocalConfig.h"
 #include "TemplateDb.h"
+#include "data/PrecargaMotor.h"
 #include "data/SchemaBuilder.h"
 #include "data/TDMDB.h"
 #include "data/TDMEmp.h"
@@ -11,6 +12,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
+#include "platform/db/StatementCache.h"
 #include "platform/db/Table.h"
 #include "platform/db/TransactionGuard.h"
 #include "platform/ini/IniFile.h"
@@ -485,6 +487,29 @@ TEST_F(TDMEmpTest, TheCompaniesDatabaseMissingOrEmptyGivesItsMessage)
     const QString m = mensaje([&] { emp->AbrirEmpresas(); });
     EXPECT_TRUE(m.startsWith(QStringLiteral("No se ha podido conectar a las empresas.Error: "))) << qPrintable(m);
     EXPECT_FALSE(emp->DBMultiEmp().connected());
+}
+
+// The start's attachment made in advance reads both tables in its thread as the selection reads
+// them: the selection that takes it over prepares nothing again.
+TEST_F(TDMEmpTest, TakingTheEarlyAttachmentOverPreparesNothingItsThreadRead)
+{
+    emp->AbrirEmpresas();
+    const quint64 propias = emp->DBMultiEmp().statementCache().prepares();
+    const int empresas = emp->TEmpresa.recordCount();
+    const int ejercicios = emp->TEjercicio.recordCount();
+    emp->CerrarEmpresas();
+
+    // One more statement of the thread's own shows that its attachment is the one taken over.
+    const QString otra = QStringLiteral("SELECT 1 FROM RDB$DATABASE");
+    emp->AdelantaApertura(std::make_unique<PrecargaMotor>(datos + QStringLiteral("qvmultiemp.gdb"), [&](Connection &c) {
+        TDMEmp::PreparaApertura(c);
+        c.selectValue(otra);
+    }));
+    emp->AbrirEmpresas();
+    EXPECT_EQ(emp->DBMultiEmp().statementCache().prepares(), propias + 1);
+    EXPECT_EQ(emp->TEmpresa.recordCount(), empresas);
+    EXPECT_EQ(emp->TEjercicio.recordCount(), ejercicios);
+    EXPECT_GT(ejercicios, 0);
 }
 
 TEST_F(TDMEmpTest, YearsListOnlyVisibleOnesAndNewRowsTakeTheHighestCodePlusOne)
