@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config lld
-  qt6-base-dev qt6-base-dev-tools libqt6sql6 qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-base-dev-tools libqt6sql6 qt6-qpa-plugins libgl-dev libfontconfig-dev
   firebird3.0-server-core firebird3.0-utils firebird3.0-server firebird-dev libfbclient2
   libcurl4-openssl-dev libxml2-dev libxmlsec1-dev libxmlsec1-openssl libssl-dev zlib1g-dev
   libqrencode-dev libxlsxwriter-dev libfreeimage-dev
