@@ -167,7 +167,8 @@ void BM_ArranqueProcesoHastaSeleccionEmpresa(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_ArranqueProcesoHastaSeleccionEmpresa)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::veces(15));
+// Single pairs range over about 1.0 to 2.0 on a shared machine: 31 pairs keep the median steady.
+BENCHMARK(BM_ArranqueProcesoHastaSeleccionEmpresa)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::veces(31));
 
 void BM_ArranqueHastaSeleccionEmpresa(benchmark::State &state)
 {
