@@ -1,10 +1,10 @@
 #pragma once
 
 // The embedded engine's first attachment in a process costs most of the start: the engine is
-// loaded, it looks for its character-set libraries and the file is opened. PrecargaMotor makes that
-// attachment to the multi-company database in a thread of its own while the start builds its data
-// modules and the selection window; the company selection then takes it over as its own attachment
-// instead of making a second one.
+// loaded, the file opened, and the engine looks for its character-set libraries. PrecargaMotor makes that
+// attachment to the multi-company database in a thread of its own while the start builds its main
+// window, data modules and selection window; the company selection then takes it over as its own
+// attachment instead of making a second one.
 //
 //   auto precarga = std::make_unique<PrecargaMotor>(carpeta + "/qvmultiemp.gdb");
 //   ...                                 // the rest of the start, meanwhile
@@ -12,8 +12,8 @@
 //   conexion.connect();                 // attaches itself when not handed over, and meets the error
 //
 // Once attached, the thread goes on with the work it was given on that attachment (the selection's
-// first catalogue reads), which the attachment then carries to its new owner; whoever has something
-// else to do meanwhile waits only for the attachment (esperaAdjunto).
+// first reads), whose prepared statements the attachment then carries to its new owner; whoever has
+// something else to do meanwhile waits only for the attachment (esperaAdjunto).
 //
 // A failure is kept quiet here: the selection's own attachment meets it and says so.
 

@@ -64,7 +64,7 @@ public:
     // their statements prepared.
     static void PreparaApertura(Connection &conexion);
     // With an attachment made in advance: waits until the engine has attached (the thread may still
-    // be reading the catalogue) and returns true. Without one, false at once.
+    // be reading the tables) and returns true. Without one, false at once.
     bool EsperaMotor();
     // Positions both tables on the connected company and year (when one is connected); any
     // failure disconnects the current year and is raised again.

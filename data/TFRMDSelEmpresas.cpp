@@ -178,8 +178,8 @@ void TFRMDSelEmpresas::FormCreate()
         DBGEjercicios->dataModel()->setHeaderData(1, Qt::Horizontal, QStringLiteral("FECHA COPIA"));
         DBGEjercicios->dataModel()->setHeaderData(2, Qt::Horizontal, QStringLiteral("ESTADO"));
     };
-    // While the attachment made in advance reads the companies' catalogue in its thread, the window
-    // draws itself once off screen: its first painting then finds its fonts and glyphs ready.
+    // While the attachment made in advance reads both tables in its thread, the window draws itself
+    // once off screen: its first painting then finds its fonts and glyphs ready.
     // Not while the engine still attaches: its search for its libraries slows any other running
     // thread of the program, this one included.
     if (m_emp->EsperaMotor()) {
