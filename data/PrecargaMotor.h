@@ -1,10 +1,10 @@
 #pragma once
 
 // The embedded engine's first attachment in a process costs most of the start: the engine is
-// loaded, the file opened, and the engine looks for its character-set libraries. PrecargaMotor makes that
-// attachment to the multi-company database in a thread of its own while the start builds its main
-// window, data modules and selection window; the company selection then takes it over as its own
-// attachment instead of making a second one.
+// loaded, the file opened, and the engine looks for its character-set libraries. PrecargaMotor
+// makes that attachment to the multi-company database in a thread of its own while the start builds
+// its main window, data modules and selection window; the company selection then takes it over as
+// its own attachment instead of making a second one.
 //
 //   auto precarga = std::make_unique<PrecargaMotor>(carpeta + "/qvmultiemp.gdb");
 //   ...                                 // the rest of the start, meanwhile
