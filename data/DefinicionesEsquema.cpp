@@ -4,9 +4,12 @@
 #include "platform/db/ScriptRunner.h"
 #include "platform/db/Statement.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -256,5 +259,103 @@ QMap<QString, QString> DefinicionesEsquema::ficheros(const QList<Objeto> &objeto
                            vacio.match(o.texto).hasMatch() ? QStringLiteral("yes") : QString());
     }
     r.insert(QStringLiteral("INDICE.md"), indice);
+    return r;
+}
+
+QString DefinicionesEsquema::huellas(Connection &db)
+{
+    QStringList lineas;
+    // Columns of every user index, in order.
+    QHash<QString, QStringList> columnas;
+    for (const Row &r : filas(db, QStringLiteral(
+             "SELECT TRIM(S.RDB$INDEX_NAME), TRIM(S.RDB$FIELD_NAME) FROM RDB$INDEX_SEGMENTS S "
+             "JOIN RDB$INDICES I ON I.RDB$INDEX_NAME = S.RDB$INDEX_NAME "
+             "WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1, S.RDB$FIELD_POSITION")))
+        columnas[r.value(0).toString()] << r.value(1).toString();
+    auto nombre = [](const QString &n) {
+        return n.startsWith(QLatin1String("INTEG_")) || n.startsWith(QLatin1String("RDB$")) ? QString() : n;
+    };
+    QHash<QString, QString> tablaDeIndice;
+    for (const Row &r : filas(db, QStringLiteral(
+             "SELECT TRIM(C.RDB$CONSTRAINT_NAME), TRIM(C.RDB$CONSTRAINT_TYPE), TRIM(C.RDB$RELATION_NAME), "
+             "TRIM(C.RDB$INDEX_NAME), TRIM(U.RDB$RELATION_NAME) FROM RDB$RELATION_CONSTRAINTS C "
+             "LEFT JOIN RDB$REF_CONSTRAINTS F ON F.RDB$CONSTRAINT_NAME = C.RDB$CONSTRAINT_NAME "
+             "LEFT JOIN RDB$RELATION_CONSTRAINTS U ON U.RDB$CONSTRAINT_NAME = F.RDB$CONST_NAME_UQ "
+             "WHERE C.RDB$CONSTRAINT_TYPE IN ('PRIMARY KEY', 'UNIQUE', 'FOREIGN KEY') "
+             "AND C.RDB$RELATION_NAME NOT STARTING WITH 'RDB$' AND C.RDB$RELATION_NAME NOT STARTING WITH 'MON$'"))) {
+        const QString indice = r.value(3).toString();
+        tablaDeIndice.insert(indice, QString());
+        QString l = QStringLiteral("CLAVE %1 %2 (%3)").arg(r.value(1).toString(), r.value(2).toString(),
+                                                          columnas.value(indice).join(QLatin1Char(',')));
+        if (!r.value(4).toString().isEmpty())
+            l += QStringLiteral(" -> ") + r.value(4).toString();
+        const QString n = nombre(r.value(0).toString());
+        if (!n.isEmpty())
+            l += QLatin1Char(' ') + n;
+        lineas << l;
+    }
+    for (const Row &r : filas(db, QStringLiteral(
+             "SELECT TRIM(RDB$INDEX_NAME), TRIM(RDB$RELATION_NAME), COALESCE(RDB$UNIQUE_FLAG, 0), "
+             "COALESCE(RDB$INDEX_TYPE, 0), COALESCE(RDB$INDEX_INACTIVE, 0), RDB$EXPRESSION_SOURCE FROM RDB$INDICES "
+             "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))) {
+        const QString indice = r.value(0).toString();
+        if (tablaDeIndice.contains(indice))
+            continue;
+        QString l = QStringLiteral("INDICE %1 (%2)").arg(r.value(1).toString(),
+                                                        r.value(5).isNull() ? columnas.value(indice).join(QLatin1Char(','))
+                                                                            : r.value(5).toString().simplified());
+        if (r.value(2).toInt())
+            l += QStringLiteral(" UNIQUE");
+        if (r.value(3).toInt())
+            l += QStringLiteral(" DESC");
+        if (r.value(4).toInt())
+            l += QStringLiteral(" INACTIVO");
+        const QString n = nombre(indice);
+        if (!n.isEmpty())
+            l += QLatin1Char(' ') + n;
+        lineas << l;
+    }
+    for (const Objeto &o : vigentes(db))
+        lineas << QStringLiteral("CUERPO %1 %2 %3")
+                      .arg(o.tipo, o.nombre,
+                           QString::fromLatin1(QCryptographicHash::hash(o.texto.toUtf8(), QCryptographicHash::Sha1).toHex()));
+    lineas.sort();
+    return lineas.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QStringList DefinicionesEsquema::comparaConVigente(Connection &db)
+{
+    QFile f(QStringLiteral(":/vigente/") + QLatin1String(kFicheroHuellas));
+    SchemaBuilder::resourceText(QStringLiteral(":/upgrades/list.txt"));   // registers the resources
+    QStringList esperadas;
+    if (f.open(QIODevice::ReadOnly))
+        esperadas = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (esperadas.isEmpty())
+        return {QStringLiteral("No se encuentra la descripción del esquema vigente en el programa.")};
+    const QStringList hay = huellas(db).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QSet<QString> tiene(hay.cbegin(), hay.cend());
+    QSet<QString> cuerpos;   // "KIND NAME" of the bodies the database has, whatever their text
+    for (const QString &l : hay)
+        if (l.startsWith(QLatin1String("CUERPO ")))
+            cuerpos.insert(l.section(QLatin1Char(' '), 1, 2));
+    static const QHash<QString, QString> clases = {{QStringLiteral("TRIGGER"), QStringLiteral("disparador")},
+                                                   {QStringLiteral("PROCEDURE"), QStringLiteral("procedimiento")},
+                                                   {QStringLiteral("FUNCTION"), QStringLiteral("función")}};
+    QStringList r;
+    for (const QString &l : esperadas) {
+        if (tiene.contains(l))
+            continue;
+        if (l.startsWith(QLatin1String("CUERPO "))) {
+            const QString clase = clases.value(l.section(QLatin1Char(' '), 1, 1));
+            const QString n = l.section(QLatin1Char(' '), 2, 2);
+            r << (cuerpos.contains(l.section(QLatin1Char(' '), 1, 2))
+                      ? QStringLiteral("El cuerpo de %1 %2 no es el vigente").arg(clase, n)
+                      : QStringLiteral("Falta %1 %2").arg(clase, n));
+        } else if (l.startsWith(QLatin1String("CLAVE "))) {
+            r << QStringLiteral("Falta la clave %1").arg(l.mid(6));
+        } else {
+            r << QStringLiteral("Falta el índice %1").arg(l.mid(7));
+        }
+    }
     return r;
 }

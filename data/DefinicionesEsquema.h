@@ -41,4 +41,15 @@ public:
     // The generated files for `objetos` (relative name -> content): one per object, each opening
     // with the script that last stated it according to `historia`, and INDICE.md listing them all.
     static QMap<QString, QString> ficheros(const QList<Objeto> &objetos, const QList<Enunciado> &historia);
+
+    // One line per key (primary, unique, foreign), per index and per body of `db`, sorted: what a
+    // database must hold to be the current schema. Engine-chosen names (INTEG_*, RDB$*) are left
+    // out, the columns say which key or index it is; a body is its SHA-1. resources/vigente keeps
+    // the lines of a freshly built database in kFicheroHuellas (embedded, see comparaConVigente).
+    static constexpr const char *kFicheroHuellas = "huellas.txt";
+    static QString huellas(Connection &db);
+    // The lines of the embedded current schema that `db` lacks, each said in Spanish (a missing
+    // key or index, a body that is not the current one). Empty when `db` holds them all; what
+    // `db` has besides (a shop's own index) is not a difference.
+    static QStringList comparaConVigente(Connection &db);
 };

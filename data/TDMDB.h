@@ -129,6 +129,9 @@ public:
                            const QString &password = QString());
     // Rolls back what is pending on each stack and closes them. Never throws.
     void DesconectarEjercicio();
+    // What the connected year's schema lacks of the current one, as the start's upgrade found it
+    // (TDMEmp); not empty: the year is not opened for sales.
+    QStringList DiferenciasEsquema;
     // Checks the attachment; a lost one disconnects every stack and raises TErrorConexion.
     void CompruebaConexion();
     // True once an engine call has found the fiscal-year server gone (no round trip: the

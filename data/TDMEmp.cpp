@@ -4,12 +4,17 @@
 #include "data/ActualizacionEmpresas.h"
 #include "data/PrecargaMotor.h"
 #include "core/TIdioma.h"
+#include "data/SchemaBuilder.h"
 #include "data/TDMDB.h"
+#include "data/TFrActualizar.h"
 #include "data/TDMPadre.h"
 #include "data/TDatosEmpresa.h"
 #include "platform/db/DbError.h"
 #include "platform/db/SilentAbort.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/DialogService.h"
+#include "core/TLocalConfig.h"
+#include "core/TUtilFicheros.h"
 #include "platform/db/TransactionGuard.h"
 
 #include <QFileInfo>
@@ -285,6 +290,54 @@ void TDMEmp::reconectaPrevio(const QString &ruta)
     }
 }
 
+// A year whose upgrade did not finish (a cut run, or scripts of this version not applied) is
+// finished here, before anything of it is opened and over a connection of the upgrade's own, since
+// tables in use could not be changed. A schema that is still not the current one is said and kept
+// in TDMDB, which refuses sales on it.
+void TDMEmp::terminaActualizacion(const QString &ruta)
+{
+    m_dmdb.DiferenciasEsquema.clear();
+    QStringList codigos;
+    const QStringList lineas = SchemaBuilder::resourceText(QStringLiteral(":/upgrades/list.txt"))
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &l : lineas) {
+        SchemaBuilder::Upgrade u;
+        if (SchemaBuilder::parseListLine(l.trimmed(), u))
+            codigos << u.code;
+    }
+    const TActualizadorDB::Estado estado = TActualizadorDB::estado(m_dmdb.Ejercicio(), codigos);
+    if (estado == TActualizadorDB::Estado::AlDia)
+        return;
+    const QString atencion = TIdioma::instancia().traduce(QStringLiteral("Atención"));
+    DialogService::instance().messageBox(
+        atencion,
+        TraduceMensaje(estado == TActualizadorDB::Estado::Cortada ? QStringLiteral("RSE_ACT_CORTADA")
+                                                                   : QStringLiteral("RSE_ACT_ATRASADA")),
+        MsgBox::Ok | MsgBox::IconInformation);
+    m_dmdb.DesconectarEjercicio();
+    TActualizadorDB act;
+    act.leerCredenciales(TLocalConfig::Global());
+    act.alAnotarError = [](const QString &l) { TUtilFicheros::log(QStringLiteral("Actualización: ") + l); };
+    act.actualizarEjercicio(ruta);
+    m_dmdb.ConectarEjercicio(ruta, NombreUser(), PasswordNipreguntes());
+    m_dmdb.DiferenciasEsquema = act.diferenciasEsquema;
+    auto lista = [](const QStringList &l) {
+        const int n = 20;
+        QString r = QStringLiteral("\n\n") + l.mid(0, n).join(QLatin1Char('\n'));
+        if (l.size() > n)
+            r += QStringLiteral("\n...");
+        return r;
+    };
+    if (!act.diferenciasEsquema.isEmpty())
+        DialogService::instance().messageBox(
+            atencion, TraduceMensajeFmt(QStringLiteral("RSE_ACT_ESQUEMA_SIN_VENTAS"), {lista(act.diferenciasEsquema)}),
+            MsgBox::Ok | MsgBox::IconError);
+    else if (!act.lineasError.isEmpty())
+        DialogService::instance().messageBox(
+            atencion, TraduceMensajeFmt(QStringLiteral("RSE_ACT_TERMINADA_CON_ERRORES"), {lista(act.lineasError)}),
+            MsgBox::Ok | MsgBox::IconWarning);
+}
+
 void TDMEmp::conectar_ejercicio(const QString &ruta)
 {
     // What a cancelled login goes back to.
@@ -292,6 +345,7 @@ void TDMEmp::conectar_ejercicio(const QString &ruta)
     const TDatosEmpresa datosPrevios = m_datos ? *m_datos : TDatosEmpresa();
     // Failures of the connection itself are raised unchanged.
     m_dmdb.ConectarEjercicio(ruta, NombreUser(), PasswordNipreguntes());
+    terminaActualizacion(ruta);
     // The login's audit row and everything the main module opens already name the year being
     // entered; a failure puts the previous company record back.
     try {

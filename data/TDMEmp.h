@@ -102,6 +102,7 @@ private:
     void copiaEmpresaEjercicio(DataSet &destino);
     void llenaDatosEmpresa();
     void reconectaPrevio(const QString &ruta);
+    void terminaActualizacion(const QString &ruta);
 
     TDMDB &m_dmdb;
     TDatosEmpresa *m_datos;

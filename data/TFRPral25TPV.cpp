@@ -261,8 +261,13 @@ void TFRPral25TPV::construyeAcciones()
     nueva(AcAcercade, "AcAcercade", QStringLiteral("&Acerca de..."), false, QStringLiteral("TFRAcercaDeQVA"),
           [] { auto w = TRegistroVentanas::CrearVentana(QStringLiteral("TFRAcercaDeQVA"), nullptr);
                DialogService::instance().execDialog(*w); });
-    nueva(AcTPV, "AcTPV", QStringLiteral("F10-T.P.V."), true, QStringLiteral("TFRPralTPV"),
-          [this] { abreVentana(QStringLiteral("TFRPralTPV"), this); });
+    nueva(AcTPV, "AcTPV", QStringLiteral("F10-T.P.V."), true, QStringLiteral("TFRPralTPV"), [this] {
+        // A year whose schema is not the current one (a key or a body missing) takes no sales.
+        if (const TDMDB *d = TDMDB::Global(); d && !d->DiferenciasEsquema.isEmpty())
+            throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_ACT_ESQUEMA_SIN_VENTAS"),
+                                                 {QStringLiteral("\n\n") + d->DiferenciasEsquema.mid(0, 20).join(QLatin1Char('\n'))}));
+        abreVentana(QStringLiteral("TFRPralTPV"), this);
+    });
     AcTPV->setShortcut(QKeySequence(Qt::Key_F10));
     AcTPV->setShortcutContext(Qt::ApplicationShortcut);
     addAction(AcTPV);

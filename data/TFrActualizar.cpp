@@ -3,6 +3,7 @@
 #include "core/TConstantes.h"
 #include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
+#include "data/DefinicionesEsquema.h"
 #include "data/TDMDB.h"
 #include "platform/db/DbError.h"
 #include "platform/db/ScriptRunner.h"
@@ -230,16 +231,114 @@ void TActualizadorDB::AcActualizarDB()
     }
 }
 
+namespace {
+
+const QString kMarcaRun = QStringLiteral("*");
+
+bool tieneTablaPasos(Connection &db, Transaction *tx = nullptr)
+{
+    Statement st(db, tx);
+    st.prepare(QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"));
+    st.setParam(0, QString::fromLatin1(TActualizadorDB::kTablaPasos));
+    st.execute();
+    Row row;
+    return st.fetch(row);
+}
+
+// code -> items of the scripts under way; the run's own row under kMarcaRun.
+QHash<QString, QSet<int>> leePasos(Connection &db)
+{
+    QHash<QString, QSet<int>> r;
+    if (!tieneTablaPasos(db))
+        return r;
+    Statement st(db);
+    st.prepare(QStringLiteral("SELECT CODIGO, PASO FROM %1").arg(QLatin1String(TActualizadorDB::kTablaPasos)));
+    st.execute();
+    Row row;
+    while (st.fetch(row))
+        r[row.value(0).toString()].insert(row.value(1).toInt());
+    return r;
+}
+
+QSet<QString> leeVersiones(Connection &db)
+{
+    QSet<QString> r;
+    Statement st(db);
+    st.prepare(QStringLiteral("SELECT CODIGO FROM TVERSIONES"));
+    st.execute();
+    Row row;
+    while (st.fetch(row))
+        r.insert(row.value(0).toString());
+    return r;
+}
+
+void escribePaso(Connection &db, Transaction &tx, const QString &codigo, int paso)
+{
+    Statement st(db, &tx);
+    st.prepare(QStringLiteral("INSERT INTO %1 (CODIGO, PASO) VALUES (?, ?)").arg(QLatin1String(TActualizadorDB::kTablaPasos)));
+    st.setParam(0, codigo);
+    st.setParam(1, paso);
+    st.execute();
+}
+
+// Null code: the whole journal (marks of scripts another version of the program left included).
+void borraPasos(Connection &db, const QString &codigo)
+{
+    Transaction tx(db, Transaction::Isolation::ReadCommittedNoWait);
+    TransactionGuard guard(tx);
+    Statement st(db, &tx);
+    const QString tabla = QLatin1String(TActualizadorDB::kTablaPasos);
+    if (codigo.isNull()) {
+        st.prepare(QStringLiteral("DELETE FROM %1").arg(tabla));
+    } else {
+        st.prepare(QStringLiteral("DELETE FROM %1 WHERE CODIGO = ?").arg(tabla));
+        st.setParam(0, codigo);
+    }
+    st.execute();
+    st.close();
+    guard.commit();
+}
+
+} // namespace
+
+QStringList TActualizadorDB::codigos() const
+{
+    QStringList r;
+    auto &lista = const_cast<MemDataSet &>(CDSActualizaciones);
+    CursorGuardado cursor(lista);
+    for (lista.first(); !lista.eof(); lista.next())
+        r << lista[QStringLiteral("codigo")].asString();
+    return r;
+}
+
+TActualizadorDB::Estado TActualizadorDB::estado(Connection &db, const QStringList &codigos)
+{
+    if (!leePasos(db).isEmpty())
+        return Estado::Cortada;
+    const QSet<QString> presentes = leeVersiones(db);
+    for (const QString &c : codigos)
+        if (!presentes.contains(c))
+            return Estado::Atrasada;
+    return Estado::AlDia;
+}
+
+void TActualizadorDB::actualizarEjercicio(const QString &rutaEjercicio)
+{
+    struct Desconecta {
+        Connection &c;
+        ~Desconecta() { c.disconnect(); }
+    } desconecta{FActualizar};
+    conecta(FActualizar, rutaEjercicio);
+    aplicarPendientes(rutaEjercicio);
+}
+
 void TActualizadorDB::aplicarPendientes(const QString &ruta)
 {
     QSet<QString> presentes;
+    QHash<QString, QSet<int>> pasos;
     try {
-        Statement st(FActualizar);
-        st.prepare(QStringLiteral("SELECT CODIGO FROM TVERSIONES"));
-        st.execute();
-        Row row;
-        while (st.fetch(row))
-            presentes.insert(row.value(0).toString());
+        presentes = leeVersiones(FActualizar);
+        pasos = leePasos(FActualizar);
     } catch (const DbError &e) {
         throw EActualizacion(TraduceMensajeFmt(QStringLiteral("RSE_ACT_TVERSIONES"), {ruta, e.message()}));
     }
@@ -252,10 +351,34 @@ void TActualizadorDB::aplicarPendientes(const QString &ruta)
         anotarError(QString(23, QLatin1Char(' ')));
     };
 
+    diferenciasEsquema.clear();
+    bool hayTrabajo = pasos.contains(kMarcaRun);
+    {
+        CursorGuardado cursor(CDSActualizaciones);
+        for (CDSActualizaciones.first(); !CDSActualizaciones.eof() && !hayTrabajo; CDSActualizaciones.next()) {
+            const QString codigo = CDSActualizaciones[QStringLiteral("codigo")].asString();
+            hayTrabajo = !presentes.contains(codigo) || pasos.contains(codigo);
+        }
+    }
+    if (!hayTrabajo)
+        return;
+
+    // The run's own mark goes in before any script, committed: a cut from here on is seen.
+    if (!pasos.contains(kMarcaRun)) {
+        if (!tieneTablaPasos(FActualizar))
+            FActualizar.executeSql(QStringLiteral("CREATE TABLE %1 (CODIGO VARCHAR(20) NOT NULL, PASO INTEGER NOT NULL)")
+                                       .arg(QLatin1String(kTablaPasos)));
+        Transaction tx(FActualizar, Transaction::Isolation::ReadCommittedNoWait);
+        TransactionGuard guard(tx);
+        escribePaso(FActualizar, tx, kMarcaRun, 0);
+        guard.commit();
+    }
+
     CursorGuardado cursor(CDSActualizaciones);
     for (CDSActualizaciones.first(); !CDSActualizaciones.eof(); CDSActualizaciones.next()) {
         const QString codigo = CDSActualizaciones[QStringLiteral("codigo")].asString();
-        if (presentes.contains(codigo))
+        const QSet<int> hechos = pasos.value(codigo);
+        if (presentes.contains(codigo) && !pasos.contains(codigo))
             continue;
         const QString descripcion = CDSActualizaciones[QStringLiteral("descripcion")].asString();
         const QString ddl = CDSActualizaciones[QStringLiteral("DDL")].asString();
@@ -264,6 +387,8 @@ void TActualizadorDB::aplicarPendientes(const QString &ruta)
             bloqueError(QStringLiteral("No existe el script de la versión %1; no se ha aplicado.").arg(codigo), 0);
             continue;
         }
+        if (alPaso)
+            alPaso(codigo, -1);
         {
             Transaction tx(FActualizar, Transaction::Isolation::ReadCommittedNoWait);
             ScriptRunner runner(FActualizar, &tx);
@@ -271,15 +396,38 @@ void TActualizadorDB::aplicarPendientes(const QString &ruta)
                 bloqueError(error.message(), lineIndex);
                 return ScriptRunner::ErrorAction::Continue;
             });
+            ScriptRunner::Journal diario;
+            diario.done = [&hechos](int item) { return hechos.contains(item); };
+            diario.mark = [this, &codigo](Transaction &t, int item) { escribePaso(FActualizar, t, codigo, item); };
+            diario.committed = [this, &codigo](int item) {
+                if (alPaso)
+                    alPaso(codigo, item);
+            };
+            runner.setJournal(std::move(diario));
             tx.start();
             runner.run(ddl);
             if (tx.inTransaction())
                 tx.commit();
         }
+        // The report refresh can run again: it is done before the marks go.
         if (codigo.startsWith(QLatin1Char('R')))
             refrescarImpresos(codigo);
+        borraPasos(FActualizar, codigo);
         anotar(descripcion);
     }
+
+    // The run is over only when the database holds the current schema.
+    diferenciasEsquema = DefinicionesEsquema::comparaConVigente(FActualizar);
+    if (diferenciasEsquema.isEmpty()) {
+        borraPasos(FActualizar, QString());
+        return;
+    }
+    anotarError(ruta);
+    anotarError(TraduceMensaje(QStringLiteral("RSE_ACT_ESQUEMA_DISTINTO")));
+    for (const QString &d : diferenciasEsquema)
+        anotarError(d);
+    anotarError(kAsteriscos);
+    anotarError(QString(23, QLatin1Char(' ')));
 }
 
 void TActualizadorDB::refrescarImpresos(const QString &codigo)

@@ -18,6 +18,15 @@
 // read_committed + rec_version + nowait transaction. A failing statement is written to the error
 // lines (path, engine message, line index, 23 asterisks, 23 blanks) and the script goes on, so its
 // own TVERSIONES insert still marks it applied. The program never writes TVERSIONES itself.
+//
+// A run may be cut at any point (a signal, a kill, a power cut). Its journal, the table
+// TVERSIONESPASO of the fiscal year, makes that safe: the row ("*", 0) stands while a run that found
+// work has not finished and verified the schema, and each statement of a script under way leaves
+// (code, item) committed together with its work. The next run skips what is marked and goes on
+// from there, so no data step runs twice and no key is left dropped; a script whose TVERSIONES row
+// is in but whose marks remain is finished too. After the scripts, the schema is compared with the
+// current one (DefinicionesEsquema::comparaConVigente): while it differs the row "*" stays, the
+// differences are written to the error lines, and the start refuses sales (TDMDB).
 
 #include "data/SchemaBuilder.h"
 #include "platform/db/Connection.h"
@@ -94,8 +103,26 @@ public:
     // Applies the pending scripts to every fiscal year of TEjercicio, in order. A fiscal year that
     // cannot be opened stops the run (EActualizacion); the later years are left as they are.
     void AcActualizarDB();
-    // Applies to the open FActualizar every script of the list that its TVERSIONES lacks.
+    // Applies to the open FActualizar every script of the list that its TVERSIONES lacks or that
+    // its journal shows unfinished, then verifies its schema when there was anything to do.
     void aplicarPendientes(const QString &ruta);
+
+    static constexpr const char *kTablaPasos = "TVERSIONESPASO";
+    enum class Estado {
+        AlDia,      // every script applied, no run under way
+        Cortada,    // a run began and did not finish (or left a schema that is not the current one)
+        Atrasada,   // scripts of the list not applied, no run begun
+    };
+    // The state of an open fiscal year against the list `codigos`.
+    static Estado estado(Connection &db, const QStringList &codigos);
+    QStringList codigos() const;
+    // Opens `rutaEjercicio` (full path) on FActualizar, applies what is pending, closes it.
+    void actualizarEjercicio(const QString &rutaEjercicio);
+    // The differences with the current schema found by the last verification (empty: none).
+    QStringList diferenciasEsquema;
+    // Told at each boundary of a run: before each script (item -1) and after each commit inside
+    // one (its item). Tests stop the run here as a kill would.
+    std::function<void(const QString &codigo, int item)> alPaso;
     // The report refresh of an "R" entry: rows of the entry's report packet are written to REPORTS
     // (matched by MOSTRAR). Nothing happens when the entry has no packet.
     void refrescarImpresos(const QString &codigo);

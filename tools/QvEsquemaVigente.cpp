@@ -1,7 +1,8 @@
 // Writes resources/vigente: the current definition of every trigger, procedure and function of a
 // fiscal-year database built from nothing (base schema and every upgrade of the program), one file
-// per object, and its index. Run it (through scripts/esquema-vigente.sh) after adding an upgrade
-// that states a body: the schema test compares these files with a fresh database.
+// per object, its index, and the keys, indices and body digests a start checks (huellas.txt). Run
+// it (through scripts/esquema-vigente.sh) after adding an upgrade that states a body, a key or an
+// index: the schema test compares these files with a fresh database.
 //
 //   QvEsquemaVigente CARPETA          (CARPETA: resources/vigente of the source tree)
 //
@@ -44,8 +45,9 @@ int main(int argc, char **argv)
         }
         Connection db(base, QStringLiteral("SYSDBA"), QString());
         db.connect();
-        const QMap<QString, QString> ficheros = DefinicionesEsquema::ficheros(
+        QMap<QString, QString> ficheros = DefinicionesEsquema::ficheros(
             DefinicionesEsquema::vigentes(db), DefinicionesEsquema::historia(SchemaBuilder::Kind::FiscalYear));
+        ficheros.insert(QString::fromLatin1(DefinicionesEsquema::kFicheroHuellas), DefinicionesEsquema::huellas(db));
         db.disconnect();
 
         // Files of objects gone from the schema go too.

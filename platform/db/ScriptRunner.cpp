@@ -162,13 +162,15 @@ void ScriptRunner::restart()
         m_transaction->start();
 }
 
-bool ScriptRunner::handleCommand(const QString &text)
+bool ScriptRunner::handleCommand(const QString &text, int index)
 {
     const QStringList w = words(text);
     if (w.isEmpty())
         return true;
     if (w[0] == QLatin1String("COMMIT") && (w.size() == 1 || (w.size() == 2 && w[1] == QLatin1String("WORK")))) {
         m_transaction->commit();
+        if (m_journal.committed)
+            m_journal.committed(index);
         restart();
         return true;
     }
@@ -211,14 +213,25 @@ bool ScriptRunner::run(const QString &script)
     // With AUTODDL on, DDL runs in auto-commit mode, apart from the pending data changes.
     Transaction ddlTransaction(m_connection);
     Statement st(m_connection, m_transaction);
-    for (const Item &item : items) {
+    const bool journal = bool(m_journal.mark);
+    for (int index = 0; index < items.size(); ++index) {
+        const Item &item = items.at(index);
+        bool ddl = false;
+        bool command = false;
         try {
-            if (handleCommand(item.text))
+            if ((command = handleCommand(item.text, index)))
+                continue;
+            if (m_journal.done && m_journal.done(index))
                 continue;
             st.setTransaction(m_transaction);
             st.prepare(item.text, false);
-            if (st.isDdl() && m_autoDdl)
+            ddl = st.isDdl() && m_autoDdl;
+            if (ddl) {
                 st.setTransaction(&ddlTransaction);
+                // Under a journal the statement and its mark are committed together.
+                if (journal)
+                    ddlTransaction.start();
+            }
             st.execute();
             st.close();
             ++m_executed;
@@ -228,6 +241,17 @@ bool ScriptRunner::run(const QString &script)
             } catch (const DbError &) {
             }
             fail(item, e);
+        }
+        if (journal && !command) {
+            Transaction &tx = ddl ? ddlTransaction : *m_transaction;
+            if (!tx.inTransaction())
+                tx.start();
+            m_journal.mark(tx, index);
+            if (ddl) {
+                ddlTransaction.commit();
+                if (m_journal.committed)
+                    m_journal.committed(index);
+            }
         }
     }
     if (m_own && m_own->inTransaction())

@@ -40,6 +40,20 @@ public:
     ~ScriptRunner();
 
     void setErrorHandler(ErrorHandler handler) { m_handler = std::move(handler); }
+
+    // Resuming a script that was cut short. Items are numbered in the order split() returns them.
+    // A statement for which `done` answers true is skipped. Every other statement, whether it ran
+    // or failed, is passed to `mark` with the transaction that commits it, so the mark is kept
+    // exactly when the statement's work is: a DDL statement (AUTODDL on) then runs in a
+    // transaction of its own that carries its mark, and is committed at once. `committed` is
+    // told after each commit the script makes (COMMIT WORK, a DDL statement), with the item's
+    // number; what it throws stops the run there, as a cut would.
+    struct Journal {
+        std::function<bool(int item)> done;
+        std::function<void(Transaction &tx, int item)> mark;
+        std::function<void(int item)> committed;
+    };
+    void setJournal(Journal journal) { m_journal = std::move(journal); }
     void setAutoDdl(bool on) { m_autoDdl = on; }
     bool autoDdl() const { return m_autoDdl; }
 
@@ -61,7 +75,7 @@ public:
     static QList<Item> split(const QString &script, Fault *fault = nullptr);
 
 private:
-    bool handleCommand(const QString &text);
+    bool handleCommand(const QString &text, int index);
     void fail(const Item &item, const DbError &error);
     void restart();
 
@@ -69,6 +83,7 @@ private:
     Transaction *m_transaction;
     std::unique_ptr<Transaction> m_own;
     ErrorHandler m_handler;
+    Journal m_journal;
     bool m_autoDdl = true;
     int m_errors = 0;
     int m_executed = 0;

@@ -44,8 +44,9 @@ TEST(EsquemaVigente, TheFilesHoldWhatAFreshDatabaseEndsWith)
     ASSERT_FALSE(plantilla.isEmpty());
     Connection db(plantilla, qvtest::kDbUser, QString());
     db.connect();
-    const QMap<QString, QString> esperados = DefinicionesEsquema::ficheros(
+    QMap<QString, QString> esperados = DefinicionesEsquema::ficheros(
         DefinicionesEsquema::vigentes(db), DefinicionesEsquema::historia(SchemaBuilder::Kind::FiscalYear));
+    esperados.insert(QString::fromLatin1(DefinicionesEsquema::kFicheroHuellas), DefinicionesEsquema::huellas(db));
     db.disconnect();
     ASSERT_GT(esperados.size(), 300);
 

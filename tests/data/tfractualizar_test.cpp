@@ -243,6 +243,151 @@ TEST_F(ActualizarTest, ReportEntryRefreshesReportsByMostrar)
     EXPECT_EQ(nuevo[0].section(QLatin1Char('|'), 1), QStringLiteral("nuevo"));
 }
 
+// ---- a run cut short ----
+
+// Two scripts that commit part-way, as the list's do: a data step that must not run twice (a
+// breakdown doubled) and a unique key dropped and made again (the invoice number's).
+QList<SchemaBuilder::Upgrade> listaQueConfirmaAPlazos()
+{
+    const QString desglose = QStringLiteral("V 9.9.81"), clave = QStringLiteral("V 9.9.82");
+    return {entrada(desglose, QStringLiteral("DESGLOSE"),
+                    conVersion(desglose, QStringLiteral("DESGLOSE"),
+                               QStringLiteral("CREATE TABLE TPRUEBADESGLOSE (C INTEGER, BASE NUMERIC(15,2));\n"
+                                              "COMMIT WORK;\n"
+                                              "INSERT INTO TPRUEBADESGLOSE (C, BASE) VALUES (1, 1.00);\n"
+                                              "INSERT INTO TPRUEBADESGLOSE (C, BASE) VALUES (2, 0.25);\n"
+                                              "COMMIT WORK;\n"
+                                              "UPDATE TPRUEBADESGLOSE SET BASE = BASE * 2;\n"
+                                              "COMMIT WORK;"))),
+            entrada(clave, QStringLiteral("CLAVE"),
+                    conVersion(clave, QStringLiteral("CLAVE"),
+                               QStringLiteral("UPDATE TFACTURA SET SERIENUMERADA = C_SERIE WHERE NUMEROFACTURA IS NOT NULL;\n"
+                                              "COMMIT WORK;\n"
+                                              "ALTER TABLE TFACTURA DROP CONSTRAINT FACTUNICA;\n"
+                                              "COMMIT WORK;\n"
+                                              "ALTER TABLE TFACTURA ADD CONSTRAINT FACTUNICA UNIQUE (SERIENUMERADA, NUMEROFACTURA);\n"
+                                              "COMMIT WORK;")))};
+}
+
+QStringList codigosDe(const QList<SchemaBuilder::Upgrade> &lista)
+{
+    QStringList r;
+    for (const auto &u : lista)
+        r << u.code;
+    return r;
+}
+
+struct Corte {};
+
+bool tieneFactunica(Connection &db)
+{
+    return db.selectValue(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS "
+                                         "WHERE RDB$CONSTRAINT_NAME = 'FACTUNICA'")).toInt() == 1;
+}
+
+TActualizadorDB::Estado estadoDe(const QString &file, const QStringList &codigos)
+{
+    Connection db(file, qvtest::kDbUser, QString());
+    db.connect();
+    return TActualizadorDB::estado(db, codigos);
+}
+
+// A kill anywhere between two commits loses what followed the first: cutting the run right after
+// each commit, and before each script, covers every point a kill, a signal or a power cut can
+// leave. The next run finishes the work once: nothing doubled, no statement redone, the key back.
+TEST_F(ActualizarTest, ARunCutAtAnyCommitIsFinishedOnceByTheNext)
+{
+    const auto lista = listaQueConfirmaAPlazos();
+    const QString file = ruta(QStringLiteral("EMPRESA1.FDB"));
+    QList<QPair<QString, int>> puntos;
+    {
+        TActualizadorDB m;
+        m.cargarLista(lista);
+        m.datadir = datadir();
+        m.alPaso = [&](const QString &c, int item) { puntos.append({c, item}); };
+        m.abrirEjercicios();
+        m.AcActualizarDB();
+        ASSERT_TRUE(m.lineasError.isEmpty()) << qPrintable(m.lineasError.join(QLatin1Char('\n')));
+    }
+    const QStringList desglose = select(file, QStringLiteral("SELECT C, BASE FROM TPRUEBADESGLOSE ORDER BY C"));
+    ASSERT_EQ(desglose, (QStringList{QStringLiteral("1|2"), QStringLiteral("2|0.5")}));
+    // Before each script, after each COMMIT WORK and after each DDL statement (committed alone):
+    // 1 + 4 + 1 in the first, 1 + 4 + 2 in the second.
+    ASSERT_EQ(puntos.size(), 13);
+    EXPECT_EQ(estadoDe(file, codigosDe(lista)), TActualizadorDB::Estado::AlDia);
+
+    for (const auto &punto : puntos) {
+        SCOPED_TRACE(QStringLiteral("cut in %1 at item %2").arg(punto.first).arg(punto.second).toStdString());
+        qvtest::copyTemplate(fiscalTemplate, file);
+        {
+            TActualizadorDB m;
+            m.cargarLista(lista);
+            m.datadir = datadir();
+            m.alPaso = [&](const QString &c, int item) {
+                if (c == punto.first && item == punto.second)
+                    throw Corte{};
+            };
+            m.abrirEjercicios();
+            EXPECT_THROW(m.AcActualizarDB(), Corte);
+            EXPECT_FALSE(m.FActualizar.connected());
+        }
+        EXPECT_EQ(estadoDe(file, codigosDe(lista)), TActualizadorDB::Estado::Cortada);
+
+        TActualizadorDB m;
+        m.cargarLista(lista);
+        m.datadir = datadir();
+        m.abrirEjercicios();
+        m.AcActualizarDB();
+        EXPECT_TRUE(m.lineasError.isEmpty()) << qPrintable(m.lineasError.join(QLatin1Char('\n')));
+        EXPECT_TRUE(m.diferenciasEsquema.isEmpty()) << qPrintable(m.diferenciasEsquema.join(QLatin1Char('\n')));
+        EXPECT_EQ(select(file, QStringLiteral("SELECT C, BASE FROM TPRUEBADESGLOSE ORDER BY C")), desglose);
+        EXPECT_EQ(select(file, QStringLiteral("SELECT CODIGO FROM TVERSIONES WHERE CODIGO STARTING WITH 'V 9.9.8' "
+                                              "ORDER BY CODIGO")),
+                  codigosDe(lista));
+        EXPECT_EQ(select(file, QStringLiteral("SELECT COUNT(*) FROM TVERSIONESPASO")), QStringList{QStringLiteral("0")});
+        EXPECT_EQ(estadoDe(file, codigosDe(lista)), TActualizadorDB::Estado::AlDia);
+        Connection db(file, qvtest::kDbUser, QString());
+        db.connect();
+        EXPECT_TRUE(tieneFactunica(db));
+        db.executeSql(QStringLiteral("INSERT INTO TFACTURA (CODIGO, C_SERIE, NUMEROFACTURA) VALUES (1, 'A', 1)"));
+        EXPECT_THROW(db.executeSql(QStringLiteral("INSERT INTO TFACTURA (CODIGO, C_SERIE, NUMEROFACTURA) VALUES (2, 'A', 1)")),
+                     DbError) << "the key must refuse a repeated number";
+    }
+}
+
+// An older program's cut run dropped the invoice number's key and recorded its script as applied:
+// the next upgrade that finds work finds the key missing. Its scripts still count, but the run is
+// not over: the difference is said, and it stays so until the key is made again.
+TEST_F(ActualizarTest, AKeyMissingAfterTheScriptsLeavesTheRunUnfinishedAndSaysSo)
+{
+    const auto lista = listaQueConfirmaAPlazos().mid(0, 1);
+    const QString file = ruta(QStringLiteral("EMPRESA1.FDB"));
+    exec(file, QStringLiteral("ALTER TABLE TFACTURA DROP CONSTRAINT FACTUNICA"));
+
+    TActualizadorDB m;
+    m.cargarLista(lista);
+    m.datadir = datadir();
+    m.abrirEjercicios();
+    m.AcActualizarDB();
+    EXPECT_EQ(versiones(file).filter(QStringLiteral("V 9.9.8")), codigosDe(lista));
+    ASSERT_EQ(m.diferenciasEsquema, QStringList{QStringLiteral("Falta la clave UNIQUE TFACTURA (SERIENUMERADA,NUMEROFACTURA) FACTUNICA")});
+    EXPECT_EQ(m.lineasError, (QStringList{QStringLiteral("EMPRESA1.FDB"),
+                                          QStringLiteral("Tras la actualización, el esquema de la base de datos no es el vigente:"),
+                                          m.diferenciasEsquema[0], QString(23, QLatin1Char('*')), QString(23, QLatin1Char(' '))}));
+    EXPECT_EQ(estadoDe(file, codigosDe(lista)), TActualizadorDB::Estado::Cortada);
+
+    // Once the key is made again, the next run finds the current schema and the run is over.
+    exec(file, QStringLiteral("ALTER TABLE TFACTURA ADD CONSTRAINT FACTUNICA UNIQUE (SERIENUMERADA, NUMEROFACTURA)"));
+    TActualizadorDB otra;
+    otra.cargarLista(lista);
+    otra.datadir = datadir();
+    otra.abrirEjercicios();
+    otra.AcActualizarDB();
+    EXPECT_TRUE(otra.lineasError.isEmpty()) << qPrintable(otra.lineasError.join(QLatin1Char('\n')));
+    EXPECT_TRUE(otra.diferenciasEsquema.isEmpty()) << qPrintable(otra.diferenciasEsquema.join(QLatin1Char('\n')));
+    EXPECT_EQ(estadoDe(file, codigosDe(lista)), TActualizadorDB::Estado::AlDia);
+}
+
 TEST(ActualizarCredenciales, AdministratorAccountComesFromTheSettings)
 {
     QTemporaryDir d;
