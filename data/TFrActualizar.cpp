@@ -4,6 +4,7 @@
 #include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
 #include "data/DefinicionesEsquema.h"
+#include "data/PasswordHash.h"
 #include "data/TDMDB.h"
 #include "platform/db/DbError.h"
 #include "platform/db/ScriptRunner.h"
@@ -416,6 +417,8 @@ void TActualizadorDB::aplicarPendientes(const QString &ruta)
         anotar(descripcion);
     }
 
+    cifraClaves(ruta);
+
     // The run is over only when the database holds the current schema.
     diferenciasEsquema = DefinicionesEsquema::comparaConVigente(FActualizar);
     if (diferenciasEsquema.isEmpty()) {
@@ -428,6 +431,47 @@ void TActualizadorDB::aplicarPendientes(const QString &ruta)
         anotarError(d);
     anotarError(kAsteriscos);
     anotarError(QString(23, QLatin1Char(' ')));
+}
+
+void TActualizadorDB::cifraClaves(const QString &ruta)
+{
+    // The seed's placeholder is no password: hashed, it would become one.
+    static const QString kMarcador = QStringLiteral("#CLAVE_INICIAL#");
+    try {
+        Transaction tx(FActualizar, Transaction::Isolation::ReadCommittedNoWait);
+        TransactionGuard guard(tx);
+        QList<QPair<QString, QString>> claras;
+        {
+            Statement st(FActualizar, &tx);
+            st.prepare(QStringLiteral("SELECT NOMBRE, CLAVE FROM TUSUARIO WHERE CLAVE IS NOT NULL AND CLAVE <> ''"));
+            st.execute();
+            Row row;
+            while (st.fetch(row)) {
+                const QString clave = row.value(1).toString();
+                if (clave != kMarcador && !PasswordHash::isHash(clave))
+                    claras.append({row.value(0).toString(), clave});
+            }
+        }
+        for (const auto &[nombre, clave] : claras) {
+            Statement st(FActualizar, &tx);
+            // Matched on the old value too: a row changed meanwhile is left to its new value.
+            st.prepare(QStringLiteral("UPDATE TUSUARIO SET CLAVE = ? WHERE NOMBRE = ? AND CLAVE = ?"));
+            st.setParam(0, PasswordHash::hash(clave));
+            st.setParam(1, nombre);
+            st.setParam(2, clave);
+            st.execute();
+        }
+        guard.commit();
+        if (!claras.isEmpty())
+            anotar(TraduceMensajeFmt(QStringLiteral("RSE_ACT_CLAVES_CIFRADAS"), {QString::number(claras.size())}));
+    } catch (const DbError &e) {
+        // A column still too narrow refuses the hash: said, never cut; the passwords stay as they were.
+        anotarError(ruta);
+        anotarError(unaLinea(e.message()));
+        anotarError(QString::number(0));
+        anotarError(kAsteriscos);
+        anotarError(QString(23, QLatin1Char(' ')));
+    }
 }
 
 void TActualizadorDB::refrescarImpresos(const QString &codigo)

@@ -127,6 +127,11 @@ public:
     // (matched by MOSTRAR). Nothing happens when the entry has no packet.
     void refrescarImpresos(const QString &codigo);
 
+    // Hashes every clear password of TUSUARIO (a value that is already a hash, empty, or the
+    // seed's placeholder is left), in one transaction: run again, it changes nothing. A column too
+    // narrow for a hash refuses the update; that is written to the error lines.
+    void cifraClaves(const QString &ruta);
+
     // The report packet (XML data packet) of a resource name ("1" + the code's digits); empty when
     // there is none. Default: the embedded ":/upgrades/<name>.xml".
     std::function<QByteArray(const QString &nombre)> recursoImpresos;

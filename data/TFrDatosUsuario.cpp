@@ -185,9 +185,14 @@ void TFrDatosUsuario::aceptar()
     DataSet &u = *m_usuario;
     const bool nuevo = u.state() == DataSetState::Insert;
     if (nuevo || !EClave->text().isEmpty()) {
+        const QString guardada = TPermisos::ClaveParaGuardar(EClave->text());
+        // A year whose users table is older than the hashes (a column of 20) cannot keep one.
+        const int ancho = u[QStringLiteral("CLAVE")].size();
+        if (ancho > 0 && guardada.size() > ancho)
+            throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_CLAVE_NO_CABE"), {QString::number(ancho)}));
         if (!u.isEditing())
             u.edit();
-        u[QStringLiteral("CLAVE")].setValue(TPermisos::ClaveParaGuardar(EClave->text()));
+        u[QStringLiteral("CLAVE")].setValue(guardada);
     }
     EClave->clear();
     Edit1->clear();

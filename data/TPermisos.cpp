@@ -85,6 +85,9 @@ void enlazaUsuario(DataSet &d)
     if (Field *f = d.findField(QStringLiteral("NOMBRE")))
         f->onSetText = &TPermisos::TUsuarioNOMBRESetText;
     getText(d, "CLAVE", &TPermisos::TUsuarioCLAVEGetText);
+    // A hash cut to the column's width would never verify: such a value is refused.
+    if (Field *f = d.findField(QStringLiteral("CLAVE")))
+        f->setRefusesOverlong(true);
 }
 
 void enlazaPermiso(DataSet &d)

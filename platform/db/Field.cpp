@@ -61,8 +61,12 @@ QVariant Field::convert(const QVariant &v) const
                 --n;
             s.truncate(n);
         }
-        if (m_def.type != FieldType::Memo && m_def.size > 0 && s.size() > m_def.size)
+        if (m_def.type != FieldType::Memo && m_def.size > 0 && s.size() > m_def.size) {
+            if (m_refusesOverlong)
+                throw DataSetError(Textos::texto("RSE_TEXTO_NO_CABE_CAMPO",
+                                                 {displayLabel(), QString::number(s.size()), QString::number(m_def.size)}));
             s.truncate(m_def.size);
+        }
         return s;
     }
     case FieldType::SmallInt:

@@ -87,6 +87,11 @@ public:
     void focusControl();
     bool required() const { return m_required; }
     void setRequired(bool v) { m_required = v; }
+    // A text longer than the field is cut to its size, unless the field refuses it: then setting
+    // it raises DataSetError naming the field and both lengths, and the value stays as it was
+    // (a password hash cut short would never verify).
+    bool refusesOverlong() const { return m_refusesOverlong; }
+    void setRefusesOverlong(bool v) { m_refusesOverlong = v; }
     QString displayFormat() const { return m_displayFormat; }
     void setDisplayFormat(const QString &f) { m_displayFormat = f; }
     QString editFormat() const { return m_editFormat; }
@@ -139,6 +144,7 @@ private:
     bool m_visible = true;
     bool m_readOnly = false;
     bool m_required = false;
+    bool m_refusesOverlong = false;
     QString m_displayFormat, m_editFormat, m_editMask, m_defaultExpression;
     int m_providerFlags = pfInUpdate | pfInWhere;
     Qt::Alignment m_alignment;

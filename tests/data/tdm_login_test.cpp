@@ -5,6 +5,7 @@
 
 #include "core/TIdioma.h"
 #include "data/PasswordHash.h"
+#include "data/TFrActualizar.h"
 #include "data/TRegistroVentanas.h"
 
 #include "platform/ui/ProgressWindow.h"
@@ -120,6 +121,59 @@ TEST_F(LoginTest, Attempts)
             EXPECT_TRUE(dm->password.isEmpty());
         }
     }
+}
+
+// A shop's users table from before the hashes: CLAVE of 20 characters holding clear passwords. The
+// upgrade widens it and hashes each clear password once: the old password still logs in, and a
+// second run leaves every hash as it is.
+TEST_F(LoginTest, AnOldUsersTableIsUpgradedAndItsClearPasswordStillLogsIn)
+{
+    dmdb->DesconectarEjercicio();
+    {
+        Connection c(ruta, qvtest::kDbUser, QString());
+        c.connect();
+        for (const char *s : {"ALTER TABLE TUSUARIO DROP CLAVE", "ALTER TABLE TUSUARIO ADD CLAVE VARCHAR(20)",
+                              "UPDATE TUSUARIO SET CLAVE = 'VIEJA' WHERE NOMBRE = 'ANA'",
+                              "UPDATE TUSUARIO SET CLAVE = '#CLAVE_INICIAL#' WHERE NOMBRE = 'luis'",
+                              "DELETE FROM TVERSIONES WHERE CODIGO = 'V 1.75.09'"})
+            c.executeSql(QString::fromLatin1(s));
+    }
+    auto actualiza = [&] {
+        TActualizadorDB act;
+        act.actualizarEjercicio(ruta);
+        EXPECT_TRUE(act.lineasError.isEmpty()) << qPrintable(act.lineasError.join(QLatin1Char('\n')));
+        EXPECT_TRUE(act.diferenciasEsquema.isEmpty()) << qPrintable(act.diferenciasEsquema.join(QLatin1Char('\n')));
+    };
+    auto claves = [&] {
+        Connection c(ruta, qvtest::kDbUser, QString());
+        c.connect();
+        EXPECT_EQ(c.selectValue(QStringLiteral("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F "
+                                               "ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE WHERE R.RDB$RELATION_NAME = 'TUSUARIO' "
+                                               "AND R.RDB$FIELD_NAME = 'CLAVE'")).toInt(),
+                  120);
+        return QStringList{c.selectValue(QStringLiteral("SELECT CLAVE FROM TUSUARIO WHERE NOMBRE = 'ANA'")).toString(),
+                           c.selectValue(QStringLiteral("SELECT CLAVE FROM TUSUARIO WHERE NOMBRE = 'luis'")).toString()};
+    };
+    actualiza();
+    const QStringList primera = claves();
+    EXPECT_TRUE(PasswordHash::verify(QStringLiteral("VIEJA"), primera[0])) << qPrintable(primera[0]);
+    EXPECT_EQ(primera[1], QStringLiteral("#CLAVE_INICIAL#")) << "the seed's placeholder is no password";
+
+    dmdb->ConectarEjercicio(ruta);
+    intento("ana", "vieja");
+    EXPECT_TRUE(dm->CompruebaUsuario());
+    EXPECT_EQ(dm->usuario, QStringLiteral("ANA"));
+
+    // Run again (the script forgotten once more): nothing is hashed twice.
+    dmdb->DesconectarEjercicio();
+    {
+        Connection c(ruta, qvtest::kDbUser, QString());
+        c.connect();
+        c.executeSql(QStringLiteral("DELETE FROM TVERSIONES WHERE CODIGO = 'V 1.75.09'"));
+    }
+    actualiza();
+    EXPECT_EQ(claves(), primera);
+    dmdb->ConectarEjercicio(ruta);
 }
 
 TEST_F(LoginTest, EachAttemptStartsFromTheRememberedTexts)

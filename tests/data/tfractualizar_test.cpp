@@ -388,6 +388,39 @@ TEST_F(ActualizarTest, AKeyMissingAfterTheScriptsLeavesTheRunUnfinishedAndSaysSo
     EXPECT_EQ(estadoDe(file, codigosDe(lista)), TActualizadorDB::Estado::AlDia);
 }
 
+// An older program's run cut after the invoices' VAT breakdown was copied and committed, but before
+// the script was recorded, runs that script again from its first line: the copy must not double.
+TEST_F(ActualizarTest, TheInvoiceBreakdownCopyDoesNotDoubleWhenItsScriptRunsAgain)
+{
+    const QString file = ruta(QStringLiteral("EMPRESA1.FDB"));
+    exec(file, QStringLiteral("INSERT INTO TFACTURA (CODIGO, C_SERIE, C_DIVISA) VALUES (1, 'A', 'EURO')"));
+    exec(file, QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, FECHAALBARAN, C_DIVISA, C_FACTURA) "
+                              "VALUES (1, 'A', '2026-03-02', 'EURO', 1)"));
+    exec(file, QStringLiteral("INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, CANTIDAD, PRECIO, IVA) VALUES (1, 1, 1, 1, 20)"));
+    exec(file, QStringLiteral("DELETE FROM TFACTURAIVA"));
+    QList<SchemaBuilder::Upgrade> lista;
+    for (const auto &u : SchemaBuilder::upgradeList())
+        if (u.code == QLatin1String("V 1.4.01"))
+            lista << u;
+    ASSERT_EQ(lista.size(), 1);
+    const QString desglose = QStringLiteral("SELECT COUNT(*), SUM(BASEIMPONIBLE), SUM(CUOTAIVA) FROM TFACTURAIVA WHERE C_FACTURA = 1");
+    QStringList antes;
+    for (int vez = 0; vez < 2; ++vez) {
+        SCOPED_TRACE(vez);
+        exec(file, QStringLiteral("DELETE FROM TVERSIONES WHERE CODIGO = 'V 1.4.01'"));
+        TActualizadorDB m;
+        m.cargarLista(lista);
+        m.datadir = datadir();
+        m.abrirEjercicios();
+        m.AcActualizarDB();
+        if (vez == 0)
+            antes = select(file, desglose);
+        else
+            EXPECT_EQ(select(file, desglose), antes);
+    }
+    EXPECT_EQ(antes, QStringList{QStringLiteral("1|1|0.2")});
+}
+
 TEST(ActualizarCredenciales, AdministratorAccountComesFromTheSettings)
 {
     QTemporaryDir d;

@@ -138,6 +138,61 @@ TEST_F(SelEmpresasTest, ListsTheCompanyAndConnectsTheChosenYearOnTheThreeStacks)
     EXPECT_EQ(otra->DBGEjercicios->model()->rowCount(), 1);
 }
 
+// A year whose upgrade did not finish is finished when it is opened, after saying so; one whose
+// schema is still not the current one afterwards opens, says that it takes no sales, and says it
+// again at each opening until it is mended.
+TEST_F(SelEmpresasTest, AYearWhoseUpgradeDidNotFinishIsFinishedWhenOpened)
+{
+    const QString ultima = QStringLiteral("DELETE FROM TVERSIONES WHERE CODIGO = 'V 1.74.01'");
+    const struct
+    {
+        const char *caso;
+        QStringList sql;      // what the year is left with
+        QString aviso;        // the first box
+        QString esquema;      // in the second box, the difference left; empty: none
+    } casos[] = {
+        {"the last script of this version not applied", {ultima}, QStringLiteral("no está actualizada"), QString()},
+        {"a run cut inside the last script",
+         {QStringLiteral("CREATE TABLE TVERSIONESPASO (CODIGO VARCHAR(20) NOT NULL, PASO INTEGER NOT NULL)"),
+          QStringLiteral("INSERT INTO TVERSIONESPASO (CODIGO, PASO) VALUES ('*', 0)"),
+          QStringLiteral("INSERT INTO TVERSIONESPASO (CODIGO, PASO) VALUES ('V 1.74.01', 1)"), ultima},
+         QStringLiteral("no terminó"), QString()},
+        {"the invoice number's key lost by an older run",
+         {QStringLiteral("ALTER TABLE TFACTURA DROP CONSTRAINT FACTUNICA"), ultima}, QStringLiteral("no está actualizada"),
+         QStringLiteral("Falta la clave UNIQUE TFACTURA (SERIENUMERADA,NUMEROFACTURA) FACTUNICA")},
+    };
+    const QString anyo = datos + QStringLiteral("EMPRESA1.FDB");
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        creaCarpetaDatos();
+        {
+            Connection db(anyo, QStringLiteral("SYSDBA"), QString());
+            db.connect();
+            for (const QString &sql : c.sql)
+                db.executeSql(sql);
+        }
+        aperturasModulo = 0;
+        for (int vez = 0; vez < 2; ++vez) {
+            if (vez == 0 || !c.esquema.isEmpty())
+                boxes->answerBox(MsgBox::IdOk, vez == 0 ? c.aviso : QStringLiteral("no terminó"));
+            if (!c.esquema.isEmpty())
+                boxes->answerBox(MsgBox::IdOk, QStringLiteral("no se abre para vender"));
+            auto w = ventana();
+            w->show();
+            w->AcSeleccionarEjercicio->trigger();
+            EXPECT_EQ(w->result(), QDialog::Accepted);
+            conectadoA(anyo);
+            EXPECT_EQ(aperturasModulo, vez + 1);
+            EXPECT_EQ(boxes->pending(), 0);
+            EXPECT_EQ(dmdb->DiferenciasEsquema, c.esquema.isEmpty() ? QStringList() : QStringList{c.esquema});
+            EXPECT_EQ(dmdb->Ejercicio().selectValue(QStringLiteral("SELECT COUNT(*) FROM TVERSIONES WHERE CODIGO = 'V 1.74.01'")).toInt(), 1);
+            EXPECT_EQ(dmdb->Ejercicio().selectValue(QStringLiteral("SELECT COUNT(*) FROM TVERSIONESPASO")).toInt() > 0,
+                      !c.esquema.isEmpty());
+            dmdb->DesconectarEjercicio();
+        }
+    }
+}
+
 // The window opens on the years, and Enter there opens the year the cursor is on.
 TEST_F(SelEmpresasTest, EnterOnTheYearOpensIt)
 {

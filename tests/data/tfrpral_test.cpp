@@ -81,6 +81,35 @@ TEST_F(TFRPralTest, CadaAccionLlevaSuNombreYLasNoConstruidasSeVenNoDisponibles)
     EXPECT_EQ(w->LEmpresa->text(), QStringLiteral("Empresa: NO HAY EMPRESA SELECCIONADA "));
 }
 
+// A year whose schema is not the current one after its upgrade takes no sales: F10 says why and
+// opens nothing; once it is the current one, F10 opens the point of sale.
+TEST_F(TFRPralTest, UnEsquemaQueNoEsElVigenteNoAbreElTPV)
+{
+    int abiertas = 0;
+    auto alMostrar = [&](QDialog &) {
+        ++abiertas;
+        return int(QDialog::Rejected);
+    };
+    registrados << QStringLiteral("TFRPralTPV");
+    TRegistroVentanas::RegistrarVentana(QStringLiteral("TFRPralTPV"), TRegistroVentanas::Propio(), [](QWidget *o) {
+        auto d = std::make_unique<QDialog>(o);
+        d->setObjectName(QStringLiteral("TFRPralTPV"));
+        return d;
+    });
+    w->AcDBConnectedUpdate();
+    ASSERT_TRUE(w->AcTPV->isEnabled());
+    dmdb->DiferenciasEsquema = {QStringLiteral("Falta la clave UNIQUE TFACTURA (SERIENUMERADA,NUMEROFACTURA) FACTUNICA")};
+    dialogos->answerBox(QDialog::Accepted, QStringLiteral("no se abre para vender"));
+    w->AcTPV->trigger();
+    EXPECT_EQ(abiertas, 0);
+    EXPECT_EQ(dialogos->pending(), 0);
+
+    dmdb->DiferenciasEsquema.clear();
+    dialogos->answerDialog(alMostrar, QStringLiteral("TFRPralTPV"));
+    w->AcTPV->trigger();
+    EXPECT_EQ(abiertas, 1);
+}
+
 TEST_F(TFRPralTest, LaVentanaSeAbreMaximizadaYPuedeCrecer)
 {
     EXPECT_TRUE(w->windowState() & Qt::WindowMaximized);

@@ -7,6 +7,7 @@
 #include "data/TFrDatosUsuarioPermisos.h"
 #include "data/TPermisos.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DataSetError.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBCheckBox.h"
 #include "platform/ui/DBEdit.h"
@@ -193,6 +194,42 @@ TEST_F(UsuariosVentanas, ExistingUserKeepsItsPasswordUnlessANewOneIsTyped)
         db.selectValue(QStringLiteral("SELECT CLAVE FROM TUSUARIO WHERE NOMBRE = 'PEPE'")).toString();
     EXPECT_TRUE(PasswordHash::verify(QStringLiteral("NUEVA"), guardada));
     EXPECT_EQ(db.selectValue(QStringLiteral("SELECT ACCESO_TOTAL FROM TUSUARIO WHERE NOMBRE = 'PEPE'")).toInt(), 1);
+}
+
+// A year whose users table is older than the hashes keeps 20 characters: a new password's hash
+// does not fit, and is refused with a message, never cut (a cut hash would never log in).
+TEST_F(UsuariosVentanas, APasswordWhoseHashDoesNotFitIsRefusedNotCut)
+{
+    usuarios.close();
+    sql("ALTER TABLE TUSUARIO DROP CLAVE");
+    sql("ALTER TABLE TUSUARIO ADD CLAVE VARCHAR(20)");
+    sql("UPDATE TUSUARIO SET CLAVE = 'VIEJA' WHERE NOMBRE = 'PEPE'");
+    // The users list as a start on that year opens it.
+    Table viejos{db};
+    viejos.setTableName(QStringLiteral("TUSUARIO"));
+    viejos.setIndexFieldNames(QStringLiteral("NOMBRE"));
+    TPermisos::EnlazaCampos(&viejos, nullptr, nullptr, nullptr);
+    viejos.open();
+    ASSERT_EQ(viejos[QStringLiteral("CLAVE")].size(), 20);
+    ASSERT_TRUE(viejos.locate(QStringLiteral("NOMBRE"), QStringLiteral("PEPE")));
+    {
+        TFrDatosUsuarioPermisos w(viejos, db);
+        w.show();
+        teclea(w.EClave, QStringLiteral("nueva"));
+        teclea(w.Edit1, QStringLiteral("nueva"));
+        boxes->answerBox(MsgBox::IdOk, QStringLiteral("no cabe en la columna CLAVE"));
+        w.BOK->click();
+        EXPECT_TRUE(w.isVisible()) << "the window closed on a password it could not keep";
+        EXPECT_NE(w.result(), int(QDialog::Accepted));
+        EXPECT_EQ(viejos[QStringLiteral("CLAVE")].asString(), QStringLiteral("VIEJA"));
+    }
+    // Nor does the field take a longer value from anywhere else.
+    viejos.edit();
+    EXPECT_THROW(viejos[QStringLiteral("CLAVE")].setValue(PasswordHash::hash(QStringLiteral("NUEVA"), 1000)), DataSetError);
+    EXPECT_EQ(viejos[QStringLiteral("CLAVE")].asString(), QStringLiteral("VIEJA"));
+    viejos.cancel();
+    viejos.close();
+    EXPECT_EQ(db.selectValue(QStringLiteral("SELECT CLAVE FROM TUSUARIO WHERE NOMBRE = 'PEPE'")).toString(), QStringLiteral("VIEJA"));
 }
 
 TEST_F(UsuariosVentanas, EmailButtonChecksTheAddress)
