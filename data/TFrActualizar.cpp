@@ -365,14 +365,39 @@ void TActualizadorDB::aplicarPendientes(const QString &ruta)
         return;
 
     // The run's own mark goes in before any script, committed: a cut from here on is seen.
-    if (!pasos.contains(kMarcaRun)) {
-        if (!tieneTablaPasos(FActualizar))
+    if (!tieneTablaPasos(FActualizar)) {
+        try {
             FActualizar.executeSql(QStringLiteral("CREATE TABLE %1 (CODIGO VARCHAR(20) NOT NULL, PASO INTEGER NOT NULL)")
                                        .arg(QLatin1String(kTablaPasos)));
+        } catch (const DbError &) {
+            if (!tieneTablaPasos(FActualizar))   // not another workstation's doing
+                throw;
+        }
+    }
+    {
         Transaction tx(FActualizar, Transaction::Isolation::ReadCommittedNoWait);
         TransactionGuard guard(tx);
         escribePaso(FActualizar, tx, kMarcaRun, 0);
         guard.commit();
+    }
+    // One run at a time: every workstation opening the year would otherwise finish it too. The
+    // marks of the run are held locked until its scripts are done; a second run finds them held
+    // and stops at once, and what it reads afterwards is what the first one left.
+    Transaction cerrojo(FActualizar, Transaction::Isolation::ReadCommittedNoWait);
+    try {
+        cerrojo.start();
+        Statement st(FActualizar, &cerrojo);
+        st.prepare(QStringLiteral("UPDATE %1 SET PASO = 0 WHERE CODIGO = ?").arg(QLatin1String(kTablaPasos)));
+        st.setParam(0, kMarcaRun);
+        st.execute();
+    } catch (const DbError &) {
+        throw EActualizacion(TraduceMensajeFmt(QStringLiteral("RSE_ACT_OTRO_PUESTO"), {ruta}));
+    }
+    try {
+        presentes = leeVersiones(FActualizar);
+        pasos = leePasos(FActualizar);
+    } catch (const DbError &e) {
+        throw EActualizacion(TraduceMensajeFmt(QStringLiteral("RSE_ACT_TVERSIONES"), {ruta, e.message()}));
     }
 
     CursorGuardado cursor(CDSActualizaciones);
@@ -421,6 +446,7 @@ void TActualizadorDB::aplicarPendientes(const QString &ruta)
 
     // The run is over only when the database holds the current schema.
     diferenciasEsquema = DefinicionesEsquema::comparaConVigente(FActualizar);
+    cerrojo.rollback();
     if (diferenciasEsquema.isEmpty()) {
         borraPasos(FActualizar, QString());
         return;

@@ -26,7 +26,9 @@
 // from there, so no data step runs twice and no key is left dropped; a script whose TVERSIONES row
 // is in but whose marks remain is finished too. After the scripts, the schema is compared with the
 // current one (DefinicionesEsquema::comparaConVigente): while it differs the row "*" stays, the
-// differences are written to the error lines, and the start refuses sales (TDMDB).
+// differences are written to the error lines, and the start refuses sales (TDMDB). A run holds the
+// row "*" locked while it works: a second one (another workstation opening the year) stops at once
+// with EActualizacion instead of running the same scripts beside it.
 
 #include "data/SchemaBuilder.h"
 #include "platform/db/Connection.h"

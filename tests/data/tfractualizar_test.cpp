@@ -388,6 +388,41 @@ TEST_F(ActualizarTest, AKeyMissingAfterTheScriptsLeavesTheRunUnfinishedAndSaysSo
     EXPECT_EQ(estadoDe(file, codigosDe(lista)), TActualizadorDB::Estado::AlDia);
 }
 
+// Two workstations opening the same year at once: the second finds the first one's run under way,
+// stops with a message and applies nothing; the first finishes alone.
+TEST_F(ActualizarTest, ASecondRunWhileOneIsUnderWayStopsAndSaysSo)
+{
+    const auto lista = listaQueConfirmaAPlazos();
+    const QString file = ruta(QStringLiteral("EMPRESA1.FDB"));
+    bool probado = false;
+    TActualizadorDB m;
+    m.cargarLista(lista);
+    m.datadir = datadir();
+    m.alPaso = [&](const QString &c, int item) {
+        // Right after the first script's first commit.
+        if (probado || c != lista[0].code || item < 0)
+            return;
+        probado = true;
+        TActualizadorDB otro;
+        otro.cargarLista(lista);
+        try {
+            otro.actualizarEjercicio(file);
+            ADD_FAILURE() << "a second run went on beside the first";
+        } catch (const EActualizacion &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Otro puesto está actualizando"))) << qPrintable(e.message());
+        }
+        EXPECT_TRUE(otro.lineasLog.isEmpty()) << qPrintable(otro.lineasLog.join(QLatin1Char('\n')));
+        EXPECT_FALSE(otro.FActualizar.connected());
+    };
+    m.abrirEjercicios();
+    m.AcActualizarDB();
+    EXPECT_TRUE(probado);
+    EXPECT_TRUE(m.lineasError.isEmpty()) << qPrintable(m.lineasError.join(QLatin1Char('\n')));
+    EXPECT_EQ(select(file, QStringLiteral("SELECT C, BASE FROM TPRUEBADESGLOSE ORDER BY C")),
+              (QStringList{QStringLiteral("1|2"), QStringLiteral("2|0.5")}));
+    EXPECT_EQ(estadoDe(file, codigosDe(lista)), TActualizadorDB::Estado::AlDia);
+}
+
 // An older program's run cut after the invoices' VAT breakdown was copied and committed, but before
 // the script was recorded, runs that script again from its first line: the copy must not double.
 TEST_F(ActualizarTest, TheInvoiceBreakdownCopyDoesNotDoubleWhenItsScriptRunsAgain)
