@@ -1,5 +1,6 @@
 #include "data/DefinicionesEsquema.h"
 
+#include "core/TIdioma.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ScriptRunner.h"
 #include "platform/db/Statement.h"
@@ -331,30 +332,26 @@ QStringList DefinicionesEsquema::comparaConVigente(Connection &db)
     if (f.open(QIODevice::ReadOnly))
         esperadas = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (esperadas.isEmpty())
-        return {QStringLiteral("No se encuentra la descripción del esquema vigente en el programa.")};
+        return {TraduceMensaje(QStringLiteral("RSE_ESQ_SIN_VIGENTE"))};
     const QStringList hay = huellas(db).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QSet<QString> tiene(hay.cbegin(), hay.cend());
     QSet<QString> cuerpos;   // "KIND NAME" of the bodies the database has, whatever their text
     for (const QString &l : hay)
         if (l.startsWith(QLatin1String("CUERPO ")))
             cuerpos.insert(l.section(QLatin1Char(' '), 1, 2));
-    static const QHash<QString, QString> clases = {{QStringLiteral("TRIGGER"), QStringLiteral("disparador")},
-                                                   {QStringLiteral("PROCEDURE"), QStringLiteral("procedimiento")},
-                                                   {QStringLiteral("FUNCTION"), QStringLiteral("función")}};
     QStringList r;
     for (const QString &l : esperadas) {
         if (tiene.contains(l))
             continue;
         if (l.startsWith(QLatin1String("CUERPO "))) {
-            const QString clase = clases.value(l.section(QLatin1Char(' '), 1, 1));
-            const QString n = l.section(QLatin1Char(' '), 2, 2);
-            r << (cuerpos.contains(l.section(QLatin1Char(' '), 1, 2))
-                      ? QStringLiteral("El cuerpo de %1 %2 no es el vigente").arg(clase, n)
-                      : QStringLiteral("Falta %1 %2").arg(clase, n));
+            const QString objeto = l.section(QLatin1Char(' '), 1, 2);
+            r << TraduceMensajeFmt(cuerpos.contains(objeto) ? QStringLiteral("RSE_ESQ_CUERPO_DISTINTO")
+                                                            : QStringLiteral("RSE_ESQ_FALTA_OBJETO"),
+                                   {objeto});
         } else if (l.startsWith(QLatin1String("CLAVE "))) {
-            r << QStringLiteral("Falta la clave %1").arg(l.mid(6));
+            r << TraduceMensajeFmt(QStringLiteral("RSE_ESQ_FALTA_CLAVE"), {l.mid(6)});
         } else {
-            r << QStringLiteral("Falta el índice %1").arg(l.mid(7));
+            r << TraduceMensajeFmt(QStringLiteral("RSE_ESQ_FALTA_INDICE"), {l.mid(7)});
         }
     }
     return r;

@@ -48,8 +48,8 @@ public:
     // the lines of a freshly built database in kFicheroHuellas (embedded, see comparaConVigente).
     static constexpr const char *kFicheroHuellas = "huellas.txt";
     static QString huellas(Connection &db);
-    // The lines of the embedded current schema that `db` lacks, each said in Spanish (a missing
-    // key or index, a body that is not the current one). Empty when `db` holds them all; what
-    // `db` has besides (a shop's own index) is not a difference.
+    // The lines of the embedded current schema that `db` lacks, each said in the workstation's
+    // language (a missing key or index, a body that is not the current one). Empty when `db`
+    // holds them all; what `db` has besides (a shop's own index) is not a difference.
     static QStringList comparaConVigente(Connection &db);
 };
