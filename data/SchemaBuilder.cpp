@@ -91,6 +91,19 @@ QString SchemaBuilder::resourceText(const QString &resourcePath)
 
 QList<SchemaBuilder::Upgrade> SchemaBuilder::upgradeList(QString *listError)
 {
+    return readList(true, listError);
+}
+
+QStringList SchemaBuilder::upgradeCodes()
+{
+    QStringList codes;
+    for (const Upgrade &u : readList(false, nullptr))
+        codes << u.code;
+    return codes;
+}
+
+QList<SchemaBuilder::Upgrade> SchemaBuilder::readList(bool withScripts, QString *listError)
+{
     initSchemaResources();
     QList<Upgrade> list;
     QFile f(QStringLiteral(":/upgrades/list.txt"));
@@ -113,7 +126,8 @@ QList<SchemaBuilder::Upgrade> SchemaBuilder::upgradeList(QString *listError)
                 *listError = QStringLiteral("Línea de la lista de actualizaciones no válida: %1").arg(line);
             break;
         }
-        e.script = resourceText(QStringLiteral(":/upgrades/%1.sql").arg(scriptName(e.code)));
+        if (withScripts)
+            e.script = resourceText(QStringLiteral(":/upgrades/%1.sql").arg(scriptName(e.code)));
         list.append(e);
     }
     return list;

@@ -40,6 +40,8 @@ public:
     // The upgrade list in application order, each entry with its script text. A malformed line
     // ends the list there (the entries read so far are kept) and is reported by listError().
     static QList<Upgrade> upgradeList(QString *listError = nullptr);
+    // The codes of the list alone, in order (no script is read): what a start compares with.
+    static QStringList upgradeCodes();
     // Parses one ";"-separated line: code; description; date (day/month/year, 2- or 4-digit year).
     static bool parseListLine(const QString &line, Upgrade &entry);
     // Resource name of a code's script: its digits ("V 4.0.93" -> "4093").
@@ -67,6 +69,7 @@ public:
     QString failureReport() const;
 
 private:
+    static QList<Upgrade> readList(bool withScripts, QString *listError);
     void runScript(Connection &db, const QString &name, const QString &text);
 
     QList<Failure> m_failures;

@@ -297,15 +297,7 @@ void TDMEmp::reconectaPrevio(const QString &ruta)
 void TDMEmp::terminaActualizacion(const QString &ruta)
 {
     m_dmdb.DiferenciasEsquema.clear();
-    QStringList codigos;
-    const QStringList lineas = SchemaBuilder::resourceText(QStringLiteral(":/upgrades/list.txt"))
-                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &l : lineas) {
-        SchemaBuilder::Upgrade u;
-        if (SchemaBuilder::parseListLine(l.trimmed(), u))
-            codigos << u.code;
-    }
-    const TActualizadorDB::Estado estado = TActualizadorDB::estado(m_dmdb.Ejercicio(), codigos);
+    const TActualizadorDB::Estado estado = TActualizadorDB::estado(m_dmdb.Ejercicio(), SchemaBuilder::upgradeCodes());
     if (estado == TActualizadorDB::Estado::AlDia)
         return;
     const QString atencion = TIdioma::instancia().traduce(QStringLiteral("Atención"));

@@ -302,16 +302,6 @@ void borraPasos(Connection &db, const QString &codigo)
 
 } // namespace
 
-QStringList TActualizadorDB::codigos() const
-{
-    QStringList r;
-    auto &lista = const_cast<MemDataSet &>(CDSActualizaciones);
-    CursorGuardado cursor(lista);
-    for (lista.first(); !lista.eof(); lista.next())
-        r << lista[QStringLiteral("codigo")].asString();
-    return r;
-}
-
 TActualizadorDB::Estado TActualizadorDB::estado(Connection &db, const QStringList &codigos)
 {
     if (!leePasos(db).isEmpty())

@@ -117,7 +117,6 @@ public:
     };
     // The state of an open fiscal year against the list `codigos`.
     static Estado estado(Connection &db, const QStringList &codigos);
-    QStringList codigos() const;
     // Opens `rutaEjercicio` (full path) on FActualizar, applies what is pending, closes it.
     void actualizarEjercicio(const QString &rutaEjercicio);
     // The differences with the current schema found by the last verification (empty: none).

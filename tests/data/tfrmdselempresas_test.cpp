@@ -143,7 +143,7 @@ TEST_F(SelEmpresasTest, ListsTheCompanyAndConnectsTheChosenYearOnTheThreeStacks)
 // again at each opening until it is mended.
 TEST_F(SelEmpresasTest, AYearWhoseUpgradeDidNotFinishIsFinishedWhenOpened)
 {
-    const QString ultima = QStringLiteral("DELETE FROM TVERSIONES WHERE CODIGO = 'V 1.74.01'");
+    const QString pendiente = QStringLiteral("DELETE FROM TVERSIONES WHERE CODIGO = 'V 1.74.01'");
     const struct
     {
         const char *caso;
@@ -151,14 +151,14 @@ TEST_F(SelEmpresasTest, AYearWhoseUpgradeDidNotFinishIsFinishedWhenOpened)
         QString aviso;        // the first box
         QString esquema;      // in the second box, the difference left; empty: none
     } casos[] = {
-        {"the last script of this version not applied", {ultima}, QStringLiteral("no está actualizada"), QString()},
-        {"a run cut inside the last script",
+        {"a script of this version not applied", {pendiente}, QStringLiteral("no está actualizada"), QString()},
+        {"a run cut inside a script",
          {QStringLiteral("CREATE TABLE TVERSIONESPASO (CODIGO VARCHAR(20) NOT NULL, PASO INTEGER NOT NULL)"),
           QStringLiteral("INSERT INTO TVERSIONESPASO (CODIGO, PASO) VALUES ('*', 0)"),
-          QStringLiteral("INSERT INTO TVERSIONESPASO (CODIGO, PASO) VALUES ('V 1.74.01', 1)"), ultima},
+          QStringLiteral("INSERT INTO TVERSIONESPASO (CODIGO, PASO) VALUES ('V 1.74.01', 1)"), pendiente},
          QStringLiteral("no terminó"), QString()},
         {"the invoice number's key lost by an older run",
-         {QStringLiteral("ALTER TABLE TFACTURA DROP CONSTRAINT FACTUNICA"), ultima}, QStringLiteral("no está actualizada"),
+         {QStringLiteral("ALTER TABLE TFACTURA DROP CONSTRAINT FACTUNICA"), pendiente}, QStringLiteral("no está actualizada"),
          QStringLiteral("Falta la clave UNIQUE TFACTURA (SERIENUMERADA,NUMEROFACTURA) FACTUNICA")},
     };
     const QString anyo = datos + QStringLiteral("EMPRESA1.FDB");
