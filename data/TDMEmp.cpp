@@ -297,7 +297,14 @@ void TDMEmp::reconectaPrevio(const QString &ruta)
 void TDMEmp::terminaActualizacion(const QString &ruta)
 {
     m_dmdb.DiferenciasEsquema.clear();
-    const TActualizadorDB::Estado estado = TActualizadorDB::estado(m_dmdb.Ejercicio(), SchemaBuilder::upgradeCodes());
+    TActualizadorDB::Estado estado;
+    try {
+        estado = TActualizadorDB::estado(m_dmdb.Ejercicio(), SchemaBuilder::upgradeCodes());
+    } catch (const DbError &e) {
+        // Not a year of this program (no versions table): said, not opened.
+        m_dmdb.DesconectarEjercicio();
+        throw TErrorConexion(TraduceMensajeFmt(QStringLiteral("RSE_ACT_TVERSIONES"), {ruta, e.message()}));
+    }
     if (estado == TActualizadorDB::Estado::AlDia)
         return;
     const QString atencion = TIdioma::instancia().traduce(QStringLiteral("Atención"));

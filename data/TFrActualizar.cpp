@@ -343,7 +343,7 @@ void TActualizadorDB::aplicarPendientes(const QString &ruta)
     };
 
     diferenciasEsquema.clear();
-    bool hayTrabajo = pasos.contains(kMarcaRun);
+    bool hayTrabajo = !pasos.isEmpty();   // a run under way, or marks another version left
     {
         CursorGuardado cursor(CDSActualizaciones);
         for (CDSActualizaciones.first(); !CDSActualizaciones.eof() && !hayTrabajo; CDSActualizaciones.next()) {
