@@ -19,12 +19,14 @@
 #include "support/ProcesoHijo.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDialog>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <functional>
+#include <iostream>
 #include <gtest/gtest.h>
 
 namespace ventanas_transaccion {
@@ -84,6 +86,7 @@ protected:
         ASSERT_NE(TCajaActual::Global(), nullptr);
         TCajaActual::Global()->AbrirCaja(config().DefaultCaja());
         usuario().quitar(QStringLiteral("TFRAbrirCierre"));
+        ASSERT_TRUE(QDir().mkpath(carpetaBanco()));
         // Remittance 70 of the demo's bank, dated 10 May, with two receipts of customer 2 due in June.
         escribeEnOtroPuesto({QStringLiteral("INSERT INTO TCOBRO (CODIGO, FECHAEMISION, C_SERIE, C_BANCO, C_DIVISA, EMITIDO, COBRADO) "
                                             "VALUES (70, '2026-05-10', 'A', 1, 'EURO', 0, 0)"),
@@ -92,8 +95,26 @@ protected:
                                             "'CUOTA', 0, 0, 1)"),
                              QStringLiteral("INSERT INTO TRECIBO (CODIGO, C_CLIENTE, C_COBRO, IMPORTE, FECHAVENCIMIENTO, C_DIVISA, "
                                             "CONCEPTO, PAGADO, DEVUELTO, C_BANCO) VALUES (702, 2, 70, 30, '2026-06-15', 'EURO', "
-                                            "'CUOTA', 0, 0, 1)")});
+                                            "'CUOTA', 0, 0, 1)"),
+                             // Remittance 71 ready for its SEPA file: the bank's folder, the company's
+                             // address, customer 3 still on its first collection, one receipt due
+                             // after today.
+                             QStringLiteral("UPDATE TBANCO SET RUTANORMA = '%1' WHERE CODIGO = 1").arg(carpetaBanco()),
+                             QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET DOMICILIO = COALESCE(DOMICILIO, 'KALEA NAGUSIA 1'), "
+                                            "CPOSTAL = COALESCE(CPOSTAL, 20001), POBLACION = COALESCE(POBLACION, 'DONOSTIA'), "
+                                            "PROVINCIA = COALESCE(PROVINCIA, 'GIPUZKOA')"),
+                             QStringLiteral("UPDATE TCLIENTE SET PAIS = 'ES', IBAN = 'ES7921000813610123456789', BIC = 'CAIXESBBXXX', "
+                                            "FECHAFIRMAMANDATO = '01/15/2026', TIPOADEUDO = 0, DOMICILIO = COALESCE(DOMICILIO, "
+                                            "'KALEA 2'), CPOSTAL = COALESCE(CPOSTAL, 20100), POBLACION = COALESCE(POBLACION, "
+                                            "'ERRENTERIA'), PROVINCIA = COALESCE(PROVINCIA, 'GIPUZKOA') WHERE CODIGO = 3"),
+                             QStringLiteral("INSERT INTO TCOBRO (CODIGO, FECHAEMISION, C_SERIE, C_BANCO, C_DIVISA, EMITIDO, COBRADO) "
+                                            "VALUES (71, 'TODAY', 'A', 1, 'EURO', 0, 0)"),
+                             QStringLiteral("INSERT INTO TRECIBO (CODIGO, C_CLIENTE, C_COBRO, IMPORTE, FECHAVENCIMIENTO, C_DIVISA, "
+                                            "CONCEPTO, PAGADO, DEVUELTO, C_BANCO, IBAN, BIC) VALUES (711, 3, 71, 45, "
+                                            "CAST('TODAY' AS DATE) + 60, 'EURO', 'CUOTA', 0, 0, 1, 'ES7921000813610123456789', "
+                                            "'CAIXESBBXXX')")});
     }
+    QString carpetaBanco() const { return tmp.filePath(QStringLiteral("normas")); }
 
     // Statements of another workstation in one transaction that never waits for a row: an error
     // (a row another attachment holds) is returned, empty when all went through and committed.
@@ -132,6 +153,8 @@ protected:
         if (!fin.open(QIODevice::ReadOnly))
             return QStringLiteral("la caja no informó: ") + QString::fromUtf8(caja->readAll());
         const QByteArray r = fin.readAll();
+        if (r != "0")
+            std::cout << "[ till     ] " << r.toStdString() << std::endl;
         return r == "0" ? QString() : QString::fromUtf8(r.mid(2));
     }
 
@@ -210,6 +233,34 @@ TEST_F(VentanasTransaccion, EveryWindowLetsTillsSellAndKeepsOrUndoesWhatItShould
              return r.join(u' ');
          },
          [](bool) { return QStringLiteral("0/1/0/5-10/CUOTA MAYO 70/0/1/5-10/CUOTA MAYO"); }},
+        // "SEPA XML" of remittance 71, its file written: the issue stamps, the customer's first
+        // collection turned recurrent and the issued mark go with the remittance.
+        {"fichero SEPA de una remesa", Cancelar::Deshace,
+         [&](bool acepta, const std::function<void()> &abierta) {
+             return modificaDesdeLista(
+                 QStringLiteral("AcCobros"), QStringLiteral("TFRDatosCobro"), QStringLiteral("CODIGO"), 71,
+                 [&](QDialog &d) {
+                     usuario().alAbrir(QStringLiteral("TFrSepa19"), [](QDialog &w) {
+                         w.show();
+                         QApplication::processEvents();
+                         pulsaEn(w, QStringLiteral("BAceptar"));
+                         return w.result();
+                     });
+                     pulsaEn(d, QStringLiteral("Ac19Sepa"));
+                     usuario().quitar(QStringLiteral("TFrSepa19"));
+                     abierta();
+                 },
+                 acepta);
+         },
+         {QStringLiteral("UPDATE TCLIENTE SET TELEFONO = TELEFONO WHERE CODIGO = 3"),
+          QStringLiteral("UPDATE TRECIBO SET NOMBREBANCO = 'KUTXABANK' WHERE CODIGO = 711")},
+         [&](bool) {
+             return texto(QStringLiteral("SELECT TIPOADEUDO FROM TCLIENTE WHERE CODIGO = 3")) + u'/'
+                 + texto(QStringLiteral("SELECT EMITIDO || '/' || IIF(FECHAEMISIONSEPA IS NULL, 'N', 'S') || '/' || "
+                                        "IIF(IDFICHEROSEPA STARTING WITH 'MSGSEPA', 'S', 'N') FROM TCOBRO WHERE CODIGO = 71"));
+         },
+         // Sequence type, issued, issue moment and message identifier.
+         [](bool) { return QStringLiteral("1/1/S/S"); }},
         // "Precios/Rebajas": CAM001 filtered, its retail price written; "Deshacer" (or "Aceptar"),
         // then "Salir".
         {"precios y rebajas", Cancelar::Deshace,
