@@ -112,7 +112,14 @@ protected:
                              QStringLiteral("INSERT INTO TRECIBO (CODIGO, C_CLIENTE, C_COBRO, IMPORTE, FECHAVENCIMIENTO, C_DIVISA, "
                                             "CONCEPTO, PAGADO, DEVUELTO, C_BANCO, IBAN, BIC) VALUES (711, 3, 71, 45, "
                                             "CAST('TODAY' AS DATE) + 60, 'EURO', 'CUOTA', 0, 0, 1, 'ES7921000813610123456789', "
-                                            "'CAIXESBBXXX')")});
+                                            "'CAIXESBBXXX')"),
+                             // Payment 80 with two payment documents of supplier 1.
+                             QStringLiteral("INSERT INTO TPAGO (CODIGO, FECHAEMISION, C_SERIE, C_BANCO, C_DIVISA, EMITIDO, COBRADO) "
+                                            "VALUES (80, '2026-05-10', 'A', 1, 'EURO', 0, 0)"),
+                             QStringLiteral("INSERT INTO TDOCPAGO (CODIGO, C_PROVEEDOR, C_PAGO, IMPORTE, FECHAVENCIMIENTO, C_DIVISA, "
+                                            "CONCEPTO, PAGADO, DEVUELTO) VALUES (801, 1, 80, 100, '2026-06-01', 'EURO', 'PAGO', 0, 0)"),
+                             QStringLiteral("INSERT INTO TDOCPAGO (CODIGO, C_PROVEEDOR, C_PAGO, IMPORTE, FECHAVENCIMIENTO, C_DIVISA, "
+                                            "CONCEPTO, PAGADO, DEVUELTO) VALUES (802, 1, 80, 50, '2026-06-01', 'EURO', 'PAGO', 0, 0)")});
     }
     QString carpetaBanco() const { return tmp.filePath(QStringLiteral("normas")); }
 
@@ -233,6 +240,30 @@ TEST_F(VentanasTransaccion, EveryWindowLetsTillsSellAndKeepsOrUndoesWhatItShould
              return r.join(u' ');
          },
          [](bool) { return QStringLiteral("0/1/0/5-10/CUOTA MAYO 70/0/1/5-10/CUOTA MAYO"); }},
+        // "Modificar" on payment 80: every document marked paid ("Todos Pagados"), then 802 taken out.
+        {"remesa de pago", Cancelar::Deshace,
+         [&](bool acepta, const std::function<void()> &abierta) {
+             return modificaDesdeLista(
+                 QStringLiteral("AcPagos"), QStringLiteral("TFRDatosPago"), QStringLiteral("CODIGO"), 80,
+                 [&](QDialog &d) {
+                     usuario().responde(QStringLiteral("como pagados"), MsgBox::IdYes);
+                     pulsaEn(d, QStringLiteral("AcTodosPagados"));
+                     qvtest::eligeFila(d, QStringLiteral("DBGRecibos"), {QStringLiteral("CODIGO")}, {QStringLiteral("802")});
+                     usuario().responde(QStringLiteral("quitar este documento"), MsgBox::IdYes);
+                     pulsaEn(d, QStringLiteral("AcQuitar"));
+                     abierta();
+                 },
+                 acepta);
+         },
+         {QStringLiteral("UPDATE TDOCPAGO SET NOMBREBANCO = 'KUTXABANK' WHERE CODIGO IN (801, 802)")},
+         [&](bool) {
+             QString r = texto(QStringLiteral("SELECT COBRADO FROM TPAGO WHERE CODIGO = 80"));
+             for (int doc : {801, 802})
+                 r += u' ' + texto(QStringLiteral("SELECT CODIGO || ':' || COALESCE(C_PAGO, 0) || ':' || PAGADO FROM TDOCPAGO "
+                                                  "WHERE CODIGO = %1").arg(doc));
+             return r;
+         },
+         [](bool) { return QStringLiteral("1 801:80:1 802:0:1"); }},
         // "SEPA XML" of remittance 71, its file written: the issue stamps, the customer's first
         // collection turned recurrent and the issued mark go with the remittance.
         {"fichero SEPA de una remesa", Cancelar::Deshace,
