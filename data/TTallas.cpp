@@ -273,6 +273,9 @@ QString TTallas::nuevoCodigoBarras()
         ctx.enTransaccion(Transaction::Isolation::ReadCommitted, true, [&](Transaction &t) {
             Statement st(ctx.conexion(), &t);
             st.prepare(QStringLiteral("EXECUTE PROCEDURE PC_BARRASSIGUIENTE"));
+            // It only moves a generator, which stands outside transactions: a held card or
+            // document keeps nothing for it and goes on letting its rows go.
+            st.declare(Writes::Nothing);
             st.execute();
             if (!st.outputRow().isEmpty())
                 s = st.outputRow().first().toString().trimmed();

@@ -495,6 +495,9 @@ void TEmisorSepa19::PasarARecurrentes(Connection &db, Transaction *tx, int cobro
     Statement st(db, tx);
     st.prepare(QStringLiteral("update tcliente set tipoadeudo = 1 where (tipoadeudo = 0 or tipoadeudo is null) and "
                               "codigo in (select c_cliente from trecibo where c_cobro = ?)"));
+    // Run again from the same rows it switches the same customers (the remittance form's
+    // transaction is held and repeated).
+    st.declare(Writes::Repeatable);
     st.setParam(0, cobro);
     st.execute();
     st.close();

@@ -33,6 +33,10 @@
 
 TFRDatosCobroPago::TFRDatosCobroPago(QWidget *owner) : TFRCustomDatos(owner), m_dm(DmRegistro())
 {
+    // Marks, dates, concepts, links and the customers' sequence types are written into the list's
+    // transaction, which OK keeps and Cancel undoes: it is held, so none of those receipt and
+    // customer rows stays locked for another workstation while the person looks at the window.
+    RetenerTransaccion = true;
     auto *v = qobject_cast<QVBoxLayout *>(Panel3->layout());
     m_cabecera = new QWidget(Panel3);
     m_cabecera->setObjectName(QStringLiteral("PCabecera"));
@@ -374,9 +378,10 @@ void TFRDatosCobroPago::AcMarcarExecute(const QString &campo)
     if (doc.isNull())
         return;
     const int nuevo = QDocumentos->fieldValue(campo).toInt() != 0 ? 0 : 1;
+    // A value set by key: run again it writes the same.
     QDocumentos->connection().executeSql(QStringLiteral("UPDATE %1 SET %2 = ? WHERE CODIGO = ?")
                                              .arg(Cobros() ? QStringLiteral("TRECIBO") : QStringLiteral("TDOCPAGO"), campo),
-                                         {nuevo, doc});
+                                         {nuevo, doc}, Writes::Repeatable);
     FiltrarDocumentos();
 }
 

@@ -48,6 +48,10 @@ QList<Row> filasRemesa(Connection &db, Transaction *tx, const QString &sql, cons
 {
     Statement st(db, tx);
     st.prepare(sql);
+    // Every write here sets values by key or by remittance, from the rows as they stand: run again
+    // in a held window's transaction it writes the same rows the same way.
+    if (!st.isSelect())
+        st.declare(Writes::Repeatable);
     for (int i = 0; i < p.size(); ++i)
         st.setParam(i, p[i]);
     st.execute();
@@ -127,8 +131,11 @@ void TServicioRemesa::Anadir(bool cobros, int documento, int codigo)
     if (!divRem.isEmpty() && divDoc != divRem)
         fallaRemesa("RSE_REM_DIVISA", {QString::number(documento), divDoc, divRem});
     filasRemesa(m_db, m_tx,
-          QStringLiteral("UPDATE %1 SET %2 = ? WHERE CODIGO = ?").arg(QLatin1String(tablaDocs(cobros)), QLatin1String(enlace(cobros))),
-          {codigo, documento});
+          // Only while it is still free (or already here): run again after another workstation put it
+          // into another remittance, it touches no row and the step is refused.
+          QStringLiteral("UPDATE %1 SET %2 = ? WHERE CODIGO = ? AND (%2 IS NULL OR %2 = ?)")
+              .arg(QLatin1String(tablaDocs(cobros)), QLatin1String(enlace(cobros))),
+          {codigo, documento, codigo});
 }
 
 void TServicioRemesa::Quitar(bool cobros, int documento)

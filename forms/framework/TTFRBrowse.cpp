@@ -944,9 +944,11 @@ void TTFRBrowse::EjecutarAccion(int Tipo)
                 if (!ok)
                     throw SilentAbort();
             } else {
-                if (Tipo == 2 || Tipo == 3)
-                    AbrirFormDatos();
                 otra = false;
+                // The record form answers for its row as in the other branch: what it wrote into
+                // the action's transaction stays only when it closed with OK.
+                if ((Tipo == 2 || Tipo == 3) && !AbrirFormDatos())
+                    throw SilentAbort();
             }
         } catch (...) {
             // A record left half-typed must not reach a later post.

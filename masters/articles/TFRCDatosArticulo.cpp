@@ -17,6 +17,7 @@
 #include "masters/articles/TFrCodigosBarras.h"
 #include "masters/articles/TServicioFichaArticulo.h"
 #include "platform/db/SilentAbort.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/DBCheckBox.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
@@ -495,6 +496,22 @@ void TFRCDatosArticulo::NuevoRegistro()
 {
     TFRCustomDatos::NuevoRegistro();
     defectos();
+    // The next article of a repeated entry starts with its own (empty) summary.
+    if (m_controlesCreados)
+        MostrarResumen(true);
+}
+
+void TFRCDatosArticulo::ConfirmaAccion()
+{
+    // A new article is not stored for others until OK, and a card opened inside another window's
+    // transaction leaves it to that window: both keep the action's work for their end.
+    if (Consultando || EstadoOriginal != DataSetState::Edit || !TransaccionPropia())
+        return;
+    Transaction *t = TransaccionDe(*TablaDatos);
+    if (!t || !t->inTransaction())
+        return;
+    t->commit();
+    t->start();
 }
 
 void TFRCDatosArticulo::PonerSoloLectura(bool soloLectura)
@@ -599,6 +616,7 @@ void TFRCDatosArticulo::AcOcultarMostrarExecute()
     TServicioFichaArticulo(dmCDatosArticulo().connection())
         .OcultarMostrar(codigo(), QResumenStock.fieldValue(QStringLiteral("C_COLOR")).toInt(),
                         QResumenStock.fieldValue(QStringLiteral("VISIBLE")).toInt());
+    ConfirmaAccion();
     reabreResumen();
 }
 
@@ -607,10 +625,13 @@ void TFRCDatosArticulo::AcAnularExecute(int tag)
     if (!QResumenStock.active() || QResumenStock.isEmpty())
         return;
     TServicioFichaArticulo(dmCDatosArticulo().connection()).Anular(codigo(), QResumenStock.fieldValue(QStringLiteral("C_COLOR")).toInt(), tag);
+    ConfirmaAccion();
 }
 
 void TFRCDatosArticulo::BTColoresClick()
 {
+    // The colour summary first, then the colours to add to it.
+    MostrarResumen(true);
     if (!Consultando && !codigo().isEmpty()) {
         // The colours hang on the stored article: one being entered is stored first, as for its stock.
         if (TablaDatos->state() == DataSetState::Insert) {
@@ -619,8 +640,9 @@ void TFRCDatosArticulo::BTColoresClick()
         }
         TFrAnadirColores f(this, codigo(), 1);
         DialogService::instance().execDialog(f);
+        ConfirmaAccion();
     }
-    MostrarResumen(true);
+    reabreResumen();
 }
 
 void TFRCDatosArticulo::AcStocksExecute()
@@ -629,8 +651,11 @@ void TFRCDatosArticulo::AcStocksExecute()
         TablaDatos->post();
         TablaDatos->edit();
     }
-    TFRStocksArticulo f(this);
-    DialogService::instance().execDialog(f);
+    {
+        TFRStocksArticulo f(this);
+        DialogService::instance().execDialog(f);
+    }
+    ConfirmaAccion();
     reabreResumen();
 }
 
@@ -639,6 +664,7 @@ void TFRCDatosArticulo::AcCodigosBarrasExecute()
     TFrCodigosBarras f(this, codigo());
     if (DialogService::instance().execDialog(f) != QDialog::Accepted)
         throw SilentAbort();
+    ConfirmaAccion();
 }
 
 // Windows of the stock and tariff tools, by name; the article travels in the property "articulo"
@@ -679,6 +705,7 @@ void TFRCDatosArticulo::AcRegenrarStockExecute()
     for (QResumenStock.first(); !QResumenStock.eof(); QResumenStock.next())
         colores << QResumenStock.fieldValue(QStringLiteral("C_COLOR")).toInt();
     TServicioFichaArticulo(dmCDatosArticulo().connection()).RegenerarStock(codigo(), almacen, colores);
+    ConfirmaAccion();
     reabreResumen();
 }
 
@@ -694,6 +721,7 @@ void TFRCDatosArticulo::AcImportarCBExecute()
     if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_IMPORTA_CBARRAS"), {n, origen, codigo()}))
         return;
     s.ImportarCB(origen, codigo());
+    ConfirmaAccion();
 }
 
 void TFRCDatosArticulo::AcCSVExecute()

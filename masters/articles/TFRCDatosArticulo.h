@@ -101,5 +101,8 @@ private:
     void actualizaEstado();
     void reabreResumen();
     void defectos();
+    // Keeps what one of the card's own actions wrote (colours, bar codes, stock rows) where it
+    // ran, as the card opened to look does; the article's fields still wait for OK.
+    void ConfirmaAccion();
     bool m_controlesCreados = false;   // actualizaEstado needs every control
 };

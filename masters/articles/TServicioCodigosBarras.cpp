@@ -118,6 +118,9 @@ void TServicioCodigosBarras::Aplicar()
 {
     // Memory follows only once every write went through, so a failed apply can be retried.
     QList<int> escritas;
+    // Codes deleted, inserted or changed by their code, with codes taken before: run again in a
+    // held card's transaction it writes the same (a code another workstation took meanwhile is
+    // refused there), so the card keeps no bar-code row locked while the window waits.
     ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
         escritas.clear();
         for (const QString &c : std::as_const(m_borrados))
@@ -163,7 +166,7 @@ void TServicioCodigosBarras::Aplicar()
             st.execute();
             escritas << k;
         }
-    }, ConflictRetry::UnaVez());
+    }, ConflictRetry::Repetible());
     m_borrados.clear();
     for (int k : std::as_const(escritas)) {
         m_filas[k].original = m_filas[k].codigo;

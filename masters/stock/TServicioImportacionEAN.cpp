@@ -54,6 +54,11 @@ std::unique_ptr<Statement> prepara(Connection &c, const QString &sql)
 {
     auto s = std::make_unique<Statement>(c);
     s->prepare(sql, false);
+    // The import's writes set values by key, or insert rows whose codes were taken before: run
+    // again in the window's held transaction they write the same, so no article, stock row or bar
+    // code stays locked for the tills while the person reads the result.
+    if (!s->isSelect())
+        s->declare(Writes::Repeatable);
     return s;
 }
 
@@ -95,8 +100,11 @@ TServicioImportacionEAN::Linea TServicioImportacionEAN::Parsear(QStringView line
         desde = p + 1;
     }
     c.append(l.sliced(desde));
+    // A short line is no error: the fields no ";" reaches read as empty (the text after its last
+    // ";" stays the field it stands in).
     if (c.size() < 11)
-        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_EAN_LINEA_CORTA"), {int(c.size())}));
+        while (c.size() < 12)
+            c.append(QStringView());
     // A value longer than its column is a line error, never cut without a word.
     auto campo = [&](int i, int ancho, bool ceroVacio = false) {
         const QStringView v = c[i].trimmed();
@@ -266,6 +274,8 @@ int TServicioImportacionEAN::siguiente(const QString &procedimiento)
 {
     Statement s(m_c);
     s.prepare(QStringLiteral("EXECUTE PROCEDURE ") + procedimiento, false);
+    // The next-code procedures only move their generator.
+    s.declare(Writes::Nothing);
     s.execute();
     return s.outputRow().value(0).toInt();
 }
@@ -374,7 +384,7 @@ int TServicioImportacionEAN::buscaOCrea(const QString &tabla, const QString &pro
     if (it != mapa.constEnd())
         return it.value();
     const int cod = siguiente(procedimiento);
-    m_c.executeSql(QStringLiteral("INSERT INTO %1 (CODIGO, DESCRIPCION) VALUES (?, ?)").arg(tabla), {cod, desc});
+    m_c.executeSql(QStringLiteral("INSERT INTO %1 (CODIGO, DESCRIPCION) VALUES (?, ?)").arg(tabla), {cod, desc}, Writes::Repeatable);
     mapa.insert(desc, cod);
     creada = true;
     return cod;
@@ -562,7 +572,8 @@ void TServicioImportacionEAN::AsignarTallaje(MemDataSet &cds, const QString &art
         cargarMapas();
     if (talla.trimmed().isEmpty() || !ExisteTalla(talla))
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_EAN_TALLA")));
-    m_c.executeSql(QStringLiteral("UPDATE TARTICULO SET C_TALLA = ? WHERE CODIGO = ?"), {talla.trimmed(), articulo});
+    m_c.executeSql(QStringLiteral("UPDATE TARTICULO SET C_TALLA = ? WHERE CODIGO = ?"), {talla.trimmed(), articulo},
+                   Writes::Repeatable);
     for (Articulo &a : m_articulos)
         if (a.codigo == articulo)
             a.talla = talla.trimmed();
@@ -582,7 +593,7 @@ void TServicioImportacionEAN::AsignarTallaje(MemDataSet &cds, const QString &art
 
 void TServicioImportacionEAN::BorrarArticulo(MemDataSet &cds, const QString &articulo)
 {
-    m_c.executeSql(QStringLiteral("DELETE FROM TARTICULO WHERE CODIGO = ?"), {articulo});
+    m_c.executeSql(QStringLiteral("DELETE FROM TARTICULO WHERE CODIGO = ?"), {articulo}, Writes::Repeatable);
     m_codigos.remove(articulo);
     m_articulosLeidos.remove(articulo);
     for (auto it = m_articulos.begin(); it != m_articulos.end();)

@@ -5,6 +5,7 @@
 #include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
 #include "data/DMEnUso.h"
+#include "data/DocumentoRetenido.h"
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
 #include "platform/db/DataSetError.h"
@@ -72,6 +73,7 @@ TFRIncrementoTarifas::TFRIncrementoTarifas(QWidget *owner, TDM *dm)
     // A transaction of the window's own: accepting or undoing never touches work another window has
     // open on the connection's shared one, and closing another window never ends this one's.
     m_tx = std::make_unique<Transaction>(m_dm.connection());
+    m_retencion = std::make_unique<DocumentoRetenido>(*m_tx, windowTitle());
     m_servicio = std::make_unique<TServicioIncrementoTarifas>(m_dm.connection(), *m_tx);
     QArticulos.setTransaction(m_tx.get());
     QArticulos.setObjectName(QStringLiteral("QArticulos"));
@@ -252,6 +254,7 @@ TFRIncrementoTarifas::~TFRIncrementoTarifas()
         m_servicio->Deshacer();
     } catch (...) {
     }
+    m_retencion.reset();
 }
 
 QVariant TFRIncrementoTarifas::elegido(const QComboBox *c) const

@@ -2,7 +2,9 @@
 // "Operaciones sobre tarifas de artículos": filters a set of articles and changes their prices with
 // one statement per operation, inside a transaction of the main database that the user accepts
 // ("Aceptar") or undoes ("Deshacer") after seeing the result in the grid. The statements live in
-// TServicioIncrementoTarifas.
+// TServicioIncrementoTarifas. The transaction is held while the window waits for the person (no
+// article row stays locked: the tills sell them at their stored prices until "Aceptar"), so
+// "Deshacer" leaves nothing and "Aceptar" writes every change at once.
 #include "masters/tariffs/TServicioIncrementoTarifas.h"
 #include "platform/db/Query.h"
 
@@ -10,6 +12,7 @@
 #include <memory>
 
 class DBGrid;
+class DocumentoRetenido;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -76,6 +79,7 @@ private:
 
     TDM &m_dm;
     std::unique_ptr<Transaction> m_tx;
+    std::unique_ptr<DocumentoRetenido> m_retencion;   // on m_tx, which outlives it
     std::unique_ptr<TServicioIncrementoTarifas> m_servicio;
     bool m_mostrada = false;
 };

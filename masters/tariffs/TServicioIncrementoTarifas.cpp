@@ -152,6 +152,11 @@ int TServicioIncrementoTarifas::Ejecuta(const QString &sql, const QVariantList &
     Iniciar();
     Statement st(m_c, &m_t);
     st.prepare(sql, false);
+    // Each runs again from the same rows as it ran first (the window's transaction is held and
+    // taken again with its statements in order), so it writes the same again; a row another
+    // workstation changed meanwhile refuses the step. The label counter of "Etiquetas de Stock"
+    // gives new numbers then, which only order the queue.
+    st.declare(Writes::Repeatable);
     for (int i = 0; i < valores.size(); ++i)
         st.setParam(i, valores.at(i));
     st.execute();

@@ -201,12 +201,17 @@ protected:
     }
 };
 
+// What Cancel leaves: nothing of the window's work, or the work of a step that is kept where it
+// runs (each round doing other work, or one round, Cancel, when the same work cannot be done twice:
+// OK keeps it the same way).
+enum class Cancelar { Deshace, Guarda, GuardaUnaRonda };
+
 // One window as a user reaches it: its step, then the till sells (`vende`), then OK or Cancel.
 struct Caso {
     const char *nombre;
     QString articulo;       // what the till sells: size A of this article and colour, warehouse 1
     int color;
-    bool cancelaDeshace;    // Cancel undoes what the window wrote
+    Cancelar cancelar;      // what Cancel leaves of what the window wrote
     // Drives the window; `vende` is called while it waits for the person after its step.
     std::function<Visto(bool acepta, const std::function<void()> &vende)> ventana;
     // What the window's own work adds to the till's row once kept.
@@ -244,7 +249,7 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
     const auto origen = [](bool acepta) { return acepta ? QStringLiteral("PAN001") : QStringLiteral("SUD001"); };
 
     const Caso casos[] = {
-        {"importacion EAN", QStringLiteral("CAM001"), 1, true,
+        {"importacion EAN", QStringLiteral("CAM001"), 1, Cancelar::Deshace,
          [&](bool acepta, const std::function<void()> &vende) {
              usuario().alAbrir(QStringLiteral("TFrImportacionEAN"), [&](QDialog &d) {
                  d.show();
@@ -269,7 +274,7 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
          }},
         // The transfer is done when "Traspasar" ends; OK and Cancel only close the window (each round
         // transfers another article into CAM001).
-        {"traspaso de articulo", QStringLiteral("CAM001"), 3, false,
+        {"traspaso de articulo", QStringLiteral("CAM001"), 3, Cancelar::Guarda,
          [&](bool acepta, const std::function<void()> &vende) {
              usuario().alAbrir(QStringLiteral("TFrTraspasarArticulo"), [&](QDialog &d) {
                  d.show();
@@ -295,7 +300,7 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
          }},
         // "Codigos de Barras" of the card: one code deleted, the list completed again and the new
         // row given a generated code, OK in the window, then the card's OK or Cancel.
-        {"codigos de barras de la ficha", QStringLiteral("CAM001"), 1, true,
+        {"codigos de barras de la ficha", QStringLiteral("CAM001"), 1, Cancelar::GuardaUnaRonda,
          [&](bool acepta, const std::function<void()> &vende) {
              return ficha(
                  QStringLiteral("CAM001"),
@@ -325,7 +330,7 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
                         == 1;
          }},
         // The card's picture loaded from a file.
-        {"imagen de la ficha", QStringLiteral("CAM001"), 1, true,
+        {"imagen de la ficha", QStringLiteral("CAM001"), 1, Cancelar::Deshace,
          [&](bool acepta, const std::function<void()> &vende) {
              return ficha(
                  QStringLiteral("CAM001"),
@@ -342,7 +347,7 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
          }},
         // "Stocks (F8)" of the card: a recommended quantity typed and every colour added in
         // warehouse 1, OK in the window, then the card's OK or Cancel.
-        {"stocks de la ficha", QStringLiteral("CAM001"), 1, true,
+        {"stocks de la ficha", QStringLiteral("CAM001"), 1, Cancelar::GuardaUnaRonda,
          [&](bool acepta, const std::function<void()> &vende) {
              return stocks(
                  QStringLiteral("CAM001"),
@@ -366,7 +371,7 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
         // "Etiquetas" of the stock window fills the label queue from the article's stock; in the
         // queue the first two labels are given 77 copies each (typing in the second writes the
         // first), then the queue is closed.
-        {"etiquetas del stock", QStringLiteral("CAM001"), 1, true,
+        {"etiquetas del stock", QStringLiteral("CAM001"), 1, Cancelar::GuardaUnaRonda,
          [&](bool acepta, const std::function<void()> &vende) {
              return stocks(
                  QStringLiteral("CAM001"),
@@ -388,7 +393,7 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
          [&](bool) { return cuenta(QStringLiteral("SELECT COUNT(*) FROM TTEMPETIQUETA WHERE C_ARTICULO = 'CAM001' AND CANTIDAD = 77")) > 0; }},
         // "Ocultar/Mostrar" on the card's colour summary: the first colour listed (by name: blue)
         // hidden.
-        {"ocultar un color en la ficha", QStringLiteral("CAM001"), 3, true,
+        {"ocultar un color en la ficha", QStringLiteral("CAM001"), 3, Cancelar::GuardaUnaRonda,
          [&](bool acepta, const std::function<void()> &vende) {
              return ficha(
                  QStringLiteral("CAM001"),
@@ -407,7 +412,7 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
         // The central office's note 500 (two units of CAM001, black, S) brought in by "Traspasar
         // Albarán": the import commits when it ends; OK and Cancel only close the window (each round
         // brings another note).
-        {"enlace con la central", QStringLiteral("CAM001"), 1, false,
+        {"enlace con la central", QStringLiteral("CAM001"), 1, Cancelar::Guarda,
          [&](bool acepta, const std::function<void()> &vende) {
              usuario().alAbrir(QStringLiteral("TFrEnlaceCentral"), [&](QDialog &d) {
                  d.show();
@@ -429,9 +434,9 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
          },
          [](bool) { return 2.0; },
          [&](bool acepta) { return cuenta(QStringLiteral("SELECT COUNT(*) FROM TPEDIDO WHERE CODIGO = ?"), {acepta ? 501 : 500}) == 1; }},
-        // "Regenerar Stock" of the card for warehouse 1: once kept, the row holds what the
-        // documents give (the till's bare sale is no document), as regenerating after it gives.
-        {"regenerar stock en la ficha", QStringLiteral("CAM001"), 2, true,
+        // "Regenerar Stock" of the card for warehouse 1, kept where it runs: the row holds what the
+        // documents give, less the till's bare sale (no document) made after it.
+        {"regenerar stock en la ficha", QStringLiteral("CAM001"), 2, Cancelar::GuardaUnaRonda,
          [&](bool acepta, const std::function<void()> &vende) {
              return ficha(
                  QStringLiteral("CAM001"),
@@ -443,7 +448,7 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
                  },
                  acepta);
          },
-         [&](bool) { return regenerado(QStringLiteral("CAM001"), 2) - stock(QStringLiteral("CAM001"), 2) + 1; },
+         [&](bool) { return regenerado(QStringLiteral("CAM001"), 2) - stock(QStringLiteral("CAM001"), 2); },
          [&](bool) {
              return cuenta(QStringLiteral("SELECT COUNT(*) FROM TARTICULOALMACEN WHERE C_ARTICULO = 'CAM001' AND C_ALMACEN = 1 "
                                           "AND C_COLOR = 2 AND STOCKERROR IS NOT NULL"))
@@ -451,7 +456,7 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
          }},
         // "Anular" on the card's colour summary (the first colour listed: blue) annuls its bar codes;
         // then the colour is shown or hidden ("Ocultar/Mostrar").
-        {"anular codigos de un color en la ficha", QStringLiteral("CAM001"), 3, true,
+        {"anular codigos de un color en la ficha", QStringLiteral("CAM001"), 3, Cancelar::GuardaUnaRonda,
          [&](bool acepta, const std::function<void()> &vende) {
              return ficha(
                  QStringLiteral("CAM001"),
@@ -471,7 +476,7 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
         // "Asignar Temp" and "Asig. T.Base" in the stock window on the till's row (warehouse 1, red,
         // a row "+ Todos Colores" made without seasons): the season picked in the season list each
         // time; the first is written as the second is asked, the second at the window's OK.
-        {"temporadas de una fila de stock", QStringLiteral("CAM001"), 4, true,
+        {"temporadas de una fila de stock", QStringLiteral("CAM001"), 4, Cancelar::GuardaUnaRonda,
          [&](bool acepta, const std::function<void()> &vende) {
              return stocks(
                  QStringLiteral("CAM001"),
@@ -494,7 +499,7 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
          }},
         // "<-" in "Añadir Colores" (from "+ Colores" of the stock window) takes white from every
         // warehouse, the till's row among them: once kept, the row is gone with the sale in it.
-        {"quitar un color", QStringLiteral("CAM001"), 2, true,
+        {"quitar un color", QStringLiteral("CAM001"), 2, Cancelar::GuardaUnaRonda,
          [&](bool acepta, const std::function<void()> &vende) {
              return stocks(
                  QStringLiteral("CAM001"),
@@ -512,7 +517,7 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
          [&](bool) { return 1 - stock(QStringLiteral("CAM001"), 2); },
          [&](bool) { return filas(QStringLiteral("CAM001"), 2) == 0; }},
         // "Borrar" in the stock window on the till's row (warehouse 1, blue).
-        {"borrar una fila de stock", QStringLiteral("CAM001"), 3, true,
+        {"borrar una fila de stock", QStringLiteral("CAM001"), 3, Cancelar::GuardaUnaRonda,
          [&](bool acepta, const std::function<void()> &vende) {
              return stocks(
                  QStringLiteral("CAM001"),
@@ -533,7 +538,7 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
          }},
         // "Importar CB" on the card of PAN001 brings CAM001's bar codes (the same size set); then
         // its first colour listed (blue) is shown or hidden, the row the till sells.
-        {"importar codigos de barras en la ficha", QStringLiteral("PAN001"), 3, true,
+        {"importar codigos de barras en la ficha", QStringLiteral("PAN001"), 3, Cancelar::GuardaUnaRonda,
          [&](bool acepta, const std::function<void()> &vende) {
              return ficha(
                  QStringLiteral("PAN001"),
@@ -551,6 +556,8 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
     };
     for (const Caso &c : casos) {
         for (const bool acepta : {false, true}) {
+            if (acepta && c.cancelar == Cancelar::GuardaUnaRonda)
+                continue;
             SCOPED_TRACE(std::string(c.nombre) + (acepta ? " OK" : " Cancel"));
             const double antes = stock(c.articulo, c.color);
             const double suma = c.suma(acepta);
@@ -560,7 +567,7 @@ TEST_F(MaestrosDosPuestos, ATillSellsWhileAMasterDataWindowWaitsForThePersonAndE
             const Visto v = c.ventana(acepta, [&] { vendida = caja.vendeMientras(); });
             EXPECT_TRUE(vendida) << "the till waited for the window";
             EXPECT_EQ(caja.error(), QString());
-            const bool guarda = acepta || !c.cancelaDeshace;
+            const bool guarda = acepta || c.cancelar != Cancelar::Deshace;
             EXPECT_EQ(c.hecho(acepta), guarda) << qPrintable(v.avisos.join(u'\n'));
             EXPECT_DOUBLE_EQ(stock(c.articulo, c.color), antes - 1 + (guarda ? suma : 0));
             EXPECT_TRUE(textosAjenos(v).isEmpty()) << qPrintable(textosAjenos(v).join(u'\n'));

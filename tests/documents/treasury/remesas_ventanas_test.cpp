@@ -181,7 +181,8 @@ TEST_F(RemesasVentanasTest, RemittanceActions)
 
     const QString carpeta = tmp.filePath(QStringLiteral("conta"));
     QDir().mkpath(carpeta);
-    sql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET DIRCONTABILIDAD = ?"), {carpeta});
+    // Set as the company form would, apart from the remittance's held transaction.
+    db().executeSql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET DIRCONTABILIDAD = ?"), {carpeta}, Writes::Repeatable);
     dm->TEmpresaEjercicio.close();
     dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Se ha contabilizado la Remesa: 12"));
     f->AcContabilizarGSEExecute();

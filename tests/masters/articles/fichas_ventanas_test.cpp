@@ -262,9 +262,9 @@ TEST_F(VentanasTest, StockWindowColoursWarehouseQuestionAndPick)
         TRegistroVentanas::Quitar(QString::fromLatin1(n));
 }
 
-// "Colores" on the card shows the article's colour window, closed with its OK button, and then the
-// colour summary in the grid.
-TEST_F(VentanasTest, CardColoursButtonShowsTheColourWindowThenTheSummary)
+// "Colores" on the card shows the colour summary in the grid first, then the article's colour
+// window, closed with its OK button, and the summary again.
+TEST_F(VentanasTest, CardColoursButtonShowsTheSummaryThenTheColourWindow)
 {
     dm->TArticulo.edit();
     TFRCDatosArticulo f;
@@ -272,6 +272,7 @@ TEST_F(VentanasTest, CardColoursButtonShowsTheColourWindowThenTheSummary)
     bool vista = false;
     dialogos->answerDialog([&](QDialog &d) {
         vista = true;
+        EXPECT_EQ(f.DBGrid1->dataSet(), &f.QResumenStock);
         auto *ok = d.findChild<QPushButton *>("BBTOk");
         EXPECT_TRUE(ok && ok->isVisibleTo(&d));
         if (ok)
@@ -281,6 +282,32 @@ TEST_F(VentanasTest, CardColoursButtonShowsTheColourWindowThenTheSummary)
     f.BTColores->click();
     EXPECT_TRUE(vista);
     EXPECT_EQ(f.DBGrid1->dataSet(), &f.QResumenStock);
+}
+
+// A new article accepted in repeat mode after a colour was added to it: the next blank article
+// starts with an empty colour summary, not the previous article's.
+TEST_F(VentanasTest, CardInRepeatModeStartsTheNextArticleWithItsOwnSummary)
+{
+    dm->TArticulo.insert();
+    TFRCDatosArticulo f;
+    dm->TArticulo.setFieldValue("CODIGO", "NUEVO1");
+    dm->TArticulo.setFieldValue("DESCRIPCION", "NUEVO");
+    dm->TArticulo.setFieldValue("C_TALLA", "T2");
+    dm->TArticulo.setFieldValue("C_ACABADO", 0);
+    dialogos->answerDialog([](QDialog &d) {
+        auto &c = static_cast<TFrAnadirColores &>(d);
+        EXPECT_TRUE(c.QColoresPosibles.locate("CODIGO", 3));
+        c.RelacionarColor(0);
+        return int(QDialog::Accepted);
+    }, "TFrAnadirColores");
+    f.BTColores->click();
+    EXPECT_EQ(f.QResumenStock.recordCount(), 1);
+    f.done(QDialog::Accepted);
+    ASSERT_EQ(dm->TArticulo.state(), DataSetState::Insert);   // the next article, in the same window
+    EXPECT_EQ(filas("SELECT COUNT(*) FROM TARTICULOALMACEN WHERE C_ARTICULO = 'NUEVO1' AND C_COLOR = 3"), 1);
+    EXPECT_EQ(f.DBGrid1->dataSet(), &f.QResumenStock);
+    EXPECT_EQ(f.QResumenStock.recordCount(), 0);
+    f.done(QDialog::Rejected);
 }
 
 TEST_F(VentanasTest, ColourWindowAddsInTheAskedWarehouseAndAsksBeforeRemoving)

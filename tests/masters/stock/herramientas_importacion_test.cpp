@@ -40,6 +40,12 @@ TEST(ImportacionEANParser, ReadsTheTwelveColumns)
          QStringLiteral("A"), QStringLiteral("S"), QStringLiteral("F"), QString(), QStringLiteral("LANA"), QStringLiteral("X"), 1, 2, 3},
         {"zero reads as empty, empty number as zero", QStringLiteral("R;A;B;S;8412345678905; ;;3;0;0;0;0"), QStringLiteral("A"),
          QStringLiteral("S"), QString(), QString(), QString(), QString(), 0, 0, 3},
+        {"ten fields: no section, no composition", QStringLiteral("R;A;B;S;8412345678905;1;2;3;X;F"), QStringLiteral("A"),
+         QStringLiteral("S"), QStringLiteral("F"), QString(), QString(), QStringLiteral("X"), 1, 2, 3},
+        {"eight fields: the retail price is the last one read", QStringLiteral("R;A;B;S;8412345678905;1;2;3;"), QStringLiteral("A"),
+         QStringLiteral("S"), QString(), QString(), QString(), QString(), 1, 2, 3},
+        {"five fields: every price zero", QStringLiteral("R;A;B;S;8412345678905"), QStringLiteral("A"), QStringLiteral("S"), QString(),
+         QString(), QString(), QString(), 0, 0, 0},
         {"size of six", QStringLiteral("R;A;B;XXL-LA;8412345678905;1;1;1;X;F;S;C"), QStringLiteral("A"), QStringLiteral("XXL-LA"),
          QStringLiteral("F"), QStringLiteral("S"), QStringLiteral("C"), QStringLiteral("X"), 1, 1, 1},
     };
@@ -63,8 +69,9 @@ TEST(ImportacionEANParser, LineErrorsNameTheFault)
     struct Caso {
         QString linea, contiene;
     } casos[] = {
-        {QStringLiteral("R;A;B;S;8412345678905;1;2;3;X;F"), QStringLiteral("10 campos")},
-        {QStringLiteral(""), QStringLiteral("1 campos")},
+        // A short line reads its missing fields as empty: an empty one has no bar code.
+        {QStringLiteral(""), QStringLiteral("\"\" no es un EAN-13")},
+        {QStringLiteral("R;A;B;S"), QStringLiteral("\"\" no es un EAN-13")},
         {QStringLiteral("R;A;B;S;8412345678905;diez;2;3;X;F;S"), QStringLiteral("columna 6")},
         {QStringLiteral("R;A;B;S;8412345678905;1;1.234,5;3;X;F;S"), QStringLiteral("columna 7")},
         // Numbers that parse but are no price.
@@ -155,7 +162,7 @@ const QStringList kCatalogo = {
     QStringLiteral("ABRIGO-LARGO;ABRIGO D'ORO;NEGRO;L;8400000000147;50;80;120;0;ABRIGOS;HOMBRE;LANA 100%"),
     QStringLiteral("CAM-26;CAMISA;AZUL;XL;8400000000154;11;20;35;0;0;0;0"),         // no such size in the set
     QStringLiteral("MAL;CAMISA;AZUL;M;8400000000161;once;20;35;0;0;0;0"),           // not a number
-    QStringLiteral("CORTA;CAMISA;AZUL"),                                            // short
+    QStringLiteral("CORTA;CAMISA;AZUL"),                                            // short: no bar code
 };
 
 // One catalogue against the shop: matching, continuity, prices, colours, a created article with its
@@ -171,7 +178,8 @@ TEST_F(ImportacionTest, MatchesCreatesAndLogsLineByLine)
             errores << l;
     // "Error " and the message, line after line; reading goes on
     EXPECT_EQ(errores, (QStringList{QStringLiteral("Error La columna 6 no es un número: \"once\""),
-                                    QStringLiteral("Error La línea tiene 3 campos y necesita al menos 11")}))
+                                    QStringLiteral("Error El código de barras \"\" no es un EAN-13 válido (13 cifras con su "
+                                                   "dígito de control)")}))
         << errores.join('|').toStdString();
 
     struct Esperado {
