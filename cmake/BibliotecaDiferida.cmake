@@ -6,7 +6,7 @@
 # start, used (if at all) long after the company selection. Linking a library through
 # qv_biblioteca_diferida() gives the program one small entry point per function the library
 # exports, hidden inside the program; the first call of any opens the library (dlopen) and binds
-# that function (platform/carga/CargaDiferida.cpp), later calls jump straight to it. The library's
+# that function (platform/load/CargaDiferida.cpp), later calls jump straight to it. The library's
 # headers are used as before; its variables cannot be reached this way, and the link says so.
 #
 # x86-64 only (the entry points are assembly); elsewhere the library is linked as usual.
@@ -20,8 +20,8 @@ endif()
 option(QV_CARGA_DIFERIDA "Open the optional libraries at their first use, not at start" ${_qv_dif_arquitectura})
 
 if(NOT TARGET qv_carga_diferida)
-  add_library(qv_carga_diferida STATIC ${PROJECT_SOURCE_DIR}/platform/carga/CargaDiferida.cpp
-                                       ${PROJECT_SOURCE_DIR}/platform/carga/CargaDiferida.h)
+  add_library(qv_carga_diferida STATIC ${PROJECT_SOURCE_DIR}/platform/load/CargaDiferida.cpp
+                                       ${PROJECT_SOURCE_DIR}/platform/load/CargaDiferida.h)
   target_include_directories(qv_carga_diferida PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(qv_carga_diferida PUBLIC ${CMAKE_DL_LIBS})
 endif()

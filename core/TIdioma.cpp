@@ -325,6 +325,24 @@ bool TIdioma::TieneEtiqueta(const QString &texto) const
     return ok;
 }
 
+namespace {
+// Captions share a row with the same word in a sentence ("Factura" and "factura" are one key): a
+// caption that starts with a capital shows its translation with one too.
+QString comoElOriginal(const QString &original, QString traduccion)
+{
+    const auto letra = [](const QString &s) {
+        for (qsizetype i = 0; i < s.size(); ++i)
+            if (s.at(i).isLetter())
+                return i;
+        return qsizetype(-1);
+    };
+    const qsizetype o = letra(original), t = letra(traduccion);
+    if (o >= 0 && t >= 0 && original.at(o).isUpper() && traduccion.at(t).isLower())
+        traduccion[t] = traduccion.at(t).toUpper();
+    return traduccion;
+}
+} // namespace
+
 QString TIdioma::buscarEtiqueta(const QString &texto, bool *encontrado) const
 {
     QString t = texto;
@@ -336,13 +354,13 @@ QString TIdioma::buscarEtiqueta(const QString &texto, bool *encontrado) const
     QString clave = t;
     clave.remove(QLatin1Char('&'));
     clave = QuitaAcentos(clave).toUpper().trimmed();
-    QString r = buscarClave(leida(Labels), kEsp, clave, encontrado);
+    QString r = comoElOriginal(t, buscarClave(leida(Labels), kEsp, clave, encontrado));
     if (*encontrado)
         // A translation that already ends in the text's final point or colon does not get it twice.
         return r + (r.endsWith(sufijo) ? QString() : sufijo);
     const QString inicio = t.left(2);
     if (inicio == QLatin1String("F.") || inicio == QLatin1String("C.")) {
-        r = buscarClave(leida(Labels), kEsp, clave.mid(2), encontrado);
+        r = comoElOriginal(t.mid(2), buscarClave(leida(Labels), kEsp, clave.mid(2), encontrado));
         if (*encontrado)
             return r + (inicio == QLatin1String("F.") ? QStringLiteral(" D.") : QStringLiteral(" K.")) + sufijo;
     }

@@ -18,7 +18,7 @@
 #include "data/TFRPral25TPV.h"
 #include "data/TFRMDSelEmpresas.h"
 #include "data/TFrActualizar.h"
-#include "platform/carga/CargaDiferida.h"
+#include "platform/load/CargaDiferida.h"
 #include "platform/ui/CloseRequest.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/FinPorSenal.h"

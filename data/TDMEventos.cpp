@@ -89,14 +89,16 @@ void TDM::preparaEventos()
     TAlbaran.onNewRecord = [this](DataSet &d) { TAlbaranNewRecord(d); };
     TDtAlbaran.onCalcFields = [this](DataSet &d) { TDtAlbaranCalcFields(d); };
     TDtAlbaran.addCalculatedField(QStringLiteral("c_temporada"), FieldType::Integer);
-    // The colour's name beside its code on the lines of notes and sales orders, read by key.
+    // The colour's name beside its code on the lines of notes, sales orders and quotes, read by key.
     TDtAlbaran.addLookupField(QStringLiteral("Color"), FieldType::String, 120, QStringLiteral("C_COLOR"), &TColor, kCodigo,
                               QStringLiteral("DESCRIPCION"));
     TDtPedido.addLookupField(QStringLiteral("color"), FieldType::String, 120, QStringLiteral("C_COLOR"), &TColor, kCodigo,
                              QStringLiteral("DESCRIPCION"));
     TDtPedidoVenta.addLookupField(QStringLiteral("color"), FieldType::String, 120, QStringLiteral("C_COLOR"), &TColor, kCodigo,
                                   QStringLiteral("DESCRIPCION"));
-    for (Table *t : {&TDtAlbaran, &TDtPedido, &TDtPedidoVenta})
+    TDtPresupuesto.addLookupField(QStringLiteral("color"), FieldType::String, 120, QStringLiteral("C_COLOR"), &TColor, kCodigo,
+                                  QStringLiteral("DESCRIPCION"));
+    for (Table *t : {&TDtAlbaran, &TDtPedido, &TDtPedidoVenta, &TDtPresupuesto})
         trasAbrir(*t, [this](DataSet &) {
             if (!TColor.active())
                 TColor.open();

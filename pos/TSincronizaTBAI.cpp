@@ -1,5 +1,6 @@
 #include "pos/TSincronizaTBAI.h"
 
+#include "core/TIdioma.h"
 #include "data/TCanalSQL.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
@@ -53,12 +54,25 @@ QString TSincronizaTBAI::SqlBatuz()
 void TSincronizaTBAI::CargarEmision(TCanalSQL &canal, MemDataSet &cds, const QDateTime &desde)
 {
     canal.ClonaConsultaDirecta(cds, SqlEmision(), {desde, desde});
+    NombreDelTipo(cds);
 }
 
 void TSincronizaTBAI::CargarSincronizacion(TCanalSQL &canal, MemDataSet &cds, const QDateTime &desde)
 {
     canal.ClonaConsultaDirecta(cds, SqlSincronizacion(), {desde, desde});
     HoraDelRegistro(cds);
+    NombreDelTipo(cds);
+}
+
+void TSincronizaTBAI::NombreDelTipo(MemDataSet &cds)
+{
+    Field *tipo = cds.findField(QStringLiteral("TIPO"));
+    if (!tipo)
+        return;
+    tipo->onGetText = [](Field &f, QString &texto, bool) {
+        if (!f.isNull())
+            texto = TIdioma::instancia().traduce(f.asInteger() == 1 ? QStringLiteral("Ticket") : QStringLiteral("Factura"));
+    };
 }
 
 QDateTime TSincronizaTBAI::MomentoDelRegistro(const QDateTime &fechaTBAI, const QByteArray &xml)

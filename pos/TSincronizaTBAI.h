@@ -26,6 +26,8 @@ public:
     static QDateTime MomentoDelRegistro(const QDateTime &fechaTBAI, const QByteArray &xml);
     // The list of stored records shows, as each row's date and time, the record's own.
     static void HoraDelRegistro(MemDataSet &cds);
+    // The lists show the kind of document by its name ("Ticket", "Factura"), not its code.
+    static void NombreDelTipo(MemDataSet &cds);
 
     // Fiscal-year settings: the province (0 Gipuzkoa, 1 Bizkaia, 2 Araba) and the date of the last record.
     static int HaciendaTBAI(Connection &conexion);

@@ -290,6 +290,11 @@ void TFRCDMDFacturaPadre::FormCreateFactura()
                                                                                                         : QStringLiteral("TPEDIDO"),
                                     CampoDatosDetail));
     QDtFactura->setUpdateTable(TSubDetailTableName, QStringLiteral("CODIGO"));
+    // The colour's name, for a lines grid that shows it beside the code: read by key.
+    QDtFactura->addLookupField(QStringLiteral("color"), FieldType::String, 120, QStringLiteral("C_COLOR"), &dm.TColor,
+                               QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"));
+    if (!dm.TColor.active())
+        dm.TColor.open();
     QDtFactura->onNewRecord = [this](DataSet &d) {
         if (TDetail == &dm.TAlbaran)
             dm.TDtAlbaranNewRecord(d);

@@ -268,7 +268,7 @@ void TFRDatosFacturaClientePadre::AceptarEnBaseDatos()
             const QString serie = TablaDatos->fieldValue(QStringLiteral("C_SERIE")).toString();
             if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_FRA_NUMERO_TOMADO"), {serie}))
                 throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FACTURA_EXISTE_SERIE")));
-            dm.connection().executeSql(QStringLiteral("UPDATE TFACTURA SET NUMEROFACTURA = NULL WHERE CODIGO = ?"), {codigo});
+            s.QuitarNumeroTomado(codigo);
         }
     }
     m_conRegistro = tbai && m_avisoTbai.isEmpty();

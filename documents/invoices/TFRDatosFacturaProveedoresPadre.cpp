@@ -105,7 +105,8 @@ TFRDatosFacturaProveedoresPadre::TFRDatosFacturaProveedoresPadre(QWidget *owner)
     }
     Columnas(DBGDetail, {{"CODIGO", "Código"}, {"FECHAPEDIDO", "Fecha"}, {"SUBTOTAL", "Subtotal"}});
     ColumnasDeLineas({{QStringLiteral("C_PEDIDO"), QStringLiteral("Nº Alb.")}, {QStringLiteral("C_ARTICULO"), QStringLiteral("Ref.")},
-                      {QStringLiteral("C_ALMACEN"), QStringLiteral("Almacén")}, {QStringLiteral("C_COLOR"), QStringLiteral("Color")},
+                      {QStringLiteral("C_ALMACEN"), QStringLiteral("Almacén")}, {QStringLiteral("C_COLOR"), QStringLiteral("C.Color")},
+                      {QStringLiteral("color"), QStringLiteral("Color")},
                       {QStringLiteral("DESCRIPCION"), QStringLiteral("Descripción")}, {ColumnasLineas::Tallas, {}},
                       {QStringLiteral("CANTIDAD"), QStringLiteral("Cantidad")}, {QStringLiteral("PRECIO"), QStringLiteral("Precio")},
                       {QStringLiteral("IVA"), QStringLiteral("IVA")}, {QStringLiteral("DESCUENTO"), QStringLiteral("Dto.")},

@@ -243,6 +243,11 @@ int TServicioFactura::FijarNumeroFacturaPago(int factura, const QVariant &propue
     return fijarNumero("TFACTURAPAGO", "NUMEROFACTURAPAGO", "SNUMEROFACTURAPAGO", "PNUMEROFACTURAPAGOVALIDO", factura, propuesto);
 }
 
+void TServicioFactura::QuitarNumeroTomado(int factura)
+{
+    ejecuta(QStringLiteral("UPDATE TFACTURA SET NUMEROFACTURA = NULL WHERE CODIGO = ?"), {factura}, Writes::Repeatable);
+}
+
 void TServicioFactura::RecalcularFactura(int factura)
 {
     ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] { ejecuta(QStringLiteral("EXECUTE PROCEDURE PMODIFICAFACTURATOTALES ?, 1"), {factura}, Writes::Repeatable); }, ConflictRetry::UnaVez());

@@ -55,6 +55,9 @@ public:
     // the number. A number taken meanwhile raises the engine's unique-key error (FACTUNICA).
     int FijarNumeroFactura(int factura, const QVariant &propuesto);
     int FijarNumeroFacturaPago(int factura, const QVariant &propuesto);
+    // The number typed in the invoice, which another workstation stored meanwhile, goes: OK then
+    // gives it the series' next one. A write by key, repeated as it ran.
+    void QuitarNumeroTomado(int factura);
     // Brings the invoice to its lines as stored: each line's surcharge as the invoice's mark says,
     // then the breakdown and totals summed from them (nothing for an invoice already signed).
     void RecalcularFactura(int factura);

@@ -131,7 +131,8 @@ TFRDatosPresupuesto::TFRDatosPresupuesto(QWidget *owner)
     });
 
     ColumnasDetalle = {{QStringLiteral("C_ARTICULO"), QStringLiteral("Artículo")},
-                       {QStringLiteral("C_COLOR"), QStringLiteral("Color")},
+                       {QStringLiteral("C_COLOR"), QStringLiteral("C.Color")},
+                       {QStringLiteral("color"), QStringLiteral("Color")},
                        {QStringLiteral("DESCRIPCION"), QStringLiteral("Descripción")},
                        {ColumnasLineas::Tallas, {}},
                        {QStringLiteral("CANTIDAD"), QStringLiteral("Cantidad")},

@@ -588,6 +588,9 @@ void GestionPresupuestos(QWidget *owner)
     c.impresion = impresionDocumento("RUTAPDF_PRESUPUESTO", "TCLIENTE.E_MAIL_DOCUMENTOS", "C_CLIENTE", "FECHAPRESUPUESTO",
                                      "REFERENCIA", "IMPRESOPRESUPUESTO", nullptr, "TPRESUPUESTO.EMITIDOEMAIL",
                                      "ASUNTOPRESUPUESTO");
+    // The customer's name beside its code; "Nombre" is the name typed for a prospect with no code.
+    c.uniones = {QStringLiteral("LEFT JOIN TCLIENTE CL ON CL.CODIGO = %1C_CLIENTE")};
+    c.columnas = {{"CL.RAZONSOCIAL", "RAZONSOCIAL", "C_CLIENTE"}};
     c.maestros = {{&d.TCliente, "CODIGO", "RAZONSOCIAL", "C_CLIENTE"}};
     c.booleanos = {{"Aceptado", "AND A.ACEPTADO", false, 2}, {"Env. E-Mail", "AND A.EMITIDOEMAIL", false, 2}};
     ejecutaConsulta(owner, c, false);

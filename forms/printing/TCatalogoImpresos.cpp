@@ -169,3 +169,19 @@ void TCatalogoImpresos::Duplicar(DataSet &impresos, Connection &db, const QVaria
     if (editor())
         permitirSiGuardado(impresos, db, usuario);
 }
+
+TCatalogoImpresos::ListadoPantalla TCatalogoImpresos::LeerListadoPantalla(Connection &db, const QString &nombreFormulario)
+{
+    Query q(db);
+    q.setSqlText(QStringLiteral("SELECT CODIGO, REPORTDATA FROM TFORMULARIO WHERE UPPER(NOMBREINTERNO) = UPPER(:NOMBRE)"));
+    q.setParam(QStringLiteral("NOMBRE"), nombreFormulario);
+    q.open();
+    if (q.isEmpty())
+        throw EUtilError(TraduceMensaje(QStringLiteral("RSE_NO_FORMULARIO")));
+    return {q.fieldValue(QStringLiteral("CODIGO")), q.fieldValue(QStringLiteral("REPORTDATA")).toByteArray()};
+}
+
+void TCatalogoImpresos::GuardarListadoPantalla(Connection &db, const QVariant &codigo, const QByteArray &datos)
+{
+    db.executeSql(QStringLiteral("UPDATE TFORMULARIO SET REPORTDATA = ? WHERE CODIGO = ?"), {datos, codigo}, Writes::Repeatable);
+}

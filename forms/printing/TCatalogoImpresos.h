@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -51,4 +52,14 @@ public:
     // Grants `usuario` the use of report `codigo` unless he has a row for it.
     static void PermitirAlCreador(Connection &db, int codigo, const QString &usuario);
     static QVariant CodigoFormulario(Connection &db, const QString &nombreFormulario);
+
+    // ---- the screen listing of a window, kept in its TFORMULARIO row ----
+    struct ListadoPantalla {
+        QVariant codigo;     // the window's TFORMULARIO row
+        QByteArray datos;    // its layout; empty when it has none yet
+    };
+    // Throws EUtilError (RSE_NO_FORMULARIO) when the window has no row.
+    static ListadoPantalla LeerListadoPantalla(Connection &db, const QString &nombreFormulario);
+    // Stores the layout; a write by key, repeated as it ran where the caller's transaction is held.
+    static void GuardarListadoPantalla(Connection &db, const QVariant &codigo, const QByteArray &datos);
 };

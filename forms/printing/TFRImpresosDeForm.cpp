@@ -583,31 +583,6 @@ void TFRImpresosDeForm::DuplicarImpreso()
 
 // ---- screen listing ----
 
-namespace {
-
-struct FilaFormulario {
-    QVariant codigo;
-    QByteArray datos;
-};
-
-FilaFormulario filaFormulario(Connection &db, const QString &nombre)
-{
-    Query q(db);
-    q.setSqlText(QStringLiteral("SELECT CODIGO, REPORTDATA FROM TFORMULARIO WHERE UPPER(NOMBREINTERNO) = UPPER(:NOMBRE)"));
-    q.setParam(QStringLiteral("NOMBRE"), nombre);
-    q.open();
-    if (q.isEmpty())
-        throw EUtilError(TraduceMensaje(QStringLiteral("RSE_NO_FORMULARIO")));
-    return {q.fieldValue(QStringLiteral("CODIGO")), q.fieldValue(QStringLiteral("REPORTDATA")).toByteArray()};
-}
-
-void guardarListadoPantalla(Connection &db, const QVariant &codigo, const QByteArray &datos)
-{
-    db.executeSql(QStringLiteral("UPDATE TFORMULARIO SET REPORTDATA = ? WHERE CODIGO = ?"), {datos, codigo});
-}
-
-} // namespace
-
 // The list's columns as its grid shows them (in their order, hidden ones left out); the dataset's
 // visible fields when the caller holds no grid over it.
 static QList<report::ListColumn> columnasDeLaLista(const QWidget *form, DataSet *ds)
@@ -631,7 +606,7 @@ static QList<report::ListColumn> columnasDeLaLista(const QWidget *form, DataSet 
     return report::columnsOf(*ds);
 }
 
-static report::Layout layoutPantalla(const FilaFormulario &f, const QString &titulo, const QWidget *form, DataSet *ds)
+static report::Layout layoutPantalla(const TCatalogoImpresos::ListadoPantalla &f, const QString &titulo, const QWidget *form, DataSet *ds)
 {
     if (report::Layout::isOurs(f.datos))
         return report::Layout::parse(f.datos, titulo);
@@ -647,7 +622,7 @@ static report::Layout layoutPantalla(const FilaFormulario &f, const QString &tit
 void TFRImpresosDeForm::PrevisualizarListadoPantalla()
 {
     TDM &d = dmImpresosDeForm();
-    const FilaFormulario f = filaFormulario(d.connection(), nombreFormulario());
+    const TCatalogoImpresos::ListadoPantalla f = TCatalogoImpresos::LeerListadoPantalla(d.connection(), nombreFormulario());
     DataSet *ds = Opciones ? Opciones->Dataset : nullptr;
     const QString titulo = FForm && !FForm->windowTitle().isEmpty() ? FForm->windowTitle() : nombreFormulario();
     report::Engine engine(layoutPantalla(f, titulo, FForm, ds), titulo);
@@ -669,7 +644,7 @@ void TFRImpresosDeForm::PrevisualizarListadoPantalla()
 void TFRImpresosDeForm::EditarListadoPantalla()
 {
     TDM &d = dmImpresosDeForm();
-    const FilaFormulario f = filaFormulario(d.connection(), nombreFormulario());
+    const TCatalogoImpresos::ListadoPantalla f = TCatalogoImpresos::LeerListadoPantalla(d.connection(), nombreFormulario());
     const QString titulo = nombreFormulario();
     DataSet *ds = Opciones ? Opciones->Dataset : nullptr;
     report::ReportDesignerDialog dlg(layoutPantalla(f, titulo, FForm, ds), this);
@@ -684,13 +659,13 @@ void TFRImpresosDeForm::EditarListadoPantalla()
     dlg.translateCaptions([](const QString &s) { return TIdioma::instancia().traduce(s); });
     if (DialogService::instance().execDialog(dlg) != QDialog::Accepted)
         return;
-    guardarListadoPantalla(d.connection(), f.codigo, dlg.layout().toText());
+    TCatalogoImpresos::GuardarListadoPantalla(d.connection(), f.codigo, dlg.layout().toText());
 }
 
 void TFRImpresosDeForm::ExportarListadoPantalla()
 {
     TDM &d = dmImpresosDeForm();
-    const FilaFormulario f = filaFormulario(d.connection(), nombreFormulario());
+    const TCatalogoImpresos::ListadoPantalla f = TCatalogoImpresos::LeerListadoPantalla(d.connection(), nombreFormulario());
     QFileDialog dlg(this, QStringLiteral("Exportar listado de pantalla"));
     dlg.setObjectName(QStringLiteral("SDListadoPantalla"));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
@@ -710,7 +685,7 @@ void TFRImpresosDeForm::ExportarListadoPantalla()
 void TFRImpresosDeForm::ImportarListadoPantalla()
 {
     TDM &d = dmImpresosDeForm();
-    const FilaFormulario f = filaFormulario(d.connection(), nombreFormulario());
+    const TCatalogoImpresos::ListadoPantalla f = TCatalogoImpresos::LeerListadoPantalla(d.connection(), nombreFormulario());
     QFileDialog dlg(this, QStringLiteral("Importar listado de pantalla"));
     dlg.setObjectName(QStringLiteral("ODListadoPantalla"));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
@@ -723,11 +698,11 @@ void TFRImpresosDeForm::ImportarListadoPantalla()
     const QByteArray datos = in.readAll();
     // Checked before it is stored: a file that is not a layout of ours changes nothing.
     report::Layout layout = report::Layout::parse(datos, in.fileName());
-    guardarListadoPantalla(d.connection(), f.codigo, datos);
+    TCatalogoImpresos::GuardarListadoPantalla(d.connection(), f.codigo, datos);
     report::ReportDesignerDialog dlg2(layout, this);
     dlg2.translateCaptions([](const QString &s) { return TIdioma::instancia().traduce(s); });
     if (DialogService::instance().execDialog(dlg2) == QDialog::Accepted)
-        guardarListadoPantalla(d.connection(), f.codigo, dlg2.layout().toText());
+        TCatalogoImpresos::GuardarListadoPantalla(d.connection(), f.codigo, dlg2.layout().toText());
 }
 
 bool TFRImpresosDeForm::Ver(QWidget *form, TOpcionesImpresosForm *opciones, bool DesdeFormDatos)

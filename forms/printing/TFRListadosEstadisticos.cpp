@@ -254,8 +254,7 @@ void TFRListadosEstadisticos::Borrar()
 
 void TFRListadosEstadisticos::DesmarcarTodos()
 {
-    dmListadosEstadisticos().EjecutaComandoDirecto(QStringLiteral("UPDATE REPORTS SET PERFIL = 0"), true);
-    impresos().refresh();
+    TListadosEstadisticos::DesmarcarTodos(dmListadosEstadisticos(), impresos());
 }
 
 void TFRListadosEstadisticos::ExportarXML()

@@ -4,6 +4,7 @@
 #include "core/EUtilError.h"
 #include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
+#include "data/TDM.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/MemDataSet.h"
@@ -137,6 +138,12 @@ void Intercambiar(DataSet &impresos, Connection &db, bool subir)
     guard.commit();
     impresos.refresh();
     impresos.locate(kCodigo, codigo);
+}
+
+void DesmarcarTodos(TDM &dm, DataSet &impresos)
+{
+    dm.EjecutaComandoDirecto(QStringLiteral("UPDATE REPORTS SET PERFIL = 0"), true);
+    impresos.refresh();
 }
 
 void Borrar(DataSet &impresos)

@@ -6,6 +6,7 @@
 
 class Connection;
 class DataSet;
+class TDM;
 
 // The statistical listings catalogue's work on the REPORTS table: groups, moves, order swaps,
 // deletion and the exchange file of one listing.
@@ -31,6 +32,10 @@ void Intercambiar(DataSet &impresos, Connection &db, bool subir);
 
 // Deletes the current listing after asking; listings of group 2 are refused.
 void Borrar(DataSet &impresos);
+
+// Unmarks every listing (PERFIL = 0) through the main database's one-statement channel, in a
+// transaction of its own; the table is refreshed.
+void DesmarcarTodos(TDM &dm, DataSet &impresos);
 
 // Writes the current row as a data packet (XML, the form the data layer reads) of one record.
 void Exportar(const DataSet &impresos, const QString &ruta);

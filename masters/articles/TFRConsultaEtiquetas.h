@@ -1,5 +1,6 @@
 #pragma once
-// Fills the label queue TTEMPETIQUETA from an article's stock or a document's lines.
+// Fills the label queue TTEMPETIQUETA from an article's stock or a document's lines: checks what
+// the caller gives and leaves the writing to TServicioEtiquetas.
 #include <QString>
 #include <QStringList>
 

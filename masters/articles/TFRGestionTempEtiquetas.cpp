@@ -7,8 +7,8 @@
 #include "data/TRegistroVentanas.h"
 #include "forms/framework/GestionBrowses.h"
 #include "masters/articles/TFrArticuloColor.h"
+#include "masters/articles/TServicioEtiquetas.h"
 #include "platform/db/Connection.h"
-#include "platform/db/TransactionGuard.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportLayout.h"
 #include "platform/report/ReportPreview.h"
@@ -130,12 +130,7 @@ void TFRGestionTempEtiquetas::AcBorrarTodasExecute()
 {
     if (!TUtilMensajes::Pregunta(QStringLiteral("MSG_BORRAR_REGISTRO")))
         return;
-    Connection &c = dmGestionTempEtiquetas().connection();
-    {
-        TransactionGuard g(c.defaultTransaction());
-        c.executeSql(QStringLiteral("DELETE FROM TTEMPETIQUETA"));
-        g.commit();
-    }
+    TServicioEtiquetas::VaciaCola(dmGestionTempEtiquetas().connection());
     Table &t = dmGestionTempEtiquetas().TTempEtiqueta;
     t.disableControls();
     t.refresh();

@@ -10,6 +10,7 @@
 #include "forms/framework/TFRConsulta.h"
 #include "masters/articles/TCSVEnlaceWeb.h"
 #include "masters/articles/TImagenWeb.h"
+#include "masters/articles/TServicioArticulos.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
@@ -33,24 +34,17 @@ TDM &dmEnlaceWeb() { return *TDM::Global(); }
 void TFrEnlaceWeb::ListaArticulos::providerUpdate(Row &row, const Row &original)
 {
     static const char *const columnas[] = {"ENLACEWEB", "PVP", "DESCUENTOREBAJAS", "FECHAINIREBAJAS", "FECHAFINREBAJAS"};
-    QStringList sets;
+    QStringList cambiadas;
     QVariantList valores;
     for (const char *c : columnas) {
         const int i = fieldByName(QString::fromLatin1(c))->dataIndex();
         if (row.value(i) == original.value(i) && row.value(i).isNull() == original.value(i).isNull())
             continue;
-        sets << QString::fromLatin1(c) + QStringLiteral(" = ?");
+        cambiadas << QString::fromLatin1(c);
         valores << row.value(i);
     }
-    if (sets.isEmpty())
-        return;
-    Statement st(m_db, transaction());
-    st.prepare(QStringLiteral("UPDATE TARTICULO SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE CODIGO = ?"),
-               false);
-    valores << original.value(fieldByName(QStringLiteral("CODIGO"))->dataIndex());
-    for (int p = 0; p < valores.size(); ++p)
-        st.setParam(p, valores.at(p));
-    st.execute();
+    TServicioArticulos::ActualizaColumnas(m_db, transaction(), original.value(fieldByName(QStringLiteral("CODIGO"))->dataIndex()),
+                                          cambiadas, valores);
 }
 
 TFrEnlaceWeb::TFrEnlaceWeb(QWidget *owner)

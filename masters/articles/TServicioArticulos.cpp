@@ -109,3 +109,19 @@ void TLoteLineas::Deshacer()
         }
     }
 }
+
+void TServicioArticulos::ActualizaColumnas(Connection &db, Transaction *t, const QVariant &codigo, const QStringList &columnas,
+                                           const QVariantList &valores)
+{
+    if (columnas.isEmpty())
+        return;
+    Statement st(db, t);
+    st.prepare(QStringLiteral("UPDATE TARTICULO SET ") + columnas.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ? WHERE CODIGO = ?"),
+               false);
+    st.declare(Writes::Repeatable);
+    int p = 0;
+    for (const QVariant &v : valores)
+        st.setParam(p++, v);
+    st.setParam(p, codigo);
+    st.execute();
+}

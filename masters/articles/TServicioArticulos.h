@@ -5,9 +5,11 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
+class Connection;
 class DataSet;
 class Transaction;
 class TransactionGuard;
@@ -27,6 +29,10 @@ public:
     static int AlmacenDefecto();
     // Size letter of position 1..11 ("A".."K").
     static QString LetraTalla(int posicion) { return QString(QChar(u'A' + posicion - 1)); }
+    // Writes `valores` into the article's `columnas` (the program's own names, never typed ones)
+    // in `t`: a write by key, repeated as it ran where the caller's transaction is held.
+    static void ActualizaColumnas(Connection &db, Transaction *t, const QVariant &codigo, const QStringList &columnas,
+                                  const QVariantList &valores);
 };
 
 // The rows one call writes into a destination, all or nothing. A database table writes inside

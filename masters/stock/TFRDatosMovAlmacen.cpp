@@ -64,6 +64,12 @@ TFRDatosMovAlmacen::TFRDatosMovAlmacen(QWidget *owner) : TFRCustomDatos(owner)
         if (f && f->fieldName().compare(kArticulo, Qt::CaseInsensitive) == 0 && !m_validando)
             runGuarded([this] { ValidaArticulo(); });
     });
+    // With a text handler the edit hands the code over whole (Enter, Tab, a scan's Enter), not at
+    // each keystroke: "c" of "CAM777" is no article yet.
+    if (Field *f = TablaDatos->findField(kArticulo)) {
+        f->onSetText = [](Field &x, const QString &t) { x.setValue(t); };
+        m_tablaTexto = TablaDatos;
+    }
     BeforeAceptarCambios = [this] {
         if (!TablaDatos->fieldValue(kArticulo).toString().isEmpty())
             ValidaArticulo();
@@ -77,6 +83,13 @@ TFRDatosMovAlmacen::TFRDatosMovAlmacen(QWidget *owner) : TFRCustomDatos(owner)
             d.TArticulo.open();
         d.TArticulo.locate(QStringLiteral("CODIGO"), articulo);
     }
+}
+
+TFRDatosMovAlmacen::~TFRDatosMovAlmacen()
+{
+    // The movements table may outlive the form (or go first, with the browse that owns both).
+    if (Field *f = m_tablaTexto ? m_tablaTexto->findField(kArticulo) : nullptr)
+        f->onSetText = nullptr;
 }
 
 void TFRDatosMovAlmacen::BuscarArticulo()

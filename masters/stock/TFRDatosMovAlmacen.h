@@ -3,6 +3,8 @@
 // it does not change the stock rows.
 #include "forms/framework/TFRCustomDatos.h"
 
+#include <QPointer>
+
 class DBEdit;
 class QPushButton;
 
@@ -11,6 +13,7 @@ class TFRDatosMovAlmacen : public TFRCustomDatos
     Q_OBJECT
 public:
     explicit TFRDatosMovAlmacen(QWidget *owner = nullptr);
+    ~TFRDatosMovAlmacen() override;
 
     DBEdit *DBEArticulo, *DBEOrigen, *DBEDestino, *DBEDescripcion;
     QPushButton *BBuscarArticulo, *BOrigen, *BDestino;
@@ -30,4 +33,5 @@ protected:
 
 private:
     bool m_validando = false;
+    QPointer<DataSet> m_tablaTexto;   // whose article field got the form's text handler
 };

@@ -24,7 +24,6 @@ TFRDatosRegularizacion::TFRDatosRegularizacion(QWidget *owner, TDM *dm) : TFRCus
     TConstructorCampos c(pagina, TablaDatos);
     c.edit(QStringLiteral("DBEDescripcion"), QStringLiteral("Descripción"), QStringLiteral("DESCRIPCION"));
     DBEArticulo = c.edit(QStringLiteral("DBEArticulo"), QStringLiteral("Artículo"), QStringLiteral("C_ARTICULO"));
-    connect(DBEArticulo, &QLineEdit::editingFinished, this, [this] { runGuarded([this] { ValidarArticulo(); }); });
     LDescripcionArticulo = new QLabel(pagina);
     LDescripcionArticulo->setObjectName(QStringLiteral("LDescripcionArticulo"));
     c.layout()->addRow(LDescripcionArticulo);
@@ -40,8 +39,12 @@ TFRDatosRegularizacion::TFRDatosRegularizacion(QWidget *owner, TDM *dm) : TFRCus
     connect(BColor, &QPushButton::clicked, this, [this] { runGuarded([this] { BColorClick(); }); });
     connect(BAlmacen, &QPushButton::clicked, this, [this] { runGuarded([this] { BAlmacenClick(); }); });
     BeforeAceptarCambios = [this] { ValidarArticulo(); };
-    if (Field *f = TablaDatos->findField(QStringLiteral("C_ARTICULO")))
+    if (Field *f = TablaDatos->findField(QStringLiteral("C_ARTICULO"))) {
         f->onChange = [this](Field &) { resuelveArticulo(); };
+        // With a text handler the edit hands the code over whole (Enter, Tab, a scan's Enter), not
+        // at each keystroke: "c" of "CAM777" is no article yet.
+        f->onSetText = [](Field &x, const QString &t) { x.setValue(t); };
+    }
     FormCreate();
     DevolverCodigoCon(QStringLiteral("PRETRASACONTADORREGULARIZACION"));
     muestraArticulo();
@@ -64,8 +67,10 @@ void TFRDatosRegularizacion::muestraArticulo()
 TFRDatosRegularizacion::~TFRDatosRegularizacion()
 {
     // The adjustments table outlives the form.
-    if (Field *f = TablaDatos->findField(QStringLiteral("C_ARTICULO")))
+    if (Field *f = TablaDatos->findField(QStringLiteral("C_ARTICULO"))) {
         f->onChange = nullptr;
+        f->onSetText = nullptr;
+    }
 }
 
 void TFRDatosRegularizacion::ValidarArticulo()
@@ -105,7 +110,7 @@ void TFRDatosRegularizacion::BArticuloClick()
         return;
     if (!TablaDatos->isEditing())
         TablaDatos->edit();
-    BuscaArticulo(this, Consultando, TablaDatos->fieldByName(QStringLiteral("C_ARTICULO")), 0, 0);
+    BuscaArticulo(this, Consultando, TablaDatos->fieldByName(QStringLiteral("C_ARTICULO")), -1, -1);   // any supplier, any season
     muestraArticulo();
 }
 

@@ -142,14 +142,15 @@ ISC_QUAD writeBlob(FbStatus &st, IAttachment *att, ITransaction *tra, const QByt
 }
 
 // Building a local QDateTime asks the C library for the time zone each time, which is slow;
-// columns repeat the same values (dialect-1 dates at midnight) so recent ones are kept.
+// columns repeat the same values (dialect-1 dates at midnight) so recent ones are kept, one cache
+// per thread: statements are also read from the start's own thread.
 QDateTime localDateTime(const ISC_TIMESTAMP &ts)
 {
     struct Slot {
         quint64 key = ~quint64(0);
         QDateTime value;
     };
-    static Slot cache[1024];
+    static thread_local Slot cache[1024];
     const quint64 key = (quint64(quint32(ts.timestamp_date)) << 32) | quint32(ts.timestamp_time);
     Slot &slot = cache[(key * 0x9E3779B97F4A7C15ull) >> 54];   // 10 bits of a Fibonacci hash
     if (slot.key != key) {

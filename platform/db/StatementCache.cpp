@@ -4,6 +4,7 @@
 #include "platform/db/FbApi.h"
 
 #include <algorithm>
+#include <atomic>
 
 PreparedStatement::~PreparedStatement()
 {
@@ -45,9 +46,10 @@ void StatementCache::schemaChange(const Transaction *transaction)
 
 quint64 StatementCache::nextGeneration()
 {
-    // Never repeated, even across connections: a statement is only ever given back to its own.
-    static quint64 next = 0;
-    return ++next;
+    // Never repeated, even across connections and threads (the start attaches the companies'
+    // database in a thread of its own): a statement is only ever given back to its own.
+    static std::atomic<quint64> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 QString StatementCache::key(const QString &sql, int kind)

@@ -237,9 +237,10 @@ bool KeyFilter::handleKey(QWidget *target, QKeyEvent *e)
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
         if (!enterMovesFrom(target))
             return false;
-        // The edit hands its value to the field before the focus moves on.
-        if (auto *de = qobject_cast<DBEdit *>(target))
-            de->commit();
+        // The edit hands its value to the field before the focus moves on; a value the field
+        // refuses (its reason already shown) keeps the focus, for the user to correct it.
+        if (auto *de = qobject_cast<DBEdit *>(target); de && !de->commit())
+            return true;
         // With no field after it the focus stays, yet the entry is over as if the edit had been
         // left: whoever stores or recomputes when the edit is finished hears of it.
         if (QWidget *w = enterTarget(target))

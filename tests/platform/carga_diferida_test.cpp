@@ -5,7 +5,7 @@
 
 #ifdef QV_PRUEBA_CARGA_DIFERIDA
 
-#include "platform/carga/CargaDiferida.h"
+#include "platform/load/CargaDiferida.h"
 
 #include <dlfcn.h>
 

@@ -210,6 +210,8 @@ TEST_F(TbaiVentanas, UnaFacturaLlegaALaEmisionYAlReenvio)
     w->CargarDatos(desde(-1));
     EXPECT_EQ(codigos(w->CDSEmision), QList<int>{40});
     EXPECT_EQ(tipos(w->CDSEmision), QList<int>{0});
+    // The list names the kind of document, as its grid shows it.
+    EXPECT_EQ(w->CDSEmision.fieldByName(QStringLiteral("TIPO"))->displayText(), QStringLiteral("Factura"));
     w->CargarDatos(desde(2));
     EXPECT_TRUE(w->CDSEmision.isEmpty());
 
@@ -219,6 +221,7 @@ TEST_F(TbaiVentanas, UnaFacturaLlegaALaEmisionYAlReenvio)
     EXPECT_TRUE(w->CDSEmision.isEmpty());
     EXPECT_EQ(codigos(w->CDSSincronizacion), QList<int>{40});
     EXPECT_EQ(tipos(w->CDSSincronizacion), QList<int>{0});
+    EXPECT_EQ(w->CDSSincronizacion.fieldByName(QStringLiteral("TIPO"))->displayText(), QStringLiteral("Factura"));
 }
 
 // Opened and started from a date as a user does: each count above the lists is that of the list

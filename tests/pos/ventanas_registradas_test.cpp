@@ -8,20 +8,7 @@
 #include "core/TIdioma.h"
 #include "data/TFRPral25TPV.h"
 #include "data/TRegistroVentanas.h"
-#include "forms/admin/RegistroAdministracion.h"
-#include "forms/framework/RegistroBrowses.h"
-#include "forms/framework/RegistroForms.h"
-#include "forms/mail/RegistroCorreo.h"
-#include "forms/printing/RegistroImpresos.h"
-#include "masters/articles/RegistroArticulos.h"
-#include "masters/articles/RegistroFichasArticulo.h"
-#include "masters/parties/RegistroTerceros.h"
-#include "masters/stock/RegistroHerramientasStock.h"
-#include "masters/tariffs/RegistroTarifas.h"
-#include "pos/RegistroCaja.h"
-#include "pos/RegistroMostrador.h"
-#include "pos/RegistroTBAI.h"
-#include "pos/RegistroTPV.h"
+#include "pos/RegistroPrograma.h"
 #include "support/RotulosVentana.h"
 
 #include <QAbstractButton>
@@ -44,20 +31,7 @@ protected:
         if (HasFatalFailure())
             return;
         previos = TRegistroVentanas::Nombres();
-        RegistrarBrowses();
-        RegistrarVentanasForms();
-        RegistrarImpresos();
-        RegistrarCorreo();
-        RegistrarVentanasTPV();
-        RegistrarTBAI();
-        RegistrarCaja();
-        RegistrarMostrador();
-        RegistrarTerceros();
-        RegistrarArticulos();
-        RegistrarTarifas();
-        RegistrarHerramientasStock();
-        RegistrarAdministracion();
-        RegistrarFichasArticulo();
+        RegistrarPrograma();   // what the program registers, so a registry added to it is walked too
         arranque = std::make_unique<TArranque>(opciones);
         ASSERT_TRUE(arranque->Iniciar());
         respondeSeleccion();

@@ -278,4 +278,24 @@ TEST_F(ServicioFacturaTest, NumberIsFixedOnAccepting)
     EXPECT_EQ(valor("SELECT SNUMEROFACTURAPAGO FROM TSERIE WHERE CODIGO = 'N'").toInt(), 1);
 }
 
+// A typed number that another workstation stored meanwhile goes from the invoice, in a held window,
+// as a write it declares: the window lets its rows go while it waits, and OK numbers the invoice
+// with the series' next one.
+TEST_F(ServicioFacturaTest, ATakenTypedNumberGoesAndOkNumbersTheNextOne)
+{
+    TServicioFactura s(db);
+    sql("UPDATE TSERIE SET SNUMEROFACTURA = 1 WHERE CODIGO = 'N'");
+    sql("INSERT INTO TFACTURA (CODIGO, C_SERIE, NUMEROFACTURA, C_CLIENTE, C_FORMAPAGO, C_DIVISA) VALUES (20, 'N', 50, 5, 1, 'EURO')");
+    const quint64 caidas = DocumentoRetenido::caidas();
+    Transaction &tx = db.defaultTransaction();
+    DocumentoRetenido retenido(tx, QStringLiteral("Factura 20"));
+    tx.start();
+    s.QuitarNumeroTomado(20);
+    EXPECT_TRUE(retenido.suelta()) << "the invoice's row stays locked";
+    EXPECT_EQ(s.AceptarFactura(20, QVariant(), false), 2);
+    tx.commit();
+    EXPECT_EQ(DocumentoRetenido::caidas(), caidas);
+    EXPECT_EQ(valor("SELECT NUMEROFACTURA FROM TFACTURA WHERE CODIGO = 20").toInt(), 2);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 // that come from elsewhere (the TicketBAI service, the database) inside the workstation's language.
 #include "DocumentosDemo.h"
 
+#include "core/TIdioma.h"
 #include "data/TFRPral25TPV.h"
 #include "data/ConceptoRecibo.h"
 #include "platform/ui/DBEdit.h"
@@ -180,6 +181,69 @@ TEST_P(TextosDemo, TheReceiptsConceptWrittenByTheDatabase)
     EXPECT_EQ(ConceptoRecibo::Traduce(QStringLiteral("Cobro Nº Factura: A/57")),
               t("Cobro Nº Factura: A/57", "Faktura honen kobrantza: A/57"));
     EXPECT_EQ(ConceptoRecibo::Traduce(QStringLiteral("Entrega a cuenta")), QStringLiteral("Entrega a cuenta"));
+}
+
+// Captions that differ in Spanish differ in Basque, and each says what it names: a centre is no
+// half, carriage costs are no transport, a name stays a name; a caption starts with a capital
+// where the same word inside a sentence does not.
+TEST_P(TextosDemo, CaptionsSayWhatTheyNameInBothLanguages)
+{
+    const struct {
+        const char *es, *eu;
+    } casos[] = {
+        {"Centro", "Zentroa"},
+        {"CENTRO", "Zentroa"},
+        {"PORTES", "Garraio-gastuak"},
+        {"Transporte", "Garraioa"},
+        {"FECHA ALBARAN", "Albaranaren data"},
+        {"F. ALBARAN", "Alb. data"},
+        {"CYC", "CYC"},
+        {"Factura", "Faktura"},
+        {"FACTURA", "Faktura"},
+        {"factura", "faktura"},
+        {"COBRO", "Kobrantza"},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(TIdioma::instancia().traduce(QString::fromUtf8(c.es)), t(c.es, c.eu)) << c.es;
+}
+
+// Lines show the colour by its name beside its code, in a quote and in a supplier invoice.
+TEST_P(TextosDemo, QuoteAndSupplierInvoiceLinesNameTheirColour)
+{
+    documentosDePrueba();
+    ejecuta(QStringLiteral("INSERT INTO TDETALLEPRESUPUESTO (CODIGO, C_PRESUPUESTO, C_ARTICULO, C_COLOR, TA, PRECIO, C_IVA, "
+                           "DESCRIPCION) VALUES (900, 900, 'SUD001', 5, 1, 20, 1, 'SUDADERA CAPUCHA')"));
+    ejecuta(QStringLiteral("INSERT INTO TFACTURAPAGO (CODIGO, C_SERIE, NUMEROFACTURAPAGO, FACTURAPROVEEDOR, C_PROVEEDOR, FECHAFACTURA, "
+                           "C_DIVISA, C_FORMAPAGO) VALUES (1, 'A', 1, 'F-2026/78', 1, 'TODAY', 'EURO', 5)"));
+    ejecuta(QStringLiteral("INSERT INTO TPEDIDO (CODIGO, C_SERIE, C_PROVEEDOR, C_FACTURAPAGO, FECHAPEDIDO, C_DIVISA) "
+                           "VALUES (9001, 'A', 1, 1, 'TODAY', 'EURO')"));
+    ejecuta(QStringLiteral("INSERT INTO TDETALLEPEDIDO (CODIGO, C_PEDIDO, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA, "
+                           "DESCRIPCION) VALUES (9001, 9001, 'SUD001', 5, 1, 1, 20, 1, 'SUDADERA CAPUCHA')"));
+    const struct {
+        const char *menu, *ventana, *rejilla;
+        int codigo;
+    } casos[] = {
+        {"AcPresupuestos", "TFRDatosPresupuesto", "DBGDetail", 900},
+        {"AcFacturasAgricultor", "TFRDatosFacturaAgricultores", "DBGDetalles", 1},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.ventana);
+        QString visto;
+        abre(QString::fromLatin1(c.menu), QStringLiteral("AcModificacion"), QString::fromLatin1(c.ventana),
+             [&](QDialog &d) {
+                 auto *g = qvtest::hijo<DBGrid>(d, QString::fromLatin1(c.rejilla));
+                 if (g && g->dataModel()) {
+                     const int codigo = g->dataModel()->columnOf(QStringLiteral("C_COLOR"));
+                     const int nombre = g->dataModel()->columnOf(QStringLiteral("color"));
+                     EXPECT_EQ(nombre, codigo + 1);
+                     if (nombre >= 0 && g->model()->rowCount() > 0)
+                         visto = g->model()->index(0, nombre).data().toString();
+                 }
+                 return int(QDialog::Rejected);
+             },
+             c.codigo);
+        EXPECT_EQ(visto, QStringLiteral("GRIS"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Idiomas, TextosDemo, ::testing::Values("ESP", "EUS"));

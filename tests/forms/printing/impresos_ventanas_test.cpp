@@ -447,7 +447,7 @@ TEST_F(VentanasImpresosTest, TheReportDesignerSpeaksTheWorkstationsLanguage)
     const auto [eu, euAlineacion, euTitulo] = abre();
     TIdioma::instalar(std::move(previo));
     EXPECT_EQ(euTitulo, QStringLiteral("Txostenaren diseinua: Disenado"));
-    EXPECT_EQ(euAlineacion, (QStringList{QStringLiteral("Ezkerra"), QStringLiteral("Erdia"), QStringLiteral("Eskuina")}));
+    EXPECT_EQ(euAlineacion, (QStringList{QStringLiteral("Ezkerra"), QStringLiteral("Zentroa"), QStringLiteral("Eskuina")}));
     QStringList sinFila, sinTraducir;
     for (const QString &c : es + esAlineacion) {
         if (c.startsWith(QStringLiteral("Diseño del informe")))

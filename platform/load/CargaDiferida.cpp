@@ -6,7 +6,7 @@
 // A library that cannot be opened is what a missing one was before, when the program did not start
 // at all: the program ends, saying which library and why, in place of running on without it.
 
-#include "platform/carga/CargaDiferida.h"
+#include "platform/load/CargaDiferida.h"
 
 #include <dlfcn.h>
 
