@@ -184,18 +184,20 @@ TEST_F(NotaRetenidaEsquema, AWriteThatDoesNotDeclareTheNotesTableLetsGoAtThePaus
 
 // A note kept across pauses still holds back the server's garbage collection: its engine transaction
 // is let go once the person has stopped for the idle limit, or at the first pause past the age
-// limit; the next step repeats the note, and OK moves its stock once.
+// limit; the next step repeats the note, leaving the stock row alone, and the note is kept again
+// from there: the pause after it lets nothing go (unless every engine transaction is past the age
+// limit) and the step after that repeats nothing. OK moves its stock once.
 TEST_F(NotaRetenidaEsquema, AKeptNoteLetsGoPastItsIdleOrAgeLimitAndRepeatsAtItsNextStep)
 {
     struct Caso {
         const char *nombre;
         int inactivaMs, maximaMs;
-        bool sueltaEnLaPausa, sueltaDespues;
+        bool sueltaEnLaPausa, sueltaDespues, sueltaOtraVez;
     };
     const int inactiva = DocumentoRetenido::diferidaInactivaMs(), maxima = DocumentoRetenido::diferidaMaximaMs();
-    const Caso casos[] = {{"within both limits", inactiva, maxima, false, false},
-                          {"the person stopped past the idle limit", 0, maxima, false, true},
-                          {"past the age limit", inactiva, 0, true, true}};
+    const Caso casos[] = {{"within both limits", inactiva, maxima, false, false, false},
+                          {"the person stopped past the idle limit", 0, maxima, false, true, false},
+                          {"past the age limit", inactiva, 0, true, true, true}};
     int codigo = 80;
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -217,9 +219,19 @@ TEST_F(NotaRetenidaEsquema, AKeptNoteLetsGoPastItsIdleOrAgeLimitAndRepeatsAtItsN
         const quint64 retomas = DocumentoRetenido::cifras().retomas;
         linea(tx, codigo, 9, 1);
         EXPECT_EQ(DocumentoRetenido::cifras().retomas - retomas, c.sueltaDespues ? 1u : 0u) << "the next step repeats the note";
+        // The repeat left the stock row alone, and the next pause keeps the note again.
+        EXPECT_EQ(otroEscribeStock(), QString());
+        const quint64 sueltas = DocumentoRetenido::cifras().sueltas;
+        EXPECT_TRUE(retenido->suelta());
+        EXPECT_EQ(tx.engineReleased(), c.sueltaOtraVez);
+        EXPECT_EQ(DocumentoRetenido::cifras().sueltas - sueltas, c.sueltaOtraVez ? 1u : 0u);
+        EXPECT_EQ(otroEscribeStock(), QString());
+        linea(tx, codigo, 10, 1);
+        EXPECT_EQ(DocumentoRetenido::cifras().retomas - retomas, (c.sueltaDespues ? 1u : 0u) + (c.sueltaOtraVez ? 1u : 0u));
+        EXPECT_EQ(otroEscribeStock(), QString());
         tx.commit();
         retenido.reset();
-        EXPECT_DOUBLE_EQ(stock(), antes - 3);
+        EXPECT_DOUBLE_EQ(stock(), antes - 4);
     }
     DocumentoRetenido::setDiferidaInactivaMs(inactiva);
     DocumentoRetenido::setDiferidaMaximaMs(maxima);
