@@ -229,6 +229,7 @@ private:
     };
 
     void guarda(const Transaction::Write &w);
+    bool procedimientoMudo(const Transaction::Write &w) const;
     void fija(const QString &motivo);
     void anotaCaida();
     // One kept write's part of a block (see pieza()).
@@ -377,6 +378,15 @@ void DocumentoRetenido::Seguimiento::wrote(const Transaction::Write &w)
     case Writes::Repeatable:
         // A cursor that writes as its rows are read cannot be run again as far as it was read.
         if (w.type != kSelect && w.type != kSelectBloqueo && w.type != kPuntoGuardado) {
+            if (procedimientoMudo(w)) {
+                // Run again, it could write anything: nothing would tell it from what the user saw.
+                fija(QStringLiteral("a repeatable procedure that returns nothing: ") + w.sql.simplified().left(300));
+                if (retRechazaSinDeclarar() && m_ambitos > 0)
+                    throw DataSetError(QStringLiteral("a procedure declared repeatable returns nothing to compare (Writes) in the held "
+                                                      "window \"%1\": %2")
+                                           .arg(m_nombre.isEmpty() ? m_tx.description() : m_nombre, w.sql.simplified().left(300)));
+                return;
+            }
             guarda(w);
             return;
         }
@@ -392,6 +402,19 @@ void DocumentoRetenido::Seguimiento::wrote(const Transaction::Write &w)
                                    .arg(m_nombre.isEmpty() ? m_tx.description() : m_nombre, w.sql.simplified().left(300)));
         return;
     }
+}
+
+// A procedure declared repeatable outside a step that declares its writes repeatable is compared by
+// what it returns when run again: one that returns nothing (no output, no RETURNING) proves nothing.
+bool DocumentoRetenido::Seguimiento::procedimientoMudo(const Transaction::Write &w) const
+{
+    if (w.type != kProcedimiento || w.repetition || !w.output.isEmpty())
+        return false;
+    if (m_tx.inStep() && m_tx.undeclaredWrites() == Writes::Repeatable)
+        return false;
+    qsizetype devuelve = -1;
+    Statement::convertNamedParams(w.sql, nullptr, -1, &devuelve);
+    return devuelve < 0;
 }
 
 void DocumentoRetenido::Seguimiento::guarda(const Transaction::Write &w)
