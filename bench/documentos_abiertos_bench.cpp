@@ -16,15 +16,17 @@
 //    the batches' ratios. The pair is judged on it, since a spell of the shared disk between two
 //    separate benchmarks moves a 10 ms sale more than the windows do.
 //  - BM_AceptarAlbaran/200 and /2000: the OK of a held sales note of that many lines against its
-//    floor, in alternating batches. The program's side: the header (a repeatable INSERT) and the lines
+//    floor doing the same writes, in alternating batches. The program's side: the header (a repeatable INSERT) and the lines
 //    posted one by one through the lines table (a dataset's insert with its read-back) in a held
 //    transaction that then waited for the person, untimed; timed, the OK: a new note's engine
 //    transaction is kept across the pause and its stock moved from its lines at OK, then the commit
-//    (a note let go would repeat its kept writes with their triggers instead: repetidas/aceptar). The floor: the raw client API (bench/ClienteCrudo.h) sends the
-//    same header INSERT and, for each line, one execute of a prepared "INSERT INTO TDETALLEALBARAN
-//    (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA)" with the same values, in one
-//    transaction, and commits. Both run the same triggers; each batch checks both left the same lines
-//    total and stock. Goal for 2,000 lines: ratio <= 1.5.
+//    (a note let go would repeat its kept writes with their triggers instead: repetidas/aceptar). The
+//    floor: the raw client API (bench/ClienteCrudo.h) sends, untimed, the same header INSERT and, for
+//    each line, one execute of a prepared "INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN,
+//    C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA)" with the same values, in one transaction
+//    marked as a held one is (the lines leave the stock alone); timed, what the OK writes: "EXECUTE
+//    PROCEDURE PSTOCKNOTADIFERIDA" and the commit. Each batch checks both left the same lines, total
+//    and stock. Goal for 2,000 lines: ratio <= 1.5.
 //  - BM_PasoEnNotaRetenida/0 (sales notes) and /1 (purchase notes): one step of a held new note of
 //    200 lines and of one of 2,000, both open
 //    at once, in alternating order: one line more posted through the lines table after the note
@@ -33,8 +35,11 @@
 //    other line. Counters: each note's step (medians), "ratio" (the median of the pairs' long over
 //    short), the same without the step's reading of every line of the note ("*_sin_lectura_ms",
 //    "ratio_sin_lectura": here the same, nothing is read; goal about 2 at most: what a step writes
-//    and keeps costs its own line, not the note), and per step how often the pause kept the engine
-//    transaction or let it go.
+//    and keeps costs its own line, not the note), each note's engine retake and repeat per step
+//    ("*_retoma_ms", timed apart from the reading and from the step's own write), and per step how
+//    often the pause kept the engine transaction or let it go. /2: sales notes let go once past
+//    their age limit before the steps: the first step takes them again, marked, and the pauses
+//    after it keep them (sueltas/paso about 0, ratio as /0).
 //  - BM_PasoEnPedidoRetenido: the same step in a held new sales order of 200 lines and one of 2,000
 //    (header and lines as their datasets post them, the lines table kept open). Counters as the
 //    note's.
@@ -73,12 +78,16 @@ namespace {
 // would fetch the rest) since the last reset: a step reads them as the window's grid does, a cost
 // that grows with the document apart from what the step writes and keeps.
 double g_lecturaLineas = 0;
+// The engine's retake (a new engine transaction and the repeat of what the window kept) that the
+// first read after a let-go runs is no reading: it is timed apart (DocumentoRetenido::cifras()).
 void abreLineas(Table &t)
 {
+    const quint64 retomaUs = DocumentoRetenido::cifras().retomaUs;
     const auto t0 = std::chrono::steady_clock::now();
     t.open();
     t.last();
-    g_lecturaLineas += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    g_lecturaLineas += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count()
+                       - double(DocumentoRetenido::cifras().retomaUs - retomaUs) / 1e6;
 }
 
 const int kArticulos = bench::filas(200);
@@ -375,10 +384,36 @@ public:
         }
         tx.commit();
     }
+    // The floor of an OK: the same note written untimed in a transaction marked as the held one is
+    // (its lines leave the stock alone), then, timed, what the OK writes: the stock of its lines
+    // (PSTOCKNOTADIFERIDA) and the commit.
+    void escribeSinAceptar(int lineas)
+    {
+        m_abierta = std::make_unique<crudo::Transaccion>(db());
+        m_abierta->ejecuta("EXECUTE BLOCK AS DECLARE X INTEGER; BEGIN X = RDB$SET_CONTEXT('USER_TRANSACTION', 'QV_DIFERIBLE', '1'); END");
+        m_cabecera.en(*m_abierta);
+        m_linea.en(*m_abierta);
+        m_cabecera.ejecuta();
+        for (int n = 1; n <= lineas; ++n) {
+            const QByteArray articulo = articuloDeLinea(n).toUtf8();
+            m_linea.entero(0, kNota + n);
+            m_linea.entero(1, kNota);
+            m_linea.texto(2, std::string_view(articulo.constData(), size_t(articulo.size())));
+            m_linea.real(3, 9.95);
+            m_linea.ejecuta();
+        }
+    }
+    void acepta()
+    {
+        m_abierta->ejecuta("EXECUTE PROCEDURE PSTOCKNOTADIFERIDA");
+        m_abierta->commit();
+        m_abierta.reset();
+    }
 
 private:
     crudo::Transaccion m_prepara;
     crudo::Sentencia m_cabecera, m_linea;
+    std::unique_ptr<crudo::Transaccion> m_abierta;
 };
 
 void borraNota()
@@ -404,10 +439,11 @@ QString estadoNota()
         .toString();
 }
 
-// The OK of a held note of `lineas` lines against the same note posted by the raw client in one
-// transaction, in alternating batches: the program's lines were posted one by one through the lines
-// table in a held transaction that then let its engine go (waiting for the person), untimed; the OK
-// repeats them with their triggers and commits. Goal: ratio <= 1.5.
+// The OK of a held note of `lineas` lines against the raw client doing the same writes, in
+// alternating batches: the program's lines were posted one by one through the lines table in a held
+// transaction that then waited for the person (kept across the pause), untimed; the OK moves the
+// stock of its lines and commits. The floor wrote the same note untimed in a marked transaction and
+// runs the same procedure and commit. Goal: ratio <= 1.5.
 void BM_AceptarAlbaran(benchmark::State &state)
 {
     const int lineas = bench::filas(int(state.range(0)));
@@ -425,7 +461,7 @@ void BM_AceptarAlbaran(benchmark::State &state)
                     if (esPrograma)
                         tx.commit();
                     else
-                        cruda.escribe(lineas);
+                        cruda.acepta();
                 },
                 1,
                 [&] {
@@ -434,8 +470,10 @@ void BM_AceptarAlbaran(benchmark::State &state)
                     borraNota();
                 },
                 [&](bool esPrograma) {
-                    if (!esPrograma)
+                    if (!esPrograma) {
+                        cruda.escribeSinAceptar(lineas);
                         return;
+                    }
                     retenido = std::make_unique<DocumentoRetenido>(tx);
                     tx.start();
                     lineasPorLaTabla(tx, 1, lineas, true);
@@ -449,7 +487,7 @@ void BM_AceptarAlbaran(benchmark::State &state)
         }
         medida.informa(state, "ms", 1e3);
         state.counters["repetidas/aceptar"] = double(DocumentoRetenido::cifras().repetidas - repetidas) / double(state.iterations());
-        state.SetLabel("OK de una nota retenida / sus lineas por el cliente crudo, lotes alternos");
+        state.SetLabel("OK de una nota retenida / las mismas escrituras por el cliente crudo, lotes alternos");
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());
     }
@@ -465,16 +503,18 @@ using EscribeLineas = std::function<void(Transaction &tx, int documento, int des
 // often the pause kept the engine transaction or let it go.
 void pasosAlternos(benchmark::State &state, const std::function<void(int)> &paso)
 {
-    std::vector<double> pasos[2], ratios, sinLectura[2], ratiosSinLectura;
+    std::vector<double> pasos[2], ratios, sinLectura[2], ratiosSinLectura, retomas[2];
     const DocumentoRetenido::Cifras antes = DocumentoRetenido::cifras();
     bool largaPrimero = false;
     for (auto _ : state) {
         for (const int k : {largaPrimero ? 1 : 0, largaPrimero ? 0 : 1}) {
             g_lecturaLineas = 0;
+            const quint64 retomaUs = DocumentoRetenido::cifras().retomaUs;
             const auto t0 = std::chrono::steady_clock::now();
             paso(k);
             pasos[k].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
             sinLectura[k].push_back(pasos[k].back() - g_lecturaLineas);
+            retomas[k].push_back(double(DocumentoRetenido::cifras().retomaUs - retomaUs) / 1e6);
         }
         ratios.push_back(pasos[1].back() / pasos[0].back());
         ratiosSinLectura.push_back(sinLectura[1].back() / sinLectura[0].back());
@@ -490,6 +530,12 @@ void pasosAlternos(benchmark::State &state, const std::function<void(int)> &paso
     state.counters["corta_sin_lectura_ms"] = bench::mediana(sinLectura[0]) * 1e3;
     state.counters["larga_sin_lectura_ms"] = bench::mediana(sinLectura[1]) * 1e3;
     state.counters["ratio_sin_lectura"] = bench::mediana(ratiosSinLectura);
+    // Of each step, the engine's retake and the repeat of what was kept (0 while every pause keeps it).
+    state.counters["corta_retoma_ms"] = bench::mediana(retomas[0]) * 1e3;
+    state.counters["larga_retoma_ms"] = bench::mediana(retomas[1]) * 1e3;
+    // The longest: a document let go before the steps pays its one retake at the first of them.
+    state.counters["corta_retoma_max_ms"] = *std::max_element(retomas[0].begin(), retomas[0].end()) * 1e3;
+    state.counters["larga_retoma_max_ms"] = *std::max_element(retomas[1].begin(), retomas[1].end()) * 1e3;
     state.counters["retenidas/paso"] = double(despues.pausasRetenidas - antes.pausasRetenidas) / n;
     state.counters["sueltas/paso"] = double(despues.sueltas - antes.sueltas) / n;
 }
@@ -499,7 +545,7 @@ void pasosAlternos(benchmark::State &state, const std::function<void(int)> &paso
 // typing one more line. A short and a long document are open at once and stepped in turn, so the
 // ratio of their steps says whether a step grows with the document.
 void pasosEnDocumentoRetenido(benchmark::State &state, const EscribeLineas &escribe, const std::string &documento,
-                              const std::function<void()> &antesDelFin = {})
+                              const std::function<void()> &antesDelFin = {}, bool pasadaSuEdad = false)
 {
     const int corta = bench::filas(200), larga = bench::filas(2000);
     struct Documento {
@@ -514,7 +560,15 @@ void pasosEnDocumentoRetenido(benchmark::State &state, const EscribeLineas &escr
             d.retenido = std::make_unique<DocumentoRetenido>(*d.tx);
             d.tx->start();
             escribe(*d.tx, d.codigo, 1, d.lineas, true);
+            // Past its age limit once (typed for longer than it is kept at a stretch): that pause lets
+            // it go, and the steps after it are measured.
+            const int maxima = DocumentoRetenido::diferidaMaximaMs();
+            if (pasadaSuEdad)
+                DocumentoRetenido::setDiferidaMaximaMs(0);
             d.retenido->suelta();
+            DocumentoRetenido::setDiferidaMaximaMs(maxima);
+            if (pasadaSuEdad && !d.tx->engineReleased())
+                throw std::runtime_error("el documento pasado de su edad no suelta su transaccion");
         }
         pasosAlternos(state, [&](int k) {
             Documento &d = docs[k];
@@ -540,7 +594,7 @@ void pasosEnDocumentoRetenido(benchmark::State &state, const EscribeLineas &escr
 // table opened once, with its header, and kept open across the steps, as the window's lines dataset
 // stays open; a step appends and posts one line and reads none of the others. (Opened again at each
 // step, the table read every line of the document and the step grew with it.)
-void pasosConLineasAbiertas(benchmark::State &state, const TipoNota &tipo, const std::string &documento)
+void pasosConLineasAbiertas(benchmark::State &state, const TipoNota &tipo, const std::string &documento, bool pasadaSuEdad = false)
 {
     std::map<int, std::unique_ptr<Table>> tablas;
     std::map<int, int> lineas;
@@ -566,14 +620,18 @@ void pasosConLineasAbiertas(benchmark::State &state, const TipoNota &tipo, const
                     throw std::runtime_error("lineas del documento distintas de las escritas");
             }
             tablas.clear();
-        });
+        },
+        pasadaSuEdad);
 }
 
-// Argument 0: sales notes; 1: purchase notes.
+// Argument 0: sales notes; 1: purchase notes; 2: sales notes let go once past their age limit
+// before the steps (the first step takes them again, kept from there: sueltas/paso about 0).
 void BM_PasoEnNotaRetenida(benchmark::State &state)
 {
     const bool compra = state.range(0) == 1;
-    pasosConLineasAbiertas(state, compra ? kCompra : kVenta, compra ? "albaran de compra" : "albaran de venta");
+    pasosConLineasAbiertas(state, compra ? kCompra : kVenta,
+                           compra ? "albaran de compra" : state.range(0) == 2 ? "albaran de venta pasado de su edad" : "albaran de venta",
+                           state.range(0) == 2);
 }
 
 // A held new sales order: its header inserted as its dataset posts it (declaring its table), its
@@ -777,7 +835,7 @@ BENCHMARK(BM_VentaSinDocumentos)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VentaConDocumentosAbiertos)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VentaIntercalada)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(30));
 BENCHMARK(BM_AceptarAlbaran)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(10));
-BENCHMARK(BM_PasoEnNotaRetenida)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(20));
+BENCHMARK(BM_PasoEnNotaRetenida)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(20));
 BENCHMARK(BM_PasoEnPedidoRetenido)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(20));
 BENCHMARK(BM_PasoEnDocumentoEditado)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(20));
 BENCHMARK(BM_PasoEnAbono)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(20));

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the benchmark programs with medians of 5 and prints one table of every pair: the program's
-# path, its floor (the raw client API or the bare library doing the same work), their medians of
-# wall time, the ratio and the target. Benchmarks that are no side of a pair follow in a second
+# Runs the benchmark programs with medians of 5 (once those that report medians of their own
+# batches, UNA_VEZ below) and prints one table of every pair: the program's path, its floor (the
+# raw client API or the bare library doing the same work), their medians of wall time, the ratio
+# and the target. Benchmarks that are no side of a pair follow in a second
 # table with their medians. Run it when the machine is quiet: `uptime` is printed first and last.
 #
 #   bench/medianas.sh                          every program of build/bench
@@ -25,7 +26,7 @@ while getopts "b:o:t:x:h" op; do
     o) salida="$OPTARG" ;;
     t) soloTabla="$OPTARG" ;;
     x) excluidos+=("$OPTARG") ;;
-    *) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    *) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -62,7 +63,7 @@ confirmacion_bench|BM_DividirPedido|BM_DividirScriptDesnudo|1.2|dividir pedido d
 dataset_bench|BM_FetchIntercalado@programa_ms|BM_FetchIntercalado@suelo_ms|1.15|fetch de 100.000 filas, lotes alternos
 dataset_bench|BM_PostTable|BM_PostRaw|1.5|post de 10.000 filas
 documentos_abiertos_bench|BM_VentaIntercalada@programa_ms|BM_VentaIntercalada@suelo_ms|1.2|venta con documentos abiertos, lotes alternos
-documentos_abiertos_bench|BM_AceptarAlbaran200Lineas|BM_Albaran200LineasUnaAUna|1.2|OK de albaran de 200 lineas
+documentos_abiertos_bench|BM_AceptarAlbaran/2000@programa_ms|BM_AceptarAlbaran/2000@suelo_ms|1.5|OK de albaran de 2.000 lineas / las mismas escrituras en bruto
 exportacion_contable_bench|BM_XDiarioExportaUtil|BM_XDiarioSnprintf|-|XDiario de 100.000 filas
 exportacion_contable_bench|BM_XDiarioVeinteMilFacturas|BM_XDiarioVeinteMilFacturasEnBruto|-|XDiario de 20.000 facturas
 factura_tbai_bench|BM_AceptarFacturaTicketBAI|BM_FirmaYUpdatesEnBruto|2|factura TicketBAI de 10 lineas
@@ -105,6 +106,13 @@ venta_bench|BM_VentaConTienda|BM_VentaDiezLineas|1.1|venta con 100.000 tickets /
 venta_bench|BM_VentaEnBrutoConTienda|BM_VentaEnBruto|-|venta en bruto con 100.000 tickets / sin
 EOF
 
+# Programs run once instead of five times: each of their benchmarks reports the medians of its own
+# alternating batches or steps (its pairs are counters of one benchmark), so one run already is a
+# median, and five of them took most of an hour.
+read -r -d '' UNA_VEZ <<'EOF'
+documentos_abiertos_bench
+EOF
+
 if [ -n "$soloTabla" ]; then
     salida="$soloTabla"
 else
@@ -135,14 +143,16 @@ else
             fallos=1
             continue
         fi
+        repeticiones=5
+        grep -qx "$p" <<<"$UNA_VEZ" && repeticiones=1
         printf '  %-28s ' "$p"
         inicio=$(date +%s)
         # Each program in its own folder: some write files next to where they run.
         (cd "$salida" && QV_SOURCE_DIR="${QV_SOURCE_DIR:-$fuente}" QT_QPA_PLATFORM=offscreen \
-            "$dirBench/$p" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+            "$dirBench/$p" --benchmark_repetitions=$repeticiones --benchmark_report_aggregates_only=true \
             --benchmark_out="$salida/$p.json" --benchmark_out_format=json >"$salida/$p.log" 2>&1)
         rc=$?
-        echo "$(( $(date +%s) - inicio )) s$([ $rc -ne 0 ] && echo "  FALLO (salida $rc, ver $salida/$p.log)")"
+        echo "$(( $(date +%s) - inicio )) s$([ "$repeticiones" = 1 ] && echo " (una vez: medianas propias)")$([ $rc -ne 0 ] && echo "  FALLO (salida $rc, ver $salida/$p.log)")"
         [ $rc -ne 0 ] && fallos=1
     done
     echo "Carga al terminar: $(uptime)"

@@ -229,6 +229,7 @@ private:
     };
 
     void guarda(const Transaction::Write &w);
+    bool procedimientoMudo(const Transaction::Write &w) const;
     void fija(const QString &motivo);
     void anotaCaida();
     // One kept write's part of a block (see pieza()).
@@ -281,7 +282,8 @@ private:
     void paraInactividad();
     void muestraEspera(bool si);
     void finTenencia();
-    void marcaDiferible();
+    void marcaDiferible(bool conGuardadas = false);
+    bool soloPropia();
     bool sigueDiferida();
     // How long the engine transaction may still be kept across pauses.
     qint64 restoDiferida() const
@@ -317,6 +319,9 @@ private:
     bool m_diferida = false;
     bool m_ajena = false;
     int m_propias = 0;                 // writes to the note's tables since it was marked
+    // Let go for its age or idleness while it held nothing but the new document's own rows: the
+    // next engine transaction is marked before the kept writes repeat, so it is kept again.
+    bool m_retomaDiferida = false;
     std::unique_ptr<QTimer> m_larga;   // the person stopped long: let go after all
 };
 
@@ -373,6 +378,15 @@ void DocumentoRetenido::Seguimiento::wrote(const Transaction::Write &w)
     case Writes::Repeatable:
         // A cursor that writes as its rows are read cannot be run again as far as it was read.
         if (w.type != kSelect && w.type != kSelectBloqueo && w.type != kPuntoGuardado) {
+            if (procedimientoMudo(w)) {
+                // Run again, it could write anything: nothing would tell it from what the user saw.
+                fija(QStringLiteral("a repeatable procedure that returns nothing: ") + w.sql.simplified().left(300));
+                if (retRechazaSinDeclarar() && m_ambitos > 0)
+                    throw DataSetError(QStringLiteral("a procedure declared repeatable returns nothing to compare (Writes) in the held "
+                                                      "window \"%1\": %2")
+                                           .arg(m_nombre.isEmpty() ? m_tx.description() : m_nombre, w.sql.simplified().left(300)));
+                return;
+            }
             guarda(w);
             return;
         }
@@ -388,6 +402,19 @@ void DocumentoRetenido::Seguimiento::wrote(const Transaction::Write &w)
                                    .arg(m_nombre.isEmpty() ? m_tx.description() : m_nombre, w.sql.simplified().left(300)));
         return;
     }
+}
+
+// A procedure declared repeatable outside a step that declares its writes repeatable is compared by
+// what it returns when run again: one that returns nothing (no output, no RETURNING) proves nothing.
+bool DocumentoRetenido::Seguimiento::procedimientoMudo(const Transaction::Write &w) const
+{
+    if (w.type != kProcedimiento || w.repetition || !w.output.isEmpty())
+        return false;
+    if (m_tx.inStep() && m_tx.undeclaredWrites() == Writes::Repeatable)
+        return false;
+    qsizetype devuelve = -1;
+    Statement::convertNamedParams(w.sql, nullptr, -1, &devuelve);
+    return devuelve < 0;
 }
 
 void DocumentoRetenido::Seguimiento::guarda(const Transaction::Write &w)
@@ -516,7 +543,7 @@ bool DocumentoRetenido::Seguimiento::ended(bool retaining)
         } catch (const DbError &) {
         }
     }
-    m_diferida = m_ajena = false;
+    m_diferida = m_ajena = m_retomaDiferida = false;
     m_propias = 0;
     if (m_larga)
         m_larga->stop();
@@ -546,9 +573,13 @@ void DocumentoRetenido::Seguimiento::engineStarted()
         m_tenencia.start();
     m_diferida = m_ajena = false;
     m_propias = 0;
-    // Taken again with kept writes, it repeats them with their triggers whole, as before.
+    // Taken again with kept writes, it repeats them with their triggers whole, as before, unless
+    // every one of them is the new document's own: then it is marked first, so their repeat leaves
+    // the shared rows alone again and the next pauses keep it.
     if (m_guardadas.isEmpty())
         marcaDiferible();
+    else if (m_retomaDiferida)
+        marcaDiferible(true);
 }
 
 // A statement of the follower's own that sets the engine transaction's context.
@@ -564,15 +595,15 @@ void DocumentoRetenido::Seguimiento::contexto(const QString &sql)
     st.close();
 }
 
-void DocumentoRetenido::Seguimiento::marcaDiferible()
+void DocumentoRetenido::Seguimiento::marcaDiferible(bool conGuardadas)
 {
-    if (m_ambitos == 0 || !m_tx.liveHandle() || !m_guardadas.isEmpty() || fijada() || m_ocupado)
+    if (m_ambitos == 0 || !m_tx.liveHandle() || (!conGuardadas && !m_guardadas.isEmpty()) || fijada() || m_ocupado)
         return;
     try {
         contexto(QStringLiteral("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', '%1', '1') FROM RDB$DATABASE").arg(QLatin1String(kRetDiferible)));
         m_diferida = true;
         m_ajena = false;
-        m_propias = 0;
+        m_propias = int(m_guardadas.size());
     } catch (const DbError &e) {
         if (e.connectionLost())
             throw;
@@ -580,13 +611,21 @@ void DocumentoRetenido::Seguimiento::marcaDiferible()
     }
 }
 
-// At a pause: whether the engine transaction holds nothing but the new note's own rows.
+// At a pause: whether the engine transaction holds nothing but the new note's own rows, and is
+// young enough to be kept.
 bool DocumentoRetenido::Seguimiento::sigueDiferida()
 {
-    if (!m_diferida || m_ajena || restoDiferida() <= 0)
+    return m_propias > 0 && restoDiferida() > 0 && soloPropia();
+}
+
+// Whether everything written since the engine transaction was marked is the new document's own
+// (what its makers declared, and the engine marked nothing shared).
+bool DocumentoRetenido::Seguimiento::soloPropia()
+{
+    if (!m_diferida || m_ajena)
         return false;
     if (m_propias == 0)
-        return false;   // nothing of its own yet: letting go costs nothing to take again
+        return true;
     const QScopedValueRollback<bool> ocupado(m_ocupado, true);
     try {
         Statement st(m_tx.connection(), &m_tx);
@@ -728,6 +767,9 @@ bool DocumentoRetenido::Seguimiento::soltar(bool personaEspera, bool aunDiferida
     }
     if (m_larga)
         m_larga->stop();
+    // Let go for its age or its idleness alone, the document is kept again from its next step. The
+    // idle timer runs only when nothing ran since the pause that found it its own.
+    m_retomaDiferida = m_diferida && (aunDiferida ? !m_ajena : soloPropia());
     m_diferida = false;
     QElapsedTimer reloj;
     reloj.start();

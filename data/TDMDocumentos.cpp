@@ -9,6 +9,7 @@
 #include "data/TFRiesgo.h"
 #include "data/UUtil2.h"
 #include "platform/db/DataSetError.h"
+#include "platform/db/Statement.h"
 #include "platform/db/TransactionGuard.h"
 #include "platform/ui/DialogService.h"
 
@@ -235,18 +236,32 @@ void TDM::IntercambiaCodigoString(const QString &T, int Codigo1, int Codigo2)
                                                                   "AND RDB$FIELD_NAME = 'ORDEN'"),
                                                    {nombre}).toInt() > 0;
     // A failure half-way would leave a row on its negative code: the three go together.
-    TransactionGuard guard(connection().defaultTransaction());
+    Transaction &tx = connection().defaultTransaction();
+    TransactionGuard guard(tx);
     QVariant orden1, orden2;
     if (conOrden) {
         orden1 = connection().selectValue(QStringLiteral("SELECT ORDEN FROM %1 WHERE CODIGO = ?").arg(nombre), {Codigo1});
         orden2 = connection().selectValue(QStringLiteral("SELECT ORDEN FROM %1 WHERE CODIGO = ?").arg(nombre), {Codigo2});
     }
-    connection().executeSql(QStringLiteral("UPDATE %1 SET CODIGO = CODIGO*(-1) WHERE CODIGO = ?").arg(nombre), {Codigo2});
-    connection().executeSql(QStringLiteral("UPDATE %1 SET CODIGO = ? WHERE CODIGO = ?").arg(nombre), {Codigo2, Codigo1});
-    connection().executeSql(QStringLiteral("UPDATE %1 SET CODIGO = ? WHERE CODIGO = ?").arg(nombre), {Codigo1, -Codigo2});
+    // Each write names its values alone (never a column read from its own row) and its table: run
+    // again it writes the same, and a held new document knows its own lines moved, so it is kept
+    // across the next pause.
+    const auto escribe = [&](const QString &sql, const QVariantList &valores) {
+        Statement st(connection(), &tx);
+        st.prepare(sql.arg(nombre));
+        st.declare(Writes::Repeatable);
+        st.declareTable(nombre);
+        for (int i = 0; i < valores.size(); ++i)
+            st.setParam(i, valores.at(i));
+        st.execute();
+        st.close();
+    };
+    escribe(QStringLiteral("UPDATE %1 SET CODIGO = ? WHERE CODIGO = ?"), {-Codigo2, Codigo2});
+    escribe(QStringLiteral("UPDATE %1 SET CODIGO = ? WHERE CODIGO = ?"), {Codigo2, Codigo1});
+    escribe(QStringLiteral("UPDATE %1 SET CODIGO = ? WHERE CODIGO = ?"), {Codigo1, -Codigo2});
     if (conOrden) {
-        connection().executeSql(QStringLiteral("UPDATE %1 SET ORDEN = ? WHERE CODIGO = ?").arg(nombre), {orden1, Codigo1});
-        connection().executeSql(QStringLiteral("UPDATE %1 SET ORDEN = ? WHERE CODIGO = ?").arg(nombre), {orden2, Codigo2});
+        escribe(QStringLiteral("UPDATE %1 SET ORDEN = ? WHERE CODIGO = ?"), {orden1, Codigo1});
+        escribe(QStringLiteral("UPDATE %1 SET ORDEN = ? WHERE CODIGO = ?"), {orden2, Codigo2});
     }
     guard.commit();
 }

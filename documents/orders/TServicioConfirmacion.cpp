@@ -7,11 +7,12 @@
 #include <QStringList>
 
 namespace {
-QString asignaciones(bool confirmar)
+// Every confirmed size cleared.
+QString sinConfirmar()
 {
     QStringList r;
     for (QChar x : QStringLiteral("ABCDEFGHIJK"))
-        r << (confirmar ? QStringLiteral("T%1R = T%1").arg(x) : QStringLiteral("T%1R = 0").arg(x));
+        r << QStringLiteral("T%1R = 0").arg(x);
     return r.join(QStringLiteral(", "));
 }
 } // namespace
@@ -21,18 +22,51 @@ TServicioConfirmacion::TServicioConfirmacion(Connection &db)
 {
 }
 
-// Each line's confirmed sizes become its own ordered ones (or none): run again after the order's
-// own writes, it writes the same rows with the same values.
+// Each line's confirmed sizes become its own ordered ones (or none). Confirmed, each line is written
+// by its key with the sizes read from it, checking its ordered sizes are still those: a held window
+// that runs it again after another workstation changed what a line orders finds it changed and
+// refuses the step rather than confirm what the user never saw. Cleared, the values are the write's own.
+void TServicioConfirmacion::Marcar(const char *donde, int codigo, bool confirmar)
+{
+    if (!confirmar) {
+        m_db.executeSql(QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET %1 WHERE %2 = ?").arg(sinConfirmar(), QLatin1String(donde)),
+                        {codigo}, Writes::Repeatable);
+        return;
+    }
+    QStringList tallas, sets, comprueba;
+    for (QChar x : QStringLiteral("ABCDEFGHIJK")) {
+        tallas << QStringLiteral("T%1").arg(x);
+        sets << QStringLiteral("T%1R = ?").arg(x);
+        comprueba << QStringLiteral("T%1 IS NOT DISTINCT FROM ?").arg(x);
+    }
+    const QList<Row> lineas = Statement::allRows(
+        m_db, nullptr, QStringLiteral("SELECT CODIGO, %1 FROM TDETALLEPEDIDOCOMPRA WHERE %2 = ?").arg(tallas.join(QStringLiteral(", ")), QLatin1String(donde)),
+        {codigo});
+    Statement st(m_db);
+    st.prepare(QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET %1 WHERE CODIGO = ? AND %2")
+                   .arg(sets.join(QStringLiteral(", ")), comprueba.join(QStringLiteral(" AND "))));
+    st.declare(Writes::Repeatable);
+    st.declareTable(QStringLiteral("TDETALLEPEDIDOCOMPRA"));
+    for (const Row &l : lineas) {
+        int p = 0;
+        for (int i = 1; i <= tallas.size(); ++i)
+            st.setParam(p++, l.value(i));
+        st.setParam(p++, l.value(0));
+        for (int i = 1; i <= tallas.size(); ++i)
+            st.setParam(p++, l.value(i));
+        st.execute();
+    }
+    st.close();
+}
+
 void TServicioConfirmacion::MarcarLinea(int linea, bool confirmar)
 {
-    m_db.executeSql(QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET %1 WHERE CODIGO = ?").arg(asignaciones(confirmar)), {linea},
-                    Writes::Repeatable);
+    Marcar("CODIGO", linea, confirmar);
 }
 
 void TServicioConfirmacion::MarcarPedido(int pedido, bool confirmar)
 {
-    m_db.executeSql(QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET %1 WHERE C_PEDIDOCOMPRA = ?").arg(asignaciones(confirmar)),
-                    {pedido}, Writes::Repeatable);
+    Marcar("C_PEDIDOCOMPRA", pedido, confirmar);
 }
 
 TServicioConfirmacion::Totales TServicioConfirmacion::LeerTotales(int pedido)

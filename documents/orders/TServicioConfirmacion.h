@@ -29,5 +29,7 @@ public:
     Division Dividir(int pedido);
 
 private:
+    // The lines whose `donde` is `codigo` confirmed or cleared.
+    void Marcar(const char *donde, int codigo, bool confirmar);
     Connection &m_db;
 };

@@ -115,14 +115,23 @@ void OrdenLinea::Coloca(DataSet &lineas)
         valor = *anterior + (*siguiente - *anterior) / 2;
         if (!(*anterior < valor && valor < *siguiente)) {
             // No value left between them: the lines up to the one above go down by one, which keeps
-            // the document's order and makes room below the line.
+            // the document's order and makes room below the line. Each line is written by its key
+            // with the place it had and the one it takes: a held window that runs it again after
+            // another workstation moved a line finds that line changed and refuses the step.
+            const QString documentoColumna = QLatin1String(tabla->documento);
+            const QList<Row> filas = Statement::allRows(
+                t->connection(), t, QStringLiteral("SELECT CODIGO, ORDEN FROM %1 WHERE %2 = ? AND ORDEN <= ?").arg(nombre, documentoColumna),
+                {documento->value(), *anterior});
             Statement st(t->connection(), t);
-            st.prepare(QStringLiteral("UPDATE %1 SET ORDEN = ORDEN - 1 WHERE %2 = ? AND ORDEN <= ?").arg(nombre, QLatin1String(tabla->documento)));
+            st.prepare(QStringLiteral("UPDATE %1 SET ORDEN = ? WHERE CODIGO = ? AND ORDEN = ?").arg(nombre));
             st.declare(Writes::Repeatable);
             st.declareTable(nombre);
-            st.setParam(0, documento->value());
-            st.setParam(1, *anterior);
-            st.execute();
+            for (const Row &f : filas) {
+                st.setParam(0, f.value(1).toDouble() - 1);
+                st.setParam(1, f.value(0));
+                st.setParam(2, f.value(1));
+                st.execute();
+            }
             st.close();
             *anterior -= 1;
             valor = *anterior + (*siguiente - *anterior) / 2;

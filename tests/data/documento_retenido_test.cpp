@@ -228,11 +228,17 @@ TEST_F(DocumentoRetenidoTest, SavepointsAndNumberStepsDecideWhatIsRunAgain)
 
 // In the test programs a held transaction refuses a write that says nothing of itself, alone or in
 // a step that says nothing (the step's savepoint undoes it); a step that says its writes are not to be repeated keeps the engine
-// transaction (a fall-back), one that says they are keeps them to run again.
+// transaction (a fall-back), one that says they are keeps them to run again. A procedure declared
+// repeatable that returns nothing is refused and falls back the same way: nothing would compare it.
 TEST_F(DocumentoRetenidoTest, TheTestProgramsRefuseAWriteThatDeclaresNothing)
 {
     DocumentoRetenido::setRechazaSinDeclarar(true);
     const QString numera = QStringLiteral("UPDATE TSERIE SET NUMERO = NUMERO + 1 WHERE CODIGO = 1");
+    {
+        Statement ddl(db);
+        ddl.prepare(QStringLiteral("CREATE PROCEDURE PNUMERA RETURNS (N INTEGER) AS BEGIN %1; N = ROW_COUNT; END").arg(numera), false);
+        ddl.execute();
+    }
     struct Caso {
         const char *que;
         std::function<void(Transaction &)> escribe;
@@ -251,6 +257,12 @@ TEST_F(DocumentoRetenidoTest, TheTestProgramsRefuseAWriteThatDeclaresNothing)
              ConflictRetry::Ejecutar(tx, [&] { ejecuta(tx, numera, {}, Writes::ByType); }, ConflictRetry::Repetible());
          },
          false, false, 1},
+        // Run again, a procedure is compared by what it returns: one that returns nothing cannot be.
+        {"procedimiento repetible que no devuelve nada",
+         [&](Transaction &tx) { ejecuta(tx, QStringLiteral("EXECUTE BLOCK AS BEGIN %1; END").arg(numera), {}, Writes::Repeatable); }, true,
+         true, 0},
+        {"procedimiento repetible que devuelve lo que escribe",
+         [&](Transaction &tx) { ejecuta(tx, QStringLiteral("EXECUTE PROCEDURE PNUMERA"), {}, Writes::Repeatable); }, false, false, 1},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.que);

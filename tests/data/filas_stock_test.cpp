@@ -97,8 +97,10 @@ TEST_F(FilasStockDosPuestos, BothWorkstationsCreatingOneStockRowCountWithoutAnEr
                     DocumentoRetenido retenida(tx);
                     tx.start();
                     e = qvtest::errorDe([&] {
-                        // The window's own statement, by the quantities it was given: it repeats.
-                        qvtest::ejecutaEn(esta, tx, llamada(3), Writes::Repeatable);
+                        // The window's own statement, by the quantities it was given. The procedure
+                        // returns nothing a repeat could compare, so it is declared to run once: it
+                        // keeps the engine transaction, and still gives way to the other's row.
+                        qvtest::ejecutaEn(esta, tx, llamada(3), Writes::Once);
                         tx.commit();
                     });
                     break;

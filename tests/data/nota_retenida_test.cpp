@@ -79,6 +79,62 @@ protected:
     }
     double stock() { return otro.selectValue(QStringLiteral("SELECT TA FROM TARTICULOALMACEN WHERE C_ARTICULO = 'A1'")).toDouble(); }
 
+    // Lines typed into the note `nota` of an invoice, codes from `primera` + 1: of two rates and
+    // none, edited, a rate changed, deleted down to the last of a rate.
+    struct Paso {
+        const char *nombre;
+        QString sql;
+    };
+    static QList<Paso> pasosDeFactura(int nota, int primera)
+    {
+        const QString linea = QStringLiteral("INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA) "
+                                             "VALUES (%1, %5, 'A1', 1, 1, %2, %3, %4)");
+        const auto alta = [&](int n, int ta, double precio, int iva) {
+            return linea.arg(primera + n).arg(ta).arg(precio).arg(iva).arg(nota);
+        };
+        const auto cambia = [&](const char *que, int n) {
+            return QStringLiteral("UPDATE TDETALLEALBARAN SET %1 WHERE CODIGO = %2").arg(QLatin1String(que)).arg(primera + n);
+        };
+        return {
+            {"a line at 21 %", alta(1, 2, 9.95, 1)},
+            {"a second one", alta(2, 1, 3.33, 1)},
+            {"a line at 10 %", alta(3, 3, 7.77, 2)},
+            {"units changed", cambia("TA = 5", 1)},
+            {"price changed", cambia("PRECIO = 1.01", 3)},
+            {"rate changed", cambia("C_IVA = 3", 2)},
+            {"a line without VAT", alta(4, 1, 2.5, 4)},
+            {"its units changed", cambia("TA = 4", 4)},
+            {"another line at 21 %", alta(5, 1, 1.1, 1)},
+            {"a line deleted", QStringLiteral("DELETE FROM TDETALLEALBARAN WHERE CODIGO = %1").arg(primera + 1)},
+            {"the last of its rate deleted", QStringLiteral("DELETE FROM TDETALLEALBARAN WHERE CODIGO = %1").arg(primera + 3)},
+        };
+    }
+    // An invoice's breakdown and totals as stored, and as summing its lines gives.
+    QString desglose(Transaction &tx, int factura)
+    {
+        QStringList r;
+        for (const Row &f : Statement::allRows(db, &tx, QStringLiteral("SELECT IVA, RECARGO, BASEIMPONIBLE, CUOTAIVA, CUOTARECARGO FROM TFACTURAIVA "
+                                                                       "WHERE C_FACTURA = ? ORDER BY IVA, RECARGO"), {factura}))
+            r << QStringLiteral("%1/%2 %3 %4 %5").arg(f[0].toDouble()).arg(f[1].toDouble()).arg(f[2].toDouble()).arg(f[3].toDouble()).arg(f[4].toDouble());
+        for (const Row &f : Statement::allRows(db, &tx, QStringLiteral("SELECT TOTALBRUTO, IVABRUTO, RECARGOBRUTO FROM TFACTURA WHERE CODIGO = ?"), {factura}))
+            r << QStringLiteral("%1 %2 %3").arg(f[0].toDouble()).arg(f[1].toDouble()).arg(f[2].toDouble());
+        return r.join(u'|');
+    }
+    QString desgloseDeLineas(Transaction &tx, int factura)
+    {
+        QStringList r;
+        double base = 0, iva = 0, recargo = 0;
+        for (const Row &f : Statement::allRows(db, &tx, QStringLiteral("SELECT IVA, RECARGO, BASEIMPONIBLE, CUOTAIVA, CUOTARECARGO "
+                                                                       "FROM PDESGLOSEIVA(1, ?, 2) ORDER BY 1, 2"), {factura})) {
+            r << QStringLiteral("%1/%2 %3 %4 %5").arg(f[0].toDouble()).arg(f[1].toDouble()).arg(f[2].toDouble()).arg(f[3].toDouble()).arg(f[4].toDouble());
+            base += f[2].toDouble();
+            iva += f[3].toDouble();
+            recargo += f[4].toDouble();
+        }
+        r << QStringLiteral("%1 %2 %3").arg(qRound64(base * 100) / 100.0).arg(qRound64(iva * 100) / 100.0).arg(qRound64(recargo * 100) / 100.0);
+        return r.join(u'|');
+    }
+
     Connection otro;
 };
 
@@ -184,18 +240,20 @@ TEST_F(NotaRetenidaEsquema, AWriteThatDoesNotDeclareTheNotesTableLetsGoAtThePaus
 
 // A note kept across pauses still holds back the server's garbage collection: its engine transaction
 // is let go once the person has stopped for the idle limit, or at the first pause past the age
-// limit; the next step repeats the note, and OK moves its stock once.
+// limit; the next step repeats the note, leaving the stock row alone, and the note is kept again
+// from there: the pause after it lets nothing go (unless every engine transaction is past the age
+// limit) and the step after that repeats nothing. OK moves its stock once.
 TEST_F(NotaRetenidaEsquema, AKeptNoteLetsGoPastItsIdleOrAgeLimitAndRepeatsAtItsNextStep)
 {
     struct Caso {
         const char *nombre;
         int inactivaMs, maximaMs;
-        bool sueltaEnLaPausa, sueltaDespues;
+        bool sueltaEnLaPausa, sueltaDespues, sueltaOtraVez;
     };
     const int inactiva = DocumentoRetenido::diferidaInactivaMs(), maxima = DocumentoRetenido::diferidaMaximaMs();
-    const Caso casos[] = {{"within both limits", inactiva, maxima, false, false},
-                          {"the person stopped past the idle limit", 0, maxima, false, true},
-                          {"past the age limit", inactiva, 0, true, true}};
+    const Caso casos[] = {{"within both limits", inactiva, maxima, false, false, false},
+                          {"the person stopped past the idle limit", 0, maxima, false, true, false},
+                          {"past the age limit", inactiva, 0, true, true, true}};
     int codigo = 80;
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -217,9 +275,19 @@ TEST_F(NotaRetenidaEsquema, AKeptNoteLetsGoPastItsIdleOrAgeLimitAndRepeatsAtItsN
         const quint64 retomas = DocumentoRetenido::cifras().retomas;
         linea(tx, codigo, 9, 1);
         EXPECT_EQ(DocumentoRetenido::cifras().retomas - retomas, c.sueltaDespues ? 1u : 0u) << "the next step repeats the note";
+        // The repeat left the stock row alone, and the next pause keeps the note again.
+        EXPECT_EQ(otroEscribeStock(), QString());
+        const quint64 sueltas = DocumentoRetenido::cifras().sueltas;
+        EXPECT_TRUE(retenido->suelta());
+        EXPECT_EQ(tx.engineReleased(), c.sueltaOtraVez);
+        EXPECT_EQ(DocumentoRetenido::cifras().sueltas - sueltas, c.sueltaOtraVez ? 1u : 0u);
+        EXPECT_EQ(otroEscribeStock(), QString());
+        linea(tx, codigo, 10, 1);
+        EXPECT_EQ(DocumentoRetenido::cifras().retomas - retomas, (c.sueltaDespues ? 1u : 0u) + (c.sueltaOtraVez ? 1u : 0u));
+        EXPECT_EQ(otroEscribeStock(), QString());
         tx.commit();
         retenido.reset();
-        EXPECT_DOUBLE_EQ(stock(), antes - 3);
+        EXPECT_DOUBLE_EQ(stock(), antes - 4);
     }
     DocumentoRetenido::setDiferidaInactivaMs(inactiva);
     DocumentoRetenido::setDiferidaMaximaMs(maxima);
@@ -375,53 +443,12 @@ TEST_F(NotaRetenidaEsquema, ANewInvoiceFollowsEachLineAsSummingThemAllGivesAndHo
             QStringLiteral("TFACTURA"));
     escribe(tx, QStringLiteral("INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_FACTURA, C_DIVISA) VALUES (-500, 'A', 1, 500, 'EURO')"),
             QStringLiteral("TALBARAN"));
-    const QString linea = QStringLiteral("INSERT INTO TDETALLEALBARAN (CODIGO, C_ALBARAN, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA) "
-                                         "VALUES (%1, -500, 'A1', 1, 1, %2, %3, %4)");
-    const struct {
-        const char *nombre;
-        QString sql;
-    } pasos[] = {
-        {"a line at 21 %", linea.arg(5001).arg(2).arg(9.95).arg(1)},
-        {"a second one", linea.arg(5002).arg(1).arg(3.33).arg(1)},
-        {"a line at 10 %", linea.arg(5003).arg(3).arg(7.77).arg(2)},
-        {"units changed", QStringLiteral("UPDATE TDETALLEALBARAN SET TA = 5 WHERE CODIGO = 5001")},
-        {"price changed", QStringLiteral("UPDATE TDETALLEALBARAN SET PRECIO = 1.01 WHERE CODIGO = 5003")},
-        {"rate changed", QStringLiteral("UPDATE TDETALLEALBARAN SET C_IVA = 3 WHERE CODIGO = 5002")},
-        {"a line without VAT", linea.arg(5004).arg(1).arg(2.5).arg(4)},
-        {"its units changed", QStringLiteral("UPDATE TDETALLEALBARAN SET TA = 4 WHERE CODIGO = 5004")},
-        {"another line at 21 %", linea.arg(5005).arg(1).arg(1.1).arg(1)},
-        {"a line deleted", QStringLiteral("DELETE FROM TDETALLEALBARAN WHERE CODIGO = 5001")},
-        {"the last of its rate deleted", QStringLiteral("DELETE FROM TDETALLEALBARAN WHERE CODIGO = 5003")},
-    };
-    // The invoice's breakdown and totals as stored, and as summing its lines gives.
-    const auto guardado = [&] {
-        QStringList r;
-        for (const Row &f : Statement::allRows(db, &tx, QStringLiteral("SELECT IVA, RECARGO, BASEIMPONIBLE, CUOTAIVA, CUOTARECARGO FROM TFACTURAIVA "
-                                                                       "WHERE C_FACTURA = 500 ORDER BY IVA, RECARGO")))
-            r << QStringLiteral("%1/%2 %3 %4 %5").arg(f[0].toDouble()).arg(f[1].toDouble()).arg(f[2].toDouble()).arg(f[3].toDouble()).arg(f[4].toDouble());
-        for (const Row &f : Statement::allRows(db, &tx, QStringLiteral("SELECT TOTALBRUTO, IVABRUTO, RECARGOBRUTO FROM TFACTURA WHERE CODIGO = 500")))
-            r << QStringLiteral("%1 %2 %3").arg(f[0].toDouble()).arg(f[1].toDouble()).arg(f[2].toDouble());
-        return r.join(u'|');
-    };
-    const auto sumado = [&] {
-        QStringList r;
-        double base = 0, iva = 0, recargo = 0;
-        for (const Row &f : Statement::allRows(db, &tx, QStringLiteral("SELECT IVA, RECARGO, BASEIMPONIBLE, CUOTAIVA, CUOTARECARGO "
-                                                                       "FROM PDESGLOSEIVA(1, 500, 2) ORDER BY 1, 2"))) {
-            r << QStringLiteral("%1/%2 %3 %4 %5").arg(f[0].toDouble()).arg(f[1].toDouble()).arg(f[2].toDouble()).arg(f[3].toDouble()).arg(f[4].toDouble());
-            base += f[2].toDouble();
-            iva += f[3].toDouble();
-            recargo += f[4].toDouble();
-        }
-        r << QStringLiteral("%1 %2 %3").arg(qRound64(base * 100) / 100.0).arg(qRound64(iva * 100) / 100.0).arg(qRound64(recargo * 100) / 100.0);
-        return r.join(u'|');
-    };
-    for (const auto &p : pasos) {
+    for (const auto &p : pasosDeFactura(-500, 5000)) {
         SCOPED_TRACE(p.nombre);
         escribe(tx, p.sql, QStringLiteral("TDETALLEALBARAN"));
         EXPECT_TRUE(retenido->suelta());
         EXPECT_FALSE(tx.engineReleased()) << "the invoice's own rows stay";
-        EXPECT_EQ(guardado(), sumado());
+        EXPECT_EQ(desglose(tx, 500), desgloseDeLineas(tx, 500));
     }
     // Another workstation's invoice of the same series, numbered, stored without waiting.
     {
@@ -438,6 +465,32 @@ TEST_F(NotaRetenidaEsquema, ANewInvoiceFollowsEachLineAsSummingThemAllGivesAndHo
     retenido.reset();
     EXPECT_EQ(otro.selectValue(QStringLiteral("SELECT TOTALBRUTO FROM TFACTURA WHERE CODIGO = 500")).toDouble(),
               otro.selectValue(QStringLiteral("SELECT SUM(SUBTOTAL) FROM TDETALLEALBARAN WHERE C_ALBARAN = -500")).toDouble());
+}
+
+// A stored invoice edited outside any held window follows each line the same way: every line moves
+// the breakdown and totals of its own invoice by its own amount, as summing all its lines gives, and
+// a line moved to another invoice's note leaves both invoices as their lines give.
+TEST_F(NotaRetenidaEsquema, AStoredInvoiceFollowsEachLineAsSummingThemAllGives)
+{
+    for (const char *s : {"INSERT INTO TFACTURA (CODIGO, C_SERIE, NUMEROFACTURA, C_CLIENTE, C_FORMAPAGO, C_DIVISA) VALUES (600, 'A', 600, 1, 1, 'EURO')",
+                          "INSERT INTO TFACTURA (CODIGO, C_SERIE, NUMEROFACTURA, C_CLIENTE, C_FORMAPAGO, C_DIVISA) VALUES (601, 'A', 601, 1, 1, 'EURO')",
+                          "INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_FACTURA, C_DIVISA) VALUES (-600, 'A', 1, 600, 'EURO')",
+                          "INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_FACTURA, C_DIVISA) VALUES (-601, 'A', 1, 601, 'EURO')"})
+        db.executeSql(QString::fromLatin1(s));
+    QList<Paso> pasos = pasosDeFactura(-600, 6000);
+    pasos += pasosDeFactura(-601, 6100).mid(0, 3);
+    pasos += {{"a line moved to the other invoice", QStringLiteral("UPDATE TDETALLEALBARAN SET C_ALBARAN = -601 WHERE CODIGO = 6002")},
+              {"and its price changed there", QStringLiteral("UPDATE TDETALLEALBARAN SET PRECIO = 4.44 WHERE CODIGO = 6002")},
+              {"the other note's last line at 10 % moved back", QStringLiteral("UPDATE TDETALLEALBARAN SET C_ALBARAN = -600 WHERE CODIGO = 6103")}};
+    Transaction &tx = db.defaultTransaction();
+    for (const Paso &p : std::as_const(pasos)) {
+        SCOPED_TRACE(p.nombre);
+        tx.start();
+        db.executeSql(p.sql);
+        for (int factura : {600, 601})
+            EXPECT_EQ(desglose(tx, factura), desgloseDeLineas(tx, factura)) << "invoice " << factura;
+        tx.commit();
+    }
 }
 
 } // namespace

@@ -151,7 +151,7 @@ protected:
                     guion += s + QLatin1Char('\n');
                 }
                 guion += QStringLiteral("SET TERM ; ^\nCOMMIT WORK;\nDROP EXCEPTION EREFERENCIAEMITIDA;\n"
-                                        "DELETE FROM TVERSIONES WHERE CODIGO IN ('V 1.43.01', 'V 1.51.01', 'V 1.52.01', 'V 1.67.01');\nCOMMIT WORK;\n");
+                                        "DELETE FROM TVERSIONES WHERE CODIGO IN ('V 1.43.01', 'V 1.51.01', 'V 1.52.01', 'V 1.67.01', 'V 1.75.01');\nCOMMIT WORK;\n");
                 ScriptRunner(c).run(guion);
                 SchemaBuilder b;
                 aplicadas = b.applyPendingUpgrades(c);
@@ -214,9 +214,9 @@ QString RenombreArticulo::fallo;
 
 TEST_F(RenombreArticulo, TheUpgradeAndANewDatabaseGiveTheSameTriggers)
 {
-    // V 1.51.01, V 1.52.01 and V 1.67.01 state the notes' line triggers again after it.
+    // V 1.51.01, V 1.52.01, V 1.67.01 and V 1.75.01 state the notes' line triggers again after it.
     EXPECT_EQ(aplicadas, (QStringList{QStringLiteral("V 1.43.01"), QStringLiteral("V 1.51.01"), QStringLiteral("V 1.52.01"),
-                                      QStringLiteral("V 1.67.01")}));
+                                      QStringLiteral("V 1.67.01"), QStringLiteral("V 1.75.01")}));
     EXPECT_TRUE(informe.isEmpty()) << qPrintable(informe);
     auto actualizada = conecta(Esquema::Actualizado);
     auto nueva = conecta(Esquema::Nuevo);

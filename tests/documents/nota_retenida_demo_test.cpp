@@ -62,7 +62,8 @@ protected:
     // workstation must write the same stock row meanwhile (what it met goes to `bloqueos`).
     // Returns how many times the note was let go once its first line was stored (before it, it
     // holds nothing of its own, and a busy machine may let it go between two keys at no cost).
-    int tecleaLineasConPausas(QDialog &d, const QString &rejilla, int lineas, QStringList &bloqueos)
+    // `crecientes`: line k takes k + 1 units, so the lines can be told apart.
+    int tecleaLineasConPausas(QDialog &d, const QString &rejilla, int lineas, QStringList &bloqueos, bool crecientes = false)
     {
         auto *g = d.findChild<DBGrid *>(rejilla);
         EXPECT_NE(g, nullptr);
@@ -73,7 +74,7 @@ protected:
         for (int k = 0; k < lineas; ++k) {
             escribeEnRejilla(d, rejilla, k, QStringLiteral("C_ARTICULO"), QStringLiteral("CAM001"));
             escribeEnRejilla(d, rejilla, k, QStringLiteral("C_COLOR"), QStringLiteral("1"));
-            escribeEnRejilla(d, rejilla, k, QStringLiteral("TA"), QStringLiteral("1"));
+            escribeEnRejilla(d, rejilla, k, QStringLiteral("TA"), QString::number(crecientes ? k + 1 : 1));
             QTest::keyClick(g, Qt::Key_Down);
             QApplication::processEvents();
             pausa();
@@ -184,6 +185,52 @@ TEST_F(NotaRetenida, ANewNoteKeepsItsTransactionAcrossPausesAndHoldsNoStockRow)
     EXPECT_DOUBLE_EQ(valor(QStringLiteral("SELECT SUM(TA) FROM TDETALLEALBARAN WHERE C_ALBARAN = ?"), {nota}).toDouble(), lineas);
     Stock despues = antes;
     despues.a -= lineas;
+    EXPECT_EQ(stock(QStringLiteral("CAM001"), 1), despues);
+}
+
+// The arrows beside the lines swap the current line with the one above or below: two rows of the new
+// note itself, so the note stays kept across the pauses after them (no step repeats it, the stock
+// row stays free) and OK stores the lines in their new order and moves the stock once.
+TEST_F(NotaRetenida, MovingALineUpOrDownKeepsTheNewNoteAcrossPauses)
+{
+    const Stock antes = stock(QStringLiteral("CAM001"), 1);
+    const DocumentoRetenido::Cifras cifras = DocumentoRetenido::cifras();
+    QStringList bloqueos;
+    int sueltas = -1;
+    const Visto v = unDocumento(QStringLiteral("AcAlbaranes"), QStringLiteral("AcAlta"), QStringLiteral("TFrDatosAlbaranVenta"), [&](QDialog &d) {
+        escribe(d, QStringLiteral("DBECliente"), QStringLiteral("1"));
+        tecleaLineasConPausas(d, QStringLiteral("RxDBGrid1"), 3, bloqueos, true);
+        const quint64 desde = DocumentoRetenido::cifras().sueltas;
+        // Escape drops the empty line Down opened; the third line is the current one.
+        auto *rejilla = d.findChild<DBGrid *>(QStringLiteral("RxDBGrid1"));
+        QTest::keyClick(rejilla, Qt::Key_Escape);
+        for (const char *boton : {"SBSubir", "SBBajar"}) {
+            SCOPED_TRACE(boton);
+            if (QLatin1String(boton) == QLatin1String("SBBajar"))
+                for (int i = 0; i < 3; ++i)
+                    QTest::keyClick(rejilla, Qt::Key_Up);   // to the first line
+            pulsaEn(d, QString::fromLatin1(boton));
+            pausa();
+            EXPECT_FALSE(db().defaultTransaction().engineReleased());
+            const QString error = otroPuestoEscribeStock();
+            if (!error.isEmpty())
+                bloqueos << error;
+        }
+        sueltas = int(DocumentoRetenido::cifras().sueltas - desde);
+        pulsaEn(d, QStringLiteral("BBTOk"));
+    });
+    sinTextosAjenos(v, "albarán");
+    EXPECT_TRUE(bloqueos.isEmpty()) << qPrintable(bloqueos.join(u'\n'));
+    EXPECT_EQ(sueltas, 0) << "no pause after an arrow let the note go";
+    EXPECT_GE(DocumentoRetenido::cifras().pausasRetenidas - cifras.pausasRetenidas, quint64(5));
+    const int nota = valor(QStringLiteral("SELECT MAX(CODIGO) FROM TALBARAN")).toInt();
+    // The third line went above the second, then the first below it.
+    QList<int> orden;
+    for (int k = 1; k <= 3; ++k)
+        orden << valor(QStringLiteral("SELECT TA FROM TDETALLEALBARAN WHERE C_ALBARAN = ? ORDER BY ORDEN ROWS ? TO ?"), {nota, k, k}).toInt();
+    EXPECT_EQ(orden, QList<int>({3, 1, 2}));
+    Stock despues = antes;
+    despues.a -= 6;
     EXPECT_EQ(stock(QStringLiteral("CAM001"), 1), despues);
 }
 

@@ -3,7 +3,9 @@
 // the scanner file confirms by bar code and logs what it refused.
 #include "SuperUsuario.h"
 #include "forms/FormsFixture.h"
+#include "data/DocumentoRetenido.h"
 #include "data/TRegistroVentanas.h"
+#include "platform/text/Textos.h"
 #include "documents/RegistroDocumentos.h"
 #include "documents/orders/AccionConfirmarPedido.h"
 #include "documents/orders/TFrConfirmacionPedido.h"
@@ -122,6 +124,45 @@ TEST_F(ConfirmacionPedidoTest, SplitIsCommittedWithTheConfirmation)
                                           "WHERE P.C_SERIE = 'R' AND P.C_PEDIDOCONFIRMACION = 1"))
                   .toInt(),
               1);
+}
+
+// Confirming takes each line's confirmed sizes from its ordered ones. The window lets its engine
+// transaction go while the user looks at the marks; if meanwhile another workstation changed what a
+// line orders, OK would confirm sizes the user never saw: it refuses, saying so, and nothing is
+// confirmed. Untouched, OK confirms what the window showed.
+TEST_F(ConfirmacionPedidoTest, OrderedSizesChangedMeanwhileByAnotherWorkstationRefuseTheConfirmation)
+{
+    struct Caso {
+        const char *que;
+        const char *otro;   // committed by another workstation while the window waits
+        double confirmadoA;
+    };
+    const Caso casos[] = {{"nadie cambia nada", nullptr, 5},
+                          {"otro puesto cambia lo pedido", "UPDATE TDETALLEPEDIDOCOMPRA SET TA = 9 WHERE CODIGO = 1", 0}};
+    const QString cambiado = Textos::texto("RSE_BD_DOCUMENTO_CAMBIADO").left(20);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.que);
+        sql(QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET TA = 5, TAR = 0, TBR = 0 WHERE CODIGO = 1"));
+        sql(QStringLiteral("UPDATE TDETALLEPEDIDOCOMPRA SET TAR = 0 WHERE CODIGO = 2"));
+        const int antes = avisos(cambiado);
+        ejecuta(
+            [&](TFrConfirmacionPedido &f) {
+                f.AcPedidoCompleta->trigger();
+                EXPECT_TRUE(DocumentoRetenido::Suelta(db().defaultTransaction()));
+                if (c.otro) {
+                    otro.executeSql(QString::fromLatin1(c.otro));
+                    dialogos->answerBox(MsgBox::IdOk, cambiado);
+                }
+                f.BBTOk->click();
+                if (f.isVisible())
+                    f.BBTCancelar->click();
+                return f.result();
+            },
+            c.otro ? 0 : MsgBox::IdNo);
+        EXPECT_EQ(avisos(cambiado) - antes, c.otro ? 1 : 0);
+        EXPECT_DOUBLE_EQ(confirmado(1, 'A'), c.confirmadoA);
+        EXPECT_FALSE(db().defaultTransaction().inTransaction());
+    }
 }
 
 // Cancel after marking, or "No" to the received-goods question, leaves the order as it was.

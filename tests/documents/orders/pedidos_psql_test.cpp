@@ -266,6 +266,53 @@ TEST_F(PedidosPsqlTest, PurchaseOrderTotalsFollowEachLineChange)
     EXPECT_EQ(num("SELECT SUBTOTAL FROM TPEDIDOCOMPRA WHERE CODIGO = 2"), 0.0);
 }
 
+// A sales or a purchase note's total follows every edit of its lines by the line's own difference,
+// as an insert adds and a delete takes away: a price, a discount, a quantity, a line moved to the
+// other note and back, amounts with a binary remainder, and the last line deleted (0).
+TEST_F(PedidosPsqlTest, DeliveryNoteTotalsFollowEachLineEdit)
+{
+    struct Tipo {
+        const char *cabecera, *lineas, *enlace, *alta;
+    };
+    const Tipo tipos[] = {{"TALBARAN", "TDETALLEALBARAN", "C_ALBARAN", "INSERT INTO TALBARAN (CODIGO, C_SERIE, C_CLIENTE, C_DIVISA) VALUES (?, 'A', 5, 'EURO')"},
+                          {"TPEDIDO", "TDETALLEPEDIDO", "C_PEDIDO", "INSERT INTO TPEDIDO (CODIGO, C_SERIE, C_PROVEEDOR, C_DIVISA) VALUES (?, 'A', 7, 'EURO')"}};
+    const char *pasos[] = {
+        "INSERT INTO %1 (CODIGO, %2, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA) VALUES (1, 1, 'CAM', 1, 1, 3, 0.1, 1)",
+        "INSERT INTO %1 (CODIGO, %2, C_ARTICULO, C_COLOR, C_ALMACEN, TB, PRECIO, C_IVA) VALUES (2, 1, 'CAM', 2, 1, 2, 7.25, 1)",
+        "INSERT INTO %1 (CODIGO, %2, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA) VALUES (3, 1, 'CAM', 1, 1, 1, 0, 1)",
+        "INSERT INTO %1 (CODIGO, %2, C_ARTICULO, C_COLOR, C_ALMACEN, TA, PRECIO, C_IVA) VALUES (4, 2, 'CAM', 1, 1, 1, 0.2, 1)",
+        "UPDATE %1 SET PRECIO = 12 WHERE CODIGO = 2",
+        "UPDATE %1 SET DESCUENTO = 10 WHERE CODIGO = 1",
+        "UPDATE %1 SET TA = 7 WHERE CODIGO = 1",
+        "UPDATE %1 SET DESCRIPCION = 'OTRA' WHERE CODIGO = 1",
+        "UPDATE %1 SET %2 = 2 WHERE CODIGO = 2",
+        "UPDATE %1 SET PRECIO = 5 WHERE CODIGO = 3",
+        "UPDATE %1 SET %2 = 1, PRECIO = 0.3 WHERE CODIGO = 4",
+        "DELETE FROM %1 WHERE CODIGO = 3",
+        "DELETE FROM %1 WHERE %2 = 1",
+    };
+    for (const Tipo &t : tipos) {
+        SCOPED_TRACE(t.cabecera);
+        for (int nota : {1, 2})
+            sql(t.alta, {nota});
+        for (const char *paso : pasos) {
+            const QString s = QString::fromLatin1(paso).replace(QStringLiteral("%1"), QLatin1String(t.lineas)).replace(QStringLiteral("%2"), QLatin1String(t.enlace));
+            SCOPED_TRACE(s.toStdString());
+            db.executeSql(s);
+            for (int nota : {1, 2})
+                EXPECT_NEAR(db.selectValue(QStringLiteral("SELECT SUBTOTAL FROM %1 WHERE CODIGO = ?").arg(QLatin1String(t.cabecera)), {nota}).toDouble(),
+                            db.selectValue(QStringLiteral("SELECT COALESCE(SUM(SUBTOTAL), 0) FROM %1 WHERE %2 = ?")
+                                               .arg(QLatin1String(t.lineas), QLatin1String(t.enlace)),
+                                           {nota})
+                                .toDouble(),
+                            1e-9)
+                    << "nota " << nota;
+        }
+        EXPECT_EQ(db.selectValue(QStringLiteral("SELECT SUBTOTAL FROM %1 WHERE CODIGO = 1").arg(QLatin1String(t.cabecera))).toDouble(), 0.0);
+        EXPECT_DOUBLE_EQ(db.selectValue(QStringLiteral("SELECT SUBTOTAL FROM %1 WHERE CODIGO = 2").arg(QLatin1String(t.cabecera))).toDouble(), 24.0);
+    }
+}
+
 // The long and short descriptions of sales lines stay in step.
 TEST_F(PedidosPsqlTest, SalesLineDescriptionsStayInStep)
 {
