@@ -123,6 +123,8 @@ QAction *TFRDatosCobroPago::accion(const char *nombre, const QString &texto, con
         b->setObjectName(QStringLiteral("BB") + QLatin1String(nombre).mid(2));
         b->setDefaultAction(a);
         PBotones->addWidget(b);
+        // A button follows its action's visibility: an action the form hides leaves no greyed button.
+        connect(a, &QAction::changed, b, [a, b] { b->setVisible(a->isVisible()); });
     }
     return a;
 }
