@@ -375,10 +375,7 @@ void TFRDatosCobroPago::AcMarcarExecute(const QString &campo)
     const QVariant doc = DocumentoActual();
     if (doc.isNull())
         return;
-    const int nuevo = QDocumentos->fieldValue(campo).toInt() != 0 ? 0 : 1;
-    QDocumentos->connection().executeSql(QStringLiteral("UPDATE %1 SET %2 = ? WHERE CODIGO = ?")
-                                             .arg(Cobros() ? QStringLiteral("TRECIBO") : QStringLiteral("TDOCPAGO"), campo),
-                                         {nuevo, doc});
+    servicio().Marcar(Cobros(), doc.toInt(), campo, QDocumentos->fieldValue(campo).toInt() == 0);
     FiltrarDocumentos();
 }
 
