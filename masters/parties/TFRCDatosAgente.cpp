@@ -31,7 +31,9 @@ TFRCDatosAgente::TFRCDatosAgente(QWidget *owner, TDM *dm) : TFRCustomDatos(owner
     cab.edit(QStringLiteral("DBEPoblacion"), QStringLiteral("Población"), QStringLiteral("POBLACION"));
     cab.edit(QStringLiteral("DBEProvincia"), QStringLiteral("Provincia"), QStringLiteral("PROVINCIA"));
     cab.edit(QStringLiteral("DBETelefono"), QStringLiteral("Teléfono"), QStringLiteral("TELEFONO"));
+    cab.edit(QStringLiteral("DBETelefono2"), QStringLiteral("Teléfono 2"), QStringLiteral("TELEFONO2"));
     cab.edit(QStringLiteral("DBEMovil"), QStringLiteral("Móvil"), QStringLiteral("MOVIL"));
+    cab.edit(QStringLiteral("DBEFax"), QStringLiteral("Fax"), QStringLiteral("FAX"));
     cab.edit(QStringLiteral("DBEEmail"), QStringLiteral("E-Mail"), QStringLiteral("EMAIL"));
 
     PageControl1 = new QTabWidget(Panel3);

@@ -459,9 +459,13 @@ TEST_F(Ventanas, NewPartyTakesTheFiscalSepaAndContactColumnsFromItsControls)
          {{"DBETelefono2", "TELEFONO2", "945000002", "945000002"}, {"DBEFax", "FAX", "945000003", "945000003"},
           {"DBEListado", "C_LISTADO", "3", "3"}},
          {{"DBLCBTipoIva", "TIPOIVA", 1, 1}}},
+        {"TFRCDatosAgente", dm->TAgente, "TAGENTE",
+         {{"DBETelefono2", "TELEFONO2", "946000002", "946000002"}, {"DBEFax", "FAX", "946000003", "946000003"}},
+         {}},
     };
     cliente(300, "NUEVO");
     proveedor(300, "NUEVO");
+    agente(300, "NUEVO");
     for (int l : {3, 4})
         sql("INSERT INTO TLISTADO (CODIGO, DESCRIPCION) VALUES (?, 'LISTADO')", {l});
     for (const auto &c : casos) {
