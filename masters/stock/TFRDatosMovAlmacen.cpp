@@ -9,6 +9,7 @@
 #include "platform/db/SilentAbort.h"
 #include "platform/ui/DialogService.h"
 
+#include <QDateTime>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -70,6 +71,7 @@ TFRDatosMovAlmacen::TFRDatosMovAlmacen(QWidget *owner) : TFRCustomDatos(owner)
     };
     FormCreate();
     DevolverCodigoCon(QStringLiteral("PRETRASACONTADORMOVIMIENTOALM"));
+    fechaDeHoy();
     // The article of the movement is the current one of the articles table.
     const QString articulo = TablaDatos->fieldValue(kArticulo).toString();
     if (!articulo.isEmpty()) {
@@ -77,6 +79,19 @@ TFRDatosMovAlmacen::TFRDatosMovAlmacen(QWidget *owner) : TFRCustomDatos(owner)
             d.TArticulo.open();
         d.TArticulo.locate(QStringLiteral("CODIGO"), articulo);
     }
+}
+
+void TFRDatosMovAlmacen::fechaDeHoy()
+{
+    // A movement is written down the day it is made: a new one starts with today's date.
+    if (TablaDatos->state() == DataSetState::Insert && TablaDatos->fieldValue(QStringLiteral("FECHA")).isNull())
+        TablaDatos->setFieldValue(QStringLiteral("FECHA"), QDateTime(QDate::currentDate(), QTime(0, 0)));
+}
+
+void TFRDatosMovAlmacen::NuevoRegistro()
+{
+    TFRCustomDatos::NuevoRegistro();
+    fechaDeHoy();
 }
 
 void TFRDatosMovAlmacen::BuscarArticulo()

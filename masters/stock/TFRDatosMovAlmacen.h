@@ -17,6 +17,8 @@ public:
 
     // F3 or "...": the articles browse in search mode.
     void BuscarArticulo();
+    // A new movement, dated today.
+    void NuevoRegistro() override;
     // The article code or bar code typed: replaced by the article's code; raises
     // "No se encuentra el artículo" when it matches none.
     void ValidaArticulo();
@@ -29,5 +31,6 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    void fechaDeHoy();
     bool m_validando = false;
 };
