@@ -4,6 +4,7 @@
 #include "data/TDM.h"
 #include "masters/common/TConstructorCampos.h"
 #include "masters/parties/TListadoTercero.h"
+#include "masters/parties/TReglasTercero.h"
 #include "masters/parties/TServicioAgente.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/MemDataSet.h"
@@ -103,9 +104,7 @@ TFRCDatosAgente::TFRCDatosAgente(QWidget *owner, TDM *dm) : TFRCustomDatos(owner
 
 void TFRCDatosAgente::AlbaranesAgenteClick()
 {
-    TListadoTercero::Mostrar(QStringLiteral("Albaranes del Agente %1 %2")
-                                 .arg(TablaDatos->fieldValue(QStringLiteral("CODIGO")).toString(),
-                                      TablaDatos->fieldValue(QStringLiteral("NOMBRE")).toString()),
+    TListadoTercero::Mostrar(QStringLiteral("Albaranes del Agente ") + TReglasTercero::Titulo(*TablaDatos, QStringLiteral("NOMBRE")),
                              TListadoTercero::AlbaranesAgente(), TablaDatos->fieldValue(QStringLiteral("CODIGO")));
 }
 
