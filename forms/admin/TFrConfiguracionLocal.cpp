@@ -315,6 +315,19 @@ QToolButton *TFrConfiguracionLocal::conBoton(QWidget *pagina, QWidget *campo, co
     return b;
 }
 
+void TFrConfiguracionLocal::eligeCarpeta(const QString &campo)
+{
+    DataSet &e = m_dm.TEmpresaEjercicio;
+    QString v = PedirCarpeta()(this, e.fieldValue(campo).toString());
+    while (v.endsWith(QLatin1Char('/')) && v.size() > 1)
+        v.chop(1);
+    if (v.isEmpty())
+        return;
+    if (!e.isEditing())
+        e.edit();
+    e.setFieldValue(campo, v);
+}
+
 QWidget *TFrConfiguracionLocal::pagina(const QString &titulo)
 {
     if (QWidget *p = m_paginas.value(titulo))
@@ -529,36 +542,9 @@ void TFrConfiguracionLocal::construye()
     for (QWidget *w : pdf->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (!w->objectName().startsWith(QLatin1String("DBRUTAPDF_")))
             continue;
-        auto *b = new QToolButton(pdf);
-        b->setText(QStringLiteral("..."));
-        b->setObjectName(QStringLiteral("B") + w->objectName().mid(2));
-        auto *f = qobject_cast<QFormLayout *>(pdf->layout());
-        int fila = -1;
-        QFormLayout::ItemRole rol;
-        f->getWidgetPosition(w, &fila, &rol);
-        f->removeWidget(w);
-        auto *h = new QWidget(pdf);
-        auto *l = new QHBoxLayout(h);
-        l->setContentsMargins(0, 0, 0, 0);
-        w->setParent(h);
-        l->addWidget(w);
-        b->setParent(h);
-        l->addWidget(b);
-        f->setWidget(fila, QFormLayout::FieldRole, h);
         const QString campo = w->objectName().mid(2);
-        connect(b, &QToolButton::clicked, this, [this, campo] {
-            runGuarded([&] {
-                DataSet &e = m_dm.TEmpresaEjercicio;
-                QString v = PedirCarpeta()(this, e.fieldValue(campo).toString());
-                while (v.endsWith(QLatin1Char('/')) && v.size() > 1)
-                    v.chop(1);
-                if (v.isEmpty())
-                    return;
-                if (!e.isEditing())
-                    e.edit();
-                e.setFieldValue(campo, v);
-            });
-        });
+        QToolButton *b = conBoton(pdf, w, QStringLiteral("B") + campo);
+        connect(b, &QToolButton::clicked, this, [this, campo] { runGuarded([&] { eligeCarpeta(campo); }); });
     }
 
     QWidget *correo = pagina(QStringLiteral("Envío E-Mail"));
@@ -622,19 +608,7 @@ void TFrConfiguracionLocal::construye()
     // The TicketBAI files' folder: chosen with "...", opened with "Ficheros".
     if (QWidget *ruta = m_controles.value(QStringLiteral("RUTATBAI"))) {
         QToolButton *elegir = conBoton(tbai, ruta, QStringLiteral("BRUTATBAI"));
-        connect(elegir, &QToolButton::clicked, this, [this] {
-            runGuarded([this] {
-                DataSet &e = m_dm.TEmpresaEjercicio;
-                QString v = PedirCarpeta()(this, e.fieldValue(QStringLiteral("RUTATBAI")).toString());
-                while (v.endsWith(QLatin1Char('/')) && v.size() > 1)
-                    v.chop(1);
-                if (v.isEmpty())
-                    return;
-                if (!e.isEditing())
-                    e.edit();
-                e.setFieldValue(QStringLiteral("RUTATBAI"), v);
-            });
-        });
+        connect(elegir, &QToolButton::clicked, this, [this] { runGuarded([this] { eligeCarpeta(QStringLiteral("RUTATBAI")); }); });
         BFicherosTBAI = new QPushButton(QStringLiteral("Ficheros"), tbai);
         BFicherosTBAI->setObjectName(QStringLiteral("BFicherosTBAI"));
         elegir->parentWidget()->layout()->addWidget(BFicherosTBAI);

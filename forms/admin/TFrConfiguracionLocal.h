@@ -70,6 +70,8 @@ private:
     void construye();
     // Puts a "..." button beside `campo` on its row of `pagina`.
     QToolButton *conBoton(QWidget *pagina, QWidget *campo, const QString &nombre);
+    // A folder picked for the row's field `campo` (without its trailing separator).
+    void eligeCarpeta(const QString &campo);
     // The row being edited stored at once, committed.
     void guardaFila();
     QWidget *pagina(const QString &titulo);
