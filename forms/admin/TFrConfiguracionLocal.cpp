@@ -12,6 +12,7 @@
 #include "forms/admin/TInstantaneaConfig.h"
 #include "forms/admin/TMantenimientoServicio.h"
 #include "forms/admin/TUtilAdministracion.h"
+#include "platform/db/ConflictRetry.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/Field.h"
@@ -752,11 +753,9 @@ void TFrConfiguracionLocal::CambiaGenerador(int fila)
 
 void TFrConfiguracionLocal::guardaFila()
 {
+    // A sale moves the chain head of this same row: meeting one is retried, never the user's error.
     DataSet &e = m_dm.TEmpresaEjercicio;
-    Transaction &t = m_dm.connection().defaultTransaction();
-    TransactionGuard guarda(t);
-    e.post();
-    guarda.commit();
+    ConflictRetry::Ejecutar(m_dm.connection().defaultTransaction(), [&e] { e.post(); }, ConflictRetry::Repetible());
 }
 
 void TFrConfiguracionLocal::guardarValoresConfiguracionLocal()
@@ -807,7 +806,7 @@ void TFrConfiguracionLocal::guardarValoresConfiguracionLocal()
         for (int i = 0; i < e.fieldCount(); ++i)
             if (!e.field(i)->readOnly())
                 tecleado.insert(e.field(i)->fieldName(), e.field(i)->value());
-        e.post();
+        ConflictRetry::Ejecutar(t, [&e] { e.post(); }, ConflictRetry::Repetible());
     }
     const TInstantaneaConfig antes(m_cfg);
     try {

@@ -4,10 +4,10 @@
 #include "data/TDM.h"
 #include "data/TDMEmp.h"
 #include "masters/common/TConstructorCampos.h"
+#include "platform/db/ConflictRetry.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/Transaction.h"
-#include "platform/db/TransactionGuard.h"
 #include "platform/ui/DBImage.h"
 #include "platform/ui/DBRadioGroup.h"
 #include "platform/ui/DialogService.h"
@@ -149,15 +149,14 @@ bool TFRDatosEmpresa::FormCloseQuery(int resultado)
         return true;
     // Another database than the company's: its own short transaction, never one held while the
     // person types (a sale writes this row).
+    // A sale moves the chain head of this same row: meeting one is retried, never the user's error.
     return runGuarded([e] {
         Transaction *t = TransaccionDe(*e);
         if (!t) {
             e->post();
             return;
         }
-        TransactionGuard guarda(*t);
-        e->post();
-        guarda.commit();
+        ConflictRetry::Ejecutar(*t, [e] { e->post(); }, ConflictRetry::Repetible());
     });
 }
 

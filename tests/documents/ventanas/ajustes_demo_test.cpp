@@ -113,7 +113,17 @@ TEST_F(AjustesDemo, WorkstationSettingsHoldNoRowATillWrites)
             pestana(c, QStringLiteral("DBDESCRIPCIONTICKETTBAI"));
             escribe(c, QStringLiteral("DBDESCRIPCIONTICKETTBAI"), tecleado);
             escribeSinEsperar(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET ULTIMANUMEROTBAI = %1").arg(cadena));
-            pulsaEn(c, caso.acepta ? QStringLiteral("BOk") : QStringLiteral("BCancel"));
+            {
+                // A till is moving the chain head as the person presses OK: the window waits its
+                // turn and stores its row, with no error.
+                const auto caja = otroPuesto();
+                qvtest::OtroPuestoRetiene venta(*caja, QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET ULTIMANUMEROTBAI = %1").arg(cadena),
+                                                true);
+                usuario().visto.avisos.clear();
+                pulsaEn(c, caso.acepta ? QStringLiteral("BOk") : QStringLiteral("BCancel"));
+                venta.termina();
+                EXPECT_TRUE(usuario().visto.avisos.isEmpty()) << qPrintable(usuario().visto.avisos.join(u'\n'));
+            }
             return c.result();
         });
         enConfiguracion([&](QDialog &d) { pulsaEn(d, QStringLiteral("AcConfLocal")); });
