@@ -356,6 +356,12 @@ void TFRConfiguracion::modoEdicion(bool editando)
     for (QWidget *w : controles) {
         if (qobject_cast<QTabWidget *>(w))
             continue;
+        // A button shown only while editing ("Marcar" of the defaults).
+        if (w->property("soloEdicion").toBool()) {
+            w->setVisible(editando);
+            w->setEnabled(editando);
+            continue;
+        }
         // A row that shows in every mode (the series' colour panel) keeps only its buttons for editing.
         if (w->property("siempreActivo").toBool()) {
             w->setEnabled(true);

@@ -78,6 +78,8 @@ TFRConfiguracionQVA::TFRConfiguracionQVA(QWidget *owner) : TFRConfiguracion(owne
     };
     BMarcarIva = boton(0, "BMarcarIva", QStringLiteral("Marcar"));
     BMarcarDivisa = boton(2, "BMarcarDivisa", QStringLiteral("Marcar"));
+    for (QPushButton *b : {BMarcarIva, BMarcarDivisa})
+        b->setProperty("soloEdicion", true);
     // The series' colour: a panel and its "..." in the place of the stored number.
     QWidget *series = m_pestanas[1].edicion;
     auto *fs = qobject_cast<QFormLayout *>(series->layout());

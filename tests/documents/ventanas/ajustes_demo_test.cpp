@@ -203,6 +203,8 @@ TEST_F(AjustesDemo, ReadOnlySettingsStayReadOnlyWhileEditing)
         }
         ASSERT_FALSE(defecto->isChecked());
         const QVariant codigo = rejilla->dataSet()->fieldValue(QStringLiteral("CODIGO"));
+        auto *marcar = hijo<QAbstractButton>(d, QStringLiteral("BMarcarIva"));
+        EXPECT_TRUE(marcar && !marcar->isVisible());   // shown only while editing
         pulsaEn(d, QStringLiteral("AcModificar"));
         usuario().responde(QStringLiteral("cambiar el IVA por defecto"), MsgBox::IdYes);
         pulsaEn(d, QStringLiteral("BMarcarIva"));
