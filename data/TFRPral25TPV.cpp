@@ -215,6 +215,9 @@ void TFRPral25TPV::construyeAcciones()
           [this] { almacenDefecto(); });
     nueva(AcAppStockTiendas, "AcAppStockTiendas", QStringLiteral("Stock Tiendas"), false,
           QStringLiteral("TFrConsultaStock"), [this] { abreVentana(QStringLiteral("TFrConsultaStock"), this); });
+    // The web shop's link window: its articles, their pictures and the file of all of them.
+    nueva(AcEnlaceWeb, "AcEnlaceWeb", QStringLiteral("Enlace Web"), true, QStringLiteral("TFrEnlaceWeb"),
+          [this] { abreVentana(QStringLiteral("TFrEnlaceWeb"), this); });
     nueva(AcIncrementoTarifas, "AcIncrementoTarifas", QStringLiteral("Precios/Rebajas"), true,
           QStringLiteral("TFRIncrementoTarifas"), [this] { abreVentana(QStringLiteral("TFRIncrementoTarifas"), this); });
     g(AcMovAlmacen, "AcMovAlmacen", QStringLiteral("Movimientos Almacén"), QStringLiteral("GestionMovAlmacen"));
@@ -334,7 +337,7 @@ void TFRPral25TPV::construyeMenu()
     menu(QStringLiteral("&Utilidades"), {AcIBANBIC, AcAlmacenDefecto, AcAppStockTiendas, nullptr, AcIncrementoTarifas, AcMovAlmacen,
                                          AcTiposMovimiento, AcRegularizacionStock, AcTraspasarArticulo, AcImportacionDatos,
                                          AcImportacionEAN, AcPromocionesPuntos, nullptr, AcListados, nullptr,
-                                         AcExportarContaplus, AcExportarContapro, AcExportarScPlus, nullptr,
+                                         AcExportarContaplus, AcExportarContapro, AcExportarScPlus, AcEnlaceWeb, nullptr,
                                          AcVerificaCBarras, AcUltimasEtiquetas, AcMantenimiento, AcUsuarios, AcActualizarAgentes});
     auto *contenido = new QAction(QStringLiteral("&Contenido de la Ayuda"), this);
     contenido->setObjectName(QStringLiteral("MnContenidoAyuda"));

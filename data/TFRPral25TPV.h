@@ -55,7 +55,7 @@ public:
     QAction *AcIBANBIC, *AcAlmacenDefecto, *AcAppStockTiendas, *AcIncrementoTarifas, *AcMovAlmacen,
         *AcRegularizacionStock, *AcImportacionDatos, *AcListados, *AcVerificaCBarras, *AcUltimasEtiquetas,
         *AcMantenimiento, *AcUsuarios, *AcActualizarAgentes, *AcTraspasarArticulo, *AcImportacionEAN,
-        *AcPromocionesPuntos, *AcTiposMovimiento;
+        *AcPromocionesPuntos, *AcTiposMovimiento, *AcEnlaceWeb;
     QAction *AcAyuda, *AcAcercade, *AcTPV, *AcEstablecerFiltro, *AcRegularizacionAutomatica, *AcTicketBai;
     // Accounting exports: each wizard is asked for by its class name, permission included.
     QAction *AcExportarContaplus, *AcExportarContapro, *AcExportarScPlus;

@@ -107,25 +107,15 @@ QList<TFRExportarMasterRec::FilaRaices> TFRExportarContaproRec::FilasRaices(int 
     return TFRExportarMasterRec::FilasRaices(pagina);
 }
 
-QList<std::pair<QLineEdit *, const char *>> TFRExportarContaproRec::ajustesTPV() const
-{
-    return {{EVentasTPV3, "VentasTPV3"}, {EVentasTPV4, "VentasTPV4"}, {EVentasTPV5, "VentasTPV5"},
-            {EClientesTPV3, "ClientesTPV3"}, {EClientesTPV4, "ClientesTPV4"}, {EClientesTPV5, "ClientesTPV5"},
-            {ECajaTPV3, "CajaTPV3"}, {ECajaTPV4, "CajaTPV4"}, {ECajaTPV5, "CajaTPV5"}};
-}
-
 void TFRExportarContaproRec::CargarAjustes()
 {
     TFRExportarMasterRec::CargarAjustes();
     const TLocalConfig *c = TLocalConfig::Global();
     if (!c)
         return;
-    // The ticket roots and the desk as the last run of this workstation left them; a root never
-    // kept stays as the page proposes it.
+    // The desk as the last run of this workstation left it; the ticket roots start as the page
+    // proposes them at every run (typed ones serve that run only).
     const QString grupo = GrupoAjustes();
-    if (!c->LeerRegistro(ClaveAjuste("VentasTPV3"), QString(), grupo).trimmed().isEmpty())
-        for (const auto &[e, n] : ajustesTPV())
-            e->setText(c->LeerRegistro(ClaveAjuste(n), QString(), grupo).trimmed());
     bool ok = false;
     const int caja = c->LeerRegistro(ClaveAjuste("Caja"), QString(), grupo).trimmed().toInt(&ok);
     if (ok)
@@ -136,8 +126,6 @@ void TFRExportarContaproRec::GuardarAjustesPropios(const TLocalConfig &c, const 
 {
     if (!CBTPV->isChecked())
         return;
-    for (const auto &[e, n] : ajustesTPV())
-        c.EscribirRegistro(ClaveAjuste(n), e->text().trimmed(), grupo);
     c.EscribirRegistro(ClaveAjuste("Caja"), ECaja->text().trimmed(), grupo);
 }
 

@@ -39,7 +39,6 @@ protected:
 
 private:
     void elegido(QCheckBox *caja, bool marcado);
-    QList<std::pair<QLineEdit *, const char *>> ajustesTPV() const;
     QWidget *PTPV = nullptr;
     QMap<QString, QVariant> parametros() const;
     std::unique_ptr<Statement> m_diario, m_auxiliar;

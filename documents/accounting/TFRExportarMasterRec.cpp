@@ -636,36 +636,6 @@ QList<std::pair<QLineEdit *, const char *>> TFRExportarMasterRec::raicesSerie() 
             {ERetencionC3, "RETENCIONPNIVEL3"}, {ERetencionC4, "RETENCIONPNIVEL4"}, {ERetencionC5, "RETENCIONPNIVEL5"}};
 }
 
-void TFRExportarMasterRec::GuardarRaices()
-{
-    if (m_serieRaices.isNull())
-        return;
-    // Kept in the series row they were read from, in a short transaction of their own: the series
-    // row is the one invoices lock while numbering, so it is never held while the export runs.
-    QStringList asignaciones;
-    QVariantList valores;
-    for (const auto &[e, columna] : raicesSerie()) {
-        asignaciones << QString::fromLatin1(columna) + QStringLiteral(" = ?");
-        const QString t = e->text().trimmed();
-        bool ok = false;
-        const int v = t.toInt(&ok);
-        valores << (t.isEmpty() || !ok ? QVariant() : QVariant(v));
-    }
-    valores << m_serieRaices;
-    Connection &c = conexion();
-    Transaction t(c);
-    TransactionGuard g(t);
-    ConflictRetry::Ejecutar(t, [&] {
-        Statement st(c, &t);
-        st.prepare(QStringLiteral("UPDATE TSERIE SET %1 WHERE CODIGO = ?").arg(asignaciones.join(QStringLiteral(", "))));
-        for (int i = 0; i < valores.size(); ++i)
-            st.setParam(i, valores[i]);
-        st.execute();
-        st.close();
-    }, ConflictRetry::UnaVez());
-    g.commit();
-}
-
 QString TFRExportarMasterRec::TextoError(std::exception_ptr e)
 {
     try {
@@ -704,7 +674,7 @@ void TFRExportarMasterRec::Terminar()
         terminarFicheros(false);
         throw DataSetError(texto);   // the wizard stays on the page of the setting to fill
     }
-    GuardarRaices();
+    // The roots typed on the settings pages serve this run only: the series keeps its own.
     try {
         AbrirExportacion();
     } catch (...) {

@@ -70,8 +70,6 @@ public:
     // brought to their levels like any other account (the roots are kept as numbers, so "joined as
     // typed" would lose their zeros); empty when they give no account (nothing typed, or zeros).
     QString SubcuentaRetencion(bool ventas) const;
-    // The sub-account roots written back to the series row they came from, for the next export.
-    void GuardarRaices();
     // What the user reads of an export failure: the journals' refusals translated, never engine text.
     static QString TextoError(std::exception_ptr e);
 

@@ -830,7 +830,7 @@ void TDMAcciones::Registrar()
         {"AcAbonoFactura", "Abono", &TDMAcciones::AcAbonoFactura, {R::Escribe({}), R::Escribe(facturas)}},
         {"AcSincronizarTBAI", "TBAI", &TDMAcciones::AcSincronizarTBAI,
          {R::Escribe({}), R::Escribe(facturas), R::Lee(QStringLiteral("TFrSincronizaTBAI"))}},
-        {"AcAnularTicket", "Abono TK (F9)", &TDMAcciones::AcAnularTicket, {R::Escribe({}), R::Escribe(tickets)}},
+        {"AcAnularTicket", "Abono TK", &TDMAcciones::AcAnularTicket, {R::Escribe({}), R::Escribe(tickets)}},
         // Adds rows to the label queue.
         {"AcEtiquetas", "Etiquetas", &TDMAcciones::AcEtiquetas, {R::Escribe({}), R::Escribe(articulos)}},
         {"AcEtiquetasLista", "Etiquetas Lista", &TDMAcciones::AcEtiquetasLista, {R::Escribe({}), R::Escribe(articulos)}},

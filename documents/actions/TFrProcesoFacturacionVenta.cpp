@@ -158,6 +158,10 @@ void TFrProcesoFacturacionVenta::prepararCompra()
     Opciones[3]->setText(QStringLiteral("Facturar un &Proveedor"));
     BCliente->setText(QStringLiteral("Proveedor"));
     AcCliente->setText(QStringLiteral("Proveedor"));
+    // Purchases are invoiced by series or by supplier: one note and everything have no panel
+    // here (their radio buttons stay, and say the process is not available).
+    Paneles[4]->hide();
+    Paneles[5]->hide();
     TIdioma::instancia().DiccionarioFormlario(this);
 }
 
@@ -217,6 +221,8 @@ void TFrProcesoFacturacionVenta::AcFacturarExecute()
     const int opcion = OpcionElegida();
     if (opcion == 0)
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FAC_SIN_OPCION")));
+    if (tipo() == TServicioFacturacion::Compra && (opcion == 4 || opcion == 5))
+        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FAC_NO_DISPONIBLE")));
     TServicioFacturacion s(db(), tipo());
     const QDate fecha = DEFecha->date();
     switch (opcion) {

@@ -114,9 +114,10 @@ TFrProcesoFacturacionVentaAvanzada::TFrProcesoFacturacionVentaAvanzada(QWidget *
     auto *bBuscar = new QToolBar(GBCliente);
     bBuscar->addAction(AcBuscarCliente);
     GBCliente->layout()->addWidget(bBuscar);
-    EAgente = new QLineEdit;
-    EAgente->setObjectName(QStringLiteral("EAgente"));
-    GBAgente = grupo(this, "GBAgente", "Agente", CBAgente, EAgente);
+    DBLCBAgente = new QComboBox;
+    DBLCBAgente->setObjectName(QStringLiteral("DBLCBAgente"));
+    llenarAvanzada(DBLCBAgente, QStringLiteral("SELECT CODIGO, NOMBRE FROM TAGENTE ORDER BY NOMBRE, CODIGO"));
+    GBAgente = grupo(this, "GBAgente", "Agente", CBAgente, DBLCBAgente);
     DBLCBFormaPago = new QComboBox;
     DBLCBFormaPago->setObjectName(QStringLiteral("DBLCBFormaPago"));
     llenarAvanzada(DBLCBFormaPago, QStringLiteral("SELECT CODIGO, DESCRIPCION FROM TFORMAPAGO ORDER BY CODIGO"));
@@ -133,9 +134,10 @@ TFrProcesoFacturacionVentaAvanzada::TFrProcesoFacturacionVentaAvanzada(QWidget *
     hf->addWidget(DEDesde);
     hf->addWidget(DEHasta);
     GBFecha = grupo(this, "GBFecha", "Fecha", CBFecha, fechas);
-    EProveedor = new QLineEdit;
-    EProveedor->setObjectName(QStringLiteral("EProveedor"));
-    GBProveedor = grupo(this, "GBProveedor", "Proveedor", CBProveedor, EProveedor);
+    DBLCBProveedor = new QComboBox;
+    DBLCBProveedor->setObjectName(QStringLiteral("DBLCBProveedor"));
+    llenarAvanzada(DBLCBProveedor, QStringLiteral("SELECT CODIGO, RAZONSOCIAL FROM TPROVEEDOR ORDER BY RAZONSOCIAL, CODIGO"));
+    GBProveedor = grupo(this, "GBProveedor", "Proveedor", CBProveedor, DBLCBProveedor);
     DBLCBTemporada = new QComboBox;
     DBLCBTemporada->setObjectName(QStringLiteral("DBLCBTemporada"));
     llenarAvanzada(DBLCBTemporada, QStringLiteral("SELECT CODIGO, DESCRIPCION FROM TACABADO ORDER BY CODIGO"));
@@ -229,8 +231,8 @@ QList<TListaSeleccion::Criterio> TFrProcesoFacturacionVentaAvanzada::FiltrarPorC
     QList<L::Criterio> c{L::Igual(QStringLiteral("C_SERIE"), DBLCBSerieFactura->currentText())};
     if (CBCliente->isChecked())
         c << L::Igual(venta ? QStringLiteral("C_CLIENTE") : QStringLiteral("C_PROVEEDOR"), entero(ECliente));
-    if (venta && CBAgente->isChecked())
-        c << L::Igual(QStringLiteral("C_AGENTE"), entero(EAgente));
+    if (venta && CBAgente->isChecked() && DBLCBAgente->currentIndex() >= 0)
+        c << L::Igual(QStringLiteral("C_AGENTE"), DBLCBAgente->currentData().toInt());
     if (CBFormaPago->isChecked() && DBLCBFormaPago->currentIndex() >= 0)
         c << L::Igual(QStringLiteral("C_FORMAPAGO"), DBLCBFormaPago->currentData().toInt());
     if (CBFecha->isChecked()) {
@@ -238,8 +240,8 @@ QList<TListaSeleccion::Criterio> TFrProcesoFacturacionVentaAvanzada::FiltrarPorC
             throw DataSetError(TraduceMensaje(QStringLiteral("RSE_FAC_FECHAS")));
         c << L::EntreFechas(venta ? QStringLiteral("FECHAALBARAN") : QStringLiteral("FECHAPEDIDO"), DEDesde->date(), DEHasta->date());
     }
-    if (venta && CBProveedor->isChecked())
-        c << L::Igual(QStringLiteral("C_PROVEEDORALBARAN"), entero(EProveedor));
+    if (venta && CBProveedor->isChecked() && DBLCBProveedor->currentIndex() >= 0)
+        c << L::Igual(QStringLiteral("C_PROVEEDORALBARAN"), DBLCBProveedor->currentData().toInt());
     if (venta && CBTemporada->isChecked() && DBLCBTemporada->currentIndex() >= 0)
         c << L::Igual(QStringLiteral("C_TEMPORADA"), DBLCBTemporada->currentData().toInt());
     return c;

@@ -30,8 +30,9 @@ public:
     QComboBox *DBLCBSerieFactura;
     QGroupBox *GBCliente, *GBAgente, *GBFormaPago, *GBFecha, *GBProveedor, *GBTemporada;
     QCheckBox *CBCliente, *CBAgente, *CBFormaPago, *CBFecha, *CBProveedor, *CBTemporada;
-    QLineEdit *ECliente, *EAgente, *EProveedor;
-    QComboBox *DBLCBFormaPago, *DBLCBTemporada;
+    QLineEdit *ECliente;
+    // Agents and suppliers are chosen by name from their lists.
+    QComboBox *DBLCBAgente, *DBLCBFormaPago, *DBLCBProveedor, *DBLCBTemporada;
     QDateEdit *DEDesde, *DEHasta, *DEFecha;
     QAction *AcSeleccionar, *AcQuitar, *AcImporteMinimo, *AcFacturar, *AcSalir, *AcBuscarCliente;
     TResultadoFacturacion Ultimo;

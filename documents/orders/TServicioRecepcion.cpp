@@ -3,6 +3,7 @@
 #include "core/TIdioma.h"
 #include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DisplayFormat.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -323,12 +324,12 @@ TServicioRecepcion::Confirmacion TServicioRecepcion::ConfirmarCodigoBarras(const
         st.setParam(1, codLinea);
     }
     st.execute();
+    // Confirmed above what was ordered: confirmed all the same, and the log says by how much.
     if (recibir > pedida)
-        return {true, QStringLiteral("WARNING %1- El código de barras:%2 del Artículo:%3 Color:%4 recepcionado en mayor cantidad (%5) de la solicitada (%6)")
+        return {true, QStringLiteral("WARNING %1- CB:%2 Artículo:%3 Color:%4 confirmado en mayor cantidad (%5) que la pedida (%6). Confirmado.")
                           .arg(donde, l.codigo, articulo)
                           .arg(color)
-                          .arg(recibir)
-                          .arg(pedida)};
+                          .arg(DisplayFormat::floatToStr(recibir), DisplayFormat::floatToStr(pedida))};
     return {true, QStringLiteral("OK - CB:%1 Artículo:%2 Color:%3 Confirmado.").arg(l.codigo, articulo).arg(color)};
 }
 

@@ -8,6 +8,7 @@
 #include "documents/treasury/TServicioRemesa.h"
 #include "masters/common/TConstructorCampos.h"
 #include "masters/common/TablaRegistro.h"
+#include "platform/db/DisplayFormat.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/Field.h"
 #include "platform/db/SilentAbort.h"
@@ -144,7 +145,8 @@ void TFRDatosCobro::AcClearSepaExecute()
 void TFRDatosCobro::AcCopyExecute()
 {
     const TServicioRemesa::Totales t = servicio().LeerTotales(true, Codigo());
-    QApplication::clipboard()->setText(QString::number(t.total, 'g', 15));
+    // The plain text of the number as the user types it ("181,5"), without the display format.
+    QApplication::clipboard()->setText(DisplayFormat::floatToStr(t.total));
 }
 
 void TFRDatosCobro::AcCambiarConceptosExecute()

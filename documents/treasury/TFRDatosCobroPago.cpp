@@ -127,6 +127,8 @@ QAction *TFRDatosCobroPago::accion(const char *nombre, const QString &texto, con
         b->setObjectName(QStringLiteral("BB") + QLatin1String(nombre).mid(2));
         b->setDefaultAction(a);
         PBotones->addWidget(b);
+        // A button follows its action's visibility: an action the form hides leaves no greyed button.
+        connect(a, &QAction::changed, b, [a, b] { b->setVisible(a->isVisible()); });
     }
     return a;
 }
@@ -377,11 +379,7 @@ void TFRDatosCobroPago::AcMarcarExecute(const QString &campo)
     const QVariant doc = DocumentoActual();
     if (doc.isNull())
         return;
-    const int nuevo = QDocumentos->fieldValue(campo).toInt() != 0 ? 0 : 1;
-    // A value set by key: run again it writes the same.
-    QDocumentos->connection().executeSql(QStringLiteral("UPDATE %1 SET %2 = ? WHERE CODIGO = ?")
-                                             .arg(Cobros() ? QStringLiteral("TRECIBO") : QStringLiteral("TDOCPAGO"), campo),
-                                         {nuevo, doc}, Writes::Repeatable);
+    servicio().Marcar(Cobros(), doc.toInt(), campo, QDocumentos->fieldValue(campo).toInt() == 0);
     FiltrarDocumentos();
 }
 

@@ -29,7 +29,8 @@ TFRDatosPago::TFRDatosPago(QWidget *owner) : TFRDatosCobroPago(owner)
     c.lookup(QStringLiteral("DBLDivisa"), QStringLiteral("Divisa"), QStringLiteral("C_DIVISA"), &m_dm.TDivisa, QStringLiteral("CODIGO"),
              QStringLiteral("DESCRIPCION"));
     c.edit(QStringLiteral("DBEAnotaciones"), QStringLiteral("Anotaciones"), QStringLiteral("ANOTACIONES"));
-    c.etiqueta(QStringLiteral("LEstado"), QStringLiteral("Estado del pago"));
+    // The state's caption takes its own row above its boxes (unplaced, it was drawn over the first row).
+    c.layout()->addRow(c.etiqueta(QStringLiteral("LEstado"), QStringLiteral("Estado del pago")));
     c.check(QStringLiteral("DBCBPagado"), QStringLiteral("Pagado"), QStringLiteral("COBRADO"));
     c.check(QStringLiteral("DBCBContabilizado"), QStringLiteral("Contabilizado"), QStringLiteral("CONTABILIZADO"));
     c.check(QStringLiteral("DBCBEmitido"), QStringLiteral("Emitido"), QStringLiteral("EMITIDO"));

@@ -234,8 +234,9 @@ void TFrSepa19::GenerarFichero()
     o.emision = fechaemision;
     o.verificarIBAN = CBVerificarIBAN->isChecked();
     o.todosRecurrentes = TLocalConfig::Global() && TLocalConfig::Global()->AvisarStockSiSuma();
-    // The file says when it was made: now, not when the remittance was first opened here.
-    o.creacion = QDateTime::currentDateTime();
+    // The file carries the remittance's issue moment, kept from its first issue: a file issued
+    // again is the same message (same identifier, same creation time) for the bank.
+    o.creacion = fechaemision;
     const QString ruta = QFileInfo(EFichero->text()).absoluteFilePath();
     qint64 centimos = 0;
     const int recibos = TEmisorSepa19::Emitir(m_dm.connection(), tx, a, o, ruta, &centimos);

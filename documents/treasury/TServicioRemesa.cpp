@@ -11,6 +11,7 @@
 #include "platform/db/TransactionGuard.h"
 
 #include <QDir>
+#include <stdexcept>
 
 namespace {
 
@@ -114,6 +115,23 @@ void TServicioRemesa::TodosPagados(bool cobros, int codigo)
     filasRemesa(m_db, m_tx,
           QStringLiteral("UPDATE %1 SET PAGADO = 1 WHERE %2 = ?").arg(QLatin1String(tablaDocs(cobros)), QLatin1String(enlace(cobros))),
           {codigo});
+}
+
+void TServicioRemesa::Marcar(bool cobros, int documento, const QString &campo, bool marcado)
+{
+    // The column is one of two names of the program's own, never the caller's text.
+    const bool pagado = campo.compare(QLatin1String("PAGADO"), Qt::CaseInsensitive) == 0;
+    if (!pagado && campo.compare(QLatin1String("DEVUELTO"), Qt::CaseInsensitive) != 0)
+        throw std::invalid_argument("TServicioRemesa::Marcar: PAGADO o DEVUELTO");
+    Statement st(m_db, m_tx);
+    st.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE CODIGO = ?")
+                   .arg(QLatin1String(tablaDocs(cobros)), pagado ? QStringLiteral("PAGADO") : QStringLiteral("DEVUELTO")));
+    // By key to a value: run again, it writes the same.
+    st.declare(Writes::Repeatable);
+    st.setParam(0, marcado ? 1 : 0);
+    st.setParam(1, documento);
+    st.execute();
+    st.close();
 }
 
 void TServicioRemesa::Anadir(bool cobros, int documento, int codigo)

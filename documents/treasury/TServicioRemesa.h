@@ -49,6 +49,8 @@ public:
     void ActualizarIBAN(int cobro);
     // Every document of the remittance paid (the remittance's own mark is the form's).
     void TodosPagados(bool cobros, int codigo);
+    // One document's mark `campo` ("PAGADO" or "DEVUELTO") set or cleared.
+    void Marcar(bool cobros, int documento, const QString &campo, bool marcado);
     // Links a free document to the remittance: refused when it is in another remittance or of
     // another currency.
     void Anadir(bool cobros, int documento, int codigo);

@@ -21,6 +21,7 @@
 #include "platform/ui/KeyFilter.h"
 #include "platform/ui/FechaEdit.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -101,12 +102,15 @@ TFRConfiguracion::TFRConfiguracion(QWidget *owner) : QDialog(owner), m_dm(&TUtil
                   {"SNUMEROFACTURAPAGO", "Nº Factura Compra"}, {"SNUMEROTICKET", "Nº Ticket Siguiente"},
                   {"CONTABILIZARSTOCK", "Repercute en el Stock"}, {"USARCOLORWINDOWS", "Utilizar el color de Windows"},
                   {"OTROCOLOR", "Color"}, {"SUJETATBAI", "Sujeta TBAI"}},
-                 {QStringLiteral("CONTABILIZARSTOCK"), QStringLiteral("OTROCOLOR")});
+                 // The purchase-invoice and ticket counters move only with their documents: one moved
+                 // by hand leaves a gap in a fiscal series.
+                 {QStringLiteral("SNUMEROFACTURAPAGO"), QStringLiteral("SNUMEROTICKET"), QStringLiteral("CONTABILIZARSTOCK"),
+                  QStringLiteral("OTROCOLOR")});
     anadePestana(QStringLiteral("&Divisas"), &d.TDivisa,
                  {{"CODIGO", "Código:"}, {"DESCRIPCION", "Descripción"}, {"CAMBIO", "Tipo de cambio"}, {"NDECIMALES", "Decimales"},
                   {"NDECIMALESPRECIO", "Número de decimales para los precios de los artículos"},
                   {"PORDEFECTO", "Divisa por defecto"}},
-                 {QStringLiteral("PORDEFECTO")});
+                 {QStringLiteral("NDECIMALESPRECIO"), QStringLiteral("PORDEFECTO")});
     m_listas.insert(QStringLiteral("C_BANCO"), {&d.TBanco, QStringLiteral("NOMBRE")});
     m_listas.insert(QStringLiteral("C_TIPOFORMAPAGOTICKET"), {&d.TTipoFormaPagoTicket, QStringLiteral("DESCRIPCION")});
     Pestana &fp = anadePestana(QStringLiteral("&Formas de Pago"), &d.TFormaPago,
@@ -294,8 +298,14 @@ TFRConfiguracion::Pestana &TFRConfiguracion::anadePestana(const QString &titulo,
             f->addRow(c.second, w);
         }
         w->setObjectName(QStringLiteral("DB") + c.first);
-        if (soloLectura.contains(c.first))
+        if (soloLectura.contains(c.first)) {
+            // Shown only, in every mode: a default changes with "Marcar", a counter with its documents.
             w->setProperty("soloLectura", true);
+            if (auto *cb = qobject_cast<DBCheckBox *>(w))
+                cb->setReadOnly(true);
+            else if (auto *e = qobject_cast<DBEdit *>(w))
+                e->setReadOnly(true);
+        }
         if (!p.primero && !soloLectura.contains(c.first))
             p.primero = w;
     }
@@ -346,6 +356,19 @@ void TFRConfiguracion::modoEdicion(bool editando)
     for (QWidget *w : controles) {
         if (qobject_cast<QTabWidget *>(w))
             continue;
+        // A button shown only while editing ("Marcar" of the defaults).
+        if (w->property("soloEdicion").toBool()) {
+            w->setVisible(editando);
+            w->setEnabled(editando);
+            continue;
+        }
+        // A row that shows in every mode (the series' colour panel) keeps only its buttons for editing.
+        if (w->property("siempreActivo").toBool()) {
+            w->setEnabled(true);
+            for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+                b->setEnabled(editando);
+            continue;
+        }
         const QString n = w->objectName();
         const int nivel = n.size() > 1 && n.contains(QLatin1String("NIVEL")) ? n.right(1).toInt() : 0;
         const bool nivelActivo = nivel < 3 || nivel > 5 || digitos[nivel];

@@ -16,11 +16,34 @@
 #include <QAction>
 #include <QColorDialog>
 #include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPalette>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+
+namespace {
+// A framed panel that answers a double click.
+class PanelColor : public QFrame
+{
+public:
+    PanelColor(QWidget *parent, std::function<void()> alDobleClic) : QFrame(parent), m_alDobleClic(std::move(alDobleClic)) {}
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *e) override
+    {
+        m_alDobleClic();
+        QFrame::mouseDoubleClickEvent(e);
+    }
+
+private:
+    std::function<void()> m_alDobleClic;
+};
+} // namespace
 
 std::function<QColor(QWidget *, const QColor &)> &TFRConfiguracionQVA::PedirColor()
 {
@@ -55,10 +78,31 @@ TFRConfiguracionQVA::TFRConfiguracionQVA(QWidget *owner) : TFRConfiguracion(owne
     };
     BMarcarIva = boton(0, "BMarcarIva", QStringLiteral("Marcar"));
     BMarcarDivisa = boton(2, "BMarcarDivisa", QStringLiteral("Marcar"));
-    BColor = new QToolButton(m_pestanas[1].edicion);
+    for (QPushButton *b : {BMarcarIva, BMarcarDivisa})
+        b->setProperty("soloEdicion", true);
+    // The series' colour: a panel and its "..." in the place of the stored number.
+    QWidget *series = m_pestanas[1].edicion;
+    auto *fs = qobject_cast<QFormLayout *>(series->layout());
+    if (QWidget *numero = series->findChild<QWidget *>(QStringLiteral("DBOTROCOLOR"))) {
+        fs->setRowVisible(numero, false);
+    }
+    auto *filaColor = new QWidget(series);
+    filaColor->setObjectName(QStringLiteral("FColor"));
+    filaColor->setProperty("siempreActivo", true);
+    auto *lc = new QHBoxLayout(filaColor);
+    lc->setContentsMargins(0, 0, 0, 0);
+    PColor = new PanelColor(filaColor, [this] { runGuarded([this] { PintaColor(); }); });
+    PColor->setObjectName(QStringLiteral("PColor"));
+    PColor->setFrameShape(QFrame::Box);
+    PColor->setMinimumSize(60, 20);
+    PColor->setAutoFillBackground(true);
+    lc->addWidget(PColor);
+    BColor = new QToolButton(filaColor);
     BColor->setObjectName(QStringLiteral("BColor"));
     BColor->setText(QStringLiteral("..."));
-    qobject_cast<QFormLayout *>(m_pestanas[1].edicion->layout())->addRow(QStringLiteral("Color"), BColor);
+    lc->addWidget(BColor);
+    lc->addStretch();
+    fs->addRow(QStringLiteral("Color"), filaColor);
     AcConfLocal = new QAction(QStringLiteral("Conf. Local"), this);
     AcConfLocal->setObjectName(QStringLiteral("AcConfLocal"));
     ToolBar1->addAction(AcConfLocal);
@@ -110,6 +154,18 @@ void TFRConfiguracionQVA::EligeColor()
     if (!c.isValid())
         return;
     s.setFieldValue(QStringLiteral("OTROCOLOR"), TConfiguracionServicio::ColorAWindows(c));
+    PintaColor();
+}
+
+void TFRConfiguracionQVA::PintaColor()
+{
+    DataSet &s = dm().TSerie;
+    if (!s.findField(QStringLiteral("OTROCOLOR")) || s.isEmpty())
+        return;
+    const QVariant v = s.fieldValue(QStringLiteral("OTROCOLOR"));
+    QPalette p = PColor->palette();
+    p.setColor(QPalette::Window, v.isNull() ? palette().color(QPalette::Window) : TConfiguracionServicio::ColorDeWindows(v.toInt()));
+    PColor->setPalette(p);
 }
 
 void TFRConfiguracionQVA::ConfLocal()

@@ -3,6 +3,7 @@
 // currency ("Marcar"), series colours and the workstation settings ("Conf. Local").
 #include "forms/admin/TFRConfiguracion.h"
 
+class QFrame;
 class QToolButton;
 
 class TFRConfiguracionQVA : public TFRConfiguracion
@@ -13,6 +14,8 @@ public:
 
     QPushButton *BMarcarIva, *BMarcarDivisa;
     QToolButton *BColor;
+    // The series' colour as a colour: a double click paints it with OTROCOLOR.
+    QFrame *PColor;
     QAction *AcConfLocal;
 
     // Makes the current VAT rate (or currency) the only default.
@@ -22,4 +25,5 @@ public:
     // Where the colour comes from (tests answer; invalid = cancelled).
     static std::function<QColor(QWidget *, const QColor &)> &PedirColor();
     void EligeColor();
+    void PintaColor();
 };

@@ -12,10 +12,12 @@
 #include "forms/admin/TInstantaneaConfig.h"
 #include "forms/admin/TMantenimientoServicio.h"
 #include "forms/admin/TUtilAdministracion.h"
+#include "platform/db/ConflictRetry.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/Field.h"
 #include "platform/db/Transaction.h"
+#include "platform/db/TransactionGuard.h"
 #include "platform/ui/DBCheckBox.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBMemo.h"
@@ -34,6 +36,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -88,6 +92,35 @@ QString traduce(const QString &t)
 {
     return TIdioma::instancia().traduce(t);
 }
+} // namespace
+
+namespace {
+// A label read as a link: underlined, a pointing hand, a click opens its page.
+class EnlaceTicketBAI : public QLabel
+{
+public:
+    EnlaceTicketBAI(QWidget *parent, std::function<void()> abre) : QLabel(QStringLiteral("TicketBAI"), parent), m_abre(std::move(abre))
+    {
+        QFont f = font();
+        f.setUnderline(true);
+        setFont(f);
+        QPalette p = palette();
+        p.setColor(QPalette::WindowText, p.color(QPalette::Link));
+        setPalette(p);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton)
+            m_abre();
+        QLabel::mouseReleaseEvent(e);
+    }
+
+private:
+    std::function<void()> m_abre;
+};
 } // namespace
 
 struct TFrConfiguracionLocal::Ajuste {
@@ -213,10 +246,11 @@ TFrConfiguracionLocal::TFrConfiguracionLocal(QWidget *owner)
     resize(860, 680);
     // Everything the window may change is kept as it is now, for Cancel.
     m_inicial = std::make_unique<TInstantaneaConfig>(m_cfg);
+    // The row is edited in memory while the person works: no transaction is held open (a sale
+    // moves the TicketBAI chain head of this very row). OK writes it in a short one.
     Transaction &t = m_dm.connection().defaultTransaction();
     if (t.inTransaction())
         throw TUtilAdministracion::Error("RSE_TERMINE_EDICION");
-    t.start();
     m_transaccionPropia = true;
     try {
         construye();
@@ -232,7 +266,8 @@ TFrConfiguracionLocal::TFrConfiguracionLocal(QWidget *owner)
         // No destructor runs for a window that was never made: its transaction ends here.
         if (m_dm.TEmpresaEjercicio.isEditing())
             m_dm.TEmpresaEjercicio.cancel();
-        t.rollback();
+        if (t.inTransaction())
+            t.rollback();
         throw;
     }
     PageControl1->setCurrentIndex(0);
@@ -250,6 +285,48 @@ TFrConfiguracionLocal::~TFrConfiguracionLocal()
             t.rollback();
         e.refresh();
     }
+}
+
+QString TFrConfiguracionLocal::PaginaTicketBAI()
+{
+    return QStringLiteral("https://www.izenpe.eus");
+}
+
+QToolButton *TFrConfiguracionLocal::conBoton(QWidget *pagina, QWidget *campo, const QString &nombre)
+{
+    // The field and its "..." share the field's row.
+    auto *f = qobject_cast<QFormLayout *>(pagina->layout());
+    int fila = -1;
+    QFormLayout::ItemRole rol;
+    f->getWidgetPosition(campo, &fila, &rol);
+    auto *b = new QToolButton(pagina);
+    b->setText(QStringLiteral("..."));
+    b->setObjectName(nombre);
+    if (fila < 0)
+        return b;
+    f->removeWidget(campo);
+    auto *h = new QWidget(pagina);
+    auto *l = new QHBoxLayout(h);
+    l->setContentsMargins(0, 0, 0, 0);
+    campo->setParent(h);
+    l->addWidget(campo, 1);
+    b->setParent(h);
+    l->addWidget(b);
+    f->setWidget(fila, QFormLayout::FieldRole, h);
+    return b;
+}
+
+void TFrConfiguracionLocal::eligeCarpeta(const QString &campo)
+{
+    DataSet &e = m_dm.TEmpresaEjercicio;
+    QString v = PedirCarpeta()(this, e.fieldValue(campo).toString());
+    while (v.endsWith(QLatin1Char('/')) && v.size() > 1)
+        v.chop(1);
+    if (v.isEmpty())
+        return;
+    if (!e.isEditing())
+        e.edit();
+    e.setFieldValue(campo, v);
 }
 
 QWidget *TFrConfiguracionLocal::pagina(const QString &titulo)
@@ -384,6 +461,25 @@ void TFrConfiguracionLocal::construye()
 
     QWidget *general = pagina(QStringLiteral("General"));
     campoEmpresa(general, QStringLiteral("CORREOPEDIDOS"), QStringLiteral("Correo electrónico para recepción de notas de pedidos"));
+    // The address is not typed in place: its button asks for it and checks it.
+    if (auto *correo = qobject_cast<DBEdit *>(m_controles.value(QStringLiteral("CORREOPEDIDOS")))) {
+        correo->setReadOnly(true);
+        QToolButton *b = conBoton(general, correo, QStringLiteral("BCORREOPEDIDOS"));
+        connect(b, &QToolButton::clicked, this, [this] {
+            runGuarded([this] {
+                DataSet &e = m_dm.TEmpresaEjercicio;
+                QString v = e.fieldValue(QStringLiteral("CORREOPEDIDOS")).toString();
+                if (!DialogService::pideTexto(traduce(QStringLiteral("Introduce el correo electrónico")), QStringLiteral("E-MAIL"), v))
+                    return;
+                v = v.trimmed();
+                if (!CorreoValido(v))
+                    throw TUtilAdministracion::Error("RSE_CORREO_INCORRECTO");
+                if (!e.isEditing())
+                    e.edit();
+                e.setFieldValue(QStringLiteral("CORREOPEDIDOS"), v);
+            });
+        });
+    }
     BFicheroConfig = new QPushButton(QStringLiteral("Fichero Config"), general);
     BFicheroConfig->setObjectName(QStringLiteral("BFicheroConfig"));
     qobject_cast<QFormLayout *>(general->layout())->addRow(QString(), BFicheroConfig);
@@ -402,10 +498,12 @@ void TFrConfiguracionLocal::construye()
     qobject_cast<QFormLayout *>(tpv->layout())->addRow(QString(), BPruebaCentral);
     connect(BPruebaCentral, &QPushButton::clicked, this, [this] {
         runGuarded([this] {
-            // Posted inside the window's transaction: Cancel still undoes it.
+            // The row is stored as it stands (a short transaction of its own, so no till waits on
+            // it) and edited again: the test uses what is on screen, and Cancel undoes only what
+            // is typed after it.
             DataSet &e = m_dm.TEmpresaEjercicio;
             if (e.isEditing())
-                e.post();
+                guardaFila();
             e.edit();
             m_dm.dmdb().ConectarDelegacion(true);
         });
@@ -445,36 +543,9 @@ void TFrConfiguracionLocal::construye()
     for (QWidget *w : pdf->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (!w->objectName().startsWith(QLatin1String("DBRUTAPDF_")))
             continue;
-        auto *b = new QToolButton(pdf);
-        b->setText(QStringLiteral("..."));
-        b->setObjectName(QStringLiteral("B") + w->objectName().mid(2));
-        auto *f = qobject_cast<QFormLayout *>(pdf->layout());
-        int fila = -1;
-        QFormLayout::ItemRole rol;
-        f->getWidgetPosition(w, &fila, &rol);
-        f->removeWidget(w);
-        auto *h = new QWidget(pdf);
-        auto *l = new QHBoxLayout(h);
-        l->setContentsMargins(0, 0, 0, 0);
-        w->setParent(h);
-        l->addWidget(w);
-        b->setParent(h);
-        l->addWidget(b);
-        f->setWidget(fila, QFormLayout::FieldRole, h);
         const QString campo = w->objectName().mid(2);
-        connect(b, &QToolButton::clicked, this, [this, campo] {
-            runGuarded([&] {
-                DataSet &e = m_dm.TEmpresaEjercicio;
-                QString v = PedirCarpeta()(this, e.fieldValue(campo).toString());
-                while (v.endsWith(QLatin1Char('/')) && v.size() > 1)
-                    v.chop(1);
-                if (v.isEmpty())
-                    return;
-                if (!e.isEditing())
-                    e.edit();
-                e.setFieldValue(campo, v);
-            });
-        });
+        QToolButton *b = conBoton(pdf, w, QStringLiteral("B") + campo);
+        connect(b, &QToolButton::clicked, this, [this, campo] { runGuarded([&] { eligeCarpeta(campo); }); });
     }
 
     QWidget *correo = pagina(QStringLiteral("Envío E-Mail"));
@@ -535,6 +606,23 @@ void TFrConfiguracionLocal::construye()
     campoEmpresa(tbai, QStringLiteral("DESCRIPCIONTICKETTBAI"), QStringLiteral("Descripción Tickets"));
     campoEmpresa(tbai, QStringLiteral("DESCRIPCIONFACTURATBAI"), QStringLiteral("Descripción Facturas"));
     campoEmpresa(tbai, QStringLiteral("RUTATBAI"), QStringLiteral("Archivos"));
+    // The TicketBAI files' folder: chosen with "...", opened with "Ficheros".
+    if (QWidget *ruta = m_controles.value(QStringLiteral("RUTATBAI"))) {
+        QToolButton *elegir = conBoton(tbai, ruta, QStringLiteral("BRUTATBAI"));
+        connect(elegir, &QToolButton::clicked, this, [this] { runGuarded([this] { eligeCarpeta(QStringLiteral("RUTATBAI")); }); });
+        BFicherosTBAI = new QPushButton(QStringLiteral("Ficheros"), tbai);
+        BFicherosTBAI->setObjectName(QStringLiteral("BFicherosTBAI"));
+        elegir->parentWidget()->layout()->addWidget(BFicherosTBAI);
+        connect(BFicherosTBAI, &QPushButton::clicked, this, [this] {
+            runGuarded([this] {
+                QString ruta = m_dm.TEmpresaEjercicio.fieldValue(QStringLiteral("RUTATBAI")).toString().trimmed();
+                while ((ruta.endsWith(QLatin1Char('/')) || ruta.endsWith(QLatin1Char('\\'))) && ruta.size() > 1)
+                    ruta.chop(1);
+                if (!ruta.isEmpty())
+                    TUtilAdministracion::Abridor().open(QUrl::fromLocalFile(ruta));
+            });
+        });
+    }
     for (const auto &[c, t] : QList<QPair<QString, QString>>{{"ULTIMANUMEROTBAI", "Número"}, {"ULTIMASERIETBAI", "Serie"},
                                                              {"ULTIMAFECHATBAI", "Fecha"}, {"ULTIMASIGNATURETBAI", "Firma"}}) {
         campoEmpresa(tbai, c, t);
@@ -556,6 +644,10 @@ void TFrConfiguracionLocal::construye()
         LVerificacion << l;
     }
     qobject_cast<QFormLayout *>(tbai->layout())->addRow(verif);
+    // The certification authority's page, where the TicketBAI certificates are asked for.
+    LEnlaceTBAI = new EnlaceTicketBAI(tbai, [] { TUtilAdministracion::Abridor().open(QUrl(TFrConfiguracionLocal::PaginaTicketBAI())); });
+    LEnlaceTBAI->setObjectName(QStringLiteral("LEnlaceTBAI"));
+    qobject_cast<QFormLayout *>(tbai->layout())->addRow(LEnlaceTBAI);
 
     auto *botones = new QDialogButtonBox(this);
     BOk = botones->addButton(QDialogButtonBox::Ok);
@@ -653,9 +745,17 @@ void TFrConfiguracionLocal::CambiaGenerador(int fila)
     if (!DialogService::pideTexto(traduce(QStringLiteral("Generador")) + u' ' + nombre,
                                              traduce(QStringLiteral("Nuevo valor del generador:")), valor))
         return;
-    // Generators are outside transactions: the change stays even if the window is cancelled.
+    // The window holds no transaction open: the change is committed here, other workstations take
+    // the new value at once and Cancel does not undo it.
     TMantenimientoServicio::CambiaGenerador(TUtilAdministracion::Ejercicio(), nombre, valor);
     TGeneradores->item(fila, 2)->setText(QString::number(TMantenimientoServicio::ValorGenerador(TUtilAdministracion::Ejercicio(), nombre)));
+}
+
+void TFrConfiguracionLocal::guardaFila()
+{
+    // A sale moves the chain head of this same row: meeting one is retried, never the user's error.
+    DataSet &e = m_dm.TEmpresaEjercicio;
+    ConflictRetry::Ejecutar(m_dm.connection().defaultTransaction(), [&e] { e.post(); }, ConflictRetry::Repetible());
 }
 
 void TFrConfiguracionLocal::guardarValoresConfiguracionLocal()
@@ -694,28 +794,36 @@ void TFrConfiguracionLocal::guardarValoresConfiguracionLocal()
             throw TUtilAdministracion::Error("RSE_CORREO_INCORRECTO");
     }
 
-    // 2. The row, then the files; a failure puts the files back and rolls the row back.
+    // 2. The row, then the files, in one short transaction; a failure puts the files back and
+    // rolls the row back.
     DataSet &e = m_dm.TEmpresaEjercicio;
+    Transaction &t = m_dm.connection().defaultTransaction();
+    TransactionGuard guarda(t);
+    QVariantMap tecleado;   // the row as typed, put back in edit if the writing fails
     if (e.isEditing()) {
         if (CBRegimenIva)
             e.setFieldValue(QStringLiteral("REGIMENIVA_DEFECTO"), CBRegimenIva->currentText().left(2));
-        e.post();
+        for (int i = 0; i < e.fieldCount(); ++i)
+            if (!e.field(i)->readOnly())
+                tecleado.insert(e.field(i)->fieldName(), e.field(i)->value());
+        ConflictRetry::Ejecutar(t, [&e] { e.post(); }, ConflictRetry::Repetible());
     }
     const TInstantaneaConfig antes(m_cfg);
     try {
         for (const Ajuste &a : ajustes())
             a.escribe(m_cfg, valores.value(a.nombre));
         m_cfg.setMetodoEnvioMail(RGMetodoEnvio->checkedId());
+        guarda.commit();
     } catch (...) {
         antes.Restaura();
-        throw;
-    }
-    Transaction &t = m_dm.connection().defaultTransaction();
-    try {
-        if (t.inTransaction())
-            t.commit();
-    } catch (...) {
-        antes.Restaura();
+        if (!tecleado.isEmpty()) {
+            guarda.rollback();
+            e.refresh();
+            e.edit();
+            for (auto it = tecleado.cbegin(); it != tecleado.cend(); ++it)
+                if (e.fieldValue(it.key()) != it.value())
+                    e.setFieldValue(it.key(), it.value());
+        }
         throw;
     }
     // A new language applies at once: every window opened from now on speaks it. The main

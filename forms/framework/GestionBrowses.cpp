@@ -149,9 +149,15 @@ QAction *accionDocumento(TTFRBrowse &b, const QString &rutina, DataSet *dataset)
     auto *a = new QAction(texto, &b);
     // The caption may follow the row; the routine it runs stays named here.
     a->setData(rutina);
-    // A key shown in the caption, "Abono TK (F9)", is the action's key in the list.
-    if (texto.endsWith(QLatin1Char(')')) && texto.contains(QLatin1Char('('))) {
-        const QKeySequence tecla(texto.mid(texto.lastIndexOf(QLatin1Char('(')) + 1).chopped(1));
+    // A key shown in the caption, "Ver Factura (F2)" or "F10 -Ticket ", is the action's key in the list.
+    QString nombreTecla;
+    static const QRegularExpression delante(QStringLiteral("^(F\\d{1,2})\\s*-"));
+    if (texto.endsWith(QLatin1Char(')')) && texto.contains(QLatin1Char('(')))
+        nombreTecla = texto.mid(texto.lastIndexOf(QLatin1Char('(')) + 1).chopped(1);
+    else if (const QRegularExpressionMatch m = delante.match(texto); m.hasMatch())
+        nombreTecla = m.captured(1);
+    if (!nombreTecla.isEmpty()) {
+        const QKeySequence tecla(nombreTecla);
         if (tecla.count() == 1 && tecla[0].key() != Qt::Key_unknown) {
             a->setShortcut(tecla);
             a->setShortcutContext(Qt::WindowShortcut);

@@ -545,6 +545,9 @@ void TTFRBrowse::conectaAcciones()
             return;
         const QString campo = adicional ? f->AdicionalMaster : f->CampoMaster;
         const QString texto = adicional ? EBusquedaAdicional1->text() : EBusquedaClave1->text();
+        // The master grid is ordered by the field searched, then the row found is made current.
+        if (!campo.isEmpty())
+            f->TablaMaster->setIndexFieldNames(campo);
         f->TablaMaster->locate(campo, texto, CaseInsensitive | PartialKey);
     };
     EBusquedaClave1->installEventFilter(new EnterFiltro(this, [this, buscaMaster] { Guardado([&] { buscaMaster(false); }); }));

@@ -47,7 +47,11 @@ TFrMailImpreso::TFrMailImpreso(QWidget *owner, int metodoEnvio) : QDialog(owner)
     auto *p = new QPushButton(QStringLiteral("P"), this);
     p->setObjectName(QStringLiteral("BParrafo"));
     p->setAutoDefault(false);
-    connect(p, &QPushButton::clicked, this, [this] { InsertarTexto(QStringLiteral("<p></p>")); });
+    // The body is HTML only when sent through Outlook (method 1); otherwise it is plain text.
+    connect(p, &QPushButton::clicked, this, [this] {
+        if (metodo == 1)
+            InsertarTexto(QStringLiteral("<p></p>"));
+    });
     fila->addWidget(p);
     auto *l1 = new QLabel(QStringLiteral("Correo destino"), this);
     l1->setObjectName(QStringLiteral("LCorreoDestino"));

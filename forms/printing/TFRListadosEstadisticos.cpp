@@ -133,13 +133,16 @@ TFRListadosEstadisticos::TFRListadosEstadisticos(QWidget *owner) : QDialog(owner
     DBGListados->setDataSet(&t);
     DBGListados->dataModel()->setColumns({QStringLiteral("MOSTRAR"), QStringLiteral("ORDEN")});
     DBGListados->setReadOnly(true);
-    DBGListados->dataModel()->rowColor = [](DataSet &d) {
+    // A listing's colour is the colour of its text; the row keeps the grid's background.
+    DBGListados->dataModel()->cellColors = [](DataSet &d, Field &) {
+        DataSetModel::CellColors colores;
         const QVariant c = d.fieldValue(QStringLiteral("COLOR"));
         if (c.isNull())
-            return QColor();
+            return colores;
         // Stored as a Windows colour value: 0x00BBGGRR.
         const quint32 v = quint32(c.toLongLong());
-        return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+        colores.text = QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+        return colores;
     };
     FiltrarGrupo();
     KeyFilter::install(this);

@@ -6,6 +6,7 @@
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
 #include "forms/framework/GestionBrowses.h"
+#include "forms/framework/TPropiedadesColumnas.h"
 #include "masters/articles/TFrArticuloColor.h"
 #include "masters/articles/TServicioEtiquetas.h"
 #include "platform/db/Connection.h"
@@ -18,7 +19,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QHeaderView>
 #include <QVBoxLayout>
 
 // Permission names this file asks under (each one gets its row in the forms list).
@@ -93,13 +93,13 @@ void TFRGestionTempEtiquetas::FormCreate()
     for (const auto &c : titulos)
         if (Field *f = t.findField(QString::fromLatin1(c.campo)))
             f->setDisplayLabel(QString::fromUtf8(c.titulo));
-    // Columns: code printed, article, colour and size first, then the rest.
-    QHeaderView *h = DBGDatos->horizontalHeader();
-    int destino = 0;
-    for (const char *c : {"CBARRAS", "C_ARTICULO", "COLOR", "DA", "CANTIDAD", "CODIGO", "DESCRIPCION", "PVP",
-                          "DESCUENTOREBAJAS", "PRECIODESC"})
+    // Columns: code printed, article, colour and size first, then the rest (the code is hidden).
+    // The list's default layout: one the user saved for this list takes its place.
+    GuardaColumnas.GridCols.clear();
+    for (const char *c : {"CBARRAS", "C_ARTICULO", "COLOR", "DA", "CANTIDAD", "DESCRIPCION", "PVP", "DESCUENTOREBAJAS", "PRECIODESC"})
         if (Field *f = t.findField(QString::fromLatin1(c)))
-            h->moveSection(h->visualIndex(f->index()), destino++);
+            GuardaColumnas.GridCols.append(TPropiedadesColumnas::PorDefecto(*f));
+    GuardaColumnas.Aplicar();
     AcBorrarUpdate();
 }
 

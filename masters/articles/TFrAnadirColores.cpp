@@ -3,6 +3,7 @@
 #include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
 #include "data/TDM.h"
+#include "forms/framework/TamanoVentana.h"
 #include "masters/articles/TServicioStocksArticulo.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
@@ -70,8 +71,14 @@ TFrAnadirColores::TFrAnadirColores(QWidget *owner, const QString &articulo, int 
     FormCreate();
     DBGPosibles->setDataSet(&QColoresPosibles);
     DBGSeleccionados->setDataSet(&QColoresSeleccionados);
-    for (DBGrid *g : {DBGPosibles, DBGSeleccionados})
+    // Each list shows ten colours at least: the two grids share the rows of the arrows and take
+    // the height the window gets.
+    for (DBGrid *g : {DBGPosibles, DBGSeleccionados}) {
         g->dataModel()->setColumns({QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION")});
+        g->setMinimumHeight(TamanoVentana::AltoLineas(*g, 10));
+    }
+    lay->setRowStretch(2, 1);
+    lay->setRowStretch(3, 1);
     TIdioma::instancia().DiccionarioFormlario(this);
 }
 

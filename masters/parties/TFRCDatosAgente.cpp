@@ -4,6 +4,7 @@
 #include "data/TDM.h"
 #include "masters/common/TConstructorCampos.h"
 #include "masters/parties/TListadoTercero.h"
+#include "masters/parties/TReglasTercero.h"
 #include "masters/parties/TServicioAgente.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/MemDataSet.h"
@@ -31,7 +32,9 @@ TFRCDatosAgente::TFRCDatosAgente(QWidget *owner, TDM *dm) : TFRCustomDatos(owner
     cab.edit(QStringLiteral("DBEPoblacion"), QStringLiteral("Población"), QStringLiteral("POBLACION"));
     cab.edit(QStringLiteral("DBEProvincia"), QStringLiteral("Provincia"), QStringLiteral("PROVINCIA"));
     cab.edit(QStringLiteral("DBETelefono"), QStringLiteral("Teléfono"), QStringLiteral("TELEFONO"));
+    cab.edit(QStringLiteral("DBETelefono2"), QStringLiteral("Teléfono 2"), QStringLiteral("TELEFONO2"));
     cab.edit(QStringLiteral("DBEMovil"), QStringLiteral("Móvil"), QStringLiteral("MOVIL"));
+    cab.edit(QStringLiteral("DBEFax"), QStringLiteral("Fax"), QStringLiteral("FAX"));
     cab.edit(QStringLiteral("DBEEmail"), QStringLiteral("E-Mail"), QStringLiteral("EMAIL"));
 
     PageControl1 = new QTabWidget(Panel3);
@@ -101,9 +104,7 @@ TFRCDatosAgente::TFRCDatosAgente(QWidget *owner, TDM *dm) : TFRCustomDatos(owner
 
 void TFRCDatosAgente::AlbaranesAgenteClick()
 {
-    TListadoTercero::Mostrar(QStringLiteral("Albaranes del Agente %1 %2")
-                                 .arg(TablaDatos->fieldValue(QStringLiteral("CODIGO")).toString(),
-                                      TablaDatos->fieldValue(QStringLiteral("NOMBRE")).toString()),
+    TListadoTercero::Mostrar(QStringLiteral("Albaranes del Agente ") + TReglasTercero::Titulo(*TablaDatos, QStringLiteral("NOMBRE")),
                              TListadoTercero::AlbaranesAgente(), TablaDatos->fieldValue(QStringLiteral("CODIGO")));
 }
 

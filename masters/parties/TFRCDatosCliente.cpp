@@ -5,6 +5,7 @@
 #include "masters/common/ListaCodigos.h"
 #include "masters/common/TConstructorCampos.h"
 #include "masters/parties/TListadoTercero.h"
+#include "masters/parties/TReglasTercero.h"
 #include "masters/parties/TServicioCliente.h"
 #include "platform/db/DataSetError.h"
 #include "platform/ui/DialogService.h"
@@ -160,51 +161,33 @@ void TFRCDatosCliente::AsignarFormaPagoDefecto()
 
 void TFRCDatosCliente::AplicarReglaImpuestos()
 {
-    const bool exento = DBCBExentoImpuestos->isChecked();
-    DBERetencion->setEnabled(!exento);
-    DBCBIvaCliente->setEnabled(!exento);
-    DBCBExentoRecargo->setEnabled(!exento);
-    DBLCBIva->setEnabled(DBCBIvaCliente->isEnabled() && DBCBIvaCliente->isChecked());
+    TReglasTercero::Impuestos(DBCBExentoImpuestos, DBCBIvaCliente, DBERetencion, DBCBExentoRecargo, DBLCBIva);
 }
 
 void TFRCDatosCliente::AplicarReglaDiasPago()
 {
-    const bool usa = DBCBUsaDiaPago->isChecked();
-    DBEDiaPago->setEnabled(usa);
-    DBEDiaPago2->setEnabled(usa);
-    DBEMesNoPago->setEnabled(usa);
+    TReglasTercero::DiasPago(DBCBUsaDiaPago, {DBEDiaPago, DBEDiaPago2, DBEMesNoPago});
 }
 
 void TFRCDatosCliente::ActualizarListados()
 {
-    const bool insertando = TablaDatos->state() == DataSetState::Insert;
-    AcVerAlbaranes->setEnabled(!insertando);
-    AcVerFacturas->setEnabled(!insertando);
-    AcVerDocumentos->setEnabled(!insertando);
+    TReglasTercero::Listados(*TablaDatos, {AcVerAlbaranes, AcVerFacturas, AcVerDocumentos});
 }
-
-namespace {
-QString sufijo(DataSet &d)
-{
-    return d.fieldValue(QStringLiteral("CODIGO")).toString() + QLatin1Char(' ')
-           + d.fieldValue(QStringLiteral("RAZONSOCIAL")).toString();
-}
-} // namespace
 
 void TFRCDatosCliente::AcVerAlbaranesExecute()
 {
-    TListadoTercero::Mostrar(QStringLiteral("Albaranes Sin Facturar del cliente ") + sufijo(*TablaDatos),
+    TListadoTercero::Mostrar(QStringLiteral("Albaranes Sin Facturar del cliente ") + TReglasTercero::Titulo(*TablaDatos),
                              TListadoTercero::AlbaranesCliente(), TablaDatos->fieldValue(QStringLiteral("CODIGO")));
 }
 
 void TFRCDatosCliente::AcVerFacturasExecute()
 {
-    TListadoTercero::Mostrar(QStringLiteral("Facturas del cliente ") + sufijo(*TablaDatos),
+    TListadoTercero::Mostrar(QStringLiteral("Facturas del cliente ") + TReglasTercero::Titulo(*TablaDatos),
                              TListadoTercero::FacturasCliente(), TablaDatos->fieldValue(QStringLiteral("CODIGO")));
 }
 
 void TFRCDatosCliente::AcVerDocumentosExecute()
 {
-    TListadoTercero::Mostrar(QStringLiteral("Documentos de cobro del cliente ") + sufijo(*TablaDatos),
+    TListadoTercero::Mostrar(QStringLiteral("Documentos de cobro del cliente ") + TReglasTercero::Titulo(*TablaDatos),
                              TListadoTercero::DocumentosCliente(), TablaDatos->fieldValue(QStringLiteral("CODIGO")));
 }

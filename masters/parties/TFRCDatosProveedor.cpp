@@ -5,6 +5,7 @@
 #include "masters/common/ListaCodigos.h"
 #include "masters/common/TConstructorCampos.h"
 #include "masters/parties/TListadoTercero.h"
+#include "masters/parties/TReglasTercero.h"
 #include "masters/parties/TServicioCliente.h"
 #include "platform/db/DataSetError.h"
 #include "platform/ui/DialogService.h"
@@ -135,44 +136,27 @@ void TFRCDatosProveedor::AsignarFormaPagoDefecto()
 
 void TFRCDatosProveedor::AplicarReglaImpuestos()
 {
-    const bool exento = DBCBExentoImpuestos->isChecked();
-    DBERetencion->setEnabled(!exento);
-    DBCBIvaProveedor->setEnabled(!exento);
-    DBCBExentoRecargo->setEnabled(!exento);
-    DBLCBIva->setEnabled(DBCBIvaProveedor->isEnabled() && DBCBIvaProveedor->isChecked());
+    TReglasTercero::Impuestos(DBCBExentoImpuestos, DBCBIvaProveedor, DBERetencion, DBCBExentoRecargo, DBLCBIva);
 }
 
 void TFRCDatosProveedor::AplicarReglaDiasPago()
 {
-    const bool usa = DBCBUsaDiaPago->isChecked();
-    DBEDiaPago->setEnabled(usa);
-    DBEDiaPago2->setEnabled(usa);
-    DBEMesNoPago->setEnabled(usa);
+    TReglasTercero::DiasPago(DBCBUsaDiaPago, {DBEDiaPago, DBEDiaPago2, DBEMesNoPago});
 }
 
 void TFRCDatosProveedor::ActualizarListados()
 {
-    const bool insertando = TablaDatos->state() == DataSetState::Insert;
-    AcVerAlbaranes->setEnabled(!insertando);
-    AcVerFacturas->setEnabled(!insertando);
+    TReglasTercero::Listados(*TablaDatos, {AcVerAlbaranes, AcVerFacturas});
 }
-
-namespace {
-QString sufijoCDatosProveedor(DataSet &d)
-{
-    return d.fieldValue(QStringLiteral("CODIGO")).toString() + QLatin1Char(' ')
-           + d.fieldValue(QStringLiteral("RAZONSOCIAL")).toString();
-}
-} // namespace
 
 void TFRCDatosProveedor::AcVerAlbaranesExecute()
 {
-    TListadoTercero::Mostrar(QStringLiteral("Albaranes Sin Facturar del proveedor ") + sufijoCDatosProveedor(*TablaDatos),
+    TListadoTercero::Mostrar(QStringLiteral("Albaranes Sin Facturar del proveedor ") + TReglasTercero::Titulo(*TablaDatos),
                              TListadoTercero::AlbaranesProveedor(), TablaDatos->fieldValue(QStringLiteral("CODIGO")));
 }
 
 void TFRCDatosProveedor::AcVerFacturasExecute()
 {
-    TListadoTercero::Mostrar(QStringLiteral("Facturas del proveedor ") + sufijoCDatosProveedor(*TablaDatos),
+    TListadoTercero::Mostrar(QStringLiteral("Facturas del proveedor ") + TReglasTercero::Titulo(*TablaDatos),
                              TListadoTercero::FacturasProveedor(), TablaDatos->fieldValue(QStringLiteral("CODIGO")));
 }

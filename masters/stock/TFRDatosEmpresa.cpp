@@ -4,11 +4,15 @@
 #include "data/TDM.h"
 #include "data/TDMEmp.h"
 #include "masters/common/TConstructorCampos.h"
+#include "platform/db/ConflictRetry.h"
+#include "platform/db/DataSet.h"
 #include "platform/db/DataSetError.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/DBImage.h"
 #include "platform/ui/DBRadioGroup.h"
 #include "platform/ui/DialogService.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -97,7 +101,15 @@ TFRDatosEmpresa::TFRDatosEmpresa(QWidget *owner, TDMEmp *emp, TDM *dm) : TFRCust
     GBPersonaFisica = new QGroupBox(QStringLiteral("Persona Física"), der);
     GBPersonaFisica->setObjectName(QStringLiteral("GBPersonaFisica"));
     // The person fields live in the open year's settings row, when a year is open.
-    if (d && d->TEmpresaEjercicio.active()) {
+    if (d && !d->TEmpresaEjercicio.active() && d->connection().connected()) {
+        try {
+            d->TEmpresaEjercicio.open();
+        } catch (const std::exception &) {
+            // a year whose row cannot be read: the group stays hidden
+        }
+    }
+    if (d && d->TEmpresaEjercicio.active() && !d->TEmpresaEjercicio.isEmpty()) {
+        m_ejercicio = &d->TEmpresaEjercicio;
         RGTipoEmpresa = new DBRadioGroup(QStringLiteral("Tipo de Empresa"), der);
         RGTipoEmpresa->setObjectName(QStringLiteral("RGTipoEmpresa"));
         RGTipoEmpresa->setItems({QStringLiteral("Persona Física"), QStringLiteral("Persona Jurídica")},
@@ -121,6 +133,31 @@ void TFRDatosEmpresa::PonerSoloLectura(bool soloLectura)
 {
     TFRCustomDatos::PonerSoloLectura(soloLectura);
     PDatos->setEnabled(!soloLectura);
+}
+
+bool TFRDatosEmpresa::FormCloseQuery(int resultado)
+{
+    DataSet *e = m_ejercicio;
+    if (resultado != QDialog::Accepted || Consultando) {
+        if (e && e->isEditing())
+            runGuarded([e] { e->cancel(); });
+        return TFRCustomDatos::FormCloseQuery(resultado);
+    }
+    if (!TFRCustomDatos::FormCloseQuery(resultado))
+        return false;
+    if (!e || !e->isEditing())
+        return true;
+    // Another database than the company's: its own short transaction, never one held while the
+    // person types (a sale writes this row).
+    // A sale moves the chain head of this same row: meeting one is retried, never the user's error.
+    return runGuarded([e] {
+        Transaction *t = TransaccionDe(*e);
+        if (!t) {
+            e->post();
+            return;
+        }
+        ConflictRetry::Ejecutar(*t, [e] { e->post(); }, ConflictRetry::Repetible());
+    });
 }
 
 void TFRDatosEmpresa::CargarLogotipo(const QString &fichero)

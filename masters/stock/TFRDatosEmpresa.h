@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class DataSet;
 class DBImage;
 class DBRadioGroup;
 class QGroupBox;
@@ -32,7 +33,14 @@ public:
     void CargarLogotipo(const QString &fichero);
     void BLogotipoClick();
     void PonerSoloLectura(bool soloLectura) override;
+    // The company row as the base form does it; accepted, then the year's person fields, posted in a
+    // short transaction of the fiscal-year database (a failure keeps the form open with them);
+    // cancelled, their edit dropped.
+    bool FormCloseQuery(int resultado) override;
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    DataSet *m_ejercicio = nullptr;   // TEMPRESA_EJERCICIO of the open year, when shown
 };

@@ -9,6 +9,7 @@
 #include "platform/db/SilentAbort.h"
 #include "platform/ui/DialogService.h"
 
+#include <QDateTime>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -76,6 +77,7 @@ TFRDatosMovAlmacen::TFRDatosMovAlmacen(QWidget *owner) : TFRCustomDatos(owner)
     };
     FormCreate();
     DevolverCodigoCon(QStringLiteral("PRETRASACONTADORMOVIMIENTOALM"));
+    fechaDeHoy();
     // The article of the movement is the current one of the articles table.
     const QString articulo = TablaDatos->fieldValue(kArticulo).toString();
     if (!articulo.isEmpty()) {
@@ -90,6 +92,19 @@ TFRDatosMovAlmacen::~TFRDatosMovAlmacen()
     // The movements table may outlive the form (or go first, with the browse that owns both).
     if (Field *f = m_tablaTexto ? m_tablaTexto->findField(kArticulo) : nullptr)
         f->onSetText = nullptr;
+}
+
+void TFRDatosMovAlmacen::fechaDeHoy()
+{
+    // A movement is written down the day it is made: a new one starts with today's date.
+    if (TablaDatos->state() == DataSetState::Insert && TablaDatos->fieldValue(QStringLiteral("FECHA")).isNull())
+        TablaDatos->setFieldValue(QStringLiteral("FECHA"), QDateTime(QDate::currentDate(), QTime(0, 0)));
+}
+
+void TFRDatosMovAlmacen::NuevoRegistro()
+{
+    TFRCustomDatos::NuevoRegistro();
+    fechaDeHoy();
 }
 
 void TFRDatosMovAlmacen::BuscarArticulo()

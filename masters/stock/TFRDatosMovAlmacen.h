@@ -20,6 +20,8 @@ public:
 
     // F3 or "...": the articles browse in search mode.
     void BuscarArticulo();
+    // A new movement, dated today.
+    void NuevoRegistro() override;
     // The article code or bar code typed: replaced by the article's code; raises
     // "No se encuentra el artículo" when it matches none.
     void ValidaArticulo();
@@ -32,6 +34,7 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    void fechaDeHoy();
     bool m_validando = false;
     QPointer<DataSet> m_tablaTexto;   // whose article field got the form's text handler
 };

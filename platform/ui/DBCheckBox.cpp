@@ -30,22 +30,29 @@ void DBCheckBox::setValues(const QVariant &checked, const QVariant &unchecked)
     load();
 }
 
+void DBCheckBox::setReadOnly(bool r)
+{
+    m_soloLectura = r;
+    load();
+}
+
 void DBCheckBox::load()
 {
     if (m_link->writing())
         return;
     Field *f = m_link->field();
-    setEnabled(f != nullptr);
+    setEnabled(f != nullptr && !m_soloLectura);
     // Clicks are refused rather than the box greyed, so a read-only window stays readable.
-    setAttribute(Qt::WA_TransparentForMouseEvents, !m_link->canModify());
-    setFocusPolicy(m_link->canModify() ? Qt::StrongFocus : Qt::NoFocus);
+    const bool puede = m_link->canModify() && !m_soloLectura;
+    setAttribute(Qt::WA_TransparentForMouseEvents, !puede);
+    setFocusPolicy(puede ? Qt::StrongFocus : Qt::NoFocus);
     const bool on = f && !f->isNull() && f->asString().trimmed() == m_checked.toString();
     setChecked(on);
 }
 
 void DBCheckBox::onClicked(bool checked)
 {
-    if (!m_link->canModify()) {
+    if (m_soloLectura || !m_link->canModify()) {
         load();
         return;
     }

@@ -15,6 +15,10 @@ public:
     void setValues(const QVariant &checked, const QVariant &unchecked);
     DataLink *dataLink() const override { return m_link; }
     void setDataReadOnly(bool r) override { m_link->setReadOnly(r); }
+    // A box the window only shows: greyed and deaf to clicks and keys whatever the dataset's state
+    // (loading a record never opens it again).
+    void setReadOnly(bool r);
+    bool isReadOnly() const { return m_soloLectura; }
 
 private:
     void load();
@@ -23,4 +27,5 @@ private:
     DataLink *m_link;
     QVariant m_checked = 1;
     QVariant m_unchecked = 0;
+    bool m_soloLectura = false;
 };

@@ -147,9 +147,32 @@ QString textoBoton(const char *ingles, const char *espanol)
 
 } // namespace
 
+QWidget *QtDialogService::ventanaDelante()
+{
+    // Without a parent the box opens wherever the desktop puts a new window (its top-left corner
+    // on some), far from the window that asked.
+    if (QWidget *w = QApplication::activeModalWidget())
+        return w;
+    if (QWidget *w = QApplication::activeWindow())
+        return w;
+    if (QWidget *w = QApplication::focusWidget())
+        return w->window();
+    // A modal window shown first, then any other.
+    const QWidgetList ventanas = QApplication::topLevelWidgets();
+    QWidget *otra = nullptr;
+    for (QWidget *w : ventanas) {
+        if (!w->isVisible() || w->isMinimized() || (w->windowType() != Qt::Window && w->windowType() != Qt::Dialog))
+            continue;
+        if (w->isModal())
+            return w;
+        otra = w;
+    }
+    return otra;
+}
+
 int QtDialogService::messageBox(const QString &caption, const QString &text, int flags)
 {
-    QMessageBox box(iconOf(flags), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(iconOf(flags), caption, text, QMessageBox::NoButton, ventanaDelante());
     QList<QPair<QPushButton *, int>> buttons;
     auto add = [&](const QString &label, QMessageBox::ButtonRole role, int result) {
         buttons.append({box.addButton(label, role), result});
@@ -197,7 +220,7 @@ bool QtDialogService::inputText(const QString &caption, const QString &prompt, Q
         return false;
     bool ok = false;
     const QString answer =
-        QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
+        QInputDialog::getText(ventanaDelante(), caption, prompt, QLineEdit::Normal, value, &ok);
     if (ok)
         value = answer;
     return ok;

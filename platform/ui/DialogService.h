@@ -68,6 +68,9 @@ public:
     int messageBox(const QString &caption, const QString &text, int flags) override;
     bool inputText(const QString &caption, const QString &prompt, QString &value) override;
     int execDialog(QDialog &dialog) override;
+    // The window a box or an input box opens over: the modal window in front, else the active one,
+    // else the window holding the focus, else the last visible top-level window. Null when none.
+    static QWidget *ventanaDelante();
 };
 
 // Runs `body` and sends any exception to the default error handler; returns false when one arrived.

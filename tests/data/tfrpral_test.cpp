@@ -61,7 +61,7 @@ protected:
 
 TEST_F(TFRPralTest, CadaAccionLlevaSuNombreYLasNoConstruidasSeVenNoDisponibles)
 {
-    EXPECT_EQ(w->Acciones().size(), 59);   // AcImportacionEAN, AcPromocionesPuntos, AcTiposMovimiento, AcPedidoPrevision and the three accounting exports included
+    EXPECT_EQ(w->Acciones().size(), 60);   // AcImportacionEAN, AcPromocionesPuntos, AcTiposMovimiento, AcPedidoPrevision, AcEnlaceWeb and the three accounting exports included
     EXPECT_EQ(w->AcLppal->objectName(), QStringLiteral("AcLppal"));
     EXPECT_EQ(w->AcRegularizacionAutomatica->objectName(), QStringLiteral("AcRegularizacionAutomática"));
     EXPECT_EQ(w->AcTPV->shortcut(), QKeySequence(Qt::Key_F10));

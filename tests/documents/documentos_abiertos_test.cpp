@@ -303,7 +303,7 @@ TEST_F(DocumentosAbiertos, AReturnWindowHoldsNoRowATillNeedsAndOnlyItsChargeWrit
             QApplication::processEvents();
             EXPECT_TRUE(b.DatasetDatos()->locate(QStringLiteral("CODIGO"), vendido));
             for (QAction *a : b.findChildren<QAction *>())
-                if (a->text() == QLatin1String("Abono TK (F9)")) {
+                if (a->text() == QLatin1String("Abono TK")) {
                     a->trigger();
                     break;
                 }

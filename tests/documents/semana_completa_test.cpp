@@ -49,16 +49,20 @@ protected:
 
     int facturaDeNota(int nota) { return valor(QStringLiteral("SELECT C_FACTURA FROM TALBARAN WHERE CODIGO = ?"), {nota}).toInt(); }
 
-    // Tuesday: the received note invoiced by the purchase run ("Facturar un albarán"), then the
+    // Tuesday: the received note invoiced by the purchase run ("Facturar un Proveedor", its supplier
+    // and series), then the
     // invoice opened from its list to type the supplier's own number and the payment method by
     // which the supplier debits the shop. Returns the invoice's code.
     int facturaProveedor(int albaran, const QString &suNumero, int formaPago)
     {
+        const QString proveedor = valor(QStringLiteral("SELECT C_PROVEEDOR FROM TPEDIDO WHERE CODIGO = ?"), {albaran}).toString();
+        const QString serie = valor(QStringLiteral("SELECT C_SERIE FROM TPEDIDO WHERE CODIGO = ?"), {albaran}).toString();
         usuario().alAbrir(QStringLiteral("TFrProcesoFacturacionCompra"), [&](QDialog &d) {
             d.show();
             QApplication::processEvents();
-            pulsaEn(d, QStringLiteral("RBAlbaran"));
-            escribe(d, QStringLiteral("EAlbaran"), QString::number(albaran));
+            pulsaEn(d, QStringLiteral("RBCliente"));
+            escribe(d, QStringLiteral("DBLCBSerie2"), serie);
+            escribe(d, QStringLiteral("ECliente"), proveedor);
             pulsaEn(d, QStringLiteral("AcFacturar"));
             return int(QDialog::Accepted);
         });

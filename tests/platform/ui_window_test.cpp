@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace {
 
@@ -674,6 +675,52 @@ TEST(FlowLayoutTest, ARowOfButtonsWrapsInsteadOfWideningTheWindow)
     EXPECT_GT(fila->height(), botones.first()->height() * 2) << "several rows";
     for (QPushButton *b : botones)
         EXPECT_TRUE(QRect(QPoint(0, 0), fila->size()).contains(b->geometry())) << qPrintable(b->text());
+}
+
+} // namespace
+
+namespace {
+
+// A box the window only shows stays shown only: moving to another record, editing it or
+// re-enabling its page never lets a click or a key change the field.
+TEST_F(RecordWindow, AReadOnlyCheckBoxStaysReadOnlyInEveryState)
+{
+    active->setReadOnly(true);
+    const struct {
+        const char *paso;
+        std::function<void()> hace;
+    } pasos[] = {{"browse", [] {}},
+                 {"otro registro", [&] { articles.next(); }},
+                 {"edición", [&] { articles.edit(); }},
+                 {"ventana habilitada", [&] { window.setEnabled(false); window.setEnabled(true); active->setEnabled(true); articles.first(); }}};
+    for (const auto &p : pasos) {
+        SCOPED_TRACE(p.paso);
+        p.hace();
+        QApplication::processEvents();
+        const QVariant antes = articles[QStringLiteral("ACTIVO")].value();
+        EXPECT_FALSE(active->isEnabled());
+        QTest::mouseClick(active, Qt::LeftButton);
+        active->setFocus();
+        QTest::keyClick(active, Qt::Key_Space);
+        EXPECT_EQ(articles[QStringLiteral("ACTIVO")].value(), antes);
+    }
+}
+
+// A box or an input box opens over the window in front of the user, never at the desktop's corner:
+// the modal window shown, or the only window there is.
+TEST(VentanaDelante, BoxesOpenOverTheWindowInFront)
+{
+    QWidget principal;
+    principal.show();
+    QApplication::processEvents();
+    EXPECT_EQ(QtDialogService::ventanaDelante(), &principal);
+    QDialog modal(&principal);
+    modal.setModal(true);
+    modal.show();
+    QApplication::processEvents();
+    EXPECT_EQ(QtDialogService::ventanaDelante(), &modal);
+    modal.hide();
+    principal.hide();
 }
 
 } // namespace

@@ -191,17 +191,23 @@ TEST_F(MostradorCaida, ASaleStoredAsTheServerGoesIsToldWithItsNumberAndPrintedAg
     usuario().alAbrir(QStringLiteral("TFRPralTPV"), [&](QDialog &tpv) {
         usuario().alAbrir(QStringLiteral("TTFRBrowseQuery"), [&](QDialog &d) {
             auto &b = static_cast<TTFRBrowse &>(d);
+            // Modal, as the program opens it: the main window's keys wait behind it.
+            d.setModal(true);
             d.show();
             QApplication::processEvents();
             EXPECT_TRUE(b.DatasetDatos() && b.DatasetDatos()->locate(QStringLiteral("CODIGO"), codigo));
-            bool hecho = false;
+            // "F10 -Ticket " is pressed as its caption says: F10 in the list.
+            bool esta = false;
             for (QAction *a : b.findChildren<QAction *>())
-                if (!hecho && a->text().trimmed() == QLatin1String("F10 -Ticket")) {
-                    a->trigger();
-                    QApplication::processEvents();
-                    hecho = true;
+                if (a->text().trimmed() == QLatin1String("F10 -Ticket")) {
+                    esta = true;
+                    EXPECT_EQ(a->shortcut(), QKeySequence(Qt::Key_F10));
                 }
-            EXPECT_TRUE(hecho);
+            EXPECT_TRUE(esta);
+            d.activateWindow();
+            (void)QTest::qWaitForWindowActive(&d, 1000);
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &d, Qt::Key_F10);
+            QApplication::processEvents();
             return int(QDialog::Rejected);
         });
         qvtest::pulsaEn(tpv, QStringLiteral("AcHistTickets"));

@@ -166,7 +166,7 @@ protected:
             QApplication::processEvents();
             return enFormulario(static_cast<TFRDatosTicket &>(d));
         });
-        enListaTickets(tpv, codigo, QStringLiteral("Abono TK (F9)"));
+        enListaTickets(tpv, codigo, QStringLiteral("Abono TK"));
         usuario().quitar(QStringLiteral("TFRDatosTicket"));
     }
 

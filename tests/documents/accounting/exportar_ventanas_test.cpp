@@ -148,13 +148,21 @@ TEST_F(ExportarVentanasTest, SubAccountsByLevel)
     EXPECT_EQ(sin5.CreaSubcuenta(QStringLiteral("700"), QStringLiteral("1"), QStringLiteral("12")), QStringLiteral("70001"));
 }
 
-// A root that needs more digits than its level refuses the page naming it; the roots of a run that
-// exports are those the next run shows (kept in the series row), a cancelled run keeps nothing.
-TEST_F(ExportarVentanasTest, RootsAreCheckedAndKeptForTheNextRun)
+// A root that needs more digits than its level refuses the page naming it; the roots typed for a run
+// serve that run only: the series row keeps its own, and the next run shows them again.
+TEST_F(ExportarVentanasTest, RootsAreCheckedAndServeTheirRunOnly)
 {
+    const QString antes = comprometido(QStringLiteral("SELECT COALESCE(CLIENTENIVEL3, '') || '/' || COALESCE(CLIENTENIVEL4, '') || "
+                                                      "'/' || COALESCE(VENTASNIVEL5, '') FROM TSERIE WHERE CODIGO = 'A'"))
+                              .toString();
+    QString clientes3, clientes4, ventas5;
     {
         TFRExportarContaplusRec w;
         w.show();
+        // What the series holds, as the wizard shows it before anything is typed.
+        clientes3 = w.EClientes3->text();
+        clientes4 = w.EClientes4->text();
+        ventas5 = w.EVentas5->text();
         w.CBVentas->setChecked(true);
         rellenar(w);
         w.Notebook->setCurrentIndex(w.PaginaVentas());
@@ -173,22 +181,14 @@ TEST_F(ExportarVentanasTest, RootsAreCheckedAndKeptForTheNextRun)
         w.BBSiguiente->click();
         EXPECT_EQ(w.result(), QDialog::Accepted);
     }
-    EXPECT_EQ(comprometido(QStringLiteral("SELECT CLIENTENIVEL3 || '/' || CLIENTENIVEL4 || '/' || VENTASNIVEL5 FROM TSERIE "
-                                          "WHERE CODIGO = 'A'"))
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT COALESCE(CLIENTENIVEL3, '') || '/' || COALESCE(CLIENTENIVEL4, '') || '/' || "
+                                          "COALESCE(VENTASNIVEL5, '') FROM TSERIE WHERE CODIGO = 'A'"))
                   .toString(),
-              QStringLiteral("430/1/12"));
-    {
-        TFRExportarContaplusRec w;
-        EXPECT_EQ(w.EClientes3->text(), QStringLiteral("430"));
-        EXPECT_EQ(w.EClientes4->text(), QStringLiteral("1"));
-        EXPECT_EQ(w.EVentas5->text(), QStringLiteral("12"));
-        EXPECT_EQ(w.ERetencionC4->text(), QStringLiteral("1"));
-        EXPECT_EQ(w.CreaSubcuenta(w.EClientes3->text(), w.EClientes4->text(), QStringLiteral("0")), QStringLiteral("430010000"));
-        w.EClientes3->setText(QStringLiteral("431"));
-        w.reject();
-    }
+              antes);
     TFRExportarContaplusRec otra;
-    EXPECT_EQ(otra.EClientes3->text(), QStringLiteral("430"));
+    EXPECT_EQ(otra.EClientes3->text(), clientes3);
+    EXPECT_EQ(otra.EClientes4->text(), clientes4);
+    EXPECT_EQ(otra.EVentas5->text(), ventas5);
 }
 
 // A probe in place of the journal procedure writes back what it receives, one row per input, in

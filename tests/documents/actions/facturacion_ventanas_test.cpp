@@ -89,7 +89,7 @@ TEST_F(FacturacionVentanasTest, SimpleWindowRunsAScopeRefusesBadInputAndOffersTi
     EXPECT_TRUE(f.Ultimo.pendienteTBAI);
 }
 
-TEST_F(FacturacionVentanasTest, PurchaseWindowInvoicesOneNoteOrEverythingAndCountsSuppliers)
+TEST_F(FacturacionVentanasTest, PurchaseWindowInvoicesBySupplierAndHasNoOneNoteOrEverything)
 {
     for (const char *s : {"INSERT INTO TPROVEEDOR (CODIGO, RAZONSOCIAL, C_FORMAPAGO) VALUES (20, 'HARIA', 1)",
                           "INSERT INTO TPEDIDO (CODIGO, C_SERIE, C_PROVEEDOR, C_FORMAPAGO, C_DIVISA, FECHAPEDIDO) "
@@ -104,25 +104,24 @@ TEST_F(FacturacionVentanasTest, PurchaseWindowInvoicesOneNoteOrEverythingAndCoun
     TFrProcesoFacturacionCompra f;
     rotulos(f);
     EXPECT_EQ(f.Opciones[3]->text(), QStringLiteral("Facturar un &Proveedor"));
+    // One note and everything have no purchase process: their radio buttons say so, without panel.
     for (int tag : {4, 5}) {
-        EXPECT_FALSE(f.Opciones[tag]->isHidden()) << tag;
-        EXPECT_FALSE(f.Paneles[tag]->isHidden()) << tag;
+        SCOPED_TRACE(tag);
+        EXPECT_FALSE(f.Opciones[tag]->isHidden());
+        EXPECT_TRUE(f.Paneles[tag]->isHidden());
+        f.SeleccionClick(tag);
+        f.EAlbaran->setText(QStringLiteral("31"));
+        EXPECT_EQ(error([&] { f.AcFacturarExecute(); }), QStringLiteral("Este proceso no está disponible"));
+        EXPECT_EQ(cuenta("SELECT COUNT(*) FROM TPEDIDO WHERE C_FACTURAPAGO IS NOT NULL"), 0);
     }
-    // One purchase note, then the same again: once, and the second time says where it went.
-    f.SeleccionClick(4);
-    f.EAlbaran->setText(QStringLiteral("31"));
-    dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Proveedores facturados: 1"));
-    f.AcFacturarExecute();
-    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM TPEDIDO WHERE CODIGO = 31 AND C_FACTURAPAGO IS NOT NULL"), 1);
-    f.SeleccionClick(4);
-    f.EAlbaran->setText(QStringLiteral("31"));
-    EXPECT_EQ(error([&] { f.AcFacturarExecute(); }), QStringLiteral("El albarán 31 ya está facturado en la factura B/1."));
-    // Everything pending: the other note.
-    f.SeleccionClick(5);
+    // The supplier's notes of the series, counted by supplier.
+    f.SeleccionClick(3);
+    f.DBLCBSerie2->setCurrentIndex(f.DBLCBSerie2->findText(QStringLiteral("B")));
+    f.ECliente->setText(QStringLiteral("20"));
     dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Proveedores facturados: 1"));
     f.AcFacturarExecute();
     EXPECT_EQ(cuenta("SELECT COUNT(*) FROM TPEDIDO WHERE C_FACTURAPAGO IS NULL"), 0);
-    EXPECT_EQ(cuenta("SELECT MAX(NUMEROFACTURAPAGO) FROM TFACTURAPAGO WHERE C_SERIE = 'B'"), 2);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM TFACTURAPAGO WHERE C_SERIE = 'B'"), 1);
     EXPECT_TRUE(dialogos->unexpected().isEmpty()) << qPrintable(dialogos->unexpected().join(u'\n'));
     f.SeleccionClick(3);
     f.ECliente->setText(QStringLiteral("7"));
@@ -157,6 +156,40 @@ TEST_F(FacturacionVentanasTest, AdvancedWindowSelectsByCriteriaAndInvoicesTheSel
     EXPECT_EQ(cuenta("SELECT COUNT(*) FROM TALBARAN WHERE C_FACTURA IS NOT NULL"), 3);
     EXPECT_EQ(f.Lista.Posibles.recordCount(), 3);
     EXPECT_EQ(f.Lista.Lineas(), 0);
+}
+
+// The agent and the supplier of the notes are chosen by name from their lists; each selects its
+// own notes only.
+TEST_F(FacturacionVentanasTest, AgentAndSupplierCriteriaAreChosenFromTheirLists)
+{
+    for (const char *s : {"INSERT INTO TAGENTE (CODIGO, NOMBRE) VALUES (41, 'AMAIA')",
+                          "INSERT INTO TAGENTE (CODIGO, NOMBRE) VALUES (42, 'XABIER')",
+                          "INSERT INTO TPROVEEDOR (CODIGO, RAZONSOCIAL) VALUES (51, 'HORMAS ZUBIETA')",
+                          "UPDATE TALBARAN SET C_AGENTE = 41 WHERE CODIGO IN (1, 4)",
+                          "UPDATE TALBARAN SET C_AGENTE = 42, C_PROVEEDORALBARAN = 51 WHERE CODIGO = 2"})
+        sql(QString::fromLatin1(s));
+    const struct {
+        const char *nombre;
+        QCheckBox *TFrProcesoFacturacionVentaAvanzada::*marca;
+        QComboBox *TFrProcesoFacturacionVentaAvanzada::*lista;
+        const char *texto;
+        int lineas;
+    } casos[] = {{"agente", &TFrProcesoFacturacionVentaAvanzada::CBAgente, &TFrProcesoFacturacionVentaAvanzada::DBLCBAgente, "41 - AMAIA", 2},
+                 {"otro agente", &TFrProcesoFacturacionVentaAvanzada::CBAgente, &TFrProcesoFacturacionVentaAvanzada::DBLCBAgente, "42 - XABIER", 1},
+                 {"proveedor", &TFrProcesoFacturacionVentaAvanzada::CBProveedor, &TFrProcesoFacturacionVentaAvanzada::DBLCBProveedor,
+                  "51 - HORMAS ZUBIETA", 1}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        TFrProcesoFacturacionVentaAvanzada f;
+        f.CargarAlbaranes(f.consulta);
+        QComboBox *lista = f.*c.lista;
+        const int i = lista->findText(QString::fromLatin1(c.texto));
+        ASSERT_GE(i, 0);
+        (f.*c.marca)->setChecked(true);
+        lista->setCurrentIndex(i);
+        f.AcSeleccionarExecute(0);
+        EXPECT_EQ(f.Lista.Lineas(), c.lineas);
+    }
 }
 
 TEST_F(FacturacionVentanasTest, MinimumAmountSendsBackCustomersUnderItInCents)

@@ -38,13 +38,22 @@ protected:
         serieB();
     }
 
-    // The note invoiced through the run's "Facturar un albarán" on `fecha`.
+    // The note invoiced through the run on `fecha`: "Facturar un albarán" for a sale; for a purchase,
+    // which has no such process, "Facturar un Proveedor" with the note's supplier and series.
     Visto facturarEnProceso(bool compra, int nota, const QDate &fecha)
     {
         const QString ventana = compra ? QStringLiteral("TFrProcesoFacturacionCompra") : QStringLiteral("TFrProcesoFacturacionVenta");
+        const QString proveedor = compra ? valor(QStringLiteral("SELECT C_PROVEEDOR FROM TPEDIDO WHERE CODIGO = ?"), {nota}).toString() : QString();
+        const QString serie = compra ? valor(QStringLiteral("SELECT C_SERIE FROM TPEDIDO WHERE CODIGO = ?"), {nota}).toString() : QString();
         usuario().alAbrir(ventana, [&](QDialog &d) {
-            qvtest::pulsaEn(d, QStringLiteral("RBAlbaran"));
-            qvtest::escribe(d, QStringLiteral("EAlbaran"), QString::number(nota));
+            if (compra) {
+                qvtest::pulsaEn(d, QStringLiteral("RBCliente"));
+                qvtest::escribe(d, QStringLiteral("DBLCBSerie2"), serie);
+                qvtest::escribe(d, QStringLiteral("ECliente"), proveedor);
+            } else {
+                qvtest::pulsaEn(d, QStringLiteral("RBAlbaran"));
+                qvtest::escribe(d, QStringLiteral("EAlbaran"), QString::number(nota));
+            }
             d.findChild<QDateEdit *>(QStringLiteral("DEFecha"))->setDate(fecha);
             qvtest::pulsaEn(d, QStringLiteral("AcFacturar"));
             return int(QDialog::Accepted);

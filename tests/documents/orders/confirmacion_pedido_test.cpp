@@ -263,10 +263,10 @@ TEST_F(ConfirmacionPedidoTest, ConfirmarCodigoBarrasCases)
     } casos[] = {
         {" 8400000000011 ", 2, false, 0, true, "Confirmado.", 2, 0, 0, 10},
         {"8400000000011", 1.5, false, 0, true, "Confirmado.", 3.5, 0, 0, 10},
-        {"8400000000028", 4, false, 0, true, "mayor cantidad (4) de la solicitada (3)", 3.5, 4, 0, 10},
+        {"8400000000028", 4, false, 0, true, "confirmado en mayor cantidad (4) que la pedida (3). Confirmado.", 3.5, 4, 0, 10},
         {"9999999999999", 1, false, 0, false, "no existe", 3.5, 4, 0, 10},
         {"8400000000035", 1, false, MsgBox::IdNo, false, "anulación", 3.5, 4, 0, 10},
-        {"8400000000035", 1, false, MsgBox::IdYes, true, "mayor cantidad (1) de la solicitada (0)", 3.5, 4, 1, 10},
+        {"8400000000035", 1, false, MsgBox::IdYes, true, "confirmado en mayor cantidad (1) que la pedida (0). Confirmado.", 3.5, 4, 1, 10},
         {"8400000000042", 1, false, 0, false, "no está en el pedido", 3.5, 4, 1, 10},
         {"8400000000059", 1, false, 0, false, "talla válida", 3.5, 4, 1, 10},
         {"8400000000011", 1, true, 0, true, "Confirmado.", 4.5, 4, 1, 12.5},

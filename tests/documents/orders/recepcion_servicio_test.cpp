@@ -109,7 +109,8 @@ TEST_F(RecepcionServicioTest, ImportsTheFileAndLogsEveryCode)
     EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT DESCUENTO FROM TDETALLEPEDIDOCOMPRA WHERE CODIGO = 1")), 5);
     EXPECT_TRUE(r.log.at(0).startsWith(QStringLiteral("OK - CB:8400000000017 Artículo:CAM Color:1")));
     EXPECT_TRUE(r.log.at(1).startsWith(QStringLiteral("WARNING (Linea: 2)"))) << r.log.at(1).toStdString();
-    EXPECT_TRUE(r.log.at(1).contains(QStringLiteral("(3) de la solicitada (2)")));
+    EXPECT_TRUE(r.log.at(1).contains(QStringLiteral("confirmado en mayor cantidad (3) que la pedida (2). Confirmado.")))
+        << r.log.at(1).toStdString();
     for (const char *c : {"8400000000031", "8400000000048", "9999", "' OR 1=1 --"})
         EXPECT_TRUE(r.log.contains(QStringLiteral("Error: ") + QString::fromLatin1(c))) << c;
     EXPECT_EQ(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TCODIGOBARRAS")).toInt(), 4);

@@ -139,9 +139,12 @@ TEST_F(RemesasDemo, RemittanceMadeFromAReceiptOpensAndIssuesItsSepaFile)
         EXPECT_TRUE(f.QDocumentos->locate(QStringLiteral("CODIGO"), r1));
         pulsaEn(f, QStringLiteral("AcMarcarDevuelto"));
 
-        // "Copiar": the total as plain text; "Norma 58": the old norm is gone.
+        // "Copiar": the total as plain text, as it is typed here; "Norma 58": the old norm is gone;
+        // "Norma 19" is no button of the form.
         pulsaEn(f, QStringLiteral("AcCopy"));
-        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("181.5"));
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("181,5"));
+        EXPECT_FALSE(f.findChild<QWidget *>(QStringLiteral("BBNorma19"))->isVisible());
+        EXPECT_TRUE(f.findChild<QWidget *>(QStringLiteral("BBNorma58"))->isVisible());
         usuario().visto = {};
         pulsaEn(f, QStringLiteral("AcNorma58"));
         EXPECT_TRUE(usuario().visto.avisos.join(u'\n').contains(QStringLiteral("SEPA XML"))) << usuario().visto.avisos.join(u'\n').toStdString();
@@ -395,6 +398,16 @@ TEST_F(RemesasDemo, PaymentRemittanceShowsItsDocumentsAndTakesThemInAndOut)
             auto &f = static_cast<TFRDatosPago &>(d);
             d.show();
             QApplication::processEvents();
+            // The buttons a payment has not are not there; the state's caption has a row of its own.
+            for (const char *b : {"BBVerificar", "BBNorma19", "BBNorma58"})
+                EXPECT_FALSE(f.findChild<QWidget *>(QLatin1String(b))->isVisible()) << b;
+            for (const char *b : {"BBTodosPagados", "BBAniadir", "BBQuitar", "BBModificar"})
+                EXPECT_TRUE(f.findChild<QWidget *>(QLatin1String(b))->isVisible()) << b;
+            QWidget *estado = f.findChild<QWidget *>(QStringLiteral("LEstado"));
+            QWidget *fecha = f.findChild<QWidget *>(QStringLiteral("LDBEFechaEmision"));
+            EXPECT_TRUE(estado && fecha);
+            if (estado && fecha)
+                EXPECT_FALSE(QRect(estado->mapTo(&f, QPoint()), estado->size()).intersects(QRect(fecha->mapTo(&f, QPoint()), fecha->size())));
             EXPECT_EQ(f.QDocumentos->rowCount(), 0);
             eligeEnBusqueda(doc);
             pulsaEn(f, QStringLiteral("AcAniadir"));

@@ -45,7 +45,8 @@ protected:
     QString carpeta;
 };
 
-// "&Aceptar" writes the file, stamped with the moment it is made, and says where it went.
+// "&Aceptar" writes the file, stamped with the remittance's first issue (now, for a remittance never
+// issued), and says where it went.
 TEST_F(SepaVentanaTest, AcceptWritesAValidFileAndSwitchesFirstCollections)
 {
     const QDateTime antes = QDateTime::currentDateTime().addSecs(-1);
@@ -80,6 +81,36 @@ TEST_F(SepaVentanaTest, AcceptWritesAValidFileAndSwitchesFirstCollections)
     EXPECT_EQ(db().selectValue(QStringLiteral("SELECT TIPOADEUDO FROM TCLIENTE WHERE CODIGO = 5")).toInt(), 1);
     EXPECT_EQ(comprometido(QStringLiteral("SELECT TIPOADEUDO FROM TCLIENTE WHERE CODIGO = 5")).toInt(), 0);
     EXPECT_FALSE(dm->TCobro.fieldByName(QStringLiteral("FECHAEMISIONSEPA"))->isNull());
+}
+
+// Issued again, the remittance's file is the same message: the identifier and the creation moment
+// of its first issue, whatever the time now.
+TEST_F(SepaVentanaTest, AFileIssuedAgainRepeatsTheFirstIssuesMessage)
+{
+    const QDateTime primera(QDate::currentDate().addDays(-1), QTime(9, 15, 30));
+    dm->TCobro.fieldByName(QStringLiteral("FECHAEMISIONSEPA"))->setValue(primera);
+    QStringList cabeceras;
+    for (int vez = 0; vez < 2; ++vez) {
+        SCOPED_TRACE(vez);
+        QString fichero;
+        dialogos->answerDialog([&](QDialog &d) {
+            auto &w = static_cast<TFrSepa19 &>(d);
+            fichero = w.EFichero->text();
+            dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Se ha escrito el fichero SEPA"));
+            w.accept();
+            return w.result();
+        }, QStringLiteral("TFrSepa19"));
+        EXPECT_EQ(TFrSepa19::Emitir(15), QDialog::Accepted);
+        QFile f(fichero);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray xml = f.readAll();
+        const qsizetype id = xml.indexOf("<MsgId>"), creado = xml.indexOf("<CreDtTm>");
+        ASSERT_TRUE(id >= 0 && creado >= 0);
+        EXPECT_EQ(xml.mid(creado + 9, 19), primera.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1());
+        cabeceras << QString::fromLatin1(xml.mid(id, xml.indexOf("</CreDtTm>") - id));
+    }
+    ASSERT_EQ(cabeceras.size(), 2);
+    EXPECT_EQ(cabeceras.at(0), cabeceras.at(1));
 }
 
 // The FSDD scheme stores its identifier; the next activation comes back with scheme 58.

@@ -37,6 +37,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QFrame>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -430,6 +433,33 @@ TEST_F(Ventanas, SettingsChoicesAndAccountingTabs)
     EXPECT_EQ(comprometido("SELECT EFECTIVOTICKET FROM TFORMAPAGO WHERE CODIGO = 96").toInt(), 1);
 }
 
+// The series' colour is chosen with "..." and shown as a colour, never as the stored number: a
+// double click on its panel paints it with the stored colour.
+TEST_F(Ventanas, SeriesColourIsChosenAndShownInItsPanel)
+{
+    auto previo = TFRConfiguracionQVA::PedirColor();
+    TFRConfiguracionQVA::PedirColor() = [](QWidget *, const QColor &) { return QColor(200, 10, 20); };
+    QVariant serie;
+    EXPECT_TRUE(abreDesde<TFRConfiguracionQVA>(&TFRPral25TPV::AcConfiguracion, [&](TFRConfiguracionQVA &c) {
+        c.PageControl1->setCurrentIndex(1);   // series
+        QApplication::processEvents();
+        auto *numero = c.findChild<QWidget *>(QStringLiteral("DBOTROCOLOR"));
+        EXPECT_TRUE(numero && !numero->isVisible());
+        serie = dm->TSerie.fieldValue(QStringLiteral("CODIGO"));
+        c.AcModificar->trigger();
+        c.BColor->click();
+        c.BAceptar->click();
+        EXPECT_FALSE(c.Editando());
+        c.PColor->setPalette(QPalette());
+        QMouseEvent doble(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(c.PColor, &doble);
+        EXPECT_EQ(c.PColor->palette().color(QPalette::Window), QColor(200, 10, 20));
+        return int(QDialog::Accepted);
+    }));
+    TFRConfiguracionQVA::PedirColor() = previo;
+    EXPECT_EQ(comprometido("SELECT OTROCOLOR FROM TSERIE WHERE CODIGO = ?", {serie}).toInt(), 200 | 10 << 8 | 20 << 16);
+}
+
 // "Live Query": a select over one table can be edited in the grid and is written back in the
 // explorer's transaction; a join stays read-only.
 TEST_F(Ventanas, ExplorerLiveQueryEditsOneTable)
@@ -569,7 +599,8 @@ TEST_F(Ventanas, WorkstationSettingsCancelLeavesFilesAndRowAsTheyWere)
     {
         TFrConfiguracionLocal c;
         qobject_cast<QLineEdit *>(c.Control(QStringLiteral("DefaultCaja")))->setText(QStringLiteral("9"));
-        qobject_cast<QLineEdit *>(c.Control(QStringLiteral("CORREOPEDIDOS")))->setText(QStringLiteral("pedidos@tienda.eus"));
+        dialogos->answerInput(QStringLiteral("pedidos@tienda.eus"), true, QStringLiteral("E-MAIL"));
+        c.findChild<QToolButton *>(QStringLiteral("BCORREOPEDIDOS"))->click();
         // The mail test goes through the mail sender with the values on screen.
         QVariantMap recibido;
         TRegistroVentanas::RegistrarAccion(QStringLiteral("ProbarCorreo"), TRegistroVentanas::Propio(),
@@ -583,6 +614,48 @@ TEST_F(Ventanas, WorkstationSettingsCancelLeavesFilesAndRowAsTheyWere)
     EXPECT_EQ(leeFichero(config->FicheroIni()), ini);
     EXPECT_EQ(comprometido("SELECT CORREOPEDIDOS FROM TEMPRESA_EJERCICIO"), correo);
     EXPECT_FALSE(db().defaultTransaction().inTransaction());
+}
+
+// The TicketBAI files' folder is picked with "..." and opened with "Ficheros", the authority's
+// page with its link; the order-notes address is asked for and checked, never typed in place.
+TEST_F(Ventanas, TicketBaiFolderLinkAndNotesAddressAreChosenByTheirButtons)
+{
+    dm->TEmpresaEjercicio.open();
+    const QVariant correoAntes = dm->TEmpresaEjercicio.fieldValue(QStringLiteral("CORREOPEDIDOS"));
+    auto previo = TFrConfiguracionLocal::PedirCarpeta();
+    TFrConfiguracionLocal::PedirCarpeta() = [](QWidget *, const QString &) { return QStringLiteral("/srv/tbai/"); };
+    {
+        TFrConfiguracionLocal c;
+        c.show();
+        auto *carpeta = c.findChild<QToolButton *>(QStringLiteral("BRUTATBAI"));
+        ASSERT_TRUE(carpeta && c.BFicherosTBAI && c.LEnlaceTBAI);
+        carpeta->click();
+        EXPECT_EQ(dm->TEmpresaEjercicio.fieldValue(QStringLiteral("RUTATBAI")).toString(), QStringLiteral("/srv/tbai"));
+        c.BFicherosTBAI->click();
+        QMouseEvent suelta(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(c.LEnlaceTBAI, &suelta);
+        ASSERT_EQ(abridor.abiertos.size(), 2);
+        EXPECT_EQ(abridor.abiertos.at(0), QUrl::fromLocalFile(QStringLiteral("/srv/tbai")));
+        EXPECT_EQ(abridor.abiertos.at(1), QUrl(TFrConfiguracionLocal::PaginaTicketBAI()));
+
+        auto *correo = qobject_cast<QLineEdit *>(c.Control(QStringLiteral("CORREOPEDIDOS")));
+        ASSERT_TRUE(correo);
+        EXPECT_TRUE(correo->isReadOnly());
+        auto *pide = c.findChild<QToolButton *>(QStringLiteral("BCORREOPEDIDOS"));
+        ASSERT_TRUE(pide);
+        dialogos->answerInput(QStringLiteral("pedidos@tienda"), true, QStringLiteral("E-MAIL"));
+        dialogos->answerBox(MsgBox::IdOk, QStringLiteral("Dirección de correo incorrecta"));
+        pide->click();
+        EXPECT_EQ(dm->TEmpresaEjercicio.fieldValue(QStringLiteral("CORREOPEDIDOS")), correoAntes);
+        dialogos->answerInput(QStringLiteral("pedidos@tienda.eus"), true, QStringLiteral("E-MAIL"));
+        pide->click();
+        EXPECT_EQ(correo->text(), QStringLiteral("pedidos@tienda.eus"));
+        c.BOk->click();
+        EXPECT_EQ(c.result(), int(QDialog::Accepted));
+    }
+    TFrConfiguracionLocal::PedirCarpeta() = previo;
+    EXPECT_EQ(comprometido("SELECT RUTATBAI FROM TEMPRESA_EJERCICIO").toString(), QStringLiteral("/srv/tbai"));
+    EXPECT_EQ(comprometido("SELECT CORREOPEDIDOS FROM TEMPRESA_EJERCICIO").toString(), QStringLiteral("pedidos@tienda.eus"));
 }
 
 TEST_F(Ventanas, MailTestWithoutTheSenderSaysSo)

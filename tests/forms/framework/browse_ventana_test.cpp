@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QApplication>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 
@@ -108,6 +109,40 @@ TEST_F(VentanaBrowse, MasterDetailFilterBelongsToItsList)
     EXPECT_EQ(a->QDatos->sql(), antes);
     EXPECT_EQ(a->QDatos->rowCount(), 3);
     EXPECT_FALSE(a->FiltroMasterDetail->Aplicado());
+}
+
+// Enter in a master search edit finds the master row and orders the master grid by that field.
+TEST_F(VentanaBrowse, MasterSearchOrdersTheMasterByTheFieldSearched)
+{
+    sql("INSERT INTO TZONA (CODIGO, DESCRIPCION) VALUES (3, 'ARRASATE')");
+    auto b = lista();
+    b->show();
+    dm->TZona.open();
+    b->AcFiltroMD->trigger();
+    const struct {
+        QLineEdit *TTFRBrowse::*edit;
+        const char *texto, *orden;
+        int codigo;
+    } casos[] = {{&TTFRBrowse::EBusquedaAdicional1, "arra", "DESCRIPCION", 3}, {&TTFRBrowse::EBusquedaClave1, "2", "CODIGO", 2}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.orden);
+        QLineEdit *e = (*b).*c.edit;
+        ASSERT_TRUE(e->isEnabled());
+        e->setFocus();
+        e->setText(QString::fromLatin1(c.texto));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(e, &enter);
+        EXPECT_EQ(dm->TZona.indexFieldNames(), QString::fromLatin1(c.orden));
+        EXPECT_EQ(dm->TZona.fieldValue("CODIGO").toInt(), c.codigo);
+        QStringList orden;
+        for (dm->TZona.first(); !dm->TZona.eof(); dm->TZona.next())
+            orden << dm->TZona.fieldValue(QString::fromLatin1(c.orden)).toString();
+        QStringList ordenada = orden;
+        std::sort(ordenada.begin(), ordenada.end(), [&](const QString &x, const QString &y) {
+            return QLatin1String(c.orden) == QLatin1String("CODIGO") ? x.toInt() < y.toInt() : x < y;
+        });
+        EXPECT_EQ(orden, ordenada);
+    }
 }
 
 TEST_F(VentanaBrowse, ReactivationRebuildsTheQuickFilterListAndItsDefault)

@@ -99,7 +99,7 @@ TEST_F(CorreoDialogo, DireccionIncorrectaEnElDialogoNoSeEnvia)
 
 TEST_F(CorreoDialogo, AyudasHTMLSoloConElProgramaDeCorreo)
 {
-    for (int metodo : {0, 1}) {
+    for (int metodo : {0, 1, 2}) {
         SCOPED_TRACE(metodo);
         TFrMailImpreso d(nullptr, metodo);
         d.Cargar(QString(), QString(), {QStringLiteral("Hola mundo")}, QString(), false);
@@ -109,10 +109,13 @@ TEST_F(CorreoDialogo, AyudasHTMLSoloConElProgramaDeCorreo)
         c.setPosition(0);
         c.setPosition(4, QTextCursor::KeepAnchor);   // "Hola" selected
         memo->setTextCursor(c);
-        d.InsertarTexto(QStringLiteral("<p></p>"));
-        EXPECT_EQ(memo->toPlainText(), QStringLiteral("Hola<p></p> mundo"));
-        EXPECT_EQ(memo->textCursor().position(), 11);
-        EXPECT_TRUE(d.FIgnoreIt);
+        // "P" writes a paragraph only where the body is HTML (Outlook); elsewhere the body is plain text.
+        hijo<QPushButton>(d, "BParrafo")->click();
+        EXPECT_EQ(memo->toPlainText(), metodo == 1 ? QStringLiteral("Hola<p></p> mundo") : QStringLiteral("Hola mundo"));
+        if (metodo == 1) {
+            EXPECT_EQ(memo->textCursor().position(), 11);
+            EXPECT_TRUE(d.FIgnoreIt);
+        }
         memo->moveCursor(QTextCursor::End);
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(memo, &enter);

@@ -7,9 +7,12 @@
 #include <QCheckBox>
 #include "forms/printing/TFRListadosEstadisticos.h"
 #include "forms/printing/TListadosEstadisticos.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/ScriptedDialogService.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
+#include <QColor>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QToolButton>
@@ -231,4 +234,27 @@ TEST_F(ListadosEstadisticosTest, ACancelledDesignDiscardsWhatTheEditorPosted)
     }, QStringLiteral("FrDatosImpreso"));
     w.Diseno();
     EXPECT_EQ(valor(QStringLiteral("SELECT VERSION FROM REPORTS WHERE CODIGO = ?"), {codigo}).toString(), QStringLiteral("10000000"));
+}
+
+// A listing's colour paints its text, never the row's background: a dark colour stays readable.
+TEST_F(ListadosEstadisticosTest, AListingsColourIsItsTextColour)
+{
+    // 0x00BBGGRR: dark blue.
+    sql(QStringLiteral("UPDATE REPORTS SET COLOR = ? WHERE CODIGO = ?"), {double(0x800000), codigos[QStringLiteral("Dos")]});
+    dm->TImpreso.refresh();
+    TFRListadosEstadisticos w;
+    QAbstractItemModel *m = w.DBGListados->model();
+    bool visto = false;
+    for (int fila = 0; fila < m->rowCount(); ++fila) {
+        const QModelIndex i = m->index(fila, 0);
+        const bool dos = i.data().toString() == QLatin1String("Dos");
+        visto = visto || dos;
+        EXPECT_FALSE(m->data(i, Qt::BackgroundRole).value<QColor>().isValid()) << fila;
+        const QColor texto = m->data(i, Qt::ForegroundRole).value<QColor>();
+        if (dos)
+            EXPECT_EQ(texto, QColor(0, 0, 0x80));
+        else
+            EXPECT_FALSE(texto.isValid()) << fila;
+    }
+    EXPECT_TRUE(visto);
 }

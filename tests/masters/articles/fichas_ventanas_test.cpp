@@ -313,6 +313,13 @@ TEST_F(VentanasTest, CardInRepeatModeStartsTheNextArticleWithItsOwnSummary)
 TEST_F(VentanasTest, ColourWindowAddsInTheAskedWarehouseAndAsksBeforeRemoving)
 {
     TFrAnadirColores w(nullptr, "ART1", 2);
+    // Opened, each list shows ten colours at least, not a couple of rows.
+    w.show();
+    QApplication::processEvents();
+    for (DBGrid *g : {w.DBGPosibles, w.DBGSeleccionados}) {
+        const int fila = g->verticalHeader()->defaultSectionSize();
+        EXPECT_GE(g->viewport()->height(), 10 * fila) << g->objectName().toStdString();
+    }
     ASSERT_TRUE(w.QColoresPosibles.locate("CODIGO", 3));
     w.RelacionarColor(0);
     EXPECT_EQ(db().selectValue("SELECT C_ALMACEN FROM TARTICULOALMACEN WHERE C_ARTICULO = 'ART1' AND C_COLOR = 3").toInt(), 2);

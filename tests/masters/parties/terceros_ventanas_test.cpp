@@ -459,9 +459,13 @@ TEST_F(Ventanas, NewPartyTakesTheFiscalSepaAndContactColumnsFromItsControls)
          {{"DBETelefono2", "TELEFONO2", "945000002", "945000002"}, {"DBEFax", "FAX", "945000003", "945000003"},
           {"DBEListado", "C_LISTADO", "3", "3"}},
          {{"DBLCBTipoIva", "TIPOIVA", 1, 1}}},
+        {"TFRCDatosAgente", dm->TAgente, "TAGENTE",
+         {{"DBETelefono2", "TELEFONO2", "946000002", "946000002"}, {"DBEFax", "FAX", "946000003", "946000003"}},
+         {}},
     };
     cliente(300, "NUEVO");
     proveedor(300, "NUEVO");
+    agente(300, "NUEVO");
     for (int l : {3, 4})
         sql("INSERT INTO TLISTADO (CODIGO, DESCRIPCION) VALUES (?, 'LISTADO')", {l});
     for (const auto &c : casos) {
@@ -492,6 +496,53 @@ TEST_F(Ventanas, NewPartyTakesTheFiscalSepaAndContactColumnsFromItsControls)
             EXPECT_EQ(comprometidoEn(c.nombreTabla, t.campo, codigo).toString().trimmed(), QString::fromLatin1(t.guardado)) << t.campo;
         for (const auto &l : c.listas)
             EXPECT_EQ(comprometidoEn(c.nombreTabla, l.campo, codigo).toInt(), l.guardado) << l.campo;
+    }
+}
+
+// The customer and supplier cards follow the same rules: a party exempt from taxes has no
+// retention, own VAT or surcharge exemption; the VAT rate only with a VAT of its own; the pay days
+// only when it uses them.
+TEST_F(Ventanas, CustomerAndSupplierCardsShareTheirTaxAndPayDayRules)
+{
+    cliente(310, "REGLAS");
+    proveedor(310, "REGLAS");
+    const struct {
+        const char *ventana, *ivaPropio;
+        Table &tabla;
+    } casos[] = {{"TFRCDatosClienteAZ", "DBCBIvaCliente", dm->TCliente}, {"TFRCDatosProveedorQVA", "DBCBIvaProveedor", dm->TProveedores}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.ventana);
+        abre(c.tabla);
+        ASSERT_TRUE(c.tabla.locate("CODIGO", 310));
+        c.tabla.edit();
+        auto w = TRegistroVentanas::CrearVentana(QString::fromLatin1(c.ventana), nullptr);
+        w->show();
+        auto caja = [&](const char *n) { return w->findChild<QCheckBox *>(QLatin1String(n)); };
+        auto activo = [&](const char *n) {
+            QWidget *x = w->findChild<QWidget *>(QLatin1String(n));
+            EXPECT_TRUE(x) << n;
+            return x && x->isEnabled();
+        };
+        QCheckBox *exento = caja("DBCBExentoImpuestos"), *propio = caja(c.ivaPropio), *usa = caja("DBCBUsaDiaPago");
+        ASSERT_TRUE(exento && propio && usa);
+        if (exento->isChecked())
+            exento->click();
+        if (!propio->isChecked())
+            propio->click();
+        EXPECT_TRUE(activo("DBERetencion") && activo("DBCBExentoRecargo") && activo("DBLCBIva"));
+        exento->click();
+        EXPECT_FALSE(activo("DBERetencion") || activo(c.ivaPropio) || activo("DBCBExentoRecargo") || activo("DBLCBIva"));
+        exento->click();
+        propio->click();
+        EXPECT_TRUE(activo("DBERetencion"));
+        EXPECT_FALSE(activo("DBLCBIva"));
+        for (const bool conDias : {true, false}) {
+            if (usa->isChecked() != conDias)
+                usa->click();
+            for (const char *d : {"DBEDiaPago", "DBEDiaPago2", "DBEMesNoPago"})
+                EXPECT_EQ(activo(d), conDias) << d;
+        }
+        w->reject();
     }
 }
 

@@ -138,6 +138,8 @@ TEST_F(Fichas, AMovementTakesAnArticleOrItsBarCodeAndProposesItsDescriptionOnce)
     t.open();
     t.insert();
     TFRDatosMovAlmacen f;
+    // A new movement is dated today.
+    EXPECT_EQ(t.fieldValue(QStringLiteral("FECHA")).toDateTime().date(), QDate::currentDate());
     t.setFieldValue(QStringLiteral("C_ARTICULO"), QStringLiteral("8400000000999"));
     EXPECT_EQ(t.fieldValue(QStringLiteral("C_ARTICULO")).toString(), QStringLiteral("CAM"));
     dialogos->answerBox(MsgBox::IdOk, QStringLiteral("No se encuentra el artículo"));
@@ -153,7 +155,7 @@ TEST_F(Fichas, AMovementTakesAnArticleOrItsBarCodeAndProposesItsDescriptionOnce)
     t.setFieldValue(QStringLiteral("CANTIDAD"), 4);
     f.done(QDialog::Accepted);
     // A movement is a record: the stock rows stay as they were.
-    EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TMOVIMIENTOALMACEN")).toInt(), 1);
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TMOVIMIENTOALMACEN WHERE FECHA = CAST('TODAY' AS DATE)")).toInt(), 1);
     EXPECT_EQ(comprometido(QStringLiteral("SELECT SUM(STOCKACTUAL) FROM TARTICULOALMACEN")).toDouble(), 30);
 }
 
