@@ -337,9 +337,15 @@ QString TIdioma::buscarEtiqueta(const QString &texto, bool *encontrado) const
     clave.remove(QLatin1Char('&'));
     clave = QuitaAcentos(clave).toUpper().trimmed();
     QString r = buscarClave(leida(Labels), kEsp, clave, encontrado);
-    if (*encontrado)
+    if (*encontrado) {
+        // A caption keeps its capital: "Caja" is "Kutxa" on a label, while "caja" inside a sentence
+        // stays "kutxa" (the dictionary holds one form of each word).
+        const QString limpio = t.trimmed().remove(QLatin1Char('&'));
+        if (!limpio.isEmpty() && limpio.at(0).isUpper() && !r.isEmpty() && r.at(0).isLower())
+            r[0] = r.at(0).toUpper();
         // A translation that already ends in the text's final point or colon does not get it twice.
         return r + (r.endsWith(sufijo) ? QString() : sufijo);
+    }
     const QString inicio = t.left(2);
     if (inicio == QLatin1String("F.") || inicio == QLatin1String("C.")) {
         r = buscarClave(leida(Labels), kEsp, clave.mid(2), encontrado);

@@ -146,4 +146,82 @@ TEST_F(MostradorDemo, TheQuantityAskedForAScannedSizeIsStoredAndCharged)
     });
 }
 
+// A day closed and the next opened by keys alone: Enter on the amount buttons of the closing (reached
+// with Tab) opens their amount, never the dialog's "Aceptar"; the amounts typed, each ended with
+// Enter, are stored in cents; the next opening proposes what was left in the drawer, and what is
+// typed there replaces the proposal.
+TEST_F(MostradorDemo, ADayClosedAndOpenedByKeysStoresTheAmountsTyped)
+{
+    // The amount dialog: typed where it opens, Enter accepts it.
+    QStringList importes = {QStringLiteral("100"), QStringLiteral("20,004")};
+    usuario().alAbrir(QStringLiteral("TFrInsertaCantidad"), [&](QDialog &d) {
+        d.show();
+        QApplication::processEvents();
+        if (!importes.isEmpty())
+            QTest::keyClicks(d.focusWidget(), importes.takeFirst());
+        QTest::keyClick(d.focusWidget(), Qt::Key_Return);
+        return d.result();
+    });
+    // The opening: the amount typed from where the dialog opens, then Enter.
+    const auto abreCon = [&](const QString &importe, QString *propuesta) {
+        usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [&, importe, propuesta](QDialog &d) {
+            d.show();
+            d.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+            if (propuesta)
+                *propuesta = qobject_cast<QLineEdit *>(d.focusWidget()) ? qobject_cast<QLineEdit *>(d.focusWidget())->text() : QString();
+            QTest::keyClicks(d.focusWidget(), importe);
+            QTest::keyClick(d.focusWidget(), Qt::Key_Return);
+            return d.result();
+        });
+    };
+    usuario().consiente(true);
+    enMostrador([&](QDialog &tpv) {
+        abreCon(QStringLiteral("100"), nullptr);
+        qvtest::pulsaEn(tpv, QStringLiteral("AcAbrirCerrarCaja"));
+        const int cierre = entero(QStringLiteral("SELECT CODIGO FROM TCIERRE WHERE C_CAJA = 1 AND ABIERTO = 1"));
+        ASSERT_GT(cierre, 0);
+        QStringList pulsados;
+        usuario().alAbrir(QStringLiteral("TFrCerrarCaja"), [&](QDialog &d) {
+            d.show();
+            d.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+            for (const char *boton : {"SBFinal", "SBRetirado"}) {
+                // Back in the closing once the amount's dialog is gone, as its window is again.
+                d.activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+                for (int i = 0; i < 30 && d.focusWidget() && d.focusWidget()->objectName() != QLatin1String(boton); ++i)
+                    QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
+                if (d.focusWidget() && d.focusWidget()->objectName() == QLatin1String(boton)) {
+                    pulsados << QString::fromLatin1(boton);
+                    QTest::keyClick(d.focusWidget(), Qt::Key_Return);
+                    QApplication::processEvents();
+                }
+                EXPECT_TRUE(d.isVisible()) << boton << ": Enter on the button closed the desk";
+            }
+            static_cast<TFrCerrarCaja &>(d).BBTOk->click();
+            return d.result();
+        });
+        qvtest::pulsaEn(tpv, QStringLiteral("AcAbrirCerrarCaja"));
+        EXPECT_EQ(pulsados, QStringList({QStringLiteral("SBFinal"), QStringLiteral("SBRetirado")}));
+        const auto cifra = [&](const char *columna) {
+            return comprometido(QStringLiteral("SELECT %1 FROM TCIERRE WHERE CODIGO = ?").arg(QLatin1String(columna)), {cierre}).toDouble();
+        };
+        EXPECT_EQ(cifra("ABIERTO"), 0);
+        EXPECT_EQ(cifra("TOTALFINALCAJA"), 100);
+        EXPECT_EQ(cifra("TOTALRETIRADO"), 20);
+        EXPECT_EQ(comprometido(QStringLiteral("SELECT ABS(DESCUADRE - ROUND(DESCUADRE, 2)) FROM TCIERRE WHERE CODIGO = ?"), {cierre}).toDouble(), 0);
+
+        // The next day: 80,00 proposed, 75 typed over it.
+        QString propuesta;
+        abreCon(QStringLiteral("75"), &propuesta);
+        qvtest::pulsaEn(tpv, QStringLiteral("AcAbrirCerrarCaja"));
+        EXPECT_EQ(propuesta, QStringLiteral("80,00"));
+        EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT TOTALINICIALCAJA FROM TCIERRE WHERE C_CAJA = 1 AND ABIERTO = 1")).toDouble(), 75);
+    });
+    usuario().consiente(false);
+    for (const char *v : {"TFrInsertaCantidad", "TFRAbrirCierre", "TFrCerrarCaja"})
+        usuario().quitar(QString::fromLatin1(v));
+}
+
 } // namespace

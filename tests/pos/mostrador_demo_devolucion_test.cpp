@@ -49,6 +49,14 @@ TEST_F(MostradorDemo, ReturnsGiveBackWhatIsLeftEachWithItsRecordAndSlip)
             QRegularExpression(QStringLiteral("<SerieFactura>([^<]+)</SerieFactura>\\s*<NumFactura>(\\d+)</NumFactura>")).match(xml);
         ASSERT_TRUE(serie.hasMatch()) << qPrintable(xml.left(600));
         EXPECT_TRUE(serie.captured(1).endsWith(QStringLiteral("-R"))) << qPrintable(serie.captured(1));
+        // A return states what it gives back: a correction by differences of its own (negative)
+        // amount, never the ticket as it stands afterwards.
+        EXPECT_EQ(comprometido(QStringLiteral("SELECT CODIGORECTIFICATIVA || TIPORECTIFICATIVA FROM TTICKET WHERE CODIGO = ?"), {abono1})
+                      .toString(),
+                  QStringLiteral("R5I"));
+        EXPECT_TRUE(xml.contains(QRegularExpression(QStringLiteral("<Codigo>R5</Codigo>\\s*<Tipo>I</Tipo>")))) << qPrintable(xml);
+        EXPECT_FALSE(xml.contains(QStringLiteral("ImporteRectificacionSustitutiva"))) << qPrintable(xml);
+        EXPECT_TRUE(xml.contains(QStringLiteral("<ImporteTotalFactura>-"))) << qPrintable(xml);
         EXPECT_TRUE(slip.contains(QStringLiteral("Ticket: %1 %2 ").arg(serie.captured(1), serie.captured(2)))) << qPrintable(slip);
         EXPECT_EQ(impresos(QStringLiteral("iVale.txt")), 0) << "paid back in cash: no voucher";
 

@@ -52,6 +52,14 @@ TEST_F(MostradorDemoEus, CounterWindowsFitAndShowTheirAmountsWhole)
             d.setWindowState(Qt::WindowNoState);
             d.resize(1366, 768 - 40);
             mira("TFRDatosTicket", d);
+            // Every button of its bar in sight, none behind the bar's extension arrow.
+            QStringList ocultos;
+            for (QToolBar *t : d.findChildren<QToolBar *>())
+                for (QAction *a : t->actions())
+                    if (a->isVisible() && !a->isSeparator())
+                        if (QWidget *w = t->widgetForAction(a); !w || !w->isVisible())
+                            ocultos << a->objectName();
+            EXPECT_EQ(ocultos, QStringList());
             const int filas = f.RxDBGrid1->viewport()->height() / f.RxDBGrid1->verticalHeader()->defaultSectionSize();
             EXPECT_GE(filas, 8);
             EXPECT_LE(d.minimumSizeHint().height(), 768 - 40);

@@ -313,15 +313,15 @@ TEST_F(MostradorDemo, TheSizeByColourGridTakesEveryQuantityTyped)
         usuario().alAbrir(QStringLiteral("TTFRBrowseTable"), elige);
         bool tallas = false;
         QString linea;
+        int primerColor = -1;
         usuario().alAbrir(QStringLiteral("TFrArticuloColor"), [&](QDialog &a) {
             tallas = true;
             auto &ac = static_cast<TFrArticuloColor &>(a);
             a.show();
             QApplication::processEvents();
-            EXPECT_TRUE(ac.CDSArticuloColor.locate(QStringLiteral("C_COLOR"), 1));
-            DBGrid *g = ac.DBGArticuloColor;
-            g->setFocus();
-            g->setCurrentIndex(g->model()->index(ac.CDSArticuloColor.currentRow(), g->dataModel()->columnOf(QStringLiteral("TA"))));
+            // Typed from where the window opens: the first size of the first colour.
+            ac.CDSArticuloColor.first();
+            primerColor = ac.CDSArticuloColor.fieldValue(QStringLiteral("C_COLOR")).toInt();
             for (const char *t : {"1", "2", "3"}) {
                 QTest::keyClicks(a.focusWidget(), QString::fromLatin1(t));
                 QTest::keyClick(a.focusWidget(), Qt::Key_Return);
@@ -337,7 +337,8 @@ TEST_F(MostradorDemo, TheSizeByColourGridTakesEveryQuantityTyped)
             DataSet &l = *f.tabladatosdetalle;
             for (l.first(); !l.eof(); l.next())
                 if (l.fieldValue(QStringLiteral("C_ARTICULO")).toString().trimmed() == QLatin1String("CAM001"))
-                    linea = QStringLiteral("%1 %2 %3 %4")
+                    linea = QStringLiteral("%1: %2 %3 %4 %5")
+                                .arg(l.fieldValue(QStringLiteral("C_COLOR")).toInt() == primerColor ? "primer color" : "otro color")
                                 .arg(l.fieldValue(QStringLiteral("TA")).toDouble())
                                 .arg(l.fieldValue(QStringLiteral("TB")).toDouble())
                                 .arg(l.fieldValue(QStringLiteral("TC")).toDouble())
@@ -347,7 +348,55 @@ TEST_F(MostradorDemo, TheSizeByColourGridTakesEveryQuantityTyped)
             usuario().quitar(QString::fromLatin1(v));
         EXPECT_TRUE(tallas);
         ASSERT_GT(codigo, 0);
-        EXPECT_EQ(linea, QStringLiteral("1 2 3 0"));
+        EXPECT_EQ(linea, QStringLiteral("primer color: 1 2 3 0"));
+    });
+}
+
+// An article picked with "Buscar (F3)" is sold by size as a typed code is: the size columns take the
+// article's sizes, the cursor stands on its first size, and the quantity typed there is stored in it.
+TEST_F(MostradorDemo, AnArticlePickedWithF3IsSoldInItsFirstSize)
+{
+    enMostrador([&](QDialog &tpv) {
+        const auto elige = [](QDialog &d) {
+            d.show();
+            QApplication::processEvents();
+            auto *b = qobject_cast<TTFRBrowse *>(&d);
+            EXPECT_TRUE(b && b->DatasetDatos() && b->DatasetDatos()->locate(QStringLiteral("CODIGO"), QStringLiteral("CAM001")));
+            if (b)
+                b->BBTOk->click();
+            return d.result();
+        };
+        usuario().alAbrir(QStringLiteral("TTFRBrowseQuery"), elige);
+        usuario().alAbrir(QStringLiteral("TTFRBrowseTable"), elige);
+        cobraCon("AcTicketContado1");
+        const QStringList tallas = TTallas::NombresTallas(dm().Tallas.NombreTallas(QStringLiteral("CAM001")));
+        ASSERT_FALSE(tallas.isEmpty());
+        int codigo = 0;
+        QString titulo, columna;
+        enTicket(tpv, [&](TFRDatosTicket &f) {
+            codigo = f.Venta().Codigo();
+            QTest::keyClick(f.focusWidget() ? f.focusWidget() : static_cast<QWidget *>(&f), Qt::Key_F3);
+            QApplication::processEvents();
+            const int ta = f.RxDBGrid1->dataModel()->columnOf(QStringLiteral("TA"));
+            titulo = f.RxDBGrid1->model()->headerData(ta, Qt::Horizontal).toString();
+            if (const Field *c = f.RxDBGrid1->selectedField())
+                columna = c->fieldName();
+            QTest::keyClick(f.focusWidget(), '2');
+            QTest::keyClick(f.focusWidget(), Qt::Key_Return);
+            QApplication::processEvents();
+            qvtest::pulsaEn(f, QStringLiteral("AcCobrar"));
+        });
+        usuario().quitar(QStringLiteral("TFrCobrarTicket"));
+        usuario().quitar(QStringLiteral("TTFRBrowseQuery"));
+        usuario().quitar(QStringLiteral("TTFRBrowseTable"));
+        EXPECT_EQ(titulo, tallas.first());
+        EXPECT_EQ(columna, QStringLiteral("TA"));
+        ASSERT_GT(codigo, 0);
+        EXPECT_DOUBLE_EQ(comprometido(QStringLiteral("SELECT SUM(TA) FROM TDETALLETICKET WHERE C_TICKET = ? AND C_ARTICULO = 'CAM001'"),
+                                      {codigo})
+                             .toDouble(),
+                         2);
+        EXPECT_GT(entero(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}), 0);
     });
 }
 

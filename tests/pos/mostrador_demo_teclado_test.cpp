@@ -186,8 +186,26 @@ TEST_F(MostradorDemo, EveryTillButtonHasItsKey)
         for (QToolButton *b : tpv.findChildren<QToolButton *>())
             if (b->defaultAction())
                 botones << b->defaultAction();
-        // "&Salir" is Alt+S, its underlined letter.
-        EXPECT_EQ(sinTecla(tpv, botones, {QStringLiteral("AcSalir")}), QStringList());
+        EXPECT_EQ(sinTecla(tpv, botones, {}), QStringList());
+        // The windows the till opens for the desk's money: the movements (F8) and the X (F11).
+        QStringList abiertas;
+        for (const char *ventana : {"TFrIngresosGastos", "TFrDatosCierre"})
+            usuario().alAbrir(QString::fromLatin1(ventana), [&, ventana](QDialog &v) {
+                abiertas << QString::fromLatin1(ventana);
+                QList<QAction *> barra;
+                for (QToolBar *t : v.findChildren<QToolBar *>())
+                    for (QAction *a : t->actions())
+                        if (a->isVisible())
+                            barra << a;
+                EXPECT_EQ(sinTecla(v, barra, {}), QStringList()) << ventana;
+                return int(QDialog::Rejected);
+            });
+        qvtest::abreCajaEn(tpv);
+        qvtest::pulsaEn(tpv, QStringLiteral("AcMovimientoCaja"));
+        qvtest::pulsaEn(tpv, QStringLiteral("AcVerX"));
+        for (const char *ventana : {"TFrIngresosGastos", "TFrDatosCierre"})
+            usuario().quitar(QString::fromLatin1(ventana));
+        EXPECT_EQ(abiertas, QStringList({QStringLiteral("TFrIngresosGastos"), QStringLiteral("TFrDatosCierre")}));
         enTicketNuevo(tpv, [&](TFRDatosTicket &d) {
             QList<QAction *> barra;
             for (QToolBar *t : d.findChildren<QToolBar *>())
@@ -260,6 +278,29 @@ TEST_F(MostradorDemo, EscapeAsksAboutTypedWorkAndClosesAnEmptyTicket)
             EXPECT_TRUE(usuario().pendientes().isEmpty()) << qPrintable(usuario().pendientes().join(u'|'));
             EXPECT_EQ(entero(QStringLiteral("SELECT COUNT(*) FROM TTICKET")), tickets);
         }
+    });
+}
+
+// Escape on the payment methods that F2 opens closes that list and leaves the ticket as it was.
+TEST_F(MostradorDemo, EscapeOnThePaymentListClosesOnlyTheList)
+{
+    usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
+    enMostrador([&](QDialog &tpv) {
+        bool lista = false, listaCerrada = false, ticketAbierto = false;
+        enTicketNuevo(tpv, [&](TFRDatosTicket &f) {
+            qvtest::escanea(&f, kCamisetaM);
+            QTest::keyClick(f.focusWidget(), Qt::Key_F2);
+            QApplication::processEvents();
+            QWidget *popup = QApplication::activePopupWidget();
+            lista = popup != nullptr;
+            QTest::keyClick(popup ? popup : f.focusWidget(), Qt::Key_Escape);
+            QApplication::processEvents();
+            listaCerrada = QApplication::activePopupWidget() == nullptr;
+            ticketAbierto = f.isVisible();
+        });
+        EXPECT_TRUE(lista);
+        EXPECT_TRUE(listaCerrada);
+        EXPECT_TRUE(ticketAbierto);
     });
 }
 

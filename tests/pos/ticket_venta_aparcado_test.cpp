@@ -50,13 +50,32 @@ TEST_F(Venta, ExchangeTicketWithAmountRefusedBeforeChargingAndCancelLeaves)
 
 // ---- park and recall ----
 
-TEST_F(Venta, ParkedTicketIsCommittedUnnumberedAndRecalledOntoTheCurrentClosingNumberedAtItsCharge)
+// A parked ticket of a TicketBAI series is not issued yet: its number is taken when it is charged,
+// in the order of issue. One of any other series is numbered when parked and keeps that number.
+struct CasoAparcado {
+    const char *nombre;
+    bool ticketBai;
+    int numeroAparcado;   // its number once parked (0: none yet)
+};
+
+void PrintTo(const CasoAparcado &c, std::ostream *os)
 {
+    *os << c.nombre;
+}
+
+class VentaAparcada : public Venta, public ::testing::WithParamInterface<CasoAparcado>
+{
+};
+
+TEST_P(VentaAparcada, ParkedTicketIsCommittedAndRecalledOntoTheCurrentClosingNumberedOnceInItsSeriesOrder)
+{
+    if (GetParam().ticketBai)
+        conTicketBAI();
     ticketCon(2);
     const int parcado = venta->Codigo();
     venta->DejarPendiente(QStringLiteral("señora del abrigo"));
-    // Not issued yet: its number is taken when it is charged, in the order of issue.
-    EXPECT_EQ(comprometido(QStringLiteral("SELECT COALESCE(NUMEROTICKET, 0) FROM TTICKET WHERE CODIGO = ?"), {parcado}).toInt(), 0);
+    EXPECT_EQ(comprometido(QStringLiteral("SELECT COALESCE(NUMEROTICKET, 0) FROM TTICKET WHERE CODIGO = ?"), {parcado}).toInt(),
+              GetParam().numeroAparcado);
     EXPECT_TRUE(comprometido(QStringLiteral("SELECT C_CIERRE FROM TTICKET WHERE CODIGO = ?"), {parcado}).isNull());
     EXPECT_EQ(comprometido(QStringLiteral("SELECT RAZONPENDIENTE FROM TTICKET WHERE CODIGO = ?"), {parcado}).toString(),
               QStringLiteral("SEÑORA DEL ABRIGO"));
@@ -79,6 +98,10 @@ TEST_F(Venta, ParkedTicketIsCommittedUnnumberedAndRecalledOntoTheCurrentClosingN
     EXPECT_GT(comprometido(QStringLiteral("SELECT FECHAHORA FROM TTICKET WHERE CODIGO = ?"), {parcado}).toDateTime(),
               QDateTime(QDate(2021, 1, 1), QTime(0, 0)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Casos, VentaAparcada,
+                         ::testing::Values(CasoAparcado{"TicketBaiSeries", true, 0}, CasoAparcado{"OtherSeries", false, 1}),
+                         [](const auto &i) { return std::string(i.param.nombre); });
 
 TEST_F(Venta, RecallRefusedWithLinesOrWhenTheParkedTicketIsGone)
 {

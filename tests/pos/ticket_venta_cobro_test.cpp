@@ -54,23 +54,30 @@ TEST_F(Venta, ChargeCommitsNumberedTicketBeforePrintingAndStartsFreshTransaction
 }
 
 // "F12 - Sin Impimir" in the charge dialog: the sale is stored, its ticket is not printed, the
-// drawer still opens; the next sale prints again.
+// drawer still opens; the next sale prints again. The gift format is chosen for one ticket too: the
+// sale after it is proposed and printed with its prices.
 TEST_F(Venta, ChargeWithoutPrintingSkipsOnlyThatTicket)
 {
     const struct {
         bool imprimir;
+        bool regalo;   // ticked in the dialog; otherwise as the dialog proposes it
         QStringList esperado;
     } casos[] = {
-        {false, {QStringLiteral("iAperturaCajon.txt:0")}},
-        {true, {QStringLiteral("iTicket.txt:0"), QStringLiteral("iAperturaCajon.txt:0")}},
+        {false, false, {QStringLiteral("iAperturaCajon.txt:0")}},
+        {true, false, {QStringLiteral("iTicket.txt:0"), QStringLiteral("iAperturaCajon.txt:0")}},
+        {true, true, {QStringLiteral("iTicket2.txt:0"), QStringLiteral("iAperturaCajon.txt:0")}},
+        {true, false, {QStringLiteral("iTicket.txt:0"), QStringLiteral("iAperturaCajon.txt:0")}},
     };
     for (const auto &c : casos) {
-        SCOPED_TRACE(c.imprimir);
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.imprimir).arg(c.regalo).toStdString());
         impreso.clear();
         ticketCon(1);
         const int codigo = venta->Codigo();
         TDatosCobro d = cobro(2);
+        EXPECT_FALSE(d.formato2) << "the gift format is proposed for no ticket";
         d.imprimir = c.imprimir;
+        if (c.regalo)
+            d.formato2 = true;
         venta->Cobrar(d);
         EXPECT_EQ(impreso, c.esperado);
         EXPECT_GT(comprometido(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}).toInt(), 0);

@@ -72,6 +72,42 @@ TEST_F(Venta, CodesScansAndUnknownCodes)
     EXPECT_EQ(mensaje([&] { venta->Escaneo(QStringLiteral("8400000000024")); }).isEmpty(), false);
 }
 
+// A typed code of an article that asks for its quantity: one of a single size takes the quantity in
+// that size (a quantity without a size would move no stock); one of several sizes asks nothing, its
+// quantity is typed into the size's cell; one without sizes keeps it in the line's quantity.
+TEST_F(Venta, ATypedCodeThatAsksItsQuantityPutsItInItsOnlySize)
+{
+    sql(QStringLiteral("INSERT INTO TTALLA (CODIGO, DESCRIPCION, DA) VALUES ('U1', 'UNICA', 'UNICA')"));
+    sql(QStringLiteral("INSERT INTO TARTICULO (CODIGO, DESCRIPCION, PVP, CODIGOINTERNO, C_IVA, C_TALLA, PEDIRCANTIDAD) "
+                       "VALUES ('BOLSO', 'BOLSO', 30, 3, 1, 'U1', 1)"));
+    sql(QStringLiteral("INSERT INTO TARTICULO (CODIGO, DESCRIPCION, PVP, CODIGOINTERNO, C_IVA, PEDIRCANTIDAD) "
+                       "VALUES ('ARREGLO', 'ARREGLO', 5, 4, 1, 1)"));
+    sql(QStringLiteral("UPDATE TARTICULO SET PEDIRCANTIDAD = 1 WHERE CODIGO = 'ART'"));
+    const struct {
+        const char *articulo;
+        bool pregunta;
+        const char *campo;   // where the quantity 3 is stored ("" none yet)
+    } casos[] = {{"BOLSO", true, "TA"}, {"ARREGLO", true, "CANTIDAD"}, {"ART", false, ""}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.articulo);
+        venta->IniciarVenta(QStringLiteral("A"));
+        if (c.pregunta)
+            dialogos->answerInput(QStringLiteral("3"), true, QStringLiteral("Cantidad:"));
+        EXPECT_FALSE(venta->NuevaLinea(QString::fromLatin1(c.articulo)));
+        const int codigo = venta->Codigo();
+        if (*c.campo) {
+            venta->GrabarLineaPendiente();
+            EXPECT_DOUBLE_EQ(valor(QStringLiteral("SELECT %1 FROM TDETALLETICKET WHERE C_TICKET = ?").arg(QLatin1String(c.campo)), {codigo})
+                                 .toDouble(),
+                             3);
+            EXPECT_DOUBLE_EQ(valor(QStringLiteral("SELECT CANTIDAD FROM TDETALLETICKET WHERE C_TICKET = ?"), {codigo}).toDouble(), 3);
+        } else {
+            EXPECT_DOUBLE_EQ(dm->TDtTicket[QStringLiteral("TA")].asFloat() + dm->TDtTicket[QStringLiteral("TB")].asFloat(), 0);
+        }
+        venta->Cancelar();
+    }
+}
+
 // The article cell takes what its message promises: an article code, an internal code or a bar
 // code of the list; a bar code gives its colour and size as a scan does.
 TEST_F(Venta, ArticleCellFindsArticleByCodeInternalCodeOrBarCode)
@@ -239,13 +275,15 @@ TEST_F(Venta, FinalPriceAndWholeTicketDiscountThroughTheNumberDialog)
     respondeNumero(10);
     venta->DescuentoTicket();
     const int codigo = venta->Codigo();
-    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TDETALLETICKET WHERE C_TICKET = ? AND DESCUENTO = 10"), {codigo}).toInt(), 2);
-    // 1 x 49.7015 x 0.9 = 44.73; -1 x 19.9 x 0.9 = -17.91
-    EXPECT_DOUBLE_EQ(dm->TTicket[QStringLiteral("SUBTOTAL")].asFloat(), 26.82);
+    // The ticket's discount goes on top of each line's own: 33 % and 10 % leave 39,7 %.
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TDETALLETICKET WHERE C_TICKET = ? AND DESCUENTO = 10"), {codigo}).toInt(), 1);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TDETALLETICKET WHERE C_TICKET = ? AND ABS(DESCUENTO - 39.7) < 0.00001"), {codigo}).toInt(), 1);
+    // 1 x 49.7015 x 0.603 = 29.97; -1 x 19.9 x 0.9 = -17.91
+    EXPECT_DOUBLE_EQ(dm->TTicket[QStringLiteral("SUBTOTAL")].asFloat(), 12.06);
 
     dialogos->answerDialog([](QDialog &) { return int(QDialog::Rejected); }, QStringLiteral("TFrInsertaCantidad"));
     EXPECT_EQ(mensaje([&] { venta->PrecioFinal(); }), QStringLiteral("<abort>"));
-    EXPECT_DOUBLE_EQ(dm->TTicket[QStringLiteral("SUBTOTAL")].asFloat(), 26.82);
+    EXPECT_DOUBLE_EQ(dm->TTicket[QStringLiteral("SUBTOTAL")].asFloat(), 12.06);
 }
 
 } // namespace
