@@ -46,6 +46,9 @@ TEST_F(MostradorDemoEus, CounterWindowsFitAndShowTheirAmountsWhole)
         mira("TFRPralTPV", tpv);
         ASSERT_GT(vende(tpv, {kCamisetaM, kCamisetaL}), 0);
         ASSERT_GT(vende(tpv, {kCamisetaM}), 0);
+        // The desk opened for the first sale says so in Basque word order: the desk, its state, the time.
+        EXPECT_FALSE(usuario().visto.avisos.filter(QRegularExpression(QStringLiteral("Kutxa \\S+, ordua: "))).isEmpty())
+            << qPrintable(usuario().visto.avisos.join(u'\n'));
         // The ticket window, out of its maximised state, in the screen's room: its lines in sight.
         usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [&](QDialog &d) {
             auto &f = static_cast<TFRDatosTicket &>(d);
@@ -75,6 +78,8 @@ TEST_F(MostradorDemoEus, CounterWindowsFitAndShowTheirAmountsWhole)
         qvtest::pulsaEn(tpv, QStringLiteral("AcVerX"));
         usuario().alAbrir(QStringLiteral("TFrCerrarCaja"), [&](QDialog &d) {
             mira("TFrCerrarCaja", d);
+            // The closing's own caption, never the mode's.
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Kutxa itxi"));
             return int(QDialog::Rejected);
         });
         qvtest::pulsaEn(tpv, QStringLiteral("AcAbrirCerrarCaja"));
