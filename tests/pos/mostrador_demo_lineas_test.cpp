@@ -313,7 +313,8 @@ TEST_F(MostradorDemo, TheSizeByColourGridTakesEveryQuantityTyped)
         usuario().alAbrir(QStringLiteral("TTFRBrowseTable"), elige);
         bool tallas = false;
         QString linea;
-        int primerColor = -1;
+        int primerColor = -1, otroColor = -1;
+        double otraLinea = -1;
         usuario().alAbrir(QStringLiteral("TFrArticuloColor"), [&](QDialog &a) {
             tallas = true;
             auto &ac = static_cast<TFrArticuloColor &>(a);
@@ -327,6 +328,19 @@ TEST_F(MostradorDemo, TheSizeByColourGridTakesEveryQuantityTyped)
                 QTest::keyClick(a.focusWidget(), Qt::Key_Return);
                 QApplication::processEvents();
             }
+            // A digit typed on a colour's code, clicked there, is that colour's first size: it never
+            // jumps to the colour whose code starts with it.
+            DBGrid *g = ac.DBGArticuloColor;
+            EXPECT_GT(g->model()->rowCount(), 1) << "the demo's T-shirt comes in several colours";
+            if (g->model()->rowCount() > 1) {
+                const QModelIndex codigo = g->model()->index(1, g->dataModel()->columnOf(QStringLiteral("C_COLOR")));
+                QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(codigo).center());
+                QApplication::processEvents();
+                otroColor = g->model()->index(1, 0).data().toInt();
+                QTest::keyClicks(a.focusWidget(), QStringLiteral("4"));
+                QTest::keyClick(a.focusWidget(), Qt::Key_Return);
+                QApplication::processEvents();
+            }
             qvtest::pulsaEn(a, QStringLiteral("BOk"));
             return a.result();
         });
@@ -336,7 +350,10 @@ TEST_F(MostradorDemo, TheSizeByColourGridTakesEveryQuantityTyped)
             qvtest::pulsaEn(f, QStringLiteral("AcArticulo"));
             DataSet &l = *f.tabladatosdetalle;
             for (l.first(); !l.eof(); l.next())
-                if (l.fieldValue(QStringLiteral("C_ARTICULO")).toString().trimmed() == QLatin1String("CAM001"))
+                if (l.fieldValue(QStringLiteral("C_ARTICULO")).toString().trimmed() == QLatin1String("CAM001")
+                    && l.fieldValue(QStringLiteral("C_COLOR")).toInt() == otroColor)
+                    otraLinea = l.fieldValue(QStringLiteral("TA")).toDouble();
+                else if (l.fieldValue(QStringLiteral("C_ARTICULO")).toString().trimmed() == QLatin1String("CAM001"))
                     linea = QStringLiteral("%1: %2 %3 %4 %5")
                                 .arg(l.fieldValue(QStringLiteral("C_COLOR")).toInt() == primerColor ? "primer color" : "otro color")
                                 .arg(l.fieldValue(QStringLiteral("TA")).toDouble())
@@ -349,6 +366,7 @@ TEST_F(MostradorDemo, TheSizeByColourGridTakesEveryQuantityTyped)
         EXPECT_TRUE(tallas);
         ASSERT_GT(codigo, 0);
         EXPECT_EQ(linea, QStringLiteral("primer color: 1 2 3 0"));
+        EXPECT_DOUBLE_EQ(otraLinea, 4);
     });
 }
 
