@@ -66,5 +66,5 @@ END^
 SET TERM ; ^
 COMMIT WORK;
 
-insert into tversiones (codigo, descripcion, fechaAPLICACION) values ('V 1.75.01','ABONO DE TICKET RECTIFICATIVO POR DIFERENCIAS Y DESCUADRE EN CENTIMOS', '12/16/26');
+insert into tversiones (codigo, descripcion, fechaAPLICACION) values ('V 1.75.03','ABONO DE TICKET RECTIFICATIVO POR DIFERENCIAS Y DESCUADRE EN CENTIMOS', '12/16/26');
 COMMIT WORK;
