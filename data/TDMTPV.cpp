@@ -12,6 +12,8 @@
 #include "platform/db/SilentAbort.h"
 #include "platform/ui/DialogService.h"
 
+#include <algorithm>
+
 namespace {
 
 using nombrescampo::kCodigo;
@@ -41,6 +43,18 @@ void TDM::preparaTPV()
     TDtTicket.afterPost = [this](DataSet &d) { TDtTicketAfterPost(d); };
     TCaja.onNewRecord = [this](DataSet &d) { TCajaNewRecord(d); };
     TCierre.onNewRecord = [this](DataSet &d) { TCierreNewRecord(d); };
+    // A closing's amounts are kept in whole cents, however they were typed or summed: a figure of
+    // 780,008 would print as 780,01 and leave a cent of difference on every slip after it.
+    TCierre.beforePost = [](DataSet &d) {
+        for (int i = 0; i < d.fieldCount(); ++i) {
+            Field *f = d.field(i);
+            if (f->kind() != FieldKind::Data || f->readOnly() || f->dataType() != FieldType::Float || f->isNull())
+                continue;
+            const double centimos = DisplayFormat::roundTo(f->asFloat(), 2);
+            if (centimos != f->asFloat())
+                f->setAsFloat(centimos);
+        }
+    };
     for (const char *c : {"IngresosContadoCalc", "SaldoTeoricoCalc", "DescuadreCalc"})
         TCierre.addCalculatedField(QString::fromLatin1(c), FieldType::Float);
     TCierre.onCalcFields = [this](DataSet &d) { TCierreCalcFields(d); };
@@ -85,6 +99,8 @@ void TDM::preparaTPV()
                     t.clear();
             };
     });
+    // A movement's amount reads with its two decimals, on screen and on its slip ("50,00", never "50").
+    trasAbrir(TMovimientosCaja, [formato](DataSet &d) { formato(d, "TOTAL", "#,##0.00"); });
     // A desk's name and series are kept in capitals, as typed.
     trasAbrir(TCaja, [](DataSet &d) {
         for (const char *campo : {"DESCRIPCION", "C_SERIE"})
@@ -274,8 +290,29 @@ bool TDM::NuevoArticuloTicket(DataSet &Dataset)
         Dataset[TTallas::NombreCampoTalla(numTalla, false)].setAsFloat(1);
     // A line with a size counts its sizes (the line trigger sums them into CANTIDAD): the quantity
     // asked goes into the size scanned, or it would be thrown away.
-    if (TArticulo[QStringLiteral("PEDIRCANTIDAD")].asInteger() == 1)
-        pide("Cantidad:", numTalla > 0 ? TTallas::NombreCampoTalla(numTalla, false) : QStringLiteral("CANTIDAD"));
+    // A typed code names no size: an article of one size takes the quantity in that size; one of
+    // several sizes asks nothing here, its quantity is typed into the size's cell as after any typed
+    // code (a quantity without a size would move no stock); one without sizes keeps it in CANTIDAD.
+    if (TArticulo[QStringLiteral("PEDIRCANTIDAD")].asInteger() == 1) {
+        QString campo = QStringLiteral("CANTIDAD");
+        if (numTalla > 0) {
+            campo = TTallas::NombreCampoTalla(numTalla, false);
+        } else {
+            const QStringList tallas = TTallas::NombresTallas(Tallas.NombreTallas(TArticulo[kCodigo].asString()));
+            const int cuantas = int(std::count_if(tallas.begin(), tallas.end(), [](const QString &t) { return t != QLatin1String("--"); }));
+            if (cuantas == 1) {
+                campo = TTallas::NombreCampoTalla(int(std::find_if(tallas.begin(), tallas.end(), [](const QString &t) {
+                                                          return t != QLatin1String("--");
+                                                      }) - tallas.begin()) + 1,
+                                                  false);
+                Dataset[campo].setAsFloat(1);
+            } else if (cuantas > 1) {
+                campo.clear();
+            }
+        }
+        if (!campo.isEmpty())
+            pide("Cantidad:", campo);
+    }
     if (TArticulo[QStringLiteral("PEDIRPRECIO")].asInteger() == 1)
         pide("Precio:", QStringLiteral("PRECIO"));
 
@@ -343,7 +380,7 @@ void TDM::altaIngresosGastos(double d, const QString &concepto, int tipo, int ci
             connection().selectValue(QStringLiteral("SELECT C_AGENTEDEFECTO FROM TCAJA WHERE CODIGO = ?"), {caja}));
         TMovimientosCaja[QStringLiteral("FECHAHORA")].setValue(QDateTime::currentDateTime());
         TMovimientosCaja[QStringLiteral("DESCRIPCION")].setValue(concepto.toUpper());
-        TMovimientosCaja[QStringLiteral("TOTAL")].setAsFloat(d);
+        TMovimientosCaja[QStringLiteral("TOTAL")].setAsFloat(DisplayFormat::roundTo(d, 2));
         if (Field *f = TMovimientosCaja.findField(QStringLiteral("TIPO")))
             f->setAsInteger(tipo);
         TMovimientosCaja.post();

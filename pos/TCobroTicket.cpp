@@ -214,7 +214,8 @@ bool TCobroTicket::Confirmar(bool venta)
     // A ticket in a closing is issued: for a subject series its record commits with it. A parked
     // ticket is not issued yet, and an emitted one already has its record.
     const bool aparcado = !venta && t[QStringLiteral("C_CIERRE")].asInteger() == 0;
-    const bool sujeta = !aparcado && !m_v.Emitido() && serieSujeta(serie);
+    const bool serieConRegistro = !m_v.Emitido() && serieSujeta(serie);
+    const bool sujeta = !aparcado && serieConRegistro;
     const bool abono = t[QStringLiteral("RECTIFICATIVA")].asInteger() == 1 && !m_v.Emitido();
     TTicketBAI::Entorno entorno;
     entorno.conexion = &m_dm.connection();
@@ -284,9 +285,10 @@ bool TCobroTicket::Confirmar(bool venta)
                     m_v.paso("reintentar");
                 Connection &c = m_dm.connection();
                 Row cabeza;
-                // A parked ticket is not issued yet: it takes its number when it is charged, so the
-                // numbers of a series follow the order of issue and of the TicketBAI chain.
-                if (aparcado && m_v.numeroPropio() == 0)
+                // A parked ticket of a TicketBAI series is not issued yet: it takes its number when
+                // it is charged, so the numbers of the series follow the order of its chain. One of
+                // any other series is numbered when parked, and keeps that number.
+                if (aparcado && serieConRegistro && m_v.numeroPropio() == 0)
                     return;
                 const int numero = numerar(serie, venta ? cierre : 0, registro ? registro->Empresa() : 0, cabeza, plazo);
                 m_v.paso("stock");
@@ -398,12 +400,14 @@ void TCobroTicket::EnviarRegistros()
 
 void TCobroTicket::imprimirVenta(int codigo, bool sujeta)
 {
+    // The gift format is chosen for one ticket: the next sale of the window prints its prices.
+    const bool regalo = m_v.FormatoTicket == frtTicketRegalo;
+    m_v.FormatoTicket = frtTicket;
     if (!m_v.Imprimir)
         return;
     try {
         if (m_imprimirTicket)
-            m_v.Imprimir(m_v.FormatoTicket == frtTicketRegalo ? QStringLiteral("iTicket2.txt") : QStringLiteral("iTicket.txt"),
-                     sujeta ? codigo : 0);
+            m_v.Imprimir(regalo ? QStringLiteral("iTicket2.txt") : QStringLiteral("iTicket.txt"), sujeta ? codigo : 0);
         m_v.Imprimir(QStringLiteral("iAperturaCajon.txt"), 0);
     } catch (...) {
         const QString texto = DialogService::exceptionText(std::current_exception());

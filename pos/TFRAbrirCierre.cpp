@@ -55,6 +55,8 @@ TFRAbrirCierre::TFRAbrirCierre(DataSet &cierre, QWidget *parent) : TFRCustomDato
     forma->addRow(etiqueta("LTotalInicial", "Total Inicial"), DBETotalInicial);
     static_cast<QBoxLayout *>(Panel3->layout())->addLayout(forma);
     BBTOk->setDefault(true);
+    // The one amount typed, Enter opens the desk.
+    setProperty("enterAcepta", true);
 
     setSaldoAnterior(0);
     FormCreate();

@@ -198,8 +198,17 @@ void TFRDatosTicket::construir()
            &TFRDatosTicket::AcBorrarLineaExecute);
     accion(AcPVP, "AcPVP", "F11- PVP", Qt::Key_F11, &TFRDatosTicket::AcPVPExecute);
     accion(AcCajon, "AcCajon", "F9 - Cajón", Qt::Key_F9, &TFRDatosTicket::AcCajonExecute);
+    // The bar goes on in a second row: on a 1366-pixel screen one row would hide nine buttons
+    // behind its extension arrow, and a cashier reaches for what is shown.
+    barra = new QToolBar(Panel3);
+    raiz->addWidget(barra);
     accion(AcCancelar, "AcCancelar", "ESC - Cancelar", Qt::Key_Escape, nullptr);
     connect(AcCancelar, &QAction::triggered, this, [this] {
+        // Escape on an open list (the payment methods of F2) closes that list, not the ticket.
+        if (QWidget *lista = QApplication::activePopupWidget()) {
+            lista->close();
+            return;
+        }
         if (PuedeCerrar())
             reject();
     });
@@ -423,10 +432,17 @@ void TFRDatosTicket::NombrarTallasGrid()
     // scanned), never a row of "--".
     for (int fila = d.currentRow() - 1; f && articulo.isEmpty() && fila >= 0; --fila)
         d.withRow(fila, [&] { articulo = f->asString().trimmed(); });
-    if (articulo == m_tallasDe && !articulo.isEmpty())
-        return;
-    m_tallasDe = articulo;
-    TTallas::NombraTallaColumnasGrid(*RxDBGrid1, articulo.isEmpty() ? QString() : m_dm.Tallas.NombreTallas(articulo), false);
+    // The sizes of the article last asked for are kept and put back without asking again, only
+    // when the lines' model went back to the columns' own titles ("Talla A") meanwhile.
+    if (articulo == m_tallasDe && !articulo.isEmpty()) {
+        const int ta = RxDBGrid1->dataModel()->columnOf(QStringLiteral("TA"));
+        if (ta < 0 || RxDBGrid1->model()->headerData(ta, Qt::Horizontal).toString() == TTallas::NombresTallas(m_tallasNombres).first())
+            return;
+    } else {
+        m_tallasDe = articulo;
+        m_tallasNombres = articulo.isEmpty() ? QString() : m_dm.Tallas.NombreTallas(articulo);
+    }
+    TTallas::NombraTallaColumnasGrid(*RxDBGrid1, m_tallasNombres, false);
 }
 
 void TFRDatosTicket::ColorTecleado(const QString &tecleado)
@@ -758,8 +774,26 @@ void TFRDatosTicket::AcBuscarExecute()
         BuscaArticulo(this, Consultando, f, -1, -1);
         codigo = f->asString();
     }
-    if (m_venta->ArticuloEnLinea(codigo))
+    if (m_venta->ArticuloEnLinea(codigo)) {
         lineaNueva();
+        return;
+    }
+    // The picked article's sizes title the columns (the pick changed the article with the titling
+    // held off), and its first size takes the quantity typed next, as after a typed code.
+    NombrarTallasGrid();
+    const QString articulo = tabladatosdetalle->fieldValue(QStringLiteral("C_ARTICULO")).toString().trimmed();
+    if (articulo.isEmpty())
+        return;
+    const QStringList tallas = TTallas::NombresTallas(m_dm.Tallas.NombreTallas(articulo));
+    for (int n = 0; n < tallas.size(); ++n)
+        if (tallas.at(n) != QLatin1String("--")) {
+            const int col = RxDBGrid1->dataModel()->columnOf(TTallas::NombreCampoTalla(n + 1, false));
+            if (col >= 0) {
+                RxDBGrid1->setFocus(Qt::OtherFocusReason);
+                RxDBGrid1->setCurrentIndex(RxDBGrid1->model()->index(std::max(0, tabladatosdetalle->currentRow()), col));
+            }
+            break;
+        }
 }
 
 void TFRDatosTicket::AcBorrarLineaExecute()

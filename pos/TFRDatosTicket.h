@@ -137,5 +137,6 @@ private:
     QTimer *m_reloj = nullptr;
     QString m_ultimoArticulo;
     QString m_tallasDe;   // the article whose sizes title the grid
+    QString m_tallasNombres;   // its size-set description
     bool m_tecleado = false;   // the lines changed by the cashier since the ticket started here or was stored
 };

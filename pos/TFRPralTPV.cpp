@@ -67,7 +67,10 @@ TFRPralTPV::TFRPralTPV(QWidget *owner, TDM *dm) : QDialog(owner), m_dm(DMEnUso(d
                                  "stop:0 #1d3557, stop:1 #457b9d); }"
                                  "QDialog#TFRPralTPV > QToolButton { color: palette(button-text); background: palette(button); "
                                  "font-size: 16pt; font-weight: bold; "
-                                 "border: 1px solid palette(mid); border-radius: 6px; padding: 8px; }"));
+                                 "border: 1px solid palette(mid); border-radius: 6px; padding: 8px; }"
+                                 // A button that does nothing now (the desk closed) must look it.
+                                 "QDialog#TFRPralTPV > QToolButton:disabled { color: palette(mid); background: palette(window); "
+                                 "border: 1px dashed palette(mid); }"));
 
     auto accion = [this](QAction *&a, const char *nombre, const char *texto, Qt::Key tecla) {
         a = new QAction(QString::fromUtf8(texto), this);
@@ -88,7 +91,7 @@ TFRPralTPV::TFRPralTPV(QWidget *owner, TDM *dm) : QDialog(owner), m_dm(DMEnUso(d
     accion(AcAbrirCerrarCaja, "AcAbrirCerrarCaja", "F9-Abrir Caja", Qt::Key_F9);
     accion(AcVerX, "AcVerX", "F11-X", Qt::Key_F11);
     accion(AcImpresion, "AcImpresion", "F12-Impresión", Qt::Key_F12);
-    accion(AcSalir, "AcSalir", "&Salir", Qt::Key(0));
+    accion(AcSalir, "AcSalir", "ESC-Salir", Qt::Key_Escape);
 
     auto *raiz = new QVBoxLayout(this);
     auto *g = new QGridLayout;

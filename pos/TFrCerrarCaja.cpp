@@ -1,6 +1,7 @@
 #include "pos/TFrCerrarCaja.h"
 #include "pos/AnchoCamposCaja.h"
 
+#include "core/TIdioma.h"
 #include "data/DMEnUso.h"
 #include "data/TDM.h"
 #include "platform/db/DataSetError.h"
@@ -112,6 +113,8 @@ TFrCerrarCaja::TFrCerrarCaja(QWidget *owner) : TFRDatos(owner), m_dm(DMEnUso())
 void TFrCerrarCaja::showEvent(QShowEvent *e)
 {
     TFRDatos::showEvent(e);
+    // The closing's own caption, never the mode's ("Modificando …"): the cashier is closing the desk.
+    setWindowTitle(TIdioma::instancia().traduce(QStringLiteral("Cerrar Caja")));
     GBImportes->setEnabled(true);
     // A closing only looked at takes no entries: each one would be stored at once.
     for (QAction *a : {AcInicial, AcFinal, AcRetirado, AcIngresoCambio, AcRetirarDinero})

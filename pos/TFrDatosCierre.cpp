@@ -49,10 +49,15 @@ TFrDatosCierre::TFrDatosCierre(QWidget *owner) : TFRDatos(owner), m_dm(DMEnUso()
         a = TBAcciones->addAction(QString::fromUtf8(texto));
         a->setObjectName(QString::fromLatin1(nombre));
     };
-    accion(AcHistTickets, "AcHistTickets", "Hist. Tickets");
-    accion(AcHistMov, "AcHistMov", "Hist. Mov.");
-    accion(AcRecalcular, "AcRecalcular", "Recalcular");
-    accion(AcImprimir, "AcImprimir", "Imprimir");
+    // The keys of the till's own buttons for the same things: tickets F6, movements F8, printing F12.
+    accion(AcHistTickets, "AcHistTickets", "F6-Hist. Tickets");
+    AcHistTickets->setShortcut(Qt::Key_F6);
+    accion(AcHistMov, "AcHistMov", "F8-Hist. Mov.");
+    AcHistMov->setShortcut(Qt::Key_F8);
+    accion(AcRecalcular, "AcRecalcular", "F5-Recalcular");
+    AcRecalcular->setShortcut(Qt::Key_F5);
+    accion(AcImprimir, "AcImprimir", "F12-Imprimir");
+    AcImprimir->setShortcut(Qt::Key_F12);
     accion(AcMail, "AcMail", "Mail");
     AcMail->setVisible(false);
     static_cast<QBoxLayout *>(layout())->insertWidget(0, TBAcciones);
@@ -154,6 +159,7 @@ TFrDatosCierre::TFrDatosCierre(QWidget *owner) : TFRDatos(owner), m_dm(DMEnUso()
     FormCreate();
     AnchoCamposCaja(*this);
     RxDBGrid1->setReadOnly(true);
+    RxDBGrid1->setTabKeyNavigation(false);
     // The lines follow the closing through AbrirDetalle, not by a master link of the base.
     AutoRefrescarDTOnCodigoChange = false;
 }

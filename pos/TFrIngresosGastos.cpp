@@ -28,16 +28,20 @@ TFrIngresosGastos::TFrIngresosGastos(QWidget *owner) : QDialog(owner), m_dm(DMEn
         a = TBAcciones->addAction(QString::fromUtf8(texto));
         a->setObjectName(QString::fromLatin1(nombre));
     };
-    accion(AcIngreso, "AcIngreso", "Ingreso");
-    accion(AcGasto, "AcGasto", "Gasto");
+    // Each button shows its key: the window is worked from the keyboard, its list takes no Tab.
+    accion(AcIngreso, "AcIngreso", "F2-Ingreso");
+    AcIngreso->setShortcut(Qt::Key_F2);
+    accion(AcGasto, "AcGasto", "F3-Gasto");
+    AcGasto->setShortcut(Qt::Key_F3);
     AcGasto->setData(1);
-    accion(AcSalir, "AcSalir", "Salir");
+    accion(AcSalir, "AcSalir", "ESC-Salir");
     AcSalir->setShortcut(Qt::Key_Escape);
     v->addWidget(TBAcciones);
 
     DBGDatos = new DBGrid(this);
     DBGDatos->setObjectName(QStringLiteral("DBGDatos"));
     DBGDatos->setReadOnly(true);
+    DBGDatos->setTabKeyNavigation(false);
     DBGDatos->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGDatos->setDataSet(&m_dm.TMovimientosCaja);
     DBGDatos->dataModel()->setColumns({QStringLiteral("CODIGO"), QStringLiteral("C_CIERRE"), QStringLiteral("TOTAL"),

@@ -83,6 +83,11 @@ void TServicioCaja::AltaMovimiento(const QString &concepto, double importe, cons
 
 void TServicioCaja::IngresoGasto(bool gasto, const std::function<void()> &confirmar)
 {
+    // A closed desk is refused before anything is typed: the movement has no closing to go to.
+    const int caja = m_dm.config().DefaultCaja();
+    m_dm.AbreConsultaDirectaToInteger(QStringLiteral("Select CODIGO from tcierre where c_caja = ? and abierto = 1"),
+                                      QStringLiteral("No hay ningun cierre abierto para la caja %1").arg(caja), true, false,
+                                      {caja});
     const QString titulo = TIdioma::instancia().traduce(gasto ? QStringLiteral("Gasto") : QStringLiteral("Ingreso"));
     QString concepto;
     // The concept box cancelled goes on with no concept; only the amount's Cancel stops.

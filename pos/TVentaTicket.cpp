@@ -600,8 +600,12 @@ void TVentaTicket::DescuentoTicket(double descuento)
     for (const QVariant &c : codigos) {
         if (!d.locate(kCodigo, c))
             continue;
+        // On top of the line's own discount, never instead of it: 15 % on a line and 5 % on the
+        // ticket leave that line at 19,25 %. Four decimals keep the compound exact to the cent.
+        const double propio = d[QStringLiteral("DESCUENTO")].asFloat();
+        const double junto = 100.0 * (1.0 - (1.0 - propio / 100.0) * (1.0 - Redondea(descuento, 2) / 100.0));
         d.edit();
-        d[QStringLiteral("DESCUENTO")].setAsFloat(Redondea(descuento, 2));
+        d[QStringLiteral("DESCUENTO")].setAsFloat(Redondea(junto, 4));
         d.post();
     }
 }
@@ -661,12 +665,17 @@ int TVentaTicket::numeroPropio() const
 
 void TVentaTicket::AsignarNumeroTicket()
 {
-    // An emitted ticket keeps the number its record carries; a parked one (no closing) is numbered
-    // when it is charged.
+    // An emitted ticket keeps the number its record carries; a parked one (no closing) of a
+    // TicketBAI series is numbered when it is charged.
     if (Emitido())
         return;
     DataSet &t = m_dm.TTicket;
-    if (t[QStringLiteral("C_CIERRE")].isNull() && numeroPropio() == 0)
+    if (t[QStringLiteral("C_CIERRE")].isNull() && numeroPropio() == 0
+        && m_dm.connection()
+                   .selectValue(QStringLiteral("SELECT SUJETATBAI FROM TSERIE WHERE CODIGO = ?"),
+                                {t[QStringLiteral("C_SERIE")].asString().trimmed()})
+                   .toInt()
+               == 1)
         return;
     if (!t.isEditing())
         t.edit();

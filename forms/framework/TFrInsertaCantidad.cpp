@@ -82,6 +82,9 @@ TFrInsertaCantidad::TFrInsertaCantidad(QWidget *owner) : QDialog(owner)
     connect(Button3, &QPushButton::clicked, AcCambiarSigno, &QAction::trigger);
 
     PTecladoNumerico->setVisible(tactil());
+    // One number asked: Enter after typing it accepts, as "Aceptar" is drawn.
+    BAceptar->setDefault(true);
+    setProperty("enterAcepta", true);
     KeyFilter::install(this);
 }
 

@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -97,6 +98,7 @@ TFrArticuloColor::TFrArticuloColor(QWidget *aowner, const QString &c_articulo, D
     for (const QString t : {"TA", "TB", "TC", "TD", "TE", "TF", "TG", "TH", "TI", "TJ", "TK"})
         CDSArticuloColor[t].setDisplayWidth(5);
     DBGArticuloColor->applyWidths();
+    DBGArticuloColor->installEventFilter(this);
     KeyFilter::install(this);
     TIdioma::instancia().DiccionarioFormlario(this);
     resize(900, 360);
@@ -112,6 +114,39 @@ void TFrArticuloColor::CBFiltroTemporadaClick()
         return;
     CDSArticuloColor.setFilter(QStringLiteral("C_TEMPORADA = %1 or C_TEMPORADA = 0").arg(c_temporada));
     CDSArticuloColor.setFiltered(CBFiltroTemporada->isChecked());
+}
+
+void TFrArticuloColor::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    // The window is there to take quantities: it opens on the first size of the first colour, so
+    // the first digit typed is that quantity.
+    if (!CDSArticuloColor.isEmpty()) {
+        CDSArticuloColor.first();
+        aPrimeraTalla(0);
+    }
+    DBGArticuloColor->setFocus(Qt::OtherFocusReason);
+}
+
+void TFrArticuloColor::aPrimeraTalla(int fila)
+{
+    const int columna = DBGArticuloColor->dataModel()->columnOf(QStringLiteral("TA"));
+    DBGArticuloColor->setCurrentIndex(DBGArticuloColor->model()->index(fila, columna));
+}
+
+bool TFrArticuloColor::eventFilter(QObject *o, QEvent *e)
+{
+    // Only the size cells take keys: a digit typed on the colour or a season (clicked there) goes to
+    // the first size of that row instead of jumping to the colour whose code starts with it.
+    if (o == DBGArticuloColor && e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        const QModelIndex i = DBGArticuloColor->currentIndex();
+        const Field *f = DBGArticuloColor->selectedField();
+        if (i.isValid() && f && f->readOnly() && !k->text().isEmpty() && k->text().at(0).isPrint()
+            && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            aPrimeraTalla(i.row());
+    }
+    return QDialog::eventFilter(o, e);
 }
 
 void TFrArticuloColor::AsignaPrecios(DataSet &destino) { m_servicio->AsignaPrecios(destino, tipoTabla); }

@@ -48,7 +48,12 @@ public:
 protected:
     // Writes the rows when closed with OK; an error keeps the window open and nothing written.
     void done(int resultado) override;
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    // The first size cell of `fila`, where the quantities of that colour are typed.
+    void aPrimeraTalla(int fila);
+
     std::unique_ptr<TServicioArticuloColor> m_servicio;
 };

@@ -6,9 +6,29 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+namespace {
+// The caret was put somewhere by the user (a click, an arrow key): typing then edits the amount shown
+// there instead of replacing it.
+const char *const kCaretElegido = "caretElegido";
+
+// Sees the click that places the caret, before the edit takes it.
+class ClicEnEdit : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::MouseButtonPress)
+            o->setProperty(kCaretElegido, true);
+        return false;
+    }
+};
+} // namespace
+
 DBEdit::DBEdit(QWidget *parent)
     : QLineEdit(parent), m_link(new DataLink(this))
 {
+    installEventFilter(new ClicEnEdit(this));
     connect(m_link, &DataLink::reload, this, &DBEdit::load);
     connect(m_link, &DataLink::focusWanted, this, [this] { setFocus(Qt::OtherFocusReason); });
     connect(this, &QLineEdit::textEdited, this, &DBEdit::onEdited);
@@ -41,6 +61,7 @@ void DBEdit::load()
     Field *f = m_link->field();
     QLineEdit::setReadOnly(m_soloLectura || !m_link->canModify());
     m_dirty = false;
+    setProperty(kCaretElegido, false);
     if (!f) {
         setText(QString());
         return;
@@ -95,6 +116,7 @@ bool DBEdit::commit()
 
 void DBEdit::focusInEvent(QFocusEvent *e)
 {
+    setProperty(kCaretElegido, e->reason() == Qt::MouseFocusReason);
     QLineEdit::focusInEvent(e);
     if (Field *f = m_link->field(); f && !m_dirty && !isReadOnly())
         setText(f->text());
@@ -117,14 +139,23 @@ void DBEdit::keyPressEvent(QKeyEvent *e)
         e->accept();
         return;
     }
-    // An amount that still shows nothing but zero is replaced by what is typed, wherever the caret
-    // stands: typing 100 into "0,00" gives 100, never "0,00100".
+    // An amount proposed (or still zero) is replaced by what is typed, wherever the caret stands:
+    // typing 80 into a proposed "780,00" gives 80, never "780,0080"; typing 100 into "0,00" gives 100.
+    // Only a caret the user put into the amount edits it in place.
     const QString tecleado = e->text();
     if (!m_dirty && !isReadOnly() && !tecleado.isEmpty() && tecleado.at(0).isPrint()
         && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && isNumericField()) {
         Field *f = m_link->field();
-        if (f->isNull() || f->asFloat() == 0.0)
+        if (f->isNull() || f->asFloat() == 0.0 || !property(kCaretElegido).toBool())
             selectAll();
+    }
+    switch (e->key()) {
+    case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Home: case Qt::Key_End:
+    case Qt::Key_Backspace: case Qt::Key_Delete:
+        setProperty(kCaretElegido, true);
+        break;
+    default:
+        break;
     }
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
         commit();
@@ -134,3 +165,4 @@ void DBEdit::keyPressEvent(QKeyEvent *e)
     }
     QLineEdit::keyPressEvent(e);
 }
+

@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
 
@@ -235,6 +236,17 @@ bool KeyFilter::handleKey(QWidget *target, QKeyEvent *e)
 {
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        // A focused button that has no Enter of its own (a tool button; a push button that is not
+        // the dialog's automatic default) is pressed: left to the window, Enter would press the
+        // window's default button instead, which the cashier never chose.
+        if (auto *b = qobject_cast<QAbstractButton *>(target); b && !enterMovesFrom(target) && !b->isCheckable()) {
+            auto *p = qobject_cast<QPushButton *>(b);
+            if (!p || !(p->autoDefault() || p->isDefault())) {
+                if (b->isEnabled())
+                    b->click();
+                return true;
+            }
+        }
         if (!enterMovesFrom(target))
             return false;
         // The edit hands its value to the field before the focus moves on; a value the field
@@ -243,10 +255,20 @@ bool KeyFilter::handleKey(QWidget *target, QKeyEvent *e)
             return true;
         // With no field after it the focus stays, yet the entry is over as if the edit had been
         // left: whoever stores or recomputes when the edit is finished hears of it.
-        if (QWidget *w = enterTarget(target))
+        if (QWidget *w = enterTarget(target)) {
             w->setFocus(Qt::TabFocusReason);
-        else if (auto *le = qobject_cast<QLineEdit *>(target))
-            emit le->editingFinished();
+        } else {
+            if (auto *le = qobject_cast<QLineEdit *>(target))
+                emit le->editingFinished();
+            // A dialog that asks one thing ("enterAcepta") is accepted by Enter on its last field,
+            // through its default button, as that button is drawn.
+            if (m_window && m_window->property("enterAcepta").toBool())
+                for (QPushButton *b : m_window->findChildren<QPushButton *>())
+                    if (b->isDefault() && b->isVisible() && b->isEnabled()) {
+                        b->click();
+                        break;
+                    }
+        }
         return true;
     }
     if (e->key() == Qt::Key_F4 && mods == Qt::NoModifier) {

@@ -54,7 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // Rows that keep an accent or a trailing blank can never match.
                       // "Etiquetas" finds the later row without the blank.
                       LabelCase{"Inserción manual", "Inserción manual"}, LabelCase{"Etiquetas", "Etiketak"},
-                      LabelCase{"", ""}));
+                      // A caption keeps its capital where the dictionary holds the word in lower
+                      // case; the word inside a sentence keeps the dictionary's.
+                      LabelCase{"Caja", "Kutxa"}, LabelCase{"caja", "kutxa"},
+                      LabelCase{"Código de barras", "Barra-kodea"}, LabelCase{"", ""}));
 
 TEST(TIdioma, SpanishLeavesLabelsButStillResolvesKeys)
 {

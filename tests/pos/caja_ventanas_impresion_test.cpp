@@ -108,7 +108,8 @@ TEST_F(CajaImpresionTest, MovementsAndClosingReachThePrinterOnceEachAfterTheyAre
 
     // Each paper selects the code page of its text first (ESC t 16).
     const QByteArray pagina("\x1Bt\x10", 3);
-    EXPECT_EQ(movimiento, pagina + QByteArray("M RETIRAR EFECTIVO CIERRE -30\r\n"));
+    // A movement's amount with its two decimals, as every amount on paper.
+    EXPECT_EQ(movimiento, pagina + QByteArray("M RETIRAR EFECTIVO CIERRE -30,00\r\n"));
     EXPECT_EQ(antesDeAceptar, QByteArray("<nada>"));
     // Opening 100 + cash 250 - 30 taken out = 320 in theory; 310 counted: amounts with two decimals.
     EXPECT_EQ(papel(), pagina + QByteArray("C 20 0 320,00 -10,00\r\n"));

@@ -213,12 +213,9 @@ TEST_F(CajaVentanasTest, CancelledOrRefusedMovementsFileNothing)
                  QStringLiteral("TFrInsertaCantidad"));
          },
          QStringLiteral("<abort>")},
+        // Refused before the concept or the amount is asked: nothing is typed for nothing.
         {"sin cierre abierto",
-         [&] {
-             sql(QStringLiteral("UPDATE TCIERRE SET ABIERTO = 0 WHERE CODIGO = 20"));
-             dialogos->answerInput(QStringLiteral("x"), true);
-             respondeImporte(5, QStringLiteral("Importe"), 999);
-         },
+         [&] { sql(QStringLiteral("UPDATE TCIERRE SET ABIERTO = 0 WHERE CODIGO = 20")); },
          QStringLiteral("No hay ningun cierre abierto para la caja 1")},
     };
     for (const Caso &c : casos) {

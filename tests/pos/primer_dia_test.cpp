@@ -15,6 +15,7 @@
 #include "data/TFRMDSelEmpresas.h"
 #include "data/TFRPral25TPV.h"
 #include "platform/db/Connection.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/DialogService.h"
 #include "documents/RegistroDocumentos.h"
 #include "documents/invoices/TFRCDMDFacturaPadre.h"
