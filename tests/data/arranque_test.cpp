@@ -39,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -529,7 +530,7 @@ TEST_P(FinDuranteElArranque, CancelaYCierraSinEntrarEnElBucle)
     // Shown as the program shows it; the signal arrives once its loop waits for the person.
     const auto conSenal = [&](QDialog &d) {
         abiertasMientras = otrasConexiones(ventana == QLatin1String("TFRAccesoUsuario") ? fiscal : multi);
-        QTimer::singleShot(0, &d, [] { ::raise(SIGTERM); });
+        QTimer::singleShot(0, &d, [] { ::kill(::getpid(), SIGTERM); });
         const int r = d.exec();
         cancelada = r == QDialog::Rejected && !d.isVisible();
         return r;
