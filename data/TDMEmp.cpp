@@ -7,6 +7,7 @@
 #include "data/TDMDB.h"
 #include "data/TDMPadre.h"
 #include "data/TDatosEmpresa.h"
+#include "data/TextosMotor.h"
 #include "platform/db/ConflictRetry.h"
 #include "platform/db/DbError.h"
 #include "platform/db/SilentAbort.h"
@@ -26,7 +27,7 @@ constexpr qint64 kConflictoActualizacion = 335544451;   // isc_update_conflict
 QString textoError(const std::exception &e)
 {
     if (auto *db = dynamic_cast<const DbError *>(&e))
-        return db->message();
+        return TextosMotor::TextoConexion(*db);
     if (auto *c = dynamic_cast<const TErrorConexion *>(&e))
         return c->message();
     if (auto *d = dynamic_cast<const DataSetError *>(&e))

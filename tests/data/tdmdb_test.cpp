@@ -166,6 +166,7 @@ TEST_F(TDMDBTest, BadDatabasePathsGiveASpanishMessageAndLeaveNothingConnected)
         dmdb->ConectarEjercicio(buena);   // a failure also closes what was open before
         const QString m = mensaje([&] { dmdb->ConectarEjercicio(c.ruta); });
         EXPECT_TRUE(m.startsWith(c.texto)) << qPrintable(m);
+        EXPECT_FALSE(m.contains(QStringLiteral("valid database"))) << qPrintable(m);
         noHayNingunoConectado();
     }
 }
@@ -550,6 +551,16 @@ TEST_F(TDMEmpTest, TheCompaniesDatabaseMissingOrEmptyGivesItsMessage)
     QFile::remove(datos + QStringLiteral("qvmultiemp.gdb"));
     const QString m = mensaje([&] { emp->AbrirEmpresas(); });
     EXPECT_TRUE(m.startsWith(QStringLiteral("No se ha podido conectar a las empresas.Error: "))) << qPrintable(m);
+    EXPECT_FALSE(emp->DBMultiEmp().connected());
+    // A file that is no database: said in Spanish, not in the engine's words.
+    {
+        QFile f(datos + QStringLiteral("qvmultiemp.gdb"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, 'x'));
+    }
+    EXPECT_EQ(mensaje([&] { emp->AbrirEmpresas(); }),
+              QStringLiteral("No se ha podido conectar a las empresas.Error: El fichero no es una base de datos del programa o "
+                             "está dañado."));
     EXPECT_FALSE(emp->DBMultiEmp().connected());
 }
 
