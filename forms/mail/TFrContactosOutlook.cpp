@@ -22,6 +22,7 @@
 #include <QStringDecoder>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -252,7 +253,12 @@ void TFrContactosOutlook::ImportarFichero()
     dlg.setNameFilter(QStringLiteral("Contactos (*.vcf *.csv)"));
     if (DialogService::instance().execDialog(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return;
-    Anadir(LeerContactosFichero(dlg.selectedFiles().first()));
+    const QString ruta = dlg.selectedFiles().first();
+    const TListaContactos leidos = LeerContactosFichero(ruta);
+    // Only contacts with an address are listed: a file with none would add nothing in silence.
+    if (std::none_of(leidos.cbegin(), leidos.cend(), [](const TContacto &c) { return !c.correoelectronico.trimmed().isEmpty(); }))
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CONTACTOS_SIN_DIRECCION"), {ruta}));
+    Anadir(leidos);
 }
 
 TListaContactos TFrContactosOutlook::LeerContactosBD(Connection &db)
@@ -402,7 +408,15 @@ TListaContactos TFrContactosOutlook::LeerVCard(const QString &texto)
                 if (p.startsWith(QStringLiteral("CHARSET=")))
                     juego = p.mid(8);
             const QByteArray b = decodificaQP(valor);
-            valor = juego.isEmpty() || juego == QLatin1String("UTF-8") ? QString::fromUtf8(b) : Cp1252::decode(b);
+            if (juego.isEmpty() || juego == QLatin1String("UTF-8")) {
+                // Bytes that are no UTF-8 would be kept as replacement marks: the card is refused.
+                QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+                valor = utf8.decode(b);
+                if (utf8.hasError())
+                    throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CONTACTOS_QP_NO_UTF8"), {std::max(tarjeta, 1)}));
+            } else {
+                valor = Cp1252::decode(b);
+            }
         } else {
             valor = sinEscapes(valor);
         }
