@@ -128,6 +128,12 @@ FinPorSenal::~FinPorSenal()
     g_pedido = 0;
 }
 
+void FinPorSenal::ReservarSenales()
+{
+    const sigset_t s = senalesDeFin();
+    ::pthread_sigmask(SIG_BLOCK, &s, nullptr);
+}
+
 bool FinPorSenal::Pedido()
 {
     return g_pedido != 0;

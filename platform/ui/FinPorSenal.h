@@ -28,6 +28,9 @@ public:
     FinPorSenal(const FinPorSenal &) = delete;
     FinPorSenal &operator=(const FinPorSenal &) = delete;
 
+    // Blocks the signals in the calling thread, so that every thread it starts from now on leaves
+    // them to the object made later: called first thing in main(), before any thread exists.
+    static void ReservarSenales();
     // Cancels the open dialogs from the topmost down (each one's own Cancel).
     static void CancelarVentanas();
     // CancelarVentanas, then every message loop ends.

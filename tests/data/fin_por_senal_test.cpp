@@ -6,6 +6,7 @@
 #include "arranque_fixture.h"
 #include "data/TFRAccesoUsuario.h"
 #include "data/TFRMDSelEmpresas.h"
+#include "platform/ui/FinPorSenal.h"
 #include "support/ProcesoHijo.h"
 
 #include <QDirIterator>
@@ -40,6 +41,8 @@ TEST(FinPorSenalExterna, DISABLED_Programa)
 {
     if (entorno("QV_SENAL_VENTANA").isEmpty())
         GTEST_SKIP() << "solo como proceso hijo";
+    // As the program's main() does before anything else.
+    FinPorSenal::ReservarSenales();
     const QString ventana = entorno("QV_SENAL_VENTANA");
     const int empresa = entorno("QV_SENAL_EMPRESA").toInt();
     const int ejercicio = entorno("QV_SENAL_EJERCICIO").toInt();
