@@ -1,5 +1,6 @@
 #include "data/TArranque.h"
 #include "platform/db/HeapTuning.h"
+#include "platform/ui/FinPorSenal.h"
 #include "platform/ui/FuentesAdelantadas.h"
 #include "platform/ui/QvApplication.h"
 #include "documents/RegistroDocumentos.h"
@@ -17,6 +18,9 @@ extern "C" __attribute__((used)) const char kQvVersionFichero[] = "QVFILEVERSION
 
 int main(int argc, char *argv[])
 {
+    // Before any thread starts: none of them, the engine's included, is interrupted by the end
+    // the desktop asks for; the program's own waiting thread takes it (FinPorSenal).
+    FinPorSenal::ReservarSenales();
     tuneHeapForDatasets();
     keepLocalTimeZoneLoaded();
     // After the environment is set: the reading looks at it.

@@ -11,11 +11,13 @@
 //    200,000 rows.
 //  - BIC table: the vendor's bic.xml of 10,000 banks, and a 60 MB one.
 //  - TicketBAI answer: the service's answer as received, and one of 100 MB.
+//  - Contacts: an address book of 7 MB, as vCard cards and as CSV.
 // Counters: fichero_MB, pico_MB (the growth of the peak), tope_MB (64 + 2 x the file), filas (what
 // the read gave) and rechazado (1 when the reader refused the file with its message). There is no
 // floor: the figure is the memory, the time only says how long the child took.
 #include "BenchSupport.h"
 #include "forms/admin/TFrImportacionDatos.h"
+#include "forms/mail/TFrContactosOutlook.h"
 #include "masters/parties/TServicioBIC.h"
 #include "masters/stock/TServicioRegularizacion.h"
 #include "platform/db/DataSetError.h"
@@ -224,6 +226,30 @@ QString respuesta(qint64 bytes)
     return f;
 }
 
+// An address book of `bytes`: vCard 3.0 cards, or a CSV with a header, one contact each.
+QString contactos(qint64 bytes, bool vcard)
+{
+    const QString f = ruta(QStringLiteral("contactos_%1.%2").arg(bytes).arg(vcard ? QStringLiteral("vcf") : QStringLiteral("csv")));
+    if (QFile::exists(f))
+        return f;
+    qint64 escritos = 0;
+    int n = 0;
+    escribeTrozos(f, [&]() -> QByteArray {
+        QByteArray b;
+        if (escritos == 0 && !vcard)
+            b = "Nombre;Correo;Empresa;Telefono\r\n";
+        while (escritos + b.size() < bytes && b.size() < (1 << 20)) {
+            const QByteArray i = QByteArray::number(++n);
+            b += vcard ? "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cliente " + i + "\r\nORG:Calzados " + i + "\r\nEMAIL:c" + i
+                             + "@tienda.test\r\nTEL:943" + i + "\r\nEND:VCARD\r\n"
+                       : "Cliente " + i + ";c" + i + "@tienda.test;Calzados " + i + ";943" + i + "\r\n";
+        }
+        escritos += b.size();
+        return b;
+    });
+    return f;
+}
+
 // ---- the parent's side ----
 
 void mide(benchmark::State &state, const QString &lector, const QString &fichero)
@@ -272,7 +298,14 @@ void BM_RespuestaTicketBAI(benchmark::State &state)
     mide(state, QStringLiteral("respuesta"), respuesta(state.range(0) * 1024));
 }
 
+void BM_Contactos(benchmark::State &state)
+{
+    mide(state, QStringLiteral("contactos"), contactos(bench::unaVez() ? 64 * 1024 : 7 * 1024 * 1024, state.range(0) == 1));
+}
+
 BENCHMARK(BM_ImportacionCsv)->Unit(benchmark::kMillisecond)->Iterations(1);
+// A 7 MB address book, as vCard (1) and as CSV (0).
+BENCHMARK(BM_Contactos)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ImportacionXlsxFilas)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ImportacionXlsxUltimaColumna)->Unit(benchmark::kMillisecond)->Iterations(1);
 // The largest count a grid holds (25,000 rows), then 200,000.
@@ -364,6 +397,9 @@ int hijo(const QString &lector, const QString &fichero, const QString &ejercicio
         f.open(QIODevice::ReadOnly);
         const QByteArray cuerpo = f.readAll();
         r = qvtest::LecturaAislada::informa([&] { return qint64(TEnvioTBAI::LeerRespuesta(200, cuerpo).estado == u"00"); }, 0,
+                                            mensajeDe);
+    } else if (lector == u"contactos") {
+        r = qvtest::LecturaAislada::informa([&] { return qint64(TFrContactosOutlook::LeerContactosFichero(fichero).size()); }, 0,
                                             mensajeDe);
     } else {
         std::fprintf(stderr, "lector desconocido\n");

@@ -16,6 +16,7 @@
 #include "data/TDMEmp.h"
 #include "data/TDMTiendas.h"
 #include "data/TFRPral25TPV.h"
+#include "data/TFRCredencialesServidor.h"
 #include "data/TFRMDSelEmpresas.h"
 #include "data/TFrActualizar.h"
 #include "platform/load/CargaDiferida.h"
@@ -258,6 +259,8 @@ bool TArranque::Iniciar()
     // The data modules. The connections come first because the others are built on them.
     m_dmdb = std::make_unique<TDMDB>(m_constantes.get(), m_config.get());
     TDMDB::SetGlobal(m_dmdb.get());
+    // A server reached with no stored password asks the person.
+    m_dmdb->PedirCredenciales = [](QString &usuario, QString &clave) { return TFRCredencialesServidor::Pedir(usuario, clave); };
     m_dm = std::make_unique<TDM>(*m_dmdb, m_config.get());
     TDM::SetGlobal(m_dm.get());
     m_dm->VigilarConexion();

@@ -7,6 +7,7 @@
 #include "core/TUtilDatos.h"
 #include "core/TUtilMensajes.h"
 #include "data/DbContext.h"
+#include "data/TextosMotor.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
@@ -27,7 +28,7 @@ QString acceso() { return QString::fromLatin1(TLocalConfig::kSeccionAcceso); }
 QString motivo(const std::exception &e)
 {
     if (auto *db = dynamic_cast<const DbError *>(&e))
-        return db->message();
+        return TextosMotor::TextoConexion(*db);
     return QString::fromUtf8(e.what());
 }
 

@@ -9,6 +9,8 @@
 #include "data/TFrActualizar.h"
 #include "data/TDMPadre.h"
 #include "data/TDatosEmpresa.h"
+#include "data/TextosMotor.h"
+#include "platform/db/ConflictRetry.h"
 #include "platform/db/DbError.h"
 #include "platform/db/SilentAbort.h"
 #include "platform/db/Transaction.h"
@@ -16,6 +18,7 @@
 #include "core/TLocalConfig.h"
 #include "core/TUtilFicheros.h"
 #include "platform/db/TransactionGuard.h"
+#include "platform/text/Textos.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -24,11 +27,12 @@
 namespace {
 
 TDMEmp *g_dmemp = nullptr;
+constexpr qint64 kConflictoActualizacion = 335544451;   // isc_update_conflict
 
 QString textoError(const std::exception &e)
 {
     if (auto *db = dynamic_cast<const DbError *>(&e))
-        return db->message();
+        return TextosMotor::TextoConexion(*db);
     if (auto *c = dynamic_cast<const TErrorConexion *>(&e))
         return c->message();
     if (auto *d = dynamic_cast<const DataSetError *>(&e))
@@ -257,14 +261,38 @@ void TDMEmp::llenaDatosEmpresa()
     *m_datos = d;
 }
 
-void TDMEmp::copiaEmpresaEjercicio(DataSet &destino)
+namespace {
+
+bool mismoValor(const QVariant &a, const QVariant &b)
 {
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a == b;
+}
+
+} // namespace
+
+bool TDMEmp::copiaEmpresaEjercicio(DataSet &destino)
+{
+    // The row as it is now: another workstation may have written it since it was read.
+    if (destino.isEditing())
+        destino.cancel();
     if (!destino.active())
         destino.open();
-    if (destino.isEmpty())
+    else
+        destino.refresh();
+    const bool nueva = destino.isEmpty();
+    if (nueva)
         destino.append();
     else
         destino.edit();
+    bool cambia = nueva;
+    const auto copia = [&](Field &g, const QVariant &valor) {
+        const QVariant antes = g.value();
+        g.setValue(valor);
+        if (!mismoValor(antes, g.value()))
+            cambia = true;
+    };
     // Year first, then company: where both have a column the company's value wins.
     for (Table *origen : {&TEjercicio, &TEmpresa})
         for (int i = 0; i < origen->fieldCount(); ++i) {
@@ -272,10 +300,26 @@ void TDMEmp::copiaEmpresaEjercicio(DataSet &destino)
             if (f->kind() != FieldKind::Data)
                 continue;
             if (Field *g = destino.findField(f->fieldName()))
-                g->setValue(f->value());
+                copia(*g, f->value());
         }
-    destino[QStringLiteral("C_EJERCICIO")].setValue(TEjercicio[QStringLiteral("CODIGO")].value());
-    destino.post();
+    copia(destino[QStringLiteral("C_EJERCICIO")], TEjercicio[QStringLiteral("CODIGO")].value());
+    // Every TicketBAI record of a till locks this row as its chain head: a log-in that has nothing
+    // new to say leaves it alone.
+    if (!cambia) {
+        destino.cancel();
+        return false;
+    }
+    try {
+        destino.post();
+    } catch (const DbError &e) {
+        destino.cancel();
+        // Another workstation wrote the row between the reading above and this writing: the same
+        // meeting as an engine's update conflict, and retried as one.
+        if (e.entries().isEmpty() && e.message() == Textos::texto("RSE_BD_MODIFICADO_OTRO"))
+            throw DbError(e.message(), {DbStatusEntry{kConflictoActualizacion, {}, e.message()}});
+        throw;
+    }
+    return true;
 }
 
 void TDMEmp::reconectaPrevio(const QString &ruta)
@@ -363,7 +407,8 @@ void TDMEmp::conectar_ejercicio(const QString &ruta)
             destino = propia.get();
         }
         try {
-            copiaEmpresaEjercicio(*destino);
+            // Workstations starting together, or a till's sale holding the row, meet here.
+            ConflictRetry::Ejecutar(tx, [&] { copiaEmpresaEjercicio(*destino); }, ConflictRetry::Repetible());
         } catch (...) {
             if (destino->isEditing())
                 destino->cancel();

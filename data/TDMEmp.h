@@ -99,7 +99,8 @@ private:
     static void configuraTablas(Table &empresa, Table &ejercicio);
     int maximoCodigo(Table &t);
     void enlazaCampos(DataSet &d);
-    void copiaEmpresaEjercicio(DataSet &destino);
+    // Whether the row was written (its values differed or it did not exist).
+    bool copiaEmpresaEjercicio(DataSet &destino);
     void llenaDatosEmpresa();
     void reconectaPrevio(const QString &ruta);
     void terminaActualizacion(const QString &ruta);

@@ -10,12 +10,15 @@
 #include "core/TUtilCadena.h"
 #include "core/TUtilMensajes.h"
 #include "data/UUtil2.h"
+#include "platform/db/ConflictRetry.h"
 #include "platform/db/DataSetError.h"
+#include "platform/db/DbError.h"
 #include "platform/db/DisplayFormat.h"
 #include "platform/db/SilentAbort.h"
 #include "platform/db/Statement.h"
 
 #include <QDate>
+#include <memory>
 
 namespace {
 
@@ -80,6 +83,23 @@ void TDM::preparaEventos()
     TCliente.onNewRecord = [this](DataSet &d) { TClienteNewRecord(d); };
     TSerie.onNewRecord = [this](DataSet &d) { TSerieNewRecord(d); };
     TDelegacion.onNewRecord = [this](DataSet &d) { TDelegacionNewRecord(d); };
+    // Two workstations adding a branch at once take the same MAX + 1: the one that comes second
+    // takes the next code and posts again, a bounded number of times.
+    auto reintentos = std::make_shared<int>(0);
+    TDelegacion.onPostError = [this, reintentos](DataSet &d, const std::exception &e, DataAction &a) {
+        constexpr qint64 kClaveRepetida = 335544665;   // isc_unique_key_violation
+        const auto *db = dynamic_cast<const DbError *>(&e);
+        if (db && db->hasCode(kClaveRepetida) && d.state() == DataSetState::Insert
+            && *reintentos < ConflictRetry::OpcionesPorDefecto().intentos) {
+            ++*reintentos;
+            d[kCodigo].setAsInteger(MaximoCampo(TDelegacion, kCodigo) + 1);
+            a = DataAction::Retry;
+            return;
+        }
+        *reintentos = 0;
+        TGeneralPostError(d, e, a);
+    };
+    TDelegacion.afterPost = [reintentos](DataSet &) { *reintentos = 0; };
     TImpreso.afterInsert = [this](DataSet &d) { TImpresoAfterInsert(d); };
     TFormulario.beforePost = [this](DataSet &d) { TFormularioBeforePost(d); };
     TPresupuesto.afterInsert = [this](DataSet &d) { TPresupuestoAfterInsert(d); };

@@ -85,6 +85,33 @@ QString TextoInesperado(const DbError &error)
     return TraduceMensaje(QStringLiteral("RSE_BD_ERROR_INESPERADO"));
 }
 
+QString TextoConexion(const DbError &error)
+{
+    const DbError *motor = &error;
+    struct Caso {
+        qint64 codigo;
+        const char *clave;
+    };
+    static const Caso casos[] = {
+        {335544323, "RSE_BD_FICHERO_NO_VALIDO"},     // isc_bad_db_format
+        {335544379, "RSE_BD_VERSION_NO_ADMITIDA"},   // isc_wrong_ods
+        {335544344, "RSE_BD_FICHERO_ILEGIBLE"},      // isc_io_error
+        {335544472, "RSE_BD_ACCESO_DENEGADO"},       // isc_login
+        {335544721, "RSE_BD_SERVIDOR_NO_RESPONDE"},  // isc_network_error
+        {335544375, "RSE_BD_NO_DISPONIBLE"},         // isc_unavailable
+        {335544528, "RSE_BD_NO_DISPONIBLE"},         // isc_shutdown
+    };
+    for (const Caso &c : casos)
+        if (motor->hasCode(c.codigo)) {
+            TUtilFicheros::log(QStringLiteral("No se pudo abrir la base de datos: ") + motor->message());
+            return TraduceMensaje(QString::fromLatin1(c.clave));
+        }
+    // A text of the program's own (no engine entries) is already the user's.
+    if (motor->entries().isEmpty())
+        return motor->message();
+    return TextoError(*motor);
+}
+
 QString TextoError(const std::exception &error)
 {
     const auto *motor = dynamic_cast<const DbError *>(&error);

@@ -32,6 +32,10 @@ QString TraduceExcepcion(const QString &nombre, const QString &texto);
 QString TextoError(const std::exception &error);
 // An engine error no rule knows, as a sentence in the workstation's language; logged whole.
 QString TextoInesperado(const DbError &error);
+// Why a database could not be opened, in the workstation's language (a file that is no database,
+// one that cannot be read, a server that does not answer or refuses the login...); the engine's
+// words go to the program log.
+QString TextoConexion(const DbError &error);
 
 // Makes the application's error handler show engine errors through this point (done once at start).
 void Instalar();

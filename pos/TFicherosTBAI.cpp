@@ -3,6 +3,7 @@
 #include "core/TIdioma.h"
 #include "data/TDM.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/TransactionGuard.h"
@@ -84,7 +85,8 @@ void borrarMarcas(Connection &c, const QList<MarcaEscrita> &marcas)
     if (marcas.isEmpty())
         return;
     try {
-        Transaction tx(c);
+        // Without waiting: a mark another workstation is clearing (a till's sale) is left to it.
+        Transaction tx(c, Transaction::Isolation::ReadCommittedNoWait);
         TransactionGuard g(tx);
         Statement st(c, &tx);
         st.prepare(QStringLiteral("DELETE FROM TTBAIFICHEROPENDIENTE WHERE TIPO = ? AND CODIGO = ?"));
@@ -370,14 +372,30 @@ void TFicherosTBAI::BorrarMarcasEscritas(Connection &conexion)
     if (mias.isEmpty())
         return;
     // In the caller's transaction; the rows deleted are not asked for (one more call each).
-    Statement st(conexion, &conexion.defaultTransaction());
-    st.prepare(QStringLiteral("DELETE FROM TTBAIFICHEROPENDIENTE WHERE TIPO = ? AND CODIGO = ?"));
-    for (const MarcaEscrita &m : std::as_const(mias)) {
-        st.setParam(0, m.tipo);
-        st.setParam(1, m.codigo);
-        st.execute();
+    // Another workstation's start writes the same files and clears the same marks: meeting it here
+    // (a mark it holds, or one it deleted while this waited) must not fail the sale. The marks
+    // then stay listed, and the next sale clears what is left of them.
+    Transaction &tx = conexion.defaultTransaction();
+    const QString punto = QStringLiteral("QV_MARCAS_TBAI");
+    tx.savepoint(punto);
+    try {
+        Statement st(conexion, &tx);
+        st.prepare(QStringLiteral("DELETE FROM TTBAIFICHEROPENDIENTE WHERE TIPO = ? AND CODIGO = ?"));
+        for (const MarcaEscrita &m : std::as_const(mias)) {
+            st.setParam(0, m.tipo);
+            st.setParam(1, m.codigo);
+            st.execute();
+        }
+        st.close();
+        tx.releaseSavepoint(punto);
+    } catch (const DbError &e) {
+        if (e.connectionLost())
+            throw;
+        tx.rollbackToSavepoint(punto);
+        qWarning().noquote() << "TicketBAI: marcas de ficheros escritos que otro puesto está borrando; quedan para la próxima venta"
+                             << e.message();
+        return;
     }
-    st.close();
     QMutexLocker l(&mutexPendientes());
     for (MarcaEscrita &m : marcasEscritas())
         if (m.conexion == &conexion)

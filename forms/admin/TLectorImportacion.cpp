@@ -281,6 +281,20 @@ protected:
             m_fin = true;
             return 0;
         }
+        // It also gathers a tag whole, checking each attribute against every one before it: a tag
+        // of a hundred thousand attributes costs it minutes. A workbook's tags are short; a longer
+        // one is refused here, as it passes.
+        for (qint64 i = 0; i < n; ++i) {
+            if (p[i] == '<')
+                m_enEtiqueta = 0;
+            else if (p[i] == '>')
+                m_enEtiqueta = -1;
+            else if (m_enEtiqueta >= 0 && ++m_enEtiqueta > kMaxEtiqueta) {
+                m_fallo = std::make_exception_ptr(TUtilAdministracion::Error("RSE_XLSX_ETIQUETA_GRANDE", {num(kMaxEtiqueta / 1024)}));
+                m_fin = true;
+                return 0;
+            }
+        }
         std::memcpy(datos, p, size_t(n));
         m_pos += n;
         return n;
@@ -296,6 +310,9 @@ private:
     // Bytes since the last '<': a cell's text at its longest (escaped) and then some.
     static constexpr qint64 kMaxSinMarca = 8LL * TLectorImportacion::kMaxCelda;
     qint64 m_sinMarca = 0;
+    // Bytes of the tag being read (-1: between tags); a workbook's longest holds a few hundred.
+    static constexpr qint64 kMaxEtiqueta = 64LL * 1024;
+    qint64 m_enEtiqueta = -1;
 };
 
 class XmlDeZip

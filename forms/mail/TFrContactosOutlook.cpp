@@ -22,6 +22,8 @@
 #include <QStringDecoder>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
 #include <cctype>
 
 namespace {
@@ -38,9 +40,9 @@ struct RegistroCSV {
     QStringList campos;
 };
 
-QList<RegistroCSV> registrosCSV(const QString &texto, QChar sep)
+// Each record is handed to `cada` as it is read: a large file is never held as records too.
+void registrosCSV(const QString &texto, QChar sep, const std::function<void(const RegistroCSV &)> &cada)
 {
-    QList<RegistroCSV> r;
     RegistroCSV actual;
     QString campo;
     bool comillas = false, conAlgo = false;
@@ -50,7 +52,7 @@ QList<RegistroCSV> registrosCSV(const QString &texto, QChar sep)
         actual.campos << campo.trimmed();
         campo.clear();
         if (conAlgo)
-            r << actual;
+            cada(actual);
         actual = RegistroCSV();
         conAlgo = false;
     };
@@ -86,7 +88,6 @@ QList<RegistroCSV> registrosCSV(const QString &texto, QChar sep)
     if (comillas)
         throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CONTACTOS_COMILLAS"), {actual.linea}));
     cierra();
-    return r;
 }
 
 // vCard text is UTF-8 unless its property says otherwise (2.1's CHARSET=): each line is decoded
@@ -252,7 +253,12 @@ void TFrContactosOutlook::ImportarFichero()
     dlg.setNameFilter(QStringLiteral("Contactos (*.vcf *.csv)"));
     if (DialogService::instance().execDialog(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return;
-    Anadir(LeerContactosFichero(dlg.selectedFiles().first()));
+    const QString ruta = dlg.selectedFiles().first();
+    const TListaContactos leidos = LeerContactosFichero(ruta);
+    // Only contacts with an address are listed: a file with none would add nothing in silence.
+    if (std::none_of(leidos.cbegin(), leidos.cend(), [](const TContacto &c) { return !c.correoelectronico.trimmed().isEmpty(); }))
+        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CONTACTOS_SIN_DIRECCION"), {ruta}));
+    Anadir(leidos);
 }
 
 TListaContactos TFrContactosOutlook::LeerContactosBD(Connection &db)
@@ -300,13 +306,17 @@ TListaContactos TFrContactosOutlook::LeerContactosFichero(const QString &ruta)
         if (bytes.startsWith("\xEF\xBB\xBF"))
             bytes.remove(0, 3);
         // A vCard file starts with its first card; "BEGIN:VCARD" inside a CSV field is just text.
-        if (esVCard(QString::fromLatin1(bytes.left(64))))
-            return LeerVCard(textoVCard(bytes));
+        if (esVCard(QString::fromLatin1(bytes.left(64)))) {
+            texto = textoVCard(bytes);
+            bytes = QByteArray();   // the text is read without the file's bytes beside it
+            return LeerVCard(texto);
+        }
         QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         texto = dec.decode(bytes);
         if (dec.hasError())
             texto = Cp1252::decode(bytes);
     }
+    bytes = QByteArray();
     if (esVCard(texto))
         return LeerVCard(texto);
     const TListaContactos r = LeerCSV(texto);
@@ -375,16 +385,37 @@ QString direccion(const QString &valor, const char *clave, int numero)
 TListaContactos TFrContactosOutlook::LeerVCard(const QString &texto)
 {
     TListaContactos r;
-    // Folded lines (a line starting with a blank continues the previous one) are joined first.
-    QString t = texto;
-    t.replace(QRegularExpression(QStringLiteral("\r?\n[ \t]")), QString());
-    const QStringList lineas = t.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    // The lines are taken one at a time from the text, never all at once (a large file would be
+    // held twice more). A folded line (the next starting with a blank) is joined to the one before.
+    const qsizetype total = texto.size();
+    qsizetype pos = 0;
+    const auto fisica = [&](QStringView &l) {
+        if (pos >= total)
+            return false;
+        qsizetype fin = pos;
+        while (fin < total && texto.at(fin) != u'\r' && texto.at(fin) != u'\n')
+            ++fin;
+        l = QStringView(texto).mid(pos, fin - pos);
+        pos = fin < total && texto.at(fin) == u'\r' && fin + 1 < total && texto.at(fin + 1) == u'\n' ? fin + 2 : fin + 1;
+        return true;
+    };
+    const auto siguiente = [&](QString &linea) {
+        QStringView l;
+        if (!fisica(l))
+            return false;
+        linea = l.toString();
+        while (pos < total && (texto.at(pos) == u' ' || texto.at(pos) == u'\t') && pos > 0 && texto.at(pos - 1) == u'\n') {
+            fisica(l);
+            linea += l.mid(1);
+        }
+        return true;
+    };
     TContacto c;
     QString correo;
     bool dentro = false;
     int tarjeta = 0;
-    for (int n = 0; n < lineas.size(); ++n) {
-        QString linea = lineas[n];
+    QString linea;
+    while (siguiente(linea)) {
         const int dp = linea.indexOf(QLatin1Char(':'));
         if (dp < 0)
             continue;
@@ -393,8 +424,9 @@ TListaContactos TFrContactosOutlook::LeerVCard(const QString &texto)
         const bool qp = parametros.contains(QStringLiteral("ENCODING=QUOTED-PRINTABLE"))
                         || parametros.contains(QStringLiteral("QUOTED-PRINTABLE"));
         // A quoted-printable value ending in "=" goes on in the next line.
-        while (qp && linea.endsWith(QLatin1Char('=')) && n + 1 < lineas.size())
-            linea = linea.chopped(1) + lineas[++n];
+        QString mas;
+        while (qp && linea.endsWith(QLatin1Char('=')) && siguiente(mas))
+            linea = linea.chopped(1) + mas;
         QString valor = linea.mid(dp + 1);
         if (qp) {
             QString juego;
@@ -402,7 +434,15 @@ TListaContactos TFrContactosOutlook::LeerVCard(const QString &texto)
                 if (p.startsWith(QStringLiteral("CHARSET=")))
                     juego = p.mid(8);
             const QByteArray b = decodificaQP(valor);
-            valor = juego.isEmpty() || juego == QLatin1String("UTF-8") ? QString::fromUtf8(b) : Cp1252::decode(b);
+            if (juego.isEmpty() || juego == QLatin1String("UTF-8")) {
+                // Bytes that are no UTF-8 would be kept as replacement marks: the card is refused.
+                QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+                valor = utf8.decode(b);
+                if (utf8.hasError())
+                    throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CONTACTOS_QP_NO_UTF8"), {std::max(tarjeta, 1)}));
+            } else {
+                valor = Cp1252::decode(b);
+            }
         } else {
             valor = sinEscapes(valor);
         }
@@ -442,33 +482,37 @@ TListaContactos TFrContactosOutlook::LeerCSV(const QString &texto)
     TListaContactos r;
     const QString primera = texto.section(QLatin1Char('\n'), 0, 0);
     const QChar sep = primera.count(QLatin1Char(';')) > primera.count(QLatin1Char(',')) ? QLatin1Char(';') : QLatin1Char(',');
-    const QList<RegistroCSV> registros = registrosCSV(texto, sep);
-    if (registros.size() < 2)
-        return r;
-    const QStringList cab = registros.first().campos;
     int iNombre = -1, iMail = -1, iEmpresa = -1, iTel = -1;
-    for (int i = 0; i < cab.size(); ++i) {
-        const QString h = cab[i].toLower();
-        if (iMail < 0 && (h.contains(QStringLiteral("mail")) || h.contains(QStringLiteral("correo"))))
-            iMail = i;
-        else if (iEmpresa < 0 && (h.contains(QStringLiteral("empresa")) || h.contains(QStringLiteral("company")) || h.contains(QStringLiteral("organi"))))
-            iEmpresa = i;
-        else if (iTel < 0 && (h.contains(QStringLiteral("tel")) || h.contains(QStringLiteral("phone"))))
-            iTel = i;
-        else if (iNombre < 0 && (h.contains(QStringLiteral("nombre")) || h.contains(QStringLiteral("name"))))
-            iNombre = i;
-    }
-    if (iMail < 0)
-        return r;
-    for (qsizetype n = 1; n < registros.size(); ++n) {
-        const QStringList &v = registros.at(n).campos;
+    bool cabecera = true;
+    // At most a contact a line: the list is made once at its size, not copied as it grows.
+    r.reserve(texto.count(QLatin1Char('\n')) + 1);
+    registrosCSV(texto, sep, [&](const RegistroCSV &registro) {
+        if (cabecera) {
+            cabecera = false;
+            const QStringList &cab = registro.campos;
+            for (int i = 0; i < cab.size(); ++i) {
+                const QString h = cab[i].toLower();
+                if (iMail < 0 && (h.contains(QStringLiteral("mail")) || h.contains(QStringLiteral("correo"))))
+                    iMail = i;
+                else if (iEmpresa < 0 && (h.contains(QStringLiteral("empresa")) || h.contains(QStringLiteral("company")) || h.contains(QStringLiteral("organi"))))
+                    iEmpresa = i;
+                else if (iTel < 0 && (h.contains(QStringLiteral("tel")) || h.contains(QStringLiteral("phone"))))
+                    iTel = i;
+                else if (iNombre < 0 && (h.contains(QStringLiteral("nombre")) || h.contains(QStringLiteral("name"))))
+                    iNombre = i;
+            }
+            return;
+        }
+        if (iMail < 0)
+            return;
+        const QStringList &v = registro.campos;
         TContacto c;
         c.id = unsigned(r.size() + 1);
         c.Nombre = iNombre >= 0 ? v.value(iNombre) : QString();
-        c.correoelectronico = direccion(v.value(iMail), "RSE_CONTACTOS_CORREO_FILA", registros.at(n).linea);
+        c.correoelectronico = direccion(v.value(iMail), "RSE_CONTACTOS_CORREO_FILA", registro.linea);
         c.Empresa = iEmpresa >= 0 ? v.value(iEmpresa) : QString();
         c.telefono = iTel >= 0 ? v.value(iTel) : QString();
         r << c;
-    }
+    });
     return r;
 }

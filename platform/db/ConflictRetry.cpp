@@ -174,6 +174,10 @@ void ConflictRetry::Ejecutar(Transaction &tx, const std::function<void()> &paso,
                                                          : Writes::Once);
     QElapsedTimer reloj;
     reloj.start();
+    // Tries that met the row taken and found it so at once. A try that waited for the row until its
+    // holder committed is not counted: the queue moved, and two tills posting back to back can
+    // take the row from each other many times in a row; the step's time bounds those.
+    int sinEspera = 0;
     for (int intento = 1;; ++intento) {
         t_intentos = intento;
         if (intento > 1)
@@ -215,12 +219,15 @@ void ConflictRetry::Ejecutar(Transaction &tx, const std::function<void()> &paso,
             if (!conflicto)
                 std::rethrow_exception(original);
             ++g_conflictos;
-            if (intento >= intentos || reloj.elapsed() >= opciones.maximoMs)
+            const bool espero = trasEspera(original, tx);
+            if (!espero)
+                ++sinEspera;
+            if (sinEspera >= intentos || reloj.elapsed() >= opciones.maximoMs)
                 throw ConflictoPersistente(MensajeConflicto(original, tx.connection()));
             // The other transaction has just committed the row this one waited for: a read
             // committed step finds it free now, and a pause would only leave it idle.
-            if (!trasEspera(original, tx))
-                Pausa(opciones, intento);
+            if (!espero)
+                Pausa(opciones, sinEspera);
         }
     }
 }

@@ -43,7 +43,7 @@ class ConflictRetry
 {
 public:
     struct Opciones {
-        int intentos = 40;        // tries in all, the first included
+        int intentos = 40;        // tries that met the row taken without waiting for it, the first included
         int pausaInicialMs = 5;   // pause before the second try; grows with each try
         int pausaMaximaMs = 200;
         int maximoMs = 15000;     // no new try once this long has passed since the first

@@ -6,9 +6,30 @@
 
 namespace FbApi {
 
+namespace {
+
+// The client library answers SIGINT and SIGTERM by shutting the engine down on a thread of its own,
+// under the program's attachments. The program ends on those signals by itself (platform/ui/
+// FinPorSenal: as "Salir", its databases closed in order), so the library's own shutdown is
+// refused when a signal is its reason; at exit it goes ahead.
+int rechazaCierrePorSenal(const int motivo, const int, void *)
+{
+    return motivo == fb_shutrsn_signal ? 1 : 0;
+}
+
+Firebird::IMaster *abreCliente()
+{
+    Firebird::IMaster *m = Firebird::fb_get_master_interface();
+    ISC_STATUS_ARRAY estado = {};
+    fb_shutdown_callback(estado, rechazaCierrePorSenal, fb_shut_confirmation, nullptr);
+    return m;
+}
+
+} // namespace
+
 Firebird::IMaster *master()
 {
-    static Firebird::IMaster *m = Firebird::fb_get_master_interface();
+    static Firebird::IMaster *m = abreCliente();
     return m;
 }
 

@@ -1,17 +1,20 @@
 #pragma once
 
-// The end the desktop asks for (SIGTERM at logout or shutdown, SIGHUP when its session goes)
-// taken as the user's "Salir": the work in every open window is cancelled, as its Cancel does
-// (a ticket being typed is rolled back), and the message loop ends, so the program's own
-// shutdown closes the databases.
+// The end the desktop asks for (SIGTERM at logout or shutdown, SIGHUP when its session goes, and
+// SIGINT from the terminal) taken as the user's "Salir": the work in every open window is
+// cancelled, as its Cancel does (a ticket being typed is rolled back), and the message loop ends,
+// so the program's own shutdown closes the databases.
 //
 //   FinPorSenal fin;                  // while it lives the signals end the program this way
 //   return QApplication::exec();
 //
-// The handler only writes a byte to a socket pair; the work runs on the event loop.
+// A thread of its own waits for the signals (the creating thread, and the threads it starts while
+// this object lives, block them) and writes a byte to a socket pair; the work runs on the event
+// loop. A signal sent to this process (kill), not to one of its threads, reaches it.
 
 #include <QObject>
 #include <functional>
+#include <memory>
 
 class QSocketNotifier;
 
@@ -25,6 +28,9 @@ public:
     FinPorSenal(const FinPorSenal &) = delete;
     FinPorSenal &operator=(const FinPorSenal &) = delete;
 
+    // Blocks the signals in the calling thread, so that every thread it starts from now on leaves
+    // them to the object made later: called first thing in main(), before any thread exists.
+    static void ReservarSenales();
     // Cancels the open dialogs from the topmost down (each one's own Cancel).
     static void CancelarVentanas();
     // CancelarVentanas, then every message loop ends.
@@ -37,6 +43,9 @@ signals:
     void recibida(int senal);
 
 private:
+    struct Hilo;
     QSocketNotifier *m_aviso = nullptr;
     std::function<void()> m_terminar;
+    // The thread that waits for the signals; the creating thread blocks them while this lives.
+    std::unique_ptr<Hilo> m_hilo;
 };

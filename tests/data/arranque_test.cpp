@@ -10,6 +10,7 @@
 #include "data/TDMDB.h"
 #include "data/TDMEmp.h"
 #include "data/TFRAccesoUsuario.h"
+#include "data/TFRCredencialesServidor.h"
 #include "data/TFRMDSelEmpresas.h"
 #include "data/TFRPral25TPV.h"
 #include "data/TRegistroVentanas.h"
@@ -39,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -457,6 +459,53 @@ TEST_F(ArranqueTest, LaSeleccionDelArranquePoneAlDiaLaBaseDeEmpresasYAbreElEjerc
     EXPECT_EQ(dominios(), QStringLiteral("DBOLTRUE|DBOLFALSE"));
 }
 
+// A server reached with no stored password asks the person through the program's own box: the
+// password is typed into the box's focus, kept as typed (a server tells upper from lower case); a
+// cancelled box connects nothing.
+TEST_F(ArranqueTest, UnServidorSinClaveGuardadaPideUsuarioYClave)
+{
+    TArranque arranque(opciones);
+    ASSERT_TRUE(arranque.Iniciar());
+    ASSERT_TRUE(arranque.DMDB()->PedirCredenciales);
+    const auto teclea = [](QWidget *w, const QString &texto, int tecla) {
+        for (const QChar c : texto) {
+            QKeyEvent k(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &k);
+        }
+        QKeyEvent fin(QEvent::KeyPress, tecla, Qt::NoModifier);
+        QApplication::sendEvent(w, &fin);
+    };
+    boxes->answerDialog(
+        [&](QDialog &d) {
+            d.show();
+            d.activateWindow();
+            QApplication::processEvents();
+            auto &c = static_cast<TFRCredencialesServidor &>(d);
+            EXPECT_EQ(c.EUsuario->text(), QStringLiteral("sysdba"));
+            EXPECT_EQ(d.focusWidget(), c.EClave);   // the user proposed: the password first
+            if (QWidget *f = d.focusWidget())
+                teclea(f, QStringLiteral("Clave-7x"), Qt::Key_Return);
+            return d.result();
+        },
+        QStringLiteral("TFRCredencialesServidor"));
+    QString usuario = QStringLiteral("sysdba"), clave;
+    EXPECT_TRUE(arranque.DMDB()->PedirCredenciales(usuario, clave));
+    EXPECT_EQ(usuario, QStringLiteral("sysdba"));
+    EXPECT_EQ(clave, QStringLiteral("Clave-7x"));
+
+    boxes->answerDialog(
+        [](QDialog &d) {
+            static_cast<TFRCredencialesServidor &>(d).BCancelar->click();
+            return d.result();
+        },
+        QStringLiteral("TFRCredencialesServidor"));
+    usuario.clear();
+    clave.clear();
+    EXPECT_FALSE(arranque.DMDB()->PedirCredenciales(usuario, clave));
+    EXPECT_TRUE(clave.isEmpty());
+    EXPECT_EQ(boxes->pending(), 0);
+}
+
 #ifdef QV_PRUEBA_CARGA_DIFERIDA
 // A library of the tests that does not exist, linked to open at its first use as the optional ones.
 extern "C" void qvp_ausente();
@@ -529,7 +578,7 @@ TEST_P(FinDuranteElArranque, CancelaYCierraSinEntrarEnElBucle)
     // Shown as the program shows it; the signal arrives once its loop waits for the person.
     const auto conSenal = [&](QDialog &d) {
         abiertasMientras = otrasConexiones(ventana == QLatin1String("TFRAccesoUsuario") ? fiscal : multi);
-        QTimer::singleShot(0, &d, [] { ::raise(SIGTERM); });
+        QTimer::singleShot(0, &d, [] { ::kill(::getpid(), SIGTERM); });
         const int r = d.exec();
         cancelada = r == QDialog::Rejected && !d.isVisible();
         return r;

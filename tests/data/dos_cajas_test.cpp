@@ -48,13 +48,12 @@ TEST(DosCajasHijo, DISABLED_Caja)
     const QString tipo = entorno("QV_CAJA_TIPO");
     const int n = entorno("QV_CAJA_N").toInt();
     // Two tills that post back to back, with no pause between posts, race for the series row at
-    // every post: the one that has just committed often takes it again before the other's retry
-    // arrives, and on a loaded machine a post can lose dozens of such races in a row.
-    // Here the tries are bounded by the program's time limit alone: a post that cannot take its
-    // number within it is still an error.
-    {
+    // every post. They retry within the program's own bounds (tries and time): a post that cannot
+    // take its number within them is an error a shop would see. QV_CAJA_INTENTOS measures them
+    // with other tries (1: none).
+    if (!entorno("QV_CAJA_INTENTOS").isEmpty()) {
         ConflictRetry::Opciones o = ConflictRetry::OpcionesPorDefecto();
-        o.intentos = entorno("QV_CAJA_INTENTOS").isEmpty() ? 100000 : entorno("QV_CAJA_INTENTOS").toInt();
+        o.intentos = entorno("QV_CAJA_INTENTOS").toInt();
         ConflictRetry::setOpcionesPorDefecto(o);
     }
     QTemporaryDir tmp;

@@ -1,5 +1,6 @@
 // Size column names and captions, the internal bar code, and new EAN-13 codes.
 #include "TemplateDb.h"
+#include "core/TIdioma.h"
 #include "core/UtilIdentificadores.h"
 #include "data/DbContext.h"
 #include "data/TTallas.h"
@@ -42,14 +43,18 @@ TEST(NombraTallaColumnasGrid, TitlesOnlyTheColumnsOfTheChosenSet)
         d.addFieldDef(TTallas::NombreCampoTalla(n, true), FieldType::Float);
     }
     d.createDataSet();
+    // The columns' own captions as the program shows them: its rules for them are in place from
+    // its first translated text on, whichever test of this program came first.
+    TIdioma::instancia();
     DataSetModel m;
     m.setDataSet(&d);
-    TTallas::NombraTallaColumnasGrid(m, QStringLiteral("S M L"), false);
     const auto titulo = [&](const QString &campo) { return m.headerData(m.columnOf(campo), Qt::Horizontal).toString(); };
+    const QString recibidaA = titulo(QStringLiteral("TAR"));
+    TTallas::NombraTallaColumnasGrid(m, QStringLiteral("S M L"), false);
     EXPECT_EQ(titulo(QStringLiteral("TA")), QStringLiteral("S "));
     EXPECT_EQ(titulo(QStringLiteral("TC")), QStringLiteral("L"));
     EXPECT_EQ(titulo(QStringLiteral("TK")), QStringLiteral("--"));
-    EXPECT_EQ(titulo(QStringLiteral("TAR")), QStringLiteral("TAR"));
+    EXPECT_EQ(titulo(QStringLiteral("TAR")), recibidaA);
     TTallas::NombraTallaColumnasGrid(m, QStringLiteral("36 37"), true);
     EXPECT_EQ(titulo(QStringLiteral("TBR")), QStringLiteral("37"));
     EXPECT_EQ(titulo(QStringLiteral("TA")), QStringLiteral("S "));

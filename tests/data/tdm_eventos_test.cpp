@@ -287,4 +287,28 @@ TEST_F(EventosTest, OrdersTakeCodeCurrencyDateAndSeries)
     }
 }
 
+// A new branch takes the highest code plus one; another workstation that adds one meanwhile (its
+// own attachment, committed before this one posts) takes that code first: this one takes the next.
+TEST_F(EventosTest, ANewBranchWhoseCodeAnotherWorkstationTookTakesTheNext)
+{
+    dm->TDelegacion.open();
+    const int antes = valor(QStringLiteral("SELECT COALESCE(MAX(CODIGO), 0) FROM TDELEGACION")).toInt();
+    dm->TDelegacion.insert();
+    ASSERT_EQ(dm->TDelegacion[QStringLiteral("CODIGO")].asInteger(), antes + 1);
+    dm->TDelegacion[QStringLiteral("DESCRIPCION")].setValue(QStringLiteral("NUESTRA"));
+    {
+        Connection otro(ruta, QStringLiteral("SYSDBA"), QString());
+        otro.connect();
+        otro.executeSql(QStringLiteral("INSERT INTO TDELEGACION (CODIGO, DESCRIPCION) VALUES (?, 'OTRA')"), {antes + 1});
+        otro.disconnect();
+    }
+    EXPECT_EQ(mensaje([&] { dm->TDelegacion.post(); }), QString());
+    if (dm->TDelegacion.isEditing())
+        dm->TDelegacion.cancel();
+    EXPECT_EQ(valor(QStringLiteral("SELECT DESCRIPCION FROM TDELEGACION WHERE CODIGO = ?"), {antes + 1}).toString().trimmed(),
+              QStringLiteral("OTRA"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT DESCRIPCION FROM TDELEGACION WHERE CODIGO = ?"), {antes + 2}).toString().trimmed(),
+              QStringLiteral("NUESTRA"));
+}
+
 } // namespace

@@ -9,11 +9,13 @@
 #include "data/TDMEmp.h"
 #include "data/TDatosEmpresa.h"
 #include "data/TDMTiendas.h"
+#include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
 #include "platform/db/StatementCache.h"
 #include "platform/db/Table.h"
+#include "platform/db/Transaction.h"
 #include "platform/db/TransactionGuard.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/ScriptedDialogService.h"
@@ -25,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -163,6 +166,7 @@ TEST_F(TDMDBTest, BadDatabasePathsGiveASpanishMessageAndLeaveNothingConnected)
         dmdb->ConectarEjercicio(buena);   // a failure also closes what was open before
         const QString m = mensaje([&] { dmdb->ConectarEjercicio(c.ruta); });
         EXPECT_TRUE(m.startsWith(c.texto)) << qPrintable(m);
+        EXPECT_FALSE(m.contains(QStringLiteral("valid database"))) << qPrintable(m);
         noHayNingunoConectado();
     }
 }
@@ -455,6 +459,67 @@ TEST_F(TDMEmpTest, ConnectingAYearFillsTheCompanyRecordAndTheYearsOwnRow)
     EXPECT_EQ(DatosEmpresa.CodigoEmpresa, 1);   // kept: the window finds the last year again
 }
 
+// Each log-in copies the company into the year's own row, the chain head every TicketBAI record of
+// a till locks: a second attachment (a till selling) holds it. A log-in with nothing new leaves the
+// row alone; one with a changed company waits for the sale, meets its commit and tries again.
+TEST_F(TDMEmpTest, ALoginWritesTheYearsRowOnlyWhenTheCompanyChangedAndWaitsForASaleHoldingIt)
+{
+    const QString ruta = datos + QStringLiteral("EMPRESA1.FDB");
+    const auto entra = [&] {
+        emp->AbrirEmpresas();
+        emp->conectar_ejercicio(ruta);
+        emp->CerrarEmpresas();
+    };
+    entra();
+    Connection caja(ruta, qvtest::kDbUser, QString());
+    caja.connect();
+    Transaction &venta = caja.defaultTransaction();
+    const auto retenFila = [&] {
+        venta.start();
+        caja.executeSql(QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET RUTATBAI = RUTATBAI"));
+    };
+    const auto razon = [&] {
+        Transaction t(caja, Transaction::Isolation::ReadOnly);
+        t.start();
+        const QString r = Statement::allRows(caja, &t, QStringLiteral("SELECT RAZONSOCIAL FROM TEMPRESA_EJERCICIO")).value(0).value(0).toString();
+        t.commit();
+        return r;
+    };
+
+    retenFila();
+    const quint64 conflictos = ConflictRetry::ConflictosDelProceso();
+    EXPECT_EQ(mensaje(entra), QString());
+    EXPECT_EQ(ConflictRetry::ConflictosDelProceso(), conflictos);   // it never waited for the row
+    venta.commit();
+
+    multi(QStringLiteral("UPDATE TEMPRESA SET RAZONSOCIAL = 'NUEVA RAZON SL' WHERE CODIGO = 1"));
+    retenFila();
+    // The sale commits once the log-in waits for its row in the engine.
+    const int adjunto = dmdb->Ejercicio().selectValue(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")).toInt();
+    std::thread confirma([&] {
+        for (;;) {
+            if (ConflictRetry::ConflictosDelProceso() != conflictos)
+                break;
+            Connection mira(ruta, qvtest::kDbUser, QString());
+            mira.connect();
+            const int esperando = mira.selectValue(QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID = ? "
+                                                                  "AND MON$STATE = 1 AND MON$SQL_TEXT CONTAINING 'TEMPRESA_EJERCICIO'"),
+                                                   {adjunto})
+                                      .toInt();
+            mira.disconnect();
+            if (esperando > 0)
+                break;
+            std::this_thread::yield();
+        }
+        venta.commit();
+    });
+    const QString m = mensaje(entra);
+    confirma.join();
+    EXPECT_EQ(m, QString());
+    EXPECT_TRUE(dmdb->DBFArvelo.Connected());
+    EXPECT_EQ(razon(), QStringLiteral("NUEVA RAZON SL"));
+}
+
 TEST_F(TDMEmpTest, AFailureAfterConnectingIsWrappedAndLeavesTheYearClosedAndUnwritten)
 {
     multi(QStringLiteral("UPDATE TEMPRESA SET RAZONSOCIAL = 'OTRA SA' WHERE CODIGO = 1"));
@@ -486,6 +551,16 @@ TEST_F(TDMEmpTest, TheCompaniesDatabaseMissingOrEmptyGivesItsMessage)
     QFile::remove(datos + QStringLiteral("qvmultiemp.gdb"));
     const QString m = mensaje([&] { emp->AbrirEmpresas(); });
     EXPECT_TRUE(m.startsWith(QStringLiteral("No se ha podido conectar a las empresas.Error: "))) << qPrintable(m);
+    EXPECT_FALSE(emp->DBMultiEmp().connected());
+    // A file that is no database: said in Spanish, not in the engine's words.
+    {
+        QFile f(datos + QStringLiteral("qvmultiemp.gdb"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, 'x'));
+    }
+    EXPECT_EQ(mensaje([&] { emp->AbrirEmpresas(); }),
+              QStringLiteral("No se ha podido conectar a las empresas.Error: El fichero no es una base de datos del programa o "
+                             "está dañado."));
     EXPECT_FALSE(emp->DBMultiEmp().connected());
 }
 

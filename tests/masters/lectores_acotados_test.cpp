@@ -193,6 +193,26 @@ TEST_F(LectoresAcotados, HostileFilesAreReadWithinBoundsOrRefusedNamingTheLimit)
              });
          },
          -1, QStringLiteral("la parte \"xl/worksheets/sheet1.xml\" anida demasiados elementos (máximo 64 niveles)")},
+        // Half a megabyte whose sheet gives one element 200,000 attributes: the reader would check
+        // each against all those before it.
+        {"an element of 200,000 attributes", "importacion", "xlsx",
+         [](const QString &f) {
+             qvtest::XlsxMinimo x(f);
+             int trozo = 0;
+             x.hoja([&]() -> QByteArray {
+                 ++trozo;
+                 if (trozo == 1)
+                     return "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>CODIGO</t></is></c></row><row r=\"2\"";
+                 if (trozo <= 21) {
+                     QByteArray b;
+                     for (int i = 0; i < 10000; ++i)
+                         b += " a" + QByteArray::number((trozo - 2) * 10000 + i) + "=\"\"";
+                     return b;
+                 }
+                 return trozo == 22 ? QByteArray("/>") : QByteArray();
+             });
+         },
+         -1, QStringLiteral("tiene un elemento con demasiados atributos (más de 64 KB en una etiqueta)")},
         // The directory sends the sheet's member beyond the end of the file.
         {"a member whose local header lies past the file", "importacion", "xlsx",
          [&](const QString &f) {

@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -128,7 +129,7 @@ TEST_F(VentanaTicket, TheDesktopsEndCancelsTheTicketInHand)
         teclea(f.get(), QStringLiteral("*8400000000017"));
         enter(f.get());
         antes = cantidad(codigo);
-        ::raise(SIGTERM);
+        ::kill(::getpid(), SIGTERM);
     });
     EXPECT_EQ(f->exec(), QDialog::Rejected);
     EXPECT_EQ(recibida.count(), 1);

@@ -431,6 +431,64 @@ TEST_F(TicketBAIRegistro, ElFicheroSeEscribeTrasElCommitYSuFalloNoDeshaceElRegis
     EXPECT_EQ(f.readAll(), columna("TTICKET", "XMLTBAI", 3).toString().toUtf8());
 }
 
+// A till clears the marks of the files it wrote in its next sale's transaction; another
+// workstation's start writes the same files and clears the same marks. The start holds the mark
+// when the sale reaches it and commits while the sale waits: the sale goes on and commits.
+TEST_F(TicketBAIRegistro, LaVentaNoFallaPorLaMarcaQueBorraElArranqueDeOtroPuesto)
+{
+    const auto marcas = [&] { return db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TTBAIFICHEROPENDIENTE")).toInt(); };
+    ticket(1, 154, "A", dia(25), {{"CAM", "Camiseta", 1, 12.10, 0, 12.10}});
+    const int adjunto = db.selectValue(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")).toInt();
+    TFicherosTBAI::DiferirMarcas(db, true);
+    struct Suelta {
+        Connection &c;
+        ~Suelta() { TFicherosTBAI::DiferirMarcas(c, false); }
+    } suelta{db};
+    db.defaultTransaction().start();
+    const QString ruta = TTicketBAI::createFromTicket(entorno, 1, false);
+    db.defaultTransaction().commit();
+    TFicherosTBAI::EnviarPendientes(db);
+    ASSERT_TRUE(QFile::exists(ruta));
+    ASSERT_EQ(marcas(), 1);   // left to the next sale
+
+    Connection otra(db.database(), db.user(), QString());
+    otra.connect();
+    otra.defaultTransaction().start();
+    otra.executeSql(QStringLiteral("DELETE FROM TTBAIFICHEROPENDIENTE"));
+    std::thread confirma([&] {
+        for (;;) {
+            Transaction t(otra, Transaction::Isolation::ReadOnly);
+            t.start();
+            const int esperando =
+                Statement::allRows(otra, &t,
+                                   QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID = ? AND MON$STATE = 1 "
+                                                  "AND MON$SQL_TEXT CONTAINING 'TTBAIFICHEROPENDIENTE'"),
+                                   {adjunto})
+                    .value(0)
+                    .value(0)
+                    .toInt();
+            t.commit();
+            if (esperando > 0)
+                break;
+            std::this_thread::yield();
+        }
+        otra.defaultTransaction().commit();
+    });
+    db.defaultTransaction().start();
+    QString error;
+    try {
+        TFicherosTBAI::BorrarMarcasEscritas(db);
+        db.executeSql(QStringLiteral("UPDATE TTICKET SET FECHAHORA = FECHAHORA WHERE CODIGO = 1"));
+        db.defaultTransaction().commit();
+        TFicherosTBAI::EnviarPendientes(db);
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    confirma.join();
+    EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+    EXPECT_EQ(marcas(), 0);
+}
+
 // The file is read back from the stored row as its bytes: letters beyond ASCII and the euro sign
 // reach the file as the signed UTF-8 bytes, the same the column gives as text.
 TEST_F(TicketBAIRegistro, ElFicheroGuardaLosBytesFirmadosConLetrasNoAscii)

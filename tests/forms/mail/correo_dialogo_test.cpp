@@ -244,6 +244,50 @@ TEST_F(CorreoDialogo, UnFicheroDeContactosConUnaDireccionMalaSeRechazaEntero)
     EXPECT_TRUE(dialogos->unexpected().isEmpty()) << dialogos->unexpected().join('|').toStdString();
 }
 
+// A contacts file without a single address (cards without EMAIL, a CSV whose mail column is empty)
+// would list nothing: the window says so, and the list keeps what it had.
+TEST_F(CorreoDialogo, UnFicheroDeContactosSinNingunaDireccionLoDice)
+{
+    sql(QStringLiteral("INSERT INTO TCLIENTE (CODIGO, RAZONSOCIAL, TITULAR, E_MAIL_DOCUMENTOS) VALUES (?, ?, ?, ?)"),
+        {9001, QStringLiteral("Calzados Bidasoa"), QStringLiteral("Miren"), QStringLiteral("miren@bidasoa.test")});
+    const struct {
+        const char *nombre;
+        QByteArray bytes;
+    } casos[] = {
+        {"contactos.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ana\r\nTEL:943000000\r\nEND:VCARD\r\n"
+                          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Luis\r\nEND:VCARD\r\n"},
+        {"contactos.csv", "Nombre;Correo;Telefono\r\nAna;;943000000\r\nLuis;;\r\n"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const QString fichero = tmp.filePath(QString::fromLatin1(c.nombre));
+        QFile f(fichero);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        TFrMailImpreso mail(nullptr, 0);
+        mail.Cargar(QStringLiteral("antes@ejemplo.test"), QString(), {}, QString(), false);
+        int antes = -1, despues = -1;
+        dialogos->answerDialog([&](QDialog &d) {
+            auto &w = static_cast<TFrContactosOutlook &>(d);
+            antes = w.CDSMail().recordCount();
+            dialogos->answerDialog([&](QDialog &elegir) {
+                static_cast<QFileDialog &>(elegir).selectFile(fichero);
+                return int(QDialog::Accepted);
+            }, QStringLiteral("ODContactos"));
+            dialogos->answerBox(QMessageBox::Ok, QStringLiteral("no tiene ningún contacto con dirección de correo"));
+            hijo<QPushButton>(d, "BFichero")->click();
+            despues = w.CDSMail().recordCount();
+            return int(QDialog::Rejected);
+        }, QStringLiteral("FrContactosOutlook"));
+        mail.findChild<QAction *>(QStringLiteral("AcContactos"))->trigger();
+        EXPECT_GT(antes, 0);
+        EXPECT_EQ(despues, antes);
+        EXPECT_EQ(dialogos->pending(), 0);
+        EXPECT_TRUE(dialogos->unexpected().isEmpty()) << dialogos->unexpected().join('|').toStdString();
+    }
+}
+
 TEST_F(CorreoDialogo, VentanasRegistradasSeAbren)
 {
     RegistrarCorreo();
@@ -290,6 +334,12 @@ TEST(CorreoContactosFichero, HostileAddressBooksAreDecodedOrRefusedNamingTheCard
          "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:I=C3=B1aki Etxe=\r\nberria\r\nEMAIL;INTERNET:i@bide.test\r\nEND:VCARD\r\n",
          1, "Iñaki Etxeberria", "i@bide.test"},
         {"quoted-printable in Windows-1252", "BEGIN:VCARD\r\nFN;CHARSET=WINDOWS-1252;QUOTED-PRINTABLE:Pe=F1a\r\nEND:VCARD\r\n", 1, "Peña", ""},
+        {"quoted-printable said UTF-8 that is not",
+         ana + "BEGIN:VCARD\r\nFN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Pe=F1a\r\nEMAIL:p@pena.test\r\nEND:VCARD\r\n", -1,
+         "La tarjeta 2 del fichero de contactos tiene un texto que no es UTF-8 válido", ""},
+        {"quoted-printable naming no character set that is no UTF-8",
+         "BEGIN:VCARD\r\nFN;ENCODING=QUOTED-PRINTABLE:Pe=F1a\r\nEMAIL:p@pena.test\r\nEND:VCARD\r\n", -1,
+         "La tarjeta 1 del fichero de contactos tiene un texto que no es UTF-8 válido", ""},
         {"3.0 escapes", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Botas\\, Zapatos\\; y m\xC3\xA1s\r\nEND:VCARD\r\n", 1, "Botas, Zapatos; y más", ""},
         {"4.0 mailto and a group prefix", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Miren\r\nitem1.EMAIL:mailto:miren@bidasoa.test\r\nEND:VCARD\r\n", 1, "Miren", "miren@bidasoa.test"},
         {"UTF-16 with its mark", utf16, 1, "Iñaki", "inaki@bide.test"},
