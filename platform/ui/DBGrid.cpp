@@ -2,8 +2,10 @@
 
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
+#include "platform/ui/AvisoTecla.h"
 #include "platform/ui/DataSetModel.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/KeyFilter.h"
 #include "platform/text/Textos.h"
 
 #include <QApplication>
@@ -35,10 +37,7 @@ Qt::KeyboardModifiers modificadores(const QKeyEvent *e)
 // language, without a box to close (the cashier goes on typing digits).
 void avisaLetra(QWidget *donde, const QRect &celda, QChar letra)
 {
-    QApplication::beep();
-    if (donde)
-        QToolTip::showText(donde->mapToGlobal(celda.bottomLeft()), Textos::texto("RSE_CELDA_SOLO_CIFRAS", {QString(letra)}),
-                           donde, celda);
+    AvisoTecla::Muestra(donde, celda, Textos::texto("RSE_CELDA_SOLO_CIFRAS", {QString(letra)}));
 }
 
 bool esEnter(const QKeyEvent *e)
@@ -193,7 +192,7 @@ bool DBGrid::tecla(QKeyEvent *e, QWidget *editor)
     if (cellKey && cellKey(e))
         return true;
     // In an editor the letter is refused by its validator, after the window's keys had their turn.
-    if (!editor && letraEnNumero(e))
+    if (!editor && (letraEnNumero(e) || textoEnCeldaFija(e)))
         return true;
     if (botonElipsis) {
         pressEditButton();
@@ -235,7 +234,12 @@ bool DBGrid::escaneado(QKeyEvent *e)
 QString DBGrid::codigoEscaneado(const QString &tecleado)
 {
     const QString t = tecleado.trimmed();
-    return t.size() == 14 ? t.mid(1) : QString();
+    if (t.size() != 14)
+        return QString();
+    for (const QChar c : QStringView(t).mid(1))
+        if (!c.isDigit())
+            return QString();
+    return t.mid(1);
 }
 
 void DBGrid::reteniendoTeclas(const std::function<void()> &f)
@@ -394,6 +398,21 @@ bool DBGrid::letraEnNumero(const QKeyEvent *e) const
     return true;
 }
 
+bool DBGrid::textoEnCeldaFija(const QKeyEvent *e) const
+{
+    // A grid typed cell by cell says why a key typed where nothing is typed goes nowhere (the
+    // amount a line makes, the VAT its type gives), instead of swallowing it.
+    if (m_teclado == Teclado::Lista || e->text().size() != 1 || !e->text().at(0).isLetterOrNumber()
+        || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    const QModelIndex i = currentIndex();
+    if (!i.isValid() || m_model->esEditable(i.column()) || !puedeEscribir())
+        return false;
+    AvisoTecla::Muestra(viewport(), visualRect(i),
+                        Textos::texto("RSE_CELDA_NO_SE_TECLEA", {m_model->headerData(i.column(), Qt::Horizontal).toString().trimmed()}));
+    return true;
+}
+
 bool DBGrid::celdaCambiada(QWidget *editor) const
 {
     if (!editor)
@@ -493,6 +512,8 @@ void DBGrid::siguienteCelda(int paso)
     if (paso < 0) {
         if (fila > 0)
             setCurrentIndex(m_model->index(fila - 1, ultimaColumnaEditable()));
+        else
+            vuelveACabecera();
         return;
     }
     if (fila + 1 < filas) {
@@ -505,6 +526,19 @@ void DBGrid::siguienteCelda(int paso)
     }
     // The last cell of a grid that adds no line: what was typed is kept and the line posted.
     guardaLinea();
+}
+
+void DBGrid::vuelveACabecera()
+{
+    // Only a document's lines have a header above them to go back to.
+    QWidget *campo = KeyFilter::lastHeaderField(window());
+    if (m_teclado != Teclado::Lineas || !campo)
+        return;
+    // The line waiting empty goes, as leaving the lines drops it; one with work in it stays in
+    // hand (posted, as leaving the lines posts it).
+    if (lineaVacia())
+        cancelaLinea();
+    campo->setFocus(Qt::BacktabFocusReason);
 }
 
 void DBGrid::guardaLinea()
@@ -656,6 +690,21 @@ bool DBGrid::focusNextPrevChild(bool next)
     return QTableView::focusNextPrevChild(next);
 }
 
+void DBGrid::focusInEvent(QFocusEvent *e)
+{
+    QTableView::focusInEvent(e);
+    // Entered from a field, a grid typed cell by cell has a current cell that takes text: the
+    // first key typed lands there.
+    DataSet *ds = dataSet();
+    if (m_teclado == Teclado::Lista || !ds || !ds->active() || m_model->rowCount() == 0 || primeraColumnaEditable() < 0)
+        return;
+    const QModelIndex i = currentIndex();
+    if (i.isValid() && m_model->esEditable(i.column()))
+        return;
+    const int fila = i.isValid() ? i.row() : qBound(0, ds->currentRow(), m_model->rowCount() - 1);
+    setCurrentIndex(m_model->index(fila, primeraColumnaEditable()));
+}
+
 void DBGrid::updateGeometries()
 {
     QTableView::updateGeometries();
@@ -767,8 +816,11 @@ void DBGrid::followDataSet()
     const int row = ds->currentRow();
     if (row < 0 || row >= m_model->rowCount())
         return;
-    const int col = currentIndex().isValid() ? currentIndex().column() : qMin(m_lastColumn, m_model->columnCount() - 1);
-    if (currentIndex().row() == row)
+    int col = currentIndex().isValid() ? currentIndex().column() : qMin(m_lastColumn, m_model->columnCount() - 1);
+    // A line just added starts where its first value is typed, not on a column nobody types.
+    if (m_teclado != Teclado::Lista && lineaVacia() && !m_model->esEditable(col) && primeraColumnaEditable() >= 0)
+        col = primeraColumnaEditable();
+    if (currentIndex().row() == row && currentIndex().column() == col)
         return;
     ++m_syncing;
     setCurrentIndex(m_model->index(row, col));
@@ -778,6 +830,9 @@ void DBGrid::followDataSet()
 void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
+    // A scan is typed into one cell: what was typed in another is a person's, never part of it.
+    if (current != previous)
+        m_tecleado.clear();
     placeEditButton();
     DataSet *ds = dataSet();
     if (m_syncing || !ds || !ds->active() || !current.isValid())
