@@ -218,6 +218,10 @@ bool DBGrid::escaneado(QKeyEvent *e)
     if (!esEnter(e)) {
         if (!e->text().isEmpty() && e->text().at(0).isPrint())
             m_tecleado += e->text();
+        else if (mueveCelda(e))
+            // A scan is typed into one cell: what a person typed in another (Tab, an arrow between
+            // them) is never part of it.
+            m_tecleado.clear();
         return false;
     }
     const QString codigo = codigoEscaneado(m_tecleado);
@@ -229,6 +233,25 @@ bool DBGrid::escaneado(QKeyEvent *e)
     bool tomado = false;
     reteniendoTeclas([&] { tomado = escaneo(codigo); });
     return tomado;
+}
+
+bool DBGrid::mueveCelda(const QKeyEvent *e)
+{
+    switch (e->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString DBGrid::codigoEscaneado(const QString &tecleado)
@@ -650,6 +673,8 @@ void DBGrid::cancelaLinea()
 
 void DBGrid::mousePressEvent(QMouseEvent *e)
 {
+    // A click picks another cell: what was typed before it is no scan's.
+    m_tecleado.clear();
     // A click below the last line of a line grid is where the next line goes.
     if (m_teclado == Teclado::Lineas && e->button() == Qt::LeftButton && !indexAt(e->position().toPoint()).isValid()
         && puedeEscribir()) {
@@ -830,9 +855,6 @@ void DBGrid::followDataSet()
 void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
-    // A scan is typed into one cell: what was typed in another is a person's, never part of it.
-    if (current != previous)
-        m_tecleado.clear();
     placeEditButton();
     DataSet *ds = dataSet();
     if (m_syncing || !ds || !ds->active() || !current.isValid())

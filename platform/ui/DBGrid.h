@@ -18,9 +18,10 @@
 //   line left empty is dropped, never stored.
 //
 // A scanner is a keyboard: it types a prefix character, the 13 digits of its code and Enter into
-// whatever cell is current. A line grid keeps what was typed in the current cell since the last
-// Enter (another cell starts it again: a person's typing there is never a scan) and, when that is
-// a scan, hands the code to `escaneo` before the cell moves. Keys that reach the grid
+// whatever cell is current. A line grid keeps what was typed in one cell since the last Enter (a
+// move to another cell, by Tab, an arrow or a click, starts it again: a person's typing there is
+// never part of a scan) and, when that is a scan, hands the code to `escaneo` before the cell
+// moves. Keys that reach the grid
 // while it posts a line (an event loop run by the work) wait and follow afterwards, in order.
 #include <QAbstractItemDelegate>
 #include <QList>
@@ -108,6 +109,8 @@ public:
     // The code in what was typed before Enter: 14 characters, trimmed, the scanner's prefix and 13
     // digits; empty when it is no scan (13 digits typed by hand are looked up as typed).
     static QString codigoEscaneado(const QString &tecleado);
+    // A key a person moves to another cell with (Tab, an arrow): it ends what the buffer holds.
+    static bool mueveCelda(const QKeyEvent *e);
     // Runs `f` with the grid's keys held: a key typed into the grid meanwhile waits and reaches
     // the focused control afterwards, in the order typed.
     void reteniendoTeclas(const std::function<void()> &f);
