@@ -278,6 +278,36 @@ TEST_P(DocumentoEntero, ShiftTabFromTheFirstCellGoesBackToTheHeader)
     EXPECT_TRUE(enLineas);
 }
 
+// An invoice line is an article: one typed with a description only is refused with the reason
+// and never stored.
+TEST_P(DocumentoEntero, AnInvoiceLineWithoutArticleIsRefused)
+{
+    const Ventana &v = GetParam();
+    const QString cabecera = QString::fromLatin1(v.cabecera);
+    if (cabecera != QLatin1String("TFACTURA") && cabecera != QLatin1String("TFACTURAPAGO"))
+        GTEST_SKIP() << "an invoice's rule";
+    const QVariant antes = valor(QStringLiteral("SELECT COUNT(*) FROM %1").arg(cabecera));
+    QStringList avisos;
+    bool abierta = false;
+    unDocumento(QString::fromLatin1(v.lista), QStringLiteral("AcAlta"), QString::fromLatin1(v.ventana), [&](QDialog &d) {
+        abre(d);
+        ASSERT_EQ(cabeceraPorIntro(d, v, false), "");
+        auto &g = *d.findChild<DBGrid *>(QString::fromLatin1(v.rejilla));
+        tecleaLinea(g, {{QStringLiteral("DESCRIPCION"), QStringLiteral("1")}}, FinLinea::Nada);
+        usuario().visto = {};
+        pulsaEn(d, QStringLiteral("BBTOk"));
+        avisos = usuario().visto.avisos;
+        abierta = d.isVisible();
+        usuario().consiente(true);
+        if (d.isVisible())
+            pulsaEn(d, QStringLiteral("BBTCancelar"));
+        usuario().consiente(false);
+    });
+    EXPECT_EQ(avisos.filter(QStringLiteral("no tiene artículo")).size(), 1) << qPrintable(avisos.join(u'\n'));
+    EXPECT_TRUE(abierta);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM %1").arg(cabecera)), antes);
+}
+
 // Cancelar (Alt+C) with a line typed asks as Escape does: No keeps the document open, Yes
 // closes it and nothing is stored.
 TEST_P(DocumentoEntero, CancelWithLinesAsks)
