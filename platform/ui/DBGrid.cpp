@@ -726,8 +726,11 @@ void DBGrid::focusInEvent(QFocusEvent *e)
     const QModelIndex i = currentIndex();
     if (i.isValid() && m_model->esEditable(i.column()))
         return;
-    const int fila = i.isValid() ? i.row() : qBound(0, ds->currentRow(), m_model->rowCount() - 1);
+    // The dataset's current line, never another: only the column changes.
+    const int fila = qBound(0, ds->currentRow(), m_model->rowCount() - 1);
+    ++m_syncing;
     setCurrentIndex(m_model->index(fila, primeraColumnaEditable()));
+    --m_syncing;
 }
 
 void DBGrid::updateGeometries()
