@@ -148,6 +148,9 @@ void TFRCDMDFacturaPadre::CrearControles()
     p.layout()->addRow(LNombreParte);
     BTBuscarParte = p.boton(QStringLiteral("BTBuscarParte"), QStringLiteral("..."));
     connect(BTBuscarParte, &QPushButton::clicked, this, [this] { runGuarded([this] { BuscarParte(); }); });
+    // Date, series and number, then the party (before the remarks beside them).
+    OrdenEntrada({findChild<QWidget *>(QStringLiteral("DBEFecha")), findChild<QWidget *>(QStringLiteral("DBLCBSerie")),
+                  findChild<QWidget *>(QStringLiteral("DBENumero")), DBEParte, LNombreParte});
     // Ctrl+Enter in the party's code or name presses "..." (eventFilter).
     DBEParte->installEventFilter(this);
     LNombreParte->installEventFilter(this);
@@ -312,6 +315,16 @@ void TFRCDMDFacturaPadre::FormCreateFactura()
         c.setReadOnly(soloLectura);
     };
     m_beforePostLineas = CompruebaLineasAlGrabar(*QDtFactura);
+    // An invoice line is an article sold or bought: one without it (a code typed where it did not
+    // take, only a description) is refused with the reason, never stored as an empty amount.
+    QDtFactura->beforePost = [comprueba = QDtFactura->beforePost](DataSet &d) {
+        const Field *articulo = d.findField(QStringLiteral("C_ARTICULO"));
+        if (articulo && articulo->asString().trimmed().isEmpty()
+            && (d.state() == DataSetState::Insert || articulo->value() != articulo->oldValue()))
+            throw DataSetError(TraduceMensaje(QStringLiteral("RSE_LINEA_SIN_ARTICULO")));
+        if (comprueba)
+            comprueba(d);
+    };
     QDtFactura->afterPost = [this](DataSet &d) {
         dm.TControlStocksAfterPost(d);
         RefrescarTrasGrabar(&d);
@@ -383,6 +396,11 @@ bool TFRCDMDFacturaPadre::eventFilter(QObject *o, QEvent *e)
         }
     }
     return TFRCDMasterDetail::eventFilter(o, e);
+}
+
+DataSet *TFRCDMDFacturaPadre::LineasVigiladas() const
+{
+    return QDtFactura;
 }
 
 void TFRCDMDFacturaPadre::EntrarEnLineas()

@@ -111,6 +111,8 @@ public:
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
+    // The lines typed are those of the notes' lines query, not the notes themselves.
+    DataSet *LineasVigiladas() const override;
     // Creation code the concrete form calls once the datasets and names are set.
     void FormCreateFactura();
     // Header controls common to every invoice; the concrete form adds its own after them.

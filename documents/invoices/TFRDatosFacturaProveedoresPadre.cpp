@@ -102,6 +102,8 @@ TFRDatosFacturaProveedoresPadre::TFRDatosFacturaProveedoresPadre(QWidget *owner)
         if (auto *numero = findChild<QWidget *>(QStringLiteral("DBENumero")))
             form->getWidgetPosition(numero, &fila, &papel);
         form->insertRow(fila + 1, etiqueta, DBEFacturaProveedor);
+        // Typed right after our number, before the supplier.
+        OrdenEntrada({findChild<QWidget *>(QStringLiteral("DBENumero")), DBEFacturaProveedor, DBEParte});
     }
     Columnas(DBGDetail, {{"CODIGO", "Código"}, {"FECHAPEDIDO", "Fecha"}, {"SUBTOTAL", "Subtotal"}});
     ColumnasDeLineas({{QStringLiteral("C_PEDIDO"), QStringLiteral("Nº Alb.")}, {QStringLiteral("C_ARTICULO"), QStringLiteral("Ref.")},

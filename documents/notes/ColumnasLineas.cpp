@@ -29,6 +29,13 @@ void Aplica(DBGrid &g, const QList<Columna> &columnas, const QStringList &elipsi
     for (int i = 0; i < mostradas.size(); ++i)
         if (const auto t = titulos.constFind(mostradas[i].toUpper()); t != titulos.constEnd())
             g.dataModel()->setHeaderData(i, Qt::Horizontal, TIdioma::instancia().traduce(*t));
+    // The amount a line makes is the database's (price by quantity, less the discount): typed over,
+    // it would be thrown away at the post, so the cell refuses the key and says why.
+    QStringList editables;
+    for (const QString &c : mostradas)
+        if (c.compare(QLatin1String("SUBTOTAL"), Qt::CaseInsensitive) != 0)
+            editables << c;
+    g.dataModel()->setColumnasEditables(editables);
     g.setEditButtonFields(elipsis);
 }
 

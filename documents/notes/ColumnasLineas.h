@@ -3,6 +3,7 @@
 // The columns of a document's lines grid: the fields in the order the document shows them, each
 // titled with its caption (in the workstation's language), the size columns TA..TK titled after
 // the current line's article by their owner, and the ellipsis buttons of the columns that search.
+// The line's amount (SUBTOTAL) takes no typing.
 //
 //   ColumnasLineas::Aplica(*DBGDetail, {{"C_ARTICULO", "Ref."}, {"DESCRIPCION", "Descripción"},
 //                                       {ColumnasLineas::Tallas, {}}, {"CANTIDAD", "Cantidad"}},

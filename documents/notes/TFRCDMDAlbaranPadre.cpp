@@ -179,6 +179,9 @@ void TFRCDMDAlbaranPadre::Construir(const QString &campoFecha, const QString &ro
         LDatosCliente->insertRow(2, rs, fila);
         connect(TablaDatos, &DataSet::recordChanged, this, [this](Field *) { ActualizaRazonSocial(); });
     }
+    // Number, series and date, then the party: the rest of the header the party decides.
+    OrdenEntrada({DBECodigo, findChild<QWidget *>(QStringLiteral("DBLSerie")), findChild<QWidget *>(QStringLiteral("DBEFecha")), DBECliente,
+                  DBECliente ? LRazonSocial : nullptr});
     TConstructorCampos pie(PPie, TablaDatos);
     if (TablaDatos->findField(QStringLiteral("C_FORMAPAGO")))
         pie.lookup(QStringLiteral("DBLFormaPago"), QStringLiteral("Forma de Pago"), QStringLiteral("C_FORMAPAGO"),

@@ -31,6 +31,8 @@
 #include "platform/ui/DialogService.h"
 
 #include <QAction>
+#include <algorithm>
+#include <tuple>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFormLayout>
@@ -292,6 +294,15 @@ QList<DBCheckBox *> TFRDatosPedidoCV::FilaMarcas(const QList<std::array<QString,
 void TFRDatosPedidoCV::ColumnasLineasPedido(const QList<ColumnasLineas::Columna> &columnas)
 {
     ColumnasLineas::Aplica(*DBGDetail, columnas, {QStringLiteral("C_ARTICULO")});
+    // What a line is typed with: its article, warehouse, colour, description, the quantity of each
+    // size, its price and discount. The total quantity is the sizes' sum, the amount and the VAT
+    // follow from them, and the pack columns are the pack action's: a key typed there is refused
+    // with the reason, never taken and then thrown away.
+    QStringList editables{QStringLiteral("C_ARTICULO"), QStringLiteral("C_ALMACEN"), QStringLiteral("C_COLOR"), QStringLiteral("color"),
+                          QStringLiteral("DESCRIPCION"), QStringLiteral("PRECIO"), QStringLiteral("DESCUENTO")};
+    for (int i = 1; i <= TTallas::NumeroTallas; ++i)
+        editables << TTallas::NombreCampoTalla(i, false);
+    DBGDetail->dataModel()->setColumnasEditables(editables);
     TitulaTallas();
 }
 
@@ -371,6 +382,49 @@ bool TFRDatosPedidoCV::eventFilter(QObject *o, QEvent *e)
     if (o == DBEImporte && e->type() == QEvent::MouseButtonRelease)
         runGuarded([this] { DBEdit6Click(); });
     return TFRCDMasterDetail::eventFilter(o, e);
+}
+
+void TFRDatosPedidoCV::showEvent(QShowEvent *e)
+{
+    if (!m_ordenColumnas) {
+        m_ordenColumnas = true;
+        // Each field by its column and its row there; within a row, as Tab walked it.
+        struct Sitio {
+            int columna, fila, orden;
+            QWidget *w;
+        };
+        QList<Sitio> sitios;
+        int orden = 0;
+        for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain(), ++orden) {
+            if (!(w->focusPolicy() & Qt::TabFocus))
+                continue;
+            for (int c = 0; c < m_columnas.size(); ++c) {
+                auto *form = qobject_cast<QFormLayout *>(m_columnas[c]->layout());
+                if (!form || !m_columnas[c]->isAncestorOf(w))
+                    continue;
+                // The widget of the column's row that holds it; a part of a field (a date's
+                // editor) goes with its field.
+                QWidget *fila = w;
+                bool parte = false;
+                while (fila->parentWidget() != m_columnas[c]) {
+                    fila = fila->parentWidget();
+                    parte = parte || (fila->focusPolicy() & Qt::TabFocus);
+                }
+                if (parte)
+                    continue;
+                int r = -1;
+                QFormLayout::ItemRole papel;
+                form->getWidgetPosition(fila, &r, &papel);
+                sitios << Sitio{c, r, orden, w};
+            }
+        }
+        std::stable_sort(sitios.begin(), sitios.end(), [](const Sitio &a, const Sitio &b) {
+            return std::tie(a.columna, a.fila, a.orden) < std::tie(b.columna, b.fila, b.orden);
+        });
+        for (qsizetype i = 1; i < sitios.size(); ++i)
+            QWidget::setTabOrder(sitios[i - 1].w, sitios[i].w);
+    }
+    TFRCDMasterDetail::showEvent(e);
 }
 
 void TFRDatosPedidoCV::SoloVer(std::initializer_list<QObject *> controles)

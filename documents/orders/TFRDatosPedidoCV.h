@@ -86,6 +86,9 @@ public:
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
+    // Before the window first shows: the header walked column by column, top to bottom (fields a
+    // concrete form added to a column come after that column's own, not after the last column).
+    void showEvent(QShowEvent *e) override;
     // Binds header and lines and builds the header fields: the party field and its caption, the
     // order and delivery date fields; then runs the base creation.
     void Construir(DataSet *cabecera, DataSet *lineas, const QString &campoParte, const QString &rotuloParte,
@@ -140,4 +143,5 @@ protected:
     QList<QWidget *> m_columnas;
     DataSet::Event m_afterPostLineas, m_afterDeleteLineas;
     bool m_refrescoEnganchado = false;
+    bool m_ordenColumnas = false;
 };

@@ -563,7 +563,8 @@ void GestionPedidosCompra(QWidget *owner)
     c.form = "TFRDatosPedidoCompra";
     c.nombre = kFormFrGestionPedidosCompra.c_str();
     c.titulo = QStringLiteral("Gestión de Pedidos de Compra");
-    c.transaccion = c.repetible = true;
+    // One order per opening, as the sales orders: after OK the list shows the order stored.
+    c.transaccion = true;
     c.fechas = c.numerico = true;
     c.acciones = {rutinaDocumento("AcConfirmarPedido")};
     c.impresion = impresionDocumento("RUTAPDF_PEDIDOCOMPRA", "TPROVEEDOR.E_MAIL_DOCUMENTOS", "C_PROVEEDOR",

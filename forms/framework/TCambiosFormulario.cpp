@@ -18,18 +18,22 @@ void TCambiosFormulario::Vigilar(DataSet *cabecera, DataSet *lineas)
     m_cabecera = cabecera;
     m_lineas = lineas;
     m_cambios = false;
-    conecta(cabecera);
-    conecta(lineas);
+    m_cambiosLineas = false;
+    conecta(cabecera, nullptr);
+    conecta(lineas, &m_cambiosLineas);
 }
 
-void TCambiosFormulario::conecta(DataSet *ds)
+void TCambiosFormulario::conecta(DataSet *ds, bool *lineas)
 {
     if (!ds)
         return;
     // A value set on a field; a whole-record notice (a refresh, a read-back) is no typing.
-    connect(ds, &DataSet::recordChanged, this, [this](Field *campo) {
-        if (campo)
-            m_cambios = true;
+    connect(ds, &DataSet::recordChanged, this, [this, lineas](Field *campo) {
+        if (!campo)
+            return;
+        m_cambios = true;
+        if (lineas)
+            *lineas = true;
     });
 }
 
@@ -46,4 +50,15 @@ bool TCambiosFormulario::RetieneEscape(const QKeyEvent *e, bool consultando) con
 bool TCambiosFormulario::RetieneCierre(bool visible, bool consultando) const
 {
     return visible && !consultando && !PuedeDescartar();
+}
+
+bool TCambiosFormulario::RetieneCancelar(bool consultando) const
+{
+    if (consultando || !m_cambiosLineas || !m_lineas || !m_lineas->active())
+        return false;
+    // A line appended and left as it came (its defaults only) is no work to lose.
+    int lineas = m_lineas->rowCount();
+    if (m_lineas->state() == DataSetState::Insert && !m_lineas->modified())
+        --lineas;
+    return lineas > 0 && !PuedeDescartar();
 }

@@ -78,7 +78,10 @@ TFRCustomDatos::TFRCustomDatos(QWidget *owner) : QDialog(owner)
     connect(AcCalcular, &QAction::triggered, this, [this] { AcCalcularExecute(); });
 
     connect(BBTOk, &QPushButton::clicked, this, [this] { accept(); });
-    connect(BBTCancelar, &QPushButton::clicked, this, [this] { reject(); });
+    connect(BBTCancelar, &QPushButton::clicked, this, [this] {
+        if (!m_cambios->RetieneCancelar(Consultando))
+            reject();
+    });
     m_cambios = new TCambiosFormulario(this);
     KeyFilter::install(this);
 }
@@ -173,7 +176,8 @@ void TFRCustomDatos::ConfirmaSinLineas(DataSet *lineas)
         --n;
     if (n > 0)
         return;
-    if (!TUtilMensajes::Pregunta(QStringLiteral("MSG_DOC_SIN_LINEAS")))
+    // No is the default: a stray Enter stores no empty document.
+    if (!TUtilMensajes::Pregunta(QStringLiteral("MSG_DOC_SIN_LINEAS"), 2))
         throw SilentAbort();
 }
 
@@ -316,6 +320,18 @@ void TFRCustomDatos::FormCreate()
     // the form commits each one itself.
     if (!m_txPropia && TransaccionDe(*TablaDatos) && !RepetirEnTransaccionAjena)
         repetible = false;
+}
+
+void TFRCustomDatos::OrdenEntrada(std::initializer_list<QWidget *> campos)
+{
+    QWidget *anterior = nullptr;
+    for (QWidget *w : campos) {
+        if (!w)
+            continue;
+        if (anterior)
+            QWidget::setTabOrder(anterior, w);
+        anterior = w;
+    }
 }
 
 void TFRCustomDatos::DevolverCodigoCon(const QString &procedimiento)

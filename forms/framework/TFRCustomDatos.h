@@ -94,6 +94,9 @@ public:
     void SetSelfFocusClick();
     void AcCalcularExecute();
 
+    // The header's first fields in the order Tab and Enter walk them, the others after them as
+    // they were (a missing one, null, is passed by): a document's number and date, then its party.
+    static void OrdenEntrada(std::initializer_list<QWidget *> campos);
     // Binds OnCancelaCodigo to the table's give-back procedure (PRETRASACONTADOR<entity>).
     void DevolverCodigoCon(const QString &procedimiento);
     // True when the form started the transaction it works in.

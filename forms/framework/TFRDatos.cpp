@@ -59,7 +59,10 @@ TFRDatos::TFRDatos(QWidget *owner) : QDialog(owner)
     pie->addWidget(BBTCancelar);
     raiz->addLayout(pie);
     connect(BBTOk, &QPushButton::clicked, this, [this] { accept(); });
-    connect(BBTCancelar, &QPushButton::clicked, this, [this] { reject(); });
+    connect(BBTCancelar, &QPushButton::clicked, this, [this] {
+        if (!m_cambios->RetieneCancelar(Consultando))
+            reject();
+    });
     m_cambios = new TCambiosFormulario(this);
 
     auto accion = [this](const char *nombre, const char *texto) {

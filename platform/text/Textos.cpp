@@ -87,6 +87,8 @@ const Fila kFilas[] = {
     {"RSE_NO_ES_ENTERO", "'%s' no es un valor entero válido"},
     {"RSE_NO_ES_VALOR_NUMERICO", "'%s' no es un valor numérico válido"},
     {"RSE_CELDA_SOLO_CIFRAS", "'%s' no es una cifra: en esta columna solo se escriben números"},
+    {"RSE_CAMPO_SOLO_CIFRAS", "'%s' no es una cifra: en este campo solo se escriben números"},
+    {"RSE_CELDA_NO_SE_TECLEA", "En la columna '%s' no se escribe: su valor lo pone el programa"},
     {"RSE_NO_ES_FECHA", "'%s' no es una fecha válida"},
     {"RSE_NO_ES_HORA", "'%s' no es una hora válida"},
     {"RSE_NO_ES_FECHA_HORA", "'%s' no es una fecha y hora válida"},

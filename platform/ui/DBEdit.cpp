@@ -1,6 +1,8 @@
 #include "platform/ui/DBEdit.h"
 
 #include "platform/db/DataSet.h"
+#include "platform/text/Textos.h"
+#include "platform/ui/AvisoTecla.h"
 #include "platform/ui/DialogService.h"
 
 #include <QApplication>
@@ -135,7 +137,7 @@ void DBEdit::keyPressEvent(QKeyEvent *e)
     // A numeric field refuses a letter where it is typed, as the numeric edits do.
     if (e->text().size() == 1 && e->text().at(0).isLetter() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         && isNumericField() && !isReadOnly()) {
-        QApplication::beep();
+        AvisoTecla::Muestra(this, QRect(), Textos::texto("RSE_CAMPO_SOLO_CIFRAS", {e->text()}));
         e->accept();
         return;
     }

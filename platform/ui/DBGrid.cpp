@@ -2,8 +2,10 @@
 
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
+#include "platform/ui/AvisoTecla.h"
 #include "platform/ui/DataSetModel.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/KeyFilter.h"
 #include "platform/text/Textos.h"
 
 #include <QApplication>
@@ -35,10 +37,7 @@ Qt::KeyboardModifiers modificadores(const QKeyEvent *e)
 // language, without a box to close (the cashier goes on typing digits).
 void avisaLetra(QWidget *donde, const QRect &celda, QChar letra)
 {
-    QApplication::beep();
-    if (donde)
-        QToolTip::showText(donde->mapToGlobal(celda.bottomLeft()), Textos::texto("RSE_CELDA_SOLO_CIFRAS", {QString(letra)}),
-                           donde, celda);
+    AvisoTecla::Muestra(donde, celda, Textos::texto("RSE_CELDA_SOLO_CIFRAS", {QString(letra)}));
 }
 
 bool esEnter(const QKeyEvent *e)
@@ -193,7 +192,7 @@ bool DBGrid::tecla(QKeyEvent *e, QWidget *editor)
     if (cellKey && cellKey(e))
         return true;
     // In an editor the letter is refused by its validator, after the window's keys had their turn.
-    if (!editor && letraEnNumero(e))
+    if (!editor && (letraEnNumero(e) || textoEnCeldaFija(e)))
         return true;
     if (botonElipsis) {
         pressEditButton();
@@ -219,6 +218,10 @@ bool DBGrid::escaneado(QKeyEvent *e)
     if (!esEnter(e)) {
         if (!e->text().isEmpty() && e->text().at(0).isPrint())
             m_tecleado += e->text();
+        else if (mueveCelda(e))
+            // A scan is typed into one cell: what a person typed in another (Tab, an arrow between
+            // them) is never part of it.
+            m_tecleado.clear();
         return false;
     }
     const QString codigo = codigoEscaneado(m_tecleado);
@@ -232,10 +235,34 @@ bool DBGrid::escaneado(QKeyEvent *e)
     return tomado;
 }
 
+bool DBGrid::mueveCelda(const QKeyEvent *e)
+{
+    switch (e->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString DBGrid::codigoEscaneado(const QString &tecleado)
 {
     const QString t = tecleado.trimmed();
-    return t.size() == 14 ? t.mid(1) : QString();
+    if (t.size() != 14)
+        return QString();
+    for (const QChar c : QStringView(t).mid(1))
+        if (!c.isDigit())
+            return QString();
+    return t.mid(1);
 }
 
 void DBGrid::reteniendoTeclas(const std::function<void()> &f)
@@ -394,6 +421,21 @@ bool DBGrid::letraEnNumero(const QKeyEvent *e) const
     return true;
 }
 
+bool DBGrid::textoEnCeldaFija(const QKeyEvent *e) const
+{
+    // A grid typed cell by cell says why a key typed where nothing is typed goes nowhere (the
+    // amount a line makes, the VAT its type gives), instead of swallowing it.
+    if (m_teclado == Teclado::Lista || e->text().size() != 1 || !e->text().at(0).isLetterOrNumber()
+        || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    const QModelIndex i = currentIndex();
+    if (!i.isValid() || m_model->esEditable(i.column()) || !puedeEscribir())
+        return false;
+    AvisoTecla::Muestra(viewport(), visualRect(i),
+                        Textos::texto("RSE_CELDA_NO_SE_TECLEA", {m_model->headerData(i.column(), Qt::Horizontal).toString().trimmed()}));
+    return true;
+}
+
 bool DBGrid::celdaCambiada(QWidget *editor) const
 {
     if (!editor)
@@ -493,6 +535,8 @@ void DBGrid::siguienteCelda(int paso)
     if (paso < 0) {
         if (fila > 0)
             setCurrentIndex(m_model->index(fila - 1, ultimaColumnaEditable()));
+        else
+            vuelveACabecera();
         return;
     }
     if (fila + 1 < filas) {
@@ -505,6 +549,19 @@ void DBGrid::siguienteCelda(int paso)
     }
     // The last cell of a grid that adds no line: what was typed is kept and the line posted.
     guardaLinea();
+}
+
+void DBGrid::vuelveACabecera()
+{
+    // Only a document's lines have a header above them to go back to.
+    QWidget *campo = KeyFilter::lastHeaderField(window());
+    if (m_teclado != Teclado::Lineas || !campo)
+        return;
+    // The line waiting empty goes, as leaving the lines drops it; one with work in it stays in
+    // hand (posted, as leaving the lines posts it).
+    if (lineaVacia())
+        cancelaLinea();
+    campo->setFocus(Qt::BacktabFocusReason);
 }
 
 void DBGrid::guardaLinea()
@@ -616,6 +673,8 @@ void DBGrid::cancelaLinea()
 
 void DBGrid::mousePressEvent(QMouseEvent *e)
 {
+    // A click picks another cell: what was typed before it is no scan's.
+    m_tecleado.clear();
     // A click below the last line of a line grid is where the next line goes.
     if (m_teclado == Teclado::Lineas && e->button() == Qt::LeftButton && !indexAt(e->position().toPoint()).isValid()
         && puedeEscribir()) {
@@ -654,6 +713,24 @@ bool DBGrid::focusNextPrevChild(bool next)
         return true;
     }
     return QTableView::focusNextPrevChild(next);
+}
+
+void DBGrid::focusInEvent(QFocusEvent *e)
+{
+    QTableView::focusInEvent(e);
+    // Entered from a field, a grid typed cell by cell has a current cell that takes text: the
+    // first key typed lands there.
+    DataSet *ds = dataSet();
+    if (m_teclado == Teclado::Lista || !ds || !ds->active() || m_model->rowCount() == 0 || primeraColumnaEditable() < 0)
+        return;
+    const QModelIndex i = currentIndex();
+    if (i.isValid() && m_model->esEditable(i.column()))
+        return;
+    // The dataset's current line, never another: only the column changes.
+    const int fila = qBound(0, ds->currentRow(), m_model->rowCount() - 1);
+    ++m_syncing;
+    setCurrentIndex(m_model->index(fila, primeraColumnaEditable()));
+    --m_syncing;
 }
 
 void DBGrid::updateGeometries()
@@ -767,8 +844,11 @@ void DBGrid::followDataSet()
     const int row = ds->currentRow();
     if (row < 0 || row >= m_model->rowCount())
         return;
-    const int col = currentIndex().isValid() ? currentIndex().column() : qMin(m_lastColumn, m_model->columnCount() - 1);
-    if (currentIndex().row() == row)
+    int col = currentIndex().isValid() ? currentIndex().column() : qMin(m_lastColumn, m_model->columnCount() - 1);
+    // A line just added starts where its first value is typed, not on a column nobody types.
+    if (m_teclado != Teclado::Lista && lineaVacia() && !m_model->esEditable(col) && primeraColumnaEditable() >= 0)
+        col = primeraColumnaEditable();
+    if (currentIndex().row() == row && currentIndex().column() == col)
         return;
     ++m_syncing;
     setCurrentIndex(m_model->index(row, col));

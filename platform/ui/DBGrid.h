@@ -5,19 +5,23 @@
 // How the keyboard works it (setTeclado):
 // - Lista: a list, as the view does it;
 // - Celdas: a grid typed cell by cell: Enter moves on as Tab does, Tab and Enter skip the cells
-//   that take no text, and on the last cell of the last line they stay (no line is added); a line
+//   that take no text (a key typed in one is refused with the reason beside it; entering the grid
+//   or a new line puts the cursor on a cell that takes text), and on the last cell of the last line they stay (no line is added); a line
 //   left as it came (inserted, nothing typed) is dropped, never stored;
 // - Lineas: the lines of a document or a ticket: as Celdas, and Tab or Enter on the last cell of the
 //   last line, or Down on that line, posts it and appends the next (the dataset's new-record
-//   handler runs); Insert inserts a line; Ctrl+Delete deletes the current one after a question;
+//   handler runs); Shift+Tab on the first cell of the first line goes back to the header's last
+//   field (a line still empty dropped); Insert inserts a line; Ctrl+Delete deletes the current one after a question;
 //   Escape cancels the line being typed (a cell whose text was changed goes back first; on a line
 //   with nothing typed in it Escape is the window's, or drops that line where the grid says so);
 //   a click below the last line appends one. A
 //   line left empty is dropped, never stored.
 //
-// A scanner is a keyboard: it types a prefix character, the 13 characters of its code and Enter
-// into whatever cell is current. A line grid keeps what was typed in it since the last Enter and,
-// when that is a scan, hands the code to `escaneo` before the cell moves. Keys that reach the grid
+// A scanner is a keyboard: it types a prefix character, the 13 digits of its code and Enter into
+// whatever cell is current. A line grid keeps what was typed in one cell since the last Enter (a
+// move to another cell, by Tab, an arrow or a click, starts it again: a person's typing there is
+// never part of a scan) and, when that is a scan, hands the code to `escaneo` before the cell
+// moves. Keys that reach the grid
 // while it posts a line (an event loop run by the work) wait and follow afterwards, in order.
 #include <QAbstractItemDelegate>
 #include <QList>
@@ -102,9 +106,11 @@ public:
     // A line grid's scanner: the code read (without its prefix); true takes the Enter that ended
     // it (the cell's editor is dropped first: what the scanner typed there is no value).
     std::function<bool(const QString &codigo)> escaneo;
-    // The code in what was typed before Enter: 14 characters, trimmed, whose first is the scanner's
-    // prefix; empty when it is no scan (13 digits typed by hand are looked up as typed).
+    // The code in what was typed before Enter: 14 characters, trimmed, the scanner's prefix and 13
+    // digits; empty when it is no scan (13 digits typed by hand are looked up as typed).
     static QString codigoEscaneado(const QString &tecleado);
+    // A key a person moves to another cell with (Tab, an arrow): it ends what the buffer holds.
+    static bool mueveCelda(const QKeyEvent *e);
     // Runs `f` with the grid's keys held: a key typed into the grid meanwhile waits and reaches
     // the focused control afterwards, in the order typed.
     void reteniendoTeclas(const std::function<void()> &f);
@@ -120,6 +126,7 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void updateGeometries() override;
+    void focusInEvent(QFocusEvent *e) override;
     bool focusNextPrevChild(bool next) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     bool eventFilter(QObject *o, QEvent *e) override;
@@ -135,6 +142,10 @@ private:
     bool reclamaTecla(const QKeyEvent *e) const;
     // A letter typed where the current cell is numeric: refused (true) with a beep.
     bool letraEnNumero(const QKeyEvent *e) const;
+    // A letter or digit typed where the current cell takes no text: refused (true) with the reason.
+    bool textoEnCeldaFija(const QKeyEvent *e) const;
+    // Shift+Tab before the first cell of a document's lines: back to the header's last field.
+    void vuelveACabecera();
     QWidget *editorAbierto() const;
     // The text in `editor` is not the value of its cell (typed and not handed over yet).
     bool celdaCambiada(QWidget *editor) const;

@@ -1,6 +1,7 @@
 #include "platform/ui/FechaEdit.h"
 
 #include "platform/text/Textos.h"
+#include "platform/ui/AvisoTecla.h"
 #include "platform/ui/DialogService.h"
 
 #include <QCalendarWidget>
@@ -120,6 +121,12 @@ void FechaEdit::keyPressEvent(QKeyEvent *e)
     const QString texto = e->text();
     const bool escribe = !texto.isEmpty() && (e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0
                          && esCaracterFecha(texto.at(0));
+    // A letter goes nowhere in a date: the tip says so, as a numeric field does.
+    if (texto.size() == 1 && texto.at(0).isLetter() && (e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0) {
+        AvisoTecla::Muestra(this, QRect(), Textos::texto("RSE_CAMPO_SOLO_CIFRAS", {texto}));
+        e->accept();
+        return;
+    }
     if (escribe) {
         if (!m_tecleando) {
             m_tecleando = true;

@@ -115,6 +115,26 @@ QWidget *KeyFilter::enterTarget(QWidget *from)
     return cabecera ? lineas : nullptr;
 }
 
+QWidget *KeyFilter::lastHeaderField(QWidget *window)
+{
+    if (!window)
+        return nullptr;
+    QWidget *lineas = rejillaLineas(window);
+    if (!lineas)
+        return nullptr;
+    // The same walk Enter makes: the last field of it before the lines is where going back lands.
+    QWidget *ultimo = nullptr;
+    QWidget *primero = firstField(window);
+    int pasos = 0;
+    for (QWidget *w = primero; w && w != lineas && !lineas->isAncestorOf(w) && pasos < 500; ++pasos) {
+        ultimo = w;
+        w = enterTarget(w);
+        if (w == primero)
+            break;
+    }
+    return ultimo;
+}
+
 void KeyFilter::setLinesGrid(QWidget *window, QWidget *grid)
 {
     if (window)

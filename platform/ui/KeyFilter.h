@@ -40,6 +40,9 @@ public:
     static QWidget *enterTarget(QWidget *from);
     // The lines grid of a document window: where Enter goes after the header's last field.
     static void setLinesGrid(QWidget *window, QWidget *grid);
+    // The header's last field of a document window (the last control above its lines grid that a
+    // person fills in, in tab order): where Shift+Tab goes back from the lines; null without one.
+    static QWidget *lastHeaderField(QWidget *window);
     // The first control of `window` a person fills in (in tab order), for a window that opens
     // with the focus nowhere or on a button; null when none.
     static QWidget *firstField(QWidget *window);

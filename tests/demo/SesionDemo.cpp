@@ -109,8 +109,22 @@ int UsuarioDemo::messageBox(const QString &caption, const QString &text, int fla
 {
     visto.avisos << caption + QStringLiteral(" | ") + text;
     for (qsizetype i = 0; i < m_respuestas.size(); ++i)
-        if (!m_respuestas[i].entrada && text.contains(m_respuestas[i].texto))
-            return m_respuestas.takeAt(i).resultado;
+        if (!m_respuestas[i].entrada && text.contains(m_respuestas[i].texto)) {
+            const int r = m_respuestas.takeAt(i).resultado;
+            if (r != kBotonDefecto)
+                return r;
+            // Enter: the first button unless the box names another its default.
+            const bool segundo = (flags & MsgBox::DefMask) == MsgBox::DefButton2;
+            switch (flags & MsgBox::ButtonMask) {
+            case MsgBox::YesNo:
+            case MsgBox::YesNoCancel:
+                return segundo ? MsgBox::IdNo : MsgBox::IdYes;
+            case MsgBox::OkCancel:
+                return segundo ? MsgBox::IdCancel : MsgBox::IdOk;
+            default:
+                return MsgBox::IdOk;
+            }
+        }
     switch (flags & MsgBox::ButtonMask) {
     case MsgBox::YesNo:
     case MsgBox::YesNoCancel:

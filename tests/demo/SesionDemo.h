@@ -51,6 +51,8 @@ public:
     void quitar(const QString &nombre) { m_manejadores.remove(nombre); }
     // The next box whose text contains `texto` is answered `resultado` (a MsgBox::Result); once.
     void responde(const QString &texto, int resultado) { m_respuestas << Respuesta{texto, resultado, {}, true}; }
+    // The next box whose text contains `texto` is answered with Enter: its default button; once.
+    void respondeIntro(const QString &texto) { m_respuestas << Respuesta{texto, kBotonDefecto, {}, true}; }
     // The next input box whose prompt contains `texto` gets `valor` (or is cancelled); once.
     void respondeEntrada(const QString &texto, const QString &valor, bool ok = true)
     {
@@ -77,6 +79,7 @@ public:
     int execDialog(QDialog &d) override;
 
 private:
+    static constexpr int kBotonDefecto = -1;
     struct Respuesta {
         QString texto;
         int resultado = 0;

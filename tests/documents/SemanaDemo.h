@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTest>
 #include <QCheckBox>
 #include <QDate>
 #include <QDialog>
@@ -219,6 +220,14 @@ protected:
         usuario().alAbrir(QStringLiteral("TFrConfirmacionPedido"), [](QDialog &d) {
             d.show();
             QApplication::processEvents();
+            // The first line picked with a click, then marked.
+            auto *g = d.findChild<DBGrid *>(QStringLiteral("DBGLineas"));
+            EXPECT_NE(g, nullptr);
+            if (g) {
+                const QModelIndex primera = g->model()->index(0, 0);
+                QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(primera).center());
+                QApplication::processEvents();
+            }
             pulsaEn(d, QStringLiteral("AcMarcaLinea"));
             pulsaEn(d, QStringLiteral("CBAcumular"));
             pulsaEn(d, QStringLiteral("BBTOk"));

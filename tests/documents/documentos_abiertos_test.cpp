@@ -240,7 +240,10 @@ TEST_F(DocumentosAbiertos, ATillSellsWhileAWindowHoldsLinesOfTheArticleAndOnlyOk
                                            }
                                            // The window still sees its line's stock effect, over the sale.
                                            visto = stock(&db()).toDouble();
+                                           // Cancel with the line typed asks; the user agrees.
+                                           usuario().consiente(!aceptar);
                                            qvtest::pulsaEn(d, aceptar ? QStringLiteral("BBTOk") : QStringLiteral("BBTCancelar"));
+                                           usuario().consiente(false);
                                            resultado = d.result();
                                            // A purchase note repeats: after OK the same window
                                            // waits for the next note of the series.

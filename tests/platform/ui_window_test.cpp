@@ -538,6 +538,7 @@ TEST_F(RecordWindow, LineGridTakesAScanBeforeTheCellMovesAndTypedDigitsAreAValue
         {"fourteen without spaces is a prefix and a code", "X8400000000017", {QStringLiteral("8400000000017")},
          QStringLiteral("Camisa"), "NOMBRE"},
         {"twelve with a prefix", "*840000000001", {}, QStringLiteral("*840000000001"), "PRECIO"},
+        {"a letter after the prefix is a word typed", "*84000A0000017", {}, QStringLiteral("*84000A0000017"), "PRECIO"},
     };
     DataSetModel *m = grid->dataModel();
     for (const auto &c : casos) {
@@ -552,6 +553,48 @@ TEST_F(RecordWindow, LineGridTakesAScanBeforeTheCellMovesAndTypedDigitsAreAValue
         EXPECT_EQ(leidos, c.leidos);
         EXPECT_EQ(grid->currentIndex().column(), m->columnOf(QString::fromLatin1(c.columna)));
         EXPECT_EQ(articles[QStringLiteral("NOMBRE")].asString(), c.valor);
+        grid->cancelaLinea();
+    }
+}
+
+// The scanner's buffer is the current cell's: what a person typed in one cell and then in the next
+// never adds up to a scan, and each value stays where it was typed.
+TEST_F(RecordWindow, TypingAcrossCellsIsNeverAScan)
+{
+    grid->dataModel()->setColumns({QStringLiteral("NOMBRE"), QStringLiteral("PRECIO")});
+    grid->setTeclado(DBGrid::Teclado::Lineas);
+    QStringList leidos;
+    grid->escaneo = [&](const QString &codigo) {
+        leidos << codigo;
+        return true;
+    };
+    const struct {
+        const char *nombre;
+        const char *nombreTecleado, *precioTecleado;
+        const char *nombreGuardado;
+        double precio;
+    } casos[] = {
+        {"a word, Tab, a price", "CAMISETA", "125,50", "CAMISETA", 125.5},
+        {"a prefix and digits split by Tab", "*84000000", "00017", "*84000000", 17.0},
+    };
+    DataSetModel *m = grid->dataModel();
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        leidos.clear();
+        articles.first();
+        focus(grid);
+        grid->setCurrentIndex(m->index(0, m->columnOf(QStringLiteral("NOMBRE"))));
+        for (QChar ch : QString::fromLatin1(c.nombreTecleado))
+            key(enfocado(), 0, QString(ch));
+        key(enfocado(), Qt::Key_Tab, QStringLiteral("\t"));
+        ASSERT_EQ(grid->currentIndex().column(), m->columnOf(QStringLiteral("PRECIO")));
+        for (QChar ch : QString::fromLatin1(c.precioTecleado))
+            key(enfocado(), 0, QString(ch));
+        key(enfocado(), Qt::Key_Return, QStringLiteral("\r"));
+        EXPECT_TRUE(leidos.isEmpty()) << leidos.join(u' ').toStdString();
+        articles.first();
+        EXPECT_EQ(articles[QStringLiteral("NOMBRE")].asString(), QString::fromLatin1(c.nombreGuardado));
+        EXPECT_DOUBLE_EQ(articles[QStringLiteral("PRECIO")].asFloat(), c.precio);
         grid->cancelaLinea();
     }
 }

@@ -594,7 +594,10 @@ TEST_F(FacturasDemoTest, CtrlEnterSearchesThePartyAndAScannedSizeIsTheCurrentCel
         QApplication::processEvents();
         columna = qvtest::columnaActual(*f.DBGDetalles);
         unidades = qvtest::celda(*f.DBGDetalles, QStringLiteral("TB"), 0);
+        // Cancel with the line typed asks; the user agrees.
+        usuario().consiente(true);
         qvtest::pulsaEn(d, QStringLiteral("BBTCancelar"));
+        usuario().consiente(false);
         return d.result();
     });
     EXPECT_TRUE(textosAjenos(v).isEmpty()) << qPrintable(textosAjenos(v).join(u'\n'));

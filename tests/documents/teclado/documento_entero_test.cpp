@@ -7,6 +7,7 @@
 #include "TecladoDemo.h"
 
 #include "platform/ui/DBEdit.h"
+#include "platform/ui/DataSetModel.h"
 #include "platform/ui/KeyFilter.h"
 
 #include <QAbstractButton>
@@ -14,7 +15,9 @@
 #include <QDate>
 #include <QCheckBox>
 #include <QMap>
+#include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -32,6 +35,13 @@ struct Ventana {
     QMap<QString, QString> otros = {};   // other header fields typed as the walk reaches them
 };
 
+// What may come before the party on the way through the header: the document's number, series
+// and date.
+const QStringList kAntesDeParte = {
+    QStringLiteral("DBECodigo"),  QStringLiteral("DBLSerie"),   QStringLiteral("DBLCBSerie"),          QStringLiteral("DBENumero"),
+    QStringLiteral("DBEFecha"),   QStringLiteral("DBEFechaPedido"), QStringLiteral("DBEFacturaProveedor"),
+};
+
 bool esBoton(QWidget *w)
 {
     auto *b = qobject_cast<QAbstractButton *>(w);
@@ -43,7 +53,7 @@ class DocumentoEntero : public TecladoDemo, public ::testing::WithParamInterface
 protected:
     // Enter from the focused field through the header until the lines grid has the focus, typing
     // the party (unless `sinParte`) and the other fields as they come. What went wrong, or "".
-    std::string cabeceraPorIntro(QDialog &d, const Ventana &v, bool sinParte)
+    std::string cabeceraPorIntro(QDialog &d, const Ventana &v, bool sinParte, QStringList *recorrido = nullptr)
     {
         auto *g = d.findChild<DBGrid *>(QString::fromLatin1(v.rejilla));
         if (!g)
@@ -56,8 +66,11 @@ protected:
                 return "the window closed on Enter after " + camino.join(u' ').toStdString();
             if (!w)
                 return "the focus went nowhere after " + camino.join(u' ').toStdString();
-            if (w == g || g->isAncestorOf(w))
+            if (w == g || g->isAncestorOf(w)) {
+                if (recorrido)
+                    *recorrido = camino;
                 return parte || sinParte ? "" : "the party was never reached: " + camino.join(u' ').toStdString();
+            }
             if (esBoton(w))
                 return "Enter reached the button " + w->objectName().toStdString() + " after " + camino.join(u' ').toStdString();
             QWidget *campo = w;
@@ -76,6 +89,21 @@ protected:
         return "the lines never reached: " + camino.join(u' ').toStdString();
     }
 
+    // Enter from the field the window opens on, up to the lines: the line in hand then has its
+    // article typed and `celdas` after it, Enter leaving the last of them.
+    std::string hastaUnaLinea(QDialog &d, const Ventana &v, const QList<QPair<QString, QString>> &celdas)
+    {
+        abre(d);
+        if (std::string e = cabeceraPorIntro(d, v, false); !e.empty())
+            return e;
+        auto &g = *d.findChild<DBGrid *>(QString::fromLatin1(v.rejilla));
+        tecleaLinea(g, {{QStringLiteral("C_ARTICULO"), QStringLiteral("CAM001")}}, FinLinea::Nada);
+        tecla(Qt::Key_Return);
+        tecleaLinea(g, celdas, FinLinea::Nada);
+        tecla(Qt::Key_Return);
+        return "";
+    }
+
     static void abre(QDialog &d)
     {
         d.show();
@@ -91,13 +119,23 @@ TEST_P(DocumentoEntero, HeaderByEnterIntoTwoLinesAndOk)
     const QString cabecera = QString::fromLatin1(v.cabecera);
     const QVariant antes = valor(QStringLiteral("SELECT MAX(CODIGO) FROM %1").arg(cabecera));
     const QString color = QString::fromLatin1(v.columnaColor);
+    int aperturas = 0;
+    usuario().alMostrar = [&](QDialog &d) {
+        if (d.objectName() == QLatin1String(v.ventana))
+            ++aperturas;
+    };
     const Visto visto = unDocumento(QString::fromLatin1(v.lista), QStringLiteral("AcAlta"), QString::fromLatin1(v.ventana), [&](QDialog &d) {
         abre(d);
         QWidget *primero = QApplication::focusWidget();
         ASSERT_NE(primero, nullptr) << "opens with the focus nowhere";
         EXPECT_FALSE(esBoton(primero)) << "opens on " << primero->objectName().toStdString();
         EXPECT_EQ(primero, KeyFilter::firstField(&d)) << "opens on " << primero->objectName().toStdString();
-        ASSERT_EQ(cabeceraPorIntro(d, v, false), "");
+        QStringList camino;
+        ASSERT_EQ(cabeceraPorIntro(d, v, false, &camino), "");
+        // The party right after the number and date: no other field is passed on the way to it.
+        const QStringList antes = camino.mid(0, qMax(0, int(camino.indexOf(QString::fromLatin1(v.campoParte)))));
+        for (const QString &c : antes)
+            EXPECT_TRUE(kAntesDeParte.contains(c)) << c.toStdString() << " comes before the party: " << camino.join(u' ').toStdString();
         auto &g = *d.findChild<DBGrid *>(QString::fromLatin1(v.rejilla));
         ASSERT_EQ(g.model()->rowCount(), 1) << "the lines get their first line as the focus enters them";
 
@@ -137,6 +175,174 @@ TEST_P(DocumentoEntero, HeaderByEnterIntoTwoLinesAndOk)
     const QVariant codigo = valor(QStringLiteral("SELECT MAX(CODIGO) FROM %1").arg(cabecera));
     ASSERT_GT(codigo.toInt(), antes.toInt()) << qPrintable(visto.avisos.join(u'\n'));
     EXPECT_EQ(lineasDe(QString::fromLatin1(v.lineasSql), codigo).join(u' ').toStdString(), "CAM001/1/2 ZAP001/2/12");
+    // Every line typed takes a warehouse, as the article's defaults give it (a quote moves no stock).
+    const QString almacenes = QString::fromLatin1(v.lineasSql).replace(QStringLiteral("C_COLOR, CANTIDAD"),
+                                                                      QStringLiteral("COALESCE(C_ALMACEN, 0), CANTIDAD"));
+    for (const QString &l : lineasDe(almacenes, codigo))
+        if (cabecera != QLatin1String("TPRESUPUESTO"))
+            EXPECT_NE(l.section(u'/', 1, 1), QStringLiteral("0")) << "a line with no warehouse: " << l.toStdString();
+    // One document per opening: after OK the list shows it, no new one opens by itself.
+    usuario().alMostrar = {};
+    if (cabecera == QLatin1String("TPEDIDOCOMPRA") || cabecera == QLatin1String("TPEDIDOVENTA"))
+        EXPECT_EQ(aperturas, 1);
+}
+
+// A key typed where the line takes no text (the amount a line makes) is refused with the reason
+// beside the cell, and the line is stored as typed.
+TEST_P(DocumentoEntero, TypedWhereNothingIsTypedIsRefusedWithTheReason)
+{
+    const Ventana &v = GetParam();
+    const QString cabecera = QString::fromLatin1(v.cabecera);
+    const QString color = QString::fromLatin1(v.columnaColor);
+    QString mostrado, tip;
+    unDocumento(QString::fromLatin1(v.lista), QStringLiteral("AcAlta"), QString::fromLatin1(v.ventana), [&](QDialog &d) {
+        ASSERT_EQ(hastaUnaLinea(d, v, {{color, QStringLiteral("1")}, {QStringLiteral("TB"), QStringLiteral("2")}}), "");
+        auto &g = *d.findChild<DBGrid *>(QString::fromLatin1(v.rejilla));
+        // A click reaches any cell, also one Enter passes by.
+        const QModelIndex subtotal = g.model()->index(0, g.dataModel()->columnOf(QStringLiteral("SUBTOTAL")));
+        g.scrollTo(subtotal);
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(subtotal).center());
+        QApplication::processEvents();
+        ASSERT_EQ(columnaActual(g).toStdString(), "SUBTOTAL");
+        QToolTip::hideText();
+        teclasTexto(QStringLiteral("999"));
+        tip = QToolTip::text();
+        tecla(Qt::Key_Return);
+        mostrado = celda(g, QStringLiteral("SUBTOTAL"), 0);
+        pulsaEn(d, QStringLiteral("BBTOk"));
+    });
+    EXPECT_FALSE(mostrado.contains(QStringLiteral("999"))) << mostrado.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("no se escribe"))) << tip.toStdString();
+    const QVariant codigo = valor(QStringLiteral("SELECT MAX(CODIGO) FROM %1").arg(cabecera));
+    EXPECT_EQ(lineasDe(QString::fromLatin1(v.lineasSql), codigo).join(u' ').toStdString(), "CAM001/1/2");
+}
+
+// A letter in the party's code (a number) is refused with the reason beside the field.
+TEST_P(DocumentoEntero, ALetterInANumberFieldShowsWhy)
+{
+    const Ventana &v = GetParam();
+    QString tip, texto;
+    unDocumento(QString::fromLatin1(v.lista), QStringLiteral("AcAlta"), QString::fromLatin1(v.ventana), [&](QDialog &d) {
+        abre(d);
+        auto *parte = d.findChild<QLineEdit *>(QString::fromLatin1(v.campoParte));
+        ASSERT_NE(parte, nullptr);
+        parte->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+        QToolTip::hideText();
+        teclasTexto(QStringLiteral("1k"));
+        tip = QToolTip::text();
+        texto = parte->text();
+        usuario().responde(QStringLiteral("Se perderán los datos introducidos"), MsgBox::IdYes);
+        pulsaEn(d, QStringLiteral("BBTCancelar"));
+    });
+    EXPECT_EQ(texto, QStringLiteral("1"));
+    EXPECT_TRUE(tip.contains(QStringLiteral("'k'"))) << tip.toStdString();
+}
+
+// Shift+Tab on the first cell of the lines goes back to the header's last field (the empty line
+// waiting goes), and Enter there comes back into the lines.
+TEST_P(DocumentoEntero, ShiftTabFromTheFirstCellGoesBackToTheHeader)
+{
+    const Ventana &v = GetParam();
+    QString vuelta, otraVez;
+    QStringList camino;
+    int filas = -1;
+    bool enLineas = false;
+    unDocumento(QString::fromLatin1(v.lista), QStringLiteral("AcAlta"), QString::fromLatin1(v.ventana), [&](QDialog &d) {
+        abre(d);
+        ASSERT_EQ(cabeceraPorIntro(d, v, false, &camino), "");
+        auto &g = *d.findChild<DBGrid *>(QString::fromLatin1(v.rejilla));
+        tecla(Qt::Key_Backtab, Qt::ShiftModifier);
+        QWidget *w = QApplication::focusWidget();
+        while (w && (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_"))))
+            w = w->parentWidget();
+        vuelta = w ? w->objectName() : QString();
+        filas = g.model()->rowCount();
+        tecla(Qt::Key_Backtab, Qt::ShiftModifier);
+        QWidget *w2 = QApplication::focusWidget();
+        otraVez = w2 && (w2 == &g || g.isAncestorOf(w2)) ? QStringLiteral("lines") : QStringLiteral("header");
+        // Back to the lines by Enter from that field.
+        if (QWidget *f = d.findChild<QWidget *>(vuelta))
+            f->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        tecla(Qt::Key_Return);
+        QWidget *w3 = QApplication::focusWidget();
+        enLineas = w3 && (w3 == &g || g.isAncestorOf(w3));
+        usuario().responde(QStringLiteral("Se perderán los datos introducidos"), MsgBox::IdYes);
+        pulsaEn(d, QStringLiteral("BBTCancelar"));
+    });
+    ASSERT_FALSE(camino.isEmpty());
+    EXPECT_EQ(vuelta, camino.last()) << camino.join(u' ').toStdString();
+    EXPECT_EQ(filas, 0) << "the empty line waiting stays";
+    EXPECT_EQ(otraVez, QStringLiteral("header"));
+    EXPECT_TRUE(enLineas);
+}
+
+// An invoice line is an article: one typed with a description only is refused with the reason
+// and never stored.
+TEST_P(DocumentoEntero, AnInvoiceLineWithoutArticleIsRefused)
+{
+    const Ventana &v = GetParam();
+    const QString cabecera = QString::fromLatin1(v.cabecera);
+    if (cabecera != QLatin1String("TFACTURA") && cabecera != QLatin1String("TFACTURAPAGO"))
+        GTEST_SKIP() << "an invoice's rule";
+    const QVariant antes = valor(QStringLiteral("SELECT COUNT(*) FROM %1").arg(cabecera));
+    QStringList avisos;
+    bool abierta = false;
+    unDocumento(QString::fromLatin1(v.lista), QStringLiteral("AcAlta"), QString::fromLatin1(v.ventana), [&](QDialog &d) {
+        abre(d);
+        ASSERT_EQ(cabeceraPorIntro(d, v, false), "");
+        auto &g = *d.findChild<DBGrid *>(QString::fromLatin1(v.rejilla));
+        tecleaLinea(g, {{QStringLiteral("DESCRIPCION"), QStringLiteral("1")}}, FinLinea::Nada);
+        usuario().visto = {};
+        pulsaEn(d, QStringLiteral("BBTOk"));
+        avisos = usuario().visto.avisos;
+        abierta = d.isVisible();
+        usuario().consiente(true);
+        if (d.isVisible())
+            pulsaEn(d, QStringLiteral("BBTCancelar"));
+        usuario().consiente(false);
+    });
+    EXPECT_EQ(avisos.filter(QStringLiteral("no tiene artículo")).size(), 1) << qPrintable(avisos.join(u'\n'));
+    EXPECT_TRUE(abierta);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM %1").arg(cabecera)), antes);
+}
+
+// Cancelar (Alt+C) with a line typed asks as Escape does: No keeps the document open, Yes
+// closes it and nothing is stored.
+TEST_P(DocumentoEntero, CancelWithLinesAsks)
+{
+    const Ventana &v = GetParam();
+    const QString cabecera = QString::fromLatin1(v.cabecera);
+    const QString color = QString::fromLatin1(v.columnaColor);
+    const QVariant antes = valor(QStringLiteral("SELECT COUNT(*) FROM %1").arg(cabecera));
+    bool abierta = false, cerrada = false;
+    QStringList preguntas;
+    unDocumento(QString::fromLatin1(v.lista), QStringLiteral("AcAlta"), QString::fromLatin1(v.ventana), [&](QDialog &d) {
+        ASSERT_EQ(hastaUnaLinea(d, v, {{color, QStringLiteral("1")}, {QStringLiteral("TB"), QStringLiteral("2")}}), "");
+        usuario().visto = {};
+        // The accelerator presses the button as a click does, once the press is over.
+        auto altC = [&] {
+            QSignalSpy pulsado(d.findChild<QAbstractButton *>(QStringLiteral("BBTCancelar")), &QAbstractButton::clicked);
+            tecla(Qt::Key_C, Qt::AltModifier);
+            if (pulsado.isEmpty())
+                pulsado.wait(60000);
+            QApplication::processEvents();
+        };
+        usuario().responde(QStringLiteral("Se perderán los datos introducidos"), MsgBox::IdNo);
+        altC();
+        preguntas = usuario().visto.avisos;
+        abierta = d.isVisible();
+        usuario().responde(QStringLiteral("Se perderán los datos introducidos"), MsgBox::IdYes);
+        altC();
+        cerrada = !d.isVisible();
+        if (d.isVisible())
+            d.reject();
+    });
+    EXPECT_EQ(preguntas.filter(QStringLiteral("Se perderán los datos introducidos")).size(), 1) << qPrintable(preguntas.join(u'\n'));
+    EXPECT_TRUE(abierta);
+    EXPECT_TRUE(cerrada);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM %1").arg(cabecera)), antes);
 }
 
 // OK refuses a document without its party (the message names it) and asks before one without
@@ -163,6 +369,10 @@ TEST_P(DocumentoEntero, OkRefusesNoPartyAndAsksForNoLines)
         pulsaEn(d, QStringLiteral("BBTOk"));
         sinLineas = usuario().visto.avisos;
         abiertaSinLineas = d.isVisible();
+        // A stray Enter on the question is its default, No: nothing is stored.
+        usuario().respondeIntro(QStringLiteral("no tiene ninguna línea"));
+        pulsaEn(d, QStringLiteral("BBTOk"));
+        abiertaSinLineas = abiertaSinLineas && d.isVisible();
         usuario().responde(QStringLiteral("Se perderán los datos introducidos"), MsgBox::IdYes);
         if (d.isVisible())
             pulsaEn(d, QStringLiteral("BBTCancelar"));

@@ -84,6 +84,34 @@ TEST_F(RejillasDePedido, ReceiptGrid)
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TPEDIDO WHERE C_PEDIDOCOMPRA = ?"), {compra}).toInt(), 0) << "no note made";
 }
 
+// Enter from "Fecha" goes into the grid on the first quantity to receive: the first digit typed
+// there is the line's.
+TEST_F(RejillasDePedido, ReceiptEnterFromTheDateLandsOnAQuantity)
+{
+    const int compra = pedidoCompra();
+    QString columna, tecleado;
+    usuario().alAbrir(QStringLiteral("TFRRecepcionMatCompra"), [&](QDialog &r) {
+        r.show();
+        r.activateWindow();
+        QApplication::processEvents();
+        DBGrid &g = *r.findChild<DBGrid *>(QStringLiteral("DBGLineas"));
+        r.findChild<QWidget *>(QStringLiteral("EFecha"))->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+        tecla(Qt::Key_Return);
+        columna = columnaActual(g);
+        teclasTexto(QStringLiteral("3"));
+        tecla(Qt::Key_Return);
+        tecleado = celda(g, QStringLiteral("TAR"), 0);
+        pulsaEn(r, QStringLiteral("BBTCancel"));
+        return r.result();
+    });
+    unDocumento(QStringLiteral("AcPedidosCompra"), QStringLiteral("AcModificacion"), QStringLiteral("TFRDatosPedidoCompra"),
+                [&](QDialog &d) { pulsaEn(d, QStringLiteral("BRecepcion")); }, QStringLiteral("CODIGO"), compra);
+    usuario().quitar(QStringLiteral("TFRRecepcionMatCompra"));
+    EXPECT_EQ(columna, QStringLiteral("TAR"));
+    EXPECT_EQ(tecleado, QStringLiteral("3"));
+}
+
 // "Traspaso a Albarán": only the quantities delivered now.
 TEST_F(RejillasDePedido, DeliveryGrid)
 {

@@ -154,6 +154,8 @@ TEST_F(TFRCDMasterDetailTest, LineaRechazadaSuspendeElPostHastaElSiguientePostCo
     dm->TDtPedidoVenta["DESCRIPCION"].setValue(QStringLiteral("OTRA"));
     f.DBGDetailExit();
     EXPECT_EQ(dm->TDtPedidoVenta.state(), DataSetState::Browse);
+    // Cancel with lines stored asks before it throws them away.
+    dialogos->answerBox(MsgBox::IdYes, QStringLiteral("Se perderán los datos introducidos"));
     f.BBTCancelar->click();
 }
 

@@ -166,6 +166,8 @@ TEST_F(TFRDatosTest, LectorSoloTrece_OQuinceConAsterisco)
     }
     // The header was stored for its lines; the lines hold the two scans.
     EXPECT_EQ(dm->TDtPedidoVenta.recordCount(), 2);
+    // Cancel with lines read asks before it throws them away.
+    dialogos->answerBox(MsgBox::IdYes, QStringLiteral("Se perderán los datos introducidos"));
     f.BBTCancelar->click();
     EXPECT_EQ(comprometido(QStringLiteral("SELECT COUNT(*) FROM TPEDIDOVENTA")).toInt(), 0);
     EXPECT_EQ(db().selectValue(QStringLiteral("SELECT COUNT(*) FROM TDETALLEPEDIDOVENTA")).toInt(), 0);
@@ -219,6 +221,8 @@ TEST_F(TFRDatosTest, TeclasNoVanAlRegistroYUnaLecturaSi)
     const QString nuevo = QString::fromUtf8(log.readAll());
     EXPECT_EQ(nuevo.count(QStringLiteral("840000")), 1) << nuevo.toStdString();
     EXPECT_TRUE(nuevo.contains(QStringLiteral("Código de barras leído: ") + codigo));
+    // Cancel with lines read asks before it throws them away.
+    dialogos->answerBox(MsgBox::IdYes, QStringLiteral("Se perderán los datos introducidos"));
     f.BBTCancelar->click();
 }
 
