@@ -110,7 +110,9 @@ TEST(PaquetesDeMensajes, TextsRaisedAboveThePlatformComeFromTheDictionary)
     } admitidos[] = {
         {"core/TIdioma.cpp", "Falta el diccionario incorporado", "the dictionary itself is what is missing"},
         {"data/TDM.cpp", "Table error %1", "the name of a table that failed, as the engine gives it"},
-        {"data/DocumentoRetenido.cpp", "undeclared write (Writes)", "a refusal of test builds only, read by the developer"},
+        {"data/DocumentoRetenidoSeguimiento.cpp", "undeclared write (Writes)", "a refusal of test builds only, read by the developer"},
+        {"data/DocumentoRetenidoSeguimiento.cpp", "a procedure declared repeatable returns nothing to compare (Writes)",
+         "a refusal of test builds only, read by the developer"},
     };
     const QRegularExpression literal(QStringLiteral(
         "(?:throw\\s+[\\w:]+|\\bLanza|\\bAviso(?:Fmt)?|\\bPregunta\\w*|\\bError|\\brechaza|\\binvalido)\\s*\\(\\s*"
