@@ -9,6 +9,7 @@
 #include "platform/ui/FinPorSenal.h"
 #include "support/ProcesoHijo.h"
 
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QProcess>
 #include <QTimer>
