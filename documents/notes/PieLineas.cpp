@@ -2,6 +2,8 @@
 
 #include "platform/ui/DialogService.h"
 
+#include <cmath>
+
 PieLineas::PieLineas(DataSet &lineas, int sumas, Parte parte, LeerTodo leerTodo, std::function<void()> mostrar)
     : m_ds(lineas), m_numSumas(sumas), m_parte(std::move(parte)), m_leerTodo(std::move(leerTodo)), m_mostrar(std::move(mostrar))
 {
@@ -111,8 +113,10 @@ void PieLineas::leer()
 void PieLineas::mueve(int lineas, const QList<double> &antes, const QList<double> &despues)
 {
     m_lineas += lineas;
+    // Rounded to 6 decimals as the stored totals are, so that adding and taking away fractions
+    // leaves no residue on screen.
     for (int i = 0; i < m_numSumas; ++i)
-        m_sumas[i] += despues.value(i) - antes.value(i);
+        m_sumas[i] = std::round((m_sumas[i] + despues.value(i) - antes.value(i)) * 1e6) / 1e6;
     if (m_mostrar)
         m_mostrar();
 }
