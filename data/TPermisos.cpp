@@ -2,6 +2,7 @@
 #include "core/TIdioma.h"
 
 #include "core/TLocalConfig.h"
+#include "data/DbContext.h"
 #include "data/PasswordHash.h"
 #include "data/TDMPadre.h"
 #include "data/TRegistroVentanas.h"
@@ -250,6 +251,19 @@ QStringList TPermisos::FormulariosPrograma()
         if (!todos.contains(n, Qt::CaseInsensitive))
             todos.append(n);
     return todos;
+}
+
+void TPermisos::AltaFormulario(const DbContext &ctx, const QString &nombre)
+{
+    ctx.enTransaccion(Transaction::Isolation::ReadCommitted, true, [&](Transaction &t) {
+        Statement st(ctx.conexion(), &t);
+        st.prepare(QStringLiteral("EXECUTE PROCEDURE PINSERTARFORMULARIO(?, ?)"));
+        st.declare(Writes::Once);
+        st.setParam(0, nombre.left(200));
+        st.setParam(1, nombre.left(120));
+        st.execute();
+        st.close();
+    });
 }
 
 int TPermisos::AltaFormulariosPrograma(Connection &db)

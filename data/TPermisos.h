@@ -21,6 +21,7 @@
 #include <optional>
 
 class Connection;
+class DbContext;
 class TLocalConfig;
 class DataSet;
 class Field;
@@ -99,6 +100,10 @@ public:
     // usable at once. Each form in its own committed transaction; a form another workstation added
     // meanwhile is skipped. Returns how many were added.
     static int AltaFormulariosPrograma(Connection &db);
+    // Adds the form `nombre` to TFORMULARIO unless it is there (PINSERTARFORMULARIO makes no twin):
+    // in the caller's open transaction of `ctx`, else in a short one of its own, committed. The
+    // procedure returns nothing a repeat could compare: it is declared to run once.
+    static void AltaFormulario(const DbContext &ctx, const QString &nombre);
 
     // ---- passwords ----
     // Value for TUSUARIO.CLAVE of a typed password: upper-cased as the login dialog sends it, then

@@ -5,6 +5,7 @@
 #include "data/TRegistroVentanas.h"
 #include "documents/notes/ColumnasLineas.h"
 #include "documents/notes/NombrePorCodigo.h"
+#include "documents/notes/PieLineas.h"
 #include "documents/notes/PrecioReposicion.h"
 #include "data/TTallas.h"
 #include "forms/framework/Busquedas.h"
@@ -24,6 +25,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DBNombreCodigo.h"
 #include "platform/ui/DataSetModel.h"
 #include "platform/ui/DialogService.h"
 #include "pos/TFRTPVPrint.h"
@@ -325,7 +327,23 @@ TFrDatosAlbaranVenta::TFrDatosAlbaranVenta(QWidget *owner)
     for (auto senal : {&DataSet::currentChanged, &DataSet::stateChanged, &DataSet::dataChanged})
         connect(TablaDatosDetalle, senal, this, [this] { ActualizaAccionesNota(); });
     connect(TablaDatosDetalle, &DataSet::recordChanged, this, [this] { ActualizaAccionesNota(); });
-    connect(TablaDatosDetalle, &DataSet::dataChanged, this, [this] { runGuarded([this] { RefrescarTotales(); }); });
+    m_pie = std::make_unique<PieLineas>(
+        *TablaDatosDetalle, 1,
+        [](DataSet &l, bool anteriores) {
+            const Field &c = l[QStringLiteral("CANTIDAD")];
+            return QList<double>{(anteriores ? c.oldValue() : c.value()).toDouble()};
+        },
+        [this](int &lineas, QList<double> &sumas) {
+            QTotales->close();
+            QTotales->setParam(QStringLiteral("CODIGO"), Tabladatos->fieldValue(QStringLiteral("CODIGO")));
+            QTotales->open();
+            lineas = QTotales->fieldValue(QStringLiteral("LINEAS")).toInt();
+            sumas = {QTotales->fieldValue(QStringLiteral("CANTIDADTOTAL")).toDouble()};
+        },
+        [this] {
+            LLineas->setText(QString::number(m_pie->lineas()));
+            LCantidadTotal->setText(QLocale().toString(m_pie->suma(0)));
+        });
     RefrescarTotales();
 }
 
@@ -427,11 +445,7 @@ void TFrDatosAlbaranVenta::ConsultaServicio()
 
 void TFrDatosAlbaranVenta::RefrescarTotales()
 {
-    QTotales->close();
-    QTotales->setParam(QStringLiteral("CODIGO"), Tabladatos->fieldValue(QStringLiteral("CODIGO")));
-    QTotales->open();
-    LLineas->setText(QString::number(QTotales->fieldValue(QStringLiteral("LINEAS")).toInt()));
-    LCantidadTotal->setText(QLocale().toString(QTotales->fieldValue(QStringLiteral("CANTIDADTOTAL")).toDouble()));
+    m_pie->leer();
 }
 
 void TFrDatosAlbaranVenta::Ticket()

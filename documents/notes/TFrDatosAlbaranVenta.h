@@ -7,8 +7,10 @@
 #include "documents/notes/TFrDatosDetalle.h"
 
 #include <QColor>
+#include <memory>
 
 class DBGrid;
+class PieLineas;
 class Query;
 class QLabel;
 class QPushButton;
@@ -48,7 +50,8 @@ public:
     // "Ticket": the note checked, stored and committed, then printed with "iAlbaran.txt"; a
     // printer failure afterwards is a warning.
     void Ticket();
-    // Re-reads the line count and units of the note.
+    // Re-reads the line count and units of the note, all its lines summed again. A line posted,
+    // edited or deleted moves them by its own difference instead.
     void RefrescarTotales();
 
     // The line's article lookup, then, on a note of the replenishment series, the price and
@@ -63,6 +66,7 @@ public:
     void Tarifas();
 
 private:
+    std::unique_ptr<PieLineas> m_pie;   // "Líneas" and "Cant. Total"
     void PintaFoco();
     void ActualizaAccionesNota();
     // The line's article, which must exist ("No se encuentra el artículo ").

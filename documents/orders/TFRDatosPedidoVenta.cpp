@@ -1,5 +1,6 @@
 #include "documents/orders/TFRDatosPedidoVenta.h"
 
+#include "documents/notes/PieLineas.h"
 #include "documents/notes/PrecioReposicion.h"
 
 #include "core/TUtilMensajes.h"
@@ -28,6 +29,36 @@
 #include <QToolButton>
 #include <QLocale>
 #include <QPushButton>
+
+namespace {
+
+// A line's part of the footer, as the footer's query sums it: its quantity, served quantity,
+// original quantity (each size's original, or the size where it has none) and that at its price.
+// A null makes the line's term null, which the sum leaves out.
+QList<double> ParteDeLinea(DataSet &l, bool anteriores)
+{
+    auto valor = [&](const QString &campo) {
+        const Field *f = l.findField(campo);
+        return f ? (anteriores ? f->oldValue() : f->value()) : QVariant();
+    };
+    auto numero = [](const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); };
+    double original = 0;
+    bool conOriginal = true;
+    for (char t = 'A'; t <= 'K'; ++t) {
+        const QString talla = QStringLiteral("T") + QLatin1Char(t);
+        QVariant v = valor(talla + QStringLiteral("ORI"));
+        if (v.isNull())
+            v = valor(talla);
+        if (v.isNull())
+            conOriginal = false;
+        original += numero(v);
+    }
+    const QVariant precio = valor(QStringLiteral("PRECIO"));
+    return {numero(valor(QStringLiteral("CANTIDAD"))), numero(valor(QStringLiteral("CANTIDADSERVIDA"))), conOriginal ? original : 0.0,
+            conOriginal && !precio.isNull() ? original * precio.toDouble() : 0.0};
+}
+
+} // namespace
 
 TFRDatosPedidoVenta::TFRDatosPedidoVenta(QWidget *owner)
     : TFRDatosPedidoCV(owner), QTotales(DmRegistro().connection()), QUltimosPrecios(DmRegistro().connection())
@@ -132,24 +163,37 @@ TFRDatosPedidoVenta::TFRDatosPedidoVenta(QWidget *owner)
     SoloVer({BBuscarProveedor, AcMarcaAcumulado, AcAsigPack, AcClearPack});
     connect(TablaDatos, &DataSet::recordChanged, this, [this] { ActualizaEstado(); });
     connect(TDetail, &DataSet::currentChanged, this, [this] { ActualizaEstado(); });
-    connect(TDetail, &DataSet::dataChanged, this, [this] { runGuarded([this] { RefrescaTotales(); }); });
+    m_pie = std::make_unique<PieLineas>(*TDetail, 4, &ParteDeLinea,
+        [this](int &lineas, QList<double> &sumas) {
+            QTotales.close();
+            QTotales.setParam(QStringLiteral("codigo"), TablaDatos->fieldValue(QStringLiteral("CODIGO")));
+            QTotales.open();
+            auto suma = [this](const char *campo) {
+                const Field &f = QTotales[QString::fromLatin1(campo)];
+                return f.isNull() ? 0.0 : f.asFloat();
+            };
+            lineas = int(suma("LINEAS"));
+            sumas = {suma("CANTIDADTOTOAL"), suma("SERVIDA"), suma("CANTIDADORIGINAL"), suma("SUMAORIGINAL")};
+        },
+        [this] { MuestraTotales(); });
     RefrescaTotales();
 }
 
+TFRDatosPedidoVenta::~TFRDatosPedidoVenta() = default;
+
 void TFRDatosPedidoVenta::RefrescaTotales()
 {
-    QTotales.close();
-    QTotales.setParam(QStringLiteral("codigo"), TablaDatos->fieldValue(QStringLiteral("CODIGO")));
-    QTotales.open();
-    auto texto = [this](const char *campo, int decimales) {
-        const Field &f = QTotales[QString::fromLatin1(campo)];
-        return QLocale().toString(f.isNull() ? 0.0 : f.asFloat(), 'f', decimales);
-    };
-    LLineas->setText(texto("LINEAS", 0));
-    LCantTotal->setText(texto("CANTIDADTOTOAL", 0));
-    LServida->setText(texto("SERVIDA", 0));
-    LCantOriginal->setText(texto("CANTIDADORIGINAL", 0));
-    LImpOriginal->setText(DisplayFormat::formatAmount(QTotales[QStringLiteral("SUMAORIGINAL")].asFloat()));
+    m_pie->leer();
+}
+
+void TFRDatosPedidoVenta::MuestraTotales()
+{
+    auto texto = [](double v) { return QLocale().toString(v, 'f', 0); };
+    LLineas->setText(texto(m_pie->lineas()));
+    LCantTotal->setText(texto(m_pie->suma(0)));
+    LServida->setText(texto(m_pie->suma(1)));
+    LCantOriginal->setText(texto(m_pie->suma(2)));
+    LImpOriginal->setText(DisplayFormat::formatAmount(m_pie->suma(3)));
     ActualizaEstado();
 }
 

@@ -7,11 +7,16 @@
 #include "documents/orders/TFRDatosPedidoCV.h"
 #include "platform/db/Query.h"
 
+#include <memory>
+
+class PieLineas;
+
 class TFRDatosPedidoVenta : public TFRDatosPedidoCV
 {
     Q_OBJECT
 public:
     explicit TFRDatosPedidoVenta(QWidget *owner = nullptr);
+    ~TFRDatosPedidoVenta() override;
 
     Query QTotales, QUltimosPrecios;
     QPushButton *BEntrega;
@@ -31,6 +36,13 @@ public:
     void AcMarcaAcumuladoExecute();
     void AcAsigPackExecute();
     void AcClearPackExecute();
+    // The footer read again from all the order's lines. A line posted, edited or deleted moves it by
+    // its own difference instead.
     void RefrescaTotales();
     void ActualizaEstado();
+
+private:
+    // "Líneas", "Cant. Total", "Servida", "Cant. Original" and "Imp. Original".
+    std::unique_ptr<PieLineas> m_pie;
+    void MuestraTotales();
 };

@@ -2,7 +2,9 @@
 
 #include "forms/framework/TextosBrowse.h"
 #include "core/TIdioma.h"
+#include "data/DbContext.h"
 #include "data/TDM.h"
+#include "data/TPermisos.h"
 #include "forms/framework/TPropiedadesColumnas.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/Field.h"
@@ -288,8 +290,7 @@ bool TFRDialogoPropiedadesCol::localizaFormulario(bool crear)
         return true;
     if (!crear)
         return false;
-    dm->EjecutaComandoDirecto(QStringLiteral("EXECUTE PROCEDURE PINSERTARFORMULARIO(?, ?)"), true,
-                              {nombre.left(200), nombre.left(120)});
+    TPermisos::AltaFormulario(DbContext::Actual(), nombre);
     t.refresh();
     return t.locate(QStringLiteral("NOMBREINTERNO"), nombre, CaseInsensitive);
 }
