@@ -330,14 +330,17 @@ namespace {
 // caption that starts with a capital shows its translation with one too.
 QString comoElOriginal(const QString &original, QString traduccion)
 {
-    const auto letra = [](const QString &s) {
-        for (qsizetype i = 0; i < s.size(); ++i)
-            if (s.at(i).isLetter())
-                return i;
-        return qsizetype(-1);
+    // Only a translation that begins with a word takes the capital: "%s neurria" or "1. tarifa"
+    // keep the case their words have inside the phrase.
+    const auto inicio = [](const QString &s) {
+        qsizetype i = 0;
+        while (i < s.size() && s.at(i).isSpace())
+            ++i;
+        return i < s.size() && s.at(i).isLetter() ? i : qsizetype(-1);
     };
-    const qsizetype o = letra(original), t = letra(traduccion);
-    if (o >= 0 && t >= 0 && original.at(o).isUpper() && traduccion.at(t).isLower())
+    const QString sinAtajo = QString(original).remove(QLatin1Char('&'));
+    const qsizetype o = inicio(sinAtajo), t = inicio(traduccion);
+    if (o >= 0 && t >= 0 && sinAtajo.at(o).isUpper() && traduccion.at(t).isLower())
         traduccion[t] = traduccion.at(t).toUpper();
     return traduccion;
 }
