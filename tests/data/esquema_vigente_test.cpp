@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,7 +43,10 @@ TEST(EsquemaVigente, TheFilesHoldWhatAFreshDatabaseEndsWith)
 {
     const QString plantilla = qvtest::fiscalTemplate();
     ASSERT_FALSE(plantilla.isEmpty());
-    Connection db(plantilla, qvtest::kDbUser, QString());
+    // A copy: the embedded engine lets one process at a time open a file, and other test programs
+    // read the template itself at the same moment.
+    QTemporaryDir tmp;
+    Connection db(qvtest::copyTemplate(plantilla, tmp.filePath(QStringLiteral("EJ.FDB"))), qvtest::kDbUser, QString());
     db.connect();
     QMap<QString, QString> esperados = DefinicionesEsquema::ficheros(
         DefinicionesEsquema::vigentes(db), DefinicionesEsquema::historia(SchemaBuilder::Kind::FiscalYear));

@@ -6,13 +6,17 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
 TEST(TextosMotorEsquema, EveryExceptionOfTheSchemaHasItsWordsInSpanishAndBasque)
 {
-    Connection db(qvtest::fiscalTemplate(), qvtest::kDbUser, QString());
+    // A copy: the embedded engine lets one process at a time open a file.
+    QTemporaryDir tmp;
+    Connection db(qvtest::copyTemplate(qvtest::fiscalTemplate(), tmp.filePath(QStringLiteral("EJ.FDB"))), qvtest::kDbUser,
+                  QString());
     db.connect();
     Statement st(db);
     st.prepare(QStringLiteral("SELECT TRIM(RDB$EXCEPTION_NAME), RDB$MESSAGE FROM RDB$EXCEPTIONS ORDER BY 1"));
