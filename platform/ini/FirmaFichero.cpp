@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <algorithm>
+#include <atomic>
 #include <sys/stat.h>
 
 namespace {
@@ -56,10 +57,16 @@ QByteArray FirmaFichero::contenido(const QString &fichero)
     return b.isNull() ? QByteArray("") : b;
 }
 
+namespace {
+std::atomic<qint64> g_adelantoMs{0};
+}
+
+void FirmaFichero::setAdelantoMs(qint64 ms) { g_adelantoMs = ms; }
+
 bool FirmaFichero::sigueIgual(const QString &fichero, FirmaFichero &firma, const QByteArray &bytes)
 {
     const FirmaFichero ahora = de(fichero);
-    if (ahora == firma && ahora.asentada(QDateTime::currentMSecsSinceEpoch()))
+    if (ahora == firma && ahora.asentada(QDateTime::currentMSecsSinceEpoch() + g_adelantoMs))
         return true;
     // Just written, or changed in a way its times may not show: the same bytes are the same file.
     if (bytes.isNull() || contenido(fichero) != bytes)

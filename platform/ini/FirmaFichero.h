@@ -31,6 +31,8 @@ public:
     // Whether `fichero` still holds what was read when `firma` was taken and its bytes were `bytes`:
     // an equal, settled signature, or else the same bytes (then `firma` takes the file's new one).
     static bool sigueIgual(const QString &fichero, FirmaFichero &firma, const QByteArray &bytes);
+    // Tests age every file by `ms` instead of waiting for the clock (0: the real clock).
+    static void setAdelantoMs(qint64 ms);
 
 private:
     bool m_existe = false;

@@ -1,4 +1,5 @@
 #include "core/TLocalConfig.h"
+#include "platform/ini/FirmaFichero.h"
 #include "core/TFnpNumericEdit.h"
 #include "platform/ini/EIniFileError.h"
 #include "platform/ini/IniFile.h"
@@ -441,16 +442,20 @@ TEST_F(TLocalConfigTest, ReadsSeeEveryChangeOfTheFile)
     cambia("S"); // the same size within the same instant
     EXPECT_TRUE(c.AvisarStockNegativo());
 
-    QThread::msleep(2100); // an old file: its reading is kept from now on
+    // An old file: its reading is kept from now on (the clock moved on, not waited for).
+    FirmaFichero::setAdelantoMs(FirmaFichero::kAsentadaMs + 100);
     EXPECT_TRUE(c.AvisarStockNegativo());
     EXPECT_TRUE(c.AvisarStockNegativo());
+    // Back to the real clock before a change: written within the same tick, only the bytes tell it.
+    FirmaFichero::setAdelantoMs(0);
     cambia("N");
     EXPECT_FALSE(c.AvisarStockNegativo());
     c.setAvisarStockNegativo(true);
     EXPECT_TRUE(c.AvisarStockNegativo());
 
-    QThread::msleep(2100);
+    FirmaFichero::setAdelantoMs(FirmaFichero::kAsentadaMs + 100);
     EXPECT_TRUE(c.AvisarStockNegativo());
+    FirmaFichero::setAdelantoMs(0);
     iniBytes("\xFF\xFE["); // no longer readable: an error, never the kept values
     EXPECT_THROW(c.AvisarStockNegativo(), EIniFileError);
     ASSERT_TRUE(QFile::remove(ini()));

@@ -16,12 +16,14 @@ TEST_F(DocumentoRetenidoTest, ADocumentStepGivesWayToATillInsteadOfDeadlockingWi
     tx.start();
     ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (1, 1, 1)"));   // holds article 1 now
 
-    std::atomic<bool> tieneEl2{false};
+    std::atomic<bool> tieneEl2{false}, cajaAcabada{false};
+    std::atomic<qint64> adjuntoCaja{0};
     QString errorCaja;
     std::thread caja([&] {
         try {
             Connection c(file, QStringLiteral("SYSDBA"), QString());
             c.connect();
+            adjuntoCaja = c.selectValue(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")).toLongLong();
             Transaction t(c);
             t.start();
             for (int articulo : {2, 1}) {
@@ -36,10 +38,12 @@ TEST_F(DocumentoRetenidoTest, ADocumentStepGivesWayToATillInsteadOfDeadlockingWi
             errorCaja = QString::fromUtf8(e.what());
             tieneEl2 = true;
         }
+        cajaAcabada = true;
     });
     while (!tieneEl2)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));   // the till waits for article 1
+        std::this_thread::yield();
+    // The till waits for article 1 in the engine.
+    esperaSentenciaEnCurso(file, adjuntoCaja, QStringLiteral("TSTOCK"), [&] { return cajaAcabada.load(); });
     QString errorDocumento;
     try {
         ejecuta(tx, QStringLiteral("INSERT INTO TLINEA VALUES (2, 2, 1)"));
@@ -72,13 +76,23 @@ TEST_F(DocumentoRetenidoTest, AStepWhoseKeptLinesMeetATillsRowRunsThemAgainAfter
     Statement venta(otro, &caja);
     venta.prepare(QStringLiteral("UPDATE TSTOCK SET UNIDADES = UNIDADES - 1 WHERE ARTICULO = 1"));
     venta.execute();   // held until the till commits
-    std::atomic<bool> cobrada{false};
+    // The till commits once the step has met its row and shown that it waits, never by the clock.
+    std::atomic<bool> cobrada{false}, esperando{false}, pasoAcabado{false};
+    DocumentoRetenido::setAvisoEspera([&](bool on) {
+        if (on)
+            esperando = true;
+    });
+    const auto sinAviso = qScopeGuard([] { DocumentoRetenido::setAvisoEspera({}); });
     std::thread cobro([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        while (!esperando && !pasoAcabado)
+            std::this_thread::yield();
         caja.commit();
         cobrada = true;
     });
-    const Row r = fila(tx, QStringLiteral("SELECT COUNT(*), (SELECT UNIDADES FROM TSTOCK WHERE ARTICULO = 1) FROM TLINEA"));
+    const Row r = [&] {
+        const auto fin = qScopeGuard([&] { pasoAcabado = true; });
+        return fila(tx, QStringLiteral("SELECT COUNT(*), (SELECT UNIDADES FROM TSTOCK WHERE ARTICULO = 1) FROM TLINEA"));
+    }();
     EXPECT_TRUE(cobrada) << "the step ran its lines again only after the till's commit";
     cobro.join();
     ASSERT_EQ(r.size(), 2);
@@ -130,7 +144,7 @@ TEST_F(DocumentoRetenidoTest, AStepWaitsItsTurnForASharedRowATillHoldsAndEndsWit
     struct Caso {
         const char *que;
         bool moverLinea;   // the held row is named by an update of the line, not by its insert
-        int soltarTrasMs;  // the till commits after this; -1: past the step's bound
+        int soltarTrasMs;  // >= 0: the till commits once the step waits; -1: past the step's bound
     } casos[] = {
         {"fila de una linea nueva", false, 1200},
         {"fila de una linea movida", true, 1200},
@@ -143,10 +157,17 @@ TEST_F(DocumentoRetenidoTest, AStepWaitsItsTurnForASharedRowATillHoldsAndEndsWit
     corto.maximoMs = 200;
     ConflictRetry::setOpcionesPorDefecto(corto);
     QList<bool> avisos;
-    DocumentoRetenido::setAvisoEspera([&](bool on) { avisos << on; });
+    std::atomic<bool> esperando{false}, pasoAcabado{false};
+    DocumentoRetenido::setAvisoEspera([&](bool on) {
+        avisos << on;
+        if (on)
+            esperando = true;
+    });
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.que);
         avisos.clear();
+        esperando = false;
+        pasoAcabado = false;
         DocumentoRetenido::setEsperaMaximaMs(c.soltarTrasMs < 0 ? 600 : 20000);
         const int articulo = c.moverLinea ? 2 : 1;
         const int antes1 = stock();
@@ -171,8 +192,11 @@ TEST_F(DocumentoRetenidoTest, AStepWaitsItsTurnForASharedRowATillHoldsAndEndsWit
         const DocumentoRetenido::Cifras previas = DocumentoRetenido::cifras();
         std::thread cobro;
         if (c.soltarTrasMs >= 0)
+            // The till lets go once the step shows that it waits its turn (after the posting
+            // step's retries are spent), never by the clock.
             cobro = std::thread([&] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(c.soltarTrasMs));
+                while (!esperando && !pasoAcabado)
+                    std::this_thread::yield();
                 caja.commit();
                 cobrada = true;
             });
@@ -184,6 +208,7 @@ TEST_F(DocumentoRetenidoTest, AStepWaitsItsTurnForASharedRowATillHoldsAndEndsWit
         } catch (const ConflictoPersistente &e) {
             error = e.message();
         }
+        pasoAcabado = true;
         if (c.soltarTrasMs < 0) {
             EXPECT_FALSE(error.isEmpty());
             EXPECT_TRUE(tx.engineReleased()) << "nothing of the step stays";

@@ -34,6 +34,30 @@ void espera(int ms)
     bucle.exec();
 }
 
+// Waiting for the engine, never for the clock: returns once a statement of attachment `adjunto`
+// whose text contains `texto` is running in the engine (one waiting for a row another transaction
+// holds stays running), or once `basta()` says the wait is over another way. Looks through an
+// attachment of its own, with a new read-only transaction each time (the monitoring tables are a
+// snapshot per transaction).
+inline void esperaSentenciaEnCurso(const QString &base, qint64 adjunto, const QString &texto,
+                                   const std::function<bool()> &basta)
+{
+    Connection mira(base, QStringLiteral("SYSDBA"), QString());
+    mira.connect();
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID = ? "
+                                       "AND MON$STATE = 1 AND MON$SQL_TEXT CONTAINING ?");
+    while (!basta()) {
+        Transaction t(mira, Transaction::Isolation::ReadOnly);
+        t.start();
+        const int enCurso = Statement::allRows(mira, &t, sql, {adjunto, texto}).value(0).value(0).toInt();
+        t.commit();
+        if (enCurso > 0)
+            break;
+        std::this_thread::yield();
+    }
+    mira.disconnect();
+}
+
 class DocumentoRetenidoTest : public qvtest::TempDirTest
 {
 protected:

@@ -1,6 +1,7 @@
 // The charge of a sale without a window: one transaction, committed before printing, its record and
 // its settings, and what the printer gets after it.
 #include "venta_fixture.h"
+#include "platform/ini/FirmaFichero.h"
 
 #include "core/TConstantes.h"
 #include "core/TUtilMensajes.h"
@@ -189,10 +190,13 @@ TEST_F(Venta, SettingsChangedBetweenChargesAreSeenByTheNextCharge)
     venta->Cobrar(cobro(1, 20));
     EXPECT_EQ(comprometido(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}).toInt(), 2);
 
-    // Untouched for longer than the times' grain, they are not read again; a change still is.
-    QThread::msleep(2100);
+    // Untouched for longer than the times' grain, they are not read again; a change still is (the
+    // clock moved on, not waited for).
+    FirmaFichero::setAdelantoMs(FirmaFichero::kAsentadaMs + 100);
     ticketCon(1);
     venta->Cobrar(cobro(1, 20));
+    // Back to the real clock before a change: written within the same tick, only the bytes tell it.
+    FirmaFichero::setAdelantoMs(0);
     reescribe(config->FicheroIni(), "HabilitarTBAI=1", "HabilitarTBAI=0");
     ticketCon(1);
     EXPECT_TRUE(mensaje([&] { venta->Cobrar(cobro(1, 20)); }).contains(QStringLiteral("no está habilitado")));
