@@ -4,6 +4,7 @@
 #include "core/TLocalConfig.h"
 #include "core/TUtilMensajes.h"
 #include "data/DMEnUso.h"
+#include "data/DocumentoRetenido.h"
 #include "data/TDM.h"
 #include "data/TRegistroVentanas.h"
 #include "forms/framework/GestionBrowses.h"
@@ -322,8 +323,11 @@ void TFrRegularizacionAutomatica::AcRegularizarExecute()
         FiltroActivo = false;
         return;
     }
-    // Its own transaction: work pending on the main one is neither committed nor undone here.
+    // Its own transaction: work pending on the main one is neither committed nor undone here. It is
+    // held: while a warning or the final question waits for the person, no stock row stays locked
+    // for the tills; "Sí" writes the adjustments again and commits, "No" leaves nothing.
     Transaction tx(m_dm.connection(), Transaction::Isolation::ReadCommittedNoWait);
+    DocumentoRetenido retenido(tx, windowTitle());
     const QDateTime fecha(DEFecha->date(), QTime(0, 0));
     Servicio.Regularizar(CDSRegularizar, tx, Almacen(), fecha, [](const QString &articulo) {
         TUtilMensajes::AvisoFmt(QStringLiteral("WRN_ERROR_ARTICULO"), {articulo});

@@ -284,16 +284,22 @@ TServicioRegularizacion::Resultado TServicioRegularizacion::Regularizar(
     Connection &c = tx.connection();
     Statement codigo(c, &tx);
     codigo.prepare(QStringLiteral("EXECUTE PROCEDURE PC_REGULARIZACIONSIGUIENTE"));
-    // The stock row is locked from this read to the commit: nothing changes it in between.
+    codigo.declare(Writes::Nothing);   // only moves its generator
+    // Read, not locked: the difference is what the adjustment stores, and the insert trigger adds
+    // it to the stock row as it is when the row is written, so a sale made in between stays.
     Statement stock(c, &tx);
     stock.prepare(QStringLiteral("SELECT TA, TB, TC, TD, TE, TF, TG, TH, TI, TJ, TK FROM TARTICULOALMACEN "
-                                 "WHERE C_ARTICULO = ? AND C_ALMACEN = ? AND C_COLOR = ? WITH LOCK"),
+                                 "WHERE C_ARTICULO = ? AND C_ALMACEN = ? AND C_COLOR = ?"),
                   false);
+    stock.declare(Writes::Nothing);
     Statement alta(c, &tx);
     alta.prepare(QStringLiteral("INSERT INTO TREGULARIZACION (CODIGO, C_ARTICULO, C_ALMACEN, C_COLOR, FECHA, DESCRIPCION, "
                                 "TA, TB, TC, TD, TE, TF, TG, TH, TI, TJ, TK) "
                                 "VALUES (?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                  false);
+    // Run again in a held transaction it inserts the same row with the same differences: the
+    // trigger adds them again to the stock as the tills left it.
+    alta.declare(Writes::Repeatable);
     QList<Field *> contados;
     for (QChar l : Letras())
         contados << cds.fieldByName(QStringLiteral("T") + l + QLatin1Char('R'));

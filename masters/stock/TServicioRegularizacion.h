@@ -6,13 +6,16 @@
 //   s.Cargar(cds, almacen, proveedor, temporada);        // the theoretical stock, bound values
 //   ... scans add to TAR..TKR and mark INVENTARIAR ...
 //   Transaction tx(dm.connection(), Transaction::Isolation::ReadCommittedNoWait);
+//   DocumentoRetenido retenido(tx, ventana);             // nothing locked while the person answers
 //   auto r = s.Regularizar(cds, tx, almacen, fecha);     // counted minus the stock read now
 //   pregunta ? tx.commit() : tx.rollback();
 //
 // The adjustments are written in the caller's own transaction, never in the connection's default
-// one, so the count commits no foreign work. Each row's stock is read (and locked) in that
-// transaction just before its adjustment is written: sales made after the grid was loaded are
-// not lost.
+// one, so the count commits no foreign work. Each row's stock is read in that transaction just
+// before its adjustment is written: sales made after the grid was loaded are not lost.
+// An adjustment is a difference the database adds to the stock row: its writes are declared
+// repeatable, so a held transaction lets the rows go while the person decides, and a sale made
+// meanwhile is kept on top of the count (the stock is the count minus what was sold since).
 #include <QDateTime>
 #include <functional>
 #include <QString>

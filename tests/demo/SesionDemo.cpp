@@ -41,6 +41,7 @@
 #include <QPushButton>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <stdexcept>
@@ -110,7 +111,10 @@ int UsuarioDemo::messageBox(const QString &caption, const QString &text, int fla
     visto.avisos << caption + QStringLiteral(" | ") + text;
     for (qsizetype i = 0; i < m_respuestas.size(); ++i)
         if (!m_respuestas[i].entrada && text.contains(m_respuestas[i].texto)) {
-            const int r = m_respuestas.takeAt(i).resultado;
+            const Respuesta respuesta = m_respuestas.takeAt(i);
+            if (respuesta.mientras)
+                respuesta.mientras();
+            const int r = respuesta.resultado;
             if (r != kBotonDefecto)
                 return r;
             // Enter: the first button unless the box names another its default.
@@ -526,6 +530,22 @@ void escanea(QWidget *w, const QString &codigo)
     for (QChar c : QLatin1Char('*') + codigo)
         teclea(destino(), QString(c), false);
     teclea(destino(), QString(), true);
+}
+
+void pestana(QWidget &ventana, const QString &control)
+{
+    QWidget *w = ventana.findChild<QWidget *>(control);
+    ASSERT_NE(w, nullptr) << "no hay " << control.toStdString() << " en " << ventana.objectName().toStdString();
+    // From the outermost tab inwards, so each page shown is the one its tab widget now holds.
+    QList<QTabWidget *> pestanas;
+    for (QWidget *p = w->parentWidget(); p && p != &ventana; p = p->parentWidget())
+        if (auto *t = qobject_cast<QTabWidget *>(p))
+            pestanas.prepend(t);
+    for (QTabWidget *t : pestanas)
+        for (int i = 0; i < t->count(); ++i)
+            if (t->widget(i) == w || t->widget(i)->isAncestorOf(w))
+                t->setCurrentIndex(i);
+    QApplication::processEvents();
 }
 
 void escribe(QWidget &ventana, const QString &campo, const QString &texto)

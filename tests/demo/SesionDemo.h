@@ -51,6 +51,12 @@ public:
     void quitar(const QString &nombre) { m_manejadores.remove(nombre); }
     // The next box whose text contains `texto` is answered `resultado` (a MsgBox::Result); once.
     void responde(const QString &texto, int resultado) { m_respuestas << Respuesta{texto, resultado, {}, true}; }
+    // The same, with the person looking at the box first: `mientras` runs while it is shown (what
+    // another workstation does meanwhile), then the box is answered.
+    void responde(const QString &texto, int resultado, std::function<void()> mientras)
+    {
+        m_respuestas << Respuesta{texto, resultado, {}, true, false, std::move(mientras)};
+    }
     // The next box whose text contains `texto` is answered with Enter: its default button; once.
     void respondeIntro(const QString &texto) { m_respuestas << Respuesta{texto, kBotonDefecto, {}, true}; }
     // The next input box whose prompt contains `texto` gets `valor` (or is cancelled); once.
@@ -86,6 +92,7 @@ private:
         QString valor;
         bool ok = true;
         bool entrada = false;
+        std::function<void()> mientras;
     };
     QMap<QString, Manejador> m_manejadores;
     QList<Respuesta> m_respuestas;
@@ -204,6 +211,9 @@ T *hijo(QWidget &raiz, const QString &nombre)
 // Types into the edit named `campo`: focus, everything selected, the text typed, focus moved on (so
 // the edit writes its value as leaving it does). In a list the text picks the first entry it begins.
 void escribe(QWidget &ventana, const QString &campo, const QString &texto);
+// Makes the control named `control` visible as a user does, by clicking the tab that holds it (and
+// the tabs around that one); fails the test when missing.
+void pestana(QWidget &ventana, const QString &control);
 // Clicks the button, or triggers the action, named `nombre` (or, failing that, the action whose
 // caption is `nombre`, as the lists' own actions are known); fails the test when missing or disabled.
 void pulsaEn(QWidget &ventana, const QString &nombre);

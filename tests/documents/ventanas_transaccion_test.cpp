@@ -1,18 +1,22 @@
 // The windows that write while they wait for a person, on the demo reached through a database
 // server, each opened as the user opens it (its menu, or "Modificar" in its list) and its writing
-// actions pressed: while it is still open a till on another workstation (another process) sells a
-// ticket of an article the window touched, and another workstation writes the shared rows the window
-// touched, neither waiting for a lock; then Cancel leaves what the window is meant to leave (nothing,
-// or what its actions kept where they ran) and OK keeps all of it.
+// actions pressed: while it is still open (or its last question waits for the answer) a till on
+// another workstation (another process) sells a ticket of an article the window touched, and another
+// workstation writes the shared rows the window touched, neither waiting for a lock; then Cancel
+// leaves what the window is meant to leave (nothing, or what its actions kept where they ran) and OK
+// keeps all of it.
 #include "demo/SesionDemo.h"
 #include "core/TLocalConfig.h"
+#include "data/DocumentoRetenido.h"
 #include "data/TDM.h"
 #include "data/TDMDB.h"
+#include "masters/articles/TFrAltaCB.h"
 #include "masters/stock/TFrImportacionEAN.h"
 #include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/DBRadioGroup.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "pos/TCajaActual.h"
 #include "pos/TVentaTicket.h"
@@ -23,7 +27,10 @@
 #include <QDialog>
 #include <QFile>
 #include <QProcess>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QScopeGuard>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <functional>
 #include <iostream>
@@ -206,7 +213,67 @@ TEST_F(VentanasTransaccion, EveryWindowLetsTillsSellAndKeepsOrUndoesWhatItShould
         f.write("CAMISETA;CAMISETA BASICA ALGODON;VIOLETA;M;8400000000017;5.5;11.99;14\r\n");
     }
 
+    // The settings the settings windows store, as they were before the first round.
+    const QString descripcionTicket = texto(QStringLiteral("SELECT DESCRIPCIONTICKETTBAI FROM TEMPRESA_EJERCICIO"));
+    const qint64 generador = comprometido(QStringLiteral("SELECT GEN_ID(GC_CLIENTE, 0) FROM RDB$DATABASE")).toLongLong();
+    const int tipoEmpresa = comprometido(QStringLiteral("SELECT COALESCE(TIPOEMPRESA, 0) FROM TEMPRESA_EJERCICIO")).toInt() == 0 ? 1 : 0;
+    auto ronda = [](bool acepta) { return acepta ? 2 : 1; };
+    auto stockCamiseta = [&](const char *talla) {
+        return comprometido(QStringLiteral("SELECT %1 FROM TARTICULOALMACEN WHERE C_ARTICULO = 'CAM001' AND C_COLOR = 1 "
+                                           "AND C_ALMACEN = 1").arg(QLatin1String(talla)))
+            .toInt();
+    };
+
     const Caso casos[] = {
+        // "Regularización Aut." of the demo's supplier and season: black CAM001 counted as the stock
+        // says in S and two in M; the till sells an S while the final question waits. First in the
+        // table, while the stock of S is not below zero and can be counted.
+        {"regularizacion automatica", Cancelar::Deshace,
+         [&](bool acepta, const std::function<void()> &abierta) {
+             const int s = stockCamiseta("TA");
+             EXPECT_GE(s, 0);
+             usuario().alAbrir(QStringLiteral("TFrRegularizacionAutomatica"), [&](QDialog &d) {
+                 d.show();
+                 QApplication::processEvents();
+                 qvtest::escribe(d, QStringLiteral("RxLEProveedor"), QStringLiteral("TEXTILES"));
+                 qvtest::escribe(d, QStringLiteral("RxLETemporada"), QStringLiteral("PRIMAVERA"));
+                 pulsaEn(d, QStringLiteral("AcInicializarAlmacen"));
+                 usuario().alAbrir(QStringLiteral("TFrAltaCB"), [&](QDialog &a) {
+                     a.show();
+                     QApplication::processEvents();
+                     QLineEdit *cb = static_cast<TFrAltaCB &>(a).ECB;
+                     for (int i = 0; i < s; ++i)
+                         qvtest::teclea(cb, QStringLiteral("8412345000010"));
+                     qvtest::teclea(cb, QStringLiteral("8412345000027"));
+                     qvtest::teclea(cb, QStringLiteral("8412345000027"));
+                     return int(QDialog::Accepted);
+                 });
+                 pulsaEn(d, QStringLiteral("AcManual"));
+                 usuario().quitar(QStringLiteral("TFrAltaCB"));
+                 usuario().responde(QStringLiteral("regularizará"), MsgBox::IdYes);
+                 usuario().responde(QStringLiteral("respecto al nuevo valor"), MsgBox::IdYes);
+                 usuario().responde(QStringLiteral("aplicar cambios"), acepta ? MsgBox::IdYes : MsgBox::IdNo, abierta);
+                 pulsaEn(d, QStringLiteral("AcRegularizar"));
+                 pulsaEn(d, QStringLiteral("AcSalir"));
+                 return d.result();
+             });
+             const Visto v = pulsa(QStringLiteral("AcRegularizacionAutomática"));
+             usuario().quitar(QStringLiteral("TFrRegularizacionAutomatica"));
+             EXPECT_TRUE(usuario().pendientes().isEmpty()) << qPrintable(usuario().pendientes().join(u','));
+             return v;
+         },
+         {QStringLiteral("UPDATE TARTICULOALMACEN SET TB = TB WHERE C_ARTICULO = 'CAM001' AND C_COLOR = 1"),
+          QStringLiteral("UPDATE TARTICULO SET OBSERVACIONES = 'REVISADO' WHERE CODIGO = 'CAM001'")},
+         // The adjustments (how many, what they add to S and M) and the stock of M; the stock of S
+         // is the table's own check: the count equals what was read, so after "Sí" it is that minus
+         // the till's sale, never the count written over the sale.
+         [&](bool) {
+             return texto(QStringLiteral("SELECT COUNT(*) || '/' || CAST(COALESCE(SUM(TA), 0) AS INTEGER) || '/' || "
+                                         "CAST(COALESCE(SUM(TB), 0) AS INTEGER) FROM TREGULARIZACION WHERE "
+                                         "C_ARTICULO = 'CAM001' AND C_COLOR = 1"))
+                 + u'/' + QString::number(stockCamiseta("TB"));
+         },
+         [](bool) { return QStringLiteral("1/0/-3/2"); }},
         // "Modificar" on remittance 70: receipt 701 marked paid, 702 returned, the dates made equal,
         // a new concept, then 701 taken out.
         {"remesa de cobro", Cancelar::Deshace,
@@ -365,6 +432,113 @@ TEST_F(VentanasTransaccion, EveryWindowLetsTillsSellAndKeepsOrUndoesWhatItShould
          },
          // Cancel hides it (shown in the demo), OK shows it again.
          [](bool acepta) { return acepta ? QStringLiteral("1/1") : QStringLiteral("0/0"); }},
+        // "Configuración" › "Conf. Local": "Prueba" of "Datos Central" stores the central folder
+        // where it runs, a generator changed in "Generadores" stays, the typed ticket description
+        // waits for OK.
+        {"configuracion local", Cancelar::Guarda,
+         [&](bool acepta, const std::function<void()> &abierta) {
+             usuario().alAbrir(QStringLiteral("TFrConfiguracionLocal"), [&](QDialog &c) -> int {
+                 c.show();
+                 QApplication::processEvents();
+                 qvtest::pestana(c, QStringLiteral("DBDATADIR_CENTRAL"));
+                 qvtest::escribe(c, QStringLiteral("DBDATADIR_CENTRAL"), QStringLiteral("/no/existe/central%1.fdb").arg(ronda(acepta)));
+                 pulsaEn(c, QStringLiteral("BPruebaCentral"));   // no central office there: the user is told
+                 qvtest::pestana(c, QStringLiteral("TGeneradores"));
+                 auto *g = qvtest::hijo<QTableWidget>(c, QStringLiteral("TGeneradores"));
+                 const auto filas = g ? g->findItems(QStringLiteral("GC_CLIENTE"), Qt::MatchExactly) : QList<QTableWidgetItem *>();
+                 EXPECT_FALSE(filas.isEmpty());
+                 if (filas.isEmpty())
+                     return QDialog::Rejected;
+                 g->setCurrentCell(filas.first()->row(), 0);
+                 usuario().respondeEntrada(QStringLiteral("Nuevo valor del generador"), QString::number(generador + 100 * ronda(acepta)));
+                 pulsaEn(c, QStringLiteral("BCambiarGenerador"));
+                 qvtest::pestana(c, QStringLiteral("DBDESCRIPCIONTICKETTBAI"));
+                 qvtest::escribe(c, QStringLiteral("DBDESCRIPCIONTICKETTBAI"), QStringLiteral("Tickets tienda %1").arg(ronda(acepta)));
+                 abierta();
+                 pulsaEn(c, acepta ? QStringLiteral("BOk") : QStringLiteral("BCancel"));
+                 return c.result();
+             });
+             usuario().alAbrir(QStringLiteral("TFRConfiguracionQVA"), [&](QDialog &d) {
+                 d.show();
+                 QApplication::processEvents();
+                 pulsaEn(d, QStringLiteral("AcConfLocal"));
+                 pulsaEn(d, QStringLiteral("AcSalir"));
+                 return d.result();
+             });
+             const Visto v = pulsa(QStringLiteral("AcConfiguracion"));
+             usuario().quitar(QStringLiteral("TFRConfiguracionQVA"));
+             usuario().quitar(QStringLiteral("TFrConfiguracionLocal"));
+             return v;
+         },
+         {QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET ULTIMANUMEROTBAI = ULTIMANUMEROTBAI, DATADIR_CENTRAL = DATADIR_CENTRAL")},
+         [&](bool) {
+             return texto(QStringLiteral("SELECT COALESCE(DATADIR_CENTRAL, '') || '|' || COALESCE(DESCRIPCIONTICKETTBAI, '') "
+                                         "FROM TEMPRESA_EJERCICIO"))
+                 + u'|' + QString::number(comprometido(QStringLiteral("SELECT GEN_ID(GC_CLIENTE, 0) FROM RDB$DATABASE")).toLongLong());
+         },
+         // Cancel keeps the test's folder and the generator, OK the typed description too.
+         [&](bool acepta) {
+             return QStringLiteral("/no/existe/central%1.fdb|%2|%3")
+                 .arg(ronda(acepta))
+                 .arg(acepta ? QStringLiteral("Tickets tienda 2") : descripcionTicket)
+                 .arg(generador + 100 * ronda(acepta));
+         }},
+        // "Configuración": series A modified, its description typed, then "Aceptar" (or "Cancelar")
+        // and "Salir"; a till takes the series' next ticket number meanwhile.
+        {"configuracion de empresa", Cancelar::Deshace,
+         [&](bool acepta, const std::function<void()> &abierta) {
+             usuario().alAbrir(QStringLiteral("TFRConfiguracionQVA"), [&](QDialog &d) {
+                 d.show();
+                 QApplication::processEvents();
+                 qvtest::pestana(d, QStringLiteral("TSSeries"));
+                 qvtest::eligeFila(d, QStringLiteral("TSSeriesGrid"), {QStringLiteral("CODIGO")}, {QStringLiteral("A")});
+                 pulsaEn(d, QStringLiteral("AcModificar"));
+                 QWidget *pagina = d.findChild<QWidget *>(QStringLiteral("TSSeries"));
+                 if (pagina)
+                     qvtest::escribe(*pagina, QStringLiteral("DBDESCRIPCION"), QStringLiteral("SERIE DE LA TIENDA"));
+                 abierta();
+                 pulsaEn(d, acepta ? QStringLiteral("BAceptar") : QStringLiteral("BCancelar"));
+                 pulsaEn(d, QStringLiteral("AcSalir"));
+                 return d.result();
+             });
+             const Visto v = pulsa(QStringLiteral("AcConfiguracion"));
+             usuario().quitar(QStringLiteral("TFRConfiguracionQVA"));
+             return v;
+         },
+         {QStringLiteral("UPDATE TSERIE SET SNUMEROTICKET = SNUMEROTICKET WHERE CODIGO = 'A'"),
+          QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET ULTIMANUMEROTBAI = ULTIMANUMEROTBAI")},
+         [&](bool) { return texto(QStringLiteral("SELECT DESCRIPCION FROM TSERIE WHERE CODIGO = 'A'")); },
+         [](bool) { return QStringLiteral("SERIE DE LA TIENDA"); }},
+        // "Configurar Empresas" › "Modificar" ("Datos de empresa"): the kind of company and the
+        // person's first name, which belong to the open year's row.
+        {"datos de empresa", Cancelar::Deshace,
+         [&](bool acepta, const std::function<void()> &abierta) {
+             return modificaDesdeLista(
+                 QStringLiteral("AcConfigurarEmpresas"), QStringLiteral("TFRDatosEmpresa"), QStringLiteral("CODIGO"), empresa(),
+                 [&](QDialog &f) {
+                     f.show();
+                     QApplication::processEvents();
+                     auto *grupo = qvtest::hijo<DBRadioGroup>(f, QStringLiteral("RGTipoEmpresa"));
+                     const QString caption = tipoEmpresa == 0 ? QStringLiteral("Persona Física") : QStringLiteral("Persona Jurídica");
+                     QRadioButton *boton = nullptr;
+                     if (grupo)
+                         for (QRadioButton *r : grupo->findChildren<QRadioButton *>())
+                             if (r->text() == caption)
+                                 boton = r;
+                     EXPECT_TRUE(boton) << caption.toStdString();
+                     if (boton)
+                         boton->click();
+                     qvtest::escribe(f, QStringLiteral("DBEPFNombre"), QStringLiteral("Miren %1").arg(ronda(acepta)));
+                     abierta();
+                 },
+                 acepta);
+         },
+         {QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET ULTIMANUMEROTBAI = ULTIMANUMEROTBAI")},
+         [&](bool) {
+             return texto(QStringLiteral("SELECT COALESCE(TIPOEMPRESA, 0) || '/' || COALESCE(PERSONAFISICA_NOMBRE, '') "
+                                         "FROM TEMPRESA_EJERCICIO"));
+         },
+         [&](bool acepta) { return QStringLiteral("%1/Miren %2").arg(tipoEmpresa).arg(ronda(acepta)); }},
     };
 
     for (const Caso &c : casos) {
@@ -373,6 +547,7 @@ TEST_F(VentanasTransaccion, EveryWindowLetsTillsSellAndKeepsOrUndoesWhatItShould
             const QString antes = c.estado(acepta);
             ASSERT_NE(antes, c.hecho(acepta));
             const double stock = stockVendido();
+            const quint64 caidas = DocumentoRetenido::caidas();
             QString venta = QStringLiteral("sin vender");
             QString otro = QStringLiteral("sin escribir");
             const Visto v = c.ventana(acepta, [&] {
@@ -386,6 +561,8 @@ TEST_F(VentanasTransaccion, EveryWindowLetsTillsSellAndKeepsOrUndoesWhatItShould
             const bool guarda = acepta || c.cancelar == Cancelar::Guarda;
             EXPECT_EQ(c.estado(acepta).toStdString(), (guarda ? c.hecho(acepta) : antes).toStdString()) << qPrintable(v.avisos.join(u'\n'));
             EXPECT_DOUBLE_EQ(stockVendido(), stock - 1);
+            // A held window that fell back to keeping its locks would only be lucky here.
+            EXPECT_EQ(DocumentoRetenido::caidas(), caidas) << qPrintable(DocumentoRetenido::ultimasCaidas().join(u'\n'));
             EXPECT_TRUE(textosAjenos(v).isEmpty()) << qPrintable(textosAjenos(v).join(u'\n'));
             EXPECT_FALSE(db().defaultTransaction().inTransaction() && db().defaultTransaction().written());
         }

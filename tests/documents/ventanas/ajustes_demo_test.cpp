@@ -57,16 +57,7 @@ protected:
         return v;
     }
 
-    static void pestana(QDialog &d, const QString &nombre)
-    {
-        auto *p = hijo<QTabWidget>(d, QStringLiteral("PageControl1"));
-        QWidget *w = d.findChild<QWidget *>(nombre);
-        ASSERT_TRUE(p && w) << nombre.toStdString();
-        for (int i = 0; i < p->count(); ++i)
-            if (p->widget(i) == w || p->widget(i)->isAncestorOf(w))
-                p->setCurrentIndex(i);
-        QApplication::processEvents();
-    }
+    static void pestana(QDialog &d, const QString &nombre) { qvtest::pestana(d, nombre); }
 };
 
 // "Conf. Local": the central-office test stores the row in a short transaction of its own and a
