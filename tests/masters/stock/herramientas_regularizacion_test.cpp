@@ -2,6 +2,7 @@
 // writing time, the grid filter, the work file, the warehouse reset, the window and the record form.
 #include "herramientas_fixture.h"
 
+#include "data/DocumentoRetenido.h"
 #include "data/TRegistroVentanas.h"
 #include "masters/stock/RegistroHerramientasStock.h"
 #include "masters/stock/TFRDatosRegularizacion.h"
@@ -12,6 +13,7 @@
 #include "masters/stock/TServicioRegularizacion.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/MemDataSet.h"
+#include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/DBEdit.h"
 
@@ -180,6 +182,44 @@ TEST_F(RegularizacionTest, RegularisesCountedMinusTheStockReadWhenWriting)
     EXPECT_DOUBLE_EQ(talla(QStringLiteral("PAN"), 1, 'C'), 2);   // never scanned: untouched
     EXPECT_DOUBLE_EQ(valor(QStringLiteral("SELECT TA FROM TREGULARIZACION WHERE C_ARTICULO = 'CAM' AND C_COLOR = 1")).toDouble(), -1);
     EXPECT_DOUBLE_EQ(valor(QStringLiteral("SELECT TB FROM TREGULARIZACION WHERE C_ARTICULO = 'CAM' AND C_COLOR = 1")).toDouble(), -2);
+}
+
+// Held, as the window holds it while it asks whether to apply: once let go no stock row stays
+// locked, a till sells meanwhile without waiting, and "Sí" adds the differences to the stock as the
+// till left it (the sale is kept); "No" leaves the stock as the till left it.
+TEST_F(RegularizacionTest, HeldAdjustmentsLockNothingAndKeepASaleMadeMeanwhile)
+{
+    for (const bool aplica : {false, true}) {
+        SCOPED_TRACE(aplica ? "Sí" : "No");
+        const double enS = talla(QStringLiteral("CAM"), 1, 'A'), enM = talla(QStringLiteral("CAM"), 1, 'B');
+        s->Cargar(cds, 1, 7, 26);
+        // CAM AZUL: every S the stock holds and one M counted.
+        QStringList codigos;
+        for (int i = 0; i < int(enS); ++i)
+            codigos << QStringLiteral("8400000000017");
+        codigos << QStringLiteral("8400000000024");
+        escanea(codigos, cds);
+        const quint64 caidas = DocumentoRetenido::caidas();
+        {
+            Transaction tx(db(), Transaction::Isolation::ReadCommittedNoWait);
+            DocumentoRetenido retenido(tx, QStringLiteral("Regularización"));
+            EXPECT_EQ(s->Regularizar(cds, tx, 1, QDateTime::currentDateTime()).escritas, 1);
+            ASSERT_TRUE(retenido.suelta());
+            // A till sells an S, never waiting for a row.
+            Transaction venta(otro, Transaction::Isolation::ReadCommittedNoWait);
+            venta.start();
+            Statement st(otro, &venta);
+            st.prepare(QStringLiteral("UPDATE TARTICULOALMACEN SET TA = TA - 1 WHERE C_ARTICULO = 'CAM' AND C_COLOR = 1 "
+                                      "AND C_ALMACEN = 1"));
+            st.execute();
+            venta.commit();
+            aplica ? tx.commit() : tx.rollback();
+        }
+        EXPECT_EQ(DocumentoRetenido::caidas(), caidas);
+        EXPECT_DOUBLE_EQ(talla(QStringLiteral("CAM"), 1, 'A'), enS - 1);
+        EXPECT_DOUBLE_EQ(talla(QStringLiteral("CAM"), 1, 'B'), aplica ? 1 : enM);
+        EXPECT_EQ(adjustments(), aplica ? 1 : 0);
+    }
 }
 
 TEST_F(RegularizacionTest, RowsMarkedTwoAndMissingStockRowsAreRegularised)
