@@ -1,54 +1,43 @@
 #include "documents/orders/TFRRecepcionMatCompra.h"
 
-#include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
 #include "core/TUtilFicheros.h"
 #include "core/TUtilMensajes.h"
 #include "data/TDM.h"
 #include "data/UUtil2.h"
 #include "documents/orders/ComboSeries.h"
-#include "documents/orders/TRejillasTallas.h"
-#include "forms/framework/TamanoVentana.h"
 #include "documents/orders/TServicioRecepcion.h"
 #include "masters/common/TablaRegistro.h"
-#include "platform/db/Connection.h"
-#include "platform/db/Transaction.h"
 #include "platform/ui/DBGrid.h"
-#include "platform/ui/DialogService.h"
-#include "platform/ui/FechaEdit.h"
-#include "platform/ui/KeyFilter.h"
 
+#include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+const TFRMaterialPedido::Lado kRecepcion{"TFRRecepcionMatCompra",    "Recepción de Material", "Datos del Nuevo Albarán de compra:",
+                                         "Cantidades a recepcionar", "Albarán de compra",     TServicioMaterialPedido::Compra};
+
+} // namespace
+
 TFRRecepcionMatCompra::TFRRecepcionMatCompra(QWidget *owner)
-    : QDialog(owner)
+    : TFRMaterialPedido(owner, kRecepcion, DmRegistro().TPedidoCompra, DmRegistro().TDtPedidoCompra)
 {
-    setObjectName(QStringLiteral("TFRRecepcionMatCompra"));
-    setWindowTitle(QStringLiteral("Recepción de Material"));
-    TDM &d = DmRegistro();
-    tabladatos = &d.TDtPedidoCompra;
-    if (!tabladatos->active())
-        tabladatos->open();
-    auto *l = new QVBoxLayout(this);
-    auto *titulo = new QLabel(QStringLiteral("Datos del Nuevo Albarán de compra:"), this);
-    titulo->setObjectName(QStringLiteral("LDatosNuevoAlbaran"));
-    l->addWidget(titulo);
-    auto *datos = new QFormLayout;
-    l->addLayout(datos);
-    ESerie = ComboSeries::Crear(this, QStringLiteral("ESerie"), d.connection(), QStringLiteral("A"));
+    Construye();
+}
+
+void TFRRecepcionMatCompra::DatosAntesDeFecha(QFormLayout &datos)
+{
     ENumero = new QLineEdit(this);
     ENumero->setObjectName(QStringLiteral("ENumero"));
     ENumero->setMaxLength(12);
@@ -56,31 +45,21 @@ TFRRecepcionMatCompra::TFRRecepcionMatCompra(QWidget *owner)
         if (t != t.toUpper())
             ENumero->setText(t.toUpper());
     });
-    EFecha = new FechaEdit(QDate::currentDate(), this);
-    EFecha->setObjectName(QStringLiteral("EFecha"));
-    EFecha->setCalendarPopup(true);
-    datos->addRow(QStringLiteral("Serie"), ESerie);
-    datos->addRow(QStringLiteral("Su Nº de Albarán"), ENumero);
-    datos->addRow(QStringLiteral("Fecha"), EFecha);
-    l->addWidget(new QLabel(QStringLiteral("Cantidades a recepcionar"), this));
-    DBGLineas = new DBGrid(this);
-    DBGLineas->setObjectName(QStringLiteral("DBGLineas"));
-    DBGLineas->setDataSet(tabladatos);
-    TRejillasTallas::Columnas(*DBGLineas, QStringLiteral("R"), true, {}, true);
-    TRejillasTallas::SoloCantidades(*DBGLineas, QStringLiteral("R"));
-    l->addWidget(DBGLineas, 1);
-    l->addWidget(new QLabel(QStringLiteral("Cantidades recepcionadas anteriormente"), this));
-    DBGRecibidas = new DBGrid(this);
-    DBGRecibidas->setObjectName(QStringLiteral("DBGRecibidas"));
-    DBGRecibidas->setDataSet(tabladatos);
-    DBGRecibidas->setReadOnly(true);
-    TRejillasTallas::Columnas(*DBGRecibidas, QStringLiteral("S"), false);
-    l->addWidget(DBGRecibidas);
-    LDescripcion = new QLabel(this);
-    LDescripcion->setObjectName(QStringLiteral("LDescripcion"));
-    l->addWidget(LDescripcion);
+    datos.addRow(QStringLiteral("Su Nº de Albarán"), ENumero);
+}
+
+DBGrid *TFRRecepcionMatCompra::Anteriores(QVBoxLayout &l)
+{
+    l.addWidget(new QLabel(QStringLiteral("Cantidades recepcionadas anteriormente"), this));
+    DBGRecibidas = RejillaAnteriores(this, "DBGRecibidas");
+    l.addWidget(DBGRecibidas);
+    return DBGRecibidas;
+}
+
+void TFRRecepcionMatCompra::TrasDescripcion(QVBoxLayout &l)
+{
     auto *progreso = new QHBoxLayout;
-    l->addLayout(progreso);
+    l.addLayout(progreso);
     PBProgreso = new QProgressBar(this);
     PBProgreso->setObjectName(QStringLiteral("PBProgreso"));
     progreso->addWidget(PBProgreso, 1);
@@ -93,96 +72,17 @@ TFRRecepcionMatCompra::TFRRecepcionMatCompra(QWidget *owner)
     LActual->setObjectName(QStringLiteral("LActual"));
     CBPreciosDescuentos = new QCheckBox(QStringLiteral("Confirmar Precios"), this);
     CBPreciosDescuentos->setObjectName(QStringLiteral("CBPreciosDescuentos"));
-    l->addWidget(CBPreciosDescuentos);
-    auto *botones = new QHBoxLayout;
-    l->addLayout(botones);
-    auto boton = [&](QPushButton *&b, const char *nombre, const char *texto, void (TFRRecepcionMatCompra::*f)()) {
-        b = new QPushButton(QString::fromUtf8(texto), this);
-        b->setObjectName(QString::fromLatin1(nombre));
-        botones->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, f] { runGuarded([this, f] { (this->*f)(); }); });
-    };
-    boton(BLineaCompleta, "BLineaCompleta", "Linea Completa", &TFRRecepcionMatCompra::LineaCompletaClick);
-    boton(BPedidoCompleto, "BPedidoCompleto", "Pedido Completo", &TFRRecepcionMatCompra::PedidoCompletoClick);
-    auto orden = [&](QPushButton *&b, const char *nombre, const char *texto, const char *campos) {
-        b = new QPushButton(QString::fromUtf8(texto), this);
-        b->setObjectName(QString::fromLatin1(nombre));
-        botones->addWidget(b);
-        const QString c = QString::fromLatin1(campos);
-        connect(b, &QPushButton::clicked, this, [this, c] { runGuarded([this, c] { Ordena(c); }); });
-    };
-    orden(BPorArticulo, "BPorArticulo", "por Artículo", "C_PEDIDOCOMPRA;C_ARTICULO;CODIGO");
-    orden(BPorColor, "BPorColor", "por Color", "C_PEDIDOCOMPRA;C_COLOR;C_ARTICULO");
-    orden(BPorOrden, "BPorOrden", "por Orden Intro", "C_PEDIDOCOMPRA;CODIGO");
-    boton(BImportarCSV, "BImportarCSV", "Importar CSV", &TFRRecepcionMatCompra::ImportarCSVClick);
-    boton(BBTOk, "BBTOk", "&Aceptar", &TFRRecepcionMatCompra::BBTOkClick);
-    BBTCancel = new QPushButton(QStringLiteral("&Cancelar"), this);
-    BBTCancel->setObjectName(QStringLiteral("BBTCancel"));
-    botones->addWidget(BBTCancel);
-    connect(BBTCancel, &QPushButton::clicked, this, &QDialog::reject);
+    l.addWidget(CBPreciosDescuentos);
+}
+
+void TFRRecepcionMatCompra::Botones(QHBoxLayout &fila)
+{
+    BImportarCSV = Boton(fila, "BImportarCSV", "Importar CSV", [this] { ImportarCSVClick(); });
+}
+
+void TFRRecepcionMatCompra::Prepara()
+{
     ElegirFichero = [this] { return QFileDialog::getOpenFileName(this, QStringLiteral("Importar CSV"), QString(), QStringLiteral("*.csv *.txt")); };
-    connect(tabladatos, &DataSet::currentChanged, this, [this] { runGuarded([this] { lineaActual(); }); });
-    connect(tabladatos, &DataSet::recordChanged, this, [this](Field *f) {
-        if (!f || f->fieldName() == QLatin1String("C_ARTICULO"))
-            runGuarded([this] { lineaActual(); });
-    });
-    // The order form has them open; opened here too, so the window stands on its own.
-    if (!tabladatos->active())
-        tabladatos->open();
-    tabladatos->first();
-    TRejillasTallas::SinBotonPorDefecto(*this);
-    // Enter moves on, "." is the decimal comma in a quantity.
-    KeyFilter::install(this);
-    TIdioma::instancia().DiccionarioFormlario(this);
-    lineaActual();
-    // The quantities are typed here: ten lines in sight, the window as large as the screen allows.
-    TamanoVentana::Documento(*this, *DBGLineas);
-}
-
-void TFRRecepcionMatCompra::lineaActual()
-{
-    const bool hay = tabladatos->active() && !tabladatos->isEmpty();
-    const QString articulo = hay ? tabladatos->fieldValue(QStringLiteral("C_ARTICULO")).toString() : QString();
-    TRejillasTallas::Titula(*DBGLineas, articulo, QStringLiteral("R"));
-    TRejillasTallas::Titula(*DBGRecibidas, articulo, QStringLiteral("S"));
-    LDescripcion->setText(hay ? tabladatos->fieldValue(QStringLiteral("DESCRIPCION")).toString() : QString());
-}
-
-void TFRRecepcionMatCompra::Ordena(const QString &campos)
-{
-    if (tabladatos->isEditing())
-        tabladatos->post();
-    tabladatos->setIndexFieldNames(campos);
-}
-
-int TFRRecepcionMatCompra::pedido() const
-{
-    return DmRegistro().TPedidoCompra.fieldValue(QStringLiteral("CODIGO")).toInt();
-}
-
-void TFRRecepcionMatCompra::releer()
-{
-    if (tabladatos->isEditing())
-        tabladatos->post();
-    tabladatos->refresh();
-}
-
-void TFRRecepcionMatCompra::LineaCompletaClick()
-{
-    if (tabladatos->isEditing())
-        tabladatos->post();
-    if (tabladatos->isEmpty())
-        return;
-    TServicioRecepcion(DmRegistro().connection()).LineaCompleta(tabladatos->fieldValue(QStringLiteral("CODIGO")).toInt());
-    releer();
-}
-
-void TFRRecepcionMatCompra::PedidoCompletoClick()
-{
-    if (tabladatos->isEditing())
-        tabladatos->post();
-    TServicioRecepcion(DmRegistro().connection()).PedidoCompleto(pedido());
-    releer();
 }
 
 void TFRRecepcionMatCompra::ImportarCSVClick()
@@ -190,8 +90,7 @@ void TFRRecepcionMatCompra::ImportarCSVClick()
     const QString ruta = ElegirFichero ? ElegirFichero() : QString();
     if (ruta.isEmpty())
         return;
-    if (tabladatos->isEditing())
-        tabladatos->post();
+    grabaLinea();
     TServicioRecepcion s(DmRegistro().connection());
     const bool aviso = TLocalConfig::Global() ? TLocalConfig::Global()->avisoAnulado() : true;
     TServicioRecepcion::Resultado r;
@@ -234,21 +133,7 @@ void TFRRecepcionMatCompra::ImportarCSVClick()
     releer();
 }
 
-void TFRRecepcionMatCompra::BBTOkClick()
+int TFRRecepcionMatCompra::Convierte()
 {
-    if (tabladatos->isEditing())
-        tabladatos->post();
-    Connection &db = DmRegistro().connection();
-    NotaCreada = TServicioRecepcion(db).Aceptar(pedido(), ComboSeries::Elegida(*ESerie), EFecha->date(), ENumero->text().trimmed());
-    // The user is told a note exists: it is committed now, and the order form goes on in a new
-    // transaction.
-    Transaction &tx = db.defaultTransaction();
-    if (tx.inTransaction()) {
-        tx.commit();
-        tx.start();
-    }
-    TUtilMensajes::AvisoFmt(QStringLiteral("WRN_REGISTRO_NUEVO"),
-                            {TIdioma::instancia().traduce(QStringLiteral("Albarán de compra")), NotaCreada});
-    tabladatos->refresh();
-    accept();
+    return TServicioRecepcion(DmRegistro().connection()).Aceptar(pedido(), ComboSeries::Elegida(*ESerie), EFecha->date(), ENumero->text().trimmed());
 }

@@ -1,50 +1,37 @@
 #pragma once
 
 // "Recepción de Material": the goods received for the purchase order positioned in the main data
-// module become a new purchase note. The quantities to receive are typed in the lines grid, filled
-// by whole lines or read from a scanner file; "&Aceptar" runs the receipt.
+// module become a new purchase note. Over the common window: the supplier's note number, the grid
+// of what was received before, and the scanner file with its progress and the price confirmation.
 
-#include <QDialog>
-#include <functional>
+#include "documents/orders/TFRMaterialPedido.h"
 
-class DBGrid;
-class DataSet;
 class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLabel;
 class QLineEdit;
 class QProgressBar;
-class QPushButton;
 
-class TFRRecepcionMatCompra : public QDialog
+class TFRRecepcionMatCompra : public TFRMaterialPedido
 {
     Q_OBJECT
 public:
     explicit TFRRecepcionMatCompra(QWidget *owner = nullptr);
 
-    DataSet *tabladatos = nullptr;   // the order lines
-    QComboBox *ESerie;   // the series of the new note, from the series table
-    QLineEdit *ENumero;
-    QDateEdit *EFecha;
-    QCheckBox *CBPreciosDescuentos;
-    DBGrid *DBGLineas, *DBGRecibidas;   // to receive now; received before
-    QLabel *LDescripcion, *LRegistros, *LPosicion, *LActual;
-    QProgressBar *PBProgreso;
-    QPushButton *BLineaCompleta, *BPedidoCompleto, *BPorArticulo, *BPorColor, *BPorOrden, *BImportarCSV, *BBTOk, *BBTCancel;
+    QLineEdit *ENumero = nullptr;
+    QCheckBox *CBPreciosDescuentos = nullptr;
+    DBGrid *DBGRecibidas = nullptr;   // received before
+    QLabel *LRegistros = nullptr, *LPosicion = nullptr, *LActual = nullptr;
+    QProgressBar *PBProgreso = nullptr;
+    QPushButton *BImportarCSV = nullptr;
     // The file to import; the program asks with the open dialog, tests give a path.
     std::function<QString()> ElegirFichero;
-    int NotaCreada = 0;
 
-    void LineaCompletaClick();
-    void PedidoCompletoClick();
     void ImportarCSVClick();
-    void BBTOkClick();
-    // The lines' order: "C_PEDIDOCOMPRA;C_ARTICULO;CODIGO", "...;C_COLOR;C_ARTICULO" or "...;CODIGO".
-    void Ordena(const QString &campos);
 
-private:
-    int pedido() const;
-    void releer();
-    void lineaActual();
+protected:
+    void DatosAntesDeFecha(QFormLayout &datos) override;
+    DBGrid *Anteriores(QVBoxLayout &l) override;
+    void TrasDescripcion(QVBoxLayout &l) override;
+    void Botones(QHBoxLayout &fila) override;
+    void Prepara() override;
+    int Convierte() override;
 };

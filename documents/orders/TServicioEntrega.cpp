@@ -1,45 +1,18 @@
 #include "documents/orders/TServicioEntrega.h"
-#include "documents/orders/TServicioRecepcion.h"
 
 #include "core/TIdioma.h"
 #include "data/TDMDB.h"
-#include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/Statement.h"
-#include "platform/db/Transaction.h"
 
 #include <QList>
 #include <QStringList>
 #include <algorithm>
 
-namespace {
-
-const QString kTallasEntrega = QStringLiteral("ABCDEFGHIJK");
-
-QString columnas(const QString &formato)
-{
-    QStringList r;
-    for (QChar x : kTallasEntrega)
-        r << formato.arg(x);
-    return r.join(QStringLiteral(", "));
-}
-
-} // namespace
-
 TServicioEntrega::TServicioEntrega(Connection &db)
-    : m_db(db)
+    : TServicioMaterialPedido(db, Venta)
 {
-}
-
-void TServicioEntrega::LineaCompleta(int lineaPedido)
-{
-    TServicioRecepcion::Completa(m_db, QStringLiteral("TDETALLEPEDIDOVENTA"), QStringLiteral("CODIGO"), lineaPedido);
-}
-
-void TServicioEntrega::PedidoCompleto(int pedido)
-{
-    TServicioRecepcion::Completa(m_db, QStringLiteral("TDETALLEPEDIDOVENTA"), QStringLiteral("C_PEDIDOVENTA"), pedido);
 }
 
 void TServicioEntrega::StockAlmacenCentral(int pedido)
@@ -61,7 +34,7 @@ void TServicioEntrega::StockTienda(Connection &tienda, int pedido)
     {
         Statement st(m_db);
         st.prepare(QStringLiteral("SELECT CODIGO, C_ALMACEN, C_ARTICULO, C_COLOR, %1, %2 FROM TDETALLEPEDIDOVENTA WHERE C_PEDIDOVENTA = ? ORDER BY CODIGO")
-                       .arg(columnas(QStringLiteral("COALESCE(T%1, 0) - COALESCE(T%1S, 0)")), columnas(QStringLiteral("T%1R"))));
+                       .arg(ColumnasTallas(QStringLiteral("COALESCE(T%1, 0) - COALESCE(T%1S, 0)")), ColumnasTallas(QStringLiteral("T%1R"))));
         st.setParam(0, pedido);
         st.execute();
         Row r;
@@ -76,8 +49,8 @@ void TServicioEntrega::StockTienda(Connection &tienda, int pedido)
     }
     Statement stock(tienda);
     stock.prepare(QStringLiteral("SELECT %1 FROM TARTICULOALMACEN WHERE C_ALMACEN = ? AND C_ARTICULO = ? AND C_COLOR = ?")
-                      .arg(columnas(QStringLiteral("T%1"))));
-    const QStringList recibir = columnas(QStringLiteral("T%1R")).split(QStringLiteral(", "));
+                      .arg(ColumnasTallas(QStringLiteral("T%1"))));
+    const QStringList recibir = ColumnasTallas(QStringLiteral("T%1R")).split(QStringLiteral(", "));
     for (const Linea &l : lineas) {
         double hay[11] = {};
         if (!l.almacen.isNull()) {
@@ -124,26 +97,9 @@ QStringList TServicioEntrega::ArticulosErroneos(int pedido)
 int TServicioEntrega::Aceptar(int pedido, const QString &serie, const QDate &fecha, const QString &refPedidoCliente,
                               const QString &centro, const QString &centroEntrega)
 {
-    if (serie.trimmed().isEmpty())
-        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_PED_SIN_SERIE")));
     if (refPedidoCliente.size() > 25)
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_PED_REF_LARGA")));
     if (centro.size() > 50 || centroEntrega.size() > 50)
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_PED_CENTRO_LARGO")));
-    // Nothing to deliver still makes its note, without lines: that is how an order served in full
-    // by other notes is finished.
-    int nota = 0;
-    ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
-        Statement st(m_db);
-        st.prepare(QStringLiteral("EXECUTE PROCEDURE PENTREGAMATERIAL ?, ?, ?, ?, ?, ?"));
-        st.setParam(0, pedido);
-        st.setParam(1, serie);
-        st.setParam(2, QDateTime(fecha, QTime()));
-        st.setParam(3, refPedidoCliente);
-        st.setParam(4, centro);
-        st.setParam(5, centroEntrega);
-        st.execute();
-        nota = st.outputRow().value(0).toInt();
-    }, ConflictRetry::UnaVez());
-    return nota;
+    return Convierte(pedido, serie, fecha, {refPedidoCliente, centro, centroEntrega});
 }

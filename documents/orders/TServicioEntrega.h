@@ -1,25 +1,21 @@
 #pragma once
 
-// The logic of the delivery against a sales order, without a screen: whole-line and whole-order
-// fills of the quantities to deliver, proposals from the line's own warehouse or from a shop's
-// database, the lines the delivery would refuse, and the conversion into a sales delivery note.
-// Statements on the main database run in its default transaction (the order form's).
+// The logic of the delivery against a sales order, without a screen: over what it shares with the
+// goods receipt (whole-line and whole-order fills, the conversion), proposals from the line's own
+// warehouse or from a shop's database and the lines the delivery would refuse. Statements on the
+// main database run in its default transaction (the order form's).
 
-#include <QDate>
-#include <QString>
+#include "documents/orders/TServicioMaterialPedido.h"
 
-class Connection;
+#include <QStringList>
+
 class TDMDB;
 
-class TServicioEntrega
+class TServicioEntrega : public TServicioMaterialPedido
 {
 public:
     explicit TServicioEntrega(Connection &db);
 
-    // What is still pending of one line, or of every line of the order (ordered less served,
-    // never below 0), becomes the quantity to deliver now.
-    void LineaCompleta(int lineaPedido);
-    void PedidoCompleto(int pedido);
     // Pending of a size (ordered less served), capped by the stock of the line's own warehouse and
     // never below 0, becomes the quantity to deliver; sizes with nothing pending keep theirs.
     void StockAlmacenCentral(int pedido);
@@ -35,7 +31,4 @@ public:
     // to deliver makes a note without lines (it finishes an order already served in full).
     int Aceptar(int pedido, const QString &serie, const QDate &fecha, const QString &refPedidoCliente,
                 const QString &centro, const QString &centroEntrega);
-
-private:
-    Connection &m_db;
 };

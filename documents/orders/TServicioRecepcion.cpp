@@ -24,15 +24,6 @@ namespace {
 
 const QString kTallasRecepcion = QStringLiteral("ABCDEFGHIJK");
 
-// The eleven size columns with a suffix, "TAR, TBR, ..." or assignments "TAR = TA, ...".
-QString columnasRecepcion(const QString &formato)
-{
-    QStringList r;
-    for (QChar x : kTallasRecepcion)
-        r << formato.arg(x);
-    return r.join(QStringLiteral(", "));
-}
-
 bool leerNumero(const QString &texto, double &valor)
 {
     QString t = texto.trimmed();
@@ -49,7 +40,7 @@ bool leerNumero(const QString &texto, double &valor)
 } // namespace
 
 TServicioRecepcion::TServicioRecepcion(Connection &db)
-    : m_db(db)
+    : TServicioMaterialPedido(db, Compra)
 {
 }
 
@@ -81,79 +72,6 @@ QString TServicioRecepcion::Decodificar(const QByteArray &bytes)
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.mid(3));
     return Cp1252::decode(bytes);
-}
-
-void TServicioRecepcion::Completa(Connection &db, const QString &tablaLineas, const QString &campo, int valor)
-{
-    // Read first, then written as the values the user will see: each line's update says it can be
-    // run again (a held order window lets its rows go while the person looks), and run again it
-    // writes those values or refuses when another workstation changed them meanwhile.
-    struct Linea {
-        int codigo;
-        QVariantList ahora, nuevas;
-    };
-    QList<Linea> lineas;
-    {
-        Statement st(db);
-        st.prepare(QStringLiteral("SELECT CODIGO, %1, %2, %3 FROM %4 WHERE %5 = ? ORDER BY CODIGO")
-                       .arg(columnasRecepcion(QStringLiteral("T%1")), columnasRecepcion(QStringLiteral("T%1S")),
-                            columnasRecepcion(QStringLiteral("T%1R")), tablaLineas, campo));
-        st.declare(Writes::Nothing);
-        st.setParam(0, valor);
-        st.execute();
-        Row r;
-        const int n = int(kTallasRecepcion.size());
-        while (st.fetch(r)) {
-            Linea l{r[0].toInt(), {}, {}};
-            for (int i = 0; i < n; ++i) {
-                // What is still to come of a size: ordered less received, never below 0 (a size
-                // received in full, or beyond, is not received again).
-                l.nuevas << std::max(0.0, r[1 + i].toDouble() - r[1 + n + i].toDouble());
-                l.ahora << r[1 + 2 * n + i];
-            }
-            lineas << l;
-        }
-        st.close();
-    }
-    // Each line as a dataset's post writes it by key (Connection::updateChecked's shape): its sizes
-    // set only while they still hold what was read. One statement prepared for every line.
-    QStringList sets, comprueba;
-    for (QChar x : kTallasRecepcion) {
-        sets << QStringLiteral("T%1R = ?").arg(x);
-        comprueba << QStringLiteral("T%1R IS NOT DISTINCT FROM ?").arg(x);
-    }
-    std::unique_ptr<Statement> escribe;
-    for (const Linea &l : std::as_const(lineas)) {
-        bool igual = true;
-        for (int i = 0; i < l.nuevas.size() && igual; ++i)
-            igual = !l.ahora[i].isNull() && l.ahora[i].toDouble() == l.nuevas[i].toDouble();
-        if (igual)
-            continue;
-        if (!escribe) {
-            escribe = std::make_unique<Statement>(db);
-            escribe->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE CODIGO = ? AND %3")
-                                 .arg(tablaLineas, sets.join(QStringLiteral(", ")), comprueba.join(QStringLiteral(" AND "))));
-            escribe->declare(Writes::Repeatable);
-            escribe->declareTable(tablaLineas);
-        }
-        int p = 0;
-        for (const QVariant &v : l.nuevas)
-            escribe->setParam(p++, v);
-        escribe->setParam(p++, l.codigo);
-        for (const QVariant &v : l.ahora)
-            escribe->setParam(p++, v);
-        escribe->execute();
-    }
-}
-
-void TServicioRecepcion::LineaCompleta(int lineaPedido)
-{
-    Completa(m_db, QStringLiteral("TDETALLEPEDIDOCOMPRA"), QStringLiteral("CODIGO"), lineaPedido);
-}
-
-void TServicioRecepcion::PedidoCompleto(int pedido)
-{
-    Completa(m_db, QStringLiteral("TDETALLEPEDIDOCOMPRA"), QStringLiteral("C_PEDIDOCOMPRA"), pedido);
 }
 
 QString TServicioRecepcion::CompruebaLinea(const LineaFichero &l, bool confirmarPrecios, int largoCodigo)
@@ -346,21 +264,5 @@ int TServicioRecepcion::Aceptar(int pedido, const QString &serie, const QDate &f
 {
     if (suAlbaran.size() > 12)
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_PED_SU_ALBARAN_LARGO")));
-    if (serie.trimmed().isEmpty())
-        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_PED_SIN_SERIE")));
-    // Nothing to receive still makes its note, without lines: that is how an order received in
-    // full by other notes is finished.
-    int nota = 0;
-    // A savepoint in the form's transaction when one is open; a failure leaves the order as it was.
-    ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
-        Statement st(m_db);
-        st.prepare(QStringLiteral("EXECUTE PROCEDURE PRECEPCIONMATERIAL ?, ?, ?, ?"));
-        st.setParam(0, pedido);
-        st.setParam(1, serie);
-        st.setParam(2, QDateTime(fecha, QTime()));
-        st.setParam(3, suAlbaran);
-        st.execute();
-        nota = st.outputRow().value(0).toInt();
-    }, ConflictRetry::UnaVez());
-    return nota;
+    return Convierte(pedido, serie, fecha, {suAlbaran});
 }

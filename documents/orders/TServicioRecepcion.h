@@ -1,20 +1,20 @@
 #pragma once
 
-// The logic of the goods receipt against a purchase order, without a screen: whole-line and
-// whole-order fills of the quantities to receive, the scanner file (bar code; quantity; price;
-// discount) with its log, and the conversion into a purchase note. The window collects input and
-// calls these; statements run in the connection's default transaction (the order form's).
+// The logic of the goods receipt against a purchase order, without a screen: over what it shares
+// with the delivery of sales orders (whole-line and whole-order fills, the conversion), the scanner
+// file (bar code; quantity; price; discount) with its log. The window collects input and calls
+// these; statements run in the connection's default transaction (the order form's).
 
-#include <QDate>
+#include "documents/orders/TServicioMaterialPedido.h"
+
 #include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
 
-class Connection;
 class Statement;
 
-class TServicioRecepcion
+class TServicioRecepcion : public TServicioMaterialPedido
 {
 public:
     struct LineaFichero {
@@ -31,10 +31,6 @@ public:
     using Progreso = std::function<void(int leidas, int total, const QString &codigo)>;
     // Longest line the file may hold (bytes); a longer one refuses the file, naming the limit.
     static constexpr int MaxLinea = 4096;
-    // What is still pending of each size of the lines of `tablaLineas` whose `campo` is `valor`
-    // (ordered less received or served, never below 0) becomes their quantity to move now; each
-    // line is written by key as a repeatable write. The delivery against sales orders takes it too.
-    static void Completa(Connection &db, const QString &tablaLineas, const QString &campo, int valor);
 
     // What became of one bar code.
     struct Confirmacion {
@@ -53,11 +49,6 @@ public:
     static bool LeerLinea(const QString &texto, LineaFichero &linea, QString *error);
     // The file's text: UTF-8 with BOM, otherwise Windows-1252.
     static QString Decodificar(const QByteArray &bytes);
-
-    // What is still pending of one line, or of every line of the order (ordered less received,
-    // never below 0), becomes the quantity to receive now.
-    void LineaCompleta(int lineaPedido);
-    void PedidoCompleto(int pedido);
 
     // Why a read line cannot be taken (empty when it can): a code longer than the bar-code column
     // (`largoCodigo`, 0: no limit), a quantity that is not a finite number from 0 up, or, when
@@ -89,7 +80,6 @@ public:
 private:
     Statement &sentencia(std::vector<std::unique_ptr<Statement>> &lista, int talla, const QString &sql);
     Statement &sentenciaCodigo();
-    Connection &m_db;
     std::unique_ptr<Statement> m_codigo;
     std::vector<std::unique_ptr<Statement>> m_linea, m_suma, m_sumaPrecio;   // per size
 };

@@ -20,6 +20,7 @@ using qvtest::SemanaDemo;
 using qvtest::Visto;
 using qvtest::celda;
 using qvtest::pulsaEn;
+using qvtest::Stock;
 
 // One kind of order and the window that turns it into a note.
 struct Tipo {
@@ -27,15 +28,16 @@ struct Tipo {
     QString menu, formaPedido, boton, ventana;
     QString lineas, enlace;           // order lines and their link to the order
     QString nota, lineasNota, enlaceNota;   // note, its lines and the lines' link to the note
+    int stock;                              // how the note moves the stock: +1 in, -1 out
 };
 
 const Tipo kTipos[] = {
     {"recepción", QStringLiteral("AcPedidosCompra"), QStringLiteral("TFRDatosPedidoCompra"), QStringLiteral("BRecepcion"),
      QStringLiteral("TFRRecepcionMatCompra"), QStringLiteral("TDETALLEPEDIDOCOMPRA"), QStringLiteral("C_PEDIDOCOMPRA"),
-     QStringLiteral("TPEDIDO"), QStringLiteral("TDETALLEPEDIDO"), QStringLiteral("C_PEDIDO")},
+     QStringLiteral("TPEDIDO"), QStringLiteral("TDETALLEPEDIDO"), QStringLiteral("C_PEDIDO"), +1},
     {"entrega", QStringLiteral("AcPedidosVenta"), QStringLiteral("TFRDatosPedidoVenta"), QStringLiteral("BEntrega"),
      QStringLiteral("TFREntregaMatVenta"), QStringLiteral("TDETALLEPEDIDOVENTA"), QStringLiteral("C_PEDIDOVENTA"),
-     QStringLiteral("TALBARAN"), QStringLiteral("TDETALLEALBARAN"), QStringLiteral("C_ALBARAN")},
+     QStringLiteral("TALBARAN"), QStringLiteral("TDETALLEALBARAN"), QStringLiteral("C_ALBARAN"), -1},
 };
 
 class RecepcionEntregaVentanas : public SemanaDemo
@@ -146,6 +148,70 @@ TEST_F(RecepcionEntregaVentanas, FillButtonsProposeWhatIsPendingAndHoldNoOrderLi
                       QStringLiteral("0/2"));
             EXPECT_EQ(valor(QStringLiteral("SELECT CAST(TAS AS INTEGER) || '/' || CAST(TBS AS INTEGER) FROM %1 WHERE CODIGO = ?").arg(t.lineas), {linea}).toString(),
                       QStringLiteral("2/3"));
+        }
+}
+
+// Quantities typed as staff type them, from the focus the window opens with (Enter through the
+// new note's fields into the grid), then accepted by the button after Enter, or by its Alt shortcut
+// with the last quantity still in its cell: the note holds what was typed, the order line counts it
+// as received or served, and the stock moves by it (in for a receipt, out for a delivery).
+TEST_F(RecepcionEntregaVentanas, TypedQuantitiesMakeTheNoteAndMoveTheStock)
+{
+    struct Cierre {
+        const char *nombre;
+        bool atajo;
+    };
+    for (const Tipo &t : kTipos)
+        for (const Cierre c : {Cierre{"Intro y Aceptar", false}, Cierre{"Alt+A en la celda", true}}) {
+            SCOPED_TRACE(std::string(t.nombre) + ", " + c.nombre);
+            const int codigo = pedido(t, QStringLiteral("2"), QStringLiteral("3"));
+            ASSERT_GT(codigo, 0);
+            const int linea = valor(QStringLiteral("SELECT MIN(CODIGO) FROM %1 WHERE %2 = ?").arg(t.lineas, t.enlace), {codigo}).toInt();
+            const Stock antes = stock(QStringLiteral("CAM001"), 1);
+            QString entrada;
+            bool cerrada = false;
+            const Visto v = enVentana(t, codigo, [&](QDialog &w) {
+                w.activateWindow();
+                QApplication::processEvents();
+                auto &g = *w.findChild<DBGrid *>(QStringLiteral("DBGLineas"));
+                auto enRejilla = [&] {
+                    QWidget *f = QApplication::focusWidget();
+                    return f && (f == &g || g.isAncestorOf(f));
+                };
+                for (int n = 0; n < 8 && !enRejilla(); ++n)
+                    qvtest::tecla(Qt::Key_Return);
+                entrada = qvtest::columnaActual(g);
+                qvtest::tecleaLinea(g, {{QStringLiteral("TAR"), QStringLiteral("1")}, {QStringLiteral("TBR"), QStringLiteral("2")}},
+                                    qvtest::FinLinea::Nada);
+                if (c.atajo) {
+                    // The shortcut presses the button as a click shown to the eye: its event comes later.
+                    qvtest::tecla(Qt::Key_A, Qt::AltModifier);
+                    QTest::qWaitFor([&] { return !w.isVisible(); }, 30000);
+                } else {
+                    qvtest::tecla(Qt::Key_Return);
+                    pulsaEn(w, QStringLiteral("BBTOk"));
+                }
+                cerrada = !w.isVisible();
+            });
+            sinTextosAjenos(v, t.nombre);
+            EXPECT_EQ(entrada, QStringLiteral("TAR")) << "Enter from the note's fields lands on the first quantity";
+            EXPECT_TRUE(cerrada);
+            const int nota = valor(QStringLiteral("SELECT MAX(CODIGO) FROM %1 WHERE %2 = ?").arg(t.nota, t.enlace), {codigo}).toInt();
+            ASSERT_GT(nota, 0) << qPrintable(v.avisos.join(u'\n'));
+            EXPECT_EQ(valor(QStringLiteral("SELECT CAST(COALESCE(TA, 0) AS INTEGER) || '/' || CAST(COALESCE(TB, 0) AS INTEGER) FROM %1 WHERE %2 = ?")
+                                .arg(t.lineasNota, t.enlaceNota),
+                            {nota})
+                          .toString(),
+                      QStringLiteral("1/2"));
+            EXPECT_EQ(valor(QStringLiteral("SELECT CAST(TAS AS INTEGER) || '/' || CAST(TBS AS INTEGER) || ' ' || CAST(COALESCE(TAR, 0) AS INTEGER) "
+                                           "|| '/' || CAST(COALESCE(TBR, 0) AS INTEGER) FROM %1 WHERE CODIGO = ?")
+                                .arg(t.lineas),
+                            {linea})
+                          .toString(),
+                      QStringLiteral("1/2 0/0"));
+            const Stock despues = stock(QStringLiteral("CAM001"), 1);
+            EXPECT_DOUBLE_EQ(despues.a - antes.a, t.stock * 1.0);
+            EXPECT_DOUBLE_EQ(despues.b - antes.b, t.stock * 2.0);
         }
 }
 
