@@ -16,7 +16,7 @@
 #include "pos/TPlazoCobro.h"
 #include "pos/TFicherosTBAI.h"
 #include "pos/TTicketBAI.h"
-#include "pos/TVentaTicket.h"
+#include "pos/TTicketEnMano.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -29,7 +29,7 @@ const QString kPuntoEnlace = QStringLiteral("QV_ENLACE_ABONO");
 
 } // namespace
 
-TCobroTicket::TCobroTicket(TVentaTicket &venta) : m_v(venta), m_dm(venta.dm()) {}
+TCobroTicket::TCobroTicket(TTicketEnMano &ticket) : m_v(ticket), m_dm(ticket.dm()) {}
 
 TDatosCobro TCobroTicket::DatosParaCobro()
 {
@@ -311,7 +311,7 @@ bool TCobroTicket::Confirmar(bool venta)
         volverA(kPuntoCobro, codigo);
         std::rethrow_exception(error);
     }
-    m_v.m_recordado = false;
+    m_v.Guardado();
     return sujeta;
 }
 
@@ -322,9 +322,8 @@ void TCobroTicket::FinalizarCobro()
     m_v.ComprobarNoEmitido();
     m_v.GrabarLineaPendiente();
     const int codigo = m_v.Codigo();
-    const bool sujeta = Confirmar(true);
     // Stored: its code never goes back, whatever happens to the window now.
-    m_v.m_codigoNuevo = 0;
+    const bool sujeta = Confirmar(true);
     // The sale is done from here on: what fails now (the refresh, a lost server) is a warning,
     // and the ticket prints once it is read back with its number.
     const double total = m_v.importe(t, "SUBTOTAL"), entregado = m_v.importe(t, "ENTREGADO"),

@@ -1,9 +1,10 @@
 #pragma once
 
-// The charge of the ticket in hand (TVentaTicket): the dialog's values applied, then numbered,
+// The charge of the ticket in hand (TTicketEnMano): the dialog's values applied, then numbered,
 // posted, signed and committed from one savepoint of its own, in two steps: the till's own rows
-// first, then the rows every till shares, held only until the commit (see TVentaTicket). After
-// the commit, printed and submitted; what fails then is a warning, never an undone sale.
+// first, then the rows every till shares, held only until the commit (see Confirmar). After the
+// commit, printed and submitted; what fails then is a warning, never an undone sale. It works on
+// the ticket alone: the sale owns it and calls it, never the other way round.
 
 #include "platform/db/FieldDef.h"
 #include "pos/TDatosCobro.h"
@@ -13,12 +14,12 @@
 class QWidget;
 class TDM;
 class TPlazoCobro;
-class TVentaTicket;
+class TTicketEnMano;
 
 class TCobroTicket
 {
 public:
-    explicit TCobroTicket(TVentaTicket &venta);
+    explicit TCobroTicket(TTicketEnMano &ticket);
     TCobroTicket(const TCobroTicket &) = delete;
     TCobroTicket &operator=(const TCobroTicket &) = delete;
 
@@ -57,7 +58,7 @@ private:
     int numerar(const QString &serie, int cierre, int empresa, Row &cabeza, const TPlazoCobro &plazo);
     void imprimirVenta(int codigo, bool sujeta);
 
-    TVentaTicket &m_v;
+    TTicketEnMano &m_v;
     TDM &m_dm;
     bool m_imprimirTicket = true;   // false while a charge chosen "without printing" finishes
     int m_numeroDado = 0;   // the number the last charge's ticket was stored with

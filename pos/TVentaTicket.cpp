@@ -16,7 +16,6 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/DialogService.h"
-#include "pos/TAjustesVenta.h"
 #include "pos/TCobroTicket.h"
 #include "pos/TFRTPVPrint.h"
 #include "pos/TFicherosTBAI.h"
@@ -25,50 +24,15 @@
 #include <QDateTime>
 #include <QDebug>
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
 using nombrescampo::kCodigo;
 
-// Re-reads the current row of `t` (only `columnas` when given); false when it is no longer in the
-// database.
-bool releerFila(DataSet &t, const QStringList &columnas = {})
-{
-    try {
-        if (columnas.isEmpty())
-            t.refreshRecord();
-        else
-            t.refreshRecord(columnas);
-        return true;
-    } catch (const DataSetError &) {
-        // Gone with its transaction (a ticket never committed). Only the held copy must go, and a
-        // refresh would read the whole history to find where the cursor was: the delete finds no
-        // row and drops the copy. Its code has not been given back yet, so no other ticket has it.
-        t.deleteRecord();
-        return false;
-    }
-}
-
-// The ticket's columns a re-read brings back: all but its memos (the stored TicketBAI record and
-// the answers), which the counter never shows. Read through the connection's character set, a
-// record makes the engine write a converted copy of it into the database, pages that the next
-// sale's commit would write to disk.
-QStringList columnasReleidas(const DataSet &t)
-{
-    QStringList c;
-    for (int i = 0; i < t.fieldCount(); ++i) {
-        const Field *f = t.field(i);
-        if (f->kind() == FieldKind::Data && f->dataType() != FieldType::Memo && f->dataType() != FieldType::Blob)
-            c << f->fieldName();
-    }
-    return c;
-}
-
 } // namespace
 
 TVentaTicket::TVentaTicket(TDM &dm, const TLocalConfig *config)
-    : m_dm(dm), m_config(config), m_caja(dm, config), m_cobro(std::make_unique<TCobroTicket>(*this))
+    : TTicketEnMano(dm, config), m_caja(dm, config), m_cobro(std::make_unique<TCobroTicket>(*this))
 {
     Imprimir = [](const QString &plantilla, int ticketQR) { TFRTPVPrint::Imprimir(plantilla, 1, ticketQR); };
     m_dm.AlRecuperarConexion(this, [this] { restaurarVenta(); });
@@ -79,11 +43,6 @@ TVentaTicket::~TVentaTicket()
 {
     m_dm.QuitaAlRecuperarConexion(this);
     TFicherosTBAI::DiferirMarcas(m_dm.connection(), false);
-}
-
-void TVentaTicket::conexion()
-{
-    m_dm.RecuperarConexion();
 }
 
 namespace {
@@ -183,98 +142,11 @@ void TVentaTicket::restaurarVenta()
     }
 }
 
-const TLocalConfig &TVentaTicket::config() const
-{
-    return m_config ? *m_config : m_dm.config();
-}
-
-const TAjustesVenta &TVentaTicket::ajustes(bool conRegistro) const
-{
-    if (!m_ajustes)
-        m_ajustes = std::make_unique<TAjustesVenta>();
-    m_ajustes->actualizar(config(), conRegistro);
-    return *m_ajustes;
-}
-
-// Whole cents of an amount (DECISIONS 10: half away from zero, binary error corrected).
-qint64 TVentaTicket::centimos(double v)
-{
-    return qint64(std::llround(Redondea(v, 2) * 100.0));
-}
-
-double TVentaTicket::importe(const DataSet &d, const char *campo)
-{
-    const Field *f = d.findField(QString::fromLatin1(campo));
-    return f && !f->isNull() ? f->asFloat() : 0.0;
-}
-
-
-Transaction &TVentaTicket::transaccion() const
-{
-    return m_dm.connection().defaultTransaction();
-}
-
-void TVentaTicket::paso(const char *nombre)
-{
-    if (AlPaso)
-        AlPaso(nombre);
-}
-
 void TVentaTicket::abreTablas()
 {
     for (DataSet *d : {static_cast<DataSet *>(&m_dm.TTicket), static_cast<DataSet *>(&m_dm.TDtTicket)})
         if (!d->active())
             d->open();
-}
-
-int TVentaTicket::Codigo() const
-{
-    return m_dm.TTicket[kCodigo].asInteger();
-}
-
-int TVentaTicket::CajaInicial() const
-{
-    return ajustes(false).caja;
-}
-
-// ---------------------------------------------------------------------------------------------
-// payment methods
-
-void TVentaTicket::ComprobarFormasPago()
-{
-    Connection &c = m_dm.connection();
-    c_contado = c.selectValue(QStringLiteral("SELECT FIRST 1 CODIGO FROM TFORMAPAGO WHERE FORMAPAGOTICKET = 1 "
-                                             "AND EFECTIVOTICKET = 1 ORDER BY CODIGO"))
-                    .toInt();
-    if (c_contado == 0)
-        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_TPV_SIN_CONTADO")));
-    const struct {
-        int tipo;
-        const char *clave;
-    } tipos[] = {{2, "RSE_TPV_SIN_VISA"}, {3, "RSE_TPV_SIN_BIZUM"}, {4, "RSE_TPV_SIN_VALE"}};
-    for (const auto &t : tipos) {
-        const QVariant v = c.selectValue(
-            QStringLiteral("SELECT FIRST 1 CODIGO FROM TFORMAPAGO WHERE C_TIPOFORMAPAGOTICKET = ?"), {t.tipo});
-        if (v.isNull())
-            throw DataSetError(TraduceMensaje(QString::fromLatin1(t.clave)));
-    }
-}
-
-int TVentaTicket::FormaPagoDeTipo(int tipo, int elegida)
-{
-    Connection &c = m_dm.connection();
-    if (elegida > 0) {
-        const QVariant t =
-            c.selectValue(QStringLiteral("SELECT C_TIPOFORMAPAGOTICKET FROM TFORMAPAGO WHERE CODIGO = ?"), {elegida});
-        if (!t.isNull() && t.toInt() == tipo)
-            return elegida;
-    }
-    const QVariant v = c.selectValue(QStringLiteral("SELECT FIRST 1 CODIGO FROM TFORMAPAGO WHERE C_TIPOFORMAPAGOTICKET = ? "
-                                                    "AND FORMAPAGOTICKET = 1 ORDER BY CODIGO"),
-                                     {tipo});
-    if (v.isNull())
-        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_TPV_FORMAPAGO_NO_ENCONTRADA")));
-    return v.toInt();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -339,43 +211,6 @@ void TVentaTicket::AdoptarTicketNuevo()
         t[QStringLiteral("C_CIERRE")].setAsInteger(m_caja.CierreActual(lastcaja, true));
 }
 
-bool TVentaTicket::TieneLineas() const
-{
-    if (!m_dm.TTicket.active() || m_dm.TTicket.isEmpty() || m_dm.TTicket.state() == DataSetState::Insert)
-        return false;
-    return m_dm.connection()
-               .selectValue(QStringLiteral("SELECT COUNT(*) FROM TDETALLETICKET WHERE C_TICKET = ?"), {Codigo()})
-               .toInt()
-           > 0;
-}
-
-void TVentaTicket::GrabarCabecera()
-{
-    conexion();
-    DataSet &t = m_dm.TTicket;
-    if (t.state() == DataSetState::Edit) {
-        // Bound editors write their pending text first; a head with nothing typed is left open.
-        emit t.updateRecordRequested();
-        if (!t.modified())
-            return;
-    }
-    if (t.isEditing())
-        t.post();
-    t.edit();
-}
-
-void TVentaTicket::GrabarLineaPendiente()
-{
-    conexion();
-    DataSet &d = m_dm.TDtTicket;
-    if (!d.isEditing())
-        return;
-    if (d[QStringLiteral("C_ARTICULO")].asString().trimmed().isEmpty())
-        d.cancel();
-    else
-        d.post();
-}
-
 double TVentaTicket::CambioTicket() const
 {
     const DataSet &t = m_dm.TTicket;
@@ -385,21 +220,6 @@ double TVentaTicket::CambioTicket() const
     if (entregado <= 0)
         return 0;
     return std::max(0.0, Redondea(entregado - (importe(t, "SUBTOTAL") - importe(t, "PAGOPARCIAL")), 2));
-}
-
-bool TVentaTicket::Emitido() const
-{
-    const DataSet &t = m_dm.TTicket;
-    if (!t.active() || t.isEmpty() || t.state() == DataSetState::Insert)
-        return false;
-    const Field *f = t.findField(QStringLiteral("IDTBAI"));
-    return f && !f->isNull();
-}
-
-void TVentaTicket::ComprobarNoEmitido() const
-{
-    if (Emitido())
-        throw DataSetError(TraduceMensaje(QStringLiteral("RSE_TPV_TICKET_EMITIDO")));
 }
 
 void TVentaTicket::CambiarCaja(int caja)
@@ -628,13 +448,6 @@ void TVentaTicket::BorrarLinea()
 // ---------------------------------------------------------------------------------------------
 // charge (TCobroTicket)
 
-void TVentaTicket::ComprobarCambio()
-{
-    const DataSet &t = m_dm.TTicket;
-    if (t[QStringLiteral("C_SERIE")].asString().trimmed() == QLatin1String("C") && centimos(importe(t, "SUBTOTAL")) != 0)
-        throw DataSetError(TraduceMensaje(QStringLiteral("WRN_TPV_CAMBIO_CON_IMPORTE")));
-}
-
 TDatosCobro TVentaTicket::DatosParaCobro()
 {
     return m_cobro->DatosParaCobro();
@@ -653,14 +466,6 @@ void TVentaTicket::Cobrar(const TDatosCobro &datos)
 void TVentaTicket::FinalizarCobro()
 {
     m_cobro->FinalizarCobro();
-}
-
-int TVentaTicket::numeroPropio() const
-{
-    const DataSet &t = m_dm.TTicket;
-    if (m_recordado && t[QStringLiteral("C_CIERRE")].asInteger() == CIERREOriginal && NUMEROTICKETOriginal != 0)
-        return NUMEROTICKETOriginal;
-    return t[QStringLiteral("NUMEROTICKET")].asInteger();
 }
 
 void TVentaTicket::AsignarNumeroTicket()
@@ -685,25 +490,6 @@ void TVentaTicket::AsignarNumeroTicket()
     else
         m_dm.PonerNTicket();
 }
-
-void TVentaTicket::releerTicket(int codigo)
-{
-    if (m_dm.TDtTicket.isEditing())
-        m_dm.TDtTicket.cancel();
-    DataSet &t = m_dm.TTicket;
-    if (t.isEditing())
-        t.cancel();
-    // The ticket's own row and its lines only: the table holds the shop's whole history, and a
-    // sale must cost the same with none or a hundred thousand tickets before it.
-    if (t.isEmpty() || Codigo() != codigo) {
-        if (!t.locate(kCodigo, codigo))
-            return;
-    }
-    if (!releerFila(t, columnasReleidas(t)))
-        return;
-    m_dm.TDtTicket.refresh();
-}
-
 
 // ---------------------------------------------------------------------------------------------
 // park, recall, accept, cancel
@@ -794,7 +580,6 @@ void TVentaTicket::Aceptar()
     ComprobarCambio();
     const int codigo = Codigo();
     m_cobro->Confirmar(false);
-    m_codigoNuevo = 0;
     m_cobro->TrasConfirmar(codigo, true);
     m_cobro->EnviarRegistros();
 }

@@ -23,7 +23,8 @@
 // time bound allows (the conflict retries' maximoMs); only then is it told.
 // Printing comes after the commit; a printer failure is a warning and never undoes the sale.
 // The charge is TCobroTicket's, the number TNumeracionTicket's, the settings it reads
-// TAjustesVenta's; this class keeps the ticket in hand and its lines.
+// TAjustesVenta's; the state, reads and checks of the ticket in hand that the charge needs too are
+// TTicketEnMano's; this class keeps the ticket's lines and its life from new to charged.
 //
 // A lost server: each action first reconnects (TDM::RecuperarConexion). The sale's transaction
 // went with the server, so the ticket in hand is written again from what the window holds (header,
@@ -33,23 +34,17 @@
 #include "pos/TCajaActual.h"
 #include "platform/db/FieldDef.h"
 #include "pos/TDatosCobro.h"
+#include "pos/TTicketEnMano.h"
 
 #include <QString>
 #include <QVariant>
 #include <functional>
 #include <memory>
 
-class DataSet;
-class TAjustesVenta;
 class TCobroTicket;
-class TDM;
-class TLocalConfig;
 class TServicioAltaCB;
-class Transaction;
 
-enum TTipoFormatoTicket { frtTicket, frtTicketRegalo };
-
-class TVentaTicket
+class TVentaTicket : public TTicketEnMano
 {
 public:
     explicit TVentaTicket(TDM &dm, const TLocalConfig *config = nullptr);
@@ -57,24 +52,11 @@ public:
     TVentaTicket(const TVentaTicket &) = delete;
     TVentaTicket &operator=(const TVentaTicket &) = delete;
 
-    TDM &dm() const { return m_dm; }
-    Transaction &transaccion() const;
-
-    // ---- state of the ticket in hand ----
-    int NUMEROTICKETOriginal = 0;
-    int CIERREOriginal = 0;
-    bool Impreso = false;
+    // ---- state of the sale (the ticket's own is TTicketEnMano's) ----
     bool EstadoTicketPendiente = false;
     int lastcaja = 0;
-    int c_contado = 0;
-    TTipoFormatoTicket FormatoTicket = frtTicket;
     // True while the logic itself writes a line's article (the window reacts only to typing).
     bool Rellenando = false;
-    // What the last charge showed: total, delivered and change.
-    double UltimoTotal = 0, UltimoEntregado = 0, UltimoCambio = 0;
-
-    // The four kinds of ticket payment must exist (cash with EFECTIVOTICKET = 1); sets c_contado.
-    void ComprobarFormasPago();
 
     // ---- the ticket ----
     // Commits what is pending, starts the sale's transaction and inserts a ticket of `serie` on the
@@ -88,14 +70,6 @@ public:
     // The ticket's desk: refuses a closed desk; with lines, asks whether the desk's defaults apply
     // and changes nothing unless the answer is Yes.
     void CambiarCaja(int caja);
-    // The desk that new tickets and the window start on.
-    int CajaInicial() const;
-    bool TieneLineas() const;
-    int Codigo() const;
-    // Posts the header (lines need it) and leaves it in edit.
-    void GrabarCabecera();
-    // Posts a pending line edit when it has an article, else cancels it.
-    void GrabarLineaPendiente();
 
     // ---- lines ----
     // A typed or scanned code in a new line; true when it came from a bar or internal code (the
@@ -125,8 +99,6 @@ public:
     void Cobrar(const TDatosCobro &datos);
     void AsignarNumeroTicket();
     void FinalizarCobro();
-    // The method of `kind` to file the payment under: the picked one when it is of that kind.
-    int FormaPagoDeTipo(int tipo, int elegida);
 
     // ---- park, recall, accept, cancel ----
     // Parks the ticket under `razon`; a return ticket is refused (it is issued or undone at once).
@@ -140,54 +112,20 @@ public:
     void Aceptar();
     // Cancels the ticket: everything since the transaction started is undone, the code given back.
     void Cancelar();
-    // Refuses an exchange ticket with an amount.
-    void ComprobarCambio();
     // The change of the ticket in hand: what was handed over beyond the part paid with the main
     // method, 0 when nothing was handed over.
     double CambioTicket() const;
-    // True when the ticket in hand already has its TicketBAI record: its number, series, date,
-    // desk, customer, lines and amounts can no longer change.
-    bool Emitido() const;
-    // Raises the user's message when the ticket in hand is emitted.
-    void ComprobarNoEmitido() const;
-
-    // Printing (template name, ticket whose QR follows or 0); default TFRTPVPrint::Imprimir.
-    std::function<void(const QString &plantilla, int ticketQR)> Imprimir;
-    // Called at each step of the charge ("numerar", "emitir": the shared rows are taken from here,
-    // "firmado", "confirmar", "confirmado").
-    std::function<void(const char *paso)> AlPaso;
 
 private:
-    // The charge works on the ticket in hand with its state.
-    friend class TCobroTicket;
-
-    const TLocalConfig &config() const;
-    // The workstation settings a sale reads, kept while their files stay the same.
-    const TAjustesVenta &ajustes(bool conRegistro) const;
-    // Whole cents of an amount (DECISIONS 10: half away from zero, binary error corrected).
-    static qint64 centimos(double v);
-    // The amount in `campo` of the current row of `d`, 0 when null.
-    static double importe(const DataSet &d, const char *campo);
-    // Reconnects a lost server before an action (the sale in hand is put back by restaurarVenta).
-    void conexion();
+    // After a lost server has been reconnected: the sale in hand written again.
     void restaurarVenta();
-    void paso(const char *nombre);
     void abreTablas();
-    void releerTicket(int codigo);
     // True when `codigo` is in the bar-code list (looked up by its key, never a scan of the list).
     bool esCodigoBarras(const QString &codigo) const;
-    // The number the ticket keeps (its own, or the one it had on its first desk when it is back
-    // there); 0 when it needs a new one.
-    int numeroPropio() const;
 
-    TDM &m_dm;
-    const TLocalConfig *m_config;
     TCajaActual m_caja;
-    bool m_recordado = false;
-    int m_codigoNuevo = 0;   // the ticket inserted by this sale (its code goes back on cancel)
     // The scan service of the ticket lines, set up on the first scan and kept: its destination
     // and link do not change from one scan to the next. Dropped with a lost connection.
     std::unique_ptr<TServicioAltaCB> m_escaner;
-    mutable std::unique_ptr<TAjustesVenta> m_ajustes;
     std::unique_ptr<TCobroTicket> m_cobro;
 };
