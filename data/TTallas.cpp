@@ -109,6 +109,21 @@ void TTallas::NombraTallaColumnasGrid(DBGrid &dbgrid, const QString &Descripcion
     dbgrid.setColumnasSinValor(sinTalla);
 }
 
+void TTallas::QuitaNombresTallas(DBGrid &dbgrid, bool CamposRecividas)
+{
+    DataSetModel *modelo = dbgrid.dataModel();
+    if (!modelo)
+        return;
+    const QStringList columnas = modelo->columns();
+    for (int n = 1; n <= NumeroTallas; ++n) {
+        const QString campo = NombreCampoTalla(n, CamposRecividas);
+        for (int c = 0; c < columnas.size(); ++c)
+            if (columnas[c].compare(campo, Qt::CaseInsensitive) == 0)
+                modelo->setHeaderData(c, Qt::Horizontal, QString());
+    }
+    dbgrid.setColumnasSinValor({});
+}
+
 void TTallas::TitulaLinea(DBGrid &dbgrid, const QString &c_articulo)
 {
     const QString articulo = c_articulo.trimmed();
@@ -122,6 +137,23 @@ QString TTallas::NombreTallas(const QString &c_articulo)
                      QStringLiteral("SELECT A.DESCRIPCION FROM TTALLA A, TARTICULO B WHERE A.CODIGO = B.C_TALLA AND B.CODIGO = ?"),
                      {c_articulo}, fila)
         || fila.isEmpty() || fila.first().isNull())
+        return QString();
+    return fila.first().toString();
+}
+
+QString TTallas::NombreTallasAparte(const QString &c_articulo)
+{
+    DbContext &ctx = contexto();
+    // Never started: its read shares the connection's read transaction.
+    Transaction aparte(ctx.conexion(), Transaction::Isolation::ReadOnly);
+    Statement st(ctx.conexion(), &aparte);
+    st.prepare(QStringLiteral("SELECT A.DESCRIPCION FROM TTALLA A, TARTICULO B WHERE A.CODIGO = B.C_TALLA AND B.CODIGO = ?"));
+    st.setParam(0, c_articulo);
+    st.execute();
+    Row fila;
+    const bool hay = st.fetch(fila);
+    st.close();
+    if (!hay || fila.isEmpty() || fila.first().isNull())
         return QString();
     return fila.first().toString();
 }

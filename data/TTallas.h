@@ -31,12 +31,19 @@ public:
     static void NombraTallaColumnasGrid(DataSetModel &modelo, const QString &Descripciones, bool CamposRecividas);
     // In a grid the sizes the range lacks ("--") are also passed by when Tab or Enter move on.
     static void NombraTallaColumnasGrid(DBGrid &dbgrid, const QString &Descripciones, bool CamposRecividas);
+    // Gives the size columns of a grid back their own titles ("Talla A"...) and skips none of them:
+    // a line with no article yet has no sizes of its own to show.
+    static void QuitaNombresTallas(DBGrid &dbgrid, bool CamposRecividas);
     // Titles a document's lines grid after the article of its current line; a line without one
     // (a new line, a concept line) has no sizes to title.
     void TitulaLinea(DBGrid &dbgrid, const QString &c_articulo);
 
     // The size-range description of an article; empty when the article or its range is missing.
     QString NombreTallas(const QString &c_articulo);
+    // The same, read apart from the caller's open transaction (in the connection's read
+    // transaction): titling a window's columns is no step of the document it holds, and must not
+    // take back a transaction let go while the person pauses.
+    QString NombreTallasAparte(const QString &c_articulo);
     // Titles the grid's size columns after the article (C_ARTICULO) of its dataset's current row.
     void vertallas(DBGrid &dbg);
     // Caption of one size column ("TC" -> the range's "DC") of an article. Raises "No se encuentra

@@ -276,10 +276,23 @@ void TFRDatosTicket::construir()
     edit(DBEC_CLIENTE, "C_CLIENTE", 2, 1);
     lookup(DBLCCliente, "DBLCCliente", "C_CLIENTE", m_dm.TCliente, "RAZONSOCIAL", 2);
     picker(SBCliente, "SBCliente", 2, &TFRDatosTicket::SBClienteClick);
-    etiqueta("LAgente", "Cajero", 3, 0);
+    // The cashier's list drops down by its key, as the payment methods' does by F2; its label
+    // shows the key, the bar having no room left for another button.
+    etiqueta("LAgente", "Shift+F2 - Cajero", 3, 0);
     edit(DBEC_AGENTE, "C_AGENTE", 3, 1);
     lookup(DBLCAgente, "DBLCAgente", "C_AGENTE", m_dm.TAgente, "NOMBRE", 3);
     picker(SBAgente, "SBAgente", 3, &TFRDatosTicket::SBAgenteClick);
+    AcCajero = new QAction(QStringLiteral("Shift+F2 - Cajero"), this);
+    AcCajero->setObjectName(QStringLiteral("AcCajero"));
+    AcCajero->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F2));
+    AcCajero->setShortcutContext(Qt::WindowShortcut);
+    addAction(AcCajero);
+    connect(AcCajero, &QAction::triggered, this, [this] {
+        if (!DBLCAgente->isEnabled() || DBLCAgente->focusPolicy() == Qt::NoFocus)
+            return;
+        DBLCAgente->setFocus();
+        DBLCAgente->showPopup();
+    });
     etiqueta("LFormaPago", "Forma de Pago", 4, 0);
     edit(DBEC_FORMAPAGO, "C_FORMAPAGO", 4, 1);
     lookup(DBLCFormaPago, "DBLCFormaPago", "C_FORMAPAGO", m_dm.TFormaPago, "DESCRIPCION", 4);
@@ -426,21 +439,22 @@ void TFRDatosTicket::ActualizarAcciones()
 void TFRDatosTicket::NombrarTallasGrid()
 {
     DataSet &d = *tabladatosdetalle;
-    const Field *f = d.findField(QStringLiteral("C_ARTICULO"));
-    QString articulo = f && d.active() ? f->asString().trimmed() : QString();
-    // A new line has no article yet: the sizes shown are those of the line above it (the one just
-    // scanned), never a row of "--".
-    for (int fila = d.currentRow() - 1; f && articulo.isEmpty() && fila >= 0; --fila)
-        d.withRow(fila, [&] { articulo = f->asString().trimmed(); });
-    // The sizes of the article last asked for are kept and put back without asking again, only
-    // when the lines' model went back to the columns' own titles ("Talla A") meanwhile.
-    if (articulo == m_tallasDe && !articulo.isEmpty()) {
-        const int ta = RxDBGrid1->dataModel()->columnOf(QStringLiteral("TA"));
-        if (ta < 0 || RxDBGrid1->model()->headerData(ta, Qt::Horizontal).toString() == TTallas::NombresTallas(m_tallasNombres).first())
-            return;
-    } else {
+    const Field *f = d.active() && d.currentRow() >= 0 ? d.findField(QStringLiteral("C_ARTICULO")) : nullptr;
+    const QString articulo = f ? f->asString().trimmed() : QString();
+    // A line with no article yet (a new line) shows no sizes: those of another line would be read
+    // as its own.
+    if (articulo.isEmpty()) {
+        m_tallasDe.clear();
+        m_tallasNombres.clear();
+        TTallas::QuitaNombresTallas(*RxDBGrid1, false);
+        return;
+    }
+    // Read apart from the ticket's transaction: a return's window lets its transaction go while
+    // the cashier pauses, and titling is no step that should take it back (the next real step
+    // does, and refuses there when another till changed the sold ticket meanwhile).
+    if (articulo != m_tallasDe) {
         m_tallasDe = articulo;
-        m_tallasNombres = articulo.isEmpty() ? QString() : m_dm.Tallas.NombreTallas(articulo);
+        m_tallasNombres = m_dm.Tallas.NombreTallasAparte(articulo);
     }
     TTallas::NombraTallaColumnasGrid(*RxDBGrid1, m_tallasNombres, false);
 }
@@ -784,7 +798,7 @@ void TFRDatosTicket::AcBuscarExecute()
     const QString articulo = tabladatosdetalle->fieldValue(QStringLiteral("C_ARTICULO")).toString().trimmed();
     if (articulo.isEmpty())
         return;
-    const QStringList tallas = TTallas::NombresTallas(m_dm.Tallas.NombreTallas(articulo));
+    const QStringList tallas = TTallas::NombresTallas(m_tallasNombres);
     for (int n = 0; n < tallas.size(); ++n)
         if (tallas.at(n) != QLatin1String("--")) {
             const int col = RxDBGrid1->dataModel()->columnOf(TTallas::NombreCampoTalla(n + 1, false));
@@ -992,6 +1006,8 @@ bool TFRDatosTicket::eventFilter(QObject *obj, QEvent *event)
 void TFRDatosTicket::showEvent(QShowEvent *e)
 {
     TFRCustomDatos::showEvent(e);
+    // A ticket opened with lines (a return, a ticket reopened) shows its current line's sizes.
+    ejecuta([this] { NombrarTallasGrid(); });
     RxDBGrid1->setFocus();
     ActualizarAcciones();
 }

@@ -12,8 +12,8 @@
 //
 // Keys typed into the lines do what they say: a code typed where there is no line starts one, Enter
 // takes what was typed (right after a scan too), a colour typed by code or name is taken or
-// refused saying why. The size columns carry the sizes of the current line's article (of the line
-// above, on a new line).
+// refused saying why. The size columns carry the sizes of the current line's article (their own
+// titles on a line with no article yet).
 //
 // Scanner: a keyboard wedge typing a prefix character, 13 digits and Enter into the lines, whether or
 // not a line is open (the lines grid's scanner, DBGrid::escaneo); 13 digits typed by hand are an
@@ -67,7 +67,7 @@ public:
 
     QAction *AcBuscar, *AcCalc, *AcStocks, *AcFichaArticulo, *AcCobrar, *AcDejarPendiente, *AcRecuperarPendiente;
     QAction *AcFormaPago, *AcBorrarLinea, *AcPVP, *AcCajon, *AcCancelar, *AcCliente, *AcCliente2, *AcAplicarDto;
-    QAction *AcAltaCB, *AcArticulo, *AcStockTotal, *AcHistorial, *AcImprimirVale, *AcTicketBAI;
+    QAction *AcAltaCB, *AcArticulo, *AcStockTotal, *AcHistorial, *AcImprimirVale, *AcTicketBAI, *AcCajero;
 
     // ---- operations ----
     void PonerCaja();

@@ -154,7 +154,9 @@ TFrCobrarTicket::TFrCobrarTicket(QWidget *owner, const TDatosCobro &datos, TDM *
     accion(AcSinImprmir, "AcSinImprmir", "F12 - Sin Impimir", Qt::Key_F12, 0);
     accion(AcCancelarCobro, "AcCancelarCobro", "Esc - Cancelar", Qt::Key_Escape, -1);
     accion(AcCambiaParcial, "AcCambiaParcial", "F5", Qt::Key_F5, -1);
-    accion(AcImprimirVALE, "AcImprimirVALE", "Imprimir VALE", Qt::Key(0), -1);
+    // The voucher answers the key it has in the ticket window.
+    accion(AcImprimirVALE, "AcImprimirVALE", "Ctrl+F9 - Imprimir VALE", Qt::Key(0), -1);
+    AcImprimirVALE->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F9));
 
     auto *botones = new QGridLayout;
     int b = 0;

@@ -87,12 +87,17 @@ TFrAltaCB::TFrAltaCB(QWidget *owner)
         barra->addAction(a);
         connect(a, &QAction::triggered, this, [this, h] { protegidoAltaCB([&] { (this->*h)(); }); });
     };
-    accion(AcSalir, "AcSalir", QStringLiteral("Salir"), &TFrAltaCB::AcSalirExecute);
+    // Each button shows the key it answers: the window is reached from the counter's keyboard.
+    accion(AcSalir, "AcSalir", QStringLiteral("ESC-Salir"), &TFrAltaCB::AcSalirExecute);
     AcSalir->setShortcut(Qt::Key_Escape);
-    accion(AcResumen, "AcResumen", QStringLiteral("Resumen"), &TFrAltaCB::AcResumenExecute);
-    accion(AcExportar, "AcExportar", QStringLiteral("Exportar"), &TFrAltaCB::AcExportarExecute);
-    accion(AcEtiquetas, "AcEtiquetas", QStringLiteral("Etiquetas"), &TFrAltaCB::AcEtiquetasExecute);
-    accion(AcImportar, "AcImportar", QStringLiteral("Importar"), &TFrAltaCB::AcImportarExecute);
+    accion(AcResumen, "AcResumen", QStringLiteral("F2-Resumen"), &TFrAltaCB::AcResumenExecute);
+    AcResumen->setShortcut(Qt::Key_F2);
+    accion(AcExportar, "AcExportar", QStringLiteral("F3-Exportar"), &TFrAltaCB::AcExportarExecute);
+    AcExportar->setShortcut(Qt::Key_F3);
+    accion(AcEtiquetas, "AcEtiquetas", QStringLiteral("F5-Etiquetas"), &TFrAltaCB::AcEtiquetasExecute);
+    AcEtiquetas->setShortcut(Qt::Key_F5);
+    accion(AcImportar, "AcImportar", QStringLiteral("F6-Importar"), &TFrAltaCB::AcImportarExecute);
+    AcImportar->setShortcut(Qt::Key_F6);
     lay->addWidget(barra);
     ECB->installEventFilter(this);
     resize(520, 120);

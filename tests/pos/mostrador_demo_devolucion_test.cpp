@@ -2,6 +2,8 @@
 // record and slip, and what another till returned meanwhile.
 #include "mostrador_demo.h"
 
+#include "core/TIdioma.h"
+
 namespace {
 
 // A ticket of two T-shirts returned twice and then refused: each return is a TicketBAI record of
@@ -165,6 +167,10 @@ TEST_F(MostradorDemo, AReturnMadeMeanwhileAtAnotherTillRefusesTheWindowsNextStep
             }
             tickets = entero(QStringLiteral("SELECT COUNT(*) FROM TTICKET"));
             enCelda(f, "TC", QStringLiteral("0"));
+            // The return charged (F10): its first statement takes the transaction back and finds
+            // the sold ticket changed. Titling the sizes meanwhile is no such step.
+            QTest::keyClick(f.focusWidget() ? f.focusWidget() : static_cast<QWidget *>(&f), Qt::Key_F10);
+            QApplication::processEvents();
             usuario().consiente(true);
             qvtest::pulsaEn(f, QStringLiteral("AcCancelar"));
             usuario().consiente(false);
@@ -546,5 +552,73 @@ TEST_F(MostradorDemo, AReturnPaysBackWhatEachSoldLineWasSoldAt)
                          -37.8);
     });
 }
+
+// The size columns of a return's window, in Spanish and in Basque: titled with the sizes of the
+// current line's article as the window opens (never the columns' own "Talla A".."Talla K"), and
+// with those of the next line's article, of another size set, when the cashier goes down to it.
+class DevolucionIdioma : public MostradorDemo, public ::testing::WithParamInterface<const char *>
+{
+protected:
+    void SetUp() override
+    {
+        idioma = QString::fromLatin1(GetParam());
+        MostradorDemo::SetUp();
+    }
+};
+
+TEST_P(DevolucionIdioma, TheReturnsSizeColumnsShowTheSoldArticlesSizes)
+{
+    const QString calcetin = QStringLiteral("8412345000560");   // CAL001, one size
+    const auto tallas = [&](const QString &articulo) {
+        QStringList r;
+        for (const QString &t : TTallas::NombresTallas(dm().Tallas.NombreTallas(articulo)))
+            r << t.trimmed();
+        return r;
+    };
+    const QStringList camiseta = tallas(QStringLiteral("CAM001")), unica = tallas(QStringLiteral("CAL001"));
+    ASSERT_EQ(camiseta.mid(0, 3), QStringList({QStringLiteral("S"), QStringLiteral("M"), QStringLiteral("L")}));
+    ASSERT_EQ(unica.first(), QStringLiteral("U"));
+    enMostrador([&](QDialog &tpv) {
+        const int venta = vende(tpv, {kCamisetaM, calcetin});
+        ASSERT_GT(venta, 0);
+        cobraCon("AcTicketContado1");
+        QStringList alAbrir, segunda, propios;
+        // "Abono TK" and its series question as the workstation's language words them.
+        usuario().respondeEntrada(TIdioma::instancia().traduce(QStringLiteral("Serie")), QStringLiteral("r"));
+        usuario().alAbrir(QStringLiteral("TFRDatosTicket"), [&](QDialog &d) {
+            auto &f = static_cast<TFRDatosTicket &>(d);
+            d.show();
+            QApplication::processEvents();
+            const auto titulos = [&f] {
+                QStringList r;
+                for (int n = 1; n <= TTallas::NumeroTallas; ++n)
+                    r << f.RxDBGrid1->model()
+                             ->headerData(f.RxDBGrid1->dataModel()->columnOf(TTallas::NombreCampoTalla(n, false)), Qt::Horizontal)
+                             .toString()
+                             .trimmed();
+                return r;
+            };
+            for (int n = 1; n <= TTallas::NumeroTallas; ++n)
+                propios << f.tabladatosdetalle->fieldByName(TTallas::NombreCampoTalla(n, false))->displayLabel().trimmed();
+            EXPECT_EQ(f.tabladatosdetalle->rowCount(), 2);
+            alAbrir = titulos();
+            QTest::keyClick(f.focusWidget() ? f.focusWidget() : static_cast<QWidget *>(&f), Qt::Key_Down);
+            QApplication::processEvents();
+            segunda = titulos();
+            usuario().consiente(true);
+            qvtest::pulsaEn(f, QStringLiteral("AcCancelar"));
+            usuario().consiente(false);
+            return f.result();
+        });
+        enListaTickets(tpv, venta, TIdioma::instancia().traduce(QStringLiteral("Abono TK")));
+        usuario().quitar(QStringLiteral("TFRDatosTicket"));
+        EXPECT_EQ(alAbrir, camiseta);
+        EXPECT_EQ(segunda, unica);
+        EXPECT_NE(alAbrir.first(), propios.first()) << "the column's own title";
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Idiomas, DevolucionIdioma, ::testing::Values("ESP", "EUS"),
+                         [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
 
 } // namespace

@@ -22,8 +22,8 @@ TEST_F(MostradorDemo, TypingAtTheTill)
          QStringLiteral("S"), {}},
         {"a colour that does not exist", QStringLiteral("color"), QStringLiteral("9"), {QStringLiteral("CAM001/3")},
          QStringLiteral("S"), QStringLiteral("No existe el color \"9\"")},
-        {"a one-size article scanned: the typed line kept, its size titling the new line", {}, QStringLiteral("*8412345000560"),
-         {QStringLiteral("CAM001/3"), QStringLiteral("CAL001/1"), QStringLiteral("/")}, QStringLiteral("U"), {}},
+        {"a one-size article scanned: the typed line kept, the new line showing no sizes", {}, QStringLiteral("*8412345000560"),
+         {QStringLiteral("CAM001/3"), QStringLiteral("CAL001/1"), QStringLiteral("/")}, QStringLiteral("Talla A"), {}},
         {"a code typed right after the scan: its first Enter is taken", {}, QStringLiteral("SUD001"),
          {QStringLiteral("CAM001/3"), QStringLiteral("CAL001/1"), QStringLiteral("SUD001/")}, QStringLiteral("S"), {}},
     };

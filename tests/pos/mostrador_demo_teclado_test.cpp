@@ -2,6 +2,8 @@
 // button, and Escape on a ticket with work typed.
 #include "mostrador_demo.h"
 
+#include "platform/ui/DBLookupCombo.h"
+
 namespace {
 
 // On the demo's closed desk the ticket actions are off; "F9-Abrir Caja" opens the desk, and then
@@ -213,6 +215,43 @@ TEST_F(MostradorDemo, EveryTillButtonHasItsKey)
             // F4 is the calculator of every record form; Ctrl+Delete reads "ctrl+supr" on its button.
             EXPECT_EQ(sinTecla(d, barra, {QStringLiteral("AcCalc"), QStringLiteral("AcBorrarLinea"), QStringLiteral("AcCancelar")}),
                       QStringList());
+            // The cashier has no button: its label shows the key that drops its list down.
+            auto *cajero = d.findChild<QAction *>(QStringLiteral("AcCajero"));
+            auto *rotulo = d.findChild<QLabel *>(QStringLiteral("LAgente"));
+            ASSERT_TRUE(cajero && rotulo);
+            EXPECT_EQ(sinTecla(d, {cajero}, {}), QStringList());
+            EXPECT_TRUE(rotulo->text().startsWith(cajero->shortcut().toString(QKeySequence::PortableText))) << qPrintable(rotulo->text());
+
+            // The windows the ticket opens by its keys: the charge (F10) and the bar codes (F7).
+            const struct {
+                const char *ventana;
+                Qt::Key tecla;
+            } subventanas[] = {{"FrAltaCB", Qt::Key_F7}, {"TFrCobrarTicket", Qt::Key_F10}};
+            qvtest::escanea(&d, kCamisetaM);
+            QApplication::processEvents();
+            for (const auto &s : subventanas) {
+                SCOPED_TRACE(s.ventana);
+                bool vista = false;
+                usuario().alAbrir(QString::fromLatin1(s.ventana), [&](QDialog &v) {
+                    vista = true;
+                    v.show();
+                    QApplication::processEvents();
+                    QList<QAction *> acciones;
+                    for (QAction *a : v.findChildren<QAction *>())
+                        if (a->isVisible() && !a->text().isEmpty())
+                            acciones << a;
+                    EXPECT_FALSE(acciones.isEmpty());
+                    EXPECT_EQ(sinTecla(v, acciones, {}), QStringList());
+                    return int(QDialog::Rejected);
+                });
+                // The ticket window is the active one again once the window before it closed.
+                d.activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+                QTest::keyClick(d.focusWidget() ? d.focusWidget() : static_cast<QWidget *>(&d), s.tecla);
+                QApplication::processEvents();
+                usuario().quitar(QString::fromLatin1(s.ventana));
+                EXPECT_TRUE(vista) << qPrintable(usuario().visto.avisos.join(u'\n'));
+            }
         });
     });
 }
@@ -301,6 +340,114 @@ TEST_F(MostradorDemo, EscapeOnThePaymentListClosesOnlyTheList)
         EXPECT_TRUE(lista);
         EXPECT_TRUE(listaCerrada);
         EXPECT_TRUE(ticketAbierto);
+    });
+}
+
+// The cashier changed with the keyboard alone, from the window's opening focus: Shift+F2 drops the
+// cashiers' list down, Escape closes only the list, a letter typed finds a cashier by name, Enter
+// picks it, and the charged ticket is stored with the cashier picked.
+TEST_F(MostradorDemo, TheCashierIsChangedByKeysAndStoredWithTheTicket)
+{
+    {
+        // A second cashier of the shop, added at another workstation.
+        const auto otra = otroPuesto();
+        Transaction tx(*otra);
+        tx.start();
+        otra->executeSql(QStringLiteral("INSERT INTO TAGENTE (CODIGO, NOMBRE, PORCENTAGE, COMFACTURADOS, COMNOFACTURADOS) "
+                                        "VALUES (7, 'ZURINE CAJERA', 0, 0, 0)"));
+        tx.commit();
+    }
+    if (dm().TAgente.active())
+        dm().TAgente.refresh();
+    usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
+    enMostrador([&](QDialog &tpv) {
+        cobraCon("AcTicketContado1");
+        int codigo = 0;
+        bool lista = false, soloLista = false;
+        QString cajero;
+        enTicket(tpv, [&](TFRDatosTicket &f) {
+            const auto foco = [&f] { return f.focusWidget() ? f.focusWidget() : static_cast<QWidget *>(&f); };
+            const auto enLista = [] {
+                QWidget *p = QApplication::activePopupWidget();
+                return p && p->focusWidget() ? p->focusWidget() : p;
+            };
+            qvtest::escanea(&f, kCamisetaM);
+            QApplication::processEvents();
+            QTest::keyClick(foco(), Qt::Key_F2, Qt::ShiftModifier);
+            QApplication::processEvents();
+            lista = enLista() != nullptr;
+            if (!lista)
+                return;
+            QTest::keyClick(enLista(), Qt::Key_Escape);
+            QApplication::processEvents();
+            soloLista = enLista() == nullptr && f.isVisible();
+            QTest::keyClick(foco(), Qt::Key_F2, Qt::ShiftModifier);
+            QApplication::processEvents();
+            if (!enLista())
+                return;
+            QTest::keyClick(enLista(), 'z');
+            QTest::keyClick(enLista(), Qt::Key_Return);
+            QApplication::processEvents();
+            EXPECT_EQ(enLista(), nullptr);
+            cajero = f.DBLCAgente->currentText();
+            codigo = f.Venta().Codigo();
+            QTest::keyClick(foco(), Qt::Key_F10);
+            QApplication::processEvents();
+        });
+        usuario().quitar(QStringLiteral("TFrCobrarTicket"));
+        EXPECT_TRUE(lista);
+        EXPECT_TRUE(soloLista);
+        EXPECT_EQ(cajero, QStringLiteral("ZURINE CAJERA"));
+        ASSERT_GT(codigo, 0);
+        EXPECT_GT(entero(QStringLiteral("SELECT NUMEROTICKET FROM TTICKET WHERE CODIGO = ?"), {codigo}), 0);
+        EXPECT_EQ(entero(QStringLiteral("SELECT C_AGENTE FROM TTICKET WHERE CODIGO = ?"), {codigo}), 7);
+    });
+}
+
+// The size columns follow the line the cashier is on: after a scan the new empty line shows the
+// columns' own titles, none of the scanned article's sizes; an article of another size set typed
+// into it shows that set's sizes.
+TEST_F(MostradorDemo, TheSizeColumnsShowTheSizesOfTheLineTheCashierIsOn)
+{
+    const auto tallas = [&](const QString &articulo) {
+        QStringList r;
+        for (const QString &t : TTallas::NombresTallas(dm().Tallas.NombreTallas(articulo)))
+            r << t.trimmed();
+        return r;
+    };
+    const QStringList camiseta = tallas(QStringLiteral("CAM001")), zapatilla = tallas(QStringLiteral("ZAP001"));
+    ASSERT_EQ(camiseta.first(), QStringLiteral("S"));
+    ASSERT_EQ(zapatilla.first(), QStringLiteral("36"));
+    usuario().alAbrir(QStringLiteral("TFRAbrirCierre"), [](QDialog &) { return int(QDialog::Accepted); });
+    enMostrador([&](QDialog &tpv) {
+        QStringList nueva, propios, tecleada;
+        enTicketNuevo(tpv, [&](TFRDatosTicket &f) {
+            const auto foco = [&f] { return f.focusWidget() ? f.focusWidget() : static_cast<QWidget *>(&f); };
+            const auto titulos = [&f] {
+                QStringList r;
+                for (int n = 1; n <= TTallas::NumeroTallas; ++n)
+                    r << f.RxDBGrid1->model()
+                             ->headerData(f.RxDBGrid1->dataModel()->columnOf(TTallas::NombreCampoTalla(n, false)), Qt::Horizontal)
+                             .toString()
+                             .trimmed();
+                return r;
+            };
+            for (int n = 1; n <= TTallas::NumeroTallas; ++n)
+                propios << f.tabladatosdetalle->fieldByName(TTallas::NombreCampoTalla(n, false))->displayLabel().trimmed();
+            qvtest::escanea(&f, kCamisetaM);
+            QApplication::processEvents();
+            nueva = titulos();
+            for (QChar c : QStringLiteral("ZAP001"))
+                QTest::keyClick(foco(), c.toLatin1());
+            QTest::keyClick(foco(), Qt::Key_Return);
+            QApplication::processEvents();
+            tecleada = titulos();
+        });
+        EXPECT_EQ(nueva, propios);
+        for (const QString &t : camiseta)
+            if (t != QLatin1String("--"))
+                EXPECT_FALSE(nueva.contains(t)) << qPrintable(t);
+        EXPECT_EQ(tecleada, zapatilla);
     });
 }
 
