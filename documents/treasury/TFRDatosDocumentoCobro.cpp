@@ -3,13 +3,13 @@
 #include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
 #include "data/TDM.h"
+#include "documents/treasury/TServicioRemesa.h"
 #include "forms/framework/Busquedas.h"
 #include "masters/common/TConstructorCampos.h"
 #include "masters/common/TablaRegistro.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/Field.h"
 #include "platform/db/SilentAbort.h"
-#include "platform/db/Statement.h"
 #include "platform/ui/DialogService.h"
 
 TFRDatosDocumentoCobro::TFRDatosDocumentoCobro(QWidget *owner) : TFRDatosDocumento(owner)
@@ -71,14 +71,10 @@ void TFRDatosDocumentoCobro::GenerarDuplicado()
 {
     if (!TUtilMensajes::PreguntaFmt(QStringLiteral("MSG_DUPLICA_REGISTRO"), {TIdioma::instancia().traduce(QStringLiteral("recibo"))}))
         throw SilentAbort();
-    const int negativo = TUtilMensajes::Pregunta(QStringLiteral("MSG_RECIBO_DEVOLUCION")) ? 1 : 0;
+    const bool negativo = TUtilMensajes::Pregunta(QStringLiteral("MSG_RECIBO_DEVOLUCION"));
     if (TablaDatos->isEditing())
         TablaDatos->post();
-    Statement st(m_dm.connection(), TransaccionDe(*TablaDatos));
-    st.prepare(QStringLiteral("EXECUTE PROCEDURE PRECIBODEVUELTO ?, ?"));
-    st.setParam(0, TablaDatos->fieldValue(QStringLiteral("CODIGO")));
-    st.setParam(1, negativo);
-    st.execute();
-    st.close();
+    TServicioRemesa(m_dm.connection(), TransaccionDe(*TablaDatos))
+        .DuplicarDevuelto(TablaDatos->fieldValue(QStringLiteral("CODIGO")).toInt(), negativo);
     TablaDatos->refreshRecord();
 }
