@@ -13,7 +13,6 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Table.h"
 #include "platform/db/Transaction.h"
-#include "platform/db/TransactionGuard.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/KeyFilter.h"
