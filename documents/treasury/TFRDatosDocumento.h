@@ -64,7 +64,8 @@ public:
     virtual void CancelaCodigo(const QVariant &codigo);
     void PonerSoloLectura(bool soloLectura) override;
 
-    // Called by each form once its table, link and party column are set and its controls built.
+    // Called by each form once its own controls are built (the base has set its table, link and
+    // party column from the side).
     void FormCreate();
     void ComprobarBloqueo(bool enRemesa);
     virtual void BuscarCliente() = 0;
