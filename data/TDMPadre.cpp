@@ -528,9 +528,14 @@ void TDMPadre::SugiereCodigo(DataSet &, Field &campo, const QVariant &DbSuggest)
 
 void TDMPadre::DevuelveCodigo(const QString &procedimiento, int codigo)
 {
+    DevuelveCodigo(transaccion(), procedimiento, codigo);
+}
+
+void TDMPadre::DevuelveCodigo(Transaction &t, const QString &procedimiento, int codigo)
+{
     compruebaIdentificador(procedimiento);
-    TransactionGuard guard(transaccion());
-    Statement st(m_conn, &transaccion());
+    TransactionGuard guard(t);
+    Statement st(t.connection(), &t);
     st.prepare(QStringLiteral("EXECUTE PROCEDURE ") + procedimiento + QStringLiteral("(?)"));
     st.declare(Writes::Nothing);   // steps a generator back: given back once, never repeated
     st.setParam(0, codigo);

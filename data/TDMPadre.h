@@ -117,6 +117,8 @@ public:
     // took meanwhile is never handed out again. Runs inside an open transaction of the stack, or
     // in its own committed one.
     void DevuelveCodigo(const QString &procedimiento, int codigo);
+    // The same in the transaction `t` (a record form's, its opener's or its own).
+    static void DevuelveCodigo(Transaction &t, const QString &procedimiento, int codigo);
 
     // ---- invoice numbering ----
     // PARNUMEROFACTURA of PNUMEROFACTURAVALIDO: the next valid number of the series, `noContar`

@@ -3,7 +3,6 @@
 #include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
 #include "core/TUtilMensajes.h"
-#include "data/DocumentoRetenido.h"
 #include "data/TRegistroVentanas.h"
 #include "data/UUtil2.h"
 #include "documents/notes/PesoBalanza.h"
@@ -12,22 +11,21 @@
 #include "documents/notes/TGestorBalanza.h"
 #include "documents/orders/TFRDatosNuevosArticulosAlbaran.h"
 #include "documents/orders/TServicioNuevosArticulos.h"
+#include "masters/articles/TServicioStocksArticulo.h"
 #include "forms/framework/GestionBrowses.h"
 #include "forms/framework/TFRConsulta.h"
 #include "forms/printing/TOpcionesImpresosForm.h"
 #include "forms/printing/TServicioImpresion.h"
 #include "masters/common/TConstructorCampos.h"
 #include "masters/common/TablaRegistro.h"
-#include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
-#include "platform/db/Transaction.h"
-#include "platform/db/Statement.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/DialogService.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFormLayout>
@@ -399,14 +397,22 @@ void TFRDatosPedidoAbierto::AcRegenerarStockExecute()
     }
     if (TDetail->isEditing())
         TDetail->post();
-    // The stock rows of the note's lines, each once, read before the window lets anything go.
-    QList<QVariantList> filas;
+    // The stock rows of the note's lines, each once, read before the window lets anything go. A line
+    // without article or colour has no stock row.
+    QList<TServicioStocksArticulo::FilaStock> filas;
     TDetail->disableControls();
     try {
         for (TDetail->first(); !TDetail->eof(); TDetail->next()) {
-            const QVariantList fila{TDetail->fieldValue(QStringLiteral("C_ALMACEN")), TDetail->fieldValue(QStringLiteral("C_ARTICULO")),
-                                    TDetail->fieldValue(QStringLiteral("C_COLOR"))};
-            if (!filas.contains(fila))
+            const QVariant almacen = TDetail->fieldValue(QStringLiteral("C_ALMACEN"));
+            const QVariant articulo = TDetail->fieldValue(QStringLiteral("C_ARTICULO"));
+            const QVariant color = TDetail->fieldValue(QStringLiteral("C_COLOR"));
+            if (almacen.isNull() || articulo.isNull() || color.isNull())
+                continue;
+            const TServicioStocksArticulo::FilaStock fila{articulo.toString(), almacen.toInt(), color.toInt()};
+            const bool vista = std::any_of(filas.cbegin(), filas.cend(), [&](const TServicioStocksArticulo::FilaStock &f) {
+                return f.articulo == fila.articulo && f.almacen == fila.almacen && f.color == fila.color;
+            });
+            if (!vista)
                 filas << fila;
         }
     } catch (...) {
@@ -414,32 +420,7 @@ void TFRDatosPedidoAbierto::AcRegenerarStockExecute()
         throw;
     }
     TDetail->enableControls();
-    // The stock is rebuilt from every document's lines. Run in the window's transaction it could not
-    // be repeated, and the window would hold every rebuilt stock row until OK: a till selling one of
-    // those articles would wait. So the window lets its engine transaction go first and the rebuild
-    // runs in a short transaction of its own, from the documents others see; this note's lines move
-    // the stock at OK (or at the window's next step) as any line's do.
-    Connection &conexion = DmRegistro().connection();
-    Transaction &ventana = conexion.defaultTransaction();
-    const bool aparte = DocumentoRetenido::Retenida(ventana) && DocumentoRetenido::Suelta(ventana);
-    std::unique_ptr<Transaction> propia;
-    if (aparte)
-        propia = std::make_unique<Transaction>(conexion);
-    else
-        // A window that already holds its rows: rebuilt inside it, with this note's lines in it
-        // already, or OK would add them a second time.
-        DocumentoRetenido::Completa(ventana);
-    Transaction &tx = aparte ? *propia : ventana;
-    ConflictRetry::Ejecutar(tx, [&] {
-        // Values of the lines reach the procedure bound, never spliced into its text.
-        Statement st(conexion, &tx);
-        st.prepare(QStringLiteral("EXECUTE PROCEDURE PREGENERARSTOCKARTICULO (?, ?, ?)"));
-        for (const QVariantList &fila : filas) {
-            for (int i = 0; i < fila.size(); ++i)
-                st.setParam(i, fila.at(i));
-            st.execute();
-        }
-    }, ConflictRetry::UnaVez());
+    TServicioStocksArticulo::RegenerarParaDocumento(DmRegistro().connection(), filas);
 }
 
 void TFRDatosPedidoAbierto::AcCambiarSignoExecute()

@@ -15,13 +15,7 @@ public:
     QAction *AcIgualarFechasVto, *Ac19Sepa, *AcVerificaSEPA, *AcClearSepa, *AcCopy, *AcCambiarConceptos,
         *AcActualizarIBAN, *AcContabilizarGSE;
 
-    void CancelaCodigo(const QVariant &codigo) override;
-    QString TextoCancelar() const override;
-    QString TextoTodosPagados() const override;
-    QString TextoQuitar() const override;
-
     void AcIgualarFechasVtoExecute();
-    void AcAniadirExecute() override;
     void Ac19SepaExecute();
     void AcClearSepaExecute();
     void AcCopyExecute();

@@ -10,6 +10,7 @@
 #include "forms/admin/TFRErroresRecibos.h"
 #include "documents/treasury/TServicioRemesa.h"
 #include "forms/framework/GestionBrowses.h"
+#include "masters/common/TConstructorCampos.h"
 #include "masters/common/TablaRegistro.h"
 #include "platform/db/DataSetError.h"
 #include "platform/db/DisplayFormat.h"
@@ -31,7 +32,40 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TFRDatosCobroPago::TFRDatosCobroPago(QWidget *owner) : TFRCustomDatos(owner), m_dm(DmRegistro())
+const LadoRemesa &LadoRemesa::Cobro()
+{
+    static const LadoRemesa lado{true,
+                                 "TFRDatosCobro",
+                                 "Datos del Cobro",
+                                 "Fecha de Cobro",
+                                 nullptr,
+                                 "Nº. Documentos en el cobro:",
+                                 "TFRDatosDocumentoCobro",
+                                 "PRETRASACONTADORCobro",
+                                 "MSG_REM_CANCELAR_COBRO",
+                                 "MSG_REM_TODOS_PAGADOS_COBRO",
+                                 "MSG_REM_QUITAR_COBRO"};
+    return lado;
+}
+
+const LadoRemesa &LadoRemesa::Pago()
+{
+    static const LadoRemesa lado{false,
+                                 "TFRDatosPago",
+                                 "Datos del Pago",
+                                 "Fecha de Pago",
+                                 "Estado del pago",
+                                 "Nº. Documentos en el pago:",
+                                 "TFRDatosDocumentoPago",
+                                 "PRETRASACONTADORPago",
+                                 "MSG_REM_CANCELAR_PAGO",
+                                 "MSG_REM_TODOS_PAGADOS_PAGO",
+                                 "MSG_REM_QUITAR_PAGO"};
+    return lado;
+}
+
+TFRDatosCobroPago::TFRDatosCobroPago(const LadoRemesa &lado, QWidget *owner)
+    : TFRCustomDatos(owner), m_dm(DmRegistro()), m_lado(lado)
 {
     // Marks, dates, concepts, links and the customers' sequence types are written into the list's
     // transaction, which OK keeps and Cancel undoes: it is held, so none of those receipt and
@@ -71,7 +105,7 @@ TFRDatosCobroPago::TFRDatosCobroPago(QWidget *owner) : TFRCustomDatos(owner), m_
     pie->addWidget(new QLabel(QStringLiteral("Importe Total"), Panel3));
     pie->addWidget(LTotal);
     pie->addStretch();
-    LTituloDocumentos = new QLabel(QStringLiteral("Nº. Documentos en el cobro:"), Panel3);
+    LTituloDocumentos = new QLabel(QString::fromUtf8(m_lado.tituloDocumentos), Panel3);
     LTituloDocumentos->setObjectName(QStringLiteral("LTituloDocumentos"));
     pie->addWidget(LTituloDocumentos);
     pie->addWidget(LDocumentos);
@@ -94,27 +128,87 @@ TFRDatosCobroPago::TFRDatosCobroPago(QWidget *owner) : TFRCustomDatos(owner), m_
     DBGRecibos->addAction(AcMarcarPagado);
     DBGRecibos->addAction(AcMarcarDevuelto);
 
-    auto con = [this](QAction *a, auto fn) {
-        connect(a, &QAction::triggered, this, [this, fn] {
-            runGuarded([this, fn] { fn(); });
-            ActualizarAcciones();
-        });
-    };
-    con(AcTodosPagados, [this] { AcTodosPagadosExecute(); });
-    con(AcVerificar, [this] { ValidarDocumentos(AcVerificar, 0); });
-    con(AcNorma19, [this] { AcNormaExecute(); });
-    con(AcNorma58, [this] { AcNormaExecute(); });
-    con(AcAniadir, [this] { AcAniadirExecute(); });
-    con(AcQuitar, [this] { AcQuitarExecute(); });
-    con(AcModificar, [this] { AcModificarExecute(); });
-    con(AcMarcarPagado, [this] { AcMarcarExecute(QStringLiteral("PAGADO")); });
-    con(AcMarcarDevuelto, [this] { AcMarcarExecute(QStringLiteral("DEVUELTO")); });
+    conecta(AcTodosPagados, [this] { AcTodosPagadosExecute(); });
+    conecta(AcVerificar, [this] { ValidarDocumentos(AcVerificar, 0); });
+    conecta(AcNorma19, [this] { AcNormaExecute(); });
+    conecta(AcNorma58, [this] { AcNormaExecute(); });
+    conecta(AcAniadir, [this] { AcAniadirExecute(); });
+    conecta(AcQuitar, [this] { AcQuitarExecute(); });
+    conecta(AcModificar, [this] { AcModificarExecute(); });
+    conecta(AcMarcarPagado, [this] { AcMarcarExecute(QStringLiteral("PAGADO")); });
+    conecta(AcMarcarDevuelto, [this] { AcMarcarExecute(QStringLiteral("DEVUELTO")); });
     connect(QDocumentos, &DataSet::currentChanged, this, [this] { ActualizarAcciones(); });
     // The remittance's documents: ten in sight, the window as large as the screen allows.
     TamanoVentana::Documento(*this, *DBGRecibos);
+    CrearCabecera(owner);
 }
 
 TFRDatosCobroPago::~TFRDatosCobroPago() = default;
+
+void TFRDatosCobroPago::CrearCabecera(QWidget *owner)
+{
+    setObjectName(QLatin1String(m_lado.nombre));
+    setWindowTitle(QString::fromUtf8(m_lado.titulo));
+    TablaDatos = TablaRegistro(owner, m_lado.cobros ? static_cast<DataSet &>(m_dm.TCobro) : m_dm.TPago);
+    TablaRecibos = m_lado.cobros ? static_cast<DataSet *>(&m_dm.TRecibo) : &m_dm.TDocPago;
+    C_COBROPAGO = m_lado.cobros ? QStringLiteral("C_COBRO") : QStringLiteral("C_PAGO");
+    FormRecibos = QLatin1String(m_lado.formDocumento);
+    for (DataSet *t : {static_cast<DataSet *>(&m_dm.TBanco), static_cast<DataSet *>(&m_dm.TDivisa), static_cast<DataSet *>(&m_dm.TSerie)})
+        if (!t->active())
+            t->open();
+    // The banks' list is short and may have grown at another workstation since it was read.
+    m_dm.TBanco.refresh();
+    DBECodigo->bind(TablaDatos, QStringLiteral("CODIGO"));
+    TConstructorCampos c(m_cabecera, TablaDatos);
+    c.fecha(QStringLiteral("DBEFechaEmision"), QString::fromUtf8(m_lado.rotuloFecha), QStringLiteral("FECHAEMISION"));
+    c.lookup(QStringLiteral("DBLSerie"), QStringLiteral("Serie"), QStringLiteral("C_SERIE"), &m_dm.TSerie, QStringLiteral("CODIGO"),
+             QStringLiteral("DESCRIPCION"));
+    c.lookup(QStringLiteral("DBLBanco"), QStringLiteral("Banco"), QStringLiteral("C_BANCO"), &m_dm.TBanco, QStringLiteral("CODIGO"),
+             QStringLiteral("NOMBRE"));
+    c.lookup(QStringLiteral("DBLDivisa"), QStringLiteral("Divisa"), QStringLiteral("C_DIVISA"), &m_dm.TDivisa, QStringLiteral("CODIGO"),
+             QStringLiteral("DESCRIPCION"));
+    c.edit(QStringLiteral("DBEAnotaciones"), QStringLiteral("Anotaciones"), QStringLiteral("ANOTACIONES"));
+    // The state's caption takes its own row above its boxes (unplaced, it was drawn over the first row).
+    if (m_lado.rotuloEstado)
+        c.layout()->addRow(c.etiqueta(QStringLiteral("LEstado"), QString::fromUtf8(m_lado.rotuloEstado)));
+    c.check(QStringLiteral("DBCBPagado"), QStringLiteral("Pagado"), QStringLiteral("COBRADO"));
+    c.check(QStringLiteral("DBCBContabilizado"), QStringLiteral("Contabilizado"), QStringLiteral("CONTABILIZADO"));
+    c.check(QStringLiteral("DBCBEmitido"), QStringLiteral("Emitido"), QStringLiteral("EMITIDO"));
+}
+
+void TFRDatosCobroPago::CancelaCodigo(const QVariant &codigo)
+{
+    DevolverCodigo(*TablaDatos, QLatin1String(m_lado.retrasarContador), codigo);
+}
+
+QString TFRDatosCobroPago::TextoCancelar() const
+{
+    return TraduceMensaje(QLatin1String(m_lado.msgCancelar));
+}
+
+QString TFRDatosCobroPago::TextoTodosPagados() const
+{
+    return TraduceMensaje(QLatin1String(m_lado.msgTodosPagados));
+}
+
+QString TFRDatosCobroPago::TextoQuitar() const
+{
+    return TraduceMensaje(QLatin1String(m_lado.msgQuitar));
+}
+
+void TFRDatosCobroPago::conecta(QAction *a, std::function<void()> paso)
+{
+    connect(a, &QAction::triggered, this, [this, paso] {
+        runGuarded(paso);
+        ActualizarAcciones();
+    });
+}
+
+void TFRDatosCobroPago::GrabarPendiente()
+{
+    if (TablaDatos->isEditing())
+        TablaDatos->post();
+}
 
 QAction *TFRDatosCobroPago::accion(const char *nombre, const QString &texto, const QString &ayuda, bool boton)
 {
@@ -336,6 +430,10 @@ void TFRDatosCobroPago::AcModificarExecute()
 
 void TFRDatosCobroPago::AcAniadirExecute()
 {
+    // The search is no way round a form that only shows the remittance.
+    if (Consultando)
+        throw SilentAbort();
+    RestaurarFiltro();
     const int doc = Cobros() ? GestionRecibos(this, true) : GestionDocumentosPago(this, true);
     if (doc == 0)
         throw DataSetError(TraduceMensaje(QStringLiteral("RSE_REM_NO_RECIBO")));

@@ -1,9 +1,11 @@
 #include "documents/treasury/TFRDatosDocumento.h"
 
 #include "core/TUtilMensajes.h"
+#include "core/TIdioma.h"
 #include "data/TDM.h"
 #include "masters/common/TConstructorCampos.h"
 #include "masters/common/TablaRegistro.h"
+#include "platform/db/DataSetError.h"
 #include "platform/db/Field.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/DBCheckBox.h"
@@ -14,10 +16,51 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-TFRDatosDocumento::TFRDatosDocumento(QWidget *owner) : TFRCustomDatos(owner), m_dm(DmRegistro()) {}
-
-void TFRDatosDocumento::CrearControles(bool cobro)
+const LadoDocumento &LadoDocumento::Cobro()
 {
+    static const LadoDocumento lado{true,
+                                    "TFRDatosDocumentoCobro",
+                                    "Datos del documento de cobro",
+                                    "C_CLIENTE",
+                                    "TCLIENTE",
+                                    "ENTIDAD;AGENCIA;CUENTACORRIENTE;DIGITOCONTROL;IBAN;BIC",
+                                    "RSE_REM_CLIENTE_NO_ENCONTRADO",
+                                    "C_COBRO",
+                                    "TCOBRO",
+                                    "PRETRASACONTADORRecibo"};
+    return lado;
+}
+
+const LadoDocumento &LadoDocumento::Pago()
+{
+    static const LadoDocumento lado{false,
+                                    "TFRDatosDocumentoPago",
+                                    "Datos del documento de Pago",
+                                    "C_PROVEEDOR",
+                                    "TPROVEEDOR",
+                                    "ENTIDAD;AGENCIA;CUENTACORRIENTE;NOMBREBANCO;DIRECCIONBANCO;POBLACIONBANCO;CPOSTALBANCO;"
+                                    "TELEFONOBANCO;FAXBANCO",
+                                    "RSE_REM_PROVEEDOR_NO_ENCONTRADO",
+                                    "C_PAGO",
+                                    "TPAGO",
+                                    "PRETRASACONTADORDocPago"};
+    return lado;
+}
+
+TFRDatosDocumento::TFRDatosDocumento(const LadoDocumento &lado, QWidget *owner)
+    : TFRCustomDatos(owner), m_dm(DmRegistro()), m_lado(lado)
+{
+    setObjectName(QLatin1String(m_lado.nombre));
+    setWindowTitle(QString::fromUtf8(m_lado.titulo));
+    TablaDatos = TablaRegistro(owner, m_lado.cobro ? static_cast<DataSet &>(m_dm.TRecibo) : m_dm.TDocPago);
+    C_CobroPago = TablaDatos->fieldByName(QLatin1String(m_lado.enlace));
+    NombreCampoCliente = m_lado.cobro ? QStringLiteral("C_Cliente") : QStringLiteral("C_Proveedor");
+    CrearControles();
+}
+
+void TFRDatosDocumento::CrearControles()
+{
+    const bool cobro = m_lado.cobro;
     for (DataSet *t : {static_cast<DataSet *>(&m_dm.TBanco), static_cast<DataSet *>(&m_dm.TDivisa),
                        static_cast<DataSet *>(cobro ? static_cast<DataSet *>(&m_dm.TCliente) : &m_dm.TProveedores)})
         if (!t->active())
@@ -55,7 +98,7 @@ void TFRDatosDocumento::CrearControles(bool cobro)
     }
     DBECliente = new DBEdit(m_pagina);
     DBECliente->setObjectName(QStringLiteral("DBECliente"));
-    DBECliente->bind(TablaDatos, cobro ? QStringLiteral("C_CLIENTE") : QStringLiteral("C_PROVEEDOR"));
+    DBECliente->bind(TablaDatos, QLatin1String(m_lado.campoParte));
     DBECliente->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
     ENombreCliente = soloLectura("ENombreCliente");
     BBuscarCliente = new QPushButton(QStringLiteral("..."), m_pagina);
@@ -76,7 +119,7 @@ void TFRDatosDocumento::CrearControles(bool cobro)
     DBLBanco->setListSource(&m_dm.TBanco, QStringLiteral("CODIGO"), QStringLiteral("NOMBRE"));
     fila("LDBEBanco", QStringLiteral("Banco  Negociador"), {DBEBanco, DBLBanco});
     DBENumeroCobro = c.edit(QStringLiteral("DBENumeroCobro"), cobro ? QStringLiteral("Nº Cobro") : QStringLiteral("Nº Pago"),
-                            cobro ? QStringLiteral("C_COBRO") : QStringLiteral("C_PAGO"));
+                            QLatin1String(m_lado.enlace));
     DBENumeroCobro->setReadOnly(true);
     c.edit(QStringLiteral("DBEConcepto"), QStringLiteral("Concepto"), QStringLiteral("CONCEPTO"));
     DBLDivisa = c.lookup(QStringLiteral("DBLDivisa"), QStringLiteral("Divisa"), QStringLiteral("C_DIVISA"), &m_dm.TDivisa,
@@ -126,9 +169,9 @@ void TFRDatosDocumento::CrearControles(bool cobro)
 
 void TFRDatosDocumento::MostrarReferencias()
 {
-    const bool cobro = NombreCampoCliente.compare(QLatin1String("C_Cliente"), Qt::CaseInsensitive) == 0;
+    const bool cobro = m_lado.cobro;
     const QVariant factura = TablaDatos->fieldValue(cobro ? QStringLiteral("C_FACTURA") : QStringLiteral("C_FACTURAPAGO"));
-    const QVariant parte = TablaDatos->fieldValue(cobro ? QStringLiteral("C_CLIENTE") : QStringLiteral("C_PROVEEDOR"));
+    const QVariant parte = TablaDatos->fieldValue(QLatin1String(m_lado.campoParte));
     // One read by key in the form's transaction: the invoice and the party as they stand now.
     Statement st(m_dm.connection(), TransaccionDe(*TablaDatos));
     st.prepare(cobro ? QStringLiteral("SELECT F.C_SERIE, F.NUMEROFACTURA, CAST(NULL AS VARCHAR(10)), C.RAZONSOCIAL, "
@@ -222,21 +265,49 @@ void TFRDatosDocumento::PonerSoloLectura(bool soloLectura)
         BBuscarCliente->setEnabled(!soloLectura);
 }
 
-bool TFRDatosDocumento::cerradoEn(DataSet &remesas)
+bool TFRDatosDocumento::CobroPagoCerrado()
 {
     const QVariant codigo = C_CobroPago ? C_CobroPago->value() : QVariant();
     if (codigo.isNull())
         return false;
+    DataSet &remesas = m_lado.cobro ? static_cast<DataSet &>(m_dm.TCobro) : m_dm.TPago;
     if (remesas.active() && !remesas.isEmpty() && remesas.fieldValue(QStringLiteral("CODIGO")) == codigo)
         return remesas.fieldValue(QStringLiteral("EMITIDO")).toInt() == 1
                || remesas.fieldValue(QStringLiteral("CONTABILIZADO")).toInt() == 1;
     Statement st(m_dm.connection(), TransaccionDe(*TablaDatos));
-    st.prepare(QStringLiteral("SELECT EMITIDO, CONTABILIZADO FROM %1 WHERE CODIGO = ?").arg(
-        &remesas == &m_dm.TCobro ? QStringLiteral("TCOBRO") : QStringLiteral("TPAGO")));
+    st.prepare(QStringLiteral("SELECT EMITIDO, CONTABILIZADO FROM %1 WHERE CODIGO = ?").arg(QLatin1String(m_lado.tablaRemesa)));
     st.setParam(0, codigo);
     st.execute();
     QList<Row> r;
     st.fetchRows(r, 1);
     st.close();
     return !r.isEmpty() && (r[0].value(0).toInt() == 1 || r[0].value(1).toInt() == 1);
+}
+
+void TFRDatosDocumento::CopiarDatosBanco()
+{
+    const QString campoParte = QLatin1String(m_lado.campoParte);
+    const QStringList campos = QString::fromLatin1(m_lado.camposBanco).split(QLatin1Char(';'));
+    const QVariant codigo = TablaDatos->fieldValue(campoParte);
+    QList<Row> r;
+    if (!codigo.isNull()) {
+        // Column and table names are the side's own, never typed; the code is bound.
+        Statement st(m_dm.connection(), TransaccionDe(*TablaDatos));
+        st.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE CODIGO = ?").arg(campos.join(QStringLiteral(", ")), QLatin1String(m_lado.tablaParte)));
+        st.setParam(0, codigo);
+        st.execute();
+        st.fetchRows(r, 1);
+        st.close();
+    }
+    if (r.isEmpty())
+        throw DataSetError(TraduceMensaje(QLatin1String(m_lado.msgSinParte)));
+    if (!TablaDatos->isEditing())
+        TablaDatos->edit();
+    for (int i = 0; i < campos.size(); ++i)
+        TablaDatos->fieldByName(campos[i])->setValue(r[0].value(i));
+}
+
+void TFRDatosDocumento::CancelaCodigo(const QVariant &codigo)
+{
+    DevolverCodigo(*TablaDatos, QLatin1String(m_lado.retrasarContador), codigo);
 }

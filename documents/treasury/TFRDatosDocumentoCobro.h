@@ -12,9 +12,6 @@ public:
     QPushButton *BBGenerarDuplicado;
     QPushButton *BBActIBAN;
 
-    bool CobroPagoCerrado() override;
-    void CopiarDatosBanco() override;
-    void CancelaCodigo(const QVariant &codigo) override;
     void BuscarCliente() override;
     void GenerarDuplicado();
 };

@@ -9,8 +9,5 @@ class TFRDatosDocumentoPago : public TFRDatosDocumento
 public:
     explicit TFRDatosDocumentoPago(QWidget *owner = nullptr);
 
-    bool CobroPagoCerrado() override;
-    void CopiarDatosBanco() override;
-    void CancelaCodigo(const QVariant &codigo) override;
     void BuscarCliente() override;
 };

@@ -7,9 +7,4 @@ class TFRDatosPago : public TFRDatosCobroPago
     Q_OBJECT
 public:
     explicit TFRDatosPago(QWidget *owner = nullptr);
-
-    void CancelaCodigo(const QVariant &codigo) override;
-    QString TextoCancelar() const override;
-    QString TextoTodosPagados() const override;
-    QString TextoQuitar() const override;
 };

@@ -163,6 +163,20 @@ void TServicioRemesa::Quitar(bool cobros, int documento)
           {documento});
 }
 
+int TServicioRemesa::DuplicarDevuelto(int recibo, bool negativo)
+{
+    Statement st(m_db, m_tx);
+    st.prepare(QStringLiteral("EXECUTE PROCEDURE PRECIBODEVUELTO ?, ?"));
+    // It takes the copy's code from the receipts' counter: run again it would make a second copy.
+    st.declare(Writes::Once);
+    st.setParam(0, recibo);
+    st.setParam(1, negativo ? 1 : 0);
+    st.execute();
+    const int copia = st.outputRow().value(0).toInt();
+    st.close();
+    return copia;
+}
+
 QList<HallazgoRecibo> TServicioRemesa::Validar(int cobro, int norma)
 {
     QList<HallazgoRecibo> r;

@@ -1,7 +1,7 @@
 #pragma once
 
-// The work of the remittance forms that does not need a window: totals, the bulk changes of a
-// collection remittance's receipts, the verification findings with their "DocMal.txt" text, and
+// The work of the remittance and receipt forms that does not need a window: totals, the bulk
+// changes of a collection remittance's receipts, the copy of a returned receipt, the verification findings with their "DocMal.txt" text, and
 // the accounting file "remesa.txt". Every statement runs in the given transaction (the form's
 // opener's), so what it changes stays only when the remittance is accepted.
 
@@ -56,6 +56,9 @@ public:
     void Anadir(bool cobros, int documento, int codigo);
     // Frees a document of the remittance.
     void Quitar(bool cobros, int documento);
+    // The copy of a returned receipt (PRECIBODEVUELTO), of the opposite sign when `negativo`; the
+    // receipt is left marked returned. Returns the copy's code, 0 when the receipt is gone.
+    int DuplicarDevuelto(int recibo, bool negativo);
 
     // A new remittance (PGENERACOBRO or PGENERAPAGO) holding exactly the given free documents: the
     // marks are written and consumed in one transaction of the service's own (retried when another

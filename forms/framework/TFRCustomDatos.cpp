@@ -2,6 +2,7 @@
 
 #include "core/TIdioma.h"
 #include "core/TUtilMensajes.h"
+#include "data/TDMPadre.h"
 #include "forms/framework/OrdenLinea.h"
 #include "forms/framework/RetencionDocumento.h"
 #include "forms/framework/TCambiosFormulario.h"
@@ -12,7 +13,6 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Table.h"
 #include "platform/db/Transaction.h"
-#include "platform/db/TransactionGuard.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/KeyFilter.h"
@@ -132,22 +132,11 @@ QVariant TFRCustomDatos::CodigoEntero(const QVariant &codigo)
 
 void TFRCustomDatos::DevolverCodigo(DataSet &ds, const QString &procedimiento, const QVariant &codigo)
 {
-    static const QRegularExpression identificador(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
-    if (!identificador.match(procedimiento).hasMatch())
-        throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_PROCEDIMIENTO_NO_VALIDO"), {procedimiento}));
     const QVariant n = CodigoEntero(codigo);
-    if (n.isNull())
-        return;
     Transaction *t = TransaccionDe(ds);
-    if (!t)
+    if (n.isNull() || !t)
         return;
-    TransactionGuard guard(*t);
-    Statement st(t->connection(), t);
-    st.prepare(QStringLiteral("EXECUTE PROCEDURE ") + procedimiento + QStringLiteral("(?)"));
-    st.declare(Writes::Nothing);   // steps a generator back: given back once, never repeated
-    st.setParam(0, n);
-    st.execute();
-    guard.commit();
+    TDMPadre::DevuelveCodigo(*t, procedimiento, n.toInt());
 }
 
 namespace {

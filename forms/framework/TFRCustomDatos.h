@@ -112,9 +112,9 @@ public:
     // work is run again now, so a change another workstation made meanwhile is refused while the
     // form and the user's work are still there, not at the caller's commit after it has closed.
     static void CompruebaTransaccionAjena(DataSet &ds, bool propia);
-    // Runs "EXECUTE PROCEDURE <procedimiento>(codigo)" in the dataset's open transaction (or in a
-    // short one of its own). A code that is not a whole number (a text code) cannot be stepped back
-    // and stays a gap. Raises the engine error.
+    // Gives the code back through the data module (`TDMPadre::DevuelveCodigo`) in the dataset's
+    // open transaction (or in a short one of its own). A code that is not a whole number (a text
+    // code) cannot be stepped back and stays a gap. Raises the engine error.
     static void DevolverCodigo(DataSet &ds, const QString &procedimiento, const QVariant &codigo);
     // The code as the give-back procedure takes it; null when it is no whole number.
     static QVariant CodigoEntero(const QVariant &codigo);

@@ -1,11 +1,14 @@
 #include "masters/articles/TServicioStocksArticulo.h"
 
+#include "data/DocumentoRetenido.h"
 #include "platform/db/ConflictRetry.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 
 #include <QVariant>
+
+#include <memory>
 
 void TServicioStocksArticulo::PasoRepetible(Connection &db, const std::function<void()> &paso)
 {
@@ -93,6 +96,28 @@ void TServicioStocksArticulo::RegenerarStock(const QString &articulo, const QLis
         for (const auto &[almacen, color] : filas)
             m_db.executeSql(QStringLiteral("EXECUTE PROCEDURE PREGENERARSTOCKARTICULO (?, ?, ?)"), {almacen, articulo, color});
     });
+}
+
+void TServicioStocksArticulo::RegenerarParaDocumento(Connection &db, const QList<FilaStock> &filas)
+{
+    Transaction &ventana = db.defaultTransaction();
+    const bool aparte = DocumentoRetenido::Retenida(ventana) && DocumentoRetenido::Suelta(ventana);
+    std::unique_ptr<Transaction> propia;
+    if (aparte)
+        propia = std::make_unique<Transaction>(db);
+    else
+        DocumentoRetenido::Completa(ventana);
+    Transaction &tx = aparte ? *propia : ventana;
+    ConflictRetry::Ejecutar(tx, [&] {
+        Statement st(db, &tx);
+        st.prepare(QStringLiteral("EXECUTE PROCEDURE PREGENERARSTOCKARTICULO (?, ?, ?)"));
+        for (const FilaStock &f : filas) {
+            st.setParam(0, f.almacen);
+            st.setParam(1, f.articulo);
+            st.setParam(2, f.color);
+            st.execute();
+        }
+    }, ConflictRetry::UnaVez());
 }
 
 QList<QPair<int, int>> TServicioStocksArticulo::Filas(const QString &articulo)

@@ -41,6 +41,15 @@ public:
     };
     static QList<bool> CrearFilas(Connection &db, const QList<FilaStock> &filas);
 
+    // "Regenerar Stock" of a document window over the connection's current transaction:
+    // PREGENERARSTOCKARTICULO for each row, from every document's lines, as one step taken once.
+    // A held window lets its engine transaction go first and the rebuild runs in a short
+    // transaction of its own, so the window holds no rebuilt row while it waits (a till selling one
+    // of those articles would wait) and its own lines move the stock at OK as any line's do. A
+    // window that already holds its rows rebuilds inside its transaction, with its lines moved now,
+    // or OK would add them a second time.
+    static void RegenerarParaDocumento(Connection &db, const QList<FilaStock> &filas);
+
     // Runs `paso` in the connection's current transaction within the conflict retry, as a step
     // that may be run again as it stands (a value set by key, rows deleted or moved by key, a row
     // made when missing, a stock recomputed from the documents): a held card or document

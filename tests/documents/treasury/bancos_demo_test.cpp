@@ -148,4 +148,51 @@ TEST_F(BancosDemo, PaymentDocumentShowsTheSupplierInvoice)
     EXPECT_TRUE(textosAjenos(v).isEmpty()) << textosAjenos(v).join(u'\n').toStdString();
 }
 
+// The receipt's and the payment document's forms as their lists open them ("Recibos", "Documentos
+// de Pago"): the party's bank data changed at another workstation since the program read them reach
+// the document when its party is typed again, on both sides, and OK stores them.
+TEST_F(BancosDemo, DocumentFormsCopyThePartysBankDataAsStoredNow)
+{
+    enOtroPuesto({"INSERT INTO TFACTURAPAGO (CODIGO, C_SERIE, NUMEROFACTURAPAGO, FACTURAPROVEEDOR, C_PROVEEDOR, FECHAFACTURA, "
+                  "C_DIVISA, C_FORMAPAGO, TOTALBRUTO, IVABRUTO, RECARGOBRUTO) "
+                  "VALUES (1, 'A', 7, 'F-2026/77', 1, 'TODAY', 'EURO', 5, 200, 42, 0)",
+                  "EXECUTE PROCEDURE PCREADOCPAGO 1, 5, 'TODAY', 242, 'EURO'"});
+    const struct {
+        const char *lista, *ventana, *parte, *cambio;
+        const char *tabla, *control, *columna, *valor;   // what only this side copies
+        int documento;
+    } lados[] = {
+        {"AcDocumentos", "TFRDatosDocumentoCobro", "2",
+         "UPDATE TCLIENTE SET ENTIDAD = 2095, AGENCIA = 611, DIGITOCONTROL = 9, CUENTACORRIENTE = 1000000002, "
+         "IBAN = 'ES5020950611091000000002' WHERE CODIGO = 2",
+         "TRECIBO", "DBEIBAN", "IBAN", "ES5020950611091000000002", reciboDe(1)},
+        {"AcDocumentosPago", "TFRDatosDocumentoPago", "1",
+         "UPDATE TPROVEEDOR SET ENTIDAD = 2095, AGENCIA = 611, CUENTACORRIENTE = 1000000002, "
+         "NOMBREBANCO = 'KUTXABANK ERRENTERIA' WHERE CODIGO = 1",
+         "TDOCPAGO", "DBENombreBanco", "NOMBREBANCO", "KUTXABANK ERRENTERIA",
+         comprometido(QStringLiteral("SELECT MIN(CODIGO) FROM TDOCPAGO WHERE C_FACTURAPAGO = 1")).toInt()},
+    };
+    for (const auto &l : lados) {
+        SCOPED_TRACE(l.ventana);
+        ASSERT_GT(l.documento, 0);
+        enOtroPuesto({l.cambio});
+        const Visto v = desdeLista(
+            QString::fromLatin1(l.lista), QStringLiteral("AcModificacion"), QString::fromLatin1(l.ventana),
+            [&](QDialog &d) {
+                escribe(d, QStringLiteral("DBECliente"), QString::fromLatin1(l.parte));
+                EXPECT_EQ(texto(d, "DBEEntidad"), QStringLiteral("2095"));
+                EXPECT_EQ(texto(d, "DBEAgencia"), QStringLiteral("0611"));
+                EXPECT_EQ(texto(d, "DBECuenta"), QStringLiteral("1000000002"));
+                EXPECT_EQ(texto(d, l.control), QString::fromLatin1(l.valor));
+                pulsaEn(d, QStringLiteral("BBTOk"));
+                return d.result();
+            },
+            QStringLiteral("CODIGO"), l.documento);
+        EXPECT_TRUE(textosAjenos(v).isEmpty()) << textosAjenos(v).join(u'\n').toStdString();
+        const QString guardado = QStringLiteral("SELECT %1 FROM %2 WHERE CODIGO = ?").arg(QStringLiteral("%1"), QString::fromLatin1(l.tabla));
+        EXPECT_EQ(comprometido(guardado.arg(QStringLiteral("CUENTACORRIENTE")), {l.documento}).toLongLong(), 1000000002LL);
+        EXPECT_EQ(comprometido(guardado.arg(QString::fromLatin1(l.columna)), {l.documento}).toString().trimmed(), QString::fromLatin1(l.valor));
+    }
+}
+
 } // namespace

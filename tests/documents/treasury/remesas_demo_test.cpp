@@ -450,4 +450,59 @@ TEST_F(RemesasDemo, PaymentRemittanceShowsItsDocumentsAndTakesThemInAndOut)
     EXPECT_EQ(comprometido(QStringLiteral("SELECT COBRADO FROM TPAGO WHERE CODIGO = 1")).toInt(), 1);
 }
 
+// What both remittance forms share, on both sides: each opened by "Nuevo Cobro" / "Nuevo Pago" of
+// its documents' list. A bank entered at another workstation since the banks were read is offered; a
+// document accepted in "&Editar" makes Cancel ask, with the side's own words, and "No" keeps the
+// form open with its work.
+TEST_F(RemesasDemo, BothRemittanceFormsOfferANewBankAndAskBeforeCancellingAnEditedDocument)
+{
+    enOtroPuesto({"INSERT INTO TFACTURAPAGO (CODIGO, C_SERIE, NUMEROFACTURAPAGO, FACTURAPROVEEDOR, C_PROVEEDOR, FECHAFACTURA, "
+                  "C_DIVISA, C_FORMAPAGO, TOTALBRUTO, IVABRUTO, RECARGOBRUTO) "
+                  "VALUES (1, 'A', 7, 'F-2026/77', 1, 'TODAY', 'EURO', 5, 200, 42, 0)",
+                  "EXECUTE PROCEDURE PCREADOCPAGO 1, 5, 'TODAY', 242, 'EURO'"});
+    const struct {
+        const char *lista, *accion, *ventana, *documento, *pregunta;
+        int codigo;
+        int codigoBanco;     // entered at another workstation just before the list is opened
+        const char *banco;
+    } lados[] = {
+        {"AcDocumentos", "Nuevo Cobro", "TFRDatosCobro", "TFRDatosDocumentoCobro", "documentos de cobro", reciboDe(1), 7,
+         "BANCO DEL COBRO"},
+        {"AcDocumentosPago", "Nuevo Pago", "TFRDatosPago", "TFRDatosDocumentoPago", "documentos de pago",
+         comprometido(QStringLiteral("SELECT MIN(CODIGO) FROM TDOCPAGO WHERE C_FACTURAPAGO = 1")).toInt(), 8, "BANCO DEL PAGO"},
+    };
+    for (const auto &l : lados) {
+        SCOPED_TRACE(l.ventana);
+        ASSERT_GT(l.codigo, 0);
+        const QString banco = QString::fromLatin1(l.banco);
+        enOtroPuesto({{"INSERT INTO TBANCO (CODIGO, NOMBRE) VALUES (?, ?)", {l.codigoBanco, banco}}});
+        bool siguioAbierta = false;
+        const Visto v = desdeLista(
+            QString::fromLatin1(l.lista), QString::fromLatin1(l.accion), QString::fromLatin1(l.ventana),
+            [&](QDialog &d) {
+                auto *bancos = d.findChild<QComboBox *>(QStringLiteral("DBLBanco"));
+                EXPECT_TRUE(bancos && bancos->findText(banco) >= 0) << banco.toStdString();
+                usuario().alAbrir(QString::fromLatin1(l.documento), [](QDialog &doc) {
+                    doc.show();
+                    QApplication::processEvents();
+                    pulsaEn(doc, QStringLiteral("BBTOk"));
+                    return doc.result();
+                });
+                pulsaEn(d, QStringLiteral("AcModificar"));
+                usuario().quitar(QString::fromLatin1(l.documento));
+                usuario().responde(QString::fromLatin1(l.pregunta), MsgBox::IdNo);
+                pulsaEn(d, QStringLiteral("BBTCancelar"));
+                siguioAbierta = d.isVisible();
+                EXPECT_TRUE(usuario().pendientes().isEmpty()) << usuario().pendientes().join(u'\n').toStdString();
+                usuario().responde(QString::fromLatin1(l.pregunta), MsgBox::IdYes);
+                pulsaEn(d, QStringLiteral("BBTCancelar"));
+                EXPECT_TRUE(usuario().pendientes().isEmpty()) << usuario().pendientes().join(u'\n').toStdString();
+                return d.result();
+            },
+            QStringLiteral("CODIGO"), l.codigo);
+        EXPECT_TRUE(siguioAbierta);
+        EXPECT_TRUE(textosAjenos(v).isEmpty()) << textosAjenos(v).join(u'\n').toStdString();
+    }
+}
+
 } // namespace
