@@ -38,9 +38,12 @@ public:
     // far: the rows the engine saw it wait for, and the conflicts it was answered, and the steps of
     // this process that met a row and gave way (a statement that does not wait is refused at once,
     // which the engine does not count; the test runs no other workstation's steps meanwhile).
-    qint64 encuentros(qint64 adjunto)
+    qint64 encuentros(qint64 adjunto) { return enElMotor(adjunto) + enElProceso(); }
+
+    // The steps' part of it (a new attachment's count starts here: the engine's part is 0).
+    static qint64 enElProceso()
     {
-        return enElMotor(adjunto) + qint64(ConflictRetry::ConflictosDelProceso()) + qint64(DocumentoRetenido::encuentros());
+        return qint64(ConflictRetry::ConflictosDelProceso()) + qint64(DocumentoRetenido::encuentros());
     }
 
     // The engine's part of it: rows waited for and conflicts answered (0 for an attachment that is

@@ -364,6 +364,7 @@ TEST_F(TicketBAIRegistro, DosPuestosALaVezEncadenanUnoTrasOtro)
 
         std::atomic<bool> terminado{false};
         std::atomic<qint64> adjuntoB{0};
+        const qint64 vistos = qvtest::MiraMotor::enElProceso();
         QString errorB, rutaB;
         std::thread hilo([&] {
             try {
@@ -383,7 +384,7 @@ TEST_F(TicketBAIRegistro, DosPuestosALaVezEncadenanUnoTrasOtro)
         // Till B has met the head A holds (waited for it, or been refused it) before A commits.
         while (!adjuntoB && !terminado)
             std::this_thread::yield();
-        qvtest::MiraMotor(db.database(), db.user(), QString()).esperaEncuentros(adjuntoB, 0, [&] { return terminado.load(); });
+        qvtest::MiraMotor(db.database(), db.user(), QString()).esperaEncuentros(adjuntoB, vistos, [&] { return terminado.load(); });
         EXPECT_FALSE(terminado.load()) << "el segundo puesto no esperó a la cabeza de la cadena";
         db.defaultTransaction().commit();
         hilo.join();
