@@ -62,8 +62,8 @@ protected:
     }
 };
 
-// The till made the row first and holds it until the arrow's step meets it: the step waits for it, then finds the
-// row (the till committed) or makes it (the till rolled back).
+// The till made the row first and holds it until the arrow's step meets it: the step waits for it,
+// then finds the row (the till committed) or makes it (the till rolled back).
 TEST_F(ColoresDosPuestos, AColourAddedWhileATillMakesItsRowWaitsAndShowsNoError)
 {
     const qint64 puesto = qvtest::adjuntoDe(db());

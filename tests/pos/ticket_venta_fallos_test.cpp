@@ -248,9 +248,9 @@ TEST_P(VentaEnCola, AChargeWaitsForAsManyTriesAsItsTimeAllows)
     venta->NuevaLinea(QStringLiteral("1XA12"));
     const int codigo = venta->Codigo();
 
-    // The other tills: each takes the row and commits once the charge is seen meeting it in the
-    // engine, one after another, three times (never for a while: a busy machine would let the
-    // charge find the row free).
+    // The other tills: each takes the row and commits once the charge is seen meeting it (waiting
+    // for it in the engine, or refused it), one after another, three times; never after a while,
+    // which on a busy machine could pass before the charge got there.
     Connection otra;
     otra.setDatabase(db().database());
     otra.connect();
