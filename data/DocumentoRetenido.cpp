@@ -13,6 +13,7 @@ int g_retSueltaTrasMs = 150;
 int g_retEsperaMaximaMs = 30000;
 std::function<void(bool)> g_retAviso;
 DocumentoRetenido::Cifras g_retCifras;
+std::atomic<quint64> g_retEncuentros{0};
 QString g_retDesajuste;
 quint64 g_retCaidas = 0;
 QStringList g_retUltimasCaidas;
@@ -123,6 +124,7 @@ void DocumentoRetenido::setAvisoEspera(std::function<void(bool)> aviso) { g_retA
 void DocumentoRetenido::setRechazaSinDeclarar(bool si) { g_retRechazaSinDeclarar = si ? 1 : 0; }
 bool DocumentoRetenido::rechazaSinDeclarar() { return retRechazaSinDeclarar(); }
 DocumentoRetenido::Cifras DocumentoRetenido::cifras() { return g_retCifras; }
+quint64 DocumentoRetenido::encuentros() { return g_retEncuentros.load(); }
 QString DocumentoRetenido::ultimoDesajuste() { return g_retDesajuste; }
 quint64 DocumentoRetenido::caidas() { return g_retCaidas; }
 QStringList DocumentoRetenido::ultimasCaidas() { return g_retUltimasCaidas; }

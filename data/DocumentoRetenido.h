@@ -110,6 +110,10 @@ public:
         quint64 pausasRetenidas = 0, notasDiferidas = 0;
     };
     static Cifras cifras();
+    // Tries and statements of every thread so far that met another workstation's row and gave way
+    // (retomasFallidas and cesiones), safe to read from any thread: a test's other workstation
+    // holds its row until a held document has met it.
+    static quint64 encuentros();
     // The last repeat that was refused: which kept write, its text (never its values), the rows or
     // values then and now, or the key that refused it; empty when the last repeat ran whole.
     static QString ultimoDesajuste();

@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 
 class Connection;
@@ -22,6 +23,8 @@ extern int g_retSueltaTrasMs;
 extern int g_retEsperaMaximaMs;
 extern std::function<void(bool)> g_retAviso;
 extern DocumentoRetenido::Cifras g_retCifras;
+// Rows met and given way to, counted where another thread may read them (DocumentoRetenido::encuentros).
+extern std::atomic<quint64> g_retEncuentros;
 extern QString g_retDesajuste;
 extern quint64 g_retCaidas;
 extern QStringList g_retUltimasCaidas;

@@ -83,6 +83,7 @@ void DocumentoRetenidoComun::retReintenta(Connection &conexion, const std::funct
             if (reloj.elapsed() >= g_retEsperaMaximaMs)
                 throw ConflictoPersistente(ConflictRetry::MensajeConflicto(error, conexion));
             ++g_retCifras.retomasFallidas;
+            ++g_retEncuentros;
             retPausa(n);
             aviso.mira();
         }

@@ -389,6 +389,7 @@ bool DocumentoRetenido::Seguimiento::conflict(const DbError &error)
     }
     ++m_cesiones;
     ++g_retCifras.cesiones;
+    ++g_retEncuentros;
     retPausa(m_cesiones);
     if (m_relojCesion.elapsed() >= kRetAvisoTrasMs)
         muestraEspera(true);

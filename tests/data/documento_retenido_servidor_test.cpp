@@ -1,5 +1,6 @@
 // Held documents through a server started by the test ("host/port:path"), as the shops run them.
 // Skipped where no server program can be started.
+#include "EsperaMotor.h"
 #include "data/DocumentoRetenido.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -11,7 +12,6 @@
 #include <QThread>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 namespace {
@@ -64,6 +64,8 @@ TEST_F(DocumentoRetenidoServidorTest, AHeldStepRunsItsKeptLinesAgainAfterATillTh
     otro.connect();
 
     // Several rounds: the till takes the row at a different moment of the window's tries each time.
+    const qint64 adjunto = qvtest::adjuntoDe(db);
+    qvtest::MiraMotor mira(database, QStringLiteral("SYSDBA"), password);
     for (int ronda = 0; ronda < 5; ++ronda) {
         Transaction tx(db);
         DocumentoRetenido retenido(tx);
@@ -77,15 +79,19 @@ TEST_F(DocumentoRetenidoServidorTest, AHeldStepRunsItsKeptLinesAgainAfterATillTh
         }
         ASSERT_TRUE(retenido.suelta());
         const quint64 fallidas = DocumentoRetenido::cifras().retomasFallidas;
+        const qint64 vistos = mira.encuentros(adjunto);
 
         Transaction caja(otro, Transaction::Isolation::ReadCommittedNoWait);
         caja.start();
         Statement venta(otro, &caja);
         venta.prepare(QStringLiteral("UPDATE TSTOCK SET UNIDADES = UNIDADES - 1 WHERE ARTICULO = 1"));
         venta.execute();
-        std::atomic<bool> cobrada{false};
+        // The till commits once the window's step has met its row one time more than in the round
+        // before: a later try of the step each round, never a moment of the clock.
+        std::atomic<bool> cobrada{false}, pasoAcabado{false};
         std::thread cobro([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(120 + 20 * ronda));
+            qvtest::MiraMotor(database, QStringLiteral("SYSDBA"), password)
+                .esperaEncuentros(adjunto, vistos + ronda, [&] { return pasoAcabado.load(); });
             caja.commit();
             cobrada = true;
         });
@@ -98,9 +104,11 @@ TEST_F(DocumentoRetenidoServidorTest, AHeldStepRunsItsKeptLinesAgainAfterATillTh
             ASSERT_TRUE(st.fetch(r));
             st.close();
         } catch (const std::exception &e) {
+            pasoAcabado = true;
             cobro.join();
             FAIL() << e.what() << " / " << qPrintable(DocumentoRetenido::ultimoDesajuste());
         }
+        pasoAcabado = true;
         cobro.join();
         EXPECT_TRUE(cobrada);
         EXPECT_GT(DocumentoRetenido::cifras().retomasFallidas, fallidas) << "the step met the till's row";

@@ -58,6 +58,7 @@ TEST_F(FilasStockDosPuestos, BothWorkstationsCreatingOneStockRowCountWithoutAnEr
     Connection &esta = *puestoEsta;
     Connection &otra = *puestoOtra;
     esta.executeSql(QStringLiteral("INSERT INTO TARTICULO (CODIGO, DESCRIPCION, C_ACABADO, SELECCION) VALUES ('FILA', 'FILA', 0, 1)"));
+    const qint64 adjuntoEsta = qvtest::adjuntoDe(esta);
 
     int color = 100;
     for (const Movimiento &m : kMovimientos)
@@ -73,8 +74,8 @@ TEST_F(FilasStockDosPuestos, BothWorkstationsCreatingOneStockRowCountWithoutAnEr
                 const double totalAntes =
                     esta.selectValue(QStringLiteral("SELECT STOCKTOTAL FROM TARTICULO WHERE CODIGO = 'FILA'")).toDouble();
 
-                // The other workstation has made the row and holds it for a moment.
-                qvtest::OtroPuestoRetiene laOtra(otra, llamada(2), otraConfirma);
+                // The other workstation has made the row and holds it until this one has met it.
+                qvtest::OtroPuestoRetiene laOtra(otra, llamada(2), otraConfirma, adjuntoEsta);
 
                 QString e;
                 switch (modo) {

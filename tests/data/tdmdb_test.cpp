@@ -25,7 +25,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -95,7 +94,10 @@ TEST_F(TDMDBTest, TheLongStackDoesNotHoldBackOldVersions)
         return c.selectValue(QStringLiteral("SELECT MON$OLDEST_ACTIVE FROM MON$DATABASE")).toLongLong();
     };
     const qint64 antes = oldestActive();
-    QThread::msleep(1100);   // renewed at most once a second
+    // Renewed only once it is old enough (a second in the shops): here any age is, instead of
+    // waiting for the clock. Whether it is renewed at all stays what the data module set.
+    Transaction &larga = dmdb->FDArvelo.transaction();
+    larga.setRenewedWhileIdle(larga.renewedWhileIdle(), 0);
     {
         TransactionGuard g(dmdb->DBFArvelo.transaction());
         c.executeSql(QStringLiteral("UPDATE TSERIE SET DESCRIPCION = 'VENTA' WHERE CODIGO = 'A'"));

@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <thread>
@@ -63,10 +62,11 @@ protected:
     }
 };
 
-// The till made the row first and holds it a moment: the arrow's step waits for it, then finds the
-// row (the till committed) or makes it (the till rolled back).
+// The till made the row first and holds it until the arrow's step meets it: the step waits for it,
+// then finds the row (the till committed) or makes it (the till rolled back).
 TEST_F(ColoresDosPuestos, AColourAddedWhileATillMakesItsRowWaitsAndShowsNoError)
 {
+    const qint64 puesto = qvtest::adjuntoDe(db());
     for (const bool cajaConfirma : {true, false}) {
         SCOPED_TRACE(cajaConfirma ? "la caja confirma" : "la caja deshace");
         const int color = siguienteColor();
@@ -74,16 +74,20 @@ TEST_F(ColoresDosPuestos, AColourAddedWhileATillMakesItsRowWaitsAndShowsNoError)
         const auto caja = otroPuesto();
         Transaction t(*caja);
         const qvtest::Visto v = ficha([&](QDialog &f) {
+            const qint64 vistos = qvtest::MiraMotor(*caja).encuentros(puesto);
             t.start();
             qvtest::ejecutaEn(*caja, t, incremento(color, 2));
+            // The till ends once the arrow's step has met its row, or has ended without it.
+            std::atomic<bool> anadido{false};
             std::thread fin([&] {
-                QThread::msleep(300);
+                qvtest::MiraMotor(*caja).esperaEncuentros(puesto, vistos, [&] { return anadido.load(); });
                 if (cajaConfirma)
                     t.commit();
                 else
                     t.rollback();
             });
             pulsaEn(f, QStringLiteral("BTAnadir"));
+            anadido = true;
             fin.join();
         });
         compruebaFila(color, cajaConfirma ? 2 : 0, v);

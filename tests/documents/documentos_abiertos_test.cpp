@@ -3,6 +3,7 @@
 // on another workstation (another process) sells that article without waiting for any lock; Cancel
 // leaves the stock as it was before the window, OK applies the lines once. The list actions that
 // write meet another workstation on their rows and are retried without the user seeing an error.
+#include "EsperaMotor.h"
 #include "demo/SesionDemo.h"
 #include "core/TLocalConfig.h"
 #include "data/TRegistroVentanas.h"
@@ -338,17 +339,20 @@ TEST_F(DocumentosAbiertos, AReturnWindowHoldsNoRowATillNeedsAndOnlyItsChargeWrit
 
 // ---- list actions against a competing workstation ----
 
-// Another workstation writes `sql` and keeps the row for a moment, then commits: an action that
-// writes the same row waits for it, meets the conflict and is retried.
+// Another workstation writes `sql` and keeps the row until the workstation of attachment `espera`
+// has met it in the engine (or the object ends), then commits: an action that writes the same row
+// waits for it, meets the conflict and is retried.
 class Competidor
 {
 public:
-    Competidor(const QString &base, const QString &clave, const QString &sql, const QVariantList &valores)
+    Competidor(const QString &base, const QString &clave, const QString &sql, const QVariantList &valores, qint64 espera)
     {
         m_hilo = std::thread([=, this] {
             try {
                 Connection c(base, QStringLiteral("SYSDBA"), clave);
                 c.connect();
+                qvtest::MiraMotor mira(c);
+                const qint64 vistos = mira.encuentros(espera);
                 Transaction t(c);
                 t.start();
                 Statement st(c, &t);
@@ -357,7 +361,7 @@ public:
                     st.setParam(i, valores[i]);
                 st.execute();
                 m_listo = true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                mira.esperaEncuentros(espera, vistos, [this] { return m_acabado.load(); });
                 t.commit();
             } catch (const std::exception &e) {
                 m_error = QString::fromUtf8(e.what());
@@ -365,20 +369,25 @@ public:
             }
         });
         while (!m_listo)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::yield();
     }
-    ~Competidor() { m_hilo.join(); }
+    ~Competidor()
+    {
+        m_acabado = true;
+        m_hilo.join();
+    }
     QString error() const { return m_error; }
 
 private:
     std::thread m_hilo;
-    std::atomic<bool> m_listo{false};
+    std::atomic<bool> m_listo{false}, m_acabado{false};
     QString m_error;
 };
 
 TEST_F(DocumentosAbiertos, ListActionsThatWriteAreRetriedWhenAnotherWorkstationHoldsTheirRows)
 {
     Connection &db = this->db();
+    const qint64 puesto = qvtest::adjuntoDe(db);
     // A sales note and a purchase note of CAM001/1/A, a quote with a line of it, a committed
     // invoice, each made as a user makes it.
     for (const Documento &doc : {kDocumentos[0], kDocumentos[1]}) {
@@ -441,7 +450,7 @@ TEST_F(DocumentosAbiertos, ListActionsThatWriteAreRetriedWhenAnotherWorkstationH
                         qvtest::pulsaEn(d, QStringLiteral("BBTOk"));
                         return d.result();
                     });
-            Competidor otro(db.database(), clave(), a.fila, {});
+            Competidor otro(db.database(), clave(), a.fila, {}, puesto);
             ASSERT_EQ(otro.error(), QString());
             accion->trigger();
             EXPECT_GT(ConflictRetry::UltimosIntentos(), 1) << "the other workstation was met and waited for";
@@ -459,6 +468,7 @@ TEST_F(DocumentosAbiertos, ListActionsThatWriteAreRetriedWhenAnotherWorkstationH
 // each waits for it, is retried from its start and succeeds once, with no error shown.
 TEST_F(DocumentosAbiertos, QuoteConversionsAndRemittancesAreRetriedWhenAnotherWorkstationHoldsTheirRow)
 {
+    const qint64 puesto = qvtest::adjuntoDe(db());
     // Three quotes of CAM001/1/A for a customer, made as a user makes them.
     for (int i = 0; i < 3; ++i) {
         int abiertas = 0;
@@ -537,7 +547,7 @@ TEST_F(DocumentosAbiertos, QuoteConversionsAndRemittancesAreRetriedWhenAnotherWo
                     accion = x;
             ASSERT_NE(accion, nullptr);
             ASSERT_TRUE(accion->isEnabled()) << qPrintable(accion->toolTip());
-            Competidor otro(db().database(), clave(), a.fila, {a.codigo});
+            Competidor otro(db().database(), clave(), a.fila, {a.codigo}, puesto);
             ASSERT_EQ(otro.error(), QString());
             accion->trigger();
             EXPECT_GT(ConflictRetry::UltimosIntentos(), 1) << "the other workstation was met and waited for";

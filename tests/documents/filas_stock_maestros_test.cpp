@@ -17,7 +17,6 @@
 #include "platform/db/Transaction.h"
 
 #include <QFile>
-#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -181,7 +180,7 @@ TEST_F(FilasStockMaestros, WriterMeetingATillsNewRowRetriesWithoutAnError)
                                                                                                     : QStringLiteral("deshace"))
                              .toStdString());
             const Datos d = prepara(++n);
-            qvtest::OtroPuestoRetiene laOtra(*otra, incremento(d, 2), otraConfirma);
+            qvtest::OtroPuestoRetiene laOtra(*otra, incremento(d, 2), otraConfirma, qvtest::adjuntoDe(*esta));
             QString e, log;
             Transaction &tx = esta->defaultTransaction();
             {
@@ -231,11 +230,16 @@ TEST_F(FilasStockMaestros, TillMeetingAWritersNewRowRetriesWithoutAnError)
                 if (w.marco == Marco::Retenida) {
                     EXPECT_TRUE(retenida->suelta());
                 }
+                const qint64 adjuntoCaja = qvtest::adjuntoDe(*otra);
+                const qint64 vistos = qvtest::MiraMotor(*esta).encuentros(adjuntoCaja);
+                std::atomic<bool> vendido{false};
                 std::thread till([&] {
                     Transaction t(*otra);
                     eOtra = qvtest::errorDe([&] { ConflictRetry::Ejecutar(t, [&] { qvtest::ejecutaEn(*otra, t, incremento(d, 3)); }); });
+                    vendido = true;
                 });
-                QThread::msleep(300);
+                // The writer ends once the till has met its row, or has sold without meeting it.
+                qvtest::MiraMotor(*esta).esperaEncuentros(adjuntoCaja, vistos, [&] { return vendido.load(); });
                 const QString fin = qvtest::errorDe([&] {
                     if (estaConfirma)
                         tx.commit();

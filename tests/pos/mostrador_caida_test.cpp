@@ -115,13 +115,15 @@ TEST_F(MostradorCaida, ALostServerIsToldOnceShownOnTheLineAndItsReturnSaidOnce)
         // Scans, searches, a recall: every action of the cashier's fails while it is away.
         for (int i = 0; i < 8; ++i) {
             qvtest::escanea(&f, i % 2 ? kCamisetaL : kCamisetaM);
-            pausa(100);
+            pausa();
         }
         qvtest::pulsaEn(f, QStringLiteral("AcBuscar"));
         qvtest::pulsaEn(f, QStringLiteral("AcRecuperarPendiente"));
         qvtest::escanea(&f, kCamisetaL);
         qvtest::pulsaEn(f, QStringLiteral("AcBuscar"));
-        pausa(1200);
+        // The lines look at the connection on their own: both have shown the loss.
+        const QString sin = QStringLiteral("Sin conexión con el servidor de datos desde las ");
+        espera([&] { return linea(f).startsWith(sin) && linea(tpv).startsWith(sin); }, 30000);
         durante = usuario().visto.avisos;
         EXPECT_TRUE(linea(f).startsWith(QStringLiteral("Sin conexión con el servidor de datos desde las "))) << qPrintable(linea(f));
         EXPECT_TRUE(linea(tpv).startsWith(QStringLiteral("Sin conexión con el servidor de datos desde las "))) << qPrintable(linea(tpv));

@@ -46,15 +46,29 @@ TEST_F(MostradorDemo, TypingAtTheTill)
                 for (QChar c : p.teclas)
                     QTest::keyClick(foco(), c.toLatin1());
                 QTest::keyClick(foco(), Qt::Key_Return);
-                QTest::qWait(20);
-                QStringList lineas;
-                for (int i = 0; i < l.rowCount(); ++i)
-                    l.withRow(i, [&] {
-                        lineas << l[QStringLiteral("C_ARTICULO")].asString().trimmed() + u'/' + l[QStringLiteral("C_COLOR")].asString();
-                    });
-                EXPECT_EQ(lineas, p.lineas);
-                const int ta = f.RxDBGrid1->dataModel()->columnOf(QStringLiteral("TA"));
-                EXPECT_EQ(f.RxDBGrid1->dataModel()->headerData(ta, Qt::Horizontal).toString().trimmed(), p.tallaTA);
+                const auto lineasVistas = [&] {
+                    QStringList lineas;
+                    for (int i = 0; i < l.rowCount(); ++i)
+                        l.withRow(i, [&] {
+                            lineas << l[QStringLiteral("C_ARTICULO")].asString().trimmed() + u'/' + l[QStringLiteral("C_COLOR")].asString();
+                        });
+                    return lineas;
+                };
+                const auto tallaVista = [&] {
+                    const int ta = f.RxDBGrid1->dataModel()->columnOf(QStringLiteral("TA"));
+                    return f.RxDBGrid1->dataModel()->headerData(ta, Qt::Horizontal).toString().trimmed();
+                };
+                // What the Enter set going (a line's article looked up once the key is handled) has
+                // shown what the step expects, or the checks below tell what it showed instead.
+                QApplication::processEvents();
+                QTest::qWaitFor(
+                    [&] {
+                        return lineasVistas() == p.lineas && tallaVista() == p.tallaTA
+                               && (p.aviso.isEmpty() || !usuario().visto.avisos.filter(p.aviso).isEmpty());
+                    },
+                    30000);
+                EXPECT_EQ(lineasVistas(), p.lineas);
+                EXPECT_EQ(tallaVista(), p.tallaTA);
                 if (p.aviso.isEmpty())
                     EXPECT_TRUE(usuario().visto.avisos.isEmpty()) << qPrintable(usuario().visto.avisos.join(u'\n'));
                 else

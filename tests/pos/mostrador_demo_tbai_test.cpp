@@ -113,8 +113,8 @@ TEST_F(MostradorDemo, ARecordFileTheDiskRefusesIsToldAtOnceAndWrittenWhenRoomRet
                 ASSERT_GT(vende(tpv, {kCamisetaM}), v2);
                 ++ficheros;
             } else {
-                for (int i = 0; i < 100 && (fichero() || int(registros().size()) < ficheros); ++i)
-                    pausa(50);
+                // The idle till's retry writes them: its line clears once they are in the folder.
+                QTest::qWaitFor([&] { return !fichero() && int(registros().size()) >= ficheros; }, 60000);
             }
             EXPECT_EQ(int(registros().size()), ficheros) << qPrintable(registros().join(u' '));
             EXPECT_FALSE(fichero()) << qPrintable(linea->text());

@@ -1,6 +1,7 @@
 // A charge that fails in its shared step leaves nothing of itself, one that meets other tills waits
 // for them, and no path changes an emitted ticket.
 #include "venta_fixture.h"
+#include "EsperaMotor.h"
 
 #include "core/TConstantes.h"
 #include "core/TUtilMensajes.h"
@@ -10,9 +11,7 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 
 #include <atomic>
 #include <functional>
@@ -249,16 +248,18 @@ TEST_P(VentaEnCola, AChargeWaitsForAsManyTriesAsItsTimeAllows)
     venta->NuevaLinea(QStringLiteral("1XA12"));
     const int codigo = venta->Codigo();
 
-    // The other tills: each takes the row, holds it a moment and commits, one after another, until
-    // the charge is done (three seconds at most).
+    // The other tills: each takes the row and commits once the charge is seen meeting it (waiting
+    // for it in the engine, or refused it), one after another, three times; never after a while,
+    // which on a busy machine could pass before the charge got there.
     Connection otra;
     otra.setDatabase(db().database());
     otra.connect();
+    const qint64 adjunto = qvtest::adjuntoDe(db());
     std::atomic<bool> tomada{false}, hecho{false};
     std::thread cola([&] {
-        QElapsedTimer reloj;
-        reloj.start();
-        while (!hecho && reloj.elapsed() < 3000) {
+        qvtest::MiraMotor mira(db().database(), db().user(), QString());
+        for (int vez = 0; vez < 3 && !hecho; ++vez) {
+            const qint64 vistos = mira.encuentros(adjunto);
             Transaction tx(otra, Transaction::Isolation::ReadCommittedNoWait);
             tx.start();
             try {
@@ -266,18 +267,17 @@ TEST_P(VentaEnCola, AChargeWaitsForAsManyTriesAsItsTimeAllows)
                 st.prepare(QString::fromLatin1(caso.toma));
                 st.execute();
             } catch (const std::exception &) {
-                tx.rollback();   // the charge has it: it commits soon
-                QThread::msleep(5);
-                continue;
+                tx.rollback();   // the charge has it: it goes on by itself
+                break;
             }
             tomada = true;
-            QThread::msleep(100);
+            mira.esperaEncuentros(adjunto, vistos, [&] { return hecho.load(); });
             tx.commit();
-            QThread::msleep(2);
         }
+        tomada = true;
     });
     while (!tomada)
-        QThread::msleep(5);
+        std::this_thread::yield();
     const quint64 reintentos = ConflictRetry::ReintentosDelHilo();
     const QString error = mensaje([&] { venta->Cobrar(cobro(1, 60)); });
     hecho = true;

@@ -2,6 +2,7 @@
 // golden bytes, chain, two tills at once, failures that must leave nothing behind.
 #include "core/TIdioma.h"
 #include "data/TemplateDb.h"
+#include "EsperaMotor.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -362,11 +363,14 @@ TEST_F(TicketBAIRegistro, DosPuestosALaVezEncadenanUnoTrasOtro)
         ASSERT_FALSE(TTicketBAI::createFromTicket(entorno, a, false).isEmpty());
 
         std::atomic<bool> terminado{false};
+        std::atomic<qint64> adjuntoB{0};
+        const qint64 vistos = qvtest::MiraMotor::enElProceso();
         QString errorB, rutaB;
         std::thread hilo([&] {
             try {
                 Connection otra(db.database(), db.user(), QString());
                 otra.connect();
+                adjuntoB = qvtest::adjuntoDe(otra);
                 otra.defaultTransaction().setIsolation(modo);
                 TTicketBAI::Entorno e = entorno;
                 e.conexion = &otra;
@@ -377,7 +381,10 @@ TEST_F(TicketBAIRegistro, DosPuestosALaVezEncadenanUnoTrasOtro)
             }
             terminado = true;
         });
-        QThread::msleep(300);
+        // Till B has met the head A holds (waited for it, or been refused it) before A commits.
+        while (!adjuntoB && !terminado)
+            std::this_thread::yield();
+        qvtest::MiraMotor(db.database(), db.user(), QString()).esperaEncuentros(adjuntoB, vistos, [&] { return terminado.load(); });
         EXPECT_FALSE(terminado.load()) << "el segundo puesto no esperó a la cabeza de la cadena";
         db.defaultTransaction().commit();
         hilo.join();

@@ -15,6 +15,7 @@
 #include "updater/TFrActQv40.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -611,17 +612,23 @@ TEST_F(KalvexTest, RunningProgramIsClosedFirstAndNeverReplacedWhileItRuns)
         corriendo.setProcessEnvironment(env);
         corriendo.start(local(), {});
         ASSERT_TRUE(corriendo.waitForStarted());
-        for (int i = 0; i < 100 && !QFile::exists(registro + QStringLiteral(".escucha")); ++i)
-            QThread::msleep(50);
+        // It says when it listens for the closing request.
+        for (QDeadlineTimer fin(60000); !QFile::exists(registro + QStringLiteral(".escucha")) && !fin.hasExpired();)
+            QThread::msleep(10);
         ASSERT_TRUE(CloseRequest::running(QStringLiteral("QV 4.0")));
         if (!cierra)
             dialogos->answerBox(MsgBox::IdOk, QStringLiteral("sigue abierta"));
         lanzador.llamadas.clear();
-        auto v = ventana();
+        // A program that closes is waited for until it has ended, however busy the machine; one
+        // that does not close is given up on after the same short wait as elsewhere.
+        TFrActQv40::Entorno e = entorno();
+        if (cierra)
+            e.esperaCierreMs = 120000;
+        auto v = ventana({}, e);
         v->SBActualizarClick();
         EXPECT_TRUE(log(*v).contains(QStringLiteral("Cerrando la aplicación: QV 4.0"))) << log(*v).toStdString();
         if (cierra) {
-            EXPECT_TRUE(corriendo.state() == QProcess::NotRunning || corriendo.waitForFinished(5000));
+            EXPECT_TRUE(corriendo.state() == QProcess::NotRunning || corriendo.waitForFinished(60000));
             EXPECT_EQ(leer(local()), nuevo);
             EXPECT_EQ(lanzador.llamadas, QStringList{QStringLiteral("Qv40ZevTPV|/ACT_DB")});
         } else {
@@ -645,8 +652,9 @@ TEST_F(KalvexTest, InstalledProgramRunsWithItsArguments)
     IniFile(ini).WriteString(QStringLiteral("ACCESO"), QStringLiteral("MASTER"), QStringLiteral("S"));
     QProcessLauncher real;
     ventana({}, &real)->SBActualizarClick();
-    for (int i = 0; i < 100 && leer(registro).isEmpty(); ++i)
-        QThread::msleep(50);
+    // The launched program writes what it got, once started.
+    for (QDeadlineTimer fin(60000); leer(registro).isEmpty() && !fin.hasExpired();)
+        QThread::msleep(10);
     qunsetenv("QV_FICTICIO_REGISTRO");
     EXPECT_EQ(leer(registro), QByteArray("/ACT_DB\n"));
 }

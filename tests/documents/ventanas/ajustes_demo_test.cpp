@@ -68,6 +68,7 @@ TEST_F(AjustesDemo, WorkstationSettingsHoldNoRowATillWrites)
 {
     const qint64 generador = comprometido(QStringLiteral("SELECT GEN_ID(GC_CLIENTE, 0) FROM RDB$DATABASE")).toLongLong();
     const QString descripcion = comprometido(QStringLiteral("SELECT DESCRIPCIONTICKETTBAI FROM TEMPRESA_EJERCICIO")).toString();
+    const qint64 puesto = qvtest::adjuntoDe(db());
     const struct {
         const char *nombre;
         bool acepta;
@@ -109,7 +110,7 @@ TEST_F(AjustesDemo, WorkstationSettingsHoldNoRowATillWrites)
                 // turn and stores its row, with no error.
                 const auto caja = otroPuesto();
                 qvtest::OtroPuestoRetiene venta(*caja, QStringLiteral("UPDATE TEMPRESA_EJERCICIO SET ULTIMANUMEROTBAI = %1").arg(cadena),
-                                                true);
+                                                true, puesto);
                 usuario().visto.avisos.clear();
                 pulsaEn(c, caso.acepta ? QStringLiteral("BOk") : QStringLiteral("BCancel"));
                 venta.termina();
