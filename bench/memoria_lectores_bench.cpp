@@ -318,13 +318,14 @@ QString recepcion(qint64 bytes, QString &base)
 
 // ---- the parent's side ----
 
-void mide(benchmark::State &state, const QString &lector, const QString &fichero, const QString &base = g_ejercicio)
+void mide(benchmark::State &state, const QString &lector, const QString &fichero, const QString &base = g_ejercicio,
+          int espera = 600000)
 {
     Medida m;
     for (auto _ : state)
         m = qvtest::LecturaAislada::ejecuta(QCoreApplication::applicationFilePath(),
                                             {QStringLiteral("--lector"), lector, fichero, base},
-                                            {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}});
+                                            {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}}, espera);
     if (!m.informo) {
         state.SkipWithError(("el proceso hijo no informó: " + m.texto.right(2000)).toStdString().c_str());
         return;
@@ -374,7 +375,8 @@ void BM_RecepcionEscaner(benchmark::State &state)
 {
     QString base;
     const QString f = recepcion(bench::unaVez() ? 64 * 1024 : qint64(3.6 * 1024 * 1024), base);
-    mide(state, QStringLiteral("recepcion"), f, base);
+    // Each read is looked up and applied in the database: on a busy machine this takes many minutes.
+    mide(state, QStringLiteral("recepcion"), f, base, 3600000);
 }
 
 BENCHMARK(BM_ImportacionCsv)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -195,9 +195,9 @@ void TFRRecepcionMatCompra::ImportarCSVClick()
     TServicioRecepcion s(DmRegistro().connection());
     const bool aviso = TLocalConfig::Global() ? TLocalConfig::Global()->avisoAnulado() : true;
     TServicioRecepcion::Resultado r;
-    // The log is saved and opened at the end; a refused file leaves its log too: why nothing of it
-    // was applied (a failure to save that one is not told over the refusal).
-    // The log is written as the file is applied, never held whole.
+    // The log is written as the file is applied (never held whole), put in place and opened at the
+    // end; a refused file leaves its log too: why nothing of it was applied (a failure to save that
+    // one is not told over the refusal).
     const QString carpeta = TUtilFicheros::RoamingDir();
     TServicioRecepcion::LogEnFichero log(carpeta);
     try {
