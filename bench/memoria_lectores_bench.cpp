@@ -11,7 +11,8 @@
 //    200,000 rows.
 //  - BIC table: the vendor's bic.xml of 10,000 banks, and a 60 MB one.
 //  - TicketBAI answer: the service's answer as received, and one of 100 MB.
-//  - Contacts: an address book of 7 MB, as vCard cards and as CSV.
+//  - Contacts: an address book of 7 MB, as vCard cards and as CSV, each contact counted as it
+//    comes; and the CSV with every contact kept, as a caller that holds them all pays.
 //  - Goods receipt: a scanner's file of 3.6 MB (about 170,000 reads of an order's 10,000 bar
 //    codes, one in fifty unknown) applied to its order, and its log written, as the receipt window
 //    does.

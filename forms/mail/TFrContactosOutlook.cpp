@@ -150,45 +150,109 @@ private:
 qint64 contactosCSV(const std::function<void(RegistrosCSV &)> &alimenta, const std::function<void(const TContacto &)> &cada,
                     bool &conTexto);
 
-// vCard text is UTF-8 unless its property says otherwise (2.1's CHARSET=): each line is decoded
-// as its property says, a folded line as the property it continues. A card that is not what it
-// says is refused, naming it, never read as garbled names.
-QString textoVCard(const QByteArray &bytes)
+// vCard text is UTF-8 unless its property says otherwise (2.1's CHARSET=): each line (up to and
+// including its "\n") is decoded as its property says, a folded line as the property it
+// continues. A card that is not what it says is refused, naming it, never read as garbled names.
+class TextoVCard
 {
-    QString texto;
-    int tarjeta = 0;
-    QByteArray juego;   // of the property being read; empty: UTF-8
-    for (qsizetype i = 0, n = bytes.size(); i < n;) {
-        qsizetype fin = bytes.indexOf('\n', i);
-        fin = fin < 0 ? n : fin + 1;
-        const QByteArrayView linea(bytes.constData() + i, fin - i);
-        i = fin;
+public:
+    QString linea(QByteArrayView linea)
+    {
         if (!linea.startsWith(' ') && !linea.startsWith('\t')) {
             const qsizetype dp = linea.indexOf(':');
             const QByteArray nombre = linea.first(dp < 0 ? 0 : dp).toByteArray().toUpper();
             const QList<QByteArray> partes = nombre.split(';');
             if (partes.value(0).trimmed().endsWith("BEGIN"))
-                ++tarjeta;
-            juego.clear();
+                ++m_tarjeta;
+            m_juego.clear();
             for (const QByteArray &p : partes)
                 if (p.trimmed().startsWith("CHARSET="))
-                    juego = p.trimmed().mid(8);
+                    m_juego = p.trimmed().mid(8);
         }
-        if (juego.isEmpty() || juego == "UTF-8" || juego == "UTF8") {
+        if (m_juego.isEmpty() || m_juego == "UTF-8" || m_juego == "UTF8") {
             QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            texto += utf8.decode(linea);
+            QString texto = utf8.decode(linea);
             if (utf8.hasError())
-                throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CONTACTOS_NO_UTF8"), {std::max(tarjeta, 1)}));
-        } else if (juego == "ISO-8859-1" || juego == "LATIN1" || juego == "WINDOWS-1252" || juego == "CP1252"
-                   || juego == "US-ASCII") {
-            texto += Cp1252::decode(linea.toByteArray());
-        } else {
-            throw EUtilError(
-                TraduceMensajeFmt(QStringLiteral("RSE_CONTACTOS_JUEGO"), {std::max(tarjeta, 1), QString::fromLatin1(juego.left(40))}));
+                throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CONTACTOS_NO_UTF8"), {std::max(m_tarjeta, 1)}));
+            return texto;
         }
+        if (m_juego == "ISO-8859-1" || m_juego == "LATIN1" || m_juego == "WINDOWS-1252" || m_juego == "CP1252" || m_juego == "US-ASCII")
+            return Cp1252::decode(linea.toByteArray());
+        throw EUtilError(
+            TraduceMensajeFmt(QStringLiteral("RSE_CONTACTOS_JUEGO"), {std::max(m_tarjeta, 1), QString::fromLatin1(m_juego.left(40))}));
     }
-    return texto;
-}
+
+private:
+    int m_tarjeta = 0;
+    QByteArray m_juego;   // of the property being read; empty: UTF-8
+};
+
+// The lines of vCard text that comes in pieces, each piece ending where a line ends (or the text
+// does): a line ends at "\r\n", "\n" or "\r"; a line that follows a "\n" and starts with a blank
+// continues the one before (folding), so one line is looked at ahead.
+class LineasVCard
+{
+public:
+    explicit LineasVCard(std::function<bool(QString &)> trozo) : m_trozo(std::move(trozo)) {}
+
+    bool siguiente(QString &linea)
+    {
+        Fisica f;
+        if (!fisica(f))
+            return false;
+        linea = f.texto;
+        bool trasLF = f.lf;
+        Fisica mas;
+        while (trasLF && fisica(mas)) {
+            if (!mas.texto.startsWith(u' ') && !mas.texto.startsWith(u'\t')) {
+                m_pendiente = mas;
+                m_hayPendiente = true;
+                break;
+            }
+            linea += QStringView(mas.texto).mid(1);
+            trasLF = mas.lf;
+        }
+        return true;
+    }
+
+private:
+    struct Fisica {
+        QString texto;
+        bool lf = false;   // ended by "\n" (alone or after "\r")
+    };
+
+    bool fisica(Fisica &f)
+    {
+        if (m_hayPendiente) {
+            m_hayPendiente = false;
+            f = m_pendiente;
+            return true;
+        }
+        while (m_pos >= m_texto.size()) {
+            m_texto.clear();
+            m_pos = 0;
+            if (!m_trozo(m_texto))
+                return false;
+        }
+        const qsizetype total = m_texto.size();
+        qsizetype fin = m_pos;
+        while (fin < total && m_texto.at(fin) != u'\r' && m_texto.at(fin) != u'\n')
+            ++fin;
+        f.texto = m_texto.mid(m_pos, fin - m_pos);
+        const bool crlf = fin + 1 < total && m_texto.at(fin) == u'\r' && m_texto.at(fin + 1) == u'\n';
+        f.lf = crlf || (fin < total && m_texto.at(fin) == u'\n');
+        m_pos = crlf ? fin + 2 : fin + 1;
+        return true;
+    }
+
+    std::function<bool(QString &)> m_trozo;
+    QString m_texto;
+    qsizetype m_pos = 0;
+    Fisica m_pendiente;
+    bool m_hayPendiente = false;
+};
+
+void contactosVCard(LineasVCard &lineas, const std::function<void(const TContacto &)> &cada);
 
 bool esVCard(QStringView texto)
 {
@@ -411,10 +475,17 @@ void TFrContactosOutlook::LeerContactosFichero(const QString &ruta, const std::f
         const qint64 desde = f.pos();
         // A vCard file starts with its first card; "BEGIN:VCARD" inside a CSV field is just text.
         if (esVCard(QString::fromLatin1(f.peek(kTrozo)))) {
-            QByteArray bytes = f.readAll();
-            QString texto = textoVCard(bytes);
-            bytes = QByteArray();   // the text is read without the file's bytes beside it
-            cadaUno(LeerVCard(texto));
+            // Line by line from the file, each decoded as its property says.
+            TextoVCard texto;
+            LineasVCard lineas([&](QString &trozo) {
+                if (f.atEnd())
+                    return false;
+                trozo = texto.linea(f.readLine());
+                if (f.error() != QFileDevice::NoError)
+                    throw ilegible();
+                return true;
+            });
+            contactosVCard(lineas, cada);
             return;
         }
         // UTF-8 when the whole file is, else the Windows code page: checked line by line first (a
@@ -502,31 +573,25 @@ QString direccion(const QString &valor, const char *clave, int numero)
 TListaContactos TFrContactosOutlook::LeerVCard(const QString &texto)
 {
     TListaContactos r;
-    // The lines are taken one at a time from the text, never all at once (a large file would be
-    // held twice more). A folded line (the next starting with a blank) is joined to the one before.
-    const qsizetype total = texto.size();
-    qsizetype pos = 0;
-    const auto fisica = [&](QStringView &l) {
-        if (pos >= total)
+    bool dado = false;
+    LineasVCard lineas([&](QString &trozo) {
+        if (dado)
             return false;
-        qsizetype fin = pos;
-        while (fin < total && texto.at(fin) != u'\r' && texto.at(fin) != u'\n')
-            ++fin;
-        l = QStringView(texto).mid(pos, fin - pos);
-        pos = fin < total && texto.at(fin) == u'\r' && fin + 1 < total && texto.at(fin + 1) == u'\n' ? fin + 2 : fin + 1;
+        dado = true;
+        trozo = texto;
         return true;
-    };
-    const auto siguiente = [&](QString &linea) {
-        QStringView l;
-        if (!fisica(l))
-            return false;
-        linea = l.toString();
-        while (pos < total && (texto.at(pos) == u' ' || texto.at(pos) == u'\t') && pos > 0 && texto.at(pos - 1) == u'\n') {
-            fisica(l);
-            linea += l.mid(1);
-        }
-        return true;
-    };
+    });
+    contactosVCard(lineas, [&](const TContacto &c) { r << c; });
+    return r;
+}
+
+namespace {
+
+// The cards of the lines, each contact handed to `cada` as its card ends.
+void contactosVCard(LineasVCard &lineas, const std::function<void(const TContacto &)> &cada)
+{
+    const auto siguiente = [&](QString &linea) { return lineas.siguiente(linea); };
+    unsigned n = 0;
     TContacto c;
     QString correo;
     bool dentro = false;
@@ -575,8 +640,8 @@ TListaContactos TFrContactosOutlook::LeerVCard(const QString &texto)
             continue;
         } else if (clave == QLatin1String("END")) {
             c.correoelectronico = direccion(correo, "RSE_CONTACTOS_CORREO_TARJETA", tarjeta);
-            c.id = unsigned(r.size() + 1);
-            r << c;
+            c.id = ++n;
+            cada(c);
             dentro = false;
         } else if (clave == QLatin1String("FN")) {
             c.Nombre = valor;
@@ -591,8 +656,9 @@ TListaContactos TFrContactosOutlook::LeerVCard(const QString &texto)
     // A card cut short (no END): the file is incomplete, never read as fewer contacts in silence.
     if (dentro)
         throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CONTACTOS_VCARD_SIN_FIN"), {tarjeta}));
-    return r;
 }
+
+} // namespace
 
 namespace {
 

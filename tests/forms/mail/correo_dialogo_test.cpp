@@ -408,6 +408,8 @@ TEST(CorreoContactosFichero, HostileAddressBooksAreDecodedOrRefusedNamingTheCard
         {"quoted-printable naming no character set that is no UTF-8",
          "BEGIN:VCARD\r\nFN;ENCODING=QUOTED-PRINTABLE:Pe=F1a\r\nEMAIL:p@pena.test\r\nEND:VCARD\r\n", -1,
          "La tarjeta 1 del fichero de contactos tiene un texto que no es UTF-8 válido", ""},
+        {"folded lines, with a blank and with a tab", "BEGIN:VCARD\r\nFN:Ane Etxe\r\n berria\r\nEMAIL:ane@txiki.te\n\tst\r\nEND:VCARD", 1,
+         "Ane Etxeberria", "ane@txiki.test"},
         {"3.0 escapes", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Botas\\, Zapatos\\; y m\xC3\xA1s\r\nEND:VCARD\r\n", 1, "Botas, Zapatos; y más", ""},
         {"4.0 mailto and a group prefix", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Miren\r\nitem1.EMAIL:mailto:miren@bidasoa.test\r\nEND:VCARD\r\n", 1, "Miren", "miren@bidasoa.test"},
         {"UTF-16 with its mark", utf16, 1, "Iñaki", "inaki@bide.test"},
