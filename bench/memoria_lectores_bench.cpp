@@ -13,7 +13,7 @@
 //  - TicketBAI answer: the service's answer as received, and one of 100 MB.
 //  - Contacts: an address book of 7 MB, as vCard cards and as CSV, each contact counted as it
 //    comes; and the CSV with every contact kept, as a caller that holds them all pays.
-//  - Goods receipt: a scanner's file of 3.6 MB (about 170,000 reads of an order's 10,000 bar
+//  - Goods receipt: a scanner's file of 3.6 MB (about 218,000 reads of an order's 10,000 bar
 //    codes, one in fifty unknown) applied to its order, and its log written, as the receipt window
 //    does.
 // Counters: fichero_MB, pico_MB (the growth of the peak), tope_MB (64 + 2 x the file), filas (what
