@@ -15,20 +15,6 @@
 
 namespace {
 
-QString systemError(int code)
-{
-    switch (code) {
-    case ENOSPC: return QStringLiteral("no queda espacio en el disco");
-    case EDQUOT: return QStringLiteral("se ha agotado la cuota de disco");
-    case EACCES:
-    case EPERM: return QStringLiteral("permiso denegado");
-    case ENOENT: return QStringLiteral("la carpeta no existe");
-    case EROFS: return QStringLiteral("el disco es de solo lectura");
-    case EIO: return QStringLiteral("error de entrada/salida del disco");
-    default: return QString::fromLocal8Bit(std::strerror(code));
-    }
-}
-
 mode_t modeOf(QFileDevice::Permissions p)
 {
     mode_t m = 0;
@@ -45,6 +31,20 @@ mode_t modeOf(QFileDevice::Permissions p)
 }
 
 } // namespace
+
+QString AtomicWriter::systemError(int code)
+{
+    switch (code) {
+    case ENOSPC: return QStringLiteral("no queda espacio en el disco");
+    case EDQUOT: return QStringLiteral("se ha agotado la cuota de disco");
+    case EACCES:
+    case EPERM: return QStringLiteral("permiso denegado");
+    case ENOENT: return QStringLiteral("la carpeta no existe");
+    case EROFS: return QStringLiteral("el disco es de solo lectura");
+    case EIO: return QStringLiteral("error de entrada/salida del disco");
+    default: return QString::fromLocal8Bit(std::strerror(code));
+    }
+}
 
 AtomicWriter::AtomicWriter(const QString &path, QFileDevice::Permissions permissions, const QString &tempFolder)
 {

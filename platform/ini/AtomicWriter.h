@@ -27,6 +27,9 @@ public:
     // Syncs, closes and renames over the target; false with a Spanish text when anything failed.
     bool commit(QString *error);
 
+    // A file system's error (errno) as the user reads it, in Spanish.
+    static QString systemError(int code);
+
 private:
     bool fail(int code);
     void abandon();
