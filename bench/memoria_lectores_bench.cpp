@@ -11,13 +11,18 @@
 //    200,000 rows.
 //  - BIC table: the vendor's bic.xml of 10,000 banks, and a 60 MB one.
 //  - TicketBAI answer: the service's answer as received, and one of 100 MB.
-//  - Contacts: an address book of 7 MB, as vCard cards and as CSV.
+//  - Contacts: an address book of 7 MB, as vCard cards and as CSV, each contact counted as it
+//    comes; and the CSV with every contact kept, as a caller that holds them all pays.
+//  - Goods receipt: a scanner's file of 3.6 MB (about 218,000 reads of an order's 10,000 bar
+//    codes, one in fifty unknown) applied to its order, and its log written, as the receipt window
+//    does.
 // Counters: fichero_MB, pico_MB (the growth of the peak), tope_MB (64 + 2 x the file), filas (what
 // the read gave) and rechazado (1 when the reader refused the file with its message). There is no
 // floor: the figure is the memory, the time only says how long the child took.
 #include "BenchSupport.h"
 #include "forms/admin/TFrImportacionDatos.h"
 #include "forms/mail/TFrContactosOutlook.h"
+#include "documents/orders/TServicioRecepcion.h"
 #include "masters/parties/TServicioBIC.h"
 #include "masters/stock/TServicioRegularizacion.h"
 #include "platform/db/DataSetError.h"
@@ -250,15 +255,78 @@ QString contactos(qint64 bytes, bool vcard)
     return f;
 }
 
+// A purchase order of 1,000 articles in ten sizes (10,000 bar codes) in a copy of the empty
+// year, and a scanner's file of `bytes` reading those codes over and over (a long receipt of the
+// same goods), one read in fifty of a code the shop does not know. Returns the file; `base` the
+// database the child copies.
+QString recepcion(qint64 bytes, QString &base)
+{
+    base = ruta(QStringLiteral("recepcion.fdb"));
+    const QString f = ruta(QStringLiteral("recepcion_%1.txt").arg(bytes));
+    if (QFile::exists(f) && QFile::exists(base))
+        return f;
+    const int articulos = 1000;
+    const QString tallas = QStringLiteral("ABCDEFGHIJ");
+    const auto ean = [](int n, int t) { return QStringLiteral("84%1%2").arg(n, 9, 10, QLatin1Char('0')).arg(t, 2, 10, QLatin1Char('0')); };
+    if (!QFile::exists(base)) {
+        if (!QFile::copy(g_ejercicio, base))
+            throw std::runtime_error("no se puede copiar la base de datos");
+        Connection db;
+        db.setDatabase(base);
+        db.setUser(QStringLiteral("SYSDBA"));
+        db.connect();
+        Transaction &tx = db.defaultTransaction();
+        tx.start();
+        db.executeSql(QStringLiteral("INSERT INTO TPROVEEDOR (CODIGO, RAZONSOCIAL) VALUES (7, 'CALZADOS DEL NORTE SL')"));
+        db.executeSql(QStringLiteral("INSERT INTO TCOLOR (CODIGO, DESCRIPCION) VALUES (1, 'AZUL')"));
+        db.executeSql(QStringLiteral("INSERT INTO TTALLA (CODIGO, DESCRIPCION) VALUES ('T10', 'DIEZ')"));
+        db.executeSql(QStringLiteral("INSERT INTO TPEDIDOCOMPRA (CODIGO, C_SERIE, C_PROVEEDOR, C_DIVISA) VALUES (1, 'A', 7, 'EURO')"));
+        Statement art(db), cb(db), lc(db);
+        art.prepare(QStringLiteral("INSERT INTO TARTICULO (CODIGO, DESCRIPCION, C_TALLA, C_IVA) VALUES (?, 'ZAPATILLA', 'T10', 1)"));
+        cb.prepare(QStringLiteral("INSERT INTO TCODIGOBARRAS (CODIGOBARRAS, C_ARTICULO, C_TALLA, C_COLOR, ANULADO) VALUES (?, ?, ?, 1, 0)"));
+        lc.prepare(QStringLiteral("INSERT INTO TDETALLEPEDIDOCOMPRA (CODIGO, C_PEDIDOCOMPRA, C_ARTICULO, C_COLOR, C_ALMACEN, "
+                                  "TA, TB, TC, TD, TE, TF, TG, TH, TI, TJ, PRECIO, C_IVA) VALUES (?, 1, ?, 1, 1, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 10, 1)"));
+        for (int n = 1; n <= articulos; ++n) {
+            art.setParam(0, bench::articulo(n));
+            art.execute();
+            for (int t = 0; t < tallas.size(); ++t) {
+                cb.setParam(0, ean(n, t));
+                cb.setParam(1, bench::articulo(n));
+                cb.setParam(2, QString(tallas.at(t)));
+                cb.execute();
+            }
+            lc.setParam(0, n);
+            lc.setParam(1, bench::articulo(n));
+            lc.execute();
+        }
+        tx.commit();
+    }
+    qint64 escritos = 0;
+    int i = 0;
+    escribeTrozos(f, [&]() -> QByteArray {
+        QByteArray b;
+        while (escritos + b.size() < bytes && b.size() < (1 << 20)) {
+            const int c = i % (articulos * int(tallas.size()));
+            b += (i % 50 == 49 ? QByteArrayLiteral("8499999999999") : ean(c / int(tallas.size()) + 1, c % int(tallas.size())).toLatin1())
+                 + ";1\r\n";
+            ++i;
+        }
+        escritos += b.size();
+        return b;
+    });
+    return f;
+}
+
 // ---- the parent's side ----
 
-void mide(benchmark::State &state, const QString &lector, const QString &fichero)
+void mide(benchmark::State &state, const QString &lector, const QString &fichero, const QString &base = g_ejercicio,
+          int espera = 600000)
 {
     Medida m;
     for (auto _ : state)
         m = qvtest::LecturaAislada::ejecuta(QCoreApplication::applicationFilePath(),
-                                            {QStringLiteral("--lector"), lector, fichero, g_ejercicio},
-                                            {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}});
+                                            {QStringLiteral("--lector"), lector, fichero, base},
+                                            {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}}, espera);
     if (!m.informo) {
         state.SkipWithError(("el proceso hijo no informó: " + m.texto.right(2000)).toStdString().c_str());
         return;
@@ -300,12 +368,24 @@ void BM_RespuestaTicketBAI(benchmark::State &state)
 
 void BM_Contactos(benchmark::State &state)
 {
-    mide(state, QStringLiteral("contactos"), contactos(bench::unaVez() ? 64 * 1024 : 7 * 1024 * 1024, state.range(0) == 1));
+    mide(state, state.range(0) == 2 ? QStringLiteral("contactos_lista") : QStringLiteral("contactos"),
+         contactos(bench::unaVez() ? 64 * 1024 : 7 * 1024 * 1024, state.range(0) == 1));
+}
+
+void BM_RecepcionEscaner(benchmark::State &state)
+{
+    QString base;
+    const QString f = recepcion(bench::unaVez() ? 64 * 1024 : qint64(3.6 * 1024 * 1024), base);
+    // Each read is looked up and applied in the database: on a busy machine this takes many minutes.
+    mide(state, QStringLiteral("recepcion"), f, base, 3600000);
 }
 
 BENCHMARK(BM_ImportacionCsv)->Unit(benchmark::kMillisecond)->Iterations(1);
-// A 7 MB address book, as vCard (1) and as CSV (0).
-BENCHMARK(BM_Contactos)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
+// A 7 MB address book, as vCard (1) and as CSV (0); then the CSV with every contact kept in a
+// list, as a caller that holds them all pays (2).
+BENCHMARK(BM_Contactos)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+// A scanner's file of 3.6 MB applied to its order.
+BENCHMARK(BM_RecepcionEscaner)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ImportacionXlsxFilas)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ImportacionXlsxUltimaColumna)->Unit(benchmark::kMillisecond)->Iterations(1);
 // The largest count a grid holds (25,000 rows), then 200,000.
@@ -398,9 +478,38 @@ int hijo(const QString &lector, const QString &fichero, const QString &ejercicio
         const QByteArray cuerpo = f.readAll();
         r = qvtest::LecturaAislada::informa([&] { return qint64(TEnvioTBAI::LeerRespuesta(200, cuerpo).estado == u"00"); }, 0,
                                             mensajeDe);
-    } else if (lector == u"contactos") {
+    } else if (lector == u"recepcion") {
+        // As the receipt window runs it: the file applied in the order form's transaction, then
+        // its log written where the window writes it.
+        conecta();
+        Connection &c = dm->connection();
+        c.defaultTransaction().start();
+        const QString carpeta = dir.filePath(QStringLiteral("log"));
+        r = qvtest::LecturaAislada::informa(
+            [&] {
+                TServicioRecepcion s(c);
+                TServicioRecepcion::LogEnFichero log(carpeta);
+                const TServicioRecepcion::Resultado res =
+                    s.ImportarFichero(fichero, 1, false, true, {}, [](int, int, const QString &) {}, log.registro());
+                QString error;
+                if (!log.Cierra(&error))
+                    throw DataSetError(error);
+                return qint64(res.confirmados);
+            },
+            0, mensajeDe);
+        c.defaultTransaction().rollback();
+    } else if (lector == u"contactos_lista") {
         r = qvtest::LecturaAislada::informa([&] { return qint64(TFrContactosOutlook::LeerContactosFichero(fichero).size()); }, 0,
                                             mensajeDe);
+    } else if (lector == u"contactos") {
+        // The reader's own cost: each contact counted as it comes, none kept.
+        r = qvtest::LecturaAislada::informa(
+            [&] {
+                qint64 n = 0;
+                TFrContactosOutlook::LeerContactosFichero(fichero, [&](const TContacto &) { ++n; });
+                return n;
+            },
+            0, mensajeDe);
     } else {
         std::fprintf(stderr, "lector desconocido\n");
         return 2;

@@ -1,5 +1,6 @@
 #include "data/TActualizadorDB.h"
 
+#include "core/TIdioma.h"
 #include "core/TLocalConfig.h"
 #include "data/DefinicionesEsquema.h"
 #include "data/PasswordHash.h"

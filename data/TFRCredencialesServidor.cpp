@@ -1,51 +1,23 @@
 #include "data/TFRCredencialesServidor.h"
 
 #include "core/TIdioma.h"
+#include "data/CajaAcceso.h"
 #include "platform/ui/DialogService.h"
 
 #include <QApplication>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
 TFRCredencialesServidor::TFRCredencialesServidor(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFRCredencialesServidor"));
-    setWindowTitle(QStringLiteral("Acceso"));
-    auto *rejilla = new QGridLayout(this);
-    auto *lUsuario = new QLabel(QStringLiteral("Usuario"), this);
-    lUsuario->setObjectName(QStringLiteral("LUsuario"));
-    auto *lClave = new QLabel(QStringLiteral("Clave"), this);
-    lClave->setObjectName(QStringLiteral("LClave"));
-    EUsuario = new QLineEdit(this);
-    EUsuario->setObjectName(QStringLiteral("EUsuario"));
-    EClave = new QLineEdit(this);
-    EClave->setObjectName(QStringLiteral("EClave"));
-    EClave->setEchoMode(QLineEdit::Password);
-    lUsuario->setBuddy(EUsuario);
-    lClave->setBuddy(EClave);
-    BAcceder = new QPushButton(QStringLiteral("Acceder"), this);
-    BAcceder->setObjectName(QStringLiteral("BAcceder"));
-    BAcceder->setAutoDefault(false);
-    BCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-    BCancelar->setObjectName(QStringLiteral("BCancelar"));
-    BCancelar->setAutoDefault(false);
-    rejilla->addWidget(lUsuario, 0, 0);
-    rejilla->addWidget(EUsuario, 0, 1);
-    rejilla->addWidget(lClave, 1, 0);
-    rejilla->addWidget(EClave, 1, 1);
-    auto *botones = new QHBoxLayout;
-    botones->addStretch();
-    botones->addWidget(BAcceder);
-    botones->addWidget(BCancelar);
-    rejilla->addLayout(botones, 2, 0, 1, 2);
-
-    connect(BAcceder, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BCancelar, &QPushButton::clicked, this, &QDialog::reject);
-    connect(EUsuario, &QLineEdit::returnPressed, EClave, qOverload<>(&QWidget::setFocus));
-    connect(EClave, &QLineEdit::returnPressed, this, &QDialog::accept);
+    const CajaAcceso caja = CajaAcceso::Monta(this, {"LUsuario", "LClave", "EUsuario", "EClave"}, [this] { accept(); });
+    EUsuario = caja.usuario;
+    EClave = caja.clave;
+    BAcceder = caja.acceder;
+    BCancelar = caja.cancelar;
+    caja.rotuloUsuario->setBuddy(EUsuario);
+    caja.rotuloClave->setBuddy(EClave);
 }
 
 void TFRCredencialesServidor::showEvent(QShowEvent *event)

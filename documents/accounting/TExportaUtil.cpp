@@ -2,6 +2,7 @@
 
 #include "core/TIdioma.h"
 #include "platform/db/DataSetError.h"
+#include "platform/ini/AtomicWriter.h"
 #include "platform/ini/Cp1252.h"
 
 #include <QDir>
@@ -17,20 +18,6 @@
 namespace {
 
 constexpr qsizetype kBloque = 1 << 16;
-
-QString textoError(int codigo)
-{
-    switch (codigo) {
-    case ENOSPC: return QStringLiteral("no queda espacio en el disco");
-    case EDQUOT: return QStringLiteral("se ha agotado la cuota de disco");
-    case EACCES:
-    case EPERM: return QStringLiteral("permiso denegado");
-    case ENOENT: return QStringLiteral("la carpeta no existe");
-    case EROFS: return QStringLiteral("el disco es de solo lectura");
-    case EIO: return QStringLiteral("error de entrada/salida del disco");
-    default: return QString::fromLocal8Bit(std::strerror(codigo));
-    }
-}
 
 } // namespace
 
@@ -123,7 +110,7 @@ void TExportaUtil::fallo(int codigo)
     const QString ruta = m_ruta;
     Descartar();
     throw DataSetError(TraduceMensajeFmt(QStringLiteral("RSE_EXP_NO_ESCRIBE_FICHERO"),
-                                         {QDir::toNativeSeparators(ruta), textoError(codigo)}));
+                                         {QDir::toNativeSeparators(ruta), AtomicWriter::systemError(codigo)}));
 }
 
 void TExportaUtil::Completar()

@@ -94,18 +94,11 @@ void TFRRecepcionMatCompra::ImportarCSVClick()
     TServicioRecepcion s(DmRegistro().connection());
     const bool aviso = TLocalConfig::Global() ? TLocalConfig::Global()->avisoAnulado() : true;
     TServicioRecepcion::Resultado r;
-    // The log is saved and opened at the end; a refused file leaves its log too: why nothing of it
-    // was applied (a failure to save that one is not told over the refusal).
-    auto guardaLog = [](const QStringList &log, bool avisar) {
-        QString error;
-        const QString carpeta = TUtilFicheros::RoamingDir();
-        if (!TServicioRecepcion::GuardarLog(carpeta, log, &error)) {
-            if (avisar)
-                TUtilMensajes::Aviso(error);
-        } else {
-            TUtilFicheros::ShellOpen(QDir(carpeta).filePath(QStringLiteral("logimp.txt")));
-        }
-    };
+    // The log is written as the file is applied (never held whole), put in place and opened at the
+    // end; a refused file leaves its log too: why nothing of it was applied (a failure to save that
+    // one is not told over the refusal).
+    const QString carpeta = TUtilFicheros::RoamingDir();
+    TServicioRecepcion::LogEnFichero log(carpeta);
     try {
         r = s.ImportarFichero(
             ruta, pedido(), CBPreciosDescuentos->isChecked(), aviso,
@@ -123,13 +116,20 @@ void TFRRecepcionMatCompra::ImportarCSVClick()
                 LPosicion->setText(QString::number(leidas));
                 LActual->setText(codigo);
                 QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            });
+            },
+            log.registro());
     } catch (const std::exception &e) {
-        guardaLog({QStringLiteral("ERROR - ") + MensajeError(e)}, false);
+        QString error;
+        if (TServicioRecepcion::GuardarLog(carpeta, {QStringLiteral("ERROR - ") + MensajeError(e)}, &error))
+            TUtilFicheros::ShellOpen(log.ruta());
         releer();
         throw;
     }
-    guardaLog(r.log, true);
+    QString error;
+    if (!log.Cierra(&error))
+        TUtilMensajes::Aviso(error);
+    else
+        TUtilFicheros::ShellOpen(log.ruta());
     releer();
 }
 

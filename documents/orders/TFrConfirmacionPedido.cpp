@@ -302,13 +302,15 @@ void TFrConfirmacionPedido::AcImportarCSVExecute()
         tabladatos->post();
     TServicioRecepcion::Resultado r;
     bool completo = false;
+    // The log is written as the file is applied, never held whole; a refused file leaves an empty one.
+    const QString carpeta = TUtilFicheros::RoamingDir();
+    TServicioRecepcion::LogEnFichero log(carpeta);
     auto guardaLog = [&] {
         QString error;
-        const QString carpeta = TUtilFicheros::RoamingDir();
-        if (!TServicioRecepcion::GuardarLog(carpeta, r.log, &error))
+        if (!(completo ? log.Cierra(&error) : TServicioRecepcion::GuardarLog(carpeta, {}, &error)))
             TUtilMensajes::Aviso(error);
         else if (AbrirLog)
-            AbrirLog(QDir(carpeta).filePath(QStringLiteral("logimp.txt")));
+            AbrirLog(log.ruta());
     };
     try {
         r = TServicioRecepcion(DmRegistro().connection())
@@ -322,7 +324,8 @@ void TFrConfirmacionPedido::AcImportarCSVExecute()
                                      LPosicion->setText(QString::number(leidas));
                                      LActual->setText(codigo);
                                      QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                                 });
+                                 },
+                                 log.registro());
         completo = true;
     } catch (...) {
         guardaLog();

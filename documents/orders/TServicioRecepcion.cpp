@@ -7,7 +7,7 @@
 #include "platform/db/DataSetError.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
-#include "platform/ini/AtomicFile.h"
+#include "platform/ini/AtomicWriter.h"
 #include "platform/ini/Cp1252.h"
 #include "platform/ini/RegularFile.h"
 #include "data/TValoresExternos.h"
@@ -93,7 +93,7 @@ QString TServicioRecepcion::CompruebaLinea(const LineaFichero &l, bool confirmar
 
 TServicioRecepcion::Resultado TServicioRecepcion::ImportarFichero(const QString &ruta, int pedido, bool confirmarPrecios,
                                                                   bool avisoAnulado, const PreguntaAnulado &pregunta,
-                                                                  const Progreso &progreso)
+                                                                  const Progreso &progreso, const Registro &registro)
 {
     QFile f;
     QString motivo;
@@ -143,8 +143,16 @@ TServicioRecepcion::Resultado TServicioRecepcion::ImportarFichero(const QString 
     Resultado r;
     ConflictRetry::Opciones unaVez = ConflictRetry::UnaVez();
     unaVez.intentos = 1;
+    // One try only: the log lines already handed on are never taken back.
     ConflictRetry::Ejecutar(m_db.defaultTransaction(), [&] {
         r = Resultado();
+        const auto anota = [&](const QString &linea) {
+            if (r.log.size() < MaxLogEnMemoria)
+                r.log << linea;
+            ++r.lineasLog;
+            if (registro)
+                registro(linea);
+        };
         desdeElPrincipio();
         for (int n = 0; n < total; ++n) {
             LineaFichero l;
@@ -155,10 +163,11 @@ TServicioRecepcion::Resultado TServicioRecepcion::ImportarFichero(const QString 
                 continue;
             const Confirmacion c = ConfirmarCodigoBarras(l, pedido, confirmarPrecios, avisoAnulado, pregunta, n + 1);
             if (c.confirmado) {
-                r.log << c.texto;
+                anota(c.texto);
                 ++r.confirmados;
             } else {
-                r.log << QStringLiteral("Error: ") + l.codigo << c.texto;
+                anota(QStringLiteral("Error: ") + l.codigo);
+                anota(c.texto);
                 ++r.rechazados;
             }
         }
@@ -251,13 +260,35 @@ TServicioRecepcion::Confirmacion TServicioRecepcion::ConfirmarCodigoBarras(const
     return {true, QStringLiteral("OK - CB:%1 Artículo:%2 Color:%3 Confirmado.").arg(l.codigo, articulo).arg(color)};
 }
 
-bool TServicioRecepcion::GuardarLog(const QString &carpeta, const QStringList &log, QString *error)
+TServicioRecepcion::LogEnFichero::LogEnFichero(const QString &carpeta)
 {
     QDir().mkpath(carpeta);
-    QString texto = log.join(QStringLiteral("\r\n"));
-    if (!texto.isEmpty())
-        texto += QStringLiteral("\r\n");
-    return AtomicFile::write(QDir(carpeta).filePath(QStringLiteral("logimp.txt")), texto.toUtf8(), error);
+    m_ruta = QDir(carpeta).filePath(QStringLiteral("logimp.txt"));
+    m_escritor = std::make_unique<AtomicWriter>(m_ruta);
+}
+
+TServicioRecepcion::LogEnFichero::~LogEnFichero() = default;
+
+TServicioRecepcion::Registro TServicioRecepcion::LogEnFichero::registro()
+{
+    return [this](const QString &linea) {
+        m_escritor->write(linea.toUtf8());
+        m_escritor->write("\r\n");
+    };
+}
+
+bool TServicioRecepcion::LogEnFichero::Cierra(QString *error)
+{
+    return m_escritor->commit(error);
+}
+
+bool TServicioRecepcion::GuardarLog(const QString &carpeta, const QStringList &log, QString *error)
+{
+    LogEnFichero f(carpeta);
+    const Registro r = f.registro();
+    for (const QString &l : log)
+        r(l);
+    return f.Cierra(error);
 }
 
 int TServicioRecepcion::Aceptar(int pedido, const QString &serie, const QDate &fecha, const QString &suAlbaran)

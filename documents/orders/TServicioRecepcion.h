@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+class AtomicWriter;
+class Connection;
 class Statement;
 
 class TServicioRecepcion : public TServicioMaterialPedido
@@ -21,9 +23,31 @@ public:
         QString codigo;
         double cantidad = 0, precio = 0, descuento = 0;
     };
+    // The log ("logimp.txt", one line per processed code) as it is made: each line once, in order.
+    using Registro = std::function<void(const QString &linea)>;
+    // Lines of the log a Resultado keeps: a file of hundreds of thousands of reads has its whole log
+    // written as it goes (a Registro), never held.
+    static constexpr int MaxLogEnMemoria = 1000;
     struct Resultado {
-        QStringList log;   // "logimp.txt", one line per processed code
+        QStringList log;   // the log's first MaxLogEnMemoria lines
+        int lineasLog = 0;   // lines of the whole log
         int confirmados = 0, rechazados = 0;
+    };
+    // "logimp.txt" in a folder, written line by line as an import makes it and put in place, over
+    // the old one, by Cierra; until then (and when anything failed) the old log stays as it was.
+    class LogEnFichero
+    {
+    public:
+        explicit LogEnFichero(const QString &carpeta);
+        ~LogEnFichero();
+        Registro registro();
+        // False with the error text when the log could not be written whole.
+        bool Cierra(QString *error);
+        QString ruta() const { return m_ruta; }
+
+    private:
+        QString m_ruta;
+        std::unique_ptr<AtomicWriter> m_escritor;
     };
     // Asked for an annulled bar code; false rejects it.
     using PreguntaAnulado = std::function<bool(const QString &codigo)>;
@@ -59,9 +83,10 @@ public:
     // read. Every line is read and checked first: a bad one refuses the file naming its line, with
     // nothing applied; then the file is applied whole or not at all (a savepoint of the caller's
     // transaction). A missing or unreadable file raises a Spanish error; a rejected code (unknown,
-    // annulled, not in the order) is logged "Error: " + code and the reading goes on.
+    // annulled, not in the order) is logged "Error: " + code and the reading goes on. Each log line
+    // goes to `registro` as it is made; the result keeps the first ones.
     Resultado ImportarFichero(const QString &ruta, int pedido, bool confirmarPrecios, bool avisoAnulado,
-                              const PreguntaAnulado &pregunta, const Progreso &progreso = {});
+                              const PreguntaAnulado &pregunta, const Progreso &progreso = {}, const Registro &registro = {});
     // One code of the file: the size of the bar code, in the first line of the order with its
     // article and colour, gets `linea.cantidad` more to receive (or confirmed); with
     // `confirmarPrecios` the line also takes the price and discount. Refused, with the reason,

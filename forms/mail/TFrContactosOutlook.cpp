@@ -33,102 +33,226 @@ constexpr qint64 kMaxFichero = 8 * 1024 * 1024;
 const char *const kCampos[] = {"NOMBRE", "MAIL", "EMPRESA", "TELEFONO"};
 
 // The records of a CSV text, each with the file line it starts on: a quoted field may hold line
-// ends (an address of two lines) and a doubled quote; blank lines are no records. A quote still
-// open at the end of the text refuses the file, naming the row where it was opened.
+// ends (an address of two lines) and a doubled quote; blank lines are no records. The text comes
+// in pieces as the file is read (cut anywhere, even between a quote and the next), and each
+// record is handed on as soon as it ends: a large file is never held as text or records. The
+// separator is the one the first line holds more of (";" or ","). A quote still open at the end
+// refuses the file, naming the row where it was opened.
 struct RegistroCSV {
     int linea = 0;
     QStringList campos;
 };
 
-// Each record is handed to `cada` as it is read: a large file is never held as records too.
-void registrosCSV(const QString &texto, QChar sep, const std::function<void(const RegistroCSV &)> &cada)
+class RegistrosCSV
 {
-    RegistroCSV actual;
-    QString campo;
-    bool comillas = false, conAlgo = false;
-    int linea = 1;
-    actual.linea = 1;
-    const auto cierra = [&] {
-        actual.campos << campo.trimmed();
-        campo.clear();
-        if (conAlgo)
-            cada(actual);
-        actual = RegistroCSV();
-        conAlgo = false;
-    };
-    for (qsizetype i = 0, n = texto.size(); i < n; ++i) {
-        const QChar c = texto.at(i);
-        if (comillas) {
-            if (c == u'"' && i + 1 < n && texto.at(i + 1) == u'"') {
-                campo += c;
-                ++i;
-            } else if (c == u'"') {
-                comillas = false;
-            } else {
-                if (c == u'\n')
-                    ++linea;
-                campo += c;
+public:
+    explicit RegistrosCSV(std::function<void(const RegistroCSV &)> cada) : m_cada(std::move(cada)) { m_actual.linea = 1; }
+
+    void anade(QStringView trozo)
+    {
+        if (m_sep.isNull()) {
+            // Held until the first line is whole: it says the separator.
+            const qsizetype fin = trozo.indexOf(u'\n');
+            m_primera += trozo.first(fin < 0 ? trozo.size() : fin);
+            if (fin < 0)
+                return;
+            separador();
+            lee(m_primera);
+            m_primera = QString();
+            trozo = trozo.sliced(fin);
+        }
+        lee(trozo);
+    }
+
+    void termina()
+    {
+        if (m_sep.isNull()) {
+            separador();
+            lee(m_primera);
+            m_primera = QString();
+        }
+        if (m_comillas && !m_comillaPendiente)
+            throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CONTACTOS_COMILLAS"), {m_actual.linea}));
+        cierra();
+    }
+
+    // The text held something other than blanks.
+    bool conTexto() const { return m_conTexto; }
+
+private:
+    void separador()
+    {
+        m_sep = m_primera.count(u';') > m_primera.count(u',') ? QChar(u';') : QChar(u',');
+    }
+
+    void cierra()
+    {
+        m_actual.campos << m_campo.trimmed();
+        m_campo.clear();
+        if (m_conAlgo)
+            m_cada(m_actual);
+        m_actual = RegistroCSV();
+        m_conAlgo = false;
+    }
+
+    void lee(QStringView texto)
+    {
+        for (const QChar c : texto) {
+            m_conTexto = m_conTexto || !c.isSpace();
+            // A line end "\r\n" is one: the "\n" after a "\r" has been counted.
+            const bool trasCR = m_trasCR;
+            m_trasCR = false;
+            if (m_comillaPendiente) {
+                // A quote inside quotes: doubled it is one quote of the text, else it closed them.
+                m_comillaPendiente = false;
+                if (c == u'"') {
+                    m_campo += c;
+                    continue;
+                }
+                m_comillas = false;
             }
-        } else if (c == u'"') {
-            comillas = conAlgo = true;
-        } else if (c == sep) {
-            actual.campos << campo.trimmed();
-            campo.clear();
-            conAlgo = true;
-        } else if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < n && texto.at(i + 1) == u'\n')
-                ++i;
-            cierra();
-            actual.linea = ++linea;
-        } else {
-            campo += c;
-            conAlgo = conAlgo || !c.isSpace();
+            if (m_comillas) {
+                if (c == u'"') {
+                    m_comillaPendiente = true;
+                } else {
+                    if (c == u'\n')
+                        ++m_linea;
+                    m_campo += c;
+                }
+            } else if (c == u'"') {
+                m_comillas = m_conAlgo = true;
+            } else if (c == m_sep) {
+                m_actual.campos << m_campo.trimmed();
+                m_campo.clear();
+                m_conAlgo = true;
+            } else if (c == u'\n' && trasCR) {
+                continue;
+            } else if (c == u'\r' || c == u'\n') {
+                m_trasCR = c == u'\r';
+                cierra();
+                m_actual.linea = ++m_linea;
+            } else {
+                m_campo += c;
+                m_conAlgo = m_conAlgo || !c.isSpace();
+            }
         }
     }
-    if (comillas)
-        throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CONTACTOS_COMILLAS"), {actual.linea}));
-    cierra();
-}
 
-// vCard text is UTF-8 unless its property says otherwise (2.1's CHARSET=): each line is decoded
-// as its property says, a folded line as the property it continues. A card that is not what it
-// says is refused, naming it, never read as garbled names.
-QString textoVCard(const QByteArray &bytes)
+    std::function<void(const RegistroCSV &)> m_cada;
+    QString m_primera;
+    QChar m_sep;
+    RegistroCSV m_actual;
+    QString m_campo;
+    bool m_comillas = false, m_comillaPendiente = false, m_conAlgo = false, m_trasCR = false, m_conTexto = false;
+    int m_linea = 1;
+};
+
+qint64 contactosCSV(const std::function<void(RegistrosCSV &)> &alimenta, const std::function<void(const TContacto &)> &cada,
+                    bool &conTexto);
+
+// vCard text is UTF-8 unless its property says otherwise (2.1's CHARSET=): each line (up to and
+// including its "\n") is decoded as its property says, a folded line as the property it
+// continues. A card that is not what it says is refused, naming it, never read as garbled names.
+class TextoVCard
 {
-    QString texto;
-    int tarjeta = 0;
-    QByteArray juego;   // of the property being read; empty: UTF-8
-    for (qsizetype i = 0, n = bytes.size(); i < n;) {
-        qsizetype fin = bytes.indexOf('\n', i);
-        fin = fin < 0 ? n : fin + 1;
-        const QByteArrayView linea(bytes.constData() + i, fin - i);
-        i = fin;
+public:
+    QString linea(QByteArrayView linea)
+    {
         if (!linea.startsWith(' ') && !linea.startsWith('\t')) {
             const qsizetype dp = linea.indexOf(':');
             const QByteArray nombre = linea.first(dp < 0 ? 0 : dp).toByteArray().toUpper();
             const QList<QByteArray> partes = nombre.split(';');
             if (partes.value(0).trimmed().endsWith("BEGIN"))
-                ++tarjeta;
-            juego.clear();
+                ++m_tarjeta;
+            m_juego.clear();
             for (const QByteArray &p : partes)
                 if (p.trimmed().startsWith("CHARSET="))
-                    juego = p.trimmed().mid(8);
+                    m_juego = p.trimmed().mid(8);
         }
-        if (juego.isEmpty() || juego == "UTF-8" || juego == "UTF8") {
+        if (m_juego.isEmpty() || m_juego == "UTF-8" || m_juego == "UTF8") {
             QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            texto += utf8.decode(linea);
+            QString texto = utf8.decode(linea);
             if (utf8.hasError())
-                throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CONTACTOS_NO_UTF8"), {std::max(tarjeta, 1)}));
-        } else if (juego == "ISO-8859-1" || juego == "LATIN1" || juego == "WINDOWS-1252" || juego == "CP1252"
-                   || juego == "US-ASCII") {
-            texto += Cp1252::decode(linea.toByteArray());
-        } else {
-            throw EUtilError(
-                TraduceMensajeFmt(QStringLiteral("RSE_CONTACTOS_JUEGO"), {std::max(tarjeta, 1), QString::fromLatin1(juego.left(40))}));
+                throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CONTACTOS_NO_UTF8"), {std::max(m_tarjeta, 1)}));
+            return texto;
         }
+        if (m_juego == "ISO-8859-1" || m_juego == "LATIN1" || m_juego == "WINDOWS-1252" || m_juego == "CP1252" || m_juego == "US-ASCII")
+            return Cp1252::decode(linea.toByteArray());
+        throw EUtilError(
+            TraduceMensajeFmt(QStringLiteral("RSE_CONTACTOS_JUEGO"), {std::max(m_tarjeta, 1), QString::fromLatin1(m_juego.left(40))}));
     }
-    return texto;
-}
+
+private:
+    int m_tarjeta = 0;
+    QByteArray m_juego;   // of the property being read; empty: UTF-8
+};
+
+// The lines of vCard text that comes in pieces, each piece ending where a line ends (or the text
+// does): a line ends at "\r\n", "\n" or "\r"; a line that follows a "\n" and starts with a blank
+// continues the one before (folding), so one line is looked at ahead.
+class LineasVCard
+{
+public:
+    explicit LineasVCard(std::function<bool(QString &)> trozo) : m_trozo(std::move(trozo)) {}
+
+    bool siguiente(QString &linea)
+    {
+        Fisica f;
+        if (!fisica(f))
+            return false;
+        linea = f.texto;
+        bool trasLF = f.lf;
+        Fisica mas;
+        while (trasLF && fisica(mas)) {
+            if (!mas.texto.startsWith(u' ') && !mas.texto.startsWith(u'\t')) {
+                m_pendiente = mas;
+                m_hayPendiente = true;
+                break;
+            }
+            linea += QStringView(mas.texto).mid(1);
+            trasLF = mas.lf;
+        }
+        return true;
+    }
+
+private:
+    struct Fisica {
+        QString texto;
+        bool lf = false;   // ended by "\n" (alone or after "\r")
+    };
+
+    bool fisica(Fisica &f)
+    {
+        if (m_hayPendiente) {
+            m_hayPendiente = false;
+            f = m_pendiente;
+            return true;
+        }
+        while (m_pos >= m_texto.size()) {
+            m_texto.clear();
+            m_pos = 0;
+            if (!m_trozo(m_texto))
+                return false;
+        }
+        const qsizetype total = m_texto.size();
+        qsizetype fin = m_pos;
+        while (fin < total && m_texto.at(fin) != u'\r' && m_texto.at(fin) != u'\n')
+            ++fin;
+        f.texto = m_texto.mid(m_pos, fin - m_pos);
+        const bool crlf = fin + 1 < total && m_texto.at(fin) == u'\r' && m_texto.at(fin + 1) == u'\n';
+        f.lf = crlf || (fin < total && m_texto.at(fin) == u'\n');
+        m_pos = crlf ? fin + 2 : fin + 1;
+        return true;
+    }
+
+    std::function<bool(QString &)> m_trozo;
+    QString m_texto;
+    qsizetype m_pos = 0;
+    Fisica m_pendiente;
+    bool m_hayPendiente = false;
+};
+
+void contactosVCard(LineasVCard &lineas, const std::function<void(const TContacto &)> &cada);
 
 bool esVCard(QStringView texto)
 {
@@ -254,9 +378,14 @@ void TFrContactosOutlook::ImportarFichero()
     if (DialogService::instance().execDialog(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return;
     const QString ruta = dlg.selectedFiles().first();
-    const TListaContactos leidos = LeerContactosFichero(ruta);
-    // Only contacts with an address are listed: a file with none would add nothing in silence.
-    if (std::none_of(leidos.cbegin(), leidos.cend(), [](const TContacto &c) { return !c.correoelectronico.trimmed().isEmpty(); }))
+    // Only contacts with an address are listed (and kept while the file is read): a file with none
+    // would add nothing in silence. A refused file adds nothing.
+    TListaContactos leidos;
+    LeerContactosFichero(ruta, [&](const TContacto &c) {
+        if (!c.correoelectronico.trimmed().isEmpty())
+            leidos << c;
+    });
+    if (leidos.isEmpty())
         throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CONTACTOS_SIN_DIRECCION"), {ruta}));
     Anadir(leidos);
 }
@@ -288,41 +417,100 @@ TListaContactos TFrContactosOutlook::LeerContactosBD(Connection &db)
 
 TListaContactos TFrContactosOutlook::LeerContactosFichero(const QString &ruta)
 {
+    TListaContactos r;
+    LeerContactosFichero(ruta, [&](const TContacto &c) { r << c; });
+    return r;
+}
+
+void TFrContactosOutlook::LeerContactosFichero(const QString &ruta, const std::function<void(const TContacto &)> &cada)
+{
     QFile f(ruta);
     if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxFichero)
         throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CONTACTOS_NO_LEIDO"), {ruta}));
-    QByteArray bytes = f.readAll();
-    QString texto;
+    const auto ilegible = [&] { return EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CONTACTOS_NO_LEIDO"), {ruta})); };
+    const auto cadaUno = [&](const TListaContactos &l) {
+        for (const TContacto &c : l)
+            cada(c);
+    };
+    // Pieces of this size are read at a time where the text has no lines to read by.
+    constexpr qint64 kTrozo = 64 * 1024;
+    const QByteArray marca = f.peek(3);
+    bool conTexto = false;
+    qint64 contactos = 0;
     // Address books are exported in UTF-16 (with its mark), UTF-8 or the Windows code page.
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder dec(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
-                           QStringDecoder::Flag::Stateless);
-        texto = dec.decode(bytes.mid(2));
+    if (marca.startsWith("\xFF\xFE") || marca.startsWith("\xFE\xFF")) {
+        f.read(2);
+        if ((f.size() - 2) % 2 != 0)
+            throw ilegible();
+        QStringDecoder dec(marca.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        QString inicio = dec.decode(f.read(kTrozo));
         if (dec.hasError())
-            throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CONTACTOS_NO_LEIDO"), {ruta}));
-        if (texto.startsWith(QChar(0xFEFF)))
-            texto.remove(0, 1);
-    } else {
-        if (bytes.startsWith("\xEF\xBB\xBF"))
-            bytes.remove(0, 3);
-        // A vCard file starts with its first card; "BEGIN:VCARD" inside a CSV field is just text.
-        if (esVCard(QString::fromLatin1(bytes.left(64)))) {
-            texto = textoVCard(bytes);
-            bytes = QByteArray();   // the text is read without the file's bytes beside it
-            return LeerVCard(texto);
+            throw ilegible();
+        if (inicio.startsWith(QChar(0xFEFF)))
+            inicio.remove(0, 1);
+        if (esVCard(inicio)) {
+            // A card's text is read whole: its lines join across folds.
+            QString texto = inicio + dec.decode(f.readAll());
+            if (dec.hasError())
+                throw ilegible();
+            cadaUno(LeerVCard(texto));
+            return;
         }
-        QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        texto = dec.decode(bytes);
-        if (dec.hasError())
-            texto = Cp1252::decode(bytes);
+        contactos = contactosCSV(
+            [&](RegistrosCSV &l) {
+                l.anade(inicio);
+                inicio = QString();
+                while (!f.atEnd()) {
+                    l.anade(QString(dec.decode(f.read(kTrozo))));
+                    if (dec.hasError())
+                        throw ilegible();
+                }
+            },
+            cada, conTexto);
+        if (dec.hasError() || f.error() != QFileDevice::NoError)
+            throw ilegible();
+    } else {
+        if (marca == "\xEF\xBB\xBF")
+            f.read(3);
+        const qint64 desde = f.pos();
+        // A vCard file starts with its first card; "BEGIN:VCARD" inside a CSV field is just text.
+        if (esVCard(QString::fromLatin1(f.peek(kTrozo)))) {
+            // Line by line from the file, each decoded as its property says.
+            TextoVCard texto;
+            LineasVCard lineas([&](QString &trozo) {
+                if (f.atEnd())
+                    return false;
+                trozo = texto.linea(f.readLine());
+                if (f.error() != QFileDevice::NoError)
+                    throw ilegible();
+                return true;
+            });
+            contactosVCard(lineas, cada);
+            return;
+        }
+        // UTF-8 when the whole file is, else the Windows code page: checked line by line first (a
+        // line end is never inside a UTF-8 character), then read again line by line.
+        bool utf8 = true;
+        while (utf8 && !f.atEnd()) {
+            QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString linea = dec.decode(f.readLine());
+            utf8 = !dec.hasError();
+        }
+        if (f.error() != QFileDevice::NoError || !f.seek(desde))
+            throw ilegible();
+        contactos = contactosCSV(
+            [&](RegistrosCSV &l) {
+                while (!f.atEnd()) {
+                    const QByteArray linea = f.readLine();
+                    l.anade(utf8 ? QString::fromUtf8(linea) : Cp1252::decode(linea));
+                }
+            },
+            cada, conTexto);
+        if (f.error() != QFileDevice::NoError)
+            throw ilegible();
     }
-    bytes = QByteArray();
-    if (esVCard(texto))
-        return LeerVCard(texto);
-    const TListaContactos r = LeerCSV(texto);
-    if (r.isEmpty() && !texto.trimmed().isEmpty())
+    if (contactos == 0 && conTexto)
         throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CONTACTOS_SIN_FORMATO"), {ruta}));
-    return r;
 }
 
 namespace {
@@ -385,31 +573,25 @@ QString direccion(const QString &valor, const char *clave, int numero)
 TListaContactos TFrContactosOutlook::LeerVCard(const QString &texto)
 {
     TListaContactos r;
-    // The lines are taken one at a time from the text, never all at once (a large file would be
-    // held twice more). A folded line (the next starting with a blank) is joined to the one before.
-    const qsizetype total = texto.size();
-    qsizetype pos = 0;
-    const auto fisica = [&](QStringView &l) {
-        if (pos >= total)
+    bool dado = false;
+    LineasVCard lineas([&](QString &trozo) {
+        if (dado)
             return false;
-        qsizetype fin = pos;
-        while (fin < total && texto.at(fin) != u'\r' && texto.at(fin) != u'\n')
-            ++fin;
-        l = QStringView(texto).mid(pos, fin - pos);
-        pos = fin < total && texto.at(fin) == u'\r' && fin + 1 < total && texto.at(fin + 1) == u'\n' ? fin + 2 : fin + 1;
+        dado = true;
+        trozo = texto;
         return true;
-    };
-    const auto siguiente = [&](QString &linea) {
-        QStringView l;
-        if (!fisica(l))
-            return false;
-        linea = l.toString();
-        while (pos < total && (texto.at(pos) == u' ' || texto.at(pos) == u'\t') && pos > 0 && texto.at(pos - 1) == u'\n') {
-            fisica(l);
-            linea += l.mid(1);
-        }
-        return true;
-    };
+    });
+    contactosVCard(lineas, [&](const TContacto &c) { r << c; });
+    return r;
+}
+
+namespace {
+
+// The cards of the lines, each contact handed to `cada` as its card ends.
+void contactosVCard(LineasVCard &lineas, const std::function<void(const TContacto &)> &cada)
+{
+    const auto siguiente = [&](QString &linea) { return lineas.siguiente(linea); };
+    unsigned n = 0;
     TContacto c;
     QString correo;
     bool dentro = false;
@@ -458,8 +640,8 @@ TListaContactos TFrContactosOutlook::LeerVCard(const QString &texto)
             continue;
         } else if (clave == QLatin1String("END")) {
             c.correoelectronico = direccion(correo, "RSE_CONTACTOS_CORREO_TARJETA", tarjeta);
-            c.id = unsigned(r.size() + 1);
-            r << c;
+            c.id = ++n;
+            cada(c);
             dentro = false;
         } else if (clave == QLatin1String("FN")) {
             c.Nombre = valor;
@@ -474,19 +656,22 @@ TListaContactos TFrContactosOutlook::LeerVCard(const QString &texto)
     // A card cut short (no END): the file is incomplete, never read as fewer contacts in silence.
     if (dentro)
         throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_CONTACTOS_VCARD_SIN_FIN"), {tarjeta}));
-    return r;
 }
 
-TListaContactos TFrContactosOutlook::LeerCSV(const QString &texto)
+} // namespace
+
+namespace {
+
+// The contacts of a CSV text that `alimenta` gives to the reader piece by piece, each handed to
+// `cada` as its row ends. The header row says which column is which; without a mail column there
+// are none. Returns how many; `conTexto` says whether the text held anything but blanks.
+qint64 contactosCSV(const std::function<void(RegistrosCSV &)> &alimenta, const std::function<void(const TContacto &)> &cada,
+                    bool &conTexto)
 {
-    TListaContactos r;
-    const QString primera = texto.section(QLatin1Char('\n'), 0, 0);
-    const QChar sep = primera.count(QLatin1Char(';')) > primera.count(QLatin1Char(',')) ? QLatin1Char(';') : QLatin1Char(',');
     int iNombre = -1, iMail = -1, iEmpresa = -1, iTel = -1;
     bool cabecera = true;
-    // At most a contact a line: the list is made once at its size, not copied as it grows.
-    r.reserve(texto.count(QLatin1Char('\n')) + 1);
-    registrosCSV(texto, sep, [&](const RegistroCSV &registro) {
+    qint64 n = 0;
+    RegistrosCSV lector([&](const RegistroCSV &registro) {
         if (cabecera) {
             cabecera = false;
             const QStringList &cab = registro.campos;
@@ -507,12 +692,25 @@ TListaContactos TFrContactosOutlook::LeerCSV(const QString &texto)
             return;
         const QStringList &v = registro.campos;
         TContacto c;
-        c.id = unsigned(r.size() + 1);
+        c.id = unsigned(++n);
         c.Nombre = iNombre >= 0 ? v.value(iNombre) : QString();
         c.correoelectronico = direccion(v.value(iMail), "RSE_CONTACTOS_CORREO_FILA", registro.linea);
         c.Empresa = iEmpresa >= 0 ? v.value(iEmpresa) : QString();
         c.telefono = iTel >= 0 ? v.value(iTel) : QString();
-        r << c;
+        cada(c);
     });
+    alimenta(lector);
+    lector.termina();
+    conTexto = lector.conTexto();
+    return n;
+}
+
+} // namespace
+
+TListaContactos TFrContactosOutlook::LeerCSV(const QString &texto)
+{
+    TListaContactos r;
+    bool conTexto = false;
+    contactosCSV([&](RegistrosCSV &l) { l.anade(texto); }, [&](const TContacto &c) { r << c; }, conTexto);
     return r;
 }

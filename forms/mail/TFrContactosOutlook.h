@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class Connection;
@@ -43,6 +44,10 @@ public:
     // short, text not in its character set, a quote never closed or an address that is not one
     // address alone: all of the file or nothing.
     static TListaContactos LeerContactosFichero(const QString &ruta);
+    // The same, each contact handed to `cada` as it is read: the file is read record by record
+    // (a CSV row, a card's line), never held whole as text or contacts (only a vCard file in UTF-16
+    // is read whole). On a refusal, what was handed on is to be dropped.
+    static void LeerContactosFichero(const QString &ruta, const std::function<void(const TContacto &)> &cada);
     static TListaContactos LeerVCard(const QString &texto);
     static TListaContactos LeerCSV(const QString &texto);
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include "platform/db/Transaction.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -122,6 +123,58 @@ TEST_F(RecepcionServicioTest, ImportsTheFileAndLogsEveryCode)
     EXPECT_EQ(QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts), r.log);
 
     EXPECT_THROW(s.ImportarFichero(path(QStringLiteral("no.csv")), 1, false, true, {}), DataSetError);
+}
+
+// A long file's log is written as it goes, never held: the result keeps its first lines and the
+// count, the file gets every line in order, and the old log stays whole until the new one is put
+// in place (a log never finished is no log: the old one stays, no piece of the new is left).
+TEST_F(RecepcionServicioTest, ALongFilesLogGoesToTheFileAsItIsMadeAndReplacesTheOldOneWhenDone)
+{
+    // Every third read unknown, the last one too.
+    const int lecturas = (TServicioRecepcion::MaxLogEnMemoria / 3 + 100) * 3;
+    QByteArray bytes;
+    for (int i = 0; i < lecturas; ++i)
+        bytes += i % 3 == 2 ? "9999;1\r\n" : "8400000000024;1\r\n";
+    const QString ruta = fichero(bytes);
+    const QString carpeta = path(QStringLiteral("datos"));
+    ASSERT_TRUE(QDir().mkpath(carpeta));
+    const QString logimp = QDir(carpeta).filePath(QStringLiteral("logimp.txt"));
+    const auto escribeViejo = [&] {
+        QFile viejo(logimp);
+        ASSERT_TRUE(viejo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        viejo.write("el de ayer\r\n");
+    };
+    const auto lee = [&] {
+        QFile f(logimp);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    };
+    ASSERT_NO_FATAL_FAILURE(escribeViejo());
+    TServicioRecepcion s(db);
+    {
+        // Not closed: dropped.
+        TServicioRecepcion::LogEnFichero log(carpeta);
+        s.ImportarFichero(ruta, 1, false, true, {}, {}, log.registro());
+    }
+    EXPECT_EQ(lee(), QStringList{QStringLiteral("el de ayer")});
+    EXPECT_EQ(QDir(carpeta).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("logimp.txt")});
+
+    TServicioRecepcion::LogEnFichero log(carpeta);
+    const auto r = s.ImportarFichero(ruta, 1, false, true, {}, {}, log.registro());
+    EXPECT_EQ(lee(), QStringList{QStringLiteral("el de ayer")});
+    QString error;
+    ASSERT_TRUE(log.Cierra(&error)) << error.toStdString();
+    const QStringList escrito = lee();
+    const int rechazos = lecturas / 3;
+    EXPECT_EQ(r.confirmados, lecturas - rechazos);
+    EXPECT_EQ(r.rechazados, rechazos);
+    // A rejected read logs two lines: the code, then why.
+    EXPECT_EQ(r.lineasLog, lecturas + rechazos);
+    EXPECT_EQ(escrito.size(), r.lineasLog);
+    ASSERT_EQ(r.log.size(), TServicioRecepcion::MaxLogEnMemoria);
+    EXPECT_EQ(escrito.mid(0, r.log.size()), r.log);
+    EXPECT_TRUE(escrito.last().startsWith(QStringLiteral("ERROR (Linea: %1) - ").arg(lecturas))) << escrito.last().toStdString();
+    EXPECT_EQ(escrito.at(escrito.size() - 2), QStringLiteral("Error: 9999"));
 }
 
 // Fills, then the conversion: a supplier number over 12 characters and a series without flag

@@ -303,6 +303,74 @@ TEST_F(CorreoDialogo, VentanasRegistradasSeAbren)
 
 } // namespace
 
+// A CSV address book is read from the file in pieces: wherever a piece ends (between the two
+// quotes of a doubled quote, inside a quoted line end, between "\r" and "\n"), every row reads the
+// same. In UTF-16 the pieces are of a fixed size, so the row is moved across a piece's end.
+TEST(CorreoContactosFichero, ACsvRowReadsTheSameWhereverAPieceOfTheFileEnds)
+{
+    QTemporaryDir dir;
+    const QString cabecera = QStringLiteral("Nombre;Correo\r\n");
+    const QString relleno = QStringLiteral("Relleno;r@x.test\r\n");
+    const QString fila = QStringLiteral("\"Ana \"\"la\"\"\r\nG\u00f3mez\";ana@x.test\r\n");
+    const qsizetype trozo = 32 * 1024;   // characters of UTF-16 in a piece the reader takes
+    for (qsizetype antes = 0; antes <= fila.size() + 1; ++antes) {
+        SCOPED_TRACE(antes);
+        // The row starts `antes` characters before the first piece ends.
+        QString texto = cabecera;
+        int rellenos = 0;
+        while (texto.size() + 2 * relleno.size() < trozo - antes) {
+            texto += relleno;
+            ++rellenos;
+        }
+        const qsizetype resto = trozo - antes - texto.size() - QStringLiteral("R;r@x.test\r\n").size();
+        texto += QStringLiteral("R") + QString(resto, u'x') + QStringLiteral(";r@x.test\r\n");
+        ASSERT_EQ(texto.size(), trozo - antes);
+        texto += fila + QStringLiteral("Fin;fin@x.test");
+        QByteArray bytes("\xFF\xFE");
+        for (QChar c : std::as_const(texto))
+            bytes += char(c.unicode() & 0xFF), bytes += char(c.unicode() >> 8);
+        QFile f(dir.filePath(QStringLiteral("c.csv")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        const TListaContactos l = TFrContactosOutlook::LeerContactosFichero(f.fileName());
+        ASSERT_EQ(l.size(), rellenos + 3);
+        EXPECT_EQ(l[rellenos + 1].Nombre, QStringLiteral("Ana \"la\"\r\nG\u00f3mez"));
+        EXPECT_EQ(l[rellenos + 1].correoelectronico, QStringLiteral("ana@x.test"));
+        EXPECT_EQ(l.last().Nombre, QStringLiteral("Fin"));
+        EXPECT_EQ(l.last().correoelectronico, QStringLiteral("fin@x.test"));
+    }
+}
+
+// A file is UTF-8 only when all of it is: one row in the Windows code page, however far down,
+// decodes every row so; a file that is all UTF-8 keeps its accents.
+TEST(CorreoContactosFichero, TheWholeCsvFileIsReadInOneCharacterSet)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char *label;
+        QByteArray bytes;
+        const char *primero, *segundo;
+    } casos[] = {
+        {"all UTF-8", "Nombre;Correo\nGarc\xC3\xAD" "a;g@x.test\nPe\xC3\xB1" "a;p@x.test\n", "García", "Peña"},
+        {"the Windows code page in the last row", "Nombre;Correo\nGarc\xC3\xAD" "a;g@x.test\nPe\xF1" "a;p@x.test\n", "GarcÃ\u00ad" "a",
+         "Peña"},
+        {"UTF-8 with its mark, no line end at the end", "\xEF\xBB\xBFNombre,Correo\nGarc\xC3\xAD" "a,g@x.test\nPe\xC3\xB1" "a,p@x.test",
+         "García", "Peña"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.label);
+        QFile f(dir.filePath(QStringLiteral("c.csv")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        const TListaContactos l = TFrContactosOutlook::LeerContactosFichero(f.fileName());
+        ASSERT_EQ(l.size(), 2);
+        EXPECT_EQ(l[0].Nombre, QString::fromUtf8(c.primero));
+        EXPECT_EQ(l[1].Nombre, QString::fromUtf8(c.segundo));
+    }
+}
+
 // An address book is read whole or refused whole, naming the card or row at fault: an address that
 // is not one address alone (a display name, a second address, a header slipped in) is never kept as
 // a contact with an empty address. vCard text is UTF-8 unless its property says otherwise.
@@ -340,6 +408,8 @@ TEST(CorreoContactosFichero, HostileAddressBooksAreDecodedOrRefusedNamingTheCard
         {"quoted-printable naming no character set that is no UTF-8",
          "BEGIN:VCARD\r\nFN;ENCODING=QUOTED-PRINTABLE:Pe=F1a\r\nEMAIL:p@pena.test\r\nEND:VCARD\r\n", -1,
          "La tarjeta 1 del fichero de contactos tiene un texto que no es UTF-8 válido", ""},
+        {"folded lines, with a blank and with a tab", "BEGIN:VCARD\r\nFN:Ane Etxe\r\n berria\r\nEMAIL:ane@txiki.te\n\tst\r\nEND:VCARD", 1,
+         "Ane Etxeberria", "ane@txiki.test"},
         {"3.0 escapes", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Botas\\, Zapatos\\; y m\xC3\xA1s\r\nEND:VCARD\r\n", 1, "Botas, Zapatos; y más", ""},
         {"4.0 mailto and a group prefix", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Miren\r\nitem1.EMAIL:mailto:miren@bidasoa.test\r\nEND:VCARD\r\n", 1, "Miren", "miren@bidasoa.test"},
         {"UTF-16 with its mark", utf16, 1, "Iñaki", "inaki@bide.test"},
