@@ -746,3 +746,17 @@ void TFRDatosPedidoCV::MuestraUltimosPrecios(Query &q)
     q.open();
     TFRConsulta::CreateFromDataset(QStringLiteral("Últimos Precios "), q);
 }
+
+void TFRDatosPedidoCV::ConPedidoGrabado(const std::function<bool()> &abre)
+{
+    if (TDetail->isEditing())
+        TDetail->post();
+    const bool editando = TablaDatos->isEditing();
+    if (editando)
+        TablaDatos->post();
+    if (abre())
+        TablaDatos->refreshRecord();
+    if (editando)
+        TablaDatos->edit();
+    TDetail->refresh();
+}

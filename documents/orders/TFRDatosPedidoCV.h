@@ -12,6 +12,7 @@
 
 #include <QColor>
 #include <array>
+#include <functional>
 
 #include <memory>
 
@@ -96,6 +97,10 @@ protected:
                    const QString &rotuloEntrega = QStringLiteral("Fecha Entrega"));
     // The lines grid's columns (the article's with its ellipsis, which runs F6).
     void ColumnasLineasPedido(const QList<ColumnasLineas::Columna> &columnas);
+    // Goods delivered or received against this order: the line and header typed are posted first
+    // (the window reads them stored), `abre` runs the window and says whether it made a note; the
+    // header is read again then, put back in edit if it was, and the lines refreshed.
+    void ConPedidoGrabado(const std::function<bool()> &abre);
     // An edit of a header field on `pagina` (a form layout) with its "..." search button beside
     // it, and the name of its code (`campoNombre` of `tabla`) when `nombreEtiqueta` is given; the
     // caller connects the button.

@@ -114,18 +114,10 @@ void TFRDatosPedidoCompra::ActualizaEstado()
 
 void TFRDatosPedidoCompra::RecepcionClick()
 {
-    if (TDetail->isEditing())
-        TDetail->post();
-    const bool editando = TablaDatos->isEditing();
-    if (editando)
-        TablaDatos->post();
-    TFRRecepcionMatCompra w(this);
-    const bool hecha = DialogService::instance().execDialog(w) == QDialog::Accepted;
-    if (hecha)
-        TablaDatos->refreshRecord();
-    if (editando)
-        TablaDatos->edit();
-    TDetail->refresh();
+    ConPedidoGrabado([this] {
+        TFRRecepcionMatCompra w(this);
+        return DialogService::instance().execDialog(w) == QDialog::Accepted;
+    });
     RefrescaTotales();
 }
 

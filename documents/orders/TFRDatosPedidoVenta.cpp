@@ -234,18 +234,10 @@ void TFRDatosPedidoVenta::BBuscarClick(int tag)
 
 void TFRDatosPedidoVenta::EntregaClick()
 {
-    if (TDetail->isEditing())
-        TDetail->post();
-    const bool editando = TablaDatos->isEditing();
-    if (editando)
-        TablaDatos->post();
-    TFREntregaMatVenta w(this);
-    const bool hecha = DialogService::instance().execDialog(w) == QDialog::Accepted;
-    if (hecha)
-        TablaDatos->refreshRecord();
-    if (editando)
-        TablaDatos->edit();
-    TDetail->refresh();
+    ConPedidoGrabado([this] {
+        TFREntregaMatVenta w(this);
+        return DialogService::instance().execDialog(w) == QDialog::Accepted;
+    });
     RefrescaTotales();
 }
 
