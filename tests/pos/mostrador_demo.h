@@ -53,6 +53,26 @@
 #include <memory>
 
 
+// The size columns' titles the ticket's grid shows now, and the columns' own titles (the neutral ones).
+inline QStringList titulosTallasTicket(TFRDatosTicket &f)
+{
+    QStringList r;
+    for (int n = 1; n <= TTallas::NumeroTallas; ++n)
+        r << f.RxDBGrid1->model()
+                 ->headerData(f.RxDBGrid1->dataModel()->columnOf(TTallas::NombreCampoTalla(n, false)), Qt::Horizontal)
+                 .toString()
+                 .trimmed();
+    return r;
+}
+
+inline QStringList titulosPropiosTallas(TFRDatosTicket &f)
+{
+    QStringList r;
+    for (int n = 1; n <= TTallas::NumeroTallas; ++n)
+        r << f.tabladatosdetalle->fieldByName(TTallas::NombreCampoTalla(n, false))->displayLabel().trimmed();
+    return r;
+}
+
 class MostradorDemo : public qvtest::SesionDemo
 {
 protected:

@@ -589,17 +589,8 @@ TEST_P(DevolucionIdioma, TheReturnsSizeColumnsShowTheSoldArticlesSizes)
             auto &f = static_cast<TFRDatosTicket &>(d);
             d.show();
             QApplication::processEvents();
-            const auto titulos = [&f] {
-                QStringList r;
-                for (int n = 1; n <= TTallas::NumeroTallas; ++n)
-                    r << f.RxDBGrid1->model()
-                             ->headerData(f.RxDBGrid1->dataModel()->columnOf(TTallas::NombreCampoTalla(n, false)), Qt::Horizontal)
-                             .toString()
-                             .trimmed();
-                return r;
-            };
-            for (int n = 1; n <= TTallas::NumeroTallas; ++n)
-                propios << f.tabladatosdetalle->fieldByName(TTallas::NombreCampoTalla(n, false))->displayLabel().trimmed();
+            const auto titulos = [&f] { return titulosTallasTicket(f); };
+            propios = titulosPropiosTallas(f);
             EXPECT_EQ(f.tabladatosdetalle->rowCount(), 2);
             alAbrir = titulos();
             QTest::keyClick(f.focusWidget() ? f.focusWidget() : static_cast<QWidget *>(&f), Qt::Key_Down);

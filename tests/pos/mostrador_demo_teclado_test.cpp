@@ -423,17 +423,8 @@ TEST_F(MostradorDemo, TheSizeColumnsShowTheSizesOfTheLineTheCashierIsOn)
         QStringList nueva, propios, tecleada;
         enTicketNuevo(tpv, [&](TFRDatosTicket &f) {
             const auto foco = [&f] { return f.focusWidget() ? f.focusWidget() : static_cast<QWidget *>(&f); };
-            const auto titulos = [&f] {
-                QStringList r;
-                for (int n = 1; n <= TTallas::NumeroTallas; ++n)
-                    r << f.RxDBGrid1->model()
-                             ->headerData(f.RxDBGrid1->dataModel()->columnOf(TTallas::NombreCampoTalla(n, false)), Qt::Horizontal)
-                             .toString()
-                             .trimmed();
-                return r;
-            };
-            for (int n = 1; n <= TTallas::NumeroTallas; ++n)
-                propios << f.tabladatosdetalle->fieldByName(TTallas::NombreCampoTalla(n, false))->displayLabel().trimmed();
+            const auto titulos = [&f] { return titulosTallasTicket(f); };
+            propios = titulosPropiosTallas(f);
             qvtest::escanea(&f, kCamisetaM);
             QApplication::processEvents();
             nueva = titulos();
