@@ -553,12 +553,24 @@ void pasosAlternos(benchmark::State &state, const std::function<void(int)> &paso
     state.counters["sueltas/paso"] = double(despues.sueltas - antes.sueltas) / n;
 }
 
+// Codes for the two documents of a case of steps, new at each case (the long one's 50,000 more): on
+// a code whose lines an earlier case wrote and deleted, the new lines' triggers walk those rows'
+// versions, not yet collected while held transactions stay open, and the short document's step
+// came out slower than the long one's.
+int codigosDePasos()
+{
+    static int siguiente = 2000000;
+    siguiente += 100000;
+    return siguiente;
+}
+
 // One step of a held new document: a line posted through its lines table after the document waited
 // for the person, and the person waits again (suelta: what the idle event loop does), as a person
 // typing one more line. A short and a long document are open at once and stepped in turn, so the
 // ratio of their steps says whether a step grows with the document.
-void pasosEnDocumentoRetenido(benchmark::State &state, const EscribeLineas &escribe, const std::string &documento,
-                              const std::function<void()> &antesDelFin = {}, bool pasadaSuEdad = false)
+// Returns the short document's code (the long one's is 50,000 more).
+int pasosEnDocumentoRetenido(benchmark::State &state, const EscribeLineas &escribe, const std::string &documento,
+                             const std::function<void()> &antesDelFin = {}, bool pasadaSuEdad = false)
 {
     const int corta = bench::filas(200), larga = bench::filas(2000);
     struct Documento {
@@ -566,7 +578,8 @@ void pasosEnDocumentoRetenido(benchmark::State &state, const EscribeLineas &escr
         std::unique_ptr<Transaction> tx;
         std::unique_ptr<DocumentoRetenido> retenido;
     };
-    Documento docs[2] = {{kNota, corta, nullptr, nullptr}, {kNota + 50000, larga, nullptr, nullptr}};
+    const int codigo = codigosDePasos();
+    Documento docs[2] = {{codigo, corta, nullptr, nullptr}, {codigo + 50000, larga, nullptr, nullptr}};
     try {
         for (Documento &d : docs) {
             d.tx = std::make_unique<Transaction>(db());
@@ -601,6 +614,7 @@ void pasosEnDocumentoRetenido(benchmark::State &state, const EscribeLineas &escr
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());
     }
+    return codigo;
 }
 
 // The steps of held new documents of kind `tipo` as their windows take them: each document's lines
@@ -667,7 +681,8 @@ void BM_PasoEnNotaConLineasMovidas(benchmark::State &state)
         Transaction &tx() { return dmdb->Ejercicio().defaultTransaction(); }
     };
     const int corta = bench::filas(200), larga = bench::filas(2000);
-    Nota notas[2] = {{kNota, corta}, {kNota + 50000, larga}};
+    const int codigo = codigosDePasos();
+    Nota notas[2] = {{codigo, corta, 0, nullptr, nullptr, nullptr, nullptr}, {codigo + 50000, larga, 0, nullptr, nullptr, nullptr, nullptr}};
     const auto mueveArriba = [](Nota &n) {
         Table &t = *n.t;
         const int primero = t.fieldValue(QStringLiteral("CODIGO")).toInt();
@@ -800,12 +815,12 @@ void lineasDeNotaEditada(Transaction &tx, int nota, int desde, int hasta, bool c
 void BM_PasoEnDocumentoEditado(benchmark::State &state)
 {
     const bool factura = state.range(0) == 0;
-    pasosEnDocumentoRetenido(state, factura ? EscribeLineas(lineasDeFactura) : EscribeLineas(lineasDeNotaEditada),
-                             factura ? "factura nueva" : "albaran guardado y editado");
+    const int codigo = pasosEnDocumentoRetenido(state, factura ? EscribeLineas(lineasDeFactura) : EscribeLineas(lineasDeNotaEditada),
+                                                factura ? "factura nueva" : "albaran guardado y editado");
     if (!factura) {
         Transaction t(db());
         TransactionGuard g(t);
-        for (const int nota : {kNota, kNota + 50000})
+        for (const int nota : {codigo, codigo + 50000})
             for (const QString &sql : {QStringLiteral("DELETE FROM TDETALLEALBARAN WHERE C_ALBARAN = ?"), QStringLiteral("DELETE FROM TALBARAN WHERE CODIGO = ?")}) {
                 Statement st(db(), &t);
                 st.prepare(sql);
