@@ -1,22 +1,23 @@
 #!/usr/bin/env bash
 # Runs the benchmarks that are a side of a pair and prints one table of every pair: the program's
 # path, its floor (the raw client API or the bare library doing the same work), their medians of wall
-# time, the ratio and the target. How often each program runs follows from its pairs: five times,
-# for medians of 5, when a pair's sides are two benchmarks; once when every pair of the program is
-# measured inside one benchmark (both sides counters of it: the medians of its own alternating
-# batches or steps); EJECUCION below says it where that is not enough. Benchmarks that are no side
-# of a pair run only with -a, and follow in a second table. The whole table runs in under half an
-# hour; run it when the machine is quiet: `uptime` is printed first and last.
+# time, the ratio and the target. How often each program runs follows from its pairs: three times,
+# for medians of 3 (REPETICIONES), when a pair's sides are two benchmarks; once when every pair of
+# the program is measured inside one benchmark (both sides counters of it: the medians of its own
+# alternating batches or steps). EJECUCION below names the long cases the table runs apart.
+# Benchmarks that are no side of a pair run only with -a, and follow in a second table. The whole
+# table runs in under half an hour; run it when the machine is quiet: `uptime` is printed first and
+# last, and the time it took.
 #
 #   bench/medianas.sh                          every program of build/bench that has a pair
 #   bench/medianas.sh -b /otro/build/bench     the programs of another build (a "before" table)
-#   bench/medianas.sh pos_bench venta_bench    only these programs
-#   bench/medianas.sh -x cuatro_cajas_bench    all but these (-x may be repeated)
+#   bench/medianas.sh pos_bench venta_bench    only these programs, long cases included
+#   bench/medianas.sh -x venta_bench           all but these (-x may be repeated)
+#   bench/medianas.sh -l                       the long cases too (cuatro_cajas_bench: as root, it
+#                                              starts its own server)
 #   bench/medianas.sh -a arranque_bench        every benchmark of the programs, not only the pairs'
 #   bench/medianas.sh -o /tmp/medidas          keep each program's JSON and log there
 #   bench/medianas.sh -t /tmp/medidas          only print the table of a kept run
-# cuatro_cajas_bench starts its own server (as root); in the table it runs its two paired benchmarks
-# once, with the selling time EJECUCION gives it (its own defaults, for a quiet machine, are longer).
 set -u
 
 fuente="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -25,9 +26,11 @@ salida=""
 soloTabla=""
 excluidos=()
 todos=""
-while getopts "ab:o:t:x:h" op; do
+largos=""
+while getopts "ab:lo:t:x:h" op; do
     case "$op" in
     a) todos=1 ;;
+    l) largos=1 ;;
     b) dirBench="$OPTARG" ;;
     o) salida="$OPTARG" ;;
     t) soloTabla="$OPTARG" ;;
@@ -121,10 +124,17 @@ venta_bench|BM_VentaEnBrutoConTienda|BM_VentaEnBruto|-|venta en bruto con 100.00
 EOF
 
 # How a program runs for the table when its pairs alone do not say it: program | runs ("-": as its
-# pairs say) | environment (NAME=value separated by spaces) | why.
+# pairs say; "aparte": only when named, or with -l) | environment (NAME=value separated by spaces) |
+# its long benchmarks that run only when named, or with -l (a regular expression) | why. The pairs
+# left out show "sin medir" in the table.
 read -r -d '' EJECUCION <<'EOF'
-cuatro_cajas_bench|-|QV_BENCH_SEGUNDOS=10|each shop sells 10 s (its defaults: 60 beside the windows, 8 scaling): about 8 minutes
+cuatro_cajas_bench|aparte|||a server and till processes: 30 shops of 8 s and 6 of 60 s, and its figures need a quiet machine
+prevision_bench|-||^BM_Delegaciones|300.000 delegaciones: 25 s a pasada, sin objetivo
 EOF
+
+# Runs of a program some pair of which has two benchmarks for sides: the median of 3 (of 5 the
+# whole table took over an hour on the shared machine).
+REPETICIONES=3
 
 # The benchmarks of program $1 that are a side of a pair, one a line.
 lados() {
@@ -149,8 +159,10 @@ else
         salida="$(mktemp -d "${TMPDIR:-/tmp}/medianas.XXXXXX")"
     fi
     mkdir -p "$salida" || exit 1
+    nombrados=""
     if [ $# -gt 0 ]; then
         programas=("$@")
+        nombrados=1
     else
         programas=()
         for p in "$dirBench"/*_bench; do
@@ -173,20 +185,31 @@ else
             fallos=1
             continue
         fi
-        repeticiones=5
+        repeticiones=$REPETICIONES
         unaVez "$p" && repeticiones=1
         entorno=()
+        aparte='^$'
         linea="$(awk -F'|' -v p="$p" '$1 == p' <<<"$EJECUCION")"
         if [ -n "$linea" ]; then
             r="$(cut -d'|' -f2 <<<"$linea")"
-            [ "$r" != "-" ] && repeticiones="$r"
+            if [ "$r" = "aparte" ]; then
+                [ -z "$largos" ] && [ -z "$nombrados" ] && continue
+            elif [ "$r" != "-" ]; then
+                repeticiones="$r"
+            fi
             read -r -a entorno <<<"$(cut -d'|' -f3 <<<"$linea")"
+            a="$(cut -d'|' -f4 <<<"$linea")"
+            [ -n "$a" ] && [ -z "$largos" ] && [ -z "$nombrados" ] && aparte="$a"
         fi
         # Only the sides of its pairs, unless -a: ^(A|B)(/|$) matches each name and its arguments.
         filtro=()
         if [ -z "$todos" ]; then
-            l="$(lados "$p" | paste -sd'|')"
-            [ -n "$l" ] && filtro=("--benchmark_filter=^($l)(/|\$)")
+            l="$(lados "$p" | grep -Ev "$aparte" | paste -sd'|')"
+            if [ -z "$l" ]; then
+                [ -n "$(lados "$p")" ] && continue   # every pair of it is a long case
+            else
+                filtro=("--benchmark_filter=^($l)(/|\$)")
+            fi
         fi
         printf '  %-28s ' "$p"
         inicio=$(date +%s)
@@ -278,6 +301,10 @@ for linea in os.environ["PAREJAS"].splitlines():
     a, b = valor(prog, lado, "real"), valor(prog, suelo, "real")
     usados.update({(prog, lado.split("@")[0]), (prog, suelo.split("@")[0])})
     if a is None and b is None:
+        # Left out of this run (a long case run apart, see EJECUCION, or a program not run).
+        filas.append((prog.replace("_bench", "") + ": " + que, lado + " / " + suelo, "-", "-", "-",
+                      objetivo if objetivo == "-" else ((">= " + objetivo[2:]) if objetivo.startswith(">=") else "<= " + objetivo),
+                      "sin medir", "-"))
         continue
     ratio = a / b if a is not None and b else None
     if "@" in lado and "@" in suelo and lado.split("@")[0] == suelo.split("@")[0]:
@@ -311,7 +338,7 @@ anchos = [max(len(str(f[i])) for f in filas + [cab]) for i in range(len(cab))]
 def imprime(f):
     print("  ".join(str(c).ljust(anchos[i]) if i < 2 else str(c).rjust(anchos[i]) for i, c in enumerate(f)))
 print()
-print("Medianas (de 5 pasadas, o de los lotes o pasos de una: ver arriba; tiempo real)")
+print("Medianas (de 3 pasadas, o de los lotes o pasos de una sola; tiempo real)")
 imprime(cab)
 imprime(tuple("-" * w for w in anchos))
 for f in filas:
