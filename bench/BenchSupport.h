@@ -145,18 +145,20 @@ inline void construyeEjercicio(const QString &ruta)
         throw std::runtime_error(b.failureReport().toStdString());
 }
 
-// An empty fiscal-year database at ruta. Building one takes most of a program's single pass, so that
-// pass copies the tests' template, built once per schema and shared by the run's programs.
+// An empty fiscal-year database at ruta. Building one takes most of a program's single pass and half
+// a minute of a measured run, so both copy the tests' template, built once per schema and shared by
+// the programs. The template's copies skip the disk's wait at commit; a measured run waits as a
+// shop's database does, as one built anew.
 inline void creaEjercicio(const QString &ruta)
 {
 #ifdef QV_BENCH_PLANTILLA
-    if (unaVez()) {
-        const QString plantilla = qvtest::fiscalTemplate();
-        if (plantilla.isEmpty())
-            throw std::runtime_error("no se pudo crear la plantilla del ejercicio");
-        qvtest::copyTemplate(plantilla, ruta);
-        return;
-    }
+    const QString plantilla = qvtest::fiscalTemplate();
+    if (plantilla.isEmpty())
+        throw std::runtime_error("no se pudo crear la plantilla del ejercicio");
+    qvtest::copyTemplate(plantilla, ruta);
+    if (!unaVez())
+        Connection::setForcedWrites(ruta, QStringLiteral("SYSDBA"), QString(), true);
+    return;
 #endif
     construyeEjercicio(ruta);
 }

@@ -559,7 +559,9 @@ BENCHMARK(BM_EscaneoSqlDirecto)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RellenoEtiquetas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RellenoInsertSelectDirecto)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RellenoIntercalado)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(16));
-BENCHMARK(BM_ActualizacionStock)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// A run waits on the disk far more than it computes: its iterations are counted by wall time (by
+// processor time, a sixth of it, one run took eight iterations of some 6 s each).
+BENCHMARK(BM_ActualizacionStock)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

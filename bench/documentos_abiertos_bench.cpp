@@ -40,6 +40,12 @@
 //    often the pause kept the engine transaction or let it go. /2: sales notes let go once past
 //    their age limit before the steps: the first step takes them again, marked, and the pauses
 //    after it keep them (sueltas/paso about 0, ratio as /0).
+//  - BM_PasoEnNotaConLineasMovidas: the same step in a held new sales note of 200 lines and one of
+//    2,000 whose lines are moved: each step posts one line more and moves it one place up as the
+//    arrows beside the grid do (TDM::IntercambiaCodigoString in a repeatable ConflictRetry step, then
+//    the lines table refreshed, timed as reading), each note held on the default transaction of a
+//    data module of its own, as the window's swap writes there. Counters as the note's; every pause
+//    keeps the note (sueltas/paso 0), goal "ratio_sin_lectura" <= 3.
 //  - BM_PasoEnPedidoRetenido: the same step in a held new sales order of 200 lines and one of 2,000
 //    (header and lines as their datasets post them, the lines table kept open). Counters as the
 //    note's.
@@ -80,14 +86,21 @@ namespace {
 double g_lecturaLineas = 0;
 // The engine's retake (a new engine transaction and the repeat of what the window kept) that the
 // first read after a let-go runs is no reading: it is timed apart (DocumentoRetenido::cifras()).
-void abreLineas(Table &t)
+void leeLineas(const std::function<void()> &lee)
 {
     const quint64 retomaUs = DocumentoRetenido::cifras().retomaUs;
     const auto t0 = std::chrono::steady_clock::now();
-    t.open();
-    t.last();
+    lee();
     g_lecturaLineas += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count()
                        - double(DocumentoRetenido::cifras().retomaUs - retomaUs) / 1e6;
+}
+
+void abreLineas(Table &t)
+{
+    leeLineas([&] {
+        t.open();
+        t.last();
+    });
 }
 
 const int kArticulos = bench::filas(200);
@@ -324,7 +337,7 @@ const TipoNota kCompra{QStringLiteral("INSERT INTO TPEDIDO (CODIGO, C_SERIE, C_P
 // The header of note `nota` inserted as its dataset posts it, in `tx`.
 void cabeceraDe(Transaction &tx, int nota, const TipoNota &tipo)
 {
-    Statement st(db(), &tx);
+    Statement st(tx.connection(), &tx);
     st.prepare(QString(tipo.cabecera).replace(QString::number(kNota), QString::number(nota)));
     st.declare(Writes::Repeatable);
     // As the header's dataset post says it: a new note's own write.
@@ -335,7 +348,7 @@ void cabeceraDe(Transaction &tx, int nota, const TipoNota &tipo)
 // The lines table of note `nota`, open in `tx`.
 std::unique_ptr<Table> tablaDeLineas(Transaction &tx, int nota, const TipoNota &tipo)
 {
-    auto t = std::make_unique<Table>(db());
+    auto t = std::make_unique<Table>(tx.connection());
     t->setTransaction(&tx);
     t->setTableName(tipo.tablaLineas);
     t->setKeyScope(tipo.enlace);
@@ -540,12 +553,24 @@ void pasosAlternos(benchmark::State &state, const std::function<void(int)> &paso
     state.counters["sueltas/paso"] = double(despues.sueltas - antes.sueltas) / n;
 }
 
+// Codes for the two documents of a case of steps, new at each case (the long one's 50,000 more): on
+// a code whose lines an earlier case wrote and deleted, the new lines' triggers walk those rows'
+// versions, not yet collected while held transactions stay open, and the short document's step
+// came out slower than the long one's.
+int codigosDePasos()
+{
+    static int siguiente = 2000000;
+    siguiente += 100000;
+    return siguiente;
+}
+
 // One step of a held new document: a line posted through its lines table after the document waited
 // for the person, and the person waits again (suelta: what the idle event loop does), as a person
 // typing one more line. A short and a long document are open at once and stepped in turn, so the
 // ratio of their steps says whether a step grows with the document.
-void pasosEnDocumentoRetenido(benchmark::State &state, const EscribeLineas &escribe, const std::string &documento,
-                              const std::function<void()> &antesDelFin = {}, bool pasadaSuEdad = false)
+// Returns the short document's code (the long one's is 50,000 more).
+int pasosEnDocumentoRetenido(benchmark::State &state, const EscribeLineas &escribe, const std::string &documento,
+                             const std::function<void()> &antesDelFin = {}, bool pasadaSuEdad = false)
 {
     const int corta = bench::filas(200), larga = bench::filas(2000);
     struct Documento {
@@ -553,7 +578,8 @@ void pasosEnDocumentoRetenido(benchmark::State &state, const EscribeLineas &escr
         std::unique_ptr<Transaction> tx;
         std::unique_ptr<DocumentoRetenido> retenido;
     };
-    Documento docs[2] = {{kNota, corta, nullptr, nullptr}, {kNota + 50000, larga, nullptr, nullptr}};
+    const int codigo = codigosDePasos();
+    Documento docs[2] = {{codigo, corta, nullptr, nullptr}, {codigo + 50000, larga, nullptr, nullptr}};
     try {
         for (Documento &d : docs) {
             d.tx = std::make_unique<Transaction>(db());
@@ -588,6 +614,7 @@ void pasosEnDocumentoRetenido(benchmark::State &state, const EscribeLineas &escr
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());
     }
+    return codigo;
 }
 
 // The steps of held new documents of kind `tipo` as their windows take them: each document's lines
@@ -632,6 +659,92 @@ void BM_PasoEnNotaRetenida(benchmark::State &state)
     pasosConLineasAbiertas(state, compra ? kCompra : kVenta,
                            compra ? "albaran de compra" : state.range(0) == 2 ? "albaran de venta pasado de su edad" : "albaran de venta",
                            state.range(0) == 2);
+}
+
+// A held new sales note whose lines are moved with the arrows beside the grid. The window's swap
+// (TFrDatosDetalle::MoverLinea) writes through its data module in its connection's default
+// transaction, so each note is held there on a data module and attachment of its own, its lines
+// table kept open. A step posts one line more, moves it one place up as the arrow does (a repeatable
+// ConflictRetry step around TDM::IntercambiaCodigoString, then the lines table refreshed, as
+// TDM::IntercambiaCodigo does: that refresh reads every line and is timed as reading), and the person
+// waits again. The swap writes two rows of the note itself, so every pause keeps the note
+// (sueltas/paso 0); a swap that let it go would repeat the whole note at the next step.
+void BM_PasoEnNotaConLineasMovidas(benchmark::State &state)
+{
+    struct Nota {
+        int codigo, lineas;
+        int arriba = 0;   // the code the last line moved up to
+        std::unique_ptr<TDMDB> dmdb;
+        std::unique_ptr<TDM> dm;
+        std::unique_ptr<DocumentoRetenido> retenido;
+        std::unique_ptr<Table> t;
+        Transaction &tx() { return dmdb->Ejercicio().defaultTransaction(); }
+    };
+    const int corta = bench::filas(200), larga = bench::filas(2000);
+    const int codigo = codigosDePasos();
+    Nota notas[2] = {{codigo, corta, 0, nullptr, nullptr, nullptr, nullptr}, {codigo + 50000, larga, 0, nullptr, nullptr, nullptr, nullptr}};
+    const auto mueveArriba = [](Nota &n) {
+        Table &t = *n.t;
+        const int primero = t.fieldValue(QStringLiteral("CODIGO")).toInt();
+        t.prior();
+        const int segundo = t.fieldValue(QStringLiteral("CODIGO")).toInt();
+        if (primero == segundo)
+            throw std::runtime_error("la linea nueva no tiene otra encima");
+        n.arriba = segundo;
+        ConflictRetry::Ejecutar(n.tx(), [&] { n.dm->IntercambiaCodigoString(t.tableName(), primero, segundo); },
+                                ConflictRetry::Repetible());
+        leeLineas([&] {
+            t.refresh();
+            t.last();
+        });
+        if (!t.locate(QStringLiteral("CODIGO"), primero))
+            throw std::runtime_error("la linea movida no esta en la nota");
+    };
+    try {
+        for (Nota &n : notas) {
+            bench::conectaModulo(n.dmdb, n.dm, g_config.get(), g_ruta);
+            n.retenido = std::make_unique<DocumentoRetenido>(n.tx());
+            n.tx().start();
+            cabeceraDe(n.tx(), n.codigo, kVenta);
+            n.t = tablaDeLineas(n.tx(), n.codigo, kVenta);
+            for (int k = 1; k <= n.lineas; ++k)
+                bench::lineaPorTabla(*n.t, kVenta.enlace, n.codigo, k, articuloDeLinea(k));
+            mueveArriba(n);
+            n.retenido->suelta();
+        }
+        // conectaModulo made each note's module the global one: the till's is again.
+        TDM::SetGlobal(g_dm.get());
+        pasosAlternos(state, [&](int k) {
+            Nota &n = notas[k];
+            ++n.lineas;
+            bench::lineaPorTabla(*n.t, kVenta.enlace, n.codigo, n.lineas, articuloDeLinea(n.lineas));
+            mueveArriba(n);
+            n.retenido->suelta();
+        });
+        for (Nota &n : notas) {
+            // Every line is in the note once, each in a place of its own, and the last one typed went
+            // up to the code above it (a swap trades the rows' contents; each code keeps its place).
+            const QList<Row> r = Statement::allRows(n.dmdb->Ejercicio(), &n.tx(),
+                                                    QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT ORDEN), "
+                                                                   "(SELECT C_ARTICULO FROM TDETALLEALBARAN WHERE CODIGO = ?) "
+                                                                   "FROM TDETALLEALBARAN WHERE C_ALBARAN = ?"),
+                                                    {n.arriba, n.codigo});
+            if (r.size() != 1 || r.first().value(0).toInt() != n.lineas || r.first().value(1).toInt() != n.lineas
+                || r.first().value(2).toString() != articuloDeLinea(n.lineas))
+                throw std::runtime_error("lineas de la nota movida distintas de las escritas");
+            n.t->close();
+            n.tx().rollback();
+            n.retenido.reset();
+            n.dm.reset();
+            n.dmdb.reset();
+        }
+        state.SetLabel(("una linea mas y subida con la flecha tras una pausa: albaran de venta de " + std::to_string(larga)
+                        + " / de " + std::to_string(corta) + " lineas, pasos alternos")
+                           .c_str());
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+    TDM::SetGlobal(g_dm.get());
 }
 
 // A held new sales order: its header inserted as its dataset posts it (declaring its table), its
@@ -702,12 +815,12 @@ void lineasDeNotaEditada(Transaction &tx, int nota, int desde, int hasta, bool c
 void BM_PasoEnDocumentoEditado(benchmark::State &state)
 {
     const bool factura = state.range(0) == 0;
-    pasosEnDocumentoRetenido(state, factura ? EscribeLineas(lineasDeFactura) : EscribeLineas(lineasDeNotaEditada),
-                             factura ? "factura nueva" : "albaran guardado y editado");
+    const int codigo = pasosEnDocumentoRetenido(state, factura ? EscribeLineas(lineasDeFactura) : EscribeLineas(lineasDeNotaEditada),
+                                                factura ? "factura nueva" : "albaran guardado y editado");
     if (!factura) {
         Transaction t(db());
         TransactionGuard g(t);
-        for (const int nota : {kNota, kNota + 50000})
+        for (const int nota : {codigo, codigo + 50000})
             for (const QString &sql : {QStringLiteral("DELETE FROM TDETALLEALBARAN WHERE C_ALBARAN = ?"), QStringLiteral("DELETE FROM TALBARAN WHERE CODIGO = ?")}) {
                 Statement st(db(), &t);
                 st.prepare(sql);
@@ -836,6 +949,7 @@ BENCHMARK(BM_VentaConDocumentosAbiertos)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VentaIntercalada)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(30));
 BENCHMARK(BM_AceptarAlbaran)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(10));
 BENCHMARK(BM_PasoEnNotaRetenida)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(20));
+BENCHMARK(BM_PasoEnNotaConLineasMovidas)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(20));
 BENCHMARK(BM_PasoEnPedidoRetenido)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(20));
 BENCHMARK(BM_PasoEnDocumentoEditado)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(20));
 BENCHMARK(BM_PasoEnAbono)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::veces(20));

@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
-# Runs the benchmark programs with medians of 5 (once those that report medians of their own
-# batches, UNA_VEZ below) and prints one table of every pair: the program's path, its floor (the
-# raw client API or the bare library doing the same work), their medians of wall time, the ratio
-# and the target. Benchmarks that are no side of a pair follow in a second
-# table with their medians. Run it when the machine is quiet: `uptime` is printed first and last.
+# Runs the benchmarks that are a side of a pair and prints one table of every pair: the program's
+# path, its floor (the raw client API or the bare library doing the same work), their medians of wall
+# time, the ratio and the target. How often each program runs follows from its pairs: three times,
+# for medians of 3 (REPETICIONES), when a pair's sides are two benchmarks; once when every pair of
+# the program is measured inside one benchmark (both sides counters of it: the medians of its own
+# alternating batches or steps). EJECUCION below names the long cases the table runs apart.
+# Benchmarks that are no side of a pair run only with -a, and follow in a second table. The whole
+# table runs in under half an hour; run it when the machine is quiet: `uptime` is printed first and
+# last, and the time it took.
 #
-#   bench/medianas.sh                          every program of build/bench
+#   bench/medianas.sh                          every program of build/bench that has a pair
 #   bench/medianas.sh -b /otro/build/bench     the programs of another build (a "before" table)
-#   bench/medianas.sh pos_bench venta_bench    only these programs
-#   bench/medianas.sh -x cuatro_cajas_bench    all but these (-x may be repeated)
+#   bench/medianas.sh pos_bench venta_bench    only these programs, long cases included
+#   bench/medianas.sh -x venta_bench           all but these (-x may be repeated)
+#   bench/medianas.sh -l                       the long cases too (cuatro_cajas_bench: as root, it
+#                                              starts its own server)
+#   bench/medianas.sh -a arranque_bench        every benchmark of the programs, not only the pairs'
 #   bench/medianas.sh -o /tmp/medidas          keep each program's JSON and log there
 #   bench/medianas.sh -t /tmp/medidas          only print the table of a kept run
-# cuatro_cajas_bench starts its own server (as root) and runs for minutes: leave it out with -x
-# unless it is what you measure.
 set -u
 
 fuente="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -20,13 +25,17 @@ dirBench="$fuente/build/bench"
 salida=""
 soloTabla=""
 excluidos=()
-while getopts "b:o:t:x:h" op; do
+todos=""
+largos=""
+while getopts "ab:lo:t:x:h" op; do
     case "$op" in
+    a) todos=1 ;;
+    l) largos=1 ;;
     b) dirBench="$OPTARG" ;;
     o) salida="$OPTARG" ;;
     t) soloTabla="$OPTARG" ;;
     x) excluidos+=("$OPTARG") ;;
-    *) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    *) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -64,6 +73,14 @@ dataset_bench|BM_FetchIntercalado@programa_ms|BM_FetchIntercalado@suelo_ms|1.15|
 dataset_bench|BM_PostTable|BM_PostRaw|1.5|post de 10.000 filas
 documentos_abiertos_bench|BM_VentaIntercalada@programa_ms|BM_VentaIntercalada@suelo_ms|1.2|venta con documentos abiertos, lotes alternos
 documentos_abiertos_bench|BM_AceptarAlbaran/2000@programa_ms|BM_AceptarAlbaran/2000@suelo_ms|1.5|OK de albaran de 2.000 lineas / las mismas escrituras en bruto
+documentos_abiertos_bench|BM_PasoEnNotaRetenida/0@larga_ms|BM_PasoEnNotaRetenida/0@corta_ms|3|paso tras una pausa, albaran de venta nuevo: 2.000 / 200 lineas
+documentos_abiertos_bench|BM_PasoEnNotaRetenida/1@larga_ms|BM_PasoEnNotaRetenida/1@corta_ms|3|paso tras una pausa, albaran de compra nuevo: 2.000 / 200 lineas
+documentos_abiertos_bench|BM_PasoEnNotaRetenida/2@larga_ms|BM_PasoEnNotaRetenida/2@corta_ms|3|paso tras una pausa, albaran pasado de su edad: 2.000 / 200 lineas
+documentos_abiertos_bench|BM_PasoEnNotaConLineasMovidas@larga_sin_lectura_ms|BM_PasoEnNotaConLineasMovidas@corta_sin_lectura_ms|3|paso tras una pausa, albaran con lineas movidas (sin releer sus lineas): 2.000 / 200
+documentos_abiertos_bench|BM_PasoEnPedidoRetenido@larga_ms|BM_PasoEnPedidoRetenido@corta_ms|3|paso tras una pausa, pedido de venta nuevo: 2.000 / 200 lineas
+documentos_abiertos_bench|BM_PasoEnDocumentoEditado/0@larga_sin_lectura_ms|BM_PasoEnDocumentoEditado/0@corta_sin_lectura_ms|3|paso tras una pausa, factura nueva (sin leer sus lineas): 2.000 / 200
+documentos_abiertos_bench|BM_PasoEnDocumentoEditado/1@larga_sin_lectura_ms|BM_PasoEnDocumentoEditado/1@corta_sin_lectura_ms|3|paso tras una pausa, albaran guardado y editado (sin leer sus lineas): 2.000 / 200
+documentos_abiertos_bench|BM_PasoEnAbono@larga_ms|BM_PasoEnAbono@corta_ms|3|paso tras una pausa, abono: 200 / 20 lineas
 exportacion_contable_bench|BM_XDiarioExportaUtil|BM_XDiarioSnprintf|-|XDiario de 100.000 filas
 exportacion_contable_bench|BM_XDiarioVeinteMilFacturas|BM_XDiarioVeinteMilFacturasEnBruto|-|XDiario de 20.000 facturas
 factura_tbai_bench|BM_AceptarFacturaTicketBAI|BM_FirmaYUpdatesEnBruto|2|factura TicketBAI de 10 lineas
@@ -106,12 +123,30 @@ venta_bench|BM_VentaConTienda|BM_VentaDiezLineas|1.1|venta con 100.000 tickets /
 venta_bench|BM_VentaEnBrutoConTienda|BM_VentaEnBruto|-|venta en bruto con 100.000 tickets / sin
 EOF
 
-# Programs run once instead of five times: each of their benchmarks reports the medians of its own
-# alternating batches or steps (its pairs are counters of one benchmark), so one run already is a
-# median, and five of them took most of an hour.
-read -r -d '' UNA_VEZ <<'EOF'
-documentos_abiertos_bench
+# How a program runs for the table when its pairs alone do not say it: program | runs ("-": as its
+# pairs say; "aparte": only when named, or with -l) | environment (NAME=value separated by spaces) |
+# its long benchmarks that run only when named, or with -l (a regular expression) | why. The pairs
+# left out show "sin medir" in the table.
+read -r -d '' EJECUCION <<'EOF'
+cuatro_cajas_bench|aparte|||a server and till processes: 30 shops of 8 s and 6 of 60 s, and its figures need a quiet machine
+prevision_bench|-||^BM_Delegaciones|300.000 delegaciones: 25 s a pasada, sin objetivo
 EOF
+
+# Runs of a program some pair of which has two benchmarks for sides: the median of 3 (of 5 the
+# whole table took over an hour on the shared machine).
+REPETICIONES=3
+
+# The benchmarks of program $1 that are a side of a pair, one a line.
+lados() {
+    awk -F'|' -v p="$1" '$1 == p { split($2, a, "@"); split($3, b, "@"); print a[1]; print b[1] }' <<<"$PAREJAS" | sort -u
+}
+
+# Succeeds when every pair of program $1 is measured inside one benchmark (both sides counters of it).
+unaVez() {
+    awk -F'|' -v p="$1" 'BEGIN { n = 0; m = 0 }
+        $1 == p { n++; split($2, a, "@"); split($3, b, "@"); if (a[2] != "" && b[2] != "" && a[1] == b[1]) m++ }
+        END { exit !(n > 0 && n == m) }' <<<"$PAREJAS"
+}
 
 if [ -n "$soloTabla" ]; then
     salida="$soloTabla"
@@ -124,15 +159,22 @@ else
         salida="$(mktemp -d "${TMPDIR:-/tmp}/medianas.XXXXXX")"
     fi
     mkdir -p "$salida" || exit 1
+    nombrados=""
     if [ $# -gt 0 ]; then
         programas=("$@")
+        nombrados=1
     else
         programas=()
         for p in "$dirBench"/*_bench; do
-            [ -x "$p" ] && programas+=("$(basename "$p")")
+            [ -x "$p" ] || continue
+            p="$(basename "$p")"
+            # Without -a, a program that is no side of any pair has nothing for the table.
+            [ -z "$todos" ] && [ -z "$(lados "$p")" ] && continue
+            programas+=("$p")
         done
     fi
     echo "Carga al empezar: $(uptime)"
+    empiezaTodo=$(date +%s)
     fallos=0
     for p in "${programas[@]}"; do
         for x in "${excluidos[@]+"${excluidos[@]}"}"; do
@@ -143,18 +185,44 @@ else
             fallos=1
             continue
         fi
-        repeticiones=5
-        grep -qx "$p" <<<"$UNA_VEZ" && repeticiones=1
+        repeticiones=$REPETICIONES
+        unaVez "$p" && repeticiones=1
+        entorno=()
+        aparte='^$'
+        linea="$(awk -F'|' -v p="$p" '$1 == p' <<<"$EJECUCION")"
+        if [ -n "$linea" ]; then
+            r="$(cut -d'|' -f2 <<<"$linea")"
+            if [ "$r" = "aparte" ]; then
+                [ -z "$largos" ] && [ -z "$nombrados" ] && continue
+            elif [ "$r" != "-" ]; then
+                repeticiones="$r"
+            fi
+            read -r -a entorno <<<"$(cut -d'|' -f3 <<<"$linea")"
+            a="$(cut -d'|' -f4 <<<"$linea")"
+            [ -n "$a" ] && [ -z "$largos" ] && [ -z "$nombrados" ] && aparte="$a"
+        fi
+        # Only the sides of its pairs, unless -a: ^(A|B)(/|$) matches each name and its arguments.
+        filtro=()
+        if [ -z "$todos" ]; then
+            l="$(lados "$p" | grep -Ev "$aparte" | paste -sd'|')"
+            if [ -z "$l" ]; then
+                [ -n "$(lados "$p")" ] && continue   # every pair of it is a long case
+            else
+                filtro=("--benchmark_filter=^($l)(/|\$)")
+            fi
+        fi
         printf '  %-28s ' "$p"
         inicio=$(date +%s)
         # Each program in its own folder: some write files next to where they run.
-        (cd "$salida" && QV_SOURCE_DIR="${QV_SOURCE_DIR:-$fuente}" QT_QPA_PLATFORM=offscreen \
+        (cd "$salida" && env QV_SOURCE_DIR="${QV_SOURCE_DIR:-$fuente}" QT_QPA_PLATFORM=offscreen "${entorno[@]+"${entorno[@]}"}" \
             "$dirBench/$p" --benchmark_repetitions=$repeticiones --benchmark_report_aggregates_only=true \
-            --benchmark_out="$salida/$p.json" --benchmark_out_format=json >"$salida/$p.log" 2>&1)
+            "${filtro[@]+"${filtro[@]}"}" --benchmark_out="$salida/$p.json" --benchmark_out_format=json >"$salida/$p.log" 2>&1)
         rc=$?
         echo "$(( $(date +%s) - inicio )) s$([ "$repeticiones" = 1 ] && echo " (una vez: medianas propias)")$([ $rc -ne 0 ] && echo "  FALLO (salida $rc, ver $salida/$p.log)")"
         [ $rc -ne 0 ] && fallos=1
     done
+    total=$(( $(date +%s) - empiezaTodo ))
+    echo "En total: $(( total / 60 )) min $(( total % 60 )) s"
     echo "Carga al terminar: $(uptime)"
     echo "Medidas en $salida"
 fi
@@ -233,10 +301,23 @@ for linea in os.environ["PAREJAS"].splitlines():
     a, b = valor(prog, lado, "real"), valor(prog, suelo, "real")
     usados.update({(prog, lado.split("@")[0]), (prog, suelo.split("@")[0])})
     if a is None and b is None:
+        # Left out of this run (a long case run apart, see EJECUCION, or a program not run).
+        filas.append((prog.replace("_bench", "") + ": " + que, lado + " / " + suelo, "-", "-", "-",
+                      objetivo if objetivo == "-" else ((">= " + objetivo[2:]) if objetivo.startswith(">=") else "<= " + objetivo),
+                      "sin medir", "-"))
         continue
     ratio = a / b if a is not None and b else None
-    if "@" in lado and lado.split("@")[0] == suelo.split("@")[0]:
-        ratio = contadores.get((prog, lado.split("@")[0]), {}).get("ratio", ratio)
+    if "@" in lado and "@" in suelo and lado.split("@")[0] == suelo.split("@")[0]:
+        # The benchmark's own median of its per-batch ratios: "ratio", or "ratio_sin_lectura" for
+        # larga_sin_lectura_ms / corta_sin_lectura_ms (the sides' common ending from its first "_").
+        x, y = lado.split("@")[1][:-3], suelo.split("@")[1][:-3]
+        comun = os.path.commonprefix([x[::-1], y[::-1]])[::-1]
+        comun = comun[comun.index("_"):] if "_" in comun else ""
+        ratio = contadores.get((prog, lado.split("@")[0]), {}).get("ratio" + comun, ratio)
+    # A held document's steps: how many of its pauses let it go (0: every step a kept one).
+    sueltas = contadores.get((prog, lado.split("@")[0]), {}).get("sueltas/paso")
+    if sueltas is not None:
+        que += ", sueltas/paso %.2g" % sueltas
     ca, cb = valor(prog, lado, "cpu"), valor(prog, suelo, "cpu")
     ratioCpu = ca / cb if ca is not None and cb else None
     # ">=" marks a ratio of rates (sales/s), where more is better.
@@ -257,7 +338,7 @@ anchos = [max(len(str(f[i])) for f in filas + [cab]) for i in range(len(cab))]
 def imprime(f):
     print("  ".join(str(c).ljust(anchos[i]) if i < 2 else str(c).rjust(anchos[i]) for i, c in enumerate(f)))
 print()
-print("Medianas de 5 (tiempo real)")
+print("Medianas (de 3 pasadas, o de los lotes o pasos de una sola; tiempo real)")
 imprime(cab)
 imprime(tuple("-" * w for w in anchos))
 for f in filas:
@@ -266,7 +347,7 @@ for f in filas:
 resto = sorted((k, v) for k, v in medianas.items() if k not in usados)
 if resto:
     print()
-    print("Sin suelo (medianas de 5, tiempo real)")
+    print("Sin suelo (con -a; medianas, tiempo real)")
     w = max(len(p.replace("_bench", "") + ": " + n) for (p, n), _ in resto)
     for (p, n), v in resto:
         print((p.replace("_bench", "") + ": " + n).ljust(w) + "  " + ms(v).rjust(10) + " ms")
