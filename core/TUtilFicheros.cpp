@@ -5,6 +5,7 @@
 #include "core/EUtilError.h"
 #include "core/QProcessLauncher.h"
 #include "core/TConstantes.h"
+#include "platform/ini/AtomicWriter.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ini/SecretStore.h"
 #include "platform/net/ClaveDescargas.h"
@@ -90,22 +91,6 @@ void arranca(const QString &programa, const QStringList &args)
 {
     if (!launcher().start(programa, args, QString()))
         throw EUtilError(TraduceMensajeFmt(QStringLiteral("RSE_NO_EJECUTA"), {native(programa)}));
-}
-
-void writeAll(int fd, const QByteArray &bytes)
-{
-    const char *p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        p += n;
-        left -= n;
-    }
 }
 
 } // namespace
@@ -419,7 +404,7 @@ void TUtilFicheros::EscribeLog(const QString &fichero, const QString &Mensaje, c
 
     const int fd = ::open(ruta.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd >= 0) {
-        writeAll(fd, linea);
+        (void)AtomicWriter::writeFully(fd, linea); // a log line that cannot be written is not told
         ::close(fd);
     }
 

@@ -88,20 +88,8 @@ void TExportaUtil::WriteBuffer(const QString &cadena)
 
 void TExportaUtil::vuelca()
 {
-    const char *p = m_buffer.constData();
-    qsizetype resto = m_buffer.size();
-    while (resto > 0) {
-        const ssize_t n = ::write(m_fd, p, size_t(resto));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fallo(errno);
-        }
-        if (n == 0)
-            fallo(ENOSPC);
-        p += n;
-        resto -= n;
-    }
+    if (const int e = AtomicWriter::writeFully(m_fd, m_buffer))
+        fallo(e);
     m_buffer.clear();
 }
 

@@ -107,24 +107,31 @@ bool AtomicWriter::fail(int code)
     return false;
 }
 
+int AtomicWriter::writeFully(int fd, QByteArrayView bytes)
+{
+    const char *p = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return ENOSPC;
+        p += n;
+        left -= n;
+    }
+    return 0;
+}
+
 bool AtomicWriter::write(QByteArrayView bytes)
 {
     if (m_fd < 0)
         return false;
-    const char *p = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(m_fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno);
-        }
-        if (n == 0)
-            return fail(ENOSPC);
-        p += n;
-        left -= n;
-    }
+    if (const int e = writeFully(m_fd, bytes))
+        return fail(e);
     return true;
 }
 

@@ -29,6 +29,9 @@ public:
 
     // A file system's error (errno) as the user reads it, in Spanish.
     static QString systemError(int code);
+    // All of `bytes` written to `fd`, retried when a signal interrupts: 0, or the error (a write that
+    // takes nothing is a full device, never a loop).
+    static int writeFully(int fd, QByteArrayView bytes);
 
 private:
     bool fail(int code);
