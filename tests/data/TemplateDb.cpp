@@ -5,6 +5,7 @@
 #include "support/FileCache.h"
 #include "support/TempDir.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QThread>
@@ -114,12 +115,12 @@ std::unique_ptr<Connection> EjercicioEnServidor::conecta() const
 
 void EjercicioEnServidor::esperaServidor() const
 {
-    for (int intento = 1;; ++intento) {
+    for (const QDeadlineTimer fin(120000);;) {
         try {
             conecta();
             return;
         } catch (const std::exception &) {
-            ASSERT_LT(intento, 40) << "the server does not come back";
+            ASSERT_FALSE(fin.hasExpired()) << "the server does not come back";
             QThread::msleep(250);
         }
     }

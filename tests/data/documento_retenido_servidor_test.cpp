@@ -9,6 +9,7 @@
 #include "support/FirebirdServer.h"
 #include "support/TempDir.h"
 
+#include <QDeadlineTimer>
 #include <QThread>
 
 #include <atomic>
@@ -26,12 +27,13 @@ protected:
         password = server.password();
         database = server.database(path(QStringLiteral("server.fdb")));
         // A server just started may still be opening its security database.
-        for (int intento = 1;; ++intento) {
+        // Retried until it answers; the bound is for a server that never will, however busy the machine.
+        for (const QDeadlineTimer fin(120000);;) {
             try {
                 Connection::createDatabase(database, QStringLiteral("SYSDBA"), password);
                 return;
             } catch (const DbError &e) {
-                if (intento == 20)
+                if (fin.hasExpired())
                     FAIL() << qPrintable(e.message());
                 QThread::msleep(250);
             }

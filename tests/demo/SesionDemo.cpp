@@ -368,12 +368,8 @@ std::unique_ptr<Connection> SesionDemo::otroPuesto()
     return otra;
 }
 
-void SesionDemo::pausa(int ms)
+void SesionDemo::pausa()
 {
-    if (ms > 0) {
-        QTest::qWait(ms);
-        return;
-    }
     // The program has nothing left to do and is about to wait for the person: a window's held
     // transaction watches that same moment (it was told first, connected before) and lets its
     // engine transaction go, or keeps it, right then. A clock would decide it on a busy machine.

@@ -131,8 +131,8 @@ protected:
     // A second attachment to the fiscal-year database, as another workstation's (connected).
     std::unique_ptr<Connection> otroPuesto();
     // The user stops: the program runs what it has to do and waits for him (its event loop about to
-    // block), which a held window sees at once; with `ms`, `ms` of events.
-    static void pausa(int ms = 0);
+    // block), which a held window sees at once.
+    static void pausa();
     UsuarioDemo &usuario() { return *m_usuario; }
     const QString &carpetaDemo() const { return m_demo; }
     int empresa() const { return m_empresa; }

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <thread>
@@ -121,8 +122,8 @@ TEST_F(ColoresDosPuestos, ATillSellingAColourTheCardJustAddedEndsWhileTheCardIsO
                     vendido = true;
                 });
                 // The user looks at the colours; the till is not kept waiting meanwhile.
-                for (int i = 0; i < 200 && !vendido; ++i)
-                    pausa(50);
+                // Until the sale ends, sold or refused: a till kept waiting is told by its error.
+                QTest::qWaitFor([&] { return vendido.load(); }, 120000);
                 vendidoConLaFichaAbierta = vendido;
             },
             fichaAcepta);

@@ -7,6 +7,7 @@
 #include "support/FirebirdServer.h"
 #include "support/TempDir.h"
 
+#include <QDeadlineTimer>
 #include <QThread>
 
 #include <chrono>
@@ -24,12 +25,13 @@ protected:
         password = server.password();
         database = server.database(path(QStringLiteral("server.fdb")));
         // A server just started may still be opening its security database.
-        for (int intento = 1;; ++intento) {
+        // Retried until it answers; the bound is for a server that never will, however busy the machine.
+        for (const QDeadlineTimer fin(120000);;) {
             try {
                 Connection::createDatabase(database, QStringLiteral("SYSDBA"), password);
                 return;
             } catch (const DbError &e) {
-                if (intento == 20)
+                if (fin.hasExpired())
                     FAIL() << qPrintable(e.message());
                 QThread::msleep(250);
             }
@@ -99,12 +101,12 @@ TEST_F(DbServerTest, ALostServerIsRememberedAndTheSameConnectionComesBackWithIts
     EXPECT_TRUE(db.lost());
 
     ASSERT_TRUE(server.start()) << qPrintable(server.reason());
-    for (int intento = 1;; ++intento) {
+    for (const QDeadlineTimer fin(120000);;) {
         try {
             db.reconnect();
             break;
         } catch (const DbError &) {
-            ASSERT_LT(intento, 20) << "the server is back but the connection is not";
+            ASSERT_FALSE(fin.hasExpired()) << "the server is back but the connection is not";
             QThread::msleep(500);
         }
     }

@@ -73,7 +73,7 @@ CupsdPrivado::CupsdPrivado(const QString &carpeta, const QString &cola) : m_carp
     }
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 10000) {
+    while (t.elapsed() < 120000) {
         QTcpSocket s;
         s.connectToHost(QStringLiteral("127.0.0.1"), quint16(m_puerto));
         if (s.waitForConnected(200)) {

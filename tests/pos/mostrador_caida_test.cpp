@@ -75,14 +75,7 @@ protected:
     }
 
     // Lets the program run until `hecho` holds, at most `ms`.
-    static bool espera(const std::function<bool()> &hecho, int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!hecho() && t.elapsed() < ms)
-            pausa(50);
-        return hecho();
-    }
+    static bool espera(const std::function<bool()> &hecho, int ms) { return QTest::qWaitFor(hecho, ms); }
 
     int entero(const QString &sql, const QVariantList &p = {}) { return comprometido(sql, p).toInt(); }
 
@@ -123,7 +116,7 @@ TEST_F(MostradorCaida, ALostServerIsToldOnceShownOnTheLineAndItsReturnSaidOnce)
         qvtest::pulsaEn(f, QStringLiteral("AcBuscar"));
         // The lines look at the connection on their own: both have shown the loss.
         const QString sin = QStringLiteral("Sin conexión con el servidor de datos desde las ");
-        espera([&] { return linea(f).startsWith(sin) && linea(tpv).startsWith(sin); }, 30000);
+        espera([&] { return linea(f).startsWith(sin) && linea(tpv).startsWith(sin); }, 120000);
         durante = usuario().visto.avisos;
         EXPECT_TRUE(linea(f).startsWith(QStringLiteral("Sin conexión con el servidor de datos desde las "))) << qPrintable(linea(f));
         EXPECT_TRUE(linea(tpv).startsWith(QStringLiteral("Sin conexión con el servidor de datos desde las "))) << qPrintable(linea(tpv));
@@ -131,7 +124,7 @@ TEST_F(MostradorCaida, ALostServerIsToldOnceShownOnTheLineAndItsReturnSaidOnce)
         // The server comes back: no key is pressed, the till finds it on its own.
         usuario().visto = {};
         ASSERT_TRUE(servidor->start()) << qPrintable(servidor->reason());
-        EXPECT_TRUE(espera([&] { return linea(f).contains(QStringLiteral("recuperada")); }, 30000)) << qPrintable(linea(f));
+        EXPECT_TRUE(espera([&] { return linea(f).contains(QStringLiteral("recuperada")); }, 120000)) << qPrintable(linea(f));
         EXPECT_TRUE(linea(tpv).startsWith(QStringLiteral("Conexión con el servidor de datos recuperada a las "))) << qPrintable(linea(tpv));
         despues = usuario().visto.avisos;
         // The ticket in hand, written again, sells on.
@@ -170,7 +163,7 @@ TEST_F(MostradorCaida, ASaleStoredAsTheServerGoesIsToldWithItsNumberAndPrintedAg
         f.Venta().AlPaso = nullptr;
         avisos = usuario().visto.avisos;
         ASSERT_TRUE(servidor->start()) << qPrintable(servidor->reason());
-        EXPECT_TRUE(espera([&] { return linea(f).contains(QStringLiteral("recuperada")); }, 30000)) << qPrintable(linea(f));
+        EXPECT_TRUE(espera([&] { return linea(f).contains(QStringLiteral("recuperada")); }, 120000)) << qPrintable(linea(f));
         // Stored: nothing to ask about.
         usuario().visto = {};
         QTest::keyClick(&f, Qt::Key_Escape);

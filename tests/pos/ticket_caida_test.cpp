@@ -158,11 +158,9 @@ TEST_P(VentaCaida, DatabaseHoldsTheWholeSaleOrNoneOfIt)
         sembrarTicketBAI(c, tmp.filePath(QStringLiteral("tbai")));
     }
     QProcess *caja = lanzaCaja(fichero, QString(), tmp.path(), QStringLiteral("caja"), QString::fromLatin1(p.paso), 1, false);
-    QElapsedTimer reloj;
-    reloj.start();
+    // The till says where it stopped in a file beside the database; the bound is for a till that died.
     const QString parado = tmp.filePath(QStringLiteral("caja.parado"));
-    while (!QFile::exists(parado) && caja->state() != QProcess::NotRunning && reloj.elapsed() < 120000)
-        QThread::msleep(20);
+    qvtest::esperaEnCarpeta(tmp.path(), [&] { return QFile::exists(parado); }, 120000);
     ASSERT_TRUE(QFile::exists(parado)) << caja->readAll().toStdString();
     caja->kill();
     caja->waitForFinished(30000);

@@ -144,7 +144,7 @@ bool FirebirdServer::start()
                 + QString::fromLocal8Bit(m_process.readAll()).trimmed();
             return false;
         }
-        if (clock.elapsed() > 20000) {
+        if (clock.elapsed() > 120000) {
             stop();
             m_reason = QStringLiteral("el servidor Firebird no acepta conexiones en el puerto %1").arg(m_port);
             return false;

@@ -10,6 +10,7 @@
 #include "support/ClaveProveedor.h"
 #include "support/FreePort.h"
 #include "support/FtpServer.h"
+#include "support/ProcesoHijo.h"
 #include "support/TempDir.h"
 #include "support/TinyDisk.h"
 #include "updater/TFrActQv40.h"
@@ -613,8 +614,7 @@ TEST_F(KalvexTest, RunningProgramIsClosedFirstAndNeverReplacedWhileItRuns)
         corriendo.start(local(), {});
         ASSERT_TRUE(corriendo.waitForStarted());
         // It says when it listens for the closing request.
-        for (QDeadlineTimer fin(60000); !QFile::exists(registro + QStringLiteral(".escucha")) && !fin.hasExpired();)
-            QThread::msleep(10);
+        qvtest::esperaEnCarpeta(tmp.path(), [&] { return QFile::exists(registro + QStringLiteral(".escucha")); }, 120000);
         ASSERT_TRUE(CloseRequest::running(QStringLiteral("QV 4.0")));
         if (!cierra)
             dialogos->answerBox(MsgBox::IdOk, QStringLiteral("sigue abierta"));
@@ -653,8 +653,7 @@ TEST_F(KalvexTest, InstalledProgramRunsWithItsArguments)
     QProcessLauncher real;
     ventana({}, &real)->SBActualizarClick();
     // The launched program writes what it got, once started.
-    for (QDeadlineTimer fin(60000); leer(registro).isEmpty() && !fin.hasExpired();)
-        QThread::msleep(10);
+    qvtest::esperaEnCarpeta(tmp.path(), [&] { return !leer(registro).isEmpty(); }, 120000);
     qunsetenv("QV_FICTICIO_REGISTRO");
     EXPECT_EQ(leer(registro), QByteArray("/ACT_DB\n"));
 }

@@ -39,7 +39,7 @@ protected:
                 HttpDescarga::Get(url("a.png"));
                 break;
             } catch (const NetError &) {
-                ASSERT_LT(reloj.elapsed(), 15000) << "the image server does not answer";
+                ASSERT_LT(reloj.elapsed(), 120000) << "the image server does not answer";
                 QThread::msleep(100);
             }
         }
