@@ -130,11 +130,19 @@ void TTallas::TitulaLinea(DBGrid &dbgrid, const QString &c_articulo)
     NombraTallaColumnasGrid(dbgrid, articulo.isEmpty() ? QString() : NombreTallas(articulo), false);
 }
 
+namespace {
+// The size set of an article: one row by its key.
+QString sqlNombreTallas()
+{
+    return QStringLiteral("SELECT A.DESCRIPCION FROM TTALLA A, TARTICULO B WHERE A.CODIGO = B.C_TALLA AND B.CODIGO = ?");
+}
+} // namespace
+
 QString TTallas::NombreTallas(const QString &c_articulo)
 {
     Row fila;
     if (!PrimeraFila(contexto(),
-                     QStringLiteral("SELECT A.DESCRIPCION FROM TTALLA A, TARTICULO B WHERE A.CODIGO = B.C_TALLA AND B.CODIGO = ?"),
+                     sqlNombreTallas(),
                      {c_articulo}, fila)
         || fila.isEmpty() || fila.first().isNull())
         return QString();
@@ -147,7 +155,7 @@ QString TTallas::NombreTallasAparte(const QString &c_articulo)
     // Never started: its read shares the connection's read transaction.
     Transaction aparte(ctx.conexion(), Transaction::Isolation::ReadOnly);
     Statement st(ctx.conexion(), &aparte);
-    st.prepare(QStringLiteral("SELECT A.DESCRIPCION FROM TTALLA A, TARTICULO B WHERE A.CODIGO = B.C_TALLA AND B.CODIGO = ?"));
+    st.prepare(sqlNombreTallas());
     st.setParam(0, c_articulo);
     st.execute();
     Row fila;
