@@ -187,12 +187,12 @@ inline void sueltaModulo(std::unique_ptr<TDMDB> &dmdb, std::unique_ptr<TDM> &dm)
     dmdb.reset();
 }
 
-// The test signing certificate of the source tree (QV_SOURCE_DIR, or the tree this file is in).
+// The test signing certificate of the source tree (QV_SOURCE_DIR, or the tree the program was built from).
 inline QString certificadoPrueba()
 {
     QString raiz = qEnvironmentVariable("QV_SOURCE_DIR");
     if (raiz.isEmpty())
-        raiz = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral(".."));
+        raiz = QString::fromUtf8(QV_SOURCE_DIR_DEFAULT);
     return QDir(raiz).filePath(QStringLiteral("tests/fixtures/ticketbai/firmante.p12"));
 }
 
