@@ -175,6 +175,8 @@ BENCHMARK(BM_ValidarIBAN)->Iterations(bench::veces(1000000));
 
 int main(int argc, char **argv)
 {
+    // No screen is needed, as in every other benchmark that makes windows.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     base();
